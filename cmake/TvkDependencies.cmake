@@ -1,0 +1,25 @@
+# Every library comes from Debian packages (see scripts/deps).
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(glm REQUIRED)
+find_package(RapidJSON REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(fmt REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(Eigen3 REQUIRED NO_MODULE)
+find_package(box2d REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGLWidgets Test)
+
+# Debian ships OpenCV's modules without the CMake package unless libopencv-dev is
+# installed; we only need a few modules, so find them directly.
+find_path(OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
+add_library(tvk_opencv INTERFACE)
+target_include_directories(tvk_opencv SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})
+foreach(module core imgproc)
+  find_library(OPENCV_${module}_LIB opencv_${module} REQUIRED)
+  target_link_libraries(tvk_opencv INTERFACE ${OPENCV_${module}_LIB})
+endforeach()

@@ -1,0 +1,18 @@
+#include "app/shell/main_window_controller.h"
+#include "render/ui/base_opengl_render_view.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    // Every canvas shares one pixel format; it must be the default before the
+    // application object exists so all contexts can share resources.
+    QSurfaceFormat::setDefaultFormat(BaseOpenGLRenderView::pixelFormat());
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tarvick");
+
+    MainWindowController window;
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,55 @@
+#include "render/ui/base_opengl_render_view.h"
+
+#include "render/gl_host.h"
+
+BaseOpenGLRenderView::BaseOpenGLRenderView(QWidget* parent) : QOpenGLWidget(parent)
+{
+    setFormat(pixelFormat());
+    connect(&displayTimer, &QTimer::timeout, this, [this] { update(); });
+}
+
+BaseOpenGLRenderView::~BaseOpenGLRenderView() { stopDrawing(); }
+
+QSurfaceFormat BaseOpenGLRenderView::pixelFormat()
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setDepthBufferSize(24);
+    format.setStencilBufferSize(8);
+    format.setSwapInterval(1);
+    return format;
+}
+
+void BaseOpenGLRenderView::startDrawing(int interval_ms)
+{
+    if (!displayTimer.isActive()) displayTimer.start(interval_ms);
+}
+
+void BaseOpenGLRenderView::stopDrawing() { displayTimer.stop(); }
+
+void BaseOpenGLRenderView::setClearColor(float r, float g, float b, float a)
+{
+    clear_color[0] = r;
+    clear_color[1] = g;
+    clear_color[2] = b;
+    clear_color[3] = a;
+    update();
+}
+
+void BaseOpenGLRenderView::initializeGL() { base_gl_ready = true; }
+
+void BaseOpenGLRenderView::resizeGL(int w, int h)
+{
+    const qreal ratio = devicePixelRatio();
+    tvk::gl::setViewport(0, 0, int(w * ratio), int(h * ratio));
+}
+
+void BaseOpenGLRenderView::paintGL()
+{
+    std::lock_guard<std::mutex> lock(draw_lock);
+    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
+    tvk::gl::clearColorAndDepth(clear_color[0], clear_color[1], clear_color[2], clear_color[3]);
+    drawView();
+}

@@ -1,0 +1,14 @@
+// Entry point of the widget test programs: a QApplication must exist before any widget.
+#include "render/ui/base_opengl_render_view.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QSurfaceFormat::setDefaultFormat(BaseOpenGLRenderView::pixelFormat());
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
