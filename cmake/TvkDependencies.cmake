@@ -23,3 +23,8 @@ foreach(module core imgproc)
   find_library(OPENCV_${module}_LIB opencv_${module} REQUIRED)
   target_link_libraries(tvk_opencv INTERFACE ${OPENCV_${module}_LIB})
 endforeach()
+
+find_package(FlatBuffers REQUIRED)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
