@@ -1,0 +1,212 @@
+#include "foundation/file_util.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "foundation/string_util.h"
+
+namespace {
+
+// Size of a regular file that opens for reading, or -1.
+std::int64_t readableFileSize(const std::string& path, std::ifstream& in)
+{
+    in.open(path, std::ios::binary);
+    if (!in.is_open())
+        return -1;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > static_cast<std::uintmax_t>(INT64_MAX))
+        return -1;
+    return static_cast<std::int64_t>(size);
+}
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes a new file beside target through fill (which returns false on failure) and
+// renames it over target. On failure the temporary is removed and target is untouched.
+bool replaceFile(const std::string& target, const std::function<bool(int fd)>& fill)
+{
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    const bool written = fill(fd);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool fileExists(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return in.is_open();
+}
+
+void removeFile(const std::string& path)
+{
+    std::remove(path.c_str());
+}
+
+std::streampos getFileSize(const std::string& path)
+{
+    std::ifstream in;
+    return std::streampos(std::streamoff(readableFileSize(path, in)));
+}
+
+int getFileLength(const std::string& path)
+{
+    std::ifstream in;
+    const std::int64_t size = readableFileSize(path, in);
+    return size > INT_MAX ? -1 : static_cast<int>(size);
+}
+
+unsigned char* readFileBytes(const std::string& path, std::int64_t& length)
+{
+    length = 0;
+    std::ifstream in;
+    const std::int64_t size = readableFileSize(path, in);
+    if (size < 0)
+        return nullptr;
+    auto bytes = std::make_unique<unsigned char[]>(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.get()), size);
+    // A file that shrank while being read yields what was there.
+    length = in.gcount();
+    return bytes.release();
+}
+
+std::vector<unsigned char> readFileToVector(const std::string& path)
+{
+    std::ifstream in;
+    const std::int64_t size = readableFileSize(path, in);
+    if (size < 0)
+        return {};
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+bool writeVectorToFile(const std::vector<unsigned char>& bytes, const std::string& path)
+{
+    return replaceFile(path, [&](int fd) {
+        return writeAll(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    });
+}
+
+std::string readFileToString(const std::string& path)
+{
+    std::ifstream in;
+    const std::int64_t size = readableFileSize(path, in);
+    if (size < 0)
+        return {};
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), size);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+bool writeStringToFile(const std::string& path, const std::string& text)
+{
+    return replaceFile(path, [&](int fd) { return writeAll(fd, text.data(), text.size()); });
+}
+
+bool fileCopy(const std::string& source, const std::string& target)
+{
+    if (source == target)
+        return true;
+    std::ifstream in(source, std::ios::binary);
+    std::error_code ec;
+    const bool copied = in.is_open() && std::filesystem::is_regular_file(source, ec) &&
+                        replaceFile(target, [&](int fd) {
+                            char buffer[65536];
+                            while (in) {
+                                in.read(buffer, sizeof buffer);
+                                if (!writeAll(fd, buffer, static_cast<std::size_t>(in.gcount())))
+                                    return false;
+                            }
+                            return in.eof();
+                        });
+    if (!copied) {
+        std::cout << "fileCopy() - ERROR! Could not copy " << source << " to " << target << std::endl;
+        return false;
+    }
+    std::cout << "fileCopy() - Copied " << source << " to " << target << std::endl;
+    return true;
+}
+
+std::uint32_t fileCrc32(const std::string& path)
+{
+    const std::vector<unsigned char> bytes = readFileToVector(path);
+    return crc32(bytes.data(), bytes.size());
+}
+
+namespace {
+std::size_t lastSeparator(const std::string& path)
+{
+    return path.find_last_of("/\\");
+}
+} // namespace
+
+std::string getFileNameFromPath(const std::string& path)
+{
+    const std::size_t at = lastSeparator(path);
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string getFolderFromPath(const std::string& path)
+{
+    const std::size_t at = lastSeparator(path);
+    return at == std::string::npos ? path : path.substr(0, at);
+}
+
+std::string getFileExtension(const std::string& name)
+{
+    const std::size_t at = name.find_last_of('.');
+    return at == std::string::npos ? std::string() : name.substr(at + 1);
+}
+
+std::string removeFileExtension(const std::string& name)
+{
+    const std::size_t at = name.find_last_of('.');
+    return at == std::string::npos ? name : name.substr(0, at);
+}
+
+std::string getPathSeparator()
+{
+    return "/";
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <ios>
+#include <string>
+#include <vector>
+
+// Whole-file reading and writing, copying and path splitting on plain UTF-8 paths.
+
+// True when the path opens for reading.
+bool fileExists(const std::string& path);
+// A missing file is no error.
+void removeFile(const std::string& path);
+// The file's size in bytes; -1 when it cannot be opened or is not a regular file
+// (a folder opens for reading but has no meaningful size).
+std::streampos getFileSize(const std::string& path);
+// As getFileSize, and -1 for a size beyond the int range.
+int getFileLength(const std::string& path);
+// The whole file in a new array that the caller deletes with delete[].
+// A file that cannot be read gives nullptr and length 0.
+unsigned char* readFileBytes(const std::string& path, std::int64_t& length);
+// Empty when the file cannot be read.
+std::vector<unsigned char> readFileToVector(const std::string& path);
+// The two writers replace the file through a temporary beside it, so a failed write keeps
+// the previous content; they return false on failure.
+bool writeVectorToFile(const std::vector<unsigned char>& bytes, const std::string& path);
+// Empty when the file cannot be read.
+std::string readFileToString(const std::string& path);
+bool writeStringToFile(const std::string& path, const std::string& text);
+// Copies source over target; nothing happens when the two paths are equal. The copy is
+// written beside the target and renamed over it, so a failed copy leaves the target as it
+// was. Returns false, with a message, when the copy failed.
+bool fileCopy(const std::string& source, const std::string& target);
+// CRC-32 of the file's bytes; 0 when it cannot be read.
+std::uint32_t fileCrc32(const std::string& path);
+
+// The part after the last '/' or '\'; the whole path when there is none.
+std::string getFileNameFromPath(const std::string& path);
+// The part before the last '/' or '\'; the whole path when there is none.
+std::string getFolderFromPath(const std::string& path);
+// The part after the last '.'; empty when there is none.
+std::string getFileExtension(const std::string& name);
+// The part before the last '.'; the whole name when there is none.
+std::string removeFileExtension(const std::string& name);
+std::string getPathSeparator();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+// Number and text conversions, string hashes, CRC-32 and a wall-clock time stamp.
+
+// Decimal int from the start of the text (leading white space skipped); 0 when none.
+int stringToInt(const std::string& text);
+std::string intToString(int value);
+// Padded on the left with '0' up to width characters.
+std::string intToPaddedString(int value, int width);
+// Default stream formatting: six significant digits.
+std::string floatToString(float value);
+// "(x, y)" with the float formatting above.
+std::string vec2ToString(const glm::vec2& v);
+// Optional sign, digits with at most one '.', and a trailing 'f' only after a '.'.
+bool isNumber(const std::string& text);
+// Strips trailing, then leading white space from text itself and returns a copy.
+std::string trimString(std::string& text);
+// ASCII upper case, in place.
+void toUpperString(std::string& text);
+// An empty part is found in any non-empty text.
+bool containsIgnoreCase(const std::string& text, const std::string& part);
+// Splits at any of the delimiter characters, dropping empty pieces.
+std::vector<std::string> splitString(const std::string& text, const std::string& delimiters);
+// base + N for the smallest N from 0 that is not among names.
+std::string getUniqueName(const std::string& base, const std::vector<std::string>& names);
+
+// CRC-32 as in zlib and PNG; 0 for no bytes.
+std::uint32_t crc32(const unsigned char* bytes, std::size_t length);
+// ELF hash in a 64-bit register: bits above 31 are kept.
+std::uint64_t elfHash(const char* text);
+unsigned xorHash(const char* text);
+std::uint64_t sdbmHash(const char* text);
+
+// Milliseconds since 1 January 1970.
+std::int64_t getTimeMillis();

@@ -1,0 +1,157 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "foundation/file_util.h"
+#include "foundation/string_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileUtil : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() /
+              ("tvk_file_util_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    // Only the named files may be left in the folder: no temporaries.
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(FileUtil, WriteAndReadBackBinaryContent)
+{
+    const std::string bytes("a\0b\r\n \xff", 7);
+    ASSERT_TRUE(writeStringToFile(path("f.bin"), bytes));
+    EXPECT_TRUE(fileExists(path("f.bin")));
+    EXPECT_EQ(readFileToString(path("f.bin")), bytes);
+    EXPECT_EQ(getFileSize(path("f.bin")), std::streampos(7));
+    EXPECT_EQ(getFileLength(path("f.bin")), 7);
+
+    const std::vector<unsigned char> asVector(bytes.begin(), bytes.end());
+    EXPECT_EQ(readFileToVector(path("f.bin")), asVector);
+    std::int64_t length = -5;
+    std::unique_ptr<unsigned char[]> raw(readFileBytes(path("f.bin"), length));
+    ASSERT_EQ(length, 7);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(raw.get()), 7), bytes);
+    EXPECT_EQ(fileCrc32(path("f.bin")),
+              crc32(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+
+    // Replacing shortens the file and leaves no temporary behind.
+    ASSERT_TRUE(writeVectorToFile({'x'}, path("f.bin")));
+    EXPECT_EQ(readFileToString(path("f.bin")), "x");
+    EXPECT_THAT(entries(), ::testing::ElementsAre("f.bin"));
+
+    removeFile(path("f.bin"));
+    EXPECT_FALSE(fileExists(path("f.bin")));
+    removeFile(path("f.bin")); // missing is fine
+}
+
+TEST_F(FileUtil, UnreadablePathsGiveEmptyResults)
+{
+    // A folder opens for reading but has no size: it must not be read as a file.
+    for (const std::string& p : {path("missing"), dir.string()}) {
+        EXPECT_EQ(getFileSize(p), std::streampos(-1)) << p;
+        EXPECT_EQ(getFileLength(p), -1) << p;
+        std::int64_t length = 99;
+        EXPECT_EQ(readFileBytes(p, length), nullptr) << p;
+        EXPECT_EQ(length, 0) << p;
+        EXPECT_TRUE(readFileToVector(p).empty()) << p;
+        EXPECT_EQ(readFileToString(p), "") << p;
+        EXPECT_EQ(fileCrc32(p), 0u) << p;
+    }
+}
+
+TEST_F(FileUtil, WritingIntoAMissingFolderFailsCleanly)
+{
+    EXPECT_FALSE(writeStringToFile(path("no/such/file.txt"), "x"));
+    EXPECT_FALSE(writeVectorToFile({1, 2}, path("no/file.bin")));
+    EXPECT_THAT(entries(), ::testing::IsEmpty());
+}
+
+TEST_F(FileUtil, CopyReplacesTargetAndReports)
+{
+    writeStringToFile(path("src.txt"), "new content");
+    writeStringToFile(path("dst.txt"), "old content that is longer");
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(fileCopy(path("src.txt"), path("dst.txt")));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "fileCopy() - Copied " + path("src.txt") + " to " + path("dst.txt") + "\n");
+    EXPECT_EQ(readFileToString(path("dst.txt")), "new content");
+    EXPECT_THAT(entries(), ::testing::ElementsAre("dst.txt", "src.txt"));
+}
+
+TEST_F(FileUtil, CopyOntoItselfDoesNothing)
+{
+    writeStringToFile(path("a.txt"), "keep");
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(fileCopy(path("a.txt"), path("a.txt")));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(readFileToString(path("a.txt")), "keep");
+}
+
+TEST_F(FileUtil, FailedCopyKeepsTheTarget)
+{
+    writeStringToFile(path("dst.txt"), "precious");
+    for (const std::string& source : {path("missing.txt"), dir.string()}) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(fileCopy(source, path("dst.txt")));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                  "fileCopy() - ERROR! Could not copy " + source + " to " + path("dst.txt") + "\n");
+        EXPECT_EQ(readFileToString(path("dst.txt")), "precious");
+    }
+    EXPECT_THAT(entries(), ::testing::ElementsAre("dst.txt"));
+}
+
+TEST_F(FileUtil, LargeCopyIsComplete)
+{
+    std::vector<unsigned char> big(300000);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<unsigned char>(i * 31 + 7);
+    ASSERT_TRUE(writeVectorToFile(big, path("big.bin")));
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(fileCopy(path("big.bin"), path("copy.bin")));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(readFileToVector(path("copy.bin")), big);
+}
+
+TEST(PathUtil, SplitsNamesFoldersAndExtensions)
+{
+    struct Case { const char* path; const char* name; const char* folder; };
+    const Case cases[] = {
+        {"C:\\dir/sub\\file.png", "file.png", "C:\\dir/sub"},
+        {"/a/b/c.txt", "c.txt", "/a/b"},
+        {"plain", "plain", "plain"},
+        {"dir/", "", "dir"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(getFileNameFromPath(c.path), c.name) << c.path;
+        EXPECT_EQ(getFolderFromPath(c.path), c.folder) << c.path;
+    }
+    EXPECT_EQ(getFileExtension("archive.tar.gz"), "gz");
+    EXPECT_EQ(removeFileExtension("archive.tar.gz"), "archive.tar");
+    EXPECT_EQ(getFileExtension("README"), "");
+    EXPECT_EQ(removeFileExtension("README"), "README");
+    EXPECT_EQ(getPathSeparator(), "/");
+}
+
+} // namespace
