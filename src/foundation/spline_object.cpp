@@ -1,0 +1,55 @@
+#include "foundation/spline_object.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+Spline_Object::Spline_Object(const float* xs, const float* ys, int count)
+    : xs_(xs), ys_(ys), count_(count)
+{
+    if (count > MAX_SPLINE_COPY_POINTS) {
+        std::printf("Spline_Object::Spline_Object() - Exceeded MAX_SPLINE_COPY_POINTS! You are "
+                    "sending in: %d points!\n", count);
+        // The working arrays cannot hold the curve: evaluating it would overflow them.
+        count_ = 0;
+    }
+    if (count_ < 0)
+        count_ = 0;
+}
+
+bool Spline_Object::evaluate(float& x, float& y, float t)
+{
+    if (count_ == 0) {
+        x = 0.0f;
+        y = 0.0f;
+        return false;
+    }
+    std::memcpy(workX_, xs_, sizeof(float) * count_);
+    std::memcpy(workY_, ys_, sizeof(float) * count_);
+    const float s = 1.0f - t;
+    for (int level = count_ - 1; level >= 1; --level) {
+        for (int j = 0; j < level; ++j) {
+            workX_[j] = workX_[j + 1] * t + workX_[j] * s;
+            workY_[j] = workY_[j + 1] * t + workY_[j] * s;
+        }
+    }
+    x = workX_[0];
+    y = workY_[0];
+    return true;
+}
+
+void Spline_Object::normalAt(float& x, float& y, float t)
+{
+    float x0, y0, x1, y1;
+    evaluate(x0, y0, t);
+    evaluate(x1, y1, t + 0.1f);
+    const float dx = x1 - x0;
+    const float dy = y1 - y0;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    x = -dy;
+    y = dx;
+    if (len >= 1.1920929e-7f) {
+        x /= len;
+        y /= len;
+    }
+}
