@@ -1,0 +1,132 @@
+#include "motors/framework/interpolator_manager.h"
+
+#include "motors/framework/basic_interpolator.h"
+
+#include <atomic>
+
+namespace {
+// Curve sets are also created on worker threads, and ids must never repeat.
+std::atomic<int32_t> setIdCounter{0};
+} // namespace
+
+interpolatorManager::interpolatorManager() : id(++setIdCounter)
+{
+    interpolators.max_load_factor(1.0f);
+    updateCallbacks.max_load_factor(1.0f);
+}
+
+interpolatorManager::~interpolatorManager()
+{
+    for (auto& entry : interpolators) {
+        delete entry.second;
+    }
+}
+
+void interpolatorManager::onInterpolatorUpdate(basicInterpolator*, const std::string&) {}
+
+std::pair<const std::string, basicInterpolator*>& interpolatorManager::setInterpolator(
+    const std::string& name, basicInterpolator* curve)
+{
+    auto [it, inserted] = interpolators.try_emplace(name, curve);
+    // Storing the curve it already holds must not destroy it.
+    if (!inserted && it->second != curve) {
+        delete it->second;
+        it->second = curve;
+    }
+    return *it;
+}
+
+basicInterpolator* interpolatorManager::getInterpolator(const std::string& name) const
+{
+    auto it = interpolators.find(name);
+    return it == interpolators.end() ? nullptr : it->second;
+}
+
+size_t interpolatorManager::removeInterpolator(const std::string& name)
+{
+    auto it = interpolators.find(name);
+    if (it == interpolators.end()) {
+        return 0;
+    }
+    delete it->second;
+    interpolators.erase(it);
+    return 1;
+}
+
+void interpolatorManager::deleteAllInterpolators()
+{
+    for (auto& entry : interpolators) {
+        delete entry.second;
+    }
+    interpolators.clear();
+    updateCallbacks.clear();
+}
+
+std::vector<std::string> interpolatorManager::getInterpolatorNames() const
+{
+    std::vector<std::string> names;
+    if (!updateCallbacks.empty()) {
+        for (const auto& entry : updateCallbacks) {
+            names.push_back(entry.first);
+        }
+    } else {
+        for (const auto& entry : interpolators) {
+            names.push_back(entry.first);
+        }
+    }
+    return names;
+}
+
+float interpolatorManager::getValue(const std::string& name) const
+{
+    basicInterpolator* curve = getInterpolator(name);
+    return curve ? curve->value : 0.0f;
+}
+
+void interpolatorManager::setAllTimes(float t)
+{
+    for (auto& entry : interpolators) {
+        entry.second->t = t;
+    }
+}
+
+void interpolatorManager::resetAllToTime(float x)
+{
+    for (auto& entry : interpolators) {
+        entry.second->reset();
+        entry.second->setTime(x);
+    }
+}
+
+template <typename Fn>
+void interpolatorManager::withOverride(
+    basicInterpolator* curve, const std::string& name, float& out, Fn&& fn)
+{
+    if (overrideFunc && overrideFunc(this, id, name, out)) {
+        const float own = curve->value;
+        curve->value = out;
+        fn();
+        curve->value = own;
+    } else {
+        fn();
+    }
+}
+
+void interpolatorManager::updateInterpolators()
+{
+    for (auto& entry : interpolators) {
+        entry.second->update();
+    }
+    float out = 0.0f;
+    for (auto& [name, callback] : updateCallbacks) {
+        auto it = interpolators.find(name);
+        if (it == interpolators.end()) {
+            continue;
+        }
+        basicInterpolator* curve = it->second;
+        withOverride(curve, name, out, [&] { callback(curve); });
+    }
+    for (auto& [name, curve] : interpolators) {
+        withOverride(curve, name, out, [&] { onInterpolatorUpdate(curve, name); });
+    }
+}
