@@ -1,0 +1,83 @@
+#include "platform/platform_services.h"
+
+#include "foundation/file_util.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+// round(c * a / 255) without a division.
+inline unsigned char premultiply(unsigned c, unsigned a)
+{
+    const unsigned t = c * a + 128;
+    return static_cast<unsigned char>((t + (t >> 8)) >> 8);
+}
+
+void appendBytes(void* context, void* data, int size)
+{
+    auto* out = static_cast<std::vector<unsigned char>*>(context);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+} // namespace
+
+unsigned char* loadAppleImage(const std::string& path, int& width, int& height)
+{
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* decoded = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (!decoded) {
+        width = height = 0;
+        std::cout << "ERROR! loadAppleImage- Cannot load image: " << path << std::endl;
+        return nullptr;
+    }
+    width = w;
+    height = h;
+    if (w < 2 || h < 2) {
+        stbi_image_free(decoded);
+        std::cout << "ERROR! getRawBitmapData() could not load image! (width < 2) || (height < 2)!"
+                  << std::endl;
+        return nullptr;
+    }
+
+    const size_t count = size_t(w) * size_t(h);
+    auto* pixels = static_cast<unsigned char*>(std::malloc(count * 4));
+    if (!pixels) {
+        stbi_image_free(decoded);
+        std::cout << "ERROR! getRawBitmapData() could not load image!" << std::endl;
+        return nullptr;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* s = decoded + i * 4;
+        unsigned char* d = pixels + i * 4;
+        const unsigned a = s[3];
+        d[0] = premultiply(s[0], a);
+        d[1] = premultiply(s[1], a);
+        d[2] = premultiply(s[2], a);
+        d[3] = static_cast<unsigned char>(a);
+    }
+    stbi_image_free(decoded);
+    return pixels;
+}
+
+bool saveAppleImage(const std::string& path, const unsigned char* pixels, int width, int height,
+                    bool flipVertically)
+{
+    // The encoder counts the filtered image's bytes in an int.
+    if (!pixels || width <= 0 || height <= 0 || (size_t(width) * 4 + 1) * size_t(height) > size_t(INT_MAX))
+        return false;
+    const int stride = width * 4;
+    // A negative stride from the last row writes the rows bottom first, without a copy.
+    const unsigned char* first = flipVertically ? pixels + size_t(height - 1) * size_t(stride) : pixels;
+    std::vector<unsigned char> png;
+    if (!stbi_write_png_to_func(appendBytes, &png, width, height, 4, first,
+                                flipVertically ? -stride : stride))
+        return false;
+    return writeVectorToFile(png, path);
+}

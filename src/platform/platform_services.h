@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+// The few calls through which engine code reaches the operating system for images,
+// resources, sounds and folders. Failures are reported by printed lines, never thrown.
+
+// Decodes an image file into a new buffer of width * height RGBA pixels, 8 bits a channel,
+// premultiplied by alpha, rows from the top. The caller releases it with free().
+// Returns nullptr for a file that cannot be decoded (width and height 0) or an image
+// narrower or lower than 2 pixels (width and height as decoded).
+unsigned char* loadAppleImage(const std::string& path, int& width, int& height);
+
+// Writes width * height RGBA pixels (rows of 4 * width bytes) as a PNG file, replacing the
+// file only once the new one is complete. flipVertically writes the last row first, for
+// buffers read back from OpenGL. Returns whether the file was written.
+bool saveAppleImage(const std::string& path, const unsigned char* pixels, int width, int height,
+                    bool flipVertically);
+
+// Full path of the resource name.extension (just name when extension is empty) in a
+// "resources" folder beside the executable, or beside one of its parent folders (the
+// source tree, for programs run from the build tree). Empty, with a warning, when missing.
+std::string getResourcePathString(const std::string& name, const std::string& extension);
+
+// Starts playing the sound file once and returns at once. Silent when the file cannot be
+// read or there is no audio device.
+void playSoundFile(const std::string& path);
+
+// Makes the folder with any missing parent folders when nothing exists at the path.
+void createDirector(const std::string& path);
+
+// Copies the file or folder at source to target; nothing happens when target exists or the
+// copy fails.
+void platformCopyFile(const std::string& source, const std::string& target);
+
+// The user's temporary folder, ending with "/".
+std::string getTempDirectory();

@@ -1,0 +1,258 @@
+#include "platform/platform_services.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+// A fresh folder per test, removed afterwards.
+class PlatformServices : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        folder = fs::temp_directory_path() /
+                 ("tvk_platform_" + std::to_string(::getpid()) + "_" + info->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string at(const std::string& name) const { return (folder / name).string(); }
+
+    static void writeText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+    static std::string readText(const fs::path& path)
+    {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path folder;
+};
+
+using Pixels = std::vector<unsigned char>;
+
+Pixels load(const std::string& path, int& w, int& h)
+{
+    unsigned char* p = loadAppleImage(path, w, h);
+    if (!p)
+        return {};
+    Pixels out(p, p + size_t(w) * size_t(h) * 4);
+    std::free(p);
+    return out;
+}
+
+TEST_F(PlatformServices, SavedImagesLoadBackPremultipliedInEitherRowOrder)
+{
+    // 3 x 2: opaque colours on the top row, partly transparent ones below.
+    const Pixels pixels = {255, 0,   0,   255, 0,   255, 0,   255, 0,  0,  255, 255,
+                           200, 100, 50,  128, 255, 255, 255, 0,   10, 20, 30,  255};
+    const Pixels premultiplied = {255, 0,  0,  255, 0, 255, 0, 255, 0,  0,  255, 255,
+                                  100, 50, 25, 128, 0, 0,   0, 0,   10, 20, 30,  255};
+    ASSERT_TRUE(saveAppleImage(at("a.png"), pixels.data(), 3, 2, false));
+    int w = 0, h = 0;
+    EXPECT_EQ(load(at("a.png"), w, h), premultiplied);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+
+    // Flipped: the first source row becomes the bottom row of the file.
+    ASSERT_TRUE(saveAppleImage(at("b.png"), pixels.data(), 3, 2, true));
+    Pixels swapped(premultiplied.begin() + 12, premultiplied.end());
+    swapped.insert(swapped.end(), premultiplied.begin(), premultiplied.begin() + 12);
+    EXPECT_EQ(load(at("b.png"), w, h), swapped);
+
+    // Saving again replaces the file and leaves no temporary beside it.
+    ASSERT_TRUE(saveAppleImage(at("a.png"), pixels.data(), 3, 2, true));
+    EXPECT_EQ(load(at("a.png"), w, h), swapped);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+TEST_F(PlatformServices, ImageLoadFailuresAreReported)
+{
+    const Pixels one = {1, 2, 3, 255};
+    ASSERT_TRUE(saveAppleImage(at("one.png"), one.data(), 1, 1, false));
+    int w = -1, h = -1;
+    CaptureStdout();
+    EXPECT_EQ(loadAppleImage(at("one.png"), w, h), nullptr);
+    EXPECT_EQ(GetCapturedStdout(),
+              "ERROR! getRawBitmapData() could not load image! (width < 2) || (height < 2)!\n");
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(h, 1);
+
+    writeText(folder / "bad.png", "not an image");
+    for (const std::string& path : {at("bad.png"), at("missing.png")}) {
+        w = h = 7;
+        CaptureStdout();
+        EXPECT_EQ(loadAppleImage(path, w, h), nullptr);
+        EXPECT_EQ(GetCapturedStdout(), "ERROR! loadAppleImage- Cannot load image: " + path + "\n");
+        EXPECT_EQ(w, 0);
+        EXPECT_EQ(h, 0);
+    }
+}
+
+TEST_F(PlatformServices, ImageSaveFailuresKeepThePreviousFile)
+{
+    const Pixels pixels(16, 9);
+    writeText(folder / "keep.png", "previous");
+    EXPECT_FALSE(saveAppleImage(at("keep.png"), nullptr, 2, 2, false));
+    EXPECT_FALSE(saveAppleImage(at("keep.png"), pixels.data(), 0, 2, false));
+    EXPECT_EQ(readText(folder / "keep.png"), "previous");
+    EXPECT_FALSE(saveAppleImage(at("no/such/folder.png"), pixels.data(), 2, 2, false));
+}
+
+// Resources are looked up beside the executable, then beside each of its parent folders.
+TEST_F(PlatformServices, ResourcesAreFoundBesideTheExecutableOrAbove)
+{
+    const fs::path exe = fs::read_symlink("/proc/self/exe").parent_path();
+    const fs::path near = exe / "resources", above = exe.parent_path() / "resources";
+    const std::string probe = "tvk_probe_" + std::to_string(::getpid());
+    const bool madeNear = fs::create_directory(near), madeAbove = fs::create_directory(above);
+    writeText(above / (probe + ".txt"), "above");
+    writeText(above / (probe + "_both.txt"), "above");
+    writeText(near / (probe + "_both.txt"), "near");
+    writeText(near / probe, "no extension");
+
+    EXPECT_EQ(getResourcePathString(probe, "txt"), (above / (probe + ".txt")).string());
+    EXPECT_EQ(getResourcePathString(probe + "_both", "txt"), (near / (probe + "_both.txt")).string());
+    EXPECT_EQ(getResourcePathString(probe, ""), (near / probe).string());
+
+    for (const std::string& name : {probe + "_missing", "../tests/" + probe, (near / probe).string()}) {
+        CaptureStdout();
+        EXPECT_EQ(getResourcePathString(name, ""), "");
+        EXPECT_EQ(GetCapturedStdout(),
+                  "getResourcePathString() - WARNING! No file found in resource! File is: " + name + "\n");
+    }
+
+    for (const fs::path& f : {above / (probe + ".txt"), above / (probe + "_both.txt"),
+                              near / (probe + "_both.txt"), near / probe})
+        fs::remove(f);
+    if (madeNear)
+        fs::remove(near);
+    if (madeAbove)
+        fs::remove(above);
+}
+
+TEST_F(PlatformServices, CreateDirectorMakesParentsAndReportsOnlySuccess)
+{
+    const std::string nested = at("a/b/c");
+    CaptureStdout();
+    createDirector(nested);
+    EXPECT_EQ(GetCapturedStdout(), "createDirector() - Created: " + nested + "\n");
+    EXPECT_TRUE(fs::is_directory(nested));
+
+    writeText(fs::path(nested) / "kept.txt", "x");
+    CaptureStdout();
+    createDirector(nested);
+    EXPECT_EQ(GetCapturedStdout(), "createDirector() - Created: " + nested + "\n");
+    EXPECT_EQ(readText(fs::path(nested) / "kept.txt"), "x");
+
+    // A file in the way: the folder cannot exist, so no "Created".
+    writeText(folder / "file", "x");
+    for (const std::string& path : {at("file"), at("file/sub")}) {
+        CaptureStdout();
+        CaptureStderr();
+        createDirector(path);
+        EXPECT_EQ(GetCapturedStdout(), "");
+        EXPECT_EQ(GetCapturedStderr(), "Error: Create folder failed " + path + "\n");
+    }
+    EXPECT_EQ(readText(folder / "file"), "x");
+}
+
+TEST_F(PlatformServices, CopyFileCopiesFilesAndFoldersButNeverOverwrites)
+{
+    writeText(folder / "src.txt", "source");
+    platformCopyFile(at("src.txt"), at("dst.txt"));
+    EXPECT_EQ(readText(folder / "dst.txt"), "source");
+
+    fs::create_directories(folder / "tree/sub");
+    writeText(folder / "tree/sub/leaf.txt", "leaf");
+    platformCopyFile(at("tree"), at("copy"));
+    EXPECT_EQ(readText(folder / "copy/sub/leaf.txt"), "leaf");
+
+    writeText(folder / "other.txt", "other");
+    platformCopyFile(at("other.txt"), at("dst.txt"));
+    EXPECT_EQ(readText(folder / "dst.txt"), "source");
+    fs::create_directories(folder / "tree2");
+    writeText(folder / "tree2/extra.txt", "extra");
+    platformCopyFile(at("tree2"), at("copy"));
+    EXPECT_FALSE(fs::exists(folder / "copy/extra.txt"));
+
+    platformCopyFile(at("missing"), at("nothing"));
+    EXPECT_FALSE(fs::exists(folder / "nothing"));
+}
+
+TEST(PlatformTempDirectory, ComesFromTheEnvironmentWithATrailingSlash)
+{
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", "/var/tmp/x", 1);
+    EXPECT_EQ(getTempDirectory(), "/var/tmp/x/");
+    setenv("TMPDIR", "/var/tmp/y/", 1);
+    EXPECT_EQ(getTempDirectory(), "/var/tmp/y/");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(getTempDirectory(), "/tmp/");
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+}
+
+// A short tone as a 16-bit WAV file.
+void writeTone(const std::string& path, int channels, double seconds)
+{
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<short> samples(size_t(seconds * info.samplerate) * size_t(channels));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = short(8000 * std::sin(double(i / size_t(channels)) * 0.06));
+    sf_write_short(f, samples.data(), sf_count_t(samples.size()));
+    sf_close(f);
+}
+
+TEST_F(PlatformServices, PlaySoundFileReturnsAtOnceAndIsSilentOnBadFiles)
+{
+    writeTone(at("mono.wav"), 1, 0.6);
+    writeTone(at("quad.wav"), 4, 0.2);
+    writeText(folder / "bad.wav", "not a sound");
+    CaptureStdout();
+    for (const char* name : {"mono.wav", "quad.wav", "bad.wav", "missing.wav"})
+        playSoundFile(at(name));
+    EXPECT_EQ(GetCapturedStdout(), "");
+    // The player reads the files while they play; removing the folder at the end of the test
+    // under a playing sound must not disturb it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+TEST_F(PlatformServices, PlaySoundFileWithoutAnAudioDeviceDoesNothing)
+{
+    writeTone(at("tone.wav"), 2, 0.3);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("ALSOFT_DRIVERS", "no_such_driver", 1);
+            playSoundFile(at("tone.wav"));
+            playSoundFile(at("tone.wav"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+} // namespace
