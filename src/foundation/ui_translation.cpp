@@ -1,0 +1,88 @@
+#include "foundation/ui_translation.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <iostream>
+#include <unordered_map>
+
+namespace {
+
+using LanguageMap = std::unordered_map<std::string, std::string>;
+
+struct TranslationTable {
+    std::string language = "EN";
+    std::unordered_map<std::string, LanguageMap> texts;
+};
+
+TranslationTable& table()
+{
+    static TranslationTable t;
+    return t;
+}
+
+std::string text(const rapidjson::Value& v)
+{
+    return std::string(v.GetString(), v.GetStringLength());
+}
+
+} // namespace
+
+void setCurrentLanguage(const std::string& code)
+{
+    table().language = code;
+}
+
+const std::string& getCurrentLanguage()
+{
+    return table().language;
+}
+
+std::string translateText(const std::string& source)
+{
+    const TranslationTable& t = table();
+    if (t.language == "EN")
+        return source;
+    const auto entry = t.texts.find(source);
+    if (entry == t.texts.end())
+        return source;
+    const auto translation = entry->second.find(t.language);
+    return translation == entry->second.end() ? source : translation->second;
+}
+
+bool loadTranslations(const std::string& json)
+{
+    auto& texts = table().texts;
+    texts.clear();
+
+    rapidjson::Document doc;
+    doc.Parse(json.data(), json.size());
+    if (doc.HasParseError()) {
+        std::cout << "loadTranslations() - ERROR! Cannot parse the translations: "
+                  << rapidjson::GetParseError_En(doc.GetParseError()) << " (offset " << doc.GetErrorOffset()
+                  << ")" << std::endl;
+        return false;
+    }
+    if (!doc.IsObject()) {
+        std::cout << "loadTranslations() - ERROR! The translations are not a JSON object!" << std::endl;
+        return false;
+    }
+
+    for (const auto& entry : doc.GetObject()) {
+        const std::string source = text(entry.name);
+        LanguageMap& languages = texts[source];
+        if (!entry.value.IsObject()) {
+            std::cout << "loadTranslations() - WARNING! Skipping " << source << ": not an object!" << std::endl;
+            continue;
+        }
+        for (const auto& translation : entry.value.GetObject()) {
+            if (!translation.value.IsString()) {
+                std::cout << "loadTranslations() - WARNING! Skipping the " << text(translation.name)
+                          << " translation of " << source << ": not a string!" << std::endl;
+                continue;
+            }
+            languages[text(translation.name)] = text(translation.value);
+        }
+    }
+    return true;
+}
