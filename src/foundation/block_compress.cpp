@@ -209,8 +209,9 @@ int blockDecompress(const void* input, int length, void* output, int capacity)
             const size_t run = control + 1;
             if (size_t(ipEnd - ip) < run || size_t(opEnd - op) < run)
                 return 0;
+            // A fixed size is one inlined copy; bytes past the run are overwritten later.
             if (size_t(ipEnd - ip) >= 32 && size_t(opEnd - op) >= 32)
-                std::memcpy(op, ip, 32); // fixed size: one inlined copy, the extra bytes are overwritten later
+                std::memcpy(op, ip, 32);
             else
                 std::memcpy(op, ip, run);
             ip += run;

@@ -72,7 +72,8 @@ bool loadTranslations(const std::string& json)
         const std::string source = text(entry.name);
         LanguageMap& languages = texts[source];
         if (!entry.value.IsObject()) {
-            std::cout << "loadTranslations() - WARNING! Skipping " << source << ": not an object!" << std::endl;
+            std::cout << "loadTranslations() - WARNING! Skipping " << source << ": not an object!"
+                      << std::endl;
             continue;
         }
         for (const auto& translation : entry.value.GetObject()) {

@@ -54,7 +54,8 @@ TEST_F(UiTranslation, BadTextEmptiesTheTableAndReturnsFalse)
         ASSERT_EQ(translateText("Add"), "Hinzufügen");
         testing::internal::CaptureStdout();
         EXPECT_FALSE(loadTranslations(bad)) << bad;
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("loadTranslations() - ERROR!"), std::string::npos);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("loadTranslations() - ERROR!"), std::string::npos);
         EXPECT_EQ(translateText("Add"), "Add") << bad;
     }
 }
