@@ -9,11 +9,20 @@ float randomStepInRange(float lo, float hi)
     return lo + ((hi - lo) / 100.0f) * float(randomIntRange(0, 101));
 }
 
-float basicInterpolator::valueAtStep(float n) { return valueAt(n * step); }
+float basicInterpolator::valueAtStep(float n)
+{
+    return valueAt(n * step);
+}
 
-float basicInterpolator::valueAt(float) { return 0.0f; }
+float basicInterpolator::valueAt(float)
+{
+    return 0.0f;
+}
 
-void basicInterpolator::setTime(float x) { t = x; }
+void basicInterpolator::setTime(float x)
+{
+    t = x;
+}
 
 void basicInterpolator::update()
 {
@@ -24,7 +33,10 @@ void basicInterpolator::update()
     }
 }
 
-bool basicInterpolator::isStateless() { return true; }
+bool basicInterpolator::isStateless()
+{
+    return true;
+}
 
 void basicInterpolator::reset()
 {
@@ -34,20 +46,35 @@ void basicInterpolator::reset()
 
 constantInterpolator::constantInterpolator(float c) : constant(c) {}
 
-float constantInterpolator::valueAt(float) { return constant; }
+float constantInterpolator::valueAt(float)
+{
+    return constant;
+}
 
-void constantInterpolator::setValue(float c) { constant = c; }
+void constantInterpolator::setValue(float c)
+{
+    constant = c;
+}
 
-float constantInterpolator::getValue() const { return constant; }
+float constantInterpolator::getValue() const
+{
+    return constant;
+}
 
 randomConstantInterpolator::randomConstantInterpolator(float lo_in, float hi_in)
     : lo(lo_in), hi(hi_in), chosen(randomStepInRange(lo_in, hi_in))
 {
 }
 
-float randomConstantInterpolator::valueAt(float) { return chosen; }
+float randomConstantInterpolator::valueAt(float)
+{
+    return chosen;
+}
 
-float randomConstantInterpolator::getValue() const { return chosen; }
+float randomConstantInterpolator::getValue() const
+{
+    return chosen;
+}
 
 linearInterpolator::linearInterpolator(float from_in, float to_in) : from(from_in), to(to_in) {}
 
@@ -108,7 +135,10 @@ void splineInterpolator::rebuildSamples()
     }
 }
 
-fixedValueInterpolator::fixedValueInterpolator() { clampEnd = false; }
+fixedValueInterpolator::fixedValueInterpolator()
+{
+    clampEnd = false;
+}
 
 float fixedValueInterpolator::valueAt(float x_in)
 {
@@ -127,17 +157,35 @@ float fixedValueInterpolator::valueAt(float x_in)
     return float(it->second);
 }
 
-void fixedValueInterpolator::setTime(float x) { t = x * step; }
+void fixedValueInterpolator::setTime(float x)
+{
+    t = x * step;
+}
 
-void fixedValueInterpolator::setValue(int frame, int v) { values[frame] = v; }
+void fixedValueInterpolator::setValue(int frame, int v)
+{
+    values[frame] = v;
+}
 
-bool fixedValueInterpolator::removeValue(int frame) { return values.erase(frame) > 0; }
+bool fixedValueInterpolator::removeValue(int frame)
+{
+    return values.erase(frame) > 0;
+}
 
-bool fixedValueInterpolator::hasValue(int frame) const { return values.count(frame) > 0; }
+bool fixedValueInterpolator::hasValue(int frame) const
+{
+    return values.count(frame) > 0;
+}
 
-std::map<int, int>& fixedValueInterpolator::getValues() { return values; }
+std::map<int, int>& fixedValueInterpolator::getValues()
+{
+    return values;
+}
 
-const std::map<int, int>& fixedValueInterpolator::getValues() const { return values; }
+const std::map<int, int>& fixedValueInterpolator::getValues() const
+{
+    return values;
+}
 
 void fixedValueInterpolator::shiftFramesInRange(int from, int to, int delta)
 {

@@ -7,7 +7,10 @@
 
 namespace {
 
-glm::vec2 midpoint(const glm::vec2& a, const glm::vec2& b) { return (a + b) * 0.5f; }
+glm::vec2 midpoint(const glm::vec2& a, const glm::vec2& b)
+{
+    return (a + b) * 0.5f;
+}
 
 // How close a time must come to a point's time to name that point, allowing for float
 // rounding of frame times.
@@ -25,7 +28,10 @@ bezierPathSplineInterpolator::bezierPathSplineInterpolator(float time, float val
     addKey(time, value);
 }
 
-void bezierPathSplineInterpolator::setTime(float x) { t = x * step; }
+void bezierPathSplineInterpolator::setTime(float x)
+{
+    t = x * step;
+}
 
 float bezierPathSplineInterpolator::valueAt(float time)
 {
@@ -239,8 +245,7 @@ bool bezierPathSplineInterpolator::isSegmentLinear(int keyIndex, int direction)
 {
     const int n = int(points.size());
     const int other = keyIndex - 3 * direction;
-    if ((direction != 1 && direction != -1) || keyIndex < 0 || keyIndex >= n || other < 0
-        || other >= n) {
+    if ((direction != 1 && direction != -1) || keyIndex < 0 || keyIndex >= n || other < 0 || other >= n) {
         return false;
     }
     const glm::vec2 k = points[keyIndex];
@@ -349,8 +354,8 @@ bool bezierPathSplineInterpolator::blendLoopEnds(float frameA, float frameB)
     return true;
 }
 
-bool bezierPathSplineInterpolator::insertCurve(
-    const bezierPathSplineInterpolator& source, int holdLength, float offset)
+bool bezierPathSplineInterpolator::insertCurve(const bezierPathSplineInterpolator& source, int holdLength,
+                                               float offset)
 {
     const std::vector<glm::vec2>& src = source.points;
     if (src.empty()) {
@@ -388,8 +393,8 @@ bool bezierPathSplineInterpolator::insertCurve(
         result.push_back(hold);
     }
 
-    const float pastedEnd = holdLength > 0 ? offset + float(holdLength)
-                                           : offset + (src.back().x - src.front().x);
+    const float pastedEnd =
+        holdLength > 0 ? offset + float(holdLength) : offset + (src.back().x - src.front().x);
     int resume = -1;
     for (int i = 0; i < n; i += 3) {
         if (points[i].x > pastedEnd) {
@@ -440,8 +445,8 @@ void bezierPathSplineInterpolator::scaleValues(int first, int last, float factor
     }
 }
 
-void bezierPathSplineInterpolator::rampScaleValues(
-    int first, int last, bool fromEnd, float factor, float pivot)
+void bezierPathSplineInterpolator::rampScaleValues(int first, int last, bool fromEnd, float factor,
+                                                   float pivot)
 {
     if (points.empty() || first < 0 || last >= int(points.size()) || !(first < last)) {
         return;
@@ -466,8 +471,7 @@ void bezierPathSplineInterpolator::straightenSegment(int keyIndex, int direction
 {
     const int n = int(points.size());
     const int other = keyIndex - 3 * direction;
-    if ((direction != 1 && direction != -1) || keyIndex < 0 || keyIndex >= n || other < 0
-        || other >= n) {
+    if ((direction != 1 && direction != -1) || keyIndex < 0 || keyIndex >= n || other < 0 || other >= n) {
         return;
     }
     const glm::vec2 m = midpoint(points[keyIndex], points[other]);
@@ -495,15 +499,30 @@ void bezierPathSplineInterpolator::addHoldBeforeKey(int keyIndex, bool before)
     makeSegmentLinear(earlier, false);
 }
 
-std::vector<glm::vec2>& bezierPathSplineInterpolator::getPoints() { return points; }
+std::vector<glm::vec2>& bezierPathSplineInterpolator::getPoints()
+{
+    return points;
+}
 
-const std::vector<glm::vec2>& bezierPathSplineInterpolator::getPoints() const { return points; }
+const std::vector<glm::vec2>& bezierPathSplineInterpolator::getPoints() const
+{
+    return points;
+}
 
-glm::vec2& bezierPathSplineInterpolator::getPoint(int index) { return points.at(index); }
+glm::vec2& bezierPathSplineInterpolator::getPoint(int index)
+{
+    return points.at(index);
+}
 
-std::vector<glm::vec2>& bezierPathSplineInterpolator::getSamples() { return samples; }
+std::vector<glm::vec2>& bezierPathSplineInterpolator::getSamples()
+{
+    return samples;
+}
 
-const std::vector<glm::vec2>& bezierPathSplineInterpolator::getSamples() const { return samples; }
+const std::vector<glm::vec2>& bezierPathSplineInterpolator::getSamples() const
+{
+    return samples;
+}
 
 int bezierPathSplineInterpolator::getKeyCount() const
 {
@@ -514,9 +533,15 @@ int bezierPathSplineInterpolator::getKeyCount() const
     return n / 3 + 1;
 }
 
-int bezierPathSplineInterpolator::keyToPointIndex(int keyNumber) { return keyNumber * 3; }
+int bezierPathSplineInterpolator::keyToPointIndex(int keyNumber)
+{
+    return keyNumber * 3;
+}
 
-bool bezierPathSplineInterpolator::isKeyPointIndex(int index) { return index % 3 == 0; }
+bool bezierPathSplineInterpolator::isKeyPointIndex(int index)
+{
+    return index % 3 == 0;
+}
 
 std::vector<int> bezierPathSplineInterpolator::getKeyPointIndices() const
 {
@@ -584,8 +609,8 @@ bool bezierPathSplineInterpolator::isTimeOrdered() const
     return true;
 }
 
-std::tuple<bool, float, float> bezierPathSplineInterpolator::keyTimesAround(
-    int rangeFirst, int rangeLast) const
+std::tuple<bool, float, float> bezierPathSplineInterpolator::keyTimesAround(int rangeFirst,
+                                                                            int rangeLast) const
 {
     float before = 0.0f;
     float after = 0.0f;

@@ -13,7 +13,10 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr float kBackIn = 1.70158f;
 constexpr float kBackInOut = 2.5949094f; // 1.70158 x 1.525
 
-float cube(float x) { return x * x * x; }
+float cube(float x)
+{
+    return x * x * x;
+}
 
 // The damped sine of the elastic shape, with w = u - 1 (in) or w = u (out).
 double elasticWave(double power, double w, double d, double p)
@@ -25,11 +28,17 @@ double elasticWave(double power, double w, double d, double p)
 
 EaseFunction::EaseFunction(std::string name_in) : name(std::move(name_in)) {}
 
-const std::string& EaseFunction::getName() const { return name; }
+const std::string& EaseFunction::getName() const
+{
+    return name;
+}
 
 EaseCubic::EaseCubic() : EaseFunction("Cubic") {}
 
-float EaseCubic::easeIn(float t, float b, float c, float d) const { return c * cube(t / d) + b; }
+float EaseCubic::easeIn(float t, float b, float c, float d) const
+{
+    return c * cube(t / d) + b;
+}
 
 float EaseCubic::easeOut(float t, float b, float c, float d) const
 {
@@ -155,7 +164,7 @@ void buildEaseFunctionList(std::vector<std::unique_ptr<EaseFunction>>& list)
 }
 
 std::vector<glm::vec2> buildEasedKeys(const EaseFunction& function, int kind, glm::vec2 startKey,
-    glm::vec2 endKey, float smoothing)
+                                      glm::vec2 endKey, float smoothing)
 {
     const int startFrame = int(startKey.x);
     const int endFrame = int(endKey.x);
@@ -172,18 +181,24 @@ std::vector<glm::vec2> buildEasedKeys(const EaseFunction& function, int kind, gl
         const float t = float(f - startFrame);
         float v = 0.0f;
         switch (kind) {
-        case EASE_IN: v = function.easeIn(t, b, c, d); break;
-        case EASE_OUT: v = function.easeOut(t, b, c, d); break;
-        case EASE_IN_OUT: v = function.easeInOut(t, b, c, d); break;
-        default: break;
+        case EASE_IN:
+            v = function.easeIn(t, b, c, d);
+            break;
+        case EASE_OUT:
+            v = function.easeOut(t, b, c, d);
+            break;
+        case EASE_IN_OUT:
+            v = function.easeInOut(t, b, c, d);
+            break;
+        default:
+            break;
         }
         samples.emplace_back(float(f), v);
     }
 
     const float a = 2.0f - smoothing / 50.0f;
-    float tolerance = smoothing < 50.0f
-        ? (50.0f - smoothing) / 50.0f + (1.0f + smoothing / 50.0f) * 0.01f
-        : 0.01f * a;
+    float tolerance =
+        smoothing < 50.0f ? (50.0f - smoothing) / 50.0f + (1.0f + smoothing / 50.0f) * 0.01f : 0.01f * a;
     float fitError = 0.2f * a;
     if (!(tolerance > 0.0f)) {
         tolerance = 0.001f;
@@ -195,7 +210,7 @@ std::vector<glm::vec2> buildEasedKeys(const EaseFunction& function, int kind, gl
 }
 
 void applyEaseToCurve(const EaseFunction& function, bezierPathSplineInterpolator& curve, int kind,
-    glm::vec2 startKey, glm::vec2 endKey, float smoothing)
+                      glm::vec2 startKey, glm::vec2 endKey, float smoothing)
 {
     const std::vector<glm::vec2> eased = buildEasedKeys(function, kind, startKey, endKey, smoothing);
     if (eased.empty()) {

@@ -69,12 +69,12 @@ void buildEaseFunctionList(std::vector<std::unique_ptr<EaseFunction>>& list);
 // The shape sampled once per whole frame from startKey to endKey (frame, value), fitted
 // with Bezier keys and handles. smoothing runs from 0 to 100. Empty when the keys are not
 // at least one frame apart.
-std::vector<glm::vec2> buildEasedKeys(const EaseFunction& function, int kind,
-    glm::vec2 startKey, glm::vec2 endKey, float smoothing);
+std::vector<glm::vec2> buildEasedKeys(const EaseFunction& function, int kind, glm::vec2 startKey,
+                                      glm::vec2 endKey, float smoothing);
 
 // Replaces the stretch of the curve from startKey to endKey by the eased keys; the points
 // before and after it stay. Changes nothing when there is no eased stretch.
 void applyEaseToCurve(const EaseFunction& function, bezierPathSplineInterpolator& curve, int kind,
-    glm::vec2 startKey, glm::vec2 endKey, float smoothing);
+                      glm::vec2 startKey, glm::vec2 endKey, float smoothing);
 
 } // namespace InterpUtilities

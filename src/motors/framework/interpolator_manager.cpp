@@ -24,8 +24,8 @@ interpolatorManager::~interpolatorManager()
 
 void interpolatorManager::onInterpolatorUpdate(basicInterpolator*, const std::string&) {}
 
-std::pair<const std::string, basicInterpolator*>& interpolatorManager::setInterpolator(
-    const std::string& name, basicInterpolator* curve)
+std::pair<const std::string, basicInterpolator*>&
+interpolatorManager::setInterpolator(const std::string& name, basicInterpolator* curve)
 {
     auto [it, inserted] = interpolators.try_emplace(name, curve);
     // Storing the curve it already holds must not destroy it.
@@ -99,8 +99,7 @@ void interpolatorManager::resetAllToTime(float x)
 }
 
 template <typename Fn>
-void interpolatorManager::withOverride(
-    basicInterpolator* curve, const std::string& name, float& out, Fn&& fn)
+void interpolatorManager::withOverride(basicInterpolator* curve, const std::string& name, float& out, Fn&& fn)
 {
     if (overrideFunc && overrideFunc(this, id, name, out)) {
         const float own = curve->value;

@@ -14,8 +14,7 @@ class interpolatorManager;
 using interpolatorCallback = std::function<void(basicInterpolator*)>;
 // (set, set id, curve name, out value) -> true to put `out` in place of the curve's value
 // while the hooks run. A pose controller installs one on the motors it drives.
-using interpolatorOverride =
-    std::function<bool(interpolatorManager*, int, const std::string&, float&)>;
+using interpolatorOverride = std::function<bool(interpolatorManager*, int, const std::string&, float&)>;
 
 // A set of named curves: every motor is one. The set owns its curves; the motor turns
 // their values into its own state through per-name callbacks.
@@ -30,8 +29,8 @@ public:
     virtual void onInterpolatorUpdate(basicInterpolator* curve, const std::string& name);
 
     // Takes the curve over; a curve already under the name is destroyed.
-    std::pair<const std::string, basicInterpolator*>& setInterpolator(
-        const std::string& name, basicInterpolator* curve);
+    std::pair<const std::string, basicInterpolator*>& setInterpolator(const std::string& name,
+                                                                      basicInterpolator* curve);
     basicInterpolator* getInterpolator(const std::string& name) const;
     size_t removeInterpolator(const std::string& name);
     // Destroys every curve and forgets every callback.

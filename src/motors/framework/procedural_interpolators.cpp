@@ -11,7 +11,10 @@ randomInterpolator::randomInterpolator(float lo_in, float hi_in, float speed_in)
     target = draw();
 }
 
-float randomInterpolator::draw() const { return randomStepInRange(lo, hi); }
+float randomInterpolator::draw() const
+{
+    return randomStepInRange(lo, hi);
+}
 
 void randomInterpolator::update()
 {
@@ -33,9 +36,15 @@ void randomInterpolator::update()
     value = current;
 }
 
-bool randomInterpolator::isStateless() { return false; }
+bool randomInterpolator::isStateless()
+{
+    return false;
+}
 
-void randomInterpolator::setCurrent(float x) { current = x; }
+void randomInterpolator::setCurrent(float x)
+{
+    current = x;
+}
 
 gradualInterpolator::gradualInterpolator(float initial_in, float target_in, float rate_in)
     : initial(initial_in), current(initial_in), target(target_in), rate(rate_in)
@@ -49,7 +58,10 @@ void gradualInterpolator::update()
     value = current;
 }
 
-bool gradualInterpolator::isStateless() { return false; }
+bool gradualInterpolator::isStateless()
+{
+    return false;
+}
 
 void gradualInterpolator::reset()
 {
@@ -57,8 +69,8 @@ void gradualInterpolator::reset()
     current = initial;
 }
 
-springInterpolator::springInterpolator(
-    float initial_in, float target_in, float stiffness_in, float damping_in)
+springInterpolator::springInterpolator(float initial_in, float target_in, float stiffness_in,
+                                       float damping_in)
     : stiffness(stiffness_in), damping(damping_in), current(initial_in), initial(initial_in),
       target(target_in)
 {
@@ -73,7 +85,10 @@ void springInterpolator::update()
     value = current;
 }
 
-bool springInterpolator::isStateless() { return false; }
+bool springInterpolator::isStateless()
+{
+    return false;
+}
 
 void springInterpolator::reset()
 {
@@ -87,7 +102,10 @@ bounceInterpolator::bounceInterpolator(float from, float to, float speed)
 {
 }
 
-bounceInterpolator::~bounceInterpolator() { delete bounce; }
+bounceInterpolator::~bounceInterpolator()
+{
+    delete bounce;
+}
 
 void bounceInterpolator::update()
 {
@@ -96,7 +114,10 @@ void bounceInterpolator::update()
     value = bounce->getValue();
 }
 
-bool bounceInterpolator::isStateless() { return false; }
+bool bounceInterpolator::isStateless()
+{
+    return false;
+}
 
 void bounceInterpolator::reset()
 {
@@ -113,7 +134,10 @@ void deltaInterpolator::update()
     value = total;
 }
 
-bool deltaInterpolator::isStateless() { return false; }
+bool deltaInterpolator::isStateless()
+{
+    return false;
+}
 
 void deltaInterpolator::reset()
 {
@@ -121,10 +145,10 @@ void deltaInterpolator::reset()
     total = 0.0f;
 }
 
-sinInterpolator::sinInterpolator(
-    float amplitude_in, float frequency_in, float phase_in, float decay_in, float offset_in)
-    : amplitude(amplitude_in), frequency(frequency_in), phase(phase_in), decay(decay_in),
-      offset(offset_in), factor(decay_in)
+sinInterpolator::sinInterpolator(float amplitude_in, float frequency_in, float phase_in, float decay_in,
+                                 float offset_in)
+    : amplitude(amplitude_in), frequency(frequency_in), phase(phase_in), decay(decay_in), offset(offset_in),
+      factor(decay_in)
 {
     loop = false;
     clampEnd = false;
@@ -137,7 +161,10 @@ void sinInterpolator::update()
     value = std::sin(frequency * t + phase) * (factor * amplitude) + offset;
 }
 
-bool sinInterpolator::isStateless() { return false; }
+bool sinInterpolator::isStateless()
+{
+    return false;
+}
 
 void sinInterpolator::reset()
 {
@@ -145,8 +172,8 @@ void sinInterpolator::reset()
     factor = decay;
 }
 
-gravityCollideInterpolator::gravityCollideInterpolator(
-    float position_in, float floor_in, float velocity_in, float gravity_in, float restitution_in)
+gravityCollideInterpolator::gravityCollideInterpolator(float position_in, float floor_in, float velocity_in,
+                                                       float gravity_in, float restitution_in)
     : floor(floor_in), gravity(gravity_in), position(position_in), velocity(velocity_in),
       restitution(restitution_in)
 {
@@ -165,4 +192,7 @@ void gravityCollideInterpolator::update()
     value = position;
 }
 
-bool gravityCollideInterpolator::isStateless() { return false; }
+bool gravityCollideInterpolator::isStateless()
+{
+    return false;
+}

@@ -108,8 +108,7 @@ public:
 // Falls under gravity and bounces off a floor, losing speed by `restitution`.
 class gravityCollideInterpolator : public basicInterpolator {
 public:
-    gravityCollideInterpolator(
-        float position, float floor, float velocity, float gravity, float restitution);
+    gravityCollideInterpolator(float position, float floor, float velocity, float gravity, float restitution);
 
     void update() override;
     bool isStateless() override;

@@ -83,7 +83,7 @@ TEST(FixedValueInterpolator, SteppedLookup)
         float expected;
     };
     for (Case c : {Case{3.0f, 5.0f}, Case{9.6f, 7.0f}, Case{-0.4f, 5.0f}, Case{-0.6f, 0.0f},
-             Case{10.4f, 7.0f}, Case{250.0f, 7.0f}}) {
+                   Case{10.4f, 7.0f}, Case{250.0f, 7.0f}}) {
         EXPECT_FLOAT_EQ(curve.valueAtStep(c.frame), c.expected) << "frame " << c.frame;
     }
 

@@ -62,9 +62,9 @@ TEST(BezierPathSplineInterpolator, PinnedValuesOfAnEasedCurve)
         float expected;
     };
     for (Case c : {Case{6, 0.936f}, Case{10, 2.333333f}, Case{15, 4.5f}, Case{24, 8.064f},
-             // Between frames the value blends the two frame samples linearly.
-             Case{7.5f, 0.5f * (easedAt(7) + easedAt(8))}, Case{0.99f, 0.0f}, Case{30, 9.0f},
-             Case{31.5f, 9.0f}, Case{-3, 0.0f}}) {
+                   // Between frames the value blends the two frame samples linearly.
+                   Case{7.5f, 0.5f * (easedAt(7) + easedAt(8))}, Case{0.99f, 0.0f}, Case{30, 9.0f},
+                   Case{31.5f, 9.0f}, Case{-3, 0.0f}}) {
         EXPECT_NEAR(curve.valueAtStep(c.frame), c.expected, 1e-4f) << "frame " << c.frame;
     }
 }
@@ -106,8 +106,7 @@ TEST(BezierPathSplineInterpolator, AddKeyBuildsStraightSegments)
     // A key inside a curved segment leaves both halves straight.
     bezierPathSplineInterpolator eased = curveOf(kEased);
     eased.addKey(12.0f, 7.0f);
-    expectPoints(eased.getPoints(),
-        {{0, 0}, {6, 3.5f}, {6, 3.5f}, {12, 7}, {21, 8}, {21, 8}, {30, 9}});
+    expectPoints(eased.getPoints(), {{0, 0}, {6, 3.5f}, {6, 3.5f}, {12, 7}, {21, 8}, {21, 8}, {30, 9}});
     EXPECT_NEAR(eased.valueAtStep(6.0f), 3.5f, 1e-4f);
     EXPECT_EQ(eased.lastFrame, 30);
 
@@ -258,21 +257,30 @@ TEST(BezierPathSplineInterpolator, BlendLoopEnds)
 
 TEST(BezierPathSplineInterpolator, InsertCurvePastesAndHolds)
 {
-    bezierPathSplineInterpolator target = curveOf({{0, 0}, {3, 1}, {7, 1}, {10, 1}, {13, 1},
-        {17, 1}, {20, 5}});
+    bezierPathSplineInterpolator target =
+        curveOf({{0, 0}, {3, 1}, {7, 1}, {10, 1}, {13, 1}, {17, 1}, {20, 5}});
     const bezierPathSplineInterpolator source = curveOf({{0, 2}, {1, 3}, {3, 3}, {4, 4}});
     ASSERT_TRUE(target.insertCurve(source, 6, 8.0f));
-    expectPoints(target.getPoints(),
-        {{0, 0}, {4, 1}, {4, 1}, {8, 2}, {9, 3}, {11, 3}, {12, 4}, {13, 4}, {13, 4}, {14, 4},
-            {17, 4.5f}, {17, 4.5f}, {20, 5}});
+    expectPoints(target.getPoints(), {{0, 0},
+                                      {4, 1},
+                                      {4, 1},
+                                      {8, 2},
+                                      {9, 3},
+                                      {11, 3},
+                                      {12, 4},
+                                      {13, 4},
+                                      {13, 4},
+                                      {14, 4},
+                                      {17, 4.5f},
+                                      {17, 4.5f},
+                                      {20, 5}});
     EXPECT_FALSE(target.hasKeyAtTime(10.0f));
     EXPECT_NEAR(target.valueAtStep(14.0f), 4.0f, 1e-4f);
 
     // Without a hold the pasted block ends with the source; an empty source changes nothing.
     bezierPathSplineInterpolator plain = curveOf({{0, 0}, {10, 0}, {20, 0}, {30, 0}});
     ASSERT_TRUE(plain.insertCurve(source, 0, 0.0f));
-    expectPoints(plain.getPoints(),
-        {{0, 2}, {1, 3}, {3, 3}, {4, 4}, {17, 2}, {17, 2}, {30, 0}});
+    expectPoints(plain.getPoints(), {{0, 2}, {1, 3}, {3, 3}, {4, 4}, {17, 2}, {17, 2}, {30, 0}});
     bezierPathSplineInterpolator emptied(0.0f, 0.0f);
     emptied.clear();
     EXPECT_FALSE(plain.insertCurve(emptied, 3, 2.0f));
@@ -311,8 +319,7 @@ TEST(BezierPathSplineInterpolator, HoldBeforeKey)
 {
     bezierPathSplineInterpolator curve = curveOf({{0, 0}, {3, 5}, {7, 5}, {10, 8}});
     curve.addHoldBeforeKey(3, true);
-    expectPoints(curve.getPoints(),
-        {{0, 0}, {4.5f, 0}, {4.5f, 0}, {9, 0}, {9.5f, 4}, {9.5f, 4}, {10, 8}});
+    expectPoints(curve.getPoints(), {{0, 0}, {4.5f, 0}, {4.5f, 0}, {9, 0}, {9.5f, 4}, {9.5f, 4}, {10, 8}});
     EXPECT_NEAR(curve.valueAtStep(6.0f), 0.0f, 1e-5f);
 
     bezierPathSplineInterpolator close = curveOf({{0, 0}, {0.3f, 0}, {0.6f, 1}, {1, 1}});

@@ -13,17 +13,20 @@ namespace {
 float ease(const EaseFunction& f, int kind, float t, float b, float c, float d)
 {
     switch (kind) {
-    case EASE_IN: return f.easeIn(t, b, c, d);
-    case EASE_OUT: return f.easeOut(t, b, c, d);
-    default: return f.easeInOut(t, b, c, d);
+    case EASE_IN:
+        return f.easeIn(t, b, c, d);
+    case EASE_OUT:
+        return f.easeOut(t, b, c, d);
+    default:
+        return f.easeInOut(t, b, c, d);
     }
 }
 
 bezierPathSplineInterpolator fourKeyCurve()
 {
     bezierPathSplineInterpolator curve(0.0f, 0.0f);
-    curve.getPoints() = {{0, 0}, {3, 2}, {7, 2}, {10, 2}, {13, 2}, {17, 8}, {20, 8}, {23, 8},
-        {27, 1}, {30, 1}};
+    curve.getPoints() = {{0, 0},  {3, 2},  {7, 2},  {10, 2}, {13, 2},
+                         {17, 8}, {20, 8}, {23, 8}, {27, 1}, {30, 1}};
     curve.rebuildCurve();
     return curve;
 }
@@ -43,18 +46,12 @@ TEST(EaseFunctions, Shapes)
         float expected;
     };
     const Case cases[] = {
-        {&cubic, EASE_IN, 5, 0, 10, 10, 1.25f},
-        {&cubic, EASE_OUT, 5, 0, 10, 10, 8.75f},
-        {&cubic, EASE_IN_OUT, 5, 0, 10, 10, 5.0f},
-        {&cubic, EASE_IN_OUT, 2.5f, 0, 10, 10, 0.625f},
-        {&back, EASE_IN, 5, 0, 10, 10, -0.876975f},
-        {&back, EASE_OUT, 5, 0, 10, 10, 10.876975f},
-        {&back, EASE_IN_OUT, 5, 0, 10, 10, 5.0f},
-        {&back, EASE_IN_OUT, 2.5f, 0, 10, 10, -0.996818f},
-        {&elastic, EASE_IN, 0.5f, 0, 1, 1, -0.015625f},
-        {&elastic, EASE_OUT, 0.5f, 0, 1, 1, 1.015625f},
-        {&bounce, EASE_OUT, 0.5f, 0, 1, 1, 0.765625f},
-        {&bounce, EASE_IN, 0.5f, 0, 1, 1, 0.234375f},
+        {&cubic, EASE_IN, 5, 0, 10, 10, 1.25f},         {&cubic, EASE_OUT, 5, 0, 10, 10, 8.75f},
+        {&cubic, EASE_IN_OUT, 5, 0, 10, 10, 5.0f},      {&cubic, EASE_IN_OUT, 2.5f, 0, 10, 10, 0.625f},
+        {&back, EASE_IN, 5, 0, 10, 10, -0.876975f},     {&back, EASE_OUT, 5, 0, 10, 10, 10.876975f},
+        {&back, EASE_IN_OUT, 5, 0, 10, 10, 5.0f},       {&back, EASE_IN_OUT, 2.5f, 0, 10, 10, -0.996818f},
+        {&elastic, EASE_IN, 0.5f, 0, 1, 1, -0.015625f}, {&elastic, EASE_OUT, 0.5f, 0, 1, 1, 1.015625f},
+        {&bounce, EASE_OUT, 0.5f, 0, 1, 1, 0.765625f},  {&bounce, EASE_IN, 0.5f, 0, 1, 1, 0.234375f},
         {&bounce, EASE_IN_OUT, 2.0f, 1, 2, 4, 2.0f},
     };
     for (const Case& c : cases) {
@@ -100,8 +97,7 @@ TEST(EasedKeys, FitTheShapeOnWholeFrames)
     fitted.rebuildCurve();
     for (int f = 10; f <= 40; ++f) {
         // Within 5 % of the change: the fit floors key times to whole frames.
-        EXPECT_NEAR(fitted.valueAtStep(float(f)), elastic.easeOut(float(f - 10), 2.0f, 6.0f, 30.0f),
-            0.3f)
+        EXPECT_NEAR(fitted.valueAtStep(float(f)), elastic.easeOut(float(f - 10), 2.0f, 6.0f, 30.0f), 0.3f)
             << "frame " << f;
     }
 
