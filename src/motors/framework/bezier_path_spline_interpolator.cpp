@@ -151,9 +151,8 @@ int bezierPathSplineInterpolator::findKeyNear(float time, float tolerance) const
 
 void bezierPathSplineInterpolator::setKeyValue(int i, float value)
 {
-    const int n = int(points.size());
-    const bool straightBefore = i >= 3 && isSegmentLinear(i, 1);
-    const bool straightAfter = i < n - 3 && isSegmentLinear(i, -1);
+    const bool straightBefore = isSegmentLinear(i, 1);
+    const bool straightAfter = isSegmentLinear(i, -1);
     points[i].y = value;
     if (straightBefore) {
         straightenSegment(i, 1);
@@ -161,7 +160,7 @@ void bezierPathSplineInterpolator::setKeyValue(int i, float value)
     if (straightAfter) {
         straightenSegment(i, -1);
     }
-    if (n >= 2) {
+    if (points.size() >= 2) {
         rebuildCurve();
     }
 }
@@ -209,27 +208,26 @@ bool bezierPathSplineInterpolator::removeKey(int index, bool isKeyNumber)
     return true;
 }
 
-void bezierPathSplineInterpolator::makeSegmentLinear(int keyIndex, bool before)
+int bezierPathSplineInterpolator::segmentNeighbour(int keyIndex, int direction) const
 {
     const int n = int(points.size());
-    if (n < 4 || keyIndex < 0 || keyIndex >= n || !isKeyPointIndex(keyIndex)) {
-        return;
+    const int other = keyIndex - 3 * direction;
+    if ((direction != 1 && direction != -1) || keyIndex < 0 || keyIndex >= n || !isKeyPointIndex(keyIndex) ||
+        other < 0 || other >= n) {
+        return -1;
     }
-    const int other = before ? keyIndex - 3 : keyIndex + 3;
-    if (other < 0 || other >= n) {
-        return;
-    }
+    return other;
+}
+
+void bezierPathSplineInterpolator::makeSegmentLinear(int keyIndex, bool before)
+{
     straightenSegment(keyIndex, before ? 1 : -1);
 }
 
 void bezierPathSplineInterpolator::makeSegmentEased(int keyIndex, bool before)
 {
-    const int n = int(points.size());
-    if (n < 4 || keyIndex < 0 || keyIndex >= n || !isKeyPointIndex(keyIndex)) {
-        return;
-    }
-    const int other = before ? keyIndex - 3 : keyIndex + 3;
-    if (other < 0 || other >= n) {
+    const int other = segmentNeighbour(keyIndex, before ? 1 : -1);
+    if (other < 0) {
         return;
     }
     const int k0 = std::min(keyIndex, other);
@@ -243,9 +241,8 @@ void bezierPathSplineInterpolator::makeSegmentEased(int keyIndex, bool before)
 
 bool bezierPathSplineInterpolator::isSegmentLinear(int keyIndex, int direction)
 {
-    const int n = int(points.size());
-    const int other = keyIndex - 3 * direction;
-    if ((direction != 1 && direction != -1) || keyIndex < 0 || keyIndex >= n || other < 0 || other >= n) {
+    const int other = segmentNeighbour(keyIndex, direction);
+    if (other < 0) {
         return false;
     }
     const glm::vec2 k = points[keyIndex];
@@ -469,9 +466,8 @@ void bezierPathSplineInterpolator::rampScaleValues(int first, int last, bool fro
 
 void bezierPathSplineInterpolator::straightenSegment(int keyIndex, int direction)
 {
-    const int n = int(points.size());
-    const int other = keyIndex - 3 * direction;
-    if ((direction != 1 && direction != -1) || keyIndex < 0 || keyIndex >= n || other < 0 || other >= n) {
+    const int other = segmentNeighbour(keyIndex, direction);
+    if (other < 0) {
         return;
     }
     const glm::vec2 m = midpoint(points[keyIndex], points[other]);
@@ -481,12 +477,8 @@ void bezierPathSplineInterpolator::straightenSegment(int keyIndex, int direction
 
 void bezierPathSplineInterpolator::addHoldBeforeKey(int keyIndex, bool before)
 {
-    const int n = int(points.size());
-    if (n < 4 || keyIndex < 0 || keyIndex >= n || !isKeyPointIndex(keyIndex)) {
-        return;
-    }
-    const int neighbour = before ? keyIndex - 3 : keyIndex + 3;
-    if (neighbour < 0 || neighbour >= n) {
+    const int neighbour = segmentNeighbour(keyIndex, before ? 1 : -1);
+    if (neighbour < 0) {
         return;
     }
     const int earlier = std::min(keyIndex, neighbour);

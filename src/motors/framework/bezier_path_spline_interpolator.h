@@ -80,4 +80,7 @@ private:
     void insertKeyAt(int segment, float time, float value);
     void setKeyValue(int keyIndex, float value);
     int findKeyNear(float time, float tolerance) const;
+    // The key at the other end of the segment before (direction 1) or after (-1) the key,
+    // or -1 when keyIndex is no key or there is no such segment.
+    int segmentNeighbour(int keyIndex, int direction) const;
 };
