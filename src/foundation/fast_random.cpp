@@ -9,8 +9,7 @@ std::uint32_t fastRandomSeed = 1000;
 
 int randomIntRange(int a, int b)
 {
-    if (a >= b)
-        return a;
+    if (a >= b) return a;
     // The span may not fit an int (e.g. INT_MIN..INT_MAX); the result always does.
     const long long span = static_cast<long long>(b) - a;
     return static_cast<int>(a + std::rand() % span);
@@ -29,16 +28,14 @@ int fastRandom()
 
 int fastRandomRange(int a, int b)
 {
-    if (a >= b)
-        return a;
+    if (a >= b) return a;
     const long long span = static_cast<long long>(b) - a;
     return static_cast<int>(a + fastRandom() % span);
 }
 
 glm::vec2 fastRandomGridPoint(glm::vec2 corner, glm::vec2 origin, int n)
 {
-    if (n <= 0)
-        return origin;
+    if (n <= 0) return origin;
     const glm::vec2 cell = (corner - origin) * (1.0f / static_cast<float>(n));
     const int r1 = fastRandom();
     const int r2 = fastRandom();
@@ -47,8 +44,7 @@ glm::vec2 fastRandomGridPoint(glm::vec2 corner, glm::vec2 origin, int n)
 
 glm::vec2 gridCellPoint(glm::vec2 corner, glm::vec2 origin, int n, int index)
 {
-    if (n <= 0)
-        return origin;
+    if (n <= 0) return origin;
     const glm::vec2 cell = (corner - origin) * (1.0f / static_cast<float>(n));
     float x = static_cast<float>(index % n) * cell.x + origin.x;
     float y = static_cast<float>(index / n) * cell.y + origin.y;

@@ -21,12 +21,10 @@ namespace {
 std::int64_t readableFileSize(const std::string& path, std::ifstream& in)
 {
     in.open(path, std::ios::binary);
-    if (!in.is_open())
-        return -1;
+    if (!in.is_open()) return -1;
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > static_cast<std::uintmax_t>(INT64_MAX))
-        return -1;
+    if (ec || size > static_cast<std::uintmax_t>(INT64_MAX)) return -1;
     return static_cast<std::int64_t>(size);
 }
 
@@ -35,8 +33,7 @@ bool writeAll(int fd, const char* data, std::size_t size)
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         data += n;
@@ -55,11 +52,9 @@ bool replaceFile(const std::string& target, const std::function<bool(int fd)>& f
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
+        if (fd < 0 && errno != EEXIST) return false;
     }
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     const bool written = fill(fd);
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
@@ -100,8 +95,7 @@ unsigned char* readFileBytes(const std::string& path, std::int64_t& length)
     length = 0;
     std::ifstream in;
     const std::int64_t size = readableFileSize(path, in);
-    if (size < 0)
-        return nullptr;
+    if (size < 0) return nullptr;
     auto bytes = std::make_unique<unsigned char[]>(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.get()), size);
     // A file that shrank while being read yields what was there.
@@ -113,8 +107,7 @@ std::vector<unsigned char> readFileToVector(const std::string& path)
 {
     std::ifstream in;
     const std::int64_t size = readableFileSize(path, in);
-    if (size < 0)
-        return {};
+    if (size < 0) return {};
     std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), size);
     bytes.resize(static_cast<std::size_t>(in.gcount()));
@@ -132,8 +125,7 @@ std::string readFileToString(const std::string& path)
 {
     std::ifstream in;
     const std::int64_t size = readableFileSize(path, in);
-    if (size < 0)
-        return {};
+    if (size < 0) return {};
     std::string text(static_cast<std::size_t>(size), '\0');
     in.read(text.data(), size);
     text.resize(static_cast<std::size_t>(in.gcount()));
@@ -147,20 +139,18 @@ bool writeStringToFile(const std::string& path, const std::string& text)
 
 bool fileCopy(const std::string& source, const std::string& target)
 {
-    if (source == target)
-        return true;
+    if (source == target) return true;
     std::ifstream in(source, std::ios::binary);
     std::error_code ec;
-    const bool copied = in.is_open() && std::filesystem::is_regular_file(source, ec) &&
-                        replaceFile(target, [&](int fd) {
-                            char buffer[65536];
-                            while (in) {
-                                in.read(buffer, sizeof buffer);
-                                if (!writeAll(fd, buffer, static_cast<std::size_t>(in.gcount())))
-                                    return false;
-                            }
-                            return in.eof();
-                        });
+    const bool copied =
+        in.is_open() && std::filesystem::is_regular_file(source, ec) && replaceFile(target, [&](int fd) {
+            char buffer[65536];
+            while (in) {
+                in.read(buffer, sizeof buffer);
+                if (!writeAll(fd, buffer, static_cast<std::size_t>(in.gcount()))) return false;
+            }
+            return in.eof();
+        });
     if (!copied) {
         std::cout << "fileCopy() - ERROR! Could not copy " << source << " to " << target << std::endl;
         return false;

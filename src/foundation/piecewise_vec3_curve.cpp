@@ -3,8 +3,7 @@
 void piecewiseVec3Curve::buildSegments()
 {
     segments.clear();
-    if (points.size() < 2)
-        return;
+    if (points.size() < 2) return;
     const std::size_t count = points.size() - 1;
     const float step = 1.0f / static_cast<float>(count);
     float low = 0.0f;

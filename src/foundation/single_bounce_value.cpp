@@ -11,24 +11,20 @@ void singleBounceValue::step()
     if (start < end) {
         if (current > end) {
             current = end;
-            if (!noBounce)
-                forward = false;
+            if (!noBounce) forward = false;
         }
         if (current < start) {
             current = start;
-            if (!noBounce)
-                forward = true;
+            if (!noBounce) forward = true;
         }
     } else {
         if (current < end) {
             current = end;
-            if (!noBounce)
-                forward = false;
+            if (!noBounce) forward = false;
         }
         if (current > start) {
             current = start;
-            if (!noBounce)
-                forward = true;
+            if (!noBounce) forward = true;
         }
     }
 }

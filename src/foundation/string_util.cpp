@@ -12,8 +12,7 @@ int stringToInt(const std::string& text)
 {
     std::istringstream in(text);
     int value = 0;
-    if (!(in >> value))
-        return 0;
+    if (!(in >> value)) return 0;
     return value;
 }
 
@@ -46,23 +45,18 @@ std::string vec2ToString(const glm::vec2& v)
 bool isNumber(const std::string& text)
 {
     std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    if (i == text.size())
-        return false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i == text.size()) return false;
     bool seenPoint = false;
     for (; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c > 0x7f)
-            return false;
-        if (c >= '0' && c <= '9')
-            continue;
+        if (c > 0x7f) return false;
+        if (c >= '0' && c <= '9') continue;
         if (c == '.' && !seenPoint) {
             seenPoint = true;
             continue;
         }
-        if (c == 'f' && seenPoint && i + 1 == text.size())
-            continue;
+        if (c == 'f' && seenPoint && i + 1 == text.size()) continue;
         return false;
     }
     return true;
@@ -98,8 +92,7 @@ void toUpperString(std::string& text)
 
 bool containsIgnoreCase(const std::string& text, const std::string& part)
 {
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     const auto it = std::search(text.begin(), text.end(), part.begin(), part.end(),
                                 [](char a, char b) { return upperAscii(a) == upperAscii(b); });
     return it != text.end();
@@ -112,8 +105,7 @@ std::vector<std::string> splitString(const std::string& text, const std::string&
     while (start < text.size()) {
         const std::size_t stop = text.find_first_of(delimiters, start);
         const std::size_t end = (stop == std::string::npos) ? text.size() : stop;
-        if (end > start)
-            pieces.push_back(text.substr(start, end - start));
+        if (end > start) pieces.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     return pieces;
@@ -123,15 +115,13 @@ std::string getUniqueName(const std::string& base, const std::vector<std::string
 {
     for (long long n = 0;; ++n) {
         std::string candidate = base + std::to_string(n);
-        if (std::find(names.begin(), names.end(), candidate) == names.end())
-            return candidate;
+        if (std::find(names.begin(), names.end(), candidate) == names.end()) return candidate;
     }
 }
 
 std::uint32_t crc32(const unsigned char* bytes, std::size_t length)
 {
-    if (length == 0)
-        return 0;
+    if (length == 0) return 0;
     return static_cast<std::uint32_t>(crc32_z(0L, bytes, length));
 }
 
@@ -141,8 +131,7 @@ std::uint64_t elfHash(const char* text)
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
         h = (h << 4) + *p;
         const std::uint64_t g = h & 0xF0000000u;
-        if (g != 0)
-            h ^= g >> 24;
+        if (g != 0) h ^= g >> 24;
         h &= ~g;
     }
     return h;

@@ -12,8 +12,7 @@ namespace VectorUtil {
 glm::vec2 normalizeVec2(const glm::vec2& v)
 {
     const float len = std::sqrt(v.x * v.x + v.y * v.y);
-    if (!(len >= normalizeTolerance))
-        return v;
+    if (!(len >= normalizeTolerance)) return v;
     const float inv = 1.0f / len;
     return {v.x * inv, v.y * inv};
 }
@@ -59,8 +58,7 @@ void scaleMat3(float sx, float sy, float* m)
 
 void rotateMat3(float degrees, float* m)
 {
-    if (degrees == 0.0f)
-        return;
+    if (degrees == 0.0f) return;
     const float r = 6.2831855f / (360.0f / degrees);
     const float c = std::cos(r);
     const float s = std::sin(r);
@@ -164,8 +162,7 @@ bool nearlyEqualVec2(const glm::vec2& a, const glm::vec2& b)
 glm::vec2 clampVec2Length(const glm::vec2& v, float maxLen)
 {
     const float len = lengthVec2(v);
-    if (len <= maxLen)
-        return v;
+    if (len <= maxLen) return v;
     return v * (maxLen / len);
 }
 
@@ -207,8 +204,7 @@ glm::vec2 fromLocalFrame(const glm::vec2& v, const glm::vec2& offset, float a)
 glm::vec2 randomPtInDisc(const glm::vec2& centre, int steps, float radius)
 {
     // No distances to choose from: there is no ring to land on.
-    if (steps <= 0)
-        return centre;
+    if (steps <= 0) return centre;
     const int first = fastRandom();
     const int second = fastRandom();
     const float angle = degToRad(static_cast<float>(first % 360));
@@ -263,10 +259,8 @@ glm::vec2 averagePoint(const std::vector<glm::vec2>& pts)
 namespace {
 template <typename T> T clampValue(T v, T lo, T hi)
 {
-    if (v > hi)
-        v = hi;
-    if (v < lo)
-        v = lo;
+    if (v > hi) v = hi;
+    if (v < lo) v = lo;
     return v;
 }
 } // namespace
@@ -284,14 +278,10 @@ float clampFloat(float v, float lo, float hi)
 glm::vec2 clampVec2(const glm::vec2& p, const glm::vec2& min, const glm::vec2& max)
 {
     glm::vec2 r = p;
-    if (p.x < min.x)
-        r.x = min.x;
-    if (p.x > max.x)
-        r.x = max.x;
-    if (p.y < min.y)
-        r.y = min.y;
-    if (p.y > max.y)
-        r.y = max.y;
+    if (p.x < min.x) r.x = min.x;
+    if (p.x > max.x) r.x = max.x;
+    if (p.y < min.y) r.y = min.y;
+    if (p.y > max.y) r.y = max.y;
     return r;
 }
 
@@ -299,8 +289,7 @@ glm::vec2 clampVec2(const glm::vec2& p, const glm::vec2& min, const glm::vec2& m
 
 std::pair<glm::vec2, glm::vec2> getMinMaxPts(const std::vector<glm::vec2>& pts)
 {
-    if (pts.empty())
-        return {glm::vec2(0.0f), glm::vec2(0.0f)};
+    if (pts.empty()) return {glm::vec2(0.0f), glm::vec2(0.0f)};
     glm::vec2 mn = pts.front();
     glm::vec2 mx = pts.front();
     for (const glm::vec2& p : pts) {
@@ -347,8 +336,8 @@ bool boxesTouch(const glm::vec2& aMin, const glm::vec2& aMax, const glm::vec2& b
 
 bool boxInsideBox(const glm::vec2& aMin, const glm::vec2& aMax, const glm::vec2& bMin, const glm::vec2& bMax)
 {
-    return aMin.x > bMin.x && aMin.x < bMax.x && aMin.y > bMin.y && aMin.y < bMax.y &&
-           aMax.x > bMin.x && aMax.x < bMax.x && aMax.y > bMin.y && aMax.y < bMax.y;
+    return aMin.x > bMin.x && aMin.x < bMax.x && aMin.y > bMin.y && aMin.y < bMax.y && aMax.x > bMin.x &&
+           aMax.x < bMax.x && aMax.y > bMin.y && aMax.y < bMax.y;
 }
 
 bool boxesOverlap(const glm::vec2& aMin, const glm::vec2& aMax, const glm::vec2& bMin, const glm::vec2& bMax)
@@ -358,24 +347,20 @@ bool boxesOverlap(const glm::vec2& aMin, const glm::vec2& aMax, const glm::vec2&
 
 glm::vec2 stepBoxClear(const glm::vec2& lo, const glm::vec2& hi, const std::vector<boxRecord>& boxes, float s)
 {
-    if (hi.x <= lo.x)
-        return lo;
+    if (hi.x <= lo.x) return lo;
     const glm::vec2 step = hi * s - lo;
     glm::vec2 cur = lo;
     for (;;) {
         const bool blocked = std::any_of(boxes.begin(), boxes.end(), [&](const boxRecord& k) {
             return !(cur.y > k.second.y || k.first.x > hi.x || cur.x > k.second.x || k.first.y > hi.y);
         });
-        if (!blocked)
-            return cur;
+        if (!blocked) return cur;
         const glm::vec2 next = cur + step;
         // A step that moves the box neither right nor up leaves it blocked by the same box
         // forever (a non-positive or NaN step, or one lost to rounding).
-        if (!(next.x > cur.x) && !(next.y > cur.y))
-            return cur;
+        if (!(next.x > cur.x) && !(next.y > cur.y)) return cur;
         cur = next;
-        if (cur.x >= hi.x)
-            return cur;
+        if (cur.x >= hi.x) return cur;
     }
 }
 
@@ -389,8 +374,7 @@ bool circlesOverlap(const glm::vec2& c1, float r1, const glm::vec2& c2, float r2
 bool circleHitsCellGrid(const glm::vec2& c, float r, const glm::vec2& rectCentre, float width, float height,
                         int columns)
 {
-    if (columns <= 0)
-        return false;
+    if (columns <= 0) return false;
     const float cell = width / static_cast<float>(columns);
     const float half = cell / 2.0f;
     // Rows out of the int range (a zero cell width among them) count as one row, as the
@@ -404,8 +388,7 @@ bool circleHitsCellGrid(const glm::vec2& c, float r, const glm::vec2& rectCentre
         const float y = y0 + static_cast<float>(row) * cell;
         for (int col = 0; col < columns; ++col) {
             const float x = x0 + static_cast<float>(col) * cell;
-            if ((x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= reach)
-                return true;
+            if ((x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= reach) return true;
         }
     }
     return false;
@@ -420,8 +403,7 @@ std::pair<bool, glm::vec2> segmentIntersection(const glm::vec2& p1, const glm::v
     const glm::vec2 s2 = p4 - p3;
     const float denom = s1.x * s2.y - s2.x * s1.y;
     const std::pair<bool, glm::vec2> miss{false, glm::vec2(0.0f)};
-    if (denom == 0.0f)
-        return miss;
+    if (denom == 0.0f) return miss;
     const glm::vec2 d = p1 - p3;
     const float sN = s1.x * d.y - s1.y * d.x;
     const float tN = s2.x * d.y - s2.y * d.x;
@@ -454,8 +436,7 @@ bool segmentsIntersect(const glm::vec2& p1, const glm::vec2& q1, const glm::vec2
     const int o2 = orientation(p1, q1, q2);
     const int o3 = orientation(p2, q2, p1);
     const int o4 = orientation(p2, q2, q1);
-    if (o1 * o2 < 0 && o3 * o4 < 0)
-        return true;
+    if (o1 * o2 < 0 && o3 * o4 < 0) return true;
     return (o1 == 0 && onSegment(p1, p2, q1)) || (o2 == 0 && onSegment(p1, q2, q1)) ||
            (o3 == 0 && onSegment(p2, p1, q2)) || (o4 == 0 && onSegment(p2, q1, q2));
 }
@@ -471,8 +452,7 @@ bool segmentsCollinearOverlap(const glm::vec2& p, const glm::vec2& q, const glm:
         // Rounding can make the difference slightly negative for a point on the line.
         return std::sqrt(std::max(0.0f, dotVec2(v, v) - dotVec2(along, along)));
     };
-    if (!(lineDistance(p) <= 0.0001f && lineDistance(q) <= 0.0001f))
-        return false;
+    if (!(lineDistance(p) <= 0.0001f && lineDistance(q) <= 0.0001f)) return false;
     const float tp = dotVec2(p - a, n);
     const float tq = dotVec2(q - a, n);
     return (tp <= 0.0f && 0.0f <= tq) || (tq <= 0.0f && 0.0f <= tp) || (0.0f <= tp && tp <= len) ||
@@ -486,8 +466,7 @@ bool segmentHitsBounds(const std::vector<glm::vec2>& pts, const glm::vec2& a, co
     float x1 = std::max(a.x, b.x);
     x1 = std::min(x1, mx.x);
     x0 = std::max(x0, mn.x);
-    if (x0 > x1)
-        return false;
+    if (x0 > x1) return false;
     float y0 = a.y;
     float y1 = b.y;
     const float dx = b.x - a.x;
@@ -497,8 +476,7 @@ bool segmentHitsBounds(const std::vector<glm::vec2>& pts, const glm::vec2& a, co
         y0 = x0 * k + c;
         y1 = x1 * k + c;
     }
-    if (y0 > y1)
-        std::swap(y0, y1);
+    if (y0 > y1) std::swap(y0, y1);
     y1 = std::min(y1, mx.y);
     y0 = std::max(y0, mn.y);
     return y0 <= y1;
@@ -528,8 +506,7 @@ float segmentFraction(float maxDist, const glm::vec2& p, const glm::vec2& a, con
     const float len = lengthVec2(b - a);
     const glm::vec2 n = normalizeVec2(b - a);
     const float t = dotVec2(n, p - a);
-    if (t >= 0.0f && t <= len && lengthVec2(p - (a + n * t)) < maxDist)
-        return t / len;
+    if (t >= 0.0f && t <= len && lengthVec2(p - (a + n * t)) < maxDist) return t / len;
     return -1.0f;
 }
 

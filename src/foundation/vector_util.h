@@ -109,7 +109,8 @@ bool boxInsideBox(const glm::vec2& aMin, const glm::vec2& aMax, const glm::vec2&
 bool boxesOverlap(const glm::vec2& aMin, const glm::vec2& aMax, const glm::vec2& bMin, const glm::vec2& bMax);
 // Steps the box [lo, hi] by hi·s − lo until it touches none of boxes or its low corner
 // reaches hi.x. A step that cannot move it on stops it where it is.
-glm::vec2 stepBoxClear(const glm::vec2& lo, const glm::vec2& hi, const std::vector<boxRecord>& boxes, float s);
+glm::vec2 stepBoxClear(const glm::vec2& lo, const glm::vec2& hi, const std::vector<boxRecord>& boxes,
+                       float s);
 // Touching included.
 bool circlesOverlap(const glm::vec2& c1, float r1, const glm::vec2& c2, float r2);
 // Whether the circle, grown by half a cell, holds the centre of a square cell of the

@@ -144,7 +144,8 @@ TEST(VectorUtil, RandomPtInDisc)
     const int first = fastRandom(), second = fastRandom();
     setFastRandomSeed(1000);
     const float r = static_cast<float>(second % 7 + 1) / 7.0f * 2.0f;
-    expectNear(randomPtInDisc({0, 0}, 7, 2.0f), rotateVec2({r, 0}, degToRad(static_cast<float>(first % 360))));
+    const float angle = degToRad(static_cast<float>(first % 360));
+    expectNear(randomPtInDisc({0, 0}, 7, 2.0f), rotateVec2({r, 0}, angle));
 
     setFastRandomSeed(1000);
     EXPECT_EQ(randomPtInDisc(centre, 0, 1.0f), centre);
