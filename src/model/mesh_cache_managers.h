@@ -1,0 +1,261 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+class meshBone;
+class meshRenderRegion;
+
+// One bone at one baked frame.
+class meshBoneCache {
+public:
+    explicit meshBoneCache(const std::string& boneName) : name(boneName) {}
+    virtual ~meshBoneCache() = default;
+
+    std::string name;
+    glm::vec4 worldStartPt{0.0f};
+    glm::vec4 worldEndPt{0.0f};
+};
+
+// One region's displacement fields at one baked frame; empty where the field was off.
+class meshDisplacementCache {
+public:
+    explicit meshDisplacementCache(const std::string& regionName) : name(regionName) {}
+    virtual ~meshDisplacementCache() = default;
+
+    std::vector<glm::vec2>& getLocalDisplacements() { return localDisplacements; }
+    std::vector<glm::vec2>& getPostDisplacements() { return postDisplacements; }
+
+    std::string name;
+    std::vector<glm::vec2> localDisplacements;
+    std::vector<glm::vec2> postDisplacements;
+};
+
+// One region's UV warp at one baked frame.
+class meshUVWarpCache {
+public:
+    explicit meshUVWarpCache(const std::string& regionName) : name(regionName) {}
+    virtual ~meshUVWarpCache() = default;
+
+    void setUvWarpLocalOffset(const glm::vec2& v) { uvWarpLocalOffset = v; }
+    const glm::vec2& getUvWarpLocalOffset() const { return uvWarpLocalOffset; }
+    void setUvWarpGlobalOffset(const glm::vec2& v) { uvWarpGlobalOffset = v; }
+    const glm::vec2& getUvWarpGlobalOffset() const { return uvWarpGlobalOffset; }
+    void setUvWarpScale(const glm::vec2& v) { uvWarpScale = v; }
+    const glm::vec2& getUvWarpScale() const { return uvWarpScale; }
+
+    std::string name;
+    glm::vec2 uvWarpLocalOffset{0.0f, 0.0f};
+    glm::vec2 uvWarpGlobalOffset{0.0f, 0.0f};
+    glm::vec2 uvWarpScale{-1.0f, -1.0f};
+    bool enabled = false;
+    int32_t uvLevel = 0;
+};
+
+// One region's opacity and colour tints (percent) at one baked frame.
+class meshOpacityCache {
+public:
+    explicit meshOpacityCache(const std::string& regionName) : name(regionName) {}
+    virtual ~meshOpacityCache() = default;
+
+    std::string name;
+    float opacity = 100.0f;
+    float red = 100.0f;
+    float green = 100.0f;
+    float blue = 100.0f;
+};
+
+// What the four cache managers share: one slot of entries per frame from startTime to
+// endTime, a ready bit per slot and a lock. The baker stores frames while players read
+// them, so the slots and the ready bits are only touched under `mutex`; `allReady`
+// latches once every bit was seen set and is cleared only by initFrameRange.
+template <typename Entry>
+class meshCacheManagerBase {
+public:
+    using FrameTable = std::vector<std::vector<Entry>>;
+
+    meshCacheManagerBase() = default;
+    meshCacheManagerBase(const meshCacheManagerBase& other)
+    {
+        std::lock_guard<std::mutex> lock(other.mutex);
+        copyFrom(other);
+    }
+    meshCacheManagerBase& operator=(const meshCacheManagerBase& other)
+    {
+        if (this != &other) {
+            std::scoped_lock lock(mutex, other.mutex);
+            copyFrom(other);
+        }
+        return *this;
+    }
+    virtual ~meshCacheManagerBase() = default;
+
+    void initFrameRange(int32_t start, int32_t end)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        startTime = start;
+        endTime = end;
+        const int64_t count = std::max<int64_t>(0, int64_t(end) - int64_t(start) + 1);
+        frameTable.clear();
+        frameTable.resize(static_cast<size_t>(count));
+        readyBits.assign(static_cast<size_t>(count), 0);
+        allReady = false;
+    }
+
+    void markAllFramesReady()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::fill(readyBits.begin(), readyBits.end(), uint8_t(1));
+    }
+
+    bool isAllReady()
+    {
+        if (allReady) {
+            return true;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto count = std::count(readyBits.begin(), readyBits.end(), uint8_t(1));
+        if (!readyBits.empty() && count == int64_t(endTime) - int64_t(startTime) + 1) {
+            allReady = true;
+        }
+        return allReady;
+    }
+
+    // Direct access for fillers and exporters, without the lock: the caller makes sure no
+    // bake runs at the same time.
+    FrameTable& getFrameCaches() { return frameTable; }
+    int32_t getStartTime() const { return startTime; }
+    int32_t getEndTime() const { return endTime; }
+
+    int32_t frameIndexForTime(int32_t frame) const
+    {
+        if (frameTable.empty()) {
+            return 0;
+        }
+        const int64_t index = int64_t(frame) - int64_t(startTime);
+        return static_cast<int32_t>(std::clamp<int64_t>(index, 0, int64_t(frameTable.size()) - 1));
+    }
+
+protected:
+    // Builds the frame's entries from a bones or regions map in its iteration order, then
+    // replaces the frame's slot and marks it ready.
+    template <typename Map, typename MakeEntry>
+    void storeEntries(int32_t frame, const Map& map, MakeEntry&& makeEntry)
+    {
+        std::vector<Entry> entries;
+        entries.reserve(map.size());
+        for (const auto& [key, item] : map) {
+            entries.push_back(makeEntry(key, item));
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (frameTable.empty()) {
+            return;
+        }
+        const int32_t index = frameIndexForTime(frame);
+        frameTable[index] = std::move(entries);
+        if (size_t(index) < readyBits.size()) {
+            readyBits[index] = 1;
+        }
+    }
+
+    // Under the lock, calls read(floorSlot, ceilSlot, fraction) with the two slots around
+    // the time when both are ready; does nothing otherwise.
+    template <typename Read>
+    void readFramesAt(float time, Read&& read) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (readyBits.empty() || frameTable.empty() || !std::isfinite(time)) {
+            return;
+        }
+        // Clamping the time first picks the same slots as clamping the frames, and keeps
+        // the float-to-int conversion defined for far-off times.
+        const float first = float(startTime);
+        const float last = float(int64_t(startTime) + int64_t(frameTable.size()) - 1);
+        const float t = std::clamp(time, first, last);
+        const float f = std::floor(t);
+        const int32_t iF = frameIndexForTime(static_cast<int32_t>(f));
+        const int32_t iC = frameIndexForTime(static_cast<int32_t>(std::ceil(t)));
+        if (isReady(iF) && isReady(iC)) {
+            read(frameTable[iF], frameTable[iC], t - f);
+        }
+    }
+
+    // As readFramesAt, for the first entry of the floor slot with the given name and its
+    // counterpart at the same position of the ceil slot (the floor entry again when the
+    // ceil slot is shorter).
+    template <typename Read>
+    void readEntryAt(const std::string& name, float time, Read&& read) const
+    {
+        readFramesAt(time, [&](const std::vector<Entry>& floorSlot, const std::vector<Entry>& ceilSlot,
+                               float fraction) {
+            for (size_t k = 0; k < floorSlot.size(); ++k) {
+                if (floorSlot[k].name == name) {
+                    read(floorSlot[k], k < ceilSlot.size() ? ceilSlot[k] : floorSlot[k], fraction);
+                    return;
+                }
+            }
+        });
+    }
+
+    FrameTable frameTable;
+    std::vector<uint8_t> readyBits;
+    int32_t startTime = 0;
+    int32_t endTime = 0;
+    std::atomic<bool> allReady{false};
+    mutable std::mutex mutex;
+
+private:
+    bool isReady(int32_t index) const { return size_t(index) < readyBits.size() && readyBits[index] != 0; }
+
+    void copyFrom(const meshCacheManagerBase& other)
+    {
+        frameTable = other.frameTable;
+        readyBits = other.readyBits;
+        startTime = other.startTime;
+        endTime = other.endTime;
+        allReady = other.allReady.load();
+    }
+};
+
+class meshBoneCacheManager : public meshCacheManagerBase<meshBoneCache> {
+public:
+    void storeFrame(int32_t frame, const std::unordered_map<std::string, meshBone*>& bonesMap);
+    void applyAtTime(const std::unordered_map<std::string, meshBone*>& bonesMap, float time);
+    // (start, end) of the bone at the time; zeros when a frame is not ready or the bone
+    // is not cached.
+    std::pair<glm::vec4, glm::vec4> interpolateBoneAtTime(const std::string& boneName, float time);
+};
+
+class meshDisplacementCacheManager : public meshCacheManagerBase<meshDisplacementCache> {
+public:
+    void storeFrame(int32_t frame, const std::unordered_map<std::string, meshRenderRegion*>& regionsMap);
+    void applyAtTime(const std::unordered_map<std::string, meshRenderRegion*>& regionsMap, float time);
+    void getDisplacementsAtTime(const std::string& regionName, std::vector<glm::vec2>& outLocal,
+                                std::vector<glm::vec2>& outPost, float time);
+    void applyRegionAtTime(const std::string& regionName, meshRenderRegion* region, float time);
+    void getLocalDisplacementsAtTime(const std::string& regionName, std::vector<glm::vec2>& outLocal, float time);
+};
+
+class meshUVWarpCacheManager : public meshCacheManagerBase<meshUVWarpCache> {
+public:
+    void storeFrame(int32_t frame, const std::unordered_map<std::string, meshRenderRegion*>& regionsMap);
+    void applyAtTime(const std::unordered_map<std::string, meshRenderRegion*>& regionsMap, float time);
+    void getUvWarpAtTime(meshRenderRegion* region, glm::vec2& outLocalOffset, glm::vec2& outGlobalOffset,
+                         glm::vec2& outScale, float time);
+};
+
+class meshOpacityCacheManager : public meshCacheManagerBase<meshOpacityCache> {
+public:
+    void storeFrame(int32_t frame, const std::unordered_map<std::string, meshRenderRegion*>& regionsMap);
+    void applyAtTime(const std::unordered_map<std::string, meshRenderRegion*>& regionsMap, float time);
+    void getOpacityAtTime(meshRenderRegion* region, float& outOpacity, float time);
+};

@@ -1,0 +1,308 @@
+#include "model/mesh_render_region.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "model/mesh_bone.h"
+
+namespace {
+
+// A bone's weight must exceed this for the fast path to consider it at a point.
+constexpr float kFastWeightThreshold = 0.05f;
+
+// Below this squared length the blended rotation is undefined (no bone weights the point,
+// or the weights cancel out), and the point keeps its unskinned position.
+constexpr float kMinBlendNorm2 = std::numeric_limits<float>::min();
+
+// Blends and applies the accumulated dual quaternion; false when it cannot be normalised.
+inline bool applyBlend(dualQuat& acc, const glm::vec3& p, glm::vec3& q)
+{
+    const glm::quat& r = acc.real;
+    const float len2 = r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w;
+    if (!(len2 >= kMinBlendNorm2)) {
+        return false;
+    }
+    acc.normalize();
+    q = acc.transform(p);
+    return true;
+}
+
+// Rest point i with its local displacement, for the first numLocal points.
+inline glm::vec3 displacedRestPt(const float* rest, const std::vector<glm::vec2>& local, int32_t numLocal, int32_t i)
+{
+    glm::vec3 p(rest[3 * i], rest[3 * i + 1], rest[3 * i + 2]);
+    if (i < numLocal) {
+        p.x += local[i].x;
+        p.y += local[i].y;
+    }
+    return p;
+}
+
+// Writes posed point i, with its post displacement for the first numPost points.
+inline void writePosedPt(float* out, int32_t i, const glm::vec3& q, const std::vector<glm::vec2>& post,
+                         int32_t numPost)
+{
+    out[3 * i] = q.x;
+    out[3 * i + 1] = q.y;
+    out[3 * i + 2] = q.z;
+    if (i < numPost) {
+        out[3 * i] += post[i].x;
+        out[3 * i + 1] += post[i].y;
+    }
+}
+
+// How many entries of a per-point vector may be read: none when its use is off.
+inline int32_t usableCount(bool use, const std::vector<glm::vec2>& v, int32_t numPts)
+{
+    return use ? std::min<int32_t>(numPts, static_cast<int32_t>(v.size())) : 0;
+}
+
+} // namespace
+
+meshRenderRegion::meshRenderRegion(uint32_t* indices, float* restPts, float* uvs, int32_t startPt, int32_t endPt,
+                                   int32_t startIdx, int32_t endIdx)
+    : startPtIndex(startPt),
+      endPtIndex(endPt),
+      startIndex(startIdx),
+      endIndex(endIdx),
+      storeIndices(indices),
+      storeRestPts(restPts),
+      storeUvs(uvs)
+{
+    const int32_t n = std::max(0, getNumPts());
+    const float* regionUvs = getUVs();
+    uvWarpRefUvs.reserve(n);
+    for (int32_t i = 0; i < n; ++i) {
+        uvWarpRefUvs.emplace_back(regionUvs[2 * i], regionUvs[2 * i + 1]);
+    }
+}
+
+glm::vec2 meshRenderRegion::getRestPtXY(int i) const
+{
+    const float* p = getRestPts() + 3 * i;
+    return glm::vec2(p[0], p[1]);
+}
+
+glm::vec2 meshRenderRegion::getGlobalRestPtXY(int i) const
+{
+    const float* p = storeRestPts + 3 * i;
+    return glm::vec2(p[0], p[1]);
+}
+
+void meshRenderRegion::renameWeightBone(const std::string& oldName, const std::string& newName)
+{
+    auto it = normalWeightMap.find(oldName);
+    if (it == normalWeightMap.end()) {
+        return;
+    }
+    std::vector<float> weights = std::move(it->second);
+    normalWeightMap.erase(it);
+    normalWeightMap[newName] = std::move(weights);
+}
+
+void meshRenderRegion::buildFastWeights(const std::unordered_map<std::string, meshBone*>& bonesMap)
+{
+    const int32_t n = std::max(0, getNumPts());
+    fillBones.clear();
+    fastPointWeights.clear();
+    fastPointOffsets.assign(static_cast<size_t>(n) + 1, 0);
+
+    // Weights are read bone by bone (each bone's array is contiguous); a missing bone or
+    // a short array counts as weight 0 where it has no entry.
+    std::vector<const std::vector<float>*> boneWeights;
+    boneWeights.reserve(bonesMap.size());
+    for (const auto& [boneName, bone] : bonesMap) {
+        fillBones.push_back(bone);
+        auto it = normalWeightMap.find(boneName);
+        boneWeights.push_back(it == normalWeightMap.end() ? nullptr : &it->second);
+    }
+    fillDqArray.assign(fillBones.size(), dualQuat());
+
+    // Count the relevant bones per point, then lay the runs out in bone order so that
+    // each point's run ascends by bone index.
+    for (const std::vector<float>* weights : boneWeights) {
+        if (weights == nullptr) {
+            continue;
+        }
+        const int32_t count = std::min<int32_t>(n, static_cast<int32_t>(weights->size()));
+        for (int32_t i = 0; i < count; ++i) {
+            if ((*weights)[i] > kFastWeightThreshold) {
+                ++fastPointOffsets[i + 1];
+            }
+        }
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        fastPointOffsets[i + 1] += fastPointOffsets[i];
+    }
+    fastPointWeights.resize(fastPointOffsets[n]);
+    std::vector<uint32_t> cursor(fastPointOffsets.begin(), fastPointOffsets.end() - 1);
+    for (size_t j = 0; j < boneWeights.size(); ++j) {
+        const std::vector<float>* weights = boneWeights[j];
+        if (weights == nullptr) {
+            continue;
+        }
+        const int32_t count = std::min<int32_t>(n, static_cast<int32_t>(weights->size()));
+        for (int32_t i = 0; i < count; ++i) {
+            const float w = (*weights)[i];
+            if (w > kFastWeightThreshold) {
+                fastPointWeights[cursor[i]++] = fastWeight{static_cast<uint32_t>(j), w};
+            }
+        }
+    }
+}
+
+void meshRenderRegion::resolveMainBone(meshBone* root)
+{
+    mainBone = root ? root->findBoneByName(mainBoneName) : nullptr;
+}
+
+void meshRenderRegion::setUseLocalDisplacements(bool value)
+{
+    useLocalDisplacements = value;
+    if (value && static_cast<int32_t>(localDisplacements.size()) != getNumPts()) {
+        localDisplacements.resize(std::max(0, getNumPts()), glm::vec2(0.0f));
+    }
+}
+
+void meshRenderRegion::setUsePostDisplacements(bool value)
+{
+    usePostDisplacements = value;
+    if (value && static_cast<int32_t>(postDisplacements.size()) != getNumPts()) {
+        postDisplacements.resize(std::max(0, getNumPts()), glm::vec2(0.0f));
+    }
+}
+
+void meshRenderRegion::clearLocalDisplacements()
+{
+    std::fill(localDisplacements.begin(), localDisplacements.end(), glm::vec2(0.0f));
+}
+
+void meshRenderRegion::clearPostDisplacements()
+{
+    std::fill(postDisplacements.begin(), postDisplacements.end(), glm::vec2(0.0f));
+}
+
+void meshRenderRegion::setUseUvWarp(bool value)
+{
+    useUvWarp = value;
+    if (!value) {
+        restoreRefUvs();
+    }
+}
+
+void meshRenderRegion::restoreRefUvs()
+{
+    float* uvs = getUVs();
+    for (size_t i = 0; i < uvWarpRefUvs.size(); ++i) {
+        uvs[2 * i] = uvWarpRefUvs[i].x;
+        uvs[2 * i + 1] = uvWarpRefUvs[i].y;
+    }
+}
+
+void meshRenderRegion::runUvWarp()
+{
+    float* uvs = getUVs();
+    for (size_t i = 0; i < uvWarpRefUvs.size(); ++i) {
+        const glm::vec2 uv = (uvWarpRefUvs[i] - uvWarpLocalOffset) * uvWarpScale + uvWarpGlobalOffset;
+        uvs[2 * i] = uv.x;
+        uvs[2 * i + 1] = uv.y;
+    }
+}
+
+void meshRenderRegion::poseFinalPts(float* out, const std::unordered_map<std::string, meshBone*>& bonesMap)
+{
+    const int32_t n = std::max(0, getNumPts());
+    const float* rest = getRestPts();
+    const int32_t numLocal = usableCount(useLocalDisplacements, localDisplacements, n);
+    const int32_t numPost = usableCount(usePostDisplacements, postDisplacements, n);
+
+    // Resolve each bone's weights once. A bone without weights here adds nothing, and
+    // a weight array shorter than the region is read only as far as it goes.
+    poseInfluences.clear();
+    for (const auto& [boneName, bone] : bonesMap) {
+        auto it = normalWeightMap.find(boneName);
+        if (it == normalWeightMap.end() || it->second.empty()) {
+            continue;
+        }
+        const int32_t count = std::min<int32_t>(n, static_cast<int32_t>(it->second.size()));
+        poseInfluences.push_back(poseInfluence{bone, it->second.data(), count});
+    }
+
+    for (int32_t i = 0; i < n; ++i) {
+        const glm::vec3 p = displacedRestPt(rest, localDisplacements, numLocal, i);
+
+        glm::vec3 q = p;
+        if (useDq) {
+            dualQuat acc;
+            for (const poseInfluence& inf : poseInfluences) {
+                const float w = i < inf.count ? inf.weights[i] : 0.0f;
+                if (w != 0.0f) {
+                    acc.accumulate(inf.bone->getWorldDq(), w, w);
+                }
+            }
+            applyBlend(acc, p, q);
+        } else {
+            // Only the rows that produce x, y and z are blended.
+            glm::vec4 row0(0.0f), row1(0.0f), row2(0.0f);
+            bool weighted = false;
+            for (const poseInfluence& inf : poseInfluences) {
+                const float w = i < inf.count ? inf.weights[i] : 0.0f;
+                if (w != 0.0f) {
+                    const glm::mat4& m = inf.bone->getWorldDeltaMat();
+                    row0 += w * glm::vec4(m[0][0], m[1][0], m[2][0], m[3][0]);
+                    row1 += w * glm::vec4(m[0][1], m[1][1], m[2][1], m[3][1]);
+                    row2 += w * glm::vec4(m[0][2], m[1][2], m[2][2], m[3][2]);
+                    weighted = true;
+                }
+            }
+            if (weighted) {
+                const glm::vec4 ph(p, 1.0f);
+                q = glm::vec3(glm::dot(row0, ph), glm::dot(row1, ph), glm::dot(row2, ph));
+            }
+        }
+
+        writePosedPt(out, i, q, postDisplacements, numPost);
+    }
+
+    if (useUvWarp) {
+        runUvWarp();
+    }
+}
+
+void meshRenderRegion::poseFastFinalPts(float* out, bool applyLocal, bool applyPost, bool applyUvWarp)
+{
+    const int32_t n = std::max(0, getNumPts());
+    const float* rest = getRestPts();
+    const int32_t numLocal = applyLocal ? usableCount(useLocalDisplacements, localDisplacements, n) : 0;
+    const int32_t numPost = applyPost ? usableCount(usePostDisplacements, postDisplacements, n) : 0;
+    // Before buildFastWeights has run for this point count no bone weights any point.
+    const bool built = fastPointOffsets.size() == static_cast<size_t>(n) + 1;
+
+    for (size_t j = 0; j < fillBones.size(); ++j) {
+        fillDqArray[j] = fillBones[j]->getWorldDq();
+    }
+    const dualQuat* dqs = fillDqArray.data();
+    const fastWeight* weights = fastPointWeights.data();
+    const uint32_t* offsets = fastPointOffsets.data();
+
+    for (int32_t i = 0; i < n; ++i) {
+        const glm::vec3 p = displacedRestPt(rest, localDisplacements, numLocal, i);
+
+        glm::vec3 q = p;
+        if (built) {
+            dualQuat acc;
+            for (uint32_t k = offsets[i], end = offsets[i + 1]; k < end; ++k) {
+                acc.accumulate(dqs[weights[k].boneIndex], weights[k].weight, weights[k].weight);
+            }
+            applyBlend(acc, p, q);
+        }
+
+        q.z = 1.0f; // this path always writes z = 1
+        writePosedPt(out, i, q, postDisplacements, numPost);
+    }
+
+    if (useUvWarp && applyUvWarp) {
+        runUvWarp();
+    }
+}
