@@ -15,16 +15,39 @@ constexpr float kFastWeightThreshold = 0.05f;
 // or the weights cancel out), and the point keeps its unskinned position.
 constexpr float kMinBlendNorm2 = std::numeric_limits<float>::min();
 
-// Blends and applies the accumulated dual quaternion; false when it cannot be normalised.
-inline bool applyBlend(dualQuat& acc, const glm::vec3& p, glm::vec3& q)
+// Applies the normalised blend of `acc` to p; false when it cannot be normalised.
+// Every term of the transform is quadratic in the dual quaternion, so dividing once by
+// |real|² at the end equals normalising first, without the square root and eight
+// divisions per point.
+inline bool applyBlend(const dualQuat& acc, const glm::vec3& p, glm::vec3& q)
 {
-    const glm::quat& r = acc.real;
-    const float len2 = r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w;
+    const glm::vec3 r(acc.real.x, acc.real.y, acc.real.z);
+    const float w = acc.real.w;
+    const float len2 = glm::dot(r, r) + w * w;
     if (!(len2 >= kMinBlendNorm2)) {
         return false;
     }
-    acc.normalize();
-    q = acc.transform(p);
+    const glm::vec3 d(acc.dual.x, acc.dual.y, acc.dual.z);
+    const glm::vec3 rp = glm::cross(r, p);
+    const glm::vec3 moved = w * rp + glm::cross(r, rp) + w * d - acc.dual.w * r + glm::cross(r, d);
+    q = p + (2.0f / len2) * moved;
+    return true;
+}
+
+// The same blend for planar dual quaternions, as it reduces with the zero components
+// dropped: about a quarter of the arithmetic.
+template <typename Planar>
+inline bool applyPlanarBlend(const Planar& acc, const glm::vec3& p, glm::vec3& q)
+{
+    const float len2 = acc.rz * acc.rz + acc.rw * acc.rw;
+    if (!(len2 >= kMinBlendNorm2)) {
+        return false;
+    }
+    const float s = 2.0f / len2;
+    const float rz2 = acc.rz * acc.rz;
+    const float wrz = acc.rw * acc.rz;
+    q.x = p.x + s * (-wrz * p.y - rz2 * p.x + acc.rw * acc.dx - acc.rz * acc.dy);
+    q.y = p.y + s * (wrz * p.x - rz2 * p.y + acc.rw * acc.dy + acc.rz * acc.dx);
     return true;
 }
 
@@ -88,6 +111,17 @@ glm::vec2 meshRenderRegion::getGlobalRestPtXY(int i) const
 {
     const float* p = storeRestPts + 3 * i;
     return glm::vec2(p[0], p[1]);
+}
+
+bool meshRenderRegion::toPlanar(const dualQuat& dq, planarDq& out)
+{
+    // Bones pose in the plane, so their deltas always reduce; a dual quaternion set by
+    // other means may not, and then the full blend runs.
+    if (dq.real.x != 0.0f || dq.real.y != 0.0f || dq.dual.z != 0.0f || dq.dual.w != 0.0f) {
+        return false;
+    }
+    out = planarDq{dq.real.z, dq.real.w, dq.dual.x, dq.dual.y};
+    return true;
 }
 
 void meshRenderRegion::renameWeightBone(const std::string& oldName, const std::string& newName)
@@ -226,14 +260,28 @@ void meshRenderRegion::poseFinalPts(float* out, const std::unordered_map<std::st
             continue;
         }
         const int32_t count = std::min<int32_t>(n, static_cast<int32_t>(it->second.size()));
-        poseInfluences.push_back(poseInfluence{bone, it->second.data(), count});
+        poseInfluences.push_back(poseInfluence{bone, {}, it->second.data(), count});
+    }
+    bool planar = true;
+    for (poseInfluence& inf : poseInfluences) {
+        planar = toPlanar(inf.bone->getWorldDq(), inf.planar) && planar;
     }
 
     for (int32_t i = 0; i < n; ++i) {
         const glm::vec3 p = displacedRestPt(rest, localDisplacements, numLocal, i);
 
         glm::vec3 q = p;
-        if (useDq) {
+        if (useDq && planar) {
+            planarDq acc{0.0f, 0.0f, 0.0f, 0.0f};
+            for (const poseInfluence& inf : poseInfluences) {
+                const float w = i < inf.count ? inf.weights[i] : 0.0f;
+                acc.rz += w * inf.planar.rz;
+                acc.rw += w * inf.planar.rw;
+                acc.dx += w * inf.planar.dx;
+                acc.dy += w * inf.planar.dy;
+            }
+            applyPlanarBlend(acc, p, q);
+        } else if (useDq) {
             dualQuat acc;
             for (const poseInfluence& inf : poseInfluences) {
                 const float w = i < inf.count ? inf.weights[i] : 0.0f;
@@ -279,10 +327,14 @@ void meshRenderRegion::poseFastFinalPts(float* out, bool applyLocal, bool applyP
     // Before buildFastWeights has run for this point count no bone weights any point.
     const bool built = fastPointOffsets.size() == static_cast<size_t>(n) + 1;
 
+    bool planar = true;
+    fillPlanarDqArray.resize(fillBones.size());
     for (size_t j = 0; j < fillBones.size(); ++j) {
         fillDqArray[j] = fillBones[j]->getWorldDq();
+        planar = toPlanar(fillDqArray[j], fillPlanarDqArray[j]) && planar;
     }
     const dualQuat* dqs = fillDqArray.data();
+    const planarDq* planarDqs = fillPlanarDqArray.data();
     const fastWeight* weights = fastPointWeights.data();
     const uint32_t* offsets = fastPointOffsets.data();
 
@@ -290,7 +342,18 @@ void meshRenderRegion::poseFastFinalPts(float* out, bool applyLocal, bool applyP
         const glm::vec3 p = displacedRestPt(rest, localDisplacements, numLocal, i);
 
         glm::vec3 q = p;
-        if (built) {
+        if (built && planar) {
+            planarDq acc{0.0f, 0.0f, 0.0f, 0.0f};
+            for (uint32_t k = offsets[i], end = offsets[i + 1]; k < end; ++k) {
+                const planarDq& dq = planarDqs[weights[k].boneIndex];
+                const float w = weights[k].weight;
+                acc.rz += w * dq.rz;
+                acc.rw += w * dq.rw;
+                acc.dx += w * dq.dx;
+                acc.dy += w * dq.dy;
+            }
+            applyPlanarBlend(acc, p, q);
+        } else if (built) {
             dualQuat acc;
             for (uint32_t k = offsets[i], end = offsets[i + 1]; k < end; ++k) {
                 acc.accumulate(dqs[weights[k].boneIndex], weights[k].weight, weights[k].weight);

@@ -98,12 +98,21 @@ private:
         float weight;
     };
 
+    // A bone's delta transform reduced to what a turn about z plus a move in the plane
+    // uses: real.z, real.w, dual.x, dual.y (the other four components are zero).
+    struct planarDq {
+        float rz, rw, dx, dy;
+    };
+
     // A bone of poseFinalPts with its weights resolved once per call, not per point.
     struct poseInfluence {
         meshBone* bone;
+        planarDq planar;
         const float* weights;
         int32_t count;
     };
+
+    static bool toPlanar(const dualQuat& dq, planarDq& out);
 
     int32_t startPtIndex;
     int32_t endPtIndex;
@@ -134,6 +143,7 @@ private:
     std::vector<uint32_t> fastPointOffsets;
     std::vector<fastWeight> fastPointWeights;
     std::vector<dualQuat> fillDqArray;
+    std::vector<planarDq> fillPlanarDqArray;
     std::vector<poseInfluence> poseInfluences;
     std::string mainBoneName;
     meshBone* mainBone = nullptr;

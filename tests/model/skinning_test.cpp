@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "model/mesh_render_bone_composition.h"
 #include "rig_fixture.h"
@@ -174,6 +175,27 @@ TEST(Skinning, LocalDisplacementIsSkinnedAndPostDisplacementIsNot)
     f.region->poseFastFinalPts(out.data(), false, false, false);
     EXPECT_NEAR(out[0], 0.0f, 1e-5f);
     EXPECT_NEAR(out[1], 1.0f, 1e-5f);
+}
+
+TEST(Skinning, NonPlanarDualQuaternionsTakeTheFullBlend)
+{
+    // Bones always pose in the plane, but a dual quaternion set by other means may turn
+    // out of it; both dual-quaternion paths must then blend all eight components.
+    rigFixture f({{1, 2, 0.5f}});
+    meshBone* bone = f.addRoot("b", pt(0, 0), pt(1, 0));
+    f.weights("b") = {1.0f};
+    f.finish();
+    f.rig.updateAllTransforms(true);
+    const dualQuat tilted(glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 1, 0))), glm::vec3(0.5f, -1, 2));
+    bone->getWorldDq() = tilted;
+    const glm::vec3 expected = tilted.transform({1, 2, 0.5f});
+
+    const glm::vec3 fast = skin(*f.region, f.rig, skinPath::fast)[0];
+    const glm::vec3 general = skin(*f.region, f.rig, skinPath::dq)[0];
+    expectXY(fast, glm::vec2(expected), "fast");
+    EXPECT_FLOAT_EQ(fast.z, 1.0f);
+    expectXY(general, glm::vec2(expected), "general");
+    EXPECT_NEAR(general.z, expected.z, 1e-4f);
 }
 
 TEST(Skinning, FastPathDropsWeightsAtOrBelowThreshold)
