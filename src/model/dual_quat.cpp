@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-dualQuat::dualQuat(const glm::quat& rotation, const glm::vec3& translation)
-    : real(rotation)
+dualQuat::dualQuat(const glm::quat& rotation, const glm::vec3& translation) : real(rotation)
 {
     const glm::quat pure(0.0f, translation.x, translation.y, translation.z);
     dual = (pure * rotation) * 0.5f;
@@ -25,10 +24,10 @@ glm::mat4 dualQuat::toMat4() const
     const glm::vec3 t = 2.0f * (w * d - dual.w * r + glm::cross(r, d));
 
     // The homogeneous corner is len2 so that it divides back to 1.
-    glm::mat4 m(
-        w * w + x * x - y * y - z * z, 2.0f * (x * y + w * z), 2.0f * (x * z - w * y), 0.0f,
-        2.0f * (x * y - w * z), w * w - x * x + y * y - z * z, 2.0f * (y * z + w * x), 0.0f,
-        2.0f * (x * z + w * y), 2.0f * (y * z - w * x), w * w - x * x - y * y + z * z, 0.0f,
-        t.x, t.y, t.z, len2);
+    const glm::mat4 m(
+        glm::vec4(w * w + x * x - y * y - z * z, 2.0f * (x * y + w * z), 2.0f * (x * z - w * y), 0.0f),
+        glm::vec4(2.0f * (x * y - w * z), w * w - x * x + y * y - z * z, 2.0f * (y * z + w * x), 0.0f),
+        glm::vec4(2.0f * (x * z + w * y), 2.0f * (y * z - w * x), w * w - x * x - y * y + z * z, 0.0f),
+        glm::vec4(t, len2));
     return m / len2;
 }

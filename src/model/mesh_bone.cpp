@@ -51,8 +51,8 @@ glm::vec2 restDirOf(const glm::mat4& restWorldMat)
 
 } // namespace
 
-meshBone::meshBone(const std::string& boneName, const glm::vec4& worldRestStart, const glm::vec4& worldRestEnd,
-                   const glm::mat4& parentMat)
+meshBone::meshBone(const std::string& boneName, const glm::vec4& worldRestStart,
+                   const glm::vec4& worldRestEnd, const glm::mat4& parentMat)
     : name(boneName)
 {
     setRestParentMat(parentMat, nullptr);
@@ -105,8 +105,8 @@ void meshBone::addChild(meshBone* child)
         return;
     }
     if (child->subtreeContains(this) || hasDirectChild(child)) {
-        std::cout << "meshBone::addChild() - ERROR! Cannot add " << child->getName() << " as a child of " << name
-                  << ": it is already its child or its ancestor" << std::endl;
+        std::cout << "meshBone::addChild() - ERROR! Cannot add " << child->getName() << " as a child of "
+                  << name << ": it is already its child or its ancestor" << std::endl;
         return;
     }
     child->setRestParentMat(restEndMat, &restEndInvMat);

@@ -5,8 +5,7 @@
 
 namespace {
 
-template <typename T>
-T lerp(const T& a, const T& b, float t)
+template <typename T> T lerp(const T& a, const T& b, float t)
 {
     return (1.0f - t) * a + t * b;
 }
@@ -52,8 +51,7 @@ void lookupDisplacements(std::vector<glm::vec2>& out, const std::vector<glm::vec
     }
 }
 
-template <typename Map>
-typename Map::mapped_type findIn(const Map& map, const std::string& key)
+template <typename Map> typename Map::mapped_type findIn(const Map& map, const std::string& key)
 {
     auto it = map.find(key);
     return it == map.end() ? nullptr : it->second;
@@ -61,7 +59,8 @@ typename Map::mapped_type findIn(const Map& map, const std::string& key)
 
 } // namespace
 
-void meshBoneCacheManager::storeFrame(int32_t frame, const std::unordered_map<std::string, meshBone*>& bonesMap)
+void meshBoneCacheManager::storeFrame(int32_t frame,
+                                      const std::unordered_map<std::string, meshBone*>& bonesMap)
 {
     storeEntries(frame, bonesMap, [](const std::string& boneName, meshBone* bone) {
         meshBoneCache entry(boneName);
@@ -73,8 +72,8 @@ void meshBoneCacheManager::storeFrame(int32_t frame, const std::unordered_map<st
 
 void meshBoneCacheManager::applyAtTime(const std::unordered_map<std::string, meshBone*>& bonesMap, float time)
 {
-    readFramesAt(time, [&](const std::vector<meshBoneCache>& floorSlot, const std::vector<meshBoneCache>& ceilSlot,
-                           float fraction) {
+    readFramesAt(time, [&](const std::vector<meshBoneCache>& floorSlot,
+                           const std::vector<meshBoneCache>& ceilSlot, float fraction) {
         // Both slots were stored from the same bones map, so entries pair by position.
         const size_t count = std::min(floorSlot.size(), ceilSlot.size());
         for (size_t k = 0; k < count; ++k) {
@@ -86,18 +85,20 @@ void meshBoneCacheManager::applyAtTime(const std::unordered_map<std::string, mes
     });
 }
 
-std::pair<glm::vec4, glm::vec4> meshBoneCacheManager::interpolateBoneAtTime(const std::string& boneName, float time)
+std::pair<glm::vec4, glm::vec4> meshBoneCacheManager::interpolateBoneAtTime(const std::string& boneName,
+                                                                            float time)
 {
     std::pair<glm::vec4, glm::vec4> result{glm::vec4(0.0f), glm::vec4(0.0f)};
-    readEntryAt(boneName, time, [&](const meshBoneCache& floorEntry, const meshBoneCache& ceilEntry, float fraction) {
-        result = {lerp(floorEntry.worldStartPt, ceilEntry.worldStartPt, fraction),
-                  lerp(floorEntry.worldEndPt, ceilEntry.worldEndPt, fraction)};
-    });
+    readEntryAt(boneName, time,
+                [&](const meshBoneCache& floorEntry, const meshBoneCache& ceilEntry, float fraction) {
+                    result = {lerp(floorEntry.worldStartPt, ceilEntry.worldStartPt, fraction),
+                              lerp(floorEntry.worldEndPt, ceilEntry.worldEndPt, fraction)};
+                });
     return result;
 }
 
-void meshDisplacementCacheManager::storeFrame(int32_t frame,
-                                              const std::unordered_map<std::string, meshRenderRegion*>& regionsMap)
+void meshDisplacementCacheManager::storeFrame(
+    int32_t frame, const std::unordered_map<std::string, meshRenderRegion*>& regionsMap)
 {
     storeEntries(frame, regionsMap, [](const std::string& regionName, meshRenderRegion* region) {
         meshDisplacementCache entry(regionName);
@@ -111,8 +112,8 @@ void meshDisplacementCacheManager::storeFrame(int32_t frame,
     });
 }
 
-void meshDisplacementCacheManager::applyAtTime(const std::unordered_map<std::string, meshRenderRegion*>& regionsMap,
-                                               float time)
+void meshDisplacementCacheManager::applyAtTime(
+    const std::unordered_map<std::string, meshRenderRegion*>& regionsMap, float time)
 {
     readFramesAt(time, [&](const std::vector<meshDisplacementCache>& floorSlot,
                            const std::vector<meshDisplacementCache>& ceilSlot, float fraction) {
@@ -129,11 +130,13 @@ void meshDisplacementCacheManager::getDisplacementsAtTime(const std::string& reg
                                                           std::vector<glm::vec2>& outLocal,
                                                           std::vector<glm::vec2>& outPost, float time)
 {
-    readEntryAt(regionName, time, [&](const meshDisplacementCache& floorEntry, const meshDisplacementCache& ceilEntry,
-                                      float fraction) {
-        lookupDisplacements(outLocal, floorEntry.localDisplacements, ceilEntry.localDisplacements, fraction);
-        lookupDisplacements(outPost, floorEntry.postDisplacements, ceilEntry.postDisplacements, fraction);
-    });
+    readEntryAt(
+        regionName, time,
+        [&](const meshDisplacementCache& floorEntry, const meshDisplacementCache& ceilEntry, float fraction) {
+            lookupDisplacements(outLocal, floorEntry.localDisplacements, ceilEntry.localDisplacements,
+                                fraction);
+            lookupDisplacements(outPost, floorEntry.postDisplacements, ceilEntry.postDisplacements, fraction);
+        });
 }
 
 void meshDisplacementCacheManager::applyRegionAtTime(const std::string& regionName, meshRenderRegion* region,
@@ -142,17 +145,20 @@ void meshDisplacementCacheManager::applyRegionAtTime(const std::string& regionNa
     if (region == nullptr) {
         return;
     }
-    readEntryAt(regionName, time, [&](const meshDisplacementCache& floorEntry, const meshDisplacementCache& ceilEntry,
-                                      float fraction) { applyDisplacementEntry(region, floorEntry, ceilEntry, fraction); });
+    readEntryAt(regionName, time,
+                [&](const meshDisplacementCache& floorEntry, const meshDisplacementCache& ceilEntry,
+                    float fraction) { applyDisplacementEntry(region, floorEntry, ceilEntry, fraction); });
 }
 
 void meshDisplacementCacheManager::getLocalDisplacementsAtTime(const std::string& regionName,
                                                                std::vector<glm::vec2>& outLocal, float time)
 {
-    readEntryAt(regionName, time, [&](const meshDisplacementCache& floorEntry, const meshDisplacementCache& ceilEntry,
-                                      float fraction) {
-        lookupDisplacements(outLocal, floorEntry.localDisplacements, ceilEntry.localDisplacements, fraction);
-    });
+    readEntryAt(
+        regionName, time,
+        [&](const meshDisplacementCache& floorEntry, const meshDisplacementCache& ceilEntry, float fraction) {
+            lookupDisplacements(outLocal, floorEntry.localDisplacements, ceilEntry.localDisplacements,
+                                fraction);
+        });
 }
 
 void meshUVWarpCacheManager::storeFrame(int32_t frame,
@@ -173,18 +179,19 @@ void meshUVWarpCacheManager::applyAtTime(const std::unordered_map<std::string, m
                                          float time)
 {
     // No interpolation: the floor frame's warp holds until the next frame.
-    readFramesAt(time, [&](const std::vector<meshUVWarpCache>& floorSlot, const std::vector<meshUVWarpCache>&, float) {
-        for (const meshUVWarpCache& entry : floorSlot) {
-            meshRenderRegion* region = findIn(regionsMap, entry.name);
-            if (region == nullptr || !(region->getUseUvWarp() || entry.enabled)) {
-                continue;
+    readFramesAt(
+        time, [&](const std::vector<meshUVWarpCache>& floorSlot, const std::vector<meshUVWarpCache>&, float) {
+            for (const meshUVWarpCache& entry : floorSlot) {
+                meshRenderRegion* region = findIn(regionsMap, entry.name);
+                if (region == nullptr || !(region->getUseUvWarp() || entry.enabled)) {
+                    continue;
+                }
+                region->setUvWarpLocalOffset(entry.uvWarpLocalOffset);
+                region->setUvWarpGlobalOffset(entry.uvWarpGlobalOffset);
+                region->setUvWarpScale(entry.uvWarpScale);
+                region->setUvLevel(entry.uvLevel);
             }
-            region->setUvWarpLocalOffset(entry.uvWarpLocalOffset);
-            region->setUvWarpGlobalOffset(entry.uvWarpGlobalOffset);
-            region->setUvWarpScale(entry.uvWarpScale);
-            region->setUvLevel(entry.uvLevel);
-        }
-    });
+        });
 }
 
 void meshUVWarpCacheManager::getUvWarpAtTime(meshRenderRegion* region, glm::vec2& outLocalOffset,
@@ -196,13 +203,14 @@ void meshUVWarpCacheManager::getUvWarpAtTime(meshRenderRegion* region, glm::vec2
     if (region == nullptr) {
         return;
     }
-    readEntryAt(region->getName(), time, [&](const meshUVWarpCache& floorEntry, const meshUVWarpCache&, float) {
-        if (region->getUseUvWarp() || floorEntry.enabled) {
-            outLocalOffset = floorEntry.uvWarpLocalOffset;
-            outGlobalOffset = floorEntry.uvWarpGlobalOffset;
-            outScale = floorEntry.uvWarpScale;
-        }
-    });
+    readEntryAt(region->getName(), time,
+                [&](const meshUVWarpCache& floorEntry, const meshUVWarpCache&, float) {
+                    if (region->getUseUvWarp() || floorEntry.enabled) {
+                        outLocalOffset = floorEntry.uvWarpLocalOffset;
+                        outGlobalOffset = floorEntry.uvWarpGlobalOffset;
+                        outScale = floorEntry.uvWarpScale;
+                    }
+                });
 }
 
 void meshOpacityCacheManager::storeFrame(int32_t frame,
@@ -218,10 +226,11 @@ void meshOpacityCacheManager::storeFrame(int32_t frame,
     });
 }
 
-void meshOpacityCacheManager::applyAtTime(const std::unordered_map<std::string, meshRenderRegion*>& regionsMap,
-                                          float time)
+void meshOpacityCacheManager::applyAtTime(
+    const std::unordered_map<std::string, meshRenderRegion*>& regionsMap, float time)
 {
-    readFramesAt(time, [&](const std::vector<meshOpacityCache>& floorSlot, const std::vector<meshOpacityCache>&, float) {
+    readFramesAt(time, [&](const std::vector<meshOpacityCache>& floorSlot,
+                           const std::vector<meshOpacityCache>&, float) {
         for (const meshOpacityCache& entry : floorSlot) {
             if (meshRenderRegion* region = findIn(regionsMap, entry.name)) {
                 region->setOpacity(entry.opacity);
@@ -239,5 +248,7 @@ void meshOpacityCacheManager::getOpacityAtTime(meshRenderRegion* region, float& 
         return;
     }
     readEntryAt(region->getName(), time,
-                [&](const meshOpacityCache& floorEntry, const meshOpacityCache&, float) { outOpacity = floorEntry.opacity; });
+                [&](const meshOpacityCache& floorEntry, const meshOpacityCache&, float) {
+                    outOpacity = floorEntry.opacity;
+                });
 }

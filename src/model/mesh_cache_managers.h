@@ -78,8 +78,7 @@ public:
 // endTime, a ready bit per slot and a lock. The baker stores frames while players read
 // them, so the slots and the ready bits are only touched under `mutex`; `allReady`
 // latches once every bit was seen set and is cleared only by initFrameRange.
-template <typename Entry>
-class meshCacheManagerBase {
+template <typename Entry> class meshCacheManagerBase {
 public:
     using FrameTable = std::vector<std::vector<Entry>>;
 
@@ -169,8 +168,7 @@ protected:
 
     // Under the lock, calls read(floorSlot, ceilSlot, fraction) with the two slots around
     // the time when both are ready; does nothing otherwise.
-    template <typename Read>
-    void readFramesAt(float time, Read&& read) const
+    template <typename Read> void readFramesAt(float time, Read&& read) const
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (readyBits.empty() || frameTable.empty() || !std::isfinite(time)) {
@@ -192,8 +190,7 @@ protected:
     // As readFramesAt, for the first entry of the floor slot with the given name and its
     // counterpart at the same position of the ceil slot (the floor entry again when the
     // ceil slot is shorter).
-    template <typename Read>
-    void readEntryAt(const std::string& name, float time, Read&& read) const
+    template <typename Read> void readEntryAt(const std::string& name, float time, Read&& read) const
     {
         readFramesAt(time, [&](const std::vector<Entry>& floorSlot, const std::vector<Entry>& ceilSlot,
                                float fraction) {
@@ -242,7 +239,8 @@ public:
     void getDisplacementsAtTime(const std::string& regionName, std::vector<glm::vec2>& outLocal,
                                 std::vector<glm::vec2>& outPost, float time);
     void applyRegionAtTime(const std::string& regionName, meshRenderRegion* region, float time);
-    void getLocalDisplacementsAtTime(const std::string& regionName, std::vector<glm::vec2>& outLocal, float time);
+    void getLocalDisplacementsAtTime(const std::string& regionName, std::vector<glm::vec2>& outLocal,
+                                     float time);
 };
 
 class meshUVWarpCacheManager : public meshCacheManagerBase<meshUVWarpCache> {

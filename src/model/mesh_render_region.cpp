@@ -36,8 +36,7 @@ inline bool applyBlend(const dualQuat& acc, const glm::vec3& p, glm::vec3& q)
 
 // The same blend for planar dual quaternions, as it reduces with the zero components
 // dropped: about a quarter of the arithmetic.
-template <typename Planar>
-inline bool applyPlanarBlend(const Planar& acc, const glm::vec3& p, glm::vec3& q)
+template <typename Planar> inline bool applyPlanarBlend(const Planar& acc, const glm::vec3& p, glm::vec3& q)
 {
     const float len2 = acc.rz * acc.rz + acc.rw * acc.rw;
     if (!(len2 >= kMinBlendNorm2)) {
@@ -52,7 +51,8 @@ inline bool applyPlanarBlend(const Planar& acc, const glm::vec3& p, glm::vec3& q
 }
 
 // Rest point i with its local displacement, for the first numLocal points.
-inline glm::vec3 displacedRestPt(const float* rest, const std::vector<glm::vec2>& local, int32_t numLocal, int32_t i)
+inline glm::vec3 displacedRestPt(const float* rest, const std::vector<glm::vec2>& local, int32_t numLocal,
+                                 int32_t i)
 {
     glm::vec3 p(rest[3 * i], rest[3 * i + 1], rest[3 * i + 2]);
     if (i < numLocal) {
@@ -83,15 +83,10 @@ inline int32_t usableCount(bool use, const std::vector<glm::vec2>& v, int32_t nu
 
 } // namespace
 
-meshRenderRegion::meshRenderRegion(uint32_t* indices, float* restPts, float* uvs, int32_t startPt, int32_t endPt,
-                                   int32_t startIdx, int32_t endIdx)
-    : startPtIndex(startPt),
-      endPtIndex(endPt),
-      startIndex(startIdx),
-      endIndex(endIdx),
-      storeIndices(indices),
-      storeRestPts(restPts),
-      storeUvs(uvs)
+meshRenderRegion::meshRenderRegion(uint32_t* indices, float* restPts, float* uvs, int32_t startPt,
+                                   int32_t endPt, int32_t startIdx, int32_t endIdx)
+    : startPtIndex(startPt), endPtIndex(endPt), startIndex(startIdx), endIndex(endIdx), storeIndices(indices),
+      storeRestPts(restPts), storeUvs(uvs)
 {
     const int32_t n = std::max(0, getNumPts());
     const float* regionUvs = getUVs();

@@ -1,8 +1,8 @@
 #include <cmath>
 #include <memory>
 
-#include <gtest/gtest.h>
 #include <glm/glm.hpp>
+#include <gtest/gtest.h>
 
 #include "model/mesh_bone.h"
 #include "rig_fixture.h"

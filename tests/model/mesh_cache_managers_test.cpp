@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <glm/glm.hpp>
+#include <gtest/gtest.h>
 
 #include "model/mesh_cache_managers.h"
 #include "rig_fixture.h"
@@ -224,7 +224,8 @@ TEST(MeshCaches, MismatchedFramesAreNotReadPastTheShorterOne)
 
     const std::string secondName = f.boneCache.getFrameCaches()[10][1].name;
     const auto [start, end] = f.boneCache.interpolateBoneAtTime(secondName, 10.5f);
-    EXPECT_EQ(start, f.boneCache.getFrameCaches()[10][1].worldStartPt) << "no ceil entry: the floor one stands";
+    EXPECT_EQ(start, f.boneCache.getFrameCaches()[10][1].worldStartPt)
+        << "no ceil entry: the floor one stands";
     f.boneCache.applyAtTime(f.bones, 10.5f);
 
     f.face->setUseLocalDisplacements(true);

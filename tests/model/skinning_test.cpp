@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
 
 #include "model/mesh_render_bone_composition.h"
 #include "rig_fixture.h"
@@ -21,9 +21,12 @@ enum class skinPath { fast, dq, matrix };
 const char* pathName(skinPath path)
 {
     switch (path) {
-    case skinPath::fast: return "fast";
-    case skinPath::dq: return "dual quaternion";
-    case skinPath::matrix: return "matrix";
+    case skinPath::fast:
+        return "fast";
+    case skinPath::dq:
+        return "dual quaternion";
+    case skinPath::matrix:
+        return "matrix";
     }
     return "";
 }
@@ -47,7 +50,8 @@ std::vector<glm::vec3> skin(meshRenderRegion& region, meshRenderBoneComposition&
 
 glm::vec2 rotate(glm::vec2 v, float angle)
 {
-    return glm::vec2(std::cos(angle) * v.x - std::sin(angle) * v.y, std::sin(angle) * v.x + std::cos(angle) * v.y);
+    return glm::vec2(std::cos(angle) * v.x - std::sin(angle) * v.y,
+                     std::sin(angle) * v.x + std::cos(angle) * v.y);
 }
 
 // A posed rig whose bones are created by the test, with one region over its own buffers.
@@ -120,7 +124,8 @@ TEST(Skinning, RotatedBoneTurnsFullyWeightedRegion)
         for (skinPath path : kAllPaths) {
             const std::vector<glm::vec3> out = skin(*f.region, f.rig, path);
             for (size_t i = 0; i < pts.size(); ++i) {
-                const glm::vec2 expected = c.posedStart + rotate(glm::vec2(pts[i]) - glm::vec2(1, 1), c.angle);
+                const glm::vec2 expected =
+                    c.posedStart + rotate(glm::vec2(pts[i]) - glm::vec2(1, 1), c.angle);
                 expectXY(out[i], expected, std::string(pathName(path)) + " angle " + std::to_string(c.angle));
             }
         }
