@@ -1,0 +1,341 @@
+#include "foundation/data_serialize.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+
+#include <unistd.h>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/filewritestream.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+using rapidjson::Document;
+using rapidjson::Value;
+
+namespace {
+
+std::string memberName(const Value& name)
+{
+    return std::string(name.GetString(), name.GetStringLength());
+}
+
+void removeMember(Value& target, const std::string& key)
+{
+    auto found = target.FindMember(key);
+    if (found != target.MemberEnd())
+        target.RemoveMember(found);
+}
+
+// The writer refuses NaN and infinity and stops there, which would leave a cut-off text.
+const char* const kUnwritableNumber = "the document holds a NaN or infinite number";
+
+// Writes through `fill` into a file beside `path`, then renames it over `path`: the previous
+// file survives any failure. Returns an empty text on success, else what went wrong.
+std::string replaceFile(const std::string& path, const std::function<bool(std::FILE*)>& fill)
+{
+    const std::string temp = path + ".tmp";
+    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    if (!file)
+        return "cannot create " + temp;
+    bool filled = fill(file);
+    bool written = std::fflush(file) == 0 && !std::ferror(file) && ::fsync(::fileno(file)) == 0;
+    bool closed = std::fclose(file) == 0;
+    if (!filled || !written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return filled ? "cannot write " + path : kUnwritableNumber;
+    }
+    return {};
+}
+
+} // namespace
+
+namespace dataExSerialize {
+
+// dataNode
+
+dataNode::dataNode() = default;
+
+dataNode::~dataNode() = default;
+
+void dataNode::dataPrepareWrite(Document&)
+{
+    // A node that cannot name itself would write a broken file; this is a programming error.
+    std::cout << "ERROR! dataNode::dataPrepareWrite() not overwritten!" << std::endl;
+    std::abort();
+}
+
+void dataNode::dataRead(const Value&, const Value&) {}
+
+void dataNode::setName(const std::string& name)
+{
+    node_name = name;
+}
+
+void dataNode::setType(const std::string& type)
+{
+    node_type = type;
+}
+
+Value& dataNode::getValue()
+{
+    return node_value;
+}
+
+void dataNode::runPrepareWrite(dataNode* node, Document& doc)
+{
+    auto& alloc = doc.GetAllocator();
+    node->node_value.SetObject();
+    node->dataPrepareWrite(doc);
+    node->node_value.AddMember("name", Value(node->node_name, alloc), alloc);
+    node->node_value.AddMember("type", Value(node->node_type, alloc), alloc);
+}
+
+void writeDataNode(Document& doc, Value& target, const std::string& key, dataNode* node)
+{
+    auto& alloc = doc.GetAllocator();
+    removeMember(target, key);
+    node->dataWrite(doc);
+    target.AddMember(Value(key, alloc), node->getValue(), alloc);
+}
+
+void writeDataNodeArray(Document& doc, Value& target, const std::string& key, const std::vector<dataNode*>& nodes)
+{
+    auto& alloc = doc.GetAllocator();
+    removeMember(target, key);
+    Value array(rapidjson::kArrayType);
+    array.Reserve(static_cast<rapidjson::SizeType>(nodes.size()), alloc);
+    for (dataNode* node : nodes) {
+        node->dataWrite(doc);
+        array.PushBack(node->getValue(), alloc);
+    }
+    target.AddMember(Value(key, alloc), array, alloc);
+}
+
+// baseNode
+
+// The document starts as an empty object rather than null, so callers that test keys on it
+// never meet a value that is not an object.
+baseNode::baseNode(int version, const std::string& comments) : version(version), comments(comments)
+{
+    document.SetObject();
+}
+
+baseNode::~baseNode() = default;
+
+int baseNode::getVersion() const
+{
+    return version;
+}
+
+const std::string& baseNode::getComments() const
+{
+    return comments;
+}
+
+void baseNode::setComments(const std::string& text)
+{
+    comments = text;
+}
+
+void baseNode::setCharacterImgBaseFilename(const std::string& filename)
+{
+    character_img_base_filename = filename;
+}
+
+std::string baseNode::getCharacterImgBaseFilename() const
+{
+    return character_img_base_filename;
+}
+
+Document& baseNode::getDoc()
+{
+    return document;
+}
+
+void baseNode::addDataNode(const std::string& key, dataNode* node)
+{
+    nodes[key] = node;
+}
+
+const std::string& baseNode::getRawText() const
+{
+    return raw_text;
+}
+
+void baseNode::setRawText(const std::string& text)
+{
+    raw_text = text;
+}
+
+void baseNode::prepareWrite(bool reuseText, const std::vector<std::string>* dropNames)
+{
+    auto& alloc = document.GetAllocator();
+    document.SetObject();
+    bool kept = false;
+    if (reuseText && !raw_text.empty()) {
+        document.Parse(raw_text.data(), raw_text.size());
+        kept = !document.HasParseError() && document.IsObject();
+        if (!kept) {
+            std::cout << "baseNode::prepareWrite() - Warning, the kept text is not a JSON object, "
+                         "writing a fresh document.\n";
+            document.SetObject();
+        }
+    }
+    if (!kept) {
+        document.AddMember("name", "root", alloc);
+        document.AddMember("type", "root", alloc);
+        document.AddMember("comments", Value(comments, alloc), alloc);
+        document.AddMember("version", version, alloc);
+    }
+    writeString(document, document, "character_img_base_filename", character_img_base_filename);
+    prepareNodes(dropNames);
+}
+
+void baseNode::prepareNodes(const std::vector<std::string>* dropNames)
+{
+    if (dropNames) {
+        for (const std::string& name : *dropNames)
+            removeMember(document, name);
+    }
+    for (auto& [key, node] : nodes)
+        dataNode::runPrepareWrite(node, document);
+}
+
+void baseNode::writeNodes()
+{
+    auto& alloc = document.GetAllocator();
+    for (auto& [key, node] : nodes) {
+        node->dataWrite(document);
+        document.AddMember(Value(key, alloc), node->getValue(), alloc);
+    }
+}
+
+std::string baseNode::getJsonString() const
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    if (!document.Accept(writer))
+        std::cout << "baseNode::getJsonString() - ERROR! The text is incomplete: " << kUnwritableNumber << ".\n";
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+bool baseNode::saveFile(const std::string& path)
+{
+    std::map<std::string, int> counts;
+    for (auto m = document.MemberBegin(); m != document.MemberEnd(); ++m)
+        ++counts[memberName(m->name)];
+
+    bool removed = false;
+    for (const auto& [name, count] : counts) {
+        // Removing the first occurrence moves the last member into its place, so of two
+        // occurrences the later one survives.
+        for (int i = 1; i < count; ++i) {
+            std::cout << "baseNode::Removing Duplicate: " << name << "\n";
+            removeMember(document, name);
+            removed = true;
+        }
+    }
+    if (removed) {
+        std::cout << "baseNode::WARNING! JSON File has duplicate/corrupted nodes. Such nodes have been removed. "
+                     "Saving data workers...\n";
+        for (auto m = document.MemberBegin(); m != document.MemberEnd(); ++m)
+            std::cout << memberName(m->name) << "\n";
+        std::cout << "-------------------\n";
+    }
+
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    std::string failure = kUnwritableNumber;
+    if (document.Accept(writer)) {
+        failure = replaceFile(path, [&buffer](std::FILE* file) {
+            std::fwrite(buffer.GetString(), 1, buffer.GetSize(), file);
+            return true;
+        });
+    }
+    if (!failure.empty()) {
+        std::cout << "baseNode::saveFile() - ERROR! Could not save " << path << " (" << failure
+                  << "); the previous file is kept.\n";
+        return false;
+    }
+    return true;
+}
+
+bool baseNode::loadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cout << "baseNode::loadFile() - ERROR! Cannot open " << path << "\n";
+        raw_text.clear();
+        document.SetObject();
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return load(text, "baseNode::loadFile() - ERROR! " + path);
+}
+
+bool baseNode::loadString(const std::string& text)
+{
+    return load(text, "baseNode::loadString() - ERROR! The text");
+}
+
+bool baseNode::load(const std::string& text, const std::string& source)
+{
+    raw_text = text;
+    document.SetObject();
+    if (text.empty())
+        return false;
+    document.Parse(text.data(), text.size());
+    if (document.HasParseError()) {
+        std::cout << source << " is not valid JSON: " << rapidjson::GetParseError_En(document.GetParseError())
+                  << " (at byte " << document.GetErrorOffset() << ")\n";
+        document.SetObject();
+        return false;
+    }
+    if (!document.IsObject()) {
+        std::cout << source << " is not a JSON object.\n";
+        document.SetObject();
+        return false;
+    }
+    readHeader();
+    return true;
+}
+
+void baseNode::readHeader()
+{
+    comments = readString(document, "comments");
+    character_img_base_filename = readString(document, "character_img_base_filename");
+    version = readInt(document, "version");
+}
+
+void baseNode::printMembers() const
+{
+    std::cout << "BaseNode Members:\n";
+    for (auto m = document.MemberBegin(); m != document.MemberEnd(); ++m)
+        std::cout << memberName(m->name) << "\n";
+}
+
+} // namespace dataExSerialize
+
+bool writeJsonToFile(const std::string& path, const Value& doc)
+{
+    std::string failure = replaceFile(path, [&doc](std::FILE* file) {
+        char buffer[65536];
+        rapidjson::FileWriteStream stream(file, buffer, sizeof(buffer));
+        rapidjson::Writer<rapidjson::FileWriteStream> writer(stream);
+        if (!doc.Accept(writer))
+            return false;
+        stream.Flush();
+        return true;
+    });
+    if (!failure.empty()) {
+        std::cout << "writeJsonToFile() - ERROR! Could not save " << path << " (" << failure
+                  << "); the previous file is kept.\n";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+// Typed members of persisted JSON objects: one writer and one reader per value type.
+//
+// Writers replace: an existing member of the key is removed (the object's last member takes
+// its place) and the new one is appended. Readers never fail: a missing member, or one that
+// holds another JSON type than the reader expects, prints "<reader>() - Warning, <key> not
+// found!" and yields the reader's default, so older or damaged files still load.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <rapidjson/document.h>
+
+// Box2D's point type; callers that use it include <box2d/b2_math.h> themselves.
+struct b2Vec2;
+
+namespace dataExSerialize {
+
+void writeBool(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, bool value);
+void writeInt(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, int value);
+void writeFloat(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, float value);
+void writeString(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
+                 const std::string& value);
+void writeIntArray(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
+                   const std::vector<int>& values);
+void writeFloatArray(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
+                     const std::vector<float>& values);
+void writeStringArray(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
+                      const std::vector<std::string>& values);
+void writeStringMap(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
+                    const std::map<std::string, std::string>& values);
+void writeFloatMap(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
+                   const std::map<std::string, float>& values);
+void writeIntMap(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
+                 const std::map<std::string, int>& values);
+void writeb2Vec2(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, const b2Vec2& value);
+void writeb2Vec2Array(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
+                      const std::vector<b2Vec2>& values);
+void writeGlmVec2(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
+                  const glm::vec2& value);
+void writeGlmVec2Array(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
+                       const std::vector<glm::vec2>& values);
+void writeGlmVec3(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
+                  const glm::vec3& value);
+// Writes x and y only: the vector holds a 2D point in homogeneous form.
+void writeGlmVec4(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
+                  const glm::vec4& value);
+// The 16 floats in memory order, column after column.
+void writeMat4(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, const glm::mat4& value);
+
+bool readBool(const rapidjson::Value& obj, const std::string& key);
+int readInt(const rapidjson::Value& obj, const std::string& key);
+float readFloat(const rapidjson::Value& obj, const std::string& key);
+std::string readString(const rapidjson::Value& obj, const std::string& key);
+std::vector<int> readIntArray(const rapidjson::Value& obj, const std::string& key);
+std::vector<float> readFloatArray(const rapidjson::Value& obj, const std::string& key);
+std::vector<std::string> readStringArray(const rapidjson::Value& obj, const std::string& key);
+std::map<std::string, std::string> readStringMap(const rapidjson::Value& obj, const std::string& key);
+std::map<std::string, float> readFloatMap(const rapidjson::Value& obj, const std::string& key);
+std::map<std::string, int> readIntMap(const rapidjson::Value& obj, const std::string& key);
+b2Vec2 readb2Vec2(const rapidjson::Value& obj, const std::string& key);
+std::vector<b2Vec2> readb2Vec2Array(const rapidjson::Value& obj, const std::string& key);
+glm::vec2 readGlmVec2(const rapidjson::Value& obj, const std::string& key);
+std::vector<glm::vec2> readGlmVec2Array(const rapidjson::Value& obj, const std::string& key);
+glm::vec3 readGlmVec3(const rapidjson::Value& obj, const std::string& key);
+// (x, y, 0, 1) from a stored [x, y]; (0, 0, 0, 0) when missing.
+glm::vec4 readGlmVec4(const rapidjson::Value& obj, const std::string& key);
+// Identity, silently, for an array that does not hold exactly 16 numbers.
+glm::mat4 readMat4(const rapidjson::Value& obj, const std::string& key);
+
+} // namespace dataExSerialize
