@@ -1,18 +1,13 @@
 #include "foundation/data_serialize.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <iostream>
-#include <iterator>
-
-#include <unistd.h>
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/filewritestream.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include "foundation/file_util.h"
 
 using rapidjson::Document;
 using rapidjson::Value;
@@ -34,22 +29,31 @@ void removeMember(Value& target, const std::string& key)
 // The writer refuses NaN and infinity and stops there, which would leave a cut-off text.
 const char* const kUnwritableNumber = "the document holds a NaN or infinite number";
 
-// Writes through `fill` into a file beside `path`, then renames it over `path`: the previous
-// file survives any failure. Returns an empty text on success, else what went wrong.
-std::string replaceFile(const std::string& path, const std::function<bool(std::FILE*)>& fill)
+// The compact text of a value; false when the writer had to stop early.
+bool compactText(const Value& value, std::string& text)
 {
-    const std::string temp = path + ".tmp";
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file)
-        return "cannot create " + temp;
-    bool filled = fill(file);
-    bool written = std::fflush(file) == 0 && !std::ferror(file) && ::fsync(::fileno(file)) == 0;
-    bool closed = std::fclose(file) == 0;
-    if (!filled || !written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return filled ? "cannot write " + path : kUnwritableNumber;
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    const bool complete = value.Accept(writer);
+    text.assign(buffer.GetString(), buffer.GetSize());
+    return complete;
+}
+
+// Writes the text beside the file and renames it over, keeping the previous file on failure.
+bool saveText(const Value& value, const std::string& path, const char* caller)
+{
+    std::string text;
+    const char* failure = nullptr;
+    if (!compactText(value, text))
+        failure = kUnwritableNumber;
+    else if (!writeStringToFile(path, text))
+        failure = "the file could not be written";
+    if (failure) {
+        std::cout << caller << " - ERROR! Could not save " << path << " (" << failure
+                  << "); the previous file is kept.\n";
+        return false;
     }
-    return {};
+    return true;
 }
 
 } // namespace
@@ -217,11 +221,10 @@ void baseNode::writeNodes()
 
 std::string baseNode::getJsonString() const
 {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    if (!document.Accept(writer))
+    std::string text;
+    if (!compactText(document, text))
         std::cout << "baseNode::getJsonString() - ERROR! The text is incomplete: " << kUnwritableNumber << ".\n";
-    return std::string(buffer.GetString(), buffer.GetSize());
+    return text;
 }
 
 bool baseNode::saveFile(const std::string& path)
@@ -248,34 +251,18 @@ bool baseNode::saveFile(const std::string& path)
         std::cout << "-------------------\n";
     }
 
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    std::string failure = kUnwritableNumber;
-    if (document.Accept(writer)) {
-        failure = replaceFile(path, [&buffer](std::FILE* file) {
-            std::fwrite(buffer.GetString(), 1, buffer.GetSize(), file);
-            return true;
-        });
-    }
-    if (!failure.empty()) {
-        std::cout << "baseNode::saveFile() - ERROR! Could not save " << path << " (" << failure
-                  << "); the previous file is kept.\n";
-        return false;
-    }
-    return true;
+    return saveText(document, path, "baseNode::saveFile()");
 }
 
 bool baseNode::loadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!fileExists(path)) {
         std::cout << "baseNode::loadFile() - ERROR! Cannot open " << path << "\n";
         raw_text.clear();
         document.SetObject();
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return load(text, "baseNode::loadFile() - ERROR! " + path);
+    return load(readFileToString(path), "baseNode::loadFile() - ERROR! " + path);
 }
 
 bool baseNode::loadString(const std::string& text)
@@ -323,19 +310,5 @@ void baseNode::printMembers() const
 
 bool writeJsonToFile(const std::string& path, const Value& doc)
 {
-    std::string failure = replaceFile(path, [&doc](std::FILE* file) {
-        char buffer[65536];
-        rapidjson::FileWriteStream stream(file, buffer, sizeof(buffer));
-        rapidjson::Writer<rapidjson::FileWriteStream> writer(stream);
-        if (!doc.Accept(writer))
-            return false;
-        stream.Flush();
-        return true;
-    });
-    if (!failure.empty()) {
-        std::cout << "writeJsonToFile() - ERROR! Could not save " << path << " (" << failure
-                  << "); the previous file is kept.\n";
-        return false;
-    }
-    return true;
+    return saveText(doc, path, "writeJsonToFile()");
 }

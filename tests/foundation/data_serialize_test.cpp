@@ -116,7 +116,7 @@ TEST_F(BaseNodeTest, FreshSaveWritesTheHeaderThenTheSectionsInKeyOrder)
     EXPECT_TRUE(root.saveFile(path("character.csf")));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(slurp(path("character.csf")), kFresh);
-    EXPECT_FALSE(fs::exists(path("character.csf.tmp")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
     // A kept raw text that is empty means a fresh save as well.
     baseNode again(1, "hello");
@@ -229,7 +229,7 @@ TEST_F(BaseNodeTest, FailedSaveKeepsThePreviousFile)
     EXPECT_THAT(testing::internal::GetCapturedStdout(),
                 HasSubstr("baseNode::saveFile() - ERROR! Could not save " + path("character.csf")));
     EXPECT_EQ(slurp(path("character.csf")), kFresh);
-    EXPECT_FALSE(fs::exists(path("character.csf.tmp")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
     baseNode fine(1, "hello");
     fine.prepareWrite(false, nullptr);
