@@ -52,8 +52,7 @@ std::vector<unsigned char> base64Decode(const std::string& text)
     int count = 0;
     for (char c : text) {
         const int value = kDecode[static_cast<unsigned char>(c)];
-        if (value < 0)
-            break; // "=" is outside the alphabet too
+        if (value < 0) break; // "=" is outside the alphabet too
         group = (group << 6) | static_cast<unsigned>(value);
         if (++count == 4) {
             out.push_back(static_cast<unsigned char>(group >> 16));
@@ -66,8 +65,7 @@ std::vector<unsigned char> base64Decode(const std::string& text)
     if (count >= 2) {
         group <<= 6 * (4 - count);
         out.push_back(static_cast<unsigned char>(group >> 16));
-        if (count == 3)
-            out.push_back(static_cast<unsigned char>(group >> 8));
+        if (count == 3) out.push_back(static_cast<unsigned char>(group >> 8));
     }
     return out;
 }

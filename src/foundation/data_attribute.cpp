@@ -13,7 +13,8 @@ int basicDataAttribute::getType() const
     return -1;
 }
 
-integerDataAttribute::integerDataAttribute(const std::string& name, int value) : basicDataAttribute(name), value(value)
+integerDataAttribute::integerDataAttribute(const std::string& name, int value)
+    : basicDataAttribute(name), value(value)
 {
 }
 
@@ -22,7 +23,8 @@ int integerDataAttribute::getType() const
     return -2;
 }
 
-floatDataAttribute::floatDataAttribute(const std::string& name, float value) : basicDataAttribute(name), value(value)
+floatDataAttribute::floatDataAttribute(const std::string& name, float value)
+    : basicDataAttribute(name), value(value)
 {
 }
 
@@ -43,7 +45,8 @@ int stringDataAttribute::getType() const
 
 doubleValueCueAttribute::doubleValueCueAttribute() = default;
 
-doubleValueCueAttribute::doubleValueCueAttribute(const std::string& name, int steps, int index, float start, float end)
+doubleValueCueAttribute::doubleValueCueAttribute(const std::string& name, int steps, int index, float start,
+                                                 float end)
     : basicDataAttribute(name), start(start), end(end), steps(steps), index(index)
 {
 }
@@ -72,8 +75,7 @@ void doubleValueCueAttribute::setup(int newSteps, int newIndex, float newStart, 
 
 void doubleValueCueAttribute::evaluate()
 {
-    if (!bounce)
-        makeBounce();
+    if (!bounce) makeBounce();
     // Past `steps` the value is on its way back down from end.
     if (steps < index) {
         bounce->resetToEnd();
@@ -97,8 +99,7 @@ void doubleValueCueAttribute::setRange(int newSteps, float newStart, float newEn
 
 float doubleValueCueAttribute::getValue()
 {
-    if (!bounce)
-        setup(steps, index, start, end);
+    if (!bounce) setup(steps, index, start, end);
     return bounce->getValue();
 }
 
@@ -145,8 +146,7 @@ std::vector<std::string> dataAttributeHolder::getAttributeNames(bool sorted) con
     names.reserve(attributes.size());
     for (const basicDataAttribute* attribute : attributes)
         names.push_back(attribute->name);
-    if (sorted)
-        std::sort(names.begin(), names.end());
+    if (sorted) std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -9,8 +9,7 @@ namespace {
 bool touchFile(const std::string& path, const char* mode)
 {
     std::FILE* file = std::fopen(path.c_str(), mode);
-    if (!file)
-        return false;
+    if (!file) return false;
     std::fclose(file);
     return true;
 }
@@ -98,8 +97,7 @@ bool dataHolder::hasStore() const
 
 void dataHolder::updateDataStream(int direction)
 {
-    if (!hasStore())
-        return;
+    if (!hasStore()) return;
     for (dataHoldObject* object : data_objects) {
         if (direction == 3)
             object->loadAttributes(attribute_holder.get());
@@ -112,10 +110,8 @@ void dataHolder::updateDataStream(int direction)
 
 void dataHolder::updateDataStream()
 {
-    if (!hasStore())
-        return;
+    if (!hasStore()) return;
     for (dataHoldObject* object : data_objects) {
-        if (object->getLink())
-            object->linkAttributes(object->getLink(), attribute_holder.get());
+        if (object->getLink()) object->linkAttributes(object->getLink(), attribute_holder.get());
     }
 }

@@ -8,9 +8,12 @@ dataAutoNodeType::dataAutoNodeType() = default;
 
 dataAutoNodeType::dataAutoNodeType(const std::string& name, int* member) : name(name), int_member(member) {}
 
-dataAutoNodeType::dataAutoNodeType(const std::string& name, float* member) : name(name), float_member(member) {}
+dataAutoNodeType::dataAutoNodeType(const std::string& name, float* member) : name(name), float_member(member)
+{
+}
 
-dataAutoNodeType::dataAutoNodeType(const std::string& name, std::string* member) : name(name), string_member(member)
+dataAutoNodeType::dataAutoNodeType(const std::string& name, std::string* member)
+    : name(name), string_member(member)
 {
 }
 

@@ -22,8 +22,7 @@ std::string memberName(const Value& name)
 void removeMember(Value& target, const std::string& key)
 {
     auto found = target.FindMember(key);
-    if (found != target.MemberEnd())
-        target.RemoveMember(found);
+    if (found != target.MemberEnd()) target.RemoveMember(found);
 }
 
 // The writer refuses NaN and infinity and stops there, which would leave a cut-off text.
@@ -107,7 +106,8 @@ void writeDataNode(Document& doc, Value& target, const std::string& key, dataNod
     target.AddMember(Value(key, alloc), node->getValue(), alloc);
 }
 
-void writeDataNodeArray(Document& doc, Value& target, const std::string& key, const std::vector<dataNode*>& nodes)
+void writeDataNodeArray(Document& doc, Value& target, const std::string& key,
+                        const std::vector<dataNode*>& nodes)
 {
     auto& alloc = doc.GetAllocator();
     removeMember(target, key);
@@ -223,7 +223,8 @@ std::string baseNode::getJsonString() const
 {
     std::string text;
     if (!compactText(document, text))
-        std::cout << "baseNode::getJsonString() - ERROR! The text is incomplete: " << kUnwritableNumber << ".\n";
+        std::cout << "baseNode::getJsonString() - ERROR! The text is incomplete: " << kUnwritableNumber
+                  << ".\n";
     return text;
 }
 
@@ -244,8 +245,9 @@ bool baseNode::saveFile(const std::string& path)
         }
     }
     if (removed) {
-        std::cout << "baseNode::WARNING! JSON File has duplicate/corrupted nodes. Such nodes have been removed. "
-                     "Saving data workers...\n";
+        std::cout
+            << "baseNode::WARNING! JSON File has duplicate/corrupted nodes. Such nodes have been removed. "
+               "Saving data workers...\n";
         for (auto m = document.MemberBegin(); m != document.MemberEnd(); ++m)
             std::cout << memberName(m->name) << "\n";
         std::cout << "-------------------\n";
@@ -274,8 +276,7 @@ bool baseNode::load(const std::string& text, const std::string& source)
 {
     raw_text = text;
     document.SetObject();
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     document.Parse(text.data(), text.size());
     if (document.HasParseError()) {
         std::cout << source << " is not valid JSON: " << rapidjson::GetParseError_En(document.GetParseError())

@@ -104,7 +104,8 @@ private:
 };
 
 // Prepared node -> target[key] (replacing a member of that key).
-void writeDataNode(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, dataNode* node);
+void writeDataNode(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
+                   dataNode* node);
 // Prepared nodes -> target[key] as an array in list order (replacing a member of that key).
 void writeDataNodeArray(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
                         const std::vector<dataNode*>& nodes);

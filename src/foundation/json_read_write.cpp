@@ -18,68 +18,57 @@ void putMember(Document& doc, Value& target, const std::string& key, Value& valu
 {
     auto& alloc = doc.GetAllocator();
     auto found = target.FindMember(key);
-    if (found != target.MemberEnd())
-        target.RemoveMember(found);
+    if (found != target.MemberEnd()) target.RemoveMember(found);
     target.AddMember(Value(key, alloc), value, alloc);
 }
 
 bool asBool(const Value& v, bool& out)
 {
-    if (!v.IsBool())
-        return false;
+    if (!v.IsBool()) return false;
     out = v.GetBool();
     return true;
 }
 
 bool asInt(const Value& v, int& out)
 {
-    if (!v.IsInt())
-        return false;
+    if (!v.IsInt()) return false;
     out = v.GetInt();
     return true;
 }
 
 bool asFloat(const Value& v, float& out)
 {
-    if (!v.IsNumber())
-        return false;
+    if (!v.IsNumber()) return false;
     out = static_cast<float>(v.GetDouble());
     return true;
 }
 
 bool asString(const Value& v, std::string& out)
 {
-    if (!v.IsString())
-        return false;
+    if (!v.IsString()) return false;
     out.assign(v.GetString(), v.GetStringLength());
     return true;
 }
 
-template <class T, class Element>
-bool asArray(const Value& v, std::vector<T>& out, Element element)
+template <class T, class Element> bool asArray(const Value& v, std::vector<T>& out, Element element)
 {
-    if (!v.IsArray())
-        return false;
+    if (!v.IsArray()) return false;
     out.resize(v.Size());
     for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
         T item{};
-        if (!element(v[i], item))
-            return false;
+        if (!element(v[i], item)) return false;
         out[i] = std::move(item);
     }
     return true;
 }
 
 // A name stored twice ends with its later value.
-template <class T, class Element>
-bool asMap(const Value& v, std::map<std::string, T>& out, Element element)
+template <class T, class Element> bool asMap(const Value& v, std::map<std::string, T>& out, Element element)
 {
-    if (!v.IsObject())
-        return false;
+    if (!v.IsObject()) return false;
     for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
         T item{};
-        if (!element(m->value, item))
-            return false;
+        if (!element(m->value, item)) return false;
         out[std::string(m->name.GetString(), m->name.GetStringLength())] = std::move(item);
     }
     return true;
@@ -88,23 +77,18 @@ bool asMap(const Value& v, std::map<std::string, T>& out, Element element)
 // Numbers of a flat array, up to `count` of them; missing ones stay as they are.
 bool asFloats(const Value& v, float* out, rapidjson::SizeType count)
 {
-    if (!v.IsArray())
-        return false;
+    if (!v.IsArray()) return false;
     for (rapidjson::SizeType i = 0; i < v.Size(); ++i) {
-        if (!v[i].IsNumber())
-            return false;
-        if (i < count)
-            out[i] = static_cast<float>(v[i].GetDouble());
+        if (!v[i].IsNumber()) return false;
+        if (i < count) out[i] = static_cast<float>(v[i].GetDouble());
     }
     return true;
 }
 
-template <class Point>
-bool asPointArray(const Value& v, std::vector<Point>& out)
+template <class Point> bool asPointArray(const Value& v, std::vector<Point>& out)
 {
     std::vector<float> flat;
-    if (!asArray(v, flat, asFloat))
-        return false;
+    if (!asArray(v, flat, asFloat)) return false;
     out.clear();
     out.reserve(flat.size() / 2);
     for (std::size_t i = 1; i < flat.size(); i += 2)
@@ -121,8 +105,7 @@ T readMember(const Value& obj, const std::string& key, const char* prefix, T fal
         auto found = obj.FindMember(key);
         if (found != obj.MemberEnd()) {
             T result = fallback;
-            if (convert(found->value, result))
-                return result;
+            if (convert(found->value, result)) return result;
         }
     }
     std::cout << prefix << key << " not found!\n";
@@ -152,8 +135,7 @@ Value makeMap(Document& doc, const std::map<std::string, T>& values, Element ele
     return object;
 }
 
-template <class Point>
-Value makeFlatPoints(Document& doc, const std::vector<Point>& points)
+template <class Point> Value makeFlatPoints(Document& doc, const std::vector<Point>& points)
 {
     auto& alloc = doc.GetAllocator();
     Value array(rapidjson::kArrayType);
@@ -213,7 +195,8 @@ void writeFloatArray(Document& doc, Value& target, const std::string& key, const
     putMember(doc, target, key, v);
 }
 
-void writeStringArray(Document& doc, Value& target, const std::string& key, const std::vector<std::string>& values)
+void writeStringArray(Document& doc, Value& target, const std::string& key,
+                      const std::vector<std::string>& values)
 {
     auto& alloc = doc.GetAllocator();
     Value v = makeArray(doc, values, [&alloc](const std::string& s) { return Value(s, alloc); });
@@ -228,13 +211,15 @@ void writeStringMap(Document& doc, Value& target, const std::string& key,
     putMember(doc, target, key, v);
 }
 
-void writeFloatMap(Document& doc, Value& target, const std::string& key, const std::map<std::string, float>& values)
+void writeFloatMap(Document& doc, Value& target, const std::string& key,
+                   const std::map<std::string, float>& values)
 {
     Value v = makeMap(doc, values, [](float f) { return Value(static_cast<double>(f)); });
     putMember(doc, target, key, v);
 }
 
-void writeIntMap(Document& doc, Value& target, const std::string& key, const std::map<std::string, int>& values)
+void writeIntMap(Document& doc, Value& target, const std::string& key,
+                 const std::map<std::string, int>& values)
 {
     Value v = makeMap(doc, values, [](int i) { return Value(i); });
     putMember(doc, target, key, v);
@@ -259,7 +244,8 @@ void writeGlmVec2(Document& doc, Value& target, const std::string& key, const gl
     putMember(doc, target, key, v);
 }
 
-void writeGlmVec2Array(Document& doc, Value& target, const std::string& key, const std::vector<glm::vec2>& values)
+void writeGlmVec2Array(Document& doc, Value& target, const std::string& key,
+                       const std::vector<glm::vec2>& values)
 {
     Value v = makeFlatPoints(doc, values);
     putMember(doc, target, key, v);
@@ -317,8 +303,9 @@ std::vector<float> readFloatArray(const Value& obj, const std::string& key)
 
 std::vector<std::string> readStringArray(const Value& obj, const std::string& key)
 {
-    return readMember(obj, key, "readStringArray() - Warning, ", std::vector<std::string>(),
-                      [](const Value& v, std::vector<std::string>& out) { return asArray(v, out, asString); });
+    return readMember(
+        obj, key, "readStringArray() - Warning, ", std::vector<std::string>(),
+        [](const Value& v, std::vector<std::string>& out) { return asArray(v, out, asString); });
 }
 
 std::map<std::string, std::string> readStringMap(const Value& obj, const std::string& key)
@@ -344,26 +331,24 @@ std::map<std::string, int> readIntMap(const Value& obj, const std::string& key)
 
 b2Vec2 readb2Vec2(const Value& obj, const std::string& key)
 {
-    return readMember(obj, key, "readb2Vec2() - Warning, ", b2Vec2(0.0f, 0.0f), [](const Value& v, b2Vec2& out) {
-        float xy[2] = {0.0f, 0.0f};
-        if (!asFloats(v, xy, 2))
-            return false;
-        out.Set(xy[0], xy[1]);
-        return true;
-    });
+    return readMember(obj, key, "readb2Vec2() - Warning, ", b2Vec2(0.0f, 0.0f),
+                      [](const Value& v, b2Vec2& out) {
+                          float xy[2] = {0.0f, 0.0f};
+                          if (!asFloats(v, xy, 2)) return false;
+                          out.Set(xy[0], xy[1]);
+                          return true;
+                      });
 }
 
 std::vector<b2Vec2> readb2Vec2Array(const Value& obj, const std::string& key)
 {
-    return readMember(obj, key, "readb2Vec2Array() - Warning, ", std::vector<b2Vec2>(),
-                      asPointArray<b2Vec2>);
+    return readMember(obj, key, "readb2Vec2Array() - Warning, ", std::vector<b2Vec2>(), asPointArray<b2Vec2>);
 }
 
 glm::vec2 readGlmVec2(const Value& obj, const std::string& key)
 {
-    return readMember(obj, key, "readGlmVec2() - Warning, ", glm::vec2(0.0f), [](const Value& v, glm::vec2& out) {
-        return asFloats(v, glm::value_ptr(out), 2);
-    });
+    return readMember(obj, key, "readGlmVec2() - Warning, ", glm::vec2(0.0f),
+                      [](const Value& v, glm::vec2& out) { return asFloats(v, glm::value_ptr(out), 2); });
 }
 
 // Warns with the same text as readb2Vec2Array.
@@ -375,29 +360,28 @@ std::vector<glm::vec2> readGlmVec2Array(const Value& obj, const std::string& key
 
 glm::vec3 readGlmVec3(const Value& obj, const std::string& key)
 {
-    return readMember(obj, key, "readGlmVec3() - Warning, ", glm::vec3(0.0f), [](const Value& v, glm::vec3& out) {
-        return asFloats(v, glm::value_ptr(out), 3);
-    });
+    return readMember(obj, key, "readGlmVec3() - Warning, ", glm::vec3(0.0f),
+                      [](const Value& v, glm::vec3& out) { return asFloats(v, glm::value_ptr(out), 3); });
 }
 
 glm::vec4 readGlmVec4(const Value& obj, const std::string& key)
 {
-    return readMember(obj, key, "readGlmVec4() - Warning, ", glm::vec4(0.0f), [](const Value& v, glm::vec4& out) {
-        out = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
-        return asFloats(v, glm::value_ptr(out), 2);
-    });
+    return readMember(obj, key, "readGlmVec4() - Warning, ", glm::vec4(0.0f),
+                      [](const Value& v, glm::vec4& out) {
+                          out = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+                          return asFloats(v, glm::value_ptr(out), 2);
+                      });
 }
 
 glm::mat4 readMat4(const Value& obj, const std::string& key)
 {
-    return readMember(obj, key, "readMat4() - Warning, ", glm::mat4(1.0f), [](const Value& v, glm::mat4& out) {
-        glm::mat4 m(1.0f);
-        if (!asFloats(v, glm::value_ptr(m), 16))
-            return false;
-        if (v.Size() == 16)
-            out = m;
-        return true;
-    });
+    return readMember(obj, key, "readMat4() - Warning, ", glm::mat4(1.0f),
+                      [](const Value& v, glm::mat4& out) {
+                          glm::mat4 m(1.0f);
+                          if (!asFloats(v, glm::value_ptr(m), 16)) return false;
+                          if (v.Size() == 16) out = m;
+                          return true;
+                      });
 }
 
 } // namespace dataExSerialize

@@ -39,7 +39,8 @@ void writeFloatMap(rapidjson::Document& doc, rapidjson::Value& target, const std
                    const std::map<std::string, float>& values);
 void writeIntMap(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
                  const std::map<std::string, int>& values);
-void writeb2Vec2(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, const b2Vec2& value);
+void writeb2Vec2(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
+                 const b2Vec2& value);
 void writeb2Vec2Array(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
                       const std::vector<b2Vec2>& values);
 void writeGlmVec2(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
@@ -52,7 +53,8 @@ void writeGlmVec3(rapidjson::Document& doc, rapidjson::Value& target, const std:
 void writeGlmVec4(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
                   const glm::vec4& value);
 // The 16 floats in memory order, column after column.
-void writeMat4(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, const glm::mat4& value);
+void writeMat4(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
+               const glm::mat4& value);
 
 bool readBool(const rapidjson::Value& obj, const std::string& key);
 int readInt(const rapidjson::Value& obj, const std::string& key);

@@ -20,8 +20,13 @@ std::string decode(const std::string& text)
 TEST(Base64, StandardVectors)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, coded] : cases) {
         EXPECT_EQ(encode(plain), coded);
@@ -43,7 +48,7 @@ TEST(Base64, EveryByteValueRoundTrips)
 TEST(Base64, DecodingStopsAtPaddingOrAForeignCharacter)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"Zm9v=Zm9v", "foo"},  {"Zm9v!Zm9v", "foo"}, {"Zm9v\nYmFy", "foo"}, {"Zm9vYg", "foob"},
+        {"Zm9v=Zm9v", "foo"}, {"Zm9v!Zm9v", "foo"}, {"Zm9v\nYmFy", "foo"}, {"Zm9vYg", "foob"},
         {"Zm9vYmE", "fooba"}, {"Zm9vY", "foo"},     {"=Zm9v", ""},
     };
     for (const auto& [coded, plain] : cases)

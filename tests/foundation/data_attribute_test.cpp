@@ -122,8 +122,9 @@ TEST_F(DataHolderTest, StreamWithoutAFileRevertsToTheObjectsValues)
     holder.updateDataStream(3);
     holder.updateDataStream(2);
     holder.updateDataStream(1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "dataHolder::updateDataStream() - Error! Invalid data direction!\n"
-                                                      "dataHolder::updateDataStream() - Error! Invalid data direction!\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "dataHolder::updateDataStream() - Error! Invalid data direction!\n"
+              "dataHolder::updateDataStream() - Error! Invalid data direction!\n");
     EXPECT_EQ(log, "load a found;load b found;store a;store b;");
 
     log.clear();
@@ -137,8 +138,9 @@ TEST_F(DataHolderTest, StreamWithoutAFileRevertsToTheObjectsValues)
     testing::internal::CaptureStdout();
     holder.updateDataStream(3);
     holder.updateDataStream();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "dataHolder::updateDataStream() - Error! No attribute_holder defined!\n"
-                                                      "dataHolder::updateDataStream() - Error! No attribute_holder defined!\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "dataHolder::updateDataStream() - Error! No attribute_holder defined!\n"
+              "dataHolder::updateDataStream() - Error! No attribute_holder defined!\n");
 }
 
 TEST_F(DataHolderTest, StreamWithAFileLoadsThenStores)
@@ -169,7 +171,8 @@ TEST_F(DataHolderTest, WriteAndReadDataCheckOnlyTheFile)
     holder.writeData(path("missing/stream.data"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "dataHolder::writeData() - Error! Could not read from file: " + path("absent.data") +
-                  "\ndataHolder::writeData() - Error! Could not write to file: " + path("missing/stream.data") + "\n");
+                  "\ndataHolder::writeData() - Error! Could not write to file: " +
+                  path("missing/stream.data") + "\n");
     EXPECT_EQ(log, "store a;store b;");
     EXPECT_FALSE(holder.attribute_holder);
 }

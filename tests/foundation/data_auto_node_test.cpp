@@ -82,9 +82,10 @@ TEST(DataAutoNode, MissingMembersResetToDefaultsWithWarnings)
     layerNode node;
     testing::internal::CaptureStdout();
     node.dataRead(parsed, parsed);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "readString() - Warning, label not found!\nreadStringArray() - Warning, regions not found!\n"
-              "readInt() - Warning, switch_time not found!\nreadFloatArray() - Warning, weights not found!\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "readString() - Warning, label not found!\nreadStringArray() - Warning, regions not found!\n"
+        "readInt() - Warning, switch_time not found!\nreadFloatArray() - Warning, weights not found!\n");
     EXPECT_EQ(node.switch_time, 0);
     EXPECT_EQ(node.switch_order, (std::vector<int>{4}));
     EXPECT_EQ(node.speed, 2.0f);

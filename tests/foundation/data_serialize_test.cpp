@@ -29,7 +29,10 @@ public:
         setType("sampleNode");
     }
     void dataWrite(rapidjson::Document& doc) override { writeFloat(doc, getValue(), "value", value); }
-    void dataRead(const rapidjson::Value&, const rapidjson::Value& obj) override { value = readFloat(obj, "value"); }
+    void dataRead(const rapidjson::Value&, const rapidjson::Value& obj) override
+    {
+        value = readFloat(obj, "value");
+    }
 
     std::string label;
     float value;
@@ -73,9 +76,8 @@ class BaseNodeTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() /
-              ("tvk_json_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("tvk_json_" + std::to_string(::getpid()) + "_" +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -147,7 +149,8 @@ TEST_F(BaseNodeTest, LoadReadsTheHeaderAndTheSectionsBack)
     testing::internal::CaptureStdout();
     root.printMembers();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "BaseNode Members:\nname\ntype\ncomments\nversion\ncharacter_img_base_filename\nAnimClips\nMeshGrid\n");
+              "BaseNode "
+              "Members:\nname\ntype\ncomments\nversion\ncharacter_img_base_filename\nAnimClips\nMeshGrid\n");
     testing::internal::CaptureStdout();
     baseNode(1, "").printMembers();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "BaseNode Members:\n");
@@ -187,10 +190,11 @@ TEST_F(BaseNodeTest, UpdateInPlaceOfAFreshFileKeepsItsOrderAndItsHeader)
     const std::vector<std::string> drop = {"AnimClips", "MeshGrid"};
     root.prepareWrite(true, &drop);
     root.writeNodes();
-    EXPECT_EQ(root.getJsonString(),
-              R"({"name":"root","type":"root","comments":"hello","version":1,"character_img_base_filename":"character.png",)"
-              R"("AnimClips":{"name":"clips","type":"sampleNode","value":0.5},)"
-              R"("MeshGrid":{"name":"grid","type":"sampleNode","value":7.0}})");
+    EXPECT_EQ(
+        root.getJsonString(),
+        R"({"name":"root","type":"root","comments":"hello","version":1,"character_img_base_filename":"character.png",)"
+        R"("AnimClips":{"name":"clips","type":"sampleNode","value":0.5},)"
+        R"("MeshGrid":{"name":"grid","type":"sampleNode","value":7.0}})");
 }
 
 TEST_F(BaseNodeTest, SaveRepairsASectionWrittenTwice)

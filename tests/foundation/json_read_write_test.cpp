@@ -98,8 +98,9 @@ TEST(JsonWriters, EveryShapeIsWrittenCompactlyAndReadsBack)
 
 TEST(JsonReaders, ShortOddAndLenientShapes)
 {
-    rapidjson::Document doc = parse(R"({"three":3,"odd":[1,2,3],"short":[5],"m15":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15],)"
-                                    R"("v4":[1,2,3,4],"twice":{"k":1,"k":2}})");
+    rapidjson::Document doc =
+        parse(R"({"three":3,"odd":[1,2,3],"short":[5],"m15":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15],)"
+              R"("v4":[1,2,3,4],"twice":{"k":1,"k":2}})");
     testing::internal::CaptureStdout();
     EXPECT_EQ(readFloat(doc, "three"), 3.0f);
     std::vector<b2Vec2> odd = readb2Vec2Array(doc, "odd");
@@ -129,13 +130,16 @@ TEST(JsonReaders, MissingOrMistypedMemberWarnsAndGivesTheDefault)
         {"readInt", "readInt() - Warning, ", [](auto& o, auto& k) { return readInt(o, k) == 0; }},
         {"readBool", "readBool() - Warning, ", [](auto& o, auto& k) { return !readBool(o, k); }},
         {"readFloat", "readFloat() - Warning, ", [](auto& o, auto& k) { return readFloat(o, k) == 0.0f; }},
-        {"readIntArray", "readIntArray() - Warning, ", [](auto& o, auto& k) { return readIntArray(o, k).empty(); }},
+        {"readIntArray", "readIntArray() - Warning, ",
+         [](auto& o, auto& k) { return readIntArray(o, k).empty(); }},
         {"readFloatArray", "readFloatArray() - Warning, ",
          [](auto& o, auto& k) { return readFloatArray(o, k).empty(); }},
         {"readStringArray", "readStringArray() - Warning, ",
          [](auto& o, auto& k) { return readStringArray(o, k).empty(); }},
-        {"readStringMap", "readStringMap() - Warning, ", [](auto& o, auto& k) { return readStringMap(o, k).empty(); }},
-        {"readFloatMap", "readFloatMap() - Warning, ", [](auto& o, auto& k) { return readFloatMap(o, k).empty(); }},
+        {"readStringMap", "readStringMap() - Warning, ",
+         [](auto& o, auto& k) { return readStringMap(o, k).empty(); }},
+        {"readFloatMap", "readFloatMap() - Warning, ",
+         [](auto& o, auto& k) { return readFloatMap(o, k).empty(); }},
         {"readIntMap", "readIntMap() - Warning, ", [](auto& o, auto& k) { return readIntMap(o, k).empty(); }},
         {"readb2Vec2", "readb2Vec2() - Warning, ",
          [](auto& o, auto& k) {
@@ -144,12 +148,16 @@ TEST(JsonReaders, MissingOrMistypedMemberWarnsAndGivesTheDefault)
          }},
         {"readb2Vec2Array", "readb2Vec2Array() - Warning, ",
          [](auto& o, auto& k) { return readb2Vec2Array(o, k).empty(); }},
-        {"readGlmVec2", "readGlmVec2() - Warning, ", [](auto& o, auto& k) { return readGlmVec2(o, k) == glm::vec2(0); }},
+        {"readGlmVec2", "readGlmVec2() - Warning, ",
+         [](auto& o, auto& k) { return readGlmVec2(o, k) == glm::vec2(0); }},
         {"readGlmVec2Array", "readb2Vec2Array() - Warning, ",
          [](auto& o, auto& k) { return readGlmVec2Array(o, k).empty(); }},
-        {"readGlmVec3", "readGlmVec3() - Warning, ", [](auto& o, auto& k) { return readGlmVec3(o, k) == glm::vec3(0); }},
-        {"readGlmVec4", "readGlmVec4() - Warning, ", [](auto& o, auto& k) { return readGlmVec4(o, k) == glm::vec4(0); }},
-        {"readMat4", "readMat4() - Warning, ", [](auto& o, auto& k) { return readMat4(o, k) == glm::mat4(1.0f); }},
+        {"readGlmVec3", "readGlmVec3() - Warning, ",
+         [](auto& o, auto& k) { return readGlmVec3(o, k) == glm::vec3(0); }},
+        {"readGlmVec4", "readGlmVec4() - Warning, ",
+         [](auto& o, auto& k) { return readGlmVec4(o, k) == glm::vec4(0); }},
+        {"readMat4", "readMat4() - Warning, ",
+         [](auto& o, auto& k) { return readMat4(o, k) == glm::mat4(1.0f); }},
     };
     // "wrong" holds a type no reader accepts.
     rapidjson::Document doc = parse(R"({"wrong":null})");
@@ -164,8 +172,9 @@ TEST(JsonReaders, MissingOrMistypedMemberWarnsAndGivesTheDefault)
         }
     }
 
-    rapidjson::Document mistyped = parse(R"({"real":1.5,"big":3000000000,"num":4,"arr":[1,"x"],"map":{"a":1,"b":"2"},)"
-                                         R"("m16":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,"16"]})");
+    rapidjson::Document mistyped =
+        parse(R"({"real":1.5,"big":3000000000,"num":4,"arr":[1,"x"],"map":{"a":1,"b":"2"},)"
+              R"("m16":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,"16"]})");
     testing::internal::CaptureStdout();
     EXPECT_EQ(readInt(mistyped, "real"), 0);
     EXPECT_EQ(readInt(mistyped, "big"), 0);
