@@ -4,13 +4,14 @@
 #include <cmath>
 #include <iostream>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+
+#include "foundation/vector_util.h"
 
 namespace {
 
 // Shorter than this, a direction is undefined (a bone whose start and end coincide).
-constexpr float kMinDirLength = 1.1920929e-7f;
+constexpr float kMinDirLength = VectorUtil::normalizeTolerance;
 constexpr float kTwoPi = 6.2831855f;
 
 // x and y of d normalised over all four components, or the fallback when d is too short
