@@ -1,5 +1,7 @@
 #include "foundation/bezier_fit.h"
 
+#include "foundation/vector_util.h"
+
 #include <glm/geometric.hpp>
 
 #include <array>
@@ -9,13 +11,7 @@
 
 namespace {
 
-constexpr float kNormaliseTolerance = 1.1920929e-7f;
-
-glm::vec2 normalised(const glm::vec2& v)
-{
-    const float len = glm::length(v);
-    return len < kNormaliseTolerance ? v : v * (1.0f / len);
-}
+using VectorUtil::normalizeVec2;
 
 float perpDistance(const glm::vec2& dir, const glm::vec2& a, const glm::vec2& p)
 {
@@ -58,8 +54,7 @@ struct Segment {
 
 using Cubic = std::array<glm::vec2, 4>;
 
-template <size_t N>
-glm::vec2 deCasteljau(std::array<glm::vec2, N> pts, double u)
+template <size_t N> glm::vec2 deCasteljau(std::array<glm::vec2, N> pts, double u)
 {
     const float t = float(u);
     for (size_t level = N - 1; level >= 1; --level)
@@ -70,9 +65,7 @@ glm::vec2 deCasteljau(std::array<glm::vec2, N> pts, double u)
 
 class CurveFitter {
 public:
-    CurveFitter(const std::vector<glm::vec2>& points, double error) : pts_(points), error_(error)
-    {
-    }
+    CurveFitter(const std::vector<glm::vec2>& points, double error) : pts_(points), error_(error) {}
 
     void fit(int first, int last, glm::vec2 t1, glm::vec2 t2)
     {
@@ -105,7 +98,7 @@ public:
         }
 
         const glm::vec2 tc =
-            normalised(((pts_[worst - 1] - pts_[worst]) + (pts_[worst] - pts_[worst + 1])) * 0.5f);
+            normalizeVec2(((pts_[worst - 1] - pts_[worst]) + (pts_[worst] - pts_[worst + 1])) * 0.5f);
         fit(first, worst, t1, tc);
         fit(worst, last, -tc, t2);
     }
@@ -163,8 +156,7 @@ private:
 
     // Largest squared distance of an interior point from the curve; worst is the last point
     // reaching it.
-    double maxError(int first, int last, const Cubic& curve, const std::vector<double>& u,
-                    int& worst) const
+    double maxError(int first, int last, const Cubic& curve, const std::vector<double>& u, int& worst) const
     {
         worst = first + (last - first + 1) / 2;
         double maxDist = 0.0;
@@ -182,16 +174,14 @@ private:
     // One Newton step towards each point's nearest parameter on the curve.
     void refine(int first, const Cubic& q, std::vector<double>& u) const
     {
-        const std::array<glm::vec2, 3> q1{(q[1] - q[0]) * 3.0f, (q[2] - q[1]) * 3.0f,
-                                          (q[3] - q[2]) * 3.0f};
+        const std::array<glm::vec2, 3> q1{(q[1] - q[0]) * 3.0f, (q[2] - q[1]) * 3.0f, (q[3] - q[2]) * 3.0f};
         const std::array<glm::vec2, 2> q2{(q1[1] - q1[0]) * 2.0f, (q1[2] - q1[1]) * 2.0f};
         for (size_t i = 0; i < u.size(); ++i) {
             const glm::dvec2 d = glm::dvec2(deCasteljau(q, u[i]) - pts_[first + i]);
             const glm::dvec2 d1 = deCasteljau(q1, u[i]);
             const glm::dvec2 d2 = deCasteljau(q2, u[i]);
             const double den = glm::dot(d1, d1) + glm::dot(d, d2);
-            if (den != 0.0)
-                u[i] -= glm::dot(d, d1) / den;
+            if (den != 0.0) u[i] -= glm::dot(d, d1) / den;
         }
     }
 
@@ -206,28 +196,24 @@ private:
 std::vector<glm::vec2> simplifyPolyline(const std::vector<glm::vec2>& points, float epsilon)
 {
     std::vector<glm::vec2> out;
-    if (!points.empty())
-        simplifyRange(points, 0, points.size() - 1, epsilon, out);
+    if (!points.empty()) simplifyRange(points, 0, points.size() - 1, epsilon, out);
     return out;
 }
 
 std::vector<glm::vec2> fitBezierCurve(const std::vector<glm::vec2>& points, int first, int count,
                                       double error)
 {
-    if (!(error > 0.0))
-        throw std::invalid_argument("error value must be greater than 0.0");
+    if (!(error > 0.0)) throw std::invalid_argument("error value must be greater than 0.0");
     if (first < 0 || count > int(points.size()))
         throw std::out_of_range("fitBezierCurve: points " + std::to_string(first) + " to " +
                                 std::to_string(count) + " of " + std::to_string(points.size()));
     const int last = count - 1;
-    if (last < first)
-        return {};
-    if (last == first)
-        return {points[first]};
+    if (last < first) return {};
+    if (last == first) return {points[first]};
 
     CurveFitter fitter(points, error);
-    fitter.fit(first, last, normalised(points[first + 1] - points[first]),
-               normalised(points[last - 1] - points[last]));
+    fitter.fit(first, last, normalizeVec2(points[first + 1] - points[first]),
+               normalizeVec2(points[last - 1] - points[last]));
 
     std::vector<glm::vec2> out;
     out.reserve(fitter.segments.size() * 3 + 1);
@@ -240,8 +226,7 @@ std::vector<glm::vec2> fitBezierCurve(const std::vector<glm::vec2>& points, int 
     return out;
 }
 
-std::vector<glm::vec2> fitBezierToSamples(const std::vector<glm::vec2>& samples, float epsilon,
-                                          double error)
+std::vector<glm::vec2> fitBezierToSamples(const std::vector<glm::vec2>& samples, float epsilon, double error)
 {
     const std::vector<glm::vec2> kept = simplifyPolyline(samples, epsilon);
     std::vector<glm::vec2> curve = fitBezierCurve(kept, 0, int(kept.size()), error);
@@ -254,14 +239,10 @@ std::vector<glm::vec2> fitBezierToSamples(const std::vector<glm::vec2>& samples,
         const float mid = (tA + tB) * 0.5f;
         float& h1 = curve[i + 1].x;
         float& h2 = curve[i + 2].x;
-        if (h1 >= tB)
-            h1 = mid;
-        if (h2 >= tB)
-            h2 = mid;
-        if (h1 <= tA)
-            h1 = mid;
-        if (h2 <= tA)
-            h2 = mid;
+        if (h1 >= tB) h1 = mid;
+        if (h2 >= tB) h2 = mid;
+        if (h1 <= tA) h1 = mid;
+        if (h2 <= tA) h2 = mid;
     }
     return curve;
 }
@@ -271,7 +252,7 @@ std::pair<glm::vec2, glm::vec2> smoothControlPoints(const glm::vec2& p0, const g
 {
     const float d01 = glm::length(p1 - p0);
     const float d12 = glm::length(p2 - p1);
-    if (d01 + d12 <= kNormaliseTolerance) {
+    if (d01 + d12 <= VectorUtil::normalizeTolerance) {
         const glm::vec2 mid = (p0 + p2) * 0.5f;
         return {mid, mid};
     }
@@ -282,5 +263,5 @@ std::pair<glm::vec2, glm::vec2> smoothControlPoints(const glm::vec2& p0, const g
 
 float distanceToLine(const glm::vec2& p, const glm::vec2& a, const glm::vec2& b)
 {
-    return perpDistance(normalised(b - a), a, p);
+    return perpDistance(normalizeVec2(b - a), a, p);
 }

@@ -12,8 +12,7 @@
 
 // Keys on whole frames and handles strictly between their keys. Throws std::invalid_argument
 // "error value must be greater than 0.0" when error is not greater than 0.
-std::vector<glm::vec2> fitBezierToSamples(const std::vector<glm::vec2>& samples, float epsilon,
-                                          double error);
+std::vector<glm::vec2> fitBezierToSamples(const std::vector<glm::vec2>& samples, float epsilon, double error);
 
 // The points further than epsilon from the chords; first and last always kept (a single point
 // comes back twice).

@@ -11,5 +11,4 @@ glm::vec4 gradientNoise3D(const glm::vec3& p, float frequency);
 
 // Octaves of gradientNoise3D, each at lacunarity times the previous frequency and gain times the
 // previous amplitude, divided by the sum of the amplitudes.
-glm::vec4 fractalNoise3D(const glm::vec3& p, int octaves, float frequency, float lacunarity,
-                         float gain);
+glm::vec4 fractalNoise3D(const glm::vec3& p, int octaves, float frequency, float lacunarity, float gain);

@@ -25,8 +25,7 @@ cOctLine::cOctLine(const glm::dvec3& p0, const glm::dvec3& v, int flag) : p0(p0)
         p1 = v;
         dir = p1 - p0;
         const double len = glm::length(dir);
-        if (len > 0.0)
-            dir /= len;
+        if (len > 0.0) dir /= len;
     } else {
         dir = v;
         p1 = p0 + dir;
@@ -63,27 +62,23 @@ bool cOctNode::boxRayIntersect(const cOctLine& line) const
         const double sign = negative ? -1.0 : 1.0;
         const double constant = negative ? -low[axis] : upp[axis];
         const double den = line.dir[axis] * sign;
-        if (std::abs(den) <= kParallel)
-            continue;
+        if (std::abs(den) <= kParallel) continue;
         const double s = (constant - line.p0[axis] * sign) / den;
         const glm::dvec3 q = line.p0 + line.dir * s;
         const int a = (axis + 1) % 3;
         const int b = (axis + 2) % 3;
-        if (q[a] >= low[a] && q[a] <= upp[a] && q[b] >= low[b] && q[b] <= upp[b])
-            return true;
+        if (q[a] >= low[a] && q[a] <= upp[a] && q[b] >= low[b] && q[b] <= upp[b]) return true;
     }
     return false;
 }
 
-cOctPolygon::cOctPolygon(int label, const glm::dvec3& v0, const glm::dvec3& v1,
-                         const glm::dvec3& v2)
+cOctPolygon::cOctPolygon(int label, const glm::dvec3& v0, const glm::dvec3& v1, const glm::dvec3& v2)
     : label(label), vertices{v0, v1, v2}, lowVert(1e30), uppVert(-1e30)
 {
     N = glm::cross(v0 - v1, v0 - v2);
     const double len = glm::length(N);
     // A degenerate triangle keeps a zero normal, so no line is ever found to cross it.
-    if (len > 0.0)
-        N /= len;
+    if (len > 0.0) N /= len;
     D = glm::dot(v0, N);
     for (const auto& v : vertices) {
         lowVert = glm::min(lowVert, v);
@@ -94,8 +89,7 @@ cOctPolygon::cOctPolygon(int label, const glm::dvec3& v0, const glm::dvec3& v1,
 bool cOctPolygon::touchesNode(const cOctNode& node) const
 {
     for (int i = 0; i < 3; ++i) {
-        if (lowVert[i] > node.upp[i] || node.low[i] > uppVert[i])
-            return false;
+        if (lowVert[i] > node.upp[i] || node.low[i] > uppVert[i]) return false;
     }
     return true;
 }
@@ -111,8 +105,7 @@ bool cOctPolygon::containsPoint(const glm::dvec3& p) const
     const double d = glm::dot(w, e1);
     const double e = glm::dot(w, e2);
     const double m = a * c - b * b;
-    if (m == 0.0)
-        return false;
+    if (m == 0.0) return false;
     const double u = (c * d - b * e) / m;
     const double v = (a * e - b * d) / m;
     return u >= 0.0 && v >= 0.0 && 1.0 - u - v >= 0.0;
@@ -121,8 +114,7 @@ bool cOctPolygon::containsPoint(const glm::dvec3& p) const
 bool cOctPolygon::intersectRay(const cOctLine& line, bool entryOnly) const
 {
     const double den = glm::dot(line.dir, N);
-    if (entryOnly ? den <= kParallel : std::abs(den) <= kParallel)
-        return false;
+    if (entryOnly ? den <= kParallel : std::abs(den) <= kParallel) return false;
     const double s = (D - glm::dot(line.p0, N)) / den;
     return containsPoint(line.p0 + line.dir * s);
 }
@@ -130,8 +122,7 @@ bool cOctPolygon::intersectRay(const cOctLine& line, bool entryOnly) const
 bool cOctPolygon::intersectRay(const cOctLine& line, glm::dvec3& point, double& s) const
 {
     const double den = glm::dot(line.dir, N);
-    if (std::abs(den) <= kParallel)
-        return false;
+    if (std::abs(den) <= kParallel) return false;
     s = (D - glm::dot(line.p0, N)) / den;
     point = line.p0 + line.dir * s;
     return containsPoint(point);
@@ -149,12 +140,11 @@ cOctree::cOctree(const std::vector<glm::dvec3>& vertexCoords3D,
         const auto& tri = polyConnectivity[i];
         for (int index : tri) {
             if (index < 0 || index >= vertexCount)
-                throw std::out_of_range("cOctree: triangle " + std::to_string(i) +
-                                        " names vertex " + std::to_string(index) + " of a mesh with " +
+                throw std::out_of_range("cOctree: triangle " + std::to_string(i) + " names vertex " +
+                                        std::to_string(index) + " of a mesh with " +
                                         std::to_string(vertexCount) + " vertices");
         }
-        polyList.emplace_back(int(i), vertexCoords3D[tri[0]], vertexCoords3D[tri[1]],
-                              vertexCoords3D[tri[2]]);
+        polyList.emplace_back(int(i), vertexCoords3D[tri[0]], vertexCoords3D[tri[1]], vertexCoords3D[tri[2]]);
     }
 
     glm::dvec3 lo(0.0), hi(0.0);
@@ -180,8 +170,7 @@ void cOctree::insertPoly(cOctNode& node, const cOctPolygon& poly)
             insertPoly(branch, poly);
         return;
     }
-    if (!poly.touchesNode(node))
-        return;
+    if (!poly.touchesNode(node)) return;
     node.addPoly(poly.label);
     // A cube of no size cannot separate its triangles: every child would get them all again,
     // eight times over at every level.
@@ -213,8 +202,7 @@ std::vector<const cOctNode*> cOctree::leavesAlongRay(const cOctLine& line) const
     while (!stack.empty()) {
         const cOctNode* node = stack.back();
         stack.pop_back();
-        if (!node->sphereRayIntersect(line) || !node->boxRayIntersect(line))
-            continue;
+        if (!node->sphereRayIntersect(line) || !node->boxRayIntersect(line)) continue;
         if (node->isLeaf()) {
             leaves.push_back(node);
             continue;
@@ -247,8 +235,7 @@ std::vector<cOctIntersection> cOctree::intersectRay(const cOctLine& line) const
     std::vector<cOctIntersection> hits;
     for (int label : polysNearRay(line)) {
         cOctIntersection hit{0.0, glm::dvec3(0.0), label};
-        if (polyList[label].intersectRay(line, hit.p, hit.s))
-            hits.push_back(hit);
+        if (polyList[label].intersectRay(line, hit.p, hit.s)) hits.push_back(hit);
     }
     std::stable_sort(hits.begin(), hits.end(),
                      [](const cOctIntersection& a, const cOctIntersection& b) { return a.s < b.s; });
@@ -290,8 +277,7 @@ std::set<int> cOctree::getListPolysIntersectSphere(const glm::dvec3& centre, dou
 {
     std::set<int> labels;
     auto visit = [&](const cOctNode& node, auto& self) -> void {
-        if (glm::length(centre - node.position) > glm::length(node.low - node.position) + radius)
-            return;
+        if (glm::length(centre - node.position) > glm::length(node.low - node.position) + radius) return;
         if (!node.isLeaf()) {
             for (const auto& branch : node.branches)
                 self(branch, self);
@@ -300,8 +286,7 @@ std::set<int> cOctree::getListPolysIntersectSphere(const glm::dvec3& centre, dou
         // Only a triangle with a corner of its bounding box inside the sphere counts.
         for (int label : node.data) {
             const cOctPolygon& poly = polyList[label];
-            if (glm::length(centre - poly.lowVert) <= radius ||
-                glm::length(centre - poly.uppVert) <= radius)
+            if (glm::length(centre - poly.lowVert) <= radius || glm::length(centre - poly.uppVert) <= radius)
                 labels.insert(label);
         }
     };
@@ -328,11 +313,9 @@ std::vector<const cOctNode*> cOctree::nodesWithPolygon(int label) const
 const cOctNode* cOctree::findNode(const std::string& nid) const
 {
     auto visit = [&](const cOctNode& node, auto& self) -> const cOctNode* {
-        if (node.nid == nid)
-            return &node;
+        if (node.nid == nid) return &node;
         for (const auto& branch : node.branches) {
-            if (const cOctNode* found = self(branch, self))
-                return found;
+            if (const cOctNode* found = self(branch, self)) return found;
         }
         return nullptr;
     };
@@ -341,8 +324,7 @@ const cOctNode* cOctree::findNode(const std::string& nid) const
 
 std::optional<std::pair<glm::dvec3, glm::dvec3>> cOctree::polygonBounds() const
 {
-    if (polyList.empty())
-        return std::nullopt;
+    if (polyList.empty()) return std::nullopt;
     glm::dvec3 lo(1e30), hi(-1e30);
     for (const auto& poly : polyList) {
         lo = glm::min(lo, poly.lowVert);

@@ -27,7 +27,7 @@ public:
 };
 
 struct cOctIntersection {
-    double s;     // hit = p0 + dir * s; negative behind p0
+    double s; // hit = p0 + dir * s; negative behind p0
     glm::dvec3 p;
     int label;
 };

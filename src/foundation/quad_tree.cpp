@@ -2,22 +2,17 @@
 
 namespace QuadTreeUtils {
 
-Rectangle::Rectangle(float x, float y, float width, float height)
-    : x(x), y(y), width(width), height(height)
+Rectangle::Rectangle(float x, float y, float width, float height) : x(x), y(y), width(width), height(height)
 {
 }
 
 Rectangle::Rectangle(float x, float y, const glm::vec2& size) : Rectangle(x, y, size.x, size.y) {}
 
-Rectangle::Rectangle(const glm::vec2& pos, float width, float height)
-    : Rectangle(pos.x, pos.y, width, height)
+Rectangle::Rectangle(const glm::vec2& pos, float width, float height) : Rectangle(pos.x, pos.y, width, height)
 {
 }
 
-Rectangle::Rectangle(const glm::vec2& pos, const glm::vec2& size)
-    : Rectangle(pos.x, pos.y, size.x, size.y)
-{
-}
+Rectangle::Rectangle(const glm::vec2& pos, const glm::vec2& size) : Rectangle(pos.x, pos.y, size.x, size.y) {}
 
 void Rectangle::setPos(const glm::vec2& pos)
 {
@@ -47,7 +42,10 @@ Entity::Entity(const Rectangle& rect) : rect(rect) {}
 
 QuadTree::QuadTree(int level, const Rectangle& bounds) : level(level), bounds(bounds) {}
 
-QuadTree::~QuadTree() { clear(); }
+QuadTree::~QuadTree()
+{
+    clear();
+}
 
 void QuadTree::clear()
 {
@@ -63,10 +61,8 @@ int QuadTree::getIndex(const Rectangle& rect) const
     const float cy = bounds.y + bounds.height * 0.5f;
     const bool below = rect.y + rect.height < cy;
     const bool above = rect.y > cy;
-    if (rect.x + rect.width < cx)
-        return below ? 1 : above ? 2 : -1;
-    if (rect.x > cx)
-        return below ? 0 : above ? 3 : -1;
+    if (rect.x + rect.width < cx) return below ? 1 : above ? 2 : -1;
+    if (rect.x > cx) return below ? 0 : above ? 3 : -1;
     return -1;
 }
 
@@ -84,21 +80,17 @@ void QuadTree::split()
 
 void QuadTree::insert(const std::shared_ptr<Entity>& entity)
 {
-    if (!entity)
-        return;
+    if (!entity) return;
     QuadTree* node = this;
     while (node->hasChildren()) {
         const int index = node->getIndex(entity->rect);
-        if (index == -1)
-            break;
+        if (index == -1) break;
         node = node->nodes[index].get();
     }
     node->objects.push_back(entity);
-    if (node->objects.size() <= MAX_OBJECTS || node->level > MAX_LEVELS)
-        return;
+    if (node->objects.size() <= MAX_OBJECTS || node->level > MAX_LEVELS) return;
 
-    if (!node->hasChildren())
-        node->split();
+    if (!node->hasChildren()) node->split();
     auto& objs = node->objects;
     for (size_t i = 0; i < objs.size();) {
         const std::shared_ptr<Entity> item = objs[i].lock();
@@ -133,11 +125,9 @@ void QuadTree::retrieve(std::vector<std::weak_ptr<Entity>>& result, const Entity
 void QuadTree::collect(std::vector<std::weak_ptr<Entity>>& result, const Rectangle& rect) const
 {
     const int index = getIndex(rect);
-    if (index != -1 && hasChildren())
-        nodes[index]->collect(result, rect);
+    if (index != -1 && hasChildren()) nodes[index]->collect(result, rect);
     for (const auto& object : objects) {
-        if (!object.expired())
-            result.push_back(object);
+        if (!object.expired()) result.push_back(object);
     }
 }
 

@@ -1,20 +1,20 @@
 #include "foundation/spline_object.h"
 
-#include <cmath>
+#include "foundation/vector_util.h"
+
 #include <cstdio>
 #include <cstring>
 
-Spline_Object::Spline_Object(const float* xs, const float* ys, int count)
-    : xs_(xs), ys_(ys), count_(count)
+Spline_Object::Spline_Object(const float* xs, const float* ys, int count) : xs_(xs), ys_(ys), count_(count)
 {
     if (count > MAX_SPLINE_COPY_POINTS) {
         std::printf("Spline_Object::Spline_Object() - Exceeded MAX_SPLINE_COPY_POINTS! You are "
-                    "sending in: %d points!\n", count);
+                    "sending in: %d points!\n",
+                    count);
         // The working arrays cannot hold the curve: evaluating it would overflow them.
         count_ = 0;
     }
-    if (count_ < 0)
-        count_ = 0;
+    if (count_ < 0) count_ = 0;
 }
 
 bool Spline_Object::evaluate(float& x, float& y, float t)
@@ -43,13 +43,7 @@ void Spline_Object::normalAt(float& x, float& y, float t)
     float x0, y0, x1, y1;
     evaluate(x0, y0, t);
     evaluate(x1, y1, t + 0.1f);
-    const float dx = x1 - x0;
-    const float dy = y1 - y0;
-    const float len = std::sqrt(dx * dx + dy * dy);
-    x = -dy;
-    y = dx;
-    if (len >= 1.1920929e-7f) {
-        x /= len;
-        y /= len;
-    }
+    const glm::vec2 n = VectorUtil::normalizeVec2(VectorUtil::perpVec2(glm::vec2(x1 - x0, y1 - y0)));
+    x = n.x;
+    y = n.y;
 }

@@ -30,8 +30,7 @@ float distanceToCurve(const Points& curve, const glm::vec2& p)
 bool allFinite(const Points& pts)
 {
     for (const auto& p : pts)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return false;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
     return true;
 }
 
@@ -53,10 +52,11 @@ TEST(SimplifyPolyline, KeepsOnlyPointsFartherThanEpsilonFromTheChords)
         {"one point", {{5, 5}}, 0.1f, {{5, 5}, {5, 5}}},
         {"two points", {{0, 0}, {1, 9}}, 0.1f, {{0, 0}, {1, 9}}},
         // A closed loop has no chord: points are measured from its start instead.
-        {"closed loop", {{0, 0}, {1, 0}, {2, 2}, {1, 1}, {0, 0}}, 0.1f,
-         {{0, 0}, {1, 0}, {2, 2}, {0, 0}}},
+        {"closed loop", {{0, 0}, {1, 0}, {2, 2}, {1, 1}, {0, 0}}, 0.1f, {{0, 0}, {1, 0}, {2, 2}, {0, 0}}},
         {"repeated point", {{1, 1}, {1, 1}, {1, 1}}, 0.0f, {{1, 1}, {1, 1}}},
-        {"repeats around a bump", {{0, 0}, {0, 0}, {1, 5}, {1, 5}, {2, 0}, {2, 0}}, 0.1f,
+        {"repeats around a bump",
+         {{0, 0}, {0, 0}, {1, 5}, {1, 5}, {2, 0}, {2, 0}},
+         0.1f,
          {{0, 0}, {1, 5}, {2, 0}}},
     };
     for (const auto& c : cases)

@@ -29,8 +29,8 @@ void expectDerivativesMatch(const std::function<glm::vec4(const glm::vec3&)>& no
         const glm::vec4 n = noise(p);
         const glm::vec3 g = numericGradient([&](const glm::vec3& q) { return noise(q).x; }, p);
         for (int a = 0; a < 3; ++a)
-            EXPECT_NEAR(n[a + 1], g[a], tolerance) << "axis " << a << " at " << p.x << "," << p.y
-                                                   << "," << p.z;
+            EXPECT_NEAR(n[a + 1], g[a], tolerance)
+                << "axis " << a << " at " << p.x << "," << p.y << "," << p.z;
     }
 }
 
@@ -38,8 +38,8 @@ void expectDerivativesMatch(const std::function<glm::vec4(const glm::vec3&)>& no
 
 TEST(GradientNoise, VanishesOnTheLattice)
 {
-    for (const glm::vec3& p : {glm::vec3(0, 0, 0), glm::vec3(3, -7, 12), glm::vec3(-1, -1, -1),
-                              glm::vec3(255, 256, 300)})
+    for (const glm::vec3& p :
+         {glm::vec3(0, 0, 0), glm::vec3(3, -7, 12), glm::vec3(-1, -1, -1), glm::vec3(255, 256, 300)})
         EXPECT_EQ(gradientNoise3D(p, 1.0f).x, 0.0f);
     // Through the frequency: p * 2 is on the lattice.
     EXPECT_EQ(gradientNoise3D(glm::vec3(1.5f, -2.5f, 0.5f), 2.0f).x, 0.0f);
@@ -101,6 +101,5 @@ TEST(FractalNoise, SumsOctavesAndNormalises)
     for (int c = 0; c < 4; ++c)
         EXPECT_NEAR(two[c], expected[c], 1e-6f);
 
-    expectDerivativesMatch([](const glm::vec3& q) { return fractalNoise3D(q, 4, 0.5f, 2.0f, 0.5f); },
-                           2e-3f);
+    expectDerivativesMatch([](const glm::vec3& q) { return fractalNoise3D(q, 4, 0.5f, 2.0f, 0.5f); }, 2e-3f);
 }

@@ -35,8 +35,7 @@ std::set<int> bruteForceHits(const cOctree& tree, const cOctLine& line)
     for (const auto& poly : tree.polyList) {
         glm::dvec3 p;
         double s;
-        if (poly.intersectRay(line, p, s))
-            hits.insert(poly.label);
+        if (poly.intersectRay(line, p, s)) hits.insert(poly.label);
     }
     return hits;
 }
@@ -78,8 +77,7 @@ TEST(PolygonOctree, SplitNodesHandTheirTrianglesToEveryChildTheyTouch)
     auto collect = [&](const cOctNode& n, auto& self) -> void {
         EXPECT_TRUE(n.isLeaf() || n.data.empty()) << n.nid;
         EXPECT_LE(n.level, cOctNode::MAX_DEPTH);
-        if (n.isLeaf())
-            leaves.push_back(&n);
+        if (n.isLeaf()) leaves.push_back(&n);
         for (const auto& b : n.branches) {
             EXPECT_EQ(b.nid.rfind(n.nid + "-", 0), 0u);
             self(b, self);
@@ -89,8 +87,7 @@ TEST(PolygonOctree, SplitNodesHandTheirTrianglesToEveryChildTheyTouch)
     for (int label : {0, 777, 1799}) {
         std::vector<const cOctNode*> touching;
         for (const cOctNode* leaf : leaves)
-            if (tree.polyList[label].touchesNode(*leaf))
-                touching.push_back(leaf);
+            if (tree.polyList[label].touchesNode(*leaf)) touching.push_back(leaf);
         EXPECT_EQ(tree.nodesWithPolygon(label), touching) << label;
         EXPECT_FALSE(touching.empty());
     }

@@ -42,13 +42,10 @@ TEST(QuadTree, QuadrantIndexNeedsStrictSideOfBothMidlines)
         Rectangle r;
         int index;
     } cases[] = {
-        {{60, 10, 5, 5}, 0},
-        {{10, 10, 5, 5}, 1},
-        {{10, 60, 5, 5}, 2},
-        {{60, 60, 5, 5}, 3},
-        {{45, 10, 5, 5}, -1}, // right edge on the vertical midline
-        {{50, 10, 5, 5}, -1}, // left edge on it
-        {{10, 45, 5, 5}, -1}, // top edge on the horizontal midline
+        {{60, 10, 5, 5}, 0},    {{10, 10, 5, 5}, 1},  {{10, 60, 5, 5}, 2},
+        {{60, 60, 5, 5}, 3},    {{45, 10, 5, 5}, -1}, // right edge on the vertical midline
+        {{50, 10, 5, 5}, -1},                         // left edge on it
+        {{10, 45, 5, 5}, -1},                         // top edge on the horizontal midline
         {{40, 40, 20, 20}, -1},
     };
     for (const auto& c : cases)
@@ -61,7 +58,7 @@ TEST(QuadTree, NinthItemSplitsAndMovesWhatFitsAQuadrant)
     std::vector<std::shared_ptr<Entity>> items;
     for (int i = 0; i < 7; ++i)
         items.push_back(item(10.0f + i, 10)); // quadrant 1
-    items.push_back(item(45, 45, 10, 10));     // spans both midlines
+    items.push_back(item(45, 45, 10, 10));    // spans both midlines
     for (auto& e : items)
         root.insert(e);
     EXPECT_FALSE(root.hasChildren());
@@ -85,8 +82,7 @@ TEST(QuadTree, NinthItemSplitsAndMovesWhatFitsAQuadrant)
     EXPECT_EQ(found.front(), items[0].get());
     EXPECT_EQ(found.back(), items[7].get());
     // A query across the root's midlines gets the root's own items only.
-    EXPECT_EQ(locked(root.retrieve(Entity(Rectangle(49, 49, 2, 2)))),
-              std::vector<Entity*>{items[7].get()});
+    EXPECT_EQ(locked(root.retrieve(Entity(Rectangle(49, 49, 2, 2)))), std::vector<Entity*>{items[7].get()});
 
     std::vector<std::weak_ptr<Entity>> reused(3);
     root.clear();

@@ -17,9 +17,9 @@ struct SplineCase {
 TEST(SplineObject, EvaluatesByRepeatedBlending)
 {
     const SplineCase cases[] = {
-        {{0, 4}, {0, 8}, 0.25f, 1, 2},           // a line: a quarter of the way
-        {{3}, {-2}, 0.7f, 3, -2},                // one point is constant
-        {{0, 1, 2}, {0, 2, 0}, 0.5f, 1, 1},      // quadratic
+        {{0, 4}, {0, 8}, 0.25f, 1, 2},                   // a line: a quarter of the way
+        {{3}, {-2}, 0.7f, 3, -2},                        // one point is constant
+        {{0, 1, 2}, {0, 2, 0}, 0.5f, 1, 1},              // quadratic
         {{0, 0, 1, 1}, {0, 1, 1, 0}, 0.5f, 0.5f, 0.75f}, // cubic
         {{0, 0, 1, 1}, {0, 1, 1, 0}, 0.0f, 0, 0},
         {{0, 0, 1, 1}, {0, 1, 1, 0}, 1.0f, 1, 0},
