@@ -18,20 +18,20 @@ using Task = std::function<void()>;
 // whichever worker is free; they must not let an exception escape.
 class GlobalQueue {
 public:
-  GlobalQueue(const GlobalQueue&) = delete;
-  GlobalQueue& operator=(const GlobalQueue&) = delete;
-  ~GlobalQueue();
+    GlobalQueue(const GlobalQueue&) = delete;
+    GlobalQueue& operator=(const GlobalQueue&) = delete;
+    ~GlobalQueue();
 
-  void async(Task task);
-  std::size_t workerCount() const;
-  // True on one of this queue's worker threads.
-  bool onWorker() const;
+    void async(Task task);
+    std::size_t workerCount() const;
+    // True on one of this queue's worker threads.
+    bool onWorker() const;
 
 private:
-  friend GlobalQueue& globalQueue();
-  explicit GlobalQueue(std::size_t workers);
-  struct Impl;
-  std::unique_ptr<Impl> impl;
+    friend GlobalQueue& globalQueue();
+    explicit GlobalQueue(std::size_t workers);
+    struct Impl;
+    std::unique_ptr<Impl> impl;
 };
 
 GlobalQueue& globalQueue();
@@ -46,20 +46,20 @@ void apply(std::size_t count, const std::function<void(std::size_t)>& body);
 // queue runs the tasks already submitted, then stops.
 class SerialQueue {
 public:
-  explicit SerialQueue(std::string label);
-  SerialQueue(const SerialQueue&) = delete;
-  SerialQueue& operator=(const SerialQueue&) = delete;
-  ~SerialQueue();
+    explicit SerialQueue(std::string label);
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+    ~SerialQueue();
 
-  const std::string& label() const;
-  void async(Task task);
-  // Queues the task and waits for it; its exception, if any, is rethrown here. Calling it
-  // from a task of the same queue would wait on itself, so that throws std::logic_error.
-  void sync(const Task& task);
+    const std::string& label() const;
+    void async(Task task);
+    // Queues the task and waits for it; its exception, if any, is rethrown here. Calling it
+    // from a task of the same queue would wait on itself, so that throws std::logic_error.
+    void sync(const Task& task);
 
 private:
-  struct Impl;
-  std::unique_ptr<Impl> impl;
+    struct Impl;
+    std::unique_ptr<Impl> impl;
 };
 
 // The main queue. Tasks run only inside drainMainQueue, which the main thread calls.

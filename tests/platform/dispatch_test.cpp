@@ -16,170 +16,177 @@ namespace dispatch = tvk::dispatch;
 namespace {
 
 // Waits on the test (main) thread until pred holds, draining the main queue meanwhile.
-template <class Pred> bool pumpUntil(Pred pred, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    dispatch::drainMainQueue();
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+template <class Pred> bool pumpUntil(Pred pred, std::chrono::milliseconds limit = 10s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        dispatch::drainMainQueue();
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
 }
 
 } // namespace
 
-TEST(DispatchApply, RunsEveryIndexOnceAcrossThreads) {
-  constexpr std::size_t n = 5000;
-  std::vector<std::atomic<int>> hits(n);
-  std::mutex m;
-  std::set<std::thread::id> threads;
-  dispatch::apply(n, [&](std::size_t i) {
-    hits[i].fetch_add(1);
-    // Long enough that workers overlap with the caller.
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
-    std::lock_guard lock(m);
-    threads.insert(std::this_thread::get_id());
-  });
-  for (std::size_t i = 0; i < n; ++i)
-    ASSERT_EQ(hits[i].load(), 1) << i;
-  EXPECT_GT(threads.size(), 1u);
-  EXPECT_TRUE(threads.count(std::this_thread::get_id())) << "the caller takes part";
+TEST(DispatchApply, RunsEveryIndexOnceAcrossThreads)
+{
+    constexpr std::size_t n = 5000;
+    std::vector<std::atomic<int>> hits(n);
+    std::mutex m;
+    std::set<std::thread::id> threads;
+    dispatch::apply(n, [&](std::size_t i) {
+        hits[i].fetch_add(1);
+        // Long enough that workers overlap with the caller.
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        std::lock_guard lock(m);
+        threads.insert(std::this_thread::get_id());
+    });
+    for (std::size_t i = 0; i < n; ++i)
+        ASSERT_EQ(hits[i].load(), 1) << i;
+    EXPECT_GT(threads.size(), 1u);
+    EXPECT_TRUE(threads.count(std::this_thread::get_id())) << "the caller takes part";
 }
 
-TEST(DispatchApply, EmptyAndSingleLoops) {
-  int calls = 0;
-  dispatch::apply(0, [&](std::size_t) { ++calls; });
-  EXPECT_EQ(calls, 0);
-  dispatch::apply(1, [&](std::size_t i) { calls += int(i) + 1; });
-  EXPECT_EQ(calls, 1);
+TEST(DispatchApply, EmptyAndSingleLoops)
+{
+    int calls = 0;
+    dispatch::apply(0, [&](std::size_t) { ++calls; });
+    EXPECT_EQ(calls, 0);
+    dispatch::apply(1, [&](std::size_t i) { calls += int(i) + 1; });
+    EXPECT_EQ(calls, 1);
 }
 
 // Every worker runs a task that itself calls the parallel loop (as the cache bake does):
 // none can count on a free worker, so each caller must finish its own loop.
-TEST(DispatchApply, NestedInEveryWorkerCompletes) {
-  auto& pool = dispatch::globalQueue();
-  const std::size_t tasks = pool.workerCount() * 2;
-  std::atomic<std::size_t> finished{0};
-  std::atomic<long> total{0};
-  for (std::size_t t = 0; t < tasks; ++t)
-    pool.async([&] {
-      dispatch::apply(200, [&](std::size_t i) { total += long(i); });
-      ++finished;
+TEST(DispatchApply, NestedInEveryWorkerCompletes)
+{
+    auto& pool = dispatch::globalQueue();
+    const std::size_t tasks = pool.workerCount() * 2;
+    std::atomic<std::size_t> finished{0};
+    std::atomic<long> total{0};
+    for (std::size_t t = 0; t < tasks; ++t)
+        pool.async([&] {
+            dispatch::apply(200, [&](std::size_t i) { total += long(i); });
+            ++finished;
+        });
+    ASSERT_TRUE(pumpUntil([&] { return finished == tasks; }));
+    EXPECT_EQ(total.load(), long(tasks) * (199 * 200 / 2));
+}
+
+TEST(DispatchApply, RethrowsAfterAllIterationsFinished)
+{
+    std::atomic<int> ran{0};
+    EXPECT_THROW(dispatch::apply(64,
+                                 [&](std::size_t i) {
+                                     ++ran;
+                                     if (i == 7) throw std::runtime_error("bad iteration");
+                                 }),
+                 std::runtime_error);
+    EXPECT_EQ(ran.load(), 64);
+}
+
+TEST(DispatchSerialQueue, RunsInOrderOneAtATime)
+{
+    std::vector<int> order;
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    {
+        dispatch::SerialQueue q("test.serial");
+        EXPECT_EQ(q.label(), "test.serial");
+        for (int i = 0; i < 100; ++i)
+            q.async([&, i] {
+                if (inside.fetch_add(1) != 0) overlapped = true;
+                order.push_back(i);
+                inside.fetch_sub(1);
+            });
+        std::size_t seen = 0;
+        q.sync([&] { seen = order.size(); });
+        EXPECT_EQ(seen, 100u) << "sync runs after everything queued before it";
+        for (int i = 100; i < 150; ++i)
+            q.async([&, i] { order.push_back(i); });
+    } // the destructor runs what was queued
+    ASSERT_EQ(order.size(), 150u);
+    for (int i = 0; i < 150; ++i)
+        EXPECT_EQ(order[i], i);
+    EXPECT_FALSE(overlapped);
+}
+
+TEST(DispatchSerialQueue, SyncErrors)
+{
+    dispatch::SerialQueue q("test.sync");
+    EXPECT_THROW(q.sync([] { throw std::runtime_error("task failed"); }), std::runtime_error);
+    bool nestedRefused = false;
+    q.sync([&] {
+        try {
+            q.sync([] {});
+        } catch (const std::logic_error&) {
+            nestedRefused = true;
+        }
     });
-  ASSERT_TRUE(pumpUntil([&] { return finished == tasks; }));
-  EXPECT_EQ(total.load(), long(tasks) * (199 * 200 / 2));
+    EXPECT_TRUE(nestedRefused);
 }
 
-TEST(DispatchApply, RethrowsAfterAllIterationsFinished) {
-  std::atomic<int> ran{0};
-  EXPECT_THROW(dispatch::apply(64,
-                               [&](std::size_t i) {
-                                 ++ran;
-                                 if (i == 7)
-                                   throw std::runtime_error("bad iteration");
-                               }),
-               std::runtime_error);
-  EXPECT_EQ(ran.load(), 64);
+TEST(DispatchMainQueue, TasksRunOnlyWhenDrainedInOrder)
+{
+    dispatch::drainMainQueue();
+    EXPECT_TRUE(dispatch::isMainThread());
+    std::vector<int> order;
+    std::atomic<bool> posted{false};
+    std::thread worker([&] {
+        EXPECT_FALSE(dispatch::isMainThread());
+        for (int i = 0; i < 3; ++i)
+            dispatch::mainAsync([&, i] {
+                EXPECT_TRUE(dispatch::isMainThread());
+                order.push_back(i);
+            });
+        posted = true;
+    });
+    worker.join();
+    EXPECT_TRUE(order.empty());
+    // A task queued while draining waits for the next drain.
+    dispatch::mainAsync([&] { dispatch::mainAsync([&] { order.push_back(99); }); });
+    EXPECT_EQ(dispatch::drainMainQueue(), 4u);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(dispatch::drainMainQueue(), 1u);
+    EXPECT_EQ(order.back(), 99);
 }
 
-TEST(DispatchSerialQueue, RunsInOrderOneAtATime) {
-  std::vector<int> order;
-  std::atomic<int> inside{0};
-  std::atomic<bool> overlapped{false};
-  {
-    dispatch::SerialQueue q("test.serial");
-    EXPECT_EQ(q.label(), "test.serial");
-    for (int i = 0; i < 100; ++i)
-      q.async([&, i] {
-        if (inside.fetch_add(1) != 0)
-          overlapped = true;
-        order.push_back(i);
-        inside.fetch_sub(1);
-      });
-    std::size_t seen = 0;
-    q.sync([&] { seen = order.size(); });
-    EXPECT_EQ(seen, 100u) << "sync runs after everything queued before it";
-    for (int i = 100; i < 150; ++i)
-      q.async([&, i] { order.push_back(i); });
-  } // the destructor runs what was queued
-  ASSERT_EQ(order.size(), 150u);
-  for (int i = 0; i < 150; ++i)
-    EXPECT_EQ(order[i], i);
-  EXPECT_FALSE(overlapped);
+TEST(DispatchMainQueue, DelayedTasksAndWakeup)
+{
+    dispatch::drainMainQueue();
+    std::vector<std::chrono::milliseconds> wakeups;
+    dispatch::setMainQueueWakeup([&](std::chrono::milliseconds d) { wakeups.push_back(d); });
+    std::vector<int> order;
+    dispatch::mainAsyncAfter(300ms, [&] { order.push_back(2); });
+    dispatch::mainAsync([&] { order.push_back(1); });
+    dispatch::setMainQueueWakeup(nullptr);
+    EXPECT_EQ(wakeups, (std::vector<std::chrono::milliseconds>{300ms, 0ms}));
+    EXPECT_EQ(dispatch::drainMainQueue(), 1u);
+    EXPECT_EQ(order, std::vector<int>{1});
+    ASSERT_TRUE(pumpUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order.back(), 2);
 }
 
-TEST(DispatchSerialQueue, SyncErrors) {
-  dispatch::SerialQueue q("test.sync");
-  EXPECT_THROW(q.sync([] { throw std::runtime_error("task failed"); }), std::runtime_error);
-  bool nestedRefused = false;
-  q.sync([&] {
-    try {
-      q.sync([] {});
-    } catch (const std::logic_error&) {
-      nestedRefused = true;
-    }
-  });
-  EXPECT_TRUE(nestedRefused);
-}
+TEST(DispatchMainQueue, SyncHandsBackAndRethrows)
+{
+    int inline_ = 0;
+    dispatch::mainSync([&] { ++inline_; });
+    EXPECT_EQ(inline_, 1) << "on the main thread it runs at once";
 
-TEST(DispatchMainQueue, TasksRunOnlyWhenDrainedInOrder) {
-  dispatch::drainMainQueue();
-  EXPECT_TRUE(dispatch::isMainThread());
-  std::vector<int> order;
-  std::atomic<bool> posted{false};
-  std::thread worker([&] {
-    EXPECT_FALSE(dispatch::isMainThread());
-    for (int i = 0; i < 3; ++i)
-      dispatch::mainAsync([&, i] {
-        EXPECT_TRUE(dispatch::isMainThread());
-        order.push_back(i);
-      });
-    posted = true;
-  });
-  worker.join();
-  EXPECT_TRUE(order.empty());
-  // A task queued while draining waits for the next drain.
-  dispatch::mainAsync([&] { dispatch::mainAsync([&] { order.push_back(99); }); });
-  EXPECT_EQ(dispatch::drainMainQueue(), 4u);
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
-  EXPECT_EQ(dispatch::drainMainQueue(), 1u);
-  EXPECT_EQ(order.back(), 99);
-}
-
-TEST(DispatchMainQueue, DelayedTasksAndWakeup) {
-  dispatch::drainMainQueue();
-  std::vector<std::chrono::milliseconds> wakeups;
-  dispatch::setMainQueueWakeup([&](std::chrono::milliseconds d) { wakeups.push_back(d); });
-  std::vector<int> order;
-  dispatch::mainAsyncAfter(300ms, [&] { order.push_back(2); });
-  dispatch::mainAsync([&] { order.push_back(1); });
-  dispatch::setMainQueueWakeup(nullptr);
-  EXPECT_EQ(wakeups, (std::vector<std::chrono::milliseconds>{300ms, 0ms}));
-  EXPECT_EQ(dispatch::drainMainQueue(), 1u);
-  EXPECT_EQ(order, std::vector<int>{1});
-  ASSERT_TRUE(pumpUntil([&] { return order.size() == 2; }));
-  EXPECT_EQ(order.back(), 2);
-}
-
-TEST(DispatchMainQueue, SyncHandsBackAndRethrows) {
-  int inline_ = 0;
-  dispatch::mainSync([&] { ++inline_; });
-  EXPECT_EQ(inline_, 1) << "on the main thread it runs at once";
-
-  std::atomic<bool> ranOnMain{false};
-  std::atomic<bool> threw{false};
-  std::atomic<bool> done{false};
-  dispatch::globalQueue().async([&] {
-    dispatch::mainSync([&] { ranOnMain = dispatch::isMainThread(); });
-    try {
-      dispatch::mainSync([] { throw std::runtime_error("main task failed"); });
-    } catch (const std::runtime_error&) {
-      threw = true;
-    }
-    done = true;
-  });
-  ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
-  EXPECT_TRUE(ranOnMain);
-  EXPECT_TRUE(threw);
+    std::atomic<bool> ranOnMain{false};
+    std::atomic<bool> threw{false};
+    std::atomic<bool> done{false};
+    dispatch::globalQueue().async([&] {
+        dispatch::mainSync([&] { ranOnMain = dispatch::isMainThread(); });
+        try {
+            dispatch::mainSync([] { throw std::runtime_error("main task failed"); });
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+        done = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+    EXPECT_TRUE(ranOnMain);
+    EXPECT_TRUE(threw);
 }
