@@ -1,0 +1,102 @@
+#include "motors/framework/mesh_bone_util.h"
+
+#include <cmath>
+
+#include "foundation/vector_util.h"
+
+namespace meshBoneUtil {
+
+glm::vec2 pointInSegmentFrame(const glm::vec3& s, const glm::vec3& e, const glm::vec3& p)
+{
+    const glm::vec3 u = glm::normalize(e - s);
+    const glm::vec3 d = p - s;
+    return glm::vec2(glm::dot(d, u), glm::dot(d, rotate90(u)));
+}
+
+glm::vec3 pointFromSegmentFrame(const glm::vec3& s, const glm::vec3& e, const glm::vec2& local,
+                                const glm::vec2& scale)
+{
+    const glm::vec3 u = glm::normalize(e - s);
+    return s + u * (local.x * scale.x) + rotate90(u) * (local.y * scale.y);
+}
+
+glm::vec3 rotate90(const glm::vec3& v)
+{
+    return glm::vec3(-v.y, v.x, v.z);
+}
+
+glm::vec4 rotate90Vec4(const glm::vec4& v)
+{
+    return glm::vec4(-v.y, v.x, v.z, v.w);
+}
+
+glm::vec2 perpendicular2D(const glm::vec2& v)
+{
+    return VectorUtil::perpVec2(v);
+}
+
+glm::vec4 toVec4Point(const glm::vec2& v)
+{
+    return glm::vec4(v.x, v.y, 0.0f, 1.0f);
+}
+
+glm::vec2 toVec2(const glm::vec4& v)
+{
+    return glm::vec2(v.x, v.y);
+}
+
+glm::vec2 toVec2(const glm::vec3& v)
+{
+    return glm::vec2(v.x, v.y);
+}
+
+glm::vec2 rotateVec2(const glm::vec2& v, float angle)
+{
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    return glm::vec2(c * v.x - s * v.y, c * v.y + s * v.x);
+}
+
+glm::vec3 rotateVec3Z(const glm::vec3& v, float angle)
+{
+    const glm::vec2 xy = rotateVec2(glm::vec2(v), angle);
+    return glm::vec3(xy, v.z);
+}
+
+glm::vec4 rotateVec4Z(const glm::vec4& v, float angle)
+{
+    const glm::vec2 xy = rotateVec2(glm::vec2(v), angle);
+    return glm::vec4(xy, v.z, v.w);
+}
+
+glm::vec2 meanPoint(const std::vector<glm::vec2>& pts)
+{
+    glm::vec2 sum(0.0f);
+    if (pts.empty()) {
+        return sum;
+    }
+    for (const glm::vec2& p : pts) {
+        sum += p;
+    }
+    return sum / static_cast<float>(pts.size());
+}
+
+std::shared_ptr<int[]> copyFlippedIndices(const int* indices, int n)
+{
+    if (n <= 0) {
+        return std::shared_ptr<int[]>(new int[0]);
+    }
+    std::shared_ptr<int[]> out(new int[n]);
+    const int whole = n - n % 3;
+    for (int i = 0; i < whole; i += 3) {
+        out[i] = indices[i];
+        out[i + 1] = indices[i + 2];
+        out[i + 2] = indices[i + 1];
+    }
+    for (int i = whole; i < n; ++i) {
+        out[i] = indices[i];
+    }
+    return out;
+}
+
+} // namespace meshBoneUtil
