@@ -1,8 +1,10 @@
 #include "motors/framework/mesh_bone_util.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/vector_util.h"
+#include "model/mesh_bone.h"
 
 namespace meshBoneUtil {
 
@@ -97,6 +99,89 @@ std::shared_ptr<int[]> copyFlippedIndices(const int* indices, int n)
         out[i] = indices[i];
     }
     return out;
+}
+
+std::vector<meshBone*> getSortedBones(const std::vector<meshBone*>& bones)
+{
+    std::vector<meshBone*> sorted;
+    for (meshBone* bone : bones) {
+        const bool below = std::any_of(bones.begin(), bones.end(), [&](meshBone* other) {
+            return other != bone && other->findBoneByName(bone->getName()) != nullptr;
+        });
+        if (!below) {
+            sorted.push_back(bone);
+        }
+    }
+    const size_t tops = sorted.size();
+    for (size_t i = 0; i < tops; ++i) {
+        const std::vector<meshBone*> below = getSortedChildrenInList(sorted[i], bones);
+        sorted.insert(sorted.end(), below.begin(), below.end());
+    }
+    return sorted;
+}
+
+std::vector<meshBone*> getSortedChildrenInList(const meshBone* bone, const std::vector<meshBone*>& bones)
+{
+    std::vector<meshBone*> direct;
+    for (meshBone* candidate : bones) {
+        if (bone->hasDirectChild(candidate)) {
+            direct.push_back(candidate);
+        }
+    }
+    std::vector<meshBone*> sorted = direct;
+    for (meshBone* child : direct) {
+        const std::vector<meshBone*> below = getSortedChildrenInList(child, bones);
+        sorted.insert(sorted.end(), below.begin(), below.end());
+    }
+    return sorted;
+}
+
+namespace {
+
+// Shorter than this, a posed bone has no direction of its own.
+constexpr float kMinBoneLength = 1.1920929e-7f;
+
+// Unit x and y of d, or null when d is too short to give a direction.
+bool unitDirection(const glm::vec4& d, glm::vec2& out)
+{
+    const float len = glm::length(glm::vec2(d));
+    if (!(len >= kMinBoneLength)) {
+        return false;
+    }
+    out = glm::vec2(d) / len;
+    return true;
+}
+
+// The bone's posed frame: its end point, x turned along the bone. A bone posed to zero length
+// keeps its rest direction, as the posed frames handed to its children do.
+glm::mat4 posedEndFrame(const meshBone& bone)
+{
+    glm::vec2 dir(1.0f, 0.0f);
+    if (!unitDirection(bone.getWorldEndPt() - bone.getWorldStartPt(), dir)) {
+        unitDirection(bone.getWorldRestEndPt() - bone.getWorldRestStartPt(), dir);
+    }
+    glm::mat4 frame(1.0f);
+    frame[0] = glm::vec4(dir.x, dir.y, 0.0f, 0.0f);
+    frame[1] = glm::vec4(-dir.y, dir.x, 0.0f, 0.0f);
+    const glm::vec4 end = bone.getWorldEndPt();
+    frame[3] = glm::vec4(end.x, end.y, 0.0f, 1.0f);
+    return frame;
+}
+
+} // namespace
+
+void moveChildrenWithParent(meshBone* bone, const std::unordered_set<std::string>& skipNames)
+{
+    const glm::mat4 frame = posedEndFrame(*bone);
+    for (meshBone* child : bone->getChildren()) {
+        if (skipNames.count(child->getName()) != 0) {
+            continue;
+        }
+        const glm::mat4 toWorld = frame * child->getParentWorldInvMat();
+        child->setWorldStartPt(toWorld * child->getWorldStartPt());
+        child->setWorldEndPt(toWorld * child->getWorldEndPt());
+        moveChildrenWithParent(child, skipNames);
+    }
 }
 
 } // namespace meshBoneUtil

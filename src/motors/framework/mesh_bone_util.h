@@ -1,9 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/glm.hpp>
+
+class meshBone;
 
 // Rig utilities shared by the motors, bakers, importers and exporters. Angles are radians,
 // counter-clockwise with y up.
@@ -31,5 +35,16 @@ glm::vec2 meanPoint(const std::vector<glm::vec2>& pts);
 // A copy of the first n indices with every triangle's winding reversed: (i0, i1, i2) becomes
 // (i0, i2, i1). Entries after the last whole triangle are copied unchanged.
 std::shared_ptr<int[]> copyFlippedIndices(const int* indices, int n);
+
+// The bones in hierarchy order: the top bones (those below no other listed bone) in list order,
+// then, for each top bone, the listed bones hanging from it through listed bones. A bone whose
+// listed parent is missing from the list is left out.
+std::vector<meshBone*> getSortedBones(const std::vector<meshBone*>& bones);
+// The listed direct children of bone in list order, then each one's own sorted children.
+std::vector<meshBone*> getSortedChildrenInList(const meshBone* bone, const std::vector<meshBone*>& bones);
+
+// Carries the posed subtree below bone along with the bone's current pose, using each child's
+// stored inverse parent frame. Children named in skipNames stay where they are, with their subtrees.
+void moveChildrenWithParent(meshBone* bone, const std::unordered_set<std::string>& skipNames);
 
 } // namespace meshBoneUtil

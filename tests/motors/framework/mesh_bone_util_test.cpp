@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bone_motor_fixture.h"
 #include "motors/framework/mesh_bone_util.h"
 
 using glm::vec2;
@@ -83,6 +84,55 @@ TEST(MeshBoneUtilGeometry, CopyFlippedIndicesReversesEveryWholeTriangle)
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(std::vector<int>(out.get(), out.get() + n), c.expected);
     }
+}
+
+} // namespace
+
+namespace {
+
+using bonetest::pt;
+
+using SortedBones = bonetest::smallRigTest;
+
+TEST_F(SortedBones, PutsSelectionsIntoHierarchyOrder)
+{
+    struct Case {
+        std::vector<meshBone*> in;
+        std::vector<meshBone*> expected;
+    };
+    const Case cases[] = {
+        {{c, b, a}, {a, b, c}},
+        {{a, c}, {a}}, // c hangs from no listed bone directly
+        {{s, b}, {s, b}},
+        {{b, s, r, a}, {r, s, a, b}}, // top bone, its listed children in list order, then theirs
+        {{}, {}},
+    };
+    for (const Case& t : cases) {
+        EXPECT_EQ(meshBoneUtil::getSortedBones(t.in), t.expected);
+    }
+    EXPECT_EQ(meshBoneUtil::getSortedChildrenInList(r, {c, s, b, a}), (std::vector<meshBone*>{s, a, b, c}));
+}
+
+TEST_F(SortedBones, ChildrenFollowAMovedParentExceptThoseLeftAlone)
+{
+    // Turn a by 90 degrees about its start.
+    a->setWorldEndPt(pt(1, 1));
+    meshBoneUtil::moveChildrenWithParent(a, {});
+    const glm::vec4 bEnd = b->getWorldEndPt();
+    EXPECT_NEAR(bEnd.x, 1, 1e-5f);
+    EXPECT_NEAR(bEnd.y, 2, 1e-5f);
+    EXPECT_NEAR(c->getWorldEndPt().x, 1, 1e-5f);
+    EXPECT_NEAR(c->getWorldEndPt().y, 3, 1e-5f);
+
+    bonetest::poseAtRest(r);
+    r->setWorldEndPt(pt(0, 1));
+    meshBoneUtil::moveChildrenWithParent(r, {"a"});
+    EXPECT_EQ(a->getWorldEndPt(), pt(2, 0));
+    EXPECT_EQ(c->getWorldEndPt(), pt(4, 0)) << "the subtree of a skipped child stays too";
+    EXPECT_NEAR(s->getWorldStartPt().x, 0, 1e-5f);
+    EXPECT_NEAR(s->getWorldStartPt().y, 1, 1e-5f);
+    EXPECT_NEAR(s->getWorldEndPt().x, -1, 1e-5f);
+    EXPECT_NEAR(s->getWorldEndPt().y, 1, 1e-5f);
 }
 
 } // namespace
