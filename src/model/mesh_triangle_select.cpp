@@ -1,0 +1,269 @@
+#include "model/mesh_triangle_select.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include <opencv2/imgproc.hpp>
+
+#include "foundation/vector_util.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_grid_pixel_regions.h"
+#include "platform/platform_services.h"
+
+namespace {
+
+bool outside(int x, int y, int width, int height)
+{
+    return static_cast<unsigned>(x) >= static_cast<unsigned>(width) ||
+           static_cast<unsigned>(y) >= static_cast<unsigned>(height);
+}
+
+int roundHalfAway(float v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+// Source position for output position i of n along a side of size, ends mapped to ends.
+int nearestSource(int i, int n, int size)
+{
+    if (n <= 1) return 0;
+    return roundHalfAway(static_cast<float>(i) / static_cast<float>(n - 1) * static_cast<float>(size - 1));
+}
+
+// The enlargement keeps the smaller side at this many pixels, so thin triangles still
+// sample several pixels.
+constexpr int minimumSide = 500;
+
+} // namespace
+
+unsigned int getRGBAPixel(const unsigned char* buf, int x, int y, int width, int height)
+{
+    if (outside(x, y, width, height)) return 0;
+    const unsigned char* px = buf + 4 * (static_cast<size_t>(y) * width + x);
+    return px[0] | px[1] << 8 | px[2] << 16 | static_cast<unsigned>(px[3]) << 24;
+}
+
+void setRGBAPixel(unsigned char* buf, int x, int y, int width, int height, unsigned int rgba)
+{
+    if (outside(x, y, width, height)) return;
+    unsigned char* px = buf + 4 * (static_cast<size_t>(y) * width + x);
+    for (int k = 0; k < 4; ++k)
+        px[k] = static_cast<unsigned char>(rgba >> (8 * k));
+}
+
+unsigned char* resizeRGBANearest(const unsigned char* buf, int width, int height, int& outWidth,
+                                 int& outHeight, float factor)
+{
+    outWidth = static_cast<int>(static_cast<float>(width) * factor);
+    outHeight = static_cast<int>(static_cast<float>(height) * factor);
+    if (outWidth <= 0 || outHeight <= 0 || !buf) {
+        outWidth = outHeight = 0;
+        return nullptr;
+    }
+    auto* out = static_cast<unsigned char*>(std::malloc(4 * static_cast<size_t>(outWidth) * outHeight));
+    std::vector<int> sourceColumn(outWidth);
+    for (int i = 0; i < outWidth; ++i)
+        sourceColumn[i] = nearestSource(i, outWidth, width);
+    for (int j = 0; j < outHeight; ++j) {
+        const int sourceRow = nearestSource(j, outHeight, height);
+        unsigned char* dst = out + 4 * static_cast<size_t>(j) * outWidth;
+        for (int i = 0; i < outWidth; ++i) {
+            const unsigned int px = getRGBAPixel(buf, sourceColumn[i], sourceRow, width, height);
+            for (int k = 0; k < 4; ++k)
+                dst[4 * i + k] = static_cast<unsigned char>(px >> (8 * k));
+        }
+    }
+    return out;
+}
+
+// meshTriangleSelectCriteria
+
+meshTriangleSelectCriteria::~meshTriangleSelectCriteria() = default;
+
+bool meshTriangleSelectCriteria::applyToGrid(meshGrid& grid)
+{
+    grid.clearPixelRegions();
+    return true;
+}
+
+void meshTriangleSelectCriteria::clipToTris(const std::vector<glm::vec2>&, const std::vector<meshGridTri>&) {}
+
+// meshTriangleImageSelectCriteria
+
+meshTriangleImageSelectCriteria::meshTriangleImageSelectCriteria(const std::string& path)
+{
+    unsigned char* loaded = loadAppleImage(path, width, height);
+    if (!loaded) {
+        // The loader has said why; without pixels there is nothing to enlarge or test.
+        width = height = 0;
+        return;
+    }
+    pixels.reset(loaded);
+    if (width < minimumSide || height < minimumSide) {
+        const float factor = static_cast<float>(minimumSide) / static_cast<float>(std::min(width, height));
+        int bigWidth = 0;
+        int bigHeight = 0;
+        pixels.reset(resizeRGBANearest(loaded, width, height, bigWidth, bigHeight, factor));
+        width = bigWidth;
+        height = bigHeight;
+    }
+}
+
+meshTriangleImageSelectCriteria::~meshTriangleImageSelectCriteria() = default;
+
+void meshTriangleImageSelectCriteria::setMatchColor(unsigned char r, unsigned char g, unsigned char b,
+                                                    unsigned char a)
+{
+    match[0] = r;
+    match[1] = g;
+    match[2] = b;
+    match[3] = a;
+}
+
+bool meshTriangleImageSelectCriteria::applyToGrid(meshGrid& grid)
+{
+    if (!hasImage()) {
+        std::cout << "meshTriangleImageSelectCriteria::applyToGrid() - ERROR! The image could not be loaded, "
+                     "the grid is left as it was."
+                  << std::endl;
+        return false;
+    }
+    meshTriangleSelectCriteria::applyToGrid(grid);
+
+    const glm::vec2 uvScale = grid.getAspectScale(false);
+    const std::vector<glm::vec2>& pts = grid.getGridPts();
+    const float spanX0 = static_cast<float>(width - 1) - margin;
+    const float spanX1 = static_cast<float>(width - 1) + margin;
+    const float spanY0 = static_cast<float>(height - 1) - margin;
+    const float spanY1 = static_cast<float>(height - 1) + margin;
+    const unsigned char* image = pixels.get();
+    std::vector<glm::vec2> corners(3);
+
+    for (meshGridTri& tri : grid.getGridTris()) {
+        if (tri.getActive()) continue;
+        bool valid = true;
+        for (int k = 0; k < 3 && valid; ++k) {
+            const int v = tri.getIndex(k);
+            valid = v >= 0 && static_cast<size_t>(v) < pts.size();
+            if (valid) corners[k] = pts[v] * uvScale;
+        }
+        if (!valid) continue;
+        const auto [mn, mx] = VectorUtil::getMinMaxPts(corners);
+        // Pixels outside the image read as 0, which never counts as artwork, so the box is
+        // cut to the image; the scan order does not matter for a yes-or-no answer.
+        const int x0 = std::max(roundHalfAway(spanX0 * mn.x), 0);
+        const int x1 = std::min(roundHalfAway(spanX1 * mx.x), width - 1);
+        const int y0 = std::max(roundHalfAway(spanY0 * mn.y), 0);
+        const int y1 = std::min(roundHalfAway(spanY1 * mx.y), height - 1);
+        bool found = false;
+        for (int y = y0; y <= y1 && !found; ++y) {
+            const unsigned char* row = image + 4 * static_cast<size_t>(height - 1 - y) * width;
+            for (int x = x0; x <= x1 && !found; ++x)
+                found = isArtwork(row + 4 * x);
+        }
+        if (found) tri.setActive(true);
+    }
+    return true;
+}
+
+void meshTriangleImageSelectCriteria::clipToTris(const std::vector<glm::vec2>& pts,
+                                                 const std::vector<meshGridTri>& tris)
+{
+    if (!hasImage()) return;
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    const glm::vec2 scale = height < width ? glm::vec2(h / w, 1.0f) : glm::vec2(1.0f, w / h);
+
+    // keep[y * width + x] for the pixel keys (x, y) that the blanking step looks up:
+    // x in [0, width - 1], y in [1, height].
+    std::vector<unsigned char> keep(static_cast<size_t>(width) * (height + 1), 0);
+    std::vector<glm::vec2> corners(3);
+    for (const meshGridTri& tri : tris) {
+        bool valid = true;
+        for (int k = 0; k < 3 && valid; ++k) {
+            const int v = tri.getIndex(k);
+            valid = v >= 0 && static_cast<size_t>(v) < pts.size();
+            if (valid) corners[k] = pts[v] * scale;
+        }
+        if (!valid) continue;
+        const auto [mn, mx] = VectorUtil::getMinMaxPts(corners);
+        const int x0 = std::max(static_cast<int>(std::floor(mn.x * w)), 0);
+        const int x1 = std::min(static_cast<int>(std::ceil(mx.x * w)), width - 1);
+        const int y0 = std::max(static_cast<int>(std::floor(mn.y * h)), 0);
+        const int y1 = std::min(static_cast<int>(std::ceil(mx.y * h)), height);
+        if (x1 < x0) continue;
+        for (int y = y0; y <= y1; ++y)
+            std::fill_n(keep.begin() + static_cast<size_t>(y) * width + x0, x1 - x0 + 1, 1);
+    }
+    // Image row j is looked up as y = height - j, one row above the sampling convention.
+    unsigned char* image = pixels.get();
+    for (int j = 0; j < height; ++j) {
+        const unsigned char* keptRow = keep.data() + static_cast<size_t>(height - j) * width;
+        unsigned char* row = image + 4 * static_cast<size_t>(j) * width;
+        for (int x = 0; x < width; ++x)
+            if (!keptRow[x]) std::fill_n(row + 4 * x, 4, 0);
+    }
+}
+
+// meshTrianglePixelAccurateImageCriteria
+
+meshTrianglePixelAccurateImageCriteria::meshTrianglePixelAccurateImageCriteria(const std::string& path)
+    : meshTriangleImageSelectCriteria(path)
+{
+    if (!hasImage()) return;
+    const int w = getWidth();
+    const int h = getHeight();
+    artwork_mask = cv::Mat::zeros(h, w, CV_32SC1);
+    contour_mask = cv::Mat::zeros(h, w, CV_8UC1);
+    const unsigned char* image = getPixels();
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = image + 4 * static_cast<size_t>(y) * w;
+        int* art = artwork_mask.ptr<int>(y);
+        unsigned char* outline = contour_mask.ptr<unsigned char>(y);
+        for (int x = 0; x < w; ++x) {
+            if (isArtwork(row + 4 * x)) {
+                art[x] = 1;
+                outline[x] = 255;
+            }
+        }
+    }
+}
+
+meshTrianglePixelAccurateImageCriteria::~meshTrianglePixelAccurateImageCriteria() = default;
+
+bool meshTrianglePixelAccurateImageCriteria::applyToGrid(meshGrid& grid)
+{
+    if (!meshTriangleImageSelectCriteria::applyToGrid(grid)) return false;
+
+    std::vector<std::vector<cv::Point>> contours;
+    std::vector<cv::Vec4i> hierarchy;
+    cv::findContours(contour_mask, contours, hierarchy, cv::RETR_TREE, cv::CHAIN_APPROX_NONE,
+                     cv::Point(0, 0));
+    // Labels follow the raster scan that discovers the outlines (by the top, then leftmost
+    // pixel where each starts): an outer outline before its holes, pieces from the top of
+    // the image down. The contour list itself comes in an order of the library's choosing.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < contours.size(); ++i)
+        if (!contours[i].empty()) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const cv::Point& pa = contours[a].front();
+        const cv::Point& pb = contours[b].front();
+        return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
+    });
+
+    meshGridPixelRegions regions;
+    regions.label_img = artwork_mask.clone();
+    int label = 2;
+    for (size_t i : order) {
+        cv::Rect box;
+        const int area = cv::floodFill(regions.label_img, contours[i].front(), cv::Scalar(label), &box,
+                                       cv::Scalar(0), cv::Scalar(0), 4);
+        regions.label_boxes.push_back({label, box.x, box.y, box.width, box.height});
+        if (area <= meshGridPixelRegions::smallLabelArea) regions.small_labels.insert(label);
+        regions.label_areas[label] = area;
+        ++label;
+    }
+    grid.setPixelRegions(std::move(regions));
+    return true;
+}
