@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "foundation/constrained_delaunay.h"
+#include "foundation/ear_cut.h"
+#include "support/random_polygons.h"
+
+namespace {
+
+using Tris = std::vector<std::array<int, 3>>;
+using Rings = std::vector<std::vector<glm::vec2>>;
+using tvk::test::signedArea;
+
+double cross(glm::dvec2 a, glm::dvec2 b, glm::dvec2 c)
+{
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+std::vector<glm::vec2> flatten(const Rings& rings)
+{
+    std::vector<glm::vec2> pts;
+    for (const auto& r : rings)
+        pts.insert(pts.end(), r.begin(), r.end());
+    return pts;
+}
+
+std::array<int, 2> key(int a, int b)
+{
+    return {std::min(a, b), std::max(a, b)};
+}
+
+std::set<std::array<int, 2>> ringEdges(const Rings& rings)
+{
+    std::set<std::array<int, 2>> edges;
+    int first = 0;
+    for (const auto& r : rings) {
+        const int n = static_cast<int>(r.size());
+        for (int i = 0; i < n; ++i)
+            edges.insert(key(first + i, first + (i + 1) % n));
+        first += n;
+    }
+    return edges;
+}
+
+// Checks that tris triangulate the polygon whose rings come first in pts: every triangle
+// counter-clockwise, areas adding up to the polygon's, no edge shared by more than two
+// triangles, and the edges on the mesh's border exactly the rings' edges.
+void expectTriangulation(const std::vector<glm::vec2>& pts, const Tris& tris, const Rings& rings)
+{
+    double area = 0, expected = std::abs(signedArea(rings[0]));
+    for (size_t h = 1; h < rings.size(); ++h)
+        expected -= std::abs(signedArea(rings[h]));
+
+    std::map<std::array<int, 2>, int> uses;
+    for (const auto& t : tris) {
+        for (int i : t)
+            ASSERT_TRUE(i >= 0 && i < static_cast<int>(pts.size())) << "index " << i;
+        const double twice = cross(pts[t[0]], pts[t[1]], pts[t[2]]);
+        EXPECT_GT(twice, 0) << "triangle " << t[0] << " " << t[1] << " " << t[2];
+        area += twice / 2;
+        for (int e = 0; e < 3; ++e)
+            ++uses[key(t[e], t[(e + 1) % 3])];
+    }
+    EXPECT_NEAR(area, expected, 1e-5 * expected);
+
+    std::set<std::array<int, 2>> borderEdges;
+    for (const auto& [edge, count] : uses) {
+        EXPECT_LE(count, 2) << "edge " << edge[0] << "-" << edge[1];
+        if (count == 1) borderEdges.insert(edge);
+    }
+    EXPECT_EQ(borderEdges, ringEdges(rings));
+}
+
+// No triangle's circumcircle holds the far point of a neighbour across an edge that is not an
+// outline edge.
+void expectDelaunay(const std::vector<glm::vec2>& pts, const Tris& tris, const Rings& rings)
+{
+    const auto outlineEdges = ringEdges(rings);
+    std::map<std::array<int, 2>, std::vector<int>> opposite;
+    for (const auto& t : tris)
+        for (int e = 0; e < 3; ++e)
+            opposite[key(t[e], t[(e + 1) % 3])].push_back(t[(e + 2) % 3]);
+    for (const auto& t : tris) {
+        const glm::dvec2 a = pts[t[0]], b = pts[t[1]], c = pts[t[2]];
+        for (int e = 0; e < 3; ++e) {
+            const auto edge = key(t[e], t[(e + 1) % 3]);
+            if (outlineEdges.count(edge)) continue;
+            for (int o : opposite[edge]) {
+                if (o == t[(e + 2) % 3]) continue;
+                const glm::dvec2 d = pts[o];
+                const glm::dvec2 ad = a - d, bd = b - d, cd = c - d;
+                const double det = (ad.x * ad.x + ad.y * ad.y) * (bd.x * cd.y - cd.x * bd.y) +
+                                   (bd.x * bd.x + bd.y * bd.y) * (cd.x * ad.y - ad.x * cd.y) +
+                                   (cd.x * cd.x + cd.y * cd.y) * (ad.x * bd.y - bd.x * ad.y);
+                EXPECT_LE(det, 1e-9) << "edge " << edge[0] << "-" << edge[1] << " is not Delaunay";
+            }
+        }
+    }
+}
+
+TEST(EarCut, CutsRandomPolygonsWithHoles)
+{
+    std::mt19937 rng(20);
+    std::uniform_int_distribution<int> sides(3, 60), holes(0, 4);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Every tenth polygon is large enough for the indexed ear search.
+        const int n = round % 10 == 9 ? 600 : sides(rng);
+        auto poly = tvk::test::randomPolygon(rng, n, n >= tvk::test::kPointsAroundDisc ? holes(rng) : 0);
+        if (round % 2) std::reverse(poly.outline.begin(), poly.outline.end());
+        if (round % 3 == 0)
+            for (auto& h : poly.holes)
+                std::reverse(h.begin(), h.end());
+        Rings rings{poly.outline};
+        rings.insert(rings.end(), poly.holes.begin(), poly.holes.end());
+
+        Tris tris;
+        ASSERT_TRUE(tvk::earCut(rings, tris));
+        const auto pts = flatten(rings);
+        EXPECT_EQ(tris.size(), pts.size() + 2 * poly.holes.size() - 2);
+        expectTriangulation(pts, tris, rings);
+    }
+}
+
+TEST(EarCut, SmallOutlines)
+{
+    const std::vector<glm::vec2> square{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const std::vector<glm::vec2> clockwise{{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    const std::vector<glm::vec2> hole{{0.25f, 0.25f}, {0.75f, 0.25f}, {0.75f, 0.75f}, {0.25f, 0.75f}};
+    struct Case {
+        const char* name;
+        Rings rings;
+        size_t triangles;
+    };
+    const Case cases[] = {
+        {"square", {square}, 2},
+        {"clockwise square", {clockwise}, 2},
+        {"square with a hole", {square, hole}, 8},
+        {"L shape", {{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tris tris;
+        ASSERT_TRUE(tvk::earCut(c.rings, tris));
+        EXPECT_EQ(tris.size(), c.triangles);
+        expectTriangulation(flatten(c.rings), tris, c.rings);
+    }
+}
+
+TEST(EarCut, StraightRunsMakeNoFlatTriangles)
+{
+    // Points 1 and 2 lie on the bottom edge, point 5 on the left one.
+    const Rings rings{{{0, 0}, {0.25f, 0}, {0.5f, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0.5f}}};
+    Tris tris;
+    ASSERT_TRUE(tvk::earCut(rings, tris));
+    double area = 0;
+    for (const auto& t : tris) {
+        const double twice = cross(rings[0][t[0]], rings[0][t[1]], rings[0][t[2]]);
+        EXPECT_GT(twice, 0);
+        area += twice / 2;
+    }
+    EXPECT_NEAR(area, 1.0, 1e-6);
+}
+
+TEST(EarCut, BadOutlinesEndWithoutHanging)
+{
+    const Rings twoPoints{{{0, 0}, {1, 0}}};
+    const Rings collinear{{{0, 0}, {1, 0}, {2, 0}}};
+    const Rings bowtie{{{0, 0}, {1, 1}, {1, 0}, {0, 1}}};
+    const Rings holeOutside{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{3, 3}, {4, 3}, {4, 4}}};
+    Tris tris;
+    EXPECT_FALSE(tvk::earCut(twoPoints, tris));
+    EXPECT_TRUE(tris.empty());
+    tvk::earCut(collinear, tris);
+    EXPECT_TRUE(tris.empty());
+    for (const Rings* rings : {&bowtie, &holeOutside}) {
+        tvk::earCut(*rings, tris);
+        const auto pts = flatten(*rings);
+        for (const auto& t : tris)
+            EXPECT_GT(cross(pts[t[0]], pts[t[1]], pts[t[2]]), 0);
+    }
+}
+
+TEST(ConstrainedDelaunay, TriangulatesRandomPolygonsWithHolesAndPoints)
+{
+    std::mt19937 rng(126);
+    std::uniform_int_distribution<int> sides(3, 80), holes(0, 4), extra(0, 60);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int n = sides(rng);
+        const bool roomy = n >= tvk::test::kPointsAroundDisc;
+        const int holeCount = roomy ? holes(rng) : 0;
+        auto poly = tvk::test::randomPolygon(rng, n, holeCount);
+        if (round % 2) std::reverse(poly.outline.begin(), poly.outline.end());
+        const auto interior = tvk::test::randomInteriorPoints(rng, roomy ? extra(rng) : 0, holeCount);
+
+        tvk::ConstrainedDelaunay cdt(poly.outline);
+        Rings rings{poly.outline};
+        for (const auto& h : poly.holes) {
+            cdt.addHole(h);
+            rings.push_back(h);
+        }
+        for (glm::vec2 p : interior)
+            cdt.addPoint(p);
+        ASSERT_TRUE(cdt.triangulate()) << cdt.error();
+
+        const auto& pts = cdt.points();
+        const auto& tris = cdt.triangles();
+        // Every point is used: 2 triangles per interior point, one per ring point, 2 per hole, less 2.
+        const size_t ringPoints = pts.size() - interior.size();
+        EXPECT_EQ(tris.size(), 2 * interior.size() + ringPoints + 2 * holeCount - 2);
+        expectTriangulation(pts, tris, rings);
+        expectDelaunay(pts, tris, rings);
+    }
+}
+
+TEST(ConstrainedDelaunay, LatticeInsideSquare)
+{
+    // A regular lattice puts four points on many circles: the exact tests must not flip forever.
+    const std::vector<glm::vec2> square{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    tvk::ConstrainedDelaunay cdt(square);
+    for (int i = 1; i < 10; ++i)
+        for (int j = 1; j < 10; ++j)
+            cdt.addPoint({i * 0.1f, j * 0.1f});
+    ASSERT_TRUE(cdt.triangulate()) << cdt.error();
+    EXPECT_EQ(cdt.triangles().size(), 2u * 81 + 4 - 2);
+    expectTriangulation(cdt.points(), cdt.triangles(), {square});
+    expectDelaunay(cdt.points(), cdt.triangles(), {square});
+}
+
+TEST(ConstrainedDelaunay, PointsOnAnEdgeOrOutsideTheOutline)
+{
+    // Point 4 lies on the bottom edge and splits it; point 5 lies outside and is left out.
+    const std::vector<glm::vec2> square{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    tvk::ConstrainedDelaunay cdt(square);
+    cdt.addPoint({0.5f, 0});
+    cdt.addPoint({2, 0.5f});
+    ASSERT_TRUE(cdt.triangulate()) << cdt.error();
+    const auto& tris = cdt.triangles();
+    ASSERT_EQ(tris.size(), 3u);
+    double area = 0;
+    bool usesSplit = false;
+    for (const auto& t : tris) {
+        area += cross(cdt.points()[t[0]], cdt.points()[t[1]], cdt.points()[t[2]]) / 2;
+        usesSplit = usesSplit || std::count(t.begin(), t.end(), 4) > 0;
+        EXPECT_EQ(std::count(t.begin(), t.end(), 5), 0);
+    }
+    EXPECT_NEAR(area, 1.0, 1e-6);
+    EXPECT_TRUE(usesSplit);
+}
+
+TEST(ConstrainedDelaunay, RefusesBadInput)
+{
+    struct Case {
+        const char* name;
+        std::vector<glm::vec2> outline;
+        std::vector<glm::vec2> hole;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"two points", {{0, 0}, {1, 0}}, {}, "fewer than 3 points"},
+        {"repeated point", {{0, 0}, {1, 0}, {1, 1}, {1, 0}, {0, 1}}, {}, "points 1 and 3 coincide"},
+        {"crossing edges", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}, {}, "cross"},
+        {"no area", {{0, 0}, {1, 0}, {2, 0}}, {}, "no area"},
+        {"hole across the outline",
+         {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+         {{0.5f, 0.5f}, {2, 0.5f}, {2, 0.7f}},
+         "cross"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tvk::ConstrainedDelaunay cdt(c.outline);
+        if (!c.hole.empty()) cdt.addHole(c.hole);
+        EXPECT_FALSE(cdt.triangulate());
+        EXPECT_NE(cdt.error().find(c.error), std::string::npos) << cdt.error();
+        EXPECT_TRUE(cdt.triangles().empty());
+    }
+}
+
+} // namespace
