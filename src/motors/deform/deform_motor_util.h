@@ -1,0 +1,9 @@
+#pragma once
+
+class meshRenderRegion;
+
+// The smallest rest y of the region's points, from point 0 on; 0 for a region without points.
+float lowestRestY(const meshRenderRegion& region);
+// Adds to each point's local displacement what scales its rest y about baseY by factor,
+// leaving x alone: the squash of the flap and blink motors.
+void scaleAboutBaseY(meshRenderRegion& region, float baseY, float factor);

@@ -1,0 +1,121 @@
+#include "motors/deform/mesh_deform_poly_motor.h"
+
+#include "model/mesh_render_region.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+
+meshDeformPolyMotor::meshDeformPolyMotor()
+{
+    setTypeName("meshDeformPolyMotor");
+}
+
+int meshDeformPolyMotor::displacementCount() const
+{
+    return getRegion() ? int(getRegion()->getLocalDisplacements().size()) : 0;
+}
+
+std::string meshDeformPolyMotor::ptCurveName(int i, bool isX)
+{
+    return "Point_" + std::to_string(i) + (isX ? "_X" : "_Y");
+}
+
+std::pair<std::string, std::string> meshDeformPolyMotor::registerPtCurveNames(int i)
+{
+    std::pair<std::string, std::string> names{ptCurveName(i, true), ptCurveName(i, false)};
+    ptCurveNames[names.first] = {i, true};
+    ptCurveNames[names.second] = {i, false};
+    return names;
+}
+
+void meshDeformPolyMotor::createPtCurves(int i, glm::vec2 value, float time)
+{
+    const auto [xName, yName] = registerPtCurveNames(i);
+    setInterpolator(xName, new bezierPathSplineInterpolator(time, value.x));
+    setInterpolator(yName, new bezierPathSplineInterpolator(time, value.y));
+}
+
+void meshDeformPolyMotor::clearPtCurves()
+{
+    for (const auto& entry : ptCurveNames)
+        removeInterpolator(entry.first);
+    ptCurveNames.clear();
+}
+
+std::pair<basicInterpolator*, basicInterpolator*> meshDeformPolyMotor::getPointCurves(int i) const
+{
+    return {getInterpolator(ptCurveName(i, true)), getInterpolator(ptCurveName(i, false))};
+}
+
+void meshDeformPolyMotor::onInterpolatorUpdate(basicInterpolator* curve, const std::string& curveName)
+{
+    const int count = displacementCount();
+    if (ptCurveNames.empty())
+        for (int i = 0; i < count; ++i)
+            registerPtCurveNames(i);
+    auto it = ptCurveNames.find(curveName);
+    if (it == ptCurveNames.end()) return;
+    if (int(offsets.size()) != count) offsets.resize(std::size_t(count), glm::vec2(0.0f));
+    const polyPtRef ref = it->second;
+    if (ref.ptIndex < 0 || ref.ptIndex >= int(offsets.size())) return;
+    (ref.isX ? offsets[ref.ptIndex].x : offsets[ref.ptIndex].y) = curve->value;
+}
+
+void meshDeformPolyMotor::runMotor()
+{
+    meshRenderRegion* region = getRegion();
+    if (!region) return;
+    std::vector<glm::vec2>& local = region->getLocalDisplacements();
+    if (offsets.size() != local.size()) return;
+    for (std::size_t i = 0; i < local.size(); ++i)
+        local[i] += offsets[i];
+    useLocalDisplacementsOnly();
+}
+
+void meshDeformPolyMotor::createDefaultInterpolators(float time)
+{
+    clearPtCurves();
+    const int count = displacementCount();
+    for (int i = 0; i < count; ++i)
+        createPtCurves(i, glm::vec2(0.0f), time);
+}
+
+void meshDeformPolyMotor::dataPrepareWrite(rapidjson::Document& doc)
+{
+    meshDeformMotor::dataPrepareWrite(doc);
+    setType("meshDeformPolyMotor");
+}
+
+std::vector<glm::vec2> meshDeformPolyMotor::offsetsAtTime(float time)
+{
+    std::vector<glm::vec2> result(std::size_t(displacementCount()), glm::vec2(0.0f));
+    for (const auto& [curveName, ref] : ptCurveNames) {
+        auto* curve = dynamic_cast<bezierPathSplineInterpolator*>(getInterpolator(curveName));
+        if (!curve || ref.ptIndex < 0 || ref.ptIndex >= int(result.size())) continue;
+        (ref.isX ? result[ref.ptIndex].x : result[ref.ptIndex].y) = curve->valueAt(curve->step * time);
+    }
+    return result;
+}
+
+void meshDeformPolyMotor::movePoints(const std::vector<int>& ids, glm::vec2 delta, float time)
+{
+    for (int i : ids) {
+        const auto [xCurve, yCurve] = getPointCurves(i);
+        auto* xBezier = dynamic_cast<bezierPathSplineInterpolator*>(xCurve);
+        auto* yBezier = dynamic_cast<bezierPathSplineInterpolator*>(yCurve);
+        if (!xBezier || !yBezier) continue;
+        const float x = xBezier->valueAt(xBezier->step * time);
+        const float y = yBezier->valueAt(yBezier->step * time);
+        xBezier->setKey(time, x + delta.x);
+        yBezier->setKey(time, y + delta.y);
+    }
+}
+
+std::vector<glm::vec2> meshDeformPolyMotor::offsetsAtFrame(float time) const
+{
+    std::vector<glm::vec2> result(ptCurveNames.size() / 2, glm::vec2(0.0f));
+    for (const auto& [curveName, ref] : ptCurveNames) {
+        auto* curve = dynamic_cast<bezierPathSplineInterpolator*>(getInterpolator(curveName));
+        if (!curve || ref.ptIndex < 0 || ref.ptIndex >= int(result.size())) continue;
+        (ref.isX ? result[ref.ptIndex].x : result[ref.ptIndex].y) = curve->valueAtStep(time);
+    }
+    return result;
+}

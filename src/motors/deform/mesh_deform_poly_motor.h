@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "motors/framework/mesh_deform_motor.h"
+
+class basicInterpolator;
+
+// The point and coordinate a curve of the poly motor drives.
+struct polyPtRef {
+    int32_t ptIndex = 0;
+    bool isX = true;
+};
+
+// Keys every mesh point of one region directly: an X and a Y offset curve per point, added to
+// the point's local displacement each step.
+class meshDeformPolyMotor : public meshDeformMotor {
+public:
+    meshDeformPolyMotor();
+
+    void onInterpolatorUpdate(basicInterpolator* curve, const std::string& curveName) override;
+    void runMotor() override;
+    bool supportsExecGraph() const override { return true; }
+    void createDefaultInterpolators(float time) override;
+    void dataPrepareWrite(rapidjson::Document& doc) override;
+
+    // One offset per region point at the frame; empty without a region.
+    virtual std::vector<glm::vec2> offsetsAtTime(float time);
+    // Keys the points' curves at the frame with their values there moved by delta.
+    virtual void movePoints(const std::vector<int>& ids, glm::vec2 delta, float time);
+
+    static std::string ptCurveName(int i, bool isX);
+    std::pair<std::string, std::string> registerPtCurveNames(int i);
+    void createPtCurves(int i, glm::vec2 value, float time);
+    void clearPtCurves();
+    std::pair<basicInterpolator*, basicInterpolator*> getPointCurves(int i) const;
+    // One offset per point named in the table, the curves evaluated at step number time.
+    std::vector<glm::vec2> offsetsAtFrame(float time) const;
+
+    const std::vector<glm::vec2>& getOffsets() const { return offsets; }
+
+private:
+    int displacementCount() const;
+
+    std::unordered_map<std::string, polyPtRef> ptCurveNames;
+    std::vector<glm::vec2> offsets;
+};

@@ -1,0 +1,17 @@
+#include "motors/framework/motor_factories.h"
+
+#include "motors/deform/mesh_deform_blink_motor.h"
+#include "motors/deform/mesh_deform_flap_motor.h"
+#include "motors/deform/mesh_deform_poly_motor.h"
+
+namespace meshBoneUtil {
+
+meshDeformMotor* createDeformMotor(const std::string& type)
+{
+    if (type == "meshDeformFlapMotor") return new meshDeformFlapMotor();
+    if (type == "meshDeformBlinkMotor") return new meshDeformBlinkMotor();
+    if (type == "meshDeformPolyMotor") return new meshDeformPolyMotor();
+    return nullptr;
+}
+
+} // namespace meshBoneUtil
