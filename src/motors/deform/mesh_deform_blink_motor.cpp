@@ -7,6 +7,8 @@
 #include "model/mesh_render_region.h"
 #include "motors/deform/deform_motor_util.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/mesh_deform_data_worker.h"
+#include "motors/framework/motor_property_help.h"
 
 namespace {
 
@@ -33,11 +35,30 @@ int drawPerMille(int32_t state)
     return int((uint32_t(state) >> 16) & 0x7FFFu) % 1000;
 }
 
+class meshDeformBlinkDataWorker : public meshDeformDataWorker {
+public:
+    meshDeformBlinkDataWorker()
+        : meshDeformDataWorker("meshDeformBlinkMotor", "Blink Motor",
+                               "Scales the mesh up and down like an eye blink.", false)
+    {
+    }
+};
+
+const dataExchangeWorkerRegistration<meshDeformBlinkDataWorker> meshDeformBlinkDataWorkerRegistration;
+
 } // namespace
 
 meshDeformBlinkMotor::meshDeformBlinkMotor()
 {
     setTypeName("meshDeformBlinkMotor");
+    addMotorPropertyHelp(getTypeName(), "speed", "Determines how quickly the system blinks.",
+                         "Any value, 1 for a slow blink, > 5 for fast blinks");
+    addMotorPropertyHelp(getTypeName(), "frequency", "Determines how often the system blinks.",
+                         "Any value, 1 for very few blinks, 100 for more blinks.");
+    addMotorPropertyHelp(
+        getTypeName(), "phase",
+        "Determines how the blink animation state is started. This is an offset value.",
+        "Any value, set different phases for different motors to get an overlapping effect. Try 0, 1 or 2.");
     updateCallbacks["speed"] = [this](basicInterpolator* curve) { speed = curve->value; };
     updateCallbacks["frequency"] = [this](basicInterpolator* curve) { frequency = curve->value; };
     updateCallbacks["phase"] = [this](basicInterpolator* curve) { phase = curve->value; };

@@ -2,6 +2,22 @@
 
 #include "model/mesh_render_region.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/mesh_deform_data_worker.h"
+
+namespace {
+
+class meshDeformPolyDataWorker : public meshDeformDataWorker {
+public:
+    meshDeformPolyDataWorker()
+        : meshDeformDataWorker("meshDeformPolyMotor", "Poly Motor",
+                               "Deforms the mesh via its polygonal points", true)
+    {
+    }
+};
+
+const dataExchangeWorkerRegistration<meshDeformPolyDataWorker> meshDeformPolyDataWorkerRegistration;
+
+} // namespace
 
 meshDeformPolyMotor::meshDeformPolyMotor()
 {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "motors/deform/mesh_deform_blink_motor.h"
 #include "motors/deform/mesh_deform_flap_motor.h"
 #include "motors/deform/mesh_deform_poly_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/data_exchange_worker.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/framework/motor_property_help.h"
 #include "support/region_set.h"
 
 using glm::vec2;
@@ -265,4 +269,59 @@ TEST(BlinkMotor, WrapsWithoutOverflowAndRepeatsEveryBake)
     }
     EXPECT_GT(idleSteps, 100);
     EXPECT_LT(idleSteps, 400) << "some blinks happened";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Descriptors and help texts
+
+TEST(DeformMotorDescriptors, NameTheMotorsForThePanels)
+{
+    struct descriptorCase {
+        const char* type;
+        const char* displayName;
+        const char* description;
+        const char* motorEdit;
+        std::unique_ptr<meshDeformMotor> motor;
+    };
+    descriptorCase cases[] = {
+        {"meshDeformFlapMotor", "Flap Motor", "Scales and shrinks the mesh like a flapping wing.", "NO",
+         std::make_unique<meshDeformFlapMotor>()},
+        {"meshDeformBlinkMotor", "Blink Motor", "Scales the mesh up and down like an eye blink.", "NO",
+         std::make_unique<meshDeformBlinkMotor>()},
+        {"meshDeformPolyMotor", "Poly Motor", "Deforms the mesh via its polygonal points", "YES",
+         std::make_unique<meshDeformPolyMotor>()},
+    };
+    dataExchangeRegistry* registry = dataExchangeWorker::getRegistry();
+    for (descriptorCase& c : cases) {
+        dataExchangeWorker* worker = dataExchangeWorker::findWorker(registry, c.type);
+        ASSERT_NE(worker, nullptr) << c.type;
+        EXPECT_EQ(worker->getCategory(), "deformMotor");
+        EXPECT_EQ(worker->getDisplayName(), c.displayName);
+        EXPECT_EQ(worker->getDescription(), c.description);
+        EXPECT_EQ(worker->getAttributes(), (std::map<std::string, std::string>{{"MOTOR_EDIT", c.motorEdit}}));
+
+        c.motor->setName(std::string("named_") + c.type);
+        EXPECT_EQ(dataExchangeWorker::findWorkerForNode(registry, c.motor.get()), worker);
+        EXPECT_EQ(worker->getNodeName(), std::string("named_") + c.type);
+        EXPECT_TRUE(worker->getProperties().empty());
+        EXPECT_FALSE(worker->setProperty(dataExchangeConstant(2, "speed")));
+    }
+    const auto deformTypes = dataExchangeWorker::getTypeNamesInCategory(registry, "deformMotor");
+    for (const char* type : {"meshDeformBlinkMotor", "meshDeformFlapMotor", "meshDeformPolyMotor"})
+        EXPECT_NE(std::find(deformTypes.begin(), deformTypes.end(), type), deformTypes.end()) << type;
+}
+
+TEST(DeformMotorDescriptors, FlapAndBlinkDocumentTheirCurves)
+{
+    meshDeformFlapMotor flap;
+    meshDeformBlinkMotor blink;
+    EXPECT_EQ(getMotorPropertyHelpText("meshDeformFlapMotor", "speed"),
+              "Determines how quickly the system flaps.");
+    EXPECT_EQ(
+        getMotorPropertyHelpHtml("meshDeformBlinkMotor", "frequency"),
+        "<h3>meshDeformBlinkMotor: frequency</h3><p>Determines how often the system blinks.<br><b>Valid "
+        "Values:</b> Any value, 1 for very few blinks, 100 for more blinks.</p>");
+    EXPECT_EQ(getMotorPropertyHelpText("meshDeformBlinkMotor", "phase"),
+              "Determines how the blink animation state is started. This is an offset value.");
+    EXPECT_TRUE(getMotorPropertyHelpText("meshDeformPolyMotor", "Point_0_X").empty());
 }
