@@ -1,0 +1,48 @@
+#include "document/project_logger.h"
+
+#include <iostream>
+
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+namespace DrovaneUtilities {
+
+namespace {
+
+const char* const loggerName = "TarvickLogger";
+constexpr std::size_t maxLogBytes = 20971520;
+constexpr std::size_t rotatedFiles = 1;
+
+std::shared_ptr<spdlog::logger> projectLogger;
+std::string loggerPath;
+
+} // namespace
+
+std::shared_ptr<spdlog::logger> createProjectLogger(const std::string& projectPath)
+{
+    if (projectPath == loggerPath) {
+        return projectLogger;
+    }
+
+    // Frees the name for the new logger.
+    spdlog::drop_all();
+    projectLogger.reset();
+    loggerPath = projectPath;
+
+    // The base name keeps its ".txt" and takes the extension again, as older project folders
+    // hold it; rotation names the older file "tarvick_log.txt.1.txt".
+    const std::string fileName = projectPath + "/" + "tarvick_log.txt" + ".txt";
+    try {
+        projectLogger = spdlog::rotating_logger_mt(loggerName, fileName, maxLogBytes, rotatedFiles);
+    } catch (const spdlog::spdlog_ex& ex) {
+        std::cout << "DrovaneUtilities::createProjectLogger() - ERROR! Cannot open log file " << fileName
+                  << ": " << ex.what() << std::endl;
+        projectLogger = spdlog::stdout_logger_mt(loggerName);
+        // Not remembered: the next call for this folder tries the file again.
+        loggerPath.clear();
+    }
+    return projectLogger;
+}
+
+} // namespace DrovaneUtilities

@@ -1,0 +1,97 @@
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
+
+#include "document/project_logger.h"
+#include "foundation/file_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProjectLogger : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("tvk_logger_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "a");
+        fs::create_directories(dir / "b");
+    }
+    void TearDown() override
+    {
+        spdlog::drop_all();
+        fs::remove_all(dir);
+    }
+
+    std::string folder(const std::string& name) const { return (dir / name).string(); }
+
+    fs::path dir;
+};
+
+TEST_F(ProjectLogger, SameFolderKeepsTheLoggerAndAnotherFolderMakesANewOne)
+{
+    auto first = DrovaneUtilities::createProjectLogger(folder("a"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name(), "TarvickLogger");
+    EXPECT_EQ(DrovaneUtilities::createProjectLogger(folder("a")), first);
+    EXPECT_EQ(spdlog::get("TarvickLogger"), first);
+
+    first->info("in a");
+    first->flush();
+    auto second = DrovaneUtilities::createProjectLogger(folder("b"));
+    EXPECT_NE(second, first);
+    EXPECT_EQ(spdlog::get("TarvickLogger"), second);
+    second->info("in b");
+    second->flush();
+
+    EXPECT_THAT(readFileToString(folder("a") + "/tarvick_log.txt.txt"), ::testing::HasSubstr("in a"));
+    const std::string b = readFileToString(folder("b") + "/tarvick_log.txt.txt");
+    EXPECT_THAT(b, ::testing::HasSubstr("in b"));
+    EXPECT_THAT(b, ::testing::Not(::testing::HasSubstr("in a")));
+}
+
+TEST_F(ProjectLogger, RotatesAtTwentyMebibytesKeepingOneOlderFile)
+{
+    auto logger = DrovaneUtilities::createProjectLogger(folder("a"));
+    const std::string line(1 << 20, 'x');
+    // Enough for two rotations: a second older file must not appear.
+    for (int i = 0; i < 45; ++i)
+        logger->info(line);
+    logger->flush();
+
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder("a")))
+        names.push_back(e.path().filename().string());
+    EXPECT_THAT(names, ::testing::UnorderedElementsAre("tarvick_log.txt.txt", "tarvick_log.txt.1.txt"));
+    EXPECT_LE(fs::file_size(folder("a") + "/tarvick_log.txt.1.txt"), 20971520u);
+    EXPECT_GT(fs::file_size(folder("a") + "/tarvick_log.txt.1.txt"), 19u << 20);
+}
+
+TEST_F(ProjectLogger, AFolderThatCannotHoldTheLogFallsBackToStandardOutput)
+{
+    // A folder below a plain file can never be created, whoever runs the test.
+    std::ofstream(dir / "plain") << "x";
+    const std::string bad = (dir / "plain" / "project").string();
+
+    ::testing::internal::CaptureStdout();
+    auto logger = DrovaneUtilities::createProjectLogger(bad);
+    ASSERT_NE(logger, nullptr);
+    logger->info("still heard");
+    logger->flush();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_THAT(out, ::testing::HasSubstr("ERROR! Cannot open log file"));
+    EXPECT_THAT(out, ::testing::HasSubstr("still heard"));
+
+    // A usable folder afterwards gets its file.
+    auto fileLogger = DrovaneUtilities::createProjectLogger(folder("a"));
+    EXPECT_NE(fileLogger, logger);
+    EXPECT_TRUE(fs::exists(folder("a") + "/tarvick_log.txt.txt"));
+}
+
+} // namespace
