@@ -10,6 +10,8 @@
 
 #include <glm/vec2.hpp>
 
+#include "foundation/data_serialize.h"
+
 // The texture-space meshing stage: a grid of points over the character's image with
 // triangles over them (meshGridTri), the named regions cut from it (meshGridEntity) and the
 // texture it belongs to. Grid points live in aspect space: the longer image side spans its
@@ -20,14 +22,18 @@ class meshGrid;
 class meshTriPackage;
 struct meshGridPixelRegions; // model/mesh_grid_pixel_regions.h
 
-class meshGridTri {
+class meshGridTri : public dataExSerialize::dataNode {
 public:
     // (-1, -1, -1), inactive: what the readers fill.
     meshGridTri();
     meshGridTri(int i0, int i1, int i2);
     meshGridTri(const meshGridTri& other);
     meshGridTri& operator=(const meshGridTri& other);
-    virtual ~meshGridTri();
+    ~meshGridTri() override;
+
+    void dataPrepareWrite(rapidjson::Document& doc) override;
+    void dataWrite(rapidjson::Document& doc) override;
+    void dataRead(const rapidjson::Value& root, const rapidjson::Value& obj) override;
 
     const std::array<int, 3>& getIndices() const { return indices; }
     int getIndex(int corner) const { return indices[corner]; }
@@ -46,7 +52,7 @@ private:
 
 // A named region: a set of triangles of the grid that meshes it, keyed by triangle index,
 // optionally meshed on a private grid of its own. Copies share the private grid.
-class meshGridEntity {
+class meshGridEntity : public dataExSerialize::dataNode {
 public:
     // Kept in key order, which makes packages, splits and saved files deterministic.
     using triTable = std::map<int, meshGridTri>;
@@ -58,7 +64,11 @@ public:
     meshGridEntity(const meshGrid& grid, int seed, const std::set<int>& allowed);
     meshGridEntity(const meshGridEntity& other);
     meshGridEntity& operator=(const meshGridEntity& other);
-    virtual ~meshGridEntity();
+    ~meshGridEntity() override;
+
+    void dataPrepareWrite(rapidjson::Document& doc) override;
+    void dataWrite(rapidjson::Document& doc) override;
+    void dataRead(const rapidjson::Value& root, const rapidjson::Value& obj) override;
 
     void setName(const std::string& value) { name = value; }
     const std::string& getName() const { return name; }
@@ -98,13 +108,16 @@ public:
     void subdivideRegion(meshGrid& grid);
 
 private:
+    // The flag is stored only together with the grid it announces.
+    bool writesPrivateGrid() const;
+
     triTable tris;
     std::string name;
     bool use_private_grid = false;
     std::shared_ptr<meshGrid> private_grid;
 };
 
-class meshGrid {
+class meshGrid : public dataExSerialize::dataNode {
 public:
     // Empty lists, no triangles, resolution and image size 0: what the readers fill.
     meshGrid();
@@ -112,7 +125,14 @@ public:
     meshGrid(int res_x, int res_y);
     meshGrid(const meshGrid& other);
     meshGrid& operator=(const meshGrid& other);
-    virtual ~meshGrid();
+    ~meshGrid() override;
+
+    void dataPrepareWrite(rapidjson::Document& doc) override;
+    void dataWrite(rapidjson::Document& doc) override;
+    // A stored resolution below 2, a damaged triangle or region list, or a triangle or region
+    // that refers to what its grid does not hold is refused with a message: the grid is then
+    // left without points, triangles and regions.
+    void dataRead(const rapidjson::Value& root, const rapidjson::Value& obj) override;
 
     std::vector<glm::vec2>& getGridPts() { return grid_pts; }
     const std::vector<glm::vec2>& getGridPts() const { return grid_pts; }
@@ -200,6 +220,10 @@ public:
     std::vector<glm::vec2> polycustom_border_pts;
 
 private:
+    // Empty when the grid read is whole: every index names a point or triangle that exists.
+    std::string findStructuralFault() const;
+    void refuseRead(const std::string& reason);
+
     int res_x = 0;
     int res_y = 0;
     std::vector<glm::vec2> grid_pts;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "foundation/vector_util.h"
 #include "foundation/vector_util_polygon.h"
@@ -177,4 +178,66 @@ void meshTriPackage::renameBoneWeights(const std::string& oldName, const std::st
 bool meshTriPackage::hasFixedBoneId(int id) const
 {
     return std::find(fixed_bone_ids.begin(), fixed_bone_ids.end(), id) != fixed_bone_ids.end();
+}
+
+void meshTriPackage::dataPrepareWrite(rapidjson::Document&)
+{
+    dataNode::setName(name);
+    setType("meshTriPackage");
+}
+
+void meshTriPackage::dataWrite(rapidjson::Document& doc)
+{
+    using namespace dataExSerialize;
+    writeGlmVec2Array(doc, node_value, "tri_pts", tri_pts);
+    writeIntArray(doc, node_value, "tri_indices", tri_indices);
+    writeGlmVec2Array(doc, node_value, "tri_uvs", tri_uvs);
+    writeGlmVec2Array(doc, node_value, "final_tri_pts", final_tri_pts);
+    rapidjson::Value weights(rapidjson::kObjectType);
+    for (const auto& [bone, list] : weight_map)
+        writeFloatArray(doc, weights, bone, list);
+    auto found = node_value.FindMember("weight_map");
+    if (found != node_value.MemberEnd()) node_value.RemoveMember(found);
+    node_value.AddMember("weight_map", weights, doc.GetAllocator());
+    writeGlmVec2(doc, node_value, "translate", translate);
+    writeFloat(doc, node_value, "scale_x", scale_x);
+    writeFloat(doc, node_value, "scale_y", scale_y);
+    writeFloat(doc, node_value, "angle", angle);
+    writeBool(doc, node_value, "should_recompute", should_recompute);
+    writeGlmVec2(doc, node_value, "bounding_box.first", bounding_box.first);
+    writeGlmVec2(doc, node_value, "bounding_box.second", bounding_box.second);
+    writeInt(doc, node_value, "tag_id", tag_id);
+    writeString(doc, node_value, "string_id", string_id);
+    writeIntArray(doc, node_value, "fixed_bone_ids", fixed_bone_ids);
+}
+
+void meshTriPackage::dataRead(const rapidjson::Value&, const rapidjson::Value& obj)
+{
+    using namespace dataExSerialize;
+    name = readString(obj, "name");
+    tri_pts = readGlmVec2Array(obj, "tri_pts");
+    tri_indices = readIntArray(obj, "tri_indices");
+    tri_uvs = readGlmVec2Array(obj, "tri_uvs");
+    final_tri_pts = readGlmVec2Array(obj, "final_tri_pts");
+    auto weights = obj.FindMember("weight_map");
+    if (weights != obj.MemberEnd() && weights->value.IsObject()) {
+        weight_map.clear();
+        for (auto m = weights->value.MemberBegin(); m != weights->value.MemberEnd(); ++m) {
+            const std::string bone(m->name.GetString(), m->name.GetStringLength());
+            weight_map[bone] = readFloatArray(weights->value, bone);
+        }
+    } else if (weights != obj.MemberEnd()) {
+        std::cout << "meshTriPackage::dataRead() - ERROR! \"weight_map\" of " << name
+                  << " is not an object; the weights are kept." << std::endl;
+    }
+    translate = readGlmVec2(obj, "translate");
+    scale_x = readFloat(obj, "scale_x");
+    scale_y = readFloat(obj, "scale_y");
+    angle = readFloat(obj, "angle");
+    should_recompute = readBool(obj, "should_recompute");
+    bounding_box.first = readGlmVec2(obj, "bounding_box.first");
+    bounding_box.second = readGlmVec2(obj, "bounding_box.second");
+    tag_id = readInt(obj, "tag_id");
+    string_id = readString(obj, "string_id");
+    fixed_bone_ids = readIntArray(obj, "fixed_bone_ids");
 }

@@ -8,10 +8,12 @@
 
 #include <glm/vec2.hpp>
 
+#include "foundation/data_serialize.h"
+
 // One meshed region as the rig uses it: its own points (aspect space), triangles and texture
 // coordinates, a placement (translate, scale, angle) whose placed points are cached, and
 // per-bone weights.
-class meshTriPackage {
+class meshTriPackage : public dataExSerialize::dataNode {
 public:
     // tri_uvs are pts times uvScale, taken before centring.
     meshTriPackage(const std::string& name, const std::vector<glm::vec2>& pts,
@@ -19,7 +21,11 @@ public:
     meshTriPackage();
     meshTriPackage(const meshTriPackage& other);
     meshTriPackage& operator=(const meshTriPackage& other);
-    virtual ~meshTriPackage();
+    ~meshTriPackage() override;
+
+    void dataPrepareWrite(rapidjson::Document& doc) override;
+    void dataWrite(rapidjson::Document& doc) override;
+    void dataRead(const rapidjson::Value& root, const rapidjson::Value& obj) override;
 
     // Moves the points so their mean is the origin; returns the old mean.
     glm::vec2 centerPts();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/vector_util.h"
+#include "mesh_grid_compare.h"
 #include "mesh_test_images.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_grid_pixel_regions.h"
@@ -51,6 +52,26 @@ protected:
         return grid;
     }
 
+    meshGrid labelledGrid() const
+    {
+        meshGrid grid = makeGrid();
+        meshTrianglePixelAccurateImageCriteria pixels(grid.getTextureFilename(true));
+        EXPECT_TRUE(pixels.applyToGrid(grid));
+        grid.rebuildGridEntities(true);
+        return grid;
+    }
+
+    // Every key names a grid triangle with the region's indices.
+    void expectKeysValid(const meshGrid& grid) const
+    {
+        for (const meshGridEntity& region : grid.getGridEntities()) {
+            for (const auto& [key, tri] : region.getTable()) {
+                ASSERT_LT(static_cast<size_t>(key), grid.getGridTris().size()) << region.getName();
+                EXPECT_EQ(grid.getGridTris()[key].getIndices(), tri.getIndices()) << region.getName();
+            }
+        }
+    }
+
     std::vector<int> keysOf(const meshGridEntity& region) const
     {
         std::vector<int> keys;
@@ -94,7 +115,7 @@ protected:
 
 } // namespace
 
-TEST_F(MeshingRoad, BoxSamplingAndPixelLabellingBothGiveTwoPackagedRegions)
+TEST_F(MeshingRoad, BothSelectionsGiveTwoPackagedRegionsAndTheGridReloadsEqual)
 {
     meshGrid sampled = makeGrid();
     ASSERT_EQ(sampled.getImageWidth(), imageW);
@@ -103,11 +124,8 @@ TEST_F(MeshingRoad, BoxSamplingAndPixelLabellingBothGiveTwoPackagedRegions)
     sampled.rebuildGridEntities(true); // no labels: by connectivity
     ASSERT_EQ(sampled.getGridEntities().size(), 2u);
 
-    meshGrid labelled = makeGrid();
-    meshTrianglePixelAccurateImageCriteria pixels(labelled.getTextureFilename(true));
-    ASSERT_TRUE(pixels.applyToGrid(labelled));
+    meshGrid labelled = labelledGrid();
     ASSERT_EQ(labelled.getPixelRegions().label_boxes.size(), 2u);
-    labelled.rebuildGridEntities(true);
     ASSERT_EQ(labelled.getGridEntities().size(), 2u);
 
     // Separate blobs: both ways find the same triangles, and both put the rectangle first: it
@@ -130,4 +148,52 @@ TEST_F(MeshingRoad, BoxSamplingAndPixelLabellingBothGiveTwoPackagedRegions)
         expectPackageCovers(*head, discBox);
         expectPackageCovers(*body, rectBox);
     }
+
+    // The grid with its named regions saves to its section and loads back equal.
+    std::string printed;
+    const meshGrid loaded = tvk::test::reloadThroughFile(labelled, at("character.csf"), printed);
+    EXPECT_EQ(printed, "");
+    tvk::test::expectSameGrid(loaded, labelled);
+    EXPECT_NE(loaded.findGridEntity("head"), nullptr);
+}
+
+TEST_F(MeshingRoad, RegionEditingOnTheGeneratedGrid)
+{
+    meshGrid grid = labelledGrid();
+    ASSERT_EQ(grid.getGridEntities().size(), 2u);
+    const size_t discSize = grid.findGridEntity("TextureMesh1")->getTable().size();
+    const size_t rectSize = grid.findGridEntity("TextureMesh0")->getTable().size();
+
+    grid.findGridEntity("TextureMesh1")->growRegion(grid);
+    const meshGridEntity& disc = *grid.findGridEntity("TextureMesh1");
+    EXPECT_GT(disc.getTable().size(), discSize);
+    for (const auto& entry : disc.getTable())
+        EXPECT_TRUE(grid.getGridTris()[entry.first].getActive());
+
+    const size_t pointsBefore = grid.getGridPts().size();
+    CaptureStdout();
+    grid.findGridEntity("TextureMesh0")->subdivideRegion(grid);
+    EXPECT_EQ(GetCapturedStdout(), "Removing: " + std::to_string(rectSize) + " triangles.\n");
+    EXPECT_EQ(grid.findGridEntity("TextureMesh0")->getTable().size(), 4 * rectSize);
+    EXPECT_GT(grid.getGridPts().size(), pointsBefore);
+    expectKeysValid(grid);
+    const std::unique_ptr<meshTriPackage> body =
+        grid.findGridEntity("TextureMesh0")->makeTriPackage(grid, true);
+    expectRenumbered(*body, *grid.findGridEntity("TextureMesh0"));
+    expectPackageCovers(*body, rectBox);
+
+    // A painted patch in the free top-left corner, merged into the body, then removed.
+    const std::set<int> topLeft = grid.findTrisNearPoint({0.0f, 1.0f}, 0.05f);
+    ASSERT_FALSE(topLeft.empty());
+    EXPECT_TRUE(grid.makeGridEntity("patch", topLeft));
+    EXPECT_FALSE(grid.makeGridEntity("again", topLeft)); // all taken now
+    grid.mergeGridEntities({"TextureMesh0", "patch"}, "body");
+    ASSERT_EQ(grid.getGridEntities().size(), 2u);
+    EXPECT_EQ(grid.getGridEntities()[1].getName(), "body");
+    EXPECT_EQ(grid.getGridEntities()[1].getTable().size(), 4 * rectSize + topLeft.size());
+    expectKeysValid(grid);
+
+    EXPECT_TRUE(grid.removeGridEntities({"body"}));
+    ASSERT_EQ(grid.getGridEntities().size(), 1u);
+    EXPECT_EQ(grid.getGridEntities()[0].getName(), "TextureMesh1");
 }
