@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "model/mesh_render_bone_composition.h"
+
+class meshBone;
+struct TarvickJSONData;
+
+namespace TarvickModule {
+
+// A character as the runtime player holds it: the mesh of a runtime character file, its
+// skeleton and regions as a posable composition, the names of its clips and its anchor
+// points. Posing writes the render points (see TarvickManager).
+class Tarvick {
+public:
+    // Loads the character from a parsed file. Throws TarvickLoadError, naming the offending
+    // member, when the file lacks a member, holds a value of the wrong type, a range outside
+    // its arrays or a skeleton that is not a tree. The data may be released afterwards.
+    explicit Tarvick(const TarvickJSONData& data);
+    Tarvick(const Tarvick&) = delete;
+    Tarvick& operator=(const Tarvick&) = delete;
+    virtual ~Tarvick();
+
+    uint32_t* GetGlobalIndices() { return globalIndices.data(); }
+    // Rest points, 3 floats a point (z = 0).
+    float* GetGlobalPts() { return globalPts.data(); }
+    // Texture coordinates, 2 floats a point; UV warps and item swaps rewrite them.
+    float* GetGlobalUvs() { return globalUvs.data(); }
+    // Posed points, 3 floats a point.
+    float* GetRenderPts() { return renderPts.data(); }
+    // RGBA, 4 bytes a point.
+    uint8_t* GetRenderColours() { return renderColours.data(); }
+    int GetPointCount() const { return pointCount; }
+    int GetIndexCount() const { return indexCount; }
+
+    meshRenderBoneComposition& GetRenderComposition() { return composition; }
+    const std::vector<std::string>& GetAnimationNames() const { return animationNames; }
+
+    void FillRenderColours(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+
+    void SetAnchorPointsActive(bool active) { anchorPointsActive = active; }
+    bool GetAnchorPointsActive() const { return anchorPointsActive; }
+    // The clip's anchor point, (0, 0) when it has none.
+    glm::vec2 GetAnchorPoint(const std::string& clipName) const;
+
+private:
+    std::vector<uint32_t> globalIndices;
+    std::vector<float> globalPts;
+    std::vector<float> globalUvs;
+    std::vector<float> renderPts;
+    std::vector<uint8_t> renderColours;
+    int pointCount = 0;
+    int indexCount = 0;
+    // Every bone read, in the tree or not (a later bone of the same id replaces an earlier
+    // one in the tree); declared before the composition, which points into them.
+    std::vector<std::unique_ptr<meshBone>> bones;
+    meshRenderBoneComposition composition;
+    std::vector<std::string> animationNames;
+    std::map<std::string, glm::vec2> anchorPoints;
+    bool anchorPointsActive = false;
+};
+
+} // namespace TarvickModule

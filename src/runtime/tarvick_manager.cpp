@@ -1,0 +1,424 @@
+#include "runtime/tarvick_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "model/mesh_bone.h"
+#include "model/mesh_render_region.h"
+#include "runtime/tarvick.h"
+#include "runtime/tarvick_animation.h"
+
+namespace TarvickModule {
+
+namespace {
+
+// Below this length a posed bone has no direction, and is hit like a point.
+constexpr float kMinBoneLength = 1e-6f;
+
+} // namespace
+
+TarvickManager::TarvickManager(std::shared_ptr<Tarvick> character) : target(std::move(character)) {}
+
+TarvickManager::~TarvickManager() = default;
+
+void TarvickManager::AddAnimation(std::shared_ptr<TarvickAnimation> animation)
+{
+    if (!animation) {
+        return;
+    }
+    blendRunTimes[animation->GetName()] = animation->GetStartTime();
+    animations[animation->GetName()] = std::move(animation);
+}
+
+void TarvickManager::MakeAnimation(const TarvickJSONData& data, const std::string& name)
+{
+    AddAnimation(std::make_shared<TarvickAnimation>(data, name));
+}
+
+std::shared_ptr<TarvickAnimation> TarvickManager::GetAnimation(const std::string& name) const
+{
+    auto it = animations.find(name);
+    return it == animations.end() ? nullptr : it->second;
+}
+
+TarvickAnimation* TarvickManager::findAnimation(const std::string& name) const
+{
+    auto it = animations.find(name);
+    return it == animations.end() ? nullptr : it->second.get();
+}
+
+void TarvickManager::SetActiveAnimationName(const std::string& name, bool skipIfSame)
+{
+    if (skipIfSame && name == activeAnimationName) {
+        return;
+    }
+    std::shared_ptr<TarvickAnimation> clip = GetAnimation(name);
+    if (!clip) {
+        return;
+    }
+    activeAnimationName = name;
+    runTime = clip->GetStartTime();
+    setRegionSwitches(clip);
+}
+
+float TarvickManager::GetActualRunTime() const
+{
+    if (doAutoBlending) {
+        auto it = blendRunTimes.find(activeAnimationName);
+        if (it != blendRunTimes.end()) {
+            return it->second;
+        }
+    }
+    return runTime;
+}
+
+void TarvickManager::SetCustomTimeRange(int start, int end)
+{
+    customStart = start;
+    customEnd = end;
+}
+
+float TarvickManager::correctTime(const TarvickAnimation& clip, float time) const
+{
+    const float start = useCustomTimeRange ? float(customStart) : clip.GetStartTime();
+    const float end = useCustomTimeRange ? float(customEnd) : clip.GetEndTime();
+    if (time > end) {
+        return shouldLoop ? start : end;
+    }
+    if (time < start) {
+        return shouldLoop ? end : start;
+    }
+    return time;
+}
+
+void TarvickManager::setRegionSwitches(const std::shared_ptr<TarvickAnimation>& clip)
+{
+    if (switchesClip.lock() == clip) {
+        return;
+    }
+    switchesClip = clip;
+    // The i-th region takes the i-th entries of the clip's first frame (the writer lists
+    // regions in the composition's order); a region the frame has no entry for is off.
+    const auto& displacementFrames = clip->GetDisplacementCache().getFrameCaches();
+    const auto& uvFrames = clip->GetUVWarpCache().getFrameCaches();
+    static const std::vector<meshDisplacementCache> noDisplacements;
+    static const std::vector<meshUVWarpCache> noUvWarps;
+    const auto& displacements = displacementFrames.empty() ? noDisplacements : displacementFrames.front();
+    const auto& uvWarps = uvFrames.empty() ? noUvWarps : uvFrames.front();
+    std::vector<meshRenderRegion*>& regions = target->GetRenderComposition().getRegions();
+    for (size_t i = 0; i < regions.size(); ++i) {
+        const bool hasDisplacements = i < displacements.size();
+        regions[i]->setUseLocalDisplacements(hasDisplacements &&
+                                             !displacements[i].localDisplacements.empty());
+        regions[i]->setUsePostDisplacements(hasDisplacements && !displacements[i].postDisplacements.empty());
+        // Turning the warp off copies the reference uvs back; blending two clips switches
+        // every update, so only a change is applied.
+        const bool useUvWarp = i < uvWarps.size() && uvWarps[i].enabled;
+        if (regions[i]->getUseUvWarp() != useUvWarp) {
+            regions[i]->setUseUvWarp(useUvWarp);
+        }
+    }
+}
+
+void TarvickManager::poseBones(TarvickAnimation& clip, float time)
+{
+    meshRenderBoneComposition& composition = target->GetRenderComposition();
+    auto& bonesMap = composition.getBonesMap();
+    clip.GetBonesCache().applyAtTime(bonesMap, time);
+    if (target->GetAnchorPointsActive()) {
+        const glm::vec4 shift(target->GetAnchorPoint(clip.GetName()), 0.0f, 0.0f);
+        for (auto& [boneName, bone] : bonesMap) {
+            bone->setWorldStartPt(bone->getWorldStartPt() - shift);
+            bone->setWorldEndPt(bone->getWorldEndPt() - shift);
+        }
+    }
+    if (bonesOverrideCallback) {
+        bonesOverrideCallback(bonesMap);
+    }
+}
+
+// Every posing first sets the regions' switches for its clip, not only a change of the
+// active clip: posing another clip (a point cache, a blend, an exporter's direct call) would
+// otherwise skin with the switches of the clip posed before it.
+void TarvickManager::poseFull(const std::shared_ptr<TarvickAnimation>& clip, float* out, float time)
+{
+    setRegionSwitches(clip);
+    poseBones(*clip, time);
+    meshRenderBoneComposition& composition = target->GetRenderComposition();
+    auto& regionsMap = composition.getRegionsMap();
+    clip->GetDisplacementCache().applyAtTime(regionsMap, time);
+    clip->GetUVWarpCache().applyAtTime(regionsMap, time);
+    clip->GetOpacityCache().applyAtTime(regionsMap, time);
+    // The cached world points are final: no parent transform is handed down.
+    composition.updateAllTransforms(false);
+    for (meshRenderRegion* region : composition.getRegions()) {
+        region->poseFastFinalPts(out + 3 * size_t(region->getStartPtIndex()), true, true, true);
+    }
+}
+
+void TarvickManager::poseBonesOnly(const std::shared_ptr<TarvickAnimation>& clip, float time)
+{
+    setRegionSwitches(clip);
+    poseBones(*clip, time);
+    auto& regionsMap = target->GetRenderComposition().getRegionsMap();
+    clip->GetOpacityCache().applyAtTime(regionsMap, time);
+    clip->GetUVWarpCache().applyAtTime(regionsMap, time);
+    for (meshRenderRegion* region : target->GetRenderComposition().getRegions()) {
+        if (region->getUseUvWarp()) {
+            region->runUvWarp();
+        }
+    }
+}
+
+bool TarvickManager::PoseTarvick(const std::string& name, float* out, float time)
+{
+    std::shared_ptr<TarvickAnimation> clip = GetAnimation(name);
+    if (!clip) {
+        std::cerr << "TarvickManager::PoseTarvick() - Animation not found: " << name << std::endl;
+        return false;
+    }
+    poseFull(clip, out, time);
+    return true;
+}
+
+bool TarvickManager::PoseTarvick(const std::string& name, float time)
+{
+    std::shared_ptr<TarvickAnimation> clip = GetAnimation(name);
+    if (!clip) {
+        std::cerr << "TarvickManager::PoseTarvick() - Animation not found: " << name << std::endl;
+        return false;
+    }
+    poseBonesOnly(clip, time);
+    return true;
+}
+
+void TarvickManager::poseInto(const std::shared_ptr<TarvickAnimation>& clip, float* out, float time)
+{
+    if (usePointCache && clip->HasCachePts()) {
+        clip->PoseFromCachePts(out, target->GetPointCount(), time);
+        poseBonesOnly(clip, time);
+    } else {
+        poseFull(clip, out, time);
+    }
+}
+
+float& TarvickManager::blendRunTime(const TarvickAnimation& clip)
+{
+    return blendRunTimes.try_emplace(clip.GetName(), clip.GetStartTime()).first->second;
+}
+
+bool TarvickManager::poseBlend()
+{
+    const std::shared_ptr<TarvickAnimation> clips[2] = {GetAnimation(blendAnimationNames[0]),
+                                                        GetAnimation(blendAnimationNames[1])};
+    const size_t size = 3 * size_t(target->GetPointCount());
+    for (int k = 0; k < 2; ++k) {
+        if (clips[k]) {
+            blendBuffers[k].resize(size);
+            poseInto(clips[k], blendBuffers[k].data(), blendRunTime(*clips[k]));
+        }
+    }
+    float* out = target->GetRenderPts();
+    if (clips[0] && clips[1]) {
+        const float* first = blendBuffers[0].data();
+        const float* second = blendBuffers[1].data();
+        const float f = blendingFactor;
+        for (size_t k = 0; k < size; ++k) {
+            out[k] = (1.0f - f) * first[k] + f * second[k];
+        }
+        return true;
+    }
+    // With one of the two clips unknown the other is shown alone.
+    for (int k = 0; k < 2; ++k) {
+        if (clips[k]) {
+            std::copy(blendBuffers[k].begin(), blendBuffers[k].end(), out);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TarvickManager::Update(float delta)
+{
+    if (!isPlaying) {
+        return;
+    }
+    std::shared_ptr<TarvickAnimation> active = GetAnimation(activeAnimationName);
+    if (active) {
+        runTime = correctTime(*active, runTime + delta * timeScale);
+    }
+    if (doAutoBlending) {
+        StepAutoBlendFactor();
+        for (int k = 0; k < 2; ++k) {
+            // A clip blended with itself advances once.
+            if (k == 1 && autoBlendNames[1] == autoBlendNames[0]) {
+                continue;
+            }
+            if (TarvickAnimation* clip = findAnimation(autoBlendNames[k])) {
+                float& time = blendRunTime(*clip);
+                time = correctTime(*clip, time + delta * timeScale);
+            }
+        }
+    }
+
+    bool posed = false;
+    if (isBlending) {
+        posed = poseBlend();
+    } else if (active) {
+        poseInto(active, target->GetRenderPts(), runTime);
+        posed = true;
+    }
+    // Mirroring what was not posed again would flip it back.
+    if (mirrorX && posed) {
+        float* pts = target->GetRenderPts();
+        for (int i = 0; i < target->GetPointCount(); ++i) {
+            pts[3 * i] = -pts[3 * i];
+        }
+    }
+}
+
+void TarvickManager::SetBlending(bool blending)
+{
+    isBlending = blending;
+    if (blending) {
+        for (std::vector<float>& buffer : blendBuffers) {
+            if (buffer.empty()) {
+                buffer.assign(3 * size_t(target->GetPointCount()), 0.0f);
+            }
+        }
+    }
+}
+
+void TarvickManager::SetBlendingAnimations(const std::string& first, const std::string& second)
+{
+    blendAnimationNames = {first, second};
+}
+
+void TarvickManager::SetAutoBlending(bool autoBlending)
+{
+    doAutoBlending = autoBlending;
+    SetBlending(autoBlending);
+    if (autoBlending) {
+        AutoBlendTo(activeAnimationName, 0.1f);
+    }
+}
+
+void TarvickManager::AutoBlendTo(const std::string& name, float delta)
+{
+    if (name == autoBlendNames[1] || !findAnimation(name)) {
+        return;
+    }
+    ResetBlendTime(name);
+    autoBlendDelta = delta;
+    autoBlendNames = {activeAnimationName, name};
+    blendingFactor = 0.0f;
+    activeAnimationName = name;
+    blendAnimationNames = autoBlendNames;
+}
+
+void TarvickManager::StepAutoBlendFactor()
+{
+    blendingFactor = std::min(1.0f, blendingFactor + autoBlendDelta);
+}
+
+void TarvickManager::ResetBlendTime(const std::string& name)
+{
+    if (TarvickAnimation* clip = findAnimation(name)) {
+        blendRunTime(*clip) = clip->GetStartTime();
+    }
+}
+
+void TarvickManager::ResetToStartTimes()
+{
+    if (TarvickAnimation* active = findAnimation(activeAnimationName)) {
+        runTime = active->GetStartTime();
+    }
+    for (auto& [name, clip] : animations) {
+        blendRunTime(*clip) = clip->GetStartTime();
+    }
+}
+
+void TarvickManager::MakePointCache(const std::string& name, int gapStep)
+{
+    std::shared_ptr<TarvickAnimation> clip = GetAnimation(name);
+    if (!clip || clip->HasCachePts()) {
+        return;
+    }
+    const int step = gapStep > 0 ? gapStep : 1;
+    const float keptRunTime = runTime;
+    const int start = int(clip->GetStartTime());
+    const int end = int(clip->GetEndTime());
+    const size_t size = 3 * size_t(target->GetPointCount());
+    std::vector<std::vector<float>>& cache = clip->GetCachePts();
+    cache.reserve(size_t(std::max(0, end - start + 1)));
+
+    // Poses every step-th frame and the last one, filling the frames between two posed
+    // frames by interpolating the two.
+    int previous = start;
+    for (int frame = start;;) {
+        runTime = float(frame);
+        std::vector<float> pts(size);
+        poseFull(clip, pts.data(), float(frame));
+        if (!cache.empty()) {
+            const size_t previousIndex = cache.size() - 1;
+            for (int g = previous + 1; g < frame; ++g) {
+                const float t = float(g - previous) / float(frame - previous);
+                std::vector<float> between(size);
+                for (size_t k = 0; k < size; ++k) {
+                    between[k] = (1.0f - t) * cache[previousIndex][k] + t * pts[k];
+                }
+                cache.push_back(std::move(between));
+            }
+        }
+        cache.push_back(std::move(pts));
+        previous = frame;
+        const int next = int64_t(frame) + step > end ? end - frame : step;
+        if (next <= 0) {
+            break;
+        }
+        frame += next;
+    }
+    runTime = keptRunTime;
+}
+
+void TarvickManager::ClearPointCache(const std::string& name)
+{
+    if (TarvickAnimation* clip = findAnimation(name)) {
+        clip->ClearCachePts();
+    }
+}
+
+std::string TarvickManager::GetContactBoneName(const glm::vec2& point, const glm::mat4& matrix,
+                                               float radius) const
+{
+    const glm::vec4 moved = matrix * glm::vec4(point, 0.0f, 1.0f);
+    const glm::vec2 p(mirrorX ? -moved.x : moved.x, moved.y);
+    meshBone* root = target->GetRenderComposition().getRootBone();
+    if (!root) {
+        return std::string();
+    }
+    for (meshBone* bone : root->getAllChildren()) {
+        const glm::vec2 start(bone->getWorldStartPt());
+        const glm::vec2 offset = p - start;
+        const glm::vec2 along = glm::vec2(bone->getWorldEndPt()) - start;
+        const float length = glm::length(along);
+        bool hit;
+        if (length < kMinBoneLength) {
+            hit = glm::length(offset) <= radius;
+        } else {
+            const glm::vec2 dir = along / length;
+            const float projection = glm::dot(offset, dir);
+            // Distance from the bone's line, which is the distance from the bone itself
+            // while the projection lies along it.
+            const float distance = std::fabs(offset.x * dir.y - offset.y * dir.x);
+            hit = projection >= 0.0f && projection <= length && distance <= radius;
+        }
+        if (hit) {
+            return bone->getName();
+        }
+    }
+    return std::string();
+}
+
+} // namespace TarvickModule

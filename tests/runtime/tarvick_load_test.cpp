@@ -1,0 +1,318 @@
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <minizip/zip.h>
+
+#include "model/mesh_bone.h"
+#include "model/mesh_render_region.h"
+#include "runtime/tarvick.h"
+#include "runtime/tarvick_animation.h"
+#include "runtime/tarvick_json_read.h"
+#include "runtime_fixture.h"
+
+using namespace runtimetest;
+using TarvickModule::Tarvick;
+using TarvickModule::TarvickAnimation;
+using TarvickModule::TarvickLoadError;
+
+namespace {
+
+std::string writeZip(const tempFolder& folder, const std::string& name,
+                     const std::vector<std::string>& entries)
+{
+    const std::string path = (folder.dir / name).string();
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        zip_fileinfo info{};
+        const std::string entryName = "entry" + std::to_string(i) + ".json";
+        // Stored, not deflated, so a test can find and damage the text in the archive.
+        zipOpenNewFileInZip(zip, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0);
+        zipWriteInFileInZip(zip, entries[i].data(), unsigned(entries[i].size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    return path;
+}
+
+} // namespace
+
+TEST(TarvickLoad, ReadsMeshSkeletonRegionsAndClipNames)
+{
+    auto data = load(character());
+    Tarvick character(*data);
+
+    ASSERT_EQ(character.GetPointCount(), 4);
+    ASSERT_EQ(character.GetIndexCount(), 6);
+    EXPECT_EQ(xy(character.GetGlobalPts(), 2), glm::vec2(15, 1));
+    EXPECT_EQ(character.GetGlobalPts()[3 * 2 + 2], 0.0f);
+    EXPECT_EQ(character.GetGlobalUvs()[7], 1.0f);
+    EXPECT_EQ(character.GetGlobalIndices()[4], 3u);
+    EXPECT_EQ(character.GetRenderColours()[15], 255);
+    character.FillRenderColours(1, 2, 3, 4);
+    EXPECT_EQ(character.GetRenderColours()[12], 1);
+    EXPECT_EQ(character.GetRenderColours()[15], 4);
+    EXPECT_EQ(character.GetAnimationNames(), (std::vector<std::string>{"wave", "slide"}));
+
+    meshRenderBoneComposition& composition = character.GetRenderComposition();
+    meshBone* root = composition.getRootBone();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getName(), "root");
+    ASSERT_EQ(root->getChildren().size(), 1u);
+    meshBone* arm = root->getChildren()[0];
+    EXPECT_EQ(arm->getTagId(), 1);
+    // The child's rest frame is derived from its parent's, not read from the file.
+    EXPECT_EQ(arm->getWorldStartPt(), glm::vec4(10, 0, 0, 1));
+    EXPECT_EQ(arm->getWorldEndPt(), glm::vec4(20, 0, 0, 1));
+
+    ASSERT_EQ(composition.getRegions().size(), 2u);
+    meshRenderRegion* hand = composition.getRegions()[1];
+    EXPECT_EQ(hand->getName(), "hand");
+    EXPECT_EQ(hand->getTagId(), 8);
+    EXPECT_EQ(hand->getStartPtIndex(), 2);
+    EXPECT_EQ(hand->getEndIndex(), 5);
+    EXPECT_EQ(hand->getWeights().at("arm"), (std::vector<float>{1, 1}));
+    EXPECT_EQ(hand->getMainBone(), root);
+    EXPECT_EQ(composition.getBonesMap().size(), 2u);
+    EXPECT_EQ(composition.getRegionsMap().count("body"), 1u);
+}
+
+TEST(TarvickLoad, SkeletonEdgeCases)
+{
+    // A single bone without children is the root; only x and y of the rest points count.
+    json single = character();
+    single["skeleton"].erase("arm");
+    single["skeleton"]["root"]["children"] = json::array();
+    single["skeleton"]["root"]["localRestStartPt"] = {2, 3, 7, 9};
+    auto data = load(single);
+    Tarvick one(*data);
+    meshBone* root = one.GetRenderComposition().getRootBone();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getName(), "root");
+    EXPECT_EQ(root->getLocalRestStartPt(), glm::vec4(2, 3, 0, 1));
+
+    // Of two bones with the same id the later one is in the tree.
+    json twice = character();
+    twice["skeleton"]["elbow"] = twice["skeleton"]["arm"];
+    auto twiceData = load(twice);
+    Tarvick later(*twiceData);
+    ASSERT_EQ(later.GetRenderComposition().getRootBone()->getChildren().size(), 1u);
+    EXPECT_EQ(later.GetRenderComposition().getRootBone()->getChildren()[0]->getName(), "elbow");
+    EXPECT_EQ(later.GetRenderComposition().getBonesMap().count("arm"), 0u);
+}
+
+TEST(TarvickLoad, AnchorPointsKeepTheLastPointOfAClip)
+{
+    json doc = character();
+    doc["anchor_points_items"]["AnchorPoints"] = {{{"point", {1, 2}}, {"anim_clip_name", "walk"}},
+                                                  {{"point", {3, 4}}, {"anim_clip_name", "walk"}}};
+    auto data = load(doc);
+    Tarvick character(*data);
+    EXPECT_EQ(character.GetAnchorPoint("walk"), glm::vec2(3, 4));
+    EXPECT_EQ(character.GetAnchorPoint("run"), glm::vec2(0, 0));
+    EXPECT_FALSE(character.GetAnchorPointsActive());
+
+    // Both optional members may be missing.
+    doc.erase("anchor_points_items");
+    doc.erase("uv_swap_items");
+    auto bare = load(doc);
+    EXPECT_EQ(Tarvick(*bare).GetAnchorPoint("walk"), glm::vec2(0, 0));
+}
+
+TEST(TarvickLoad, ZippedFileLoadsLikeThePlainOne)
+{
+    tempFolder folder;
+    TarvickJSONData data;
+    ASSERT_TRUE(LoadTarvickZipJSONData(writeZip(folder, "c.zip", {character().dump(), "not json"}), data));
+    Tarvick character(data);
+    EXPECT_EQ(character.GetPointCount(), 4);
+    EXPECT_EQ(TarvickAnimation(data, "wave").GetEndTime(), 10.0f);
+}
+
+TEST(TarvickLoad, DamagedArchivesAndFilesReportWhy)
+{
+    tempFolder folder;
+    const std::string good = character().dump();
+    // Overwrites the byte after the first occurrence of `text` in the file.
+    auto damage = [](const std::string& path, const std::string& text, char byte) {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        file.seekp(std::streamoff(bytes.find(text) + text.size()));
+        file.put(byte);
+        return path;
+    };
+
+    struct zipCase {
+        std::string path;
+        const char* message;
+    };
+    const zipCase zipCases[] = {
+        {(folder.dir / "missing.zip").string(), "mz_zip_reader_init_file() failed!"},
+        {folder.write("plain.zip", good), "mz_zip_reader_init_file() failed!"},
+        // The reader refuses an archive without entries.
+        {writeZip(folder, "empty.zip", {}), "mz_zip_reader_init_file() failed!"},
+        // A damaged central directory entry.
+        {damage(writeZip(folder, "header.zip", {good}), std::string("PK\x01", 3), 9),
+         "mz_zip_reader_file_stat() failed!"},
+        // A changed byte of the stored text: its checksum no longer matches.
+        {damage(writeZip(folder, "crc.zip", {good}), "\"s", 'S'),
+         "mz_zip_reader_extract_file_to_heap() failed!"},
+    };
+    for (const zipCase& c : zipCases) {
+        TarvickJSONData data;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(LoadTarvickZipJSONData(c.path, data)) << c.path;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(c.message) + "\n") << c.path;
+        EXPECT_FALSE(data.parsed);
+    }
+
+    TarvickJSONData data;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadTarvickJSONData(folder.write("broken.json", good.substr(0, good.size() / 2)), data));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("LoadTarvickJSONData() - Error parsing JSON!"),
+              std::string::npos);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadTarvickJSONData((folder.dir / "absent.json").string(), data));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Cannot read"), std::string::npos);
+    // An unparsed document makes no character.
+    EXPECT_THROW(Tarvick{data}, TarvickLoadError);
+}
+
+namespace {
+
+struct damageCase {
+    const char* what;
+    std::function<void(json&)> damage;
+    const char* message;
+};
+
+void expectLoadFailure(const damageCase& c, const std::function<void(const TarvickJSONData&)>& make)
+{
+    json doc = character();
+    c.damage(doc);
+    auto data = load(doc);
+    try {
+        make(*data);
+        ADD_FAILURE() << c.what << ": loaded";
+    } catch (const TarvickLoadError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+    }
+}
+
+} // namespace
+
+TEST(TarvickLoad, DamagedCharacterFailsWithAMessage)
+{
+    const damageCase cases[] = {
+        {"no mesh", [](json& d) { d.erase("mesh"); }, "missing \"mesh\""},
+        {"points not an array", [](json& d) { d["mesh"]["points"] = "many"; },
+         "mesh/points: expected an array"},
+        {"point not a number", [](json& d) { d["mesh"]["points"][3] = "1"; },
+         "mesh/points[3]: expected a number"},
+        {"more uvs than points",
+         [](json& d) {
+             d["mesh"]["points"].erase(7);
+             d["mesh"]["points"].erase(6);
+         },
+         "4 texture coordinates for 3 points"},
+        {"index names no point", [](json& d) { d["mesh"]["indices"][5] = 4; }, "mesh/indices[5]: index 4"},
+        {"negative index", [](json& d) { d["mesh"]["indices"][0] = -1; }, "mesh/indices[0]"},
+        {"region past the points", [](json& d) { d["mesh"]["regions"]["hand"]["end_pt_index"] = 4; },
+         "mesh/regions/hand: point range 2 to 4"},
+        {"region past the indices", [](json& d) { d["mesh"]["regions"]["body"]["start_index"] = -3; },
+         "mesh/regions/body: index range"},
+        {"region without weights", [](json& d) { d["mesh"]["regions"]["body"].erase("weights"); },
+         "missing \"weights\""},
+        {"weights not numbers",
+         [](json& d) {
+             d["mesh"]["regions"]["body"]["weights"]["root"] = {true, 1};
+         },
+         "weights/root[0]: expected a number"},
+        {"no skeleton", [](json& d) { d.erase("skeleton"); }, "missing \"skeleton\""},
+        {"bone without id", [](json& d) { d["skeleton"]["arm"].erase("id"); },
+         "skeleton/arm: missing \"id\""},
+        {"id out of range", [](json& d) { d["skeleton"]["arm"]["id"] = 1e20; }, "number out of range"},
+        {"short matrix", [](json& d) { d["skeleton"]["arm"]["restParentMat"].erase(0); },
+         "expected 16 numbers"},
+        {"short rest point", [](json& d) { d["skeleton"]["arm"]["localRestEndPt"] = {1}; },
+         "expected at least 2 numbers"},
+        {"child names no bone", [](json& d) { d["skeleton"]["root"]["children"] = {5}; }, "names child 5"},
+        {"child listed twice",
+         [](json& d) {
+             d["skeleton"]["root"]["children"] = {1, 1};
+         },
+         "child more than once"},
+        {"bone its own ancestor",
+         [](json& d) {
+             d["skeleton"]["root"]["children"] = json::array();
+             d["skeleton"]["arm"]["children"] = {2};
+             d["skeleton"]["hand"] = d["skeleton"]["arm"];
+             d["skeleton"]["hand"]["id"] = 2;
+             d["skeleton"]["hand"]["children"] = {1};
+         },
+         "is its own ancestor"},
+        {"no animation", [](json& d) { d.erase("animation"); }, "missing \"animation\""},
+        {"anchor list not an array",
+         [](json& d) { d["anchor_points_items"]["AnchorPoints"] = json::object(); },
+         "anchor_points_items/AnchorPoints: expected an array"},
+        {"anchor without clip",
+         [](json& d) {
+             d["anchor_points_items"]["AnchorPoints"] = {{{"point", {1, 2}}}};
+         },
+         "missing \"anim_clip_name\""},
+        {"root not an object", [](json& d) { d = json::array(); }, "document: expected an object"},
+    };
+    for (const damageCase& c : cases) {
+        expectLoadFailure(c, [](const TarvickJSONData& data) { Tarvick character(data); });
+    }
+}
+
+TEST(TarvickLoad, DamagedClipFailsWithAMessage)
+{
+    const damageCase cases[] = {
+        {"unknown clip", [](json& d) { d["animation"].erase("wave"); }, "animation: missing \"wave\""},
+        {"no bones track", [](json& d) { d["animation"]["wave"].erase("bones"); }, "missing \"bones\""},
+        {"no meshes track", [](json& d) { d["animation"]["wave"].erase("meshes"); }, "missing \"meshes\""},
+        {"no uv track", [](json& d) { d["animation"]["wave"].erase("uv_swaps"); }, "missing \"uv_swaps\""},
+        {"frame key not a number",
+         [](json& d) { d["animation"]["wave"]["bones"]["ten"] = d["animation"]["wave"]["bones"]["10"]; },
+         "animation/wave/bones/ten: frame key"},
+        {"frame key too large",
+         [](json& d) { d["animation"]["wave"]["bones"]["99999999999"] = json::object(); }, "frame key"},
+        {"range too long",
+         [](json& d) {
+             d["animation"]["wave"]["bones"]["2000000000"] = d["animation"]["wave"]["bones"]["10"];
+         },
+         "more than a clip can hold"},
+        {"short bone point", [](json& d) { d["animation"]["wave"]["bones"]["10"]["arm"]["end_pt"] = {3}; },
+         "bones/10/arm/end_pt: expected at least 2 numbers"},
+        {"flag not a bool",
+         [](json& d) { d["animation"]["wave"]["meshes"]["0"]["body"]["use_local_displacements"] = 1; },
+         "use_local_displacements: expected true or false"},
+        {"flag without its list",
+         [](json& d) { d["animation"]["wave"]["meshes"]["0"]["body"]["use_post_displacements"] = true; },
+         "missing \"post_displacements\""},
+        {"odd displacement list",
+         [](json& d) {
+             json& body = d["animation"]["wave"]["meshes"]["0"]["body"];
+             body["use_local_displacements"] = true;
+             body["local_displacements"] = {1, 2, 3};
+         },
+         "expected pairs of numbers"},
+        {"enabled warp without scale",
+         [](json& d) {
+             json& hand = d["animation"]["wave"]["uv_swaps"]["3"]["hand"];
+             hand["enabled"] = true;
+             hand.erase("scale");
+         },
+         "uv_swaps/3/hand: missing \"scale\""},
+        {"opacity not a number",
+         [](json& d) {
+             d["animation"]["wave"]["mesh_opacities"] = {{"0", {{"body", {{"opacity", "full"}}}}}};
+         },
+         "mesh_opacities/0/body/opacity: expected a number"},
+    };
+    for (const damageCase& c : cases) {
+        expectLoadFailure(c, [](const TarvickJSONData& data) { TarvickAnimation clip(data, "wave"); });
+    }
+}

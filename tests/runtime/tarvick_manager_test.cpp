@@ -1,0 +1,363 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "model/mesh_bone.h"
+#include "model/mesh_render_region.h"
+#include "runtime/tarvick.h"
+#include "runtime/tarvick_animation.h"
+#include "runtime/tarvick_manager.h"
+#include "runtime_fixture.h"
+
+using namespace runtimetest;
+using TarvickModule::Tarvick;
+using TarvickModule::TarvickManager;
+
+namespace {
+
+constexpr float kTol = 1e-4f;
+
+const glm::vec2 kRest[4] = {{5, 1}, {5, -1}, {15, 1}, {15, -1}};
+
+// A loaded character with every clip of its file, the way a game sets one up.
+struct player {
+    std::unique_ptr<TarvickJSONData> data;
+    std::shared_ptr<Tarvick> tarvick;
+    TarvickManager manager;
+
+    explicit player(const json& doc = character())
+        : data(load(doc)), tarvick(std::make_shared<Tarvick>(*data)), manager(tarvick)
+    {
+        for (const std::string& name : tarvick->GetAnimationNames()) {
+            manager.MakeAnimation(*data, name);
+        }
+    }
+
+    glm::vec2 pt(int i) const { return xy(tarvick->GetRenderPts(), i); }
+
+    std::vector<float> pose(const std::string& clip, float time)
+    {
+        std::vector<float> out(3 * size_t(tarvick->GetPointCount()));
+        EXPECT_TRUE(manager.PoseTarvick(clip, out.data(), time));
+        return out;
+    }
+};
+
+void expectPoints(const float* actual, const std::vector<glm::vec2>& expected, const std::string& what)
+{
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(actual[3 * i], expected[i].x, kTol) << what << ", point " << i;
+        EXPECT_NEAR(actual[3 * i + 1], expected[i].y, kTol) << what << ", point " << i;
+    }
+}
+
+// "wave" at a time: the arm's end moves on a straight line from (20, 0) to (10, 10).
+std::vector<glm::vec2> wavePose(float time)
+{
+    const glm::vec2 armEnd = glm::mix(glm::vec2(20, 0), glm::vec2(10, 10), time / 10.0f);
+    const glm::vec2 armStart(10, 0);
+    return {kRest[0], kRest[1], onArm(kRest[2], armStart, armEnd - armStart),
+            onArm(kRest[3], armStart, armEnd - armStart)};
+}
+
+std::vector<glm::vec2> shifted(glm::vec2 by)
+{
+    return {kRest[0] + by, kRest[1] + by, kRest[2] + by, kRest[3] + by};
+}
+
+} // namespace
+
+TEST(TarvickManager, PosesFractionalTimesOfAClip)
+{
+    player p;
+    for (float time : {0.0f, 2.5f, 5.0f, 7.75f, 10.0f}) {
+        expectPoints(p.pose("wave", time).data(), wavePose(time), "wave at " + std::to_string(time));
+    }
+    expectPoints(p.pose("slide", 1.5f).data(), shifted({1.5f, 0.0f}), "slide at 1.5");
+    // Beyond its range a clip holds its end pose.
+    expectPoints(p.pose("slide", 9.0f).data(), shifted({4.0f, 0.0f}), "slide at 9");
+}
+
+TEST(TarvickManager, UnknownClipIsReportedAndChangesNothing)
+{
+    player p;
+    std::vector<float> target(12, 7.0f);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(p.manager.PoseTarvick("jump", target.data(), 1.0f));
+    EXPECT_FALSE(p.manager.PoseTarvick("jump", 1.0f));
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("TarvickManager::PoseTarvick() - Animation not found: jump"), std::string::npos);
+    EXPECT_EQ(target, std::vector<float>(12, 7.0f));
+
+    // Playing with no known clip active poses nothing, mirrored or not.
+    p.manager.SetIsPlaying(true);
+    p.manager.SetMirrorX(true);
+    std::fill_n(p.tarvick->GetRenderPts(), 12, 7.0f);
+    p.manager.Update(1.0f);
+    EXPECT_EQ(p.tarvick->GetRenderPts()[0], 7.0f);
+}
+
+TEST(TarvickManager, UpdateLoopsOrClampsTheRunTime)
+{
+    struct timeCase {
+        bool loop;
+        bool custom;
+        float from;
+        float expected;
+    };
+    // "wave" runs from 0 to 10; the custom range is 2 to 6.
+    const timeCase cases[] = {
+        {true, false, 10.5f, 0.0f},   {true, false, -0.5f, 10.0f}, {true, false, 4.2f, 4.2f},
+        {false, false, 10.5f, 10.0f}, {false, false, -0.5f, 0.0f}, {true, true, 7.0f, 2.0f},
+        {false, true, 1.0f, 2.0f},
+    };
+    player p;
+    p.manager.SetActiveAnimationName("wave");
+    p.manager.SetIsPlaying(true);
+    p.manager.SetCustomTimeRange(2, 6);
+    for (const timeCase& c : cases) {
+        p.manager.SetShouldLoop(c.loop);
+        p.manager.SetUseCustomTimeRange(c.custom);
+        p.manager.SetRunTime(c.from);
+        p.manager.Update(0.0f);
+        EXPECT_FLOAT_EQ(p.manager.GetRunTime(), c.expected) << c.from << (c.loop ? " looping" : " clamped");
+    }
+
+    // Delta is scaled to frames: 30 a unit by default.
+    p.manager.SetUseCustomTimeRange(false);
+    p.manager.SetRunTime(1.0f);
+    p.manager.Update(0.1f);
+    EXPECT_NEAR(p.manager.GetRunTime(), 4.0f, 1e-5f);
+    expectPoints(p.tarvick->GetRenderPts(), wavePose(p.manager.GetRunTime()), "played");
+}
+
+TEST(TarvickManager, ActiveClipAndPlaying)
+{
+    player p;
+    p.manager.SetActiveAnimationName("slide");
+    EXPECT_EQ(p.manager.GetActiveAnimationName(), "slide");
+    p.manager.SetRunTime(3.0f);
+    p.manager.SetActiveAnimationName("jump");
+    EXPECT_EQ(p.manager.GetActiveAnimationName(), "slide");
+    EXPECT_EQ(p.manager.GetRunTime(), 3.0f);
+    p.manager.SetActiveAnimationName("slide", true);
+    EXPECT_EQ(p.manager.GetRunTime(), 3.0f);
+    p.manager.SetActiveAnimationName("slide");
+    EXPECT_EQ(p.manager.GetRunTime(), 0.0f);
+
+    // Not playing: nothing moves.
+    std::fill_n(p.tarvick->GetRenderPts(), 12, 7.0f);
+    p.manager.Update(1.0f / 30.0f);
+    EXPECT_EQ(p.manager.GetRunTime(), 0.0f);
+    EXPECT_EQ(p.tarvick->GetRenderPts()[0], 7.0f);
+
+    p.manager.SetIsPlaying(true);
+    p.manager.SetTimeScale(1.0f);
+    p.manager.SetRunTime(1.0f);
+    p.manager.Update(1.0f);
+    expectPoints(p.tarvick->GetRenderPts(), shifted({2.0f, 0.0f}), "slide at 2");
+    p.manager.SetMirrorX(true);
+    p.manager.Update(0.0f);
+    EXPECT_NEAR(p.pt(2).x, -17.0f, kTol);
+    EXPECT_NEAR(p.pt(2).y, 1.0f, kTol);
+}
+
+TEST(TarvickManager, BlendsTwoClipsByTheFactor)
+{
+    json doc = character();
+    doc["animation"]["lift"] = clip({{0, bonesFrame({0, 4}, 0.0f)}});
+    player p(doc);
+    p.manager.SetBlending(true);
+    p.manager.SetBlendingAnimations("wave", "lift");
+    p.manager.SetBlendingFactor(0.25f);
+    p.manager.SetIsPlaying(true);
+    p.manager.Update(0.0f);
+    expectPoints(p.tarvick->GetRenderPts(), shifted({0.0f, 1.0f}), "a quarter of lift");
+
+    // With one clip unknown the other shows alone.
+    p.manager.SetBlendingAnimations("jump", "lift");
+    p.manager.Update(0.0f);
+    expectPoints(p.tarvick->GetRenderPts(), shifted({0.0f, 4.0f}), "lift alone");
+}
+
+TEST(TarvickManager, AutoBlendingMovesTowardsTheNewClip)
+{
+    player p;
+    player reference;
+    p.manager.SetTimeScale(1.0f);
+    p.manager.SetActiveAnimationName("wave");
+    p.manager.SetIsPlaying(true);
+    p.manager.SetAutoBlending(true);
+    // Blending "wave" with itself: its time advances once per update.
+    p.manager.Update(1.0f);
+    EXPECT_FLOAT_EQ(p.manager.GetActualRunTime(), 1.0f);
+
+    p.manager.AutoBlendTo("slide", 0.1f);
+    EXPECT_EQ(p.manager.GetActiveAnimationName(), "slide");
+    p.manager.AutoBlendTo("jump", 0.5f);
+    EXPECT_EQ(p.manager.GetActiveAnimationName(), "slide");
+
+    float factor = 0.0f;
+    float waveTime = 1.0f;
+    float slideTime = 0.0f;
+    for (int update = 1; update <= 12; ++update) {
+        p.manager.Update(1.0f);
+        factor = std::min(1.0f, factor + 0.1f);
+        waveTime = waveTime + 1.0f > 10.0f ? 0.0f : waveTime + 1.0f;
+        slideTime = slideTime + 1.0f > 4.0f ? 0.0f : slideTime + 1.0f;
+        const std::vector<float> wave = reference.pose("wave", waveTime);
+        const std::vector<float> slide = reference.pose("slide", slideTime);
+        std::vector<glm::vec2> expected;
+        for (int i = 0; i < 4; ++i) {
+            expected.push_back((1.0f - factor) * xy(wave.data(), i) + factor * xy(slide.data(), i));
+        }
+        expectPoints(p.tarvick->GetRenderPts(), expected, "update " + std::to_string(update));
+        EXPECT_FLOAT_EQ(p.manager.GetActualRunTime(), slideTime);
+    }
+
+    // Asking again for the clip blended to changes nothing.
+    p.manager.AutoBlendTo("slide", 0.1f);
+    p.manager.Update(0.0f);
+    expectPoints(p.tarvick->GetRenderPts(), shifted({slideTime, 0.0f}), "settled on slide");
+}
+
+TEST(TarvickManager, PointCacheHoldsEveryFrame)
+{
+    player p;
+    p.manager.SetRunTime(3.0f);
+    p.manager.MakePointCache("wave", 4);
+    EXPECT_EQ(p.manager.GetRunTime(), 3.0f);
+    std::shared_ptr<TarvickModule::TarvickAnimation> wave = p.manager.GetAnimation("wave");
+    const auto& cache = wave->GetCachePts();
+    ASSERT_EQ(cache.size(), 11u);
+
+    // Frames 0, 4, 8 and 10 are posed; the others lie on the chord between two of them.
+    for (int frame : {0, 4, 8, 10}) {
+        expectPoints(cache[frame].data(), wavePose(float(frame)), "posed frame " + std::to_string(frame));
+    }
+    const std::pair<int, std::pair<int, int>> between[] = {
+        {1, {0, 4}}, {3, {0, 4}}, {6, {4, 8}}, {9, {8, 10}}};
+    for (const auto& [frame, around] : between) {
+        const float t = float(frame - around.first) / float(around.second - around.first);
+        std::vector<glm::vec2> expected;
+        for (int i = 0; i < 4; ++i) {
+            expected.push_back(
+                glm::mix(xy(cache[around.first].data(), i), xy(cache[around.second].data(), i), t));
+        }
+        expectPoints(cache[frame].data(), expected, "filled frame " + std::to_string(frame));
+    }
+    // The chord is not the arc: the cache really interpolated.
+    EXPECT_GT(glm::distance(xy(cache[2].data(), 2), wavePose(2.0f)[2]), 0.05f);
+
+    p.manager.MakePointCache("wave", 1);
+    EXPECT_EQ(cache.size(), 11u);
+
+    // Playing from the cache: points from it, bones still posed.
+    p.manager.SetActiveAnimationName("wave");
+    p.manager.SetUsePointCache(true);
+    p.manager.SetIsPlaying(true);
+    p.manager.SetRunTime(2.5f);
+    p.manager.Update(0.0f);
+    std::vector<glm::vec2> expected;
+    for (int i = 0; i < 4; ++i) {
+        expected.push_back(glm::mix(xy(cache[2].data(), i), xy(cache[3].data(), i), 0.5f));
+    }
+    expectPoints(p.tarvick->GetRenderPts(), expected, "from the cache");
+    meshBone* arm = p.tarvick->GetRenderComposition().getBonesMap().at("arm");
+    EXPECT_NEAR(arm->getWorldEndPt().x, 17.5f, kTol);
+
+    p.manager.ClearPointCache("wave");
+    EXPECT_FALSE(wave->HasCachePts());
+    p.manager.MakePointCache("jump", 2);
+}
+
+TEST(TarvickManager, ClipTracksSwitchTheRegions)
+{
+    json doc = character();
+    json& wave = doc["animation"]["wave"];
+    for (const char* frame : {"0", "10"}) {
+        wave["meshes"][frame]["hand"] = {{"use_dq", true},
+                                         {"use_local_displacements", true},
+                                         {"use_post_displacements", false},
+                                         {"local_displacements", {1, 0, 1, 0}}};
+        wave["meshes"][frame]["body"] = {{"use_dq", true},
+                                         {"use_local_displacements", false},
+                                         {"use_post_displacements", true},
+                                         {"post_displacements", {0, 2, 0, 2}}};
+    }
+    for (int frame = 0; frame <= 10; ++frame) {
+        wave["uv_swaps"][std::to_string(frame)]["hand"] = {{"local_offset", {0, 0}},
+                                                           {"global_offset", {0.25, 0.25}},
+                                                           {"scale", {0.5, 0.5}},
+                                                           {"enabled", true}};
+    }
+    wave["mesh_opacities"] = {{"0", {{"body", {{"opacity", 50}}}, {"hand", {{"opacity", 100}}}}},
+                              {"10", {{"body", {{"opacity", 50}}}, {"hand", {{"opacity", 100}}}}}};
+    player p(doc);
+    meshRenderRegion* body = p.tarvick->GetRenderComposition().getRegions()[0];
+
+    // "slide" first, so "wave" must switch the regions on when it is posed.
+    p.pose("slide", 0.0f);
+    const std::vector<float> posed = p.pose("wave", 0.0f);
+    expectPoints(posed.data(), {{5, 3}, {5, 1}, {16, 1}, {16, -1}}, "wave with displacements");
+    const float* uvs = p.tarvick->GetGlobalUvs();
+    EXPECT_FLOAT_EQ(uvs[4], 0.75f);
+    EXPECT_FLOAT_EQ(uvs[7], 0.75f);
+    EXPECT_FLOAT_EQ(body->getOpacity(), 50.0f);
+
+    // And "slide" switches them off again.
+    expectPoints(p.pose("slide", 0.0f).data(), shifted({0, 0}), "slide without");
+    EXPECT_FLOAT_EQ(uvs[4], 1.0f);
+    EXPECT_FLOAT_EQ(uvs[7], 1.0f);
+}
+
+TEST(TarvickManager, AnchorPointAndBoneOverrideMoveTheBones)
+{
+    json doc = character();
+    doc["anchor_points_items"]["AnchorPoints"] = {{{"point", {2, 1}}, {"anim_clip_name", "slide"}}};
+    player p(doc);
+    p.tarvick->SetAnchorPointsActive(true);
+    expectPoints(p.pose("slide", 0.0f).data(), shifted({-2, -1}), "anchored");
+    expectPoints(p.pose("wave", 0.0f).data(), shifted({0, 0}), "a clip without an anchor");
+
+    p.tarvick->SetAnchorPointsActive(false);
+    std::vector<std::string> seen;
+    p.manager.SetBonesOverrideCallback([&](std::unordered_map<std::string, meshBone*>& bones) {
+        seen.push_back(std::to_string(bones.size()));
+        meshBone* root = bones.at("root");
+        root->setWorldStartPt(root->getWorldStartPt() + glm::vec4(0, 10, 0, 0));
+        root->setWorldEndPt(root->getWorldEndPt() + glm::vec4(0, 10, 0, 0));
+    });
+    // The root's children keep their cached places: only the body moves.
+    expectPoints(p.pose("slide", 0.0f).data(), {{5, 11}, {5, 9}, kRest[2], kRest[3]}, "overridden");
+    EXPECT_EQ(seen, std::vector<std::string>{"2"});
+}
+
+TEST(TarvickManager, ContactBoneIsTheFirstBoneNearThePoint)
+{
+    player p;
+    struct hitCase {
+        glm::vec2 point;
+        float radius;
+        const char* bone;
+    };
+    const hitCase cases[] = {
+        {{5, 0.5f}, 1, "root"}, {{15, -0.8f}, 1, "arm"}, {{10, 0}, 1, "root"},
+        {{25, 0}, 1, ""},       {{5, 2}, 1, ""},         {{-0.5f, 0}, 1, ""},
+    };
+    for (const hitCase& c : cases) {
+        EXPECT_EQ(p.manager.GetContactBoneName(c.point, glm::mat4(1.0f), c.radius), c.bone)
+            << c.point.x << ", " << c.point.y;
+    }
+    const glm::mat4 moved = glm::translate(glm::mat4(1.0f), glm::vec3(-100, 0, 0));
+    EXPECT_EQ(p.manager.GetContactBoneName({115, 0}, moved, 1), "arm");
+    p.manager.SetMirrorX(true);
+    EXPECT_EQ(p.manager.GetContactBoneName({-15, 0}, glm::mat4(1.0f), 1), "arm");
+
+    // The posed bones count, not the rest ones.
+    p.pose("wave", 10.0f);
+    EXPECT_EQ(p.manager.GetContactBoneName({-10, 8}, glm::mat4(1.0f), 1), "arm");
+}
