@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "runtime/tarvick_animation.h"
-#include "runtime_fixture.h"
+#include "player_fixture.h"
 
-using namespace runtimetest;
+using namespace playertest;
 using TarvickModule::TarvickAnimation;
 
 TEST(TarvickAnimation, SkippedFramesAreInterpolatedBetweenKeyFrames)

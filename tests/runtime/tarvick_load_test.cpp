@@ -9,9 +9,9 @@
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_animation.h"
 #include "runtime/tarvick_json_read.h"
-#include "runtime_fixture.h"
+#include "player_fixture.h"
 
-using namespace runtimetest;
+using namespace playertest;
 using TarvickModule::Tarvick;
 using TarvickModule::TarvickAnimation;
 using TarvickModule::TarvickLoadError;

@@ -16,7 +16,7 @@
 
 // Hand-made runtime character files for the player's tests: a two-bone character and clips
 // that pose it, built as ordered JSON so a test can damage any member before loading.
-namespace runtimetest {
+namespace playertest {
 
 using json = nlohmann::ordered_json;
 
@@ -161,4 +161,4 @@ inline glm::vec2 xy(const float* pts, int i)
     return glm::vec2(pts[3 * i], pts[3 * i + 1]);
 }
 
-} // namespace runtimetest
+} // namespace playertest
