@@ -25,6 +25,7 @@ foreach(module core imgproc)
 endforeach()
 
 find_package(FlatBuffers REQUIRED)
+find_program(FLATC_EXECUTABLE flatc REQUIRED)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)

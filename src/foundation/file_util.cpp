@@ -116,9 +116,12 @@ std::vector<unsigned char> readFileToVector(const std::string& path)
 
 bool writeVectorToFile(const std::vector<unsigned char>& bytes, const std::string& path)
 {
-    return replaceFile(path, [&](int fd) {
-        return writeAll(fd, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    });
+    return writeBytesToFile(path, bytes.data(), bytes.size());
+}
+
+bool writeBytesToFile(const std::string& path, const void* data, std::size_t size)
+{
+    return replaceFile(path, [&](int fd) { return writeAll(fd, static_cast<const char*>(data), size); });
 }
 
 std::string readFileToString(const std::string& path)

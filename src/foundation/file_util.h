@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ios>
 #include <string>
@@ -24,6 +25,8 @@ std::vector<unsigned char> readFileToVector(const std::string& path);
 // The two writers replace the file through a temporary beside it, so a failed write keeps
 // the previous content; they return false on failure.
 bool writeVectorToFile(const std::vector<unsigned char>& bytes, const std::string& path);
+// As writeVectorToFile, for bytes held elsewhere (a serialiser's own buffer).
+bool writeBytesToFile(const std::string& path, const void* data, std::size_t size);
 // Empty when the file cannot be read.
 std::string readFileToString(const std::string& path);
 bool writeStringToFile(const std::string& path, const std::string& text);

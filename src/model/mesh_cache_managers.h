@@ -135,6 +135,13 @@ public:
     int32_t getStartTime() const { return startTime; }
     int32_t getEndTime() const { return endTime; }
 
+    // Whether the slot a whole frame maps to (see frameIndexForTime) was baked.
+    bool isFrameReady(int32_t frame) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !frameTable.empty() && isReady(frameIndexForTime(frame));
+    }
+
     int32_t frameIndexForTime(int32_t frame) const
     {
         if (frameTable.empty()) {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/uv_swap_item.h"
+
+class anchorPointHolder;
+class meshBoneExportPacket;
+class meshRenderBoneComposition;
+
+// Writes the runtime JSON file of a character: its mesh (points of 3 floats, of which x and
+// y are written times the scale), skeleton, one baked animation per packet, the atlas's
+// UV-swap items and the anchor points. Bone, displacement and opacity tracks are written
+// every gapStep frames (and at the clip's last frame); UV swaps at every frame. The file is
+// written beside the target and renamed over it: false, with a message, when it could not
+// be written or a value to write is not a finite number, and any previous file is kept.
+bool writeRuntimeJSON(std::vector<meshBoneExportPacket>& packets, meshRenderBoneComposition& composition,
+                      int indexCount, int pointCount, const int* indices, const float* points, float scale,
+                      const float* uvs, const std::string& outputPath, bool fullPrecision,
+                      const std::map<std::string, std::vector<uvSwapItem>>& uvSwapItems,
+                      const anchorPointHolder& anchorPoints, bool flipWinding, int gapStep);
