@@ -3,6 +3,7 @@
 #include "motors/deform/mesh_deform_blink_motor.h"
 #include "motors/deform/mesh_deform_flap_motor.h"
 #include "motors/deform/mesh_deform_poly_motor.h"
+#include "motors/deform/mesh_sphere_warp_motor.h"
 
 namespace meshBoneUtil {
 
@@ -12,6 +13,11 @@ meshDeformMotor* createDeformMotor(const std::string& type)
     if (type == "meshDeformBlinkMotor") return new meshDeformBlinkMotor();
     if (type == "meshDeformPolyMotor") return new meshDeformPolyMotor();
     return nullptr;
+}
+
+meshSphereWarpMotor* createSphereWarpMotor(const std::string& type)
+{
+    return type == "meshSphereWarpMotor" ? new meshSphereWarpMotor() : nullptr;
 }
 
 } // namespace meshBoneUtil

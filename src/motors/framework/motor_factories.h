@@ -3,11 +3,15 @@
 #include <string>
 
 class meshDeformMotor;
+class meshSphereWarpMotor;
 
 namespace meshBoneUtil {
 
 // A new, default-constructed deform motor of the saved type name, owned by the caller; null
 // for a name no deform motor is saved under.
 meshDeformMotor* createDeformMotor(const std::string& type);
+
+// A new sphere warp motor for "meshSphereWarpMotor", else null.
+meshSphereWarpMotor* createSphereWarpMotor(const std::string& type);
 
 } // namespace meshBoneUtil
