@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "document/engine_values.h"
+#include "document/item_visibility.h"
+#include "document/motor_help.h"
+
+using namespace DrovaneUtilities;
+
+TEST(EngineValues, PackGapStepIsClampedIntoOneToTwenty)
+{
+    const int cases[][2] = {{0, 1}, {-4, 1}, {1, 1}, {7, 7}, {20, 20}, {25, 20}};
+    for (const auto& [given, stored] : cases) {
+        setPackGapStep(given);
+        EXPECT_EQ(getPackGapStep(), stored) << given;
+    }
+    setPackGapStep(3);
+}
+
+TEST(EngineValues, UIScaleNeverExceedsTheCap)
+{
+    EXPECT_FLOAT_EQ(getUIScale(2.0f), 1.0f);
+    setUIScale(3.0f);
+    EXPECT_FLOAT_EQ(getUIScale(2.0f), 2.0f);
+    setUIScale(1.0f);
+}
+
+TEST(ItemVisibility, UnsetFlagsAreVisibleAndCategoriesAreSeparate)
+{
+    clearItemVisibility();
+    EXPECT_TRUE(isItemVisible("animateBones", "arm"));
+    setItemVisible("animateBones", "arm", false);
+    EXPECT_FALSE(isItemVisible("animateBones", "arm"));
+    EXPECT_TRUE(isItemVisible("rigBones", "arm"));
+    EXPECT_TRUE(isItemVisible("animateBones", "leg"));
+
+    clearItemVisibility();
+    EXPECT_TRUE(isItemVisible("animateBones", "arm"));
+    EXPECT_TRUE(getItemVisibilityTable().empty());
+}
+
+TEST(ItemVisibility, NamedFlagsAreOneShotWhenCleared)
+{
+    EXPECT_FALSE(testNamedFlag("never_set", true));
+    setNamedFlag("refresh", true);
+    EXPECT_TRUE(testNamedFlag("refresh", false));
+    EXPECT_TRUE(testNamedFlag("refresh", true));
+    EXPECT_FALSE(testNamedFlag("refresh", true));
+}
+
+TEST(MotorHelp, PagesFollowTheSiteAddressAndUnknownTypesHaveNone)
+{
+    EXPECT_EQ(getMotorHelpUrl("meshLegMotor"), "");
+    EXPECT_EQ(getMotorHelpUrl("meshDeformControlPtsMotor"),
+              "Animation/Deform_Motors/Control_Points_Motor.html");
+    setHelpSiteAddress("https://docs.example/");
+    EXPECT_EQ(getMotorHelpUrl("meshFKMotor"), "https://docs.example/Animation/Bone_Motors/FK_Motor.html");
+    setHelpSiteAddress("");
+}
+
+TEST(MotorHelp, ShortcutTipsDependOnBothModes)
+{
+    EXPECT_TRUE(getShortcutTips("ENGINE_MAIN_BODYRIG_MODE", "").empty());
+    EXPECT_TRUE(getShortcutTips("ENGINE_MAIN_TEXTURE_MODE", "ENGINE_EDIT_MODE_BONE_EDIT").empty());
+    EXPECT_EQ(getShortcutTips("ENGINE_MAIN_BODYRIG_MODE", "ENGINE_EDIT_MODE_BONE_REGION").size(), 7u);
+
+    const auto boneEdit = getShortcutTips("ENGINE_MAIN_BODYRIG_MODE", "ENGINE_EDIT_MODE_BONE_EDIT");
+    ASSERT_EQ(boneEdit.size(), 3u);
+    EXPECT_EQ(boneEdit[2], std::make_pair(std::string("Bone Weight"), std::string("ALT+W")));
+
+    const auto animate = getShortcutTips("ENGINE_MAIN_ANIMATE_MODE", "anything");
+    ASSERT_EQ(animate.size(), 12u);
+    EXPECT_EQ(animate.front().first, "Play/Stop");
+    EXPECT_EQ(animate[7].second, "Alt+K");
+}

@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include "document/project_state.h"
+
+using namespace DrovaneUtilities;
+
+TEST(ProjectState, CharacterImageNameRaisesTheChangedFlagOnlyOnARealChange)
+{
+    resetCharacterImageName();
+    setCharacterImageName("");
+    EXPECT_EQ(getCharacterImageName(), "character.png");
+    setCharacterImageName("character.png");
+    EXPECT_FALSE(getCharacterImageNameChanged());
+
+    setCharacterImageName("hero.png");
+    EXPECT_TRUE(getCharacterImageNameChanged());
+    setCharacterImageName("hero.png");
+    EXPECT_TRUE(getCharacterImageNameChanged()) << "the flag is never lowered by a set";
+
+    resetCharacterImageName();
+    EXPECT_EQ(getCharacterImageName(), "character.png");
+    EXPECT_FALSE(getCharacterImageNameChanged());
+}
