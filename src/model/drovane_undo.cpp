@@ -1,0 +1,106 @@
+#include "model/drovane_undo.h"
+
+#include "document/project_sections.h"
+#include "document/project_state.h"
+#include "foundation/data_serialize.h"
+#include "model/drovane_utilities.h"
+
+namespace DrovaneUtilities {
+
+namespace {
+
+undoStateLists undoStates;
+undoStateLists redoStates;
+undoTimeRanges undoRanges;
+undoTimeRanges redoRanges;
+rapidjson::Document baseDocument;
+bool projectChanged = false;
+int32_t undoLimit = 20;
+
+// The time-range record goes with its snapshot, so a later snapshot at the same address
+// cannot pick up a stale range.
+void freeSnapshots(std::list<undoSnapshot>& list, undoTimeRanges& ranges)
+{
+    for (const undoSnapshot& snapshot : list)
+        ranges.erase(snapshot.get());
+    list.clear();
+}
+
+} // namespace
+
+void pushUndoState(int32_t context, bool animationOnly, bool clearRedo)
+{
+    projectChanged = true;
+
+    dataExSerialize::baseNode node(1, getComments());
+    if (animationOnly) node.getDoc().CopyFrom(baseDocument, node.getDoc().GetAllocator());
+    writeProjectSections(node, animationOnly);
+
+    auto snapshot = std::make_unique<rapidjson::Document>(nullptr, 1024);
+    snapshot->CopyFrom(node.getDoc(), snapshot->GetAllocator());
+    undoRanges[snapshot.get()] = getGlobalTimeRange();
+    std::list<undoSnapshot>& list = undoStates[context];
+    list.push_back(std::move(snapshot));
+
+    if (int64_t(list.size()) > int64_t(undoLimit)) {
+        undoRanges.erase(list.front().get());
+        list.pop_front();
+        clearRedoStack(context);
+    }
+    if (clearRedo) clearRedoStacks();
+}
+
+undoStateLists& getUndoStates()
+{
+    return undoStates;
+}
+undoStateLists& getRedoStates()
+{
+    return redoStates;
+}
+undoTimeRanges& getUndoTimeRanges()
+{
+    return undoRanges;
+}
+undoTimeRanges& getRedoTimeRanges()
+{
+    return redoRanges;
+}
+
+void clearRedoStack(int32_t context)
+{
+    auto found = redoStates.find(context);
+    if (found != redoStates.end()) freeSnapshots(found->second, redoRanges);
+}
+
+void clearRedoStacks()
+{
+    for (auto& entry : redoStates)
+        freeSnapshots(entry.second, redoRanges);
+    redoStates.clear();
+}
+
+rapidjson::Document& getBaseDocument()
+{
+    return baseDocument;
+}
+
+bool getProjectChanged()
+{
+    return projectChanged;
+}
+void setProjectChanged(bool changed)
+{
+    projectChanged = changed;
+}
+
+int32_t getUndoLimit()
+{
+    return undoLimit;
+}
+void setUndoLimit(int32_t limit)
+{
+    undoLimit = limit;
+}
+
+} // namespace DrovaneUtilities

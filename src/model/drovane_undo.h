@@ -1,0 +1,48 @@
+#pragma once
+
+// The engine state's undo data: per editing context (the main mode) a list of whole-project
+// snapshots, oldest first, and the same for redo. The project document restores from them;
+// the engine state takes the snapshots. Main thread only, like the rest of the engine state.
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include <rapidjson/document.h>
+
+namespace DrovaneUtilities {
+
+using undoSnapshot = std::unique_ptr<rapidjson::Document>;
+using undoStateLists = std::map<int32_t, std::list<undoSnapshot>>;
+// The time range (start, end) in force when a snapshot was taken.
+using undoTimeRanges = std::map<const rapidjson::Document*, std::pair<int32_t, int32_t>>;
+
+// Called before an edit: marks the project changed and appends a snapshot of the project
+// (written by the project's section writer) to the context's undo list with the current time
+// range. animationOnly starts the snapshot from the base document, keeping its mesh grid and
+// rig. Past the undo limit the context's oldest
+// snapshot is dropped and its redo list emptied; clearRedo empties every redo list.
+void pushUndoState(int32_t context, bool animationOnly, bool clearRedo);
+
+undoStateLists& getUndoStates();
+undoStateLists& getRedoStates();
+undoTimeRanges& getUndoTimeRanges();
+undoTimeRanges& getRedoTimeRanges();
+// Frees one context's redo snapshots (and their time ranges) and empties its list.
+void clearRedoStack(int32_t context);
+// The same for every context; the redo map is left empty.
+void clearRedoStacks();
+
+// The last full serialisation of the project, from which animation-only snapshots start.
+rapidjson::Document& getBaseDocument();
+
+bool getProjectChanged();
+void setProjectChanged(bool changed);
+
+// "UNDO_STACK_LIMIT": snapshots kept per context.
+int32_t getUndoLimit();
+void setUndoLimit(int32_t limit);
+
+} // namespace DrovaneUtilities

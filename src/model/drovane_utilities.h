@@ -1,0 +1,150 @@
+#pragma once
+
+// The engine state: the open character and the editor's current choices, which every
+// subsystem reads and replaces through these functions.
+//
+// Threads: everything here belongs to the main thread and nothing is locked. No function of
+// this namespace may be called from a worker (bakes, exports, particle runs, deform passes):
+// the main thread hands a worker the managers and caches it needs before starting it, and
+// the worker uses only those. A worker must not even read a value through these getters,
+// since the main thread may replace it at any time.
+//
+// Pointers handed out are borrowed. The engine state owns only what it creates itself (the
+// managers its getters make on first use, the process-wide documents); a setter does not
+// delete the pointer it replaces, its caller does.
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+class forceFieldMotor;
+class forceFieldMotorManager;
+class interpolatorManager;
+class meshBone;
+class meshBoneComposition;
+class meshBonesMotor;
+class meshBonesMotorManager;
+class meshDeformMotor;
+class meshDeformMotorManager;
+class meshGrid;
+class meshGuideMotor;
+class meshOpacityMotorManager;
+class meshPathMotor;
+class meshRenderRegion;
+class meshUVMotorManager;
+class meshWarpMotor;
+class renderPoseMeshEntity;
+
+namespace DrovaneUtilities {
+
+// The main modes; they also name the undo contexts.
+enum : int32_t { MAIN_MODE_TEXTURE = 0, MAIN_MODE_BODY_PART = 1, MAIN_MODE_FULL_BODY = 2 };
+
+// One part of a composite clip: a frame range of a clip.
+struct compositeClipEntry {
+    std::string clip;
+    int32_t start = 0;
+    int32_t end = 0;
+    // Position within the composite when it was loaded.
+    int32_t order = 0;
+};
+using compositeClipMap = std::map<std::string, std::vector<compositeClipEntry>>;
+// Per clip name, the frame range an export uses instead of the clip's own.
+using exportFrameRangeMap = std::map<std::string, std::pair<int32_t, int32_t>>;
+
+// The character. Null until set.
+meshGrid* getGlobalMeshGrid();
+// The caller deletes the grid it replaces.
+void setGlobalMeshGrid(meshGrid* grid);
+meshBoneComposition* getGlobalBoneComposition();
+void setGlobalBoneComposition(meshBoneComposition* composition);
+
+// The active clip's managers, installed by the clip switch. Null until set.
+meshBonesMotorManager* getGlobalBonesMotorManager();
+void setGlobalBonesMotorManager(meshBonesMotorManager* manager);
+meshDeformMotorManager* getGlobalDeformMotorManager();
+void setGlobalDeformMotorManager(meshDeformMotorManager* manager);
+meshUVMotorManager* getGlobalUVMotorManager();
+void setGlobalUVMotorManager(meshUVMotorManager* manager);
+meshOpacityMotorManager* getGlobalOpacityMotorManager();
+void setGlobalOpacityMotorManager(meshOpacityMotorManager* manager);
+forceFieldMotorManager* getGlobalForceFieldMotorManager();
+void setGlobalForceFieldMotorManager(forceFieldMotorManager* manager);
+
+// The rig canvas's posed character; null when there is none.
+renderPoseMeshEntity* getRenderPoseEntity();
+void setRenderPoseEntity(renderPoseMeshEntity* entity);
+
+// Selections. Region 0 is the one the region panels edit.
+std::vector<meshRenderRegion*>& getSelectedRegions();
+std::vector<meshBone*>& getSelectedBones();
+meshBonesMotor* getSelectedBoneMotor();
+void setSelectedBoneMotor(meshBonesMotor* motor);
+interpolatorManager* getSelectedControllerMotor();
+void setSelectedControllerMotor(interpolatorManager* motor);
+meshPathMotor* getSelectedPathMotor();
+void setSelectedPathMotor(meshPathMotor* motor);
+meshWarpMotor* getSelectedWarpMotor();
+void setSelectedWarpMotor(meshWarpMotor* motor);
+meshGuideMotor* getSelectedGuideMotor();
+void setSelectedGuideMotor(meshGuideMotor* motor);
+forceFieldMotor* getSelectedForceField();
+void setSelectedForceField(forceFieldMotor* field);
+// The deform motor of selected region 0; null without a manager or a selected region.
+meshDeformMotor* getSelectedRegionDeformMotor();
+// The bones manager's motors acting on any selected bone, each once.
+std::vector<meshBonesMotor*> getMotorsOfSelectedBones();
+// The motors acting on any selected bone; the selected bone motor becomes the one found
+// when there is exactly one, and is cleared otherwise.
+std::set<meshBonesMotor*> updateSelectedBoneMotor();
+
+// Modes.
+int32_t getMainMode();
+void setMainMode(int32_t mode);
+// 1, 2 or 3: the segments of the bone mode control.
+int32_t getBoneEditMode();
+void setBoneEditMode(int32_t mode);
+
+// Time: inclusive frames; the current frame always lies in the range.
+std::pair<int32_t, int32_t> getGlobalTimeRange();
+// Applied only when start < end.
+void setGlobalTimeRange(int32_t start, int32_t end);
+int32_t getCurrentTime();
+// Stores the frame clamped into the range.
+void setCurrentTime(int32_t frame);
+int32_t clampToGlobalTimeRange(int32_t frame);
+
+exportFrameRangeMap& getExportFrameRangeMap();
+compositeClipMap& getCompositeClipMap();
+
+// The open project's folder, set by the project document.
+std::string getProjectPath();
+void setProjectPath(const std::string& path);
+
+// Preference mirrors, copied in from the user defaults by the application.
+glm::vec4 getGLClearColor();
+void setGLClearColor(float r, float g, float b, float a);
+glm::vec3 getGhostPrevColor();
+void setGhostPrevColor(float r, float g, float b);
+glm::vec3 getGhostNextColor();
+void setGhostNextColor(float r, float g, float b);
+// A spare colour nothing in the editor sets.
+glm::vec3 getExtraColor();
+void setExtraColor(float r, float g, float b);
+float getBoneDrawSize();
+void setBoneDrawSize(float size);
+int32_t getPlaybackSpeed();
+void setPlaybackSpeed(int32_t speed);
+bool getVideoSuperSample();
+void setVideoSuperSample(bool flag);
+// Makes the video post-process read the second frame buffer.
+bool getVideoRecord();
+void setVideoRecord(bool flag);
+
+} // namespace DrovaneUtilities

@@ -1,0 +1,203 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "document/project_state.h"
+#include "model/drovane_undo.h"
+#include "model/drovane_utilities.h"
+#include "motors/framework/bone_motor_fixture.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+
+namespace DU = DrovaneUtilities;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+// The engine state is process-wide: every test starts from the start-up time range and
+// without selections or managers.
+class EngineStateTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetEngineState(); }
+    void TearDown() override { resetEngineState(); }
+
+    static void resetEngineState()
+    {
+        DU::setGlobalTimeRange(0, 280);
+        DU::setCurrentTime(0);
+        DU::getSelectedBones().clear();
+        DU::getSelectedRegions().clear();
+        DU::setSelectedBoneMotor(nullptr);
+        DU::setGlobalBonesMotorManager(nullptr);
+        DU::setGlobalDeformMotorManager(nullptr);
+    }
+};
+
+TEST_F(EngineStateTest, TimeRangeNeedsStartBeforeEndAndHoldsTheCurrentFrame)
+{
+    DU::setGlobalTimeRange(10, 10);
+    DU::setGlobalTimeRange(20, 5);
+    EXPECT_EQ(DU::getGlobalTimeRange(), std::make_pair(0, 280));
+
+    DU::setCurrentTime(300);
+    EXPECT_EQ(DU::getCurrentTime(), 280);
+    DU::setCurrentTime(-5);
+    EXPECT_EQ(DU::getCurrentTime(), 0);
+
+    DU::setGlobalTimeRange(40, 90);
+    EXPECT_EQ(DU::clampToGlobalTimeRange(12), 40);
+    EXPECT_EQ(DU::getCurrentTime(), 0) << "clamping a frame does not store it";
+}
+
+class SelectedBoneMotorTest : public bonetest::smallRigTest {
+protected:
+    void SetUp() override
+    {
+        bonetest::smallRigTest::SetUp();
+        DU::setGlobalBonesMotorManager(&manager);
+    }
+    void TearDown() override
+    {
+        DU::getSelectedBones().clear();
+        DU::setSelectedBoneMotor(nullptr);
+        DU::setGlobalBonesMotorManager(nullptr);
+    }
+
+    meshBonesMotor* add(const std::string& name, std::vector<meshBone*> bones)
+    {
+        auto* motor = new bonetest::testBendMotor();
+        motor->setName(name);
+        motor->setBoneChain(bones);
+        manager.addMotor(motor);
+        return motor;
+    }
+
+    meshBonesMotorManager manager;
+};
+
+TEST_F(SelectedBoneMotorTest, ASingleMotorOnTheSelectedBonesBecomesSelected)
+{
+    meshBonesMotor* chain = add("chain", {a, b});
+    add("side", {s});
+    DU::getSelectedBones() = {a, b};
+
+    EXPECT_THAT(DU::updateSelectedBoneMotor(), ElementsAre(chain));
+    EXPECT_EQ(DU::getSelectedBoneMotor(), chain);
+
+    add("extra", {b});
+    EXPECT_EQ(DU::updateSelectedBoneMotor().size(), 2u);
+    EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
+
+    DU::setSelectedBoneMotor(chain);
+    DU::getSelectedBones().clear();
+    EXPECT_THAT(DU::updateSelectedBoneMotor(), IsEmpty());
+    EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
+}
+
+// Every snapshot carries the comments text, set to the push's number before it.
+class UndoTest : public EngineStateTest {
+protected:
+    void SetUp() override
+    {
+        EngineStateTest::SetUp();
+        DU::setUndoLimit(20);
+        DU::setProjectChanged(false);
+    }
+    void TearDown() override
+    {
+        DU::getUndoStates().clear();
+        DU::getUndoTimeRanges().clear();
+        DU::clearRedoStacks();
+        DU::getBaseDocument().SetNull();
+        DU::setComments("");
+        EngineStateTest::TearDown();
+    }
+
+    void push(int32_t context, bool animationOnly, bool clearRedo)
+    {
+        DU::setComments(std::to_string(++pushes));
+        DU::pushUndoState(context, animationOnly, clearRedo);
+    }
+
+    static void addRedo(int32_t context)
+    {
+        auto snapshot = std::make_unique<rapidjson::Document>();
+        DU::getRedoTimeRanges()[snapshot.get()] = {1, 2};
+        DU::getRedoStates()[context].push_back(std::move(snapshot));
+    }
+
+    static std::vector<std::string> pushNumbers(int32_t context)
+    {
+        std::vector<std::string> numbers;
+        for (const auto& snapshot : DU::getUndoStates()[context])
+            numbers.push_back((*snapshot)["comments"].GetString());
+        return numbers;
+    }
+
+    int pushes = 0;
+};
+
+TEST_F(UndoTest, SnapshotsRecordTheTimeRangeAndMarkTheProjectChanged)
+{
+    DU::setGlobalTimeRange(5, 50);
+    push(1, false, false);
+
+    EXPECT_TRUE(DU::getProjectChanged());
+    ASSERT_EQ(DU::getUndoStates()[1].size(), 1u);
+    const rapidjson::Document* snapshot = DU::getUndoStates()[1].front().get();
+    EXPECT_EQ(DU::getUndoTimeRanges().at(snapshot), std::make_pair(5, 50));
+    EXPECT_EQ(pushNumbers(1), std::vector<std::string>{"1"});
+}
+
+TEST_F(UndoTest, AnimationOnlySnapshotsStartFromTheBaseDocument)
+{
+    rapidjson::Document& base = DU::getBaseDocument();
+    base.SetObject();
+    base.AddMember("MeshGrid", "kept", base.GetAllocator());
+
+    push(2, true, true);
+    push(2, false, true);
+
+    const auto& list = DU::getUndoStates()[2];
+    ASSERT_TRUE(list.front()->HasMember("MeshGrid"));
+    EXPECT_STREQ((*list.front())["MeshGrid"].GetString(), "kept");
+    EXPECT_FALSE(list.back()->HasMember("MeshGrid"));
+}
+
+TEST_F(UndoTest, OverflowDropsTheOldestAndThatContextsRedo)
+{
+    for (int i = 0; i < 20; ++i)
+        push(2, false, false);
+    addRedo(2);
+    addRedo(1);
+    const rapidjson::Document* oldest = DU::getUndoStates()[2].front().get();
+
+    push(2, false, false);
+
+    std::vector<std::string> expected;
+    for (int i = 2; i <= 21; ++i)
+        expected.push_back(std::to_string(i));
+    EXPECT_EQ(pushNumbers(2), expected);
+    EXPECT_EQ(DU::getUndoTimeRanges().count(oldest), 0u);
+    EXPECT_THAT(DU::getRedoStates()[2], IsEmpty());
+    EXPECT_EQ(DU::getRedoStates()[1].size(), 1u) << "other contexts keep their redo";
+    EXPECT_EQ(DU::getRedoTimeRanges().size(), 1u);
+}
+
+TEST_F(UndoTest, ClearRedoEmptiesEveryContextsRedo)
+{
+    addRedo(0);
+    addRedo(2);
+    push(1, false, false);
+    EXPECT_EQ(DU::getRedoStates().size(), 2u);
+
+    push(1, false, true);
+    EXPECT_THAT(DU::getRedoStates(), IsEmpty());
+    EXPECT_THAT(DU::getRedoTimeRanges(), IsEmpty());
+    EXPECT_EQ(pushNumbers(1), (std::vector<std::string>{"1", "2"}));
+}
+
+} // namespace
