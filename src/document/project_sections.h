@@ -22,4 +22,15 @@ namespace DrovaneUtilities {
 // rebuilt from the snapshot.
 void writeProjectSections(dataExSerialize::baseNode& node, bool partial);
 
+// Writes the whole character document to path, beside it first and then renamed over it.
+// writeExtras also writes the project folder's side files ("project_meta.json"). False, with
+// a message, when a file could not be written: that file keeps its previous content and the
+// remaining files are still written.
+bool saveCharacterData(const std::string& path, const std::string& comments, bool writeExtras);
+
+// Writes "project_meta.json" of the project folder: "override_frame_ranges" (clip ->
+// {"start", "end"}) and "composite_clips" (composite -> [{"clip", "start", "end"}, ...]).
+// False, with a message, when it could not be written.
+bool writeProjectMeta();
+
 } // namespace DrovaneUtilities

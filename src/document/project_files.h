@@ -1,0 +1,32 @@
+#pragma once
+
+// The files of a project folder around the character document: the character image, the PSD
+// data files and the atlas; and the engine side of starting a new project. Main thread only.
+
+#include <string>
+#include <utility>
+
+namespace DrovaneUtilities {
+
+// Project folder + "/" + the character image name; nameChanged receives the name-changed flag.
+std::string getCharacterImagePath(bool& nameChanged);
+// The first "character_img_<n>.png", n = 0, 1, ..., that the project folder lacks.
+std::string makeUniqueCharacterImageName();
+
+// Project folder + "/psd_layout_data.json" (or "/psd_rig_data.json"); with mustExist, empty
+// when the file is not there.
+std::string getPsdLayoutDataPath(bool mustExist);
+std::string getPsdRigDataPath(bool mustExist);
+// Copies both files over the project's PSD data files; nothing happens unless both exist.
+void copyPsdDataFiles(const std::string& layoutFile, const std::string& rigFile);
+void removePsdDataFiles();
+
+// Project folder + "/atlas.json" and + "/atlas.png".
+std::pair<std::string, std::string> getAtlasPaths();
+
+// Project folder + "/project_meta.json".
+std::string getProjectMetaPath();
+// True when folder + "/character.csf" exists.
+bool hasCharacterFile(const std::string& folder);
+
+} // namespace DrovaneUtilities

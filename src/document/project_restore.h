@@ -1,0 +1,35 @@
+#pragma once
+
+// Reading a character document back into the engine state: a whole project from its folder,
+// or one clip's sections from a document held in memory (clip switches, undo and redo).
+// Main thread only, with rendering stopped.
+
+#include <string>
+
+namespace dataExSerialize {
+class baseNode;
+}
+
+namespace DrovaneUtilities {
+
+// Replaces the open project with the character document at path and reads the named clip's
+// sections; clipName receives the clip that was read. A file that is missing, does not parse, is not a JSON
+// object or holds a section that is not an object is refused with a message and false, and the open project
+// stays as it was.
+bool restoreProject(const std::string& path, std::string& clipName);
+
+// Reads the character-wide sections and the clip's own sections of a loaded document into the
+// live state; the clip list is not touched. A section that is not an object refuses the
+// whole read with a message and false, changing nothing.
+bool readClipSections(dataExSerialize::baseNode& node, const std::string& clipName);
+
+// Reads "project_meta.json" of the project folder: frame-range overrides and composite clips.
+// A missing file changes nothing; a file that is not a JSON object is reported, changes
+// nothing and gives false.
+bool readProjectMeta();
+
+// Writes the whole project into the base document that animation-only undo snapshots start
+// from.
+void storeBaseDocument();
+
+} // namespace DrovaneUtilities

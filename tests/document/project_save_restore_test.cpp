@@ -1,0 +1,180 @@
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "document/project_files.h"
+#include "document/project_fixture.h"
+#include "document/project_restore.h"
+#include "document/project_sections.h"
+#include "document/project_state.h"
+#include "foundation/data_serialize.h"
+#include "foundation/file_util.h"
+#include "model/drovane_undo.h"
+#include "model/drovane_utilities.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_grid_compare.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+
+using namespace DrovaneUtilities;
+
+namespace {
+
+// A project folder whose live state is a 4 x 3 grid and the deform manager of clip "walk".
+class ProjectSaveRestore : public tvk::test::ProjectFolder {
+protected:
+    void SetUp() override
+    {
+        ProjectFolder::SetUp();
+        setProjectPath(dir.string());
+        clearClipSnapshot();
+        resetCharacterImageName();
+        setGlobalMeshGrid(new meshGrid(4, 3));
+        auto* deform = new meshDeformMotorManager();
+        deform->setName("walk");
+        setGlobalDeformMotorManager(deform);
+        getExportFrameRangeMap().clear();
+        getCompositeClipMap().clear();
+    }
+    void TearDown() override
+    {
+        delete getGlobalMeshGrid();
+        setGlobalMeshGrid(nullptr);
+        delete getGlobalDeformMotorManager();
+        setGlobalDeformMotorManager(nullptr);
+        clearClipSnapshot();
+        ProjectFolder::TearDown();
+    }
+
+    static rapidjson::Document parse(const std::string& file)
+    {
+        rapidjson::Document doc;
+        doc.Parse(readFileToString(file).c_str());
+        return doc;
+    }
+};
+
+} // namespace
+
+TEST_F(ProjectSaveRestore, SaveKeepsOtherClipsSectionsAndRestoreReadsThemBack)
+{
+    setClipSnapshot(
+        R"({"name":"root","type":"root","comments":"None","version":1,)"
+        R"("DeformMotorManager.run":{"motors":{},"name":"run"},"DeformMotorManager.walk":{"old":1}})");
+    getExportFrameRangeMap()["walk"] = {2, 30};
+    getCompositeClipMap()["combo"] = {{"walk", 0, 10, 0}, {"run", 5, 9, 1}};
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
+
+    rapidjson::Document doc = parse(path("character.csf"));
+    ASSERT_TRUE(doc.IsObject());
+    EXPECT_STREQ(doc["DeformMotorManager.run"]["name"].GetString(), "run");
+    EXPECT_FALSE(doc["DeformMotorManager.walk"].HasMember("old"))
+        << "the live manager replaces the old section";
+    EXPECT_TRUE(doc.HasMember("MeshGrid"));
+
+    const meshGrid saved(*getGlobalMeshGrid());
+    getExportFrameRangeMap().clear();
+    getCompositeClipMap().clear();
+    clearClipSnapshot();
+
+    std::string clip = "walk";
+    ASSERT_TRUE(restoreProject(path("character.csf"), clip));
+    tvk::test::expectSameGrid(*getGlobalMeshGrid(), saved);
+    EXPECT_EQ(getGlobalDeformMotorManager()->getName(), "walk");
+    EXPECT_EQ(getClipSnapshot(), readFileToString(path("character.csf")));
+    EXPECT_EQ(getExportFrameRangeMap()["walk"], std::make_pair(2, 30));
+    ASSERT_EQ(getCompositeClipMap()["combo"].size(), 2u);
+    EXPECT_EQ(getCompositeClipMap()["combo"][1].clip, "run");
+    EXPECT_EQ(getCompositeClipMap()["combo"][1].order, 1);
+
+    // Saved again from what was read, the document is the same.
+    ASSERT_TRUE(saveCharacterData(path("again.csf"), "None", false));
+    EXPECT_EQ(readFileToString(path("again.csf")), readFileToString(path("character.csf")));
+}
+
+TEST_F(ProjectSaveRestore, PartialWriteKeepsTheBaseDocumentsGrid)
+{
+    dataExSerialize::baseNode node(1, "");
+    ASSERT_TRUE(node.loadString(R"({"MeshGrid":{"from":"base"}})"));
+    writeProjectSections(node, true);
+    EXPECT_STREQ(node.getDoc()["MeshGrid"]["from"].GetString(), "base");
+    EXPECT_TRUE(node.getDoc().HasMember("DeformMotorManager.walk"));
+}
+
+TEST_F(ProjectSaveRestore, AFailedWriteIsReportedAndKeepsThePreviousFiles)
+{
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
+    const std::string character = readFileToString(path("character.csf"));
+    const std::string meta = readFileToString(path("project_meta.json"));
+    getCompositeClipMap()["combo"] = {{"walk", 0, 10, 0}};
+
+    bool saved = true;
+    {
+        tvk::test::FileSizeLimit limit(16);
+        saved = saveCharacterData(path("character.csf"), "Changed", true);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readFileToString(path("character.csf")), character);
+    EXPECT_EQ(readFileToString(path("project_meta.json")), meta);
+
+    // A folder that is a file cannot take the document either.
+    std::ofstream(path("plain")) << "x";
+    EXPECT_FALSE(saveCharacterData(path("plain/character.csf"), "None", false));
+}
+
+TEST_F(ProjectSaveRestore, DamagedDocumentsAreRefusedAndTheOpenProjectStays)
+{
+    meshGrid* open = getGlobalMeshGrid();
+    setClipSnapshot("{\"open\":1}");
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {{"not json", "{\"MeshGrid\": "},
+                 {"not an object", "[1, 2]"},
+                 {"grid not an object", R"({"MeshGrid": 5})"},
+                 {"clip section not an object", R"({"DeformMotorManager.walk": "x"})"}};
+    for (const auto& c : cases) {
+        std::ofstream(path("character.csf"), std::ios::trunc) << c.text;
+        std::string clip = "walk";
+        EXPECT_FALSE(restoreProject(path("character.csf"), clip)) << c.name;
+        EXPECT_EQ(getGlobalMeshGrid(), open) << c.name;
+        EXPECT_EQ(getClipSnapshot(), "{\"open\":1}") << c.name;
+    }
+    std::string clip = "walk";
+    EXPECT_FALSE(restoreProject(path("missing.csf"), clip));
+}
+
+TEST_F(ProjectSaveRestore, ProjectMetaSkipsIncompleteEntries)
+{
+    getExportFrameRangeMap()["kept"] = {1, 2};
+    std::ofstream(path("project_meta.json"))
+        << R"({"override_frame_ranges":{"a":{"start":1},"b":{"start":3,"end":9}},)"
+           R"("composite_clips":{"c":[{"clip":"x","start":0,"end":4},)"
+           R"({"clip":"y","start":1},{"clip":"z","start":2,"end":6}]}})";
+    ASSERT_TRUE(readProjectMeta());
+    EXPECT_EQ(getExportFrameRangeMap().size(), 1u);
+    EXPECT_EQ(getExportFrameRangeMap()["b"], std::make_pair(3, 9));
+    const auto& parts = getCompositeClipMap()["c"];
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].clip, "x");
+    EXPECT_EQ(parts[0].order, 0);
+    EXPECT_EQ(parts[1].clip, "z");
+    EXPECT_EQ(parts[1].order, 1);
+
+    std::ofstream(path("project_meta.json"), std::ios::trunc) << "not json";
+    EXPECT_FALSE(readProjectMeta());
+    EXPECT_EQ(getCompositeClipMap()["c"].size(), 2u);
+}
+
+TEST_F(ProjectSaveRestore, BaseDocumentAndUndoSnapshotsGoThroughTheSectionWriter)
+{
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", false));
+    std::string clip = "walk";
+    ASSERT_TRUE(restoreProject(path("character.csf"), clip));
+    storeBaseDocument();
+    EXPECT_TRUE(getBaseDocument().HasMember("MeshGrid"));
+
+    pushUndoState(2, true, true);
+    ASSERT_FALSE(getUndoStates()[2].empty());
+    EXPECT_TRUE(getUndoStates()[2].back()->HasMember("DeformMotorManager.walk"));
+    getUndoStates().clear();
+}
