@@ -1,8 +1,16 @@
 #include "document/project_files.h"
 
+#include <iostream>
+#include <vector>
+
 #include "document/project_state.h"
 #include "foundation/file_util.h"
 #include "model/drovane_utilities.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_triangle_select.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "platform/platform_services.h"
 
 namespace DrovaneUtilities {
 
@@ -70,6 +78,47 @@ std::string getProjectMetaPath()
 bool hasCharacterFile(const std::string& folder)
 {
     return fileExists(folder + "/character.csf");
+}
+
+void createNewProject(const std::string& folder, const std::string& imagePath)
+{
+    resetCharacterImageName();
+    std::string image = imagePath;
+    if (image.empty()) {
+        image = folder + "/tarvick_blank_1_img.png";
+        const std::vector<unsigned char> blank(100 * 100 * 4, 0);
+        saveAppleImage(image, blank.data(), 100, 100, false);
+    }
+    fileCopy(image, folder + "/character.png");
+    setProjectPath(folder);
+
+    delete getGlobalMeshGrid();
+    auto* grid = new meshGrid(50, 50);
+    grid->setTextureFolder(folder);
+    grid->setTextureFilename("character.png");
+    grid->loadImageSize(true);
+    setGlobalMeshGrid(grid);
+
+    meshTrianglePixelAccurateImageCriteria criteria(grid->getTextureFilename(true));
+    criteria.setMatchColor(0, 0, 0, 40);
+    criteria.applyToGrid(*grid);
+    grid->rebuildGridEntities(false);
+    auto& entities = grid->getGridEntities();
+    for (std::size_t i = 0; i < entities.size(); ++i)
+        entities[i].setName("TextureMesh" + std::to_string(i));
+    std::cout << "Number of entities: " << entities.size() << "\n";
+
+    resetMotorManagers();
+    clearClipSnapshot();
+}
+
+void resetMotorManagers()
+{
+    setSelectedBoneMotor(nullptr);
+    delete getGlobalBonesMotorManager();
+    setGlobalBonesMotorManager(nullptr);
+    delete getGlobalDeformMotorManager();
+    setGlobalDeformMotorManager(nullptr);
 }
 
 } // namespace DrovaneUtilities

@@ -29,4 +29,14 @@ std::string getProjectMetaPath();
 // True when folder + "/character.csf" exists.
 bool hasCharacterFile(const std::string& folder);
 
+// Builds the engine state of a new project in folder from the image (a 100 x 100 transparent
+// "tarvick_blank_1_img.png" when imagePath is empty): the image is copied to
+// "character.png", the project path set, a 50 x 50 grid stretched to the image with its
+// triangles selected by the image's pixels and grouped into entities "TextureMesh0", ...;
+// the clip's motor managers are emptied and the clip snapshot cleared. Prints the entity count.
+void createNewProject(const std::string& folder, const std::string& imagePath);
+
+// Destroys the live clip's motor managers, leaving their slots empty.
+void resetMotorManagers();
+
 } // namespace DrovaneUtilities

@@ -4,7 +4,10 @@
 
 #include "document/project_files.h"
 #include "document/project_fixture.h"
+#include "document/project_state.h"
 #include "model/drovane_utilities.h"
+#include "model/mesh_grid.h"
+#include "platform/platform_services.h"
 
 using namespace DrovaneUtilities;
 
@@ -61,4 +64,55 @@ TEST_F(ProjectFiles, PsdDataFilesAreCopiedOnlyAsAPair)
     removePsdDataFiles();
     EXPECT_EQ(getPsdLayoutDataPath(true), "");
     EXPECT_EQ(getPsdRigDataPath(true), "");
+}
+
+TEST_F(ProjectFiles, NewProjectWithoutAnImageStartsFromABlankOne)
+{
+    createNewProject(dir.string(), "");
+    EXPECT_EQ(getProjectPath(), dir.string());
+    int width = 0;
+    int height = 0;
+    unsigned char* pixels = loadAppleImage(path("character.png"), width, height);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(width, 100);
+    EXPECT_EQ(height, 100);
+    bool transparent = true;
+    for (int i = 0; i < width * height * 4; ++i)
+        transparent = transparent && pixels[i] == 0;
+    std::free(pixels);
+    EXPECT_TRUE(transparent);
+
+    meshGrid* grid = getGlobalMeshGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->getResX(), 50);
+    EXPECT_EQ(grid->getResY(), 50);
+    EXPECT_TRUE(grid->getGridEntities().empty()) << "nothing to select on a transparent image";
+    EXPECT_EQ(getGlobalBonesMotorManager(), nullptr);
+    EXPECT_TRUE(getClipSnapshot().empty());
+    delete grid;
+    setGlobalMeshGrid(nullptr);
+}
+
+TEST_F(ProjectFiles, NewProjectNamesTheImagesPieces)
+{
+    // Two opaque squares far apart on a transparent image.
+    std::vector<unsigned char> pixels(200 * 100 * 4, 0);
+    for (int y = 20; y < 80; ++y)
+        for (int x : {20, 130})
+            for (int dx = 0; dx < 50; ++dx)
+                for (int c = 0; c < 4; ++c)
+                    pixels[(y * 200 + x + dx) * 4 + c] = 255;
+    ASSERT_TRUE(saveAppleImage(path("art.png"), pixels.data(), 200, 100, false));
+    setClipSnapshot("{\"old\":1}");
+
+    createNewProject(dir.string(), path("art.png"));
+    meshGrid* grid = getGlobalMeshGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->getImageWidth(), 200);
+    ASSERT_EQ(grid->getGridEntities().size(), 2u);
+    EXPECT_EQ(grid->getGridEntities()[0].getName(), "TextureMesh0");
+    EXPECT_EQ(grid->getGridEntities()[1].getName(), "TextureMesh1");
+    EXPECT_TRUE(getClipSnapshot().empty());
+    delete grid;
+    setGlobalMeshGrid(nullptr);
 }
