@@ -7,6 +7,7 @@
 #include "foundation/data_serialize.h"
 #include "model/drovane_utilities.h"
 #include "model/mesh_grid.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 
 namespace DrovaneUtilities {
@@ -26,6 +27,12 @@ void registerSections(dataExSerialize::baseNode& node, bool partial, std::vector
 
     if (!partial) {
         if (meshGrid* grid = getGlobalMeshGrid()) add("MeshGrid", grid);
+    }
+    if (meshBonesMotorManager* bones = getGlobalBonesMotorManager()) {
+        const std::string key = "BonesMotorManager." + bones->getName();
+        // An empty manager writes nothing but still removes the clip's old section.
+        if (!bones->getMotors().empty()) node.addDataNode(key, bones);
+        dropNames.push_back(key);
     }
     if (meshDeformMotorManager* deform = getGlobalDeformMotorManager())
         add("DeformMotorManager." + deform->getName(), deform);

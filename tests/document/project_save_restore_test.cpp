@@ -13,6 +13,7 @@
 #include "model/drovane_utilities.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_grid_compare.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 
 using namespace DrovaneUtilities;
@@ -89,6 +90,21 @@ TEST_F(ProjectSaveRestore, SaveKeepsOtherClipsSectionsAndRestoreReadsThemBack)
     // Saved again from what was read, the document is the same.
     ASSERT_TRUE(saveCharacterData(path("again.csf"), "None", false));
     EXPECT_EQ(readFileToString(path("again.csf")), readFileToString(path("character.csf")));
+}
+
+TEST_F(ProjectSaveRestore, AnEmptyBonesManagerRemovesOnlyItsClipsOldSection)
+{
+    setClipSnapshot(R"({"BonesMotorManager.walk":{"motors":{}},"BonesMotorManager.run":{"motors":{}}})");
+    auto* bones = new meshBonesMotorManager();
+    bones->setName("walk");
+    setGlobalBonesMotorManager(bones);
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", false));
+    delete bones;
+    setGlobalBonesMotorManager(nullptr);
+
+    rapidjson::Document doc = parse(path("character.csf"));
+    EXPECT_FALSE(doc.HasMember("BonesMotorManager.walk"));
+    EXPECT_TRUE(doc.HasMember("BonesMotorManager.run"));
 }
 
 TEST_F(ProjectSaveRestore, PartialWriteKeepsTheBaseDocumentsGrid)
