@@ -203,6 +203,26 @@ Tarvick::Tarvick(const TarvickJSONData& data)
         animationNames.emplace_back(keyOf(item.name));
     }
 
+    // Swap items; a later list for the same region replaces an earlier one.
+    if (const Value* swapItems = findMember(root, "uv_swap_items")) {
+        const jsonPath itemsAt = top.member("uv_swap_items");
+        for (const auto& item : requireObject(*swapItems, itemsAt).GetObject()) {
+            const jsonPath listAt = itemsAt.member(keyOf(item.name));
+            const Value& list = requireArray(item.value, listAt);
+            std::vector<uvSwapItem> items;
+            for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
+                const jsonPath at = listAt.element(int(i));
+                const Value& entry = requireObject(list[i], at);
+                uvSwapItem& swap = items.emplace_back();
+                swap.local_offset = readMember(entry, "local_offset", at, readVec2);
+                swap.global_offset = readMember(entry, "global_offset", at, readVec2);
+                swap.scale = readMember(entry, "scale", at, readVec2);
+                swap.tag = readMember(entry, "tag", at, readInt);
+            }
+            uvSwapItems[std::string(keyOf(item.name))] = std::move(items);
+        }
+    }
+
     // Anchor points; a later point of the same clip replaces an earlier one.
     if (const Value* anchorItems = findMember(root, "anchor_points_items")) {
         const jsonPath itemsAt = top.member("anchor_points_items");

@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 
 #include "model/mesh_render_bone_composition.h"
+#include "runtime/uv_swap_item.h"
 
 class meshBone;
 struct TarvickJSONData;
@@ -17,7 +18,8 @@ namespace TarvickModule {
 
 // A character as the runtime player holds it: the mesh of a runtime character file, its
 // skeleton and regions as a posable composition, the names of its clips and its anchor
-// points. Posing writes the render points (see TarvickManager).
+// points and the swap items of its atlas regions. Posing writes the render points (see
+// TarvickManager).
 class Tarvick {
 public:
     // Loads the character from a parsed file. Throws TarvickLoadError, naming the offending
@@ -45,6 +47,14 @@ public:
 
     void FillRenderColours(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 
+    // Per region, the atlas images its UV warp can be pointed at, each under a tag.
+    std::map<std::string, std::vector<uvSwapItem>>& GetUvSwapItems() { return uvSwapItems; }
+    // Shows the region's swap item of that tag from the next playback step on.
+    void SetActiveItemSwap(const std::string& regionName, int tag) { activeItemSwaps[regionName] = tag; }
+    // False when the region showed no swap item.
+    bool RemoveActiveItemSwap(const std::string& regionName) { return activeItemSwaps.erase(regionName) > 0; }
+    std::map<std::string, int>& GetActiveItemSwaps() { return activeItemSwaps; }
+
     void SetAnchorPointsActive(bool active) { anchorPointsActive = active; }
     bool GetAnchorPointsActive() const { return anchorPointsActive; }
     // The clip's anchor point, (0, 0) when it has none.
@@ -63,6 +73,8 @@ private:
     std::vector<std::unique_ptr<meshBone>> bones;
     meshRenderBoneComposition composition;
     std::vector<std::string> animationNames;
+    std::map<std::string, std::vector<uvSwapItem>> uvSwapItems;
+    std::map<std::string, int> activeItemSwaps;
     std::map<std::string, glm::vec2> anchorPoints;
     bool anchorPointsActive = false;
 };

@@ -269,11 +269,38 @@ void TarvickManager::Update(float delta)
         poseInto(active, target->GetRenderPts(), runTime);
         posed = true;
     }
+    RunUVItemSwap();
     // Mirroring what was not posed again would flip it back.
     if (mirrorX && posed) {
         float* pts = target->GetRenderPts();
         for (int i = 0; i < target->GetPointCount(); ++i) {
             pts[3 * i] = -pts[3 * i];
+        }
+    }
+}
+
+void TarvickManager::RunUVItemSwap()
+{
+    const std::map<std::string, std::vector<uvSwapItem>>& items = target->GetUvSwapItems();
+    const std::map<std::string, int>& active = target->GetActiveItemSwaps();
+    if (items.empty() || active.empty()) {
+        return;
+    }
+    auto& regionsMap = target->GetRenderComposition().getRegionsMap();
+    for (const auto& [regionName, tag] : active) {
+        auto region = regionsMap.find(regionName);
+        auto regionItems = items.find(regionName);
+        if (region == regionsMap.end() || regionItems == items.end()) {
+            continue;
+        }
+        for (const uvSwapItem& item : regionItems->second) {
+            if (item.tag == tag) {
+                region->second->setUvWarpLocalOffset(item.local_offset);
+                region->second->setUvWarpGlobalOffset(item.global_offset);
+                region->second->setUvWarpScale(item.scale);
+                region->second->runUvWarp();
+                break;
+            }
         }
     }
 }

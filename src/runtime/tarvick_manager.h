@@ -73,6 +73,9 @@ public:
     bool PoseTarvick(const std::string& name, float* target, float time);
     // Poses bones, opacities and UV warps only, for use beside a clip's point cache.
     bool PoseTarvick(const std::string& name, float time);
+    // Points each region with an active item swap (Tarvick::SetActiveItemSwap) at its swap
+    // item of that tag; a tag the region has no item for changes nothing.
+    void RunUVItemSwap();
     // One playback step of `delta` (times the time scale, in frames) into the render points.
     void Update(float delta);
 

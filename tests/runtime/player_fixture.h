@@ -102,7 +102,8 @@ inline json clip(const std::vector<std::pair<int, json>>& keys)
 // The character: "root" (0, 0)-(10, 0) with child "arm" (10, 0)-(20, 0); region "body" has
 // points (5, 1) and (5, -1) on the root, region "hand" (15, 1) and (15, -1) on the arm.
 // Clip "wave" turns the arm from 0 to 90 degrees over key frames 0 and 10; clip "slide"
-// moves the whole character 4 along x over key frames 0 and 4.
+// moves the whole character 4 along x over key frames 0 and 4. "hand" has two swap items,
+// tags 1 and 2.
 inline json character()
 {
     json doc;
@@ -141,7 +142,13 @@ inline json character()
                          {"children", json::array()}}}};
     doc["animation"] = {{"wave", clip({{0, bonesFrame({0, 0}, 0.0f)}, {10, bonesFrame({0, 0}, kPi / 2)}})},
                         {"slide", clip({{0, bonesFrame({0, 0}, 0.0f)}, {4, bonesFrame({4, 0}, 0.0f)}})}};
-    doc["uv_swap_items"] = json::object();
+    doc["uv_swap_items"] = {
+        {"ghost",
+         json::array({{{"local_offset", {0, 0}}, {"global_offset", {0, 0}}, {"scale", {1, 1}}, {"tag", 1}}})},
+        {"hand",
+         json::array(
+             {{{"local_offset", {0, 0}}, {"global_offset", {0.5, 0}}, {"scale", {0.5, 0.5}}, {"tag", 1}},
+              {{"local_offset", {1, 0}}, {"global_offset", {0, 0.5}}, {"scale", {0.25, 0.5}}, {"tag", 2}}})}};
     doc["anchor_points_items"] = {{"AnchorPoints", json::array()}};
     return doc;
 }

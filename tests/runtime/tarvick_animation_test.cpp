@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "runtime/tarvick_animation.h"
 #include "player_fixture.h"
+#include "runtime/tarvick_animation.h"
 
 using namespace playertest;
 using TarvickModule::TarvickAnimation;

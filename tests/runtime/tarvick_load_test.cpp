@@ -6,10 +6,10 @@
 
 #include "model/mesh_bone.h"
 #include "model/mesh_render_region.h"
+#include "player_fixture.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_animation.h"
 #include "runtime/tarvick_json_read.h"
-#include "player_fixture.h"
 
 using namespace playertest;
 using TarvickModule::Tarvick;
@@ -99,6 +99,28 @@ TEST(TarvickLoad, SkeletonEdgeCases)
     ASSERT_EQ(later.GetRenderComposition().getRootBone()->getChildren().size(), 1u);
     EXPECT_EQ(later.GetRenderComposition().getRootBone()->getChildren()[0]->getName(), "elbow");
     EXPECT_EQ(later.GetRenderComposition().getBonesMap().count("arm"), 0u);
+}
+
+TEST(TarvickLoad, SwapItemsPerRegion)
+{
+    auto data = load(character());
+    Tarvick character(*data);
+    const auto& items = character.GetUvSwapItems();
+    ASSERT_EQ(items.size(), 2u);
+    const std::vector<uvSwapItem>& hand = items.at("hand");
+    ASSERT_EQ(hand.size(), 2u);
+    EXPECT_EQ(hand[1].local_offset, glm::vec2(1, 0));
+    EXPECT_EQ(hand[1].global_offset, glm::vec2(0, 0.5f));
+    EXPECT_EQ(hand[1].scale, glm::vec2(0.25f, 0.5f));
+    EXPECT_EQ(hand[1].tag, 2);
+
+    EXPECT_TRUE(character.GetActiveItemSwaps().empty());
+    character.SetActiveItemSwap("hand", 2);
+    character.SetActiveItemSwap("hand", 1);
+    EXPECT_EQ(character.GetActiveItemSwaps().at("hand"), 1);
+    EXPECT_FALSE(character.RemoveActiveItemSwap("body"));
+    EXPECT_TRUE(character.RemoveActiveItemSwap("hand"));
+    EXPECT_TRUE(character.GetActiveItemSwaps().empty());
 }
 
 TEST(TarvickLoad, AnchorPointsKeepTheLastPointOfAClip)
@@ -260,6 +282,10 @@ TEST(TarvickLoad, DamagedCharacterFailsWithAMessage)
              d["anchor_points_items"]["AnchorPoints"] = {{{"point", {1, 2}}}};
          },
          "missing \"anim_clip_name\""},
+        {"swap list not an array", [](json& d) { d["uv_swap_items"]["hand"] = json::object(); },
+         "uv_swap_items/hand: expected an array"},
+        {"swap item without tag", [](json& d) { d["uv_swap_items"]["hand"][1].erase("tag"); },
+         "uv_swap_items/hand[1]: missing \"tag\""},
         {"root not an object", [](json& d) { d = json::array(); }, "document: expected an object"},
     };
     for (const damageCase& c : cases) {

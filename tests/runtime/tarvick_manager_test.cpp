@@ -7,10 +7,10 @@
 
 #include "model/mesh_bone.h"
 #include "model/mesh_render_region.h"
+#include "player_fixture.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_animation.h"
 #include "runtime/tarvick_manager.h"
-#include "player_fixture.h"
 
 using namespace playertest;
 using TarvickModule::Tarvick;
@@ -312,6 +312,38 @@ TEST(TarvickManager, ClipTracksSwitchTheRegions)
     expectPoints(p.pose("slide", 0.0f).data(), shifted({0, 0}), "slide without");
     EXPECT_FLOAT_EQ(uvs[4], 1.0f);
     EXPECT_FLOAT_EQ(uvs[7], 1.0f);
+}
+
+TEST(TarvickManager, ActiveItemSwapsPointTheRegionsUvs)
+{
+    player p;
+    const float* uvs = p.tarvick->GetGlobalUvs();
+    const std::vector<float> rest(uvs, uvs + 8);
+    p.tarvick->SetActiveItemSwap("hand", 2);
+    p.tarvick->SetActiveItemSwap("ghost", 1);
+    p.manager.SetActiveAnimationName("wave");
+
+    // Not playing: not even the swaps run.
+    p.manager.Update(0.0f);
+    EXPECT_EQ(std::vector<float>(uvs, uvs + 8), rest);
+
+    // Tag 2 of "hand": (uv - (1, 0)) * (0.25, 0.5) + (0, 0.5); "body" keeps its uvs.
+    p.manager.SetIsPlaying(true);
+    p.manager.Update(0.0f);
+    EXPECT_EQ(std::vector<float>(uvs, uvs + 4), std::vector<float>(rest.begin(), rest.begin() + 4));
+    EXPECT_FLOAT_EQ(uvs[4], 0.0f);
+    EXPECT_FLOAT_EQ(uvs[5], 0.5f);
+    EXPECT_FLOAT_EQ(uvs[6], 0.0f);
+    EXPECT_FLOAT_EQ(uvs[7], 1.0f);
+
+    // A tag the region has no item for changes nothing.
+    p.tarvick->SetActiveItemSwap("hand", 9);
+    p.manager.Update(0.0f);
+    EXPECT_FLOAT_EQ(uvs[5], 0.5f);
+    p.tarvick->SetActiveItemSwap("hand", 1);
+    p.manager.Update(0.0f);
+    EXPECT_FLOAT_EQ(uvs[4], 1.0f);
+    EXPECT_FLOAT_EQ(uvs[5], 0.0f);
 }
 
 TEST(TarvickManager, AnchorPointAndBoneOverrideMoveTheBones)
