@@ -10,10 +10,6 @@ namespace dataExSerialize {
 using rapidjson::Document;
 using rapidjson::Value;
 
-namespace {
-
-// The replace rule: the old member's slot is taken by the object's last member and the new
-// one goes to the end, as RapidJSON's RemoveMember does. Saved files depend on this order.
 void putMember(Document& doc, Value& target, const std::string& key, Value& value)
 {
     auto& alloc = doc.GetAllocator();
@@ -21,6 +17,8 @@ void putMember(Document& doc, Value& target, const std::string& key, Value& valu
     if (found != target.MemberEnd()) target.RemoveMember(found);
     target.AddMember(Value(key, alloc), value, alloc);
 }
+
+namespace {
 
 bool asBool(const Value& v, bool& out)
 {

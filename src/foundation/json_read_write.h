@@ -22,6 +22,12 @@ struct b2Vec2;
 
 namespace dataExSerialize {
 
+// The replace rule every writer follows: an existing member of the key is removed (the
+// object's last member takes its slot, as RapidJSON's RemoveMember does; saved files depend
+// on this order) and value is moved to the end under the key.
+void putMember(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key,
+               rapidjson::Value& value);
+
 void writeBool(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, bool value);
 void writeInt(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, int value);
 void writeFloat(rapidjson::Document& doc, rapidjson::Value& target, const std::string& key, float value);
