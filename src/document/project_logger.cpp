@@ -6,6 +6,8 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "motors/framework/mesh_bone_util.h"
+
 namespace DrovaneUtilities {
 
 namespace {
@@ -35,12 +37,16 @@ std::shared_ptr<spdlog::logger> createProjectLogger(const std::string& projectPa
     const std::string fileName = projectPath + "/" + "tarvick_log.txt" + ".txt";
     try {
         projectLogger = spdlog::rotating_logger_mt(loggerName, fileName, maxLogBytes, rotatedFiles);
+        // The rig's readers report their repairs to the open project's log.
+        meshBoneUtil::setLogger(projectLogger);
     } catch (const spdlog::spdlog_ex& ex) {
         std::cout << "DrovaneUtilities::createProjectLogger() - ERROR! Cannot open log file " << fileName
                   << ": " << ex.what() << std::endl;
         projectLogger = spdlog::stdout_logger_mt(loggerName);
         // Not remembered: the next call for this folder tries the file again.
         loggerPath.clear();
+        // They print their repairs on standard output already.
+        meshBoneUtil::setLogger(nullptr);
     }
     return projectLogger;
 }

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <mutex>
+
+#include <spdlog/spdlog.h>
 
 #include "foundation/vector_util.h"
 #include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_tri_package.h"
 
 namespace meshBoneUtil {
 
@@ -182,6 +188,79 @@ void moveChildrenWithParent(meshBone* bone, const std::unordered_set<std::string
         child->setWorldEndPt(toWorld * child->getWorldEndPt());
         moveChildrenWithParent(child, skipNames);
     }
+}
+
+std::vector<meshBone*> getTopBones(const std::vector<meshBone*>& bones)
+{
+    return getSortedBones(bones);
+}
+
+std::vector<meshTriPackage*> getBoneTriPackages(meshBoneComposition* composition, meshBone* bone)
+{
+    std::vector<meshTriPackage*>& packages = composition->getTriPackages();
+    const auto& table = composition->getBoneWeightPackagesMap();
+    auto entry = table.find(bone->getTagId());
+    if (entry == table.end()) {
+        return packages;
+    }
+    std::vector<meshTriPackage*> listed;
+    for (int id : entry->second) {
+        auto found = std::find_if(packages.begin(), packages.end(),
+                                  [id](const meshTriPackage* package) { return package->getTagId() == id; });
+        if (found != packages.end()) {
+            listed.push_back(*found);
+        }
+    }
+    return listed;
+}
+
+void normalizeWeights(std::unordered_map<std::string, std::vector<float>>& weights, int count)
+{
+    if (count <= 0) {
+        return;
+    }
+    std::vector<float> sums(static_cast<size_t>(count), 0.0f);
+    for (const auto& entry : weights) {
+        const size_t n = std::min(sums.size(), entry.second.size());
+        for (size_t i = 0; i < n; ++i) {
+            sums[i] += entry.second[i];
+        }
+    }
+    for (auto& entry : weights) {
+        const size_t n = std::min(sums.size(), entry.second.size());
+        for (size_t i = 0; i < n; ++i) {
+            if (sums[i] > 0.0f) {
+                entry.second[i] /= sums[i];
+            }
+        }
+    }
+}
+
+namespace {
+
+std::mutex loggerLock;
+std::shared_ptr<spdlog::logger> rigLogger;
+
+} // namespace
+
+void setLogger(std::shared_ptr<spdlog::logger> logger)
+{
+    std::lock_guard<std::mutex> hold(loggerLock);
+    rigLogger = std::move(logger);
+}
+
+void logInfo(const std::string& text)
+{
+    std::shared_ptr<spdlog::logger> logger;
+    {
+        std::lock_guard<std::mutex> hold(loggerLock);
+        logger = rigLogger;
+    }
+    if (logger) {
+        logger->info(text);
+        logger->flush();
+    }
+    std::cout << text << std::endl;
 }
 
 } // namespace meshBoneUtil

@@ -2,12 +2,19 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include <glm/glm.hpp>
 
 class meshBone;
+class meshBoneComposition;
+class meshTriPackage;
+
+namespace spdlog {
+class logger;
+}
 
 // Rig utilities shared by the motors, bakers, importers and exporters. Angles are radians,
 // counter-clockwise with y up.
@@ -46,5 +53,21 @@ std::vector<meshBone*> getSortedChildrenInList(const meshBone* bone, const std::
 // Carries the posed subtree below bone along with the bone's current pose, using each child's
 // stored inverse parent frame. Children named in skipNames stay where they are, with their subtrees.
 void moveChildrenWithParent(meshBone* bone, const std::unordered_set<std::string>& skipNames);
+
+// The top bones first, each followed by its listed descendants: getSortedBones under the
+// name the rig's captures use.
+std::vector<meshBone*> getTopBones(const std::vector<meshBone*>& bones);
+
+// The packages the bone may weight: those of its entry in the rig's weight-packages table (ids
+// without a package skipped), or every package when it has no entry.
+std::vector<meshTriPackage*> getBoneTriPackages(meshBoneComposition* composition, meshBone* bone);
+// Divides each point's weights by their sum over all bones; points whose weights sum to zero
+// keep them. Vectors shorter than count are normalised as far as they go.
+void normalizeWeights(std::unordered_map<std::string, std::vector<float>>& weights, int count);
+
+// The project log the rig's repairs are reported to; null while no project is open.
+void setLogger(std::shared_ptr<spdlog::logger> logger);
+// The text on standard output and, when there is a project log, in it at info level.
+void logInfo(const std::string& text);
 
 } // namespace meshBoneUtil
