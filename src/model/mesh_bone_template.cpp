@@ -1,0 +1,287 @@
+#include "model/mesh_bone_template.h"
+
+#include <algorithm>
+#include <iostream>
+#include <unordered_set>
+
+#include <rapidjson/error/en.h>
+
+#include "foundation/data_serialize.h"
+#include "foundation/file_util.h"
+#include "foundation/json_read_write.h"
+#include "foundation/vector_util.h"
+#include "model/mesh_bone.h"
+#include "motors/framework/bone_tree_json.h"
+
+using namespace dataExSerialize;
+
+namespace {
+
+void deleteTree(meshBone* bone)
+{
+    bone->deleteChildren();
+    delete bone;
+}
+
+// Rebuilds the bone tree of an "all_bones" object. Returns the root, or null (having deleted
+// every bone it made) when no bone is left that is nobody's child. Bones that end up outside the
+// root's tree are deleted: nothing else could ever reach them.
+meshBone* readBoneTree(const rapidjson::Value& allBones)
+{
+    std::map<int, meshBone*> bonesById;
+    std::map<int, std::vector<int>> childIdsById;
+    for (const auto& member : allBones.GetObject()) {
+        const rapidjson::Value& boneObj = member.value;
+        const std::string name = readString(boneObj, "name");
+        const int id = readInt(boneObj, "id");
+        const glm::mat4 restParentMat = readMat4(boneObj, "restParentMat");
+        const glm::vec4 localStart = readGlmVec4(boneObj, "localRestStartPt");
+        const glm::vec4 localEnd = readGlmVec4(boneObj, "localRestEndPt");
+        std::vector<int> childIds = readIntArray(boneObj, "children");
+
+        auto* bone = new meshBone(name, glm::vec4(0.0f), glm::vec4(0.0f), restParentMat);
+        bone->getLocalRestStartPt() = localStart;
+        bone->getLocalRestEndPt() = localEnd;
+        bone->calcRestData();
+        bone->setTagId(id);
+
+        // A later bone of the same id replaces the earlier one.
+        auto [slot, added] = bonesById.try_emplace(id, bone);
+        if (!added) {
+            delete slot->second;
+            slot->second = bone;
+        }
+        childIdsById[id] = std::move(childIds);
+    }
+
+    std::unordered_set<int> namedAsChild;
+    for (auto& [id, bone] : bonesById) {
+        for (int childId : childIdsById[id]) {
+            namedAsChild.insert(childId);
+            auto child = bonesById.find(childId);
+            if (child == bonesById.end()) continue;
+            // A bone under two parents would be visited twice and deleted twice.
+            if (child->second->getParent()) {
+                std::cout << "meshBoneTemplate::dataRead() - WARNING! Bone with id " << childId
+                          << " already has a parent, it is not made a child of " << bone->getName() << "\n";
+                continue;
+            }
+            // Refuses the bone itself and its ancestors, so a cyclic list cannot make the tree endless.
+            bone->addChild(child->second);
+        }
+    }
+
+    meshBone* root = nullptr;
+    for (auto& [id, bone] : bonesById) {
+        if (!namedAsChild.contains(id)) {
+            root = bone;
+            break;
+        }
+    }
+
+    std::unordered_set<meshBone*> kept;
+    if (root) {
+        for (meshBone* bone : root->getAllChildren())
+            kept.insert(bone);
+    }
+    for (auto& [id, bone] : bonesById) {
+        if (!kept.contains(bone) && !bone->getParent()) deleteTree(bone);
+    }
+    return root;
+}
+
+} // namespace
+
+meshBoneTemplate::meshBoneTemplate(meshBone* root) : root(root) {}
+
+void meshBoneTemplate::setBonePart(meshBone* bone, const std::string& part)
+{
+    bone_body_map[bone->getName()] = part;
+}
+
+void meshBoneTemplate::removeBonePart(meshBone* bone)
+{
+    bone_body_map.erase(bone->getName());
+}
+
+void meshBoneTemplate::removePart(const std::string& part)
+{
+    std::erase_if(bone_body_map, [&](const auto& entry) { return entry.second == part; });
+}
+
+bool meshBoneTemplate::renamePart(const std::string& oldPart, const std::string& newPart)
+{
+    for (const auto& [bone, part] : bone_body_map) {
+        if (part == newPart) return false;
+    }
+    for (auto& [bone, part] : bone_body_map) {
+        if (part == oldPart) part = newPart;
+    }
+    return true;
+}
+
+std::set<std::string> meshBoneTemplate::getPartNames() const
+{
+    std::set<std::string> parts;
+    for (const auto& [bone, part] : bone_body_map)
+        parts.insert(part);
+    return parts;
+}
+
+const std::string& meshBoneTemplate::getBonePart(meshBone* bone) const
+{
+    auto found = bone_body_map.find(bone->getName());
+    return found == bone_body_map.end() ? noPart : found->second;
+}
+
+std::vector<std::string> meshBoneTemplate::getPartBones(const std::string& part) const
+{
+    std::vector<std::string> bones;
+    for (const auto& [bone, bonePart] : bone_body_map) {
+        if (bonePart == part) bones.push_back(bone);
+    }
+    return bones;
+}
+
+void meshBoneTemplate::addRegionPart(const std::string& region, const std::string& part)
+{
+    region_body_map.try_emplace(region, part);
+}
+
+void meshBoneTemplate::removeRegionPart(const std::string& region)
+{
+    region_body_map.erase(region);
+}
+
+void meshBoneTemplate::removePartRegions(const std::string& part)
+{
+    std::erase_if(region_body_map, [&](const auto& entry) { return entry.second == part; });
+}
+
+const std::string& meshBoneTemplate::getRegionPart(const std::string& region) const
+{
+    auto found = region_body_map.find(region);
+    return found == region_body_map.end() ? noPart : found->second;
+}
+
+std::map<std::string, std::vector<std::string>> meshBoneTemplate::getBoneRegionsMap() const
+{
+    std::map<std::string, std::vector<std::string>> out;
+    for (const auto& [bone, bonePart] : bone_body_map) {
+        std::vector<std::string>& regions = out[bone];
+        for (const auto& [region, regionPart] : region_body_map) {
+            if (regionPart == bonePart) regions.push_back(region);
+        }
+    }
+    return out;
+}
+
+std::pair<glm::vec2, glm::vec2> meshBoneTemplate::getRestBounds() const
+{
+    if (!root) return {glm::vec2(0.0f), glm::vec2(0.0f)};
+    std::vector<glm::vec2> pts;
+    for (meshBone* bone : root->getAllChildren()) {
+        pts.emplace_back(bone->getWorldRestStartPt());
+        pts.emplace_back(bone->getWorldRestEndPt());
+    }
+    VectorUtil::boundingRect rect;
+    VectorUtil::getBoundingRect(rect, pts);
+    return {glm::vec2(rect.minX, rect.minY), glm::vec2(rect.maxX, rect.maxY)};
+}
+
+void meshBoneTemplate::remapRestPoints(const std::function<glm::vec4(const glm::vec4&)>& map)
+{
+    if (!root) return;
+    const std::vector<meshBone*> bones = root->getAllChildren();
+    std::vector<std::pair<glm::vec4, glm::vec4>> snapshot;
+    snapshot.reserve(bones.size());
+    for (meshBone* bone : bones)
+        snapshot.emplace_back(bone->getWorldRestStartPt(), bone->getWorldRestEndPt());
+    // Pre-order: each bone's rest parent frame was already moved with its parent.
+    for (size_t i = 0; i < bones.size(); ++i) {
+        bones[i]->setRestStartPt(map(snapshot[i].first));
+        bones[i]->setRestEndPt(map(snapshot[i].second));
+        bones[i]->computeRestParentTransforms();
+    }
+}
+
+void meshBoneTemplate::fitToBox(const glm::vec2& targetMin, const glm::vec2& targetMax)
+{
+    const auto [srcMin, srcMax] = getRestBounds();
+    const glm::vec2 c = VectorUtil::midPoint(srcMin, srcMax);
+    const glm::vec2 d = VectorUtil::midPoint(targetMin, targetMax);
+    // Along an axis without extent every point sits on the centre, so any factor maps it to
+    // the target centre; 1 keeps the division away from zero.
+    const auto factor = [](float target, float source) { return source > 0.0f ? target / source : 1.0f; };
+    const float sx = factor(targetMax.x - targetMin.x, srcMax.x - srcMin.x);
+    const float sy = factor(targetMax.y - targetMin.y, srcMax.y - srcMin.y);
+    remapRestPoints([&](const glm::vec4& p) {
+        return glm::vec4(d.x + (p.x - c.x) * sx, d.y + (p.y - c.y) * sy, p.z, p.w);
+    });
+}
+
+void meshBoneTemplate::flipX()
+{
+    const auto [srcMin, srcMax] = getRestBounds();
+    const glm::vec2 c = VectorUtil::midPoint(srcMin, srcMax);
+    remapRestPoints([&](const glm::vec4& p) { return glm::vec4(2.0f * c.x - p.x, p.y, p.z, p.w); });
+}
+
+void meshBoneTemplate::dataWrite(rapidjson::Document& doc, rapidjson::Value& value)
+{
+    if (root) meshBoneUtil::writeBonesJson(doc, value, "all_bones", root->getAllChildren());
+    writeStringMap(doc, value, "bone_body_map", bone_body_map);
+    writeString(doc, value, "caption", caption);
+    writeString(doc, value, "description", description);
+}
+
+void meshBoneTemplate::dataRead(const rapidjson::Value&, const rapidjson::Value& value)
+{
+    const rapidjson::Value* allBones = nullptr;
+    if (value.IsObject()) {
+        auto found = value.FindMember("all_bones");
+        if (found != value.MemberEnd() && found->value.IsObject()) allBones = &found->value;
+    }
+    if (!allBones) {
+        std::cout << "meshBoneTemplate::dataRead() - WARNING! No Bones Data!" << std::endl;
+    } else if (meshBone* newRoot = readBoneTree(*allBones)) {
+        root = newRoot;
+        root->computeRestParentTransforms();
+    } else {
+        std::cout << "meshBoneTemplate::dataRead() - WARNING! The bones data has no root bone, the skeleton "
+                     "is kept!"
+                  << std::endl;
+    }
+    bone_body_map = readStringMap(value, "bone_body_map");
+    caption = readString(value, "caption");
+    description = readString(value, "description");
+}
+
+bool meshBoneTemplate::writeFile(const std::string& path)
+{
+    rapidjson::Document doc;
+    doc.SetObject();
+    dataWrite(doc, doc);
+    return writeJsonToFile(path, doc);
+}
+
+bool meshBoneTemplate::readFile(const std::string& path)
+{
+    if (!fileExists(path)) {
+        std::cout << "meshBoneTemplate::readFile() - ERROR! Cannot open " << path << std::endl;
+        return false;
+    }
+    const std::string text = readFileToString(path);
+    rapidjson::Document doc;
+    doc.Parse(text.data(), text.size());
+    if (doc.HasParseError() || !doc.IsObject()) {
+        std::cout << "meshBoneTemplate::readFile() - ERROR! " << path << " is not a rig template ("
+                  << (doc.HasParseError() ? rapidjson::GetParseError_En(doc.GetParseError())
+                                          : "not a JSON object")
+                  << ")" << std::endl;
+        return false;
+    }
+    dataRead(doc, doc);
+    region_body_map.clear();
+    return true;
+}
