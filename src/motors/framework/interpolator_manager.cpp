@@ -83,6 +83,11 @@ float interpolatorManager::getValue(const std::string& name) const
     return curve ? curve->value : 0.0f;
 }
 
+void interpolatorManager::bindValue(const std::string& name, float& field)
+{
+    updateCallbacks[name] = [&field](basicInterpolator* curve) { field = curve->value; };
+}
+
 void interpolatorManager::setAllTimes(float t)
 {
     for (auto& entry : interpolators) {

@@ -38,6 +38,9 @@ public:
     // The callback names when there are any, else the curve names.
     std::vector<std::string> getInterpolatorNames() const;
     float getValue(const std::string& name) const;
+    // Registers the callback that copies the named curve's value into field at every update;
+    // field must live as long as the set (a member of the motor).
+    void bindValue(const std::string& name, float& field);
 
     // Writes t into every curve as it stands, without the frame scaling of setTime.
     void setAllTimes(float t);
