@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,7 +22,8 @@
 
 class meshGrid;
 class meshTriPackage;
-struct meshGridPixelRegions; // model/mesh_grid_pixel_regions.h
+class meshTriangleSelectCriteria; // model/mesh_triangle_select.h
+struct meshGridPixelRegions;      // model/mesh_grid_pixel_regions.h
 
 class meshGridTri : public dataExSerialize::dataNode {
 public:
@@ -107,6 +110,30 @@ public:
     // Splits every triangle of the region into four and compacts the grid's points.
     void subdivideRegion(meshGrid& grid);
 
+    // Private grids. The making operations return false, with a message, and leave the region
+    // as it was when the grid cannot be made (a resolution below 2, a criterion without image).
+    // A cols x rows lattice fitted to the region's box, filled again from the criterion's image.
+    bool makePrivateGrid(const meshGrid& parent, int cols, int rows, meshTriangleSelectCriteria& criteria);
+    // A cols x rows lattice fitted to the box, every triangle active and in the region.
+    bool makePrivateGridInBox(const meshGrid& parent, int cols, int rows, const glm::vec2& min,
+                              const glm::vec2& max);
+    // An empty custom-border grid (mesh_type 1) waiting for its border; the table is cleared.
+    void makePrivatePolyGrid(const meshGrid& parent);
+    // Uses a copy of grid, without its regions, unless a private grid is already in use.
+    void copyPrivateGrid(const meshGrid& grid);
+    // Meshes the custom border: kind 1 ear cutting, kind 2 constrained Delaunay with interior
+    // lattice points; then refreshes the table. False when there is no private grid or the
+    // border was refused.
+    bool remeshPrivateGrid(int kind, int cols, int rows);
+    // The table becomes every triangle of the private grid, under its index.
+    void refreshFromPrivateGrid();
+    bool addPrivateGridPoint(const glm::vec2& p);
+    bool splitPrivateGridEdge(const glm::vec2& p, float tolerance);
+    bool removePrivateGridPoint(int v);
+    // Keeps the private points on the same pixels, counted from the left and top edges, when
+    // the texture canvas becomes newSize pixels.
+    void resizePrivateGridImage(const meshGrid& parent, const glm::vec2& newSize);
+
 private:
     // The flag is stored only together with the grid it announces.
     bool writesPrivateGrid() const;
@@ -144,6 +171,11 @@ public:
     int getResY() const { return res_y; }
     int getImageWidth() const { return image_width; }
     int getImageHeight() const { return image_height; }
+    void setImageSize(int width, int height)
+    {
+        image_width = width;
+        image_height = height;
+    }
     void setTextureFilename(const std::string& value) { texture_filename = value; }
     void setTextureFolder(const std::string& value) { texture_folder = value; }
     std::string getTextureFilename(bool withFolder) const;
@@ -213,6 +245,44 @@ public:
     bool makeGridEntity(const std::string& name, const std::set<int>& tris);
     bool removeGridEntities(const std::vector<std::string>& names);
     void mergeGridEntities(const std::vector<std::string>& names, const std::string& newName);
+
+    // Custom-border meshing. A border or outline that crosses itself, repeats a point or
+    // encloses no area is refused with a message before triangulation, and the grid is left
+    // as it was (false). Every change ends with makeTrisCounterClockwise; new triangles are
+    // inactive.
+    // grid_pts become the border's points, grid_tris its ear-cut triangles.
+    bool earcutBorder();
+    // Constrained Delaunay triangulation of the border with the points of a cols x rows lattice
+    // over its box that lie inside it as interior points.
+    bool triangulateBorderWithLattice(int cols, int rows);
+    // Inserts p into the first triangle that holds it.
+    bool insertPolyPt(const glm::vec2& p);
+    // Splits triangle t at p (its centroid when p is absent); near an inner edge the area
+    // across that edge is triangulated again. Custom-border grids only.
+    bool insertPtInTri(int t, std::optional<glm::vec2> p);
+    // Triangulates the outline of the triangles again, replacing them.
+    bool retriangulateTris(const std::vector<meshGridTri>& tris);
+    // Splits the first edge that passes within tolerance of p, at p's projection.
+    bool splitPolyEdge(const glm::vec2& p, float tolerance);
+    // Splits edge a-b at fraction t and each of the one or two triangles holding it in two.
+    bool subdivideEarCutTriByEdge(int a, int b, float t);
+    // Takes point v out of a custom-border grid and fills the hole: v on the outline, or the
+    // centre of a closed fan.
+    bool removePolyPt(int v);
+
+    // Re-matching regions after the texture changes.
+    // Region name -> (min, max) in texture coordinates of the new image (v up).
+    using entityBoxTable = std::map<std::string, std::pair<glm::vec2, glm::vec2>>;
+    // Where each region's artwork of the old image fits best in the new one. Regions whose
+    // artwork is larger than the new image get no box; progress gets the fraction matched.
+    entityBoxTable matchRegionsToImage(const std::string& oldImagePath, const std::string& newImagePath,
+                                       const std::function<void(float)>& progress) const;
+    // Gives each boxed name to the region nearest the box's centre, fresh default names to the
+    // rest.
+    void renameEntitiesByBoxes(const entityBoxTable& boxes);
+    // The first region whose texture-coordinate box centre is nearest to point; none without
+    // regions.
+    meshGridEntity* findNearestEntity(const glm::vec2& point);
 
     // 0: lattice; 1: custom-border grid edited point by point.
     int mesh_type = 0;
