@@ -196,7 +196,9 @@ TEST(BlinkMotor, DrawsTheKnownSequenceAndBlinksInStepFour)
     for (int step = 0; step < 4; ++step) {
         m.mgr.runStep();
         EXPECT_EQ(drawOf(m.motor->getRngState()), expected[step]) << "step " << step + 1;
-        if (step < 3) EXPECT_EQ(m.displacements()[2], vec2(0, 0)) << "idle shows the rest shape";
+        if (step < 3) {
+            EXPECT_EQ(m.displacements()[2], vec2(0, 0)) << "idle shows the rest shape";
+        }
     }
     // Step 4 drew 38 < 50: the blink shows 30 degrees.
     EXPECT_NEAR(m.displacements()[2].y, 10.0f * (std::cos(30.0f * 0.017453292f) + 1.0f) / 2.0f - 10.0f,
