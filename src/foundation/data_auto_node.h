@@ -56,6 +56,8 @@ public:
     void dataRead(const rapidjson::Value& root, const rapidjson::Value& obj) override;
 
     void setNameAndType(const std::string& name, const std::string& type);
+    const std::string& getAutoName() const { return auto_name; }
+    const std::string& getAutoType() const { return auto_type; }
     // False, keeping the first binding, when one of that name exists.
     bool addNodeType(const dataAutoNodeType& binding);
 
