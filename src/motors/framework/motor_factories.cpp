@@ -4,6 +4,7 @@
 #include "motors/deform/mesh_deform_flap_motor.h"
 #include "motors/deform/mesh_deform_poly_motor.h"
 #include "motors/deform/mesh_sphere_warp_motor.h"
+#include "motors/scene/mesh_uv_swap_motor.h"
 
 namespace meshBoneUtil {
 
@@ -18,6 +19,12 @@ meshDeformMotor* createDeformMotor(const std::string& type)
 meshSphereWarpMotor* createSphereWarpMotor(const std::string& type)
 {
     return type == "meshSphereWarpMotor" ? new meshSphereWarpMotor() : nullptr;
+}
+
+meshUVSwapMotor* createUVSwapMotor(const std::string& type)
+{
+    if (type == "meshUVSwapMotor") return new meshUVSwapMotor();
+    return nullptr;
 }
 
 } // namespace meshBoneUtil

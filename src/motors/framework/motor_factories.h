@@ -4,6 +4,7 @@
 
 class meshDeformMotor;
 class meshSphereWarpMotor;
+class meshUVSwapMotor;
 
 namespace meshBoneUtil {
 
@@ -13,5 +14,8 @@ meshDeformMotor* createDeformMotor(const std::string& type);
 
 // A new sphere warp motor for "meshSphereWarpMotor", else null.
 meshSphereWarpMotor* createSphereWarpMotor(const std::string& type);
+
+// A new UV swap motor for "meshUVSwapMotor", else null.
+meshUVSwapMotor* createUVSwapMotor(const std::string& type);
 
 } // namespace meshBoneUtil
