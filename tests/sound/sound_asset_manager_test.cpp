@@ -1,0 +1,124 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "foundation/file_util.h"
+#include "sound/sound_asset_manager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class soundAssetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder =
+            fs::temp_directory_path() /
+            ("tvk_sounds_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        source = (folder / "source.wav").string();
+        writeStringToFile(source, "RIFF-not-really");
+        assets.setFolder(folder.string());
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string inFolder(const std::string& name) const { return (folder / name).string(); }
+
+    fs::path folder;
+    std::string source;
+    soundAssetManager assets;
+};
+
+} // namespace
+
+TEST_F(soundAssetTest, IdsCountFromTheLargest)
+{
+    EXPECT_TRUE(assets.addSound("step", source));
+    EXPECT_EQ(assets.getSoundId("step"), 1);
+    EXPECT_EQ(assets.getSoundFilename(1, false), "tarvick_sound_1.wav");
+    EXPECT_EQ(readFileToString(inFolder("tarvick_sound_1.wav")), "RIFF-not-really");
+
+    EXPECT_TRUE(assets.addSound("b", source));
+    writeStringToFile(inFolder("sounds.data"),
+                      R"({"sounds":{"1":{"name":"a","filename":"tarvick_sound_1.wav"},)"
+                      R"("2":{"name":"b","filename":"tarvick_sound_2.wav"},)"
+                      R"("5":{"name":"c","filename":"tarvick_sound_5.wav"}}})");
+    assets.readFromFile(inFolder("sounds.data"));
+    EXPECT_EQ(assets.getNextId(), 6);
+    EXPECT_TRUE(assets.addSound("d", source));
+    EXPECT_EQ(assets.getSoundId("d"), 6);
+    EXPECT_TRUE(assets.deleteSound("d"));
+    EXPECT_FALSE(fileExists(inFolder("tarvick_sound_6.wav")));
+    EXPECT_EQ(assets.getNextId(), 6);
+    EXPECT_FALSE(assets.deleteSound("d"));
+}
+
+TEST_F(soundAssetTest, NamesAreTrimmedOnlyForTheBlankTest)
+{
+    EXPECT_FALSE(assets.addSound("   ", source));
+    EXPECT_TRUE(assets.addSound(" hit ", source));
+    EXPECT_TRUE(assets.hasName(" hit "));
+    EXPECT_FALSE(assets.addSound(" hit ", source)) << "duplicate";
+    EXPECT_TRUE(assets.addSound("hit", source));
+
+    EXPECT_FALSE(assets.renameSound("hit", " hit ")) << "in use";
+    EXPECT_FALSE(assets.renameSound("hit", "hit")) << "its own name is in use too";
+    EXPECT_FALSE(assets.renameSound("hit", " "));
+    EXPECT_TRUE(assets.renameSound("hit", "smack"));
+    EXPECT_TRUE(assets.renameSound("nothing", "other")) << "an absent old name is no refusal";
+    EXPECT_EQ(assets.getSoundId("smack"), 2);
+
+    soundAssetManager noFolder;
+    EXPECT_FALSE(noFolder.addSound("x", source));
+}
+
+TEST_F(soundAssetTest, FileRoundTripAndRemoval)
+{
+    assets.addSound("a", source);
+    assets.addSound("b", source);
+    const std::string path = inFolder("sounds.data");
+    assets.writeToFile(path);
+    EXPECT_EQ(readFileToString(path), R"({"sounds":{"1":{"name":"a","filename":"tarvick_sound_1.wav"},)"
+                                      R"("2":{"name":"b","filename":"tarvick_sound_2.wav"}}})");
+
+    soundAssetManager back;
+    back.readFromFile(path);
+    back.setFolder(folder.string());
+    EXPECT_EQ(back.getSoundId("b"), 2);
+    EXPECT_EQ(back.getSoundFilename(2, true), inFolder("tarvick_sound_2.wav"));
+
+    fs::remove(inFolder("tarvick_sound_2.wav"));
+    EXPECT_EQ(back.getSoundFilename(2, true), "") << "the file went behind the program's back";
+    back.removeMissingSounds();
+    EXPECT_FALSE(back.hasName("b"));
+
+    back.deleteSound("a");
+    back.writeToFile(path);
+    EXPECT_FALSE(fileExists(path)) << "an empty list removes the file";
+    assets.readFromFile(path);
+    EXPECT_TRUE(assets.hasName("a")) << "a missing file leaves the list";
+}
+
+TEST_F(soundAssetTest, ReadingAcceptsOnlyItsOwnFileNames)
+{
+    const std::string path = inFolder("sounds.data");
+    writeStringToFile(path, R"({"sounds":{"7":{"name":"ok","filename":"tarvick_sound_7.wav"},)"
+                            R"("8":{"name":"bad","filename":"../../outside.wav"},)"
+                            R"("9":{"name":"noname"}}})");
+    testing::internal::CaptureStdout();
+    assets.readFromFile(path);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("../../outside.wav"), std::string::npos);
+    EXPECT_EQ(assets.getSounds().size(), 1u);
+    EXPECT_EQ(assets.getNextId(), 8);
+    EXPECT_FALSE(assets.deleteSound("bad"));
+
+    writeStringToFile(path, "[1,2]");
+    testing::internal::CaptureStdout();
+    assets.readFromFile(path);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(assets.hasName("ok")) << "a damaged file changes nothing";
+}
