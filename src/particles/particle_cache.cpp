@@ -1,0 +1,204 @@
+#include "particles/particle_cache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <map>
+
+#include "foundation/file_util.h"
+
+namespace ParticleEngine {
+
+namespace {
+
+// Every record is at least this long: the fixed fields and a trail count of 0.
+constexpr std::size_t recordFixedBytes = 89;
+
+class byteWriter {
+public:
+    void putInt(int32_t v)
+    {
+        const uint32_t u = uint32_t(v);
+        for (int k = 0; k < 4; ++k)
+            bytes.push_back((unsigned char)((u >> (8 * k)) & 0xffu));
+    }
+    void putFloat(float f)
+    {
+        int32_t v;
+        std::memcpy(&v, &f, 4);
+        putInt(v);
+    }
+    void putByte(unsigned char b) { bytes.push_back(b); }
+
+    std::vector<unsigned char> bytes;
+};
+
+// Reads little-endian values; a read past the end fails.
+class byteReader {
+public:
+    explicit byteReader(const std::vector<unsigned char>& bytes) : bytes(bytes) {}
+
+    std::size_t remaining() const { return bytes.size() - pos; }
+    bool getInt(int32_t& v)
+    {
+        if (remaining() < 4) return false;
+        uint32_t u = 0;
+        for (int k = 0; k < 4; ++k)
+            u |= uint32_t(bytes[pos + std::size_t(k)]) << (8 * k);
+        pos += 4;
+        v = int32_t(u);
+        return true;
+    }
+    bool getFloat(float& f)
+    {
+        int32_t v;
+        if (!getInt(v)) return false;
+        std::memcpy(&f, &v, 4);
+        return true;
+    }
+    bool getByte(unsigned char& b)
+    {
+        if (remaining() < 1) return false;
+        b = bytes[pos++];
+        return true;
+    }
+
+private:
+    const std::vector<unsigned char>& bytes;
+    std::size_t pos = 0;
+};
+
+void writeSnapshot(byteWriter& out, const ParticleSnapshot& s)
+{
+    for (int k = 0; k < 3; ++k)
+        out.putFloat(s.position[k]);
+    for (int k = 0; k < 3; ++k)
+        out.putFloat(s.velocity[k]);
+    out.putFloat(s.angle);
+    out.putFloat(s.angularVelocity);
+    out.putInt(s.spriteImage);
+    for (int k = 0; k < 4; ++k)
+        out.putFloat(s.color[k]);
+    out.putFloat(s.size.x);
+    out.putFloat(s.size.y);
+    out.putInt(s.regionIdx);
+    out.putFloat(s.alpha);
+    for (int k = 0; k < 4; ++k)
+        out.putFloat(s.uvRect[k]);
+    out.putByte(s.hasTrail ? 1 : 0);
+    out.putInt(int32_t(s.trail.size()));
+    for (const glm::vec2& p : s.trail) {
+        out.putFloat(p.x);
+        out.putFloat(p.y);
+    }
+}
+
+bool readSnapshot(byteReader& in, ParticleSnapshot& s)
+{
+    bool ok = true;
+    for (int k = 0; k < 3; ++k)
+        ok = ok && in.getFloat(s.position[k]);
+    for (int k = 0; k < 3; ++k)
+        ok = ok && in.getFloat(s.velocity[k]);
+    ok = ok && in.getFloat(s.angle) && in.getFloat(s.angularVelocity) && in.getInt(s.spriteImage);
+    for (int k = 0; k < 4; ++k)
+        ok = ok && in.getFloat(s.color[k]);
+    ok = ok && in.getFloat(s.size.x) && in.getFloat(s.size.y) && in.getInt(s.regionIdx) &&
+         in.getFloat(s.alpha);
+    for (int k = 0; k < 4; ++k)
+        ok = ok && in.getFloat(s.uvRect[k]);
+    unsigned char flag = 0;
+    int32_t n = 0;
+    ok = ok && in.getByte(flag) && in.getInt(n);
+    // The stated count must fit in what is left before anything is allocated for it.
+    if (!ok || n < 0 || std::size_t(n) > in.remaining() / 8) return false;
+    s.hasTrail = flag != 0;
+    s.trail.resize(std::size_t(n));
+    for (glm::vec2& p : s.trail)
+        if (!in.getFloat(p.x) || !in.getFloat(p.y)) return false;
+    return true;
+}
+
+} // namespace
+
+ParticleCache::ParticleCache() = default;
+
+void ParticleCache::openFrame(int32_t frame)
+{
+    openFrameIndex = frame;
+    frames[frame];
+}
+
+int32_t ParticleCache::countFrameParticles(int32_t frame) const
+{
+    auto it = frames.find(frame);
+    if (it == frames.end()) return 0;
+    int32_t count = 0;
+    for (const auto& entry : it->second)
+        count += int32_t(entry.second.size());
+    return count;
+}
+
+bool ParticleCache::writeCacheFile(const std::string& path) const
+{
+    byteWriter out;
+    out.putInt(cacheId);
+    out.putInt(int32_t(frames.size()));
+    // Frames and regions in ascending order, so equal caches give equal files.
+    const std::map<int32_t, const regionMap*> sortedFrames = [&] {
+        std::map<int32_t, const regionMap*> sorted;
+        for (const auto& [frame, regions] : frames)
+            sorted[frame] = &regions;
+        return sorted;
+    }();
+    for (const auto& [frame, regions] : sortedFrames) {
+        out.putInt(frame);
+        out.putInt(countFrameParticles(frame));
+        std::map<int32_t, const std::vector<ParticleSnapshot>*> sortedRegions;
+        for (const auto& [region, snapshots] : *regions)
+            sortedRegions[region] = &snapshots;
+        for (const auto& entry : sortedRegions)
+            for (const ParticleSnapshot& s : *entry.second)
+                writeSnapshot(out, s);
+    }
+    return writeVectorToFile(out.bytes, path);
+}
+
+bool ParticleCache::loadCachedFrames(const std::string& path)
+{
+    if (!fileExists(path)) return false;
+    const std::vector<unsigned char> bytes = readFileToVector(path);
+    byteReader in(bytes);
+    int32_t id = 0;
+    if (!in.getInt(id) || id != cacheId) return false;
+
+    auto damaged = [&] {
+        std::cout << "ParticleCache::loadCachedFrames() - ERROR! " << path
+                  << " is cut short or damaged; the cached frames are kept." << std::endl;
+        return false;
+    };
+    int32_t frameCount = 0;
+    // Every frame block takes at least 8 bytes.
+    if (!in.getInt(frameCount) || frameCount < 0 || std::size_t(frameCount) > in.remaining() / 8)
+        return damaged();
+    std::unordered_map<int32_t, regionMap> read;
+    for (int32_t f = 0; f < frameCount; ++f) {
+        int32_t frame = 0;
+        int32_t count = 0;
+        if (!in.getInt(frame) || !in.getInt(count) || count < 0 ||
+            std::size_t(count) > in.remaining() / recordFixedBytes)
+            return damaged();
+        // A frame met twice keeps its later block.
+        regionMap& regions = read[frame];
+        regions.clear();
+        for (int32_t p = 0; p < count; ++p) {
+            ParticleSnapshot s;
+            if (!readSnapshot(in, s)) return damaged();
+            regions[s.regionIdx].push_back(std::move(s));
+        }
+    }
+    frames = std::move(read);
+    return true;
+}
+
+} // namespace ParticleEngine

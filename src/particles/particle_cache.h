@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace ParticleEngine {
+
+class ParticlesSolver;
+
+// What a particle looked like in one recorded frame: the display values of the particle
+// shader after it was evaluated for that particle.
+struct ParticleSnapshot {
+    glm::vec3 position{0.0f};
+    glm::vec3 velocity{0.0f};
+    float angle = 0.0f;
+    float angularVelocity = 0.0f;
+    int32_t spriteImage = 0;
+    glm::vec4 color{1.0f};
+    glm::vec2 size{1.0f};
+    int32_t regionIdx = 0;
+    float alpha = 1.0f;
+    // uMin, vMin, uMax, vMax of the sprite.
+    glm::vec4 uvRect{0.0f};
+    bool hasTrail = false;
+    std::vector<glm::vec2> trail;
+};
+
+// The frames a solver recorded: per frame, per mesh region, the particles in recording order.
+// It writes and reads the binary cache files kept in the project folder.
+class ParticleCache {
+public:
+    using regionMap = std::unordered_map<int32_t, std::vector<ParticleSnapshot>>;
+
+    ParticleCache();
+
+    // The frame new snapshots are recorded into; made when missing.
+    void openFrame(int32_t frame);
+    int32_t countFrameParticles(int32_t frame) const;
+
+    // Writes the cache file (beside the path first, then renamed over it); false when it
+    // could not be written.
+    bool writeCacheFile(const std::string& path) const;
+    // Replaces the frames by the file's. False, keeping the frames, when the file cannot be
+    // read, starts with another identifier than cacheId, or is cut short or damaged.
+    bool loadCachedFrames(const std::string& path);
+
+    std::unordered_map<int32_t, regionMap> frames;
+    int32_t openFrameIndex = 0;
+    // The identifier every cache file starts with.
+    int32_t cacheId = 0;
+    ParticlesSolver* solver = nullptr;
+};
+
+} // namespace ParticleEngine
