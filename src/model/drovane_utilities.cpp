@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "runtime/morph_shape.h"
 
 namespace DrovaneUtilities {
 
@@ -18,6 +20,8 @@ meshDeformMotorManager* deformMotorManager = nullptr;
 meshUVMotorManager* uvMotorManager = nullptr;
 meshOpacityMotorManager* opacityMotorManager = nullptr;
 forceFieldMotorManager* forceFieldManager = nullptr;
+// Made by its getter on first use.
+meshWarpMotorManager* warpMotorManager = nullptr;
 
 renderPoseMeshEntity* renderPoseEntity = nullptr;
 
@@ -109,6 +113,16 @@ forceFieldMotorManager* getGlobalForceFieldMotorManager()
 void setGlobalForceFieldMotorManager(forceFieldMotorManager* manager)
 {
     forceFieldManager = manager;
+}
+
+meshWarpMotorManager* getWarpMotorManager()
+{
+    if (!warpMotorManager) warpMotorManager = new meshWarpMotorManager();
+    return warpMotorManager;
+}
+void setWarpMotorManager(meshWarpMotorManager* manager)
+{
+    warpMotorManager = manager;
 }
 
 renderPoseMeshEntity* getRenderPoseEntity()
@@ -254,6 +268,13 @@ exportFrameRangeMap& getExportFrameRangeMap()
 compositeClipMap& getCompositeClipMap()
 {
     return compositeClips;
+}
+
+MorphCoordsEncode::MorphShape* getMorphShape()
+{
+    static MorphCoordsEncode::MorphShape shape;
+    if (shape.getTargets().size() < 3) shape.setupDefaultTargets(3);
+    return &shape;
 }
 
 std::string getProjectPath()

@@ -39,7 +39,11 @@ class meshPathMotor;
 class meshRenderRegion;
 class meshUVMotorManager;
 class meshWarpMotor;
+class meshWarpMotorManager;
 class renderPoseMeshEntity;
+namespace MorphCoordsEncode {
+class MorphShape;
+}
 
 namespace DrovaneUtilities {
 
@@ -76,6 +80,10 @@ meshOpacityMotorManager* getGlobalOpacityMotorManager();
 void setGlobalOpacityMotorManager(meshOpacityMotorManager* manager);
 forceFieldMotorManager* getGlobalForceFieldMotorManager();
 void setGlobalForceFieldMotorManager(forceFieldMotorManager* manager);
+
+// Made empty on first use, so this never returns null.
+meshWarpMotorManager* getWarpMotorManager();
+void setWarpMotorManager(meshWarpMotorManager* manager);
 
 // The rig canvas's posed character; null when there is none.
 renderPoseMeshEntity* getRenderPoseEntity();
@@ -122,6 +130,10 @@ int32_t clampToGlobalTimeRange(int32_t frame);
 
 exportFrameRangeMap& getExportFrameRangeMap();
 compositeClipMap& getCompositeClipMap();
+
+// The character's morph shape, alive for the whole run; it holds at least its three default
+// targets.
+MorphCoordsEncode::MorphShape* getMorphShape();
 
 // The open project's folder, set by the project document.
 std::string getProjectPath();

@@ -10,6 +10,7 @@
 #include "model/drovane_utilities.h"
 #include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
+#include "runtime/morph_shape.h"
 
 namespace DU = DrovaneUtilities;
 using ::testing::ElementsAre;
@@ -50,6 +51,21 @@ TEST_F(EngineStateTest, TimeRangeNeedsStartBeforeEndAndHoldsTheCurrentFrame)
     DU::setGlobalTimeRange(40, 90);
     EXPECT_EQ(DU::clampToGlobalTimeRange(12), 40);
     EXPECT_EQ(DU::getCurrentTime(), 0) << "clamping a frame does not store it";
+}
+
+TEST_F(EngineStateTest, TheWarpManagerIsMadeOnceAndTheMorphShapeHasItsDefaultTargets)
+{
+    EXPECT_NE(DU::getWarpMotorManager(), nullptr);
+    EXPECT_EQ(DU::getWarpMotorManager(), DU::getWarpMotorManager());
+
+    DU::getMorphShape()->getTargets().resize(1);
+    const auto& targets = DU::getMorphShape()->getTargets();
+    ASSERT_EQ(targets.size(), 3u);
+    EXPECT_NEAR(targets[0].pos.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(targets[1].pos.x, -5.0f, 1e-4f);
+    EXPECT_NEAR(targets[1].pos.y, 8.66f, 1e-2f);
+    EXPECT_NEAR(targets[2].pos.y, -8.66f, 1e-2f);
+    EXPECT_EQ(targets[2].name, "");
 }
 
 class SelectedBoneMotorTest : public bonetest::smallRigTest {
