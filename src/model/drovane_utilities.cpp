@@ -2,11 +2,27 @@
 
 #include <algorithm>
 
+#include "model/anchor_point_holder.h"
+#include "model/mesh_anim_clip.h"
+#include "model/mesh_anim_data_capture.h"
+#include "model/mesh_anim_pose_capture.h"
+#include "model/skin_swap_collection.h"
+#include "model/vert_attach_holder.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/scene/mesh_controller_motor_manager.h"
+#include "motors/scene/mesh_events_motor.h"
+#include "motors/scene/mesh_guide_motor.h"
+#include "motors/scene/mesh_layer_motor.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
+#include "motors/scene/mesh_path_motor.h"
+#include "motors/scene/sound_motor.h"
+#include "motors/scene/sound_motor_manager.h"
+#include "particles/particles_manager.h"
 #include "runtime/morph_shape.h"
+#include "sound/sound_asset_manager.h"
 
 namespace DrovaneUtilities {
 
@@ -20,8 +36,16 @@ meshDeformMotorManager* deformMotorManager = nullptr;
 meshUVMotorManager* uvMotorManager = nullptr;
 meshOpacityMotorManager* opacityMotorManager = nullptr;
 forceFieldMotorManager* forceFieldManager = nullptr;
-// Made by its getter on first use.
+// Made by their getters on first use.
 meshWarpMotorManager* warpMotorManager = nullptr;
+meshPathMotorManager* pathMotorManager = nullptr;
+meshGuideMotorManager* guideMotorManager = nullptr;
+std::shared_ptr<meshControllerMotorManager> controllerMotorManager;
+std::shared_ptr<meshLayerMotorManager> layerMotorManager;
+std::shared_ptr<meshEventsMotorManager> eventsMotorManager;
+soundMotorManager* soundManager = nullptr;
+soundAssetManager* soundAssets = nullptr;
+std::shared_ptr<ParticleEngine::ParticlesManager> particlesManager;
 
 renderPoseMeshEntity* renderPoseEntity = nullptr;
 
@@ -40,6 +64,9 @@ int32_t boneEditMode = 1;
 int32_t timeStart = 0;
 int32_t timeEnd = 280;
 int32_t currentTime = 0;
+
+std::vector<meshAnimClip> animClips{meshAnimClip("default", 0, 280)};
+int32_t activeClipIndex = 0;
 
 exportFrameRangeMap exportFrameRanges;
 compositeClipMap compositeClips;
@@ -115,6 +142,12 @@ void setGlobalForceFieldMotorManager(forceFieldMotorManager* manager)
     forceFieldManager = manager;
 }
 
+meshOpacityMotor* getSelectedRegionOpacityMotor()
+{
+    if (!opacityMotorManager || selectedRegions.empty()) return nullptr;
+    return opacityMotorManager->getMotorForRegion(selectedRegions.front());
+}
+
 meshWarpMotorManager* getWarpMotorManager()
 {
     if (!warpMotorManager) warpMotorManager = new meshWarpMotorManager();
@@ -123,6 +156,89 @@ meshWarpMotorManager* getWarpMotorManager()
 void setWarpMotorManager(meshWarpMotorManager* manager)
 {
     warpMotorManager = manager;
+}
+
+meshPathMotorManager* getPathMotorManager()
+{
+    if (!pathMotorManager) pathMotorManager = new meshPathMotorManager();
+    return pathMotorManager;
+}
+void setPathMotorManager(meshPathMotorManager* manager)
+{
+    pathMotorManager = manager;
+}
+
+meshGuideMotorManager* getGuideMotorManager()
+{
+    if (!guideMotorManager) guideMotorManager = new meshGuideMotorManager();
+    return guideMotorManager;
+}
+void setGuideMotorManager(meshGuideMotorManager* manager)
+{
+    guideMotorManager = manager;
+}
+
+std::shared_ptr<meshControllerMotorManager> getControllerMotorManager()
+{
+    if (!controllerMotorManager) controllerMotorManager = std::make_shared<meshControllerMotorManager>();
+    controllerMotorManager->setMotorManagers(bonesMotorManager, deformMotorManager);
+    return controllerMotorManager;
+}
+
+void resetControllerMotorManager()
+{
+    controllerMotorManager = std::make_shared<meshControllerMotorManager>();
+    selectedControllerMotor = nullptr;
+}
+
+std::shared_ptr<meshLayerMotorManager> getLayerMotorManager()
+{
+    if (!layerMotorManager) resetLayerMotorManager();
+    return layerMotorManager;
+}
+void resetLayerMotorManager()
+{
+    layerMotorManager = std::make_shared<meshLayerMotorManager>();
+}
+
+std::shared_ptr<meshEventsMotorManager> getEventsMotorManager()
+{
+    if (!eventsMotorManager) resetEventsMotorManager();
+    return eventsMotorManager;
+}
+void resetEventsMotorManager()
+{
+    eventsMotorManager = std::make_shared<meshEventsMotorManager>();
+}
+
+soundMotorManager* getSoundMotorManager()
+{
+    if (!soundManager) {
+        soundManager = new soundMotorManager();
+        soundManager->addMotor(new soundMotor());
+        soundManager->setSoundAssets(getSoundAssetManager());
+    }
+    return soundManager;
+}
+void setSoundMotorManager(soundMotorManager* manager)
+{
+    soundManager = manager;
+}
+
+soundAssetManager* getSoundAssetManager()
+{
+    if (!soundAssets) soundAssets = new soundAssetManager();
+    return soundAssets;
+}
+
+std::shared_ptr<ParticleEngine::ParticlesManager> getParticlesManager()
+{
+    if (!particlesManager) particlesManager = std::make_shared<ParticleEngine::ParticlesManager>();
+    return particlesManager;
+}
+void releaseParticlesManager()
+{
+    particlesManager.reset();
 }
 
 renderPoseMeshEntity* getRenderPoseEntity()
@@ -261,6 +377,93 @@ int32_t clampToGlobalTimeRange(int32_t frame)
     return std::min(std::max(frame, timeStart), timeEnd);
 }
 
+std::vector<meshAnimClip>& getAnimClips()
+{
+    return animClips;
+}
+int32_t getActiveClipIndex()
+{
+    return activeClipIndex;
+}
+
+namespace {
+
+meshAnimClip* activeClip()
+{
+    if (activeClipIndex < 0 || activeClipIndex >= int32_t(animClips.size())) return nullptr;
+    return &animClips[std::size_t(activeClipIndex)];
+}
+
+} // namespace
+
+std::string getActiveClipName()
+{
+    const meshAnimClip* clip = activeClip();
+    return clip ? clip->name : std::string();
+}
+
+bool hasAnimClip(const std::string& name)
+{
+    return findAnimClip(name) != nullptr;
+}
+
+meshAnimClip* findAnimClip(const std::string& name)
+{
+    auto found = std::find_if(animClips.begin(), animClips.end(),
+                              [&](const meshAnimClip& clip) { return clip.name == name; });
+    return found == animClips.end() ? nullptr : &*found;
+}
+
+std::string makeUniqueClipName()
+{
+    for (int64_t n = 0;; ++n) {
+        std::string candidate = "default" + std::to_string(n);
+        if (!hasAnimClip(candidate)) return candidate;
+    }
+}
+
+void setActiveClipByName(const std::string& name)
+{
+    auto found = std::find_if(animClips.begin(), animClips.end(),
+                              [&](const meshAnimClip& clip) { return clip.name == name; });
+    if (found == animClips.end()) return;
+    activeClipIndex = int32_t(found - animClips.begin());
+    applyActiveClipRange();
+}
+
+void applyActiveClipRange()
+{
+    const meshAnimClip* clip = activeClip();
+    if (!clip) return;
+    if (clip->start_time < clip->end_time) setGlobalTimeRange(clip->start_time, clip->end_time);
+    setCurrentTime(clip->start_time);
+}
+
+void setActiveClipRange(int32_t start, int32_t end)
+{
+    meshAnimClip* clip = activeClip();
+    if (!clip) return;
+    clip->start_time = start;
+    clip->end_time = end;
+}
+
+void storeRangeInActiveClip()
+{
+    setActiveClipRange(timeStart, timeEnd);
+}
+
+void resetAnimClips()
+{
+    animClips.clear();
+    animClips.emplace_back("default", timeStart, timeEnd);
+    activeClipIndex = 0;
+}
+
+void addAnimClip(const meshAnimClip& clip)
+{
+    animClips.push_back(clip);
+}
+
 exportFrameRangeMap& getExportFrameRangeMap()
 {
     return exportFrameRanges;
@@ -270,11 +473,41 @@ compositeClipMap& getCompositeClipMap()
     return compositeClips;
 }
 
+meshAnimPoseCaptureManager* getPoseCaptureManager()
+{
+    static meshAnimPoseCaptureManager manager;
+    return &manager;
+}
+
+meshAnimCaptureManager* getAnimCaptureManager()
+{
+    static meshAnimCaptureManager manager;
+    return &manager;
+}
+
 MorphCoordsEncode::MorphShape* getMorphShape()
 {
     static MorphCoordsEncode::MorphShape shape;
     if (shape.getTargets().size() < 3) shape.setupDefaultTargets(3);
     return &shape;
+}
+
+anchorPointHolder* getAnchorPointHolder()
+{
+    static anchorPointHolder holder;
+    return &holder;
+}
+
+vertAttachHolder* getVertAttachHolder()
+{
+    static vertAttachHolder holder;
+    return &holder;
+}
+
+SkinSwapCollection* getSkinSwapCollection()
+{
+    static SkinSwapCollection swaps;
+    return &swaps;
 }
 
 std::string getProjectPath()

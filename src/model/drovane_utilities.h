@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -23,24 +24,41 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+class SkinSwapCollection;
+class anchorPointHolder;
 class forceFieldMotor;
 class forceFieldMotorManager;
 class interpolatorManager;
+class meshAnimCaptureManager;
+class meshAnimClip;
+class meshAnimPoseCaptureManager;
 class meshBone;
 class meshBoneComposition;
 class meshBonesMotor;
 class meshBonesMotorManager;
 class meshDeformMotor;
+class meshControllerMotorManager;
 class meshDeformMotorManager;
+class meshEventsMotorManager;
 class meshGrid;
 class meshGuideMotor;
+class meshGuideMotorManager;
+class meshLayerMotorManager;
+class meshOpacityMotor;
 class meshOpacityMotorManager;
 class meshPathMotor;
+class meshPathMotorManager;
 class meshRenderRegion;
 class meshUVMotorManager;
 class meshWarpMotor;
 class meshWarpMotorManager;
 class renderPoseMeshEntity;
+class soundAssetManager;
+class soundMotorManager;
+class vertAttachHolder;
+namespace ParticleEngine {
+class ParticlesManager;
+}
 namespace MorphCoordsEncode {
 class MorphShape;
 }
@@ -81,9 +99,28 @@ void setGlobalOpacityMotorManager(meshOpacityMotorManager* manager);
 forceFieldMotorManager* getGlobalForceFieldMotorManager();
 void setGlobalForceFieldMotorManager(forceFieldMotorManager* manager);
 
-// Made empty on first use, so this never returns null.
+// Made empty on first use, so these never return null.
 meshWarpMotorManager* getWarpMotorManager();
 void setWarpMotorManager(meshWarpMotorManager* manager);
+meshPathMotorManager* getPathMotorManager();
+void setPathMotorManager(meshPathMotorManager* manager);
+meshGuideMotorManager* getGuideMotorManager();
+void setGuideMotorManager(meshGuideMotorManager* manager);
+// Linked to the current bones and deform managers on every call.
+std::shared_ptr<meshControllerMotorManager> getControllerMotorManager();
+// A new empty manager; the selected controller motor is cleared.
+void resetControllerMotorManager();
+std::shared_ptr<meshLayerMotorManager> getLayerMotorManager();
+void resetLayerMotorManager();
+std::shared_ptr<meshEventsMotorManager> getEventsMotorManager();
+void resetEventsMotorManager();
+// Made with one sound motor playing from getSoundAssetManager().
+soundMotorManager* getSoundMotorManager();
+void setSoundMotorManager(soundMotorManager* manager);
+soundAssetManager* getSoundAssetManager();
+std::shared_ptr<ParticleEngine::ParticlesManager> getParticlesManager();
+// The next getParticlesManager makes a new one.
+void releaseParticlesManager();
 
 // The rig canvas's posed character; null when there is none.
 renderPoseMeshEntity* getRenderPoseEntity();
@@ -104,8 +141,9 @@ meshGuideMotor* getSelectedGuideMotor();
 void setSelectedGuideMotor(meshGuideMotor* motor);
 forceFieldMotor* getSelectedForceField();
 void setSelectedForceField(forceFieldMotor* field);
-// The deform motor of selected region 0; null without a manager or a selected region.
+// The motors of selected region 0; null without the manager or a selected region.
 meshDeformMotor* getSelectedRegionDeformMotor();
+meshOpacityMotor* getSelectedRegionOpacityMotor();
 // The bones manager's motors acting on any selected bone, each once.
 std::vector<meshBonesMotor*> getMotorsOfSelectedBones();
 // The motors acting on any selected bone; the selected bone motor becomes the one found
@@ -128,12 +166,45 @@ int32_t getCurrentTime();
 void setCurrentTime(int32_t frame);
 int32_t clampToGlobalTimeRange(int32_t frame);
 
+// Clips. Operations on the active clip do nothing while the active index lies outside the list.
+std::vector<meshAnimClip>& getAnimClips();
+int32_t getActiveClipIndex();
+// Empty while the active index lies outside the list.
+std::string getActiveClipName();
+bool hasAnimClip(const std::string& name);
+meshAnimClip* findAnimClip(const std::string& name);
+// "default0", "default1", ...: the first that no clip has.
+std::string makeUniqueClipName();
+// The first clip of that name becomes active and its range is applied; an unknown name
+// changes nothing.
+void setActiveClipByName(const std::string& name);
+// The active clip's range becomes the time range when it is a proper range; the current frame
+// goes to the clip's start either way.
+void applyActiveClipRange();
+void setActiveClipRange(int32_t start, int32_t end);
+void storeRangeInActiveClip();
+// One clip "default" over the current range, active.
+void resetAnimClips();
+void addAnimClip(const meshAnimClip& clip);
+
 exportFrameRangeMap& getExportFrameRangeMap();
 compositeClipMap& getCompositeClipMap();
 
-// The character's morph shape, alive for the whole run; it holds at least its three default
-// targets.
+// Process-wide documents, alive for the whole run.
+meshAnimPoseCaptureManager* getPoseCaptureManager();
+meshAnimCaptureManager* getAnimCaptureManager();
+// Holds at least its three default targets.
 MorphCoordsEncode::MorphShape* getMorphShape();
+anchorPointHolder* getAnchorPointHolder();
+vertAttachHolder* getVertAttachHolder();
+SkinSwapCollection* getSkinSwapCollection();
+
+// Copy and paste of the curve values at a frame. Target 0: the selected bone motor; target 1:
+// the deform and opacity motors of selected region 0. Other targets do nothing. Both return
+// how many values were copied or curves keyed. The paste takes an animation undo snapshot
+// first and keys each motor from the first copied motor of its own class.
+int32_t copyKeysAtFrame(int32_t target, int32_t frame);
+int32_t pasteKeysAtFrame(int32_t target, int32_t frame);
 
 // The open project's folder, set by the project document.
 std::string getProjectPath();

@@ -8,8 +8,13 @@
 #include "document/project_state.h"
 #include "model/drovane_undo.h"
 #include "model/drovane_utilities.h"
+#include "model/mesh_anim_clip.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/scene/mesh_controller_motor_manager.h"
+#include "motors/scene/sound_motor_manager.h"
+#include "particles/particles_manager.h"
 #include "runtime/morph_shape.h"
 
 namespace DU = DrovaneUtilities;
@@ -34,6 +39,7 @@ protected:
         DU::setSelectedBoneMotor(nullptr);
         DU::setGlobalBonesMotorManager(nullptr);
         DU::setGlobalDeformMotorManager(nullptr);
+        DU::resetAnimClips();
     }
 };
 
@@ -51,6 +57,45 @@ TEST_F(EngineStateTest, TimeRangeNeedsStartBeforeEndAndHoldsTheCurrentFrame)
     DU::setGlobalTimeRange(40, 90);
     EXPECT_EQ(DU::clampToGlobalTimeRange(12), 40);
     EXPECT_EQ(DU::getCurrentTime(), 0) << "clamping a frame does not store it";
+}
+
+TEST_F(EngineStateTest, SwitchingClipsAppliesTheirRangeAndStart)
+{
+    DU::addAnimClip(meshAnimClip("walk", 40, 90));
+    DU::addAnimClip(meshAnimClip("back", 90, 40));
+    EXPECT_EQ(DU::getActiveClipName(), "default");
+
+    DU::setActiveClipByName("walk");
+    EXPECT_EQ(DU::getActiveClipIndex(), 1);
+    EXPECT_EQ(DU::getGlobalTimeRange(), std::make_pair(40, 90));
+    EXPECT_EQ(DU::getCurrentTime(), 40);
+
+    DU::setActiveClipByName("back");
+    EXPECT_EQ(DU::getGlobalTimeRange(), std::make_pair(40, 90)) << "a reversed clip keeps the range";
+    EXPECT_EQ(DU::getCurrentTime(), 90);
+
+    DU::setActiveClipByName("missing");
+    EXPECT_EQ(DU::getActiveClipName(), "back");
+
+    DU::setGlobalTimeRange(5, 15);
+    DU::storeRangeInActiveClip();
+    EXPECT_EQ(DU::findAnimClip("back")->start_time, 5);
+    EXPECT_EQ(DU::findAnimClip("back")->end_time, 15);
+
+    DU::resetAnimClips();
+    ASSERT_EQ(DU::getAnimClips().size(), 1u);
+    EXPECT_EQ(DU::getAnimClips()[0].name, "default");
+    EXPECT_EQ(DU::getAnimClips()[0].start_time, 5);
+    EXPECT_EQ(DU::getActiveClipIndex(), 0);
+}
+
+TEST_F(EngineStateTest, UniqueClipNamesCountFromZero)
+{
+    EXPECT_EQ(DU::makeUniqueClipName(), "default0");
+    DU::addAnimClip(meshAnimClip("default0", 0, 10));
+    EXPECT_EQ(DU::makeUniqueClipName(), "default1");
+    EXPECT_TRUE(DU::hasAnimClip("default0"));
+    EXPECT_FALSE(DU::hasAnimClip("default2"));
 }
 
 TEST_F(EngineStateTest, TheWarpManagerIsMadeOnceAndTheMorphShapeHasItsDefaultTargets)
@@ -111,6 +156,92 @@ TEST_F(SelectedBoneMotorTest, ASingleMotorOnTheSelectedBonesBecomesSelected)
     DU::getSelectedBones().clear();
     EXPECT_THAT(DU::updateSelectedBoneMotor(), IsEmpty());
     EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
+}
+
+// A bone motor of another class than testBendMotor.
+class otherBendMotor : public bonetest::testBendMotor {};
+
+class KeysAtFrameTest : public SelectedBoneMotorTest {
+protected:
+    void TearDown() override
+    {
+        DU::getUndoStates().clear();
+        DU::getUndoTimeRanges().clear();
+        SelectedBoneMotorTest::TearDown();
+    }
+
+    // "bend" from 30 at frame 0 to 50 at frame 10.
+    bezierPathSplineInterpolator* keyed(meshBonesMotor* motor, float first, float second)
+    {
+        auto* curve = new bezierPathSplineInterpolator(0.0f, first);
+        curve->addKey(10.0f, second);
+        curve->rebuildCurve();
+        motor->setInterpolator("bend", curve);
+        return curve;
+    }
+};
+
+TEST_F(KeysAtFrameTest, PastesIntoMotorsOfTheCopiedClassEvenAfterTheSourceIsGone)
+{
+    meshBonesMotor* source = add("source", {a});
+    keyed(source, 30.0f, 50.0f);
+    DU::setSelectedBoneMotor(source);
+    EXPECT_EQ(DU::copyKeysAtFrame(0, 10), 1);
+    manager.removeAndDeleteMotor(source);
+
+    meshBonesMotor* target = add("target", {b});
+    bezierPathSplineInterpolator* curve = keyed(target, 0.0f, 0.0f);
+    DU::setSelectedBoneMotor(target);
+    EXPECT_EQ(DU::pasteKeysAtFrame(0, 20), 1);
+    EXPECT_TRUE(curve->hasKeyAtTime(20.0f));
+    EXPECT_FLOAT_EQ(curve->valueAtStep(20.0f), 50.0f);
+    EXPECT_EQ(DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(), 1u);
+
+    auto* other = new otherBendMotor();
+    other->setBoneChain({c});
+    manager.addMotor(other);
+    bezierPathSplineInterpolator* otherCurve = keyed(other, 0.0f, 0.0f);
+    DU::setSelectedBoneMotor(other);
+    EXPECT_EQ(DU::pasteKeysAtFrame(0, 20), 0);
+    EXPECT_FALSE(otherCurve->hasKeyAtTime(20.0f));
+    EXPECT_EQ(DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(), 2u) << "the snapshot comes first";
+
+    EXPECT_EQ(DU::copyKeysAtFrame(7, 10), 0);
+    EXPECT_EQ(DU::pasteKeysAtFrame(7, 10), 0);
+    EXPECT_EQ(DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(), 2u);
+}
+
+TEST_F(EngineStateTest, LazyManagersAreMadeOnceAndLinked)
+{
+    EXPECT_EQ(DU::getWarpMotorManager(), DU::getWarpMotorManager());
+    EXPECT_NE(DU::getPathMotorManager(), nullptr);
+    EXPECT_NE(DU::getGuideMotorManager(), nullptr);
+
+    soundMotorManager* sounds = DU::getSoundMotorManager();
+    EXPECT_EQ(sounds->getMotors().size(), 1u);
+    EXPECT_EQ(sounds->getSoundAssets(), DU::getSoundAssetManager());
+
+    meshBonesMotorManager bones;
+    DU::setGlobalBonesMotorManager(&bones);
+    EXPECT_EQ(DU::getControllerMotorManager()->getBonesMotorManager(), &bones);
+    interpolatorManager controller;
+    DU::setSelectedControllerMotor(&controller);
+    const auto controllers = DU::getControllerMotorManager();
+    DU::resetControllerMotorManager();
+    EXPECT_NE(DU::getControllerMotorManager(), controllers);
+    EXPECT_EQ(DU::getSelectedControllerMotor(), nullptr);
+    DU::setGlobalBonesMotorManager(nullptr);
+
+    const auto layers = DU::getLayerMotorManager();
+    EXPECT_EQ(DU::getLayerMotorManager(), layers);
+    DU::resetLayerMotorManager();
+    EXPECT_NE(DU::getLayerMotorManager(), layers);
+
+    const auto particles = DU::getParticlesManager();
+    DU::releaseParticlesManager();
+    EXPECT_NE(DU::getParticlesManager(), particles);
+
+    EXPECT_EQ(DU::getMorphShape()->getTargets().size(), 3u);
 }
 
 // Every snapshot carries the comments text, set to the push's number before it.

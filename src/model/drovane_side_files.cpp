@@ -1,0 +1,315 @@
+#include "model/drovane_side_files.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+
+#include "foundation/data_serialize.h"
+#include "foundation/file_util.h"
+#include "model/anchor_point_holder.h"
+#include "model/drovane_utilities.h"
+#include "model/mesh_anim_clip.h"
+#include "model/vert_attach_holder.h"
+#include "particles/particles_manager.h"
+#include "particles/particles_solver.h"
+#include "sound/sound_asset_manager.h"
+
+namespace DrovaneUtilities {
+
+namespace {
+
+const char* const particlesCacheKey = "ParticlesCache";
+const char* const filesKey = "Files";
+const char* const compositeClipsKey = "CompositeClips";
+
+// A whole decimal int32 and nothing else.
+bool parseDecimal(const std::string& text, int32_t& value)
+{
+    const char* end = text.data() + text.size();
+    auto [ptr, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && ptr == end && !text.empty();
+}
+
+// Cache file names come from a file the user can edit, and are deleted and read in the
+// project folder: only names of the form we write are used, so no name reaches another
+// folder or another kind of file.
+bool isCacheFileName(const std::string& name)
+{
+    const std::string prefix = "particles_cache_";
+    const std::string suffix = ".pcache";
+    if (name.size() <= prefix.size() + suffix.size()) return false;
+    if (name.compare(0, prefix.size(), prefix) != 0) return false;
+    if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const std::size_t dot = middle.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == middle.size()) return false;
+    const auto allDigits = [](const std::string& part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return allDigits(middle.substr(0, dot)) && allDigits(middle.substr(dot + 1));
+}
+
+std::string cacheFileName(int32_t solverId, int64_t n)
+{
+    return "particles_cache_" + std::to_string(solverId) + "." + std::to_string(n) + ".pcache";
+}
+
+// The meta file, or an empty object when it cannot be read.
+rapidjson::Document readParticlesMeta()
+{
+    rapidjson::Document doc;
+    const std::string text = readFileToString(getParticlesMetaPath());
+    doc.Parse(text.data(), text.size());
+    if (doc.HasParseError() || !doc.IsObject()) doc.SetObject();
+    return doc;
+}
+
+using cacheFileMap = std::map<int32_t, std::string>;
+
+// Solver id -> file name of one clip's "Files" object; members that are not an id and a
+// cache file name are left out.
+cacheFileMap readCacheFiles(const rapidjson::Value& clipEntry)
+{
+    cacheFileMap files;
+    if (!clipEntry.IsObject()) return files;
+    auto found = clipEntry.FindMember(filesKey);
+    if (found == clipEntry.MemberEnd() || !found->value.IsObject()) return files;
+    for (const auto& member : found->value.GetObject()) {
+        int32_t id = 0;
+        if (!parseDecimal(member.name.GetString(), id) || !member.value.IsString()) continue;
+        const std::string name = member.value.GetString();
+        if (isCacheFileName(name)) files[id] = name;
+    }
+    return files;
+}
+
+std::string projectFile(const std::string& name)
+{
+    return getProjectPath() + "/" + name;
+}
+
+ParticleEngine::ParticlesSolver* asSolver(const std::shared_ptr<dataFlow::Object>& object)
+{
+    return dynamic_cast<ParticleEngine::ParticlesSolver*>(object.get());
+}
+
+void reportComposite(const std::string& path, const std::string& what)
+{
+    std::cout << "DrovaneUtilities::loadCompositeClips() - ERROR! " << path << ": " << what << std::endl;
+}
+
+// The loaded JSON document's member, when the file holds it.
+template <typename Holder> void readHolderFile(const std::string& path, const char* key, Holder* holder)
+{
+    dataExSerialize::baseNode node(1, "");
+    if (!node.loadFile(path)) return;
+    rapidjson::Document& doc = node.getDoc();
+    auto found = doc.FindMember(key);
+    if (found != doc.MemberEnd()) holder->dataRead(doc, found->value);
+}
+
+} // namespace
+
+std::string getParticlesMetaPath()
+{
+    return projectFile("particles_meta.json");
+}
+
+void saveParticlesCache()
+{
+    rapidjson::Document doc = readParticlesMeta();
+    auto& alloc = doc.GetAllocator();
+    if (!doc.HasMember(particlesCacheKey) || !doc[particlesCacheKey].IsObject()) {
+        doc.RemoveMember(particlesCacheKey);
+        doc.AddMember(rapidjson::StringRef(particlesCacheKey), rapidjson::Value(rapidjson::kObjectType),
+                      alloc);
+    }
+    rapidjson::Value& cache = doc[particlesCacheKey];
+
+    std::map<std::string, cacheFileMap> listed;
+    std::set<std::string> takenNames;
+    for (const auto& member : cache.GetObject()) {
+        cacheFileMap files = readCacheFiles(member.value);
+        for (const auto& entry : files)
+            takenNames.insert(entry.second);
+        listed[member.name.GetString()] = std::move(files);
+    }
+
+    const std::string clipName = getActiveClipName();
+    const cacheFileMap& oldFiles = listed[clipName];
+    for (const auto& entry : oldFiles)
+        removeFile(projectFile(entry.second));
+
+    cacheFileMap newFiles;
+    rapidjson::Value files(rapidjson::kObjectType);
+    std::shared_ptr<ParticleEngine::ParticlesManager> particles = getParticlesManager();
+    for (const auto& object : particles->getSolvers()) {
+        const int32_t id = object->m_obj_id;
+        std::string name;
+        auto kept = oldFiles.find(id);
+        if (kept != oldFiles.end()) {
+            name = kept->second;
+        } else {
+            for (int64_t n = 0; name.empty() || takenNames.count(name); ++n)
+                name = cacheFileName(id, n);
+        }
+        files.AddMember(rapidjson::Value(std::to_string(id), alloc), rapidjson::Value(name, alloc), alloc);
+        newFiles[id] = name;
+    }
+
+    rapidjson::Value clipEntry(rapidjson::kObjectType);
+    clipEntry.AddMember(rapidjson::StringRef(filesKey), files, alloc);
+    dataExSerialize::putMember(doc, cache, clipName, clipEntry);
+    writeJsonToFile(getParticlesMetaPath(), doc);
+
+    for (const auto& [id, name] : newFiles) {
+        ParticleEngine::ParticlesSolver* solver = asSolver(particles->findObjectById(id));
+        if (!solver) continue;
+        ParticleEngine::ParticleCache& solverCache = solver->getParticleCache();
+        solverCache.cacheId = id;
+        if (!solverCache.writeCacheFile(projectFile(name))) {
+            std::cout << "DrovaneUtilities::saveParticlesCache() - ERROR! Cannot write " << projectFile(name)
+                      << std::endl;
+        }
+    }
+}
+
+void loadParticlesCache()
+{
+    const rapidjson::Document doc = readParticlesMeta();
+    auto cache = doc.FindMember(particlesCacheKey);
+    if (cache == doc.MemberEnd() || !cache->value.IsObject()) return;
+    auto clipEntry = cache->value.FindMember(getActiveClipName());
+    if (clipEntry == cache->value.MemberEnd()) return;
+
+    std::shared_ptr<ParticleEngine::ParticlesManager> particles = getParticlesManager();
+    for (const auto& [id, name] : readCacheFiles(clipEntry->value)) {
+        ParticleEngine::ParticlesSolver* solver = asSolver(particles->findObjectById(id));
+        if (!solver) continue;
+        ParticleEngine::ParticleCache& solverCache = solver->getParticleCache();
+        solverCache.cacheId = id;
+        solverCache.loadCachedFrames(projectFile(name));
+    }
+}
+
+int32_t getNextCompositeOrder(const std::string& compositeName)
+{
+    const compositeClipMap& composites = getCompositeClipMap();
+    auto found = composites.find(compositeName);
+    if (found == composites.end()) return 0;
+    int32_t largest = 0;
+    for (const compositeClipEntry& entry : found->second)
+        largest = std::max(largest, entry.order);
+    return largest + 1;
+}
+
+bool saveCompositeClips(const std::string& path, bool merge)
+{
+    nlohmann::json root = nlohmann::json::object();
+    if (merge) {
+        if (!fileExists(path)) return false;
+        root = nlohmann::json::parse(readFileToString(path), nullptr, false);
+        // The file belongs to whoever wrote it: never overwrite what we cannot read.
+        if (root.is_discarded() || !root.is_object()) {
+            std::cout << "DrovaneUtilities::saveCompositeClips() - ERROR! " << path
+                      << " holds no JSON object; the composite clips were not written." << std::endl;
+            return false;
+        }
+    }
+
+    nlohmann::json composites = nlohmann::json::object();
+    for (const auto& [name, entries] : getCompositeClipMap()) {
+        nlohmann::json parts = nlohmann::json::array();
+        for (const compositeClipEntry& entry : entries) {
+            parts.push_back({{"clip", entry.clip},
+                             {"start", std::to_string(entry.start)},
+                             {"end", std::to_string(entry.end)}});
+        }
+        composites[name] = std::move(parts);
+    }
+    root[compositeClipsKey] = std::move(composites);
+
+    if (!writeStringToFile(path, root.dump(4))) {
+        std::cout << "DrovaneUtilities::saveCompositeClips() - ERROR! Cannot write " << path << std::endl;
+        return false;
+    }
+    return true;
+}
+
+void loadCompositeClips(const std::string& path)
+{
+    if (!fileExists(path)) return;
+    const nlohmann::json root = nlohmann::json::parse(readFileToString(path), nullptr, false);
+    if (root.is_discarded()) {
+        reportComposite(path, "not JSON; the composite clips were not read");
+        return;
+    }
+    if (!root.is_object() || !root.contains(compositeClipsKey)) return;
+    const nlohmann::json& composites = root[compositeClipsKey];
+    if (!composites.is_object()) {
+        reportComposite(path, "\"CompositeClips\" is not an object; the composite clips were not read");
+        return;
+    }
+
+    compositeClipMap loaded;
+    for (const auto& [name, parts] : composites.items()) {
+        std::vector<compositeClipEntry>& entries = loaded[name];
+        if (!parts.is_array()) {
+            reportComposite(path, "composite " + name + " is not a list; it is left empty");
+            continue;
+        }
+        for (const nlohmann::json& part : parts) {
+            compositeClipEntry entry;
+            const bool wellFormed = part.is_object() && part.contains("clip") && part["clip"].is_string() &&
+                                    part.contains("start") && part["start"].is_string() &&
+                                    part.contains("end") && part["end"].is_string() &&
+                                    parseDecimal(part["start"].get<std::string>(), entry.start) &&
+                                    parseDecimal(part["end"].get<std::string>(), entry.end);
+            if (!wellFormed) {
+                reportComposite(path, "a part of composite " + name + " is damaged and was skipped");
+                continue;
+            }
+            entry.clip = part["clip"].get<std::string>();
+            const meshAnimClip* clip = findAnimClip(entry.clip);
+            if (!clip) continue;
+            entry.start =
+                std::clamp(entry.start, clip->start_time, std::max(clip->start_time, clip->end_time));
+            entry.end = std::clamp(entry.end, clip->start_time, std::max(clip->start_time, clip->end_time));
+            entry.order = int32_t(entries.size());
+            entries.push_back(std::move(entry));
+        }
+    }
+    getCompositeClipMap() = std::move(loaded);
+}
+
+void loadAnchorHolderFromFile(const std::string& path)
+{
+    readHolderFile(path, "AnchorHolder", getAnchorPointHolder());
+}
+
+void loadVertAttachHolderFromFile(const std::string& path)
+{
+    readHolderFile(path, "VertAttachHolder", getVertAttachHolder());
+}
+
+void loadSoundAssets(const std::string& path)
+{
+    soundAssetManager* sounds = getSoundAssetManager();
+    sounds->readFromFile(path);
+    sounds->setFolder(getProjectPath());
+}
+
+void saveSoundAssets(const std::string& path)
+{
+    getSoundAssetManager()->writeToFile(path);
+}
+
+} // namespace DrovaneUtilities

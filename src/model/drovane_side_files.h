@@ -1,0 +1,41 @@
+#pragma once
+
+// Documents of the engine state kept in files of their own beside the project's main data:
+// the active clip's particle caches, the composite clips of the game export, and the holder
+// and sound files the project loader reads. Main thread only, like the rest of the engine
+// state.
+
+#include <cstdint>
+#include <string>
+
+namespace DrovaneUtilities {
+
+// The project folder's "particles_meta.json".
+std::string getParticlesMetaPath();
+// Writes every solver's cache of the particles manager for the active clip and lists the
+// files in the meta file. A solver keeps its file name from one save to the next; a new one
+// takes the first "particles_cache_<id>.<n>.pcache" no clip lists. Files the active clip
+// listed before are deleted first; other clips' entries and files stay.
+void saveParticlesCache();
+// Every solver listed for the active clip loads its cache file; ids without a solver are
+// skipped.
+void loadParticlesCache();
+
+// 0 for a composite that does not exist, else one more than the largest order of its parts.
+int32_t getNextCompositeOrder(const std::string& compositeName);
+// Puts "CompositeClips" into the JSON file at path (a new file, or with merge the file as it
+// is, which must then exist). False when nothing was written.
+bool saveCompositeClips(const std::string& path, bool merge);
+// Replaces the composite clips by the file's "CompositeClips" when it has them; parts naming
+// no clip are dropped, the others clamped into their clip. Damaged parts are reported and
+// skipped.
+void loadCompositeClips(const std::string& path);
+
+// The holder reads the file's "AnchorHolder" (or "VertAttachHolder") when it has one.
+void loadAnchorHolderFromFile(const std::string& path);
+void loadVertAttachHolderFromFile(const std::string& path);
+// The sound assets are read from the file and then live in the project folder.
+void loadSoundAssets(const std::string& path);
+void saveSoundAssets(const std::string& path);
+
+} // namespace DrovaneUtilities

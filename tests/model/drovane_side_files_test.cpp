@@ -1,0 +1,214 @@
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+
+#include "foundation/file_util.h"
+#include "model/anchor_point_holder.h"
+#include "model/drovane_side_files.h"
+#include "model/drovane_utilities.h"
+#include "model/mesh_anim_clip.h"
+#include "particles/particles_manager.h"
+#include "particles/particles_solver.h"
+
+namespace DU = DrovaneUtilities;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+// A project folder of its own, with the clips "walk" (20 to 80) and "run".
+class SideFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("tvk_side_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        DU::setProjectPath(folder.string());
+        DU::setGlobalTimeRange(0, 280);
+        DU::resetAnimClips();
+        DU::getAnimClips() = {meshAnimClip("walk", 20, 80), meshAnimClip("run", 0, 40)};
+        DU::setActiveClipByName("walk");
+        DU::releaseParticlesManager();
+        DU::getCompositeClipMap().clear();
+    }
+    void TearDown() override
+    {
+        DU::releaseParticlesManager();
+        DU::getCompositeClipMap().clear();
+        DU::setGlobalTimeRange(0, 280);
+        DU::resetAnimClips();
+        DU::setProjectPath("");
+        std::filesystem::remove_all(folder);
+    }
+
+    std::string file(const std::string& name) const { return (folder / name).string(); }
+
+    std::shared_ptr<ParticleEngine::ParticlesSolver> addSolver()
+    {
+        auto solver = std::make_shared<ParticleEngine::ParticlesSolver>();
+        DU::getParticlesManager()->addObject(solver);
+        solver->getParticleCache().openFrame(3);
+        return solver;
+    }
+
+    nlohmann::json meta() const
+    {
+        return nlohmann::json::parse(readFileToString(DU::getParticlesMetaPath()));
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(SideFilesTest, CacheFilesKeepTheirNamesAndNeverShareOne)
+{
+    writeStringToFile(DU::getParticlesMetaPath(), R"({"keep": true})");
+    auto solver = addSolver();
+    const std::string id = std::to_string(solver->m_obj_id);
+    const std::string first = "particles_cache_" + id + ".0.pcache";
+
+    DU::saveParticlesCache();
+    DU::saveParticlesCache();
+    EXPECT_EQ(meta()["ParticlesCache"]["walk"]["Files"][id], first);
+    EXPECT_TRUE(meta()["keep"]) << "other members of the meta file stay";
+    EXPECT_TRUE(fileExists(file(first)));
+
+    DU::setActiveClipByName("run");
+    DU::saveParticlesCache();
+    const std::string second = "particles_cache_" + id + ".1.pcache";
+    EXPECT_EQ(meta()["ParticlesCache"]["run"]["Files"][id], second);
+    EXPECT_TRUE(fileExists(file(first)));
+    EXPECT_TRUE(fileExists(file(second)));
+
+    // A solver taken out of the graph loses its entry and file for the active clip only.
+    DU::releaseParticlesManager();
+    DU::saveParticlesCache();
+    EXPECT_TRUE(meta()["ParticlesCache"]["run"]["Files"].empty());
+    EXPECT_FALSE(fileExists(file(second)));
+    EXPECT_TRUE(fileExists(file(first)));
+}
+
+TEST_F(SideFilesTest, CachesLoadBackIntoTheirSolvers)
+{
+    auto solver = addSolver();
+    DU::saveParticlesCache();
+    solver->getParticleCache().frames.clear();
+
+    DU::loadParticlesCache();
+    EXPECT_EQ(solver->getParticleCache().frames.count(3), 1u);
+}
+
+TEST_F(SideFilesTest, ListedNamesOutsideTheCacheFormAreNeitherDeletedNorRead)
+{
+    auto solver = addSolver();
+    const std::string id = std::to_string(solver->m_obj_id);
+    const std::string victim = (folder / "precious.txt").string();
+    writeStringToFile(victim, "keep me");
+    writeStringToFile(DU::getParticlesMetaPath(), R"({"ParticlesCache": {"walk": {"Files": {")" + id +
+                                                      R"(": "../precious.txt", "x": 3}}}})");
+
+    DU::loadParticlesCache();
+    DU::saveParticlesCache();
+    EXPECT_EQ(readFileToString(victim), "keep me");
+    EXPECT_EQ(meta()["ParticlesCache"]["walk"]["Files"][id], "particles_cache_" + id + ".0.pcache");
+}
+
+TEST_F(SideFilesTest, CompositeClipsRoundTripClampedIntoTheirClips)
+{
+    DU::getCompositeClipMap()["combo"] = {{"walk", 0, 500, 0}, {"gone", 1, 2, 1}, {"run", 5, 10, 2}};
+    const std::string path = file("composite.json");
+    ASSERT_TRUE(DU::saveCompositeClips(path, false));
+    const nlohmann::json saved = nlohmann::json::parse(readFileToString(path));
+    EXPECT_EQ(saved["CompositeClips"]["combo"][0]["start"], "0");
+    EXPECT_FALSE(saved["CompositeClips"]["combo"][0].contains("order"));
+
+    EXPECT_EQ(DU::getNextCompositeOrder("combo"), 3);
+    EXPECT_EQ(DU::getNextCompositeOrder("never"), 0);
+
+    DU::getCompositeClipMap().clear();
+    DU::loadCompositeClips(path);
+    const auto& parts = DU::getCompositeClipMap().at("combo");
+    ASSERT_EQ(parts.size(), 2u) << "a part naming no clip is dropped";
+    EXPECT_EQ(parts[0].clip, "walk");
+    EXPECT_EQ(parts[0].start, 20);
+    EXPECT_EQ(parts[0].end, 80);
+    EXPECT_EQ(parts[1].clip, "run");
+    EXPECT_EQ(parts[1].order, 1);
+}
+
+TEST_F(SideFilesTest, MergingKeepsTheFileAndNeedsItToExist)
+{
+    const std::string path = file("export.json");
+    DU::getCompositeClipMap()["combo"] = {{"walk", 20, 30, 0}};
+    EXPECT_FALSE(DU::saveCompositeClips(path, true));
+    EXPECT_FALSE(fileExists(path));
+
+    writeStringToFile(path, R"({"AnchorHolder": 1, "CompositeClips": {"old": []}})");
+    ASSERT_TRUE(DU::saveCompositeClips(path, true));
+    const nlohmann::json saved = nlohmann::json::parse(readFileToString(path));
+    EXPECT_EQ(saved["AnchorHolder"], 1);
+    EXPECT_FALSE(saved["CompositeClips"].contains("old"));
+    EXPECT_EQ(saved["CompositeClips"]["combo"][0]["end"], "30");
+
+    writeStringToFile(path, "{ not json");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(DU::saveCompositeClips(path, true));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("ERROR"));
+    EXPECT_EQ(readFileToString(path), "{ not json");
+}
+
+TEST_F(SideFilesTest, DamagedCompositeFilesAreReportedAndSkipped)
+{
+    const std::string path = file("composite.json");
+    const struct {
+        const char* text;
+        size_t parts;
+    } cases[] = {
+        {"{ not json", 0},
+        {R"({"CompositeClips": []})", 0},
+        {R"({"CompositeClips": {"c": [{"clip": "walk", "start": "x1", "end": "30"},
+                                     {"clip": "walk", "start": 25, "end": "30"},
+                                     {"clip": 4, "start": "25", "end": "30"},
+                                     "part",
+                                     {"clip": "walk", "start": "25", "end": "30"}]}})",
+         1},
+    };
+    for (const auto& c : cases) {
+        DU::getCompositeClipMap() = {{"before", {}}};
+        writeStringToFile(path, c.text);
+        testing::internal::CaptureStdout();
+        DU::loadCompositeClips(path);
+        EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("ERROR")) << c.text;
+        if (c.parts == 0) {
+            EXPECT_EQ(DU::getCompositeClipMap().count("before"), 1u) << c.text;
+        } else {
+            ASSERT_EQ(DU::getCompositeClipMap().at("c").size(), c.parts);
+            EXPECT_EQ(DU::getCompositeClipMap().at("c")[0].order, 0);
+        }
+    }
+}
+
+TEST_F(SideFilesTest, HolderFilesAreReadWhenTheyHoldTheHolder)
+{
+    const std::string path = file("holders.json");
+    anchorPointHolder written;
+    written.setAnchor("walk", glm::vec2(3.0f, 4.0f));
+    rapidjson::Document doc;
+    doc.SetObject();
+    dataExSerialize::dataNode::runPrepareWrite(&written, doc);
+    dataExSerialize::writeDataNode(doc, doc, "AnchorHolder", &written);
+    ASSERT_TRUE(writeJsonToFile(path, doc));
+
+    DU::loadAnchorHolderFromFile(path);
+    ASSERT_NE(DU::getAnchorPointHolder()->getAnchor("walk"), nullptr);
+    EXPECT_EQ(DU::getAnchorPointHolder()->getAnchor("walk")->point, glm::vec2(3.0f, 4.0f));
+    DU::getAnchorPointHolder()->getAnchors().clear();
+}
+
+} // namespace
