@@ -1,0 +1,382 @@
+#include "document/archiver_doc.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "foundation/block_compress.h"
+#include "foundation/file_util.h"
+#include "foundation/string_util.h"
+
+namespace VersionArchiver {
+
+namespace {
+
+constexpr std::int32_t kMagic = 54;
+constexpr int kHeaderSize = 8;
+constexpr std::size_t kChecksumSpan = 2 * 1024 * 1024;
+// One byte of a level-2 block stands for at most 255 bytes of output (the long-match length
+// bytes), so a length field beyond this was not written by us and must not size a buffer.
+constexpr std::int64_t kMaxExpansion = 256;
+constexpr std::int64_t kExpansionSlack = 64;
+
+constexpr const char* kBaseKey = "BASE_KEY";
+constexpr const char* kChangesKey = "CHANGES";
+constexpr const char* kChangeDataKey = "CHANGE_DATA";
+constexpr const char* kDateKey = "DATE";
+constexpr const char* kChecksumKey = "CHECKSUM";
+
+void putInt32(std::string& out, std::int32_t value)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<char>((bits >> shift) & 0xFF));
+}
+
+std::int32_t getInt32(const unsigned char* bytes)
+{
+    std::uint32_t bits = 0;
+    for (int i = 3; i >= 0; --i)
+        bits = (bits << 8) | bytes[i];
+    return static_cast<std::int32_t>(bits);
+}
+
+std::string asctimeNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64] = {};
+    asctime_r(&local, text);
+    return text;
+}
+
+std::string compactJson(const rapidjson::Value& value)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    value.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+rapidjson::Value jsonString(const std::string& text, rapidjson::Document::AllocatorType& alloc)
+{
+    return rapidjson::Value(text.data(), static_cast<rapidjson::SizeType>(text.size()), alloc);
+}
+
+// Parses without exceptions; a text that is not a JSON object gives a discarded value.
+nlohmann::json parseObject(const std::string& text)
+{
+    nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+    return value.is_object() ? value : nlohmann::json(nlohmann::json::value_t::discarded);
+}
+
+const char* const kMergedManagers[] = {"OpacityMotorManager", "UVMotorManager",         "soundMotorManager",
+                                       "BonesMotorManager",   "ControllerMotorManager", "LayerMotorManager"};
+
+} // namespace
+
+std::uint32_t changeChecksum(const std::string& text)
+{
+    return crc32(reinterpret_cast<const unsigned char*>(text.data()), std::min(text.size(), kChecksumSpan));
+}
+
+archiverDoc::archiverDoc() = default;
+
+archiverDoc::~archiverDoc() = default;
+
+void archiverDoc::setChangeLimit(int limit)
+{
+    change_limit = limit;
+}
+
+int archiverDoc::getChangeLimit() const
+{
+    return change_limit;
+}
+
+bool archiverDoc::openArchive(const std::string& archivePath, const std::string& baseFilePath)
+{
+    if (!fileExists(archivePath)) {
+        setNewBaseData(baseFilePath, archivePath);
+        return true;
+    }
+    if (readFile(archivePath)) return true;
+    std::cout << "archiverDoc::openArchive() - ERROR! Damaged archive file: " << archivePath << std::endl;
+    return false;
+}
+
+std::string archiverDoc::getDamagedPath(const std::string& archivePath)
+{
+    const std::string base = archivePath + ".damaged";
+    std::string candidate = base;
+    std::error_code ec;
+    for (int n = 1; std::filesystem::exists(candidate, ec); ++n)
+        candidate = base + "." + std::to_string(n);
+    return candidate;
+}
+
+bool archiverDoc::startOverDamaged(const std::string& archivePath, const std::string& baseFilePath)
+{
+    const std::string aside = getDamagedPath(archivePath);
+    std::error_code ec;
+    std::filesystem::rename(archivePath, aside, ec);
+    if (ec) {
+        std::cout << "archiverDoc::startOverDamaged() - ERROR! Cannot move " << archivePath << " to " << aside
+                  << std::endl;
+        return false;
+    }
+    std::cout << "archiverDoc::startOverDamaged() - Kept the damaged archive as: " << aside << std::endl;
+    setNewBaseData(baseFilePath, archivePath);
+    return true;
+}
+
+std::string archiverDoc::readAllBytes(const std::string& path)
+{
+    const std::vector<unsigned char> bytes = readFileToVector(path);
+    if (bytes.size() <= static_cast<std::size_t>(kHeaderSize)) {
+        std::cout << "archiverDoc::readAllBytes: Empty file!" << std::endl;
+        return {};
+    }
+    if (getInt32(bytes.data()) != kMagic) {
+        std::cout << "archiverDoc::readAllBytes: ERROR! Magic Key DOES NOT MATCH!" << std::endl;
+        return {};
+    }
+    const std::int32_t bodyLength = getInt32(bytes.data() + 4);
+    if (bodyLength == 0) return {};
+    const std::int64_t blockSize = static_cast<std::int64_t>(bytes.size()) - kHeaderSize;
+    if (bodyLength < 0 || bodyLength > blockSize * kMaxExpansion + kExpansionSlack || blockSize > INT_MAX) {
+        std::cout << "archiverDoc::readAllBytes: ERROR! Body length " << bodyLength
+                  << " does not fit a file of " << bytes.size() << " bytes!" << std::endl;
+        return {};
+    }
+    std::string body(static_cast<std::size_t>(bodyLength), '\0');
+    const int produced =
+        blockDecompress(bytes.data() + kHeaderSize, static_cast<int>(blockSize), body.data(), bodyLength);
+    body.resize(static_cast<std::size_t>(produced));
+    return body;
+}
+
+bool archiverDoc::readFile(const std::string& archivePath)
+{
+    const std::string body = readAllBytes(archivePath);
+    if (body.empty()) return false;
+    // The body carries its zero byte; parsing stops there.
+    archive.Parse(body.c_str());
+    if (archive.HasParseError()) archive.SetNull();
+    if (!archive.IsObject() || !archive.HasMember(kBaseKey) || !archive[kBaseKey].IsString()) return false;
+    const rapidjson::Value& base = archive[kBaseKey];
+    current_data.assign(base.GetString(), base.GetStringLength());
+    std::cout << "archiverDoc::readFile() - Loaded archive file at: " << archivePath << std::endl;
+    return true;
+}
+
+void archiverDoc::setNewBaseData(const std::string& baseFilePath, const std::string& archivePath)
+{
+    current_data = readFileToString(baseFilePath);
+    archive.SetObject();
+    auto& alloc = archive.GetAllocator();
+    archive.AddMember(rapidjson::StringRef(kBaseKey), jsonString(current_data, alloc), alloc);
+    archive.AddMember(rapidjson::StringRef(kChangesKey), rapidjson::Value(rapidjson::kObjectType), alloc);
+    writeFile(archivePath);
+    std::cout << "archiverDoc::setNewBaseData() - Created new archive file at: " << archivePath << std::endl;
+}
+
+bool archiverDoc::writeFile(const std::string& archivePath)
+{
+    const std::string text = compactJson(archive);
+    // The output buffer of a block is twice its input plus two, which must stay an int.
+    if (text.size() >= static_cast<std::size_t>(INT_MAX / 2 - 1)) {
+        std::cout << "archiverDoc::writeFile() - ERROR! Archive too large to write: " << archivePath
+                  << std::endl;
+        return false;
+    }
+    const int bodyLength = static_cast<int>(text.size()) + 1;
+    std::string file;
+    putInt32(file, kMagic);
+    putInt32(file, bodyLength);
+    file.resize(kHeaderSize + 2 * static_cast<std::size_t>(bodyLength));
+    const int packed = blockCompressLevel(2, text.c_str(), bodyLength, file.data() + kHeaderSize);
+    file.resize(kHeaderSize + static_cast<std::size_t>(packed));
+    return writeStringToFile(archivePath, file);
+}
+
+std::vector<std::string> archiverDoc::getChangeDates() const
+{
+    std::vector<std::string> dates;
+    if (!archive.IsObject() || !archive.HasMember(kChangesKey) || !archive[kChangesKey].IsObject())
+        return dates;
+    for (const auto& change : archive[kChangesKey].GetObject()) {
+        if (change.value.IsObject() && change.value.HasMember(kDateKey) && change.value[kDateKey].IsString())
+            dates.emplace_back(change.value[kDateKey].GetString(), change.value[kDateKey].GetStringLength());
+    }
+    return dates;
+}
+
+const rapidjson::Value* archiverDoc::changeAt(int position) const
+{
+    if (position < 0 || !archive.IsObject() || !archive.HasMember(kChangesKey) ||
+        !archive[kChangesKey].IsObject())
+        return nullptr;
+    const rapidjson::Value& changes = archive[kChangesKey];
+    if (static_cast<rapidjson::SizeType>(position) >= changes.MemberCount()) return nullptr;
+    return &(changes.MemberBegin() + position)->value;
+}
+
+void archiverDoc::removeChangeAt(int position)
+{
+    if (!changeAt(position)) return;
+    rapidjson::Value& changes = archive[kChangesKey];
+    // EraseMember keeps the order of the others (RemoveMember would move the last one in).
+    changes.EraseMember(changes.MemberBegin() + position);
+}
+
+void archiverDoc::addChange(const std::string& newFilePath, const std::string& archivePath)
+{
+    if (current_data.empty()) {
+        std::cout << "archiverDoc::addChange() - ERROR! current_data is empty!" << std::endl;
+        return;
+    }
+    const int count = static_cast<int>(getChangeDates().size());
+    if (count != 0 && count >= change_limit) {
+        removeChangeAt(0);
+        std::cout << "archiverDoc::addChange() - Change limit of: " << change_limit
+                  << " exceeded! Removing earliest change." << std::endl;
+    }
+    const std::string text = readFileToString(newFilePath);
+    const std::string date = asctimeNow();
+    const std::uint32_t checksum = changeChecksum(text);
+
+    if (archive.IsObject() && archive.HasMember(kChangesKey) && archive[kChangesKey].IsObject()) {
+        auto& alloc = archive.GetAllocator();
+        rapidjson::Value change(rapidjson::kObjectType);
+        change.AddMember(rapidjson::StringRef(kChangeDataKey), jsonString(text, alloc), alloc);
+        change.AddMember(rapidjson::StringRef(kDateKey), jsonString(date, alloc), alloc);
+        change.AddMember(rapidjson::StringRef(kChecksumKey), rapidjson::Value(checksum), alloc);
+        archive[kChangesKey].AddMember(jsonString("Change_" + date, alloc), change, alloc);
+        writeFile(archivePath);
+        std::cout << "archiverDoc::addChange() - Added change: " << date << " to file: " << archivePath
+                  << " with checksum: " << checksum << std::endl;
+    } else {
+        std::cout
+            << "archiverDoc::addChange() - ERROR! Cannot write change because root change obj not found!"
+            << std::endl;
+    }
+    current_data = text;
+}
+
+std::string archiverDoc::getChangeData(int position) const
+{
+    const rapidjson::Value* change = changeAt(position);
+    if (!change || !change->IsObject() || !change->HasMember(kChangeDataKey) ||
+        !(*change)[kChangeDataKey].IsString())
+        return {};
+    const rapidjson::Value& data = (*change)[kChangeDataKey];
+    return std::string(data.GetString(), data.GetStringLength());
+}
+
+bool archiverDoc::restoreChange(int position, const std::string& archivePath, const std::string& outputPath,
+                                const std::vector<std::string>& clipNames, const std::string& currentText)
+{
+    if (!fileExists(archivePath)) {
+        std::cout << "archiverDoc::restoreChange() - ERROR! Cannot read from archive file: " << archivePath
+                  << std::endl;
+        return false;
+    }
+    readFile(archivePath);
+    if (!archive.IsObject() || !archive.HasMember(kChangesKey) || !archive[kChangesKey].IsObject()) {
+        std::cout << "archiverDoc::restoreChange() - INVALID KEY! Cannot read from archive file: "
+                  << archivePath << std::endl;
+        return false;
+    }
+    const int index = std::max(position, 0);
+    const rapidjson::Value* change = changeAt(index);
+    // An empty text would match the missing checksum and land as an empty "restore.csf".
+    if (!change || !change->IsObject() || !change->HasMember(kChangeDataKey) ||
+        !(*change)[kChangeDataKey].IsString()) {
+        std::cout << "archiverDoc::restoreChange() - ERROR! No change at position " << index
+                  << " in archive file: " << archivePath << std::endl;
+        return false;
+    }
+    std::string text = getChangeData(index);
+    const std::uint32_t stored = change->HasMember(kChecksumKey) && (*change)[kChecksumKey].IsUint()
+                                     ? (*change)[kChecksumKey].GetUint()
+                                     : 0;
+    if (changeChecksum(text) != stored) {
+        std::cout << "archiverDoc::restoreChange() - ERROR! Invalid checksum!" << archivePath << std::endl;
+        return false;
+    }
+    if (!clipNames.empty() && !currentText.empty()) {
+        text = mergeClips(text, currentText, clipNames);
+        if (text.empty()) return false;
+    }
+    // Written beside and renamed over, so a failed write never leaves a partial restore file.
+    if (!writeStringToFile(outputPath, text)) {
+        std::cout << "archiverDoc::restoreChange() - ERROR! Cannot write: " << outputPath << std::endl;
+        return false;
+    }
+    std::cout << "archiveDoc::restoreChange() - Restored an archive to: " << outputPath << std::endl;
+    return true;
+}
+
+std::string archiverDoc::mergeClips(const std::string& archivedText, const std::string& currentText,
+                                    const std::vector<std::string>& clipNames)
+{
+    const nlohmann::json archived = parseObject(archivedText);
+    nlohmann::json current = parseObject(currentText);
+    if (archived.is_discarded() || current.is_discarded()) {
+        std::cout << "archiverDoc::mergeClips() - ERROR! "
+                  << (archived.is_discarded() ? "The archived text" : "The current text")
+                  << " is not a JSON object!" << std::endl;
+        return {};
+    }
+    for (const std::string& clip : clipNames) {
+        for (const char* prefix : kMergedManagers) {
+            const std::string key = std::string(prefix) + "." + clip;
+            if (archived.contains(key)) current[key] = archived[key];
+        }
+    }
+
+    const auto clipList = [](const nlohmann::json& doc) -> const nlohmann::json* {
+        if (!doc.contains("AnimClips") || !doc["AnimClips"].is_object()) return nullptr;
+        const nlohmann::json& clips = doc["AnimClips"];
+        return clips.contains("anim_clips") && clips["anim_clips"].is_array() ? &clips["anim_clips"]
+                                                                              : nullptr;
+    };
+    const auto nameOf = [](const nlohmann::json& entry) -> const std::string* {
+        return entry.is_object() && entry.contains("name") && entry["name"].is_string()
+                   ? entry["name"].get_ptr<const std::string*>()
+                   : nullptr;
+    };
+    if (clipList(archived) && clipList(current)) {
+        nlohmann::json& target = current["AnimClips"]["anim_clips"];
+        for (const nlohmann::json& entry : *clipList(archived)) {
+            const std::string* name = nameOf(entry);
+            if (!name || std::find(clipNames.begin(), clipNames.end(), *name) == clipNames.end()) continue;
+            bool replaced = false;
+            for (nlohmann::json& held : target) {
+                const std::string* heldName = nameOf(held);
+                if (heldName && *heldName == *name) {
+                    held = entry;
+                    replaced = true;
+                }
+            }
+            if (!replaced) target.push_back(entry);
+        }
+    }
+    return current.dump();
+}
+
+void archiverDoc::removeArchive(const std::string& path)
+{
+    if (fileExists(path)) removeFile(path);
+}
+
+} // namespace VersionArchiver
