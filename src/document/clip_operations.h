@@ -1,0 +1,22 @@
+#pragma once
+
+// Animation clips: create, duplicate, delete, switch and rename. Only the active clip's motor
+// managers are alive; every other clip lives as sections of the clip snapshot, named by a
+// manager prefix and the clip name. Main thread only, with rendering stopped; callers make the
+// wanted clip active afterwards and clear the undo and redo lists.
+
+#include <string>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+namespace DrovaneUtilities {
+
+// The keys of every section one clip owns in the character document, one per manager kind.
+std::vector<std::string> clipSectionKeys(const std::string& clipName);
+// The clip a section key belongs to; empty for a key of no clip.
+std::string clipOfSection(const std::string& key);
+// Removes every section of the clip from a document object.
+void removeClipSections(rapidjson::Value& document, const std::string& clipName);
+
+} // namespace DrovaneUtilities

@@ -1,0 +1,32 @@
+#pragma once
+
+// Undo and redo per editing context over the engine state's snapshot lists: undoing replaces
+// the live project by the context's newest snapshot, keeping the present for redo. Only the
+// clip being edited goes back: every other clip keeps the sections the clip snapshot holds.
+// Main thread only, with rendering stopped.
+
+#include <cstdint>
+#include <string>
+
+#include <rapidjson/document.h>
+
+namespace DrovaneUtilities {
+
+// Whether the context has a list and it is not empty.
+bool hasUndoState(int32_t context);
+bool hasRedoState(int32_t context);
+
+// Takes back the newest undo snapshot, for an edit that did not happen after all.
+void discardLastUndoState(int32_t context);
+// Every context's undo snapshots. The redo snapshots keep their time ranges.
+void clearUndoStacks();
+// One context's undo snapshots.
+void clearUndoStack(int32_t context);
+
+// The sections of every clip but the active one become those of the clip snapshot: copied
+// where the snapshot holds them, removed where it does not. A clip snapshot that is empty or
+// not a JSON object changes nothing.
+void keepOtherClipSections(rapidjson::Document& restored, const std::string& clipSnapshot,
+                           const std::string& activeClip);
+
+} // namespace DrovaneUtilities
