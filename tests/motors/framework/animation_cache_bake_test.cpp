@@ -16,12 +16,15 @@
 #include "motors/framework/animation_cache_bake.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/bone_motor_fixture.h"
+#include "motors/framework/keyed_curve.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/framework/stepped_motor_manager.h"
 #include "support/region_set.h"
 
+using bonetest::keyedCurve;
+using bonetest::ramp;
 using glm::vec2;
 using glm::vec3;
 using glm::vec4;
@@ -101,23 +104,6 @@ public:
     stageLog* log;
     bool physics;
 };
-
-// A curve keyed at every frame 0..values-1, so that it reads exactly values[f] at frame f.
-bezierPathSplineInterpolator* keyedCurve(const std::vector<float>& values)
-{
-    auto* curve = new bezierPathSplineInterpolator(0.0f, values[0]);
-    for (size_t f = 1; f < values.size(); ++f)
-        curve->setKey(float(f), values[f]);
-    return curve;
-}
-
-std::vector<float> ramp(int frames, float perFrame)
-{
-    std::vector<float> v;
-    for (int f = 0; f < frames; ++f)
-        v.push_back(perFrame * float(f));
-    return v;
-}
 
 // A clip: the small rig r -> a -> b with a bend motor on a, b (10 degrees a frame), two
 // regions "left" and "right" with a shift motor each (1 and 2 units a frame), and the four
