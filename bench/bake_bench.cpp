@@ -1,0 +1,217 @@
+// Bakes a clip of 240 frames into the four caches: a rig of 50 bones, every bone keyed by an
+// FK motor and the tail of each of its five chains swung by a rotate cycle motor, and 20
+// regions of 1,000 points, half driven by poly motors and half by flap motors. Reports the
+// frames baked per second and the share of the bake spent in each stage.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "model/mesh_bone.h"
+#include "model/mesh_cache_managers.h"
+#include "model/mesh_render_region.h"
+#include "motors/bone/mesh_fk_motor.h"
+#include "motors/bone/mesh_rotate_cycle_motor.h"
+#include "motors/deform/mesh_deform_flap_motor.h"
+#include "motors/deform/mesh_deform_poly_motor.h"
+#include "motors/framework/animation_cache_bake.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "platform/dispatch.h"
+
+namespace {
+
+constexpr int kChains = 5;
+constexpr int kBonesPerChain = 10; // 50 bones
+constexpr int kRegions = 20;
+constexpr int kCols = 40;
+constexpr int kRows = 25; // 1,000 points per region
+constexpr int kFrames = 240;
+
+bezierPathSplineInterpolator* keyed(std::initializer_list<std::pair<float, float>> keys)
+{
+    auto it = keys.begin();
+    auto* curve = new bezierPathSplineInterpolator(it->first, it->second);
+    for (++it; it != keys.end(); ++it)
+        curve->setKey(it->first, it->second);
+    return curve;
+}
+
+struct bakeScene {
+    meshBone* root = nullptr;
+    std::vector<meshBone*> allBones;
+    meshBoneUtil::bakeBonesMap bonesMap;
+    meshBoneUtil::bakeRegionsMap regionsMap;
+    std::vector<float> rest;
+    std::vector<float> uvs;
+    std::vector<uint32_t> indices;
+    std::vector<std::unique_ptr<meshRenderRegion>> regions;
+    meshBonesMotorManager boneMotors;
+    meshDeformMotorManager deformMotors;
+    meshBoneCacheManager boneCache;
+    meshDisplacementCacheManager displacementCache;
+    meshUVWarpCacheManager uvWarpCache;
+    meshOpacityCacheManager opacityCache;
+
+    bakeScene()
+    {
+        buildRig();
+        buildRegions();
+    }
+    ~bakeScene()
+    {
+        root->deleteChildren();
+        delete root;
+    }
+
+    meshBone* addBone(meshBone* parent, const std::string& name, glm::vec2 s, glm::vec2 e)
+    {
+        if (parent) parent->computeRestParentTransforms();
+        auto* bone = new meshBone(name, glm::vec4(s, 0, 1), glm::vec4(e, 0, 1),
+                                  parent ? parent->getRestEndMat() : glm::mat4(1.0f));
+        bone->setTagId(int(allBones.size()));
+        if (parent) parent->addChild(bone);
+        allBones.push_back(bone);
+        bonesMap[name] = bone;
+        return bone;
+    }
+
+    void buildRig()
+    {
+        // A root and five chains fanning out from its end: 1 + 5 x 10 - 1 = 50 bones (the
+        // first chain's first bone is the root's only direct continuation).
+        root = addBone(nullptr, "root", {0, 0}, {0, 10});
+        std::vector<std::vector<meshBone*>> chains;
+        for (int c = 0; c < kChains; ++c) {
+            std::vector<meshBone*> chain;
+            meshBone* parent = root;
+            const glm::vec2 dir(std::cos(0.6f * float(c)), std::sin(0.6f * float(c)));
+            glm::vec2 at(0, 10);
+            const int count = c == 0 ? kBonesPerChain - 1 : kBonesPerChain;
+            for (int b = 0; b < count; ++b) {
+                parent = addBone(parent, "bone_" + std::to_string(c) + "_" + std::to_string(b), at,
+                                 at + 8.0f * dir);
+                at += 8.0f * dir;
+                chain.push_back(parent);
+            }
+            chains.push_back(chain);
+        }
+        root->computeRestParentTransforms();
+        root->resetToRest();
+        root->computeParentTransforms();
+
+        int n = 0;
+        for (meshBone* bone : allBones) {
+            auto* fk = new meshFKMotor();
+            fk->setName("fk_" + std::to_string(n));
+            fk->setBoneChain({bone});
+            const float swing = 5.0f + float(n % 7);
+            fk->setInterpolator("angle", keyed({{0, 0}, {60, swing}, {120, 0}, {180, -swing}, {240, 0}}));
+            fk->setInterpolator("posX", new bezierPathSplineInterpolator(0.0f, 0.0f));
+            fk->setInterpolator("posY", new bezierPathSplineInterpolator(0.0f, 0.0f));
+            boneMotors.addMotor(fk);
+            ++n;
+        }
+        for (int c = 0; c < kChains; ++c) {
+            auto* cycle = new meshRotateCycleMotor();
+            cycle->setName("cycle_" + std::to_string(c));
+            const std::vector<meshBone*> tail(chains[c].end() - 5, chains[c].end());
+            cycle->setBoneChain(tail);
+            cycle->setInterpolator("startAngle", new bezierPathSplineInterpolator(0.0f, -15.0f));
+            cycle->setInterpolator("endAngle", new bezierPathSplineInterpolator(0.0f, 15.0f));
+            cycle->setInterpolator("phase", new bezierPathSplineInterpolator(0.0f, float(c)));
+            cycle->setInterpolator("speed", new bezierPathSplineInterpolator(0.0f, 3.0f));
+            cycle->setInterpolator("pivotX", new bezierPathSplineInterpolator(0.0f, 0.0f));
+            cycle->setInterpolator("pivotY", new bezierPathSplineInterpolator(0.0f, 0.0f));
+            boneMotors.addMotor(cycle);
+        }
+    }
+
+    void buildRegions()
+    {
+        const int perRegion = kCols * kRows;
+        for (int r = 0; r < kRegions; ++r)
+            for (int y = 0; y < kRows; ++y)
+                for (int x = 0; x < kCols; ++x)
+                    rest.insert(rest.end(), {float(x), float(y) + 30.0f * float(r), 0.0f});
+        uvs.assign(rest.size() / 3 * 2, 0.5f);
+        for (int r = 0; r < kRegions; ++r)
+            for (int y = 0; y + 1 < kRows; ++y)
+                for (int x = 0; x + 1 < kCols; ++x) {
+                    const uint32_t a = uint32_t(r * perRegion + y * kCols + x);
+                    indices.insert(indices.end(), {a, a + 1, a + kCols + 1, a, a + kCols + 1, a + kCols});
+                }
+        const int indicesPerRegion = int(indices.size()) / kRegions;
+        for (int r = 0; r < kRegions; ++r) {
+            auto region = std::make_unique<meshRenderRegion>(
+                indices.data(), rest.data(), uvs.data(), r * perRegion, (r + 1) * perRegion - 1,
+                r * indicesPerRegion, (r + 1) * indicesPerRegion - 1);
+            region->setName("region_" + std::to_string(r));
+            region->setTagId(r);
+            regionsMap[region->getName()] = region.get();
+
+            meshDeformMotor* motor = nullptr;
+            if (r % 2 == 0) {
+                auto* poly = new meshDeformPolyMotor();
+                poly->installOnRegion(region.get(), &bonesMap);
+                poly->createDefaultInterpolators(0.0f);
+                for (int i = 0; i < perRegion; i += 7) {
+                    auto* curve = static_cast<bezierPathSplineInterpolator*>(poly->getPointCurves(i).second);
+                    curve->setKey(60.0f, 3.0f);
+                    curve->setKey(120.0f, 0.0f);
+                    curve->setKey(180.0f, -3.0f);
+                    curve->setKey(240.0f, 0.0f);
+                }
+                motor = poly;
+            } else {
+                motor = new meshDeformFlapMotor();
+                motor->installOnRegion(region.get(), &bonesMap);
+                motor->createDefaultInterpolators(0.0f);
+            }
+            motor->setName(deformMotors.makeUniqueMotorName());
+            deformMotors.addMotor(motor);
+            regions.push_back(std::move(region));
+        }
+    }
+
+    void bake(meshBoneUtil::cacheBakeTimes& times)
+    {
+        meshBoneUtil::computeAnimationCaches(0, kFrames - 1, &boneCache, &boneMotors, &displacementCache,
+                                             &uvWarpCache, &opacityCache, &deformMotors, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr, root, bonesMap, regionsMap, &times);
+    }
+};
+
+void BM_BakeClip(benchmark::State& state)
+{
+    bakeScene scene;
+    meshBoneUtil::cacheBakeTimes sum;
+    for (auto _ : state) {
+        meshBoneUtil::cacheBakeTimes times;
+        scene.bake(times);
+        sum.setup += times.setup;
+        sum.boneMotors += times.boneMotors;
+        sum.poseComposition += times.poseComposition;
+        sum.deformMotors += times.deformMotors;
+        sum.store += times.store;
+        sum.controllers += times.controllers + times.forceFields + times.uvMotors + times.opacityMotors;
+    }
+    const double total = sum.total();
+    state.counters["frames/s"] =
+        benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["%setup"] = 100.0 * sum.setup / total;
+    state.counters["%bone"] = 100.0 * sum.boneMotors / total;
+    state.counters["%pose"] = 100.0 * sum.poseComposition / total;
+    state.counters["%deform"] = 100.0 * sum.deformMotors / total;
+    state.counters["%store"] = 100.0 * sum.store / total;
+    state.counters["%scene"] = 100.0 * sum.controllers / total;
+    state.counters["workers"] = double(tvk::dispatch::globalQueue().workerCount());
+}
+
+} // namespace
+
+BENCHMARK(BM_BakeClip)->Unit(benchmark::kMillisecond)->UseRealTime();
