@@ -202,6 +202,8 @@ void baseNode::prepareWrite(bool reuseText, const std::vector<std::string>* drop
 
 void baseNode::prepareNodes(const std::vector<std::string>* dropNames)
 {
+    // A partial write has no kept text: its sections go into a fresh object.
+    if (!document.IsObject()) document.SetObject();
     if (dropNames) {
         for (const std::string& name : *dropNames)
             removeMember(document, name);
