@@ -23,6 +23,8 @@
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "platform/dispatch.h"
 
+#include "lattice_regions.h"
+
 namespace {
 
 constexpr int kChains = 5;
@@ -46,10 +48,7 @@ struct bakeScene {
     std::vector<meshBone*> allBones;
     meshBoneUtil::bakeBonesMap bonesMap;
     meshBoneUtil::bakeRegionsMap regionsMap;
-    std::vector<float> rest;
-    std::vector<float> uvs;
-    std::vector<uint32_t> indices;
-    std::vector<std::unique_ptr<meshRenderRegion>> regions;
+    latticeRegions lattice{kRegions, kCols, kRows, 30.0f};
     meshBonesMotorManager boneMotors;
     meshDeformMotorManager deformMotors;
     meshBoneCacheManager boneCache;
@@ -134,30 +133,14 @@ struct bakeScene {
     void buildRegions()
     {
         const int perRegion = kCols * kRows;
-        for (int r = 0; r < kRegions; ++r)
-            for (int y = 0; y < kRows; ++y)
-                for (int x = 0; x < kCols; ++x)
-                    rest.insert(rest.end(), {float(x), float(y) + 30.0f * float(r), 0.0f});
-        uvs.assign(rest.size() / 3 * 2, 0.5f);
-        for (int r = 0; r < kRegions; ++r)
-            for (int y = 0; y + 1 < kRows; ++y)
-                for (int x = 0; x + 1 < kCols; ++x) {
-                    const uint32_t a = uint32_t(r * perRegion + y * kCols + x);
-                    indices.insert(indices.end(), {a, a + 1, a + kCols + 1, a, a + kCols + 1, a + kCols});
-                }
-        const int indicesPerRegion = int(indices.size()) / kRegions;
         for (int r = 0; r < kRegions; ++r) {
-            auto region = std::make_unique<meshRenderRegion>(
-                indices.data(), rest.data(), uvs.data(), r * perRegion, (r + 1) * perRegion - 1,
-                r * indicesPerRegion, (r + 1) * indicesPerRegion - 1);
-            region->setName("region_" + std::to_string(r));
-            region->setTagId(r);
-            regionsMap[region->getName()] = region.get();
+            meshRenderRegion* region = lattice.regions[r].get();
+            regionsMap[region->getName()] = region;
 
             meshDeformMotor* motor = nullptr;
             if (r % 2 == 0) {
                 auto* poly = new meshDeformPolyMotor();
-                poly->installOnRegion(region.get(), &bonesMap);
+                poly->installOnRegion(region, &bonesMap);
                 poly->createDefaultInterpolators(0.0f);
                 for (int i = 0; i < perRegion; i += 7) {
                     auto* curve = static_cast<bezierPathSplineInterpolator*>(poly->getPointCurves(i).second);
@@ -169,12 +152,11 @@ struct bakeScene {
                 motor = poly;
             } else {
                 motor = new meshDeformFlapMotor();
-                motor->installOnRegion(region.get(), &bonesMap);
+                motor->installOnRegion(region, &bonesMap);
                 motor->createDefaultInterpolators(0.0f);
             }
             motor->setName(deformMotors.makeUniqueMotorName());
             deformMotors.addMotor(motor);
-            regions.push_back(std::move(region));
         }
     }
 

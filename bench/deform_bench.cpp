@@ -17,6 +17,8 @@
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "platform/dispatch.h"
 
+#include "lattice_regions.h"
+
 namespace {
 
 constexpr int kRegions = 200;
@@ -26,35 +28,13 @@ constexpr int kRows = 40; // 2,000 points per region
 // The regions over shared buffers and a manager with one motor per region: poly, flap and
 // blink in turn, with curves keyed over a 48-frame loop so that every step evaluates them.
 struct deformScene {
-    std::vector<float> rest;
-    std::vector<float> uvs;
-    std::vector<uint32_t> indices;
-    std::vector<std::unique_ptr<meshRenderRegion>> regions;
+    latticeRegions lattice{kRegions, kCols, kRows, 50.0f};
+    std::vector<std::unique_ptr<meshRenderRegion>>& regions = lattice.regions;
     meshDeformMotorManager mgr;
 
     deformScene()
     {
         const int perRegion = kCols * kRows;
-        for (int r = 0; r < kRegions; ++r)
-            for (int y = 0; y < kRows; ++y)
-                for (int x = 0; x < kCols; ++x)
-                    rest.insert(rest.end(), {float(x), float(y) + 50.0f * float(r), 0.0f});
-        uvs.assign(rest.size() / 3 * 2, 0.5f);
-        for (int r = 0; r < kRegions; ++r)
-            for (int y = 0; y + 1 < kRows; ++y)
-                for (int x = 0; x + 1 < kCols; ++x) {
-                    const uint32_t a = uint32_t(r * perRegion + y * kCols + x);
-                    indices.insert(indices.end(), {a, a + 1, a + kCols + 1, a, a + kCols + 1, a + kCols});
-                }
-        const int indicesPerRegion = int(indices.size()) / kRegions;
-        for (int r = 0; r < kRegions; ++r) {
-            auto region = std::make_unique<meshRenderRegion>(
-                indices.data(), rest.data(), uvs.data(), r * perRegion, (r + 1) * perRegion - 1,
-                r * indicesPerRegion, (r + 1) * indicesPerRegion - 1);
-            region->setName("region_" + std::to_string(r));
-            region->setTagId(r);
-            regions.push_back(std::move(region));
-        }
         for (int r = 0; r < kRegions; ++r) {
             meshDeformMotor* motor = nullptr;
             switch (r % 3) {
