@@ -3,6 +3,7 @@
 #include <iostream>
 #include <vector>
 
+#include "document/clip_sections.h"
 #include "document/project_files.h"
 #include "document/project_logger.h"
 #include "document/project_sections.h"
@@ -17,11 +18,6 @@
 namespace DrovaneUtilities {
 
 namespace {
-
-const char* const clipSectionPrefixes[] = {
-    "BonesMotorManager.",      "DeformMotorManager.",     "UVMotorManager.",    "OpacityMotorManager.",
-    "WarpMotorManager.",       "ForceFieldMotorManager.", "LayerMotorManager.", "EventsMotorManager.",
-    "ControllerMotorManager.", "ParticlesManager.",       "soundMotorManager."};
 
 const char* const sharedSections[] = {"AnimClips",           "PoseCaptureManager",   "AnimCaptureManager",
                                       "AnchorHolder",        "VertAttachHolder",     "MeshGrid",
@@ -39,8 +35,8 @@ const rapidjson::Value* findSection(const rapidjson::Value& doc, const std::stri
 std::string findDamagedSection(const rapidjson::Value& doc, const std::string& clipName)
 {
     std::vector<std::string> keys(std::begin(sharedSections), std::end(sharedSections));
-    for (const char* prefix : clipSectionPrefixes)
-        keys.push_back(prefix + clipName);
+    for (std::string& key : clipSectionKeys(clipName))
+        keys.push_back(std::move(key));
     for (const std::string& key : keys) {
         const rapidjson::Value* section = findSection(doc, key);
         if (section && !section->IsObject()) return key;

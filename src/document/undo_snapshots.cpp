@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "document/clip_operations.h"
+#include "document/clip_sections.h"
 #include "model/drovane_undo.h"
 
 namespace DrovaneUtilities {

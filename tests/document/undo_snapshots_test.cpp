@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "document/clip_operations.h"
+#include "document/clip_sections.h"
 #include "model/drovane_undo.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "document/clip_operations.h"
+#include "document/clip_sections.h"
 
 namespace DrovaneUtilities {
 

@@ -1,9 +1,8 @@
 #pragma once
 
-// Animation clips: create, duplicate, delete, switch and rename. Only the active clip's motor
-// managers are alive; every other clip lives as sections of the clip snapshot, named by a
-// manager prefix and the clip name. Main thread only, with rendering stopped; callers make the
-// wanted clip active afterwards and clear the undo and redo lists.
+// Per-clip sections of the character document. Only the active clip's motor managers are
+// alive; every other clip lives as sections of the clip snapshot, named by a manager prefix and
+// the clip name.
 
 #include <string>
 #include <vector>
