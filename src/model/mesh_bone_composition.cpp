@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "foundation/json_read_write.h"
 #include "foundation/string_util.h"
@@ -221,99 +219,17 @@ void meshBoneComposition::dataRead(const Value& root, const Value& obj)
 void meshBoneComposition::readAllBones(const Value& allBones)
 {
     deleteRootBone();
-
-    std::vector<std::string> readNames;
-    std::vector<std::string> newNames;
-    std::unordered_set<int> namedAsChild;
-    // Ids in the order first read; a later bone of the same id replaces the earlier one.
-    std::vector<int> readOrder;
-    std::unordered_map<int, meshBone*> bonesById;
-    std::unordered_map<int, std::vector<int>> childIdsById;
-
-    for (const auto& member : allBones.GetObject()) {
-        const Value& boneObj = member.value;
-        std::string name = readString(boneObj, "name");
-        const int id = readInt(boneObj, "id");
-        const glm::mat4 restParentMat = readMat4(boneObj, "restParentMat");
-        const glm::vec4 localStart = readGlmVec4(boneObj, "localRestStartPt");
-        const glm::vec4 localEnd = readGlmVec4(boneObj, "localRestEndPt");
-        const std::vector<int> childIds = readIntArray(boneObj, "children");
-
-        // Weights are keyed by bone name, so names must be unique and not blank.
-        std::string trimmed = name;
-        if (trimString(trimmed).empty() ||
-            std::find(readNames.begin(), readNames.end(), name) != readNames.end()) {
-            name = getUniqueName("bone_", readNames);
-            newNames.push_back(name);
-        }
-        readNames.push_back(name);
-
-        // A bone listed twice would end up under two parents.
-        std::vector<int> kept;
-        for (int childId : childIds) {
-            if (!namedAsChild.insert(childId).second) {
-                meshBoneUtil::logInfo(std::string(kReadPrefix) +
-                                      "There is a duplicate child bone with id: " + intToString(childId));
-                continue;
-            }
-            kept.push_back(childId);
-        }
-
-        auto* bone = new meshBone(name, glm::vec4(0.0f), glm::vec4(0.0f), restParentMat);
-        bone->getLocalRestStartPt() = localStart;
-        bone->getLocalRestEndPt() = localEnd;
-        bone->calcRestData();
-        bone->setTagId(id);
-
-        auto [slot, added] = bonesById.try_emplace(id, bone);
-        if (added) {
-            readOrder.push_back(id);
-        } else {
-            delete slot->second;
-            slot->second = bone;
-        }
-        childIdsById[id] = std::move(kept);
-    }
-
-    for (int id : readOrder) {
-        meshBone* bone = bonesById[id];
-        for (int childId : childIdsById[id]) {
-            auto child = bonesById.find(childId);
-            if (child == bonesById.end()) {
-                meshBoneUtil::logInfo(std::string(kReadPrefix) + "Bone " + bone->getName() +
-                                      " lists a child id that names no bone: " + intToString(childId));
-                continue;
-            }
-            // The bone itself or one of its ancestors would close a cycle.
-            if (child->second->getBoneDepth(bone, 0) >= 0) {
-                meshBoneUtil::logInfo(std::string(kReadPrefix) + "Bone " + bone->getName() +
-                                      " lists itself or an ancestor as a child: " + child->second->getName());
-                continue;
-            }
-            bone->addChild(child->second);
-        }
-    }
-
-    // Every bone now has at most one parent, so the bones form trees; the first top bone read
-    // becomes the root. The others could never be reached or saved again.
-    for (int id : readOrder) {
-        meshBone* bone = bonesById[id];
-        if (bone->getParent()) {
-            continue;
-        }
-        if (!root_bone) {
-            root_bone = bone;
-        } else {
-            meshBoneUtil::logInfo(std::string(kReadPrefix) +
-                                  "Dropping bone outside the tree: " + bone->getName());
-            deleteTree(bone);
-        }
-    }
+    meshBoneUtil::boneTreeReadRules rules;
+    rules.repairNames = true;
+    rules.dropDuplicateChildIds = true;
+    const meshBoneUtil::boneTreeReadResult read = meshBoneUtil::readBonesJson(
+        allBones, rules, [](const std::string& message) { meshBoneUtil::logInfo(kReadPrefix + message); });
+    root_bone = read.root;
     if (root_bone) {
         root_bone->computeRestParentTransforms();
     }
 
-    for (const std::string& name : newNames) {
+    for (const std::string& name : read.repairedNames) {
         meshBoneUtil::logInfo(std::string(kReadPrefix) + "Fixing Invalid Bone Weights: " + name);
         addBoneToTriPackages(name);
     }

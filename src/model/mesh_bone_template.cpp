@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <unordered_set>
 
 #include <rapidjson/error/en.h>
 
@@ -14,83 +13,6 @@
 #include "motors/framework/bone_tree_json.h"
 
 using namespace dataExSerialize;
-
-namespace {
-
-void deleteTree(meshBone* bone)
-{
-    bone->deleteChildren();
-    delete bone;
-}
-
-// Rebuilds the bone tree of an "all_bones" object. Returns the root, or null (having deleted
-// every bone it made) when no bone is left that is nobody's child. Bones that end up outside the
-// root's tree are deleted: nothing else could ever reach them.
-meshBone* readBoneTree(const rapidjson::Value& allBones)
-{
-    std::map<int, meshBone*> bonesById;
-    std::map<int, std::vector<int>> childIdsById;
-    for (const auto& member : allBones.GetObject()) {
-        const rapidjson::Value& boneObj = member.value;
-        const std::string name = readString(boneObj, "name");
-        const int id = readInt(boneObj, "id");
-        const glm::mat4 restParentMat = readMat4(boneObj, "restParentMat");
-        const glm::vec4 localStart = readGlmVec4(boneObj, "localRestStartPt");
-        const glm::vec4 localEnd = readGlmVec4(boneObj, "localRestEndPt");
-        std::vector<int> childIds = readIntArray(boneObj, "children");
-
-        auto* bone = new meshBone(name, glm::vec4(0.0f), glm::vec4(0.0f), restParentMat);
-        bone->getLocalRestStartPt() = localStart;
-        bone->getLocalRestEndPt() = localEnd;
-        bone->calcRestData();
-        bone->setTagId(id);
-
-        // A later bone of the same id replaces the earlier one.
-        auto [slot, added] = bonesById.try_emplace(id, bone);
-        if (!added) {
-            delete slot->second;
-            slot->second = bone;
-        }
-        childIdsById[id] = std::move(childIds);
-    }
-
-    std::unordered_set<int> namedAsChild;
-    for (auto& [id, bone] : bonesById) {
-        for (int childId : childIdsById[id]) {
-            namedAsChild.insert(childId);
-            auto child = bonesById.find(childId);
-            if (child == bonesById.end()) continue;
-            // A bone under two parents would be visited twice and deleted twice.
-            if (child->second->getParent()) {
-                std::cout << "meshBoneTemplate::dataRead() - WARNING! Bone with id " << childId
-                          << " already has a parent, it is not made a child of " << bone->getName() << "\n";
-                continue;
-            }
-            // Refuses the bone itself and its ancestors, so a cyclic list cannot make the tree endless.
-            bone->addChild(child->second);
-        }
-    }
-
-    meshBone* root = nullptr;
-    for (auto& [id, bone] : bonesById) {
-        if (!namedAsChild.contains(id)) {
-            root = bone;
-            break;
-        }
-    }
-
-    std::unordered_set<meshBone*> kept;
-    if (root) {
-        for (meshBone* bone : root->getAllChildren())
-            kept.insert(bone);
-    }
-    for (auto& [id, bone] : bonesById) {
-        if (!kept.contains(bone) && !bone->getParent()) deleteTree(bone);
-    }
-    return root;
-}
-
-} // namespace
 
 meshBoneTemplate::meshBoneTemplate(meshBone* root) : root(root) {}
 
@@ -244,7 +166,10 @@ void meshBoneTemplate::dataRead(const rapidjson::Value&, const rapidjson::Value&
     }
     if (!allBones) {
         std::cout << "meshBoneTemplate::dataRead() - WARNING! No Bones Data!" << std::endl;
-    } else if (meshBone* newRoot = readBoneTree(*allBones)) {
+    } else if (meshBone* newRoot = meshBoneUtil::readBonesJson(*allBones, {}, [](const std::string& message) {
+                                       std::cout << "meshBoneTemplate::dataRead() - WARNING! " << message
+                                                 << "\n";
+                                   }).root) {
         root = newRoot;
         root->computeRestParentTransforms();
     } else {

@@ -227,10 +227,20 @@ TEST(MeshBoneTemplate, ReadingCyclicOrSharedChildListsEndsWithATree)
     EXPECT_THAT(names, ElementsAre("a", "b", "c", "d"));
     EXPECT_EQ(t.getRoot()->getChildren().size(), 2u);
 
-    // Every bone is somebody's child: no root, so the skeleton stays.
+    // A bone listing only itself keeps no link and becomes the root; an empty bone list has no
+    // root, so the skeleton stays.
     ASSERT_TRUE(writeStringToFile(path, R"({"all_bones":{"1":{"name":"a","id":1,"children":[1]}}})"));
     testing::internal::CaptureStdout();
     EXPECT_TRUE(t.readFile(path));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(),
+                HasSubstr("Bone a lists itself or an ancestor as a child: a"));
+    rigtest::boneTree selfListed(t.getRoot());
+    ASSERT_NE(t.getRoot(), nullptr);
+    EXPECT_TRUE(t.getRoot()->getChildren().empty());
+
+    ASSERT_TRUE(writeStringToFile(path, R"({"all_bones":{}})"));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(t.readFile(path));
     EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("has no root bone, the skeleton is kept"));
-    EXPECT_EQ(t.getRoot(), owner.root);
+    EXPECT_EQ(t.getRoot(), selfListed.root);
 }

@@ -1,5 +1,9 @@
 #include "motors/framework/bone_tree_json.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "foundation/json_read_write.h"
 #include "foundation/string_util.h"
 #include "model/mesh_bone.h"
@@ -34,6 +38,111 @@ bool writeBoneJson(rapidjson::Document& doc, rapidjson::Value& bonesObj, const s
     writeIntArray(doc, boneObj, "children", childIds);
     putMember(doc, bonesObj, key, boneObj);
     return true;
+}
+
+boneTreeReadResult readBonesJson(const rapidjson::Value& allBones, const boneTreeReadRules& rules,
+                                 const std::function<void(const std::string&)>& log)
+{
+    boneTreeReadResult result;
+    std::vector<std::string> readNames;
+    std::unordered_set<int> namedAsChild;
+    // Ids in the order first read; a later bone of the same id replaces the earlier one.
+    std::vector<int> readOrder;
+    std::unordered_map<int, meshBone*> bonesById;
+    std::unordered_map<int, std::vector<int>> childIdsById;
+
+    for (const auto& member : allBones.GetObject()) {
+        const rapidjson::Value& boneObj = member.value;
+        std::string name = readString(boneObj, "name");
+        const int id = readInt(boneObj, "id");
+        const glm::mat4 restParentMat = readMat4(boneObj, "restParentMat");
+        const glm::vec4 localStart = readGlmVec4(boneObj, "localRestStartPt");
+        const glm::vec4 localEnd = readGlmVec4(boneObj, "localRestEndPt");
+        std::vector<int> childIds = readIntArray(boneObj, "children");
+
+        if (rules.repairNames) {
+            std::string trimmed = name;
+            if (trimString(trimmed).empty() ||
+                std::find(readNames.begin(), readNames.end(), name) != readNames.end()) {
+                name = getUniqueName("bone_", readNames);
+                result.repairedNames.push_back(name);
+            }
+            readNames.push_back(name);
+        }
+
+        if (rules.dropDuplicateChildIds) {
+            std::vector<int> kept;
+            for (int childId : childIds) {
+                if (!namedAsChild.insert(childId).second) {
+                    log("There is a duplicate child bone with id: " + intToString(childId));
+                    continue;
+                }
+                kept.push_back(childId);
+            }
+            childIds = std::move(kept);
+        }
+
+        auto* bone = new meshBone(name, glm::vec4(0.0f), glm::vec4(0.0f), restParentMat);
+        bone->getLocalRestStartPt() = localStart;
+        bone->getLocalRestEndPt() = localEnd;
+        bone->calcRestData();
+        bone->setTagId(id);
+
+        auto [slot, added] = bonesById.try_emplace(id, bone);
+        if (added) {
+            readOrder.push_back(id);
+        } else {
+            delete slot->second;
+            slot->second = bone;
+        }
+        childIdsById[id] = std::move(childIds);
+    }
+
+    for (int id : readOrder) {
+        meshBone* bone = bonesById[id];
+        for (int childId : childIdsById[id]) {
+            auto child = bonesById.find(childId);
+            if (child == bonesById.end()) {
+                log("Bone " + bone->getName() +
+                    " lists a child id that names no bone: " + intToString(childId));
+                continue;
+            }
+            // The bone itself or one of its ancestors would close a cycle.
+            if (child->second->getBoneDepth(bone, 0) >= 0) {
+                log("Bone " + bone->getName() +
+                    " lists itself or an ancestor as a child: " + child->second->getName());
+                continue;
+            }
+            // A bone under two parents would be deleted twice.
+            if (child->second->getParent()) {
+                log("Bone with id " + intToString(childId) +
+                    " already has a parent, it is not made a child of " + bone->getName());
+                continue;
+            }
+            bone->addChild(child->second);
+        }
+    }
+
+    // Every bone now has at most one parent, so the bones form trees. The first bone read that
+    // has no parent becomes the root (also when a refused cycle link named it as a child); the
+    // other trees could never be reached or saved again.
+    for (int id : readOrder) {
+        if (!bonesById[id]->getParent()) {
+            result.root = bonesById[id];
+            break;
+        }
+    }
+    std::vector<meshBone*> strayTops;
+    for (int id : readOrder) {
+        meshBone* bone = bonesById[id];
+        if (bone != result.root && !bone->getParent()) strayTops.push_back(bone);
+    }
+    for (meshBone* bone : strayTops) {
+        log("Dropping bone outside the tree: " + bone->getName());
+        bone->deleteChildren();
+        delete bone;
+    }
+    return result;
 }
 
 } // namespace meshBoneUtil

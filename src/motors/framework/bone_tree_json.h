@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,24 @@ bool writeBonesJson(rapidjson::Document& doc, rapidjson::Value& parent, const st
 // Writes one bone's object under key of the bones object. Returns true.
 bool writeBoneJson(rapidjson::Document& doc, rapidjson::Value& bonesObj, const std::string& key,
                    meshBone* bone);
+
+struct boneTreeReadRules {
+    // Blank and repeated names become unique "bone_" names (the editor rig keys weights by name).
+    bool repairNames = false;
+    // A child id listed a second time is skipped with a message.
+    bool dropDuplicateChildIds = false;
+};
+
+struct boneTreeReadResult {
+    meshBone* root = nullptr; // owned by the caller; null when no bone is nobody's child
+    std::vector<std::string> repairedNames;
+};
+
+// Rebuilds a bone tree from an "all_bones" object. Bones are linked by the "children" ids; the
+// first bone read that ends up with no parent becomes the root. A child id naming no bone, a
+// child that would close a cycle or get a second parent, and every bone outside the root's tree
+// are left out and reported through log, so the result is always a proper tree.
+boneTreeReadResult readBonesJson(const rapidjson::Value& allBones, const boneTreeReadRules& rules,
+                                 const std::function<void(const std::string&)>& log);
 
 } // namespace meshBoneUtil
