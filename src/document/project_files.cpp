@@ -8,6 +8,7 @@
 #include "model/drovane_utilities.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_triangle_select.h"
+#include "motors/framework/animation_cache_bake.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "platform/platform_services.h"
@@ -82,6 +83,8 @@ bool hasCharacterFile(const std::string& folder)
 
 void createNewProject(const std::string& folder, const std::string& imagePath)
 {
+    // A background bake may be reading the grid and managers about to be replaced.
+    meshBoneUtil::cancelCacheBakes();
     resetCharacterImageName();
     std::string image = imagePath;
     if (image.empty()) {
@@ -114,6 +117,7 @@ void createNewProject(const std::string& folder, const std::string& imagePath)
 
 void resetMotorManagers()
 {
+    meshBoneUtil::cancelCacheBakes();
     setSelectedBoneMotor(nullptr);
     delete getGlobalBonesMotorManager();
     setGlobalBonesMotorManager(nullptr);

@@ -12,7 +12,10 @@
 #include "foundation/file_util.h"
 #include "model/drovane_undo.h"
 #include "model/drovane_utilities.h"
+#include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
+#include "motors/framework/animation_cache_bake.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 
 namespace DrovaneUtilities {
@@ -58,6 +61,9 @@ bool readClipSections(dataExSerialize::baseNode& node, const std::string& clipNa
     const std::string damaged = findDamagedSection(doc, clipName);
     if (!damaged.empty()) return refuse("readClipSections()", "the section " + damaged + " is not an object");
 
+    // A background bake may be reading the managers and the rig about to be replaced.
+    meshBoneUtil::cancelCacheBakes();
+
     setComments(dataExSerialize::readString(doc, "comments"));
     setCharacterImageName(dataExSerialize::readString(doc, "character_img_base_filename"));
 
@@ -69,8 +75,16 @@ bool readClipSections(dataExSerialize::baseNode& node, const std::string& clipNa
         setGlobalMeshGrid(grid);
     }
 
-    // The bones manager waits for bone motor types that can be made from their saved names;
-    // until then its section stays in the snapshot as it was.
+    setSelectedBoneMotor(nullptr);
+    delete getGlobalBonesMotorManager();
+    auto* bones = new meshBonesMotorManager();
+    bones->setName(clipName);
+    setGlobalBonesMotorManager(bones);
+    if (const rapidjson::Value* section = findSection(doc, "BonesMotorManager." + clipName)) {
+        const meshBoneComposition* rig = getGlobalBoneComposition();
+        bones->dataReadBack(doc, *section, rig ? rig->getAllBonesList() : std::vector<meshBone*>());
+    }
+
     delete getGlobalDeformMotorManager();
     auto* deform = new meshDeformMotorManager();
     deform->setName(clipName);

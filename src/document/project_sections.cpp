@@ -31,7 +31,7 @@ void registerSections(dataExSerialize::baseNode& node, bool partial, std::vector
     if (meshBonesMotorManager* bones = getGlobalBonesMotorManager()) {
         const std::string key = "BonesMotorManager." + bones->getName();
         // An empty manager writes nothing but still removes the clip's old section.
-        if (!bones->getMotors().empty()) node.addDataNode(key, bones);
+        if (!bones->isEmpty()) node.addDataNode(key, bones);
         dropNames.push_back(key);
     }
     if (meshDeformMotorManager* deform = getGlobalDeformMotorManager())

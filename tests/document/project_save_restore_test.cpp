@@ -11,8 +11,11 @@
 #include "foundation/file_util.h"
 #include "model/drovane_undo.h"
 #include "model/drovane_utilities.h"
+#include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_grid_compare.h"
+#include "motors/bone/mesh_fk_motor.h"
+#include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 
@@ -193,4 +196,59 @@ TEST_F(ProjectSaveRestore, BaseDocumentAndUndoSnapshotsGoThroughTheSectionWriter
     ASSERT_FALSE(getUndoStates()[2].empty());
     EXPECT_TRUE(getUndoStates()[2].back()->HasMember("DeformMotorManager.walk"));
     getUndoStates().clear();
+    getUndoTimeRanges().clear();
+}
+
+TEST_F(ProjectSaveRestore, BoneMotorsReadBackAgainstTheRigAndUnmadeKindsSurviveASave)
+{
+    auto* rig = new meshBoneComposition();
+    meshBone* root = bonetest::addBone(nullptr, "r", rigtest::pt(0, 0), rigtest::pt(0, 2), 1);
+    meshBone* k = bonetest::addBone(root, "k", rigtest::pt(0, 2), rigtest::pt(1, 2), 2);
+    bonetest::poseAtRest(root);
+    rig->setRootBone(root);
+    setGlobalBoneComposition(rig);
+    auto* bones = new meshBonesMotorManager();
+    bones->setName("walk");
+    auto* fk = new meshFKMotor();
+    fk->setName("motor_1");
+    fk->setBoneChain({k});
+    bones->addMotor(fk);
+    setGlobalBonesMotorManager(bones);
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", false));
+
+    // A kind this version cannot make, and a motor whose bone the rig lacks.
+    rapidjson::Document file = parse(path("character.csf"));
+    rapidjson::Value& motors = file["BonesMotorManager.walk"]["motors"];
+    rapidjson::Document extra;
+    extra.Parse(R"({"ik": {"name": "ik", "type": "meshIKMotor", "bone_ids": [1, 2], "target": [3, 4]},
+                    "ghost": {"name": "ghost", "type": "meshFKMotor", "bone_ids": [99], "force_field_ids": []}})");
+    for (auto& member : extra.GetObject())
+        motors.AddMember(rapidjson::Value(member.name, file.GetAllocator()),
+                         rapidjson::Value(member.value, file.GetAllocator()), file.GetAllocator());
+    ASSERT_TRUE(writeJsonToFile(path("character.csf"), file));
+
+    std::string clip = "walk";
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(restoreProject(path("character.csf"), clip));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("\"meshIKMotor\""), std::string::npos);
+    meshBonesMotorManager* read = getGlobalBonesMotorManager();
+    ASSERT_NE(read, bones) << "the manager is replaced";
+    EXPECT_EQ(read->getName(), "walk");
+    ASSERT_EQ(read->getMotors().size(), 1u);
+    EXPECT_EQ(read->getMotors()[0]->getTypeName(), "meshFKMotor");
+    ASSERT_EQ(read->getMotors()[0]->getBones().size(), 1u);
+    EXPECT_EQ(read->getMotors()[0]->getBones()[0], k);
+
+    ASSERT_TRUE(saveCharacterData(path("again.csf"), "None", false));
+    rapidjson::Document again = parse(path("again.csf"));
+    const rapidjson::Value& written = again["BonesMotorManager.walk"]["motors"];
+    EXPECT_TRUE(written["ik"] == extra["ik"]) << "written back unchanged";
+    EXPECT_TRUE(written.HasMember("motor_1"));
+    EXPECT_FALSE(written.HasMember("ghost"));
+
+    delete read;
+    setGlobalBonesMotorManager(nullptr);
+    rig->deleteRootBone();
+    delete rig;
+    setGlobalBoneComposition(nullptr);
 }

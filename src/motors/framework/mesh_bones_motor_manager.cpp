@@ -72,7 +72,7 @@ std::string meshBonesMotorManager::makeUniqueMotorName() const
 {
     for (int n = 1;; ++n) {
         std::string candidate = "motor_" + std::to_string(n);
-        if (findMotorByName(candidate) == nullptr) {
+        if (findMotorByName(candidate) == nullptr && !unread.hasKey(candidate)) {
             return candidate;
         }
     }
@@ -293,6 +293,7 @@ void meshBonesMotorManager::dataWrite(rapidjson::Document& doc)
         motor->dataWrite(doc);
         motorsObject.AddMember(rapidjson::Value(motor->getName(), alloc), motor->getValue(), alloc);
     }
+    unread.writeTo(doc, motorsObject);
     rapidjson::Value& value = getValue();
     value.RemoveMember("motors");
     value.AddMember("motors", motorsObject, alloc);
@@ -318,6 +319,7 @@ void meshBonesMotorManager::dataReadBack(const rapidjson::Value& context, const 
     }
 
     deleteAllMotors();
+    unread.clear();
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;
     for (auto m = entries.MemberBegin(); m != entries.MemberEnd(); ++m) {
@@ -331,13 +333,16 @@ void meshBonesMotorManager::dataReadBack(const rapidjson::Value& context, const 
         // Of two members with one key, the first is read.
         const rapidjson::Value& entry =
             entries.FindMember(rapidjson::Value(rapidjson::StringRef(key)))->value;
-        const std::string type = dataExSerialize::readString(entry, "type");
-        // The base type name marks a motor class that wrote no type of its own.
+        const std::string type =
+            entry.IsObject() ? dataExSerialize::readString(entry, "type") : std::string();
+        // The base type name marks a motor class that wrote no type of its own: nothing can
+        // ever make it again.
         if (type == "meshBonesMotor") {
             continue;
         }
-        meshBonesMotor* motor = createMotor(type);
+        meshBonesMotor* motor = entry.IsObject() ? createMotor(type) : nullptr;
         if (motor == nullptr) {
+            unread.keep("meshBonesMotorManager::dataReadBack()", key, entry);
             continue;
         }
         motor->readMotorData(context, entry, rigBones);

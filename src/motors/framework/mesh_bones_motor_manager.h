@@ -11,6 +11,8 @@
 #include <glm/glm.hpp>
 
 #include "foundation/data_serialize.h"
+#include "motors/framework/motor_factories.h"
+#include "motors/framework/unread_motors.h"
 
 class forceFieldMotorManager;
 class meshAnimCaptureManager;
@@ -43,7 +45,7 @@ public:
     meshBonesMotor* findMotorByName(const std::string& motorName) const;
     // By the motor's curve set id.
     meshBonesMotor* findMotorById(int32_t motorId) const;
-    // "motor_" and the smallest number from 1 that no motor's name has.
+    // "motor_" and the smallest number from 1 that no motor's name has, kept entries included.
     std::string makeUniqueMotorName() const;
 
     std::vector<meshBonesMotor*> getMotorsForBones(const std::vector<meshBone*>& bones) const;
@@ -90,13 +92,19 @@ public:
     hitTestGuiNodes(const std::vector<std::vector<meshBoneGuiNode*>*>& lists, const glm::vec3& point);
 
     void dataPrepareWrite(rapidjson::Document& doc) override;
-    // The "motors" object: one member per motor, under the motor's name.
+    // The "motors" object: one member per motor, under the motor's name, then the kept entries.
     void dataWrite(rapidjson::Document& doc) override;
     // Replaces the motors by those of node's "motors" object, made through createMotor. An
-    // entry whose type the factory does not know, or whose bones are all missing from
-    // rigBones, is dropped. Without a "motors" object nothing changes.
+    // entry whose type the factory does not know is kept unchanged and written back; one of
+    // the base type name, or whose bones are all missing from rigBones, is dropped. Without a
+    // "motors" object nothing changes.
     virtual void dataReadBack(const rapidjson::Value& context, const rapidjson::Value& node,
-                              const std::vector<meshBone*>& rigBones, const motorFactory& createMotor);
+                              const std::vector<meshBone*>& rigBones,
+                              const motorFactory& createMotor = meshBoneUtil::createBonesMotor);
+    // Saved motors of kinds this version cannot make.
+    const unreadMotors& getUnreadMotors() const { return unread; }
+    // True when a save would write no motor at all.
+    bool isEmpty() const { return motors.empty() && unread.empty(); }
 
 private:
     // The motors holding any bone of the subtree below motor's first bone, in list order.
@@ -112,4 +120,5 @@ private:
     meshAnimCaptureManager* animCaptureManager = nullptr;
     forceFieldMotorManager* forceFieldManager = nullptr;
     meshPathMotorManager* pathManager = nullptr;
+    unreadMotors unread;
 };

@@ -1,5 +1,9 @@
 #include "motors/framework/motor_factories.h"
 
+#include "motors/bone/mesh_fk_motor.h"
+#include "motors/bone/mesh_free_fk_motor.h"
+#include "motors/bone/mesh_move_bounce_motor.h"
+#include "motors/bone/mesh_rotate_cycle_motor.h"
 #include "motors/deform/mesh_deform_blink_motor.h"
 #include "motors/deform/mesh_deform_flap_motor.h"
 #include "motors/deform/mesh_deform_poly_motor.h"
@@ -7,6 +11,15 @@
 #include "motors/scene/mesh_uv_swap_motor.h"
 
 namespace meshBoneUtil {
+
+meshBonesMotor* createBonesMotor(const std::string& type)
+{
+    if (type == "meshRotateCycleMotor") return new meshRotateCycleMotor();
+    if (type == "meshFKMotor") return new meshFKMotor();
+    if (type == "meshFreeFKMotor") return new meshFreeFKMotor();
+    if (type == "meshMoveBounceMotor") return new meshMoveBounceMotor();
+    return nullptr;
+}
 
 meshDeformMotor* createDeformMotor(const std::string& type)
 {

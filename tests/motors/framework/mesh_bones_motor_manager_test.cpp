@@ -245,7 +245,7 @@ TEST_F(MeshBonesMotorManagerTest, WritesItsMotorsObjectAndReadsItBack)
     back.runStep();
 }
 
-TEST_F(MeshBonesMotorManagerTest, ReadingDropsUnknownBaseAndBonelessEntriesAndRepeatedNames)
+TEST_F(MeshBonesMotorManagerTest, ReadingKeepsUnknownTypesAndDropsBaseBonelessAndRepeatedEntries)
 {
     add("old", {r});
     rapidjson::Document doc;
@@ -261,6 +261,18 @@ TEST_F(MeshBonesMotorManagerTest, ReadingDropsUnknownBaseAndBonelessEntriesAndRe
     testing::internal::GetCapturedStdout();
     EXPECT_THAT(names(), ElementsAre("motor_1"));
     EXPECT_THAT(manager.getMotors()[0]->getBones(), ElementsAre(a)) << "the first of the repeated entries";
+
+    // A kind this version cannot make is written back unchanged, and its name stays taken.
+    EXPECT_THAT(manager.getUnreadMotors().getKeys(), ElementsAre("odd"));
+    EXPECT_EQ(manager.makeUniqueMotorName(), "motor_2");
+    rapidjson::Document out(rapidjson::kObjectType);
+    dataExSerialize::dataNode::runPrepareWrite(&manager, out);
+    manager.dataWrite(out);
+    const rapidjson::Value& written = manager.getValue()["motors"];
+    ASSERT_TRUE(written.HasMember("odd"));
+    EXPECT_TRUE(written["odd"] == doc["motors"]["odd"]);
+    EXPECT_FALSE(written.HasMember("base"));
+    EXPECT_FALSE(manager.isEmpty());
 }
 
 TEST_F(MeshBonesMotorManagerTest, ReadingWithoutAMotorsObjectKeepsTheMotors)
