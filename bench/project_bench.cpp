@@ -1,61 +1,150 @@
 // Saving a project to its folder and restoring it: a mesh grid of about 20,000 points with all
-// its triangles active, and five clips whose deform sections the clip snapshot carries, the
-// active one live. Counters report the points and the size of "character.csf".
+// its triangles active, a rig of 100 bones, and five clips, each with one keyed FK motor per
+// bone and a deform section; the active clip's managers are live, the other clips' sections
+// live in the clip snapshot. Counters report the points, bones, motors and the size of
+// "character.csf".
+#include <cmath>
 #include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "document/project_files.h"
 #include "document/project_restore.h"
 #include "document/project_sections.h"
 #include "document/project_state.h"
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
 #include "model/drovane_utilities.h"
+#include "model/mesh_anim_clip.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
+#include "motors/bone/mesh_fk_motor.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 
 namespace {
 
 constexpr int kClips = 5;
+constexpr int kChains = 10;
+constexpr int kBonesPerChain = 10;
+
+std::string clipName(int c)
+{
+    return "clip" + std::to_string(c);
+}
 
 struct benchProject {
     std::filesystem::path dir;
+    int bones = 0;
 
     benchProject()
     {
         dir = std::filesystem::temp_directory_path() / ("tvk_project_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         DrovaneUtilities::setProjectPath(dir.string());
+        DrovaneUtilities::clearClipSnapshot();
 
         auto* grid = new meshGrid(142, 141);
         for (meshGridTri& tri : grid->getGridTris())
             tri.setActive(true);
         DrovaneUtilities::setGlobalMeshGrid(grid);
 
-        // The other clips' sections live in the snapshot, as after switching through them.
-        std::string snapshot = R"({"name":"root","type":"root","comments":"None","version":1,)";
-        for (int c = 1; c < kClips; ++c) {
-            const std::string clip = "clip" + std::to_string(c);
-            snapshot += "\"DeformMotorManager." + clip + "\":{\"motors\":{},\"name\":\"" + clip + "\"},";
+        std::vector<meshAnimClip>& clips = DrovaneUtilities::getAnimClips();
+        clips.clear();
+        for (int c = 0; c < kClips; ++c)
+            clips.emplace_back(clipName(c), 0, 48);
+        DrovaneUtilities::setActiveClipByName(clipName(0));
+
+        auto* rig = new meshBoneComposition();
+        rig->setRootBone(buildRig());
+        DrovaneUtilities::setGlobalBoneComposition(rig);
+
+        // Every clip is read once from an empty document, as a clip switch would, and given
+        // its motors; its sections then go into the snapshot. Clip 0 stays live.
+        for (int c = kClips - 1; c >= 0; --c) {
+            dataExSerialize::baseNode empty(1, "");
+            empty.loadString("{}");
+            DrovaneUtilities::readClipSections(empty, clipName(c));
+            addMotors(*DrovaneUtilities::getGlobalBonesMotorManager(), rig->getAllBonesList(), c);
+            if (c == 0) break;
+            dataExSerialize::baseNode merged(1, "None");
+            DrovaneUtilities::writeProjectSections(merged, false);
+            DrovaneUtilities::setClipSnapshot(merged.getJsonString());
         }
-        snapshot.back() = '}';
-        DrovaneUtilities::setClipSnapshot(snapshot);
-        auto* deform = new meshDeformMotorManager();
-        deform->setName("clip0");
-        DrovaneUtilities::setGlobalDeformMotorManager(deform);
     }
     ~benchProject()
     {
+        DrovaneUtilities::resetMotorManagers();
+        DrovaneUtilities::freeBoneComposition(DrovaneUtilities::getGlobalBoneComposition());
+        DrovaneUtilities::setGlobalBoneComposition(nullptr);
         delete DrovaneUtilities::getGlobalMeshGrid();
         DrovaneUtilities::setGlobalMeshGrid(nullptr);
-        delete DrovaneUtilities::getGlobalDeformMotorManager();
-        DrovaneUtilities::setGlobalDeformMotorManager(nullptr);
+        DrovaneUtilities::clearClipSnapshot();
         std::filesystem::remove_all(dir);
     }
+
+    meshBone* addBone(meshBone* parent, glm::vec2 s, glm::vec2 e)
+    {
+        if (parent) parent->computeRestParentTransforms();
+        auto* bone = new meshBone("bone_" + std::to_string(bones), glm::vec4(s, 0, 1), glm::vec4(e, 0, 1),
+                                  parent ? parent->getRestEndMat() : glm::mat4(1.0f));
+        bone->setTagId(bones++);
+        if (parent) parent->addChild(bone);
+        return bone;
+    }
+
+    // A root and chains fanning out from its end: 100 bones.
+    meshBone* buildRig()
+    {
+        meshBone* root = addBone(nullptr, {0, 0}, {0, 10});
+        for (int c = 0; c < kChains; ++c) {
+            meshBone* parent = root;
+            const glm::vec2 dir(std::cos(0.6f * float(c)), std::sin(0.6f * float(c)));
+            glm::vec2 at(0, 10);
+            const int count = c == 0 ? kBonesPerChain - 1 : kBonesPerChain;
+            for (int b = 0; b < count; ++b, at += 8.0f * dir)
+                parent = addBone(parent, at, at + 8.0f * dir);
+        }
+        root->computeRestParentTransforms();
+        root->resetToRest();
+        root->computeParentTransforms();
+        return root;
+    }
+
+    static void addMotors(meshBonesMotorManager& manager, const std::vector<meshBone*>& rigBones, int clip)
+    {
+        int n = 0;
+        for (meshBone* bone : rigBones) {
+            auto* fk = new meshFKMotor();
+            fk->setName("fk_" + std::to_string(n));
+            fk->setBoneChain({bone});
+            const float swing = 5.0f + float((n + clip) % 7);
+            auto* angle = new bezierPathSplineInterpolator(0.0f, 0.0f);
+            angle->setKey(12.0f, swing);
+            angle->setKey(24.0f, 0.0f);
+            angle->setKey(36.0f, -swing);
+            angle->setKey(48.0f, 0.0f);
+            fk->setInterpolator("angle", angle);
+            manager.addMotor(fk);
+            ++n;
+        }
+    }
+
     std::string characterFile() const { return (dir / "character.csf").string(); }
 };
+
+void reportSize(benchmark::State& state, const benchProject& project)
+{
+    state.counters["points"] = double(DrovaneUtilities::getGlobalMeshGrid()->getGridPts().size());
+    state.counters["bones"] = double(DrovaneUtilities::getGlobalBoneComposition()->getAllBonesList().size());
+    state.counters["live_motors"] =
+        double(DrovaneUtilities::getGlobalBonesMotorManager()->getMotors().size());
+    state.counters["file_bytes"] = double(getFileSize(project.characterFile()));
+}
 
 void BM_SaveProject(benchmark::State& state)
 {
@@ -64,8 +153,7 @@ void BM_SaveProject(benchmark::State& state)
         if (!DrovaneUtilities::saveCharacterData(project.characterFile(), "None", true))
             state.SkipWithError("the save failed");
     }
-    state.counters["points"] = double(DrovaneUtilities::getGlobalMeshGrid()->getGridPts().size());
-    state.counters["file_bytes"] = double(getFileSize(project.characterFile()));
+    reportSize(state, project);
 }
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
 
@@ -74,11 +162,11 @@ void BM_RestoreProject(benchmark::State& state)
     benchProject project;
     DrovaneUtilities::saveCharacterData(project.characterFile(), "None", true);
     for (auto _ : state) {
-        std::string clip = "clip0";
+        std::string clip = clipName(0);
         if (!DrovaneUtilities::restoreProject(project.characterFile(), clip))
             state.SkipWithError("the restore failed");
     }
-    state.counters["points"] = double(DrovaneUtilities::getGlobalMeshGrid()->getGridPts().size());
+    reportSize(state, project);
 }
 BENCHMARK(BM_RestoreProject)->Unit(benchmark::kMillisecond);
 

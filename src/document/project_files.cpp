@@ -4,13 +4,23 @@
 #include <vector>
 
 #include "document/project_state.h"
+#include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
 #include "model/drovane_utilities.h"
+#include "model/mesh_anim_clip.h"
+#include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
+#include "model/mesh_tri_package.h"
 #include "model/mesh_triangle_select.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/animation_cache_bake.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/scene/force_field_motor_manager.h"
+#include "motors/scene/mesh_guide_motor.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
+#include "motors/scene/mesh_path_motor.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/platform_services.h"
 
 namespace DrovaneUtilities {
@@ -111,7 +121,12 @@ void createNewProject(const std::string& folder, const std::string& imagePath)
         entities[i].setName("TextureMesh" + std::to_string(i));
     std::cout << "Number of entities: " << entities.size() << "\n";
 
+    getSelectedBones().clear();
+    getSelectedRegions().clear();
+    freeBoneComposition(getGlobalBoneComposition());
+    setGlobalBoneComposition(new meshBoneComposition());
     resetMotorManagers();
+    resetAnimClips();
     clearClipSnapshot();
 }
 
@@ -123,6 +138,86 @@ void resetMotorManagers()
     setGlobalBonesMotorManager(nullptr);
     delete getGlobalDeformMotorManager();
     setGlobalDeformMotorManager(nullptr);
+    delete getGlobalUVMotorManager();
+    setGlobalUVMotorManager(nullptr);
+    delete getGlobalOpacityMotorManager();
+    setGlobalOpacityMotorManager(nullptr);
+    getPathMotorManager()->clearMotors();
+    setSelectedPathMotor(nullptr);
+    setSelectedGuideMotor(nullptr);
+    getGuideMotorManager()->clearMotors();
+    setSelectedWarpMotor(nullptr);
+    delete getWarpMotorManager();
+    setWarpMotorManager(nullptr);
+    setSelectedForceField(nullptr);
+    delete getGlobalForceFieldMotorManager();
+    setGlobalForceFieldMotorManager(nullptr);
+    resetLayerMotorManager();
+    resetEventsMotorManager();
+    resetControllerMotorManager();
+    releaseParticlesManager();
+}
+
+bool transferRigFromCharacterFile(const std::string& sourceFile, const std::string& targetFile)
+{
+    dataExSerialize::baseNode source(1, "");
+    const rapidjson::Value* sourceRig = nullptr;
+    if (source.loadFile(sourceFile)) {
+        auto found = source.getDoc().FindMember("MeshBoneComposition");
+        if (found != source.getDoc().MemberEnd() && found->value.IsObject()) sourceRig = &found->value;
+    }
+    // Without a rig to take, the target would be written with an empty one.
+    if (!sourceRig) {
+        std::cout << "DrovaneUtilities::transferRigFromCharacterFile() - ERROR! " << sourceFile
+                  << " holds no rig; nothing was written.\n";
+        return false;
+    }
+
+    // The source's bones over this project's regions, every weight reset.
+    meshBoneComposition rig;
+    rig.dataRead(source.getDoc(), *sourceRig);
+    rig.clearTriPackages(true);
+    if (meshBoneComposition* current = getGlobalBoneComposition())
+        for (const meshTriPackage* region : current->getTriPackages())
+            rig.addTriPackage(new meshTriPackage(*region));
+    rig.resetAllBoneWeights();
+
+    dataExSerialize::baseNode target(1, "");
+    target.setCharacterImgBaseFilename(getCharacterImageName());
+    if (meshGrid* grid = getGlobalMeshGrid()) target.addDataNode("MeshGrid", grid);
+    target.addDataNode("MeshBoneComposition", &rig);
+    target.prepareWrite(false, nullptr);
+    target.writeNodes();
+
+    rapidjson::Document& doc = source.getDoc();
+    for (const char* key : {"MeshGrid", "MeshBoneComposition"}) {
+        auto written = target.getDoc().FindMember(key);
+        if (written == target.getDoc().MemberEnd()) continue;
+        while (doc.RemoveMember(key)) {
+        }
+        doc.AddMember(rapidjson::Value(key, doc.GetAllocator()),
+                      rapidjson::Value(written->value, doc.GetAllocator()), doc.GetAllocator());
+    }
+    // These sections name the source's regions.
+    for (const meshAnimClip& clip : getAnimClips())
+        for (const char* prefix : {"DeformMotorManager.", "UVMotorManager.", "OpacityMotorManager."}) {
+            const std::string key = prefix + clip.getName();
+            while (doc.RemoveMember(rapidjson::StringRef(key.data(), key.size()))) {
+            }
+        }
+
+    const bool saved = source.saveFile(targetFile);
+    rig.clearTriPackages(true);
+    rig.deleteRootBone();
+    return saved;
+}
+
+void freeBoneComposition(meshBoneComposition* rig)
+{
+    if (!rig) return;
+    rig->clearTriPackages(true);
+    rig->deleteRootBone();
+    delete rig;
 }
 
 } // namespace DrovaneUtilities

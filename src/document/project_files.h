@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+class meshBoneComposition;
+
 namespace DrovaneUtilities {
 
 // Project folder + "/" + the character image name; nameChanged receives the name-changed flag.
@@ -33,10 +35,22 @@ bool hasCharacterFile(const std::string& folder);
 // "tarvick_blank_1_img.png" when imagePath is empty): the image is copied to
 // "character.png", the project path set, a 50 x 50 grid stretched to the image with its
 // triangles selected by the image's pixels and grouped into entities "TextureMesh0", ...;
-// the clip's motor managers are emptied and the clip snapshot cleared. Prints the entity count.
+// an empty rig, the clip's motor managers emptied, the one clip "default" and the clip snapshot
+// cleared. Prints the entity count.
 void createNewProject(const std::string& folder, const std::string& imagePath);
 
-// Destroys the live clip's motor managers, leaving their slots empty.
+// Destroys the live clip's motor managers, leaving the bones, deform, UV, opacity, warp and
+// force-field slots empty; paths and guides lose their motors; layer, events and controller
+// managers start anew and the particles manager is made again on first use.
 void resetMotorManagers();
+
+// Writes the source character document to targetFile with this project's mesh grid and its
+// regions under the source's bones, every weight reset; the deform, UV and opacity sections of
+// this project's clips are left out, since they name the source's regions. False, with a
+// message and nothing written, when the source holds no rig or the target cannot be written.
+bool transferRigFromCharacterFile(const std::string& sourceFile, const std::string& targetFile);
+
+// Frees a rig with its regions and bone tree; null does nothing.
+void freeBoneComposition(meshBoneComposition* rig);
 
 } // namespace DrovaneUtilities

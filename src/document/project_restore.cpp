@@ -10,21 +10,40 @@
 #include "document/project_state.h"
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
+#include "model/anchor_point_holder.h"
+#include "model/bone_region_group.h"
+#include "model/drovane_side_files.h"
 #include "model/drovane_undo.h"
 #include "model/drovane_utilities.h"
+#include "model/mesh_anim_clip.h"
+#include "model/mesh_anim_data_capture.h"
+#include "model/mesh_anim_pose_capture.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
+#include "model/skin_swap_collection.h"
+#include "model/vert_attach_holder.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/animation_cache_bake.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/scene/force_field_motor_manager.h"
+#include "motors/scene/mesh_controller_motor_manager.h"
+#include "motors/scene/mesh_events_motor.h"
+#include "motors/scene/mesh_guide_motor.h"
+#include "motors/scene/mesh_layer_motor.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
+#include "motors/scene/mesh_path_motor.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "motors/scene/sound_motor_manager.h"
+#include "particles/particles_manager.h"
 
 namespace DrovaneUtilities {
 
 namespace {
 
-const char* const sharedSections[] = {"AnimClips",           "PoseCaptureManager",   "AnimCaptureManager",
-                                      "AnchorHolder",        "VertAttachHolder",     "MeshGrid",
-                                      "MeshBoneComposition", "MeshPathMotorManager", "MeshGuideMotorManager"};
+const char* const sharedSections[] = {
+    "AnimClips", "PoseCaptureManager",  "AnimCaptureManager",   "AnchorHolder",          "VertAttachHolder",
+    "MeshGrid",  "MeshBoneComposition", "MeshPathMotorManager", "MeshGuideMotorManager", "skinSwapList"};
 
 const rapidjson::Value* findSection(const rapidjson::Value& doc, const std::string& key)
 {
@@ -32,14 +51,10 @@ const rapidjson::Value* findSection(const rapidjson::Value& doc, const std::stri
     return found == doc.MemberEnd() ? nullptr : &found->value;
 }
 
-// The first section a restore of the clip would read that is present but no object; empty
-// when there is none. Checked before anything changes, so a damaged file leaves the open
-// project whole.
-std::string findDamagedSection(const rapidjson::Value& doc, const std::string& clipName)
+// The first of the keys that is present but no object; empty when there is none. Checked
+// before anything changes, so a damaged file leaves the open project whole.
+std::string findDamaged(const rapidjson::Value& doc, const std::vector<std::string>& keys)
 {
-    std::vector<std::string> keys(std::begin(sharedSections), std::end(sharedSections));
-    for (std::string& key : clipSectionKeys(clipName))
-        keys.push_back(std::move(key));
     for (const std::string& key : keys) {
         const rapidjson::Value* section = findSection(doc, key);
         if (section && !section->IsObject()) return key;
@@ -47,10 +62,98 @@ std::string findDamagedSection(const rapidjson::Value& doc, const std::string& c
     return "";
 }
 
+std::string findDamagedSection(const rapidjson::Value& doc, const std::string& clipName)
+{
+    std::vector<std::string> keys(std::begin(sharedSections), std::end(sharedSections));
+    for (std::string& key : clipSectionKeys(clipName))
+        keys.push_back(std::move(key));
+    return findDamaged(doc, keys);
+}
+
 bool refuse(const char* caller, const std::string& why)
 {
     std::cout << "DrovaneUtilities::" << caller << " - ERROR! " << why << "; nothing was read.\n";
     return false;
+}
+
+// The managers that name regions or bones of the rig go before the rig does.
+void deleteClipManagers()
+{
+    setSelectedBoneMotor(nullptr);
+    delete getGlobalBonesMotorManager();
+    setGlobalBonesMotorManager(nullptr);
+    delete getGlobalDeformMotorManager();
+    setGlobalDeformMotorManager(nullptr);
+    delete getGlobalUVMotorManager();
+    setGlobalUVMotorManager(nullptr);
+    delete getGlobalOpacityMotorManager();
+    setGlobalOpacityMotorManager(nullptr);
+    setSelectedWarpMotor(nullptr);
+    delete getWarpMotorManager();
+    setWarpMotorManager(nullptr);
+    setSelectedForceField(nullptr);
+    delete getGlobalForceFieldMotorManager();
+    setGlobalForceFieldMotorManager(nullptr);
+}
+
+// A new manager of the clip, installed, reading its section when the document has one.
+template <class Manager, class Install>
+void installClipManager(const rapidjson::Value& doc, const std::string& prefix, const std::string& clipName,
+                        Install install)
+{
+    auto* manager = new Manager();
+    manager->setName(clipName);
+    install(manager);
+    if (const rapidjson::Value* section = findSection(doc, prefix + clipName))
+        manager->dataReadBack(doc, *section);
+}
+
+// A manager the engine state has just made anew takes the clip's name and section.
+template <class Manager>
+void readIntoManager(const rapidjson::Value& doc, const std::string& prefix, const std::string& clipName,
+                     Manager& manager)
+{
+    manager.setName(clipName);
+    if (const rapidjson::Value* section = findSection(doc, prefix + clipName))
+        manager.dataReadBack(doc, *section);
+}
+
+// The clips of the document's "AnimClips"; false when it has none.
+bool readClipList(const rapidjson::Value& doc, std::vector<meshAnimClip>& clips)
+{
+    const rapidjson::Value* section = findSection(doc, "AnimClips");
+    if (!section) return false;
+    meshAnimClipHolder holder;
+    holder.dataRead(doc, *section);
+    clips = holder.getClips();
+    return true;
+}
+
+void readPoseCaptures(const rapidjson::Value& doc)
+{
+    meshAnimPoseCaptureManager* captures = getPoseCaptureManager();
+    captures->getCaptures().clear();
+    if (const rapidjson::Value* section = findSection(doc, "PoseCaptureManager"))
+        captures->dataRead(doc, *section);
+}
+
+void readAnimCaptures(const rapidjson::Value& doc)
+{
+    meshAnimCaptureManager* captures = getAnimCaptureManager();
+    captures->getCaptures().clear();
+    if (const rapidjson::Value* section = findSection(doc, "AnimCaptureManager"))
+        captures->dataRead(doc, *section);
+}
+
+// Loads a document of its own for one of the single-section readers; false, with a message,
+// when it cannot be read or the section is damaged.
+bool loadForSection(const char* caller, const std::string& path, const char* key,
+                    dataExSerialize::baseNode& node)
+{
+    if (!node.loadFile(path)) return refuse(caller, path + " is not a readable character document");
+    if (!findDamaged(node.getDoc(), {key}).empty())
+        return refuse(caller, std::string("the section ") + key + " of " + path + " is not an object");
+    return true;
 }
 
 } // namespace
@@ -67,6 +170,8 @@ bool readClipSections(dataExSerialize::baseNode& node, const std::string& clipNa
     setComments(dataExSerialize::readString(doc, "comments"));
     setCharacterImageName(dataExSerialize::readString(doc, "character_img_base_filename"));
 
+    deleteClipManagers();
+
     if (const rapidjson::Value* section = findSection(doc, "MeshGrid")) {
         delete getGlobalMeshGrid();
         auto* grid = new meshGrid();
@@ -75,22 +180,63 @@ bool readClipSections(dataExSerialize::baseNode& node, const std::string& clipNa
         setGlobalMeshGrid(grid);
     }
 
-    setSelectedBoneMotor(nullptr);
-    delete getGlobalBonesMotorManager();
+    if (const rapidjson::Value* section = findSection(doc, "MeshBoneComposition")) {
+        getSelectedBones().clear();
+        getSelectedRegions().clear();
+        freeBoneComposition(getGlobalBoneComposition());
+        auto* rig = new meshBoneComposition();
+        setGlobalBoneComposition(rig);
+        rig->dataRead(doc, *section);
+    }
+
     auto* bones = new meshBonesMotorManager();
     bones->setName(clipName);
     setGlobalBonesMotorManager(bones);
     if (const rapidjson::Value* section = findSection(doc, "BonesMotorManager." + clipName)) {
+        // Every bone of the rig: the root and its descendants, depth first.
         const meshBoneComposition* rig = getGlobalBoneComposition();
         bones->dataReadBack(doc, *section, rig ? rig->getAllBonesList() : std::vector<meshBone*>());
     }
 
-    delete getGlobalDeformMotorManager();
-    auto* deform = new meshDeformMotorManager();
-    deform->setName(clipName);
-    setGlobalDeformMotorManager(deform);
-    if (const rapidjson::Value* section = findSection(doc, "DeformMotorManager." + clipName))
-        deform->dataReadBack(doc, *section);
+    installClipManager<meshDeformMotorManager>(doc, "DeformMotorManager.", clipName,
+                                               setGlobalDeformMotorManager);
+    installClipManager<meshUVMotorManager>(doc, "UVMotorManager.", clipName, setGlobalUVMotorManager);
+    installClipManager<meshOpacityMotorManager>(doc, "OpacityMotorManager.", clipName,
+                                                setGlobalOpacityMotorManager);
+
+    meshPathMotorManager* paths = getPathMotorManager();
+    paths->clearMotors();
+    setSelectedPathMotor(nullptr);
+    if (const rapidjson::Value* section = findSection(doc, "MeshPathMotorManager"))
+        paths->dataReadBack(doc, *section);
+
+    setSelectedGuideMotor(nullptr);
+    meshGuideMotorManager* guides = getGuideMotorManager();
+    guides->clearMotors();
+    if (const rapidjson::Value* section = findSection(doc, "MeshGuideMotorManager"))
+        guides->dataReadBack(doc, *section);
+
+    installClipManager<meshWarpMotorManager>(doc, "WarpMotorManager.", clipName, setWarpMotorManager);
+    installClipManager<forceFieldMotorManager>(doc, "ForceFieldMotorManager.", clipName,
+                                               setGlobalForceFieldMotorManager);
+
+    resetLayerMotorManager();
+    readIntoManager(doc, "LayerMotorManager.", clipName, *getLayerMotorManager());
+    resetEventsMotorManager();
+    readIntoManager(doc, "EventsMotorManager.", clipName, *getEventsMotorManager());
+
+    delete getSoundMotorManager();
+    setSoundMotorManager(nullptr);
+    readIntoManager(doc, "soundMotorManager.", clipName, *getSoundMotorManager());
+
+    resetControllerMotorManager();
+    readIntoManager(doc, "ControllerMotorManager.", clipName, *getControllerMotorManager());
+
+    releaseParticlesManager();
+    ParticleEngine::ParticlesManager& particles = *getParticlesManager();
+    particles.setManagerName(clipName);
+    if (const rapidjson::Value* section = findSection(doc, "ParticlesManager." + clipName))
+        particles.readData(doc, *section);
     return true;
 }
 
@@ -100,15 +246,65 @@ bool restoreProject(const std::string& path, std::string& clipName)
     dataExSerialize::baseNode node(1, "");
     if (!node.loadFile(path))
         return refuse("restoreProject()", path + " is not a readable character document");
-    const std::string damaged = findDamagedSection(node.getDoc(), clipName);
+    const rapidjson::Value& doc = node.getDoc();
+    std::string damaged = findDamaged(doc, {"AnimClips"});
+
+    // The named clip when the clip list has it, else the first clip.
+    std::vector<meshAnimClip> clips;
+    const bool hasClips = damaged.empty() && readClipList(doc, clips);
+    const std::vector<meshAnimClip>& list = hasClips ? clips : getAnimClips();
+    std::string chosen = clipName;
+    bool named = false;
+    for (const meshAnimClip& clip : list)
+        named = named || clip.getName() == clipName;
+    if (!named && !list.empty()) chosen = list.front().getName();
+
+    if (damaged.empty()) damaged = findDamagedSection(doc, chosen);
     if (!damaged.empty())
         return refuse("restoreProject()", "the section " + damaged + " of " + path + " is not an object");
 
     createProjectLogger(getProjectPath());
+    if (hasClips) getAnimClips() = std::move(clips);
+    readPoseCaptures(doc);
+    readAnimCaptures(doc);
+    loadSoundAssets(getProjectPath() + "/sounds.data");
+    if (const rapidjson::Value* section = findSection(doc, "AnchorHolder"))
+        getAnchorPointHolder()->dataRead(doc, *section);
+    if (const rapidjson::Value* section = findSection(doc, "VertAttachHolder"))
+        getVertAttachHolder()->dataRead(doc, *section);
+
     setClipSnapshot(node.getRawText());
-    readClipSections(node, clipName);
+    clipName = chosen;
+    readClipSections(node, chosen);
+    setActiveClipByName(chosen);
+    getSkinSwapCollection()->readData(doc);
     setCharacterFilePath(path);
     readProjectMeta();
+    return true;
+}
+
+bool readAnimClipsFromFile(const std::string& path)
+{
+    dataExSerialize::baseNode node(1, "");
+    if (!loadForSection("readAnimClipsFromFile()", path, "AnimClips", node)) return false;
+    std::vector<meshAnimClip> clips;
+    if (readClipList(node.getDoc(), clips)) getAnimClips() = std::move(clips);
+    return true;
+}
+
+bool readPoseCapturesFromFile(const std::string& path)
+{
+    dataExSerialize::baseNode node(1, "");
+    if (!loadForSection("readPoseCapturesFromFile()", path, "PoseCaptureManager", node)) return false;
+    readPoseCaptures(node.getDoc());
+    return true;
+}
+
+bool readAnimCapturesFromFile(const std::string& path)
+{
+    dataExSerialize::baseNode node(1, "");
+    if (!loadForSection("readAnimCapturesFromFile()", path, "AnimCaptureManager", node)) return false;
+    readAnimCaptures(node.getDoc());
     return true;
 }
 
@@ -155,6 +351,7 @@ bool readProjectMeta()
             map[member.name.GetString()] = std::move(parts);
         }
     }
+    readBoneRegionGroups(doc);
     return true;
 }
 

@@ -5,10 +5,30 @@
 #include "document/project_files.h"
 #include "document/project_state.h"
 #include "foundation/data_serialize.h"
+#include "model/anchor_point_holder.h"
+#include "model/bone_region_group.h"
+#include "model/drovane_side_files.h"
 #include "model/drovane_utilities.h"
+#include "model/mesh_anim_clip.h"
+#include "model/mesh_anim_data_capture.h"
+#include "model/mesh_anim_pose_capture.h"
+#include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
+#include "model/skin_swap_collection.h"
+#include "model/vert_attach_holder.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/scene/force_field_motor_manager.h"
+#include "motors/scene/mesh_controller_motor_manager.h"
+#include "motors/scene/mesh_events_motor.h"
+#include "motors/scene/mesh_guide_motor.h"
+#include "motors/scene/mesh_layer_motor.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
+#include "motors/scene/mesh_path_motor.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "motors/scene/sound_motor_manager.h"
+#include "particles/particles_manager.h"
 
 namespace DrovaneUtilities {
 
@@ -18,15 +38,26 @@ namespace {
 // per-clip manager is keyed by its own name, which is the active clip's. A name is dropped only
 // together with the section that replaces it, so a section this build cannot write is carried
 // over from the snapshot untouched.
-void registerSections(dataExSerialize::baseNode& node, bool partial, std::vector<std::string>& dropNames)
+void registerSections(dataExSerialize::baseNode& node, bool partial, meshAnimClipHolder& clips,
+                      std::vector<std::string>& dropNames)
 {
     auto add = [&](const std::string& key, dataExSerialize::dataNode* section) {
         node.addDataNode(key, section);
         dropNames.push_back(key);
     };
 
+    clips.getClips() = getAnimClips();
+    add("AnimClips", &clips);
+    add("PoseCaptureManager", getPoseCaptureManager());
+    add("AnimCaptureManager", getAnimCaptureManager());
+    soundMotorManager* sound = getSoundMotorManager();
+    add("soundMotorManager." + sound->getName(), sound);
+    add("AnchorHolder", getAnchorPointHolder());
+    add("VertAttachHolder", getVertAttachHolder());
+
     if (!partial) {
         if (meshGrid* grid = getGlobalMeshGrid()) add("MeshGrid", grid);
+        if (meshBoneComposition* rig = getGlobalBoneComposition()) add("MeshBoneComposition", rig);
     }
     if (meshBonesMotorManager* bones = getGlobalBonesMotorManager()) {
         const std::string key = "BonesMotorManager." + bones->getName();
@@ -36,6 +67,33 @@ void registerSections(dataExSerialize::baseNode& node, bool partial, std::vector
     }
     if (meshDeformMotorManager* deform = getGlobalDeformMotorManager())
         add("DeformMotorManager." + deform->getName(), deform);
+    if (meshUVMotorManager* uv = getGlobalUVMotorManager()) add("UVMotorManager." + uv->getName(), uv);
+    if (meshOpacityMotorManager* opacity = getGlobalOpacityMotorManager())
+        add("OpacityMotorManager." + opacity->getName(), opacity);
+
+    add("MeshPathMotorManager", getPathMotorManager());
+    add("MeshGuideMotorManager", getGuideMotorManager());
+
+    meshWarpMotorManager* warp = getWarpMotorManager();
+    add("WarpMotorManager." + warp->getName(), warp);
+    if (forceFieldMotorManager* fields = getGlobalForceFieldMotorManager())
+        add("ForceFieldMotorManager." + fields->getName(), fields);
+
+    meshLayerMotorManager* layer = getLayerMotorManager().get();
+    add("LayerMotorManager." + layer->getName(), layer);
+    meshEventsMotorManager* events = getEventsMotorManager().get();
+    add("EventsMotorManager." + events->getName(), events);
+
+    meshControllerMotorManager* controller = getControllerMotorManager().get();
+    add("ControllerMotorManager." + controller->getName(), controller);
+    ParticleEngine::ParticlesManager* particles = getParticlesManager().get();
+    // A graph made on first use after the clip was read has no name yet: it is the active clip's.
+    if (particles->getManagerName().empty()) particles->setManagerName(getActiveClipName());
+    add("ParticlesManager." + particles->getManagerName(), particles);
+
+    for (const char* key : {"AnimCaptureManager", "PoseCaptureManager", "AnchorHolder", "VertAttachHolder"})
+        dropNames.push_back(key);
+    dropNames.push_back("skinSwapList");
 }
 
 } // namespace
@@ -45,14 +103,18 @@ void writeProjectSections(dataExSerialize::baseNode& node, bool partial)
     node.setCharacterImgBaseFilename(getCharacterImageName());
     node.setRawText(getClipSnapshot());
 
+    meshAnimClipHolder clips;
     std::vector<std::string> dropNames;
-    registerSections(node, partial, dropNames);
+    registerSections(node, partial, clips, dropNames);
 
     if (partial)
         node.prepareNodes(&dropNames);
     else
         node.prepareWrite(true, &dropNames);
     node.writeNodes();
+
+    const SkinSwapCollection* skins = getSkinSwapCollection();
+    if (!skins->swaps.empty()) skins->writeData(node.getDoc());
 }
 
 bool saveCharacterData(const std::string& path, const std::string& comments, bool writeExtras)
@@ -60,7 +122,10 @@ bool saveCharacterData(const std::string& path, const std::string& comments, boo
     dataExSerialize::baseNode node(1, comments);
     writeProjectSections(node, false);
     bool saved = node.saveFile(path);
-    if (writeExtras) saved = writeProjectMeta() && saved;
+    if (writeExtras) {
+        saved = saveSoundAssets(getProjectPath() + "/sounds.data") && saved;
+        saved = writeProjectMeta() && saved;
+    }
     return saved;
 }
 
@@ -92,6 +157,7 @@ bool writeProjectMeta()
         composites.AddMember(rapidjson::Value(name, alloc), list, alloc);
     }
     doc.AddMember("composite_clips", composites, alloc);
+    writeBoneRegionGroups(doc);
 
     return writeJsonToFile(getProjectMetaPath(), doc);
 }

@@ -23,13 +23,15 @@ namespace DrovaneUtilities {
 void writeProjectSections(dataExSerialize::baseNode& node, bool partial);
 
 // Writes the whole character document to path, beside it first and then renamed over it.
-// writeExtras also writes the project folder's side files ("project_meta.json"). False, with
-// a message, when a file could not be written: that file keeps its previous content and the
-// remaining files are still written.
+// writeExtras also writes the project folder's side files ("sounds.data", removed when the
+// project has no sounds, and "project_meta.json"). False, with a message, when a file could
+// not be written: that file keeps its previous content and the remaining files are still
+// written.
 bool saveCharacterData(const std::string& path, const std::string& comments, bool writeExtras);
 
 // Writes "project_meta.json" of the project folder: "override_frame_ranges" (clip ->
-// {"start", "end"}) and "composite_clips" (composite -> [{"clip", "start", "end"}, ...]).
+// {"start", "end"}), "composite_clips" (composite -> [{"clip", "start", "end"}, ...]) and the
+// bone groups ("GroupBones").
 // False, with a message, when it could not be written.
 bool writeProjectMeta();
 

@@ -307,9 +307,9 @@ void loadSoundAssets(const std::string& path)
     sounds->setFolder(getProjectPath());
 }
 
-void saveSoundAssets(const std::string& path)
+bool saveSoundAssets(const std::string& path)
 {
-    getSoundAssetManager()->writeToFile(path);
+    return getSoundAssetManager()->writeToFile(path);
 }
 
 } // namespace DrovaneUtilities

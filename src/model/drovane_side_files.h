@@ -36,6 +36,7 @@ void loadAnchorHolderFromFile(const std::string& path);
 void loadVertAttachHolderFromFile(const std::string& path);
 // The sound assets are read from the file and then live in the project folder.
 void loadSoundAssets(const std::string& path);
-void saveSoundAssets(const std::string& path);
+// False when the file could not be written.
+bool saveSoundAssets(const std::string& path);
 
 } // namespace DrovaneUtilities

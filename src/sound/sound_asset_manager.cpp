@@ -151,11 +151,11 @@ void soundAssetManager::readFromFile(const std::string& path)
     }
 }
 
-void soundAssetManager::writeToFile(const std::string& path)
+bool soundAssetManager::writeToFile(const std::string& path)
 {
     if (sounds.empty()) {
         removeFile(path);
-        return;
+        return true;
     }
     document.SetObject();
     auto& alloc = document.GetAllocator();
@@ -170,5 +170,8 @@ void soundAssetManager::writeToFile(const std::string& path)
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     document.Accept(writer);
-    writeStringToFile(path, std::string(buffer.GetString(), buffer.GetSize()));
+    if (writeStringToFile(path, std::string(buffer.GetString(), buffer.GetSize()))) return true;
+    std::cout << "soundAssetManager::writeToFile() - ERROR! Cannot write " << path
+              << "; the previous file is kept." << std::endl;
+    return false;
 }

@@ -44,8 +44,9 @@ public:
 
     // Replaces the list when the file exists and holds "sounds"; leaves it otherwise.
     void readFromFile(const std::string& path);
-    // Writes the list, or deletes the file when the list is empty.
-    void writeToFile(const std::string& path);
+    // Writes the list, or deletes the file when the list is empty. False when the file could
+    // not be written; the previous one is then kept.
+    bool writeToFile(const std::string& path);
 
     // The only file name an asset may have: "tarvick_sound_" + id + ".wav".
     static std::string makeFilename(int id);

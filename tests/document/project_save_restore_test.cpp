@@ -11,6 +11,7 @@
 #include "foundation/file_util.h"
 #include "model/drovane_undo.h"
 #include "model/drovane_utilities.h"
+#include "model/mesh_anim_clip.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_grid_compare.h"
@@ -23,7 +24,7 @@ using namespace DrovaneUtilities;
 
 namespace {
 
-// A project folder whose live state is a 4 x 3 grid and the deform manager of clip "walk".
+// A project folder whose live state is a 4 x 3 grid and the empty managers of clip "walk".
 class ProjectSaveRestore : public tvk::test::ProjectFolder {
 protected:
     void SetUp() override
@@ -33,9 +34,11 @@ protected:
         clearClipSnapshot();
         resetCharacterImageName();
         setGlobalMeshGrid(new meshGrid(4, 3));
-        auto* deform = new meshDeformMotorManager();
-        deform->setName("walk");
-        setGlobalDeformMotorManager(deform);
+        getAnimClips() = {meshAnimClip("walk", 0, 24)};
+        // Every manager of the clip, named after it.
+        dataExSerialize::baseNode empty(1, "");
+        empty.loadString("{}");
+        readClipSections(empty, "walk");
         getExportFrameRangeMap().clear();
         getCompositeClipMap().clear();
     }
@@ -43,8 +46,8 @@ protected:
     {
         delete getGlobalMeshGrid();
         setGlobalMeshGrid(nullptr);
-        delete getGlobalDeformMotorManager();
-        setGlobalDeformMotorManager(nullptr);
+        resetMotorManagers();
+        resetAnimClips();
         clearClipSnapshot();
         ProjectFolder::TearDown();
     }
@@ -98,12 +101,8 @@ TEST_F(ProjectSaveRestore, SaveKeepsOtherClipsSectionsAndRestoreReadsThemBack)
 TEST_F(ProjectSaveRestore, AnEmptyBonesManagerRemovesOnlyItsClipsOldSection)
 {
     setClipSnapshot(R"({"BonesMotorManager.walk":{"motors":{}},"BonesMotorManager.run":{"motors":{}}})");
-    auto* bones = new meshBonesMotorManager();
-    bones->setName("walk");
-    setGlobalBonesMotorManager(bones);
+    ASSERT_TRUE(getGlobalBonesMotorManager()->isEmpty());
     ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", false));
-    delete bones;
-    setGlobalBonesMotorManager(nullptr);
 
     rapidjson::Document doc = parse(path("character.csf"));
     EXPECT_FALSE(doc.HasMember("BonesMotorManager.walk"));
@@ -207,13 +206,11 @@ TEST_F(ProjectSaveRestore, BoneMotorsReadBackAgainstTheRigAndUnmadeKindsSurviveA
     bonetest::poseAtRest(root);
     rig->setRootBone(root);
     setGlobalBoneComposition(rig);
-    auto* bones = new meshBonesMotorManager();
-    bones->setName("walk");
+    meshBonesMotorManager* bones = getGlobalBonesMotorManager();
     auto* fk = new meshFKMotor();
     fk->setName("motor_1");
     fk->setBoneChain({k});
     bones->addMotor(fk);
-    setGlobalBonesMotorManager(bones);
     ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", false));
 
     // A kind this version cannot make, and a motor whose bone the rig lacks.
@@ -232,12 +229,12 @@ TEST_F(ProjectSaveRestore, BoneMotorsReadBackAgainstTheRigAndUnmadeKindsSurviveA
     ASSERT_TRUE(restoreProject(path("character.csf"), clip));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("\"meshIKMotor\""), std::string::npos);
     meshBonesMotorManager* read = getGlobalBonesMotorManager();
-    ASSERT_NE(read, bones) << "the manager is replaced";
     EXPECT_EQ(read->getName(), "walk");
     ASSERT_EQ(read->getMotors().size(), 1u);
     EXPECT_EQ(read->getMotors()[0]->getTypeName(), "meshFKMotor");
     ASSERT_EQ(read->getMotors()[0]->getBones().size(), 1u);
-    EXPECT_EQ(read->getMotors()[0]->getBones()[0], k);
+    EXPECT_EQ(read->getMotors()[0]->getBones()[0], getGlobalBoneComposition()->getAllBonesList()[1])
+        << "the restored rig's bone";
 
     ASSERT_TRUE(saveCharacterData(path("again.csf"), "None", false));
     rapidjson::Document again = parse(path("again.csf"));
@@ -246,9 +243,7 @@ TEST_F(ProjectSaveRestore, BoneMotorsReadBackAgainstTheRigAndUnmadeKindsSurviveA
     EXPECT_TRUE(written.HasMember("motor_1"));
     EXPECT_FALSE(written.HasMember("ghost"));
 
-    delete read;
-    setGlobalBonesMotorManager(nullptr);
-    rig->deleteRootBone();
-    delete rig;
+    resetMotorManagers();
+    freeBoneComposition(getGlobalBoneComposition());
     setGlobalBoneComposition(nullptr);
 }

@@ -1,0 +1,302 @@
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "document/project_files.h"
+#include "document/project_fixture.h"
+#include "document/project_restore.h"
+#include "document/project_sections.h"
+#include "document/project_state.h"
+#include "foundation/data_serialize.h"
+#include "foundation/file_util.h"
+#include "model/anchor_point_holder.h"
+#include "model/bone_region_group.h"
+#include "model/drovane_utilities.h"
+#include "model/mesh_anim_clip.h"
+#include "model/mesh_anim_data_capture.h"
+#include "model/mesh_anim_pose_capture.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_tri_package.h"
+#include "model/skin_swap_collection.h"
+#include "model/vert_attach_holder.h"
+#include "motors/bone/mesh_fk_motor.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
+#include "motors/framework/bone_motor_fixture.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/scene/mesh_layer_motor.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "motors/scene/sound_motor_manager.h"
+#include "particles/particles_manager.h"
+
+using namespace DrovaneUtilities;
+using ::testing::ElementsAre;
+
+namespace {
+
+// A project of two clips, "walk" live and "run" in the snapshot, with a rig r -> k, an FK motor
+// on k and one entry in every list section.
+class ProjectRoundTrip : public tvk::test::ProjectFolder {
+protected:
+    void SetUp() override
+    {
+        ProjectFolder::SetUp();
+        setProjectPath(dir.string());
+        clearClipSnapshot();
+        resetCharacterImageName();
+        getAnimClips() = {meshAnimClip("walk", 0, 24), meshAnimClip("run", 0, 12)};
+        setActiveClipByName("walk");
+        setGlobalMeshGrid(new meshGrid(4, 3));
+
+        auto* rig = new meshBoneComposition();
+        meshBone* root = bonetest::addBone(nullptr, "r", rigtest::pt(0, 0), rigtest::pt(0, 2), 1);
+        bonetest::addBone(root, "k", rigtest::pt(0, 2), rigtest::pt(1, 2), 2);
+        bonetest::poseAtRest(root);
+        rig->setRootBone(root);
+        rig->updateBoneTagIdCnter();
+        setGlobalBoneComposition(rig);
+
+        // Every manager of the clip, named after it.
+        dataExSerialize::baseNode empty(1, "");
+        empty.loadString("{}");
+        readClipSections(empty, "walk");
+
+        auto* fk = new meshFKMotor();
+        fk->setName("motor_1");
+        fk->setBoneChain({root->getChildren()[0]});
+        getGlobalBonesMotorManager()->addMotor(fk);
+
+        getPoseCaptureManager()->addCapture(meshAnimPoseCapture("pose_1", "pose_1.png"));
+        getAnimCaptureManager()->addCapture(meshAnimDataCapture("anim_1"));
+        getAnchorPointHolder()->setAnchor("walk", {3, 4});
+        getVertAttachHolder()->addNewAttachment();
+        boneRegionGroup arm;
+        arm.m_name = "arm";
+        arm.addBoneName("k");
+        addBoneRegionGroup(arm);
+        getSkinSwapCollection()->clearSkinSwaps();
+        getSkinSwapCollection()->addSkinSwap("Swap0", nullptr);
+
+        setClipSnapshot(R"({"name":"root","type":"root","comments":"None","version":1,)"
+                        R"("BonesMotorManager.run":{"name":"run","motors":{}},)"
+                        R"("DeformMotorManager.jump":{"name":"jump","motors":{},"kept":[1,2]},)"
+                        R"("LayerMotorManager.jump":{"name":"jump","motors":{}}})");
+    }
+    void TearDown() override
+    {
+        resetMotorManagers();
+        freeBoneComposition(getGlobalBoneComposition());
+        setGlobalBoneComposition(nullptr);
+        delete getGlobalMeshGrid();
+        setGlobalMeshGrid(nullptr);
+        getPoseCaptureManager()->getCaptures().clear();
+        getAnimCaptureManager()->getCaptures().clear();
+        getAnchorPointHolder()->getAnchors().clear();
+        getVertAttachHolder()->getAttachments().clear();
+        boneRegionGroups.clear();
+        *getSkinSwapCollection() = SkinSwapCollection();
+        resetAnimClips();
+        clearClipSnapshot();
+        ProjectFolder::TearDown();
+    }
+
+    // Replaces everything the restore reads with another, smaller project.
+    static void openOtherProject()
+    {
+        resetMotorManagers();
+        freeBoneComposition(getGlobalBoneComposition());
+        setGlobalBoneComposition(new meshBoneComposition());
+        resetAnimClips();
+        getPoseCaptureManager()->getCaptures().clear();
+        getAnimCaptureManager()->getCaptures().clear();
+        getAnchorPointHolder()->getAnchors().clear();
+        boneRegionGroups.clear();
+        getSkinSwapCollection()->clearSkinSwaps();
+        clearClipSnapshot();
+    }
+
+    static rapidjson::Document parse(const std::string& file)
+    {
+        rapidjson::Document doc;
+        doc.Parse(readFileToString(file).c_str());
+        return doc;
+    }
+};
+
+std::vector<std::string> clipNames()
+{
+    std::vector<std::string> names;
+    for (const meshAnimClip& clip : getAnimClips())
+        names.push_back(clip.getName());
+    return names;
+}
+
+} // namespace
+
+TEST_F(ProjectRoundTrip, EverySectionComesBackAndASecondSaveWritesTheSameDocument)
+{
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
+    const std::string saved = readFileToString(path("character.csf"));
+    openOtherProject();
+
+    std::string clip = "walk";
+    ASSERT_TRUE(restoreProject(path("character.csf"), clip));
+    EXPECT_EQ(clip, "walk");
+    EXPECT_THAT(clipNames(), ElementsAre("walk", "run"));
+    EXPECT_EQ(getActiveClipName(), "walk");
+    meshBoneComposition* rig = getGlobalBoneComposition();
+    ASSERT_NE(rig, nullptr);
+    EXPECT_THAT(rig->getAllBoneNames(), ElementsAre("r", "k"));
+
+    meshBonesMotorManager* bones = getGlobalBonesMotorManager();
+    EXPECT_EQ(bones->getName(), "walk");
+    ASSERT_EQ(bones->getMotors().size(), 1u);
+    ASSERT_EQ(bones->getMotors()[0]->getBones().size(), 1u);
+    EXPECT_EQ(bones->getMotors()[0]->getBones()[0], rig->getAllBonesList()[1]) << "the restored rig's bone";
+    EXPECT_EQ(getGlobalDeformMotorManager()->getName(), "walk");
+    EXPECT_EQ(getGlobalUVMotorManager()->getName(), "walk");
+    EXPECT_EQ(getWarpMotorManager()->getName(), "walk");
+    EXPECT_EQ(getLayerMotorManager()->getName(), "walk");
+    EXPECT_EQ(getSoundMotorManager()->getName(), "walk");
+
+    EXPECT_THAT(getPoseCaptureManager()->getCaptureNames(), ElementsAre("pose_1"));
+    EXPECT_THAT(getAnimCaptureManager()->getCaptureNames(), ElementsAre("anim_1"));
+    ASSERT_NE(getAnchorPointHolder()->getAnchor("walk"), nullptr);
+    EXPECT_EQ(getAnchorPointHolder()->getAnchor("walk")->point, glm::vec2(3, 4));
+    EXPECT_EQ(getVertAttachHolder()->getAttachments().size(), 1u);
+    EXPECT_THAT(getBoneRegionGroupNames(), ElementsAre("arm"));
+    EXPECT_THAT(getSkinSwapCollection()->getSkinSwapNames(), ElementsAre("Swap0"));
+    EXPECT_EQ(getClipSnapshot(), saved);
+
+    ASSERT_TRUE(saveCharacterData(path("again.csf"), "None", false));
+    EXPECT_EQ(readFileToString(path("again.csf")), saved);
+    rapidjson::Document again = parse(path("again.csf"));
+    EXPECT_EQ(again["DeformMotorManager.jump"]["kept"].Size(), 2u) << "a third clip's section survives";
+    EXPECT_TRUE(again.HasMember("LayerMotorManager.jump"));
+    EXPECT_TRUE(again.HasMember("BonesMotorManager.run"));
+}
+
+TEST_F(ProjectRoundTrip, ADefaultRequestOpensTheFirstClipAndAnotherClipReadsItsOwnSections)
+{
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", false));
+    openOtherProject();
+
+    std::string clip = "default";
+    ASSERT_TRUE(restoreProject(path("character.csf"), clip));
+    EXPECT_EQ(clip, "walk");
+    EXPECT_EQ(getActiveClipName(), "walk");
+    EXPECT_EQ(getGlobalBonesMotorManager()->getName(), "walk");
+    EXPECT_EQ(getGlobalBonesMotorManager()->getMotors().size(), 1u);
+
+    clip = "run";
+    ASSERT_TRUE(restoreProject(path("character.csf"), clip));
+    EXPECT_EQ(clip, "run");
+    EXPECT_EQ(getGlobalBonesMotorManager()->getName(), "run");
+    EXPECT_TRUE(getGlobalBonesMotorManager()->getMotors().empty());
+    EXPECT_EQ(getParticlesManager()->getManagerName(), "run");
+}
+
+TEST_F(ProjectRoundTrip, ListSectionsMissingFromTheFileEmptyCapturesAndKeepHolders)
+{
+    std::ofstream(path("character.csf"))
+        << R"({"AnimClips":{"anim_clips":[{"name":"solo","start_time":0,"end_time":5}]}})";
+    std::string clip = "walk";
+    ASSERT_TRUE(restoreProject(path("character.csf"), clip));
+    EXPECT_EQ(clip, "solo");
+    EXPECT_TRUE(getPoseCaptureManager()->getCaptures().empty());
+    EXPECT_TRUE(getAnimCaptureManager()->getCaptures().empty());
+    EXPECT_NE(getAnchorPointHolder()->getAnchor("walk"), nullptr);
+    EXPECT_EQ(getVertAttachHolder()->getAttachments().size(), 1u);
+    EXPECT_THAT(getBoneRegionGroupNames(), ElementsAre("arm")) << "no project_meta.json";
+    EXPECT_THAT(getGlobalBoneComposition()->getAllBoneNames(), ElementsAre("r", "k")) << "no rig in the file";
+}
+
+TEST_F(ProjectRoundTrip, DamagedSectionsOfTheChosenClipAreRefusedBeforeAnythingChanges)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        const char* clip;
+    } cases[] = {
+        {"clip list", R"({"AnimClips": []})", "walk"},
+        {"rig", R"({"MeshBoneComposition": 1})", "walk"},
+        {"skin swaps", R"({"skinSwapList": "x"})", "walk"},
+        {"captures", R"({"PoseCaptureManager": [1]})", "walk"},
+        {"sound section", R"({"soundMotorManager.walk": 1})", "walk"},
+        // "default" falls back to "walk", whose section is damaged.
+        {"fallback clip",
+         R"({"AnimClips":{"anim_clips":[{"name":"walk"},{"name":"run"}]},)"
+         R"("UVMotorManager.walk": 2})",
+         "default"},
+    };
+    meshBoneComposition* rig = getGlobalBoneComposition();
+    meshBonesMotorManager* bones = getGlobalBonesMotorManager();
+    for (const auto& c : cases) {
+        std::ofstream(path("character.csf"), std::ios::trunc) << c.text;
+        std::string clip = c.clip;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(restoreProject(path("character.csf"), clip)) << c.name;
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("nothing was read"), std::string::npos)
+            << c.name;
+        EXPECT_EQ(clip, c.clip) << c.name;
+        EXPECT_EQ(getGlobalBoneComposition(), rig) << c.name;
+        EXPECT_EQ(getGlobalBonesMotorManager(), bones) << c.name;
+        EXPECT_THAT(clipNames(), ElementsAre("walk", "run")) << c.name;
+        EXPECT_THAT(getPoseCaptureManager()->getCaptureNames(), ElementsAre("pose_1")) << c.name;
+    }
+}
+
+TEST_F(ProjectRoundTrip, NewProjectStartsWithAnEmptyRigAndOneDefaultClip)
+{
+    createNewProject(dir.string(), "");
+    ASSERT_NE(getGlobalBoneComposition(), nullptr);
+    EXPECT_EQ(getGlobalBoneComposition()->getRootBone(), nullptr);
+    EXPECT_THAT(clipNames(), ElementsAre("default"));
+    EXPECT_EQ(getGlobalBonesMotorManager(), nullptr);
+    EXPECT_TRUE(getClipSnapshot().empty());
+}
+
+TEST_F(ProjectRoundTrip, RigTransferPutsTheSourceBonesOverThisProjectsRegions)
+{
+    ASSERT_TRUE(saveCharacterData(path("source.csf"), "None", false));
+
+    // This project: another rig, with one region weighted to its bone.
+    getGlobalBonesMotorManager()->deleteAllMotors();
+    freeBoneComposition(getGlobalBoneComposition());
+    auto* rig = new meshBoneComposition();
+    rig->setRootBone(bonetest::addBone(nullptr, "x", rigtest::pt(0, 0), rigtest::pt(0, 1), 1));
+    auto* body = new meshTriPackage();
+    body->setName("body");
+    body->getWeightMap()["x"] = {};
+    rig->addTriPackage(body);
+    setGlobalBoneComposition(rig);
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", false));
+
+    ASSERT_TRUE(transferRigFromCharacterFile(path("source.csf"), path("character.csf")));
+    dataExSerialize::baseNode target(1, "");
+    ASSERT_TRUE(target.loadFile(path("character.csf")));
+    meshBoneComposition written;
+    written.dataRead(target.getDoc(), target.getDoc()["MeshBoneComposition"]);
+    EXPECT_THAT(written.getAllBoneNames(), ElementsAre("r", "k"));
+    ASSERT_EQ(written.getTriPackages().size(), 1u);
+    EXPECT_EQ(written.getTriPackages()[0]->getName(), "body");
+    EXPECT_EQ(written.getTriPackages()[0]->getWeightMap().count("x"), 0u);
+    EXPECT_EQ(written.getTriPackages()[0]->getWeightMap().count("k"), 1u);
+    EXPECT_FALSE(target.getDoc().HasMember("DeformMotorManager.walk")) << "it named the source's regions";
+    EXPECT_TRUE(target.getDoc()["BonesMotorManager.walk"]["motors"].HasMember("motor_1"));
+    written.clearTriPackages(true);
+    written.deleteRootBone();
+
+    // A source without a rig writes nothing.
+    const std::string before = readFileToString(path("character.csf"));
+    std::ofstream(path("norig.csf")) << R"({"MeshGrid":{}})";
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(transferRigFromCharacterFile(path("norig.csf"), path("character.csf")));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("holds no rig"), std::string::npos);
+    EXPECT_EQ(readFileToString(path("character.csf")), before);
+}
