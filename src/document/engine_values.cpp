@@ -1,6 +1,12 @@
 #include "document/engine_values.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
+
+#include "model/drovane_utilities.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_tri_package.h"
 
 namespace DrovaneUtilities {
 
@@ -172,6 +178,80 @@ std::string getToolText()
 void setToolText(const std::string& text)
 {
     toolText = text;
+}
+
+namespace {
+
+using regionWeights = std::map<std::string, std::vector<float>>;
+std::vector<std::map<std::string, regionWeights>> weightSnapshots;
+bool weightSnapshotFlag = false;
+std::pair<int, int> weightSnapshotRange{0, 0};
+
+// Same bones, each with as many weights: only then do the saved weights still fit the region.
+bool sameLayout(const regionWeights& saved, const regionWeights& current)
+{
+    if (saved.size() != current.size()) return false;
+    for (const auto& [bone, weights] : saved) {
+        auto found = current.find(bone);
+        if (found == current.end() || found->second.size() != weights.size()) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void pushWeightSnapshot()
+{
+    std::map<std::string, regionWeights> set;
+    if (meshBoneComposition* rig = getGlobalBoneComposition())
+        for (const meshTriPackage* region : rig->getTriPackages())
+            set[region->getName()] = region->getWeightMap();
+    weightSnapshots.push_back(std::move(set));
+}
+
+void popWeightSnapshot()
+{
+    if (weightSnapshots.empty()) return;
+    const std::map<std::string, regionWeights> set = std::move(weightSnapshots.back());
+    weightSnapshots.pop_back();
+    meshBoneComposition* rig = getGlobalBoneComposition();
+    if (!rig) return;
+    for (meshTriPackage* region : rig->getTriPackages()) {
+        auto saved = set.find(region->getName());
+        if (saved != set.end() && sameLayout(saved->second, region->getWeightMap()))
+            region->getWeightMap() = saved->second;
+    }
+}
+
+void clearWeightSnapshots()
+{
+    weightSnapshots.clear();
+}
+
+std::size_t getWeightSnapshotCount()
+{
+    return weightSnapshots.size();
+}
+
+bool getWeightSnapshotFlag()
+{
+    return weightSnapshotFlag;
+}
+
+void setWeightSnapshotFlag(bool flag)
+{
+    weightSnapshotFlag = flag;
+}
+
+void setWeightSnapshotRange(int first, int second)
+{
+    weightSnapshotRange = {first, second};
+}
+
+std::pair<int, int> getWeightSnapshotRange(bool requireFlag)
+{
+    if (requireFlag && !weightSnapshotFlag) return {0, 0};
+    return weightSnapshotRange;
 }
 
 } // namespace DrovaneUtilities

@@ -4,7 +4,9 @@
 // with the project and none is locked: every user runs on the main thread. (The undo limit
 // lives with the undo lists in the engine state.)
 
+#include <cstddef>
 #include <string>
+#include <utility>
 
 class GuideCanvas;
 
@@ -69,5 +71,21 @@ void setRigOverlayTransform(float xOffset, float yOffset, float xScale, float yS
 // The text value bound to a text widget of the rig editing tools.
 std::string getToolText();
 void setToolText(const std::string& text);
+
+// Region weight snapshots: a stack of the rig's bone weights, each set holding per region name
+// that region's weights (bone name -> one weight per point).
+void pushWeightSnapshot();
+// Takes the newest set off the stack. A region of the rig gets its saved weights back only when
+// its bones are exactly the saved ones, each with as many weights; other regions keep theirs.
+// Nothing happens with an empty stack.
+void popWeightSnapshot();
+void clearWeightSnapshots();
+std::size_t getWeightSnapshotCount();
+// A flag and a frame range carried with the stack.
+bool getWeightSnapshotFlag();
+void setWeightSnapshotFlag(bool flag);
+void setWeightSnapshotRange(int first, int second);
+// The range, or (0, 0) when requireFlag is set and the flag is not.
+std::pair<int, int> getWeightSnapshotRange(bool requireFlag);
 
 } // namespace DrovaneUtilities

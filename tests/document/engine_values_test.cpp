@@ -1,8 +1,14 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "document/engine_values.h"
 #include "document/item_visibility.h"
 #include "document/motor_help.h"
+#include "document/project_files.h"
+#include "model/drovane_utilities.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_tri_package.h"
 
 using namespace DrovaneUtilities;
 
@@ -71,4 +77,40 @@ TEST(MotorHelp, ShortcutTipsDependOnBothModes)
     ASSERT_EQ(animate.size(), 12u);
     EXPECT_EQ(animate.front().first, "Play/Stop");
     EXPECT_EQ(animate[7].second, "Alt+K");
+}
+
+TEST(EngineValues, WeightSnapshotsRestoreOnlyRegionsWhoseBonesStayTheSame)
+{
+    auto* rig = new meshBoneComposition();
+    auto* arm = new meshTriPackage();
+    arm->setName("arm");
+    arm->getWeightMap() = {{"a", {0.5f, 0.5f}}, {"b", {0.5f, 0.5f}}};
+    auto* leg = new meshTriPackage();
+    leg->setName("leg");
+    leg->getWeightMap() = {{"a", {1.0f}}};
+    rig->getTriPackages() = {arm, leg};
+    setGlobalBoneComposition(rig);
+
+    popWeightSnapshot(); // an empty stack changes nothing
+    EXPECT_EQ(arm->getWeightMap().at("a")[0], 0.5f);
+
+    pushWeightSnapshot();
+    arm->getWeightMap().at("a") = {1.0f, 0.0f};
+    leg->getWeightMap() = {{"a", {0.2f}}, {"c", {0.8f}}}; // a bone was added since the push
+    EXPECT_EQ(getWeightSnapshotCount(), 1u);
+    popWeightSnapshot();
+    EXPECT_EQ(getWeightSnapshotCount(), 0u);
+    EXPECT_EQ(arm->getWeightMap().at("a"), (std::vector<float>{0.5f, 0.5f}));
+    EXPECT_EQ(leg->getWeightMap().size(), 2u) << "the changed region keeps its weights";
+    EXPECT_EQ(leg->getWeightMap().at("a"), std::vector<float>{0.2f});
+
+    setWeightSnapshotRange(4, 9);
+    EXPECT_EQ(getWeightSnapshotRange(true), std::make_pair(0, 0));
+    setWeightSnapshotFlag(true);
+    EXPECT_EQ(getWeightSnapshotRange(true), std::make_pair(4, 9));
+    setWeightSnapshotFlag(false);
+    EXPECT_EQ(getWeightSnapshotRange(false), std::make_pair(4, 9));
+
+    freeBoneComposition(rig);
+    setGlobalBoneComposition(nullptr);
 }
