@@ -33,11 +33,20 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
+#include "sound/sound_asset_manager.h"
 
 using namespace DrovaneUtilities;
 using ::testing::ElementsAre;
 
 namespace {
+
+// The sound list holds only what an empty sounds file gives.
+void emptySoundAssets(const std::string& folder)
+{
+    const std::string file = folder + "/empty_sounds.data";
+    std::ofstream(file) << R"({"sounds":{}})";
+    getSoundAssetManager()->readFromFile(file);
+}
 
 // A project of two clips, "walk" live and "run" in the snapshot, with a rig r -> k, an FK motor
 // on k and one entry in every list section.
@@ -81,6 +90,9 @@ protected:
         addBoneRegionGroup(arm);
         getSkinSwapCollection()->clearSkinSwaps();
         getSkinSwapCollection()->addSkinSwap("Swap0", nullptr);
+        getSoundAssetManager()->setFolder(dir.string());
+        std::ofstream(path("beep.wav")) << "RIFF";
+        getSoundAssetManager()->addSound("beep", path("beep.wav"));
 
         setClipSnapshot(R"({"name":"root","type":"root","comments":"None","version":1,)"
                         R"("BonesMotorManager.run":{"name":"run","motors":{}},)"
@@ -102,12 +114,14 @@ protected:
         *getSkinSwapCollection() = SkinSwapCollection();
         resetAnimClips();
         clearClipSnapshot();
+        emptySoundAssets(dir.string());
         ProjectFolder::TearDown();
     }
 
     // Replaces everything the restore reads with another, smaller project.
-    static void openOtherProject()
+    void openOtherProject()
     {
+        emptySoundAssets(dir.string());
         resetMotorManagers();
         freeBoneComposition(getGlobalBoneComposition());
         setGlobalBoneComposition(new meshBoneComposition());
@@ -171,6 +185,7 @@ TEST_F(ProjectRoundTrip, EverySectionComesBackAndASecondSaveWritesTheSameDocumen
     EXPECT_EQ(getVertAttachHolder()->getAttachments().size(), 1u);
     EXPECT_THAT(getBoneRegionGroupNames(), ElementsAre("arm"));
     EXPECT_THAT(getSkinSwapCollection()->getSkinSwapNames(), ElementsAre("Swap0"));
+    EXPECT_NE(getSoundAssetManager()->getSoundId("beep"), -1) << "read from sounds.data";
     EXPECT_EQ(getClipSnapshot(), saved);
 
     ASSERT_TRUE(saveCharacterData(path("again.csf"), "None", false));
