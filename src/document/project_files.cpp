@@ -21,7 +21,9 @@
 #include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_path_motor.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
+#include "motors/scene/sound_motor_manager.h"
 #include "platform/platform_services.h"
+#include "sound/sound_asset_manager.h"
 
 namespace DrovaneUtilities {
 
@@ -126,6 +128,9 @@ void createNewProject(const std::string& folder, const std::string& imagePath)
     freeBoneComposition(getGlobalBoneComposition());
     setGlobalBoneComposition(new meshBoneComposition());
     resetMotorManagers();
+    // The sounds of the project open before stay in its folder.
+    getSoundAssetManager()->clearSounds();
+    getSoundAssetManager()->setFolder(folder);
     resetAnimClips();
     clearClipSnapshot();
 }
@@ -152,6 +157,9 @@ void resetMotorManagers()
     setSelectedForceField(nullptr);
     delete getGlobalForceFieldMotorManager();
     setGlobalForceFieldMotorManager(nullptr);
+    // Its motors play sounds of the project open before; the getter makes a fresh one.
+    delete getSoundMotorManager();
+    setSoundMotorManager(nullptr);
     resetLayerMotorManager();
     resetEventsMotorManager();
     resetControllerMotorManager();

@@ -41,7 +41,7 @@ void createNewProject(const std::string& folder, const std::string& imagePath);
 
 // Destroys the live clip's motor managers, leaving the bones, deform, UV, opacity, warp and
 // force-field slots empty; paths and guides lose their motors; layer, events and controller
-// managers start anew and the particles manager is made again on first use.
+// managers start anew; the sound and particles managers are made again on first use.
 void resetMotorManagers();
 
 // Writes the source character document to targetFile with this project's mesh grid and its

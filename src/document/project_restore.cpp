@@ -23,7 +23,6 @@
 #include "model/skin_swap_collection.h"
 #include "model/vert_attach_holder.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
-#include "motors/framework/animation_cache_bake.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/scene/force_field_motor_manager.h"
@@ -74,26 +73,6 @@ bool refuse(const char* caller, const std::string& why)
 {
     std::cout << "DrovaneUtilities::" << caller << " - ERROR! " << why << "; nothing was read.\n";
     return false;
-}
-
-// The managers that name regions or bones of the rig go before the rig does.
-void deleteClipManagers()
-{
-    setSelectedBoneMotor(nullptr);
-    delete getGlobalBonesMotorManager();
-    setGlobalBonesMotorManager(nullptr);
-    delete getGlobalDeformMotorManager();
-    setGlobalDeformMotorManager(nullptr);
-    delete getGlobalUVMotorManager();
-    setGlobalUVMotorManager(nullptr);
-    delete getGlobalOpacityMotorManager();
-    setGlobalOpacityMotorManager(nullptr);
-    setSelectedWarpMotor(nullptr);
-    delete getWarpMotorManager();
-    setWarpMotorManager(nullptr);
-    setSelectedForceField(nullptr);
-    delete getGlobalForceFieldMotorManager();
-    setGlobalForceFieldMotorManager(nullptr);
 }
 
 // A new manager of the clip, installed, reading its section when the document has one.
@@ -164,13 +143,12 @@ bool readClipSections(dataExSerialize::baseNode& node, const std::string& clipNa
     const std::string damaged = findDamagedSection(doc, clipName);
     if (!damaged.empty()) return refuse("readClipSections()", "the section " + damaged + " is not an object");
 
-    // A background bake may be reading the managers and the rig about to be replaced.
-    meshBoneUtil::cancelCacheBakes();
-
     setComments(dataExSerialize::readString(doc, "comments"));
     setCharacterImageName(dataExSerialize::readString(doc, "character_img_base_filename"));
 
-    deleteClipManagers();
+    // The managers that name regions or bones of the rig go before the rig does; this also
+    // cancels a background bake that may be reading them or the rig.
+    resetMotorManagers();
 
     if (const rapidjson::Value* section = findSection(doc, "MeshGrid")) {
         delete getGlobalMeshGrid();
@@ -204,35 +182,20 @@ bool readClipSections(dataExSerialize::baseNode& node, const std::string& clipNa
     installClipManager<meshOpacityMotorManager>(doc, "OpacityMotorManager.", clipName,
                                                 setGlobalOpacityMotorManager);
 
-    meshPathMotorManager* paths = getPathMotorManager();
-    paths->clearMotors();
-    setSelectedPathMotor(nullptr);
     if (const rapidjson::Value* section = findSection(doc, "MeshPathMotorManager"))
-        paths->dataReadBack(doc, *section);
-
-    setSelectedGuideMotor(nullptr);
-    meshGuideMotorManager* guides = getGuideMotorManager();
-    guides->clearMotors();
+        getPathMotorManager()->dataReadBack(doc, *section);
     if (const rapidjson::Value* section = findSection(doc, "MeshGuideMotorManager"))
-        guides->dataReadBack(doc, *section);
+        getGuideMotorManager()->dataReadBack(doc, *section);
 
     installClipManager<meshWarpMotorManager>(doc, "WarpMotorManager.", clipName, setWarpMotorManager);
     installClipManager<forceFieldMotorManager>(doc, "ForceFieldMotorManager.", clipName,
                                                setGlobalForceFieldMotorManager);
 
-    resetLayerMotorManager();
     readIntoManager(doc, "LayerMotorManager.", clipName, *getLayerMotorManager());
-    resetEventsMotorManager();
     readIntoManager(doc, "EventsMotorManager.", clipName, *getEventsMotorManager());
-
-    delete getSoundMotorManager();
-    setSoundMotorManager(nullptr);
     readIntoManager(doc, "soundMotorManager.", clipName, *getSoundMotorManager());
-
-    resetControllerMotorManager();
     readIntoManager(doc, "ControllerMotorManager.", clipName, *getControllerMotorManager());
 
-    releaseParticlesManager();
     ParticleEngine::ParticlesManager& particles = *getParticlesManager();
     particles.setManagerName(clipName);
     if (const rapidjson::Value* section = findSection(doc, "ParticlesManager." + clipName))

@@ -303,6 +303,9 @@ void loadVertAttachHolderFromFile(const std::string& path)
 void loadSoundAssets(const std::string& path)
 {
     soundAssetManager* sounds = getSoundAssetManager();
+    // A project without sounds has no file (saving an empty list deletes it), so the list of
+    // the project open before must not carry over.
+    if (!fileExists(path)) sounds->clearSounds();
     sounds->readFromFile(path);
     sounds->setFolder(getProjectPath());
 }

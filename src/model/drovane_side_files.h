@@ -34,7 +34,8 @@ void loadCompositeClips(const std::string& path);
 // The holder reads the file's "AnchorHolder" (or "VertAttachHolder") when it has one.
 void loadAnchorHolderFromFile(const std::string& path);
 void loadVertAttachHolderFromFile(const std::string& path);
-// The sound assets are read from the file and then live in the project folder.
+// The sound assets are read from the file (none when it is missing) and then live in the
+// project folder.
 void loadSoundAssets(const std::string& path);
 // False when the file could not be written.
 bool saveSoundAssets(const std::string& path);

@@ -108,6 +108,12 @@ int soundAssetManager::getNextId() const
     return (largest > 0 ? largest : 0) + 1;
 }
 
+void soundAssetManager::clearSounds()
+{
+    sounds.clear();
+    document.SetObject();
+}
+
 void soundAssetManager::readFromFile(const std::string& path)
 {
     if (!fileExists(path)) return;

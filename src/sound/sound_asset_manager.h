@@ -44,6 +44,8 @@ public:
 
     // Replaces the list when the file exists and holds "sounds"; leaves it otherwise.
     void readFromFile(const std::string& path);
+    // Empties the list; the files stay where they are.
+    void clearSounds();
     // Writes the list, or deletes the file when the list is empty. False when the file could
     // not be written; the previous one is then kept.
     bool writeToFile(const std::string& path);

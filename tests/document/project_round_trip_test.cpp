@@ -31,6 +31,7 @@
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/scene/mesh_layer_motor.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
+#include "motors/scene/sound_motor.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
 #include "sound/sound_asset_manager.h"
@@ -39,14 +40,6 @@ using namespace DrovaneUtilities;
 using ::testing::ElementsAre;
 
 namespace {
-
-// The sound list holds only what an empty sounds file gives.
-void emptySoundAssets(const std::string& folder)
-{
-    const std::string file = folder + "/empty_sounds.data";
-    std::ofstream(file) << R"({"sounds":{}})";
-    getSoundAssetManager()->readFromFile(file);
-}
 
 // A project of two clips, "walk" live and "run" in the snapshot, with a rig r -> k, an FK motor
 // on k and one entry in every list section.
@@ -114,14 +107,14 @@ protected:
         *getSkinSwapCollection() = SkinSwapCollection();
         resetAnimClips();
         clearClipSnapshot();
-        emptySoundAssets(dir.string());
+        getSoundAssetManager()->clearSounds();
         ProjectFolder::TearDown();
     }
 
     // Replaces everything the restore reads with another, smaller project.
     void openOtherProject()
     {
-        emptySoundAssets(dir.string());
+        getSoundAssetManager()->clearSounds();
         resetMotorManagers();
         freeBoneComposition(getGlobalBoneComposition());
         setGlobalBoneComposition(new meshBoneComposition());
@@ -229,6 +222,7 @@ TEST_F(ProjectRoundTrip, ListSectionsMissingFromTheFileEmptyCapturesAndKeepHolde
     EXPECT_EQ(getVertAttachHolder()->getAttachments().size(), 1u);
     EXPECT_THAT(getBoneRegionGroupNames(), ElementsAre("arm")) << "no project_meta.json";
     EXPECT_THAT(getGlobalBoneComposition()->getAllBoneNames(), ElementsAre("r", "k")) << "no rig in the file";
+    EXPECT_EQ(getSoundAssetManager()->getSoundId("beep"), -1) << "no sounds.data: the project has no sounds";
 }
 
 TEST_F(ProjectRoundTrip, DamagedSectionsOfTheChosenClipAreRefusedBeforeAnythingChanges)
@@ -268,12 +262,16 @@ TEST_F(ProjectRoundTrip, DamagedSectionsOfTheChosenClipAreRefusedBeforeAnythingC
 
 TEST_F(ProjectRoundTrip, NewProjectStartsWithAnEmptyRigAndOneDefaultClip)
 {
+    getSoundMotorManager()->addMotor(new soundMotor());
     createNewProject(dir.string(), "");
     ASSERT_NE(getGlobalBoneComposition(), nullptr);
     EXPECT_EQ(getGlobalBoneComposition()->getRootBone(), nullptr);
     EXPECT_THAT(clipNames(), ElementsAre("default"));
     EXPECT_EQ(getGlobalBonesMotorManager(), nullptr);
     EXPECT_TRUE(getClipSnapshot().empty());
+    // Nothing of the sounds of the project open before comes along.
+    EXPECT_TRUE(getSoundAssetManager()->getSounds().empty());
+    EXPECT_EQ(getSoundMotorManager()->getMotors().size(), 1u) << "a fresh manager with its one motor";
 }
 
 TEST_F(ProjectRoundTrip, RigTransferPutsTheSourceBonesOverThisProjectsRegions)
