@@ -1,9 +1,16 @@
 #include "document/undo_snapshots.h"
 
+#include <memory>
 #include <set>
 
 #include "document/clip_sections.h"
+#include "document/project_restore.h"
+#include "document/project_sections.h"
+#include "document/project_state.h"
+#include "foundation/data_serialize.h"
 #include "model/drovane_undo.h"
+#include "model/drovane_utilities.h"
+#include "motors/framework/animation_cache_bake.h"
 
 namespace DrovaneUtilities {
 
@@ -23,7 +30,74 @@ void freeList(std::list<undoSnapshot>& list)
     list.clear();
 }
 
+// Reads the snapshot back as the live project, every other clip as the clip snapshot holds it.
+// False when the read refuses the snapshot; nothing has changed then.
+bool restoreSnapshot(const rapidjson::Document& snapshot, const std::string& clipName)
+{
+    dataExSerialize::baseNode node(1, getComments());
+    node.getDoc().CopyFrom(snapshot, node.getDoc().GetAllocator());
+    keepOtherClipSections(node.getDoc(), getClipSnapshot(), clipName);
+
+    const std::string previous = getClipSnapshot();
+    setClipSnapshot(node.getJsonString());
+    meshBoneUtil::cancelCacheBakes();
+    if (readClipSections(node, clipName)) return true;
+    setClipSnapshot(previous);
+    return false;
+}
+
+// Restores the list's newest snapshot and frees it, applying its recorded time range when that
+// is a proper range. A refused snapshot stays on the list; false then.
+bool restoreNewest(std::list<undoSnapshot>& list, undoTimeRanges& ranges, const std::string& clipName)
+{
+    const rapidjson::Document* snapshot = list.back().get();
+    if (!restoreSnapshot(*snapshot, clipName)) return false;
+    const auto range = ranges.find(snapshot);
+    if (range != ranges.end()) {
+        const auto [start, end] = range->second;
+        if (start < end) setGlobalTimeRange(start, end);
+        ranges.erase(range);
+    }
+    list.pop_back();
+    return true;
+}
+
 } // namespace
+
+void undo(int32_t context, const std::string& clipName)
+{
+    std::list<undoSnapshot>* list = nonEmptyList(getUndoStates(), context);
+    if (!list) return;
+
+    dataExSerialize::baseNode present(1, getComments());
+    writeProjectSections(present, false);
+    auto kept = std::make_unique<rapidjson::Document>();
+    kept->CopyFrom(present.getDoc(), kept->GetAllocator());
+    getRedoTimeRanges()[kept.get()] = getGlobalTimeRange();
+    std::list<undoSnapshot>& redoList = getRedoStates()[context];
+    redoList.push_back(std::move(kept));
+
+    if (!restoreNewest(*list, getUndoTimeRanges(), clipName)) {
+        getRedoTimeRanges().erase(redoList.back().get());
+        redoList.pop_back();
+    }
+}
+
+void redo(int32_t context, const std::string& clipName)
+{
+    if (!hasRedoState(context)) return;
+    const bool changed = getProjectChanged();
+    pushUndoState(context, false, false);
+    // A push past the undo limit empties this redo list.
+    std::list<undoSnapshot>* list = nonEmptyList(getRedoStates(), context);
+    if (!list) return;
+
+    // Without an overflow the push dropped nothing, so taking it back restores the undo list.
+    if (!restoreNewest(*list, getRedoTimeRanges(), clipName)) {
+        discardLastUndoState(context);
+        setProjectChanged(changed);
+    }
+}
 
 bool hasUndoState(int32_t context)
 {

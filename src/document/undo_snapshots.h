@@ -12,6 +12,14 @@
 
 namespace DrovaneUtilities {
 
+// Restores the context's newest undo snapshot, keeping the present on its redo list, and
+// brings back the time range recorded with it. clipName is the active clip, the one read back.
+// A snapshot the restore refuses goes back on its list and the present kept for it is dropped,
+// so nothing is lost. An empty list does nothing.
+void undo(int32_t context, const std::string& clipName);
+// The same from the redo list; the present goes onto the undo list, with the limit applied.
+void redo(int32_t context, const std::string& clipName);
+
 // Whether the context has a list and it is not empty.
 bool hasUndoState(int32_t context);
 bool hasRedoState(int32_t context);

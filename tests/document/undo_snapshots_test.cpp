@@ -7,6 +7,7 @@
 #include <rapidjson/document.h>
 
 #include "document/clip_sections.h"
+#include "document/live_clip_fixture.h"
 #include "model/drovane_undo.h"
 
 namespace {
@@ -77,23 +78,18 @@ TEST(RemoveClipSections, DropsEverySectionOfTheClipAndNothingElse)
 
 namespace {
 
-class UndoLists : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        DrovaneUtilities::clearUndoStacks();
-        DrovaneUtilities::clearRedoStacks();
-    }
+namespace DU = DrovaneUtilities;
 
+class UndoLists : public tvk::test::LiveClip {
+protected:
     static const rapidjson::Document* newest(int32_t context)
     {
-        return DrovaneUtilities::getUndoStates()[context].back().get();
+        return DU::getUndoStates()[context].back().get();
     }
 };
 
 TEST_F(UndoLists, QueriesDiscardAndClearsWorkPerContextWithTheirTimeRanges)
 {
-    namespace DU = DrovaneUtilities;
     EXPECT_FALSE(DU::hasUndoState(0));
     EXPECT_FALSE(DU::hasRedoState(0));
 
@@ -127,6 +123,123 @@ TEST_F(UndoLists, QueriesDiscardAndClearsWorkPerContextWithTheirTimeRanges)
     EXPECT_TRUE(DU::getUndoTimeRanges().empty());
     EXPECT_TRUE(DU::hasRedoState(2));
     EXPECT_EQ(DU::getRedoTimeRanges().size(), 1u) << "a redo still restores its time range";
+}
+
+TEST_F(UndoLists, UndoThenRedoRestoresTheProjectAndTheTimeRange)
+{
+    addDeformMotor("before");
+    DU::pushUndoState(2, true, true);
+    addDeformMotor("edit");
+    DU::setGlobalTimeRange(10, 50);
+
+    DU::undo(2, "walk");
+    EXPECT_EQ(deformMotorNames(), std::vector<std::string>{"before"});
+    EXPECT_EQ(DU::getGlobalTimeRange(), std::make_pair(0, 100));
+    EXPECT_FALSE(DU::hasUndoState(2));
+    EXPECT_TRUE(DU::hasRedoState(2));
+    EXPECT_TRUE(DU::getUndoTimeRanges().empty()) << "the restored snapshot's record goes with it";
+
+    DU::redo(2, "walk");
+    EXPECT_EQ(deformMotorNames(), (std::vector<std::string>{"before", "edit"}));
+    EXPECT_EQ(DU::getGlobalTimeRange(), std::make_pair(10, 50));
+    EXPECT_TRUE(DU::hasUndoState(2));
+    EXPECT_FALSE(DU::hasRedoState(2));
+    EXPECT_TRUE(DU::getRedoTimeRanges().empty());
+
+    // Nothing left to redo: nothing happens.
+    DU::redo(2, "walk");
+    EXPECT_EQ(DU::getUndoStates()[2].size(), 1u);
+}
+
+TEST_F(UndoLists, OnlyAProperRecordedRangeIsApplied)
+{
+    const struct {
+        std::pair<int32_t, int32_t> recorded;
+        std::pair<int32_t, int32_t> after;
+    } cases[] = {{{0, 280}, {0, 280}}, {{40, 40}, {5, 60}}, {{50, 10}, {5, 60}}};
+    for (const auto& c : cases) {
+        DU::pushUndoState(2, false, true);
+        DU::getUndoTimeRanges()[newest(2)] = c.recorded;
+        DU::setGlobalTimeRange(5, 60);
+        DU::undo(2, "walk");
+        EXPECT_EQ(DU::getGlobalTimeRange(), c.after) << c.recorded.first << ".." << c.recorded.second;
+    }
+}
+
+TEST_F(UndoLists, UndoInOneContextLeavesTheOthersAndTheLimitActsPerContext)
+{
+    for (int i = 0; i < 20; ++i)
+        DU::pushUndoState(1, false, false);
+    auto redo = std::make_unique<rapidjson::Document>();
+    DU::getRedoStates()[1].push_back(std::move(redo));
+    const rapidjson::Document* oldest = DU::getUndoStates()[1].front().get();
+    DU::pushUndoState(2, false, false);
+
+    DU::undo(2, "walk");
+    EXPECT_EQ(DU::getUndoStates()[1].size(), 20u);
+    EXPECT_EQ(DU::getUndoStates()[1].front().get(), oldest);
+    EXPECT_TRUE(DU::hasRedoState(1));
+    EXPECT_TRUE(DU::hasRedoState(2));
+
+    // The 21st snapshot of context 1 drops its oldest and its redo; context 2 keeps its redo.
+    DU::pushUndoState(1, false, false);
+    EXPECT_EQ(DU::getUndoStates()[1].size(), 20u);
+    EXPECT_NE(DU::getUndoStates()[1].front().get(), oldest);
+    EXPECT_FALSE(DU::hasRedoState(1));
+    EXPECT_TRUE(DU::hasRedoState(2));
+}
+
+// The clip snapshot changed after the push (another clip was edited and switched away from):
+// undoing walk's edit must not bring run's older sections back.
+TEST_F(UndoLists, OtherClipsKeepTheLatestClipSnapshotsSections)
+{
+    DU::setClipSnapshot(
+        R"({"DeformMotorManager.run":{"motors":{},"v":"pushed"},"LayerMotorManager.run":{"v":"pushed"}})");
+    addDeformMotor("before");
+    DU::pushUndoState(2, false, true);
+    const std::string latest =
+        R"({"DeformMotorManager.run":{"motors":{},"v":"latest"},"LayerMotorManager.run":{"v":"latest"}})";
+    DU::setClipSnapshot(latest);
+    addDeformMotor("edit");
+
+    DU::undo(2, "walk");
+    EXPECT_EQ(deformMotorNames(), std::vector<std::string>{"before"});
+    for (const char* key : {"DeformMotorManager.run", "LayerMotorManager.run"})
+        EXPECT_EQ(sectionOf(DU::getClipSnapshot(), key), sectionOf(latest, key)) << key;
+    EXPECT_EQ(sectionOf(DU::getClipSnapshot(), "DeformMotorManager.walk"),
+              sectionOf(liveProjectText(), "DeformMotorManager.walk"))
+        << "the clip snapshot holds the restored clip";
+}
+
+// A snapshot whose clip section is damaged is refused by the read: the live project, the clip
+// snapshot, the time range and both lists stay as they were, in either direction.
+TEST_F(UndoLists, ARefusedSnapshotLosesNothing)
+{
+    for (const bool undoing : {true, false}) {
+        SCOPED_TRACE(undoing ? "undo" : "redo");
+        auto damaged = std::make_unique<rapidjson::Document>();
+        damaged->Parse(R"({"DeformMotorManager.walk": "damaged"})");
+        const rapidjson::Document* snapshot = damaged.get();
+        (undoing ? DU::getUndoTimeRanges() : DU::getRedoTimeRanges())[snapshot] = {30, 40};
+        (undoing ? DU::getUndoStates() : DU::getRedoStates())[2].push_back(std::move(damaged));
+        addDeformMotor(undoing ? "u" : "r");
+        DU::setClipSnapshot(R"({"DeformMotorManager.run":{"motors":{}}})");
+        DU::setProjectChanged(false);
+        const std::string live = liveProjectText();
+        const std::size_t undoCount = DU::getUndoStates()[2].size();
+        const std::size_t redoCount = DU::getRedoStates()[2].size();
+
+        undoing ? DU::undo(2, "walk") : DU::redo(2, "walk");
+        EXPECT_EQ(liveProjectText(), live);
+        EXPECT_EQ(DU::getClipSnapshot(), R"({"DeformMotorManager.run":{"motors":{}}})");
+        EXPECT_EQ(DU::getGlobalTimeRange(), std::make_pair(0, 100));
+        EXPECT_EQ(DU::getUndoStates()[2].size(), undoCount);
+        EXPECT_EQ(DU::getRedoStates()[2].size(), redoCount);
+        EXPECT_EQ((undoing ? DU::getUndoStates() : DU::getRedoStates())[2].back().get(), snapshot);
+        EXPECT_EQ((undoing ? DU::getUndoTimeRanges() : DU::getRedoTimeRanges()).count(snapshot), 1u);
+        EXPECT_EQ(DU::getUndoTimeRanges().size() + DU::getRedoTimeRanges().size(), undoing ? 1u : 2u);
+        EXPECT_FALSE(DU::getProjectChanged());
+    }
 }
 
 } // namespace

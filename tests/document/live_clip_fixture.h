@@ -1,0 +1,124 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "document/project_files.h"
+#include "document/project_fixture.h"
+#include "document/project_sections.h"
+#include "document/project_state.h"
+#include "document/undo_snapshots.h"
+#include "foundation/data_serialize.h"
+#include "model/anchor_point_holder.h"
+#include "model/drovane_undo.h"
+#include "model/drovane_utilities.h"
+#include "model/mesh_anim_clip.h"
+#include "motors/deform/mesh_deform_blink_motor.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/scene/force_field_motor_manager.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "motors/scene/sound_motor_manager.h"
+#include "particles/particles_manager.h"
+
+namespace tvk::test {
+
+// A project with the clips "walk" (active, frames 0 to 100) and "run" whose live deform manager
+// is walk's, with an empty clip snapshot and empty undo lists. The engine state is global, so
+// it is emptied before and after each test: tests sharing the process see nothing of another.
+class LiveClip : public ProjectFolder {
+protected:
+    void SetUp() override
+    {
+        ProjectFolder::SetUp();
+        resetEngineState();
+        DrovaneUtilities::setProjectPath(dir.string());
+        DrovaneUtilities::getAnimClips() = {meshAnimClip("walk", 0, 100), meshAnimClip("run", 10, 50)};
+        DrovaneUtilities::setActiveClipByName("walk");
+        auto* deform = new meshDeformMotorManager();
+        deform->setName("walk");
+        DrovaneUtilities::setGlobalDeformMotorManager(deform);
+    }
+    void TearDown() override
+    {
+        resetEngineState();
+        ProjectFolder::TearDown();
+    }
+
+    static void resetEngineState()
+    {
+        namespace DU = DrovaneUtilities;
+        DU::clearUndoStacks();
+        DU::clearRedoStacks();
+        DU::getUndoTimeRanges().clear();
+        DU::getRedoTimeRanges().clear();
+        DU::setUndoLimit(20);
+        DU::setProjectChanged(false);
+
+        DU::resetMotorManagers();
+        delete DU::getGlobalUVMotorManager();
+        DU::setGlobalUVMotorManager(nullptr);
+        delete DU::getGlobalOpacityMotorManager();
+        DU::setGlobalOpacityMotorManager(nullptr);
+        delete DU::getGlobalForceFieldMotorManager();
+        DU::setGlobalForceFieldMotorManager(nullptr);
+        delete DU::getWarpMotorManager();
+        DU::setWarpMotorManager(nullptr);
+        delete DU::getSoundMotorManager();
+        DU::setSoundMotorManager(nullptr);
+        DU::resetLayerMotorManager();
+        DU::resetEventsMotorManager();
+        DU::resetControllerMotorManager();
+        DU::releaseParticlesManager();
+
+        DU::clearClipSnapshot();
+        DU::setComments("");
+        DU::resetCharacterImageName();
+        DU::getAnchorPointHolder()->getAnchors().clear();
+        DU::setGlobalTimeRange(0, 280);
+        DU::resetAnimClips();
+    }
+
+    static void addDeformMotor(const std::string& name)
+    {
+        auto* motor = new meshDeformBlinkMotor();
+        motor->setName(name);
+        motor->getRegionName() = "eye";
+        DrovaneUtilities::getGlobalDeformMotorManager()->addMotor(motor);
+    }
+
+    static std::vector<std::string> deformMotorNames()
+    {
+        std::vector<std::string> names;
+        for (const meshDeformMotor* motor : DrovaneUtilities::getGlobalDeformMotorManager()->getMotors())
+            names.push_back(motor->getName());
+        return names;
+    }
+
+    // The compact text of one section of a JSON document text; empty when it has none.
+    static std::string sectionOf(const std::string& documentText, const std::string& key)
+    {
+        rapidjson::Document doc;
+        doc.Parse(documentText.data(), documentText.size());
+        if (!doc.IsObject() || !doc.HasMember(key)) return "";
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        doc[key].Accept(writer);
+        return buffer.GetString();
+    }
+
+    // The live project as a save would write it.
+    static std::string liveProjectText()
+    {
+        dataExSerialize::baseNode node(1, DrovaneUtilities::getComments());
+        DrovaneUtilities::writeProjectSections(node, false);
+        return node.getJsonString();
+    }
+};
+
+} // namespace tvk::test
