@@ -1,0 +1,208 @@
+#include "document/clip_operations.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "document/clip_sections.h"
+#include "document/live_clip_fixture.h"
+#include "document/project_sections.h"
+#include "document/project_state.h"
+#include "foundation/file_util.h"
+#include "model/drovane_utilities.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/scene/mesh_controller_motor_manager.h"
+#include "motors/scene/mesh_events_motor.h"
+#include "motors/scene/mesh_layer_motor.h"
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+
+class ClipOperations : public tvk::test::LiveClip {
+protected:
+    static std::vector<std::string> clipNames()
+    {
+        std::vector<std::string> names;
+        for (const meshAnimClip& clip : DU::getAnimClips())
+            names.push_back(clip.name);
+        return names;
+    }
+
+    // The name every live manager carries, or "mixed" when they differ. Managers of the kinds
+    // the fixture leaves out may be missing.
+    static std::string liveManagersName()
+    {
+        std::vector<std::string> names{
+            DU::getWarpMotorManager()->getName(),       DU::getSoundMotorManager()->getName(),
+            DU::getLayerMotorManager()->getName(),      DU::getEventsMotorManager()->getName(),
+            DU::getControllerMotorManager()->getName(), DU::getParticlesManager()->getManagerName()};
+        auto add = [&](const auto* manager) {
+            if (manager) names.push_back(manager->getName());
+        };
+        add(DU::getGlobalBonesMotorManager());
+        add(DU::getGlobalDeformMotorManager());
+        add(DU::getGlobalUVMotorManager());
+        add(DU::getGlobalOpacityMotorManager());
+        add(DU::getGlobalForceFieldMotorManager());
+        for (const std::string& name : names)
+            if (name != names.front()) return "mixed";
+        return names.front();
+    }
+
+    static bool snapshotHasAnySectionOf(const std::string& clip)
+    {
+        for (const std::string& key : DU::clipSectionKeys(clip))
+            if (!sectionOf(DU::getClipSnapshot(), key).empty()) return true;
+        return false;
+    }
+};
+
+TEST_F(ClipOperations, CreateStoresTheLiveClipAndStartsEmptyManagersOfTheNewName)
+{
+    addDeformMotor("w1");
+    DU::setGlobalTimeRange(5, 75);
+    ASSERT_TRUE(DU::createAnimClip("jump"));
+
+    EXPECT_EQ(clipNames(), (std::vector<std::string>{"walk", "run", "jump"}));
+    EXPECT_EQ(DU::findAnimClip("jump")->start_time, 5);
+    EXPECT_EQ(DU::findAnimClip("jump")->end_time, 75);
+    EXPECT_EQ(DU::getActiveClipName(), "walk") << "the caller makes the new clip active";
+    EXPECT_EQ(liveManagersName(), "jump");
+    EXPECT_NE(DU::getGlobalUVMotorManager(), nullptr);
+    EXPECT_NE(DU::getGlobalOpacityMotorManager(), nullptr);
+    EXPECT_NE(DU::getGlobalForceFieldMotorManager(), nullptr);
+    EXPECT_NE(DU::getGlobalBonesMotorManager(), nullptr);
+    EXPECT_TRUE(DU::getGlobalDeformMotorManager()->getMotors().empty());
+    EXPECT_EQ(DU::getSoundMotorManager()->getMotors().size(), 1u)
+        << "a new sound manager has its default motor";
+    EXPECT_NE(sectionOf(DU::getClipSnapshot(), "DeformMotorManager.walk").find("\"w1\""), std::string::npos);
+
+    // A name in use changes nothing.
+    const meshDeformMotorManager* deform = DU::getGlobalDeformMotorManager();
+    const std::string snapshot = DU::getClipSnapshot();
+    for (const char* name : {"jump", "walk"}) {
+        EXPECT_FALSE(DU::createAnimClip(name));
+        EXPECT_FALSE(DU::duplicateAnimClip(name));
+    }
+    EXPECT_EQ(clipNames(), (std::vector<std::string>{"walk", "run", "jump"}));
+    EXPECT_EQ(DU::getGlobalDeformMotorManager(), deform);
+    EXPECT_EQ(DU::getClipSnapshot(), snapshot);
+}
+
+TEST_F(ClipOperations, SwitchingAwayWithSaveAndBackWithoutRestoresTheClipExactly)
+{
+    addDeformMotor("w1");
+    addDeformMotor("w2");
+    ASSERT_TRUE(DU::createAnimClip("fly"));
+    addDeformMotor("f1");
+    ASSERT_TRUE(DU::switchAnimClip("walk", true));
+    EXPECT_EQ(deformMotorNames(), (std::vector<std::string>{"w1", "w2"}));
+    const std::string walk = sectionOf(liveProjectText(), "DeformMotorManager.walk");
+
+    ASSERT_TRUE(DU::switchAnimClip("fly", true));
+    EXPECT_EQ(DU::getGlobalDeformMotorManager()->getName(), "fly");
+    EXPECT_EQ(deformMotorNames(), std::vector<std::string>{"f1"});
+    addDeformMotor("unsaved");
+
+    ASSERT_TRUE(DU::switchAnimClip("walk", false));
+    EXPECT_EQ(sectionOf(liveProjectText(), "DeformMotorManager.walk"), walk);
+    ASSERT_TRUE(DU::switchAnimClip("fly", false));
+    EXPECT_EQ(deformMotorNames(), std::vector<std::string>{"f1"}) << "switching without save drops the edit";
+
+    // A clip with no section comes out empty; a damaged section is refused and nothing changes.
+    ASSERT_TRUE(DU::switchAnimClip("run", false));
+    EXPECT_EQ(DU::getGlobalDeformMotorManager()->getName(), "run");
+    EXPECT_TRUE(deformMotorNames().empty());
+    DU::setClipSnapshot(R"({"DeformMotorManager.walk": [1]})");
+    const meshDeformMotorManager* live = DU::getGlobalDeformMotorManager();
+    EXPECT_FALSE(DU::switchAnimClip("walk", false));
+    EXPECT_EQ(DU::getGlobalDeformMotorManager(), live);
+}
+
+TEST_F(ClipOperations, DuplicateHandsTheLiveMotorsToTheCopyAndSavesBoth)
+{
+    addDeformMotor("w1");
+    ASSERT_TRUE(DU::duplicateAnimClip("walk copy"));
+
+    EXPECT_EQ(clipNames(), (std::vector<std::string>{"walk", "run", "walk copy"}));
+    EXPECT_EQ(liveManagersName(), "walk copy");
+    EXPECT_EQ(deformMotorNames(), std::vector<std::string>{"w1"});
+
+    ASSERT_TRUE(DU::saveCharacterData(path("character.csf"), "", false));
+    const std::string saved = readFileToString(path("character.csf"));
+    const std::string walk = sectionOf(saved, "DeformMotorManager.walk");
+    const std::string copy = sectionOf(saved, "DeformMotorManager.walk copy");
+    EXPECT_NE(walk.find("\"w1\""), std::string::npos);
+    EXPECT_NE(copy.find("\"w1\""), std::string::npos);
+}
+
+TEST_F(ClipOperations, DeleteRemovesTheClipAndEveryOneOfItsSections)
+{
+    // An unknown name or the last clip is refused before anything changes.
+    addDeformMotor("w1");
+    const meshDeformMotorManager* live = DU::getGlobalDeformMotorManager();
+    EXPECT_FALSE(DU::deleteAnimClip("ghost"));
+    EXPECT_EQ(DU::getGlobalDeformMotorManager(), live);
+    EXPECT_EQ(DU::getGlobalDeformMotorManager()->getName(), "walk");
+    EXPECT_TRUE(DU::getClipSnapshot().empty());
+
+    // run has sections of every kind in the snapshot; deleting it from walk switches to it first.
+    std::string snapshot = R"({"AnimClips":{"old":1},"LayerMotorManager.runner":{})";
+    for (const std::string& key : DU::clipSectionKeys("run"))
+        snapshot += ",\"" + key + "\":{\"motors\":{}}";
+    DU::setClipSnapshot(snapshot + "}");
+    ASSERT_TRUE(DU::deleteAnimClip("run"));
+
+    EXPECT_EQ(clipNames(), std::vector<std::string>{"walk"});
+    EXPECT_EQ(DU::getGlobalDeformMotorManager()->getName(), "run") << "the caller switches away";
+    EXPECT_FALSE(snapshotHasAnySectionOf("run"));
+    EXPECT_FALSE(sectionOf(DU::getClipSnapshot(), "LayerMotorManager.runner").empty());
+    EXPECT_NE(sectionOf(DU::getClipSnapshot(), "DeformMotorManager.walk").find("\"w1\""), std::string::npos);
+    const std::string clips = sectionOf(DU::getClipSnapshot(), "AnimClips");
+    EXPECT_NE(clips.find("\"walk\""), std::string::npos);
+    EXPECT_EQ(clips.find("\"run\""), std::string::npos);
+
+    ASSERT_TRUE(DU::switchAnimClip("walk", false));
+    EXPECT_EQ(deformMotorNames(), std::vector<std::string>{"w1"});
+    ASSERT_TRUE(DU::saveCharacterData(path("character.csf"), "", false));
+    EXPECT_EQ(readFileToString(path("character.csf")).find(".run\""), std::string::npos);
+
+    EXPECT_FALSE(DU::deleteAnimClip("walk")) << "the only clip";
+    EXPECT_EQ(clipNames(), std::vector<std::string>{"walk"});
+}
+
+TEST_F(ClipOperations, RenameMovesTheActiveClipToTheTrimmedNewName)
+{
+    auto* bones = new meshBonesMotorManager();
+    bones->setName("walk");
+    DU::setGlobalBonesMotorManager(bones);
+    DU::getAnchorPointHolder()->setAnchor("walk", {1.0f, 2.0f});
+    DU::getAnchorPointHolder()->setAnchor("run", {3.0f, 4.0f});
+    DU::setClipSnapshot(
+        R"({"DeformMotorManager.walk":{"motors":{}},"DeformMotorManager.run":{"motors":{}}})");
+
+    const struct {
+        const char* from;
+        const char* to;
+    } refused[] = {{"walk", " walk\t"}, {"walk", "  "}, {"", "stroll"}, {"run", "stroll"}, {"walk", "run"}};
+    for (const auto& r : refused) {
+        EXPECT_FALSE(DU::renameAnimClip(r.from, r.to)) << r.from << " -> " << r.to;
+        EXPECT_EQ(clipNames(), (std::vector<std::string>{"walk", "run"}));
+        EXPECT_EQ(bones->getName(), "walk");
+    }
+
+    ASSERT_TRUE(DU::renameAnimClip(" walk", "stroll \n"));
+    EXPECT_EQ(clipNames(), (std::vector<std::string>{"stroll", "run"}));
+    EXPECT_EQ(DU::getActiveClipName(), "stroll");
+    EXPECT_EQ(liveManagersName(), "stroll");
+    EXPECT_EQ(DU::getAnchorPointHolder()->getAnchor("walk"), nullptr);
+    ASSERT_NE(DU::getAnchorPointHolder()->getAnchor("stroll"), nullptr);
+    EXPECT_EQ(DU::getAnchorPointHolder()->getAnchor("stroll")->point, glm::vec2(1.0f, 2.0f));
+    ASSERT_NE(DU::getAnchorPointHolder()->getAnchor("run"), nullptr);
+    EXPECT_FALSE(snapshotHasAnySectionOf("walk"));
+    EXPECT_FALSE(sectionOf(DU::getClipSnapshot(), "DeformMotorManager.run").empty());
+}
+
+} // namespace
