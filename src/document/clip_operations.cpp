@@ -148,7 +148,6 @@ bool deleteAnimClip(const std::string& name)
 
 bool switchAnimClip(const std::string& name, bool saveCurrent)
 {
-    meshBoneUtil::cancelCacheBakes();
     dataExSerialize::baseNode node(1, getComments());
     if (saveCurrent) {
         writeProjectSections(node, false);

@@ -10,7 +10,6 @@
 #include "foundation/data_serialize.h"
 #include "model/drovane_undo.h"
 #include "model/drovane_utilities.h"
-#include "motors/framework/animation_cache_bake.h"
 
 namespace DrovaneUtilities {
 
@@ -40,7 +39,6 @@ bool restoreSnapshot(const rapidjson::Document& snapshot, const std::string& cli
 
     const std::string previous = getClipSnapshot();
     setClipSnapshot(node.getJsonString());
-    meshBoneUtil::cancelCacheBakes();
     if (readClipSections(node, clipName)) return true;
     setClipSnapshot(previous);
     return false;
