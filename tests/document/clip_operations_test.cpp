@@ -11,10 +11,16 @@
 #include "document/project_state.h"
 #include "foundation/file_util.h"
 #include "model/drovane_utilities.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/scene/force_field_motor_manager.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
 #include "motors/scene/mesh_events_motor.h"
 #include "motors/scene/mesh_layer_motor.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "motors/scene/sound_motor_manager.h"
+#include "particles/particles_manager.h"
 
 namespace {
 

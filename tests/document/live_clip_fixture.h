@@ -18,13 +18,7 @@
 #include "model/drovane_utilities.h"
 #include "model/mesh_anim_clip.h"
 #include "motors/deform/mesh_deform_blink_motor.h"
-#include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
-#include "motors/scene/force_field_motor_manager.h"
-#include "motors/scene/mesh_opacity_motor_manager.h"
-#include "motors/scene/mesh_uv_motor_manager.h"
-#include "motors/scene/sound_motor_manager.h"
-#include "particles/particles_manager.h"
 
 namespace tvk::test {
 
@@ -60,21 +54,8 @@ protected:
         DU::setUndoLimit(20);
         DU::setProjectChanged(false);
 
+        // Every manager of the clip, each made afresh or emptied.
         DU::resetMotorManagers();
-        delete DU::getGlobalUVMotorManager();
-        DU::setGlobalUVMotorManager(nullptr);
-        delete DU::getGlobalOpacityMotorManager();
-        DU::setGlobalOpacityMotorManager(nullptr);
-        delete DU::getGlobalForceFieldMotorManager();
-        DU::setGlobalForceFieldMotorManager(nullptr);
-        delete DU::getWarpMotorManager();
-        DU::setWarpMotorManager(nullptr);
-        delete DU::getSoundMotorManager();
-        DU::setSoundMotorManager(nullptr);
-        DU::resetLayerMotorManager();
-        DU::resetEventsMotorManager();
-        DU::resetControllerMotorManager();
-        DU::releaseParticlesManager();
 
         DU::clearClipSnapshot();
         DU::setComments("");
