@@ -237,7 +237,17 @@ bool saveCompositeClips(const std::string& path, bool merge)
     }
     root[compositeClipsKey] = std::move(composites);
 
-    if (!writeStringToFile(path, root.dump(4))) {
+    // Names read from project files are not checked for UTF-8, and the JSON text must be.
+    std::string text;
+    try {
+        text = root.dump(4);
+    } catch (const nlohmann::json::type_error&) {
+        std::cout
+            << "DrovaneUtilities::saveCompositeClips() - ERROR! A clip or composite name is not UTF-8 text; "
+            << path << " was not written." << std::endl;
+        return false;
+    }
+    if (!writeStringToFile(path, text)) {
         std::cout << "DrovaneUtilities::saveCompositeClips() - ERROR! Cannot write " << path << std::endl;
         return false;
     }

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -161,6 +162,21 @@ TEST_F(SideFilesTest, MergingKeepsTheFileAndNeedsItToExist)
     EXPECT_FALSE(DU::saveCompositeClips(path, true));
     EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("ERROR"));
     EXPECT_EQ(readFileToString(path), "{ not json");
+}
+
+// Clip and composite names read from project files are not checked for UTF-8.
+TEST_F(SideFilesTest, NamesThatAreNotUtf8AreReportedAndTheFileKept)
+{
+    const std::string path = file("export.json");
+    writeStringToFile(path, R"({"AnchorHolder": 1})");
+    const std::pair<const char*, const char*> cases[] = {{"caf\xe9", "walk"}, {"combo", "walk\xff"}};
+    for (const auto& [name, clip] : cases) {
+        DU::getCompositeClipMap() = {{name, {{clip, 20, 30, 0}}}};
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(DU::saveCompositeClips(path, true));
+        EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("ERROR"));
+        EXPECT_EQ(readFileToString(path), R"({"AnchorHolder": 1})");
+    }
 }
 
 TEST_F(SideFilesTest, DamagedCompositeFilesAreReportedAndSkipped)
