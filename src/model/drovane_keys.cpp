@@ -42,6 +42,7 @@ std::vector<interpolatorManager*> keyTargets(int32_t target)
 
 int32_t copyKeysAtFrame(int32_t target, int32_t frame)
 {
+    if (target != 0 && target != 1) return 0;
     copiedKeys.clear();
     int32_t count = 0;
     for (interpolatorManager* motor : keyTargets(target)) {

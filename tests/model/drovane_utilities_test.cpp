@@ -209,6 +209,11 @@ TEST_F(KeysAtFrameTest, PastesIntoMotorsOfTheCopiedClassEvenAfterTheSourceIsGone
     EXPECT_EQ(DU::copyKeysAtFrame(7, 10), 0);
     EXPECT_EQ(DU::pasteKeysAtFrame(7, 10), 0);
     EXPECT_EQ(DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(), 2u);
+
+    // Another target leaves the copied keys alone.
+    DU::setSelectedBoneMotor(target);
+    EXPECT_EQ(DU::pasteKeysAtFrame(0, 30), 1);
+    EXPECT_FLOAT_EQ(curve->valueAtStep(30.0f), 50.0f);
 }
 
 TEST_F(EngineStateTest, LazyManagersAreMadeOnceAndLinked)
