@@ -322,8 +322,11 @@ void storeBaseDocument()
 {
     dataExSerialize::baseNode node(1, "");
     writeProjectSections(node, false);
-    rapidjson::Document& base = getBaseDocument();
-    base.CopyFrom(node.getDoc(), base.GetAllocator());
+    // Copied into a document of its own and swapped in, so the previous copy's memory goes
+    // with it rather than staying in the base document's pool.
+    rapidjson::Document fresh;
+    fresh.CopyFrom(node.getDoc(), fresh.GetAllocator());
+    getBaseDocument().Swap(fresh);
 }
 
 } // namespace DrovaneUtilities

@@ -196,6 +196,13 @@ TEST_F(ProjectSaveRestore, BaseDocumentAndUndoSnapshotsGoThroughTheSectionWriter
     EXPECT_TRUE(getUndoStates()[2].back()->HasMember("DeformMotorManager.walk"));
     getUndoStates().clear();
     getUndoTimeRanges().clear();
+
+    // Every mode switch stores it again: the previous copy must not stay behind in its memory.
+    const std::size_t held = getBaseDocument().GetAllocator().Size();
+    for (int i = 0; i < 3; ++i)
+        storeBaseDocument();
+    EXPECT_EQ(getBaseDocument().GetAllocator().Size(), held);
+    EXPECT_TRUE(getBaseDocument().HasMember("MeshGrid"));
 }
 
 TEST_F(ProjectSaveRestore, BoneMotorsReadBackAgainstTheRigAndUnmadeKindsSurviveASave)
