@@ -244,13 +244,19 @@ void archiverDoc::addChange(const std::string& newFilePath, const std::string& a
         std::cout << "archiverDoc::addChange() - ERROR! current_data is empty!" << std::endl;
         return;
     }
+    // A save that wrote no file would otherwise push out the oldest real change for an empty
+    // one and leave current_data empty, refusing every later change.
+    const std::string text = readFileToString(newFilePath);
+    if (text.empty()) {
+        std::cout << "archiverDoc::addChange() - ERROR! Nothing to add from: " << newFilePath << std::endl;
+        return;
+    }
     const int count = static_cast<int>(getChangeDates().size());
     if (count != 0 && count >= change_limit) {
         removeChangeAt(0);
         std::cout << "archiverDoc::addChange() - Change limit of: " << change_limit
                   << " exceeded! Removing earliest change." << std::endl;
     }
-    const std::string text = readFileToString(newFilePath);
     const std::string date = asctimeNow();
     const std::uint32_t checksum = changeChecksum(text);
 

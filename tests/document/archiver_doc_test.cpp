@@ -19,6 +19,7 @@
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using VersionArchiver::archiverDoc;
 
 namespace {
@@ -162,6 +163,34 @@ TEST_F(ArchiverDoc, ChangeLimitDropsOneOldestChangePerSave)
         if (c.stored >= c.limitAfter && c.kept > c.saves)
             EXPECT_EQ(reread.getChangeData(0), "save " + std::to_string(c.saves));
     }
+}
+
+// A save that left no character file to add (or an empty one) must not push out a real
+// checkpoint for an empty one.
+TEST_F(ArchiverDoc, AFileWithNothingToAddIsRefusedAndKeepsEveryChange)
+{
+    makeArchive({"first"}, 1);
+    const std::string before = readFileToString(archive());
+    ASSERT_TRUE(writeStringToFile(path("empty.csf"), ""));
+
+    archiverDoc doc;
+    doc.setChangeLimit(1);
+    ASSERT_TRUE(doc.openArchive(archive(), path("character.csf")));
+    for (const std::string file : {path("missing.csf"), path("empty.csf")}) {
+        ::testing::internal::CaptureStdout();
+        doc.addChange(file, archive());
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_THAT(out, HasSubstr("archiverDoc::addChange() - ERROR! Nothing to add from: " + file)) << file;
+        EXPECT_THAT(out, Not(HasSubstr("Added change"))) << file;
+        EXPECT_EQ(readFileToString(archive()), before) << file;
+        EXPECT_EQ(doc.getChangeData(0), "first") << file;
+    }
+
+    save(doc, "second");
+    archiverDoc reread;
+    ASSERT_TRUE(reread.readFile(archive()));
+    ASSERT_EQ(reread.getChangeDates().size(), 1u);
+    EXPECT_EQ(reread.getChangeData(0), "second");
 }
 
 TEST_F(ArchiverDoc, DamagedArchivesAreReportedKeptAndCanBeStartedOver)
