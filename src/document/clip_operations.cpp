@@ -126,7 +126,12 @@ bool deleteAnimClip(const std::string& name)
 {
     std::vector<meshAnimClip>& clips = getAnimClips();
     if (clips.size() <= 1 || !hasAnimClip(name)) return false;
-    if (name != getActiveClipName()) switchAnimClip(name, true);
+    // The caller switches away without saving, reading the rig, grid, paths and guides from
+    // the clip snapshot: it must hold them as they are now, not as when it was last written.
+    if (name != getActiveClipName())
+        switchAnimClip(name, true);
+    else
+        storeLiveClip();
 
     clips.erase(std::remove_if(clips.begin(), clips.end(),
                                [&](const meshAnimClip& clip) { return clip.name == name; }),

@@ -19,9 +19,9 @@ bool createAnimClip(const std::string& name);
 bool duplicateAnimClip(const std::string& newName);
 
 // Removes the clip from the list and its sections from the clip snapshot, switching to it first
-// (saving the current clip) when it is not the active one. The live managers still hold it
-// afterwards: the caller switches to another clip without saving. False, changing nothing, for
-// an unknown name or the only clip.
+// (saving the current clip) when it is not the active one, else storing the live project in the
+// clip snapshot. The live managers still hold it afterwards: the caller switches to another
+// clip without saving. False, changing nothing, for an unknown name or the only clip.
 bool deleteAnimClip(const std::string& name);
 
 // Reads the clip's sections and the character-wide ones into the live state, first storing the

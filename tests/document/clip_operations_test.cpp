@@ -11,7 +11,9 @@
 #include "document/project_state.h"
 #include "foundation/file_util.h"
 #include "model/drovane_utilities.h"
+#include "model/mesh_bone_composition.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
+#include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/scene/force_field_motor_manager.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
@@ -177,6 +179,27 @@ TEST_F(ClipOperations, DeleteRemovesTheClipAndEveryOneOfItsSections)
 
     EXPECT_FALSE(DU::deleteAnimClip("walk")) << "the only clip";
     EXPECT_EQ(clipNames(), std::vector<std::string>{"walk"});
+}
+
+// Deleting the active clip and switching away without saving, as the clip window does, must
+// keep the rig edited since the clip snapshot was last written (here: since the project was
+// opened).
+TEST_F(ClipOperations, DeletingTheActiveClipKeepsTheLiveRigForTheSwitchWithoutSaving)
+{
+    auto* rig = new meshBoneComposition();
+    meshBone* root = bonetest::addBone(nullptr, "r", rigtest::pt(0, 0), rigtest::pt(0, 2), 1);
+    rig->setRootBone(root);
+    DU::setGlobalBoneComposition(rig);
+    DU::setClipSnapshot(liveProjectText());
+    bonetest::addBone(root, "k", rigtest::pt(0, 2), rigtest::pt(1, 2), 2);
+
+    ASSERT_TRUE(DU::deleteAnimClip("walk"));
+    ASSERT_TRUE(DU::switchAnimClip("run", false));
+    EXPECT_EQ(DU::getGlobalBoneComposition()->getAllBoneNames(), (std::vector<std::string>{"r", "k"}));
+    EXPECT_FALSE(snapshotHasAnySectionOf("walk"));
+
+    DU::freeBoneComposition(DU::getGlobalBoneComposition());
+    DU::setGlobalBoneComposition(nullptr);
 }
 
 TEST_F(ClipOperations, RenameMovesTheActiveClipToTheTrimmedNewName)
