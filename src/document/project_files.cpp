@@ -7,7 +7,6 @@
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
 #include "model/drovane_utilities.h"
-#include "model/mesh_anim_clip.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_tri_package.h"
@@ -206,13 +205,16 @@ bool transferRigFromCharacterFile(const std::string& sourceFile, const std::stri
         doc.AddMember(rapidjson::Value(key, doc.GetAllocator()),
                       rapidjson::Value(written->value, doc.GetAllocator()), doc.GetAllocator());
     }
-    // These sections name the source's regions.
-    for (const meshAnimClip& clip : getAnimClips())
-        for (const char* prefix : {"DeformMotorManager.", "UVMotorManager.", "OpacityMotorManager."}) {
-            const std::string key = prefix + clip.getName();
-            while (doc.RemoveMember(rapidjson::StringRef(key.data(), key.size()))) {
-            }
-        }
+    // These sections name the source's regions, whichever clip they belong to: the source's
+    // clips come along, not only those this project shares with it.
+    std::vector<std::string> regionSections;
+    for (const auto& member : doc.GetObject()) {
+        const std::string key(member.name.GetString(), member.name.GetStringLength());
+        for (const char* prefix : {"DeformMotorManager.", "UVMotorManager.", "OpacityMotorManager."})
+            if (key.rfind(prefix, 0) == 0) regionSections.push_back(key);
+    }
+    for (const std::string& key : regionSections)
+        doc.RemoveMember(rapidjson::StringRef(key.data(), key.size()));
 
     const bool saved = source.saveFile(targetFile);
     rig.clearTriPackages(true);

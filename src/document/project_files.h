@@ -46,7 +46,7 @@ void resetMotorManagers();
 
 // Writes the source character document to targetFile with this project's mesh grid and its
 // regions under the source's bones, every weight reset; the deform, UV and opacity sections of
-// this project's clips are left out, since they name the source's regions. False, with a
+// every clip are left out, since they name the source's regions. False, with a
 // message and nothing written, when the source holds no rig or the target cannot be written.
 bool transferRigFromCharacterFile(const std::string& sourceFile, const std::string& targetFile);
 

@@ -300,7 +300,10 @@ TEST_F(ProjectRoundTrip, RigTransferPutsTheSourceBonesOverThisProjectsRegions)
     EXPECT_EQ(written.getTriPackages()[0]->getName(), "body");
     EXPECT_EQ(written.getTriPackages()[0]->getWeightMap().count("x"), 0u);
     EXPECT_EQ(written.getTriPackages()[0]->getWeightMap().count("k"), 1u);
-    EXPECT_FALSE(target.getDoc().HasMember("DeformMotorManager.walk")) << "it named the source's regions";
+    // Every clip's region sections go, also those of source clips this project does not have.
+    for (const char* key : {"DeformMotorManager.walk", "DeformMotorManager.jump"})
+        EXPECT_FALSE(target.getDoc().HasMember(key)) << key << " named the source's regions";
+    EXPECT_TRUE(target.getDoc().HasMember("LayerMotorManager.jump"));
     EXPECT_TRUE(target.getDoc()["BonesMotorManager.walk"]["motors"].HasMember("motor_1"));
     written.clearTriPackages(true);
     written.deleteRootBone();
