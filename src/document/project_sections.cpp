@@ -111,6 +111,13 @@ void writeProjectSections(dataExSerialize::baseNode& node, bool partial)
         node.prepareNodes(&dropNames);
     else
         node.prepareWrite(true, &dropNames);
+    // The prepare step removes one copy of each; a file with a repeated section would keep a
+    // stale copy, which readers would find before the one written now.
+    rapidjson::Document& doc = node.getDoc();
+    for (const std::string& name : dropNames) {
+        while (doc.EraseMember(rapidjson::StringRef(name.data(), name.size()))) {
+        }
+    }
     node.writeNodes();
 
     const SkinSwapCollection* skins = getSkinSwapCollection();

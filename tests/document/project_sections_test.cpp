@@ -61,3 +61,24 @@ TEST_F(ProjectSections, PartialWriteUpdatesTheDocumentInPlace)
     EXPECT_STREQ(doc["MeshBoneComposition"]["from"].GetString(), "base");
     EXPECT_STREQ(doc["comments"].GetString(), "base");
 }
+
+// A file written with a repeated section (older writers left them) must not keep a stale copy
+// beside the section written now: readers take the first copy they find.
+TEST_F(ProjectSections, EveryStaleCopyOfAReplacedSectionGoes)
+{
+    setClipSnapshot(R"({"MeshPathMotorManager":{"stale":1},"AnchorHolder":{},)"
+                    R"("MeshPathMotorManager":{"stale":2}})");
+    for (const bool partial : {false, true}) {
+        dataExSerialize::baseNode node(1, "None");
+        if (partial) ASSERT_TRUE(node.loadString(getClipSnapshot()));
+        writeProjectSections(node, partial);
+
+        int copies = 0;
+        for (const auto& member : node.getDoc().GetObject())
+            if (member.name == "MeshPathMotorManager") {
+                ++copies;
+                EXPECT_FALSE(member.value.HasMember("stale")) << (partial ? "partial" : "full");
+            }
+        EXPECT_EQ(copies, 1) << (partial ? "partial" : "full");
+    }
+}
