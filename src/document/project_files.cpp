@@ -6,11 +6,17 @@
 #include "document/project_state.h"
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
+#include "model/anchor_point_holder.h"
+#include "model/bone_region_group.h"
 #include "model/drovane_utilities.h"
+#include "model/mesh_anim_data_capture.h"
+#include "model/mesh_anim_pose_capture.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_tri_package.h"
 #include "model/mesh_triangle_select.h"
+#include "model/skin_swap_collection.h"
+#include "model/vert_attach_holder.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/animation_cache_bake.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
@@ -36,6 +42,26 @@ std::string inProject(const std::string& name)
 std::string existingOrEmpty(const std::string& path, bool mustExist)
 {
     return (!mustExist || fileExists(path)) ? path : std::string();
+}
+
+// Nothing of the project open before may be saved into the new one: its captures name its
+// pictures, its anchors, attachments, swaps and groups its regions and bones, and its sounds
+// stay in its folder.
+void clearProjectLists(const std::string& folder)
+{
+    getPoseCaptureManager()->getCaptures().clear();
+    getAnimCaptureManager()->getCaptures().clear();
+    getAnchorPointHolder()->getAnchors().clear();
+    getVertAttachHolder()->getAttachments().clear();
+    SkinSwapCollection* swaps = getSkinSwapCollection();
+    const bool swapping = swaps->enabled;
+    *swaps = SkinSwapCollection();
+    swaps->enabled = swapping;
+    boneRegionGroups.clear();
+    getCompositeClipMap().clear();
+    getExportFrameRangeMap().clear();
+    getSoundAssetManager()->clearSounds();
+    getSoundAssetManager()->setFolder(folder);
 }
 
 } // namespace
@@ -127,9 +153,7 @@ void createNewProject(const std::string& folder, const std::string& imagePath)
     freeBoneComposition(getGlobalBoneComposition());
     setGlobalBoneComposition(new meshBoneComposition());
     resetMotorManagers();
-    // The sounds of the project open before stay in its folder.
-    getSoundAssetManager()->clearSounds();
-    getSoundAssetManager()->setFolder(folder);
+    clearProjectLists(folder);
     resetAnimClips();
     clearClipSnapshot();
 }

@@ -35,8 +35,9 @@ bool hasCharacterFile(const std::string& folder);
 // "tarvick_blank_1_img.png" when imagePath is empty): the image is copied to
 // "character.png", the project path set, a 50 x 50 grid stretched to the image with its
 // triangles selected by the image's pixels and grouped into entities "TextureMesh0", ...;
-// an empty rig, the clip's motor managers emptied, the one clip "default" and the clip snapshot
-// cleared. Prints the entity count.
+// an empty rig, the clip's motor managers emptied, no captures, anchors, attachments, skin
+// swaps but "Default", bone groups, composite clips, frame-range overrides or sounds, the one
+// clip "default" and the clip snapshot cleared. Prints the entity count.
 void createNewProject(const std::string& folder, const std::string& imagePath);
 
 // Destroys the live clip's motor managers, leaving the bones, deform, UV, opacity, warp and

@@ -263,15 +263,25 @@ TEST_F(ProjectRoundTrip, DamagedSectionsOfTheChosenClipAreRefusedBeforeAnythingC
 TEST_F(ProjectRoundTrip, NewProjectStartsWithAnEmptyRigAndOneDefaultClip)
 {
     getSoundMotorManager()->addMotor(new soundMotor());
+    getCompositeClipMap()["both"] = {{"walk", 0, 4, 0}};
+    getExportFrameRangeMap()["walk"] = {2, 8};
     createNewProject(dir.string(), "");
     ASSERT_NE(getGlobalBoneComposition(), nullptr);
     EXPECT_EQ(getGlobalBoneComposition()->getRootBone(), nullptr);
     EXPECT_THAT(clipNames(), ElementsAre("default"));
     EXPECT_EQ(getGlobalBonesMotorManager(), nullptr);
     EXPECT_TRUE(getClipSnapshot().empty());
-    // Nothing of the sounds of the project open before comes along.
+    // Nothing of the project open before comes along into the new one's first save.
     EXPECT_TRUE(getSoundAssetManager()->getSounds().empty());
     EXPECT_EQ(getSoundMotorManager()->getMotors().size(), 1u) << "a fresh manager with its one motor";
+    EXPECT_TRUE(getPoseCaptureManager()->getCaptures().empty());
+    EXPECT_TRUE(getAnimCaptureManager()->getCaptures().empty());
+    EXPECT_TRUE(getAnchorPointHolder()->getAnchors().empty());
+    EXPECT_TRUE(getVertAttachHolder()->getAttachments().empty());
+    EXPECT_THAT(getSkinSwapCollection()->getSkinSwapNames(), ElementsAre("Default"));
+    EXPECT_TRUE(getBoneRegionGroupNames().empty());
+    EXPECT_TRUE(getCompositeClipMap().empty());
+    EXPECT_TRUE(getExportFrameRangeMap().empty());
 }
 
 TEST_F(ProjectRoundTrip, RigTransferPutsTheSourceBonesOverThisProjectsRegions)
