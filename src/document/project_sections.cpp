@@ -91,8 +91,6 @@ void registerSections(dataExSerialize::baseNode& node, bool partial, meshAnimCli
     if (particles->getManagerName().empty()) particles->setManagerName(getActiveClipName());
     add("ParticlesManager." + particles->getManagerName(), particles);
 
-    for (const char* key : {"AnimCaptureManager", "PoseCaptureManager", "AnchorHolder", "VertAttachHolder"})
-        dropNames.push_back(key);
     dropNames.push_back("skinSwapList");
 }
 
