@@ -75,18 +75,6 @@ bool refuse(const char* caller, const std::string& why)
     return false;
 }
 
-// A new manager of the clip, installed, reading its section when the document has one.
-template <class Manager, class Install>
-void installClipManager(const rapidjson::Value& doc, const std::string& prefix, const std::string& clipName,
-                        Install install)
-{
-    auto* manager = new Manager();
-    manager->setName(clipName);
-    install(manager);
-    if (const rapidjson::Value* section = findSection(doc, prefix + clipName))
-        manager->dataReadBack(doc, *section);
-}
-
 // A manager the engine state has just made anew takes the clip's name and section.
 template <class Manager>
 void readIntoManager(const rapidjson::Value& doc, const std::string& prefix, const std::string& clipName,
@@ -95,6 +83,16 @@ void readIntoManager(const rapidjson::Value& doc, const std::string& prefix, con
     manager.setName(clipName);
     if (const rapidjson::Value* section = findSection(doc, prefix + clipName))
         manager.dataReadBack(doc, *section);
+}
+
+// A new manager of the clip, installed, reading its section when the document has one.
+template <class Manager, class Install>
+void installClipManager(const rapidjson::Value& doc, const std::string& prefix, const std::string& clipName,
+                        Install install)
+{
+    auto* manager = new Manager();
+    install(manager);
+    readIntoManager(doc, prefix, clipName, *manager);
 }
 
 // The clips of the document's "AnimClips"; false when it has none.
