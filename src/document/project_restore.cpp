@@ -106,20 +106,11 @@ bool readClipList(const rapidjson::Value& doc, std::vector<meshAnimClip>& clips)
     return true;
 }
 
-void readPoseCaptures(const rapidjson::Value& doc)
+// The pose or animation captures, emptied and read from the document's section when it has one.
+template <class Captures> void readCaptures(const rapidjson::Value& doc, const char* key, Captures& captures)
 {
-    meshAnimPoseCaptureManager* captures = getPoseCaptureManager();
-    captures->getCaptures().clear();
-    if (const rapidjson::Value* section = findSection(doc, "PoseCaptureManager"))
-        captures->dataRead(doc, *section);
-}
-
-void readAnimCaptures(const rapidjson::Value& doc)
-{
-    meshAnimCaptureManager* captures = getAnimCaptureManager();
-    captures->getCaptures().clear();
-    if (const rapidjson::Value* section = findSection(doc, "AnimCaptureManager"))
-        captures->dataRead(doc, *section);
+    captures.getCaptures().clear();
+    if (const rapidjson::Value* section = findSection(doc, key)) captures.dataRead(doc, *section);
 }
 
 // Loads a document of its own for one of the single-section readers; false, with a message,
@@ -226,8 +217,8 @@ bool restoreProject(const std::string& path, std::string& clipName)
 
     createProjectLogger(getProjectPath());
     if (hasClips) getAnimClips() = std::move(clips);
-    readPoseCaptures(doc);
-    readAnimCaptures(doc);
+    readCaptures(doc, "PoseCaptureManager", *getPoseCaptureManager());
+    readCaptures(doc, "AnimCaptureManager", *getAnimCaptureManager());
     loadSoundAssets(getProjectPath() + "/sounds.data");
     if (const rapidjson::Value* section = findSection(doc, "AnchorHolder"))
         getAnchorPointHolder()->dataRead(doc, *section);
@@ -257,7 +248,7 @@ bool readPoseCapturesFromFile(const std::string& path)
 {
     dataExSerialize::baseNode node(1, "");
     if (!loadForSection("readPoseCapturesFromFile()", path, "PoseCaptureManager", node)) return false;
-    readPoseCaptures(node.getDoc());
+    readCaptures(node.getDoc(), "PoseCaptureManager", *getPoseCaptureManager());
     return true;
 }
 
@@ -265,7 +256,7 @@ bool readAnimCapturesFromFile(const std::string& path)
 {
     dataExSerialize::baseNode node(1, "");
     if (!loadForSection("readAnimCapturesFromFile()", path, "AnimCaptureManager", node)) return false;
-    readAnimCaptures(node.getDoc());
+    readCaptures(node.getDoc(), "AnimCaptureManager", *getAnimCaptureManager());
     return true;
 }
 
