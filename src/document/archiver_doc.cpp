@@ -208,12 +208,19 @@ bool archiverDoc::writeFile(const std::string& archivePath)
     return writeStringToFile(archivePath, file);
 }
 
+const rapidjson::Value* archiverDoc::changeList() const
+{
+    if (!archive.IsObject() || !archive.HasMember(kChangesKey) || !archive[kChangesKey].IsObject())
+        return nullptr;
+    return &archive[kChangesKey];
+}
+
 std::vector<std::string> archiverDoc::getChangeDates() const
 {
     std::vector<std::string> dates;
-    if (!archive.IsObject() || !archive.HasMember(kChangesKey) || !archive[kChangesKey].IsObject())
-        return dates;
-    for (const auto& change : archive[kChangesKey].GetObject()) {
+    const rapidjson::Value* changes = changeList();
+    if (!changes) return dates;
+    for (const auto& change : changes->GetObject()) {
         if (change.value.IsObject() && change.value.HasMember(kDateKey) && change.value[kDateKey].IsString())
             dates.emplace_back(change.value[kDateKey].GetString(), change.value[kDateKey].GetStringLength());
     }
@@ -222,12 +229,10 @@ std::vector<std::string> archiverDoc::getChangeDates() const
 
 const rapidjson::Value* archiverDoc::changeAt(int position) const
 {
-    if (position < 0 || !archive.IsObject() || !archive.HasMember(kChangesKey) ||
-        !archive[kChangesKey].IsObject())
+    const rapidjson::Value* changes = changeList();
+    if (position < 0 || !changes || static_cast<rapidjson::SizeType>(position) >= changes->MemberCount())
         return nullptr;
-    const rapidjson::Value& changes = archive[kChangesKey];
-    if (static_cast<rapidjson::SizeType>(position) >= changes.MemberCount()) return nullptr;
-    return &(changes.MemberBegin() + position)->value;
+    return &(changes->MemberBegin() + position)->value;
 }
 
 void archiverDoc::removeChangeAt(int position)
@@ -260,7 +265,7 @@ void archiverDoc::addChange(const std::string& newFilePath, const std::string& a
     const std::string date = asctimeNow();
     const std::uint32_t checksum = changeChecksum(text);
 
-    if (archive.IsObject() && archive.HasMember(kChangesKey) && archive[kChangesKey].IsObject()) {
+    if (changeList()) {
         auto& alloc = archive.GetAllocator();
         rapidjson::Value change(rapidjson::kObjectType);
         change.AddMember(rapidjson::StringRef(kChangeDataKey), jsonString(text, alloc), alloc);
@@ -297,7 +302,7 @@ bool archiverDoc::restoreChange(int position, const std::string& archivePath, co
         return false;
     }
     readFile(archivePath);
-    if (!archive.IsObject() || !archive.HasMember(kChangesKey) || !archive[kChangesKey].IsObject()) {
+    if (!changeList()) {
         std::cout << "archiverDoc::restoreChange() - INVALID KEY! Cannot read from archive file: "
                   << archivePath << std::endl;
         return false;

@@ -59,6 +59,8 @@ public:
     void removeArchive(const std::string& path);
 
 private:
+    // The "CHANGES" object; null when the archive has none.
+    const rapidjson::Value* changeList() const;
     const rapidjson::Value* changeAt(int position) const;
 
     rapidjson::Document archive;
