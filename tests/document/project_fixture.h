@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include "foundation/file_util.h"
 
 namespace tvk::test {
 
@@ -24,6 +27,13 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::string path(const std::string& name) const { return (dir / name).string(); }
+    // The JSON document of a file's text.
+    static rapidjson::Document parse(const std::string& file)
+    {
+        rapidjson::Document doc;
+        doc.Parse(readFileToString(file).c_str());
+        return doc;
+    }
 
     std::filesystem::path dir;
 };

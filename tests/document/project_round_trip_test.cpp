@@ -126,13 +126,6 @@ protected:
         getSkinSwapCollection()->clearSkinSwaps();
         clearClipSnapshot();
     }
-
-    static rapidjson::Document parse(const std::string& file)
-    {
-        rapidjson::Document doc;
-        doc.Parse(readFileToString(file).c_str());
-        return doc;
-    }
 };
 
 std::vector<std::string> clipNames()

@@ -51,13 +51,6 @@ protected:
         clearClipSnapshot();
         ProjectFolder::TearDown();
     }
-
-    static rapidjson::Document parse(const std::string& file)
-    {
-        rapidjson::Document doc;
-        doc.Parse(readFileToString(file).c_str());
-        return doc;
-    }
 };
 
 } // namespace
