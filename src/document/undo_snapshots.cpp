@@ -36,12 +36,10 @@ bool restoreSnapshot(const rapidjson::Document& snapshot, const std::string& cli
     dataExSerialize::baseNode node(1, getComments());
     node.getDoc().CopyFrom(snapshot, node.getDoc().GetAllocator());
     keepOtherClipSections(node.getDoc(), getClipSnapshot(), clipName);
-
-    const std::string previous = getClipSnapshot();
+    // The read leaves the node's document as it is and never looks at the clip snapshot.
+    if (!readClipSections(node, clipName)) return false;
     setClipSnapshot(node.getJsonString());
-    if (readClipSections(node, clipName)) return true;
-    setClipSnapshot(previous);
-    return false;
+    return true;
 }
 
 // Restores the list's newest snapshot and frees it, applying its recorded time range when that
