@@ -9,7 +9,6 @@
 #include "model/skin_swap_collection.h"
 #include "model/vert_attach_holder.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
-#include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
@@ -321,16 +320,8 @@ std::vector<meshBonesMotor*> getMotorsOfSelectedBones()
 
 std::set<meshBonesMotor*> updateSelectedBoneMotor()
 {
-    std::set<meshBonesMotor*> found;
-    if (bonesMotorManager && !selectedBones.empty()) {
-        for (meshBonesMotor* motor : bonesMotorManager->getMotors()) {
-            const std::vector<meshBone*>& bones = motor->getBones();
-            const bool actsOnSelection = std::any_of(bones.begin(), bones.end(), [](meshBone* bone) {
-                return std::find(selectedBones.begin(), selectedBones.end(), bone) != selectedBones.end();
-            });
-            if (actsOnSelection) found.insert(motor);
-        }
-    }
+    const std::vector<meshBonesMotor*> motors = getMotorsOfSelectedBones();
+    const std::set<meshBonesMotor*> found(motors.begin(), motors.end());
     selectedBoneMotor = found.size() == 1 ? *found.begin() : nullptr;
     return found;
 }
