@@ -415,10 +415,9 @@ std::string makeUniqueClipName()
 
 void setActiveClipByName(const std::string& name)
 {
-    auto found = std::find_if(animClips.begin(), animClips.end(),
-                              [&](const meshAnimClip& clip) { return clip.name == name; });
-    if (found == animClips.end()) return;
-    activeClipIndex = int32_t(found - animClips.begin());
+    const meshAnimClip* clip = findAnimClip(name);
+    if (!clip) return;
+    activeClipIndex = int32_t(clip - animClips.data());
     applyActiveClipRange();
 }
 
