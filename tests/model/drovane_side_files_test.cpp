@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,6 +8,7 @@
 #include <rapidjson/document.h>
 
 #include "foundation/file_util.h"
+#include "list_test_support.h"
 #include "model/anchor_point_holder.h"
 #include "model/drovane_side_files.h"
 #include "model/drovane_utilities.h"
@@ -27,11 +27,7 @@ class SideFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("tvk_side_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        DU::setProjectPath(folder.string());
+        DU::setProjectPath(folder.path.string());
         DU::setGlobalTimeRange(0, 280);
         DU::resetAnimClips();
         DU::getAnimClips() = {meshAnimClip("walk", 20, 80), meshAnimClip("run", 0, 40)};
@@ -46,10 +42,9 @@ protected:
         DU::setGlobalTimeRange(0, 280);
         DU::resetAnimClips();
         DU::setProjectPath("");
-        std::filesystem::remove_all(folder);
     }
 
-    std::string file(const std::string& name) const { return (folder / name).string(); }
+    std::string file(const std::string& name) const { return folder.file(name); }
 
     std::shared_ptr<ParticleEngine::ParticlesSolver> addSolver()
     {
@@ -64,7 +59,7 @@ protected:
         return nlohmann::json::parse(readFileToString(DU::getParticlesMetaPath()));
     }
 
-    std::filesystem::path folder;
+    listtest::tempFolder folder;
 };
 
 TEST_F(SideFilesTest, CacheFilesKeepTheirNamesAndNeverShareOne)
@@ -109,7 +104,7 @@ TEST_F(SideFilesTest, ListedNamesOutsideTheCacheFormAreNeitherDeletedNorRead)
 {
     auto solver = addSolver();
     const std::string id = std::to_string(solver->m_obj_id);
-    const std::string victim = (folder / "precious.txt").string();
+    const std::string victim = file("precious.txt");
     writeStringToFile(victim, "keep me");
     writeStringToFile(DU::getParticlesMetaPath(), R"({"ParticlesCache": {"walk": {"Files": {")" + id +
                                                       R"(": "../precious.txt", "x": 3}}}})");

@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <string>
 #include <unordered_set>
 
@@ -7,6 +6,7 @@
 #include <rapidjson/document.h>
 
 #include "foundation/file_util.h"
+#include "list_test_support.h"
 #include "model/skin_swap_collection.h"
 
 using ::testing::ElementsAre;
@@ -132,17 +132,8 @@ TEST(SkinSwapCollection, RoundTripsThroughADocumentWithSortedItems)
 
 class SkinSwapFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = std::filesystem::temp_directory_path() /
-                 ("tvk_skin_swaps_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        std::filesystem::create_directories(folder);
-        path = (folder / "character.json").string();
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    std::filesystem::path folder;
-    std::string path;
+    listtest::tempFolder folder;
+    std::string path = folder.file("character.json");
 };
 
 TEST_F(SkinSwapFileTest, ExportedFileGetsOneListBesideItsData)
