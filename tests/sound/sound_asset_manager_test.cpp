@@ -2,6 +2,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "foundation/file_util.h"
 #include "sound/sound_asset_manager.h"
@@ -14,9 +15,10 @@ class soundAssetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The process id keeps apart the same test run at once from two checkouts.
         folder =
-            fs::temp_directory_path() /
-            ("tvk_sounds_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            fs::temp_directory_path() / ("tvk_sounds_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         source = (folder / "source.wav").string();
