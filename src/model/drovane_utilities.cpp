@@ -6,6 +6,7 @@
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_anim_data_capture.h"
 #include "model/mesh_anim_pose_capture.h"
+#include "model/node_list.h"
 #include "model/skin_swap_collection.h"
 #include "model/vert_attach_holder.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
@@ -400,17 +401,12 @@ bool hasAnimClip(const std::string& name)
 
 meshAnimClip* findAnimClip(const std::string& name)
 {
-    auto found = std::find_if(animClips.begin(), animClips.end(),
-                              [&](const meshAnimClip& clip) { return clip.name == name; });
-    return found == animClips.end() ? nullptr : &*found;
+    return nodeList::find(animClips, name);
 }
 
 std::string makeUniqueClipName()
 {
-    for (int64_t n = 0;; ++n) {
-        std::string candidate = "default" + std::to_string(n);
-        if (!hasAnimClip(candidate)) return candidate;
-    }
+    return nodeList::uniqueName(animClips, "default");
 }
 
 void setActiveClipByName(const std::string& name)
