@@ -19,24 +19,6 @@ using ::testing::ElementsAre;
 
 namespace {
 
-// The saved types this motors read back as; the scale bounce motor is not among them.
-meshBonesMotor* makeBoneMotor(const std::string& type)
-{
-    if (type == "meshRotateCycleMotor") {
-        return new meshRotateCycleMotor();
-    }
-    if (type == "meshFKMotor") {
-        return new meshFKMotor();
-    }
-    if (type == "meshFreeFKMotor") {
-        return new meshFreeFKMotor();
-    }
-    if (type == "meshMoveBounceMotor") {
-        return new meshMoveBounceMotor();
-    }
-    return nullptr;
-}
-
 class BoneMotorJsonTest : public bonerig::boneRigTest {
 protected:
     // A clip using every saved motor type: r on free FK, k on FK, g cycling, h under g bouncing.
@@ -101,7 +83,7 @@ TEST_F(BoneMotorJsonTest, ClipReadBackPosesTheRigAsTheOriginal)
     }
     EXPECT_EQ(motors["motor_1"]["interpolators"].MemberCount(), 4u);
 
-    manager.dataReadBack(saved, saved, r->getAllChildren(), makeBoneMotor);
+    manager.dataReadBack(saved, saved, r->getAllChildren());
     ASSERT_EQ(manager.getMotors().size(), 4u);
     EXPECT_THAT(manager.findMotorByName("motor_4")->getBones(), ElementsAre(h));
     const std::vector<glm::vec2> after = posedEnds(9);
@@ -118,7 +100,7 @@ TEST_F(BoneMotorJsonTest, ScaleBounceSavesUnderTheBaseNameWhichReadingRefuses)
     save(saved);
     EXPECT_STREQ(saved["motors"]["motor_1"]["type"].GetString(), "meshBonesMotor");
 
-    manager.dataReadBack(saved, saved, r->getAllChildren(), makeBoneMotor);
+    manager.dataReadBack(saved, saved, r->getAllChildren());
     EXPECT_TRUE(manager.getMotors().empty());
 }
 
