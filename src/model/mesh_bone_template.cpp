@@ -106,9 +106,7 @@ std::pair<glm::vec2, glm::vec2> meshBoneTemplate::getRestBounds() const
         pts.emplace_back(bone->getWorldRestStartPt());
         pts.emplace_back(bone->getWorldRestEndPt());
     }
-    VectorUtil::boundingRect rect;
-    VectorUtil::getBoundingRect(rect, pts);
-    return {glm::vec2(rect.minX, rect.minY), glm::vec2(rect.maxX, rect.maxY)};
+    return VectorUtil::getMinMaxPts(pts);
 }
 
 void meshBoneTemplate::remapRestPoints(const std::function<glm::vec4(const glm::vec4&)>& map)
