@@ -208,8 +208,7 @@ meshBoneComposition::matchGridEntities(const meshGrid& grid)
 {
     std::unordered_map<std::string, std::vector<std::string>> matches;
     for (const meshGridEntity& entity : grid.getGridEntities()) {
-        const std::unique_ptr<meshTriPackage> fresh = entity.makeTriPackage(grid, true);
-        const auto [freshMin, freshMax] = VectorUtil::getMinMaxPts(fresh->getTriUvs());
+        const auto [freshMin, freshMax] = entity.computePackageBoundingBox(grid);
         const glm::vec2 freshMid = VectorUtil::midPoint(freshMin, freshMax);
 
         float dMin = 1000.0f;
