@@ -76,6 +76,64 @@ float keepExtent(float oldSize, float newSize, float scale)
     return oldSize / newSize * scale;
 }
 
+// True when the two meshes have as many points and each fresh point has one within 1e-5.
+bool samePoints(const std::vector<glm::vec2>& freshPts, const std::vector<glm::vec2>& pts)
+{
+    if (freshPts.size() != pts.size()) {
+        return false;
+    }
+    return std::all_of(freshPts.begin(), freshPts.end(), [&](const glm::vec2& p) {
+        return std::any_of(pts.begin(), pts.end(),
+                           [&](const glm::vec2& q) { return VectorUtil::lengthVec2(p - q) < 1e-5f; });
+    });
+}
+
+// Gives the package the fresh mesh, carrying the weights of boneNames over barycentrically and
+// keeping its displayed size.
+void rebuildPackage(meshTriPackage& package, const meshTriPackage& fresh,
+                    const std::vector<std::string>& boneNames)
+{
+    const auto [oldMin, oldMax] = package.getBounds();
+    const auto [newMin, newMax] = fresh.getBounds();
+
+    const std::vector<glm::vec2>& oldPts = package.getTriPts();
+    const std::vector<int>& oldIndices = package.getTriIndices();
+    const std::vector<glm::vec2>& newPts = fresh.getTriPts();
+    std::vector<pointRecord> records;
+    records.reserve(newPts.size());
+    for (const glm::vec2& p : newPts) {
+        records.push_back(locateOnMesh(p, oldPts, oldIndices));
+    }
+
+    std::map<std::string, std::vector<float>> newWeights;
+    const std::vector<float> noWeights;
+    for (const std::string& boneName : boneNames) {
+        auto found = package.getWeightMap().find(boneName);
+        const std::vector<float>& old = found != package.getWeightMap().end() ? found->second : noWeights;
+        std::vector<float>& weights = newWeights[boneName];
+        weights.assign(newPts.size(), 0.0f);
+        for (size_t i = 0; i < records.size(); ++i) {
+            const pointRecord& r = records[i];
+            if (r.tri >= 0) {
+                const int* corner = &oldIndices[3 * static_cast<size_t>(r.tri)];
+                weights[i] = r.b1 * weightAt(old, corner[0]) + r.b2 * weightAt(old, corner[1]) +
+                             r.b3 * weightAt(old, corner[2]);
+            } else if (r.nearest >= 0) {
+                weights[i] = weightAt(old, r.nearest);
+            }
+        }
+    }
+
+    package.getTriIndices() = fresh.getTriIndices();
+    package.getTriPts() = fresh.getTriPts();
+    package.getTriUvs() = fresh.getTriUvs();
+    package.setScale(keepExtent(oldMax.x - oldMin.x, newMax.x - newMin.x, package.getScaleX()),
+                     keepExtent(oldMax.y - oldMin.y, newMax.y - newMin.y, package.getScaleY()));
+    package.centerPts();
+    package.computeFinalPts();
+    package.getWeightMap() = std::move(newWeights);
+}
+
 } // namespace
 
 void meshBoneComposition::resetAllBoneWeights()
@@ -132,16 +190,7 @@ bool meshBoneComposition::triPackageMatchesGridEntity(const meshGrid& grid, cons
     if (!package || !entity) {
         return false;
     }
-    const std::unique_ptr<meshTriPackage> fresh = entity->makeTriPackage(grid, true);
-    const std::vector<glm::vec2>& freshPts = fresh->getTriPts();
-    const std::vector<glm::vec2>& pts = package->getTriPts();
-    if (freshPts.size() != pts.size()) {
-        return false;
-    }
-    return std::all_of(freshPts.begin(), freshPts.end(), [&](const glm::vec2& p) {
-        return std::any_of(pts.begin(), pts.end(),
-                           [&](const glm::vec2& q) { return VectorUtil::lengthVec2(p - q) < 1e-5f; });
-    });
+    return samePoints(entity->makeTriPackage(grid, true)->getTriPts(), package->getTriPts());
 }
 
 void meshBoneComposition::remeshTriPackage(const meshGrid& grid, const std::string& name)
@@ -151,54 +200,24 @@ void meshBoneComposition::remeshTriPackage(const meshGrid& grid, const std::stri
     if (!package || !entity) {
         return;
     }
-    const std::unique_ptr<meshTriPackage> fresh = entity->makeTriPackage(grid, true);
-    const auto [oldMin, oldMax] = package->getBounds();
-    const auto [newMin, newMax] = fresh->getBounds();
-
-    const std::vector<glm::vec2>& oldPts = package->getTriPts();
-    const std::vector<int>& oldIndices = package->getTriIndices();
-    const std::vector<glm::vec2>& newPts = fresh->getTriPts();
-    std::vector<pointRecord> records;
-    records.reserve(newPts.size());
-    for (const glm::vec2& p : newPts) {
-        records.push_back(locateOnMesh(p, oldPts, oldIndices));
-    }
-
-    std::map<std::string, std::vector<float>> newWeights;
-    const std::vector<float> noWeights;
-    for (const std::string& boneName : getAllBoneNames()) {
-        auto found = package->getWeightMap().find(boneName);
-        const std::vector<float>& old = found != package->getWeightMap().end() ? found->second : noWeights;
-        std::vector<float>& weights = newWeights[boneName];
-        weights.assign(newPts.size(), 0.0f);
-        for (size_t i = 0; i < records.size(); ++i) {
-            const pointRecord& r = records[i];
-            if (r.tri >= 0) {
-                const int* corner = &oldIndices[3 * static_cast<size_t>(r.tri)];
-                weights[i] = r.b1 * weightAt(old, corner[0]) + r.b2 * weightAt(old, corner[1]) +
-                             r.b3 * weightAt(old, corner[2]);
-            } else if (r.nearest >= 0) {
-                weights[i] = weightAt(old, r.nearest);
-            }
-        }
-    }
-
-    package->getTriIndices() = fresh->getTriIndices();
-    package->getTriPts() = fresh->getTriPts();
-    package->getTriUvs() = fresh->getTriUvs();
-    package->setScale(keepExtent(oldMax.x - oldMin.x, newMax.x - newMin.x, package->getScaleX()),
-                      keepExtent(oldMax.y - oldMin.y, newMax.y - newMin.y, package->getScaleY()));
-    package->centerPts();
-    package->computeFinalPts();
-    package->getWeightMap() = std::move(newWeights);
+    rebuildPackage(*package, *entity->makeTriPackage(grid, true), getAllBoneNames());
 }
 
 void meshBoneComposition::remeshChangedTriPackages(const meshGrid& grid)
 {
-    for (meshTriPackage* package : tri_packages) {
-        const std::string name = package->getName();
-        if (!triPackageMatchesGridEntity(grid, name)) {
-            remeshTriPackage(grid, name);
+    // Each region is meshed once, for both the comparison and the rebuild.
+    const std::vector<std::string> boneNames = getAllBoneNames();
+    for (meshTriPackage* listed : tri_packages) {
+        const std::string name = listed->getName();
+        // By name, as remeshTriPackage finds it: a repeated name means its first package.
+        meshTriPackage* package = getTriPackageByName(name);
+        const meshGridEntity* entity = grid.findGridEntity(name);
+        if (!package || !entity) {
+            continue;
+        }
+        const std::unique_ptr<meshTriPackage> fresh = entity->makeTriPackage(grid, true);
+        if (!samePoints(fresh->getTriPts(), package->getTriPts())) {
+            rebuildPackage(*package, *fresh, boneNames);
         }
     }
 }
