@@ -4,14 +4,12 @@
 #include <rapidjson/writer.h>
 
 #include "model/mesh_bone.h"
+#include "model/rig_fixture.h"
 #include "motors/framework/bone_tree_json.h"
 
-namespace {
+using rigtest::pt;
 
-glm::vec4 pt(float x, float y)
-{
-    return glm::vec4(x, y, 0.0f, 1.0f);
-}
+namespace {
 
 std::string compact(const rapidjson::Value& value)
 {
