@@ -13,13 +13,9 @@ ObjectsManager::~ObjectsManager() = default;
 
 void ObjectsManager::addObject(const std::shared_ptr<Object>& object)
 {
+    // Kept objects are kept under their names.
     std::vector<std::string> names = getObjectNames();
-    for (std::size_t i = 0; i < unread.size(); ++i) {
-        const rapidjson::Value& entry = unread.getEntry(i);
-        auto it = entry.IsObject() ? entry.FindMember("m_objName") : entry.MemberEnd();
-        if (entry.IsObject() && it != entry.MemberEnd() && it->value.IsString())
-            names.emplace_back(it->value.GetString());
-    }
+    names.insert(names.end(), unread.getKeys().begin(), unread.getKeys().end());
     const bool rename =
         object->m_objName.empty() || std::find(names.begin(), names.end(), object->m_objName) != names.end();
     m_Objects.push_back(object);

@@ -15,8 +15,8 @@ public:
     unreadMotors& operator=(const unreadMotors&) = delete;
 
     void clear();
-    // Keeps a copy of entry under key (the key it was saved under; empty for array elements)
-    // and tells the user, naming reader, key and type.
+    // Keeps a copy of entry under key (the key it was saved under; for an array element, the
+    // name it carries, else empty) and tells the user, naming reader, key and type.
     void keep(const std::string& reader, const std::string& key, const rapidjson::Value& entry);
 
     // Adds a copy of every kept entry to the object under its key, in reading order. Keys
