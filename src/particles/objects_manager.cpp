@@ -47,13 +47,7 @@ int32_t ObjectsManager::nextObjectId() const
     for (const auto& object : m_Objects)
         largest = std::max(largest, object->m_obj_id);
     // Saved connections name kept objects by id: a new object must not take one.
-    for (std::size_t i = 0; i < unread.size(); ++i) {
-        const rapidjson::Value& entry = unread.getEntry(i);
-        if (!entry.IsObject()) continue;
-        auto it = entry.FindMember("m_obj_id");
-        if (it != entry.MemberEnd() && it->value.IsInt()) largest = std::max(largest, it->value.GetInt());
-    }
-    return largest + 1;
+    return unread.largestInt("m_obj_id", largest) + 1;
 }
 
 std::vector<std::string> ObjectsManager::getObjectNames() const

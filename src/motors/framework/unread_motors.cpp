@@ -35,6 +35,17 @@ bool unreadMotors::hasKey(const std::string& key) const
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
+int unreadMotors::largestInt(const std::string& member, int atLeast) const
+{
+    int largest = atLeast;
+    for (const auto& entry : kept.GetArray()) {
+        if (!entry.IsObject()) continue;
+        auto it = entry.FindMember(member);
+        if (it != entry.MemberEnd() && it->value.IsInt()) largest = std::max(largest, it->value.GetInt());
+    }
+    return largest;
+}
+
 void unreadMotors::writeTo(rapidjson::Document& doc, rapidjson::Value& object) const
 {
     auto& alloc = doc.GetAllocator();

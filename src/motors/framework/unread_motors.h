@@ -26,9 +26,11 @@ public:
     void appendTo(rapidjson::Document& doc, rapidjson::Value& array) const;
 
     bool empty() const { return keys.empty(); }
-    std::size_t size() const { return keys.size(); }
     const std::vector<std::string>& getKeys() const { return keys; }
     bool hasKey(const std::string& key) const;
+    // The largest of atLeast and every int the kept entries hold under member: ids a new
+    // motor must not take.
+    int largestInt(const std::string& member, int atLeast) const;
     const rapidjson::Value& getEntry(std::size_t i) const { return kept[rapidjson::SizeType(i)]; }
 
 private:

@@ -36,13 +36,7 @@ int forceFieldMotorManager::nextFreeId() const
     for (forceFieldMotor* field : motors)
         largest = std::max(largest, field->getUniqueId());
     // A kept field's id is listed by motors too: a new field must not take it.
-    for (std::size_t i = 0; i < unread.size(); ++i) {
-        const rapidjson::Value& entry = unread.getEntry(i);
-        if (!entry.IsObject()) continue;
-        auto it = entry.FindMember("unique_id");
-        if (it != entry.MemberEnd() && it->value.IsInt()) largest = std::max(largest, it->value.GetInt());
-    }
-    return largest + 1;
+    return unread.largestInt("unique_id", largest) + 1;
 }
 
 forceFieldMotor* forceFieldMotorManager::findMotorByName(const std::string& fieldName) const
