@@ -30,16 +30,27 @@ bool isPlainResourceName(const fs::path& name)
     return true;
 }
 
+fs::path& resourceFolderOverride()
+{
+    static fs::path folder;
+    return folder;
+}
+
 } // namespace
+
+void setResourceFolder(const std::string& folder) { resourceFolderOverride() = folder; }
 
 std::string getResourcePathString(const std::string& name, const std::string& extension)
 {
     const fs::path file = extension.empty() ? name : name + "." + extension;
     if (isPlainResourceName(file)) {
         std::error_code ec;
+        const fs::path& chosen = resourceFolderOverride();
+        if (!chosen.empty() && fs::is_regular_file(chosen / file, ec))
+            return (chosen / file).string();
         // Beside the executable first; then upwards, which finds the source tree's
         // resources for programs run from a build folder inside it.
-        for (fs::path folder = executableFolder();; folder = folder.parent_path()) {
+        for (fs::path folder = executableFolder(); chosen.empty(); folder = folder.parent_path()) {
             const fs::path candidate = folder / "resources" / file;
             if (fs::is_regular_file(candidate, ec))
                 return candidate.string();

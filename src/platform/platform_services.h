@@ -17,10 +17,15 @@ unsigned char* loadAppleImage(const std::string& path, int& width, int& height);
 bool saveAppleImage(const std::string& path, const unsigned char* pixels, int width, int height,
                     bool flipVertically);
 
-// Full path of the resource name.extension (just name when extension is empty) in a
-// "resources" folder beside the executable, or beside one of its parent folders (the
-// source tree, for programs run from the build tree). Empty, with a warning, when missing.
+// Full path of the resource name.extension (just name when extension is empty) in the
+// resource folder: the one set with setResourceFolder, else a "resources" folder beside the
+// executable or beside one of its parent folders. The build fills "resources" beside
+// tarvick; test programs live elsewhere and set the built folder. Empty, with a warning,
+// when missing.
 std::string getResourcePathString(const std::string& name, const std::string& extension);
+// Makes getResourcePathString look only in this folder; an empty path restores the search
+// beside the executable. Main thread, before resources are read.
+void setResourceFolder(const std::string& folder);
 
 // Starts playing the sound file once and returns at once. Silent when the file cannot be
 // read or there is no audio device.

@@ -147,6 +147,30 @@ TEST_F(PlatformServices, ResourcesAreFoundBesideTheExecutableOrAbove)
         fs::remove(above);
 }
 
+// A chosen resource folder is the only place looked in, until it is cleared again.
+TEST_F(PlatformServices, ChosenResourceFolderReplacesTheSearch)
+{
+    const fs::path near = fs::read_symlink("/proc/self/exe").parent_path() / "resources";
+    const std::string probe = "tvk_chosen_" + std::to_string(::getpid());
+    const bool madeNear = fs::create_directory(near);
+    writeText(near / (probe + "_beside.txt"), "beside");
+    writeText(folder / (probe + ".txt"), "chosen");
+
+    setResourceFolder(folder.string());
+    EXPECT_EQ(getResourcePathString(probe, "txt"), at(probe + ".txt"));
+    CaptureStdout();
+    EXPECT_EQ(getResourcePathString(probe + "_beside", "txt"), "");
+    EXPECT_NE(GetCapturedStdout().find("No file found in resource"), std::string::npos);
+    EXPECT_EQ(getResourcePathString("../" + folder.filename().string() + "/" + probe, "txt"), "");
+
+    setResourceFolder("");
+    EXPECT_EQ(getResourcePathString(probe + "_beside", "txt"), (near / (probe + "_beside.txt")).string());
+
+    fs::remove(near / (probe + "_beside.txt"));
+    if (madeNear)
+        fs::remove(near);
+}
+
 TEST_F(PlatformServices, CreateDirectorMakesParentsAndReportsOnlySuccess)
 {
     const std::string nested = at("a/b/c");

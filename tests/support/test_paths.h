@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/platform_services.h"
+
 #include <filesystem>
 #include <string>
 
@@ -10,5 +12,8 @@ inline std::filesystem::path dataPath(const std::string& name)
 {
     return std::filesystem::path(TVK_TEST_DATA_DIR) / name;
 }
+
+// Points getResourcePathString at the resource folder the build filled beside tarvick.
+inline void useBuiltResources() { setResourceFolder(TVK_RESOURCE_DIR); }
 
 } // namespace tvk::test
