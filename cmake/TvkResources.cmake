@@ -24,4 +24,19 @@ foreach(shader IN LISTS tvk_shader_files)
   tvk_copy_resource(${shader})
 endforeach()
 
+# Sprite pictures and the label font picture, drawn by a program of ours.
+find_file(TVK_LABEL_FONT DejaVuSansMono.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED NO_DEFAULT_PATH)
+add_executable(tvk_make_pictures ${CMAKE_SOURCE_DIR}/resources/pictures/make_pictures.cpp)
+target_include_directories(tvk_make_pictures PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(tvk_make_pictures PRIVATE PkgConfig::STB)
+set(tvk_pictures bone-arrow.png bone-circle.png bone-select-circle.png bone-radius.png bone-dark-circle.png
+  black.png line-block.png line-red-block.png ui-toolbar-stop.png plain-node.png dotted-line.png
+  square-handle.png bone-weight-circle.png fontTexture.png)
+list(TRANSFORM tvk_pictures PREPEND ${TVK_RESOURCE_DIR}/ OUTPUT_VARIABLE tvk_picture_outputs)
+add_custom_command(OUTPUT ${tvk_picture_outputs}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TVK_RESOURCE_DIR}
+  COMMAND tvk_make_pictures ${TVK_RESOURCE_DIR} ${TVK_LABEL_FONT}
+  DEPENDS tvk_make_pictures ${TVK_LABEL_FONT} VERBATIM)
+list(APPEND tvk_resource_outputs ${tvk_picture_outputs})
+
 add_custom_target(tvk_resources ALL DEPENDS ${tvk_resource_outputs})

@@ -95,3 +95,15 @@ std::string getTempDirectory()
         folder += '/';
     return folder;
 }
+
+std::string getDocumentsDirectory()
+{
+    std::string folder;
+    if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"); documents && *documents)
+        folder = documents;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        folder = std::string(home) + "/Documents";
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}

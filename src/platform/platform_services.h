@@ -40,3 +40,7 @@ void platformCopyFile(const std::string& source, const std::string& target);
 
 // The user's temporary folder, ending with "/".
 std::string getTempDirectory();
+
+// The user's documents folder ($XDG_DOCUMENTS_DIR, else "Documents" in the home folder),
+// ending with "/"; empty when neither is known.
+std::string getDocumentsDirectory();

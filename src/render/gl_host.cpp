@@ -15,6 +15,11 @@ unsigned hostFramebuffer() { return host_framebuffer; }
 
 void bindHostFramebuffer() { glBindFramebuffer(GL_FRAMEBUFFER, host_framebuffer); }
 
+void bindTargetFramebuffer(unsigned framebuffer)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer != 0 ? framebuffer : host_framebuffer);
+}
+
 void setViewport(int x, int y, int width, int height) { glViewport(x, y, width, height); }
 
 void clearColorAndDepth(float r, float g, float b, float a)

@@ -9,6 +9,8 @@ namespace tvk::gl {
 void setHostFramebuffer(unsigned framebuffer);
 unsigned hostFramebuffer();
 void bindHostFramebuffer();
+// Binds the frame buffer of that name, where 0 stands for the host's.
+void bindTargetFramebuffer(unsigned framebuffer);
 
 void setViewport(int x, int y, int width, int height);
 void clearColorAndDepth(float r, float g, float b, float a);

@@ -1,0 +1,232 @@
+// Draws the sprite pictures of the editing canvases and the label font picture into the
+// resource folder at build time: make_pictures <output folder> <monospace TrueType font>.
+// Pictures are white (or the colour they are named for) with alpha, so that the sprites'
+// tint colours them; edges are anti-aliased from signed distances.
+#include "render/font_texture_glyphs.h"
+
+#include <stb_image_write.h>
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct rgba {
+    float r, g, b, a;
+};
+
+class picture {
+public:
+    picture(int width, int height) : width(width), height(height), pixels(std::size_t(width) * height, {0, 0, 0, 0}) {}
+
+    // Paints colour over the picture with the coverage the distance function gives at each
+    // pixel centre (negative inside, in pixels).
+    void paint(const std::function<float(float, float)>& distance, rgba colour)
+    {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const float coverage = std::clamp(0.5f - distance(x + 0.5f, y + 0.5f), 0.0f, 1.0f) * colour.a;
+                rgba& p = pixels[std::size_t(y) * width + x];
+                const float a = coverage + p.a * (1.0f - coverage);
+                if (a <= 0.0f)
+                    continue;
+                p.r = (colour.r * coverage + p.r * p.a * (1.0f - coverage)) / a;
+                p.g = (colour.g * coverage + p.g * p.a * (1.0f - coverage)) / a;
+                p.b = (colour.b * coverage + p.b * p.a * (1.0f - coverage)) / a;
+                p.a = a;
+            }
+    }
+
+    void fill(const std::function<rgba(float, float)>& shade)
+    {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[std::size_t(y) * width + x] = shade(x + 0.5f, y + 0.5f);
+    }
+
+    bool save(const std::string& path) const
+    {
+        std::vector<unsigned char> bytes(pixels.size() * 4);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const rgba& p = pixels[i];
+            const float channels[4] = {p.r, p.g, p.b, p.a};
+            for (int c = 0; c < 4; ++c)
+                bytes[i * 4 + c] = static_cast<unsigned char>(std::lround(std::clamp(channels[c], 0.0f, 1.0f) * 255.0f));
+        }
+        return stbi_write_png(path.c_str(), width, height, 4, bytes.data(), width * 4) != 0;
+    }
+
+    const int width, height;
+
+private:
+    std::vector<rgba> pixels;
+};
+
+constexpr rgba kWhite{1, 1, 1, 1};
+constexpr rgba kOutline{0.15f, 0.15f, 0.15f, 1};
+
+float circle(float x, float y, float cx, float cy, float radius) { return std::hypot(x - cx, y - cy) - radius; }
+
+float ring(float x, float y, float cx, float cy, float radius, float thickness)
+{
+    return std::fabs(circle(x, y, cx, cy, radius - thickness / 2.0f)) - thickness / 2.0f;
+}
+
+float box(float x, float y, float left, float top, float right, float bottom, float corner = 0.0f)
+{
+    const float cx = (left + right) / 2.0f, cy = (top + bottom) / 2.0f;
+    const float hx = (right - left) / 2.0f - corner, hy = (bottom - top) / 2.0f - corner;
+    const float dx = std::fabs(x - cx) - hx, dy = std::fabs(y - cy) - hy;
+    return std::hypot(std::max(dx, 0.0f), std::max(dy, 0.0f)) + std::min(std::max(dx, dy), 0.0f) - corner;
+}
+
+// Distance to a convex polygon whose corners go clockwise as seen (y downwards).
+float polygon(float x, float y, const std::vector<std::pair<float, float>>& points)
+{
+    float inside = -1e9f, outside = 1e9f;
+    bool in = true;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto [ax, ay] = points[i];
+        const auto [bx, by] = points[(i + 1) % points.size()];
+        const float ex = bx - ax, ey = by - ay, length = std::hypot(ex, ey);
+        const float side = ((x - ax) * ey - (y - ay) * ex) / length;
+        inside = std::max(inside, side);
+        if (side > 0.0f)
+            in = false;
+        const float t = std::clamp(((x - ax) * ex + (y - ay) * ey) / (length * length), 0.0f, 1.0f);
+        outside = std::min(outside, std::hypot(x - (ax + t * ex), y - (ay + t * ey)));
+    }
+    return in ? inside : outside;
+}
+
+bool fontPicture(const std::string& fontPath, const std::string& outPath)
+{
+    FILE* file = std::fopen(fontPath.c_str(), "rb");
+    if (!file)
+        return false;
+    std::vector<unsigned char> font;
+    unsigned char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        font.insert(font.end(), chunk, chunk + n);
+    std::fclose(file);
+    stbtt_fontinfo info;
+    if (!stbtt_InitFont(&info, font.data(), stbtt_GetFontOffsetForIndex(font.data(), 0)))
+        return false;
+    const float scale = stbtt_ScaleForPixelHeight(&info, float(kFontGlyphHeight));
+
+    std::vector<unsigned char> alpha(std::size_t(kFontTextureWidth) * kFontTextureHeight, 0);
+    for (int code = kFontFirstCode; code < kFontFirstCode + kFontGlyphCount; ++code) {
+        // 127 is a control code; it keeps an empty cell rather than the missing-glyph box.
+        if (code == 127 || stbtt_FindGlyphIndex(&info, code) == 0)
+            continue;
+        const fontGlyph& glyph = getFontTextureGlyphs()[std::size_t(code - kFontFirstCode)];
+        int advance = 0, bearing = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetCodepointHMetrics(&info, code, &advance, &bearing);
+        stbtt_GetCodepointBitmapBox(&info, code, scale, scale, &x0, &y0, &x1, &y1);
+        // Centred in the box by its advance; the base line at the layout's row.
+        const int left = glyph.x + (glyph.width - int(std::lround(advance * scale))) / 2 + x0;
+        const int top = glyph.y + kFontBaseline + y0;
+        const int w = std::min(x1 - x0, glyph.x + glyph.width - left);
+        const int h = std::min(y1 - y0, glyph.y + glyph.height - top);
+        if (w <= 0 || h <= 0 || left < glyph.x || top < glyph.y)
+            continue;
+        stbtt_MakeCodepointBitmap(&info, &alpha[std::size_t(top) * kFontTextureWidth + left], w, h, kFontTextureWidth,
+                                  scale, scale, code);
+    }
+    picture atlas(kFontTextureWidth, kFontTextureHeight);
+    atlas.fill([&](float x, float y) {
+        const unsigned char a = alpha[std::size_t(y) * kFontTextureWidth + std::size_t(x)];
+        return rgba{1, 1, 1, a / 255.0f};
+    });
+    return atlas.save(outPath);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_pictures <output folder> <font file>\n");
+        return 2;
+    }
+    const std::string out = std::string(argv[1]) + "/";
+    bool ok = true;
+    const auto save = [&](const picture& p, const char* name) {
+        if (!p.save(out + name)) {
+            std::fprintf(stderr, "make_pictures: cannot write %s%s\n", out.c_str(), name);
+            ok = false;
+        }
+    };
+
+    // A bone from its joint (left) to its tip (right), widest near the joint.
+    picture arrow(128, 64);
+    const std::vector<std::pair<float, float>> bone = {{4, 32}, {36, 6}, {124, 32}, {36, 58}};
+    arrow.paint([&](float x, float y) { return polygon(x, y, bone); }, kOutline);
+    arrow.paint([&](float x, float y) { return polygon(x, y, bone) + 3.0f; }, kWhite);
+    save(arrow, "bone-arrow.png");
+
+    picture boneCircle(64, 64);
+    boneCircle.paint([](float x, float y) { return circle(x, y, 32, 32, 30); }, kOutline);
+    boneCircle.paint([](float x, float y) { return circle(x, y, 32, 32, 25); }, kWhite);
+    save(boneCircle, "bone-circle.png");
+
+    picture select(64, 64);
+    select.paint([](float x, float y) { return ring(x, y, 32, 32, 30, 8); }, kWhite);
+    save(select, "bone-select-circle.png");
+
+    picture radius(64, 64);
+    radius.paint([](float x, float y) { return circle(x, y, 32, 32, 30); }, {1, 1, 1, 0.3f});
+    radius.paint([](float x, float y) { return ring(x, y, 32, 32, 31, 2); }, kWhite);
+    save(radius, "bone-radius.png");
+
+    picture dark(64, 64);
+    dark.paint([](float x, float y) { return circle(x, y, 32, 32, 30); }, {0.55f, 0.55f, 0.55f, 1});
+    dark.paint([](float x, float y) { return circle(x, y, 32, 32, 26); }, {0.12f, 0.12f, 0.12f, 1});
+    save(dark, "bone-dark-circle.png");
+
+    picture black(8, 8);
+    black.fill([](float, float) { return rgba{0, 0, 0, 1}; });
+    save(black, "black.png");
+    picture block(8, 8);
+    block.fill([](float, float) { return kWhite; });
+    save(block, "line-block.png");
+    picture redBlock(8, 8);
+    redBlock.fill([](float, float) { return rgba{1, 0, 0, 1}; });
+    save(redBlock, "line-red-block.png");
+
+    picture stop(64, 64);
+    stop.paint([](float x, float y) { return box(x, y, 12, 12, 52, 52, 6); }, kWhite);
+    save(stop, "ui-toolbar-stop.png");
+
+    picture node(64, 64);
+    node.paint([](float x, float y) { return circle(x, y, 32, 32, 28) / 2.0f; }, kWhite);
+    save(node, "plain-node.png");
+
+    picture dotted(64, 8);
+    dotted.paint([](float x, float y) { return box(std::fmod(x, 16.0f), y, 0, 1, 8, 7); }, kWhite);
+    save(dotted, "dotted-line.png");
+
+    picture handle(64, 64);
+    handle.paint([](float x, float y) { return box(x, y, 4, 4, 60, 60); }, kOutline);
+    handle.paint([](float x, float y) { return box(x, y, 9, 9, 55, 55); }, {1, 1, 1, 0.35f});
+    handle.paint([](float x, float y) { return std::fabs(box(x, y, 8, 8, 56, 56)) - 2.0f; }, kWhite);
+    save(handle, "square-handle.png");
+
+    picture weight(64, 64);
+    weight.fill([](float x, float y) {
+        const float t = std::clamp(std::hypot(x - 32.0f, y - 32.0f) / 31.0f, 0.0f, 1.0f);
+        return rgba{1, 1, 1, (1.0f - t * t) * (1.0f - t)};
+    });
+    save(weight, "bone-weight-circle.png");
+
+    if (!fontPicture(argv[2], out + "fontTexture.png")) {
+        std::fprintf(stderr, "make_pictures: cannot make fontTexture.png from %s\n", argv[2]);
+        ok = false;
+    }
+    return ok ? 0 : 1;
+}
