@@ -16,4 +16,12 @@ inline std::filesystem::path dataPath(const std::string& name)
 // Points getResourcePathString at the resource folder the build filled beside tarvick.
 inline void useBuiltResources() { setResourceFolder(TVK_RESOURCE_DIR); }
 
+// Where tests write the images they draw, for a person to look at; made on first use.
+inline std::filesystem::path screenshotPath(const std::string& name)
+{
+    const std::filesystem::path folder(TVK_SCREENSHOT_DIR);
+    std::filesystem::create_directories(folder);
+    return folder / name;
+}
+
 } // namespace tvk::test

@@ -1,0 +1,690 @@
+// The GL 3.3 back end: one shader program, one vertex buffer per frame, images, and the
+// frame calls that save, set and restore the GL state around drawing.
+
+#include "render/vg/vg_internal.h"
+#include "render/vg/vg_text.h"
+
+#include <epoxy/gl.h>
+#include <stb/stb_image.h>
+
+#include <cstdio>
+#include <map>
+
+using namespace tvk::vg;
+
+namespace tvk::vg {
+
+namespace {
+
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aTex;
+layout(location = 2) in vec2 aCov;
+layout(location = 3) in vec4 aInner;
+layout(location = 4) in vec4 aOuter;
+uniform vec2 uView;
+out vec2 vPos;
+out vec2 vTex;
+out vec2 vCov;
+out vec4 vInner;
+out vec4 vOuter;
+void main()
+{
+    vPos = aPos;
+    vTex = aTex;
+    vCov = aCov;
+    vInner = aInner;
+    vOuter = aOuter;
+    gl_Position = vec4(2.0 * aPos.x / uView.x - 1.0, 1.0 - 2.0 * aPos.y / uView.y, 0.0, 1.0);
+}
+)";
+
+// Coverage: glyphs (m < 0) from the atlas; shapes from the edge ramps. Colour: vertex
+// colours along a linear gradient, or a box or radial gradient, or an image, all
+// premultiplied.
+const char* kFragmentShader = R"(#version 330 core
+in vec2 vPos;
+in vec2 vTex;
+in vec2 vCov;
+in vec4 vInner;
+in vec4 vOuter;
+uniform int uKind;
+uniform mat3 uPaintMat;
+uniform vec2 uExtent;
+uniform float uRadius;
+uniform float uFeather;
+uniform vec4 uInner;
+uniform vec4 uOuter;
+uniform int uImageType;
+uniform int uFlipY;
+uniform sampler2D uImage;
+uniform sampler2D uAtlas;
+uniform mat3 uScissorMat;
+uniform vec2 uScissorExt;
+uniform vec2 uScissorScale;
+uniform float uThreshold;
+out vec4 outColor;
+
+float roundedBoxDistance(vec2 p, vec2 ext, float r)
+{
+    vec2 d = abs(p) - (ext - vec2(r));
+    return min(max(d.x, d.y), 0.0) + length(max(d, 0.0)) - r;
+}
+
+void main()
+{
+    float coverage;
+    if (vCov.x < 0.0)
+        coverage = texture(uAtlas, vTex).r;
+    else
+        coverage = clamp((1.0 - abs(2.0 * vTex.x - 1.0)) * vCov.x, 0.0, 1.0) * clamp(vTex.y, 0.0, 1.0);
+    vec2 sc = vec2(0.5) - (abs((uScissorMat * vec3(vPos, 1.0)).xy) - uScissorExt) * uScissorScale;
+    coverage *= clamp(sc.x, 0.0, 1.0) * clamp(sc.y, 0.0, 1.0);
+    if (coverage < uThreshold) discard;
+    vec4 color;
+    if (uKind == 0) {
+        color = mix(vInner, vOuter, clamp(vCov.y, 0.0, 1.0));
+    } else {
+        vec2 p = (uPaintMat * vec3(vPos, 1.0)).xy;
+        if (uKind == 1) {
+            float d = (roundedBoxDistance(p, uExtent, uRadius) + uFeather * 0.5) / uFeather;
+            color = mix(uInner, uOuter, clamp(d, 0.0, 1.0));
+        } else if (uKind == 2) {
+            color = mix(uInner, uOuter, clamp((length(p) - uRadius) / uFeather, 0.0, 1.0));
+        } else {
+            vec2 uv = p / uExtent;
+            if (uFlipY != 0) uv.y = 1.0 - uv.y;
+            vec4 t = texture(uImage, uv);
+            if (uImageType == 1) t.rgb *= t.a;
+            else if (uImageType == 2) t = vec4(t.r);
+            color = t * uInner;
+        }
+    }
+    outColor = color * coverage;
+}
+)";
+
+enum ImageType { PremultipliedRGBA = 0, StraightRGBA = 1, Alpha = 2 };
+
+struct Image {
+    GLuint texture = 0;
+    int width = 0, height = 0;
+    int flags = 0;
+};
+
+// The GL state a frame changes, kept to put back when it ends.
+struct SavedState {
+    GLint program, vao, arrayBuffer, activeTexture, texture0, texture1;
+    GLint unpackAlignment, unpackRowLength, unpackSkipPixels, unpackSkipRows, unpackBuffer;
+    GLboolean blend, depthTest, stencilTest, cullFace, scissorTest;
+    GLint blendSrcRGB, blendDstRGB, blendSrcAlpha, blendDstAlpha, blendEqRGB, blendEqAlpha;
+    GLboolean colorMask[4];
+    GLint stencilWriteMask, stencilBackWriteMask;
+    GLint polygonMode[2];
+    GLint viewport[4];
+};
+
+void saveState(SavedState& s)
+{
+    glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &s.vao);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &s.arrayBuffer);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture0);
+    glActiveTexture(GL_TEXTURE1);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture1);
+    glActiveTexture(GLenum(s.activeTexture));
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &s.unpackAlignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &s.unpackRowLength);
+    glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &s.unpackSkipPixels);
+    glGetIntegerv(GL_UNPACK_SKIP_ROWS, &s.unpackSkipRows);
+    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &s.unpackBuffer);
+    s.blend = glIsEnabled(GL_BLEND);
+    s.depthTest = glIsEnabled(GL_DEPTH_TEST);
+    s.stencilTest = glIsEnabled(GL_STENCIL_TEST);
+    s.cullFace = glIsEnabled(GL_CULL_FACE);
+    s.scissorTest = glIsEnabled(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &s.blendSrcRGB);
+    glGetIntegerv(GL_BLEND_DST_RGB, &s.blendDstRGB);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &s.blendSrcAlpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &s.blendDstAlpha);
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &s.blendEqRGB);
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &s.blendEqAlpha);
+    glGetBooleanv(GL_COLOR_WRITEMASK, s.colorMask);
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &s.stencilWriteMask);
+    glGetIntegerv(GL_STENCIL_BACK_WRITEMASK, &s.stencilBackWriteMask);
+    s.polygonMode[0] = s.polygonMode[1] = GL_FILL;
+    glGetIntegerv(GL_POLYGON_MODE, s.polygonMode);
+    glGetIntegerv(GL_VIEWPORT, s.viewport);
+}
+
+void enable(GLenum cap, GLboolean on)
+{
+    if (on) glEnable(cap);
+    else glDisable(cap);
+}
+
+void restoreState(const SavedState& s)
+{
+    glUseProgram(GLuint(s.program));
+    glBindVertexArray(GLuint(s.vao));
+    glBindBuffer(GL_ARRAY_BUFFER, GLuint(s.arrayBuffer));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, GLuint(s.texture1));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, GLuint(s.texture0));
+    glActiveTexture(GLenum(s.activeTexture));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, s.unpackAlignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, s.unpackRowLength);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, s.unpackSkipPixels);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, s.unpackSkipRows);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(s.unpackBuffer));
+    enable(GL_BLEND, s.blend);
+    enable(GL_DEPTH_TEST, s.depthTest);
+    enable(GL_STENCIL_TEST, s.stencilTest);
+    enable(GL_CULL_FACE, s.cullFace);
+    enable(GL_SCISSOR_TEST, s.scissorTest);
+    glBlendFuncSeparate(GLenum(s.blendSrcRGB), GLenum(s.blendDstRGB), GLenum(s.blendSrcAlpha), GLenum(s.blendDstAlpha));
+    glBlendEquationSeparate(GLenum(s.blendEqRGB), GLenum(s.blendEqAlpha));
+    glColorMask(s.colorMask[0], s.colorMask[1], s.colorMask[2], s.colorMask[3]);
+    glStencilMaskSeparate(GL_FRONT, GLuint(s.stencilWriteMask));
+    glStencilMaskSeparate(GL_BACK, GLuint(s.stencilBackWriteMask));
+    glPolygonMode(GL_FRONT_AND_BACK, GLenum(s.polygonMode[0]));
+    glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+}
+
+// Pixel transfers read tightly packed rows from client memory through texture unit 0.
+void setUploadState()
+{
+    glActiveTexture(GL_TEXTURE0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+}
+
+GLuint compileShader(GLenum type, const char* source)
+{
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        std::fprintf(stderr, "vector renderer: shader does not compile: %s\n", log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+} // namespace
+
+struct Renderer {
+    GLuint program = 0, vao = 0, vbo = 0, atlasTexture = 0;
+    int atlasWidth = 0, atlasHeight = 0;
+    struct {
+        GLint view, kind, paintMat, extent, radius, feather, inner, outer, imageType, flipY, image, atlas;
+        GLint scissorMat, scissorExt, scissorScale, threshold;
+    } loc{};
+    std::map<int, Image> images;
+    int nextImage = 1;
+    std::vector<Vertex> vertices;
+    SavedState saved{};
+    GLint viewport[4] = {};
+    bool debug = false;
+
+    bool init();
+    ~Renderer();
+    void applyState();
+    void setPaint(const ShaderPaint& p, float threshold);
+    void uploadAtlas(GlyphAtlas& atlas);
+    void draw(NVGcontext* ctx);
+    int drawArrays(int first, size_t count)
+    {
+        if (count == 0) return 0;
+        glDrawArrays(GL_TRIANGLES, first, GLsizei(count));
+        return 1;
+    }
+};
+
+bool Renderer::init()
+{
+    GLuint vs = compileShader(GL_VERTEX_SHADER, kVertexShader);
+    GLuint fs = compileShader(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return false;
+    }
+    program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        std::fprintf(stderr, "vector renderer: shader program does not link\n");
+        return false;
+    }
+    loc.view = glGetUniformLocation(program, "uView");
+    loc.kind = glGetUniformLocation(program, "uKind");
+    loc.paintMat = glGetUniformLocation(program, "uPaintMat");
+    loc.extent = glGetUniformLocation(program, "uExtent");
+    loc.radius = glGetUniformLocation(program, "uRadius");
+    loc.feather = glGetUniformLocation(program, "uFeather");
+    loc.inner = glGetUniformLocation(program, "uInner");
+    loc.outer = glGetUniformLocation(program, "uOuter");
+    loc.imageType = glGetUniformLocation(program, "uImageType");
+    loc.flipY = glGetUniformLocation(program, "uFlipY");
+    loc.image = glGetUniformLocation(program, "uImage");
+    loc.atlas = glGetUniformLocation(program, "uAtlas");
+    loc.scissorMat = glGetUniformLocation(program, "uScissorMat");
+    loc.scissorExt = glGetUniformLocation(program, "uScissorExt");
+    loc.scissorScale = glGetUniformLocation(program, "uScissorScale");
+    loc.threshold = glGetUniformLocation(program, "uThreshold");
+
+    GLint previousVao = 0, previousBuffer = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previousVao);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const GLsizei stride = sizeof(Vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, m)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, inner)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, outer)));
+    glBindVertexArray(GLuint(previousVao));
+    glBindBuffer(GL_ARRAY_BUFFER, GLuint(previousBuffer));
+    return true;
+}
+
+Renderer::~Renderer()
+{
+    for (auto& [id, image] : images)
+        if (!(image.flags & NVG_IMAGE_NODELETE)) glDeleteTextures(1, &image.texture);
+    if (atlasTexture) glDeleteTextures(1, &atlasTexture);
+    if (vbo) glDeleteBuffers(1, &vbo);
+    if (vao) glDeleteVertexArrays(1, &vao);
+    if (program) glDeleteProgram(program);
+}
+
+// Every piece of GL state the drawing depends on, set outright.
+void Renderer::applyState()
+{
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glStencilFunc(GL_ALWAYS, 0, 0xff);
+    setUploadState();
+}
+
+void Renderer::setPaint(const ShaderPaint& p, float threshold)
+{
+    auto mat3 = [](const float* t, float* m) {
+        m[0] = t[0]; m[1] = t[1]; m[2] = 0;
+        m[3] = t[2]; m[4] = t[3]; m[5] = 0;
+        m[6] = t[4]; m[7] = t[5]; m[8] = 1;
+    };
+    float m[9];
+    glUniform1i(loc.kind, p.kind);
+    mat3(p.inverse, m);
+    glUniformMatrix3fv(loc.paintMat, 1, GL_FALSE, m);
+    glUniform2f(loc.extent, p.extent[0], p.extent[1]);
+    glUniform1f(loc.radius, p.radius);
+    glUniform1f(loc.feather, p.feather);
+    glUniform4fv(loc.inner, 1, p.inner);
+    glUniform4fv(loc.outer, 1, p.outer);
+    mat3(p.scissorInverse, m);
+    glUniformMatrix3fv(loc.scissorMat, 1, GL_FALSE, m);
+    glUniform2f(loc.scissorExt, p.scissorExtent[0], p.scissorExtent[1]);
+    glUniform2f(loc.scissorScale, p.scissorScale[0], p.scissorScale[1]);
+    glUniform1f(loc.threshold, threshold);
+    if (p.kind == 3) {
+        auto it = images.find(p.image);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, it != images.end() ? it->second.texture : 0);
+        const int flags = it != images.end() ? it->second.flags : 0;
+        glUniform1i(loc.imageType, (flags & NVG_IMAGE_PREMULTIPLIED) ? PremultipliedRGBA : StraightRGBA);
+        glUniform1i(loc.flipY, (flags & NVG_IMAGE_FLIPY) ? 1 : 0);
+    }
+}
+
+void Renderer::uploadAtlas(GlyphAtlas& atlas)
+{
+    if (atlas.width == 0) return;
+    glActiveTexture(GL_TEXTURE1);
+    if (!atlasTexture || atlasWidth != atlas.width || atlasHeight != atlas.height) {
+        if (!atlasTexture) glGenTextures(1, &atlasTexture);
+        glBindTexture(GL_TEXTURE_2D, atlasTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.pixels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        atlasWidth = atlas.width;
+        atlasHeight = atlas.height;
+        atlas.clean();
+    } else if (atlas.dirty()) {
+        glBindTexture(GL_TEXTURE_2D, atlasTexture);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, atlas.width);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, atlas.dirtyX0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, atlas.dirtyY0);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, atlas.dirtyX0, atlas.dirtyY0, atlas.dirtyX1 - atlas.dirtyX0,
+                        atlas.dirtyY1 - atlas.dirtyY0, GL_RED, GL_UNSIGNED_BYTE, atlas.pixels.data());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        atlas.clean();
+    } else {
+        glBindTexture(GL_TEXTURE_2D, atlasTexture);
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::draw(NVGcontext* ctx)
+{
+    Frame& frame = ctx->frame;
+    ctx->drawCallCount = 0;
+    if (frame.callCount == 0) return;
+    vertices.clear();
+    for (size_t i = 0; i < frame.callCount; ++i) {
+        Call& c = frame.calls[i];
+        c.mainFirst = int(vertices.size());
+        vertices.insert(vertices.end(), c.main.begin(), c.main.end());
+        c.fringeFirst = int(vertices.size());
+        vertices.insert(vertices.end(), c.fringe.begin(), c.fringe.end());
+        c.coverFirst = int(vertices.size());
+        vertices.insert(vertices.end(), c.cover.begin(), c.cover.end());
+    }
+    applyState();
+    if (ctx->text) uploadAtlas(ctx->text->atlas);
+
+    glUseProgram(program);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
+    glUniform2f(loc.view, ctx->viewWidth, ctx->viewHeight);
+    glUniform1i(loc.image, 0);
+    glUniform1i(loc.atlas, 1);
+
+    int calls = 0;
+    for (size_t i = 0; i < frame.callCount; ++i) {
+        const Call& c = frame.calls[i];
+        glBlendFuncSeparate(c.blend.srcRGB, c.blend.dstRGB, c.blend.srcAlpha, c.blend.dstAlpha);
+        setPaint(c.paint, -1.0f);
+        switch (c.kind) {
+        case Call::Triangles:
+            calls += drawArrays(c.mainFirst, c.main.size());
+            break;
+        case Call::Fill:
+            // Winding counts in the low seven bits; the fringe marks its pixels with the top
+            // bit so each is painted once and the cover leaves them alone.
+            glEnable(GL_STENCIL_TEST);
+            glStencilMask(0x7f);
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            glStencilFunc(GL_ALWAYS, 0, 0xff);
+            glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
+            glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
+            calls += drawArrays(c.mainFirst, c.main.size());
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glStencilMask(0x80);
+            glStencilFunc(GL_EQUAL, 0x00, 0xff);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+            calls += drawArrays(c.fringeFirst, c.fringe.size());
+            glStencilMask(0xff);
+            glStencilFunc(GL_NOTEQUAL, 0, 0x7f);
+            glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
+            calls += drawArrays(c.coverFirst, c.cover.size());
+            glDisable(GL_STENCIL_TEST);
+            break;
+        case Call::Stroke:
+            // Pixels the stroke covers fully first, then its edges, each pixel once; then
+            // the stencil is cleared under the stroke.
+            glEnable(GL_STENCIL_TEST);
+            glStencilMask(0xff);
+            glStencilFunc(GL_EQUAL, 0, 0xff);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+            setPaint(c.paint, 1.0f - 0.5f / 255.0f);
+            calls += drawArrays(c.mainFirst, c.main.size());
+            setPaint(c.paint, -1.0f);
+            calls += drawArrays(c.mainFirst, c.main.size());
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            glStencilFunc(GL_ALWAYS, 0, 0xff);
+            glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
+            calls += drawArrays(c.mainFirst, c.main.size());
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glDisable(GL_STENCIL_TEST);
+            break;
+        }
+    }
+    ctx->drawCallCount = calls;
+    if (debug) {
+        for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+            std::fprintf(stderr, "vector renderer: GL error 0x%x\n", e);
+    }
+}
+
+} // namespace tvk::vg
+
+NVGcontext::NVGcontext()
+{
+    states.emplace_back();
+    nvgReset(this);
+}
+
+NVGcontext::~NVGcontext() = default;
+
+namespace {
+
+Renderer& renderer(NVGcontext* ctx) { return *ctx->renderer; }
+
+// Image uploads outside a frame put back what they change.
+struct UploadScope {
+    bool restore;
+    GLint active = 0, texture0 = 0, alignment = 0, rowLength = 0, skipPixels = 0, skipRows = 0, unpackBuffer = 0;
+    explicit UploadScope(NVGcontext* ctx) : restore(!ctx->inFrame)
+    {
+        if (restore) {
+            glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+            glActiveTexture(GL_TEXTURE0);
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture0);
+            glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+            glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+            glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skipPixels);
+            glGetIntegerv(GL_UNPACK_SKIP_ROWS, &skipRows);
+            glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+        }
+        setUploadState();
+    }
+    ~UploadScope()
+    {
+        if (!restore) return;
+        glBindTexture(GL_TEXTURE_2D, GLuint(texture0));
+        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, skipPixels);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, skipRows);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(unpackBuffer));
+        glActiveTexture(GLenum(active));
+    }
+};
+
+void setSampling(int flags)
+{
+    const bool mip = flags & NVG_IMAGE_GENERATE_MIPMAPS, nearest = flags & NVG_IMAGE_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    mip ? (nearest ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR) : (nearest ? GL_NEAREST : GL_LINEAR));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nearest ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (flags & NVG_IMAGE_REPEATX) ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (flags & NVG_IMAGE_REPEATY) ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+}
+
+} // namespace
+
+NVGcontext* nvgCreateGL3(int flags)
+{
+    auto ctx = std::make_unique<NVGcontext>();
+    ctx->flags = flags;
+    ctx->renderer = std::make_unique<Renderer>();
+    ctx->renderer->debug = flags & NVG_DEBUG;
+    if (!ctx->renderer->init()) return nullptr;
+    ctx->text = std::make_unique<TextEngine>();
+    return ctx.release();
+}
+
+void nvgDeleteGL3(NVGcontext* ctx) { delete ctx; }
+
+void nvgBeginFrame(NVGcontext* ctx, float windowWidth, float windowHeight, float devicePixelRatio)
+{
+    if (ctx->inFrame) nvgCancelFrame(ctx);
+    ctx->states.resize(1);
+    nvgReset(ctx);
+    ctx->commands.clear();
+    ctx->frame.clear();
+    ctx->viewWidth = windowWidth;
+    ctx->viewHeight = windowHeight;
+    ctx->devicePxRatio = devicePixelRatio > 0 ? devicePixelRatio : 1.0f;
+    ctx->tessTol = 0.25f / ctx->devicePxRatio;
+    ctx->distTol = 0.01f / ctx->devicePxRatio;
+    ctx->fringeWidth = 1.0f / ctx->devicePxRatio;
+    Renderer& r = renderer(ctx);
+    saveState(r.saved);
+    // The frame draws into the viewport the caller set.
+    std::copy(r.saved.viewport, r.saved.viewport + 4, r.viewport);
+    r.applyState();
+    ctx->inFrame = true;
+    ctx->text->beginFrame();
+}
+
+void nvgCancelFrame(NVGcontext* ctx)
+{
+    if (!ctx->inFrame) return;
+    ctx->frame.clear();
+    ctx->inFrame = false;
+    restoreState(renderer(ctx).saved);
+}
+
+void nvgEndFrame(NVGcontext* ctx)
+{
+    if (!ctx->inFrame) return;
+    Renderer& r = renderer(ctx);
+    r.draw(ctx);
+    ctx->frame.clear();
+    ctx->inFrame = false;
+    restoreState(r.saved);
+}
+
+// ---------------------------------------------------------------------------------------
+// Images
+
+int nvgCreateImageRGBA(NVGcontext* ctx, int w, int h, int imageFlags, const unsigned char* data)
+{
+    if (w <= 0 || h <= 0) return 0;
+    Renderer& r = renderer(ctx);
+    UploadScope scope(ctx);
+    Image image;
+    image.width = w;
+    image.height = h;
+    image.flags = imageFlags & ~NVG_IMAGE_NODELETE;
+    glGenTextures(1, &image.texture);
+    glBindTexture(GL_TEXTURE_2D, image.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+    setSampling(imageFlags);
+    if (imageFlags & NVG_IMAGE_GENERATE_MIPMAPS) glGenerateMipmap(GL_TEXTURE_2D);
+    const int id = r.nextImage++;
+    r.images[id] = image;
+    return id;
+}
+
+int nvglCreateImageFromHandleGL3(NVGcontext* ctx, unsigned int textureId, int w, int h, int imageFlags)
+{
+    if (textureId == 0 || w <= 0 || h <= 0) return 0;
+    Renderer& r = renderer(ctx);
+    Image image;
+    image.texture = textureId;
+    image.width = w;
+    image.height = h;
+    image.flags = imageFlags;
+    const int id = r.nextImage++;
+    r.images[id] = image;
+    return id;
+}
+
+unsigned int nvglImageHandleGL3(NVGcontext* ctx, int image)
+{
+    auto it = renderer(ctx).images.find(image);
+    return it == renderer(ctx).images.end() ? 0 : it->second.texture;
+}
+
+int nvgCreateImageMem(NVGcontext* ctx, int imageFlags, unsigned char* data, int ndata)
+{
+    if (!data || ndata <= 0) return 0;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load_from_memory(data, ndata, &w, &h, &channels, 4);
+    if (!pixels) return 0;
+    const int image = nvgCreateImageRGBA(ctx, w, h, imageFlags, pixels);
+    stbi_image_free(pixels);
+    return image;
+}
+
+int nvgCreateImage(NVGcontext* ctx, const char* filename, int imageFlags)
+{
+    if (!filename) return 0;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(filename, &w, &h, &channels, 4);
+    if (!pixels) return 0;
+    const int image = nvgCreateImageRGBA(ctx, w, h, imageFlags, pixels);
+    stbi_image_free(pixels);
+    return image;
+}
+
+void nvgUpdateImage(NVGcontext* ctx, int image, const unsigned char* data)
+{
+    auto it = renderer(ctx).images.find(image);
+    if (it == renderer(ctx).images.end() || !data) return;
+    const Image& img = it->second;
+    UploadScope scope(ctx);
+    glBindTexture(GL_TEXTURE_2D, img.texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, data);
+    if (img.flags & NVG_IMAGE_GENERATE_MIPMAPS) glGenerateMipmap(GL_TEXTURE_2D);
+}
+
+void nvgImageSize(NVGcontext* ctx, int image, int* w, int* h)
+{
+    auto it = renderer(ctx).images.find(image);
+    const bool found = it != renderer(ctx).images.end();
+    if (w) *w = found ? it->second.width : 0;
+    if (h) *h = found ? it->second.height : 0;
+}
+
+void nvgDeleteImage(NVGcontext* ctx, int image)
+{
+    auto it = renderer(ctx).images.find(image);
+    if (it == renderer(ctx).images.end()) return;
+    if (!(it->second.flags & NVG_IMAGE_NODELETE)) glDeleteTextures(1, &it->second.texture);
+    renderer(ctx).images.erase(it);
+}

@@ -1,0 +1,169 @@
+#pragma once
+
+// What the drawing calls record between nvgBeginFrame and nvgEndFrame, shared by the
+// path tessellator, the text layout and the GL back end.
+
+#include "render/vg/nanovg.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tvk::vg {
+
+// One vertex of everything drawn. Shapes: coverage is clamp((1 - |2u - 1|) m) * clamp(v),
+// which gives a one-pixel ramp across an edge (u) and along a stroke's end (v). Glyphs
+// have m < 0 and take their coverage from the glyph atlas at (u, v). g is the position
+// along a linear gradient, between inner (g <= 0) and outer (g >= 1) colours, which are
+// premultiplied bytes.
+struct Vertex {
+    float x, y;
+    float u, v;
+    float m, g;
+    uint32_t inner, outer;
+};
+
+enum class PaintKind : int { Solid = 0, Linear, Box, Radial, Image };
+
+// A paint the fragment shader evaluates; solid and linear paints live in the vertices.
+struct ShaderPaint {
+    int kind = 0;        // 0 vertex colours, 1 box gradient, 2 radial gradient, 3 image
+    float inverse[6] = {}; // device pixels to paint space
+    float extent[2] = {};
+    float radius = 0, feather = 0;
+    float inner[4] = {}, outer[4] = {}; // premultiplied
+    int image = 0;
+    float scissorInverse[6] = {};
+    float scissorExtent[2] = {1, 1}; // with a zero inverse every pixel is inside
+    float scissorScale[2] = {1, 1};
+    bool operator==(const ShaderPaint&) const = default;
+};
+
+struct Blend {
+    unsigned srcRGB, dstRGB, srcAlpha, dstAlpha; // GL enums
+    bool operator==(const Blend&) const = default;
+};
+
+struct Box {
+    float x0, y0, x1, y1;
+    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+// One or more shapes sharing paint and blending, drawn together.
+//  Triangles: `main` drawn as it is.
+//  Fill: stencil-then-cover: `main` counts winding into the stencil, `fringe` draws the
+//        anti-aliased edge outside the counted area, `cover` paints where the count is set.
+//  Stroke: `main` drawn so each pixel is painted once (translucent strokes).
+// Fill and Stroke calls gather shapes whose areas (`boxes`) do not overlap.
+struct Call {
+    enum Kind { Triangles, Fill, Stroke } kind = Triangles;
+    ShaderPaint paint;
+    Blend blend{};
+    std::vector<Vertex> main, fringe, cover;
+    std::vector<Box> boxes;
+    // Where each list starts in the frame's vertex buffer.
+    int mainFirst = 0, fringeFirst = 0, coverFirst = 0;
+};
+
+struct Renderer;
+struct TextEngine;
+
+struct Scissor {
+    float xform[6];
+    float extent[2]; // negative: no scissor
+};
+
+struct State {
+    NVGcompositeOperationState composite;
+    bool shapeAntiAlias;
+    NVGpaint fill;
+    NVGpaint stroke;
+    float strokeWidth;
+    float miterLimit;
+    int lineJoin;
+    int lineCap;
+    float alpha;
+    float xform[6];
+    Scissor scissor;
+    float fontSize;
+    float letterSpacing;
+    float lineHeight;
+    float fontBlur;
+    int textAlign;
+    int fontId;
+};
+
+enum class Command : int { MoveTo, LineTo, BezierTo, Close, Winding };
+
+struct PathCommand {
+    Command kind;
+    float p[6]; // points already in device pixels
+    int winding;
+};
+
+// A flattened point of a sub-path: direction and length to the next point.
+struct FlatPoint {
+    float x, y;
+    float dx, dy;
+    float len;
+};
+
+struct SubPath {
+    int first = 0, count = 0;
+    bool closed = false;
+    int winding = NVG_SOLID;
+};
+
+// Everything one frame records, and the draw calls gathered for nvgEndFrame.
+struct Frame {
+    std::vector<Call> calls; // entries past callCount keep their buffers for reuse
+    size_t callCount = 0;
+
+    Call& append(Call::Kind kind, const ShaderPaint& paint, const Blend& blend);
+    Call* last() { return callCount ? &calls[callCount - 1] : nullptr; }
+    void clear() { callCount = 0; }
+};
+
+} // namespace tvk::vg
+
+struct NVGcontext {
+    int flags = 0;
+    std::vector<tvk::vg::State> states;
+    std::vector<tvk::vg::PathCommand> commands;
+    float commandX = 0, commandY = 0; // last point, in user space
+    std::vector<tvk::vg::FlatPoint> points;
+    std::vector<tvk::vg::SubPath> paths;
+    float tessTol = 0.25f, distTol = 0.01f, fringeWidth = 1.0f, devicePxRatio = 1.0f;
+    float viewWidth = 0, viewHeight = 0;
+    bool inFrame = false;
+    tvk::vg::Frame frame;
+    std::unique_ptr<tvk::vg::Renderer> renderer;
+    std::unique_ptr<tvk::vg::TextEngine> text;
+    int drawCallCount = 0; // of the last frame, for measurements
+
+    tvk::vg::State& state() { return states.back(); }
+    NVGcontext();
+    ~NVGcontext();
+};
+
+namespace tvk::vg {
+
+// Premultiplied colour bytes, red in the lowest byte.
+uint32_t packPremultiplied(const NVGcolor& c);
+ShaderPaint shaderPaintFor(NVGcontext* ctx, const NVGpaint& paint, const Scissor& scissor, float alpha);
+Blend blendFor(const NVGcompositeOperationState& op);
+// Gradient position of a device point under a linear paint (inverse transform given).
+inline float linearGradientAt(const float* inverse, float x, float y)
+{
+    return inverse[0] * x + inverse[2] * y + inverse[4];
+}
+
+// Flat colours of a paint for the vertices (solid: both inner; linear: the two ends),
+// with global alpha applied.
+void vertexColors(const NVGpaint& paint, float alpha, uint32_t& inner, uint32_t& outer);
+
+// Appends triangles drawn with the state's fill paint to the frame, batching them with the
+// previous call when they can share it.
+void appendTriangles(NVGcontext* ctx, const NVGpaint& paint, const std::vector<Vertex>& triangles);
+
+} // namespace tvk::vg
