@@ -39,4 +39,8 @@ add_custom_command(OUTPUT ${tvk_picture_outputs}
   DEPENDS tvk_make_pictures ${TVK_LABEL_FONT} VERBATIM)
 list(APPEND tvk_resource_outputs ${tvk_picture_outputs})
 
+# The interface fonts, from fonts-dejavu-core, under the names the program asks for.
+tvk_copy_resource(/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf Font-Regular.ttf)
+tvk_copy_resource(/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf Font-Bold.ttf)
+
 add_custom_target(tvk_resources ALL DEPENDS ${tvk_resource_outputs})

@@ -10,8 +10,8 @@
 // devicePixelRatio pixels. Angles are in radians. Colours are straight (not premultiplied)
 // floats in 0..1.
 //
-// Not done yet: text. Fonts are not loaded (the font calls return -1), nvgText and
-// nvgTextBox draw nothing and the measuring calls give zero sizes.
+// A font size is the height from the font's ascender to its descender. Characters no font
+// has are drawn from our own outlines where we have one (symbols the interface uses).
 
 #include <cstddef>
 

@@ -39,7 +39,7 @@ void main()
 }
 )";
 
-// Coverage: glyphs (m < 0) from the atlas; shapes from the edge ramps. Colour: vertex
+// Coverage: glyphs (m < 0) from the atlas, addressed in texels so it may grow; shapes from the edge ramps. Colour: vertex
 // colours along a linear gradient, or a box or radial gradient, or an image, all
 // premultiplied.
 const char* kFragmentShader = R"(#version 330 core
@@ -75,7 +75,7 @@ void main()
 {
     float coverage;
     if (vCov.x < 0.0)
-        coverage = texture(uAtlas, vTex).r;
+        coverage = texture(uAtlas, vTex / vec2(textureSize(uAtlas, 0))).r;
     else
         coverage = clamp((1.0 - abs(2.0 * vTex.x - 1.0)) * vCov.x, 0.0, 1.0) * clamp(vTex.y, 0.0, 1.0);
     vec2 sc = vec2(0.5) - (abs((uScissorMat * vec3(vPos, 1.0)).xy) - uScissorExt) * uScissorScale;

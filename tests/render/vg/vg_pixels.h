@@ -78,6 +78,26 @@ inline QImage reference(int width, int height, const std::function<void(QPainter
     return image;
 }
 
+// A 3 x 3 box blur, for comparisons that must forgive sub-pixel placement.
+inline QImage softened(const QImage& image)
+{
+    const QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(src.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x) {
+            int sum[4] = {}, n = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= src.width() || ny >= src.height()) continue;
+                    const QRgb p = src.pixel(nx, ny);
+                    sum[0] += qRed(p), sum[1] += qGreen(p), sum[2] += qBlue(p), sum[3] += qAlpha(p), ++n;
+                }
+            out.setPixel(x, y, qRgba(sum[0] / n, sum[1] / n, sum[2] / n, sum[3] / n));
+        }
+    return out;
+}
+
 struct Difference {
     int worstInside = 0; // largest channel difference where the reference is locally flat
     int worstEdge = 0;   // largest channel difference next to a change in the reference,

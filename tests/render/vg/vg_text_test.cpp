@@ -1,0 +1,205 @@
+#include "vg_pixels.h"
+
+#include "foundation/file_util.h"
+#include "platform/platform_services.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QRawFont>
+
+
+using vgtest::Canvas;
+using vgtest::expectSame;
+using vgtest::reference;
+
+namespace {
+
+// Text reference images need Qt's font machinery, which needs an application object.
+void ensureGuiApplication()
+{
+    static int argc = 1;
+    static char name[] = "test_render_vg";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QGuiApplication(argc, argv); // lives for the whole test program
+    }
+}
+
+std::vector<unsigned char> fontBytes(const char* resource)
+{
+    tvk::test::useBuiltResources();
+    return readFileToVector(getResourcePathString(resource, ""));
+}
+
+class Text : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        regular = fontBytes("Font-Regular.ttf");
+        ASSERT_FALSE(regular.empty());
+    }
+    int addFont(NVGcontext* vg, const char* name)
+    {
+        return nvgCreateFontMem(vg, name, regular.data(), int(regular.size()), 0);
+    }
+    std::vector<unsigned char> regular;
+};
+
+// DejaVu Sans: 2048 units to the em, ascender 1901, descender -483.
+constexpr float kSizePerEm = (1901.0f + 483.0f) / 2048.0f;
+
+} // namespace
+
+TEST_F(Text, StringsMatchRasterPainter)
+{
+    ensureGuiApplication();
+    const int family = QFontDatabase::addApplicationFontFromData(
+        QByteArray(reinterpret_cast<const char*>(regular.data()), qsizetype(regular.size())));
+    ASSERT_GE(family, 0);
+    const QString familyName = QFontDatabase::applicationFontFamilies(family).value(0);
+
+    struct Case {
+        const char* text;
+        int em;
+    } cases[] = {{"Hello, World", 16}, {"Timeline 0:42", 22}, {"Wg|jy", 30}};
+    Canvas canvas(220, 48);
+    TVK_REQUIRE_GL(canvas);
+    ASSERT_GE(addFont(canvas.context(), "sans"), 0);
+    for (const Case& c : cases) {
+        const QImage ours = canvas.draw([&](NVGcontext* vg) {
+            nvgFontFace(vg, "sans");
+            nvgFontSize(vg, c.em * kSizePerEm);
+            nvgFillColor(vg, nvgRGBA(20, 20, 20, 255));
+            nvgText(vg, 6, 34, c.text, nullptr);
+        });
+        const QImage ref = reference(220, 48, [&](QPainter& p) {
+            QFont font(familyName);
+            font.setPixelSize(c.em);
+            font.setHintingPreference(QFont::PreferVerticalHinting);
+            p.setFont(font);
+            p.setPen(QColor(20, 20, 20));
+            p.drawText(QPointF(6, 34), QString::fromUtf8(c.text));
+        });
+        // Glyphs sit up to half a pixel apart with the two rasterisers' positioning: compared
+        // softened over three pixels, the ink must agree.
+        vgtest::Tolerance tol;
+        tol.inside = 12;
+        tol.edge = 64;
+        expectSame(std::string("text-") + std::to_string(c.em), vgtest::softened(ours), vgtest::softened(ref), tol);
+    }
+}
+
+TEST_F(Text, MeasuresAlignsAndWraps)
+{
+    Canvas canvas(64, 64);
+    TVK_REQUIRE_GL(canvas);
+    NVGcontext* vg = canvas.context();
+    ASSERT_EQ(nvgFindFont(vg, "sans"), -1);
+    ASSERT_EQ(addFont(vg, "sans"), 0);
+    EXPECT_EQ(nvgFindFont(vg, "sans"), 0);
+    nvgFontFace(vg, "sans");
+    nvgFontSize(vg, 20);
+
+    float asc, desc, lineh;
+    nvgTextMetrics(vg, &asc, &desc, &lineh);
+    EXPECT_NEAR(asc - desc, 20.0f, 1e-3f); // the size spans ascender to descender
+    EXPECT_GE(lineh, 20.0f);
+
+    float b[4];
+    const float width = nvgTextBounds(vg, 10, 50, "Hello", nullptr, b);
+    EXPECT_GT(width, 30.0f);
+    EXPECT_NEAR(b[1], 50 - asc, 1e-3f);
+    EXPECT_NEAR(b[3], 50 - desc, 1e-3f);
+
+    // Alignment moves the text by its advance; vertical alignment moves the line.
+    nvgTextAlign(vg, NVG_ALIGN_RIGHT | NVG_ALIGN_TOP);
+    float r[4];
+    EXPECT_FLOAT_EQ(nvgTextBounds(vg, 10, 50, "Hello", nullptr, r), width);
+    EXPECT_NEAR(r[0], b[0] - width, 1e-3f);
+    EXPECT_NEAR(r[1], 50.0f, 1e-3f);
+    nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
+
+    // Letter spacing adds to every advance.
+    nvgTextLetterSpacing(vg, 2);
+    EXPECT_NEAR(nvgTextBounds(vg, 0, 0, "Hello", nullptr, nullptr), width + 10, 1e-3f);
+    nvgTextLetterSpacing(vg, 0);
+
+    // Glyph positions: one per character (UTF-8 aware), increasing.
+    const char* s = "a\xc3\xa9z"; // a, e acute, z
+    NVGglyphPosition pos[8];
+    ASSERT_EQ(nvgTextGlyphPositions(vg, 5, 0, s, nullptr, pos, 8), 3);
+    EXPECT_EQ(pos[0].str, s);
+    EXPECT_EQ(pos[1].str, s + 1);
+    EXPECT_EQ(pos[2].str, s + 3);
+    EXPECT_FLOAT_EQ(pos[0].x, 5);
+    EXPECT_LT(pos[0].x, pos[1].x);
+    EXPECT_LT(pos[1].x, pos[2].x);
+
+    // Wrapping: at spaces, by the row width; a word longer than a row is cut; newlines end rows.
+    const char* para = "one two three\nfour";
+    NVGtextRow rows[8];
+    const float twoWords = nvgTextBounds(vg, 0, 0, "one two", nullptr, nullptr);
+    const int n = nvgTextBreakLines(vg, para, nullptr, twoWords + 1, rows, 8);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(std::string(rows[0].start, rows[0].end), "one two");
+    EXPECT_EQ(std::string(rows[1].start, rows[1].end), "three");
+    EXPECT_EQ(std::string(rows[2].start, rows[2].end), "four");
+    EXPECT_NEAR(rows[0].width, twoWords, 1e-3f);
+    const char* word = "abcdefghij";
+    const int cut = nvgTextBreakLines(vg, word, nullptr, 30, rows, 8);
+    ASSERT_GT(cut, 1);
+    EXPECT_EQ(rows[0].start, word);
+    for (int i = 1; i < cut; ++i)
+        EXPECT_EQ(rows[i].start, rows[i - 1].end);
+    EXPECT_EQ(rows[cut - 1].end, word + 10);
+
+    float box[4];
+    nvgTextBoxBounds(vg, 0, 0, twoWords + 1, para, nullptr, box);
+    EXPECT_NEAR(box[3] - box[1], 2 * lineh + (asc - desc), 1e-2f);
+}
+
+TEST_F(Text, BadFontsAreRefused)
+{
+    Canvas canvas(16, 16);
+    TVK_REQUIRE_GL(canvas);
+    NVGcontext* vg = canvas.context();
+    unsigned char junk[64] = {1, 2, 3};
+    EXPECT_EQ(nvgCreateFontMem(vg, "junk", junk, sizeof junk, 0), -1);
+    EXPECT_EQ(nvgCreateFontMem(vg, "empty", nullptr, 0, 0), -1);
+    EXPECT_EQ(nvgCreateFont(vg, "missing", "/nonexistent/font.ttf"), -1);
+    // Without a font the text calls draw and measure nothing.
+    nvgFontFace(vg, "junk");
+    EXPECT_EQ(nvgTextBounds(vg, 0, 0, "abc", nullptr, nullptr), 0.0f);
+    canvas.draw([](NVGcontext* vg) { EXPECT_EQ(nvgText(vg, 3, 4, "abc", nullptr), 3.0f); });
+}
+
+TEST_F(Text, MissingSymbolsAreDrawnFromOurOutlines)
+{
+    Canvas canvas(200, 48);
+    TVK_REQUIRE_GL(canvas);
+    ASSERT_GE(addFont(canvas.context(), "icons"), 0);
+    // The lock, rocket and folder are not in the font; the circled plus is.
+    const char* icons = "\xF0\x9F\x94\x92 \xF0\x9F\x9A\x80 \xF0\x9F\x93\x81 \xE2\x8A\x95";
+    const QImage image = canvas.draw([&](NVGcontext* vg) {
+        nvgBeginPath(vg);
+        nvgRect(vg, 0, 0, 200, 48);
+        nvgFillColor(vg, nvgRGBA(0, 0, 0, 255));
+        nvgFill(vg);
+        nvgFontFace(vg, "icons");
+        nvgFontSize(vg, 36);
+        nvgFillColor(vg, nvgRGBA(255, 255, 255, 255));
+        nvgText(vg, 4, 34, icons, nullptr);
+    });
+    image.save(QString::fromStdString(tvk::test::screenshotPath("vg-icons.png").string()));
+    NVGglyphPosition pos[8];
+    ASSERT_EQ(nvgTextGlyphPositions(canvas.context(), 4, 34, icons, nullptr, pos, 8), 7);
+    // Each symbol has ink in its own advance.
+    for (int i : {0, 2, 4, 6}) {
+        int ink = 0;
+        for (int x = int(pos[i].x) + 1; x < int(pos[i].maxx) - 1; ++x)
+            for (int y = 0; y < image.height(); ++y)
+                ink += qRed(image.pixel(x, y)) > 128;
+        EXPECT_GT(ink, 40) << "symbol " << i / 2;
+    }
+}
