@@ -29,4 +29,6 @@ void clearColorAndDepth(float r, float g, float b, float a)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
+void enableMultisample() { glEnable(GL_MULTISAMPLE); }
+
 } // namespace tvk::gl

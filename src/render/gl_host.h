@@ -14,5 +14,6 @@ void bindTargetFramebuffer(unsigned framebuffer);
 
 void setViewport(int x, int y, int width, int height);
 void clearColorAndDepth(float r, float g, float b, float a);
+void enableMultisample();
 
 } // namespace tvk::gl
