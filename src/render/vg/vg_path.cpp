@@ -526,28 +526,26 @@ void nvgArcTo(NVGcontext* ctx, float x1, float y1, float x2, float y2, float rad
     d0y /= l0;
     d1x /= l1;
     d1y /= l1;
+    // The circle touching both legs: tangent points `dist` from the corner along each leg,
+    // centre along the bisector.
     const float angle = std::acos(std::max(-1.0f, std::min(1.0f, d0x * d1x + d0y * d1y)));
     const float dist = radius / std::tan(angle * 0.5f);
-    if (angle < 1e-4f || dist > 10000.0f) {
+    if (angle < 1e-4f || angle > kPi - 1e-4f || dist > 10000.0f) {
         nvgLineTo(ctx, x1, y1);
         return;
     }
-    float cx, cy, a0, a1;
-    int dir;
-    if (cross(d0x, d0y, d1x, d1y) > 0.0f) {
-        cx = x1 + d0x * dist + d0y * radius;
-        cy = y1 + d0y * dist - d0x * radius;
-        a0 = std::atan2(d0x, -d0y);
-        a1 = std::atan2(-d1x, d1y);
-        dir = NVG_CW;
-    } else {
-        cx = x1 + d0x * dist - d0y * radius;
-        cy = y1 + d0y * dist + d0x * radius;
-        a0 = std::atan2(-d0x, d0y);
-        a1 = std::atan2(d1x, -d1y);
-        dir = NVG_CCW;
-    }
-    nvgArc(ctx, cx, cy, radius, a0, a1, dir);
+    float bx = d0x + d1x, by = d0y + d1y;
+    const float bl = std::hypot(bx, by);
+    bx /= bl;
+    by /= bl;
+    const float centre = radius / std::sin(angle * 0.5f);
+    const float cx = x1 + bx * centre, cy = y1 + by * centre;
+    const float a0 = std::atan2(y1 + d0y * dist - cy, x1 + d0x * dist - cx);
+    const float a1 = std::atan2(y1 + d1y * dist - cy, x1 + d1x * dist - cx);
+    float sweep = a1 - a0;
+    while (sweep > kPi) sweep -= 2 * kPi;
+    while (sweep < -kPi) sweep += 2 * kPi;
+    nvgArc(ctx, cx, cy, radius, a0, a1, sweep > 0 ? NVG_CW : NVG_CCW);
 }
 
 void nvgRect(NVGcontext* ctx, float x, float y, float w, float h)

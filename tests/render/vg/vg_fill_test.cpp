@@ -87,6 +87,16 @@ const Shape kShapes[] = {
          p.arcTo(8, 8, 80, 80, 0, -270); // Qt's angles run counter-clockwise on screen
          p.closeSubpath();
      }},
+    {"arcto-corners",
+     [](NVGcontext* vg) {
+         nvgMoveTo(vg, 48, 8);
+         nvgArcTo(vg, 88, 8, 88, 88, 15);
+         nvgArcTo(vg, 88, 88, 8, 88, 15);
+         nvgArcTo(vg, 8, 88, 8, 8, 15);
+         nvgArcTo(vg, 8, 8, 88, 8, 15);
+         nvgClosePath(vg);
+     },
+     [](QPainterPath& p) { p.addRoundedRect(8, 8, 80, 80, 15, 15); }},
     {"ring-with-hole",
      [](NVGcontext* vg) {
          nvgCircle(vg, 48, 48, 40);
@@ -145,3 +155,41 @@ INSTANTIATE_TEST_SUITE_P(Shapes, FillShapes, testing::ValuesIn(kShapes),
                              std::replace(n.begin(), n.end(), '-', '_');
                              return n;
                          });
+
+// Points of a view twice as dense as its pixels: the same picture at twice the size.
+TEST(Fill, PixelRatioScalesTheDrawing)
+{
+    Canvas canvas(kSize, kSize);
+    TVK_REQUIRE_GL(canvas);
+    const QImage ours = canvas.draw(
+        [](NVGcontext* vg) {
+            nvgBeginPath(vg);
+            nvgRoundedRect(vg, 6, 8, 34, 30, 7);
+            nvgFillColor(vg, nvgRGBA(60, 160, 90, 255));
+            nvgFill(vg);
+        },
+        2.0f);
+    const QImage ref = reference(kSize, kSize, [](QPainter& p) {
+        p.scale(2, 2);
+        QPainterPath path;
+        path.addRoundedRect(6, 8, 34, 30, 7, 7);
+        p.fillPath(path, QColor(60, 160, 90));
+    });
+    expectSame("fill-pixel-ratio-2", ours, ref);
+}
+
+TEST(Images, UnreadableImagesAreRefused)
+{
+    Canvas canvas(8, 8);
+    TVK_REQUIRE_GL(canvas);
+    NVGcontext* vg = canvas.context();
+    unsigned char junk[32] = {0x89, 'P', 'N', 'G'};
+    EXPECT_EQ(nvgCreateImageMem(vg, 0, junk, sizeof junk), 0);
+    EXPECT_EQ(nvgCreateImage(vg, "/nonexistent/picture.png", 0), 0);
+    EXPECT_EQ(nvgCreateImageRGBA(vg, 0, 4, 0, nullptr), 0);
+    int w = -1, h = -1;
+    nvgImageSize(vg, 12345, &w, &h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    nvgDeleteImage(vg, 12345); // unknown handles are ignored
+}
