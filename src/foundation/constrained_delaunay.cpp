@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "foundation/region_boundary.h"
+
 namespace tvk {
 namespace {
 
@@ -519,11 +521,9 @@ void ConstrainedDelaunay::addHole(const std::vector<glm::vec2>& hole)
 void ConstrainedDelaunay::addRing(const std::vector<glm::vec2>& ring)
 {
     const int first = static_cast<int>(pts.size());
-    const int count = static_cast<int>(ring.size());
-    if (count < 3 && err.empty()) err = "a ring has fewer than 3 points";
+    if (ring.size() < 3 && err.empty()) err = "a ring has fewer than 3 points";
     pts.insert(pts.end(), ring.begin(), ring.end());
-    for (int i = 0; i < count; ++i)
-        edges.push_back({first + i, first + (i + 1) % count});
+    rings.push_back({first, static_cast<int>(pts.size())});
 }
 
 void ConstrainedDelaunay::addPoint(glm::vec2 p)
@@ -536,6 +536,12 @@ bool ConstrainedDelaunay::triangulate()
     tris.clear();
     if (!err.empty()) return false;
     const int n = static_cast<int>(pts.size());
+    for (glm::vec2 p : pts) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            err = "a point is not a finite number";
+            return false;
+        }
+    }
     double minX = pts[0].x, minY = pts[0].y, maxX = minX, maxY = minY;
     for (glm::vec2 p : pts) {
         minX = std::min(minX, static_cast<double>(p.x));
@@ -544,7 +550,7 @@ bool ConstrainedDelaunay::triangulate()
         maxY = std::max(maxY, static_cast<double>(p.y));
     }
     const double size = std::max(maxX - minX, maxY - minY);
-    if (!(size > 0) || !std::isfinite(size)) {
+    if (!(size > 0)) {
         err = "the points enclose no area";
         return false;
     }
@@ -558,30 +564,51 @@ bool ConstrainedDelaunay::triangulate()
     snapped[n] = {0, 0};
     snapped[n + 1] = {2 * kMargin + static_cast<i64>(kSteps), 0};
 
-    // The sweep meets points by rising y, then rising x.
+    // The sweep meets points by rising y, then rising x. Points at one position are one point,
+    // the first standing for the others.
     std::vector<int> order(n);
     for (int i = 0; i < n; ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return snapped[a].y != snapped[b].y ? snapped[a].y < snapped[b].y : snapped[a].x < snapped[b].x;
+        if (snapped[a].y != snapped[b].y) return snapped[a].y < snapped[b].y;
+        return snapped[a].x != snapped[b].x ? snapped[a].x < snapped[b].x : a < b;
     });
-    std::vector<int> rank(n);
+    std::vector<int> standIn(n), distinct, rank(n);
+    distinct.reserve(n);
     for (int k = 0; k < n; ++k) {
-        rank[order[k]] = k;
-        if (k > 0 && snapped[order[k]] == snapped[order[k - 1]]) {
-            err = "points " + std::to_string(std::min(order[k], order[k - 1])) + " and " +
-                  std::to_string(std::max(order[k], order[k - 1])) + " coincide";
-            return false;
+        if (k == 0 || !(snapped[order[k]] == snapped[order[k - 1]])) {
+            rank[order[k]] = static_cast<int>(distinct.size());
+            distinct.push_back(order[k]);
         }
+        standIn[order[k]] = distinct.back();
     }
+
+    // The outline and holes may touch: their edge is traced into the edges that have the
+    // region on one side.
+    std::vector<glm::dvec2> ringPts;
+    std::vector<int> ringEnds, ringSource;
+    for (const auto& [first, end] : rings) {
+        for (int i = first; i < end; ++i) {
+            ringPts.emplace_back(static_cast<double>(snapped[i].x), static_cast<double>(snapped[i].y));
+            ringSource.push_back(i);
+        }
+        ringEnds.push_back(static_cast<int>(ringPts.size()));
+    }
+    RegionBoundary boundary;
+    err = traceRegionBoundary(ringPts, ringEnds, boundary);
+    if (!err.empty()) return false;
+    auto pointOf = [&](int corner) {
+        return standIn[ringSource[boundary.vertexSource[boundary.cornerVertex[corner]]]];
+    };
     std::vector<std::vector<int>> lowerEnds(n + 2);
-    for (const auto& e : edges) {
-        const bool firstUpper = rank[e[0]] > rank[e[1]];
-        lowerEnds[firstUpper ? e[0] : e[1]].push_back(firstUpper ? e[1] : e[0]);
+    for (size_t c = 0; c < boundary.cornerVertex.size(); ++c) {
+        const int a = pointOf(static_cast<int>(c)), b = pointOf(boundary.cornerNext[c]);
+        const bool aUpper = rank[a] > rank[b];
+        lowerEnds[aUpper ? a : b].push_back(aUpper ? b : a);
     }
 
     Sweep sweep(std::move(snapped), n, std::move(lowerEnds));
-    if (!sweep.run(order, tris, err)) {
+    if (!sweep.run(distinct, tris, err)) {
         tris.clear();
         return false;
     }

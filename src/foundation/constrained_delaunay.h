@@ -9,13 +9,15 @@
 namespace tvk {
 
 // Constrained Delaunay triangulation of a polygon with holes and interior points, by a sweep
-// line with an advancing front (Domiter and Zalik). Every outline and hole edge becomes a
-// triangle edge; a point lying exactly on an edge splits it. The predicates are exact, on the
-// points snapped to a grid of 2^25 to 2^26 steps (a power of two) across the larger side of
-// their bounding box.
+// line with an advancing front (Domiter and Zalik). The outline and holes may touch as they may
+// for earCut(): the region is what lies inside the outline and outside the holes, and each edge
+// with the region on one side becomes a triangle edge; a point lying exactly on an edge splits
+// it. Points at one position count as one, the first of them standing for the others in the
+// triangles. The predicates are exact, on the points snapped to a grid of 2^25 to 2^26 steps (a
+// power of two) across the larger side of their bounding box.
 //
-// Input is taken as given: outlines drawn by the user go through borderProblem() first.
-// Interior points outside the outline or inside a hole are left out of the triangles.
+// Outlines drawn by the user go through borderProblem() first. Interior points outside the
+// outline or inside a hole are left out of the triangles.
 class ConstrainedDelaunay {
 public:
     using Triangle = std::array<int, 3>;
@@ -25,8 +27,8 @@ public:
     void addHole(const std::vector<glm::vec2>& hole);
     void addPoint(glm::vec2 p);
 
-    // False when the input cannot be triangulated (fewer than three points in a ring, points
-    // that coincide, edges that cross, no area); error() then says why and triangles() is empty.
+    // False when the input cannot be triangulated (fewer than three points in a ring, edges
+    // that cross, rings that overlap, no area); error() then says why and triangles() is empty.
     bool triangulate();
 
     // The outline's points, then each hole's, then the interior points, in the order given.
@@ -39,7 +41,7 @@ private:
     void addRing(const std::vector<glm::vec2>& ring);
 
     std::vector<glm::vec2> pts;
-    std::vector<std::array<int, 2>> edges;
+    std::vector<std::array<int, 2>> rings; // first and end of each ring's points
     std::vector<Triangle> tris;
     std::string err;
 };

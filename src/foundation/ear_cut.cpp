@@ -1,135 +1,93 @@
 #include "foundation/ear_cut.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <limits>
+
+#include <glm/common.hpp>
+
+#include "foundation/exact_orient.h"
+#include "foundation/morton_index.h"
+#include "foundation/region_boundary.h"
 
 namespace tvk {
 namespace {
 
 // Above this many points, ear tests look only at the points near the ear through a z-order
-// (Morton) index instead of scanning the whole ring.
+// index instead of scanning the whole ring.
 constexpr size_t kHashThreshold = 80;
 
 struct Node {
-    int index; // into the caller's points
-    double x, y;
+    int vertex; // position in the boundary; copies made by bridges share it
+    int index;  // into the caller's points
+    glm::dvec2 p;
     int prev = -1, next = -1;
-    std::uint32_t z = 0;
-    int prevZ = -1, nextZ = -1;
+    int sibling = -1; // next node in the circle of copies of one corner
 };
 
 class EarCutter {
 public:
-    explicit EarCutter(std::vector<std::array<int, 3>>& out) : out(out) {}
-
-    bool run(const std::vector<std::vector<glm::vec2>>& rings)
+    EarCutter(std::vector<std::array<int, 3>>& out, const std::vector<glm::dvec2>& pts,
+              const RegionBoundary& boundary)
+        : out(out), pts(pts), boundary(boundary)
     {
-        size_t total = 0;
-        for (const auto& r : rings)
-            total += r.size();
-        nodes.reserve(total + 4 * rings.size() + 16);
+    }
 
-        int outer = linkRing(rings[0], 0, true);
-        if (outer < 0 || nodes[outer].next == nodes[outer].prev) return false;
-        int offset = static_cast<int>(rings[0].size());
-        std::vector<int> holes;
-        for (size_t h = 1; h < rings.size(); ++h) {
-            const int start = linkRing(rings[h], offset, false);
-            offset += static_cast<int>(rings[h].size());
-            if (start < 0) continue;
-            if (nodes[start].next == nodes[start].prev) {
-                ok = false; // a hole of fewer than three distinct points
-                continue;
-            }
-            holes.push_back(rightmost(start));
+    bool run()
+    {
+        const int corners = static_cast<int>(boundary.cornerVertex.size());
+        nodes.resize(corners);
+        nodes.reserve(corners + 2 * boundary.bridges.size());
+        live.assign(boundary.vertexSource.size(), 0);
+        for (int c = 0; c < corners; ++c) {
+            Node& n = nodes[c];
+            n.vertex = boundary.cornerVertex[c];
+            n.index = boundary.vertexSource[n.vertex];
+            n.p = pts[n.index];
+            n.next = boundary.cornerNext[c];
+            n.sibling = c;
+            nodes[n.next].prev = c;
+            ++live[n.vertex];
         }
-        // Rightmost holes first, so the ray from each hole never meets a hole not yet joined.
-        std::sort(holes.begin(), holes.end(), [&](int a, int b) { return nodes[a].x > nodes[b].x; });
-        for (int h : holes) {
-            const int bridge = findBridge(h, outer);
-            if (bridge < 0) {
-                ok = false;
-                continue;
-            }
-            connect(bridge, h);
+        for (const auto& [from, hole] : boundary.bridges) {
+            // Earlier bridges split the corners they left from: take the copy facing the hole.
+            const int a = facing(from, hole), h = facing(hole, from);
+            if (a < 0 || h < 0) return false;
+            connect(a, h);
         }
 
-        hashed = total > kHashThreshold;
+        hashed = nodes.size() > kHashThreshold;
         if (hashed) {
-            minX = minY = std::numeric_limits<double>::max();
-            double maxX = -minX, maxY = -minY;
+            glm::dvec2 lo = nodes[0].p, hi = nodes[0].p;
             for (const Node& n : nodes) {
-                minX = std::min(minX, n.x);
-                minY = std::min(minY, n.y);
-                maxX = std::max(maxX, n.x);
-                maxY = std::max(maxY, n.y);
+                lo = glm::min(lo, n.p);
+                hi = glm::max(hi, n.p);
             }
-            const double size = std::max(maxX - minX, maxY - minY);
-            invSize = size > 0 ? 32767.0 / size : 0.0;
+            index.reset(lo, hi);
         }
-        cutRing(outer, 0);
+        for (int part : boundary.parts)
+            cutRing(part, 0);
         return ok;
     }
 
 private:
     std::vector<std::array<int, 3>>& out;
+    const std::vector<glm::dvec2>& pts;
+    const RegionBoundary& boundary;
     std::vector<Node> nodes;
+    std::vector<int> live; // per vertex: nodes still in a ring there
     bool ok = true;
     bool hashed = false;
-    double minX = 0, minY = 0, invSize = 0;
+    MortonIndex index;
 
-    static double orient(const Node& a, const Node& b, const Node& c)
-    {
-        return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-    }
-    static bool same(const Node& a, const Node& b) { return a.x == b.x && a.y == b.y; }
+    int orient(int a, int b, int c) const { return orientation(nodes[a].p, nodes[b].p, nodes[c].p); }
+    bool same(int a, int b) const { return nodes[a].p == nodes[b].p; }
 
-    int addNode(int index, double x, double y)
+    int addCopy(int of)
     {
-        Node n;
-        n.index = index;
-        n.x = x;
-        n.y = y;
-        nodes.push_back(n);
-        return static_cast<int>(nodes.size()) - 1;
-    }
-
-    // Links a ring into a circular list, counter-clockwise or clockwise as asked. Repeated
-    // neighbours are dropped. Returns a node of the ring, or -1 when it holds no point.
-    int linkRing(const std::vector<glm::vec2>& pts, int offset, bool counterClockwise)
-    {
-        const int n = static_cast<int>(pts.size());
-        double twiceArea = 0;
-        for (int i = 0, j = n - 1; i < n; j = i++)
-            twiceArea += static_cast<double>(pts[j].x) * pts[i].y - static_cast<double>(pts[i].x) * pts[j].y;
-        const bool forward = (twiceArea > 0) == counterClockwise;
-        int first = -1, last = -1;
-        for (int k = 0; k < n; ++k) {
-            const int i = forward ? k : n - 1 - k;
-            const int node = addNode(offset + i, pts[i].x, pts[i].y);
-            if (last >= 0 && same(nodes[last], nodes[node])) {
-                nodes.pop_back();
-                continue;
-            }
-            if (first < 0) {
-                first = node;
-            } else {
-                nodes[last].next = node;
-                nodes[node].prev = last;
-            }
-            last = node;
-        }
-        if (first < 0) return -1;
-        if (last != first && same(nodes[last], nodes[first])) {
-            const int before = nodes[last].prev;
-            nodes.pop_back();
-            last = before;
-        }
-        nodes[last].next = first;
-        nodes[first].prev = last;
-        return first;
+        nodes.push_back(nodes[of]);
+        const int copy = static_cast<int>(nodes.size()) - 1;
+        nodes[of].sibling = copy;
+        ++live[nodes[copy].vertex];
+        return copy;
     }
 
     void unlink(int i)
@@ -137,158 +95,27 @@ private:
         Node& n = nodes[i];
         nodes[n.prev].next = n.next;
         nodes[n.next].prev = n.prev;
-        if (n.prevZ >= 0) nodes[n.prevZ].nextZ = n.nextZ;
-        if (n.nextZ >= 0) nodes[n.nextZ].prevZ = n.prevZ;
+        if (hashed) index.remove(i);
+        --live[n.vertex];
     }
 
-    int rightmost(int start) const
-    {
-        int best = start;
-        for (int p = nodes[start].next; p != start; p = nodes[p].next)
-            if (nodes[p].x > nodes[best].x || (nodes[p].x == nodes[best].x && nodes[p].y < nodes[best].y))
-                best = p;
-        return best;
-    }
-
-    bool pointInTriangle(const Node& a, const Node& b, const Node& c, const Node& p) const
-    {
-        return orient(a, b, p) >= 0 && orient(b, c, p) >= 0 && orient(c, a, p) >= 0;
-    }
-
-    // Whether the diagonal from a towards b leaves a into the polygon's interior.
+    // Whether the segment from a towards b leaves a into the region (strictly inside a's wedge).
     bool locallyInside(int a, int b) const
     {
-        const Node& p = nodes[nodes[a].prev];
-        const Node& n = nodes[nodes[a].next];
-        const Node& v = nodes[a];
-        const Node& t = nodes[b];
-        if (orient(p, v, n) >= 0) return orient(v, n, t) > 0 && orient(p, v, t) > 0;
-        return orient(v, n, t) > 0 || orient(p, v, t) > 0;
+        const int p = nodes[a].prev, n = nodes[a].next;
+        if (orient(p, a, n) >= 0) return orient(a, n, b) > 0 && orient(p, a, b) > 0;
+        return orient(a, n, b) > 0 || orient(p, a, b) > 0;
     }
 
-    static bool onSegment(const Node& a, const Node& p, const Node& b)
+    // Of the copies of corner c, the one whose wedge holds the direction to target.
+    int facing(int c, int target) const
     {
-        return p.x <= std::max(a.x, b.x) && p.x >= std::min(a.x, b.x) && p.y <= std::max(a.y, b.y) &&
-               p.y >= std::min(a.y, b.y);
-    }
-
-    static bool segmentsMeet(const Node& p1, const Node& q1, const Node& p2, const Node& q2)
-    {
-        const double o1 = orient(p1, q1, p2), o2 = orient(p1, q1, q2);
-        const double o3 = orient(p2, q2, p1), o4 = orient(p2, q2, q1);
-        if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0)))
-            return true;
-        return (o1 == 0 && onSegment(p1, p2, q1)) || (o2 == 0 && onSegment(p1, q2, q1)) ||
-               (o3 == 0 && onSegment(p2, p1, q2)) || (o4 == 0 && onSegment(p2, q1, q2));
-    }
-
-    // Whether the segment a-b meets an edge of a's ring that has neither a nor b at an end.
-    bool crossesRing(int a, int b) const
-    {
-        int p = a;
+        int k = c;
         do {
-            const int q = nodes[p].next;
-            if (!same(nodes[p], nodes[a]) && !same(nodes[q], nodes[a]) && !same(nodes[p], nodes[b]) &&
-                !same(nodes[q], nodes[b]) && segmentsMeet(nodes[p], nodes[q], nodes[a], nodes[b]))
-                return true;
-            p = q;
-        } while (p != a);
-        return false;
-    }
-
-    // The outline point that the hole point h can be joined to (D. Eberly's ray method): cast a
-    // ray towards +x, take the nearest edge hit, and its end with the larger x unless a reflex
-    // point inside the triangle hole point - hit - end blocks the view.
-    int findBridge(int h, int outer) const
-    {
-        const Node& m = nodes[h];
-        double hitX = std::numeric_limits<double>::infinity();
-        int candidate = -1;
-        int p = outer;
-        do {
-            const Node& a = nodes[p];
-            const Node& b = nodes[a.next];
-            if (a.y == m.y && b.y == m.y) {
-                const int nearer = a.x < b.x ? p : a.next;
-                if (nodes[nearer].x >= m.x && nodes[nearer].x < hitX) {
-                    hitX = nodes[nearer].x;
-                    candidate = nearer;
-                }
-            } else if ((a.y <= m.y && m.y <= b.y) || (b.y <= m.y && m.y <= a.y)) {
-                const double x = a.x + (m.y - a.y) * (b.x - a.x) / (b.y - a.y);
-                if (x >= m.x && x < hitX) {
-                    hitX = x;
-                    if (x == a.x && m.y == a.y)
-                        candidate = p;
-                    else if (x == b.x && m.y == b.y)
-                        candidate = a.next;
-                    else
-                        candidate = a.x > b.x ? p : a.next;
-                }
-            }
-            p = a.next;
-        } while (p != outer);
-        if (candidate < 0) return -1;
-
-        if (!(nodes[candidate].x == hitX && nodes[candidate].y == m.y)) {
-            Node hit = m;
-            hit.x = hitX;
-            const Node& c = nodes[candidate];
-            // Orient the triangle counter-clockwise for the inside test.
-            const bool ccw = orient(m, hit, c) > 0;
-            const Node& t1 = ccw ? hit : c;
-            const Node& t2 = ccw ? c : hit;
-            double bestCos = -2, bestDist = 0;
-            int blocker = -1;
-            p = outer;
-            do {
-                const Node& r = nodes[p];
-                if (p != candidate && !same(r, c) && r.x >= m.x &&
-                    orient(nodes[r.prev], r, nodes[r.next]) < 0 && pointInTriangle(m, t1, t2, r)) {
-                    const double dx = r.x - m.x, dy = r.y - m.y;
-                    const double dist = std::sqrt(dx * dx + dy * dy);
-                    const double cosine = dist > 0 ? dx / dist : -2;
-                    if (cosine > bestCos || (cosine == bestCos && dist < bestDist)) {
-                        bestCos = cosine;
-                        bestDist = dist;
-                        blocker = p;
-                    }
-                }
-                p = r.next;
-            } while (p != outer);
-            if (blocker >= 0) candidate = blocker;
-        }
-
-        // A point used by an earlier bridge appears twice: take the copy whose corner faces the hole.
-        int chosen = -1;
-        p = outer;
-        do {
-            if (same(nodes[p], nodes[candidate]) && locallyInside(p, h)) {
-                chosen = p;
-                break;
-            }
-            p = nodes[p].next;
-        } while (p != outer);
-        if (chosen >= 0 && !crossesRing(chosen, h)) return chosen;
-        return fallbackBridge(h, outer);
-    }
-
-    // The nearest outline point that sees the hole point; for input the ray method misjudges.
-    int fallbackBridge(int h, int outer) const
-    {
-        int best = -1;
-        double bestDist = std::numeric_limits<double>::infinity();
-        int p = outer;
-        do {
-            const double dx = nodes[p].x - nodes[h].x, dy = nodes[p].y - nodes[h].y;
-            const double dist = dx * dx + dy * dy;
-            if (dist < bestDist && locallyInside(p, h) && !crossesRing(p, h) && !crossesRing(h, p)) {
-                best = p;
-                bestDist = dist;
-            }
-            p = nodes[p].next;
-        } while (p != outer);
-        return best;
+            if (locallyInside(k, target)) return k;
+            k = nodes[k].sibling;
+        } while (k != c);
+        return -1;
     }
 
     // Links a to b with copies of both, so the two ways round stay apart: a, b, ... and
@@ -296,8 +123,8 @@ private:
     // on a hole it joins the hole in along the bridge a-b. Returns bCopy.
     int connect(int a, int b)
     {
-        const int aCopy = addNode(nodes[a].index, nodes[a].x, nodes[a].y);
-        const int bCopy = addNode(nodes[b].index, nodes[b].x, nodes[b].y);
+        const int aCopy = addCopy(a);
+        const int bCopy = addCopy(b);
         const int afterA = nodes[a].next, beforeB = nodes[b].prev;
         nodes[a].next = b;
         nodes[b].prev = a;
@@ -310,67 +137,75 @@ private:
         return bCopy;
     }
 
-    std::uint32_t zOrder(double x, double y) const
-    {
-        auto spread = [](std::uint32_t v) {
-            v = (v | (v << 8)) & 0x00FF00FFu;
-            v = (v | (v << 4)) & 0x0F0F0F0Fu;
-            v = (v | (v << 2)) & 0x33333333u;
-            v = (v | (v << 1)) & 0x55555555u;
-            return v;
-        };
-        const auto ix = static_cast<std::uint32_t>((x - minX) * invSize);
-        const auto iy = static_cast<std::uint32_t>((y - minY) * invSize);
-        return spread(ix) | (spread(iy) << 1);
-    }
-
     void indexRing(int start)
     {
         std::vector<int> ring;
+        std::vector<glm::dvec2> at;
         int p = start;
         do {
-            nodes[p].z = zOrder(nodes[p].x, nodes[p].y);
             ring.push_back(p);
+            at.push_back(nodes[p].p);
             p = nodes[p].next;
         } while (p != start);
-        std::stable_sort(ring.begin(), ring.end(), [&](int a, int b) { return nodes[a].z < nodes[b].z; });
-        for (size_t i = 0; i < ring.size(); ++i) {
-            nodes[ring[i]].prevZ = i > 0 ? ring[i - 1] : -1;
-            nodes[ring[i]].nextZ = i + 1 < ring.size() ? ring[i + 1] : -1;
-        }
+        index.assign(ring, at);
     }
 
-    bool blocksEar(int p, int ear) const
+    // Whether point q lies strictly on the left of both lines, u1 -> u2 and w1 -> w2.
+    static bool leftOfBoth(glm::dvec2 u1, glm::dvec2 u2, glm::dvec2 w1, glm::dvec2 w2, glm::dvec2 q)
     {
-        const Node& a = nodes[nodes[ear].prev];
-        const Node& b = nodes[ear];
-        const Node& c = nodes[nodes[ear].next];
-        const Node& q = nodes[p];
-        return p != ear && p != b.prev && p != b.next && !same(q, a) && !same(q, b) && !same(q, c) &&
-               pointInTriangle(a, b, c, q);
+        return orientation(u1, u2, q) > 0 && orientation(w1, w2, q) > 0;
+    }
+
+    // A candidate ear: the triangle a, b, c (counter-clockwise, b the ear) and its box.
+    struct Ear {
+        int a, b, c;
+        glm::dvec2 A, B, C, lo, hi;
+    };
+
+    // Whether node p keeps the ear from being cut. A point inside or on the triangle does. A
+    // node at one of the corners' positions is another passage of the edge through that point:
+    // it does when one of its edges enters the triangle.
+    bool blocksEar(int p, const Ear& e) const
+    {
+        const glm::dvec2 q = nodes[p].p;
+        if (q.x < e.lo.x || q.x > e.hi.x || q.y < e.lo.y || q.y > e.hi.y) return false;
+        if (p == e.a || p == e.b || p == e.c) return false;
+        if (q == e.A || q == e.B || q == e.C) {
+            for (int n : {nodes[p].prev, nodes[p].next}) {
+                const glm::dvec2 t = nodes[n].p;
+                if ((q == e.A && leftOfBoth(e.A, e.B, e.C, e.A, t)) ||
+                    (q == e.B && leftOfBoth(e.A, e.B, e.B, e.C, t)) ||
+                    (q == e.C && leftOfBoth(e.B, e.C, e.C, e.A, t)))
+                    return true;
+            }
+            return false;
+        }
+        return orientation(e.A, e.B, q) >= 0 && orientation(e.B, e.C, q) >= 0 &&
+               orientation(e.C, e.A, q) >= 0;
     }
 
     bool isEar(int ear) const
     {
-        const Node& a = nodes[nodes[ear].prev];
-        const Node& b = nodes[ear];
-        const Node& c = nodes[nodes[ear].next];
-        if (orient(a, b, c) <= 0) return false;
+        Ear e;
+        e.a = nodes[ear].prev;
+        e.b = ear;
+        e.c = nodes[ear].next;
+        e.A = nodes[e.a].p;
+        e.B = nodes[ear].p;
+        e.C = nodes[e.c].p;
+        if (orientation(e.A, e.B, e.C) <= 0) return false;
+        e.lo = glm::dvec2(std::min({e.A.x, e.B.x, e.C.x}), std::min({e.A.y, e.B.y, e.C.y}));
+        e.hi = glm::dvec2(std::max({e.A.x, e.B.x, e.C.x}), std::max({e.A.y, e.B.y, e.C.y}));
         if (!hashed) {
-            for (int p = c.next; p != b.prev; p = nodes[p].next)
-                if (blocksEar(p, ear)) return false;
+            for (int p = nodes[e.c].next; p != e.a; p = nodes[p].next)
+                if (blocksEar(p, e)) return false;
             return true;
         }
-        const std::uint32_t lo = zOrder(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}));
-        const std::uint32_t hi = zOrder(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}));
-        for (int p = b.nextZ; p >= 0 && nodes[p].z <= hi; p = nodes[p].nextZ)
-            if (blocksEar(p, ear)) return false;
-        for (int p = b.prevZ; p >= 0 && nodes[p].z >= lo; p = nodes[p].prevZ)
-            if (blocksEar(p, ear)) return false;
-        return true;
+        return !index.find(e.A, e.B, e.C, ear, [&](int p) { return blocksEar(p, e); });
     }
 
-    // Drops repeated and straight-run points; returns a node still in the ring.
+    // Drops nodes that enclose no area: repeated neighbours, spikes, and points on a straight
+    // run where no other passage of the edge goes through them. Returns a node still in the ring.
     int filterPoints(int start)
     {
         int p = start, end = start;
@@ -378,7 +213,13 @@ private:
         do {
             again = false;
             const int prev = nodes[p].prev, next = nodes[p].next;
-            if (same(nodes[p], nodes[next]) || orient(nodes[prev], nodes[p], nodes[next]) == 0) {
+            bool drop = same(p, next);
+            if (!drop && orient(prev, p, next) == 0) {
+                const glm::dvec2 toPrev = nodes[prev].p - nodes[p].p, toNext = nodes[next].p - nodes[p].p;
+                const bool spike = toPrev.x * toNext.x + toPrev.y * toNext.y > 0;
+                drop = spike || live[nodes[p].vertex] == 1;
+            }
+            if (drop) {
                 unlink(p);
                 p = end = prev;
                 if (nodes[p].next == nodes[p].prev) break;
@@ -390,8 +231,10 @@ private:
         return end;
     }
 
-    // Clips ears from the ring at ear. Stuck rings are cleaned of straight runs (pass 1), then
-    // split along a diagonal (pass 2); a ring that still resists is given up.
+    void emit(int a, int b, int c) { out.push_back({nodes[a].index, nodes[b].index, nodes[c].index}); }
+
+    // Clips ears from the ring at ear. Stuck rings are cleaned of what encloses no area (pass 1),
+    // then split along a diagonal (pass 2); a ring that still resists is given up.
     void cutRing(int ear, int pass)
     {
         if (hashed && pass == 0) indexRing(ear);
@@ -399,7 +242,7 @@ private:
         while (nodes[ear].prev != nodes[ear].next) {
             const int prev = nodes[ear].prev, next = nodes[ear].next;
             if (isEar(ear)) {
-                out.push_back({nodes[prev].index, nodes[ear].index, nodes[next].index});
+                emit(prev, ear, next);
                 unlink(ear);
                 // Skipping a point keeps the cut from fanning out of one corner.
                 ear = nodes[next].next;
@@ -417,24 +260,32 @@ private:
         }
     }
 
+    // Whether the open segment a-b and the closed segment p-q share a point.
+    bool meets(int a, int b, int p, int q) const
+    {
+        const glm::dvec2 A = nodes[a].p, B = nodes[b].p, Pp = nodes[p].p, Q = nodes[q].p;
+        const int o1 = orientation(A, B, Pp), o2 = orientation(A, B, Q);
+        const int o3 = orientation(Pp, Q, A), o4 = orientation(Pp, Q, B);
+        if (o1 * o2 < 0 && o3 * o4 < 0) return true;
+        // dot < 0: x lies strictly between the ends u and w of a segment it is in line with.
+        auto between = [](glm::dvec2 u, glm::dvec2 x, glm::dvec2 w) {
+            return (u.x - x.x) * (w.x - x.x) + (u.y - x.y) * (w.y - x.y) < 0;
+        };
+        if ((o1 == 0 && between(A, Pp, B)) || (o2 == 0 && between(A, Q, B))) return true;
+        if ((o3 == 0 && between(Pp, A, Q)) || (o4 == 0 && between(Pp, B, Q))) return true;
+        return false;
+    }
+
     bool isDiagonal(int a, int b) const
     {
-        const Node& na = nodes[a];
-        const Node& nb = nodes[b];
-        if (same(nodes[na.next], nb) || same(nodes[na.prev], nb) || same(na, nb)) return false;
-        if (!locallyInside(a, b) || !locallyInside(b, a) || crossesRing(a, b)) return false;
-        // The midpoint must be inside, or the diagonal runs outside between two inside corners.
-        const double mx = (na.x + nb.x) / 2, my = (na.y + nb.y) / 2;
-        bool inside = false;
+        if (same(a, b) || !locallyInside(a, b) || !locallyInside(b, a)) return false;
         int p = a;
         do {
-            const Node& u = nodes[p];
-            const Node& v = nodes[u.next];
-            if ((u.y > my) != (v.y > my) && mx < (v.x - u.x) * (my - u.y) / (v.y - u.y) + u.x)
-                inside = !inside;
-            p = u.next;
+            const int q = nodes[p].next;
+            if (meets(a, b, p, q)) return false;
+            p = q;
         } while (p != a);
-        return inside;
+        return true;
     }
 
     void splitRing(int start)
@@ -460,8 +311,21 @@ bool earCut(const std::vector<std::vector<glm::vec2>>& rings, std::vector<std::a
 {
     tris.clear();
     if (rings.empty() || rings[0].size() < 3) return false;
-    EarCutter cutter(tris);
-    return cutter.run(rings);
+    std::vector<glm::dvec2> pts;
+    std::vector<int> ringEnds;
+    for (const auto& r : rings) {
+        for (glm::vec2 p : r)
+            pts.emplace_back(p);
+        ringEnds.push_back(static_cast<int>(pts.size()));
+    }
+    RegionBoundary boundary;
+    if (!traceRegionBoundary(pts, ringEnds, boundary).empty()) return false;
+    EarCutter cutter(tris, pts, boundary);
+    if (!cutter.run()) {
+        tris.clear();
+        return false;
+    }
+    return true;
 }
 
 } // namespace tvk

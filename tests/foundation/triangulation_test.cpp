@@ -4,11 +4,13 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <glm/common.hpp>
 #include <glm/vec2.hpp>
 
 #include "foundation/constrained_delaunay.h"
@@ -105,6 +107,169 @@ void expectDelaunay(const std::vector<glm::vec2>& pts, const Tris& tris, const R
                 EXPECT_LE(det, 1e-9) << "edge " << edge[0] << "-" << edge[1] << " is not Delaunay";
             }
         }
+    }
+}
+
+// The number of times ring winds around p, for p on none of its edges.
+int winding(const std::vector<glm::vec2>& ring, glm::dvec2 p)
+{
+    int w = 0;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const glm::dvec2 a = ring[j], b = ring[i];
+        if (a.y <= p.y && p.y < b.y && cross(a, b, p) > 0) ++w;
+        if (b.y <= p.y && p.y < a.y && cross(a, b, p) < 0) --w;
+    }
+    return w;
+}
+
+// 1 where p lies inside the outline and outside the holes, 0 elsewhere.
+int regionDepth(const Rings& rings, glm::dvec2 p)
+{
+    int depth = 0;
+    for (size_t r = 0; r < rings.size(); ++r) {
+        const int w = winding(rings[r], p);
+        depth += (r == 0) == (signedArea(rings[r]) > 0) ? w : -w;
+    }
+    return depth;
+}
+
+// Checks that tris cover exactly the region of rings, however the rings touch: no triangle
+// flat or clockwise, their areas adding up to the region's, and random points covered once
+// inside the region and not at all outside it.
+void expectCovers(const std::vector<glm::vec2>& pts, const Tris& tris, const Rings& rings, double area)
+{
+    double sum = 0;
+    for (const auto& t : tris) {
+        for (int i : t)
+            ASSERT_TRUE(i >= 0 && i < static_cast<int>(pts.size())) << "index " << i;
+        const double twice = cross(pts[t[0]], pts[t[1]], pts[t[2]]);
+        EXPECT_GT(twice, 0) << "triangle " << t[0] << " " << t[1] << " " << t[2];
+        sum += twice / 2;
+    }
+    EXPECT_NEAR(sum, area, 1e-9 * area);
+
+    glm::dvec2 lo(rings[0][0]), hi(rings[0][0]);
+    for (const auto& r : rings)
+        for (glm::dvec2 p : r) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int k = 0; k < 200; ++k) {
+        const glm::dvec2 p = lo + (hi - lo) * glm::dvec2(u(rng), u(rng));
+        int covered = 0;
+        for (const auto& t : tris) {
+            const glm::dvec2 a = pts[t[0]], b = pts[t[1]], c = pts[t[2]];
+            covered += cross(a, b, p) > 0 && cross(b, c, p) > 0 && cross(c, a, p) > 0;
+        }
+        ASSERT_EQ(covered, regionDepth(rings, p)) << "at " << p.x << ", " << p.y;
+    }
+}
+
+const std::vector<glm::vec2> kSquare4{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+
+struct RingsCase {
+    const char* name;
+    Rings rings;
+    double area;
+};
+
+// Rings that touch in the ways traced outlines do; each case is a valid polygon.
+const RingsCase kTouching[] = {
+    {"hourglass", {{{0, 0}, {2, 1}, {4, 0}, {4, 2}, {2, 1}, {0, 2}}}, 4},
+    {"hourglass, clockwise", {{{0, 2}, {2, 1}, {4, 2}, {4, 0}, {2, 1}, {0, 0}}}, 4},
+    {"outline touching itself around a hole",
+     {{{0, 0}, {6, 0}, {6, 6}, {3, 6}, {4, 4}, {2, 4}, {3, 6}, {0, 6}}},
+     34},
+    {"repeated neighbour", {{{0, 0}, {4, 0}, {4, 4}, {4, 4}, {0, 4}}}, 16},
+    {"spike out of the outline", {{{0, 0}, {1, 0}, {1, 1}, {1, 0}, {0, 1}}}, 0.5},
+    {"cut into the outline and back", {{{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, 1}, {2, 4}, {0, 4}}}, 16},
+    {"outline folding back along its edge", {{{0, 0}, {4, 0}, {4, 4}, {2, 4}, {2, 2}, {2, 3}, {0, 4}}}, 15},
+    {"two holes touching at a point",
+     {{{0, 0}, {6, 0}, {6, 6}, {0, 6}}, {{1, 1}, {3, 3}, {1, 3}}, {{3, 3}, {5, 3}, {5, 5}}},
+     32},
+    {"hole touching an outline corner", {kSquare4, {{0, 0}, {2, 1}, {1, 2}}}, 14.5},
+    {"hole touching inside an outline edge", {kSquare4, {{2, 0}, {3, 1}, {1, 1}}}, 15},
+    {"hole sharing part of an outline edge", {kSquare4, {{1, 0}, {3, 0}, {2, 1}}}, 15},
+    {"hole sharing a whole outline edge", {kSquare4, {{0, 0}, {4, 0}, {2, 1}}}, 14},
+    {"hole whose rightmost point lies on another hole",
+     {kSquare4, {{1, 1}, {2, 2}, {1, 3}}, {{2, 1}, {3, 2}, {2, 3}}},
+     14},
+    {"holes sharing an edge",
+     {kSquare4, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, {{2, 1}, {3, 1}, {3, 2}, {2, 2}}},
+     14},
+    {"hole from corner to corner, leaving two parts", {kSquare4, {{0, 0}, {2, 1}, {4, 4}, {1, 2}}}, 12},
+};
+
+// Rings that do not make a polygon.
+const RingsCase kInvalid[] = {
+    {"bow tie", {{{0, 0}, {4, 4}, {4, 0}, {0, 4}}}, 0},
+    {"figure of eight crossing at its shared point", {{{0, 0}, {2, 2}, {4, 4}, {4, 0}, {2, 2}, {0, 4}}}, 0},
+    {"outline winding twice", {{{0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 0}, {1, 1}, {3, 1}, {1, 3}}}, 0},
+    {"hole outside", {kSquare4, {{5, 5}, {6, 5}, {6, 6}}}, 0},
+    {"hole across the outline", {kSquare4, {{3, 1}, {5, 1}, {5, 2}}}, 0},
+    {"hole inside a hole", {kSquare4, {{1, 1}, {3, 1}, {3, 3}, {1, 3}}, {{2, 2}, {3, 2}, {3, 3}, {2, 3}}}, 0},
+    {"all in a line", {{{0, 0}, {1, 0}, {2, 0}}}, 0},
+};
+
+std::unique_ptr<tvk::ConstrainedDelaunay> delaunayOf(const Rings& rings)
+{
+    auto cdt = std::make_unique<tvk::ConstrainedDelaunay>(rings[0]);
+    for (size_t h = 1; h < rings.size(); ++h)
+        cdt->addHole(rings[h]);
+    return cdt;
+}
+
+TEST(Triangulators, CoverTouchingRings)
+{
+    for (const RingsCase& c : kTouching) {
+        SCOPED_TRACE(c.name);
+        Tris tris;
+        EXPECT_TRUE(tvk::earCut(c.rings, tris));
+        expectCovers(flatten(c.rings), tris, c.rings, c.area);
+
+        const auto cdt = delaunayOf(c.rings);
+        EXPECT_TRUE(cdt->triangulate()) << cdt->error();
+        expectCovers(cdt->points(), cdt->triangles(), c.rings, c.area);
+    }
+}
+
+TEST(Triangulators, RefuseRingsThatAreNoPolygon)
+{
+    for (const RingsCase& c : kInvalid) {
+        SCOPED_TRACE(c.name);
+        Tris tris;
+        EXPECT_FALSE(tvk::earCut(c.rings, tris));
+        EXPECT_TRUE(tris.empty());
+
+        const auto cdt = delaunayOf(c.rings);
+        EXPECT_FALSE(cdt->triangulate());
+        EXPECT_FALSE(cdt->error().empty());
+        EXPECT_TRUE(cdt->triangles().empty());
+    }
+}
+
+TEST(Triangulators, CoverRandomTouchingRings)
+{
+    std::mt19937 rng(62);
+    for (int round = 0; round < 600; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto poly = round % 3 == 0 ? tvk::test::randomFlower(rng, round % 2 == 0)
+                                   : tvk::test::randomCellHoles(rng, 1 + round % 7);
+        tvk::test::shuffleRings(rng, poly.rings);
+
+        Tris tris;
+        ASSERT_TRUE(tvk::earCut(poly.rings, tris));
+        expectCovers(flatten(poly.rings), tris, poly.rings, poly.area);
+
+        // Interior points on the half grid land on ring points, on edges, in holes and outside.
+        const auto cdt = delaunayOf(poly.rings);
+        std::uniform_int_distribution<int> half(-22, 22), count(0, 12);
+        for (int k = count(rng); k > 0; --k)
+            cdt->addPoint(glm::vec2(half(rng), half(rng)) * 0.5f);
+        ASSERT_TRUE(cdt->triangulate()) << cdt->error();
+        expectCovers(cdt->points(), cdt->triangles(), poly.rings, poly.area);
     }
 }
 
@@ -269,7 +434,6 @@ TEST(ConstrainedDelaunay, RefusesBadInput)
     };
     const Case cases[] = {
         {"two points", {{0, 0}, {1, 0}}, {}, "fewer than 3 points"},
-        {"repeated point", {{0, 0}, {1, 0}, {1, 1}, {1, 0}, {0, 1}}, {}, "points 1 and 3 coincide"},
         {"crossing edges", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}, {}, "cross"},
         {"no area", {{0, 0}, {1, 0}, {2, 0}}, {}, "no area"},
         {"hole across the outline",

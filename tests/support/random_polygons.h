@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -70,6 +71,109 @@ inline double signedArea(const std::vector<glm::vec2>& ring)
     for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
         twice += static_cast<double>(ring[j].x) * ring[i].y - static_cast<double>(ring[i].x) * ring[j].y;
     return twice / 2;
+}
+
+// Rings that touch, with the area they enclose (inside the first ring, outside the others).
+// All points are small integers, so every area and predicate is exact.
+struct TouchingRings {
+    std::vector<std::vector<glm::vec2>> rings;
+    double area = 0;
+};
+
+// A k x k square outline, given by its corners only or by every grid point on it, with holes
+// that each fill a unit cell or a triangular half of one: holes share edges and corners with
+// each other and lie along the outline, their points landing inside its edges. Sometimes the
+// outline also cuts into the square along a grid line and comes back. One cell always stays
+// whole, so there is area left.
+inline TouchingRings randomCellHoles(std::mt19937& rng, int k)
+{
+    TouchingRings poly;
+    std::bernoulli_distribution coin(0.5);
+    const bool everyPoint = coin(rng);
+    const glm::vec2 corners[4] = {{0, 0}, {float(k), 0}, {float(k), float(k)}, {0, float(k)}};
+    std::vector<glm::vec2> outline;
+    for (int side = 0; side < 4; ++side) {
+        const glm::vec2 from = corners[side], step = (corners[(side + 1) % 4] - from) / float(k);
+        for (int i = 0; i < (everyPoint ? k : 1); ++i)
+            outline.push_back(from + step * float(i));
+    }
+    if (everyPoint && k > 1 && coin(rng)) {
+        // In from a point of the bottom edge and back out: it encloses nothing.
+        std::uniform_int_distribution<int> at(1, k - 1), depth(1, k - 1);
+        const int i = at(rng);
+        outline.insert(outline.begin() + i + 1,
+                       {glm::vec2(float(i), float(depth(rng))), glm::vec2(float(i), 0)});
+    }
+    poly.rings.push_back(outline);
+    poly.area = double(k) * k;
+
+    std::uniform_int_distribution<int> cell(0, k * k - 1), kind(0, 7);
+    const int whole = cell(rng);
+    for (int c = 0; c < k * k; ++c) {
+        const int r = kind(rng);
+        if (c == whole || r < 3) continue;
+        const glm::vec2 o(float(c % k), float(c / k));
+        std::vector<glm::vec2> hole{o, o + glm::vec2(1, 0), o + glm::vec2(1, 1), o + glm::vec2(0, 1)};
+        if (r > 3) hole.erase(hole.begin() + (r - 4));
+        poly.area -= r > 3 ? 0.5 : 1.0;
+        poly.rings.push_back(hole);
+    }
+    return poly;
+}
+
+// Two to four petals around the origin, one per quadrant, each a fan of integer points from
+// the origin. As an outline the petals are one ring that passes through the origin once per
+// petal; as holes they sit in a square and touch each other (and nothing else) at the origin.
+inline TouchingRings randomFlower(std::mt19937& rng, bool asHoles)
+{
+    TouchingRings poly;
+    std::uniform_int_distribution<int> coord(1, 9), count(2, 5), petals(2, 4);
+    const int petalCount = petals(rng);
+    std::vector<int> quadrants{0, 1, 2, 3};
+    std::shuffle(quadrants.begin(), quadrants.end(), rng);
+    std::vector<glm::vec2> flower;
+    if (asHoles) {
+        poly.rings.push_back({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}});
+        poly.area = 400;
+    }
+    for (int q = 0; q < petalCount; ++q) {
+        const glm::vec2 sign(quadrants[q] == 0 || quadrants[q] == 3 ? 1 : -1, quadrants[q] < 2 ? 1 : -1);
+        std::vector<glm::vec2> fan;
+        while (static_cast<int>(fan.size()) < count(rng)) {
+            const glm::vec2 p = sign * glm::vec2(float(coord(rng)), float(coord(rng)));
+            // Distinct directions from the origin keep the fan simple.
+            bool clash = false;
+            for (glm::vec2 f : fan)
+                clash = clash || f.x * p.y == f.y * p.x;
+            if (!clash) fan.push_back(p);
+        }
+        // Within a quadrant the angles do not wrap around.
+        std::sort(fan.begin(), fan.end(),
+                  [](glm::vec2 a, glm::vec2 b) { return std::atan2(a.y, a.x) < std::atan2(b.y, b.x); });
+        std::vector<glm::vec2> petal{{0, 0}};
+        petal.insert(petal.end(), fan.begin(), fan.end());
+        const double petalArea = signedArea(petal);
+        if (asHoles) {
+            poly.rings.push_back(petal);
+            poly.area -= petalArea;
+        } else {
+            flower.insert(flower.end(), petal.begin(), petal.end());
+            poly.area += petalArea;
+        }
+    }
+    if (!asHoles) poly.rings.push_back(flower);
+    return poly;
+}
+
+// Starts each ring at a random point, and turns some of them the other way round.
+inline void shuffleRings(std::mt19937& rng, std::vector<std::vector<glm::vec2>>& rings)
+{
+    std::bernoulli_distribution coin(0.5);
+    for (auto& ring : rings) {
+        std::uniform_int_distribution<size_t> start(0, ring.size() - 1);
+        std::rotate(ring.begin(), ring.begin() + static_cast<long>(start(rng)), ring.end());
+        if (coin(rng)) std::reverse(ring.begin(), ring.end());
+    }
 }
 
 } // namespace tvk::test
