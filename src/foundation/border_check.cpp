@@ -1,36 +1,16 @@
 #include "foundation/border_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
 #include <glm/vec2.hpp>
 
+#include "foundation/segment_sweep.h"
+
 namespace tvk {
 namespace {
-
-// Double precision keeps the predicates exact for most float input.
-double orient(glm::dvec2 a, glm::dvec2 b, glm::dvec2 c)
-{
-    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-}
-
-// p is known to lie on the line through a and b.
-bool withinBox(glm::dvec2 a, glm::dvec2 b, glm::dvec2 p)
-{
-    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-           p.y <= std::max(a.y, b.y);
-}
-
-// True when the closed segments a-b and c-d share a point.
-bool segmentsTouch(glm::dvec2 a, glm::dvec2 b, glm::dvec2 c, glm::dvec2 d)
-{
-    const double o1 = orient(a, b, c), o2 = orient(a, b, d);
-    const double o3 = orient(c, d, a), o4 = orient(c, d, b);
-    if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0))) return true;
-    return (o1 == 0 && withinBox(a, b, c)) || (o2 == 0 && withinBox(a, b, d)) ||
-           (o3 == 0 && withinBox(c, d, a)) || (o4 == 0 && withinBox(c, d, b));
-}
 
 struct RingSet {
     std::vector<glm::dvec2> pts;
@@ -52,6 +32,12 @@ struct RingSet {
         return static_cast<int>(std::upper_bound(start.begin(), start.end(), point) - start.begin()) - 1;
     }
     glm::dvec2 at(int r, int i) const { return pts[start[r] + i]; }
+    // The point after p around its ring.
+    int following(int p) const
+    {
+        const int r = ringOf(p);
+        return p + 1 < start[r + 1] ? p + 1 : start[r];
+    }
 };
 
 std::string tooSmall(const RingSet& s)
@@ -61,75 +47,52 @@ std::string tooSmall(const RingSet& s)
     return {};
 }
 
-std::string repeatedPoint(const RingSet& s, double tolerance)
+std::string nearPair(const RingSet& s, int a, int b)
 {
-    std::vector<int> byX(s.pts.size());
-    for (size_t i = 0; i < byX.size(); ++i)
-        byX[i] = static_cast<int>(i);
-    std::sort(byX.begin(), byX.end(), [&](int a, int b) { return s.pts[a].x < s.pts[b].x; });
-    const double tol2 = tolerance * tolerance;
-    for (size_t i = 0; i < byX.size(); ++i) {
-        for (size_t j = i + 1; j < byX.size() && s.pts[byX[j]].x - s.pts[byX[i]].x <= tolerance; ++j) {
-            const glm::dvec2 d = s.pts[byX[j]] - s.pts[byX[i]];
-            if (d.x * d.x + d.y * d.y > tol2) continue;
-            const int a = std::min(byX[i], byX[j]), b = std::max(byX[i], byX[j]);
-            const int ra = s.ringOf(a), rb = s.ringOf(b);
-            if (ra != rb) return s.names[rb] + " touches " + s.names[ra];
-            return s.names[ra] + " repeats point " + std::to_string(a - s.start[ra]) + " at point " +
-                   std::to_string(b - s.start[ra]);
-        }
-    }
-    return {};
+    if (a > b) std::swap(a, b);
+    const int ra = s.ringOf(a), rb = s.ringOf(b);
+    if (ra != rb) return s.names[rb] + " touches " + s.names[ra];
+    return s.names[ra] + " repeats point " + std::to_string(a - s.start[ra]) + " at point " +
+           std::to_string(b - s.start[ra]);
 }
 
-struct Edge {
-    int ring, index; // edge `index` runs from point index to point index + 1 of its ring
-    glm::dvec2 a, b;
-    double minX, maxX, minY, maxY;
-};
-
-std::string crossing(const RingSet& s)
+// Points closer than the tolerance, found through a grid of cells as wide as the tolerance:
+// each point is compared with those in its own cell and the cells next to it.
+std::string repeatedPoint(const RingSet& s, double tolerance)
 {
-    std::vector<Edge> edges;
-    edges.reserve(s.pts.size());
-    for (int r = 0; r < s.rings(); ++r) {
-        const int n = s.size(r);
-        for (int i = 0; i < n; ++i) {
-            const glm::dvec2 a = s.at(r, i), b = s.at(r, (i + 1) % n);
-            edges.push_back(
-                {r, i, a, b, std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)});
+    const double tol2 = tolerance * tolerance;
+    // Without a tolerance only equal points count: each point is a cell of its own.
+    const bool grid = tolerance > 0;
+    auto cellOf = [&](double v) { return grid ? std::floor(v / tolerance) : v; };
+    struct Cell {
+        double x, y;
+        int point;
+        bool operator<(const Cell& o) const
+        {
+            return x != o.x ? x < o.x : (y != o.y ? y < o.y : point < o.point);
         }
-    }
-    std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) { return e.minX < f.minX; });
-
-    for (size_t i = 0; i < edges.size(); ++i) {
-        for (size_t j = i + 1; j < edges.size() && edges[j].minX <= edges[i].maxX; ++j) {
-            const Edge& e = edges[i];
-            const Edge& f = edges[j];
-            if (e.maxY < f.minY || f.maxY < e.minY) continue;
-            bool hit;
-            if (e.ring != f.ring) {
-                hit = segmentsTouch(e.a, e.b, f.a, f.b);
-                if (hit)
-                    return s.names[std::max(e.ring, f.ring)] + " crosses " +
-                           s.names[std::min(e.ring, f.ring)];
-                continue;
-            }
-            const int n = s.size(e.ring);
-            const bool fFollows = (e.index + 1) % n == f.index, eFollows = (f.index + 1) % n == e.index;
-            if (fFollows || eFollows) {
-                // Neighbouring edges share a point; they only overlap when the outline folds back.
-                const Edge& first = fFollows ? e : f;
-                const Edge& second = fFollows ? f : e;
-                const glm::dvec2 back = first.a - first.b, on = second.b - second.a;
-                hit = orient(first.a, first.b, second.b) == 0 && back.x * on.x + back.y * on.y > 0;
-            } else {
-                hit = segmentsTouch(e.a, e.b, f.a, f.b);
-            }
-            if (hit)
-                return s.names[e.ring] + " crosses itself at edges " +
-                       std::to_string(std::min(e.index, f.index)) + " and " +
-                       std::to_string(std::max(e.index, f.index));
+    };
+    std::vector<Cell> cells;
+    cells.reserve(s.pts.size());
+    for (size_t i = 0; i < s.pts.size(); ++i)
+        cells.push_back({cellOf(s.pts[i].x), cellOf(s.pts[i].y), static_cast<int>(i)});
+    std::sort(cells.begin(), cells.end());
+    auto close = [&](int a, int b) {
+        const glm::dvec2 d = s.pts[a] - s.pts[b];
+        return !(d.x * d.x + d.y * d.y > tol2);
+    };
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const Cell& c = cells[i];
+        for (size_t j = i + 1; j < cells.size() && cells[j].x == c.x && cells[j].y == c.y; ++j)
+            if (close(c.point, cells[j].point)) return nearPair(s, c.point, cells[j].point);
+        if (!grid) continue;
+        // Cells after this one in sort order: above it, and the three to its right.
+        const std::array<std::array<double, 2>, 4> next{
+            {{c.x, c.y + 1}, {c.x + 1, c.y - 1}, {c.x + 1, c.y}, {c.x + 1, c.y + 1}}};
+        for (const auto& [x, y] : next) {
+            for (auto it = std::lower_bound(cells.begin(), cells.end(), Cell{x, y, -1});
+                 it != cells.end() && it->x == x && it->y == y; ++it)
+                if (close(c.point, it->point)) return nearPair(s, c.point, it->point);
         }
     }
     return {};
@@ -146,32 +109,59 @@ double ringArea(const RingSet& s, int r)
     return twice * 0.5;
 }
 
-bool insideRing(const RingSet& s, int r, glm::dvec2 p)
+// Sweeps the rings' edges for crossings and touches. Without those, the edge right below each
+// ring's first point in sweep order tells which ring holds it: that edge's ring when its inside
+// lies above the edge, else the ring holding that one. container gets -1 for none.
+std::string crossingOrNesting(const RingSet& s, std::vector<int>& container)
 {
-    bool inside = false;
-    const int n = s.size(r);
-    for (int i = 0, j = n - 1; i < n; j = i++) {
-        const glm::dvec2 a = s.at(r, i), b = s.at(r, j);
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
-            inside = !inside;
+    std::vector<std::array<int, 2>> edges;
+    edges.reserve(s.pts.size());
+    for (int p = 0; p < static_cast<int>(s.pts.size()); ++p)
+        edges.push_back({p, s.following(p)});
+    std::vector<bool> counterClockwise(s.rings());
+    for (int r = 0; r < s.rings(); ++r)
+        counterClockwise[r] = ringArea(s, r) > 0;
+
+    auto edgeName = [&](int e) { return std::to_string(e - s.start[s.ringOf(e)]); };
+    auto meeting = [&](int e, int f) {
+        const int re = s.ringOf(e), rf = s.ringOf(f);
+        if (re != rf) return s.names[std::max(re, rf)] + " crosses " + s.names[std::min(re, rf)];
+        if (e > f) std::swap(e, f);
+        return s.names[re] + " crosses itself at edges " + edgeName(e) + " and " + edgeName(f);
+    };
+
+    container.assign(s.rings(), -1);
+    std::vector<bool> met(s.rings(), false);
+    SegmentContacts contacts(s.pts, edges);
+    while (contacts.advance()) {
+        const int p = contacts.point();
+        // The point's own edge and one it lies inside.
+        if (!contacts.inside().empty()) return meeting(p, contacts.inside()[0]);
+        const int r = s.ringOf(p);
+        if (met[r]) continue;
+        met[r] = true;
+        const int below = contacts.below();
+        if (below < 0) continue;
+        const int q = s.ringOf(below);
+        const bool runsRight = sweepsBefore(s.pts[below], s.pts[s.following(below)]);
+        container[r] = runsRight == counterClockwise[q] ? q : container[q];
     }
-    return inside;
+    if (contacts.crossed()) return meeting(contacts.crossing()[0], contacts.crossing()[1]);
+    return {};
 }
 
 std::string check(const RingSet& s, double tolerance)
 {
     std::string problem = tooSmall(s);
     if (problem.empty()) problem = repeatedPoint(s, tolerance);
-    if (problem.empty()) problem = crossing(s);
+    std::vector<int> container;
+    if (problem.empty()) problem = crossingOrNesting(s, container);
     if (!problem.empty()) return problem;
     for (int r = 0; r < s.rings(); ++r)
         if (std::abs(ringArea(s, r)) <= tolerance * tolerance) return s.names[r] + " encloses no area";
-    // No two rings touch, so one point tells on which side of another ring a hole lies.
     for (int h = 1; h < s.rings(); ++h) {
-        const glm::dvec2 p = s.at(h, 0);
-        if (!insideRing(s, 0, p)) return s.names[h] + " lies outside " + s.names[0];
-        for (int g = 1; g < s.rings(); ++g)
-            if (g != h && insideRing(s, g, p)) return s.names[h] + " lies inside " + s.names[g];
+        if (container[h] < 0) return s.names[h] + " lies outside " + s.names[0];
+        if (container[h] > 0) return s.names[h] + " lies inside " + s.names[container[h]];
     }
     return {};
 }
