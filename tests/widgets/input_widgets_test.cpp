@@ -1,5 +1,6 @@
 #include "screen_fixture.h"
 
+#include "widgets/colorwheel.h"
 #include "widgets/combobox.h"
 #include "widgets/slider.h"
 #include "widgets/textbox.h"
@@ -167,4 +168,30 @@ TEST_F(InputTest, ComboBoxPopupChoosesAnItemAndTheWheelSteps)
     EXPECT_EQ(combo->selectedIndex(), 1);
     combo->setSelectedIndex(7);
     EXPECT_EQ(combo->selectedIndex(), 1) << "an index outside the items is ignored";
+}
+
+TEST_F(InputTest, ColorWheelPicksHueOnTheRingAndShadeInTheTriangle)
+{
+    auto* wheel = new ColorWheel(window, Color(0.f, 0.f, 1.f, 1.f));
+    wheel->setPosition(Vector2i(100, 60));
+    wheel->setSize(Vector2i(200, 200));
+    const Color back = wheel->color();
+    EXPECT_NEAR(back.b(), 1.f, 1e-5f);
+    EXPECT_NEAR(back.r(), 0.f, 1e-5f);
+
+    std::vector<Color> picked;
+    wheel->setCallback([&](const Color& c) { picked.push_back(c); });
+    const Vector2i c = centerOf(wheel);
+    // On the ring straight right of the centre: hue 0, red.
+    click(c.x() + 86, c.y());
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_NEAR(wheel->color().r(), 1.f, 1e-3f);
+    EXPECT_NEAR(wheel->color().b(), 0.f, 1e-3f);
+    // The centre of the triangle: an equal mix of red, white and black.
+    click(c.x(), c.y());
+    EXPECT_NEAR(wheel->color().r(), 2.f / 3.f, 0.02f);
+    EXPECT_NEAR(wheel->color().g(), 1.f / 3.f, 0.02f);
+    // Outside everything: nothing picked.
+    click(c.x() - 99, c.y() - 99);
+    EXPECT_EQ(picked.size(), 2u);
 }
