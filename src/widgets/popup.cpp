@@ -69,9 +69,13 @@ void Popup::draw(NVGcontext* ctx)
     const float base = mSide == Left ? x + w : x;
     nvgBeginPath(ctx);
     nvgRoundedRect(ctx, x, y, w, h, cr);
+    nvgFillColor(ctx, t.mWindowPopup);
+    nvgFill(ctx);
+    nvgBeginPath(ctx);
     nvgMoveTo(ctx, base + 15 * sign, y + ah);
     nvgLineTo(ctx, base - 1 * sign, y + ah - 15);
     nvgLineTo(ctx, base - 1 * sign, y + ah + 15);
+    nvgClosePath(ctx);
     nvgFillColor(ctx, t.mWindowPopup);
     nvgFill(ctx);
     nvgRestore(ctx);

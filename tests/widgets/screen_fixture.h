@@ -3,6 +3,7 @@
 // A widget screen on an offscreen GL context with a vector context, fed synthetic host
 // events. Helpers press, release, move and type the way a host view does.
 
+#include "render/gl_host.h"
 #include "render/vg/nanovg.h"
 #include "support/gl_context.h"
 #include "support/test_paths.h"
@@ -17,13 +18,15 @@ namespace widgettest {
 
 class ScreenTest : public ::testing::Test {
 protected:
-    static constexpr int Width = 800, Height = 600;
+    // Size of the view; a fixture may change it before SetUp.
+    int Width = 800, Height = 600;
 
     void SetUp() override
     {
         tvk::test::useBuiltResources();
         gl = std::make_unique<tvk::test::OffscreenGLContext>(Width, Height);
         TVK_REQUIRE_GL(*gl);
+        tvk::gl::setHostFramebuffer(gl->framebuffer());
         ctx = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
         ASSERT_NE(ctx, nullptr);
         screen = std::make_unique<nanogui::ScreenX>();
