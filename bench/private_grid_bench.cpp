@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "../tests/support/random_polygons.h"
+#include "foundation/image_file.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_triangle_select.h"
-#include "platform/platform_services.h"
 
 namespace {
 

@@ -13,10 +13,8 @@
 #include "document/project_files.h"
 #include "document/project_restore.h"
 #include "document/project_sections.h"
-#include "document/project_state.h"
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
-#include "model/drovane_utilities.h"
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
@@ -25,6 +23,8 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "state/drovane_utilities.h"
+#include "state/project_state.h"
 
 namespace {
 

@@ -6,14 +6,12 @@
 #include "document/clip_sections.h"
 #include "document/project_restore.h"
 #include "document/project_sections.h"
-#include "document/project_state.h"
 #include "foundation/data_serialize.h"
 #include "foundation/string_util.h"
 #include "model/anchor_point_holder.h"
-#include "model/drovane_utilities.h"
 #include "model/mesh_anim_clip.h"
+#include "motors/animation_cache_bake.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
-#include "motors/framework/animation_cache_bake.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/scene/force_field_motor_manager.h"
@@ -24,6 +22,8 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
+#include "state/drovane_utilities.h"
+#include "state/project_state.h"
 
 namespace DrovaneUtilities {
 

@@ -4,9 +4,9 @@
 #include <map>
 #include <vector>
 
-#include "model/drovane_utilities.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_tri_package.h"
+#include "state/drovane_utilities.h"
 
 namespace DrovaneUtilities {
 

@@ -3,12 +3,11 @@
 #include <iostream>
 #include <vector>
 
-#include "document/project_state.h"
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
+#include "foundation/image_file.h"
 #include "model/anchor_point_holder.h"
 #include "model/bone_region_group.h"
-#include "model/drovane_utilities.h"
 #include "model/mesh_anim_data_capture.h"
 #include "model/mesh_anim_pose_capture.h"
 #include "model/mesh_bone_composition.h"
@@ -17,8 +16,8 @@
 #include "model/mesh_triangle_select.h"
 #include "model/skin_swap_collection.h"
 #include "model/vert_attach_holder.h"
+#include "motors/animation_cache_bake.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
-#include "motors/framework/animation_cache_bake.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/scene/force_field_motor_manager.h"
@@ -27,8 +26,9 @@
 #include "motors/scene/mesh_path_motor.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/sound_motor_manager.h"
-#include "platform/platform_services.h"
 #include "sound/sound_asset_manager.h"
+#include "state/drovane_utilities.h"
+#include "state/project_state.h"
 
 namespace DrovaneUtilities {
 

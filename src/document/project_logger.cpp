@@ -6,7 +6,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include "motors/framework/mesh_bone_util.h"
+#include "model/mesh_bone_util.h"
 
 namespace DrovaneUtilities {
 

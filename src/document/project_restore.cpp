@@ -7,14 +7,10 @@
 #include "document/project_files.h"
 #include "document/project_logger.h"
 #include "document/project_sections.h"
-#include "document/project_state.h"
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
 #include "model/anchor_point_holder.h"
 #include "model/bone_region_group.h"
-#include "model/drovane_side_files.h"
-#include "model/drovane_undo.h"
-#include "model/drovane_utilities.h"
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_anim_data_capture.h"
 #include "model/mesh_anim_pose_capture.h"
@@ -25,6 +21,7 @@
 #include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/motor_factories.h"
 #include "motors/scene/force_field_motor_manager.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
 #include "motors/scene/mesh_events_motor.h"
@@ -35,6 +32,10 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
+#include "state/drovane_side_files.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/project_state.h"
 
 namespace DrovaneUtilities {
 
@@ -162,11 +163,15 @@ bool readClipSections(dataExSerialize::baseNode& node, const std::string& clipNa
     if (const rapidjson::Value* section = findSection(doc, "BonesMotorManager." + clipName)) {
         // Every bone of the rig: the root and its descendants, depth first.
         const meshBoneComposition* rig = getGlobalBoneComposition();
-        bones->dataReadBack(doc, *section, rig ? rig->getAllBonesList() : std::vector<meshBone*>());
+        bones->dataReadBack(doc, *section, rig ? rig->getAllBonesList() : std::vector<meshBone*>(),
+                            meshBoneUtil::createBonesMotor);
     }
 
-    installClipManager<meshDeformMotorManager>(doc, "DeformMotorManager.", clipName,
-                                               setGlobalDeformMotorManager);
+    auto* deform = new meshDeformMotorManager();
+    deform->setName(clipName);
+    setGlobalDeformMotorManager(deform);
+    if (const rapidjson::Value* section = findSection(doc, "DeformMotorManager." + clipName))
+        deform->dataReadBack(doc, *section, meshBoneUtil::createDeformMotor);
     installClipManager<meshUVMotorManager>(doc, "UVMotorManager.", clipName, setGlobalUVMotorManager);
     installClipManager<meshOpacityMotorManager>(doc, "OpacityMotorManager.", clipName,
                                                 setGlobalOpacityMotorManager);

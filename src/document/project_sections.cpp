@@ -3,12 +3,9 @@
 #include <vector>
 
 #include "document/project_files.h"
-#include "document/project_state.h"
 #include "foundation/data_serialize.h"
 #include "model/anchor_point_holder.h"
 #include "model/bone_region_group.h"
-#include "model/drovane_side_files.h"
-#include "model/drovane_utilities.h"
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_anim_data_capture.h"
 #include "model/mesh_anim_pose_capture.h"
@@ -29,6 +26,10 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
+#include "state/drovane_side_files.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/project_state.h"
 
 namespace DrovaneUtilities {
 
@@ -121,6 +122,9 @@ void writeProjectSections(dataExSerialize::baseNode& node, bool partial)
     const SkinSwapCollection* skins = getSkinSwapCollection();
     if (!skins->swaps.empty()) skins->writeData(node.getDoc());
 }
+
+// The engine state's undo snapshots hold what this writer writes.
+[[maybe_unused]] const bool sectionsWriterInstalled = (setProjectSectionsWriter(&writeProjectSections), true);
 
 bool saveCharacterData(const std::string& path, const std::string& comments, bool writeExtras)
 {

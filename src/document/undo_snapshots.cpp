@@ -6,10 +6,10 @@
 #include "document/clip_sections.h"
 #include "document/project_restore.h"
 #include "document/project_sections.h"
-#include "document/project_state.h"
 #include "foundation/data_serialize.h"
-#include "model/drovane_undo.h"
-#include "model/drovane_utilities.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/project_state.h"
 
 namespace DrovaneUtilities {
 

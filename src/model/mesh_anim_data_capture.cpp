@@ -4,10 +4,9 @@
 
 #include "foundation/string_util.h"
 #include "model/mesh_bone.h"
+#include "model/mesh_bone_util.h"
 #include "model/mesh_cache_managers.h"
 #include "model/node_list.h"
-#include "motors/framework/mesh_bone_util.h"
-#include "motors/framework/mesh_bones_motor.h"
 
 using namespace dataExSerialize;
 
@@ -78,7 +77,7 @@ bool meshAnimDataCapture::initPlayback(meshBone* root)
     start_frame = capture_data.begin()->first;
     end_frame = capture_data.rbegin()->first;
     playback_bones = meshBoneUtil::getSortedBones(capture_data.begin()->second.getCapturedBones(root));
-    return meshBonesMotor::addBones(playback_bones);
+    return meshBoneUtil::isBoneChain(playback_bones);
 }
 
 glm::vec4 meshAnimDataCapture::framePts(int frame, int tagId) const

@@ -5,10 +5,10 @@
 
 #include "foundation/json_read_write.h"
 #include "foundation/string_util.h"
+#include "model/bone_tree_json.h"
 #include "model/mesh_bone.h"
+#include "model/mesh_bone_util.h"
 #include "model/mesh_tri_package.h"
-#include "motors/framework/bone_tree_json.h"
-#include "motors/framework/mesh_bone_util.h"
 
 using namespace dataExSerialize;
 using rapidjson::Value;

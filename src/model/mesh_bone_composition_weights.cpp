@@ -2,13 +2,13 @@
 #include <cmath>
 #include <memory>
 
+#include "foundation/mesh_coords.h"
 #include "foundation/vector_util.h"
 #include "foundation/vector_util_polygon.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_tri_package.h"
-#include "motors/deform/mesh_coords.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
+#include "model/mesh_bone_util.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
 #include "model/mesh_tri_package.h"
-#include "motors/framework/mesh_bone_util.h"
 
 meshBoneRenderManager::meshBoneRenderManager() = default;
 

@@ -9,8 +9,8 @@
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
 #include "foundation/vector_util.h"
+#include "model/bone_tree_json.h"
 #include "model/mesh_bone.h"
-#include "motors/framework/bone_tree_json.h"
 
 using namespace dataExSerialize;
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "foundation/image_file.h"
 #include "foundation/vector_util.h"
 #include "foundation/vector_util_polygon.h"
 #include "model/mesh_grid_pixel_regions.h"
-#include "platform/platform_services.h"
 
 // meshGridTri
 

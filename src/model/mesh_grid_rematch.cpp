@@ -12,9 +12,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/image_file.h"
 #include "foundation/vector_util.h"
 #include "model/mesh_grid.h"
-#include "platform/platform_services.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "foundation/image_file.h"
 #include "foundation/vector_util.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_grid_pixel_regions.h"
-#include "platform/platform_services.h"
 
 namespace {
 

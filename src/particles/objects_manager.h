@@ -8,7 +8,7 @@
 #include <rapidjson/document.h>
 
 #include "foundation/data_serialize.h"
-#include "motors/framework/unread_motors.h"
+#include "foundation/unread_motors.h"
 
 namespace dataFlow {
 

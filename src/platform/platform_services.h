@@ -2,20 +2,8 @@
 
 #include <string>
 
-// The few calls through which engine code reaches the operating system for images,
-// resources, sounds and folders. Failures are reported by printed lines, never thrown.
-
-// Decodes an image file into a new buffer of width * height RGBA pixels, 8 bits a channel,
-// premultiplied by alpha, rows from the top. The caller releases it with free().
-// Returns nullptr for a file that cannot be decoded (width and height 0) or an image
-// narrower or lower than 2 pixels (width and height as decoded).
-unsigned char* loadAppleImage(const std::string& path, int& width, int& height);
-
-// Writes width * height RGBA pixels (rows of 4 * width bytes) as a PNG file, replacing the
-// file only once the new one is complete. flipVertically writes the last row first, for
-// buffers read back from OpenGL. Returns whether the file was written.
-bool saveAppleImage(const std::string& path, const unsigned char* pixels, int width, int height,
-                    bool flipVertically);
+// The few calls through which engine code reaches the operating system for resources,
+// sounds and folders. Failures are reported by printed lines, never thrown.
 
 // Full path of the resource name.extension (just name when extension is empty) in the
 // resource folder: the one set with setResourceFolder, else a "resources" folder beside the

@@ -1,6 +1,7 @@
 #include "render/texture_object.h"
 
 #include "foundation/file_util.h"
+#include "foundation/image_file.h"
 #include "platform/platform_services.h"
 #include "render/texture_pixels.h"
 

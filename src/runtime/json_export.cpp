@@ -10,9 +10,9 @@
 #include "foundation/file_util.h"
 #include "model/anchor_point_holder.h"
 #include "model/mesh_bone.h"
+#include "model/mesh_bone_util.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
-#include "motors/framework/mesh_bone_util.h"
 #include "runtime/mesh_bone_export_packet.h"
 #include "runtime/runtime_json_writer.h"
 

@@ -5,9 +5,11 @@
 
 #include <rapidjson/document.h>
 
+#include "motors/scene/sound_file_source.h"
+
 // The project's sound assets: named sounds copied into the project folder under numbered file
 // names and referred to everywhere by a small integer id. The list is kept in "sounds.data".
-class soundAssetManager {
+class soundAssetManager : public soundFileSource {
 public:
     struct soundAsset {
         std::string name;
@@ -15,7 +17,7 @@ public:
     };
 
     soundAssetManager();
-    virtual ~soundAssetManager();
+    ~soundAssetManager() override;
     soundAssetManager(const soundAssetManager&) = delete;
     soundAssetManager& operator=(const soundAssetManager&) = delete;
 
@@ -34,7 +36,7 @@ public:
     int getSoundId(const std::string& name) const;
     // The asset's file name, or with fullPath the path in the folder, empty when that file
     // does not exist. Empty for an id not in the list.
-    std::string getSoundFilename(int id, bool fullPath) const;
+    std::string getSoundFilename(int id, bool fullPath) const override;
     bool hasName(const std::string& name) const;
     int getNextId() const;
 

@@ -8,9 +8,7 @@
 #include "document/clip_sections.h"
 #include "document/live_clip_fixture.h"
 #include "document/project_sections.h"
-#include "document/project_state.h"
 #include "foundation/file_util.h"
-#include "model/drovane_utilities.h"
 #include "model/mesh_bone_composition.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/bone_motor_fixture.h"
@@ -23,6 +21,8 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
+#include "state/drovane_utilities.h"
+#include "state/project_state.h"
 
 namespace {
 

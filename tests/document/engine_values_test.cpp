@@ -6,9 +6,9 @@
 #include "document/item_visibility.h"
 #include "document/motor_help.h"
 #include "document/project_files.h"
-#include "model/drovane_utilities.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_tri_package.h"
+#include "state/drovane_utilities.h"
 
 using namespace DrovaneUtilities;
 

@@ -10,15 +10,15 @@
 #include "document/project_files.h"
 #include "document/project_fixture.h"
 #include "document/project_sections.h"
-#include "document/project_state.h"
 #include "document/undo_snapshots.h"
 #include "foundation/data_serialize.h"
 #include "model/anchor_point_holder.h"
-#include "model/drovane_undo.h"
-#include "model/drovane_utilities.h"
 #include "model/mesh_anim_clip.h"
 #include "motors/deform/mesh_deform_blink_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/project_state.h"
 
 namespace tvk::test {
 

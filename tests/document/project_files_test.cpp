@@ -4,10 +4,10 @@
 
 #include "document/project_files.h"
 #include "document/project_fixture.h"
-#include "document/project_state.h"
-#include "model/drovane_utilities.h"
+#include "foundation/image_file.h"
 #include "model/mesh_grid.h"
-#include "platform/platform_services.h"
+#include "state/drovane_utilities.h"
+#include "state/project_state.h"
 
 using namespace DrovaneUtilities;
 

@@ -9,12 +9,10 @@
 #include "document/project_fixture.h"
 #include "document/project_restore.h"
 #include "document/project_sections.h"
-#include "document/project_state.h"
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
 #include "model/anchor_point_holder.h"
 #include "model/bone_region_group.h"
-#include "model/drovane_utilities.h"
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_anim_data_capture.h"
 #include "model/mesh_anim_pose_capture.h"
@@ -35,6 +33,8 @@
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
 #include "sound/sound_asset_manager.h"
+#include "state/drovane_utilities.h"
+#include "state/project_state.h"
 
 using namespace DrovaneUtilities;
 using ::testing::ElementsAre;

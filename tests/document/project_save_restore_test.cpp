@@ -6,11 +6,8 @@
 #include "document/project_fixture.h"
 #include "document/project_restore.h"
 #include "document/project_sections.h"
-#include "document/project_state.h"
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
-#include "model/drovane_undo.h"
-#include "model/drovane_utilities.h"
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
@@ -19,6 +16,9 @@
 #include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/project_state.h"
 
 using namespace DrovaneUtilities;
 

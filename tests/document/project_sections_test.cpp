@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "document/project_sections.h"
-#include "document/project_state.h"
 #include "foundation/data_serialize.h"
+#include "state/project_state.h"
 
 using namespace DrovaneUtilities;
 

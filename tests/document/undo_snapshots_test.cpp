@@ -8,7 +8,7 @@
 
 #include "document/clip_sections.h"
 #include "document/live_clip_fixture.h"
-#include "model/drovane_undo.h"
+#include "state/drovane_undo.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "editor_rig_fixture.h"
 #include "foundation/file_util.h"
 #include "model/mesh_bone.h"
+#include "model/mesh_bone_util.h"
 #include "model/mesh_tri_package.h"
-#include "motors/framework/mesh_bone_util.h"
 #include "rig_fixture.h"
 
 using rigtest::ownedComposition;

@@ -6,9 +6,9 @@
 #include "editor_rig_fixture.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
+#include "model/mesh_bone_util.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_tri_package.h"
-#include "motors/framework/mesh_bone_util.h"
 #include "rig_fixture.h"
 
 using rigtest::ownedComposition;

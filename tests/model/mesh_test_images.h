@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/platform_services.h"
+#include "foundation/image_file.h"
 
 namespace tvk::test {
 

@@ -1,4 +1,4 @@
-#include "platform/platform_services.h"
+#include "foundation/image_file.h"
 #include "render/texture_object.h"
 #include "support/gl_context.h"
 #include "support/test_paths.h"

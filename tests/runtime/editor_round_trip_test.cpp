@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "foundation/image_file.h"
 #include "model/anchor_point_holder.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
@@ -22,12 +23,11 @@
 #include "model/mesh_render_region.h"
 #include "model/mesh_tri_package.h"
 #include "model/mesh_triangle_select.h"
+#include "motors/animation_cache_bake.h"
 #include "motors/bone/mesh_fk_motor.h"
-#include "motors/framework/animation_cache_bake.h"
 #include "motors/framework/basic_interpolator.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
-#include "platform/platform_services.h"
 #include "runtime/json_export.h"
 #include "runtime/mesh_bone_export_packet.h"
 #include "runtime/tarvick.h"

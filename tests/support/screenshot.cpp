@@ -1,6 +1,6 @@
 #include "support/screenshot.h"
 
-#include "platform/platform_services.h"
+#include "foundation/image_file.h"
 #include "support/test_paths.h"
 
 #include <cstdlib>

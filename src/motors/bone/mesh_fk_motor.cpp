@@ -6,10 +6,10 @@
 
 #include "foundation/vector_util.h"
 #include "model/mesh_bone.h"
+#include "model/mesh_bone_util.h"
 #include "motors/framework/basic_interpolator.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bone_gui_node.h"
-#include "motors/framework/mesh_bone_util.h"
 #include "motors/framework/mesh_bones_data_worker.h"
 #include "motors/framework/motor_property_help.h"
 

@@ -4,10 +4,10 @@
 
 #include "foundation/vector_util.h"
 #include "model/mesh_bone.h"
+#include "model/mesh_bone_util.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bone_gui_node.h"
-#include "motors/framework/mesh_bone_util.h"
 #include "motors/framework/mesh_bones_data_worker.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "foundation/vector_util.h"
 #include "model/mesh_bone.h"
-#include "motors/framework/mesh_bone_util.h"
+#include "model/mesh_bone_util.h"
 #include "motors/framework/mesh_bones_data_worker.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/motor_property_help.h"

@@ -35,3 +35,12 @@ void meshSphereWarpMotor::dataPrepareWrite(rapidjson::Document& doc)
     meshWarpMotor::dataPrepareWrite(doc);
     setType("meshSphereWarpMotor");
 }
+
+namespace meshBoneUtil {
+
+meshSphereWarpMotor* createSphereWarpMotor(const std::string& type)
+{
+    return type == "meshSphereWarpMotor" ? new meshSphereWarpMotor() : nullptr;
+}
+
+} // namespace meshBoneUtil

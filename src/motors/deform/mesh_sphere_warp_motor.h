@@ -14,3 +14,8 @@ public:
     void buildDisplayMesh() override;
     void dataPrepareWrite(rapidjson::Document& doc) override;
 };
+
+namespace meshBoneUtil {
+// A new sphere warp motor for "meshSphereWarpMotor", else null.
+meshSphereWarpMotor* createSphereWarpMotor(const std::string& type);
+} // namespace meshBoneUtil

@@ -8,7 +8,6 @@
 #include "model/mesh_render_region.h"
 #include "motors/deform/mesh_sphere_warp_motor.h"
 #include "motors/deform/mesh_warp_motor.h"
-#include "motors/framework/motor_factories.h"
 
 std::size_t regionFrameCache::clampedFrame(int frame) const
 {

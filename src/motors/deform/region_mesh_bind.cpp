@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "foundation/mesh_coords.h"
 #include "model/mesh_render_region.h"
-#include "motors/deform/mesh_coords.h"
 #include "motors/deform/mesh_object.h"
 
 namespace RegionMeshWarp {

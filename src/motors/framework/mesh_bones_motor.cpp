@@ -7,10 +7,10 @@
 #include "foundation/json_read_write.h"
 #include "foundation/spline_object.h"
 #include "model/mesh_bone.h"
+#include "model/mesh_bone_util.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/curve_json.h"
 #include "motors/framework/mesh_bone_gui_node.h"
-#include "motors/framework/mesh_bone_util.h"
 
 namespace {
 
@@ -162,13 +162,7 @@ void meshBonesMotor::readMotorData(const rapidjson::Value& context, const rapidj
 
 bool meshBonesMotor::addBones(const std::vector<meshBone*>& chain)
 {
-    for (size_t i = 1; i < chain.size(); ++i) {
-        if (!chain[i - 1]->hasDirectChild(chain[i])) {
-            std::cout << "meshBonesMotor::addBones() - ERROR! Not child of sequence!" << std::endl;
-            return false;
-        }
-    }
-    return true;
+    return meshBoneUtil::isBoneChain(chain);
 }
 
 bool meshBonesMotor::setBoneChain(const std::vector<meshBone*>& chain)

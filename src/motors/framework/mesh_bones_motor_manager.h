@@ -11,8 +11,7 @@
 #include <glm/glm.hpp>
 
 #include "foundation/data_serialize.h"
-#include "motors/framework/motor_factories.h"
-#include "motors/framework/unread_motors.h"
+#include "foundation/unread_motors.h"
 
 class forceFieldMotorManager;
 class meshAnimCaptureManager;
@@ -94,13 +93,14 @@ public:
     void dataPrepareWrite(rapidjson::Document& doc) override;
     // The "motors" object: one member per motor, under the motor's name, then the kept entries.
     void dataWrite(rapidjson::Document& doc) override;
-    // Replaces the motors by those of node's "motors" object, made through createMotor. An
+    // Replaces the motors by those of node's "motors" object, made through createMotor (the
+    // bone motor kinds sit above this manager: meshBoneUtil::createBonesMotor makes them). An
     // entry whose type the factory does not know is kept unchanged and written back; one of
     // the base type name, or whose bones are all missing from rigBones, is dropped. Without a
     // "motors" object nothing changes.
     virtual void dataReadBack(const rapidjson::Value& context, const rapidjson::Value& node,
                               const std::vector<meshBone*>& rigBones,
-                              const motorFactory& createMotor = meshBoneUtil::createBonesMotor);
+                              const motorFactory& createMotor);
     // Saved motors of kinds this version cannot make.
     const unreadMotors& getUnreadMotors() const { return unread; }
     // True when a save would write no motor at all.

@@ -6,13 +6,12 @@
 #include <unordered_map>
 
 #include "foundation/json_read_write.h"
+#include "foundation/mesh_coords.h"
 #include "foundation/quad_tree.h"
 #include "foundation/vector_util.h"
 #include "foundation/vector_util_polygon.h"
 #include "model/mesh_render_region.h"
-#include "motors/deform/mesh_coords.h"
 #include "motors/framework/mesh_deform_motor.h"
-#include "motors/framework/motor_factories.h"
 #include "platform/dispatch.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -561,7 +560,8 @@ void meshDeformMotorManager::dataWrite(rapidjson::Document& doc)
     obj.AddMember("deform_exec_nodes", execObj, alloc);
 }
 
-void meshDeformMotorManager::dataReadBack(const rapidjson::Value& doc, const rapidjson::Value& obj)
+void meshDeformMotorManager::dataReadBack(const rapidjson::Value& doc, const rapidjson::Value& obj,
+                                          const motorFactory& createMotor)
 {
     if (!obj.IsObject()) return;
 
@@ -570,8 +570,7 @@ void meshDeformMotorManager::dataReadBack(const rapidjson::Value& doc, const rap
         deleteAllMotors();
         for (const auto& member : motorsIt->value.GetObject()) {
             if (!member.value.IsObject()) continue;
-            meshDeformMotor* motor =
-                meshBoneUtil::createDeformMotor(dataExSerialize::readString(member.value, "type"));
+            meshDeformMotor* motor = createMotor(dataExSerialize::readString(member.value, "type"));
             if (!motor) continue;
             motor->readMotorData(doc, member.value);
             addMotor(motor);

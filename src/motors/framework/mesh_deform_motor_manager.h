@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,6 +63,9 @@ using execForest = std::vector<std::shared_ptr<meshDeformExecNode>>;
 // parallel on the global queue.
 class meshDeformMotorManager : public dataExSerialize::dataNode {
 public:
+    // Makes an empty motor of a saved type name, or null for a name it does not know.
+    using motorFactory = std::function<meshDeformMotor*(const std::string& type)>;
+
     meshDeformMotorManager();
     ~meshDeformMotorManager() override;
 
@@ -69,7 +73,10 @@ public:
     void dataWrite(rapidjson::Document& doc) override;
     // Returns the new time.
     virtual float runStep();
-    virtual void dataReadBack(const rapidjson::Value& doc, const rapidjson::Value& obj);
+    // The motors are made through createMotor (the deform motor kinds sit above this manager:
+    // meshBoneUtil::createDeformMotor makes them).
+    virtual void dataReadBack(const rapidjson::Value& doc, const rapidjson::Value& obj,
+                              const motorFactory& createMotor);
 
     void addMotor(meshDeformMotor* motor);
     // Takes every occurrence out of the list without deleting the motor.

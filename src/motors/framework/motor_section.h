@@ -10,7 +10,7 @@
 
 #include "foundation/data_serialize.h"
 #include "foundation/json_read_write.h"
-#include "motors/framework/unread_motors.h"
+#include "foundation/unread_motors.h"
 
 // What the motor managers' sections share: the "motors" object keyed by motor name, and the
 // list of motors a manager owns.

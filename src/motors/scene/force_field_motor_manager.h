@@ -6,8 +6,8 @@
 #include <glm/glm.hpp>
 #include <rapidjson/document.h>
 
+#include "foundation/unread_motors.h"
 #include "motors/framework/stepped_motor_manager.h"
-#include "motors/framework/unread_motors.h"
 
 class forceFieldMotor;
 

@@ -5,10 +5,10 @@
 #include <iostream>
 
 #include "foundation/json_read_write.h"
+#include "foundation/mesh_coords.h"
 #include "foundation/string_util.h"
 #include "foundation/vector_util.h"
 #include "foundation/vector_util_polygon.h"
-#include "motors/deform/mesh_coords.h"
 #include "motors/framework/basic_interpolator.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/curve_json.h"

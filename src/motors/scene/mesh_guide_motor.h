@@ -7,7 +7,7 @@
 #include <rapidjson/document.h>
 
 #include "foundation/data_serialize.h"
-#include "motors/framework/unread_motors.h"
+#include "foundation/unread_motors.h"
 #include "scene/basic_game_process_interface.h"
 
 class basicGame;

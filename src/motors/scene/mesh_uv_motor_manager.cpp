@@ -5,7 +5,6 @@
 
 #include "foundation/json_read_write.h"
 #include "foundation/string_util.h"
-#include "motors/framework/motor_factories.h"
 #include "motors/framework/motor_section.h"
 
 meshUVMotorManager::meshUVMotorManager() = default;

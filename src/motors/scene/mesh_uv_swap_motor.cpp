@@ -155,3 +155,12 @@ void meshUVSwapMotor::readMotorData(const rapidjson::Value& doc, const rapidjson
     for (auto& [curveName, curve] : interpolators)
         if (dynamic_cast<fixedValueInterpolator*>(curve)) curve->tag = imageCurveTag;
 }
+
+namespace meshBoneUtil {
+
+meshUVSwapMotor* createUVSwapMotor(const std::string& type)
+{
+    return type == "meshUVSwapMotor" ? new meshUVSwapMotor() : nullptr;
+}
+
+} // namespace meshBoneUtil

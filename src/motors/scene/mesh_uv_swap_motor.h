@@ -91,3 +91,8 @@ private:
     glm::vec2 uvSize{0.0f, 0.0f};
     std::string name;
 };
+
+namespace meshBoneUtil {
+// A new UV swap motor for "meshUVSwapMotor", else null.
+meshUVSwapMotor* createUVSwapMotor(const std::string& type);
+} // namespace meshBoneUtil

@@ -5,7 +5,6 @@
 #include "motors/framework/curve_json.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "platform/platform_services.h"
-#include "sound/sound_asset_manager.h"
 
 namespace {
 
@@ -44,7 +43,7 @@ void soundMotor::resetPlaybackState()
 
 void soundMotor::apply(soundMotorManager& manager)
 {
-    soundAssetManager* assets = manager.getSoundAssets();
+    const soundFileSource* assets = manager.getSoundAssets();
     fixedValueInterpolator* curve = getSoundCurve();
     if (!assets || !curve || curve->getValues().empty()) return;
 

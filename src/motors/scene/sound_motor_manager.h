@@ -6,9 +6,9 @@
 #include <rapidjson/document.h>
 
 #include "foundation/data_serialize.h"
-#include "motors/framework/unread_motors.h"
+#include "foundation/unread_motors.h"
+#include "motors/scene/sound_file_source.h"
 
-class soundAssetManager;
 class soundMotor;
 
 // The project's sound motors. They take no part in the bake: the rig canvas resets them after
@@ -39,8 +39,8 @@ public:
     std::string makeUniqueName() const;
 
     // Not owned.
-    void setSoundAssets(soundAssetManager* assets) { soundAssets = assets; }
-    soundAssetManager* getSoundAssets() const { return soundAssets; }
+    void setSoundAssets(soundFileSource* assets) { soundAssets = assets; }
+    soundFileSource* getSoundAssets() const { return soundAssets; }
     // Both truncated toward zero: the manager counts whole frames.
     void setTime(float t) { time = int(t); }
     void setStep(float s) { step = int(s); }
@@ -56,6 +56,6 @@ private:
     int time = 0;
     int step = 1;
     std::vector<soundMotor*> motors;
-    soundAssetManager* soundAssets = nullptr;
+    soundFileSource* soundAssets = nullptr;
     unreadMotors unread;
 };

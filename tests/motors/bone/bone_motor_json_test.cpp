@@ -13,6 +13,7 @@
 #include "motors/bone/mesh_scale_bounce_motor.h"
 #include "motors/framework/data_exchange_worker.h"
 #include "motors/framework/motor_property_help.h"
+#include "motors/motor_factories.h"
 
 using bonerig::keys;
 using ::testing::ElementsAre;
@@ -83,7 +84,7 @@ TEST_F(BoneMotorJsonTest, ClipReadBackPosesTheRigAsTheOriginal)
     }
     EXPECT_EQ(motors["motor_1"]["interpolators"].MemberCount(), 4u);
 
-    manager.dataReadBack(saved, saved, r->getAllChildren());
+    manager.dataReadBack(saved, saved, r->getAllChildren(), meshBoneUtil::createBonesMotor);
     ASSERT_EQ(manager.getMotors().size(), 4u);
     EXPECT_THAT(manager.findMotorByName("motor_4")->getBones(), ElementsAre(h));
     const std::vector<glm::vec2> after = posedEnds(9);
@@ -100,7 +101,7 @@ TEST_F(BoneMotorJsonTest, ScaleBounceSavesUnderTheBaseNameWhichReadingRefuses)
     save(saved);
     EXPECT_STREQ(saved["motors"]["motor_1"]["type"].GetString(), "meshBonesMotor");
 
-    manager.dataReadBack(saved, saved, r->getAllChildren());
+    manager.dataReadBack(saved, saved, r->getAllChildren(), meshBoneUtil::createBonesMotor);
     EXPECT_TRUE(manager.getMotors().empty());
 }
 

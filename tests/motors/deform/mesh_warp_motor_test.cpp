@@ -12,7 +12,7 @@
 #include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_deform_motor.h"
-#include "motors/framework/motor_factories.h"
+#include "motors/motor_factories.h"
 #include "support/region_set.h"
 
 using glm::vec2;

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "model/mesh_bone.h"
+#include "model/mesh_bone_util.h"
 #include "model/rig_fixture.h"
 #include "motors/framework/basic_interpolator.h"
-#include "motors/framework/mesh_bone_util.h"
 #include "motors/framework/mesh_bones_motor.h"
 
 namespace bonetest {

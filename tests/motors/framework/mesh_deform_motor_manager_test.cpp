@@ -12,6 +12,7 @@
 #include "motors/deform/mesh_deform_flap_motor.h"
 #include "motors/deform/mesh_deform_poly_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/motor_factories.h"
 #include "support/region_set.h"
 
 using glm::vec2;
@@ -63,7 +64,7 @@ void roundTrip(meshDeformMotorManager& from, meshDeformMotorManager& into)
     rapidjson::Document back;
     back.Parse(text.c_str());
     ASSERT_FALSE(back.HasParseError());
-    into.dataReadBack(back, back);
+    into.dataReadBack(back, back, meshBoneUtil::createDeformMotor);
 }
 
 const std::vector<vec2> kSquare{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
@@ -413,7 +414,7 @@ TEST(DeformMotorManagerJson, DamagedSectionsLoadWhatTheyCan)
     meshDeformMotorManager mgr;
     mgr.setDisableDq(&regions[0], true); // replaced by what the file holds, here nothing
     testing::internal::CaptureStdout();
-    mgr.dataReadBack(doc, doc);
+    mgr.dataReadBack(doc, doc, meshBoneUtil::createDeformMotor);
     const std::string out = testing::internal::GetCapturedStdout();
 
     ASSERT_EQ(mgr.getMotors().size(), 1u) << "unknown and exchange-only type names are skipped";

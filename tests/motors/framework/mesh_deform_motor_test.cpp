@@ -8,7 +8,7 @@
 #include "motors/deform/mesh_deform_poly_motor.h"
 #include "motors/framework/basic_interpolator.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
-#include "motors/framework/motor_factories.h"
+#include "motors/motor_factories.h"
 #include "support/region_set.h"
 
 using glm::vec2;

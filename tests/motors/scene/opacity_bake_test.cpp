@@ -5,7 +5,7 @@
 
 #include "model/mesh_cache_managers.h"
 #include "model/mesh_render_region.h"
-#include "motors/framework/animation_cache_bake.h"
+#include "motors/animation_cache_bake.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/scene/mesh_opacity_motor.h"
 #include "motors/scene/mesh_opacity_motor_manager.h"

@@ -1,4 +1,4 @@
-#include "motors/framework/unread_motors.h"
+#include "foundation/unread_motors.h"
 
 #include <algorithm>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "motors/framework/animation_cache_bake.h"
+#include "motors/animation_cache_bake.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "model/drovane_side_files.h"
+#include "state/drovane_side_files.h"
 
 #include <algorithm>
 #include <charconv>
@@ -15,12 +15,12 @@
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
 #include "model/anchor_point_holder.h"
-#include "model/drovane_utilities.h"
 #include "model/mesh_anim_clip.h"
 #include "model/vert_attach_holder.h"
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
 #include "sound/sound_asset_manager.h"
+#include "state/drovane_utilities.h"
 
 namespace DrovaneUtilities {
 

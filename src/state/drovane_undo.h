@@ -12,6 +12,10 @@
 
 #include <rapidjson/document.h>
 
+namespace dataExSerialize {
+class baseNode;
+}
+
 namespace DrovaneUtilities {
 
 using undoSnapshot = std::unique_ptr<rapidjson::Document>;
@@ -25,6 +29,12 @@ using undoTimeRanges = std::map<const rapidjson::Document*, std::pair<int32_t, i
 // rig. Past the undo limit the context's oldest
 // snapshot is dropped and its redo list emptied; clearRedo empties every redo list.
 void pushUndoState(int32_t context, bool animationOnly, bool clearRedo);
+
+// The project's section writer, which fills a snapshot node (partial: over the node's
+// document, keeping its mesh grid and rig). The project document sits above the engine state
+// and installs its writer here when it is linked in.
+using projectSectionsWriter = void (*)(dataExSerialize::baseNode& node, bool partial);
+void setProjectSectionsWriter(projectSectionsWriter writer);
 
 undoStateLists& getUndoStates();
 undoStateLists& getRedoStates();

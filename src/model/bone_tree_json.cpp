@@ -1,4 +1,4 @@
-#include "motors/framework/bone_tree_json.h"
+#include "model/bone_tree_json.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "motors/framework/mesh_bone_util.h"
+#include "model/mesh_bone_util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +193,17 @@ void moveChildrenWithParent(meshBone* bone, const std::unordered_set<std::string
 std::vector<meshBone*> getTopBones(const std::vector<meshBone*>& bones)
 {
     return getSortedBones(bones);
+}
+
+bool isBoneChain(const std::vector<meshBone*>& chain)
+{
+    for (size_t i = 1; i < chain.size(); ++i) {
+        if (!chain[i - 1]->hasDirectChild(chain[i])) {
+            std::cout << "meshBonesMotor::addBones() - ERROR! Not child of sequence!" << std::endl;
+            return false;
+        }
+    }
+    return true;
 }
 
 std::vector<meshTriPackage*> getBoneTriPackages(meshBoneComposition* composition, meshBone* bone)

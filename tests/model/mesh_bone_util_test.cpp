@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bone_motor_fixture.h"
-#include "motors/framework/mesh_bone_util.h"
+#include "model/mesh_bone_util.h"
+#include "motors/framework/bone_motor_fixture.h"
 
 using glm::vec2;
 using glm::vec3;

@@ -3,14 +3,14 @@
 #include <typeindex>
 #include <vector>
 
-#include "model/drovane_undo.h"
-#include "model/drovane_utilities.h"
 #include "motors/framework/basic_interpolator.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/interpolator_manager.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/scene/mesh_opacity_motor.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
 
 namespace DrovaneUtilities {
 

@@ -58,6 +58,10 @@ void moveChildrenWithParent(meshBone* bone, const std::unordered_set<std::string
 // name the rig's captures use.
 std::vector<meshBone*> getTopBones(const std::vector<meshBone*>& bones);
 
+// The bone-chain test of the bone motors: true when each bone is a direct child of the one
+// before it (lists of fewer than two bones pass); otherwise prints the motors' chain error.
+bool isBoneChain(const std::vector<meshBone*>& chain);
+
 // The packages the bone may weight: those of its entry in the rig's weight-packages table (ids
 // without a package skipped), or every package when it has no entry.
 std::vector<meshTriPackage*> getBoneTriPackages(meshBoneComposition* composition, meshBone* bone);

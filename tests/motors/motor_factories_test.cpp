@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "motors/framework/mesh_bones_motor.h"
-#include "motors/framework/motor_factories.h"
+#include "motors/motor_factories.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "model/bone_tree_json.h"
 #include "model/mesh_bone.h"
 #include "model/rig_fixture.h"
-#include "motors/framework/bone_tree_json.h"
 
 using rigtest::pt;
 

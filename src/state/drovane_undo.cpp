@@ -1,9 +1,8 @@
-#include "model/drovane_undo.h"
+#include "state/drovane_undo.h"
 
-#include "document/project_sections.h"
-#include "document/project_state.h"
 #include "foundation/data_serialize.h"
-#include "model/drovane_utilities.h"
+#include "state/drovane_utilities.h"
+#include "state/project_state.h"
 
 namespace DrovaneUtilities {
 
@@ -16,6 +15,7 @@ undoTimeRanges redoRanges;
 rapidjson::Document baseDocument;
 bool projectChanged = false;
 int32_t undoLimit = 20;
+projectSectionsWriter sectionsWriter = nullptr;
 
 // The time-range record goes with its snapshot, so a later snapshot at the same address
 // cannot pick up a stale range.
@@ -34,7 +34,7 @@ void pushUndoState(int32_t context, bool animationOnly, bool clearRedo)
 
     dataExSerialize::baseNode node(1, getComments());
     if (animationOnly) node.getDoc().CopyFrom(baseDocument, node.getDoc().GetAllocator());
-    writeProjectSections(node, animationOnly);
+    if (sectionsWriter) sectionsWriter(node, animationOnly);
 
     auto snapshot = std::make_unique<rapidjson::Document>(nullptr, 1024);
     snapshot->CopyFrom(node.getDoc(), snapshot->GetAllocator());
@@ -48,6 +48,11 @@ void pushUndoState(int32_t context, bool animationOnly, bool clearRedo)
         clearRedoStack(context);
     }
     if (clearRedo) clearRedoStacks();
+}
+
+void setProjectSectionsWriter(projectSectionsWriter writer)
+{
+    sectionsWriter = writer;
 }
 
 undoStateLists& getUndoStates()

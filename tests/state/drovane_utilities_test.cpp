@@ -5,17 +5,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "document/project_state.h"
-#include "model/drovane_undo.h"
-#include "model/drovane_utilities.h"
+#include "document/project_sections.h"
 #include "model/mesh_anim_clip.h"
+#include "model/morph_shape.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
-#include "runtime/morph_shape.h"
+#include "sound/sound_asset_manager.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/project_state.h"
 
 namespace DU = DrovaneUtilities;
 using ::testing::ElementsAre;
@@ -224,7 +226,7 @@ TEST_F(EngineStateTest, LazyManagersAreMadeOnceAndLinked)
 
     soundMotorManager* sounds = DU::getSoundMotorManager();
     EXPECT_EQ(sounds->getMotors().size(), 1u);
-    EXPECT_EQ(sounds->getSoundAssets(), DU::getSoundAssetManager());
+    EXPECT_EQ(sounds->getSoundAssets(), static_cast<soundFileSource*>(DU::getSoundAssetManager()));
 
     meshBonesMotorManager bones;
     DU::setGlobalBonesMotorManager(&bones);
@@ -255,6 +257,8 @@ protected:
     void SetUp() override
     {
         EngineStateTest::SetUp();
+        // Snapshots are written by the project document's writer.
+        DU::setProjectSectionsWriter(&DU::writeProjectSections);
         DU::setUndoLimit(20);
         DU::setProjectChanged(false);
     }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "document/project_state.h"
+#include "state/project_state.h"
 
 using namespace DrovaneUtilities;
 

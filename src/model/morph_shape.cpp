@@ -1,4 +1,4 @@
-#include "runtime/morph_shape.h"
+#include "model/morph_shape.h"
 
 #include <algorithm>
 #include <cmath>

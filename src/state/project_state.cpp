@@ -1,4 +1,4 @@
-#include "document/project_state.h"
+#include "state/project_state.h"
 
 namespace DrovaneUtilities {
 

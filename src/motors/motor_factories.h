@@ -4,8 +4,6 @@
 
 class meshBonesMotor;
 class meshDeformMotor;
-class meshSphereWarpMotor;
-class meshUVSwapMotor;
 
 namespace meshBoneUtil {
 
@@ -16,11 +14,5 @@ meshBonesMotor* createBonesMotor(const std::string& type);
 // A new, default-constructed deform motor of the saved type name, owned by the caller; null
 // for a name no deform motor is saved under.
 meshDeformMotor* createDeformMotor(const std::string& type);
-
-// A new sphere warp motor for "meshSphereWarpMotor", else null.
-meshSphereWarpMotor* createSphereWarpMotor(const std::string& type);
-
-// A new UV swap motor for "meshUVSwapMotor", else null.
-meshUVSwapMotor* createUVSwapMotor(const std::string& type);
 
 } // namespace meshBoneUtil

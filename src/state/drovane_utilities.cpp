@@ -1,4 +1,4 @@
-#include "model/drovane_utilities.h"
+#include "state/drovane_utilities.h"
 
 #include <algorithm>
 
@@ -6,6 +6,7 @@
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_anim_data_capture.h"
 #include "model/mesh_anim_pose_capture.h"
+#include "model/morph_shape.h"
 #include "model/node_list.h"
 #include "model/skin_swap_collection.h"
 #include "model/vert_attach_holder.h"
@@ -21,7 +22,6 @@
 #include "motors/scene/sound_motor.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
-#include "runtime/morph_shape.h"
 #include "sound/sound_asset_manager.h"
 
 namespace DrovaneUtilities {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/mesh_cache_managers.h"
+#include "motors/animation_cache_bake.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/bone/mesh_rotate_cycle_motor.h"
 #include "motors/deform/mesh_deform_blink_motor.h"
@@ -16,7 +17,6 @@
 #include "motors/deform/mesh_deform_poly_motor.h"
 #include "motors/deform/mesh_sphere_warp_motor.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
-#include "motors/framework/animation_cache_bake.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/keyed_curve.h"

@@ -1,4 +1,4 @@
-#include "platform/platform_services.h"
+#include "foundation/image_file.h"
 
 #include "foundation/file_util.h"
 

@@ -1,4 +1,4 @@
-#include "motors/deform/mesh_coords.h"
+#include "foundation/mesh_coords.h"
 
 #include "foundation/vector_util.h"
 #include "foundation/vector_util_polygon.h"

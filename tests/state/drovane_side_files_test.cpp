@@ -8,13 +8,13 @@
 #include <rapidjson/document.h>
 
 #include "foundation/file_util.h"
-#include "list_test_support.h"
 #include "model/anchor_point_holder.h"
-#include "model/drovane_side_files.h"
-#include "model/drovane_utilities.h"
+#include "model/list_test_support.h"
 #include "model/mesh_anim_clip.h"
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
+#include "state/drovane_side_files.h"
+#include "state/drovane_utilities.h"
 
 namespace DU = DrovaneUtilities;
 using ::testing::ElementsAre;
