@@ -117,9 +117,10 @@ std::pair<std::vector<glm::vec2>, std::vector<glm::vec2>> slicePolygon(const std
             const auto [hit, point] = segmentIntersection(cutLine[i], cutLine[i + 1], start, end);
             if (!hit) continue;
             // A cut through a polygon point meets both of its edges: count it once.
-            const bool known = std::any_of(crossings.begin(), crossings.end(), [&](const sliceCrossing& c) {
-                return lengthVec2(c.point - point) <= 0.0001f;
-            });
+            const bool known =
+                std::any_of(crossings.begin(), crossings.end(), [p = point](const sliceCrossing& c) {
+                    return lengthVec2(c.point - p) <= 0.0001f;
+                });
             if (!known) crossings.push_back({j, i, point});
         }
     }

@@ -128,9 +128,10 @@ void interpolatorManager::updateInterpolators()
             continue;
         }
         basicInterpolator* curve = it->second;
-        withOverride(curve, name, out, [&] { callback(curve); });
+        withOverride(curve, name, out, [&update = callback, curve] { update(curve); });
     }
     for (auto& [name, curve] : interpolators) {
-        withOverride(curve, name, out, [&] { onInterpolatorUpdate(curve, name); });
+        withOverride(curve, name, out,
+                     [this, &curveName = name, c = curve] { onInterpolatorUpdate(c, curveName); });
     }
 }

@@ -12,7 +12,7 @@ meshOpacityMotor::meshOpacityMotor()
     for (auto [curveName, member] : {std::pair{"opacity", &opacity}, std::pair{"red", &red},
                                      std::pair{"green", &green}, std::pair{"blue", &blue}}) {
         setInterpolator(curveName, new bezierPathSplineInterpolator(0.0f, 100.0f));
-        updateCallbacks[curveName] = [member](basicInterpolator* curve) { *member = curve->value; };
+        updateCallbacks[curveName] = [target = member](basicInterpolator* curve) { *target = curve->value; };
     }
 }
 

@@ -66,7 +66,7 @@ struct Call {
 };
 
 struct Renderer;
-struct TextEngine;
+class TextEngine;
 
 struct Scissor {
     float xform[6];
