@@ -75,7 +75,7 @@ void main()
 {
     float coverage;
     if (vCov.x < 0.0)
-        coverage = texture(uAtlas, vTex / vec2(textureSize(uAtlas, 0))).r;
+        coverage = textureLod(uAtlas, vTex / vec2(textureSize(uAtlas, 0)), 0.0).r;
     else
         coverage = clamp((1.0 - abs(2.0 * vTex.x - 1.0)) * vCov.x, 0.0, 1.0) * clamp(vTex.y, 0.0, 1.0);
     vec2 sc = vec2(0.5) - (abs((uScissorMat * vec3(vPos, 1.0)).xy) - uScissorExt) * uScissorScale;
@@ -96,7 +96,6 @@ void main()
             if (uFlipY != 0) uv.y = 1.0 - uv.y;
             vec4 t = texture(uImage, uv);
             if (uImageType == 1) t.rgb *= t.a;
-            else if (uImageType == 2) t = vec4(t.r);
             color = t * uInner;
         }
     }
@@ -104,7 +103,7 @@ void main()
 }
 )";
 
-enum ImageType { PremultipliedRGBA = 0, StraightRGBA = 1, Alpha = 2 };
+enum ImageType { PremultipliedRGBA = 0, StraightRGBA = 1 };
 
 struct Image {
     GLuint texture = 0;
@@ -577,7 +576,6 @@ void nvgBeginFrame(NVGcontext* ctx, float windowWidth, float windowHeight, float
     std::copy(r.saved.viewport, r.saved.viewport + 4, r.viewport);
     r.applyState();
     ctx->inFrame = true;
-    ctx->text->beginFrame();
 }
 
 void nvgCancelFrame(NVGcontext* ctx)

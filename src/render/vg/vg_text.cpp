@@ -150,8 +150,6 @@ VerticalMetrics TextEngine::metrics(int font) const
     return {f.face->ascender / f.unitsPerSize, f.face->descender / f.unitsPerSize, f.face->height / f.unitsPerSize};
 }
 
-void TextEngine::beginFrame() {}
-
 std::pair<int, unsigned> TextEngine::resolve(int font, uint32_t codepoint)
 {
     if (!validFont(font)) return {-1, 0};

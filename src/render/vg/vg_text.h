@@ -66,9 +66,6 @@ public:
     bool validFont(int font) const { return font >= 0 && font < int(fonts.size()); }
     VerticalMetrics metrics(int font) const;
 
-    // Starts a frame: an atlas that filled up in the last frame starts over.
-    void beginFrame();
-
     // Lays out [str, end) and calls visit(PlacedGlyph) for each character.
     template <class Visit> float layout(const TextStyle& style, const char* str, const char* end, Visit visit);
 

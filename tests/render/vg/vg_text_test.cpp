@@ -203,3 +203,78 @@ TEST_F(Text, MissingSymbolsAreDrawnFromOurOutlines)
         EXPECT_GT(ink, 40) << "symbol " << i / 2;
     }
 }
+
+// A window as the widget toolkit draws one: a soft shadow cut around the body, a header
+// with a gradient, a blurred and a sharp title, a button with a symbol.
+TEST_F(Text, WindowSceneDrawsEveryLayer)
+{
+    Canvas canvas(240, 160);
+    TVK_REQUIRE_GL(canvas);
+    NVGcontext* vg = canvas.context();
+    ASSERT_GE(addFont(vg, "sans"), 0);
+    const float x = 30, y = 20, w = 180, h = 110, r = 6;
+    const QImage image = canvas.draw([&](NVGcontext* vg) {
+        nvgBeginPath(vg);
+        nvgRect(vg, 0, 0, 240, 160);
+        nvgFillColor(vg, nvgRGBA(90, 110, 130, 255));
+        nvgFill(vg);
+
+        nvgBeginPath(vg);
+        nvgRect(vg, x - 10, y - 10, w + 20, h + 30);
+        nvgRoundedRect(vg, x, y, w, h, r);
+        nvgPathWinding(vg, NVG_HOLE);
+        nvgFillPaint(vg, nvgBoxGradient(vg, x, y + 2, w, h, r * 2, 10, nvgRGBA(0, 0, 0, 128), nvgRGBA(0, 0, 0, 0)));
+        nvgFill(vg);
+
+        nvgBeginPath(vg);
+        nvgRoundedRect(vg, x, y, w, h, r);
+        nvgFillColor(vg, nvgRGBA(45, 45, 45, 255));
+        nvgFill(vg);
+
+        nvgSave(vg);
+        nvgIntersectScissor(vg, x, y, w, 0.5f * 30 + 1);
+        nvgBeginPath(vg);
+        nvgRoundedRect(vg, x, y, w, 30, r);
+        nvgFillPaint(vg, nvgLinearGradient(vg, x, y, x, y + 30, nvgRGBA(74, 74, 74, 255), nvgRGBA(58, 58, 58, 255)));
+        nvgFill(vg);
+        nvgRestore(vg);
+
+        nvgFontFace(vg, "sans");
+        nvgFontSize(vg, 18);
+        nvgTextAlign(vg, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
+        nvgFontBlur(vg, 2);
+        nvgFillColor(vg, nvgRGBA(0, 0, 0, 160));
+        nvgText(vg, x + w / 2, y + 16, "Window", nullptr);
+        nvgFontBlur(vg, 0);
+        nvgFillColor(vg, nvgRGBA(220, 220, 220, 255));
+        nvgText(vg, x + w / 2, y + 15, "Window", nullptr);
+
+        nvgBeginPath(vg);
+        nvgRoundedRect(vg, x + 20, y + 60, w - 40, 30, 4);
+        nvgFillPaint(vg, nvgLinearGradient(vg, x, y + 60, x, y + 90, nvgRGBA(80, 80, 80, 255), nvgRGBA(60, 60, 60, 255)));
+        nvgFill(vg);
+        nvgStrokeColor(vg, nvgRGBA(20, 20, 20, 255));
+        nvgStrokeWidth(vg, 1);
+        nvgStroke(vg);
+        nvgFontSize(vg, 24);
+        nvgFillColor(vg, nvgRGBA(255, 255, 255, 255));
+        nvgText(vg, x + w / 2, y + 75, "\xF0\x9F\x93\x81 Open", nullptr);
+    });
+    image.save(QString::fromStdString(tvk::test::screenshotPath("vg-window-scene.png").string()));
+
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(90, 110, 130));           // background
+    EXPECT_EQ(image.pixelColor(int(x) + 10, int(y) + 45), QColor(45, 45, 45)); // body
+    const QColor shadow = image.pixelColor(int(x + w / 2), int(y + h) + 4);
+    EXPECT_LT(shadow.red(), 80);                                        // darker below the body
+    EXPECT_GT(shadow.red(), 20);                                        // but fading
+    const QColor header = image.pixelColor(int(x) + 8, int(y) + 4);
+    EXPECT_GE(header.red(), 58);
+    EXPECT_LE(header.red(), 74);
+    int titleInk = 0, buttonInk = 0;
+    for (int px = int(x); px < int(x + w); ++px) {
+        titleInk += image.pixelColor(px, int(y) + 15).red() > 150;
+        buttonInk += image.pixelColor(px, int(y) + 75).red() > 200;
+    }
+    EXPECT_GT(titleInk, 10);
+    EXPECT_GT(buttonInk, 10);
+}
