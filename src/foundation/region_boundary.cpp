@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "foundation/exact_orient.h"
 #include "foundation/segment_sweep.h"
@@ -28,11 +27,15 @@ public:
         for (glm::dvec2 p : in)
             if (!std::isfinite(p.x) || !std::isfinite(p.y)) return "a point is not a finite number";
         mergePositions();
+        // A lone outline that meets itself nowhere is its own boundary: no edge to split or
+        // cancel, no wedges to pair, nothing to nest.
+        bool simple = false;
         std::string problem = ringEdges();
-        if (problem.empty()) problem = splitAndCancel();
-        if (problem.empty()) problem = linkCorners();
+        if (problem.empty()) problem = splitAndCancel(simple);
+        if (problem.empty()) problem = simple ? linkRing() : linkCorners();
         if (problem.empty()) problem = findHoles();
-        if (problem.empty()) problem = sweep();
+        if (problem.empty() && out.parts.empty()) problem = "the outline encloses no area";
+        if (problem.empty() && !simple) problem = sweep();
         if (!problem.empty()) out = RegionBoundary();
         return problem;
     }
@@ -57,19 +60,24 @@ private:
     // Numbers the distinct positions in sweep order.
     void mergePositions()
     {
-        std::vector<int> order(in.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            if (in[a] != in[b]) return sweepsBefore(in[a], in[b]);
-            return a < b;
+        struct Point {
+            glm::dvec2 p;
+            int index;
+        };
+        std::vector<Point> order(in.size());
+        for (size_t i = 0; i < in.size(); ++i)
+            order[i] = {in[i], static_cast<int>(i)};
+        std::sort(order.begin(), order.end(), [](const Point& a, const Point& b) {
+            if (a.p != b.p) return sweepsBefore(a.p, b.p);
+            return a.index < b.index;
         });
         vertexOf.resize(in.size());
         for (size_t k = 0; k < order.size(); ++k) {
-            if (k == 0 || in[order[k]] != in[order[k - 1]]) {
-                P.push_back(in[order[k]]);
-                out.vertexSource.push_back(order[k]);
+            if (k == 0 || order[k].p != order[k - 1].p) {
+                P.push_back(order[k].p);
+                out.vertexSource.push_back(order[k].index);
             }
-            vertexOf[order[k]] = static_cast<int>(P.size()) - 1;
+            vertexOf[order[k].index] = static_cast<int>(P.size()) - 1;
         }
     }
 
@@ -83,11 +91,14 @@ private:
             double twiceArea = 0;
             for (int i = first, j = end - 1; i < end; j = i++)
                 twiceArea += in[j].x * in[i].y - in[i].x * in[j].y;
+            // Edges in walking order, so that each starts where the one before ends.
             const bool reverse = (r == 0) == (twiceArea < 0);
-            for (int i = first; i < end; ++i) {
-                const int a = vertexOf[i], b = vertexOf[i + 1 < end ? i + 1 : first];
-                if (a == b) continue;
-                raw.push_back(reverse ? std::array<int, 2>{b, a} : std::array<int, 2>{a, b});
+            const int count = end - first;
+            for (int k = 0; k < count; ++k) {
+                const int i = reverse ? end - 1 - k : first + k;
+                const int j = reverse ? (i > first ? i - 1 : end - 1) : (i + 1 < end ? i + 1 : first);
+                if (vertexOf[i] == vertexOf[j]) continue;
+                raw.push_back({vertexOf[i], vertexOf[j]});
                 rawRing.push_back(static_cast<int>(r));
             }
             first = end;
@@ -97,7 +108,7 @@ private:
 
     // Splits the edges at the points lying on them, then lets edges running both ways along
     // one stretch cancel out.
-    std::string splitAndCancel()
+    std::string splitAndCancel(bool& simple)
     {
         std::vector<std::array<int, 2>> onEdge; // (raw edge, vertex inside it)
         SegmentContacts contacts(P, raw);
@@ -109,6 +120,11 @@ private:
             const int a = std::min(rawRing[s], rawRing[t]), b = std::max(rawRing[s], rawRing[t]);
             if (a == b) return ringName(a) + " crosses itself";
             return ringName(b) + " crosses " + ringName(a);
+        }
+        simple = onEdge.empty() && ringEnds.size() == 1 && P.size() == in.size();
+        if (simple) {
+            edge = raw;
+            return {};
         }
         std::sort(onEdge.begin(), onEdge.end());
 
@@ -146,6 +162,21 @@ private:
             i = j;
         }
         if (edge.empty()) return "the outline encloses no area";
+        return {};
+    }
+
+    // The corners of a lone outline that meets itself nowhere, in its order.
+    std::string linkRing()
+    {
+        const int E = static_cast<int>(edge.size());
+        nextOut.resize(E);
+        out.cornerVertex.resize(E);
+        out.cornerNext.resize(E);
+        for (int e = 0; e < E; ++e) {
+            nextOut[e] = e + 1 < E ? e + 1 : 0;
+            out.cornerVertex[e] = edge[e][0];
+            out.cornerNext[e] = nextOut[e];
+        }
         return {};
     }
 
@@ -243,7 +274,8 @@ private:
     {
         const int V = static_cast<int>(P.size());
         const int E = static_cast<int>(edge.size());
-        SweepLine line{SweepOrder(P)};
+        std::pmr::unsynchronized_pool_resource pool;
+        SweepLine line{SweepOrder(P), &pool};
         std::vector<SweepLine::iterator> where(E, line.end());
         std::vector<int> helper(E, -1);
         const char* overlap = "rings overlap or a hole lies outside the outline";

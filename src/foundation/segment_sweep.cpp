@@ -44,7 +44,7 @@ bool SweepOrder::operator()(SweepPoint q, const SweepSegment& s) const
 
 SegmentContacts::SegmentContacts(const std::vector<glm::dvec2>& points,
                                  const std::vector<std::array<int, 2>>& segments)
-    : pts(points), line(SweepOrder(points))
+    : pts(points), line(SweepOrder(points), &pool)
 {
     const int n = static_cast<int>(points.size());
     startFirst.assign(n + 1, 0);
@@ -71,7 +71,10 @@ SegmentContacts::SegmentContacts(const std::vector<glm::dvec2>& points,
     }
     for (int i = 0; i < n; ++i)
         if (startFirst[i + 1] > startFirst[i] || endFirst[i + 1] > endFirst[i]) events.push_back(i);
-    std::sort(events.begin(), events.end(), [&](int a, int b) { return sweepsBefore(points[a], points[b]); });
+    // Points often come numbered in sweep order already.
+    const auto before = [&](int a, int b) { return sweepsBefore(points[a], points[b]); };
+    if (!std::is_sorted(events.begin(), events.end(), before))
+        std::sort(events.begin(), events.end(), before);
     where.resize(segs.size(), line.end());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory_resource>
 #include <set>
 #include <vector>
 
@@ -46,7 +47,8 @@ private:
     const std::vector<glm::dvec2>* pts;
 };
 
-using SweepLine = std::set<SweepSegment, SweepOrder>;
+// Segments join and leave the line once each: their nodes come from a pool.
+using SweepLine = std::pmr::set<SweepSegment, SweepOrder>;
 
 // Sweeps over segments between distinct points and finds where they meet other than at shared
 // ends: points that lie inside a segment, and the first two segments found crossing (their
@@ -79,6 +81,7 @@ private:
     std::vector<int> events;                                 // points in sweep order
     std::vector<int> startFirst, starting, endFirst, ending; // per point: segments by lo, by hi
     std::vector<SweepLine::iterator> where;                  // per segment, while on the line
+    std::pmr::unsynchronized_pool_resource pool;
     SweepLine line;
     size_t next = 0;
     int current = -1, belowNow = -1;
