@@ -81,19 +81,22 @@ std::string repeatedPoint(const RingSet& s, double tolerance)
         const glm::dvec2 d = s.pts[a] - s.pts[b];
         return !(d.x * d.x + d.y * d.y > tol2);
     };
-    for (size_t i = 0; i < cells.size(); ++i) {
+    // Each cell is compared with the cells after it in sort order that touch it: its own, the
+    // one above, and three in the next column, which a second index walks alongside.
+    const size_t n = cells.size();
+    size_t right = 0;
+    for (size_t i = 0; i < n; ++i) {
         const Cell& c = cells[i];
-        for (size_t j = i + 1; j < cells.size() && cells[j].x == c.x && cells[j].y == c.y; ++j)
+        const double top = grid ? c.y + 1 : c.y;
+        for (size_t j = i + 1; j < n && cells[j].x == c.x && cells[j].y <= top; ++j)
             if (close(c.point, cells[j].point)) return nearPair(s, c.point, cells[j].point);
         if (!grid) continue;
-        // Cells after this one in sort order: above it, and the three to its right.
-        const std::array<std::array<double, 2>, 4> next{
-            {{c.x, c.y + 1}, {c.x + 1, c.y - 1}, {c.x + 1, c.y}, {c.x + 1, c.y + 1}}};
-        for (const auto& [x, y] : next) {
-            for (auto it = std::lower_bound(cells.begin(), cells.end(), Cell{x, y, -1});
-                 it != cells.end() && it->x == x && it->y == y; ++it)
-                if (close(c.point, it->point)) return nearPair(s, c.point, it->point);
-        }
+        right = std::max(right, i + 1);
+        while (right < n &&
+               (cells[right].x < c.x + 1 || (cells[right].x == c.x + 1 && cells[right].y < c.y - 1)))
+            ++right;
+        for (size_t k = right; k < n && cells[k].x == c.x + 1 && cells[k].y <= top; ++k)
+            if (close(c.point, cells[k].point)) return nearPair(s, c.point, cells[k].point);
     }
     return {};
 }
