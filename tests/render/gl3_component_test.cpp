@@ -196,3 +196,34 @@ TEST_F(DrawComponent, LitDrawsSendTheLightingRecord)
     EXPECT_EQ(unit, 3);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
+
+// An entity that draws several index ranges of one upload sets up once and draws itself.
+TEST_F(DrawComponent, BeginAndEndDrawFrameTheEntitysOwnDrawCalls)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, context.framebuffer());
+    glViewport(0, 0, 32, 32);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    // Two squares in clip space: the left one red, the right one green.
+    const float points[24] = {-1, -1, 0, -0.5f, -1, 0, -1, -0.5f, 0, -0.5f, -0.5f, 0,
+                              0.5f, 0.5f, 0, 1, 0.5f, 0, 0.5f, 1, 0, 1, 1, 0};
+    const float uvs[16] = {};
+    const float colours[32] = {1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1,
+                               0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+    const unsigned indices[12] = {0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6};
+    gl3Component::drawMesh mesh(8, 4);
+    mesh.resources = manager->resources.get();
+    mesh.setProgramAndTextures(program("Base Texture Program"), texture.get(), nullptr, nullptr, nullptr, true);
+    mesh.beginDraw(matrix, indices, points, uvs, colours);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, reinterpret_cast<const void*>(6 * sizeof(unsigned)));
+    mesh.endDraw();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const std::vector<uint8_t> pixels = context.readPixels();
+    const auto at = [&](int x, int y) { return std::vector<uint8_t>(&pixels[(y * 32 + x) * 4], &pixels[(y * 32 + x) * 4 + 3]); };
+    EXPECT_EQ(at(29, 29), (std::vector<uint8_t>{0, 255, 0}));
+    EXPECT_EQ(at(2, 2), (std::vector<uint8_t>{0, 0, 0})) << "only the range drawn shows";
+    GLint vertexArray = -1;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+    EXPECT_EQ(vertexArray, 0);
+}

@@ -1,5 +1,6 @@
 // Entry point of the widget test programs: a QApplication must exist before any widget.
 #include "render/ui/base_opengl_render_view.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@ int main(int argc, char** argv)
     QSurfaceFormat::setDefaultFormat(BaseOpenGLRenderView::pixelFormat());
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    tvk::test::useBuiltResources();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,7 +2,7 @@
 
 #include <QMainWindow>
 
-class BaseOpenGLRenderView;
+class MainCanvasView;
 
 // The main document window. For now it hosts the character canvas only.
 class MainWindowController : public QMainWindow {
@@ -10,8 +10,8 @@ class MainWindowController : public QMainWindow {
 public:
     explicit MainWindowController(QWidget* parent = nullptr);
 
-    BaseOpenGLRenderView* canvas() const { return canvas_view; }
+    MainCanvasView* canvas() const { return canvas_view; }
 
 private:
-    BaseOpenGLRenderView* canvas_view = nullptr;
+    MainCanvasView* canvas_view = nullptr;
 };

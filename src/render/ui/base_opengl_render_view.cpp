@@ -2,9 +2,12 @@
 
 #include "render/gl_host.h"
 
+#include <QMouseEvent>
+
 BaseOpenGLRenderView::BaseOpenGLRenderView(QWidget* parent) : QOpenGLWidget(parent)
 {
     setFormat(pixelFormat());
+    displayTimer.setTimerType(Qt::PreciseTimer);
     connect(&displayTimer, &QTimer::timeout, this, [this] { update(); });
 }
 
@@ -22,12 +25,22 @@ QSurfaceFormat BaseOpenGLRenderView::pixelFormat()
     return format;
 }
 
-void BaseOpenGLRenderView::startDrawing(int interval_ms)
+void BaseOpenGLRenderView::startDrawing(int intervalMs)
 {
-    if (!displayTimer.isActive()) displayTimer.start(interval_ms);
+    // Queued from other threads, direct on the main one: either way one timer.
+    QMetaObject::invokeMethod(this, [this, intervalMs] {
+        if (!displayTimer.isActive())
+            displayTimer.start(intervalMs);
+    });
 }
 
 void BaseOpenGLRenderView::stopDrawing() { displayTimer.stop(); }
+
+void BaseOpenGLRenderView::initGLWork()
+{
+    startDrawing();
+    setMouseTracking(true);
+}
 
 void BaseOpenGLRenderView::setClearColor(float r, float g, float b, float a)
 {
@@ -38,17 +51,24 @@ void BaseOpenGLRenderView::setClearColor(float r, float g, float b, float a)
     update();
 }
 
+QPointF BaseOpenGLRenderView::getScreenPos(const QMouseEvent* event) const
+{
+    const QPointF at = event->position();
+    return QPointF(at.x(), height() - at.y());
+}
+
 void BaseOpenGLRenderView::initializeGL() { base_gl_ready = true; }
 
 void BaseOpenGLRenderView::resizeGL(int w, int h)
 {
-    const qreal ratio = devicePixelRatio();
+    const qreal ratio = devicePixelRatioF();
     tvk::gl::setViewport(0, 0, int(w * ratio), int(h * ratio));
 }
 
 void BaseOpenGLRenderView::paintGL()
 {
-    std::lock_guard<std::mutex> lock(draw_lock);
+    if (!base_gl_ready)
+        return;
     tvk::gl::setHostFramebuffer(defaultFramebufferObject());
     tvk::gl::clearColorAndDepth(clear_color[0], clear_color[1], clear_color[2], clear_color[3]);
     drawView();
