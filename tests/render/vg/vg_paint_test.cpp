@@ -90,6 +90,41 @@ TEST(Paints, GradientsAndImagesMatchRasterPainter)
     EXPECT_EQ(iw, 0);
 }
 
+TEST(Compositing, OperationsMatchRasterPainterModes)
+{
+    Canvas canvas(kSize, kSize);
+    TVK_REQUIRE_GL(canvas);
+    const struct {
+        const char* name;
+        int op;
+        QPainter::CompositionMode mode;
+    } cases[] = {
+        {"destination-out", NVG_DESTINATION_OUT, QPainter::CompositionMode_DestinationOut},
+        {"source-atop", NVG_ATOP, QPainter::CompositionMode_SourceAtop},
+        {"destination-over", NVG_DESTINATION_OVER, QPainter::CompositionMode_DestinationOver},
+        {"xor", NVG_XOR, QPainter::CompositionMode_Xor},
+    };
+    for (const auto& c : cases) {
+        const QImage ours = canvas.draw([&](NVGcontext* vg) {
+            nvgBeginPath(vg);
+            nvgRect(vg, 10, 10, 50, 60);
+            nvgFillColor(vg, nvgRGBA(30, 90, 200, 255));
+            nvgFill(vg);
+            nvgGlobalCompositeOperation(vg, c.op);
+            nvgBeginPath(vg);
+            nvgRect(vg, 36, 30, 50, 56);
+            nvgFillColor(vg, nvgRGBA(220, 120, 0, 200));
+            nvgFill(vg);
+        });
+        const QImage ref = reference(kSize, kSize, [&](QPainter& p) {
+            p.fillRect(QRectF(10, 10, 50, 60), QColor(30, 90, 200));
+            p.setCompositionMode(c.mode);
+            p.fillRect(QRectF(36, 30, 50, 56), QColor(220, 120, 0, 200));
+        });
+        expectSame(std::string("composite-") + c.name, ours, ref);
+    }
+}
+
 TEST(Paints, BoxGradientRunsFromInnerToOuterAcrossTheFeather)
 {
     Canvas canvas(kSize, kSize);

@@ -5,7 +5,8 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QRawFont>
+
+#include <cstdlib>
 
 
 using vgtest::Canvas;
@@ -168,10 +169,17 @@ TEST_F(Text, BadFontsAreRefused)
     EXPECT_EQ(nvgCreateFontMem(vg, "junk", junk, sizeof junk, 0), -1);
     EXPECT_EQ(nvgCreateFontMem(vg, "empty", nullptr, 0, 0), -1);
     EXPECT_EQ(nvgCreateFont(vg, "missing", "/nonexistent/font.ttf"), -1);
+    // Handing the buffer over: the context frees it once it has its copy (ASan checks).
+    auto* owned = static_cast<unsigned char*>(std::malloc(regular.size()));
+    std::copy(regular.begin(), regular.end(), owned);
+    EXPECT_EQ(nvgCreateFontMem(vg, "handed-over", owned, int(regular.size()), 1), 0);
     // Without a font the text calls draw and measure nothing.
     nvgFontFace(vg, "junk");
     EXPECT_EQ(nvgTextBounds(vg, 0, 0, "abc", nullptr, nullptr), 0.0f);
-    canvas.draw([](NVGcontext* vg) { EXPECT_EQ(nvgText(vg, 3, 4, "abc", nullptr), 3.0f); });
+    canvas.draw([](NVGcontext* vg) {
+        nvgFontFace(vg, "junk");
+        EXPECT_EQ(nvgText(vg, 3, 4, "abc", nullptr), 3.0f);
+    });
 }
 
 TEST_F(Text, MissingSymbolsAreDrawnFromOurOutlines)
