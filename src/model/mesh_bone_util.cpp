@@ -10,6 +10,8 @@
 #include "foundation/vector_util.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
+#include "model/mesh_render_bone_composition.h"
+#include "model/mesh_render_region.h"
 #include "model/mesh_tri_package.h"
 
 namespace meshBoneUtil {
@@ -140,6 +142,15 @@ std::vector<meshBone*> getSortedChildrenInList(const meshBone* bone, const std::
         sorted.insert(sorted.end(), below.begin(), below.end());
     }
     return sorted;
+}
+
+bool hasNoBoneWeights(meshRenderBoneComposition* composition)
+{
+    for (meshRenderRegion* region : composition->getRegions())
+        for (const auto& [bone, weights] : region->getWeights())
+            if (std::any_of(weights.begin(), weights.end(), [](float w) { return w > 0.0001f; }))
+                return false;
+    return true;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 class meshBone;
 class meshBoneComposition;
+class meshRenderBoneComposition;
 class meshTriPackage;
 
 namespace spdlog {
@@ -68,6 +69,9 @@ std::vector<meshTriPackage*> getBoneTriPackages(meshBoneComposition* composition
 // Divides each point's weights by their sum over all bones; points whose weights sum to zero
 // keep them. Vectors shorter than count are normalised as far as they go.
 void normalizeWeights(std::unordered_map<std::string, std::vector<float>>& weights, int count);
+
+// False as soon as a region of the posed rig holds a bone weight above 0.0001.
+bool hasNoBoneWeights(meshRenderBoneComposition* composition);
 
 // The project log the rig's repairs are reported to; null while no project is open.
 void setLogger(std::shared_ptr<spdlog::logger> logger);

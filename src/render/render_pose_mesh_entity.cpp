@@ -1,0 +1,192 @@
+#include "render/render_pose_mesh_entity.h"
+
+#include "model/mesh_render_bone_composition.h"
+#include "model/mesh_render_region.h"
+#include "model/skin_swap_collection.h"
+#include "motors/scene/mesh_layer_motor.h"
+#include "render/render_manager.h"
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+
+renderPoseMeshEntity::renderPoseMeshEntity(shaderProgram* mainProgram, textureObject* texture)
+    : renderBasicEntity(nullptr), mainProgram(mainProgram), texture(texture),
+      drawMesh(std::make_shared<gl3Component::drawMesh>(0, 0))
+{
+    const float lightDefaults[3] = {0.0f, 0.0f, -1.0f};
+    for (int i = 0; i < 3; ++i) {
+        lighting.lightPos[i] = lightDefaults[i];
+        lighting.eyePos[i] = lightDefaults[i];
+        lighting.specularColor[i] = 1.0f;
+    }
+    lighting.specularPower = 20.0f;
+    lighting.ambientTextureFactor = 1.0f;
+}
+
+renderPoseMeshEntity::~renderPoseMeshEntity() = default;
+
+void renderPoseMeshEntity::initFromRenderManager(meshBoneRenderManager* renderManager, bool posedBuffersShared,
+                                                 int flipV, bool resizeMesh)
+{
+    posedCharacterMesh::initFromRenderManager(renderManager, posedBuffersShared, flipV);
+    if (resizeMesh)
+        sizeMeshForPoints();
+}
+
+void renderPoseMeshEntity::copyFrom(const renderPoseMeshEntity& other)
+{
+    owner = other.owner;
+    removeMark = other.removeMark;
+    visible = other.visible;
+    manager = other.manager;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            mvpMatrix[row][column] = other.mvpMatrix[row][column];
+    useWorldCamera = other.useWorldCamera;
+    keepOwnMatrix = other.keepOwnMatrix;
+    useOwnViewport = other.useOwnViewport;
+    name = other.name;
+    tag = other.tag;
+    usePerspective = other.usePerspective;
+    prepareProps = other.prepareProps;
+    hitMargin = other.hitMargin;
+    ownViewport[0] = other.ownViewport[0];
+    ownViewport[1] = other.ownViewport[1];
+
+    copyMeshFrom(other);
+    lighting = other.lighting;
+    cullFaces = other.cullFaces;
+    linearFiltering = other.linearFiltering;
+    regionOrder = other.regionOrder;
+    drawMesh = std::make_shared<gl3Component::drawMesh>(*other.drawMesh);
+}
+
+void renderPoseMeshEntity::update(renderManager*) { updatePose(); }
+
+void renderPoseMeshEntity::releaseDrawResources()
+{
+    if (!borrowedBuffers)
+        drawMesh->releaseResources();
+}
+
+void renderPoseMeshEntity::sizeMeshForPoints() { drawMesh->setCounts(getPointCount(), getIndexCount() / 3); }
+
+renderPoseMeshEntity::mainDraw renderPoseMeshEntity::chooseMainDraw() const
+{
+    if (posedCharacterMesh::drawPerRegion)
+        return mainDraw::perRegion;
+    if (!lighting.lightingEnabled || !lighting.normalProgram || !lighting.normalTexture)
+        return mainDraw::plain;
+    if (!lighting.fullMapsEnabled || !lighting.fullProgram || !lighting.ambientTexture)
+        return mainDraw::normalMapped;
+    return lighting.specularTexture ? mainDraw::fullyMapped : mainDraw::normalMapped;
+}
+
+void renderPoseMeshEntity::draw()
+{
+    if (!manager || getIndexCount() == 0)
+        return;
+    drawMesh->resources = manager->resources.get();
+    // Mirrors share arrays that a rebinding may have resized.
+    sizeMeshForPoints();
+
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    if (cullFaces)
+        glEnable(GL_CULL_FACE);
+    if (cachePlayback)
+        drawGhosts();
+    switch (const mainDraw kind = chooseMainDraw()) {
+    case mainDraw::perRegion:
+        drawRegions();
+        break;
+    case mainDraw::plain:
+        drawPlain();
+        break;
+    case mainDraw::normalMapped:
+    case mainDraw::fullyMapped:
+        drawLit(kind);
+        break;
+    }
+    if (cullFaces)
+        glDisable(GL_CULL_FACE);
+}
+
+void renderPoseMeshEntity::drawGhosts()
+{
+    if (!ghostProgram)
+        return;
+    int k = 0;
+    for (const float offset : getGhostOffsets()) {
+        if (!isGhostTimeInRange(offset))
+            continue;
+        const glm::vec3 tint = offset > 0.0f ? ghostNextColor : ghostPrevColor;
+        const std::vector<uint32_t>& visibleIndices = buildVisibleIndices();
+        drawMesh->setProgramAndTextures(ghostProgram, texture, nullptr, nullptr, nullptr, linearFiltering);
+        drawMesh->drawAmbient(mvpMatrix, getVisibleIndexCount(), 0, visibleIndices.data(), getGhostPoints(k).data(),
+                              getUVs(), tint.r, tint.g, tint.b, getGhostColors(k).data());
+        ++k;
+    }
+}
+
+void renderPoseMeshEntity::drawPlain()
+{
+    const std::vector<uint32_t>& visibleIndices = buildVisibleIndices();
+    drawMesh->setProgramAndTextures(mainProgram, texture, nullptr, nullptr, nullptr, linearFiltering);
+    drawMesh->draw(mvpMatrix, getVisibleIndexCount(), 0, visibleIndices.data(), getPosedPoints(), getUVs(),
+                   getColors());
+}
+
+void renderPoseMeshEntity::drawLit(mainDraw kind)
+{
+    const std::vector<uint32_t>& visibleIndices = buildVisibleIndices();
+    if (kind == mainDraw::fullyMapped) {
+        drawMesh->setProgramAndTextures(lighting.fullProgram, texture, lighting.normalTexture,
+                                        lighting.ambientTexture, lighting.specularTexture, linearFiltering);
+        drawMesh->drawFullLit(mvpMatrix, getVisibleIndexCount(), 0, visibleIndices.data(), getPosedPoints(),
+                              getUVs(), getColors(), lighting);
+        return;
+    }
+    drawMesh->setProgramAndTextures(lighting.normalProgram, texture, lighting.normalTexture, nullptr, nullptr,
+                                    linearFiltering);
+    drawMesh->drawNormalLit(mvpMatrix, getVisibleIndexCount(), 0, visibleIndices.data(), getPosedPoints(), getUVs(),
+                            getColors(), lighting);
+}
+
+textureObject* renderPoseMeshEntity::regionTexture(const meshRenderRegion& region) const
+{
+    // Any slot but the second texture's draws with the character's texture, never with
+    // whatever the unit held from an earlier draw.
+    if (region.getUvLevel() == 1 && atlasTexture)
+        return atlasTexture;
+    return texture;
+}
+
+void renderPoseMeshEntity::drawRegions()
+{
+    std::vector<meshRenderBoneComposition*>& compositions = getRenderCompositions();
+    if (compositions.empty() || !mainProgram)
+        return;
+    meshRenderBoneComposition& composition = *compositions.front();
+    regionOrder.clear();
+    if (const meshLayerMotor* motor = getActiveLayerMotor())
+        regionOrder = uniqueLayerIds(motor->getOrder());
+    else
+        for (const meshRenderRegion* region : composition.getRegions())
+            regionOrder.push_back(region->getTagId());
+
+    // One upload of the whole mesh; each region then draws its own range.
+    drawMesh->setProgramAndTextures(mainProgram, texture, nullptr, nullptr, nullptr, linearFiltering);
+    drawMesh->beginDraw(mvpMatrix, getIndices(), getPosedPoints(), getUVs(), getColors());
+    for (const int id : regionOrder) {
+        const meshRenderRegion* region = composition.getRegionWithId(id);
+        if (!region || (skinSwaps && !skinSwaps->isRegionShown(region->getName())))
+            continue;
+        if (textureObject* chosen = regionTexture(*region))
+            gl3Component::drawMesh::bindTextureUnit(chosen, 0, linearFiltering);
+        glDrawElements(GL_TRIANGLES, region->getNumIndices(), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(std::uintptr_t(region->getStartIndex()) * 4));
+    }
+    drawMesh->endDraw();
+}
