@@ -20,6 +20,7 @@
 #include <cmath>
 
 using posedtest::quadRegion;
+using posedtest::carried;
 using posedtest::twoRegionCharacter;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -50,18 +51,6 @@ std::unique_ptr<textureObject> makeQuadrantTexture()
         }
     return std::make_unique<textureObject>(pixels.data(), kTexels, kTexels, true, kTextureFormatRGBA8, 0.0f, 1.0f,
                                            0.0f, 1.0f);
-}
-
-// Where a rest point of a region weighted fully to one bone goes at time t.
-glm::vec2 carried(const meshBone& bone, meshBoneCacheManager& cache, float t, glm::vec2 p)
-{
-    const auto [start, end] = cache.interpolateBoneAtTime(bone.getName(), t);
-    const glm::vec2 restStart(bone.getWorldRestStartPt()), restEnd(bone.getWorldRestEndPt());
-    const float turn = std::atan2(end.y - start.y, end.x - start.x) -
-                       std::atan2(restEnd.y - restStart.y, restEnd.x - restStart.x);
-    const glm::vec2 d = p - restStart;
-    return glm::vec2(start) + glm::vec2(d.x * std::cos(turn) - d.y * std::sin(turn),
-                                        d.x * std::sin(turn) + d.y * std::cos(turn));
 }
 
 // A 64 × 64 frame as 8-bit colours, rows from the bottom.

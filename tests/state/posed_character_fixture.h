@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,19 @@
 namespace posedtest {
 
 inline glm::vec4 pt(float x, float y) { return glm::vec4(x, y, 0.0f, 1.0f); }
+
+// Where a rest point of a region weighted fully to one bone goes at time t: carried rigidly
+// from the bone's rest line to its line in the bone cache.
+inline glm::vec2 carried(const meshBone& bone, meshBoneCacheManager& cache, float t, glm::vec2 p)
+{
+    const auto [start, end] = cache.interpolateBoneAtTime(bone.getName(), t);
+    const glm::vec2 restStart(bone.getWorldRestStartPt()), restEnd(bone.getWorldRestEndPt());
+    const float turn = std::atan2(end.y - start.y, end.x - start.x) -
+                       std::atan2(restEnd.y - restStart.y, restEnd.x - restStart.x);
+    const glm::vec2 d = p - restStart;
+    return glm::vec2(start) + glm::vec2(d.x * std::cos(turn) - d.y * std::sin(turn),
+                                        d.x * std::sin(turn) + d.y * std::cos(turn));
+}
 
 // One quad region: corners bottom-left, bottom-right, top-right, top-left (counter-clockwise),
 // its texture rectangle given in the picture's upright coordinates.

@@ -13,24 +13,11 @@
 #include "state/posed_character_fixture.h"
 #include "support/test_paths.h"
 
+using posedtest::carried;
 using posedtest::twoRegionCharacter;
 using testing::ElementsAre;
-using testing::ElementsAreArray;
 
 namespace {
-
-// Where a rest point of a region weighted fully to one bone goes: carried rigidly from the
-// bone's rest line to its cached line.
-glm::vec2 carried(const meshBone& bone, meshBoneCacheManager& cache, float t, glm::vec2 p)
-{
-    const auto [start, end] = cache.interpolateBoneAtTime(bone.getName(), t);
-    const glm::vec2 restStart(bone.getWorldRestStartPt()), restEnd(bone.getWorldRestEndPt());
-    const float turn = std::atan2(end.y - start.y, end.x - start.x) -
-                       std::atan2(restEnd.y - restStart.y, restEnd.x - restStart.x);
-    const glm::vec2 d = p - restStart;
-    return glm::vec2(start) + glm::vec2(d.x * std::cos(turn) - d.y * std::sin(turn),
-                                        d.x * std::sin(turn) + d.y * std::cos(turn));
-}
 
 std::vector<float> pointsOf(const posedCharacterMesh& mesh)
 {
