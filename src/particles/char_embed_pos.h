@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "particles/data_flow_object.h"
@@ -17,8 +18,9 @@ public:
     // x, y, z per mesh vertex.
     std::vector<float> meshPoints;
     int32_t vertexCount = 0;
-    // The mesh's triangle indices, 3 per triangle; not owned.
-    const int32_t* meshIndices = nullptr;
+    // The mesh's triangle indices, 3 per triangle, held jointly with the posed character so
+    // that they outlive a character the canvas replaces.
+    std::shared_ptr<uint32_t[]> meshIndices;
     int32_t indexCount = 0;
 };
 

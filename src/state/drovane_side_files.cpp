@@ -17,10 +17,12 @@
 #include "model/anchor_point_holder.h"
 #include "model/mesh_anim_clip.h"
 #include "model/vert_attach_holder.h"
+#include "particles/char_embed_pos.h"
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
 #include "sound/sound_asset_manager.h"
 #include "state/drovane_utilities.h"
+#include "state/posed_character_mesh.h"
 
 namespace DrovaneUtilities {
 
@@ -198,6 +200,21 @@ void loadParticlesCache()
         solverCache.cacheId = id;
         solverCache.loadCachedFrames(projectFile(name));
     }
+}
+
+void refreshParticleEmbedPositions()
+{
+    posedCharacterMesh* character = getRenderPoseEntity();
+    if (!character) return;
+    std::shared_ptr<ParticleEngine::ParticlesManager> particles = getParticlesManager();
+    for (const std::shared_ptr<ParticleEngine::CharEmbedPos>& embed : particles->getCharEmbedPosObjects()) {
+        embed->vertexCount = character->getPointCount();
+        embed->meshPoints.resize(3 * static_cast<std::size_t>(character->getPointCount()));
+        embed->meshIndices = character->getSharedIndices();
+        embed->indexCount = character->getIndexCount();
+    }
+    character->setParticleObjects(particles->getSolvers());
+    character->refreshLayerState();
 }
 
 int32_t getNextCompositeOrder(const std::string& compositeName)

@@ -20,6 +20,11 @@ void saveParticlesCache();
 // Every solver listed for the active clip loads its cache file; ids without a solver are
 // skipped.
 void loadParticlesCache();
+// Hands the posed character's mesh (point count, a position buffer of three floats a point,
+// its triangle indices) to every character-embedded point of the particles manager, then the
+// manager's solvers to the character, which works out its draw state again. Nothing happens
+// without a posed character.
+void refreshParticleEmbedPositions();
 
 // 0 for a composite that does not exist, else one more than the largest order of its parts.
 int32_t getNextCompositeOrder(const std::string& compositeName);

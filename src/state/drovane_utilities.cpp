@@ -47,7 +47,7 @@ soundMotorManager* soundManager = nullptr;
 soundAssetManager* soundAssets = nullptr;
 std::shared_ptr<ParticleEngine::ParticlesManager> particlesManager;
 
-renderPoseMeshEntity* renderPoseEntity = nullptr;
+posedCharacterMesh* renderPoseEntity = nullptr;
 
 std::vector<meshRenderRegion*> selectedRegions;
 std::vector<meshBone*> selectedBones;
@@ -241,11 +241,11 @@ void releaseParticlesManager()
     particlesManager.reset();
 }
 
-renderPoseMeshEntity* getRenderPoseEntity()
+posedCharacterMesh* getRenderPoseEntity()
 {
     return renderPoseEntity;
 }
-void setRenderPoseEntity(renderPoseMeshEntity* entity)
+void setRenderPoseEntity(posedCharacterMesh* entity)
 {
     renderPoseEntity = entity;
 }

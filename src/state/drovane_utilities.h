@@ -52,7 +52,7 @@ class meshRenderRegion;
 class meshUVMotorManager;
 class meshWarpMotor;
 class meshWarpMotorManager;
-class renderPoseMeshEntity;
+class posedCharacterMesh;
 class soundAssetManager;
 class soundMotorManager;
 class vertAttachHolder;
@@ -122,9 +122,10 @@ std::shared_ptr<ParticleEngine::ParticlesManager> getParticlesManager();
 // The next getParticlesManager makes a new one.
 void releaseParticlesManager();
 
-// The rig canvas's posed character; null when there is none.
-renderPoseMeshEntity* getRenderPoseEntity();
-void setRenderPoseEntity(renderPoseMeshEntity* entity);
+// The rig canvas's posed character (its render entity, seen without its drawing); null when
+// there is none.
+posedCharacterMesh* getRenderPoseEntity();
+void setRenderPoseEntity(posedCharacterMesh* entity);
 
 // Selections. Region 0 is the one the region panels edit.
 std::vector<meshRenderRegion*>& getSelectedRegions();

@@ -11,10 +11,12 @@
 #include "model/anchor_point_holder.h"
 #include "model/list_test_support.h"
 #include "model/mesh_anim_clip.h"
+#include "particles/char_embed_pos.h"
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
 #include "state/drovane_side_files.h"
 #include "state/drovane_utilities.h"
+#include "state/posed_character_fixture.h"
 
 namespace DU = DrovaneUtilities;
 using ::testing::ElementsAre;
@@ -223,3 +225,30 @@ TEST_F(SideFilesTest, HolderFilesAreReadWhenTheyHoldTheHolder)
 }
 
 } // namespace
+
+TEST_F(SideFilesTest, EmbeddedPointsTakeThePosedCharactersMeshAndOutliveIt)
+{
+    auto embed = std::make_shared<ParticleEngine::CharEmbedPos>();
+    DU::getParticlesManager()->addObject(embed);
+    const std::shared_ptr<ParticleEngine::ParticlesSolver> solver = addSolver();
+    DU::refreshParticleEmbedPositions();
+    EXPECT_EQ(embed->vertexCount, 0) << "nothing without a posed character";
+
+    posedtest::twoRegionCharacter rig;
+    auto character = std::make_unique<posedCharacterMesh>();
+    rig.bind(*character);
+    DU::setRenderPoseEntity(character.get());
+    DU::refreshParticleEmbedPositions();
+    EXPECT_EQ(embed->vertexCount, 8);
+    EXPECT_EQ(embed->meshPoints.size(), 24u);
+    EXPECT_EQ(embed->indexCount, 12);
+    EXPECT_EQ(embed->meshIndices.get(), character->getIndices());
+    ASSERT_EQ(character->getParticleObjects().size(), 1u);
+    EXPECT_EQ(character->getParticleObjects()[0], solver);
+    EXPECT_TRUE(character->getDrawsPerRegion());
+
+    // The canvas replaces its character; the embedded point still reads the indices.
+    DU::setRenderPoseEntity(nullptr);
+    character.reset();
+    EXPECT_EQ(embed->meshIndices[11], 7u);
+}
