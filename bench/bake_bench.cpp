@@ -1,9 +1,12 @@
-// Bakes a clip of 240 frames into the four caches: a rig of 50 bones, every bone keyed by an
+// Bakes a clip of 60 frames into the four caches: a rig of 50 bones, every bone keyed by an
 // FK motor and the tail of each of its five chains swung by a rotate cycle motor, and 20
-// regions of 1,000 points, half driven by poly motors and half by flap motors. Reports the
-// frames baked per second and the share of the bake spent in each stage.
+// regions of 1,000 points (20,000 in all) or of 50,000 (1,000,000 in all), half driven by poly
+// motors and half by flap motors. Reports the frames baked per second, the time per point and
+// frame, the share of the bake spent in each stage, and the memory the bake took beside the
+// bytes its caches hold.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +33,26 @@ namespace {
 constexpr int kChains = 5;
 constexpr int kBonesPerChain = 10; // 50 bones
 constexpr int kRegions = 20;
-constexpr int kCols = 40;
-constexpr int kRows = 25; // 1,000 points per region
-constexpr int kFrames = 240;
+constexpr int kFrames = 60;
+
+// A line "<field>: <n> kB" of /proc/self/status, in bytes.
+double statusBytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return 1024.0 * std::stod(line.substr(field.size() + 1));
+        }
+    }
+    return 0.0;
+}
+
+// Restarts the peak resident size from the current one.
+void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 bezierPathSplineInterpolator* keyed(std::initializer_list<std::pair<float, float>> keys)
 {
@@ -48,7 +68,9 @@ struct bakeScene {
     std::vector<meshBone*> allBones;
     meshBoneUtil::bakeBonesMap bonesMap;
     meshBoneUtil::bakeRegionsMap regionsMap;
-    latticeRegions lattice{kRegions, kCols, kRows, 30.0f};
+    const int cols;
+    const int rows;
+    latticeRegions lattice;
     meshBonesMotorManager boneMotors;
     meshDeformMotorManager deformMotors;
     meshBoneCacheManager boneCache;
@@ -56,7 +78,7 @@ struct bakeScene {
     meshUVWarpCacheManager uvWarpCache;
     meshOpacityCacheManager opacityCache;
 
-    bakeScene()
+    bakeScene(int cols, int rows) : cols(cols), rows(rows), lattice(kRegions, cols, rows, float(rows) + 5.0f)
     {
         buildRig();
         buildRegions();
@@ -132,7 +154,7 @@ struct bakeScene {
 
     void buildRegions()
     {
-        const int perRegion = kCols * kRows;
+        const int perRegion = cols * rows;
         for (int r = 0; r < kRegions; ++r) {
             meshRenderRegion* region = lattice.regions[r].get();
             regionsMap[region->getName()] = region;
@@ -160,6 +182,28 @@ struct bakeScene {
         }
     }
 
+    // The bytes of the values the four caches hold.
+    double cacheBytes()
+    {
+        double bytes = 0.0;
+        for (const auto& frame : boneCache.getFrameCaches()) {
+            bytes += double(frame.size() * 2 * sizeof(glm::vec4));
+        }
+        for (const auto& frame : displacementCache.getFrameCaches()) {
+            for (const meshDisplacementCache& entry : frame) {
+                bytes += double((entry.localDisplacements.size() + entry.postDisplacements.size()) *
+                                sizeof(glm::vec2));
+            }
+        }
+        for (const auto& frame : uvWarpCache.getFrameCaches()) {
+            bytes += double(frame.size() * 3 * sizeof(glm::vec2));
+        }
+        for (const auto& frame : opacityCache.getFrameCaches()) {
+            bytes += double(frame.size() * 4 * sizeof(float));
+        }
+        return bytes;
+    }
+
     void bake(meshBoneUtil::cacheBakeTimes& times)
     {
         meshBoneUtil::computeAnimationCaches(0, kFrames - 1, &boneCache, &boneMotors, &displacementCache,
@@ -170,11 +214,22 @@ struct bakeScene {
 
 void BM_BakeClip(benchmark::State& state)
 {
-    bakeScene scene;
+    const int cols = int(state.range(0)), rows = int(state.range(1));
+    bakeScene scene(cols, rows);
     meshBoneUtil::cacheBakeTimes sum;
+    double bakeBytes = 0.0;
     for (auto _ : state) {
         meshBoneUtil::cacheBakeTimes times;
+        // The first bake starts from empty caches; what it grows the process by is its cost.
+        const bool first = bakeBytes == 0.0;
+        if (first) {
+            resetPeakResident();
+        }
+        const double before = statusBytes("VmRSS");
         scene.bake(times);
+        if (first) {
+            bakeBytes = statusBytes("VmHWM") - before;
+        }
         sum.setup += times.setup;
         sum.boneMotors += times.boneMotors;
         sum.poseComposition += times.poseComposition;
@@ -183,8 +238,13 @@ void BM_BakeClip(benchmark::State& state)
         sum.controllers += times.controllers + times.forceFields + times.uvMotors + times.opacityMotors;
     }
     const double total = sum.total();
+    const double points = double(kRegions) * cols * rows;
+    state.counters["points"] = points;
     state.counters["frames/s"] =
         benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ns/point/frame"] = 1e9 * total / (double(state.iterations()) * kFrames * points);
+    state.counters["cache_MB"] = scene.cacheBytes() / 1e6;
+    state.counters["bake_MB"] = bakeBytes / 1e6;
     state.counters["%setup"] = 100.0 * sum.setup / total;
     state.counters["%bone"] = 100.0 * sum.boneMotors / total;
     state.counters["%pose"] = 100.0 * sum.poseComposition / total;
@@ -196,4 +256,9 @@ void BM_BakeClip(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BakeClip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BakeClip)
+    ->ArgNames({"cols", "rows"})
+    ->Args({40, 25})
+    ->Args({250, 200})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

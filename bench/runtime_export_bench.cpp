@@ -1,7 +1,7 @@
-// Writing the runtime JSON of a character with 100 bones, 20,000 points (20 regions of
-// 1,000, each weighted to 10 bones) and one clip of 240 baked frames, in which two regions
-// carry local displacements and one a UV warp; then converting that file to the flat binary.
-// The file sizes are reported as counters.
+// Writing the runtime JSON of a character with 50, 100 or 200 bones, 20,000 points (20
+// regions of 1,000, each weighted to 10 bones) and one clip of 240 baked frames, in which two
+// regions carry local displacements and one a UV warp; then converting that file to the flat
+// binary. The file sizes are reported as counters.
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int kBones = 100;
 constexpr int kRegions = 20;
 constexpr int kRegionPts = 1000;
 constexpr int kPts = kRegions * kRegionPts;
@@ -40,6 +39,7 @@ glm::vec4 pt(float x, float y)
 }
 
 struct exportCharacter {
+    const int numBones;
     std::vector<float> points;
     std::vector<float> uvs;
     std::vector<int> indices;
@@ -50,10 +50,10 @@ struct exportCharacter {
     anchorPointHolder anchors;
     std::filesystem::path dir;
 
-    exportCharacter()
+    explicit exportCharacter(int boneCount) : numBones(boneCount)
     {
         // A tree in which bone b hangs from bone (b - 1) / 3, laid out on a 10 x 10 grid.
-        for (int b = 0; b < kBones; ++b) {
+        for (int b = 0; b < numBones; ++b) {
             const glm::vec4 start = pt(float(b % 10) * 10.0f, float(b / 10) * 10.0f);
             meshBone* parent = b == 0 ? nullptr : bones[(b - 1) / 3];
             auto* bone = new meshBone("bone_" + std::to_string(b), start, start + glm::vec4(5, 0, 0, 0),
@@ -91,7 +91,7 @@ struct exportCharacter {
             region->setName("region_" + std::to_string(r));
             region->setTagId(r);
             for (int k = 0; k < kBonesPerRegion; ++k) {
-                std::vector<float>& w = region->getWeights()["bone_" + std::to_string((5 * r + k) % kBones)];
+                std::vector<float>& w = region->getWeights()["bone_" + std::to_string((5 * r + k) % numBones)];
                 for (int i = 0; i < kRegionPts; ++i) {
                     w.push_back(std::fabs(std::sin(float(i + k))) / kBonesPerRegion);
                 }
@@ -134,7 +134,8 @@ struct exportCharacter {
         }
         packets.emplace_back(boneCache, displacementCache, uvCache, opacityCache, "clip", 0, kFrames - 1);
 
-        dir = std::filesystem::temp_directory_path() / ("tvk_runtime_bench_" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("tvk_runtime_bench_" + std::to_string(::getpid()) + "_" + std::to_string(numBones));
         std::filesystem::create_directories(dir);
     }
 
@@ -153,15 +154,19 @@ struct exportCharacter {
     }
 };
 
-exportCharacter& character()
+exportCharacter& character(int bones)
 {
-    static exportCharacter instance;
-    return instance;
+    static std::map<int, std::unique_ptr<exportCharacter>> instances;
+    std::unique_ptr<exportCharacter>& instance = instances[bones];
+    if (!instance) {
+        instance = std::make_unique<exportCharacter>(bones);
+    }
+    return *instance;
 }
 
 void BM_WriteRuntimeJSON(benchmark::State& state)
 {
-    exportCharacter& c = character();
+    exportCharacter& c = character(int(state.range(1)));
     const bool fullPrecision = state.range(0) != 0;
     const std::string path = (c.dir / "bench_character_data.json").string();
     for (auto _ : state) {
@@ -171,11 +176,14 @@ void BM_WriteRuntimeJSON(benchmark::State& state)
     }
     state.counters["json_bytes"] = double(getFileSize(path));
 }
-BENCHMARK(BM_WriteRuntimeJSON)->Arg(0)->Arg(1)->ArgName("full_precision")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteRuntimeJSON)
+    ->ArgNames({"full_precision", "bones"})
+    ->ArgsProduct({{0, 1}, {50, 100, 200}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ConvertJSONToFlatBinary(benchmark::State& state)
 {
-    exportCharacter& c = character();
+    exportCharacter& c = character(100);
     const std::string json = (c.dir / "bench_convert.json").string();
     const std::string bytes = (c.dir / "bench_character_data.bytes").string();
     if (!c.write(json, false)) {

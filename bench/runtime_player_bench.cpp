@@ -1,7 +1,8 @@
 // The runtime player posing a crowd: 100 characters loaded from one runtime character file,
 // each of 50 bones (a root and seven chains of seven) and 5,000 points in ten regions, every
 // point weighted to two bones. Per iteration every character takes one playback step, either
-// of one clip or blending two, which is what a game does per drawn frame.
+// of one clip or blending two, which is what a game does per drawn frame; or only its bones
+// are posed (the clip's bone track read at the time and the world transforms worked out).
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,7 +17,9 @@
 #include <unistd.h>
 
 #include "foundation/file_util.h"
+#include "model/mesh_render_bone_composition.h"
 #include "runtime/tarvick.h"
+#include "runtime/tarvick_animation.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
 
@@ -347,6 +350,24 @@ void playCrowd(benchmark::State& state, bool blend)
     state.SetItemsProcessed(state.iterations() * kCharacters);
     state.SetLabel(std::to_string(kCharacters) + " characters, 50 bones, 5000 points");
 }
+
+void BM_BonePosing(benchmark::State& state)
+{
+    crowd& c = sharedCrowd();
+    float time = 0.0f;
+    for (auto _ : state) {
+        time = std::fmod(time + 0.37f, float(kFrames - 1));
+        for (size_t i = 0; i < c.managers.size(); ++i) {
+            meshRenderBoneComposition& rig = c.characters[i]->GetRenderComposition();
+            c.managers[i]->GetAnimation("walk")->GetBonesCache().applyAtTime(rig.getBonesMap(), time);
+            rig.updateAllTransforms(false);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCharacters);
+    state.SetLabel(std::to_string(kCharacters) + " characters, 50 bones");
+}
+BENCHMARK(BM_BonePosing)->Unit(benchmark::kMicrosecond);
 
 void BM_PlayerPlayback(benchmark::State& state)
 {

@@ -8,12 +8,36 @@
 
 namespace {
 
+using tvk::skin::planarDq;
+using tvk::skin::planarMat;
+
 // A bone's weight must exceed this for the fast path to consider it at a point.
 constexpr float kFastWeightThreshold = 0.05f;
 
 // Below this squared length the blended rotation is undefined (no bone weights the point,
 // or the weights cancel out), and the point keeps its unskinned position.
 constexpr float kMinBlendNorm2 = std::numeric_limits<float>::min();
+
+// Bones pose in the plane, so their deltas always reduce to these forms; a transform set by
+// other means may not, and then the point-by-point pass blends it whole.
+bool toPlanar(const dualQuat& dq, planarDq& out)
+{
+    if (dq.real.x != 0.0f || dq.real.y != 0.0f || dq.dual.z != 0.0f || dq.dual.w != 0.0f) {
+        return false;
+    }
+    out = planarDq{dq.real.z, dq.real.w, dq.dual.x, dq.dual.y};
+    return true;
+}
+
+bool toPlanar(const glm::mat4& m, planarMat& out)
+{
+    if (m[0][2] != 0.0f || m[1][2] != 0.0f || m[2][0] != 0.0f || m[2][1] != 0.0f || m[2][2] != 1.0f ||
+        m[3][2] != 0.0f) {
+        return false;
+    }
+    out = planarMat{m[0][0], m[1][0], m[3][0], m[0][1], m[1][1], m[3][1]};
+    return true;
+}
 
 // Applies the normalised blend of `acc` to p; false when it cannot be normalised.
 // Every term of the transform is quadratic in the dual quaternion, so dividing once by
@@ -36,7 +60,7 @@ inline bool applyBlend(const dualQuat& acc, const glm::vec3& p, glm::vec3& q)
 
 // The same blend for planar dual quaternions, as it reduces with the zero components
 // dropped: about a quarter of the arithmetic.
-template <typename Planar> inline bool applyPlanarBlend(const Planar& acc, const glm::vec3& p, glm::vec3& q)
+inline bool applyPlanarBlend(const planarDq& acc, const glm::vec3& p, glm::vec3& q)
 {
     const float len2 = acc.rz * acc.rz + acc.rw * acc.rw;
     if (!(len2 >= kMinBlendNorm2)) {
@@ -50,35 +74,35 @@ template <typename Planar> inline bool applyPlanarBlend(const Planar& acc, const
     return true;
 }
 
-// Rest point i with its local displacement, for the first numLocal points.
-inline glm::vec3 displacedRestPt(const float* rest, const std::vector<glm::vec2>& local, int32_t numLocal,
-                                 int32_t i)
+inline void accumulate(planarDq& acc, const planarDq& dq, float w)
+{
+    acc.rz += w * dq.rz;
+    acc.rw += w * dq.rw;
+    acc.dx += w * dq.dx;
+    acc.dy += w * dq.dy;
+}
+
+// Rest point i with its local displacement (2 floats a point, or null).
+inline glm::vec3 displacedRestPt(const float* rest, const float* local, int32_t i)
 {
     glm::vec3 p(rest[3 * i], rest[3 * i + 1], rest[3 * i + 2]);
-    if (i < numLocal) {
-        p.x += local[i].x;
-        p.y += local[i].y;
+    if (local) {
+        p.x += local[2 * i];
+        p.y += local[2 * i + 1];
     }
     return p;
 }
 
-// Writes posed point i, with its post displacement for the first numPost points.
-inline void writePosedPt(float* out, int32_t i, const glm::vec3& q, const std::vector<glm::vec2>& post,
-                         int32_t numPost)
+// Writes posed point i with its post displacement (2 floats a point, or null).
+inline void writePosedPt(float* out, int32_t i, const glm::vec3& q, const float* post)
 {
     out[3 * i] = q.x;
     out[3 * i + 1] = q.y;
     out[3 * i + 2] = q.z;
-    if (i < numPost) {
-        out[3 * i] += post[i].x;
-        out[3 * i + 1] += post[i].y;
+    if (post) {
+        out[3 * i] += post[2 * i];
+        out[3 * i + 1] += post[2 * i + 1];
     }
-}
-
-// How many entries of a per-point vector may be read: none when its use is off.
-inline int32_t usableCount(bool use, const std::vector<glm::vec2>& v, int32_t numPts)
-{
-    return use ? std::min<int32_t>(numPts, static_cast<int32_t>(v.size())) : 0;
 }
 
 } // namespace
@@ -108,17 +132,6 @@ glm::vec2 meshRenderRegion::getGlobalRestPtXY(int i) const
     return glm::vec2(p[0], p[1]);
 }
 
-bool meshRenderRegion::toPlanar(const dualQuat& dq, planarDq& out)
-{
-    // Bones pose in the plane, so their deltas always reduce; a dual quaternion set by
-    // other means may not, and then the full blend runs.
-    if (dq.real.x != 0.0f || dq.real.y != 0.0f || dq.dual.z != 0.0f || dq.dual.w != 0.0f) {
-        return false;
-    }
-    out = planarDq{dq.real.z, dq.real.w, dq.dual.x, dq.dual.y};
-    return true;
-}
-
 void meshRenderRegion::renameWeightBone(const std::string& oldName, const std::string& newName)
 {
     auto it = normalWeightMap.find(oldName);
@@ -132,53 +145,17 @@ void meshRenderRegion::renameWeightBone(const std::string& oldName, const std::s
 
 void meshRenderRegion::buildFastWeights(const std::unordered_map<std::string, meshBone*>& bonesMap)
 {
-    const int32_t n = std::max(0, getNumPts());
+    // A missing bone or a short array counts as weight 0 where it has no entry.
     fillBones.clear();
-    fastPointWeights.clear();
-    fastPointOffsets.assign(static_cast<size_t>(n) + 1, 0);
-
-    // Weights are read bone by bone (each bone's array is contiguous); a missing bone or
-    // a short array counts as weight 0 where it has no entry.
-    std::vector<const std::vector<float>*> boneWeights;
-    boneWeights.reserve(bonesMap.size());
+    std::vector<const float*> weights;
+    std::vector<int32_t> counts;
     for (const auto& [boneName, bone] : bonesMap) {
         fillBones.push_back(bone);
         auto it = normalWeightMap.find(boneName);
-        boneWeights.push_back(it == normalWeightMap.end() ? nullptr : &it->second);
+        weights.push_back(it == normalWeightMap.end() ? nullptr : it->second.data());
+        counts.push_back(it == normalWeightMap.end() ? 0 : static_cast<int32_t>(it->second.size()));
     }
-    fillDqArray.assign(fillBones.size(), dualQuat());
-
-    // Count the relevant bones per point, then lay the runs out in bone order so that
-    // each point's run ascends by bone index.
-    for (const std::vector<float>* weights : boneWeights) {
-        if (weights == nullptr) {
-            continue;
-        }
-        const int32_t count = std::min<int32_t>(n, static_cast<int32_t>(weights->size()));
-        for (int32_t i = 0; i < count; ++i) {
-            if ((*weights)[i] > kFastWeightThreshold) {
-                ++fastPointOffsets[i + 1];
-            }
-        }
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        fastPointOffsets[i + 1] += fastPointOffsets[i];
-    }
-    fastPointWeights.resize(fastPointOffsets[n]);
-    std::vector<uint32_t> cursor(fastPointOffsets.begin(), fastPointOffsets.end() - 1);
-    for (size_t j = 0; j < boneWeights.size(); ++j) {
-        const std::vector<float>* weights = boneWeights[j];
-        if (weights == nullptr) {
-            continue;
-        }
-        const int32_t count = std::min<int32_t>(n, static_cast<int32_t>(weights->size()));
-        for (int32_t i = 0; i < count; ++i) {
-            const float w = (*weights)[i];
-            if (w > kFastWeightThreshold) {
-                fastPointWeights[cursor[i]++] = fastWeight{static_cast<uint32_t>(j), w};
-            }
-        }
-    }
+    fastInfluences.build(weights, counts, std::max(0, getNumPts()), kFastWeightThreshold);
 }
 
 void meshRenderRegion::resolveMainBone(meshBone* root)
@@ -239,15 +216,27 @@ void meshRenderRegion::runUvWarp()
     }
 }
 
-void meshRenderRegion::poseFinalPts(float* out, const std::unordered_map<std::string, meshBone*>& bonesMap)
+const float* meshRenderRegion::displacementsFor(bool use, std::vector<glm::vec2>& values,
+                                               std::vector<glm::vec2>& padded) const
 {
-    const int32_t n = std::max(0, getNumPts());
-    const float* rest = getRestPts();
-    const int32_t numLocal = usableCount(useLocalDisplacements, localDisplacements, n);
-    const int32_t numPost = usableCount(usePostDisplacements, postDisplacements, n);
+    const size_t n = static_cast<size_t>(std::max(0, getNumPts()));
+    const size_t count = use ? std::min(n, values.size()) : 0;
+    if (count == 0) {
+        return nullptr;
+    }
+    if (count == n) {
+        return &values[0].x;
+    }
+    padded.assign(n, glm::vec2(0.0f));
+    std::copy(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count), padded.begin());
+    return &padded[0].x;
+}
 
-    // Resolve each bone's weights once. A bone without weights here adds nothing, and
-    // a weight array shorter than the region is read only as far as it goes.
+void meshRenderRegion::resolveInfluences(const std::unordered_map<std::string, meshBone*>& bonesMap)
+{
+    // A bone without weights here adds nothing, and a weight array shorter than the region
+    // is read only as far as it goes.
+    const int32_t n = std::max(0, getNumPts());
     poseInfluences.clear();
     for (const auto& [boneName, bone] : bonesMap) {
         auto it = normalWeightMap.find(boneName);
@@ -255,33 +244,181 @@ void meshRenderRegion::poseFinalPts(float* out, const std::unordered_map<std::st
             continue;
         }
         const int32_t count = std::min<int32_t>(n, static_cast<int32_t>(it->second.size()));
-        poseInfluences.push_back(poseInfluence{bone, {}, it->second.data(), count});
+        poseInfluences.push_back(poseInfluence{bone, it->second.data(), count});
     }
-    bool planar = true;
-    for (poseInfluence& inf : poseInfluences) {
-        planar = toPlanar(inf.bone->getWorldDq(), inf.planar) && planar;
+}
+
+void meshRenderRegion::prepareFinalPose(const std::unordered_map<std::string, meshBone*>& bonesMap)
+{
+    const int32_t n = std::max(0, getNumPts());
+    resolveInfluences(bonesMap);
+    passLocal = displacementsFor(useLocalDisplacements, localDisplacements, paddedLocal);
+    passPost = displacementsFor(usePostDisplacements, postDisplacements, paddedPost);
+    passUvWarp = useUvWarp;
+
+    const size_t count = poseInfluences.size();
+    passDqs.resize(count);
+    passMats.resize(count);
+    passFullDqs.resize(count);
+    passPlanar = true;
+    for (size_t k = 0; k < count; ++k) {
+        meshBone* bone = poseInfluences[k].bone;
+        passFullDqs[k] = bone->getWorldDq();
+        passPlanar = (useDq ? toPlanar(passFullDqs[k], passDqs[k]) : toPlanar(bone->getWorldDeltaMat(), passMats[k])) &&
+                     passPlanar;
+    }
+    if (!passPlanar || n < tvk::skin::kBlock) {
+        pass = passKind::generalScalar;
+        return;
     }
 
+    // The kernels read every bone's weights for every point: short arrays are padded.
+    passWeights.resize(count);
+    paddedWeights.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+        const poseInfluence& inf = poseInfluences[k];
+        if (inf.count == n) {
+            passWeights[k] = inf.weights;
+        } else {
+            paddedWeights[k].assign(static_cast<size_t>(n), 0.0f);
+            std::copy(inf.weights, inf.weights + inf.count, paddedWeights[k].begin());
+            passWeights[k] = paddedWeights[k].data();
+        }
+    }
+    pass = useDq ? passKind::dqKernel : passKind::matKernel;
+}
+
+void meshRenderRegion::prepareFastPose(bool applyLocal, bool applyPost, bool applyUvWarp)
+{
+    const int32_t n = std::max(0, getNumPts());
+    passLocal = applyLocal ? displacementsFor(useLocalDisplacements, localDisplacements, paddedLocal) : nullptr;
+    passPost = applyPost ? displacementsFor(usePostDisplacements, postDisplacements, paddedPost) : nullptr;
+    passUvWarp = useUvWarp && applyUvWarp;
+
+    const std::vector<int32_t>& used = fastInfluences.usedBones();
+    passDqs.resize(used.size());
+    passFullDqs.resize(used.size());
+    passPlanar = true;
+    for (size_t k = 0; k < used.size(); ++k) {
+        passFullDqs[k] = fillBones[static_cast<size_t>(used[k])]->getWorldDq();
+        passPlanar = toPlanar(passFullDqs[k], passDqs[k]) && passPlanar;
+    }
+    // Before buildFastWeights has run for this point count no bone weights any point, which
+    // the point-by-point pass reads from the empty table.
+    const bool built = fastInfluences.pointCount() == n;
+    pass = built && passPlanar && n >= tvk::skin::kBlock ? passKind::fastKernel : passKind::fastScalar;
+}
+
+int32_t meshRenderRegion::getNumBlocks() const
+{
+    const int32_t n = std::max(0, getNumPts());
+    switch (pass) {
+    case passKind::fastKernel:
+    case passKind::dqKernel:
+    case passKind::matKernel:
+        return tvk::skin::blockCount(n);
+    case passKind::fastScalar:
+    case passKind::generalScalar:
+        return n > 0 ? 1 : 0;
+    case passKind::none:
+        break;
+    }
+    return 0;
+}
+
+void meshRenderRegion::poseBlocks(float* out, int32_t firstBlock, int32_t endBlock) const
+{
+    if (firstBlock >= endBlock) {
+        return;
+    }
+    tvk::skin::pointRun run;
+    run.rest = getRestPts();
+    run.local = passLocal;
+    run.post = passPost;
+    run.out = out;
+    run.count = std::max(0, getNumPts());
+    const int32_t numBones = static_cast<int32_t>(passWeights.size());
+    switch (pass) {
+    case passKind::fastKernel:
+        tvk::skin::skinSparseDq(fastInfluences, passDqs.data(), run, firstBlock, endBlock);
+        break;
+    case passKind::dqKernel:
+        tvk::skin::skinDenseDq(passWeights.data(), passDqs.data(), numBones, run, firstBlock, endBlock);
+        break;
+    case passKind::matKernel:
+        tvk::skin::skinDenseMat(passWeights.data(), passMats.data(), numBones, run, firstBlock, endBlock);
+        break;
+    case passKind::fastScalar:
+        poseFastScalarPoints(out, passLocal, passPost);
+        break;
+    case passKind::generalScalar:
+        poseGeneralScalarPoints(out, passLocal, passPost);
+        break;
+    case passKind::none:
+        break;
+    }
+}
+
+void meshRenderRegion::finishPose()
+{
+    if (passUvWarp) {
+        runUvWarp();
+    }
+    pass = passKind::none;
+}
+
+void meshRenderRegion::poseFinalPts(float* out, const std::unordered_map<std::string, meshBone*>& bonesMap)
+{
+    prepareFinalPose(bonesMap);
+    poseBlocks(out, 0, getNumBlocks());
+    finishPose();
+}
+
+void meshRenderRegion::poseFastFinalPts(float* out, bool applyLocal, bool applyPost, bool applyUvWarp)
+{
+    prepareFastPose(applyLocal, applyPost, applyUvWarp);
+    poseBlocks(out, 0, getNumBlocks());
+    finishPose();
+}
+
+void meshRenderRegion::poseFinalPtsScalar(float* out, const std::unordered_map<std::string, meshBone*>& bonesMap)
+{
+    prepareFinalPose(bonesMap);
+    pass = passKind::generalScalar;
+    poseBlocks(out, 0, getNumBlocks());
+    finishPose();
+}
+
+void meshRenderRegion::poseFastFinalPtsScalar(float* out, bool applyLocal, bool applyPost)
+{
+    prepareFastPose(applyLocal, applyPost, false);
+    pass = passKind::fastScalar;
+    poseBlocks(out, 0, getNumBlocks());
+    finishPose();
+}
+
+void meshRenderRegion::poseGeneralScalarPoints(float* out, const float* local, const float* post) const
+{
+    const int32_t n = std::max(0, getNumPts());
+    const float* rest = getRestPts();
     for (int32_t i = 0; i < n; ++i) {
-        const glm::vec3 p = displacedRestPt(rest, localDisplacements, numLocal, i);
+        const glm::vec3 p = displacedRestPt(rest, local, i);
 
         glm::vec3 q = p;
-        if (useDq && planar) {
+        if (useDq && passPlanar) {
             planarDq acc{0.0f, 0.0f, 0.0f, 0.0f};
-            for (const poseInfluence& inf : poseInfluences) {
-                const float w = i < inf.count ? inf.weights[i] : 0.0f;
-                acc.rz += w * inf.planar.rz;
-                acc.rw += w * inf.planar.rw;
-                acc.dx += w * inf.planar.dx;
-                acc.dy += w * inf.planar.dy;
+            for (size_t k = 0; k < poseInfluences.size(); ++k) {
+                const poseInfluence& inf = poseInfluences[k];
+                accumulate(acc, passDqs[k], i < inf.count ? inf.weights[i] : 0.0f);
             }
             applyPlanarBlend(acc, p, q);
         } else if (useDq) {
             dualQuat acc;
-            for (const poseInfluence& inf : poseInfluences) {
+            for (size_t k = 0; k < poseInfluences.size(); ++k) {
+                const poseInfluence& inf = poseInfluences[k];
                 const float w = i < inf.count ? inf.weights[i] : 0.0f;
                 if (w != 0.0f) {
-                    acc.accumulate(inf.bone->getWorldDq(), w, w);
+                    acc.accumulate(passFullDqs[k], w, w);
                 }
             }
             applyBlend(acc, p, q);
@@ -304,63 +441,44 @@ void meshRenderRegion::poseFinalPts(float* out, const std::unordered_map<std::st
                 q = glm::vec3(glm::dot(row0, ph), glm::dot(row1, ph), glm::dot(row2, ph));
             }
         }
-
-        writePosedPt(out, i, q, postDisplacements, numPost);
-    }
-
-    if (useUvWarp) {
-        runUvWarp();
+        writePosedPt(out, i, q, post);
     }
 }
 
-void meshRenderRegion::poseFastFinalPts(float* out, bool applyLocal, bool applyPost, bool applyUvWarp)
+void meshRenderRegion::poseFastScalarPoints(float* out, const float* local, const float* post) const
 {
     const int32_t n = std::max(0, getNumPts());
     const float* rest = getRestPts();
-    const int32_t numLocal = applyLocal ? usableCount(useLocalDisplacements, localDisplacements, n) : 0;
-    const int32_t numPost = applyPost ? usableCount(usePostDisplacements, postDisplacements, n) : 0;
-    // Before buildFastWeights has run for this point count no bone weights any point.
-    const bool built = fastPointOffsets.size() == static_cast<size_t>(n) + 1;
-
-    bool planar = true;
-    fillPlanarDqArray.resize(fillBones.size());
-    for (size_t j = 0; j < fillBones.size(); ++j) {
-        fillDqArray[j] = fillBones[j]->getWorldDq();
-        planar = toPlanar(fillDqArray[j], fillPlanarDqArray[j]) && planar;
-    }
-    const dualQuat* dqs = fillDqArray.data();
-    const planarDq* planarDqs = fillPlanarDqArray.data();
-    const fastWeight* weights = fastPointWeights.data();
-    const uint32_t* offsets = fastPointOffsets.data();
-
+    const bool built = fastInfluences.pointCount() == n;
+    const std::vector<int32_t>& slots = fastInfluences.getBlockSlots();
+    const std::vector<int32_t>& bones = fastInfluences.getSlotBones();
+    const std::vector<float>& weights = fastInfluences.getSlotWeights();
     for (int32_t i = 0; i < n; ++i) {
-        const glm::vec3 p = displacedRestPt(rest, localDisplacements, numLocal, i);
-
+        const glm::vec3 p = displacedRestPt(rest, local, i);
         glm::vec3 q = p;
-        if (built && planar) {
-            planarDq acc{0.0f, 0.0f, 0.0f, 0.0f};
-            for (uint32_t k = offsets[i], end = offsets[i + 1]; k < end; ++k) {
-                const planarDq& dq = planarDqs[weights[k].boneIndex];
-                const float w = weights[k].weight;
-                acc.rz += w * dq.rz;
-                acc.rw += w * dq.rw;
-                acc.dx += w * dq.dx;
-                acc.dy += w * dq.dy;
+        if (built) {
+            // The block holding the point: the last one where blocks overlap.
+            const int32_t block = std::min(i / tvk::skin::kBlock, fastInfluences.tableBlocks() - 1);
+            const int32_t lane = i - fastInfluences.firstPointOf(block);
+            if (passPlanar) {
+                planarDq acc{0.0f, 0.0f, 0.0f, 0.0f};
+                for (int32_t s = slots[block]; s < slots[block + 1]; ++s) {
+                    const size_t at = static_cast<size_t>(s * tvk::skin::kBlock + lane);
+                    accumulate(acc, passDqs[static_cast<size_t>(bones[at])], weights[at]);
+                }
+                applyPlanarBlend(acc, p, q);
+            } else {
+                dualQuat acc;
+                for (int32_t s = slots[block]; s < slots[block + 1]; ++s) {
+                    const size_t at = static_cast<size_t>(s * tvk::skin::kBlock + lane);
+                    if (weights[at] != 0.0f) {
+                        acc.accumulate(passFullDqs[static_cast<size_t>(bones[at])], weights[at], weights[at]);
+                    }
+                }
+                applyBlend(acc, p, q);
             }
-            applyPlanarBlend(acc, p, q);
-        } else if (built) {
-            dualQuat acc;
-            for (uint32_t k = offsets[i], end = offsets[i + 1]; k < end; ++k) {
-                acc.accumulate(dqs[weights[k].boneIndex], weights[k].weight, weights[k].weight);
-            }
-            applyBlend(acc, p, q);
         }
-
         q.z = 1.0f; // this path always writes z = 1
-        writePosedPt(out, i, q, postDisplacements, numPost);
-    }
-
-    if (useUvWarp && applyUvWarp) {
-        runUvWarp();
+        writePosedPt(out, i, q, post);
     }
 }

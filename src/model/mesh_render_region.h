@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include "model/dual_quat.h"
+#include "model/skinning_kernels.h"
 
 class meshBone;
 
@@ -37,8 +38,8 @@ public:
 
     std::unordered_map<std::string, std::vector<float>>& getWeights() { return normalWeightMap; }
     void renameWeightBone(const std::string& oldName, const std::string& newName);
-    // Prepares the tables of poseFastFinalPts; run again whenever the weights or the bone
-    // set change.
+    // Prepares the influence table of poseFastFinalPts (the weights above the threshold, of the
+    // map's bones); run again whenever the weights or the bone set change.
     void buildFastWeights(const std::unordered_map<std::string, meshBone*>& bonesMap);
 
     void setMainBoneName(const std::string& boneName) { mainBoneName = boneName; }
@@ -91,28 +92,37 @@ public:
     // writes z = 1.
     void poseFastFinalPts(float* out, bool applyLocal, bool applyPost, bool applyUvWarp);
 
+    // The same two skinnings in steps, for callers that share one region among threads:
+    // prepare takes the bones' transforms and the displacements of this frame (the bones map
+    // must outlive the pass), poseBlocks skins blocks [first, end) of getNumBlocks() and may
+    // run on disjoint ranges at once, finishPose applies the UV warp as the one-call form does.
+    void prepareFinalPose(const std::unordered_map<std::string, meshBone*>& bonesMap);
+    void prepareFastPose(bool applyLocal, bool applyPost, bool applyUvWarp);
+    int32_t getNumBlocks() const;
+    void poseBlocks(float* out, int32_t firstBlock, int32_t endBlock) const;
+    void finishPose();
+
+    // Point by point without the vector kernels: what the kernels stand in for when a bone
+    // leaves the plane or the region has fewer points than a block, and the reference they
+    // are checked against.
+    void poseFinalPtsScalar(float* out, const std::unordered_map<std::string, meshBone*>& bonesMap);
+    void poseFastFinalPtsScalar(float* out, bool applyLocal, bool applyPost);
+
 private:
-    // One bone that matters to a point: an index into fillBones and its weight.
-    struct fastWeight {
-        uint32_t boneIndex;
-        float weight;
-    };
-
-    // A bone's delta transform reduced to what a turn about z plus a move in the plane
-    // uses: real.z, real.w, dual.x, dual.y (the other four components are zero).
-    struct planarDq {
-        float rz, rw, dx, dy;
-    };
-
     // A bone of poseFinalPts with its weights resolved once per call, not per point.
     struct poseInfluence {
         meshBone* bone;
-        planarDq planar;
         const float* weights;
         int32_t count;
     };
 
-    static bool toPlanar(const dualQuat& dq, planarDq& out);
+    // What poseBlocks runs: the kernel of the prepared skinning, or the point-by-point form.
+    enum class passKind { none, fastKernel, fastScalar, dqKernel, matKernel, generalScalar };
+
+    void resolveInfluences(const std::unordered_map<std::string, meshBone*>& bonesMap);
+    const float* displacementsFor(bool use, std::vector<glm::vec2>& values, std::vector<glm::vec2>& padded) const;
+    void poseFastScalarPoints(float* out, const float* local, const float* post) const;
+    void poseGeneralScalarPoints(float* out, const float* local, const float* post) const;
 
     int32_t startPtIndex;
     int32_t endPtIndex;
@@ -136,15 +146,27 @@ private:
     float green = 100.0f;
     float blue = 100.0f;
     std::unordered_map<std::string, std::vector<float>> normalWeightMap;
-    // The fast bone list, in the bones map's order, and per point the run
-    // fastPointWeights[fastPointOffsets[i] .. fastPointOffsets[i + 1]) of the bones whose
-    // weight exceeds the threshold, ascending by bone index.
+    // The fast bone list, in the bones map's order, and the influence table whose bone
+    // indices index it.
     std::vector<meshBone*> fillBones;
-    std::vector<uint32_t> fastPointOffsets;
-    std::vector<fastWeight> fastPointWeights;
-    std::vector<dualQuat> fillDqArray;
-    std::vector<planarDq> fillPlanarDqArray;
+    tvk::skin::influenceTable fastInfluences;
+
+    // The prepared pass: its kind, this frame's transforms of the bones it blends (the fast
+    // table's used bones, or the general path's influences), their weights and the
+    // displacements to add (null for none; zero-padded copies when a vector is short).
+    passKind pass = passKind::none;
+    bool passPlanar = true;
+    bool passUvWarp = false;
     std::vector<poseInfluence> poseInfluences;
+    std::vector<const float*> passWeights;
+    std::vector<std::vector<float>> paddedWeights;
+    std::vector<tvk::skin::planarDq> passDqs;
+    std::vector<tvk::skin::planarMat> passMats;
+    std::vector<dualQuat> passFullDqs;
+    const float* passLocal = nullptr;
+    const float* passPost = nullptr;
+    std::vector<glm::vec2> paddedLocal;
+    std::vector<glm::vec2> paddedPost;
     std::string mainBoneName;
     meshBone* mainBone = nullptr;
     bool useDq = true;
