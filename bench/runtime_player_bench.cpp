@@ -1,8 +1,10 @@
 // The runtime player posing a crowd: 100 characters loaded from one runtime character file,
 // each of 50 bones (a root and seven chains of seven) and 5,000 points in ten regions, every
 // point weighted to two bones. Per iteration every character takes one playback step, either
-// of one clip or blending two, which is what a game does per drawn frame; or only its bones
-// are posed (the clip's bone track read at the time and the world transforms worked out).
+// of one clip or blending two, which is what a game does per drawn frame, on one thread or
+// on all of them; or only its bones are posed (the clip's bone track read at the time and
+// the delta transforms worked out), by index into the flat pose as the player does it, or by
+// name onto the bone objects as the editor's appliers do.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +19,8 @@
 #include <unistd.h>
 
 #include "foundation/file_util.h"
+#include "model/flat_bone_pose.h"
+#include "model/mesh_cache_managers.h"
 #include "model/mesh_render_bone_composition.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_animation.h"
@@ -337,10 +341,19 @@ crowd& sharedCrowd()
 void playCrowd(benchmark::State& state, bool blend)
 {
     crowd& c = sharedCrowd();
+    const bool allThreads = state.range(0) != 0;
+    std::vector<TarvickModule::TarvickManager*> managers;
+    for (auto& manager : c.managers) {
+        managers.push_back(manager.get());
+    }
     c.setBlending(blend);
     for (auto _ : state) {
-        for (auto& manager : c.managers) {
-            manager->Update(1.0f / 30.0f);
+        if (allThreads) {
+            TarvickModule::TarvickManager::UpdateAll(managers, 1.0f / 30.0f);
+        } else {
+            for (TarvickModule::TarvickManager* manager : managers) {
+                manager->Update(1.0f / 30.0f);
+            }
         }
         benchmark::DoNotOptimize(c.characters.front()->GetRenderPts());
         benchmark::ClobberMemory();
@@ -348,37 +361,51 @@ void playCrowd(benchmark::State& state, bool blend)
     c.setBlending(false);
     // Items are characters posed: items_per_second is characters a second.
     state.SetItemsProcessed(state.iterations() * kCharacters);
-    state.SetLabel(std::to_string(kCharacters) + " characters, 50 bones, 5000 points");
+    state.SetLabel(std::to_string(kCharacters) + " characters, 50 bones, 5000 points, " +
+                   (allThreads ? "all threads" : "one thread"));
 }
 
 void BM_BonePosing(benchmark::State& state)
 {
     crowd& c = sharedCrowd();
+    const bool byIndex = state.range(0) != 0;
+    std::vector<cacheSlotTargets> targets(c.managers.size());
     float time = 0.0f;
     for (auto _ : state) {
         time = std::fmod(time + 0.37f, float(kFrames - 1));
         for (size_t i = 0; i < c.managers.size(); ++i) {
-            meshRenderBoneComposition& rig = c.characters[i]->GetRenderComposition();
-            c.managers[i]->GetAnimation("walk")->GetBonesCache().applyAtTime(rig.getBonesMap(), time);
-            rig.updateAllTransforms(false);
+            meshBoneCacheManager& cache = c.managers[i]->GetAnimation("walk")->GetBonesCache();
+            if (byIndex) {
+                flatBonePose& pose = c.characters[i]->GetBonePose();
+                pose.prefetchWorldPoints();
+                cache.applyAtTime(targets[i], pose.getNameIndex(), pose.getStarts().data(), pose.getEnds().data(),
+                                  time);
+                pose.computeDeltas();
+                if (state.range(1)) pose.writeWorldPoints();
+            } else {
+                meshRenderBoneComposition& rig = c.characters[i]->GetRenderComposition();
+                cache.applyAtTime(rig.getBonesMap(), time);
+                rig.updateAllTransforms(false);
+            }
         }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kCharacters);
-    state.SetLabel(std::to_string(kCharacters) + " characters, 50 bones");
+    state.SetLabel(std::to_string(kCharacters) + " characters, 50 bones, " +
+                   (byIndex ? "by index" : "by name"));
 }
-BENCHMARK(BM_BonePosing)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BonePosing)->Args({1,1})->Args({1,0})->Args({0,0})->Unit(benchmark::kMicrosecond);
 
 void BM_PlayerPlayback(benchmark::State& state)
 {
     playCrowd(state, false);
 }
-BENCHMARK(BM_PlayerPlayback)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerPlayback)->ArgName("all_threads")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlayerTwoClipBlend(benchmark::State& state)
 {
     playCrowd(state, true);
 }
-BENCHMARK(BM_PlayerTwoClipBlend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerTwoClipBlend)->ArgName("all_threads")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -6,24 +6,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "foundation/vector_util.h"
-
 namespace {
 
-// Shorter than this, a direction is undefined (a bone whose start and end coincide).
-constexpr float kMinDirLength = VectorUtil::normalizeTolerance;
 constexpr float kTwoPi = 6.2831855f;
-
-// x and y of d normalised over all four components, or the fallback when d is too short
-// to give a direction.
-glm::vec2 unitDirXY(const glm::vec4& d, const glm::vec2& fallback)
-{
-    const float len = glm::length(d);
-    if (!(len >= kMinDirLength)) {
-        return fallback;
-    }
-    return glm::vec2(d.x / len, d.y / len);
-}
 
 // Translation by (origin.x, origin.y, 0) times the rotation about z taking x to dir.
 glm::mat4 frameAt(const glm::vec4& origin, const glm::vec2& dir)
@@ -51,6 +36,15 @@ glm::vec2 restDirOf(const glm::mat4& restWorldMat)
 }
 
 } // namespace
+
+glm::mat4 planarBoneDelta::toMat4() const
+{
+    glm::mat4 m(1.0f);
+    m[0] = glm::vec4(c, s, 0.0f, 0.0f);
+    m[1] = glm::vec4(-s, c, 0.0f, 0.0f);
+    m[3] = glm::vec4(move, 0.0f, 1.0f);
+    return m;
+}
 
 meshBone::meshBone(const std::string& boneName, const glm::vec4& worldRestStart,
                    const glm::vec4& worldRestEnd, const glm::mat4& parentMat)
@@ -83,7 +77,7 @@ void meshBone::calcRestData()
 {
     const glm::vec4 d = localRestEndPt - localRestStartPt;
     restLength = glm::length(d);
-    if (restLength >= kMinDirLength) {
+    if (restLength >= VectorUtil::normalizeTolerance) {
         localRestDir = d / restLength;
     } else {
         localRestDir = glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);
@@ -220,14 +214,13 @@ void meshBone::computeRestParentTransforms()
 
     const glm::vec4 ws = restParentMat * localRestStartPt;
     const glm::vec4 we = restParentMat * localRestEndPt;
-    const glm::vec2 dir = unitDirXY(we - ws, glm::vec2(1.0f, 0.0f));
+    const glm::vec2 dir = boneDirection(we - ws, glm::vec2(1.0f, 0.0f));
     restAngle = std::atan2(dir.y, dir.x);
     if (restAngle < 0.0f) {
         restAngle += kTwoPi;
     }
     worldRestStartPt = ws;
     restWorldMat = frameAt(ws, dir);
-    restWorldInvMat = rigidInverse(restWorldMat);
 
     for (meshBone* child : children) {
         child->restParentMat = restEndMat;
@@ -241,7 +234,7 @@ void meshBone::computeParentTransforms()
     if (children.empty()) {
         return;
     }
-    const glm::vec2 dir = unitDirXY(worldEndPt - worldStartPt, restDirOf(restWorldMat));
+    const glm::vec2 dir = boneDirection(worldEndPt - worldStartPt, restDirOf(restWorldMat));
     const glm::mat4 frame = frameAt(worldEndPt, dir);
     const glm::mat4 frameInv = rigidInverse(frame);
     for (meshBone* child : children) {
@@ -253,16 +246,13 @@ void meshBone::computeParentTransforms()
 
 void meshBone::computeWorldDeltaTransforms()
 {
-    const glm::vec2 dir = unitDirXY(worldEndPt - worldStartPt, restDirOf(restWorldMat));
-    glm::mat4 posed(1.0f);
-    posed[0] = glm::vec4(dir.x, dir.y, 0.0f, 0.0f);
-    posed[1] = glm::vec4(-dir.y, dir.x, 0.0f, 0.0f);
-    posed[2] = glm::vec4(localBinormal.x, localBinormal.y, localBinormal.z, 0.0f);
-    posed[3] = glm::vec4(worldStartPt.x, worldStartPt.y, 0.0f, 1.0f);
-    worldDeltaMat = posed * restWorldInvMat;
-
-    const glm::quat q = glm::quat_cast(glm::mat3(worldDeltaMat));
-    worldDq = dualQuat(q, glm::vec3(worldDeltaMat[3]));
+    // The posed frame times the inverse rest frame, worked out in the plane.
+    const planarBoneDelta delta = planarBoneDelta::between(worldStartPt, worldEndPt, glm::vec2(restWorldMat[3]),
+                                                           restDirOf(restWorldMat));
+    worldDeltaMat = delta.toMat4();
+    const tvk::skin::planarDq dq = delta.toDq();
+    worldDq.real = glm::quat(dq.rw, 0.0f, 0.0f, dq.rz);
+    worldDq.dual = glm::quat(0.0f, dq.dx, dq.dy, 0.0f);
 
     for (meshBone* child : children) {
         child->computeWorldDeltaTransforms();

@@ -37,6 +37,27 @@ void applyDisplacementEntry(meshRenderRegion* region, const meshDisplacementCach
     }
 }
 
+// The floor frame's warp holds until the next frame; a region whose warp is off and was off
+// then keeps its parameters.
+void applyUvWarpEntry(meshRenderRegion* region, const meshUVWarpCache& entry)
+{
+    if (!(region->getUseUvWarp() || entry.enabled)) {
+        return;
+    }
+    region->setUvWarpLocalOffset(entry.uvWarpLocalOffset);
+    region->setUvWarpGlobalOffset(entry.uvWarpGlobalOffset);
+    region->setUvWarpScale(entry.uvWarpScale);
+    region->setUvLevel(entry.uvLevel);
+}
+
+void applyOpacityEntry(meshRenderRegion* region, const meshOpacityCache& entry)
+{
+    region->setOpacity(entry.opacity);
+    region->setRed(entry.red);
+    region->setGreen(entry.green);
+    region->setBlue(entry.blue);
+}
+
 // Output sized like the floor frame's values; where the ceil frame has no value the floor
 // value stands. An empty cached field leaves the output as it was.
 void lookupDisplacements(std::vector<glm::vec2>& out, const std::vector<glm::vec2>& floorValues,
@@ -85,6 +106,22 @@ void meshBoneCacheManager::applyAtTime(const std::unordered_map<std::string, mes
     });
 }
 
+void meshBoneCacheManager::applyAtTime(cacheSlotTargets& targets, const cacheNameIndex& names, glm::vec4* starts,
+                                       glm::vec4* ends, float time)
+{
+    readResolvedAt(time, targets, names,
+                   [&](const std::vector<meshBoneCache>& floorSlot, const std::vector<meshBoneCache>& ceilSlot,
+                       float fraction, const std::vector<int32_t>& positions) {
+                       const size_t count = std::min(floorSlot.size(), ceilSlot.size());
+                       for (size_t k = 0; k < count; ++k) {
+                           if (const int32_t i = positions[k]; i >= 0) {
+                               starts[i] = lerp(floorSlot[k].worldStartPt, ceilSlot[k].worldStartPt, fraction);
+                               ends[i] = lerp(floorSlot[k].worldEndPt, ceilSlot[k].worldEndPt, fraction);
+                           }
+                       }
+                   });
+}
+
 std::pair<glm::vec4, glm::vec4> meshBoneCacheManager::interpolateBoneAtTime(const std::string& boneName,
                                                                             float time)
 {
@@ -124,6 +161,22 @@ void meshDisplacementCacheManager::applyAtTime(
             }
         }
     });
+}
+
+void meshDisplacementCacheManager::applyAtTime(cacheSlotTargets& targets, const cacheNameIndex& names,
+                                               const std::vector<meshRenderRegion*>& regions, float time)
+{
+    readResolvedAt(time, targets, names,
+                   [&](const std::vector<meshDisplacementCache>& floorSlot,
+                       const std::vector<meshDisplacementCache>& ceilSlot, float fraction,
+                       const std::vector<int32_t>& positions) {
+                       const size_t count = std::min(floorSlot.size(), ceilSlot.size());
+                       for (size_t k = 0; k < count; ++k) {
+                           if (const int32_t i = positions[k]; i >= 0) {
+                               applyDisplacementEntry(regions[size_t(i)], floorSlot[k], ceilSlot[k], fraction);
+                           }
+                       }
+                   });
 }
 
 void meshDisplacementCacheManager::getDisplacementsAtTime(const std::string& regionName,
@@ -182,16 +235,25 @@ void meshUVWarpCacheManager::applyAtTime(const std::unordered_map<std::string, m
     readFramesAt(
         time, [&](const std::vector<meshUVWarpCache>& floorSlot, const std::vector<meshUVWarpCache>&, float) {
             for (const meshUVWarpCache& entry : floorSlot) {
-                meshRenderRegion* region = findIn(regionsMap, entry.name);
-                if (region == nullptr || !(region->getUseUvWarp() || entry.enabled)) {
-                    continue;
+                if (meshRenderRegion* region = findIn(regionsMap, entry.name)) {
+                    applyUvWarpEntry(region, entry);
                 }
-                region->setUvWarpLocalOffset(entry.uvWarpLocalOffset);
-                region->setUvWarpGlobalOffset(entry.uvWarpGlobalOffset);
-                region->setUvWarpScale(entry.uvWarpScale);
-                region->setUvLevel(entry.uvLevel);
             }
         });
+}
+
+void meshUVWarpCacheManager::applyAtTime(cacheSlotTargets& targets, const cacheNameIndex& names,
+                                         const std::vector<meshRenderRegion*>& regions, float time)
+{
+    readResolvedAt(time, targets, names,
+                   [&](const std::vector<meshUVWarpCache>& floorSlot, const std::vector<meshUVWarpCache>&, float,
+                       const std::vector<int32_t>& positions) {
+                       for (size_t k = 0; k < floorSlot.size(); ++k) {
+                           if (const int32_t i = positions[k]; i >= 0) {
+                               applyUvWarpEntry(regions[size_t(i)], floorSlot[k]);
+                           }
+                       }
+                   });
 }
 
 void meshUVWarpCacheManager::getUvWarpAtTime(meshRenderRegion* region, glm::vec2& outLocalOffset,
@@ -233,13 +295,24 @@ void meshOpacityCacheManager::applyAtTime(
                            const std::vector<meshOpacityCache>&, float) {
         for (const meshOpacityCache& entry : floorSlot) {
             if (meshRenderRegion* region = findIn(regionsMap, entry.name)) {
-                region->setOpacity(entry.opacity);
-                region->setRed(entry.red);
-                region->setGreen(entry.green);
-                region->setBlue(entry.blue);
+                applyOpacityEntry(region, entry);
             }
         }
     });
+}
+
+void meshOpacityCacheManager::applyAtTime(cacheSlotTargets& targets, const cacheNameIndex& names,
+                                          const std::vector<meshRenderRegion*>& regions, float time)
+{
+    readResolvedAt(time, targets, names,
+                   [&](const std::vector<meshOpacityCache>& floorSlot, const std::vector<meshOpacityCache>&, float,
+                       const std::vector<int32_t>& positions) {
+                       for (size_t k = 0; k < floorSlot.size(); ++k) {
+                           if (const int32_t i = positions[k]; i >= 0) {
+                               applyOpacityEntry(regions[size_t(i)], floorSlot[k]);
+                           }
+                       }
+                   });
 }
 
 void meshOpacityCacheManager::getOpacityAtTime(meshRenderRegion* region, float& outOpacity, float time)

@@ -74,6 +74,35 @@ public:
     float blue = 100.0f;
 };
 
+// A list of names (bones or regions) by position, to resolve cached entries against.
+using cacheNameIndex = std::unordered_map<std::string, int32_t>;
+
+// A value no cache has had yet: marks a change of a cache's slots, unique across caches so
+// that a cache made where another was freed never looks unchanged.
+inline uint64_t freshCacheGeneration()
+{
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
+
+// Where the entries of each frame slot of one cache stand in a caller's name list: found once
+// per slot, on the first reading after the cache's slots changed, so that applying a frame
+// then costs no lookup by name. Keep one per cache and list, and reset it when the list
+// changes; used by one thread at a time.
+class cacheSlotTargets {
+public:
+    void reset() { slots.clear(); }
+
+private:
+    template <typename Entry> friend class meshCacheManagerBase;
+    const void* cache = nullptr;
+    const cacheNameIndex* names = nullptr;
+    uint64_t generation = 0;
+    // Per slot: for each entry, its position in the list or -1; resolved[slot] when found.
+    std::vector<std::vector<int32_t>> slots;
+    std::vector<uint8_t> resolved;
+};
+
 // What the four cache managers share: one slot of entries per frame from startTime to
 // endTime, a ready bit per slot and a lock. The baker stores frames while players read
 // them, so the slots and the ready bits are only touched under `mutex`; `allReady`
@@ -108,12 +137,14 @@ public:
         frameTable.resize(static_cast<size_t>(count));
         readyBits.assign(static_cast<size_t>(count), 0);
         allReady = false;
+        generation = freshCacheGeneration();
     }
 
     void markAllFramesReady()
     {
         std::lock_guard<std::mutex> lock(mutex);
         std::fill(readyBits.begin(), readyBits.end(), uint8_t(1));
+        generation = freshCacheGeneration();
     }
 
     bool isAllReady()
@@ -130,8 +161,13 @@ public:
     }
 
     // Direct access for fillers and exporters, without the lock: the caller makes sure no
-    // bake runs at the same time.
-    FrameTable& getFrameCaches() { return frameTable; }
+    // bake runs at the same time. The writable form counts as a change of the slots.
+    FrameTable& getFrameCaches()
+    {
+        generation = freshCacheGeneration();
+        return frameTable;
+    }
+    const FrameTable& getFrameCaches() const { return frameTable; }
     int32_t getStartTime() const { return startTime; }
     int32_t getEndTime() const { return endTime; }
 
@@ -171,6 +207,7 @@ protected:
         if (size_t(index) < readyBits.size()) {
             readyBits[index] = 1;
         }
+        generation = freshCacheGeneration();
     }
 
     // Under the lock, calls read(floorSlot, ceilSlot, fraction) with the two slots around
@@ -178,6 +215,41 @@ protected:
     template <typename Read> void readFramesAt(float time, Read&& read) const
     {
         std::lock_guard<std::mutex> lock(mutex);
+        readSlotsLocked(time, [&](int32_t iF, int32_t iC, float fraction) {
+            read(frameTable[iF], frameTable[iC], fraction);
+        });
+    }
+
+    // As readFramesAt, handing read the floor slot's entry positions in `names` too.
+    template <typename Read>
+    void readResolvedAt(float time, cacheSlotTargets& targets, const cacheNameIndex& names, Read&& read) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (targets.cache != this || targets.names != &names || targets.generation != generation ||
+            targets.slots.size() != frameTable.size()) {
+            targets.cache = this;
+            targets.names = &names;
+            targets.generation = generation;
+            targets.slots.assign(frameTable.size(), {});
+            targets.resolved.assign(frameTable.size(), 0);
+        }
+        readSlotsLocked(time, [&](int32_t iF, int32_t iC, float fraction) {
+            std::vector<int32_t>& positions = targets.slots[iF];
+            if (!targets.resolved[iF]) {
+                positions.clear();
+                for (const Entry& entry : frameTable[iF]) {
+                    auto it = names.find(entry.name);
+                    positions.push_back(it == names.end() ? -1 : it->second);
+                }
+                targets.resolved[iF] = 1;
+            }
+            read(frameTable[iF], frameTable[iC], fraction, positions);
+        });
+    }
+
+    // The slot indices around the time, for a caller holding the lock.
+    template <typename Read> void readSlotsLocked(float time, Read&& read) const
+    {
         if (readyBits.empty() || frameTable.empty() || !std::isfinite(time)) {
             return;
         }
@@ -190,7 +262,7 @@ protected:
         const int32_t iF = frameIndexForTime(static_cast<int32_t>(f));
         const int32_t iC = frameIndexForTime(static_cast<int32_t>(std::ceil(t)));
         if (isReady(iF) && isReady(iC)) {
-            read(frameTable[iF], frameTable[iC], t - f);
+            read(iF, iC, t - f);
         }
     }
 
@@ -215,6 +287,8 @@ protected:
     int32_t startTime = 0;
     int32_t endTime = 0;
     std::atomic<bool> allReady{false};
+    // Changes with the slots, for the slot targets resolved against them.
+    std::atomic<uint64_t> generation{freshCacheGeneration()};
     mutable std::mutex mutex;
 
 private:
@@ -227,6 +301,7 @@ private:
         startTime = other.startTime;
         endTime = other.endTime;
         allReady = other.allReady.load();
+        generation = freshCacheGeneration();
     }
 };
 
@@ -234,6 +309,9 @@ class meshBoneCacheManager : public meshCacheManagerBase<meshBoneCache> {
 public:
     void storeFrame(int32_t frame, const std::unordered_map<std::string, meshBone*>& bonesMap);
     void applyAtTime(const std::unordered_map<std::string, meshBone*>& bonesMap, float time);
+    // The same into flat arrays of world points, by the bones' positions in `names`.
+    void applyAtTime(cacheSlotTargets& targets, const cacheNameIndex& names, glm::vec4* starts, glm::vec4* ends,
+                     float time);
     // (start, end) of the bone at the time; zeros when a frame is not ready or the bone
     // is not cached.
     std::pair<glm::vec4, glm::vec4> interpolateBoneAtTime(const std::string& boneName, float time);
@@ -243,6 +321,9 @@ class meshDisplacementCacheManager : public meshCacheManagerBase<meshDisplacemen
 public:
     void storeFrame(int32_t frame, const std::unordered_map<std::string, meshRenderRegion*>& regionsMap);
     void applyAtTime(const std::unordered_map<std::string, meshRenderRegion*>& regionsMap, float time);
+    // The same onto regions[i] for the entry of the name at position i of `names`.
+    void applyAtTime(cacheSlotTargets& targets, const cacheNameIndex& names,
+                     const std::vector<meshRenderRegion*>& regions, float time);
     void getDisplacementsAtTime(const std::string& regionName, std::vector<glm::vec2>& outLocal,
                                 std::vector<glm::vec2>& outPost, float time);
     void applyRegionAtTime(const std::string& regionName, meshRenderRegion* region, float time);
@@ -254,6 +335,8 @@ class meshUVWarpCacheManager : public meshCacheManagerBase<meshUVWarpCache> {
 public:
     void storeFrame(int32_t frame, const std::unordered_map<std::string, meshRenderRegion*>& regionsMap);
     void applyAtTime(const std::unordered_map<std::string, meshRenderRegion*>& regionsMap, float time);
+    void applyAtTime(cacheSlotTargets& targets, const cacheNameIndex& names,
+                     const std::vector<meshRenderRegion*>& regions, float time);
     void getUvWarpAtTime(meshRenderRegion* region, glm::vec2& outLocalOffset, glm::vec2& outGlobalOffset,
                          glm::vec2& outScale, float time);
 };
@@ -262,5 +345,7 @@ class meshOpacityCacheManager : public meshCacheManagerBase<meshOpacityCache> {
 public:
     void storeFrame(int32_t frame, const std::unordered_map<std::string, meshRenderRegion*>& regionsMap);
     void applyAtTime(const std::unordered_map<std::string, meshRenderRegion*>& regionsMap, float time);
+    void applyAtTime(cacheSlotTargets& targets, const cacheNameIndex& names,
+                     const std::vector<meshRenderRegion*>& regions, float time);
     void getOpacityAtTime(meshRenderRegion* region, float& outOpacity, float time);
 };

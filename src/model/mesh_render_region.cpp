@@ -156,6 +156,10 @@ void meshRenderRegion::buildFastWeights(const std::unordered_map<std::string, me
         counts.push_back(it == normalWeightMap.end() ? 0 : static_cast<int32_t>(it->second.size()));
     }
     fastInfluences.build(weights, counts, std::max(0, getNumPts()), kFastWeightThreshold);
+    fastBones.clear();
+    for (int32_t j : fastInfluences.usedBones()) {
+        fastBones.push_back(fillBones[static_cast<size_t>(j)]);
+    }
 }
 
 void meshRenderRegion::resolveMainBone(meshBone* root)
@@ -290,19 +294,36 @@ void meshRenderRegion::prepareFinalPose(const std::unordered_map<std::string, me
 
 void meshRenderRegion::prepareFastPose(bool applyLocal, bool applyPost, bool applyUvWarp)
 {
+    passDqs.resize(fastBones.size());
+    passFullDqs.resize(fastBones.size());
+    passPlanar = true;
+    for (size_t k = 0; k < fastBones.size(); ++k) {
+        passFullDqs[k] = fastBones[k]->getWorldDq();
+        passPlanar = toPlanar(passFullDqs[k], passDqs[k]) && passPlanar;
+    }
+    chooseFastPass(applyLocal, applyPost, applyUvWarp);
+}
+
+void meshRenderRegion::prepareFastPose(bool applyLocal, bool applyPost, bool applyUvWarp,
+                                       const tvk::skin::planarDq* fastDqs)
+{
+    const size_t count = fastBones.size();
+    passDqs.assign(fastDqs, fastDqs + count);
+    passFullDqs.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+        passFullDqs[k].real = glm::quat(fastDqs[k].rw, 0.0f, 0.0f, fastDqs[k].rz);
+        passFullDqs[k].dual = glm::quat(0.0f, fastDqs[k].dx, fastDqs[k].dy, 0.0f);
+    }
+    passPlanar = true;
+    chooseFastPass(applyLocal, applyPost, applyUvWarp);
+}
+
+void meshRenderRegion::chooseFastPass(bool applyLocal, bool applyPost, bool applyUvWarp)
+{
     const int32_t n = std::max(0, getNumPts());
     passLocal = applyLocal ? displacementsFor(useLocalDisplacements, localDisplacements, paddedLocal) : nullptr;
     passPost = applyPost ? displacementsFor(usePostDisplacements, postDisplacements, paddedPost) : nullptr;
     passUvWarp = useUvWarp && applyUvWarp;
-
-    const std::vector<int32_t>& used = fastInfluences.usedBones();
-    passDqs.resize(used.size());
-    passFullDqs.resize(used.size());
-    passPlanar = true;
-    for (size_t k = 0; k < used.size(); ++k) {
-        passFullDqs[k] = fillBones[static_cast<size_t>(used[k])]->getWorldDq();
-        passPlanar = toPlanar(passFullDqs[k], passDqs[k]) && passPlanar;
-    }
     // Before buildFastWeights has run for this point count no bone weights any point, which
     // the point-by-point pass reads from the empty table.
     const bool built = fastInfluences.pointCount() == n;

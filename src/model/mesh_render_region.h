@@ -98,6 +98,10 @@ public:
     // run on disjoint ranges at once, finishPose applies the UV warp as the one-call form does.
     void prepareFinalPose(const std::unordered_map<std::string, meshBone*>& bonesMap);
     void prepareFastPose(bool applyLocal, bool applyPost, bool applyUvWarp);
+    // The fast pass with the transforms of the bones its table blends given by the caller
+    // (fastDqs[k] for getFastBones()[k]), as a flat pose has them.
+    void prepareFastPose(bool applyLocal, bool applyPost, bool applyUvWarp, const tvk::skin::planarDq* fastDqs);
+    const std::vector<meshBone*>& getFastBones() const { return fastBones; }
     int32_t getNumBlocks() const;
     void poseBlocks(float* out, int32_t firstBlock, int32_t endBlock) const;
     void finishPose();
@@ -120,6 +124,7 @@ private:
     enum class passKind { none, fastKernel, fastScalar, dqKernel, matKernel, generalScalar };
 
     void resolveInfluences(const std::unordered_map<std::string, meshBone*>& bonesMap);
+    void chooseFastPass(bool applyLocal, bool applyPost, bool applyUvWarp);
     const float* displacementsFor(bool use, std::vector<glm::vec2>& values, std::vector<glm::vec2>& padded) const;
     void poseFastScalarPoints(float* out, const float* local, const float* post) const;
     void poseGeneralScalarPoints(float* out, const float* local, const float* post) const;
@@ -150,6 +155,8 @@ private:
     // indices index it.
     std::vector<meshBone*> fillBones;
     tvk::skin::influenceTable fastInfluences;
+    // The bones of fillBones the table uses, in its local order.
+    std::vector<meshBone*> fastBones;
 
     // The prepared pass: its kind, this frame's transforms of the bones it blends (the fast
     // table's used bones, or the general path's influences), their weights and the

@@ -195,6 +195,10 @@ Tarvick::Tarvick(const TarvickJSONData& data)
         region->buildFastWeights(composition.getBonesMap());
     }
     composition.resetToWorldRestPts();
+    bonePose = flatBonePose(composition);
+    for (size_t i = 0; i < composition.getRegions().size(); ++i) {
+        regionIndex[composition.getRegions()[i]->getName()] = int32_t(i);
+    }
 
     // Clip names; a clip's tracks are read when the clip is made.
     const jsonPath animationAt = top.member("animation");
@@ -250,6 +254,24 @@ void Tarvick::FillRenderColours(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
         renderColours[i + 2] = b;
         renderColours[i + 3] = a;
     }
+}
+
+const std::vector<int32_t>& Tarvick::GetFastBoneIndices(size_t region)
+{
+    fastBoneIndices.resize(composition.getRegions().size());
+    std::vector<int32_t>& indices = fastBoneIndices[region];
+    const std::vector<meshBone*>& bones = composition.getRegions()[region]->getFastBones();
+    bool current = indices.size() == bones.size();
+    for (size_t k = 0; current && k < bones.size(); ++k) {
+        current = indices[k] >= 0 && bonePose.bone(indices[k]) == bones[k];
+    }
+    if (!current) {
+        indices.clear();
+        for (meshBone* bone : bones) {
+            indices.push_back(bonePose.indexOf(bone));
+        }
+    }
+    return indices;
 }
 
 glm::vec2 Tarvick::GetAnchorPoint(const std::string& clipName) const

@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include "model/flat_bone_pose.h"
 #include "model/mesh_render_bone_composition.h"
 #include "runtime/uv_swap_item.h"
 
@@ -43,6 +44,13 @@ public:
     int GetIndexCount() const { return indexCount; }
 
     meshRenderBoneComposition& GetRenderComposition() { return composition; }
+    // The composition's bones as flat arrays, and its regions by name (the last region of a
+    // repeated name), resolved once here for the player's every frame.
+    flatBonePose& GetBonePose() { return bonePose; }
+    const cacheNameIndex& GetRegionIndex() const { return regionIndex; }
+    // The pose indices of the bones the fast skinning of the composition's i-th region blends
+    // (its getFastBones()), found again when its fast weights were rebuilt since.
+    const std::vector<int32_t>& GetFastBoneIndices(size_t region);
     const std::vector<std::string>& GetAnimationNames() const { return animationNames; }
 
     void FillRenderColours(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
@@ -72,6 +80,9 @@ private:
     // one in the tree); declared before the composition, which points into them.
     std::vector<std::unique_ptr<meshBone>> bones;
     meshRenderBoneComposition composition;
+    flatBonePose bonePose;
+    cacheNameIndex regionIndex;
+    std::vector<std::vector<int32_t>> fastBoneIndices;
     std::vector<std::string> animationNames;
     std::map<std::string, std::vector<uvSwapItem>> uvSwapItems;
     std::map<std::string, int> activeItemSwaps;

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
+#include "model/flat_bone_pose.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_render_region.h"
+#include "model/skin_regions.h"
+#include "platform/dispatch.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_animation.h"
 
@@ -15,6 +19,10 @@ namespace {
 
 // Below this length a posed bone has no direction, and is hit like a point.
 constexpr float kMinBoneLength = 1e-6f;
+
+// A bone the flat pose does not hold (which the composition's bones map never gives) is not
+// moved by the skinning.
+constexpr tvk::skin::planarDq kIdentityDq{0.0f, 1.0f, 0.0f, 0.0f};
 
 } // namespace
 
@@ -28,7 +36,11 @@ void TarvickManager::AddAnimation(std::shared_ptr<TarvickAnimation> animation)
         return;
     }
     blendRunTimes[animation->GetName()] = animation->GetStartTime();
-    animations[animation->GetName()] = std::move(animation);
+    std::shared_ptr<TarvickAnimation>& slot = animations[animation->GetName()];
+    if (slot) {
+        clipTargetsByClip.erase(slot.get());
+    }
+    slot = std::move(animation);
 }
 
 void TarvickManager::MakeAnimation(const TarvickJSONData& data, const std::string& name)
@@ -100,8 +112,8 @@ void TarvickManager::setRegionSwitches(const std::shared_ptr<TarvickAnimation>& 
     switchesClip = clip;
     // The i-th region takes the i-th entries of the clip's first frame (the writer lists
     // regions in the composition's order); a region the frame has no entry for is off.
-    const auto& displacementFrames = clip->GetDisplacementCache().getFrameCaches();
-    const auto& uvFrames = clip->GetUVWarpCache().getFrameCaches();
+    const auto& displacementFrames = std::as_const(clip->GetDisplacementCache()).getFrameCaches();
+    const auto& uvFrames = std::as_const(clip->GetUVWarpCache()).getFrameCaches();
     static const std::vector<meshDisplacementCache> noDisplacements;
     static const std::vector<meshUVWarpCache> noUvWarps;
     const auto& displacements = displacementFrames.empty() ? noDisplacements : displacementFrames.front();
@@ -121,20 +133,28 @@ void TarvickManager::setRegionSwitches(const std::shared_ptr<TarvickAnimation>& 
     }
 }
 
+TarvickManager::clipTargets& TarvickManager::targetsOf(const TarvickAnimation& clip)
+{
+    return clipTargetsByClip[&clip];
+}
+
 void TarvickManager::poseBones(TarvickAnimation& clip, float time)
 {
-    meshRenderBoneComposition& composition = target->GetRenderComposition();
-    auto& bonesMap = composition.getBonesMap();
-    clip.GetBonesCache().applyAtTime(bonesMap, time);
+    flatBonePose& pose = target->GetBonePose();
+    std::vector<glm::vec4>& starts = pose.getStarts();
+    std::vector<glm::vec4>& ends = pose.getEnds();
+    clip.GetBonesCache().applyAtTime(targetsOf(clip).bones, pose.getNameIndex(), starts.data(), ends.data(), time);
     if (target->GetAnchorPointsActive()) {
         const glm::vec4 shift(target->GetAnchorPoint(clip.GetName()), 0.0f, 0.0f);
-        for (auto& [boneName, bone] : bonesMap) {
-            bone->setWorldStartPt(bone->getWorldStartPt() - shift);
-            bone->setWorldEndPt(bone->getWorldEndPt() - shift);
+        for (int32_t i : pose.getNamedBones()) {
+            starts[size_t(i)] -= shift;
+            ends[size_t(i)] -= shift;
         }
     }
+    pose.writeWorldPoints();
     if (bonesOverrideCallback) {
-        bonesOverrideCallback(bonesMap);
+        bonesOverrideCallback(target->GetRenderComposition().getBonesMap());
+        pose.readWorldPoints();
     }
 }
 
@@ -145,26 +165,37 @@ void TarvickManager::poseFull(const std::shared_ptr<TarvickAnimation>& clip, flo
 {
     setRegionSwitches(clip);
     poseBones(*clip, time);
-    meshRenderBoneComposition& composition = target->GetRenderComposition();
-    auto& regionsMap = composition.getRegionsMap();
-    clip->GetDisplacementCache().applyAtTime(regionsMap, time);
-    clip->GetUVWarpCache().applyAtTime(regionsMap, time);
-    clip->GetOpacityCache().applyAtTime(regionsMap, time);
+    const std::vector<meshRenderRegion*>& regions = target->GetRenderComposition().getRegions();
+    const cacheNameIndex& regionIndex = target->GetRegionIndex();
+    clipTargets& targets = targetsOf(*clip);
+    clip->GetDisplacementCache().applyAtTime(targets.displacements, regionIndex, regions, time);
+    clip->GetUVWarpCache().applyAtTime(targets.uvWarps, regionIndex, regions, time);
+    clip->GetOpacityCache().applyAtTime(targets.opacities, regionIndex, regions, time);
+
     // The cached world points are final: no parent transform is handed down.
-    composition.updateAllTransforms(false);
-    for (meshRenderRegion* region : composition.getRegions()) {
-        region->poseFastFinalPts(out + 3 * size_t(region->getStartPtIndex()), true, true, true);
+    flatBonePose& pose = target->GetBonePose();
+    pose.computeDeltas();
+    const std::vector<tvk::skin::planarDq>& deltas = pose.getDeltas();
+    for (size_t r = 0; r < regions.size(); ++r) {
+        const std::vector<int32_t>& bones = target->GetFastBoneIndices(r);
+        regionDqs.resize(bones.size());
+        for (size_t k = 0; k < bones.size(); ++k) {
+            regionDqs[k] = bones[k] >= 0 ? deltas[size_t(bones[k])] : kIdentityDq;
+        }
+        regions[r]->prepareFastPose(true, true, true, regionDqs.data());
     }
+    tvk::skin::poseRegions(regions, out);
 }
 
 void TarvickManager::poseBonesOnly(const std::shared_ptr<TarvickAnimation>& clip, float time)
 {
     setRegionSwitches(clip);
     poseBones(*clip, time);
-    auto& regionsMap = target->GetRenderComposition().getRegionsMap();
-    clip->GetOpacityCache().applyAtTime(regionsMap, time);
-    clip->GetUVWarpCache().applyAtTime(regionsMap, time);
-    for (meshRenderRegion* region : target->GetRenderComposition().getRegions()) {
+    const std::vector<meshRenderRegion*>& regions = target->GetRenderComposition().getRegions();
+    clipTargets& targets = targetsOf(*clip);
+    clip->GetOpacityCache().applyAtTime(targets.opacities, target->GetRegionIndex(), regions, time);
+    clip->GetUVWarpCache().applyAtTime(targets.uvWarps, target->GetRegionIndex(), regions, time);
+    for (meshRenderRegion* region : regions) {
         if (region->getUseUvWarp()) {
             region->runUvWarp();
         }
@@ -277,6 +308,26 @@ void TarvickManager::Update(float delta)
             pts[3 * i] = -pts[3 * i];
         }
     }
+}
+
+void TarvickManager::UpdateAll(const std::vector<TarvickManager*>& managers, float delta)
+{
+    // Characters go to tasks in runs of about the points a task is worth.
+    std::vector<std::pair<size_t, size_t>> tasks;
+    int64_t points = 0;
+    for (size_t i = 0; i < managers.size(); ++i) {
+        if (tasks.empty() || points >= tvk::skin::kMinPointsPerTask) {
+            tasks.emplace_back(i, i);
+            points = 0;
+        }
+        tasks.back().second = i + 1;
+        points += managers[i]->target->GetPointCount();
+    }
+    tvk::dispatch::apply(tasks.size(), [&](size_t t) {
+        for (size_t i = tasks[t].first; i < tasks[t].second; ++i) {
+            managers[i]->Update(delta);
+        }
+    });
 }
 
 void TarvickManager::RunUVItemSwap()

@@ -9,6 +9,9 @@
 
 #include <glm/glm.hpp>
 
+#include "model/mesh_cache_managers.h"
+#include "model/skinning_types.h"
+
 class meshBone;
 struct TarvickJSONData;
 
@@ -20,7 +23,13 @@ class TarvickAnimation;
 // Plays one runtime character: keeps its clips by name, the active clip and its run time
 // (in frames), poses the character at fractional times of a clip into its render points,
 // loops or clamps at the ends of the clip, and blends two clips, by a set factor or towards
-// a newly chosen clip over successive updates. Used from one thread at a time.
+// a newly chosen clip over successive updates. Used from one thread at a time; UpdateAll
+// steps many at once, each on one thread.
+//
+// Posing works on the character's flat bone pose (Tarvick::GetBonePose) with the clips'
+// entries resolved to bone and region indices once per clip; the composition's bones get
+// the posed world points, the delta transforms stay in the flat pose. A large character's
+// regions are skinned on the parallel loop.
 class TarvickManager {
 public:
     using BonesOverrideCallback = std::function<void(std::unordered_map<std::string, meshBone*>&)>;
@@ -78,6 +87,10 @@ public:
     void RunUVItemSwap();
     // One playback step of `delta` (times the time scale, in frames) into the render points.
     void Update(float delta);
+    // Update of every manager, on the dispatch layer's parallel loop with the calling thread
+    // taking part; small crowds stay on the calling thread. The managers must play distinct
+    // characters (clips may be shared).
+    static void UpdateAll(const std::vector<TarvickManager*>& managers, float delta);
 
     void SetBlending(bool blending);
     void SetBlendingAnimations(const std::string& first, const std::string& second);
@@ -114,6 +127,15 @@ private:
     bool poseBlend();
     float& blendRunTime(const TarvickAnimation& clip);
 
+    // The four caches of a clip resolved against the character's bones and regions.
+    struct clipTargets {
+        cacheSlotTargets bones;
+        cacheSlotTargets displacements;
+        cacheSlotTargets uvWarps;
+        cacheSlotTargets opacities;
+    };
+    clipTargets& targetsOf(const TarvickAnimation& clip);
+
     std::unordered_map<std::string, std::shared_ptr<TarvickAnimation>> animations;
     std::shared_ptr<Tarvick> target;
     std::string activeAnimationName;
@@ -137,6 +159,9 @@ private:
     BonesOverrideCallback bonesOverrideCallback;
     // The clip the regions' displacement and UV-warp switches were last set for.
     std::weak_ptr<TarvickAnimation> switchesClip;
+    std::unordered_map<const TarvickAnimation*, clipTargets> clipTargetsByClip;
+    // This frame's transforms of the bones one region's fast skinning blends.
+    std::vector<tvk::skin::planarDq> regionDqs;
 };
 
 } // namespace TarvickModule

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -275,4 +276,47 @@ TEST(MeshCaches, CopiesCarryTheFramesAndStayIndependent)
     displacementCopy.getLocalDisplacementsAtTime("face", local, 1.0f);
     EXPECT_EQ(local[2], glm::vec2(6, 6));
     EXPECT_FALSE(f.boneCache.isAllReady());
+}
+
+// The player's way: entries resolved once per slot against lists of names, applied into flat
+// arrays and a region list by position; slots that change are resolved again.
+TEST(MeshCaches, AppliesByPositionAsByName)
+{
+    cacheFixture f;
+    f.initAll(0, 20);
+    f.storePose(10, 4.0f);
+    f.storePose(11, 8.0f);
+
+    const cacheNameIndex boneNames{{"hip", 0}, {"knee", 1}, {"absent", 2}};
+    const cacheNameIndex regionNames{{"face", 0}, {"hand", 1}};
+    const std::vector<meshRenderRegion*> regionList{f.face.get(), f.hand.get()};
+    std::vector<glm::vec4> starts(3, pt(-1, -1)), ends(3, pt(-1, -1));
+    cacheSlotTargets boneTargets, displacementTargets, uvTargets, opacityTargets;
+    auto applyByPosition = [&](float time) {
+        f.boneCache.applyAtTime(boneTargets, boneNames, starts.data(), ends.data(), time);
+        f.displacementCache.applyAtTime(displacementTargets, regionNames, regionList, time);
+        f.uvCache.applyAtTime(uvTargets, regionNames, regionList, time);
+        f.opacityCache.applyAtTime(opacityTargets, regionNames, regionList, time);
+    };
+
+    f.scramble();
+    applyByPosition(10.25f);
+    EXPECT_EQ(starts[0], pt(5, 0));
+    EXPECT_EQ(ends[1], pt(10, 0));
+    EXPECT_EQ(starts[2], pt(-1, -1)) << "a name the cache does not hold is left alone";
+    EXPECT_EQ(f.face->getLocalDisplacements(), (std::vector<glm::vec2>{{5, 0}, {0, 5}, {5, 5}}));
+    EXPECT_EQ(f.face->getUvWarpLocalOffset(), glm::vec2(4, 0));
+    EXPECT_EQ(f.face->getRed(), 5.0f);
+    EXPECT_EQ(f.hand->getUvWarpScale(), glm::vec2(1, 1));
+
+    // Slots stored again, whose entries a filler then reordered, are read afresh.
+    f.storePose(10, 0.0f);
+    for (int32_t slot : {10, 11}) {
+        std::vector<meshBoneCache>& entries = f.boneCache.getFrameCaches()[size_t(slot)];
+        std::reverse(entries.begin(), entries.end());
+    }
+    applyByPosition(10.5f);
+    EXPECT_EQ(starts[0], pt(4, 0));
+    EXPECT_EQ(starts[1], pt(0, 4));
+    EXPECT_EQ(f.face->getOpacity(), 0.0f);
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -392,4 +393,49 @@ TEST(TarvickManager, ContactBoneIsTheFirstBoneNearThePoint)
     // The posed bones count, not the rest ones.
     p.pose("wave", 10.0f);
     EXPECT_EQ(p.manager.GetContactBoneName({-10, 8}, glm::mat4(1.0f), 1), "arm");
+}
+
+// A crowd stepped on the parallel loop poses every character as stepping each in turn does,
+// including characters large enough for their regions to be skinned in parts on several
+// threads.
+TEST(TarvickManager, UpdateAllPosesAsUpdatingEachInTurn)
+{
+    // "hand" grows to enough points to be cut into tasks, spread along the arm.
+    json doc = character();
+    constexpr int kHandPts = 70000;
+    json points = json::array({5, 1, 5, -1});
+    json uvs = json::array({0, 0, 0, 1});
+    for (int i = 0; i < kHandPts; ++i) {
+        points.insert(points.end(), {10.0f + 10.0f * float(i) / kHandPts, i % 2 ? 1.0f : -1.0f});
+        uvs.insert(uvs.end(), {0.5f, 0.5f});
+    }
+    doc["mesh"]["points"] = points;
+    doc["mesh"]["uvs"] = uvs;
+    doc["mesh"]["regions"]["hand"]["end_pt_index"] = 1 + kHandPts;
+    doc["mesh"]["regions"]["hand"]["weights"]["arm"] = std::vector<float>(kHandPts, 1.0f);
+
+    std::vector<std::unique_ptr<player>> crowd, inTurn;
+    std::vector<TarvickManager*> managers;
+    for (int i = 0; i < 6; ++i) {
+        for (auto* list : {&crowd, &inTurn}) {
+            list->push_back(std::make_unique<player>(i % 2 ? doc : character()));
+            TarvickManager& manager = list->back()->manager;
+            manager.SetActiveAnimationName(i % 3 ? "wave" : "slide");
+            manager.SetIsPlaying(true);
+            manager.SetRunTime(0.7f * float(i));
+        }
+        managers.push_back(&crowd.back()->manager);
+    }
+    for (int step = 0; step < 3; ++step) {
+        TarvickManager::UpdateAll(managers, 0.05f);
+        for (auto& p : inTurn) {
+            p->manager.Update(0.05f);
+        }
+        for (size_t i = 0; i < crowd.size(); ++i) {
+            const int count = 3 * crowd[i]->tarvick->GetPointCount();
+            const float* together = crowd[i]->tarvick->GetRenderPts();
+            const float* alone = inTurn[i]->tarvick->GetRenderPts();
+            EXPECT_TRUE(std::equal(together, together + count, alone)) << "character " << i << ", step " << step;
+        }
+    }
 }
