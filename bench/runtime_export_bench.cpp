@@ -1,7 +1,9 @@
-// Writing the runtime JSON of a character with 50, 100 or 200 bones, 20,000 points (20
-// regions of 1,000, each weighted to 10 bones) and one clip of 240 baked frames, in which two
-// regions carry local displacements and one a UV warp; then converting that file to the flat
-// binary. The file sizes are reported as counters.
+// Writing the runtime files of a character with 100 bones, 20,000 points (20 regions of 1,000,
+// each weighted to 10 bones) and one clip of 240 baked frames, in which two regions carry
+// local displacements and one a UV warp: the JSON, the flat binary converted from that JSON
+// file, and the same flat binary written from the data in memory. The JSON is also written for
+// rigs of 50 and 200 bones over 20 regions of 10 points, where the bone track is most of the
+// file. The file sizes are reported as counters.
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -28,8 +30,6 @@
 namespace {
 
 constexpr int kRegions = 20;
-constexpr int kRegionPts = 1000;
-constexpr int kPts = kRegions * kRegionPts;
 constexpr int kBonesPerRegion = 10;
 constexpr int kFrames = 240;
 
@@ -40,6 +40,8 @@ glm::vec4 pt(float x, float y)
 
 struct exportCharacter {
     const int numBones;
+    const int regionPts;
+    const int numPts;
     std::vector<float> points;
     std::vector<float> uvs;
     std::vector<int> indices;
@@ -50,7 +52,8 @@ struct exportCharacter {
     anchorPointHolder anchors;
     std::filesystem::path dir;
 
-    explicit exportCharacter(int boneCount) : numBones(boneCount)
+    exportCharacter(int boneCount, int pointsPerRegion)
+        : numBones(boneCount), regionPts(pointsPerRegion), numPts(kRegions * pointsPerRegion)
     {
         // A tree in which bone b hangs from bone (b - 1) / 3, laid out on a 10 x 10 grid.
         for (int b = 0; b < numBones; ++b) {
@@ -68,7 +71,7 @@ struct exportCharacter {
         composition.setRootBone(bones[0]);
         composition.initBoneMap();
 
-        for (int i = 0; i < kPts; ++i) {
+        for (int i = 0; i < numPts; ++i) {
             const float x = float(i % 100), y = float(i / 100) * 0.5f;
             points.insert(points.end(), {x + 0.123f, y + 0.456f, 0.0f});
             uvs.insert(uvs.end(), {x / 100.0f, y / 100.0f});
@@ -78,21 +81,21 @@ struct exportCharacter {
         std::vector<int> regionStart;
         for (int r = 0; r < kRegions; ++r) {
             regionStart.push_back(int(indices.size()));
-            for (int i = r * kRegionPts; i + 2 < (r + 1) * kRegionPts; ++i) {
+            for (int i = r * regionPts; i + 2 < (r + 1) * regionPts; ++i) {
                 indices.insert(indices.end(), {i, i + 1, i + 2});
             }
         }
         regionStart.push_back(int(indices.size()));
         for (int r = 0; r < kRegions; ++r) {
-            const int first = r * kRegionPts;
+            const int first = r * regionPts;
             auto* region =
                 new meshRenderRegion(reinterpret_cast<uint32_t*>(indices.data()), points.data(), uvs.data(),
-                                     first, first + kRegionPts - 1, regionStart[r], regionStart[r + 1] - 1);
+                                     first, first + regionPts - 1, regionStart[r], regionStart[r + 1] - 1);
             region->setName("region_" + std::to_string(r));
             region->setTagId(r);
             for (int k = 0; k < kBonesPerRegion; ++k) {
                 std::vector<float>& w = region->getWeights()["bone_" + std::to_string((5 * r + k) % numBones)];
-                for (int i = 0; i < kRegionPts; ++i) {
+                for (int i = 0; i < regionPts; ++i) {
                     w.push_back(std::fabs(std::sin(float(i + k))) / kBonesPerRegion);
                 }
             }
@@ -135,7 +138,8 @@ struct exportCharacter {
         packets.emplace_back(boneCache, displacementCache, uvCache, opacityCache, "clip", 0, kFrames - 1);
 
         dir = std::filesystem::temp_directory_path() /
-              ("tvk_runtime_bench_" + std::to_string(::getpid()) + "_" + std::to_string(numBones));
+              ("tvk_runtime_bench_" + std::to_string(::getpid()) + "_" + std::to_string(numBones) + "_" +
+               std::to_string(regionPts));
         std::filesystem::create_directories(dir);
     }
 
@@ -148,25 +152,25 @@ struct exportCharacter {
 
     bool write(const std::string& path, bool fullPrecision)
     {
-        return writeRuntimeJSON(packets, composition, int(indices.size()), kPts, indices.data(),
+        return writeRuntimeJSON(packets, composition, int(indices.size()), numPts, indices.data(),
                                 points.data(), 1.5f, uvs.data(), path, fullPrecision, swapItems, anchors,
                                 false, 1);
     }
 };
 
-exportCharacter& character(int bones)
+exportCharacter& character(int bones, int pointsPerRegion)
 {
-    static std::map<int, std::unique_ptr<exportCharacter>> instances;
-    std::unique_ptr<exportCharacter>& instance = instances[bones];
+    static std::map<std::pair<int, int>, std::unique_ptr<exportCharacter>> instances;
+    std::unique_ptr<exportCharacter>& instance = instances[{bones, pointsPerRegion}];
     if (!instance) {
-        instance = std::make_unique<exportCharacter>(bones);
+        instance = std::make_unique<exportCharacter>(bones, pointsPerRegion);
     }
     return *instance;
 }
 
 void BM_WriteRuntimeJSON(benchmark::State& state)
 {
-    exportCharacter& c = character(int(state.range(1)));
+    exportCharacter& c = character(int(state.range(1)), int(state.range(2)));
     const bool fullPrecision = state.range(0) != 0;
     const std::string path = (c.dir / "bench_character_data.json").string();
     for (auto _ : state) {
@@ -177,13 +181,16 @@ void BM_WriteRuntimeJSON(benchmark::State& state)
     state.counters["json_bytes"] = double(getFileSize(path));
 }
 BENCHMARK(BM_WriteRuntimeJSON)
-    ->ArgNames({"full_precision", "bones"})
-    ->ArgsProduct({{0, 1}, {50, 100, 200}})
+    ->ArgNames({"full_precision", "bones", "region_points"})
+    ->Args({0, 100, 1000})
+    ->Args({1, 100, 1000})
+    ->Args({0, 50, 10})
+    ->Args({0, 200, 10})
     ->Unit(benchmark::kMillisecond);
 
 void BM_ConvertJSONToFlatBinary(benchmark::State& state)
 {
-    exportCharacter& c = character(100);
+    exportCharacter& c = character(100, 1000);
     const std::string json = (c.dir / "bench_convert.json").string();
     const std::string bytes = (c.dir / "bench_character_data.bytes").string();
     if (!c.write(json, false)) {
@@ -204,5 +211,24 @@ void BM_ConvertJSONToFlatBinary(benchmark::State& state)
     state.counters["binary_bytes"] = double(getFileSize(bytes));
 }
 BENCHMARK(BM_ConvertJSONToFlatBinary)->Unit(benchmark::kMillisecond);
+
+void BM_WriteRuntimeFlatBinary(benchmark::State& state)
+{
+    exportCharacter& c = character(100, 1000);
+    const std::string bytes = (c.dir / "bench_direct.bytes").string();
+    std::ostringstream sink;
+    std::streambuf* const saved = std::cout.rdbuf(sink.rdbuf());
+    for (auto _ : state) {
+        if (!writeRuntimeFlatBinary(c.packets, c.composition, int(c.indices.size()), c.numPts, c.indices.data(),
+                                    c.points.data(), 1.5f, c.uvs.data(), bytes, false, c.swapItems, c.anchors,
+                                    false, 1)) {
+            state.SkipWithError("the flat binary was not written");
+        }
+        sink.str({});
+    }
+    std::cout.rdbuf(saved);
+    state.counters["binary_bytes"] = double(getFileSize(bytes));
+}
+BENCHMARK(BM_WriteRuntimeFlatBinary)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -57,9 +57,13 @@ void meshAnimDataCapture::captureFrame(meshBoneCacheManager& boneCache, const st
                                        int frame)
 {
     meshAnimPoseCapture pose;
-    for (meshBone* bone : bones) {
-        const auto [start, end] = boneCache.interpolateBoneAtTime(bone->getName(), float(frame));
-        pose.setBoneData(bone->getTagId(), glm::vec2(start), glm::vec2(end));
+    std::vector<std::string> names;
+    for (const meshBone* bone : bones) {
+        names.push_back(bone->getName());
+    }
+    const auto posed = boneCache.interpolateBonesAtTime(names, float(frame));
+    for (size_t i = 0; i < bones.size(); ++i) {
+        pose.setBoneData(bones[i]->getTagId(), glm::vec2(posed[i].first), glm::vec2(posed[i].second));
     }
     capture_data[frame] = pose;
 }

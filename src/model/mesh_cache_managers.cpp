@@ -72,6 +72,16 @@ void lookupDisplacements(std::vector<glm::vec2>& out, const std::vector<glm::vec
     }
 }
 
+std::vector<std::string> regionNames(const std::vector<meshRenderRegion*>& regions)
+{
+    std::vector<std::string> names;
+    names.reserve(regions.size());
+    for (const meshRenderRegion* region : regions) {
+        names.push_back(region->getName());
+    }
+    return names;
+}
+
 template <typename Map> typename Map::mapped_type findIn(const Map& map, const std::string& key)
 {
     auto it = map.find(key);
@@ -134,6 +144,18 @@ std::pair<glm::vec4, glm::vec4> meshBoneCacheManager::interpolateBoneAtTime(cons
     return result;
 }
 
+std::vector<std::pair<glm::vec4, glm::vec4>>
+meshBoneCacheManager::interpolateBonesAtTime(const std::vector<std::string>& boneNames, float time)
+{
+    std::vector<std::pair<glm::vec4, glm::vec4>> result(boneNames.size(), {glm::vec4(0.0f), glm::vec4(0.0f)});
+    readEntriesAt(boneNames, time,
+                  [&](size_t i, const meshBoneCache& floorEntry, const meshBoneCache& ceilEntry, float fraction) {
+                      result[i] = {lerp(floorEntry.worldStartPt, ceilEntry.worldStartPt, fraction),
+                                   lerp(floorEntry.worldEndPt, ceilEntry.worldEndPt, fraction)};
+                  });
+    return result;
+}
+
 void meshDisplacementCacheManager::storeFrame(
     int32_t frame, const std::unordered_map<std::string, meshRenderRegion*>& regionsMap)
 {
@@ -190,6 +212,22 @@ void meshDisplacementCacheManager::getDisplacementsAtTime(const std::string& reg
                                 fraction);
             lookupDisplacements(outPost, floorEntry.postDisplacements, ceilEntry.postDisplacements, fraction);
         });
+}
+
+void meshDisplacementCacheManager::getDisplacementsAtTime(const std::vector<std::string>& regionNames,
+                                                          std::vector<std::vector<glm::vec2>>& outLocal,
+                                                          std::vector<std::vector<glm::vec2>>& outPost, float time)
+{
+    outLocal.assign(regionNames.size(), {});
+    outPost.assign(regionNames.size(), {});
+    readEntriesAt(regionNames, time,
+                  [&](size_t i, const meshDisplacementCache& floorEntry, const meshDisplacementCache& ceilEntry,
+                      float fraction) {
+                      lookupDisplacements(outLocal[i], floorEntry.localDisplacements, ceilEntry.localDisplacements,
+                                          fraction);
+                      lookupDisplacements(outPost[i], floorEntry.postDisplacements, ceilEntry.postDisplacements,
+                                          fraction);
+                  });
 }
 
 void meshDisplacementCacheManager::applyRegionAtTime(const std::string& regionName, meshRenderRegion* region,
@@ -275,6 +313,20 @@ void meshUVWarpCacheManager::getUvWarpAtTime(meshRenderRegion* region, glm::vec2
                 });
 }
 
+std::vector<std::array<glm::vec2, 3>>
+meshUVWarpCacheManager::getUvWarpsAtTime(const std::vector<meshRenderRegion*>& regions, float time)
+{
+    std::vector<std::array<glm::vec2, 3>> result(regions.size(), {glm::vec2(0.0f), glm::vec2(0.0f), glm::vec2(-1.0f)});
+    readEntriesAt(regionNames(regions), time,
+                  [&](size_t i, const meshUVWarpCache& floorEntry, const meshUVWarpCache&, float) {
+                      if (regions[i]->getUseUvWarp() || floorEntry.enabled) {
+                          result[i] = {floorEntry.uvWarpLocalOffset, floorEntry.uvWarpGlobalOffset,
+                                       floorEntry.uvWarpScale};
+                      }
+                  });
+    return result;
+}
+
 void meshOpacityCacheManager::storeFrame(int32_t frame,
                                          const std::unordered_map<std::string, meshRenderRegion*>& regionsMap)
 {
@@ -313,6 +365,17 @@ void meshOpacityCacheManager::applyAtTime(cacheSlotTargets& targets, const cache
                            }
                        }
                    });
+}
+
+std::vector<float> meshOpacityCacheManager::getOpacitiesAtTime(const std::vector<meshRenderRegion*>& regions,
+                                                              float time)
+{
+    std::vector<float> opacities(regions.size(), 0.0f);
+    readEntriesAt(regionNames(regions), time,
+                  [&](size_t i, const meshOpacityCache& floorEntry, const meshOpacityCache&, float) {
+                      opacities[i] = floorEntry.opacity;
+                  });
+    return opacities;
 }
 
 void meshOpacityCacheManager::getOpacityAtTime(meshRenderRegion* region, float& outOpacity, float time)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -266,6 +268,28 @@ protected:
         }
     }
 
+    // As readEntryAt for every name of the list at once, read(i, floorEntry, ceilEntry,
+    // fraction) for the i-th name the floor slot holds: one pass over the slot and the list
+    // rather than a search of the slot per name.
+    template <typename Read> void readEntriesAt(const std::vector<std::string>& names, float time, Read&& read) const
+    {
+        readFramesAt(time, [&](const std::vector<Entry>& floorSlot, const std::vector<Entry>& ceilSlot,
+                               float fraction) {
+            std::unordered_map<std::string_view, size_t> firstOf;
+            firstOf.reserve(floorSlot.size());
+            for (size_t k = 0; k < floorSlot.size(); ++k) {
+                firstOf.emplace(floorSlot[k].name, k);
+            }
+            for (size_t i = 0; i < names.size(); ++i) {
+                auto it = firstOf.find(names[i]);
+                if (it != firstOf.end()) {
+                    const size_t k = it->second;
+                    read(i, floorSlot[k], k < ceilSlot.size() ? ceilSlot[k] : floorSlot[k], fraction);
+                }
+            }
+        });
+    }
+
     // As readFramesAt, for the first entry of the floor slot with the given name and its
     // counterpart at the same position of the ceil slot (the floor entry again when the
     // ceil slot is shorter).
@@ -315,6 +339,9 @@ public:
     // (start, end) of the bone at the time; zeros when a frame is not ready or the bone
     // is not cached.
     std::pair<glm::vec4, glm::vec4> interpolateBoneAtTime(const std::string& boneName, float time);
+    // The same for every bone of the list, in one pass.
+    std::vector<std::pair<glm::vec4, glm::vec4>> interpolateBonesAtTime(const std::vector<std::string>& boneNames,
+                                                                        float time);
 };
 
 class meshDisplacementCacheManager : public meshCacheManagerBase<meshDisplacementCache> {
@@ -326,6 +353,11 @@ public:
                      const std::vector<meshRenderRegion*>& regions, float time);
     void getDisplacementsAtTime(const std::string& regionName, std::vector<glm::vec2>& outLocal,
                                 std::vector<glm::vec2>& outPost, float time);
+    // The same for every region of the list, in one pass: outLocal[i] and outPost[i] for the
+    // i-th name (sized to the list; each starts empty).
+    void getDisplacementsAtTime(const std::vector<std::string>& regionNames,
+                                std::vector<std::vector<glm::vec2>>& outLocal,
+                                std::vector<std::vector<glm::vec2>>& outPost, float time);
     void applyRegionAtTime(const std::string& regionName, meshRenderRegion* region, float time);
     void getLocalDisplacementsAtTime(const std::string& regionName, std::vector<glm::vec2>& outLocal,
                                      float time);
@@ -339,6 +371,9 @@ public:
                      const std::vector<meshRenderRegion*>& regions, float time);
     void getUvWarpAtTime(meshRenderRegion* region, glm::vec2& outLocalOffset, glm::vec2& outGlobalOffset,
                          glm::vec2& outScale, float time);
+    // The same for every region of the list, in one pass: local offset, global offset and scale
+    // (zeros and a scale of -1 where it gives those).
+    std::vector<std::array<glm::vec2, 3>> getUvWarpsAtTime(const std::vector<meshRenderRegion*>& regions, float time);
 };
 
 class meshOpacityCacheManager : public meshCacheManagerBase<meshOpacityCache> {
@@ -348,4 +383,6 @@ public:
     void applyAtTime(cacheSlotTargets& targets, const cacheNameIndex& names,
                      const std::vector<meshRenderRegion*>& regions, float time);
     void getOpacityAtTime(meshRenderRegion* region, float& outOpacity, float time);
+    // The opacities of every region of the list, in one pass; 0 where the cache holds none.
+    std::vector<float> getOpacitiesAtTime(const std::vector<meshRenderRegion*>& regions, float time);
 };

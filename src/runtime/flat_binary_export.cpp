@@ -16,6 +16,7 @@
 
 #include "foundation/file_util.h"
 #include "runtime/character_data_generated.h"
+#include "runtime/json_export.h"
 
 namespace {
 
@@ -368,6 +369,35 @@ private:
 
 } // namespace
 
+namespace {
+
+// Builds the binary of a runtime document and writes it; `caller` and `source` (the document)
+// are named in messages.
+bool writeFlatBinary(const rapidjson::Document& doc, const char* caller, const std::string& source,
+                     const std::string& outputPath)
+{
+    flatConverter converter;
+    try {
+        converter.fbb.Finish(converter.root(doc));
+    } catch (const invalidInput& error) {
+        std::cerr << "Error: Invalid Input Tarvick JSON!" << std::endl;
+        std::cerr << caller << " - " << source << ": " << error.problem << std::endl;
+        return false;
+    }
+
+    const size_t size = converter.fbb.GetSize();
+    if (!writeBytesToFile(outputPath, converter.fbb.GetBufferPointer(), size)) {
+        std::cerr << caller << " - ERROR! Could not write " << outputPath
+                  << "; the previous file is kept." << std::endl;
+        return false;
+    }
+    std::cout << "Serialized Flat Binary File to: " << outputPath << " with file size of: " << size
+              << " bytes." << std::endl;
+    return true;
+}
+
+} // namespace
+
 bool convertJSONToFlatBinary(const std::string& jsonPath, const std::string& outputPath)
 {
     rapidjson::Document doc;
@@ -379,23 +409,21 @@ bool convertJSONToFlatBinary(const std::string& jsonPath, const std::string& out
         std::cerr << "Error: Invalid Input Tarvick JSON!" << std::endl;
         return false;
     }
+    return writeFlatBinary(doc, "convertJSONToFlatBinary()", jsonPath, outputPath);
+}
 
-    flatConverter converter;
-    try {
-        converter.fbb.Finish(converter.root(doc));
-    } catch (const invalidInput& error) {
-        std::cerr << "Error: Invalid Input Tarvick JSON!" << std::endl;
-        std::cerr << "convertJSONToFlatBinary() - " << jsonPath << ": " << error.problem << std::endl;
+bool writeRuntimeFlatBinary(std::vector<meshBoneExportPacket>& packets, meshRenderBoneComposition& composition,
+                            int indexCount, int pointCount, const int* indices, const float* points, float scale,
+                            const float* uvs, const std::string& outputPath, bool fullPrecision,
+                            const std::map<std::string, std::vector<uvSwapItem>>& uvSwapItems,
+                            const anchorPointHolder& anchorPoints, bool flipWinding, int gapStep)
+{
+    rapidjson::Document doc;
+    if (!buildRuntimeDocument(packets, composition, indexCount, pointCount, indices, points, scale, uvs,
+                              fullPrecision, uvSwapItems, anchorPoints, flipWinding, gapStep, doc)) {
+        std::cerr << "writeRuntimeFlatBinary() - ERROR! A value of the character is not a finite number; "
+                  << outputPath << " was not written." << std::endl;
         return false;
     }
-
-    const size_t size = converter.fbb.GetSize();
-    if (!writeBytesToFile(outputPath, converter.fbb.GetBufferPointer(), size)) {
-        std::cerr << "convertJSONToFlatBinary() - ERROR! Could not write " << outputPath
-                  << "; the previous file is kept." << std::endl;
-        return false;
-    }
-    std::cout << "Serialized Flat Binary File to: " << outputPath << " with file size of: " << size
-              << " bytes." << std::endl;
-    return true;
+    return writeFlatBinary(doc, "writeRuntimeFlatBinary()", "the character", outputPath);
 }

@@ -1,7 +1,10 @@
 #include "runtime/json_export.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
@@ -37,14 +40,33 @@ std::vector<int32_t> sampledFrames(int32_t start, int32_t end, int gapStep)
     return frames;
 }
 
-class runtimeDocument {
-public:
-    runtimeDocument(rapidjson::StringBuffer& out, bool fullPrecision, float scale)
-        : writer(out, fullPrecision), scale(scale)
-    {
+std::vector<std::string> namesOf(const std::vector<meshBone*>& bones)
+{
+    std::vector<std::string> names;
+    names.reserve(bones.size());
+    for (const meshBone* bone : bones) {
+        names.push_back(bone->getName());
     }
+    return names;
+}
 
-    RuntimeJSONWriter writer;
+std::vector<std::string> namesOf(const std::vector<meshRenderRegion*>& regions)
+{
+    std::vector<std::string> names;
+    names.reserve(regions.size());
+    for (const meshRenderRegion* region : regions) {
+        names.push_back(region->getName());
+    }
+    return names;
+}
+
+// The runtime document, handed member by member to a writer: the JSON text writer, or the
+// builder of the document that text reads back as.
+template <typename Writer> class runtimeDocument {
+public:
+    runtimeDocument(Writer& writer, float scale) : writer(writer), scale(scale) {}
+
+    Writer& writer;
     float scale;
 
     void key(const std::string& name) { writer.Key(name.data(), rapidjson::SizeType(name.size())); }
@@ -170,13 +192,16 @@ public:
         writer.EndObject();
     }
 
-    // Every lookup goes to the packet's own copies of the caches.
+    // Every lookup goes to the packet's own copies of the caches, all bones or regions of a
+    // frame at once.
     void clip(meshBoneExportPacket& packet, const std::vector<meshBone*>& bones,
               const std::vector<meshRenderRegion*>& regions, int gapStep)
     {
         const int32_t start = packet.getStartFrame();
         const int32_t end = packet.getEndFrame();
         const std::vector<int32_t> frames = sampledFrames(start, end, gapStep);
+        const std::vector<std::string> boneNames = namesOf(bones);
+        const std::vector<std::string> regionNames = namesOf(regions);
         writer.StartObject();
 
         key("bones");
@@ -184,15 +209,14 @@ public:
         for (int32_t frame : frames) {
             frameKey(frame);
             writer.StartObject();
-            for (meshBone* bone : bones) {
-                const auto [startPt, endPt] =
-                    packet.getBoneCache().interpolateBoneAtTime(bone->getName(), float(frame));
-                key(bone->getName());
+            const auto posed = packet.getBoneCache().interpolateBonesAtTime(boneNames, float(frame));
+            for (size_t b = 0; b < bones.size(); ++b) {
+                key(boneNames[b]);
                 writer.StartObject();
                 key("start_pt");
-                pair(glm::vec2(startPt) * scale);
+                pair(glm::vec2(posed[b].first) * scale);
                 key("end_pt");
-                pair(glm::vec2(endPt) * scale);
+                pair(glm::vec2(posed[b].second) * scale);
                 writer.EndObject();
             }
             writer.EndObject();
@@ -201,16 +225,16 @@ public:
 
         key("meshes");
         writer.StartObject();
-        std::vector<glm::vec2> local, post;
+        std::vector<std::vector<glm::vec2>> locals, posts;
         for (int32_t frame : frames) {
             frameKey(frame);
             writer.StartObject();
-            for (meshRenderRegion* region : regions) {
-                local.clear();
-                post.clear();
-                packet.getDisplacementCache().getDisplacementsAtTime(region->getName(), local, post,
-                                                                     float(frame));
-                key(region->getName());
+            packet.getDisplacementCache().getDisplacementsAtTime(regionNames, locals, posts, float(frame));
+            for (size_t r = 0; r < regions.size(); ++r) {
+                meshRenderRegion* region = regions[r];
+                const std::vector<glm::vec2>& local = locals[r];
+                const std::vector<glm::vec2>& post = posts[r];
+                key(regionNames[r]);
                 writer.StartObject();
                 key("use_dq");
                 writer.Bool(region->getUseDq());
@@ -237,14 +261,13 @@ public:
         for (int64_t frame = start; frame <= end; ++frame) {
             frameKey(int32_t(frame));
             writer.StartObject();
+            // A frame the cache does not hold writes zeros, its scale included.
             const bool cached = packet.getUVWarpCache().isFrameReady(int32_t(frame));
-            for (meshRenderRegion* region : regions) {
-                glm::vec2 localOffset(0.0f), globalOffset(0.0f), uvScale(0.0f);
-                if (cached) {
-                    packet.getUVWarpCache().getUvWarpAtTime(region, localOffset, globalOffset, uvScale,
-                                                            float(frame));
-                }
-                key(region->getName());
+            const auto warps = cached ? packet.getUVWarpCache().getUvWarpsAtTime(regions, float(frame))
+                                      : std::vector<std::array<glm::vec2, 3>>(regions.size());
+            for (size_t r = 0; r < regions.size(); ++r) {
+                const auto& [localOffset, globalOffset, uvScale] = warps[r];
+                key(regionNames[r]);
                 writer.StartObject();
                 key("local_offset");
                 pair(localOffset);
@@ -265,13 +288,12 @@ public:
         for (int32_t frame : frames) {
             frameKey(frame);
             writer.StartObject();
-            for (meshRenderRegion* region : regions) {
-                float opacity = 0.0f;
-                packet.getOpacityCache().getOpacityAtTime(region, opacity, float(frame));
-                key(region->getName());
+            const std::vector<float> opacities = packet.getOpacityCache().getOpacitiesAtTime(regions, float(frame));
+            for (size_t r = 0; r < regions.size(); ++r) {
+                key(regionNames[r]);
                 writer.StartObject();
                 key("opacity");
-                number(opacity);
+                number(opacities[r]);
                 writer.EndObject();
             }
             writer.EndObject();
@@ -322,6 +344,131 @@ public:
     }
 };
 
+// Hands the whole character to the writer; false when the writer failed (a value that is not a
+// finite number).
+template <typename Writer>
+bool emitRuntimeDocument(Writer& writer, std::vector<meshBoneExportPacket>& packets,
+                         meshRenderBoneComposition& composition, int indexCount, int pointCount,
+                         const int* indices, const float* points, float scale, const float* uvs,
+                         const std::map<std::string, std::vector<uvSwapItem>>& uvSwapItems,
+                         const anchorPointHolder& anchorPoints, bool flipWinding, int gapStep)
+{
+    const std::vector<meshRenderRegion*>& regions = composition.getRegions();
+    meshBone* root = composition.getRootBone();
+    const std::vector<meshBone*> bones = root ? root->getAllChildren() : std::vector<meshBone*>();
+
+    runtimeDocument<Writer> doc(writer, scale);
+    writer.StartObject();
+    doc.key("mesh");
+    doc.mesh(regions, indexCount, pointCount, indices, points, uvs, flipWinding);
+    doc.key("skeleton");
+    doc.skeleton(bones);
+    doc.key("animation");
+    writer.StartObject();
+    for (meshBoneExportPacket& packet : packets) {
+        doc.key(packet.getClipName());
+        doc.clip(packet, bones, regions, gapStep);
+    }
+    writer.EndObject();
+    doc.key("uv_swap_items");
+    doc.uvSwapItems(uvSwapItems);
+    doc.key("anchor_points_items");
+    doc.anchorPoints(anchorPoints);
+    writer.EndObject();
+    return !writer.hasFailed();
+}
+
+// Builds the document that the text RuntimeJSONWriter writes reads back as, without the text:
+// every number is the one a reader gets from its printed digits. Counts the members and
+// elements the document's handler wants at the end of each object and array.
+class readBackBuilder {
+public:
+    readBackBuilder(rapidjson::Document& document, bool fullPrecision)
+        : document(document), fullPrecision(fullPrecision)
+    {
+    }
+
+    bool StartObject() { return open() && document.StartObject(); }
+    bool EndObject() { return document.EndObject(close() / 2); }
+    bool StartArray() { return open() && document.StartArray(); }
+    bool EndArray() { return document.EndArray(close()); }
+    bool Key(const char* text, rapidjson::SizeType length) { return document.Key(text, length, true) && counted(); }
+    bool Key(const char* text) { return Key(text, rapidjson::SizeType(std::strlen(text))); }
+    bool String(const char* text, rapidjson::SizeType length)
+    {
+        return document.String(text, length, true) && counted();
+    }
+    bool Int(int value) { return document.Int(value) && counted(); }
+    bool Bool(bool value) { return document.Bool(value) && counted(); }
+    bool Double(double value)
+    {
+        double read = 0.0;
+        if (!readBack(value, read)) {
+            failed = true;
+            return false;
+        }
+        return document.Double(read) && counted();
+    }
+    bool hasFailed() const { return failed; }
+
+private:
+    // A four-decimal text of at most 2^53 - 1 digits is read as its digits over 10^4, and a
+    // float times 10^4 is exact in a double, so those need no text; other numbers are
+    // printed and read by the same writer and reader as the file.
+    bool readBack(double value, double& read) const
+    {
+        if (!std::isfinite(value)) {
+            return false;
+        }
+        if (!fullPrecision) {
+            const double digits = std::nearbyint(value * 1e4);
+            if (std::fabs(digits) <= 9007199254740991.0) {
+                read = digits / 1e4;
+                return true;
+            }
+        }
+        rapidjson::StringBuffer text;
+        RuntimeJSONWriter writer(text, fullPrecision);
+        if (!writer.Double(value)) {
+            return false;
+        }
+        rapidjson::Document number;
+        number.Parse(text.GetString(), text.GetSize());
+        if (number.HasParseError() || !number.IsNumber()) {
+            return false;
+        }
+        read = number.GetDouble();
+        return true;
+    }
+
+    // An object or array opened is a value of the one around it.
+    bool open()
+    {
+        counted();
+        counts.push_back(0);
+        return true;
+    }
+    rapidjson::SizeType close()
+    {
+        const rapidjson::SizeType count = counts.back();
+        counts.pop_back();
+        return count;
+    }
+    // The enclosing object or array gained a value (or an object's key).
+    bool counted()
+    {
+        if (!counts.empty()) {
+            ++counts.back();
+        }
+        return true;
+    }
+
+    rapidjson::Document& document;
+    bool fullPrecision;
+    bool failed = false;
+    std::vector<rapidjson::SizeType> counts;
+};
+
 } // namespace
 
 bool writeRuntimeJSON(std::vector<meshBoneExportPacket>& packets, meshRenderBoneComposition& composition,
@@ -330,31 +477,10 @@ bool writeRuntimeJSON(std::vector<meshBoneExportPacket>& packets, meshRenderBone
                       const std::map<std::string, std::vector<uvSwapItem>>& uvSwapItems,
                       const anchorPointHolder& anchorPoints, bool flipWinding, int gapStep)
 {
-    const std::vector<meshRenderRegion*>& regions = composition.getRegions();
-    meshBone* root = composition.getRootBone();
-    const std::vector<meshBone*> bones = root ? root->getAllChildren() : std::vector<meshBone*>();
-
     rapidjson::StringBuffer buffer;
-    runtimeDocument doc(buffer, fullPrecision, scale);
-    doc.writer.StartObject();
-    doc.key("mesh");
-    doc.mesh(regions, indexCount, pointCount, indices, points, uvs, flipWinding);
-    doc.key("skeleton");
-    doc.skeleton(bones);
-    doc.key("animation");
-    doc.writer.StartObject();
-    for (meshBoneExportPacket& packet : packets) {
-        doc.key(packet.getClipName());
-        doc.clip(packet, bones, regions, gapStep);
-    }
-    doc.writer.EndObject();
-    doc.key("uv_swap_items");
-    doc.uvSwapItems(uvSwapItems);
-    doc.key("anchor_points_items");
-    doc.anchorPoints(anchorPoints);
-    doc.writer.EndObject();
-
-    if (doc.writer.hasFailed()) {
+    RuntimeJSONWriter writer(buffer, fullPrecision);
+    if (!emitRuntimeDocument(writer, packets, composition, indexCount, pointCount, indices, points, scale, uvs,
+                             uvSwapItems, anchorPoints, flipWinding, gapStep)) {
         std::cout << "writeRuntimeJSON() - ERROR! A value of the character is not a finite number; "
                   << outputPath << " was not written." << std::endl;
         return false;
@@ -365,4 +491,23 @@ bool writeRuntimeJSON(std::vector<meshBoneExportPacket>& packets, meshRenderBone
         return false;
     }
     return true;
+}
+
+bool buildRuntimeDocument(std::vector<meshBoneExportPacket>& packets, meshRenderBoneComposition& composition,
+                          int indexCount, int pointCount, const int* indices, const float* points, float scale,
+                          const float* uvs, bool fullPrecision,
+                          const std::map<std::string, std::vector<uvSwapItem>>& uvSwapItems,
+                          const anchorPointHolder& anchorPoints, bool flipWinding, int gapStep,
+                          rapidjson::Document& document)
+{
+    // The document takes the events and, once they all went in, the value they built.
+    bool built = false;
+    auto generate = [&](rapidjson::Document& handler) {
+        readBackBuilder builder(handler, fullPrecision);
+        built = emitRuntimeDocument(builder, packets, composition, indexCount, pointCount, indices, points, scale,
+                                    uvs, uvSwapItems, anchorPoints, flipWinding, gapStep);
+        return built;
+    };
+    document.Populate(generate);
+    return built;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <rapidjson/document.h>
+
 #include "runtime/uv_swap_item.h"
 
 class anchorPointHolder;
@@ -21,3 +23,13 @@ bool writeRuntimeJSON(std::vector<meshBoneExportPacket>& packets, meshRenderBone
                       const float* uvs, const std::string& outputPath, bool fullPrecision,
                       const std::map<std::string, std::vector<uvSwapItem>>& uvSwapItems,
                       const anchorPointHolder& anchorPoints, bool flipWinding, int gapStep);
+
+// The document the file writeRuntimeJSON writes reads back as (every number as a reader gets it
+// from the printed digits), built in `document` without the text; false when a value to write
+// is not a finite number. The flat binary is written from it.
+bool buildRuntimeDocument(std::vector<meshBoneExportPacket>& packets, meshRenderBoneComposition& composition,
+                          int indexCount, int pointCount, const int* indices, const float* points, float scale,
+                          const float* uvs, bool fullPrecision,
+                          const std::map<std::string, std::vector<uvSwapItem>>& uvSwapItems,
+                          const anchorPointHolder& anchorPoints, bool flipWinding, int gapStep,
+                          rapidjson::Document& document);

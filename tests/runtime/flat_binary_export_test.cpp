@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -332,3 +333,38 @@ TEST_F(FlatBinaryTest, MalformedInputFailsInOrderAndKeepsThePreviousOutput)
 }
 
 } // namespace
+
+// Written from the data in memory, the binary has the very bytes of the one converted from the
+// JSON file, with numbers printed at four decimals or in full: halfway cases, small negatives
+// that print as "-0.0000", and values too large for four decimals to be exact.
+TEST_F(FlatBinaryTest, WrittenFromMemoryEqualsConvertedFromTheFile)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> coord(-50.0f, 50.0f);
+    for (float& p : character.points) {
+        p = coord(rng);
+    }
+    // Points are written twice their size: 1/64 prints halfway between two four-decimal texts.
+    character.points[0] = 1.0f / 64.0f;
+    character.points[1] = -0.00001f;
+    character.points[3] = 3.0e12f;
+    character.points[4] = -3.0f / 64.0f;
+    character.uvs[0] = 1.0f / 32.0f;
+    character.bake(0, 12, 0.31830987f);
+
+    for (bool fullPrecision : {false, true}) {
+        std::vector<meshBoneExportPacket> packets{character.packet("walk", 0, 12), character.packet("run", 2, 3)};
+        const std::string json = path("hero_character_data.json");
+        const std::string converted = path("converted.bytes"), direct = path("direct.bytes");
+        ASSERT_TRUE(character.write(packets, json, 2.0f, 5, true, fullPrecision));
+        testing::internal::CaptureStdout();
+        const bool convertedOk = convertJSONToFlatBinary(json, converted);
+        const bool directOk = writeRuntimeFlatBinary(
+            packets, character.composition, int(character.indices.size()), int(character.points.size() / 3),
+            reinterpret_cast<const int*>(character.indices.data()), character.points.data(), 2.0f,
+            character.uvs.data(), direct, fullPrecision, character.swapItems, character.anchors, true, 5);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(convertedOk && directOk);
+        EXPECT_EQ(readFileToVector(direct), readFileToVector(converted)) << "full precision " << fullPrecision;
+    }
+}
