@@ -14,5 +14,8 @@ int main(int argc, char** argv)
 
     MainWindowController window;
     window.show();
+    // A project folder given on the command line is opened, as the desktop's open request.
+    if (argc > 1)
+        window.loadProjectFromPath(QString::fromLocal8Bit(argv[1]));
     return QApplication::exec();
 }

@@ -12,6 +12,11 @@ public:
 
     MainCanvasView* canvas() const { return canvas_view; }
 
+    // Opens the project folder (its "character.csf", the clip "default" or else the first)
+    // and shows its character in the canvas. Without the file: the alert "Invalid Folder",
+    // false, and the open project stays.
+    bool loadProjectFromPath(const QString& folder);
+
 private:
     MainCanvasView* canvas_view = nullptr;
 };

@@ -1,0 +1,206 @@
+// tarvick opened on a project folder shows the project's character in its canvas.
+#include "app/canvas/main_canvas_view.h"
+#include "app/shell/main_window_controller.h"
+#include "document/project_files.h"
+#include "document/project_restore.h"
+#include "document/project_sections.h"
+#include "foundation/data_serialize.h"
+#include "foundation/image_file.h"
+#include "model/mesh_anim_clip.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_tri_package.h"
+#include "motors/bone/mesh_fk_motor.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "render/render_manager.h"
+#include "render/render_pose_mesh_entity.h"
+#include "state/drovane_utilities.h"
+#include "support/test_paths.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace DrovaneUtilities;
+
+namespace {
+
+// The centre and count of the pixels near a colour.
+struct Blob {
+    int count = 0;
+    QPointF centre;
+};
+
+Blob findColour(const QImage& image, QColor colour)
+{
+    Blob blob;
+    double sx = 0, sy = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) >
+                30)
+                continue;
+            ++blob.count;
+            sx += x;
+            sy += y;
+        }
+    if (blob.count)
+        blob.centre = QPointF(sx / blob.count, sy / blob.count);
+    return blob;
+}
+
+// A project folder whose picture holds a red bar above a blue one, each a region of the rig,
+// both weighted to one bone that an FK motor turns a quarter turn over the clip's frames 5 to
+// 15.
+class ProjectCharacter : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() / ("tvk_app_project_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        resetMotorManagers();
+        freeBoneComposition(getGlobalBoneComposition());
+        setGlobalBoneComposition(nullptr);
+        delete getGlobalMeshGrid();
+        setGlobalMeshGrid(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+
+    void makeProject()
+    {
+        const int size = 64;
+        std::vector<unsigned char> pixels(size * size * 4, 0);
+        for (int y = 0; y < size; ++y)
+            for (int x = 8; x < 56; ++x) {
+                const bool red = y >= 6 && y < 26, blue = y >= 38 && y < 58;
+                if (!red && !blue)
+                    continue;
+                unsigned char* p = &pixels[std::size_t(y * size + x) * 4];
+                p[0] = red ? 255 : 0;
+                p[2] = blue ? 255 : 0;
+                p[3] = 255;
+            }
+        const std::string image = (dir / "bars.png").string();
+        ASSERT_TRUE(saveAppleImage(image, pixels.data(), size, size, false));
+        createNewProject(dir.string(), image);
+        dataExSerialize::baseNode empty(1, "");
+        empty.loadString("{}");
+        readClipSections(empty, "default");
+
+        meshGrid& grid = *getGlobalMeshGrid();
+        ASSERT_EQ(grid.getGridEntities().size(), 2u);
+        meshBoneComposition& rig = *getGlobalBoneComposition();
+        auto* root = new meshBone("root", glm::vec4(0.5f, 0.5f, 0, 1), glm::vec4(0.75f, 0.5f, 0, 1), glm::mat4(1.0f));
+        rig.setRootBone(root);
+        root->computeRestParentTransforms();
+        for (const meshGridEntity& region : grid.getGridEntities()) {
+            meshTriPackage* package = region.makeTriPackage(grid, false).release();
+            package->getWeightMap()["root"] = std::vector<float>(package->getTriPts().size(), 1.0f);
+            rig.addTriPackage(package);
+        }
+
+        auto* turn = new meshFKMotor();
+        turn->setName("turn");
+        turn->setBoneChain({root});
+        auto* angle = new bezierPathSplineInterpolator(0.0f, 0.0f);
+        angle->setKey(5.0f, 0.0f);
+        angle->setKey(15.0f, 90.0f);
+        turn->setInterpolator("angle", angle);
+        turn->setInterpolator("posX", new bezierPathSplineInterpolator(0.0f, 0.0f));
+        turn->setInterpolator("posY", new bezierPathSplineInterpolator(0.0f, 0.0f));
+        getGlobalBonesMotorManager()->addMotor(turn);
+        getAnimClips() = {meshAnimClip("default", 5, 15)};
+        setActiveClipByName("default");
+        ASSERT_TRUE(saveCharacterData((dir / "character.csf").string(), "None", true));
+    }
+
+    // Frames of the canvas until the character's picture shows, or a few seconds pass.
+    static QImage waitForCharacter(MainCanvasView& canvas)
+    {
+        QImage frame;
+        for (int tries = 0; tries < 200; ++tries) {
+            frame = canvas.grabFramebuffer();
+            if (findColour(frame, Qt::red).count > 0 && findColour(frame, Qt::blue).count > 0)
+                break;
+            QTest::qWait(25);
+        }
+        return frame;
+    }
+
+    std::filesystem::path dir;
+};
+
+} // namespace
+
+TEST_F(ProjectCharacter, OpeningAProjectFolderShowsItsCharacterAtTheClipsFirstFrame)
+{
+    makeProject();
+    MainWindowController window;
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(window.loadProjectFromPath(QString::fromStdString(dir.string())));
+
+    MainCanvasView& canvas = *window.canvas();
+    const QImage frame = waitForCharacter(canvas);
+    ASSERT_TRUE(frame.save(QString::fromStdString(tvk::test::screenshotPath("project_character.png").string())));
+    ASSERT_NE(canvas.character(), nullptr);
+    EXPECT_EQ(getRenderPoseEntity(), canvas.character());
+    EXPECT_EQ(canvas.renderer()->entities.size(), 1u) << "the character takes the test scene's place";
+    EXPECT_FLOAT_EQ(canvas.character()->getRenderTime(), 5.0f);
+
+    // Upright and framed: the red bar above the blue one, both about the middle, each a
+    // good part of the canvas.
+    const Blob red = findColour(frame, Qt::red), blue = findColour(frame, Qt::blue);
+    const int area = frame.width() * frame.height();
+    EXPECT_GT(red.count, area / 20);
+    EXPECT_GT(blue.count, area / 20);
+    EXPECT_NEAR(red.count, blue.count, red.count / 5);
+    EXPECT_LT(red.centre.y(), blue.centre.y() - frame.height() / 8.0);
+    EXPECT_NEAR(red.centre.x(), frame.width() / 2.0, frame.width() / 10.0);
+    EXPECT_NEAR(blue.centre.x(), frame.width() / 2.0, frame.width() / 10.0);
+    EXPECT_NEAR((red.centre.y() + blue.centre.y()) / 2, frame.height() / 2.0, frame.height() / 10.0);
+
+    // Opened again, the new character replaces the old one.
+    ASSERT_TRUE(window.loadProjectFromPath(QString::fromStdString(dir.string())));
+    const QImage again = waitForCharacter(canvas);
+    EXPECT_EQ(getRenderPoseEntity(), canvas.character());
+    EXPECT_EQ(canvas.renderer()->entities.size(), 1u);
+    EXPECT_NEAR(findColour(again, Qt::red).count, red.count, red.count / 50);
+}
+
+TEST_F(ProjectCharacter, AFolderWithoutACharacterIsRefusedWithAnAlert)
+{
+    MainWindowController window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const std::string projectBefore = getProjectPath();
+
+    QString shown;
+    QTimer dismiss;
+    QObject::connect(&dismiss, &QTimer::timeout, [&] {
+        if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = alert->text() + " / " + alert->informativeText();
+            alert->accept();
+        }
+    });
+    dismiss.start(20);
+    EXPECT_FALSE(window.loadProjectFromPath(QString::fromStdString(dir.string())));
+    EXPECT_EQ(shown, "Invalid Folder / Could not find valid character.csf in folder.");
+    EXPECT_EQ(getProjectPath(), projectBefore);
+    EXPECT_EQ(window.canvas()->character(), nullptr);
+}
