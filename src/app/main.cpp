@@ -1,5 +1,6 @@
 #include "app/shell/main_window_controller.h"
 #include "render/ui/base_opengl_render_view.h"
+#include "state/drovane_utilities.h"
 
 #include <QApplication>
 
@@ -12,10 +13,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tarvick");
 
-    MainWindowController window;
-    window.show();
-    // A project folder given on the command line is opened, as the desktop's open request.
-    if (argc > 1)
-        window.loadProjectFromPath(QString::fromLocal8Bit(argv[1]));
-    return QApplication::exec();
+    int result = 0;
+    {
+        MainWindowController window;
+        window.show();
+        // A project folder given on the command line is opened, as the desktop's open request.
+        if (argc > 1)
+            window.loadProjectFromPath(QString::fromLocal8Bit(argv[1]));
+        result = QApplication::exec();
+    }
+    // The windows are gone; nothing uses the engine state any more.
+    DrovaneUtilities::releaseEngineState();
+    return result;
 }

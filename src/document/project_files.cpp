@@ -6,27 +6,11 @@
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
-#include "model/anchor_point_holder.h"
-#include "model/bone_region_group.h"
-#include "model/mesh_anim_data_capture.h"
-#include "model/mesh_anim_pose_capture.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_tri_package.h"
 #include "model/mesh_triangle_select.h"
-#include "model/skin_swap_collection.h"
-#include "model/vert_attach_holder.h"
 #include "motors/animation_cache_bake.h"
-#include "motors/deform/mesh_warp_motor_manager.h"
-#include "motors/framework/mesh_bones_motor_manager.h"
-#include "motors/framework/mesh_deform_motor_manager.h"
-#include "motors/scene/force_field_motor_manager.h"
-#include "motors/scene/mesh_guide_motor.h"
-#include "motors/scene/mesh_opacity_motor_manager.h"
-#include "motors/scene/mesh_path_motor.h"
-#include "motors/scene/mesh_uv_motor_manager.h"
-#include "motors/scene/sound_motor_manager.h"
-#include "sound/sound_asset_manager.h"
 #include "state/drovane_utilities.h"
 #include "state/project_state.h"
 
@@ -42,26 +26,6 @@ std::string inProject(const std::string& name)
 std::string existingOrEmpty(const std::string& path, bool mustExist)
 {
     return (!mustExist || fileExists(path)) ? path : std::string();
-}
-
-// Nothing of the project open before may be saved into the new one: its captures name its
-// pictures, its anchors, attachments, swaps and groups its regions and bones, and its sounds
-// stay in its folder.
-void clearProjectLists(const std::string& folder)
-{
-    getPoseCaptureManager()->getCaptures().clear();
-    getAnimCaptureManager()->getCaptures().clear();
-    getAnchorPointHolder()->getAnchors().clear();
-    getVertAttachHolder()->getAttachments().clear();
-    SkinSwapCollection* swaps = getSkinSwapCollection();
-    const bool swapping = swaps->enabled;
-    *swaps = SkinSwapCollection();
-    swaps->enabled = swapping;
-    boneRegionGroups.clear();
-    getCompositeClipMap().clear();
-    getExportFrameRangeMap().clear();
-    getSoundAssetManager()->clearSounds();
-    getSoundAssetManager()->setFolder(folder);
 }
 
 } // namespace
@@ -153,40 +117,12 @@ void createNewProject(const std::string& folder, const std::string& imagePath)
     freeBoneComposition(getGlobalBoneComposition());
     setGlobalBoneComposition(new meshBoneComposition());
     resetMotorManagers();
+    // Nothing of the project open before may be saved into the new one: its captures name its
+    // pictures, its anchors, attachments, swaps and groups its regions and bones, and its
+    // sounds stay in its folder.
     clearProjectLists(folder);
     resetAnimClips();
     clearClipSnapshot();
-}
-
-void resetMotorManagers()
-{
-    meshBoneUtil::cancelCacheBakes();
-    setSelectedBoneMotor(nullptr);
-    delete getGlobalBonesMotorManager();
-    setGlobalBonesMotorManager(nullptr);
-    delete getGlobalDeformMotorManager();
-    setGlobalDeformMotorManager(nullptr);
-    delete getGlobalUVMotorManager();
-    setGlobalUVMotorManager(nullptr);
-    delete getGlobalOpacityMotorManager();
-    setGlobalOpacityMotorManager(nullptr);
-    getPathMotorManager()->clearMotors();
-    setSelectedPathMotor(nullptr);
-    setSelectedGuideMotor(nullptr);
-    getGuideMotorManager()->clearMotors();
-    setSelectedWarpMotor(nullptr);
-    delete getWarpMotorManager();
-    setWarpMotorManager(nullptr);
-    setSelectedForceField(nullptr);
-    delete getGlobalForceFieldMotorManager();
-    setGlobalForceFieldMotorManager(nullptr);
-    // Its motors play sounds of the project open before; the getter makes a fresh one.
-    delete getSoundMotorManager();
-    setSoundMotorManager(nullptr);
-    resetLayerMotorManager();
-    resetEventsMotorManager();
-    resetControllerMotorManager();
-    releaseParticlesManager();
 }
 
 bool transferRigFromCharacterFile(const std::string& sourceFile, const std::string& targetFile)
@@ -244,14 +180,6 @@ bool transferRigFromCharacterFile(const std::string& sourceFile, const std::stri
     rig.clearTriPackages(true);
     rig.deleteRootBone();
     return saved;
-}
-
-void freeBoneComposition(meshBoneComposition* rig)
-{
-    if (!rig) return;
-    rig->clearTriPackages(true);
-    rig->deleteRootBone();
-    delete rig;
 }
 
 } // namespace DrovaneUtilities

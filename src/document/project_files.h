@@ -6,8 +6,6 @@
 #include <string>
 #include <utility>
 
-class meshBoneComposition;
-
 namespace DrovaneUtilities {
 
 // Project folder + "/" + the character image name; nameChanged receives the name-changed flag.
@@ -40,18 +38,10 @@ bool hasCharacterFile(const std::string& folder);
 // clip "default" and the clip snapshot cleared. Prints the entity count.
 void createNewProject(const std::string& folder, const std::string& imagePath);
 
-// Destroys the live clip's motor managers, leaving the bones, deform, UV, opacity, warp and
-// force-field slots empty; paths and guides lose their motors; layer, events and controller
-// managers start anew; the sound and particles managers are made again on first use.
-void resetMotorManagers();
-
 // Writes the source character document to targetFile with this project's mesh grid and its
 // regions under the source's bones, every weight reset; the deform, UV and opacity sections of
 // every clip are left out, since they name the source's regions. False, with a
 // message and nothing written, when the source holds no rig or the target cannot be written.
 bool transferRigFromCharacterFile(const std::string& sourceFile, const std::string& targetFile);
-
-// Frees a rig with its regions and bone tree; null does nothing.
-void freeBoneComposition(meshBoneComposition* rig);
 
 } // namespace DrovaneUtilities

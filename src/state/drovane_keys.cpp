@@ -40,6 +40,11 @@ std::vector<interpolatorManager*> keyTargets(int32_t target)
 
 } // namespace
 
+void clearCopiedKeys()
+{
+    copiedKeys.clear();
+}
+
 int32_t copyKeysAtFrame(int32_t target, int32_t frame)
 {
     if (target != 0 && target != 1) return 0;

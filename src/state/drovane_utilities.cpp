@@ -3,26 +3,34 @@
 #include <algorithm>
 
 #include "model/anchor_point_holder.h"
+#include "model/bone_region_group.h"
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_anim_data_capture.h"
 #include "model/mesh_anim_pose_capture.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_grid.h"
 #include "model/morph_shape.h"
 #include "model/node_list.h"
 #include "model/skin_swap_collection.h"
 #include "model/vert_attach_holder.h"
+#include "motors/animation_cache_bake.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/scene/force_field_motor_manager.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
 #include "motors/scene/mesh_events_motor.h"
 #include "motors/scene/mesh_guide_motor.h"
 #include "motors/scene/mesh_layer_motor.h"
 #include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_path_motor.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/sound_motor.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
 #include "sound/sound_asset_manager.h"
+#include "state/drovane_undo.h"
+#include "state/project_state.h"
 
 namespace DrovaneUtilities {
 
@@ -568,6 +576,101 @@ bool getVideoRecord()
 void setVideoRecord(bool flag)
 {
     videoRecord = flag;
+}
+
+void resetMotorManagers()
+{
+    meshBoneUtil::cancelCacheBakes();
+    setSelectedBoneMotor(nullptr);
+    delete getGlobalBonesMotorManager();
+    setGlobalBonesMotorManager(nullptr);
+    delete getGlobalDeformMotorManager();
+    setGlobalDeformMotorManager(nullptr);
+    delete getGlobalUVMotorManager();
+    setGlobalUVMotorManager(nullptr);
+    delete getGlobalOpacityMotorManager();
+    setGlobalOpacityMotorManager(nullptr);
+    getPathMotorManager()->clearMotors();
+    setSelectedPathMotor(nullptr);
+    setSelectedGuideMotor(nullptr);
+    getGuideMotorManager()->clearMotors();
+    setSelectedWarpMotor(nullptr);
+    delete getWarpMotorManager();
+    setWarpMotorManager(nullptr);
+    setSelectedForceField(nullptr);
+    delete getGlobalForceFieldMotorManager();
+    setGlobalForceFieldMotorManager(nullptr);
+    // Its motors play sounds of the project open before; the getter makes a fresh one.
+    delete getSoundMotorManager();
+    setSoundMotorManager(nullptr);
+    resetLayerMotorManager();
+    resetEventsMotorManager();
+    resetControllerMotorManager();
+    releaseParticlesManager();
+}
+
+void freeBoneComposition(meshBoneComposition* rig)
+{
+    if (!rig) return;
+    rig->clearTriPackages(true);
+    rig->deleteRootBone();
+    delete rig;
+}
+
+void clearProjectLists(const std::string& folder)
+{
+    getPoseCaptureManager()->getCaptures().clear();
+    getAnimCaptureManager()->getCaptures().clear();
+    getAnchorPointHolder()->getAnchors().clear();
+    getVertAttachHolder()->getAttachments().clear();
+    SkinSwapCollection* swaps = getSkinSwapCollection();
+    const bool swapping = swaps->enabled;
+    *swaps = SkinSwapCollection();
+    swaps->enabled = swapping;
+    boneRegionGroups.clear();
+    getCompositeClipMap().clear();
+    getExportFrameRangeMap().clear();
+    getSoundAssetManager()->clearSounds();
+    getSoundAssetManager()->setFolder(folder);
+}
+
+void releaseEngineState()
+{
+    resetMotorManagers();
+    delete pathMotorManager;
+    pathMotorManager = nullptr;
+    delete guideMotorManager;
+    guideMotorManager = nullptr;
+    controllerMotorManager.reset();
+    layerMotorManager.reset();
+    eventsMotorManager.reset();
+    selectedControllerMotor = nullptr;
+
+    selectedRegions.clear();
+    selectedBones.clear();
+    renderPoseEntity = nullptr;
+    delete globalMeshGrid;
+    globalMeshGrid = nullptr;
+    freeBoneComposition(globalBoneComposition);
+    globalBoneComposition = nullptr;
+
+    clearProjectLists("");
+    delete soundAssets;
+    soundAssets = nullptr;
+    getMorphShape()->getTargets().clear();
+    resetAnimClips();
+    clearCopiedKeys();
+
+    getUndoStates().clear();
+    getUndoTimeRanges().clear();
+    clearRedoStacks();
+    // Swapped out rather than set null: a document keeps its allocator's blocks until it goes.
+    rapidjson::Document().Swap(getBaseDocument());
+    clearClipSnapshot();
+    setComments("");
+    setCharacterFilePath("");
+    resetCharacterImageName();
+    setProjectPath("");
 }
 
 } // namespace DrovaneUtilities

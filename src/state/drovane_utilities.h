@@ -11,7 +11,8 @@
 //
 // Pointers handed out are borrowed. The engine state owns only what it creates itself (the
 // managers its getters make on first use, the process-wide documents); a setter does not
-// delete the pointer it replaces, its caller does.
+// delete the pointer it replaces, its caller does. releaseEngineState frees all of it, and
+// what was handed in, at the end of a run.
 
 #include <cstdint>
 #include <map>
@@ -206,10 +207,30 @@ SkinSwapCollection* getSkinSwapCollection();
 // first and keys each motor from the first copied motor of its own class.
 int32_t copyKeysAtFrame(int32_t target, int32_t frame);
 int32_t pasteKeysAtFrame(int32_t target, int32_t frame);
+// Forgets the copied values.
+void clearCopiedKeys();
 
 // The open project's folder, set by the project document.
 std::string getProjectPath();
 void setProjectPath(const std::string& path);
+
+// Teardown.
+// Destroys the live clip's motor managers, leaving the bones, deform, UV, opacity, warp and
+// force-field slots empty; paths and guides lose their motors; layer, events and controller
+// managers start anew; the sound and particles managers are made again on first use.
+void resetMotorManagers();
+// Frees a rig with its regions and bone tree; null does nothing.
+void freeBoneComposition(meshBoneComposition* rig);
+// Empties the project's captures, anchors, attachments, bone groups, composite clips and
+// frame-range overrides; skin swaps start anew (keeping whether swapping is on); the sounds
+// are forgotten and their folder becomes folder.
+void clearProjectLists(const std::string& folder);
+// Frees everything the engine state made or was handed: the character (grid and rig), every
+// motor manager, the sound and particle managers, the documents' contents, the undo data,
+// the clip snapshot and the copied keys; selections are emptied and the clips go back to the
+// one "default" clip. Waits for a background bake first. Modes, time and preference mirrors
+// keep their values. Each test touching the engine state ends with it, and so does the program.
+void releaseEngineState();
 
 // Preference mirrors, copied in from the user defaults by the application.
 glm::vec4 getGLClearColor();

@@ -1,5 +1,7 @@
 #include "support/gl_context.h"
 
+#include "support/gl_driver_pin.h"
+
 #include <gtest/gtest.h>
 
 #include <epoxy/egl.h>
@@ -45,6 +47,7 @@ OffscreenGLContext::OffscreenGLContext(int width, int height) : egl(std::make_un
         failure = "eglMakeCurrent failed (surfaceless contexts unsupported?)";
         return;
     }
+    keepGlDriversLoaded();
 
     glGenRenderbuffers(1, &color_rb);
     glBindRenderbuffer(GL_RENDERBUFFER, color_rb);
