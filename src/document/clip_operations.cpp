@@ -22,6 +22,7 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
+#include "platform/assertion.h"
 #include "state/drovane_utilities.h"
 #include "state/project_state.h"
 
@@ -79,6 +80,7 @@ template <typename Manager> Manager* freshManager(Manager* old, const std::strin
 
 bool createAnimClip(const std::string& name)
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (hasAnimClip(name)) return false;
     addClipOverGlobalRange(name);
     storeLiveClip();
@@ -114,6 +116,7 @@ bool createAnimClip(const std::string& name)
 
 bool duplicateAnimClip(const std::string& newName)
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (hasAnimClip(newName)) return false;
     addClipOverGlobalRange(newName);
     storeLiveClip();
@@ -124,6 +127,7 @@ bool duplicateAnimClip(const std::string& newName)
 
 bool deleteAnimClip(const std::string& name)
 {
+    TVK_ASSERT_MAIN_THREAD();
     std::vector<meshAnimClip>& clips = getAnimClips();
     if (clips.size() <= 1 || !hasAnimClip(name)) return false;
     // The caller switches away without saving, reading the rig, grid, paths and guides from
@@ -153,6 +157,7 @@ bool deleteAnimClip(const std::string& name)
 
 bool switchAnimClip(const std::string& name, bool saveCurrent)
 {
+    TVK_ASSERT_MAIN_THREAD();
     dataExSerialize::baseNode node(1, getComments());
     if (saveCurrent) {
         writeProjectSections(node, false);
@@ -165,6 +170,7 @@ bool switchAnimClip(const std::string& name, bool saveCurrent)
 
 bool renameAnimClip(const std::string& oldName, const std::string& newName)
 {
+    TVK_ASSERT_MAIN_THREAD();
     std::string from = oldName;
     std::string to = newName;
     trimString(from);

@@ -11,6 +11,7 @@
 #include "model/mesh_tri_package.h"
 #include "model/mesh_triangle_select.h"
 #include "motors/animation_cache_bake.h"
+#include "platform/assertion.h"
 #include "state/drovane_utilities.h"
 #include "state/project_state.h"
 
@@ -84,6 +85,7 @@ bool hasCharacterFile(const std::string& folder)
 
 void createNewProject(const std::string& folder, const std::string& imagePath)
 {
+    TVK_ASSERT_MAIN_THREAD();
     // A background bake may be reading the grid and managers about to be replaced.
     meshBoneUtil::cancelCacheBakes();
     resetCharacterImageName();
@@ -127,6 +129,7 @@ void createNewProject(const std::string& folder, const std::string& imagePath)
 
 bool transferRigFromCharacterFile(const std::string& sourceFile, const std::string& targetFile)
 {
+    TVK_ASSERT_MAIN_THREAD();
     dataExSerialize::baseNode source(1, "");
     const rapidjson::Value* sourceRig = nullptr;
     if (source.loadFile(sourceFile)) {

@@ -32,6 +32,7 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
+#include "platform/assertion.h"
 #include "state/drovane_side_files.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
@@ -199,6 +200,7 @@ bool readClipSections(dataExSerialize::baseNode& node, const std::string& clipNa
 
 bool restoreProject(const std::string& path, std::string& clipName)
 {
+    TVK_ASSERT_MAIN_THREAD();
     // The file is parsed once and checked whole before the open project is touched.
     dataExSerialize::baseNode node(1, "");
     if (!node.loadFile(path))

@@ -26,6 +26,7 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
+#include "platform/assertion.h"
 #include "state/drovane_side_files.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
@@ -99,6 +100,7 @@ void registerSections(dataExSerialize::baseNode& node, bool partial, meshAnimCli
 
 void writeProjectSections(dataExSerialize::baseNode& node, bool partial)
 {
+    TVK_ASSERT_MAIN_THREAD();
     node.setCharacterImgBaseFilename(getCharacterImageName());
     node.setRawText(getClipSnapshot());
 
@@ -128,6 +130,7 @@ void writeProjectSections(dataExSerialize::baseNode& node, bool partial)
 
 bool saveCharacterData(const std::string& path, const std::string& comments, bool writeExtras)
 {
+    TVK_ASSERT_MAIN_THREAD();
     dataExSerialize::baseNode node(1, comments);
     writeProjectSections(node, false);
     bool saved = node.saveFile(path);

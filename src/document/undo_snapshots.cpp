@@ -7,6 +7,7 @@
 #include "document/project_restore.h"
 #include "document/project_sections.h"
 #include "foundation/data_serialize.h"
+#include "platform/assertion.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/project_state.h"
@@ -62,6 +63,7 @@ bool restoreNewest(std::list<undoSnapshot>& list, undoTimeRanges& ranges, const 
 
 void undo(int32_t context, const std::string& clipName)
 {
+    TVK_ASSERT_MAIN_THREAD();
     std::list<undoSnapshot>* list = nonEmptyList(getUndoStates(), context);
     if (!list) return;
 
@@ -81,6 +83,7 @@ void undo(int32_t context, const std::string& clipName)
 
 void redo(int32_t context, const std::string& clipName)
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (!hasRedoState(context)) return;
     const bool changed = getProjectChanged();
     pushUndoState(context, false, false);

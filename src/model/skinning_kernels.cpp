@@ -100,7 +100,7 @@ void influenceTable::build(const std::vector<const float*>& weights, const std::
         int32_t bone;
         float weight;
     };
-    std::vector<influence> kept(size_t(perPoint[numPts]));
+    std::vector<influence> kept(static_cast<size_t>(perPoint[numPts]));
     std::vector<int32_t> cursor(perPoint.begin(), perPoint.end() - 1);
     for (size_t j = 0; j < weights.size(); ++j) {
         const int32_t count = std::min(counts[j], numPts);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "model/mesh_bone.h"
@@ -15,6 +16,7 @@
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/framework/stepped_motor_manager.h"
+#include "platform/assertion.h"
 #include "platform/dispatch.h"
 
 namespace meshBoneUtil {
@@ -23,10 +25,36 @@ namespace {
 
 constexpr float kFrameStep = 1.0f / 24.0f;
 
-std::mutex& bakeMutex()
+// A mutex that knows the thread holding it, so code that must run under it can say so.
+class ownedMutex {
+public:
+    void lock()
+    {
+        mutex.lock();
+        owner = std::this_thread::get_id();
+    }
+    bool try_lock()
+    {
+        if (!mutex.try_lock()) return false;
+        owner = std::this_thread::get_id();
+        return true;
+    }
+    void unlock()
+    {
+        owner = std::thread::id();
+        mutex.unlock();
+    }
+    bool heldHere() const { return owner.load() == std::this_thread::get_id(); }
+
+private:
+    std::mutex mutex;
+    std::atomic<std::thread::id> owner;
+};
+
+ownedMutex& bakeMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static ownedMutex lock;
+    return lock;
 }
 
 // Written by the canvas thread, read by the baking one.
@@ -87,11 +115,11 @@ void runStepped(steppedMotorManager* manager)
     if (manager) manager->runStep();
 }
 
-// ticket: the generation a queued bake runs under, 0 for a direct call. The caller holds the
-// bake lock.
+// ticket: the generation a queued bake runs under, 0 for a direct call.
 void bakeLocked(const bakeInputs& in, const bakeBonesMap& bonesMap, const bakeRegionsMap& regionsMap,
                 cacheBakeTimes* times, uint64_t ticket)
 {
+    TVK_ASSERT(bakeMutex().heldHere(), "a bake runs under the bake lock");
     cacheBakeTimes spent;
     stageClock clock;
 
@@ -263,7 +291,7 @@ void computeAnimationCaches(int startFrame, int endFrame, meshBoneCacheManager* 
     const bakeInputs in{startFrame,    endFrame,     boneCache,    boneMotors, displacementCache,
                         uvWarpCache,   opacityCache, deformMotors, uvMotors,   warpMotors,
                         opacityMotors, forceFields,  controllers,  rootBone};
-    std::lock_guard<std::mutex> lock(bakeMutex());
+    std::lock_guard<ownedMutex> lock(bakeMutex());
     bakeLocked(in, bonesMap, regionsMap, times, 0);
 }
 
@@ -287,7 +315,7 @@ void recomputeCaches(int startFrame, int endFrame, meshBoneCacheManager* boneCac
     {
         // A stopping bake may still be storing its current frame: emptying the caches under
         // it would hand its stale frame to the new range. The new bake empties them then.
-        std::unique_lock<std::mutex> lock(bakeMutex(), std::try_to_lock);
+        std::unique_lock<ownedMutex> lock(bakeMutex(), std::try_to_lock);
         if (lock.owns_lock()) {
             if (boneCache) boneCache->initFrameRange(startFrame, endFrame);
             if (displacementCache) displacementCache->initFrameRange(startFrame, endFrame);
@@ -300,7 +328,7 @@ void recomputeCaches(int startFrame, int endFrame, meshBoneCacheManager* boneCac
                         opacityMotors, forceFields,  controllers,  rootBone};
     // The maps are copied: the caller's may change before the bake starts.
     tvk::dispatch::globalQueue().async([in, bones = bonesMap, regions = regionsMap, ticket] {
-        std::lock_guard<std::mutex> lock(bakeMutex());
+        std::lock_guard<ownedMutex> lock(bakeMutex());
         if (bakeGeneration.load() != ticket) return;
         bakeLocked(in, bones, regions, nullptr, ticket);
     });
@@ -308,9 +336,11 @@ void recomputeCaches(int startFrame, int endFrame, meshBoneCacheManager* boneCac
 
 void cancelCacheBakes()
 {
+    // It waits for the lock: from under it, it would wait for itself.
+    TVK_ASSERT(!bakeMutex().heldHere(), "a bake cannot be cancelled from inside a bake");
     ++bakeGeneration;
     runFlag = false;
-    std::lock_guard<std::mutex> wait(bakeMutex());
+    std::lock_guard<ownedMutex> wait(bakeMutex());
 }
 
 void computeSingleFrameCaches(int startFrame, int frame, meshBoneCacheManager* boneCache,
@@ -321,7 +351,7 @@ void computeSingleFrameCaches(int startFrame, int frame, meshBoneCacheManager* b
                               const bakeRegionsMap& regionsMap)
 {
     // The bones and regions are the ones a bake poses: never both at once.
-    std::lock_guard<std::mutex> lock(bakeMutex());
+    std::lock_guard<ownedMutex> lock(bakeMutex());
 
     if (boneMotor && boneMotors) {
         boneMotors->setTime(float(frame));
@@ -352,7 +382,7 @@ void computeDeformMotorFrames(int startFrame, int endFrame, meshDeformMotorManag
 {
     framesOut.clear();
     if (!motor || !motor->getRegion()) return;
-    std::lock_guard<std::mutex> lock(bakeMutex());
+    std::lock_guard<ownedMutex> lock(bakeMutex());
     meshRenderRegion& region = *motor->getRegion();
     const regionDisplacementState saved(region);
 
@@ -369,7 +399,7 @@ void computeDeformMotorFrame(int startFrame, int frame, meshDeformMotorManager* 
                              meshDeformMotor* motor, std::map<int, std::vector<glm::vec2>>& framesOut)
 {
     if (!motor || !motor->getRegion()) return;
-    std::lock_guard<std::mutex> lock(bakeMutex());
+    std::lock_guard<ownedMutex> lock(bakeMutex());
     meshRenderRegion& region = *motor->getRegion();
     const regionDisplacementState saved(region);
 

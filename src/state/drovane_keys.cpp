@@ -9,6 +9,7 @@
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/scene/mesh_opacity_motor.h"
+#include "platform/assertion.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 
@@ -42,11 +43,13 @@ std::vector<interpolatorManager*> keyTargets(int32_t target)
 
 void clearCopiedKeys()
 {
+    TVK_ASSERT_MAIN_THREAD();
     copiedKeys.clear();
 }
 
 int32_t copyKeysAtFrame(int32_t target, int32_t frame)
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (target != 0 && target != 1) return 0;
     copiedKeys.clear();
     int32_t count = 0;
@@ -66,6 +69,7 @@ int32_t copyKeysAtFrame(int32_t target, int32_t frame)
 
 int32_t pasteKeysAtFrame(int32_t target, int32_t frame)
 {
+    TVK_ASSERT_MAIN_THREAD();
     const std::vector<interpolatorManager*> motors = keyTargets(target);
     if (motors.empty()) return 0;
     pushUndoState(MAIN_MODE_FULL_BODY, true, true);

@@ -20,6 +20,7 @@
 #include "particles/char_embed_pos.h"
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
+#include "platform/assertion.h"
 #include "sound/sound_asset_manager.h"
 #include "state/drovane_utilities.h"
 #include "state/posed_character_mesh.h"
@@ -122,11 +123,13 @@ template <typename Holder> void readHolderFile(const std::string& path, const ch
 
 std::string getParticlesMetaPath()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return projectFile("particles_meta.json");
 }
 
 void saveParticlesCache()
 {
+    TVK_ASSERT_MAIN_THREAD();
     rapidjson::Document doc = readParticlesMeta();
     auto& alloc = doc.GetAllocator();
     if (!doc.HasMember(particlesCacheKey) || !doc[particlesCacheKey].IsObject()) {
@@ -186,6 +189,7 @@ void saveParticlesCache()
 
 void loadParticlesCache()
 {
+    TVK_ASSERT_MAIN_THREAD();
     const rapidjson::Document doc = readParticlesMeta();
     auto cache = doc.FindMember(particlesCacheKey);
     if (cache == doc.MemberEnd() || !cache->value.IsObject()) return;
@@ -204,6 +208,7 @@ void loadParticlesCache()
 
 void refreshParticleEmbedPositions()
 {
+    TVK_ASSERT_MAIN_THREAD();
     posedCharacterMesh* character = getRenderPoseEntity();
     if (!character) return;
     std::shared_ptr<ParticleEngine::ParticlesManager> particles = getParticlesManager();
@@ -219,6 +224,7 @@ void refreshParticleEmbedPositions()
 
 int32_t getNextCompositeOrder(const std::string& compositeName)
 {
+    TVK_ASSERT_MAIN_THREAD();
     const compositeClipMap& composites = getCompositeClipMap();
     auto found = composites.find(compositeName);
     if (found == composites.end()) return 0;
@@ -230,6 +236,7 @@ int32_t getNextCompositeOrder(const std::string& compositeName)
 
 bool saveCompositeClips(const std::string& path, bool merge)
 {
+    TVK_ASSERT_MAIN_THREAD();
     nlohmann::json root = nlohmann::json::object();
     if (merge) {
         if (!fileExists(path)) return false;
@@ -273,6 +280,7 @@ bool saveCompositeClips(const std::string& path, bool merge)
 
 void loadCompositeClips(const std::string& path)
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (!fileExists(path)) return;
     const nlohmann::json root = nlohmann::json::parse(readFileToString(path), nullptr, false);
     if (root.is_discarded()) {
@@ -319,16 +327,19 @@ void loadCompositeClips(const std::string& path)
 
 void loadAnchorHolderFromFile(const std::string& path)
 {
+    TVK_ASSERT_MAIN_THREAD();
     readHolderFile(path, "AnchorHolder", getAnchorPointHolder());
 }
 
 void loadVertAttachHolderFromFile(const std::string& path)
 {
+    TVK_ASSERT_MAIN_THREAD();
     readHolderFile(path, "VertAttachHolder", getVertAttachHolder());
 }
 
 void loadSoundAssets(const std::string& path)
 {
+    TVK_ASSERT_MAIN_THREAD();
     soundAssetManager* sounds = getSoundAssetManager();
     // A project without sounds has no file (saving an empty list deletes it), so the list of
     // the project open before must not carry over.
@@ -339,6 +350,7 @@ void loadSoundAssets(const std::string& path)
 
 bool saveSoundAssets(const std::string& path)
 {
+    TVK_ASSERT_MAIN_THREAD();
     return getSoundAssetManager()->writeToFile(path);
 }
 

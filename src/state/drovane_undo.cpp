@@ -1,6 +1,7 @@
 #include "state/drovane_undo.h"
 
 #include "foundation/data_serialize.h"
+#include "platform/assertion.h"
 #include "state/drovane_utilities.h"
 #include "state/project_state.h"
 
@@ -30,10 +31,12 @@ void freeSnapshots(std::list<undoSnapshot>& list, undoTimeRanges& ranges)
 
 void pushUndoState(int32_t context, bool animationOnly, bool clearRedo)
 {
+    TVK_ASSERT_MAIN_THREAD();
     projectChanged = true;
 
     dataExSerialize::baseNode node(1, getComments());
     if (animationOnly) node.getDoc().CopyFrom(baseDocument, node.getDoc().GetAllocator());
+    TVK_ASSERT(sectionsWriter, "the project document installs the snapshot writer");
     if (sectionsWriter) sectionsWriter(node, animationOnly);
 
     auto snapshot = std::make_unique<rapidjson::Document>(nullptr, 1024);
@@ -50,6 +53,7 @@ void pushUndoState(int32_t context, bool animationOnly, bool clearRedo)
     if (clearRedo) clearRedoStacks();
 }
 
+// Installed while statics are made, before the main thread is known: no thread check.
 void setProjectSectionsWriter(projectSectionsWriter writer)
 {
     sectionsWriter = writer;
@@ -57,29 +61,35 @@ void setProjectSectionsWriter(projectSectionsWriter writer)
 
 undoStateLists& getUndoStates()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return undoStates;
 }
 undoStateLists& getRedoStates()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return redoStates;
 }
 undoTimeRanges& getUndoTimeRanges()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return undoRanges;
 }
 undoTimeRanges& getRedoTimeRanges()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return redoRanges;
 }
 
 void clearRedoStack(int32_t context)
 {
+    TVK_ASSERT_MAIN_THREAD();
     auto found = redoStates.find(context);
     if (found != redoStates.end()) freeSnapshots(found->second, redoRanges);
 }
 
 void clearRedoStacks()
 {
+    TVK_ASSERT_MAIN_THREAD();
     for (auto& entry : redoStates)
         freeSnapshots(entry.second, redoRanges);
     redoStates.clear();
@@ -87,24 +97,29 @@ void clearRedoStacks()
 
 rapidjson::Document& getBaseDocument()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return baseDocument;
 }
 
 bool getProjectChanged()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return projectChanged;
 }
 void setProjectChanged(bool changed)
 {
+    TVK_ASSERT_MAIN_THREAD();
     projectChanged = changed;
 }
 
 int32_t getUndoLimit()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return undoLimit;
 }
 void setUndoLimit(int32_t limit)
 {
+    TVK_ASSERT_MAIN_THREAD();
     undoLimit = limit;
 }
 

@@ -28,6 +28,7 @@
 #include "motors/scene/sound_motor.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
+#include "platform/assertion.h"
 #include "sound/sound_asset_manager.h"
 #include "state/drovane_undo.h"
 #include "state/project_state.h"
@@ -94,100 +95,122 @@ bool videoRecord = false;
 
 meshGrid* getGlobalMeshGrid()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return globalMeshGrid;
 }
 void setGlobalMeshGrid(meshGrid* grid)
 {
+    TVK_ASSERT_MAIN_THREAD();
     globalMeshGrid = grid;
 }
 meshBoneComposition* getGlobalBoneComposition()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return globalBoneComposition;
 }
 void setGlobalBoneComposition(meshBoneComposition* composition)
 {
+    TVK_ASSERT_MAIN_THREAD();
     globalBoneComposition = composition;
 }
 
 meshBonesMotorManager* getGlobalBonesMotorManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return bonesMotorManager;
 }
 void setGlobalBonesMotorManager(meshBonesMotorManager* manager)
 {
+    TVK_ASSERT_MAIN_THREAD();
     bonesMotorManager = manager;
 }
 meshDeformMotorManager* getGlobalDeformMotorManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return deformMotorManager;
 }
 void setGlobalDeformMotorManager(meshDeformMotorManager* manager)
 {
+    TVK_ASSERT_MAIN_THREAD();
     deformMotorManager = manager;
 }
 meshUVMotorManager* getGlobalUVMotorManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return uvMotorManager;
 }
 void setGlobalUVMotorManager(meshUVMotorManager* manager)
 {
+    TVK_ASSERT_MAIN_THREAD();
     uvMotorManager = manager;
 }
 meshOpacityMotorManager* getGlobalOpacityMotorManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return opacityMotorManager;
 }
 void setGlobalOpacityMotorManager(meshOpacityMotorManager* manager)
 {
+    TVK_ASSERT_MAIN_THREAD();
     opacityMotorManager = manager;
 }
 forceFieldMotorManager* getGlobalForceFieldMotorManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return forceFieldManager;
 }
 void setGlobalForceFieldMotorManager(forceFieldMotorManager* manager)
 {
+    TVK_ASSERT_MAIN_THREAD();
     forceFieldManager = manager;
 }
 
 meshOpacityMotor* getSelectedRegionOpacityMotor()
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (!opacityMotorManager || selectedRegions.empty()) return nullptr;
     return opacityMotorManager->getMotorForRegion(selectedRegions.front());
 }
 
 meshWarpMotorManager* getWarpMotorManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (!warpMotorManager) warpMotorManager = new meshWarpMotorManager();
     return warpMotorManager;
 }
 void setWarpMotorManager(meshWarpMotorManager* manager)
 {
+    TVK_ASSERT_MAIN_THREAD();
     warpMotorManager = manager;
 }
 
 meshPathMotorManager* getPathMotorManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (!pathMotorManager) pathMotorManager = new meshPathMotorManager();
     return pathMotorManager;
 }
 void setPathMotorManager(meshPathMotorManager* manager)
 {
+    TVK_ASSERT_MAIN_THREAD();
     pathMotorManager = manager;
 }
 
 meshGuideMotorManager* getGuideMotorManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (!guideMotorManager) guideMotorManager = new meshGuideMotorManager();
     return guideMotorManager;
 }
 void setGuideMotorManager(meshGuideMotorManager* manager)
 {
+    TVK_ASSERT_MAIN_THREAD();
     guideMotorManager = manager;
 }
 
 std::shared_ptr<meshControllerMotorManager> getControllerMotorManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (!controllerMotorManager) controllerMotorManager = std::make_shared<meshControllerMotorManager>();
     controllerMotorManager->setMotorManagers(bonesMotorManager, deformMotorManager);
     return controllerMotorManager;
@@ -195,32 +218,38 @@ std::shared_ptr<meshControllerMotorManager> getControllerMotorManager()
 
 void resetControllerMotorManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     controllerMotorManager = std::make_shared<meshControllerMotorManager>();
     selectedControllerMotor = nullptr;
 }
 
 std::shared_ptr<meshLayerMotorManager> getLayerMotorManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (!layerMotorManager) resetLayerMotorManager();
     return layerMotorManager;
 }
 void resetLayerMotorManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     layerMotorManager = std::make_shared<meshLayerMotorManager>();
 }
 
 std::shared_ptr<meshEventsMotorManager> getEventsMotorManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (!eventsMotorManager) resetEventsMotorManager();
     return eventsMotorManager;
 }
 void resetEventsMotorManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     eventsMotorManager = std::make_shared<meshEventsMotorManager>();
 }
 
 soundMotorManager* getSoundMotorManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (!soundManager) {
         soundManager = new soundMotorManager();
         soundManager->addMotor(new soundMotor());
@@ -230,105 +259,128 @@ soundMotorManager* getSoundMotorManager()
 }
 void setSoundMotorManager(soundMotorManager* manager)
 {
+    TVK_ASSERT_MAIN_THREAD();
     soundManager = manager;
 }
 
 soundAssetManager* getSoundAssetManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (!soundAssets) soundAssets = new soundAssetManager();
     return soundAssets;
 }
 
 std::shared_ptr<ParticleEngine::ParticlesManager> getParticlesManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (!particlesManager) particlesManager = std::make_shared<ParticleEngine::ParticlesManager>();
     return particlesManager;
 }
 void releaseParticlesManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     particlesManager.reset();
 }
 
 posedCharacterMesh* getRenderPoseEntity()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return renderPoseEntity;
 }
 void setRenderPoseEntity(posedCharacterMesh* entity)
 {
+    TVK_ASSERT_MAIN_THREAD();
     renderPoseEntity = entity;
 }
 
 std::vector<meshRenderRegion*>& getSelectedRegions()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return selectedRegions;
 }
 std::vector<meshBone*>& getSelectedBones()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return selectedBones;
 }
 meshBonesMotor* getSelectedBoneMotor()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return selectedBoneMotor;
 }
 void setSelectedBoneMotor(meshBonesMotor* motor)
 {
+    TVK_ASSERT_MAIN_THREAD();
     selectedBoneMotor = motor;
 }
 interpolatorManager* getSelectedControllerMotor()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return selectedControllerMotor;
 }
 void setSelectedControllerMotor(interpolatorManager* motor)
 {
+    TVK_ASSERT_MAIN_THREAD();
     selectedControllerMotor = motor;
 }
 meshPathMotor* getSelectedPathMotor()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return selectedPathMotor;
 }
 void setSelectedPathMotor(meshPathMotor* motor)
 {
+    TVK_ASSERT_MAIN_THREAD();
     selectedPathMotor = motor;
 }
 meshWarpMotor* getSelectedWarpMotor()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return selectedWarpMotor;
 }
 void setSelectedWarpMotor(meshWarpMotor* motor)
 {
+    TVK_ASSERT_MAIN_THREAD();
     selectedWarpMotor = motor;
 }
 meshGuideMotor* getSelectedGuideMotor()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return selectedGuideMotor;
 }
 void setSelectedGuideMotor(meshGuideMotor* motor)
 {
+    TVK_ASSERT_MAIN_THREAD();
     selectedGuideMotor = motor;
 }
 forceFieldMotor* getSelectedForceField()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return selectedForceField;
 }
 void setSelectedForceField(forceFieldMotor* field)
 {
+    TVK_ASSERT_MAIN_THREAD();
     selectedForceField = field;
 }
 
 meshDeformMotor* getSelectedRegionDeformMotor()
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (!deformMotorManager || selectedRegions.empty()) return nullptr;
     return deformMotorManager->findMotorForRegion(selectedRegions.front());
 }
 
 std::vector<meshBonesMotor*> getMotorsOfSelectedBones()
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (!bonesMotorManager) return {};
     return bonesMotorManager->getMotorsForBones(selectedBones);
 }
 
 std::set<meshBonesMotor*> updateSelectedBoneMotor()
 {
+    TVK_ASSERT_MAIN_THREAD();
     const std::vector<meshBonesMotor*> motors = getMotorsOfSelectedBones();
     const std::set<meshBonesMotor*> found(motors.begin(), motors.end());
     selectedBoneMotor = found.size() == 1 ? *found.begin() : nullptr;
@@ -337,28 +389,34 @@ std::set<meshBonesMotor*> updateSelectedBoneMotor()
 
 int32_t getMainMode()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return mainMode;
 }
 void setMainMode(int32_t mode)
 {
+    TVK_ASSERT_MAIN_THREAD();
     mainMode = mode;
 }
 int32_t getBoneEditMode()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return boneEditMode;
 }
 void setBoneEditMode(int32_t mode)
 {
+    TVK_ASSERT_MAIN_THREAD();
     boneEditMode = mode;
 }
 
 std::pair<int32_t, int32_t> getGlobalTimeRange()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return {timeStart, timeEnd};
 }
 
 void setGlobalTimeRange(int32_t start, int32_t end)
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (start >= end) return;
     timeStart = start;
     timeEnd = end;
@@ -366,23 +424,28 @@ void setGlobalTimeRange(int32_t start, int32_t end)
 
 int32_t getCurrentTime()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return currentTime;
 }
 void setCurrentTime(int32_t frame)
 {
+    TVK_ASSERT_MAIN_THREAD();
     currentTime = clampToGlobalTimeRange(frame);
 }
 int32_t clampToGlobalTimeRange(int32_t frame)
 {
+    TVK_ASSERT_MAIN_THREAD();
     return std::min(std::max(frame, timeStart), timeEnd);
 }
 
 std::vector<meshAnimClip>& getAnimClips()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return animClips;
 }
 int32_t getActiveClipIndex()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return activeClipIndex;
 }
 
@@ -398,27 +461,32 @@ meshAnimClip* activeClip()
 
 std::string getActiveClipName()
 {
+    TVK_ASSERT_MAIN_THREAD();
     const meshAnimClip* clip = activeClip();
     return clip ? clip->name : std::string();
 }
 
 bool hasAnimClip(const std::string& name)
 {
+    TVK_ASSERT_MAIN_THREAD();
     return findAnimClip(name) != nullptr;
 }
 
 meshAnimClip* findAnimClip(const std::string& name)
 {
+    TVK_ASSERT_MAIN_THREAD();
     return nodeList::find(animClips, name);
 }
 
 std::string makeUniqueClipName()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return nodeList::uniqueName(animClips, "default");
 }
 
 void setActiveClipByName(const std::string& name)
 {
+    TVK_ASSERT_MAIN_THREAD();
     const meshAnimClip* clip = findAnimClip(name);
     if (!clip) return;
     activeClipIndex = int32_t(clip - animClips.data());
@@ -427,6 +495,7 @@ void setActiveClipByName(const std::string& name)
 
 void applyActiveClipRange()
 {
+    TVK_ASSERT_MAIN_THREAD();
     const meshAnimClip* clip = activeClip();
     if (!clip) return;
     if (clip->start_time < clip->end_time) setGlobalTimeRange(clip->start_time, clip->end_time);
@@ -435,6 +504,7 @@ void applyActiveClipRange()
 
 void setActiveClipRange(int32_t start, int32_t end)
 {
+    TVK_ASSERT_MAIN_THREAD();
     meshAnimClip* clip = activeClip();
     if (!clip) return;
     clip->start_time = start;
@@ -443,11 +513,13 @@ void setActiveClipRange(int32_t start, int32_t end)
 
 void storeRangeInActiveClip()
 {
+    TVK_ASSERT_MAIN_THREAD();
     setActiveClipRange(timeStart, timeEnd);
 }
 
 void resetAnimClips()
 {
+    TVK_ASSERT_MAIN_THREAD();
     animClips.clear();
     animClips.emplace_back("default", timeStart, timeEnd);
     activeClipIndex = 0;
@@ -455,32 +527,38 @@ void resetAnimClips()
 
 void addAnimClip(const meshAnimClip& clip)
 {
+    TVK_ASSERT_MAIN_THREAD();
     animClips.push_back(clip);
 }
 
 exportFrameRangeMap& getExportFrameRangeMap()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return exportFrameRanges;
 }
 compositeClipMap& getCompositeClipMap()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return compositeClips;
 }
 
 meshAnimPoseCaptureManager* getPoseCaptureManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     static meshAnimPoseCaptureManager manager;
     return &manager;
 }
 
 meshAnimCaptureManager* getAnimCaptureManager()
 {
+    TVK_ASSERT_MAIN_THREAD();
     static meshAnimCaptureManager manager;
     return &manager;
 }
 
 MorphCoordsEncode::MorphShape* getMorphShape()
 {
+    TVK_ASSERT_MAIN_THREAD();
     static MorphCoordsEncode::MorphShape shape;
     if (shape.getTargets().size() < 3) shape.setupDefaultTargets(3);
     return &shape;
@@ -488,98 +566,120 @@ MorphCoordsEncode::MorphShape* getMorphShape()
 
 anchorPointHolder* getAnchorPointHolder()
 {
+    TVK_ASSERT_MAIN_THREAD();
     static anchorPointHolder holder;
     return &holder;
 }
 
 vertAttachHolder* getVertAttachHolder()
 {
+    TVK_ASSERT_MAIN_THREAD();
     static vertAttachHolder holder;
     return &holder;
 }
 
 SkinSwapCollection* getSkinSwapCollection()
 {
+    TVK_ASSERT_MAIN_THREAD();
     static SkinSwapCollection swaps;
     return &swaps;
 }
 
 std::string getProjectPath()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return projectPath;
 }
 void setProjectPath(const std::string& path)
 {
+    TVK_ASSERT_MAIN_THREAD();
     projectPath = path;
 }
 
 glm::vec4 getGLClearColor()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return glClearColor;
 }
 void setGLClearColor(float r, float g, float b, float a)
 {
+    TVK_ASSERT_MAIN_THREAD();
     glClearColor = glm::vec4(r, g, b, a);
 }
 glm::vec3 getGhostPrevColor()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return ghostPrevColor;
 }
 void setGhostPrevColor(float r, float g, float b)
 {
+    TVK_ASSERT_MAIN_THREAD();
     ghostPrevColor = glm::vec3(r, g, b);
 }
 glm::vec3 getGhostNextColor()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return ghostNextColor;
 }
 void setGhostNextColor(float r, float g, float b)
 {
+    TVK_ASSERT_MAIN_THREAD();
     ghostNextColor = glm::vec3(r, g, b);
 }
 glm::vec3 getExtraColor()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return extraColor;
 }
 void setExtraColor(float r, float g, float b)
 {
+    TVK_ASSERT_MAIN_THREAD();
     extraColor = glm::vec3(r, g, b);
 }
 float getBoneDrawSize()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return boneDrawSize;
 }
 void setBoneDrawSize(float size)
 {
+    TVK_ASSERT_MAIN_THREAD();
     boneDrawSize = size;
 }
 int32_t getPlaybackSpeed()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return playbackSpeed;
 }
 void setPlaybackSpeed(int32_t speed)
 {
+    TVK_ASSERT_MAIN_THREAD();
     playbackSpeed = speed;
 }
 bool getVideoSuperSample()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return videoSuperSample;
 }
 void setVideoSuperSample(bool flag)
 {
+    TVK_ASSERT_MAIN_THREAD();
     videoSuperSample = flag;
 }
 bool getVideoRecord()
 {
+    TVK_ASSERT_MAIN_THREAD();
     return videoRecord;
 }
 void setVideoRecord(bool flag)
 {
+    TVK_ASSERT_MAIN_THREAD();
     videoRecord = flag;
 }
 
 void resetMotorManagers()
 {
+    TVK_ASSERT_MAIN_THREAD();
     meshBoneUtil::cancelCacheBakes();
     setSelectedBoneMotor(nullptr);
     delete getGlobalBonesMotorManager();
@@ -611,6 +711,7 @@ void resetMotorManagers()
 
 void freeBoneComposition(meshBoneComposition* rig)
 {
+    TVK_ASSERT_MAIN_THREAD();
     if (!rig) return;
     rig->clearTriPackages(true);
     rig->deleteRootBone();
@@ -619,6 +720,7 @@ void freeBoneComposition(meshBoneComposition* rig)
 
 void clearProjectLists(const std::string& folder)
 {
+    TVK_ASSERT_MAIN_THREAD();
     getPoseCaptureManager()->getCaptures().clear();
     getAnimCaptureManager()->getCaptures().clear();
     getAnchorPointHolder()->getAnchors().clear();
@@ -636,6 +738,7 @@ void clearProjectLists(const std::string& folder)
 
 void releaseEngineState()
 {
+    TVK_ASSERT_MAIN_THREAD();
     resetMotorManagers();
     delete pathMotorManager;
     pathMotorManager = nullptr;

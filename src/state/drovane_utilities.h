@@ -3,8 +3,8 @@
 // The engine state: the open character and the editor's current choices, which every
 // subsystem reads and replaces through these functions.
 //
-// Threads: everything here belongs to the main thread and nothing is locked. No function of
-// this namespace may be called from a worker (bakes, exports, particle runs, deform passes):
+// Threads: everything here belongs to the main thread and nothing is locked (each function
+// asserts it). No function of this namespace may be called from a worker (bakes, exports, particle runs, deform passes):
 // the main thread hands a worker the managers and caches it needs before starting it, and
 // the worker uses only those. A worker must not even read a value through these getters,
 // since the main thread may replace it at any time.

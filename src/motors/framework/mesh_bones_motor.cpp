@@ -11,6 +11,7 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/curve_json.h"
 #include "motors/framework/mesh_bone_gui_node.h"
+#include "platform/assertion.h"
 
 namespace {
 
@@ -292,6 +293,7 @@ void meshBonesMotor::applyBoneTransforms()
         meshBoneUtil::moveChildrenWithParent(bone, innerBoneNames);
     }
     // The chain is one line of descent, so its first bone reaches every bone below it.
+    TVK_ASSERT(meshBoneUtil::isBoneChain(bones), "a bone motor's bones stay a parent-to-child chain");
     bones.front()->computeParentTransforms();
 }
 

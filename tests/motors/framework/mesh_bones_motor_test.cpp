@@ -10,6 +10,7 @@
 #include "bone_motor_fixture.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bone_gui_node.h"
+#include "support/assertion_capture.h"
 
 using bonetest::addBone;
 using bonetest::poseAtRest;
@@ -114,6 +115,29 @@ TEST(MeshBonesMotor, ChainMustBeUnbrokenParentToChild)
     EXPECT_THAT(motor.getBones(), ElementsAre(a, b)) << "a refused chain leaves the old one";
     EXPECT_TRUE(meshBonesMotor::addBones({c}));
     EXPECT_TRUE(meshBonesMotor::addBones({}));
+}
+
+// The chain is checked when it is set; a rig edited under the motor afterwards breaks what
+// posing relies on, and that is asserted rather than posed wrongly.
+TEST(MeshBonesMotor, PosingAChainTheRigNoLongerHoldsIsAnAssertion)
+{
+    meshBone* a = addBone(nullptr, "a", pt(0, 0), pt(1, 0), 1);
+    rigtest::boneTree tree(a);
+    meshBone* b = addBone(a, "b", pt(1, 0), pt(2, 0), 2);
+    poseAtRest(a);
+
+    testBendMotor motor;
+    ASSERT_TRUE(motor.setBoneChain({a, b}));
+    motor.setupMotor();
+    EXPECT_NO_THROW(motor.applyBoneTransforms());
+
+    // b is taken off a without the motor hearing of it.
+    a->getChildren().clear();
+    tvk::test::assertionsThrow throwing;
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(motor.applyBoneTransforms(), tvk::test::assertionFailure);
+    testing::internal::GetCapturedStdout();
+    a->getChildren().push_back(b);
 }
 
 TEST(MeshBonesMotor, BendingTheChainCarriesSideBranchesButNotTheChainItself)
