@@ -1,8 +1,11 @@
-#include "app/shell/main_window_controller.h"
+#include "app/shell/app_delegate.h"
+#include "platform/qt/main_queue_pump.h"
 #include "render/ui/base_opengl_render_view.h"
 #include "state/drovane_utilities.h"
 
 #include <QApplication>
+
+#include <filesystem>
 
 int main(int argc, char** argv)
 {
@@ -12,14 +15,18 @@ int main(int argc, char** argv)
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tarvick");
+    tvk::qt::installMainQueuePump();
 
     int result = 0;
     {
-        MainWindowController window;
-        window.show();
-        // A project folder given on the command line is opened, as the desktop's open request.
-        if (argc > 1)
-            window.loadProjectFromPath(QString::fromLocal8Bit(argv[1]));
+        AppDelegate delegate;
+        // A project folder given on the command line is the platform's request to open it,
+        // made before start-up has finished.
+        const QStringList arguments = QApplication::arguments();
+        if (arguments.size() > 1)
+            delegate.openFile(
+                std::filesystem::absolute(arguments.at(1).toStdString()).lexically_normal().string());
+        delegate.applicationDidFinishLaunching();
         result = QApplication::exec();
     }
     // The windows are gone; nothing uses the engine state any more.

@@ -1,5 +1,6 @@
+#include "app/canvas/rig_render_view.h"
 #include "app/shell/main_window_controller.h"
-#include "app/canvas/main_canvas_view.h"
+#include "state/drovane_utilities.h"
 
 #include <QApplication>
 #include <QImage>
@@ -7,22 +8,25 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-TEST(MainWindow, ShowsCanvasClearedToBackground)
+TEST(MainWindow, ShowsTheRigCanvasClearedToTheBackground)
 {
+    const glm::vec4 background = DrovaneUtilities::getGLClearColor();
+    DrovaneUtilities::setGLClearColor(0.0f, 1.0f, 0.0f, 1.0f);
     MainWindowController window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_GE(window.width(), 800);
     EXPECT_GE(window.height(), 600);
 
-    MainCanvasView* canvas = window.canvas();
+    RigRenderView* canvas = window.getRigRenderView();
     ASSERT_NE(canvas, nullptr);
-    canvas->setClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getInitReady(); }));
     const QImage frame = canvas->grabFramebuffer();
+    DrovaneUtilities::setGLClearColor(background.r, background.g, background.b, background.a);
     ASSERT_FALSE(frame.isNull());
     EXPECT_TRUE(canvas->context()->isValid());
-    EXPECT_GE(canvas->context()->format().majorVersion() * 10 + canvas->context()->format().minorVersion(), 33);
-    // The scene sits in the middle; the corners show the background.
+    EXPECT_GE(canvas->context()->format().majorVersion() * 10 + canvas->context()->format().minorVersion(),
+              33);
     const QColor corner = frame.pixelColor(4, frame.height() - 4);
     EXPECT_EQ(corner.red(), 0);
     EXPECT_EQ(corner.green(), 255);

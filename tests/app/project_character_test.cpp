@@ -1,6 +1,8 @@
 // tarvick opened on a project folder shows the project's character in its canvas.
-#include "app/canvas/main_canvas_view.h"
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
+#include "app_test_support.h"
 #include "document/project_files.h"
 #include "document/project_restore.h"
 #include "document/project_sections.h"
@@ -21,7 +23,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -54,8 +55,7 @@ Blob findColour(const QImage& image, QColor colour)
             sx += x;
             sy += y;
         }
-    if (blob.count)
-        blob.centre = QPointF(sx / blob.count, sy / blob.count);
+    if (blob.count) blob.centre = QPointF(sx / blob.count, sy / blob.count);
     return blob;
 }
 
@@ -87,8 +87,7 @@ protected:
         for (int y = 0; y < size; ++y)
             for (int x = 8; x < 56; ++x) {
                 const bool red = y >= 6 && y < 26, blue = y >= 38 && y < 58;
-                if (!red && !blue)
-                    continue;
+                if (!red && !blue) continue;
                 unsigned char* p = &pixels[std::size_t(y * size + x) * 4];
                 p[0] = red ? 255 : 0;
                 p[2] = blue ? 255 : 0;
@@ -104,7 +103,8 @@ protected:
         meshGrid& grid = *getGlobalMeshGrid();
         ASSERT_EQ(grid.getGridEntities().size(), 2u);
         meshBoneComposition& rig = *getGlobalBoneComposition();
-        auto* root = new meshBone("root", glm::vec4(0.5f, 0.5f, 0, 1), glm::vec4(0.75f, 0.5f, 0, 1), glm::mat4(1.0f));
+        auto* root =
+            new meshBone("root", glm::vec4(0.5f, 0.5f, 0, 1), glm::vec4(0.75f, 0.5f, 0, 1), glm::mat4(1.0f));
         rig.setRootBone(root);
         root->computeRestParentTransforms();
         for (const meshGridEntity& region : grid.getGridEntities()) {
@@ -129,13 +129,12 @@ protected:
     }
 
     // Frames of the canvas until the character's picture shows, or a few seconds pass.
-    static QImage waitForCharacter(MainCanvasView& canvas)
+    static QImage waitForCharacter(RigRenderView& canvas)
     {
         QImage frame;
         for (int tries = 0; tries < 200; ++tries) {
             frame = canvas.grabFramebuffer();
-            if (findColour(frame, Qt::red).count > 0 && findColour(frame, Qt::blue).count > 0)
-                break;
+            if (findColour(frame, Qt::red).count > 0 && findColour(frame, Qt::blue).count > 0) break;
             QTest::qWait(25);
         }
         return frame;
@@ -153,15 +152,16 @@ TEST_F(ProjectCharacter, OpeningAProjectFolderShowsItsCharacterAtTheClipsFirstFr
     window.resize(900, 700);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(window.loadProjectFromPath(QString::fromStdString(dir.string())));
+    ASSERT_TRUE(window.loadProjectFromPath(dir.string(), false));
 
-    MainCanvasView& canvas = *window.canvas();
+    RigRenderView& canvas = *window.getRigRenderView();
     const QImage frame = waitForCharacter(canvas);
-    ASSERT_TRUE(frame.save(QString::fromStdString(tvk::test::screenshotPath("project_character.png").string())));
-    ASSERT_NE(canvas.character(), nullptr);
-    EXPECT_EQ(getRenderPoseEntity(), canvas.character());
-    EXPECT_EQ(canvas.renderer()->entities.size(), 1u) << "the character takes the test scene's place";
-    EXPECT_FLOAT_EQ(canvas.character()->getRenderTime(), 5.0f);
+    ASSERT_TRUE(
+        frame.save(QString::fromStdString(tvk::test::screenshotPath("project_character.png").string())));
+    ASSERT_NE(canvas.getPoseAnimRender(), nullptr);
+    EXPECT_EQ(getRenderPoseEntity(), canvas.getPoseAnimRender());
+    EXPECT_EQ(canvas.getRenderManager()->entities.size(), 1u) << "the character is the scene";
+    EXPECT_FLOAT_EQ(canvas.getPoseAnimRender()->getRenderTime(), 5.0f);
 
     // Upright and framed: the red bar above the blue one, both about the middle, each a
     // good part of the canvas.
@@ -176,10 +176,10 @@ TEST_F(ProjectCharacter, OpeningAProjectFolderShowsItsCharacterAtTheClipsFirstFr
     EXPECT_NEAR((red.centre.y() + blue.centre.y()) / 2, frame.height() / 2.0, frame.height() / 10.0);
 
     // Opened again, the new character replaces the old one.
-    ASSERT_TRUE(window.loadProjectFromPath(QString::fromStdString(dir.string())));
+    ASSERT_TRUE(window.loadProjectFromPath(dir.string(), false));
     const QImage again = waitForCharacter(canvas);
-    EXPECT_EQ(getRenderPoseEntity(), canvas.character());
-    EXPECT_EQ(canvas.renderer()->entities.size(), 1u);
+    EXPECT_EQ(getRenderPoseEntity(), canvas.getPoseAnimRender());
+    EXPECT_EQ(canvas.getRenderManager()->entities.size(), 1u);
     EXPECT_NEAR(findColour(again, Qt::red).count, red.count, red.count / 50);
 }
 
@@ -190,17 +190,32 @@ TEST_F(ProjectCharacter, AFolderWithoutACharacterIsRefusedWithAnAlert)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const std::string projectBefore = getProjectPath();
 
-    QString shown;
-    QTimer dismiss;
-    QObject::connect(&dismiss, &QTimer::timeout, [&] {
-        if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shown = alert->text() + " / " + alert->informativeText();
-            alert->accept();
-        }
-    });
-    dismiss.start(20);
-    EXPECT_FALSE(window.loadProjectFromPath(QString::fromStdString(dir.string())));
-    EXPECT_EQ(shown, "Invalid Folder / Could not find valid character.csf in folder.");
+    tvk::test::InstalledQtHost bridge;
+    auto shown = tvk::test::answerNextAlert("OK");
+    EXPECT_FALSE(window.loadProjectFromPath(dir.string(), false));
+    EXPECT_EQ(shown->message + " / " + shown->informativeText,
+              "Invalid Folder / Could not find valid character.csf in folder.");
     EXPECT_EQ(getProjectPath(), projectBefore);
-    EXPECT_EQ(window.canvas()->character(), nullptr);
+    EXPECT_EQ(window.getRigRenderView()->getPoseAnimRender(), nullptr);
+}
+
+// As the desktop starts it: the folder is given before start-up, and the main window opens it
+// at its first activation and shows its character.
+TEST_F(ProjectCharacter, StartingOnAProjectFolderShowsItsCharacterInTheMainWindow)
+{
+    makeProject();
+    setProjectPath("");
+    AppDelegate delegate;
+    EXPECT_FALSE(delegate.openFile(dir.string()));
+    delegate.applicationDidFinishLaunching();
+    MainWindowController& window = *delegate.getMainWindowController();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage frame = waitForCharacter(*window.getRigRenderView());
+    EXPECT_EQ(getProjectPath(), dir.string());
+    EXPECT_GT(findColour(frame, Qt::red).count, 0);
+    EXPECT_GT(findColour(frame, Qt::blue).count, 0);
+
+    const QImage shot = window.grab().toImage();
+    ASSERT_TRUE(shot.save(QString::fromStdString(tvk::test::screenshotPath("main_window.png").string())));
+    EXPECT_GT(findColour(shot, Qt::red).count, 0) << "the canvas shows in the window";
 }

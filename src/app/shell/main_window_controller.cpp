@@ -1,45 +1,61 @@
 #include "app/shell/main_window_controller.h"
 
-#include "app/canvas/main_canvas_view.h"
-#include "document/project_restore.h"
-#include "foundation/file_util.h"
-#include "model/mesh_bone_composition.h"
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
 #include "platform/version.h"
-#include "state/drovane_utilities.h"
 
-#include <QMessageBox>
+#include <QCloseEvent>
+#include <QTimer>
 
 MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QString::fromUtf8(tvk::programName()));
     setMinimumSize(800, 600);
-    canvas_view = new MainCanvasView(this);
-    setCentralWidget(canvas_view);
+    resize(1280, 800);
+    rig_render_view = new RigRenderView(this);
+    setCentralWidget(rig_render_view);
 }
 
-bool MainWindowController::loadProjectFromPath(const QString& folder)
+MainWindowController::~MainWindowController() = default;
+
+void MainWindowController::showEvent(QShowEvent* event)
 {
-    const std::string path = folder.toStdString();
-    const std::string characterFile = path + "/character.csf";
-    if (!fileExists(characterFile)) {
-        QMessageBox alert(QMessageBox::Warning, QStringLiteral("Invalid Folder"),
-                          QStringLiteral("Invalid Folder"), QMessageBox::Ok, this);
-        alert.setInformativeText(QStringLiteral("Could not find valid character.csf in folder."));
-        alert.exec();
-        return false;
+    QMainWindow::showEvent(event);
+    if (activationQueued) return;
+    activationQueued = true;
+    QTimer::singleShot(0, this, &MainWindowController::didBecomeMainHelper);
+}
+
+void MainWindowController::didBecomeMainHelper()
+{
+    if (firstTimeRun) return;
+    firstTimeRun = true;
+    if (!getStartFilePath().empty()) loadFileOnStart();
+}
+
+void MainWindowController::loadFileOnStart()
+{
+    loadProjectFromPath(getStartFilePath(), false);
+}
+
+void MainWindowController::closeEvent(QCloseEvent* event)
+{
+    AppDelegate* delegate = getAppDelegate();
+    if (delegate && !delegate->applicationShouldTerminate()) {
+        event->ignore();
+        return;
     }
-    const std::string previousFolder = DrovaneUtilities::getProjectPath();
-    DrovaneUtilities::setProjectPath(path);
-    std::string clip = "default";
-    if (!DrovaneUtilities::restoreProject(characterFile, clip)) {
-        // The open project stays, in its own folder.
-        DrovaneUtilities::setProjectPath(previousFolder);
-        return false;
-    }
-    // The old character poses the rig and managers the restore has just replaced.
-    canvas_view->removeProjectCharacter();
-    meshBoneComposition* rig = DrovaneUtilities::getGlobalBoneComposition();
-    if (rig && rig->getRootBone() && !rig->getTriPackages().empty())
-        canvas_view->showProjectCharacter();
-    return true;
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindowController::stopAllRenders()
+{
+    // Frames are drawn on this thread, so none is under way while a command runs here.
+    rig_render_view->setDrawActive(false);
+}
+
+void MainWindowController::startMainRender()
+{
+    rig_render_view->setDrawActive(true);
 }

@@ -1,0 +1,449 @@
+#include "app/canvas/rig_render_view.h"
+
+#include "document/engine_values.h"
+#include "model/mesh_bone_render_manager.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_render_bone_composition.h"
+#include "motors/animation_cache_bake.h"
+#include "motors/scene/force_field_motor_manager.h"
+#include "motors/scene/mesh_controller_motor_manager.h"
+#include "motors/scene/mesh_layer_motor.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "render/canvas_camera.h"
+#include "render/gl_host.h"
+#include "render/imgui_layer.h"
+#include "render/program_set.h"
+#include "render/render_manager.h"
+#include "render/render_pose_mesh_entity.h"
+#include "render/shader_program.h"
+#include "render/texture_manager.h"
+#include "render/texture_object.h"
+#include "render/vg/interface_fonts.h"
+#include "render/vg/nanovg.h"
+#include "scene/body_manager.h"
+#include "scene/canvas_scene_groups.h"
+#include "state/drovane_utilities.h"
+#include "state/posed_character_mesh.h"
+#include "state/rig_renames.h"
+#include "widgets/widget_controller.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include <iostream>
+
+namespace {
+
+constexpr float kStartCameraSize = 30.0f;
+constexpr float kPoseFrameMargin = 1.35f;
+constexpr float kWidgetScaleCap = 2.0f;
+constexpr int32_t kBonesRigMode = 100;
+
+void log(const char* line)
+{
+    std::cout << line << std::endl;
+}
+
+} // namespace
+
+RigRenderView::RigRenderView(QWidget* parent) : BaseOpenGLRenderView(parent)
+{
+    // Skipped ticks must keep showing the last drawn frame.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    QObject::disconnect(&displayTimer, &QTimer::timeout, nullptr, nullptr);
+    connect(&displayTimer, &QTimer::timeout, this, &RigRenderView::displayTimerFired);
+
+    // The handlers only raise flags; the frames do the work.
+    auto& centre = tvk::NotificationCenter::defaultCenter();
+    centre.addObserver(
+        this, [this](const tvk::Notification&) { bone_selection_change = true; },
+        MAIN_NOTIFY_BONE_SELECTION_CHANGE);
+    centre.addObserver(
+        this, [this](const tvk::Notification&) { motor_selection_change = true; },
+        MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
+    centre.addObserver(
+        this, [this](const tvk::Notification&) { should_show_selected_regions = true; },
+        MAIN_NOTIFY_REGION_SELECTION_CHANGE);
+    centre.addObserver(
+        this, [this](const tvk::Notification&) { refresh_visible = true; }, MAIN_NOTIFY_ANIM_VIS_CHANGE);
+}
+
+RigRenderView::~RigRenderView()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+    stopDrawing();
+    if (!render_manager) return;
+    removePoseAnimRender();
+    // The engine set's GL objects go with the context they were made in.
+    makeCurrent();
+    shutDownCore();
+    doneCurrent();
+}
+
+void RigRenderView::shutDownCore()
+{
+    im_manager.reset();
+    widget_controller.reset();
+    if (nvg_context) {
+        nvgDeleteGL3(nvg_context);
+        nvg_context = nullptr;
+    }
+    basic_game.reset();
+    camera.reset();
+    render_manager.reset();
+    texture_manager.reset();
+    body_manager.reset();
+}
+
+void RigRenderView::initializeGL()
+{
+    BaseOpenGLRenderView::initializeGL();
+    std::lock_guard<std::mutex> lock(draw_lock);
+    initCore(kWorldScale, kWorldScale);
+    basic_game = std::make_unique<canvasSceneGroups>();
+
+    draw_active = true;
+    rig_mode = kBonesRigMode;
+    should_playback = false;
+
+    createWidgetUI();
+    startDrawing(kDisplayTimerMs);
+    init_ready = true;
+}
+
+void RigRenderView::initCore(float worldXScaling, float worldYScaling)
+{
+    const float worldWidth = 512.0f * worldXScaling, worldHeight = 512.0f * worldYScaling;
+    const float left = -worldWidth / 2.0f, bottom = -worldHeight / 2.0f, right = worldWidth / 2.0f,
+                top = worldHeight / 2.0f;
+
+    log("GLKView::initCore() - Creating bodyManager.");
+    body_manager = std::make_unique<bodyManager>();
+
+    log("GLKView::initCore() - Creating renderManager.");
+    render_manager = std::make_unique<renderManager>(0, left, bottom, right, top, left, bottom, right, top,
+                                                     left, bottom, right, top);
+    render_manager->minViewWidth = worldWidth * 0.001f;
+    render_manager->minViewHeight = worldHeight * 0.001f;
+    const float lightPosition[3] = {0.0f, -20.0f, 500.0f}, eyePosition[3] = {500.0f, 500.0f, 40.0f};
+    std::copy(lightPosition, lightPosition + 3, render_manager->lightPosition);
+    std::copy(eyePosition, eyePosition + 3, render_manager->eyePosition);
+    render_manager->resetCameraView();
+
+    log("GLKView::initCore() - Creating textureManager.");
+    texture_manager = std::make_unique<textureManager>();
+
+    log("GLKView::initCore() - Creating shaders.");
+    createCoreShaders();
+
+    log("GLKView::initCore() - Ready for render and simulation.");
+    camera = std::make_unique<canvasCamera>(*render_manager);
+    camera->setCameraDimensions(kStartCameraSize, kStartCameraSize);
+    camera->setCameraPos(b2Vec2(0.0f, 0.0f));
+    updateCameraWithFrameSize(float(width()), float(height()));
+
+    if (std::unique_ptr<textureObject> dotted =
+            loadTextureFromBundleImage("dotted-line.png", false, false, 0.0f, 1.0f, 0.0f, 1.0f)) {
+        dotted->name = "dotted-line.png";
+        dotted_line_texture = dotted.release();
+        texture_manager->addTexture(dotted_line_texture);
+    }
+    plain_texture = makePlainWhiteTexture().release();
+    plain_texture->name = "plain";
+    texture_manager->addTexture(plain_texture);
+
+    nvg_context = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
+    if (nvg_context) registerInterfaceFonts(nvg_context);
+}
+
+void RigRenderView::createCoreShaders()
+{
+    // The rig row of the program set, in its table order.
+    shaderProgram** const fields[] = {&standard_shader_program,
+                                      &standard_ambient_shader_program,
+                                      &plain_shader_program,
+                                      &swizzle_plain_shader_program,
+                                      &luminance_shader_program,
+                                      &plain_ambient_shader_program,
+                                      &add_normal_shader_program,
+                                      &vis_shader_program,
+                                      &particle_shader_program,
+                                      &particle_distort_shader_program,
+                                      &advanced_distort_shader_program,
+                                      &standard_blend_shader_program};
+    const std::vector<shaderProgram*> programs = loadProgramSet(*render_manager, programRowRig);
+    for (size_t i = 0; i < programs.size() && i < std::size(fields); ++i)
+        *fields[i] = programs[i];
+    render_manager->shaders->buildAllPrograms();
+}
+
+void RigRenderView::createWidgetUI()
+{
+    if (nvg_context)
+        widget_controller = std::make_unique<NanoWidgets::widgetController>(
+            nvg_context, DrovaneUtilities::getUIScale(kWidgetScaleCap));
+}
+
+void RigRenderView::displayTimerFired()
+{
+    if (draw_active) update();
+}
+
+void RigRenderView::paintGL()
+{
+    if (!draw_active || !base_gl_ready) return;
+    // Opened before the lock is taken, so it closes after the lock is released.
+    tvk::NotificationDeferral deferral;
+    std::lock_guard<std::mutex> lock(draw_lock);
+    frame_thread = std::this_thread::get_id();
+    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
+    // A negative speed counts as 0 rather than dividing by zero.
+    const uint32_t divider = uint32_t(std::max<int32_t>(DrovaneUtilities::getPlaybackSpeed(), 0)) + 1u;
+    if (global_playback_speed_cnter % divider == 0) drawView();
+    ++global_playback_speed_cnter;
+    frame_thread = std::thread::id();
+}
+
+void RigRenderView::drawView()
+{
+    // The canvas never sits in a scrolled view, so its visible rectangle starts at the origin.
+    render_manager->setViewportOffset(b2Vec2(0.0f, 0.0f));
+    const glm::vec4 clear = DrovaneUtilities::getGLClearColor();
+    render_manager->applyViewport();
+    // The canvas is opaque: an alpha below 1 would let the window show through.
+    tvk::gl::clearColorAndDepth(clear.r, clear.g, clear.b, 1.0f);
+    if (!refresh_pose) {
+        basic_game->update();
+        render_manager->drawFrame(body_manager.get(), 0);
+        render_manager->removeMarkedEntities();
+    }
+    updateState();
+    updateImManager();
+    if (widget_controller && !widget_controller->uis.empty())
+        widget_controller->draw(width() - 1, height() - 1);
+}
+
+void RigRenderView::updateState()
+{
+    if (refresh_pose) {
+        refresh_pose = false;
+        createPoseAnimRender();
+        tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_REGION_NEW_CHANGE, this);
+    }
+    runTasks();
+}
+
+void RigRenderView::tryInstantCreatePose()
+{
+    runHoldingDrawLock([this] {
+        removePoseAnimRender();
+        refresh_pose = true;
+    });
+    update();
+}
+
+void RigRenderView::removePoseAnimRender()
+{
+    if (!render_anim_pose) return;
+    // A background bake writes into the character's caches.
+    meshBoneUtil::cancelCacheBakes();
+    if (DrovaneUtilities::getRenderPoseEntity() == render_anim_pose)
+        DrovaneUtilities::setRenderPoseEntity(nullptr);
+    // Gone at once, with its picture: its GL objects need this canvas's context.
+    const bool inFrame = isInsideDrawnFrame();
+    if (!inFrame) makeCurrent();
+    render_manager->removeEntity(render_anim_pose);
+    render_anim_pose = nullptr;
+    if (package_texture) {
+        texture_manager->removeTexture(package_texture->name);
+        package_texture = nullptr;
+    }
+    if (!inFrame) doneCurrent();
+}
+
+void RigRenderView::createPoseAnimRender()
+{
+    using namespace DrovaneUtilities;
+    meshGrid* grid = getGlobalMeshGrid();
+    meshBoneComposition* rig = getGlobalBoneComposition();
+    if (!grid || !rig) return;
+    // The rig's v runs up the picture and the character is bound with v flipped, so the
+    // picture is uploaded top row first.
+    if (std::unique_ptr<textureObject> picture = loadTextureFromFile(
+            grid->getTextureFilename(true), "", true, false, true, -1, -1, -1, -1, 0.0f, 1.0f, 0.0f, 1.0f)) {
+        picture->name = grid->getTextureFilename(true);
+        package_texture = picture.release();
+        texture_manager->addTexture(package_texture);
+    }
+    auto* entity = new renderPoseMeshEntity(plain_shader_program, package_texture);
+    entity->setGhostProgram(luminance_shader_program);
+    entity->setUpdateParents(false);
+    entity->setOwnsMotorManagers(false);
+    meshBoneRenderManager builder;
+    builder.addRender(rig);
+    entity->initFromRenderManager(&builder, false, 1, true);
+    render_manager->addEntity(entity);
+    setRenderPoseEntity(entity);
+    render_anim_pose = entity;
+    entity->setBonesMotorManager(getGlobalBonesMotorManager());
+    entity->setDeformMotorManager(getGlobalDeformMotorManager());
+    entity->setUVMotorManager(getGlobalUVMotorManager());
+    entity->setWarpMotorManager(getWarpMotorManager());
+    entity->setOpacityMotorManager(getGlobalOpacityMotorManager());
+    entity->setForceFieldMotorManager(getGlobalForceFieldMotorManager());
+    entity->setLayerMotorManager(getLayerMotorManager().get());
+    entity->setSkinSwapCollection(getSkinSwapCollection());
+    entity->setCachePlayback(true);
+
+    const auto [start, end] = getGlobalTimeRange();
+    entity->setRenderTime(float(start));
+    meshRenderBoneComposition& posed = *entity->getRenderCompositions().front();
+    meshBoneUtil::recomputeCaches(start, end, entity->getBoneCacheManager(), getGlobalBonesMotorManager(),
+                                  entity->getDisplacementCacheManager(), entity->getUVWarpCacheManager(),
+                                  entity->getOpacityCacheManager(), getGlobalDeformMotorManager(),
+                                  getGlobalUVMotorManager(), getWarpMotorManager(),
+                                  getGlobalOpacityMotorManager(), getGlobalForceFieldMotorManager(),
+                                  getControllerMotorManager().get(), posed.getRootBone(), posed.getBonesMap(),
+                                  posed.getRegionsMap(), false);
+
+    // Framed around its rest points, which are all there is before the first baked frame.
+    if (entity->getPointCount() > 0) {
+        b2Vec2 low(entity->getPoints()[0], entity->getPoints()[1]), high = low;
+        for (int p = 1; p < entity->getPointCount(); ++p) {
+            const b2Vec2 point(entity->getPoints()[3 * p], entity->getPoints()[3 * p + 1]);
+            low = b2Min(low, point);
+            high = b2Max(high, point);
+        }
+        const AppSideUtil::poseCameraFrame frame = AppSideUtil::computePoseCameraFrame(
+            low, high, camera->getCameraWidth(), camera->getCameraHeight(), kPoseFrameMargin);
+        if (frame.size.x > 0.0f && frame.size.y > 0.0f) {
+            camera->setCameraDimensions(frame.size.x, frame.size.y);
+            camera->setCameraPos(frame.centre);
+        }
+    }
+}
+
+void RigRenderView::runTasks()
+{
+    run_tasks.runAll();
+}
+
+void RigRenderView::updateImManager()
+{
+    if (!im_manager || !im_manager->hasClients()) return;
+    const QPointF pointer = mapFromGlobal(QCursor::pos());
+    im_manager->setDisplaySize(float(width()), float(height()));
+    im_manager->setMouse(float(pointer.x()), float(pointer.y()),
+                         QGuiApplication::mouseButtons() == Qt::LeftButton);
+    im_manager->render();
+}
+
+void RigRenderView::setImManager(std::unique_ptr<canvasImGuiLayer> manager)
+{
+    im_manager = std::move(manager);
+}
+
+void RigRenderView::setDrawActive(bool active)
+{
+    draw_active = active;
+}
+
+bool RigRenderView::runUnderDrawLock(const std::function<void()>& work)
+{
+    if (isInsideDrawnFrame()) return false;
+    tvk::NotificationDeferral deferral;
+    std::lock_guard<std::mutex> lock(draw_lock);
+    work();
+    return true;
+}
+
+void RigRenderView::runUnderRecomputeCacheLock(const std::function<void()>& work)
+{
+    tvk::NotificationDeferral deferral;
+    std::lock_guard<std::mutex> lock(recompute_cache_lock);
+    work();
+}
+
+void RigRenderView::runHoldingDrawLock(const std::function<void()>& work)
+{
+    // Inside a frame this thread holds the lock already.
+    if (!runUnderDrawLock(work)) work();
+}
+
+void RigRenderView::setShouldPlayback(bool on)
+{
+    runHoldingDrawLock([&] { should_playback = on; });
+}
+
+void RigRenderView::renameBone(meshBone* bone, const std::string& name)
+{
+    runHoldingDrawLock([&] { AppSideUtil::renameBone(bone, name); });
+}
+
+void RigRenderView::resizeGL(int w, int h)
+{
+    std::lock_guard<std::mutex> lock(draw_lock);
+    if (render_manager) updateCameraWithFrameSize(float(w), float(h));
+}
+
+void RigRenderView::setCameraDimensions(float width, float height)
+{
+    if (camera) camera->setCameraDimensions(width, height);
+}
+
+void RigRenderView::setCameraPos(const b2Vec2& position)
+{
+    if (camera) camera->setCameraPos(position);
+}
+
+void RigRenderView::moveCamera(const b2Vec2& delta)
+{
+    if (camera) camera->moveCamera(delta);
+}
+
+void RigRenderView::zoomCamera(float factor)
+{
+    if (camera) camera->zoomCamera(factor);
+}
+
+void RigRenderView::updateCameraWithFrameSize(float width, float height)
+{
+    if (camera) camera->updateCameraWithFrameSize(width, height, float(pixelScale()));
+}
+
+void RigRenderView::centerCameraOnPose()
+{
+    const posedCharacterMesh* posed = DrovaneUtilities::getRenderPoseEntity();
+    if (!camera || !posed) return;
+    const auto [low, high] = posed->getPointsBounds();
+    const AppSideUtil::poseCameraFrame frame = AppSideUtil::computePoseCameraFrame(
+        b2Vec2(low.x, low.y), b2Vec2(high.x, high.y), camera->getCameraWidth(), camera->getCameraHeight(),
+        kPoseFrameMargin);
+    if (frame.size.x > 0.0f && frame.size.y > 0.0f) {
+        camera->setCameraDimensions(frame.size.x, frame.size.y);
+        camera->setCameraPos(frame.centre);
+    }
+}
+
+b2Vec2 RigRenderView::getWorldPosFromScreen(const b2Vec2& point) const
+{
+    return camera ? camera->getWorldPosFromScreen(point, float(width()), float(height())) : point;
+}
+
+b2Vec2 RigRenderView::getCameraPos() const
+{
+    return camera ? camera->getCameraPos() : b2Vec2(0.0f, 0.0f);
+}
+
+float RigRenderView::getCameraWidth() const
+{
+    return camera ? camera->getCameraWidth() : 0.0f;
+}
+
+float RigRenderView::getCameraHeight() const
+{
+    return camera ? camera->getCameraHeight() : 0.0f;
+}

@@ -1,0 +1,147 @@
+#include "app/shell/app_delegate.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_interface_host.h"
+#include "app/shell/main_window_controller.h"
+#include "document/drovane_mac_layer_edits.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/version.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPalette>
+#include <QStyleFactory>
+
+#include <iostream>
+
+void AppHelper::HelperApplyTheme()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The same family as the widget toolkit's own dark theme.
+    const QColor window(53, 53, 53), base(25, 25, 25), text(235, 235, 235), highlight(42, 130, 218);
+    QPalette palette;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::BrightText, Qt::red);
+    palette.setColor(QPalette::Link, highlight);
+    palette.setColor(QPalette::Highlight, highlight);
+    palette.setColor(QPalette::HighlightedText, Qt::black);
+    palette.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
+    QApplication::setPalette(palette);
+}
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate()
+{
+    if (DrovaneMacLayer::getInterfaceHost() == interfaceHost.get())
+        DrovaneMacLayer::setInterfaceHost(nullptr);
+    if (getAppDelegate() == this) setAppDelegate(nullptr);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    AppHelper::HelperApplyTheme();
+    setAppDelegate(this);
+    interfaceHost = std::make_unique<qtInterfaceHost>();
+    DrovaneMacLayer::setInterfaceHost(interfaceHost.get());
+    DrovaneMacLayer::registerHotKeyActions();
+    loadUtilWindows();
+    showMainWindow();
+}
+
+void AppDelegate::loadUtilWindows()
+{
+    registerAuxiliaryControllers(controllers);
+    controllers.createControllers();
+    const std::vector<std::string> missing = controllers.getMissingControllers();
+    if (!missing.empty())
+        std::cout << "AppDelegate::loadUtilWindows() - " << missing.size() << " of "
+                  << getAuxiliaryControllerSlots().size() << " window controllers are not built yet."
+                  << std::endl;
+}
+
+void AppDelegate::showMainWindow()
+{
+    if (!mainWindow) mainWindow = std::make_unique<MainWindowController>();
+    mainWindow->show();
+    mainWindow->raise();
+    mainWindow->activateWindow();
+}
+
+bool AppDelegate::openFile(const std::string& path)
+{
+    if (!getAppDelegate()) {
+        setStartFilePath(path);
+        return false;
+    }
+    if (!mainWindow) return false;
+    RigRenderView* canvas = mainWindow->getRigRenderView();
+    if (DrovaneUtilities::getMainMode() == DrovaneUtilities::MAIN_MODE_FULL_BODY && canvas &&
+        canvas->getShouldPlayback())
+        return false;
+    std::cout << "Appdelegate::openFile() - Trying to save out current changes if required" << std::endl;
+    switch (askAboutUnsavedChanges()) {
+    case unsavedChangesAnswer::cancel:
+        return false;
+    case unsavedChangesAnswer::save:
+        if (!mainWindow->tryToSaveProject()) return false;
+        break;
+    case unsavedChangesAnswer::dontSave:
+        break;
+    }
+    mainWindow->loadProjectFromPath(path, false);
+    return true;
+}
+
+bool AppDelegate::applicationShouldTerminate()
+{
+    switch (askAboutUnsavedChanges()) {
+    case unsavedChangesAnswer::cancel:
+        return false;
+    case unsavedChangesAnswer::save:
+        return !mainWindow || mainWindow->tryToSaveProject();
+    case unsavedChangesAnswer::dontSave:
+        return true;
+    }
+    return true;
+}
+
+unsavedChangesAnswer AppDelegate::askAboutUnsavedChanges()
+{
+    if (!DrovaneUtilities::getProjectChanged() || DrovaneUtilities::getProjectPath().empty())
+        return unsavedChangesAnswer::dontSave;
+    DrovaneMacLayer::alertRequest request;
+    request.style = DrovaneMacLayer::alertStyle::warning;
+    request.message = "Do you want to save the changes made to the project?";
+    request.informativeText = "Your changes will be lost if you don't save them.";
+    request.buttons = {"Save", "Don't Save", "Cancel"};
+    switch (DrovaneMacLayer::runAlert(request)) {
+    case 0:
+        return unsavedChangesAnswer::save;
+    case 1:
+        return unsavedChangesAnswer::dontSave;
+    default:
+        return unsavedChangesAnswer::cancel;
+    }
+}
+
+void AppDelegate::aboutAction()
+{
+    std::cout << "Showing about..." << std::endl;
+    QMessageBox::about(mainWindow.get(), QString::fromUtf8(tvk::programName()),
+                       QStringLiteral("%1 %2").arg(QString::fromUtf8(tvk::programName()),
+                                                   QString::fromUtf8(tvk::versionString())));
+}

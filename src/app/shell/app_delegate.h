@@ -1,0 +1,65 @@
+#pragma once
+
+// The root of the desktop application: the start-up sequence, the main window, the auxiliary
+// window controllers, and the answers to open-file and quit requests. Every other part of the
+// program reaches a window through it (getAppDelegate, app_access.h). Main thread only.
+//
+// On Linux the platform's open-file request is a project folder given on the command line:
+// main hands it to openFile before start-up, which keeps it as the start file; the main
+// window opens it at its first activation.
+
+#include "app/shell/controller_registry.h"
+
+#include <memory>
+#include <string>
+
+class MainWindowController;
+class QWidget;
+namespace DrovaneMacLayer {
+class interfaceHost;
+}
+
+// The application's theme.
+class AppHelper {
+public:
+    // Fusion with a dark palette, before any window is made.
+    static void HelperApplyTheme();
+};
+
+// What the user answered when asked about unsaved changes.
+enum class unsavedChangesAnswer { save, dontSave, cancel };
+
+class AppDelegate {
+public:
+    AppDelegate();
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // Theme, the global delegate, the bridge, the hot keys, the auxiliary controllers, then
+    // the main window.
+    void applicationDidFinishLaunching();
+    // Before start-up: kept as the start file, answers false. During playback in the full
+    // body mode: refused, false. Otherwise the open project's unsaved changes are saved,
+    // dropped or the request cancelled (false), as the user answers; then the folder loads,
+    // and the answer is true whether or not it loaded (the load reports its own failure).
+    bool openFile(const std::string& path);
+    // Quitting, or closing the main window: true to go on. With unsaved changes the user is
+    // asked to save them, leave them or cancel; a save that fails cancels.
+    bool applicationShouldTerminate();
+
+    void showMainWindow();
+    void loadUtilWindows();
+    void aboutAction();
+
+    MainWindowController* getMainWindowController() const { return mainWindow.get(); }
+    controllerRegistry& getControllers() { return controllers; }
+
+    // Asks, when the project has unsaved changes, whether to keep them.
+    static unsavedChangesAnswer askAboutUnsavedChanges();
+
+private:
+    std::unique_ptr<MainWindowController> mainWindow;
+    std::unique_ptr<DrovaneMacLayer::interfaceHost> interfaceHost;
+    controllerRegistry controllers;
+};

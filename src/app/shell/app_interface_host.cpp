@@ -1,0 +1,130 @@
+#include "app/shell/app_interface_host.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/main_window_controller.h"
+#include "state/rig_renames.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <iostream>
+
+namespace {
+constexpr int kFieldWidth = 200, kFieldHeight = 24, kIconSize = 48;
+}
+
+alertDialog::alertDialog(const DrovaneMacLayer::alertRequest& request, QWidget* parent) : QDialog(parent)
+{
+    setModal(true);
+    setWindowTitle(QApplication::applicationName());
+    auto* icon = new QLabel(this);
+    const QStyle::StandardPixmap pixmap = request.style == DrovaneMacLayer::alertStyle::warning
+                                              ? QStyle::SP_MessageBoxWarning
+                                              : QStyle::SP_MessageBoxInformation;
+    icon->setPixmap(style()->standardIcon(pixmap).pixmap(kIconSize, kIconSize));
+    icon->setAlignment(Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    auto* message = new QLabel(QString::fromStdString(request.message), this);
+    message->setObjectName("alertMessage");
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    message->setWordWrap(true);
+    texts->addWidget(message);
+    if (!request.informativeText.empty()) {
+        auto* informative = new QLabel(QString::fromStdString(request.informativeText), this);
+        informative->setObjectName("alertInformativeText");
+        informative->setWordWrap(true);
+        texts->addWidget(informative);
+    }
+    if (request.hasTextField) {
+        field = new QLineEdit(QString::fromStdString(request.fieldText), this);
+        field->setObjectName("alertTextField");
+        field->setFixedSize(kFieldWidth, kFieldHeight);
+        texts->addWidget(field);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (size_t i = 0; i < request.buttons.size(); ++i) {
+        auto* button = new QPushButton(QString::fromStdString(request.buttons[i]), this);
+        button->setDefault(i == 0);
+        button->setAutoDefault(i == 0);
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            pressed = int(i);
+            accept();
+        });
+        buttons->addWidget(button);
+    }
+    texts->addLayout(buttons);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(icon);
+    layout->addLayout(texts);
+}
+
+QString alertDialog::fieldText() const
+{
+    return field ? field->text() : QString();
+}
+
+int qtInterfaceHost::runAlert(DrovaneMacLayer::alertRequest& request)
+{
+    alertDialog dialog(request, QApplication::activeWindow());
+    dialog.exec();
+    if (request.hasTextField) request.fieldText = dialog.fieldText().toStdString();
+    return dialog.pressedButton();
+}
+
+bool qtInterfaceHost::performMainWindowAction(const std::string& action)
+{
+    MainWindowController* window = getMainWindowController();
+    if (window && QMetaObject::invokeMethod(window, action.c_str())) return true;
+    std::cout << "The main window has no action " << action << "." << std::endl;
+    return false;
+}
+
+bool qtInterfaceHost::runLockedOnMainCanvas(const std::function<void()>& work)
+{
+    MainWindowController* window = getMainWindowController();
+    RigRenderView* canvas = window ? window->getRigRenderView() : nullptr;
+    if (canvas) return canvas->runUnderDrawLock(work);
+    // No canvas draws, so there is nothing to hold off.
+    work();
+    return true;
+}
+
+void qtInterfaceHost::renameBoneOnCanvas(meshBone* bone, const std::string& name)
+{
+    MainWindowController* window = getMainWindowController();
+    if (RigRenderView* canvas = window ? window->getRigRenderView() : nullptr)
+        canvas->renameBone(bone, name);
+    else
+        AppSideUtil::renameBone(bone, name);
+}
+
+void qtInterfaceHost::refreshRigDataView()
+{
+    // No outline panel lists the rig yet, so nothing has rows to reload.
+}
+
+bool qtInterfaceHost::createProjectFromPath(const std::string& folder, const std::string& imagePath)
+{
+    MainWindowController* window = getMainWindowController();
+    return window && window->createProjectFromPath(folder, imagePath);
+}
+
+void qtInterfaceHost::doGlobalRenameMeshByPSD(const std::string& atlasFile)
+{
+    // Naming the regions after the layers needs the atlas reader of the PSD import.
+    std::cout << "MainWindowController::doGlobalRenameMeshByPSD() - Regions keep their names: reading "
+              << atlasFile << " is not available yet." << std::endl;
+}

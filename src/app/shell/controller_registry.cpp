@@ -1,0 +1,113 @@
+#include "app/shell/controller_registry.h"
+
+#include <algorithm>
+
+namespace {
+
+const auxiliaryControllerSlot kSlots[] = {
+    {"MotorInstallWindowController", "getMotorInstallWindowController"},
+    {"DeformMotorWindowController", "getDeformMotorInstallWindowController"},
+    {"ConvertFKViewController", "getConvertFKWindowController"},
+    {"RemeshWindowController", "getRemeshWindowController"},
+    {"AddRegionWindowController", "getAddRegionWindowController"},
+    {"AffectedRegionsWindowController", "getAffectedRegionsWindowController"},
+    {"SwapImageWindowController", "getSwapImageWindowController"},
+    {"AnimClipManagerWindowController", "getAnimClipManagerWindowController"},
+    {"ExportVideoWindowController", "getExportVideoWindowController"},
+    {"ExportJSONWindowController", "getExportJSONWindowController"},
+    {"GhostingWindowController", "getGhostingWindowController"},
+    {"PartsTransferWindowController", "getPathTransferWindowController"},
+    {"ExpressionWindowController", "getExpressionWindowController"},
+    {"GuideInstallWindowController", "getGuideInstallWindowController"},
+    {"MotionCaptureWindowController", "getMotionCaptureWindowController"},
+    {"MocapProgressWindowController", "getMocapProgressWindowController"},
+    {"StartScreenWindowController", "getStartScreenWindowController"},
+    {"CreateProjectWindowController", "getCreateProjectWindowController"},
+    {"CreateProjectPSDWindowController", "getCreateProjectPSDWindowController"},
+    {"RestorePreviousWindowController", "getRestorePreviousWindowController"},
+    {"SpriteSwapWindowController", "getSpriteSwapWindowController"},
+    {"TransformDialog", "getTransformWindow"},
+    {"PSDWindowController", "getPSDWindow"},
+    {"ResWindowController", "getResWindow"},
+    {"DataInputWindowController", "getDataInputWindow"},
+    {"RigBonesDebugWindowController", "getRigBonesDebugWindow"},
+    {"PoseCaptureWindowController", "getPoseCaptureWindow"},
+    {"RangeInputWindowController", "getRangeInputWindow"},
+    {"TrackBoneDialog", "getTrackBoneWindow"},
+    {"ReductionWindowController", "getReductionWindow"},
+    {"ImagerPackerWindowController", "getImagerPackerWindow"},
+    {"AnimFrameRangeWindowController", "getFrameRangeWindow"},
+    {"AnimCaptureWindowController", "getAnimCaptureWindow"},
+    {"AnimCaptureListWindowController", "getAnimCaptureListWindow"},
+    {"SoundAssetWindowController", "getSoundAssetWindow"},
+    {"LipSyncwindowController", "getLipSyncWindow"},
+    {"FieldInstallMotorWindowController", "getFieldInstallWindow"},
+    {"FieldAssignWindowController", "getFieldAssignWindow"},
+    {"VideoPostProcessWindowController", "getVideoPostProcessWindow"},
+    {"PathBonesListWindowController", "getPathBonesMotorWindow"},
+    {"GuideCanvasDialog", "getGuideCanvasWindow"},
+    {"AnchorPointWindowController", "getAnchorPointWindow"},
+    {"LightingWindowController", "getLightingWindow"},
+    {"SplashScreenGLController", "getSplashScreenWindow"},
+    {"AnimLayoutWindowController", "getAnimLayoutWindow"},
+    {"AnimLayerOrderWindowController", "getAnimLayerOrderWindow"},
+    {"AnimMocapWindowController", "getAnimMocapWindow"},
+    {"CurveImportWIndowController", "getCurveImportWindow"},
+    {"AnimLoopWindowController", "getAnimLoopWindow"},
+    {"RepackAtlasWindowController", "getRepackAtlasWindow"},
+    {"SPConvertWindowController", "getSpConvertWindow"},
+    {"SpriteSizeWindowController", "getSpriteAutoSizeWindow"},
+    {"MeshProjectCreateGLWindowController", "getMeshProjectCreateGLWindow"},
+    {"GameExportGLWindowController", "getGameExportGLWindow"},
+    {"AnimControllerWindowController", "getAnimControllerGLWindow"},
+    {"AnimLoopMotorWindowController", "getAnimLoopMotorWindow"},
+    {"AnimRegionNodeWindowController", "getAnimRegionNodeWindow"},
+    {"ParticleGLWindowController", "getParticleGLWindow"},
+    {"AnimComposeWindowController", "getAnimComposeWindow"},
+    {"AnimEaseGLViewController", "getAnimEaseGLWindow"},
+};
+
+} // namespace
+
+std::span<const auxiliaryControllerSlot> getAuxiliaryControllerSlots()
+{
+    return kSlots;
+}
+
+bool controllerRegistry::registerFactory(const std::string& className, factory make)
+{
+    const bool known =
+        std::any_of(std::begin(kSlots), std::end(kSlots),
+                    [&](const auxiliaryControllerSlot& slot) { return className == slot.className; });
+    if (!known || !make) return false;
+    factories[className] = std::move(make);
+    return true;
+}
+
+void controllerRegistry::createControllers()
+{
+    for (const auxiliaryControllerSlot& slot : kSlots) {
+        const auto made = factories.find(slot.className);
+        if (made != factories.end() && !controllers.count(slot.className))
+            controllers[slot.className] = made->second();
+    }
+}
+
+QWidget* controllerRegistry::getController(const std::string& className) const
+{
+    const auto found = controllers.find(className);
+    return found == controllers.end() ? nullptr : found->second.get();
+}
+
+std::vector<std::string> controllerRegistry::getMissingControllers() const
+{
+    std::vector<std::string> missing;
+    for (const auxiliaryControllerSlot& slot : kSlots)
+        if (!getController(slot.className)) missing.push_back(slot.className);
+    return missing;
+}
+
+void registerAuxiliaryControllers(controllerRegistry&)
+{
+    // None of the auxiliary windows is built yet; each adds its registerFactory line here.
+}

@@ -1,0 +1,62 @@
+#include "app/shell/interface_helpers.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <charconv>
+
+void makeLabelStatic(QLineEdit* field)
+{
+    field->setFrame(false);
+    field->setReadOnly(true);
+    field->setFocusPolicy(Qt::NoFocus);
+    // Presses and drags would select the text.
+    field->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(palette);
+    field->setAutoFillBackground(false);
+}
+
+void setViewOrigin(QWidget* view, float x, float y)
+{
+    view->move(int(x), int(y));
+}
+
+void layoutViewsInRows(QWidget* container, const std::vector<QWidget*>& views, float startX, float startY,
+                       float gap, float rowStep, float width, float height)
+{
+    const bool ownSize = width <= 0.0f || height <= 0.0f;
+    const float containerWidth = container ? float(container->width()) : 0.0f;
+    float x = startX, y = startY;
+    for (QWidget* view : views) {
+        const float w = ownSize ? float(view->width()) : width;
+        const float h = ownSize ? float(view->height()) : height;
+        view->setGeometry(int(x), int(y), int(w), int(h));
+        // The next view is taken to be as wide as this one.
+        const float nextX = x + w + gap;
+        if (nextX + w > containerWidth) {
+            y += rowStep;
+            x = startX;
+        } else {
+            x = nextX;
+        }
+    }
+}
+
+QValidator::State NumbersOnly::validate(QString& input, int&) const
+{
+    if (input.isEmpty()) return Intermediate;
+    // A trailing digit lets a lone sign through while it is typed.
+    const std::string text = (input + QLatin1Char('1')).toStdString();
+    const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() ||
+        (begin != text.data() && text[1] == '-')) {
+        QApplication::beep();
+        return Invalid;
+    }
+    return input == QLatin1String("-") || input == QLatin1String("+") ? Intermediate : Acceptable;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+// Layout helpers for hand-built views, and the validator of whole-number fields.
+
+#include <QValidator>
+
+#include <vector>
+
+class QLineEdit;
+class QWidget;
+
+// A plain label: no frame, no background, not editable, not selectable.
+void makeLabelStatic(QLineEdit* field);
+// Moves the view's top-left corner to (x, y), keeping its size.
+void setViewOrigin(QWidget* view, float x, float y);
+// Places the views left to right from (startX, startY), gap apart, each width by height (or
+// at its own size when either is 0 or less); a view is followed by a new row, rowStep further
+// down, when a view as wide as it would not fit in the container's width any more.
+void layoutViewsInRows(QWidget* container, const std::vector<QWidget*>& views, float startX, float startY,
+                       float gap, float rowStep, float width, float height);
+
+// Accepts what is, or is being typed as, a whole number: empty, a lone sign, digits after an
+// optional sign. Anything else is refused with a beep.
+class NumbersOnly : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& position) const override;
+};

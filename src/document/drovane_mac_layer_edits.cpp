@@ -1,0 +1,133 @@
+#include "document/drovane_mac_layer_edits.h"
+
+#include "document/project_files.h"
+#include "foundation/file_util.h"
+#include "foundation/string_util.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "motors/framework/mesh_bones_motor.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/hot_keys.h"
+
+namespace DrovaneMacLayer {
+
+namespace {
+
+const hotKeyDefault kHotKeyDefaults[] = {
+    {"Play/Stop Animation", "myAnimMenuPlayStepPlayStop", 32},
+    {"Next Animation Frame", "myAnimMenuPlayStepForward", 50},
+    {"Prev Animation Frame", "myAnimMenuPlayStepBackward", 49},
+    {"Next Animation KeyFrame", "myAnimMenuJumpNextKeyFrame", 52},
+    {"Prev Animation KeyFrame", "myAnimMenuJumpPrevKeyFrame", 51},
+    {"Jump to Animation Start", "myAnimMenuJumpStart", 53},
+    {"Jump to Animation End", "myAnimMenuJumpEnd", 54},
+    {"Copy Animation Motor Values", "myAnimMenuCopySelectedMotor", 57},
+    {"Paste Animation Motor Values", "myAnimMenuPasteSelectedMotor", 48},
+};
+
+void post(const char* name)
+{
+    tvk::NotificationCenter::defaultCenter().postNotificationName(name, nullptr);
+}
+
+// The rules both renames share: a new name that differs, is not blank and is not taken.
+bool isAcceptableNewName(const std::string& oldName, const std::string& newName, bool taken)
+{
+    std::string trimmed = newName;
+    return newName != oldName && !taken && !trimString(trimmed).empty();
+}
+
+} // namespace
+
+bool renameBoneMotor(const std::string& oldName, const std::string& newName)
+{
+    meshBonesMotorManager* manager = DrovaneUtilities::getGlobalBonesMotorManager();
+    if (!manager) return false;
+    meshBonesMotor* motor = manager->findMotorByName(oldName);
+    if (!motor || !isAcceptableNewName(oldName, newName, manager->findMotorByName(newName) != nullptr))
+        return false;
+    DrovaneUtilities::pushUndoState(DrovaneUtilities::MAIN_MODE_FULL_BODY, true, true);
+    motor->setName(newName);
+    post(MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
+    post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
+    post(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE);
+    return true;
+}
+
+bool renameBone(const std::string& oldName, const std::string& newName)
+{
+    meshBoneComposition* rig = DrovaneUtilities::getGlobalBoneComposition();
+    meshBone* root = rig ? rig->getRootBone() : nullptr;
+    interfaceHost* host = getInterfaceHost();
+    if (!root || !host) return false;
+    meshBone* bone = root->findBoneByName(oldName);
+    if (!bone || !isAcceptableNewName(oldName, newName, root->findBoneByName(newName) != nullptr))
+        return false;
+    DrovaneUtilities::pushUndoState(DrovaneUtilities::MAIN_MODE_FULL_BODY, false, true);
+    host->renameBoneOnCanvas(bone, newName);
+    post(MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
+    post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
+    host->refreshRigDataView();
+    return true;
+}
+
+void offerLoopFrameRange(const std::string& clipName, int32_t start, int32_t end)
+{
+    alertRequest request;
+    request.style = alertStyle::informational;
+    request.message = "Set Game Engine Export Looping Frame Range?";
+    request.informativeText = "Found Best Looping Frame Range: " + std::to_string(start) + " - " +
+                              std::to_string(end) + " . Set this Frame Range during Game Engine Export?";
+    request.buttons = {"OK", "Cancel"};
+    if (runAlert(request) != 0) return;
+    DrovaneUtilities::getExportFrameRangeMap()[DrovaneUtilities::getActiveClipName()] = {start, end};
+}
+
+bool createNewProjectFromPSD(const std::string& projectFolder, const std::string& imagePath,
+                             const std::string& layoutJsonPath, const std::string& psdFilePath,
+                             const std::string& generatedRigPath)
+{
+    if (psdFilePath.empty() && generatedRigPath.empty()) {
+        showErrorAlert("Error Processing", "Neither a PSD file nor a generated rig file was given.");
+        return false;
+    }
+    if (generatedRigPath.empty()) {
+        // Reading the layers of a PSD file comes with the PSD reader.
+        showErrorAlert("Error Processing", "Reading the layers of a PSD file is not available yet.");
+        return false;
+    }
+    interfaceHost* host = getInterfaceHost();
+    if (!host || !host->createProjectFromPath(projectFolder, imagePath)) return false;
+    DrovaneUtilities::copyPsdDataFiles(layoutJsonPath, generatedRigPath);
+    const std::string layoutPath = DrovaneUtilities::getPsdLayoutDataPath(false);
+    if (!fileExists(layoutPath)) writeStringToFile(layoutPath, "");
+    host->doGlobalRenameMeshByPSD(layoutPath);
+    return true;
+}
+
+void registerHotKeyActions()
+{
+    auto& actions = AppSideUtil::getHotKeyActions();
+    actions.clear();
+    for (const hotKeyDefault& entry : kHotKeyDefaults) {
+        const std::string menuAction = entry.menuAction;
+        actions[entry.action] = [menuAction] {
+            if (interfaceHost* host = getInterfaceHost()) host->performMainWindowAction(menuAction);
+        };
+    }
+    if (!AppSideUtil::getHotKeyTable().empty()) return;
+    for (const hotKeyDefault& entry : kHotKeyDefaults)
+        AppSideUtil::setHotKey(entry.key, entry.action);
+}
+
+std::span<const hotKeyDefault> getHotKeyDefaults()
+{
+    return kHotKeyDefaults;
+}
+
+} // namespace DrovaneMacLayer

@@ -1,0 +1,92 @@
+#include "platform/drovane_mac_layer.h"
+
+#include "platform/dispatch.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+
+#include <iostream>
+
+namespace DrovaneMacLayer {
+
+namespace {
+
+interfaceHost* installedHost = nullptr;
+
+} // namespace
+
+void setInterfaceHost(interfaceHost* host)
+{
+    installedHost = host;
+}
+
+interfaceHost* getInterfaceHost()
+{
+    return installedHost;
+}
+
+int runAlert(alertRequest& request)
+{
+    if (installedHost) return installedHost->runAlert(request);
+    std::cout << request.message;
+    if (!request.informativeText.empty()) std::cout << " - " << request.informativeText;
+    std::cout << std::endl;
+    return -1;
+}
+
+std::string runTextInputAlert(const std::string& message, const std::string& defaultText)
+{
+    alertRequest request;
+    request.message = message;
+    request.buttons = {"OK", "Cancel"};
+    request.hasTextField = true;
+    request.fieldText = defaultText;
+    return runAlert(request) == 0 ? request.fieldText : std::string();
+}
+
+bool runConfirmAlert(const std::string& message, const std::string& informativeText)
+{
+    alertRequest request;
+    request.style = alertStyle::warning;
+    request.message = message;
+    request.informativeText = informativeText;
+    request.buttons = {"OK", "Cancel"};
+    return runAlert(request) == 0;
+}
+
+void showErrorAlert(const std::string& message, const std::string& informativeText)
+{
+    alertRequest request;
+    request.style = alertStyle::warning;
+    request.message = message;
+    request.informativeText = informativeText;
+    request.buttons = {"OK"};
+    runAlert(request);
+}
+
+void postBoneUserSelectionChange()
+{
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE,
+                                                                  nullptr);
+}
+
+std::pair<std::string, std::string> getAtlasFilePaths(const std::string& folder)
+{
+    return {folder + "/atlas.json", folder + "/atlas.png"};
+}
+
+void queueOnMain(std::function<void()> work)
+{
+    tvk::dispatch::mainAsync(std::move(work));
+}
+
+bool runWithDrawLock(const char* caller, const std::function<void()>& work)
+{
+    if (!installedHost) return false;
+    if (installedHost->runLockedOnMainCanvas(work)) return true;
+    std::cout << "DrovaneMacLayer::" << caller
+              << "() - Refused: called inside a drawn frame of the main canvas, whose draw lock is held."
+              << std::endl;
+    return false;
+}
+
+} // namespace DrovaneMacLayer

@@ -1,0 +1,91 @@
+#pragma once
+
+// The bridge through which engine code, tool modules and widget callbacks reach the
+// interface without depending on it: free functions of plain arguments. The application
+// installs its interfaceHost at start-up; the functions find windows and views through it.
+// Bridge functions that work on the project live with the project document
+// (document/drovane_mac_layer_edits.h); the one that feeds a widget screen lives with the
+// widgets (widgets/drovane_mac_layer_keys.h).
+//
+// Threads: the functions that show alerts or touch views belong to the main thread; the
+// queued ones may be called from any thread and hand their work, with copies of their
+// arguments, to the main queue.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class meshBone;
+
+namespace DrovaneMacLayer {
+
+enum class alertStyle { warning, informational };
+
+// A modal alert: the buttons left to right as the platform orders them, the first being the
+// default; with a text field (200 by 24 points) holding fieldText.
+struct alertRequest {
+    alertStyle style = alertStyle::warning;
+    std::string message;
+    std::string informativeText;
+    std::vector<std::string> buttons;
+    bool hasTextField = false;
+    std::string fieldText;
+};
+
+// What the bridge needs of the application. Main thread only.
+class interfaceHost {
+public:
+    virtual ~interfaceHost() = default;
+
+    // Runs the alert and answers the index of the button pressed (-1 when it was closed
+    // otherwise); with a text field, its final text is left in fieldText.
+    virtual int runAlert(alertRequest& request) = 0;
+    // Sends the main window the menu action of that name; false when it has none.
+    virtual bool performMainWindowAction(const std::string& action) = 0;
+    // Runs the work holding the main canvas's draw lock; false, without running it, when
+    // called from inside a drawn frame of that canvas (the lock is held there already).
+    virtual bool runLockedOnMainCanvas(const std::function<void()>& work) = 0;
+    // The main canvas renames the bone in the rig and its posed character under its lock.
+    virtual void renameBoneOnCanvas(meshBone* bone, const std::string& name) = 0;
+    // The outline panels reload their rows.
+    virtual void refreshRigDataView() = 0;
+    // The main window's project commands.
+    virtual bool createProjectFromPath(const std::string& folder, const std::string& imagePath) = 0;
+    virtual void doGlobalRenameMeshByPSD(const std::string& atlasFile) = 0;
+};
+
+// The host stays the caller's; null removes it. Without a host, alerts print their message
+// and answer as if cancelled, and the functions that need a window do nothing.
+void setInterfaceHost(interfaceHost* host);
+interfaceHost* getInterfaceHost();
+
+// Runs the alert through the host: the index of the button pressed. Without a host it prints
+// the texts and answers -1.
+int runAlert(alertRequest& request);
+
+// "OK" (default) and "Cancel", an empty informative text and a text field holding the
+// default text: the field's text on OK, otherwise the empty string.
+std::string runTextInputAlert(const std::string& message, const std::string& defaultText);
+// Warning style, "OK" and "Cancel": true for OK.
+bool runConfirmAlert(const std::string& message, const std::string& informativeText);
+// Warning style with one "OK".
+void showErrorAlert(const std::string& message, const std::string& informativeText);
+
+// Posts "MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE" with no object.
+void postBoneUserSelectionChange();
+
+// (folder + "/atlas.json", folder + "/atlas.png"). Any thread.
+std::pair<std::string, std::string> getAtlasFilePaths(const std::string& folder);
+
+// Queues the work on the main queue and returns at once; the queued bridge functions are
+// built on it. Any thread.
+void queueOnMain(std::function<void()> work);
+
+// The frame of the bridge functions that hold the main canvas's draw lock: runs the work
+// under the lock, or refuses with a message naming the caller when it is called from inside
+// a drawn frame (a deferred task or an observer of a frame's notifications), where taking the
+// lock again would deadlock. False when refused or without a host.
+bool runWithDrawLock(const char* caller, const std::function<void()>& work);
+
+} // namespace DrovaneMacLayer

@@ -1,0 +1,243 @@
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/main_window_controller.h"
+#include "app_test_support.h"
+#include "document/live_clip_fixture.h"
+#include "foundation/file_util.h"
+#include "platform/drovane_mac_layer.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/hot_keys.h"
+#include "state/project_state.h"
+#include "support/test_paths.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+using tvk::test::answerNextAlert;
+
+// Two project folders, "first" and "second", made through the main window; the engine state
+// is emptied around each test.
+class Delegate : public tvk::test::LiveClip {
+protected:
+    void SetUp() override
+    {
+        LiveClip::SetUp();
+        tvk::test::useBuiltResources();
+        setStartFilePath("");
+        AppSideUtil::getHotKeyTable().clear();
+        first = path("first");
+        second = path("second");
+        MainWindowController maker;
+        ASSERT_TRUE(maker.createProjectFromPath(second, ""));
+        ASSERT_TRUE(maker.createProjectFromPath(first, ""));
+        DU::setProjectPath("");
+        DU::setCharacterFilePath("");
+        DU::setProjectChanged(false);
+    }
+    void TearDown() override
+    {
+        setStartFilePath("");
+        AppSideUtil::getHotKeyTable().clear();
+        AppSideUtil::getHotKeyActions().clear();
+        DU::setMainMode(DU::MAIN_MODE_TEXTURE);
+        LiveClip::TearDown();
+    }
+
+    // Start-up with the first project given on the command line.
+    void startWithFirstProject()
+    {
+        EXPECT_FALSE(delegate.openFile(first));
+        delegate.applicationDidFinishLaunching();
+        window = delegate.getMainWindowController();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getProjectPath() == first; }));
+    }
+
+    std::string first, second;
+    AppDelegate delegate;
+    MainWindowController* window = nullptr;
+};
+
+TEST_F(Delegate, StartUpShowsTheMainWindowWhichOpensTheProjectGivenBeforeIt)
+{
+    EXPECT_EQ(getAppDelegate(), nullptr);
+    EXPECT_FALSE(delegate.openFile(first));
+    EXPECT_EQ(getStartFilePath(), first);
+    EXPECT_EQ(DU::getProjectPath(), "");
+
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(getAppDelegate(), &delegate);
+    EXPECT_EQ(getMainWindowController(), delegate.getMainWindowController());
+    EXPECT_EQ(QApplication::style()->name(), "fusion");
+    EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
+    EXPECT_EQ(AppSideUtil::getHotKeyTable().size(), 9u);
+    EXPECT_EQ(delegate.getControllers().getMissingControllers().size(), 60u);
+
+    window = delegate.getMainWindowController();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->getFirstTimeRun(); }));
+    EXPECT_EQ(DU::getProjectPath(), first);
+    EXPECT_EQ(DU::getCharacterFilePath(), first + "/character.csf");
+    EXPECT_TRUE(window->getRigRenderView()->getDrawActive());
+}
+
+TEST_F(Delegate, OpeningDuringPlaybackInTheFullBodyModeIsRefused)
+{
+    startWithFirstProject();
+    RigRenderView* canvas = window->getRigRenderView();
+    DU::setMainMode(DU::MAIN_MODE_FULL_BODY);
+    canvas->setShouldPlayback(true);
+    EXPECT_FALSE(delegate.openFile(second));
+    EXPECT_EQ(DU::getProjectPath(), first);
+
+    // In another mode, or with playback stopped, it opens.
+    DU::setMainMode(DU::MAIN_MODE_BODY_PART);
+    EXPECT_TRUE(delegate.openFile(second));
+    EXPECT_EQ(DU::getProjectPath(), second);
+    canvas->setShouldPlayback(false);
+}
+
+TEST_F(Delegate, UnsavedChangesAreSavedLeftOrKeptOpenAsTheUserAnswers)
+{
+    startWithFirstProject();
+    const std::string savedBefore = readFileToString(first + "/character.csf");
+
+    DU::addAnimClip(meshAnimClip("edited", 0, 10));
+    DU::setProjectChanged(true);
+    auto asked = answerNextAlert("Cancel");
+    EXPECT_FALSE(delegate.openFile(second));
+    EXPECT_TRUE(asked->shown);
+    EXPECT_EQ(asked->buttons, (std::vector<std::string>{"Save", "Don't Save", "Cancel"}));
+    EXPECT_EQ(DU::getProjectPath(), first);
+    EXPECT_TRUE(DU::getProjectChanged());
+
+    answerNextAlert("Save");
+    EXPECT_TRUE(delegate.openFile(second));
+    EXPECT_EQ(DU::getProjectPath(), second);
+    EXPECT_NE(readFileToString(first + "/character.csf"), savedBefore);
+    EXPECT_NE(readFileToString(first + "/character.csf").find("edited"), std::string::npos);
+    EXPECT_TRUE(fileExists(first + "/archive.data"));
+    EXPECT_FALSE(fileExists(first + "/tmp.csf"));
+
+    DU::addAnimClip(meshAnimClip("dropped", 0, 10));
+    DU::setProjectChanged(true);
+    const std::string secondBefore = readFileToString(second + "/character.csf");
+    answerNextAlert("Don't Save");
+    EXPECT_TRUE(delegate.openFile(first));
+    EXPECT_EQ(DU::getProjectPath(), first);
+    EXPECT_EQ(readFileToString(second + "/character.csf"), secondBefore);
+    EXPECT_FALSE(DU::getProjectChanged());
+}
+
+TEST_F(Delegate, QuittingWithUnsavedChangesAsksFirst)
+{
+    startWithFirstProject();
+    DU::setProjectChanged(true);
+    answerNextAlert("Cancel");
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+
+    answerNextAlert("Don't Save");
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+
+    // Without changes nobody is asked.
+    DU::setProjectChanged(false);
+    EXPECT_TRUE(delegate.applicationShouldTerminate());
+}
+
+TEST_F(Delegate, AFolderWithoutACharacterFileIsRefusedAndTheProjectStays)
+{
+    startWithFirstProject();
+    std::filesystem::create_directories(path("empty"));
+    auto alert = answerNextAlert("OK");
+    EXPECT_TRUE(delegate.openFile(path("empty")));
+    EXPECT_TRUE(alert->shown);
+    EXPECT_EQ(alert->message, "Invalid Folder");
+    EXPECT_EQ(alert->informativeText, "Could not find valid character.csf in folder.");
+    EXPECT_EQ(DU::getProjectPath(), first);
+
+    // A damaged character file is refused as well, and changes nothing.
+    std::filesystem::create_directories(path("damaged"));
+    writeStringToFile(path("damaged") + "/character.csf", "{ not json");
+    answerNextAlert("OK");
+    EXPECT_TRUE(delegate.openFile(path("damaged")));
+    EXPECT_EQ(DU::getProjectPath(), first);
+    EXPECT_TRUE(window->getRigRenderView()->getDrawActive());
+}
+
+TEST_F(Delegate, SavingAnUnchangedProjectWritesOnlyIntoAnotherFolder)
+{
+    startWithFirstProject();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(window->tryToSaveProject());
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "MainWindowController::saveProjectFromPath() - Nothing changed so not saving."),
+              std::string::npos);
+
+    EXPECT_TRUE(window->saveProjectFromPath(path("copy")));
+    EXPECT_TRUE(fileExists(path("copy") + "/character.csf"));
+    EXPECT_TRUE(fileExists(path("copy") + "/archive.data"));
+    EXPECT_TRUE(fileExists(path("copy") + "/" + DU::getCharacterImageName()));
+    EXPECT_EQ(DU::getProjectPath(), path("copy"));
+    EXPECT_EQ(DU::getCharacterFilePath(), path("copy") + "/character.csf");
+}
+
+TEST_F(Delegate, PromptsAreModalDialogsAnsweredByTheUser)
+{
+    delegate.applicationDidFinishLaunching();
+    auto typed = answerNextAlert("OK", "Blink");
+    EXPECT_EQ(DrovaneMacLayer::runTextInputAlert("New Name:", "Skin1"), "Blink");
+    EXPECT_EQ(typed->message, "New Name:");
+    answerNextAlert("Cancel", "ignored");
+    EXPECT_EQ(DrovaneMacLayer::runTextInputAlert("New Name:", "Skin1"), "");
+    answerNextAlert("OK");
+    EXPECT_TRUE(DrovaneMacLayer::runConfirmAlert("Remove SkinSwap", "Are you sure?"));
+    // Hot keys reach the main window's menu actions by name; those not built yet say so.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(AppSideUtil::runHotKeyAction(' '));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("myAnimMenuPlayStepPlayStop"), std::string::npos);
+}
+
+TEST(ControllerRegistry, SixtySlotsInTheirOrderCreatedWhenRegistered)
+{
+    const auto controllerSlots = getAuxiliaryControllerSlots();
+    ASSERT_EQ(controllerSlots.size(), 60u);
+    EXPECT_STREQ(controllerSlots.front().className, "MotorInstallWindowController");
+    EXPECT_STREQ(controllerSlots[11].className, "PartsTransferWindowController");
+    EXPECT_STREQ(controllerSlots[11].getter, "getPathTransferWindowController");
+    EXPECT_STREQ(controllerSlots[35].className, "LipSyncwindowController");
+    EXPECT_STREQ(controllerSlots[47].className, "CurveImportWIndowController");
+    EXPECT_STREQ(controllerSlots.back().className, "AnimEaseGLViewController");
+
+    controllerRegistry registry;
+    std::vector<std::string> made;
+    auto factory = [&](const char* name) {
+        return [&made, name] {
+            made.push_back(name);
+            return std::make_unique<QWidget>();
+        };
+    };
+    EXPECT_FALSE(registry.registerFactory("NoSuchWindowController", factory("none")));
+    EXPECT_TRUE(registry.registerFactory("AnimEaseGLViewController", factory("AnimEaseGLViewController")));
+    EXPECT_TRUE(registry.registerFactory("RemeshWindowController", factory("RemeshWindowController")));
+    registry.createControllers();
+    EXPECT_EQ(made, (std::vector<std::string>{"RemeshWindowController", "AnimEaseGLViewController"}));
+    EXPECT_NE(registry.getController("RemeshWindowController"), nullptr);
+    EXPECT_EQ(registry.getController("GhostingWindowController"), nullptr);
+    const std::vector<std::string> missing = registry.getMissingControllers();
+    EXPECT_EQ(missing.size(), 58u);
+    EXPECT_EQ(missing.front(), "MotorInstallWindowController");
+}
+
+} // namespace
