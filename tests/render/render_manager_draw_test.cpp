@@ -160,7 +160,7 @@ TEST_F(RenderManagerDraw, TheCameraPlacesWorldEntitiesAndPixelEntitiesStay)
     expectColour(56, 56, 0, 255, 0);
 
     // The body manager's shake shifts the world camera, and insets it on every side.
-    bodyManager bodies;
+    bodyManager bodies(-512, -512, 512, 512, 0, -980, 5000);
     bodies.shakeOffset = b2Vec2(8, 0);
     manager->resetCameraView();
     drawFrame(0, 0, 0, &bodies);

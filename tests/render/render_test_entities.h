@@ -38,6 +38,7 @@ private:
 // A body standing still at the origin, for entities that show one.
 class stillBody : public baseBody {
 public:
+    stillBody() : baseBody(0, false, b2Vec2(0.0f, 0.0f), 0.0f) {}
     float getWidth() override { return 1.0f; }
     float getHeight() override { return 1.0f; }
     int getBodyType() override { return 7; }
