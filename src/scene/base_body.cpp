@@ -1,6 +1,7 @@
 #include "scene/base_body.h"
 
 #include "foundation/vector_util.h"
+#include "platform/assertion.h"
 #include "scene/b2_glm.h"
 #include "scene/body_actions.h"
 #include "scene/body_manager.h"
@@ -19,6 +20,7 @@ baseBody::baseBody(int32_t group, bool collideAll, const b2Vec2& position, float
 baseBody::~baseBody()
 {
     attachments.clear();
+    TVK_ASSERT(!world || !world->IsLocked(), "no body is deleted while the world steps");
     if (world)
         for (b2Body* body : simBodies)
             world->DestroyBody(body);

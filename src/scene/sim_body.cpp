@@ -1,5 +1,6 @@
 #include "scene/sim_body.h"
 
+#include "platform/assertion.h"
 #include "scene/body_manager.h"
 
 #include <box2d/b2_body.h>
@@ -14,6 +15,7 @@ b2Body* makeSimBody(b2World* world, bodyUserData* userData, const b2Vec2& positi
                     float angularDamping, float linearDamping, float friction, float restitution, float mass,
                     float inertia, const b2Shape& shape)
 {
+    TVK_ASSERT(!world->IsLocked(), "no simulation body is made while the world steps");
     setBodyContactsEnabled(false);
     b2BodyDef def;
     def.type = mass > 0.0f ? b2_dynamicBody : b2_staticBody;

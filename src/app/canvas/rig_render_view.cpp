@@ -121,7 +121,9 @@ void RigRenderView::initCore(float worldXScaling, float worldYScaling)
                 top = worldHeight / 2.0f;
 
     log("GLKView::initCore() - Creating bodyManager.");
-    body_manager = std::make_unique<bodyManager>();
+    body_manager = std::make_unique<bodyManager>(left, bottom, right, top, 0.0f, -980.0f, 5000.0f);
+    body_manager->subSteps = 8;
+    body_manager->worldScale = 2.0f;
 
     log("GLKView::initCore() - Creating renderManager.");
     render_manager = std::make_unique<renderManager>(0, left, bottom, right, top, left, bottom, right, top,
@@ -216,9 +218,11 @@ void RigRenderView::drawView()
     // The canvas is opaque: an alpha below 1 would let the window show through.
     tvk::gl::clearColorAndDepth(clear.r, clear.g, clear.b, 1.0f);
     if (!refresh_pose) {
+        body_manager->update();
         basic_game->update();
         render_manager->drawFrame(body_manager.get(), 0);
         render_manager->removeMarkedEntities();
+        body_manager->cleanupBodies();
     }
     updateState();
     updateImManager();
