@@ -142,13 +142,15 @@ TEST_F(RigCanvas, ThePlaybackSpeedDrawsEveryFewTicksAndAnInactiveCanvasDrawsNoth
     const struct {
         int speed;
         int ticks;
-    } cases[] = {{0, 6}, {2, 9}, {4, 20}};
+    } cases[] = {{0, 6}, {2, 9}, {4, 20}, {-1, 5}};
     for (const auto& c : cases) {
         DrovaneUtilities::setPlaybackSpeed(c.speed);
         const uint32_t first = canvas->getDisplayTickCount();
+        // A negative speed draws every tick, as 0 does.
+        const uint32_t divider = uint32_t(std::max(c.speed, 0)) + 1;
         int expected = 0;
         for (uint32_t t = first; t < first + uint32_t(c.ticks); ++t)
-            expected += t % uint32_t(c.speed + 1) == 0;
+            expected += t % divider == 0;
         EXPECT_EQ(drawnFramesOf(c.ticks), expected) << "speed " << c.speed;
         EXPECT_EQ(canvas->getDisplayTickCount(), first + uint32_t(c.ticks));
     }
