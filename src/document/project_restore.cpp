@@ -115,12 +115,22 @@ template <class Captures> void readCaptures(const rapidjson::Value& doc, const c
     if (const rapidjson::Value* section = findSection(doc, key)) captures.dataRead(doc, *section);
 }
 
+// A document written by a newer program may hold what this one would lose on the next save.
+bool refuseNewerVersion(const char* caller, const std::string& path, const dataExSerialize::baseNode& node)
+{
+    if (node.getVersion() <= characterDocumentVersion) return false;
+    refuse(caller, path + " is of format version " + std::to_string(node.getVersion()) +
+                       ", newer than this program reads (" + std::to_string(characterDocumentVersion) + ")");
+    return true;
+}
+
 // Loads a document of its own for one of the single-section readers; false, with a message,
-// when it cannot be read or the section is damaged.
+// when it cannot be read, is of a newer format or the section is damaged.
 bool loadForSection(const char* caller, const std::string& path, const char* key,
                     dataExSerialize::baseNode& node)
 {
     if (!node.loadFile(path)) return refuse(caller, path + " is not a readable character document");
+    if (refuseNewerVersion(caller, path, node)) return false;
     if (!findDamaged(node.getDoc(), {key}).empty())
         return refuse(caller, std::string("the section ") + key + " of " + path + " is not an object");
     return true;
@@ -205,6 +215,7 @@ bool restoreProject(const std::string& path, std::string& clipName)
     dataExSerialize::baseNode node(1, "");
     if (!node.loadFile(path))
         return refuse("restoreProject()", path + " is not a readable character document");
+    if (refuseNewerVersion("restoreProject()", path, node)) return false;
     const rapidjson::Value& doc = node.getDoc();
     std::string damaged = findDamaged(doc, {"AnimClips"});
 

@@ -15,8 +15,8 @@ namespace DrovaneUtilities {
 // Replaces the open project with the character document at path and reads the sections of
 // the named clip, or of the first clip when the clip list has none of that name; clipName
 // receives the clip that was read, which becomes the active clip. A file that is missing, does not parse, is
-// not a JSON object or holds a section that is not an object is refused with a message and false, and the
-// open project stays as it was.
+// not a JSON object, is of a newer format version or holds a section that is not an object is refused with a
+// message and false, and the open project stays as it was.
 bool restoreProject(const std::string& path, std::string& clipName);
 
 // Reads the character-wide sections and the clip's own sections of a loaded document into the
@@ -27,7 +27,7 @@ bool readClipSections(dataExSerialize::baseNode& node, const std::string& clipNa
 // Each reads one section of the character document at path: the clip list is replaced when
 // the file has "AnimClips"; the pose or animation captures are replaced, emptied when the file
 // lacks their section. False, with a message and nothing changed, for a file that cannot be
-// read or a section that is not an object.
+// read, is of a newer format version or holds a section that is not an object.
 bool readAnimClipsFromFile(const std::string& path);
 bool readPoseCapturesFromFile(const std::string& path);
 bool readAnimCapturesFromFile(const std::string& path);

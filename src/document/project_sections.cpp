@@ -131,7 +131,7 @@ void writeProjectSections(dataExSerialize::baseNode& node, bool partial)
 bool saveCharacterData(const std::string& path, const std::string& comments, bool writeExtras)
 {
     TVK_ASSERT_MAIN_THREAD();
-    dataExSerialize::baseNode node(1, comments);
+    dataExSerialize::baseNode node(characterDocumentVersion, comments);
     writeProjectSections(node, false);
     bool saved = node.saveFile(path);
     if (writeExtras) {

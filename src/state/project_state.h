@@ -4,9 +4,14 @@
 // from or saved to, its comments, the clip snapshot and the character image's base
 // name. Main thread only; nothing here is locked.
 
+#include <cstdint>
 #include <string>
 
 namespace DrovaneUtilities {
+
+// The format version of the character document: what a save writes as its "version", and the
+// newest a reader accepts.
+constexpr int32_t characterDocumentVersion = 1;
 
 // The ".csf" file the project was last loaded from or saved to.
 std::string getCharacterFilePath();
