@@ -1,4 +1,4 @@
-#include "render/gl_host.h"
+#include "render/framebuffer_target.h"
 #include "render/matrix4.h"
 #include "render/render_basic_entity.h"
 #include "render/render_manager.h"
@@ -11,53 +11,20 @@
 // The off-screen targets of a render manager. The frame draw does not use them; tool
 // modules and effects draw into them and composite the result.
 
-namespace {
-
-// A frame buffer with an RGBA8 colour texture (linear, clamp to edge) and a 16-bit depth
-// buffer; true when complete. The host's frame buffer is bound afterwards.
-bool makeTarget(int width, int height, unsigned& texture, unsigned& framebuffer, unsigned& depth)
-{
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    tvk::gl::bindHostFramebuffer();
-    return complete;
-}
-
-void deleteTarget(unsigned& texture, unsigned& framebuffer, unsigned& depth)
-{
-    glDeleteTextures(1, &texture);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteRenderbuffers(1, &depth);
-    texture = framebuffer = depth = 0;
-}
-
-} // namespace
-
 void renderManager::createOffscreenBuffers()
 {
     offscreenWidth = 128;
     offscreenHeight = 128;
     for (int index = 0; index < 2; ++index) {
-        if (makeTarget(offscreenWidth, offscreenHeight, offscreenTextures[index], offscreenFramebuffers[index],
-                       offscreenDepthBuffers[index])) {
-            std::cout << "renderManager::createOffscreenBuffers() - Created offscreen frame buffer " << index << "."
-                      << std::endl;
+        if (tvk::gl::makeTarget(offscreenWidth, offscreenHeight, tvk::gl::targetDepth::bits16,
+                                offscreenTextures[index], offscreenFramebuffers[index],
+                                offscreenDepthBuffers[index])) {
+            std::cout << "renderManager::createOffscreenBuffers() - Created offscreen frame buffer " << index
+                      << "." << std::endl;
             ++offscreenCount;
         } else {
-            std::cout << "renderManager::createOffscreenBuffers() - WARNING! Could not create offscreen frame buffer "
+            std::cout << "renderManager::createOffscreenBuffers() - WARNING! Could not create offscreen "
+                         "frame buffer "
                       << index << " !" << std::endl;
         }
     }
@@ -66,17 +33,18 @@ void renderManager::createOffscreenBuffers()
 void renderManager::setUseLowQualityRender(bool flag)
 {
     useLowQuality = flag;
-    if (!flag || (lowQualityWidth != 0 && lowQualityHeight != 0))
-        return;
+    if (!flag || (lowQualityWidth != 0 && lowQualityHeight != 0)) return;
     lowQualityWidth = 512;
     lowQualityHeight = 384;
-    if (makeTarget(lowQualityWidth, lowQualityHeight, lowQualityTexture, lowQualityFramebuffer, lowQualityDepthBuffer))
+    if (tvk::gl::makeTarget(lowQualityWidth, lowQualityHeight, tvk::gl::targetDepth::bits16,
+                            lowQualityTexture, lowQualityFramebuffer, lowQualityDepthBuffer))
         std::cout << "renderManager::setUseLowQualityRender() - Created offscreen low-quality frame buffer."
                   << std::endl;
     else
-        std::cout << "renderManager::setUseLowQualityRender() - WARNING! Could not create offscreen low-quality "
-                     "frame buffer!"
-                  << std::endl;
+        std::cout
+            << "renderManager::setUseLowQualityRender() - WARNING! Could not create offscreen low-quality "
+               "frame buffer!"
+            << std::endl;
 }
 
 void renderManager::releaseOffscreenBuffers()
@@ -85,18 +53,19 @@ void renderManager::releaseOffscreenBuffers()
     // Incomplete targets are not counted but their names were made all the same.
     for (int index = 0; index < 4; ++index)
         if (offscreenFramebuffers[index] != 0)
-            deleteTarget(offscreenTextures[index], offscreenFramebuffers[index], offscreenDepthBuffers[index]);
+            tvk::gl::deleteTarget(offscreenTextures[index], offscreenFramebuffers[index],
+                                  offscreenDepthBuffers[index]);
     if (lowQualityWidth != 0 && lowQualityHeight != 0) {
         std::cout << "renderManager::~renderManager() - Freeing low quality buffers." << std::endl;
-        deleteTarget(lowQualityTexture, lowQualityFramebuffer, lowQualityDepthBuffer);
+        tvk::gl::deleteTarget(lowQualityTexture, lowQualityFramebuffer, lowQualityDepthBuffer);
     }
 }
 
 void renderManager::compositeOffscreen(renderBasicEntity* entity, bool restoreViewport)
 {
-    if (!baseTextureProgram || baseTextureProgram->programId == 0)
-        return;
-    const float left = viewportRect[0], bottom = viewportRect[1], right = viewportRect[2], top = viewportRect[3];
+    if (!baseTextureProgram || baseTextureProgram->programId == 0) return;
+    const float left = viewportRect[0], bottom = viewportRect[1], right = viewportRect[2],
+                top = viewportRect[3];
     float matrix[4][4];
     matrix4LoadIdentity(matrix);
     matrix4Ortho(matrix, left, right, bottom, top, -1.0f, 1.0f);
@@ -131,8 +100,7 @@ void renderManager::compositeOffscreen(renderBasicEntity* entity, bool restoreVi
         const int at = baseTextureProgram->getAttribLocation(array.attribute);
         glBindBuffer(GL_ARRAY_BUFFER, array.buffer);
         glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(array.size) * 4 * 4, array.data);
-        if (at < 0)
-            continue;
+        if (at < 0) continue;
         glEnableVertexAttribArray(GLuint(at));
         glVertexAttribPointer(GLuint(at), array.size, GL_FLOAT, GL_FALSE, 0, nullptr);
     }
@@ -142,8 +110,6 @@ void renderManager::compositeOffscreen(renderBasicEntity* entity, bool restoreVi
             glDisableVertexAttribArray(GLuint(at));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
-    if (restoreViewport)
-        applyViewport();
-    if (depthTest)
-        glEnable(GL_DEPTH_TEST);
+    if (restoreViewport) applyViewport();
+    if (depthTest) glEnable(GL_DEPTH_TEST);
 }

@@ -6,9 +6,10 @@
 
 #include "motors/framework/data_exchange_node.h"
 
-// One editable setting of a motor as a panel shows it. `kind` says which member carries the
-// value: 0 a boolean in `flag`, 2 a number in `number`, 3 a text in `text`, 4 a choice of
-// `options` (value -> label) in `choice`.
+// One editable setting of a motor or a post filter as a panel shows it. `kind` says which
+// member carries the value: 0 a boolean in `flag`, 1 a whole number in `integer` (held
+// between `minimum` and `maximum` when `ranged`), 2 a number in `number`, 3 a text in `text`,
+// 4 a choice of `options` (value -> label) in `choice`.
 struct dataExchangeConstant {
     dataExchangeConstant() = default;
     dataExchangeConstant(int kind, const std::string& name) : kind(kind), name(name) {}
@@ -20,6 +21,10 @@ struct dataExchangeConstant {
     std::string text;
     std::map<int, std::string> options;
     int choice = 0;
+    int integer = 0;
+    int minimum = 0;
+    int maximum = 0;
+    bool ranged = false;
 };
 
 class dataExchangeWorker;
