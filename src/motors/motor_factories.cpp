@@ -2,8 +2,13 @@
 
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/bone/mesh_free_fk_motor.h"
+#include "motors/bone/mesh_ik_motor.h"
+#include "motors/bone/mesh_ik_rotate_motor.h"
+#include "motors/bone/mesh_leg_motor.h"
 #include "motors/bone/mesh_move_bounce_motor.h"
 #include "motors/bone/mesh_rotate_cycle_motor.h"
+#include "motors/bone/mesh_smooth_ik_motor.h"
+#include "motors/bone/mesh_smooth_ik_rotate_motor.h"
 #include "motors/deform/mesh_deform_blink_motor.h"
 #include "motors/deform/mesh_deform_flap_motor.h"
 #include "motors/deform/mesh_deform_poly_motor.h"
@@ -16,6 +21,11 @@ meshBonesMotor* createBonesMotor(const std::string& type)
     if (type == "meshFKMotor") return new meshFKMotor();
     if (type == "meshFreeFKMotor") return new meshFreeFKMotor();
     if (type == "meshMoveBounceMotor") return new meshMoveBounceMotor();
+    if (type == "meshIKMotor") return new meshIKMotor();
+    if (type == "meshIKRotateMotor") return new meshIKRotateMotor();
+    if (type == "meshSmoothIKMotor") return new meshSmoothIKMotor();
+    if (type == "meshSmoothIKRotateMotor") return new meshSmoothIKRotateMotor();
+    if (type == "meshLegMotor") return new meshLegMotor();
     return nullptr;
 }
 

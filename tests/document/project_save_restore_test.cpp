@@ -213,11 +213,11 @@ TEST_F(ProjectSaveRestore, BoneMotorsReadBackAgainstTheRigAndUnmadeKindsSurviveA
     bones->addMotor(fk);
     ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", false));
 
-    // A kind this version cannot make, and a motor whose bone the rig lacks.
+    // A kind this version cannot make (one of a later version), and a motor whose bone the rig lacks.
     rapidjson::Document file = parse(path("character.csf"));
     rapidjson::Value& motors = file["BonesMotorManager.walk"]["motors"];
     rapidjson::Document extra;
-    extra.Parse(R"({"ik": {"name": "ik", "type": "meshIKMotor", "bone_ids": [1, 2], "target": [3, 4]},
+    extra.Parse(R"({"next": {"name": "next", "type": "meshNextMotor", "bone_ids": [1, 2], "target": [3, 4]},
                     "ghost": {"name": "ghost", "type": "meshFKMotor", "bone_ids": [99], "force_field_ids": []}})");
     for (auto& member : extra.GetObject())
         motors.AddMember(rapidjson::Value(member.name, file.GetAllocator()),
@@ -227,7 +227,7 @@ TEST_F(ProjectSaveRestore, BoneMotorsReadBackAgainstTheRigAndUnmadeKindsSurviveA
     std::string clip = "walk";
     testing::internal::CaptureStdout();
     ASSERT_TRUE(restoreProject(path("character.csf"), clip));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("\"meshIKMotor\""), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("\"meshNextMotor\""), std::string::npos);
     meshBonesMotorManager* read = getGlobalBonesMotorManager();
     EXPECT_EQ(read->getName(), "walk");
     ASSERT_EQ(read->getMotors().size(), 1u);
@@ -239,7 +239,7 @@ TEST_F(ProjectSaveRestore, BoneMotorsReadBackAgainstTheRigAndUnmadeKindsSurviveA
     ASSERT_TRUE(saveCharacterData(path("again.csf"), "None", false));
     rapidjson::Document again = parse(path("again.csf"));
     const rapidjson::Value& written = again["BonesMotorManager.walk"]["motors"];
-    EXPECT_TRUE(written["ik"] == extra["ik"]) << "written back unchanged";
+    EXPECT_TRUE(written["next"] == extra["next"]) << "written back unchanged";
     EXPECT_TRUE(written.HasMember("motor_1"));
     EXPECT_FALSE(written.HasMember("ghost"));
 

@@ -19,6 +19,11 @@ TEST(CreateBonesMotor, MakesOnlyTheExactSavedTypeNames)
         {"meshFKMotor", "meshFKMotor"},
         {"meshFreeFKMotor", "meshFreeFKMotor"},
         {"meshMoveBounceMotor", "meshMoveBounceMotor"},
+        {"meshIKMotor", "meshIKMotor"},
+        {"meshIKRotateMotor", "meshIKRotateMotor"},
+        {"meshSmoothIKMotor", "meshSmoothIKMotor"},
+        {"meshSmoothIKRotateMotor", "meshSmoothIKRotateMotor"},
+        {"meshLegMotor", "meshLegMotor"},
         // Nothing makes the scale bounce motor or the base class from a saved project.
         {"meshScaleBounceMotor", nullptr},
         {"meshBonesMotor", nullptr},

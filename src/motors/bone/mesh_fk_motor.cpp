@@ -36,6 +36,31 @@ void keyCurve(basicInterpolator* curve, float frame, float value)
     }
 }
 
+void keyCurvesFromSamples(meshBonesMotor& motor, const char* xName, const char* yName,
+                          const std::vector<glm::vec2>& xSamples, const std::vector<glm::vec2>& ySamples,
+                          const char* caller)
+{
+    if (xSamples.empty() || ySamples.empty()) {
+        std::cout << caller << " - ERROR! No samples to key, nothing keyed." << std::endl;
+        return;
+    }
+    auto* xCurve = dynamic_cast<bezierPathSplineInterpolator*>(motor.getInterpolator(xName));
+    auto* yCurve = dynamic_cast<bezierPathSplineInterpolator*>(motor.getInterpolator(yName));
+    if (!xCurve || !yCurve) {
+        std::cout << caller << " - ERROR! " << xName << " and " << yName
+                  << " must be key curves, nothing keyed." << std::endl;
+        return;
+    }
+    for (const glm::vec2& sample : xSamples) {
+        xCurve->setKey(sample.x, sample.y);
+    }
+    for (const glm::vec2& sample : ySamples) {
+        yCurve->setKey(sample.x, sample.y);
+    }
+    xCurve->rebuildCurve();
+    yCurve->rebuildCurve();
+}
+
 bool isDegenerateReference(const glm::vec3& a0, const glm::vec3& a1)
 {
     return !(glm::length(a1 - a0) >= VectorUtil::normalizeTolerance);

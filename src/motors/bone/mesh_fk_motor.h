@@ -1,6 +1,7 @@
 #pragma once
 
 #include <utility>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -49,6 +50,12 @@ private:
 // Writes value into a motor's curve: a constant takes it as its constant, a key curve gets a
 // key at frame; a missing curve or any other kind is left alone.
 void keyCurve(basicInterpolator* curve, float frame, float value);
+
+// Keys the motor's key curves xName and yName from (frame, value) samples, then rebuilds them.
+// Keys nothing, with a message naming caller, when a list is empty or a curve is no key curve.
+void keyCurvesFromSamples(meshBonesMotor& motor, const char* xName, const char* yName,
+                          const std::vector<glm::vec2>& xSamples, const std::vector<glm::vec2>& ySamples,
+                          const char* caller);
 
 // The turn (degrees, counter-clockwise positive) and length ratio that carry a0 -> a1 onto
 // b0 -> b1. A b segment of no length gives (0, 0). An a segment too short to have a direction

@@ -1,12 +1,9 @@
 #include "motors/bone/mesh_free_fk_motor.h"
 
-#include <iostream>
-
 #include "foundation/vector_util.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_util.h"
 #include "motors/bone/mesh_fk_motor.h"
-#include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bone_gui_node.h"
 #include "motors/framework/mesh_bones_data_worker.h"
 
@@ -44,27 +41,7 @@ bool meshFreeFKMotor::acceptsKeySamples() const
 void meshFreeFKMotor::setKeysFromSamples(const std::vector<glm::vec2>& xSamples,
                                          const std::vector<glm::vec2>& ySamples)
 {
-    if (xSamples.empty() || ySamples.empty()) {
-        std::cout << "meshFreeFKMotor::setKeysFromSamples() - ERROR! No samples to key, nothing keyed."
-                  << std::endl;
-        return;
-    }
-    auto* xCurve = dynamic_cast<bezierPathSplineInterpolator*>(getInterpolator("posX"));
-    auto* yCurve = dynamic_cast<bezierPathSplineInterpolator*>(getInterpolator("posY"));
-    if (!xCurve || !yCurve) {
-        std::cout << "meshFreeFKMotor::setKeysFromSamples() - ERROR! posX and posY must be key curves, "
-                     "nothing keyed."
-                  << std::endl;
-        return;
-    }
-    for (const glm::vec2& sample : xSamples) {
-        xCurve->setKey(sample.x, sample.y);
-    }
-    for (const glm::vec2& sample : ySamples) {
-        yCurve->setKey(sample.x, sample.y);
-    }
-    xCurve->rebuildCurve();
-    yCurve->rebuildCurve();
+    keyCurvesFromSamples(*this, "posX", "posY", xSamples, ySamples, "meshFreeFKMotor::setKeysFromSamples()");
 }
 
 void meshFreeFKMotor::setupMotor()

@@ -6,6 +6,7 @@
 
 #include "foundation/json_read_write.h"
 #include "foundation/spline_object.h"
+#include "foundation/vector_util.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_util.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
@@ -26,9 +27,12 @@ glm::vec3 toVec3(const glm::vec4& p)
 }
 
 // The frame of the path segment a -> b: its unit direction and that direction turned left.
+// A segment of no length (a bone of no length) has no direction; it takes +x, at rest and posed alike.
 std::pair<glm::vec3, glm::vec3> segmentFrame(const glm::vec3& a, const glm::vec3& b)
 {
-    const glm::vec3 u = glm::normalize(b - a);
+    const float length = glm::distance(a, b);
+    const glm::vec3 u =
+        length < VectorUtil::normalizeTolerance ? glm::vec3(1.0f, 0.0f, 0.0f) : (b - a) / length;
     return {u, meshBoneUtil::rotate90(u)};
 }
 
@@ -236,7 +240,8 @@ void meshBonesMotor::setupCurvePath()
     pathParams.push_back(0.0f);
     for (size_t i = 1; i + 1 < path.size(); ++i) {
         along += glm::distance(path[i - 1], path[i]);
-        pathParams.push_back(along / pathLength);
+        // A chain of no length puts every inner point on the curve's start.
+        pathParams.push_back(pathLength > 0.0f ? along / pathLength : 0.0f);
     }
     if (path.size() > 1) {
         pathParams.push_back(1.0f);

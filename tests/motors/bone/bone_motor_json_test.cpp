@@ -22,7 +22,7 @@ namespace {
 
 class BoneMotorJsonTest : public bonerig::boneRigTest {
 protected:
-    // A clip using every saved motor type: r on free FK, k on FK, g cycling, h under g bouncing.
+    // A clip using the FK and cycle motor types: r on free FK, k on FK, g cycling, h under g bouncing.
     void buildClip()
     {
         h = bonetest::addBone(g, "h", bonerig::pt(2, 2), bonerig::pt(3, 2), 4);
@@ -55,15 +55,6 @@ protected:
                 glm::vec2(h->getWorldEndPt())};
     }
 
-    // The manager's section, kept apart from the manager that wrote it.
-    void save(rapidjson::Document& saved)
-    {
-        rapidjson::Document doc(rapidjson::kObjectType);
-        dataExSerialize::dataNode::runPrepareWrite(&manager, doc);
-        manager.dataWrite(doc);
-        saved.CopyFrom(manager.getValue(), saved.GetAllocator());
-    }
-
     meshBone* h = nullptr;
 };
 
@@ -73,7 +64,7 @@ TEST_F(BoneMotorJsonTest, ClipReadBackPosesTheRigAsTheOriginal)
     const std::vector<glm::vec2> before = posedEnds(9);
 
     rapidjson::Document saved;
-    save(saved);
+    bonerig::saveMotors(manager, saved);
     const rapidjson::Value& motors = saved["motors"];
     const char* types[] = {"meshFreeFKMotor", "meshFKMotor", "meshRotateCycleMotor", "meshMoveBounceMotor"};
     int i = 0;
@@ -98,7 +89,7 @@ TEST_F(BoneMotorJsonTest, ScaleBounceSavesUnderTheBaseNameWhichReadingRefuses)
 {
     add<meshScaleBounceMotor>(k, "motor_1");
     rapidjson::Document saved;
-    save(saved);
+    bonerig::saveMotors(manager, saved);
     EXPECT_STREQ(saved["motors"]["motor_1"]["type"].GetString(), "meshBonesMotor");
 
     manager.dataReadBack(saved, saved, r->getAllChildren(), meshBoneUtil::createBonesMotor);

@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/bone_motor_fixture.h"
@@ -24,6 +25,15 @@ inline bezierPathSplineInterpolator* keys(std::initializer_list<std::pair<float,
     }
     curve->rebuildCurve();
     return curve;
+}
+
+// The manager's "motors" section, copied into saved apart from the manager that wrote it.
+inline void saveMotors(meshBonesMotorManager& manager, rapidjson::Document& saved)
+{
+    rapidjson::Document doc(rapidjson::kObjectType);
+    dataExSerialize::dataNode::runPrepareWrite(&manager, doc);
+    manager.dataWrite(doc);
+    saved.CopyFrom(manager.getValue(), saved.GetAllocator());
 }
 
 inline bool near(const glm::vec4& p, const glm::vec2& expected, float tolerance = 1e-4f)
