@@ -1,11 +1,13 @@
 // Bakes a clip of 60 frames into the four caches: a rig of 50 bones, every bone keyed by an
 // FK motor and the tail of each of its five chains swung by a rotate cycle motor, and 20
 // regions of 1,000 points (20,000 in all) or of 50,000 (1,000,000 in all), half driven by poly
-// motors and half by flap motors. Reports the frames baked per second, the time per point and
-// frame, the share of the bake spent in each stage, and the memory the bake took beside the
-// bytes its caches hold.
+// motors and half by flap motors, with the deform motors stepping on one thread or on all.
+// Reports the frames baked per second, the time per point and frame, the share of the bake
+// spent in each stage, the memory the bake took beside the bytes its caches hold, and the
+// hash of the caches, which must not depend on the threads.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include <glm/glm.hpp>
 
+#include "model/cache_hash.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_cache_managers.h"
 #include "model/mesh_render_region.h"
@@ -215,6 +218,8 @@ struct bakeScene {
 void BM_BakeClip(benchmark::State& state)
 {
     const int cols = int(state.range(0)), rows = int(state.range(1));
+    // 0: every worker.
+    tvk::dispatch::setParallelLoopThreads(std::size_t(state.range(2)));
     bakeScene scene(cols, rows);
     meshBoneUtil::cacheBakeTimes sum;
     double bakeBytes = 0.0;
@@ -252,13 +257,21 @@ void BM_BakeClip(benchmark::State& state)
     state.counters["%store"] = 100.0 * sum.store / total;
     state.counters["%scene"] = 100.0 * sum.controllers / total;
     state.counters["workers"] = double(tvk::dispatch::globalQueue().workerCount());
+    char hash[32];
+    std::snprintf(hash, sizeof(hash), "hash %016llx",
+                  (unsigned long long)cacheHash(&scene.boneCache, &scene.displacementCache, &scene.uvWarpCache,
+                                                &scene.opacityCache));
+    state.SetLabel(hash);
+    tvk::dispatch::setParallelLoopThreads(0);
 }
 
 } // namespace
 
 BENCHMARK(BM_BakeClip)
-    ->ArgNames({"cols", "rows"})
-    ->Args({40, 25})
-    ->Args({250, 200})
+    ->ArgNames({"cols", "rows", "threads"})
+    ->Args({40, 25, 1})
+    ->Args({40, 25, 0})
+    ->Args({250, 200, 1})
+    ->Args({250, 200, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

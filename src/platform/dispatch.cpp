@@ -136,7 +136,14 @@ struct ApplyState {
     }
 };
 
+std::atomic<std::size_t> parallelLoopThreads{0};
+
 } // namespace
+
+void setParallelLoopThreads(std::size_t threads)
+{
+    parallelLoopThreads = threads;
+}
 
 void apply(std::size_t count, const std::function<void(std::size_t)>& body)
 {
@@ -150,7 +157,9 @@ void apply(std::size_t count, const std::function<void(std::size_t)>& body)
     state->body = &body;
 
     GlobalQueue& pool = globalQueue();
-    const std::size_t helpers = std::min(count - 1, pool.workerCount());
+    const std::size_t limit = parallelLoopThreads.load();
+    std::size_t helpers = std::min(count - 1, pool.workerCount());
+    if (limit > 0) helpers = std::min(helpers, limit - 1);
     for (std::size_t h = 0; h < helpers; ++h)
         pool.async([state] { state->work(); });
 

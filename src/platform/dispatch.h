@@ -41,6 +41,9 @@ GlobalQueue& globalQueue();
 // worker is busy, including when it is called from a task on the global queue. The first
 // exception thrown by an iteration is rethrown here after the others have finished.
 void apply(std::size_t count, const std::function<void(std::size_t)>& body);
+// The parallel loop uses at most this many threads, the caller's included; 0, the default,
+// lets it use every worker. For measuring, and for showing that results do not depend on it.
+void setParallelLoopThreads(std::size_t threads);
 
 // Runs its tasks one at a time, in submission order, on a thread of its own. Destroying the
 // queue runs the tasks already submitted, then stops.

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/cache_hash.h"
 #include "model/mesh_cache_managers.h"
 #include "motors/animation_cache_bake.h"
 #include "motors/deform/mesh_sphere_warp_motor.h"
@@ -21,6 +22,7 @@
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/framework/stepped_motor_manager.h"
+#include "platform/dispatch.h"
 #include "support/region_set.h"
 
 using bonetest::keyedCurve;
@@ -295,6 +297,24 @@ TEST_F(bakeClipTest, BackgroundBakeMatchesTheSynchronousOne)
             EXPECT_EQ(displacementCache.getFrameCaches()[f][k].localDisplacements,
                       syncDisplacements[f][k].localDisplacements);
     }
+}
+
+// The deform motors step in parallel; how many threads share them changes nothing stored.
+TEST_F(bakeClipTest, OneThreadAndAllThreadsBakeBitIdenticalCaches)
+{
+    const auto bakeHash = [&](std::size_t threads) {
+        tvk::dispatch::setParallelLoopThreads(threads);
+        bake(0, kFrames - 1);
+        tvk::dispatch::setParallelLoopThreads(0);
+        return cacheHash(&boneCache, &displacementCache, &uvWarpCache, &opacityCache);
+    };
+    const std::uint64_t serial = bakeHash(1);
+    EXPECT_EQ(bakeHash(0), serial);
+    EXPECT_EQ(bakeHash(1), serial);
+
+    // The hash sees a change to any stored value.
+    deformMotors.getMotors()[1]->setInterpolator("shift", keyedCurve(ramp(kFrames, 2.0001f)));
+    EXPECT_NE(bakeHash(0), serial);
 }
 
 TEST_F(bakeClipTest, NewerRequestsAndCancelsSupersedeQueuedBakes)

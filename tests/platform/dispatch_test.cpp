@@ -48,6 +48,23 @@ TEST(DispatchApply, RunsEveryIndexOnceAcrossThreads)
     EXPECT_TRUE(threads.count(std::this_thread::get_id())) << "the caller takes part";
 }
 
+TEST(DispatchApply, ThreadLimitBoundsTheThreadsTakingPart)
+{
+    for (std::size_t limit : {std::size_t(1), std::size_t(2)}) {
+        std::mutex m;
+        std::set<std::thread::id> threads;
+        dispatch::setParallelLoopThreads(limit);
+        dispatch::apply(400, [&](std::size_t) {
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            std::lock_guard lock(m);
+            threads.insert(std::this_thread::get_id());
+        });
+        dispatch::setParallelLoopThreads(0);
+        EXPECT_LE(threads.size(), limit);
+        EXPECT_TRUE(threads.count(std::this_thread::get_id())) << "the caller takes part";
+    }
+}
+
 TEST(DispatchApply, EmptyAndSingleLoops)
 {
     int calls = 0;
