@@ -142,6 +142,13 @@ bool transferRigFromCharacterFile(const std::string& sourceFile, const std::stri
                   << " holds no rig; nothing was written.\n";
         return false;
     }
+    // A rig written by a newer program may hold what this one would drop.
+    if (source.getVersion() > characterDocumentVersion) {
+        std::cout << "DrovaneUtilities::transferRigFromCharacterFile() - ERROR! " << sourceFile
+                  << " is of format version " << source.getVersion() << ", newer than this program reads ("
+                  << characterDocumentVersion << "); nothing was written.\n";
+        return false;
+    }
 
     // The source's bones over this project's regions, every weight reset.
     meshBoneComposition rig;

@@ -40,8 +40,9 @@ void createNewProject(const std::string& folder, const std::string& imagePath);
 
 // Writes the source character document to targetFile with this project's mesh grid and its
 // regions under the source's bones, every weight reset; the deform, UV and opacity sections of
-// every clip are left out, since they name the source's regions. False, with a
-// message and nothing written, when the source holds no rig or the target cannot be written.
+// every clip are left out, since they name the source's regions. False, with a message and
+// nothing written, when the source holds no rig, is of a newer format version or the target
+// cannot be written.
 bool transferRigFromCharacterFile(const std::string& sourceFile, const std::string& targetFile);
 
 } // namespace DrovaneUtilities

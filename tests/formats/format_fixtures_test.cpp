@@ -492,12 +492,15 @@ TEST_F(FormatFixtures, ACharacterDocumentOfANewerVersionIsRefused)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(openProject(folder));
     EXPECT_FALSE(DU::readAnimClipsFromFile((folder / kCharacterFile).string()));
+    EXPECT_FALSE(DU::transferRigFromCharacterFile((folder / kCharacterFile).string(), (work / "rigged.csf").string()));
+    EXPECT_FALSE(fs::exists(work / "rigged.csf"));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("DrovaneUtilities::restoreProject() - ERROR! " + (folder / kCharacterFile).string() +
                        " is of format version 2, newer than this program reads (1); nothing was read."),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("DrovaneUtilities::readAnimClipsFromFile() - ERROR!"), std::string::npos) << out;
+    for (const char* reader : {"readAnimClipsFromFile() - ERROR!", "transferRigFromCharacterFile() - ERROR!"})
+        EXPECT_NE(out.find(std::string("DrovaneUtilities::") + reader), std::string::npos) << out;
     EXPECT_EQ(DU::getGlobalBoneComposition(), nullptr) << "the open project is as it was";
     EXPECT_EQ(DU::getAnimClips().size(), 1u);
 }
