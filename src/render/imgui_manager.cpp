@@ -154,6 +154,12 @@ void manager::setDisplaySize(float width, float height)
     io->DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
 }
 
+void manager::setMouse(float x, float y, bool leftDown)
+{
+    io->MousePos = ImVec2(x, y);
+    io->MouseDown[0] = leftDown;
+}
+
 void manager::addClient(const std::string& name, std::shared_ptr<client> window)
 {
     window->setManager(this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/imgui_layer.h"
+
 #include <map>
 #include <memory>
 #include <string>
@@ -42,18 +44,20 @@ private:
     manager* imManager = nullptr;
 };
 
-class manager {
+class manager : public canvasImGuiLayer {
 public:
     // Font scale 1.1 × scale, frame time 1/30 s, the tool windows' colours; no settings file.
     explicit manager(float scale);
     // Deletes the GL objects (the canvas's context must be current) and the ImGui context;
     // the clients live on with their other owners.
-    ~manager();
+    ~manager() override;
     manager(const manager&) = delete;
     manager& operator=(const manager&) = delete;
 
     // In view points; the frame buffer has as many pixels.
-    void setDisplaySize(float width, float height);
+    void setDisplaySize(float width, float height) override;
+    void setMouse(float x, float y, bool leftDown) override;
+    bool hasClients() const override { return !clients.empty(); }
     // Stores or replaces the client under the name and makes this its manager.
     void addClient(const std::string& name, std::shared_ptr<client> window);
     // How many were removed: 0 or 1.
@@ -68,7 +72,7 @@ public:
     // One ImGui frame: every client's update in name order, then the windows drawn over
     // whatever the frame buffer holds. With no clients nothing happens, not even GL calls. The
     // GL state the drawing changes is put back afterwards.
-    void render();
+    void render() override;
     void buildDeviceObjects();
     void invalidateDeviceObjects();
 

@@ -300,12 +300,10 @@ TEST_F(ImGuiManagerTest, ThePointerPressesAButton)
 {
     auto window = std::make_shared<toolWindow>("Press", nullptr, 0, 0);
     manager.addClient("press", window);
-    ImGuiIO* io = manager.getIO();
     manager.render();
-    // The button sits below the text line; find it by trying the rows under the title.
+    // The button sits below the text line, in view points from the top left.
     for (const bool down : {false, true, false, false}) {
-        io->MousePos = ImVec2(20.0f, 50.0f);
-        io->MouseDown[0] = down;
+        manager.setMouse(20.0f, 50.0f, down);
         manager.render();
     }
     EXPECT_EQ(window->clicks, 1);

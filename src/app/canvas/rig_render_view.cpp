@@ -14,7 +14,7 @@
 #include "platform/notification_names.h"
 #include "render/canvas_camera.h"
 #include "render/gl_host.h"
-#include "render/imgui_layer.h"
+#include "render/imgui_manager.h"
 #include "render/program_set.h"
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
@@ -109,6 +109,7 @@ void RigRenderView::initializeGL()
     rig_mode = kBonesRigMode;
     should_playback = false;
 
+    if (!im_manager) im_manager = std::make_unique<IMGuiManager::manager>(1.0f);
     createWidgetUI();
     startDrawing(kDisplayTimerMs);
     init_ready = true;
@@ -347,7 +348,13 @@ void RigRenderView::updateImManager()
 
 void RigRenderView::setImManager(std::unique_ptr<canvasImGuiLayer> manager)
 {
-    im_manager = std::move(manager);
+    runHoldingDrawLock([&] {
+        // The layer replaced takes its GL objects with it, which live in this canvas's context.
+        const bool inFrame = isInsideDrawnFrame();
+        if (!inFrame) makeCurrent();
+        im_manager = std::move(manager);
+        if (!inFrame) doneCurrent();
+    });
 }
 
 void RigRenderView::setDrawActive(bool active)

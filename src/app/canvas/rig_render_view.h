@@ -69,7 +69,8 @@ public:
     renderManager* getRenderManager() const { return render_manager.get(); }
     textureManager* getTextureManager() const { return texture_manager.get(); }
     NanoWidgets::widgetController* getWidgetController() const { return widget_controller.get(); }
-    // The canvas takes the ImGui layer over; it draws over every frame while it has clients.
+    // The canvas takes the ImGui layer over, in place of the manager it made at set-up; it
+    // draws over every frame while it has clients.
     void setImManager(std::unique_ptr<canvasImGuiLayer> manager);
     // True once the engine set exists.
     bool getInitReady() const { return init_ready; }
