@@ -93,7 +93,7 @@ inline uint64_t freshCacheGeneration()
 // changes; used by one thread at a time.
 class cacheSlotTargets {
 public:
-    void reset() { slots.clear(); }
+    void reset() { slotPositions.clear(); }
 
 private:
     template <typename Entry> friend class meshCacheManagerBase;
@@ -101,7 +101,7 @@ private:
     const cacheNameIndex* names = nullptr;
     uint64_t generation = 0;
     // Per slot: for each entry, its position in the list or -1; resolved[slot] when found.
-    std::vector<std::vector<int32_t>> slots;
+    std::vector<std::vector<int32_t>> slotPositions;
     std::vector<uint8_t> resolved;
 };
 
@@ -228,15 +228,15 @@ protected:
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (targets.cache != this || targets.names != &names || targets.generation != generation ||
-            targets.slots.size() != frameTable.size()) {
+            targets.slotPositions.size() != frameTable.size()) {
             targets.cache = this;
             targets.names = &names;
             targets.generation = generation;
-            targets.slots.assign(frameTable.size(), {});
+            targets.slotPositions.assign(frameTable.size(), {});
             targets.resolved.assign(frameTable.size(), 0);
         }
         readSlotsLocked(time, [&](int32_t iF, int32_t iC, float fraction) {
-            std::vector<int32_t>& positions = targets.slots[iF];
+            std::vector<int32_t>& positions = targets.slotPositions[iF];
             if (!targets.resolved[iF]) {
                 positions.clear();
                 for (const Entry& entry : frameTable[iF]) {

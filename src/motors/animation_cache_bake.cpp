@@ -1,5 +1,6 @@
 #include "motors/animation_cache_bake.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -115,11 +116,32 @@ void runStepped(steppedMotorManager* manager)
     if (manager) manager->runStep();
 }
 
+// Marks the progress ended however the bake leaves.
+class progressEnd {
+public:
+    explicit progressEnd(cacheBakeProgress* progress) : progress(progress) {}
+    ~progressEnd()
+    {
+        if (progress) progress->ended = true;
+    }
+    progressEnd(const progressEnd&) = delete;
+    progressEnd& operator=(const progressEnd&) = delete;
+
+private:
+    cacheBakeProgress* progress;
+};
+
+void countStoredFrame(cacheBakeProgress* progress)
+{
+    if (progress) ++progress->framesStored;
+}
+
 // ticket: the generation a queued bake runs under, 0 for a direct call.
 void bakeLocked(const bakeInputs& in, const bakeBonesMap& bonesMap, const bakeRegionsMap& regionsMap,
-                cacheBakeTimes* times, uint64_t ticket)
+                cacheBakeTimes* times, uint64_t ticket, cacheBakeProgress* progress)
 {
     TVK_ASSERT(bakeMutex().heldHere(), "a bake runs under the bake lock");
+    const progressEnd endOfBake(progress);
     cacheBakeTimes spent;
     stageClock clock;
 
@@ -177,6 +199,10 @@ void bakeLocked(const bakeInputs& in, const bakeBonesMap& bonesMap, const bakeRe
     setSteppedStep(in.controllers, kFrameStep);
 
     const bool warping = in.warpMotors && !in.warpMotors->getMotors().empty();
+    if (progress) {
+        const int frames = std::max(0, in.endFrame - in.startFrame + 1);
+        progress->framesTotal = warping ? 2 * frames : frames;
+    }
     if (warping) {
         in.warpMotors->collectUnwarpedRegions(regionsMap);
         for (const auto& entry : regionsMap)
@@ -216,6 +242,7 @@ void bakeLocked(const bakeInputs& in, const bakeBonesMap& bonesMap, const bakeRe
             if (warping) in.warpMotors->cacheFrame(regionsMap, j);
             lastStored = frame;
             ++spent.framesStored;
+            countStoredFrame(progress);
             clock.charge(spent.store);
 
             if (frame >= in.endFrame || !keepRunning()) break;
@@ -230,10 +257,12 @@ void bakeLocked(const bakeInputs& in, const bakeBonesMap& bonesMap, const bakeRe
             in.warpMotors->runStep();
             in.warpMotors->applyUnwarpedRegions(in.startFrame, in.endFrame, frame);
             if (in.displacementCache) in.displacementCache->storeFrame(frame, regionsMap);
+            countStoredFrame(progress);
         }
         clock.charge(spent.warpPass);
     }
 
+    if (progress) progress->completed = lastStored >= in.endFrame;
     bakingFlag = false;
     if (times) *times = spent;
 }
@@ -278,6 +307,13 @@ void prepareMotorPreview(int startFrame, meshDeformMotorManager* deformMotors, m
 
 } // namespace
 
+float cacheBakeProgress::fraction() const
+{
+    if (ended) return 1.0f;
+    const int total = framesTotal;
+    return total > 0 ? std::clamp(float(framesStored) / float(total), 0.0f, 1.0f) : 0.0f;
+}
+
 void computeAnimationCaches(int startFrame, int endFrame, meshBoneCacheManager* boneCache,
                             meshBonesMotorManager* boneMotors,
                             meshDisplacementCacheManager* displacementCache,
@@ -286,13 +322,14 @@ void computeAnimationCaches(int startFrame, int endFrame, meshBoneCacheManager* 
                             meshWarpMotorManager* warpMotors, steppedMotorManager* opacityMotors,
                             steppedMotorManager* forceFields, steppedMotorManager* controllers,
                             meshBone* rootBone, const bakeBonesMap& bonesMap,
-                            const bakeRegionsMap& regionsMap, cacheBakeTimes* times)
+                            const bakeRegionsMap& regionsMap, cacheBakeTimes* times,
+                            cacheBakeProgress* progress)
 {
     const bakeInputs in{startFrame,    endFrame,     boneCache,    boneMotors, displacementCache,
                         uvWarpCache,   opacityCache, deformMotors, uvMotors,   warpMotors,
                         opacityMotors, forceFields,  controllers,  rootBone};
     std::lock_guard<ownedMutex> lock(bakeMutex());
-    bakeLocked(in, bonesMap, regionsMap, times, 0);
+    bakeLocked(in, bonesMap, regionsMap, times, 0, progress);
 }
 
 void recomputeCaches(int startFrame, int endFrame, meshBoneCacheManager* boneCache,
@@ -301,12 +338,13 @@ void recomputeCaches(int startFrame, int endFrame, meshBoneCacheManager* boneCac
                      meshDeformMotorManager* deformMotors, steppedMotorManager* uvMotors,
                      meshWarpMotorManager* warpMotors, steppedMotorManager* opacityMotors,
                      steppedMotorManager* forceFields, steppedMotorManager* controllers, meshBone* rootBone,
-                     const bakeBonesMap& bonesMap, const bakeRegionsMap& regionsMap, bool synchronous)
+                     const bakeBonesMap& bonesMap, const bakeRegionsMap& regionsMap, bool synchronous,
+                     std::shared_ptr<cacheBakeProgress> progress)
 {
     if (synchronous) {
         computeAnimationCaches(startFrame, endFrame, boneCache, boneMotors, displacementCache, uvWarpCache,
                                opacityCache, deformMotors, uvMotors, warpMotors, opacityMotors, forceFields,
-                               controllers, rootBone, bonesMap, regionsMap);
+                               controllers, rootBone, bonesMap, regionsMap, nullptr, progress.get());
         return;
     }
 
@@ -327,10 +365,11 @@ void recomputeCaches(int startFrame, int endFrame, meshBoneCacheManager* boneCac
                         uvWarpCache,   opacityCache, deformMotors, uvMotors,   warpMotors,
                         opacityMotors, forceFields,  controllers,  rootBone};
     // The maps are copied: the caller's may change before the bake starts.
-    tvk::dispatch::globalQueue().async([in, bones = bonesMap, regions = regionsMap, ticket] {
+    tvk::dispatch::globalQueue().async([in, bones = bonesMap, regions = regionsMap, ticket, progress] {
+        const progressEnd dropped(progress.get());
         std::lock_guard<ownedMutex> lock(bakeMutex());
         if (bakeGeneration.load() != ticket) return;
-        bakeLocked(in, bones, regions, nullptr, ticket);
+        bakeLocked(in, bones, regions, nullptr, ticket, progress.get());
     });
 }
 

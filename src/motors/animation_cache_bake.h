@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,6 +54,19 @@ struct cacheBakeTimes {
     }
 };
 
+// What the caller of a bake watches while it runs elsewhere: the frames stored out of all it
+// will store (the range, twice with warp motors), and its end: completed over the whole
+// range, or stopped early, or dropped before it started. Written by the baking thread.
+struct cacheBakeProgress {
+    std::atomic<int> framesStored{0};
+    std::atomic<int> framesTotal{0};
+    std::atomic<bool> completed{false};
+    std::atomic<bool> ended{false};
+
+    // From 0 to 1; 1 once ended.
+    float fraction() const;
+};
+
 // Bakes frames startFrame..endFrame inclusive on the calling thread, waiting for a bake that
 // holds the lock. Stops early, after the current frame, once the run flag is cleared.
 void computeAnimationCaches(int startFrame, int endFrame, meshBoneCacheManager* boneCache,
@@ -62,20 +77,22 @@ void computeAnimationCaches(int startFrame, int endFrame, meshBoneCacheManager* 
                             meshWarpMotorManager* warpMotors, steppedMotorManager* opacityMotors,
                             steppedMotorManager* forceFields, steppedMotorManager* controllers,
                             meshBone* rootBone, const bakeBonesMap& bonesMap,
-                            const bakeRegionsMap& regionsMap, cacheBakeTimes* times = nullptr);
+                            const bakeRegionsMap& regionsMap, cacheBakeTimes* times = nullptr,
+                            cacheBakeProgress* progress = nullptr);
 
 // The canvas's entry. Synchronous: computeAnimationCaches on this thread. Otherwise the bake
 // is queued on the global queue: a bake still running stops after its current frame, a
 // queued one that has not started is dropped, and the caches read empty at once unless a
 // bake is still writing them (the new bake empties them itself then). Nothing is posted
-// back: readers use each frame once it is marked ready.
+// back: readers use each frame once it is marked ready, or watch the progress when given.
 void recomputeCaches(int startFrame, int endFrame, meshBoneCacheManager* boneCache,
                      meshBonesMotorManager* boneMotors, meshDisplacementCacheManager* displacementCache,
                      meshUVWarpCacheManager* uvWarpCache, meshOpacityCacheManager* opacityCache,
                      meshDeformMotorManager* deformMotors, steppedMotorManager* uvMotors,
                      meshWarpMotorManager* warpMotors, steppedMotorManager* opacityMotors,
                      steppedMotorManager* forceFields, steppedMotorManager* controllers, meshBone* rootBone,
-                     const bakeBonesMap& bonesMap, const bakeRegionsMap& regionsMap, bool synchronous);
+                     const bakeBonesMap& bonesMap, const bakeRegionsMap& regionsMap, bool synchronous,
+                     std::shared_ptr<cacheBakeProgress> progress = nullptr);
 
 // Drops every queued bake, stops the running one and returns once none runs. Call it before
 // the managers, caches, bones or regions a queued bake was given go away (a clip switched or

@@ -209,6 +209,26 @@ TEST_F(RigCanvas, AnObserverOfARecomputeNotificationMayTakeTheRecomputeLock)
     EXPECT_EQ(requests, 1);
 }
 
+// Before a character exists a recompute request has nothing to bake: it is dropped.
+TEST_F(RigCanvas, ARecomputeRequestedBeforeACharacterDoesNothing)
+{
+    ASSERT_EQ(canvas->getPoseAnimRender(), nullptr);
+    int observer = 0, started = 0;
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        &observer, [&](const tvk::Notification&) { ++started; }, MAIN_NOTIFY_ANIM_START_PLAYING);
+    canvas->setRecomputeCache(true);
+    canvas->setRunBlockRecomputeCache(true);
+    canvas->setRunSingleNonHistoryCompute(true);
+    EXPECT_EQ(drawnFramesOf(2), 2);
+    tvk::NotificationCenter::defaultCenter().removeObserver(&observer);
+    EXPECT_EQ(started, 0);
+    EXPECT_FALSE(canvas->getRecomputeCache());
+    EXPECT_FALSE(canvas->isRecomputing());
+    EXPECT_FALSE(canvas->setRigMode(102)) << "nor does a mode change";
+    EXPECT_EQ(canvas->getRigMode(), 100);
+    EXPECT_TRUE(canvas->getModeCaption().empty());
+}
+
 TEST_F(RigCanvas, SelectionAndVisibilityNotificationsRaiseTheCanvasFlags)
 {
     auto& centre = tvk::NotificationCenter::defaultCenter();

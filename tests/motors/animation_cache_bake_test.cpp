@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -337,6 +339,54 @@ TEST_F(bakeClipTest, NewerRequestsAndCancelsSupersedeQueuedBakes)
     const size_t steps = log.size();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(log.size(), steps);
+}
+
+// The progress a caller watches: every frame counted, the end marked whether the bake ran
+// through, stopped early or was dropped before it started.
+TEST_F(bakeClipTest, ProgressCountsTheFramesAndMarksHowTheBakeEnded)
+{
+    auto through = std::make_shared<meshBoneUtil::cacheBakeProgress>();
+    EXPECT_EQ(through->fraction(), 0.0f);
+    meshBoneUtil::recomputeCaches(3, 12, &boneCache, &boneMotors, &displacementCache, &uvWarpCache,
+                                  &opacityCache, &deformMotors, &uv, nullptr, &opacity, &forces, &controllers, r,
+                                  bones, regions, true, through);
+    EXPECT_EQ(through->framesTotal, 10);
+    EXPECT_EQ(through->framesStored, 10);
+    EXPECT_TRUE(through->completed);
+    EXPECT_TRUE(through->ended);
+    EXPECT_EQ(through->fraction(), 1.0f);
+
+    // Stopped while frame 5 is stepped: frames 3..5 counted, not completed.
+    controllers.onStep = [](int frame) {
+        if (frame == 5) std::thread(meshBoneUtil::stopCacheBake).join();
+    };
+    meshBoneUtil::cacheBakeProgress stopped;
+    meshBoneUtil::computeAnimationCaches(3, 12, &boneCache, &boneMotors, &displacementCache, &uvWarpCache,
+                                         &opacityCache, &deformMotors, &uv, nullptr, &opacity, &forces,
+                                         &controllers, r, bones, regions, nullptr, &stopped);
+    EXPECT_EQ(stopped.framesStored, 3);
+    EXPECT_FALSE(stopped.completed);
+    EXPECT_TRUE(stopped.ended);
+
+    // In the background, halfway through, then stopped before its end: ended, not completed.
+    std::atomic<bool> release{false};
+    controllers.onStep = [&](int frame) {
+        while (frame == 20 && !release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    auto first = std::make_shared<meshBoneUtil::cacheBakeProgress>();
+    meshBoneUtil::recomputeCaches(0, 39, &boneCache, &boneMotors, &displacementCache, &uvWarpCache,
+                                  &opacityCache, &deformMotors, &uv, nullptr, &opacity, &forces, &controllers, r,
+                                  bones, regions, false, first);
+    ASSERT_TRUE(waitUntil([&] { return first->framesStored == 20; }));
+    EXPECT_NEAR(first->fraction(), 0.5f, 1e-6f);
+    EXPECT_FALSE(first->ended);
+    meshBoneUtil::stopCacheBake();
+    release = true;
+    EXPECT_TRUE(waitUntil([&] { return first->ended.load(); }));
+    EXPECT_FALSE(first->completed);
+    EXPECT_EQ(first->framesStored, 21);
+    meshBoneUtil::cancelCacheBakes();
 }
 
 TEST_F(bakeClipTest, WarpPassStoresEveryRegionInPostFormOverTheFramesReached)

@@ -1,15 +1,6 @@
 #include "app/canvas/rig_render_view.h"
 
 #include "document/engine_values.h"
-#include "model/mesh_bone_render_manager.h"
-#include "model/mesh_grid.h"
-#include "model/mesh_render_bone_composition.h"
-#include "motors/animation_cache_bake.h"
-#include "motors/scene/force_field_motor_manager.h"
-#include "motors/scene/mesh_controller_motor_manager.h"
-#include "motors/scene/mesh_layer_motor.h"
-#include "motors/scene/mesh_opacity_motor_manager.h"
-#include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/canvas_camera.h"
@@ -40,7 +31,6 @@ namespace {
 constexpr float kStartCameraSize = 30.0f;
 constexpr float kPoseFrameMargin = 1.35f;
 constexpr float kWidgetScaleCap = 2.0f;
-constexpr int32_t kBonesRigMode = 100;
 
 void log(const char* line)
 {
@@ -106,7 +96,7 @@ void RigRenderView::initializeGL()
     basic_game = std::make_unique<canvasSceneGroups>();
 
     draw_active = true;
-    rig_mode = kBonesRigMode;
+    rig_mode = rigModes::kBones;
     should_playback = false;
 
     if (!im_manager) im_manager = std::make_unique<IMGuiManager::manager>(1.0f);
@@ -224,6 +214,7 @@ void RigRenderView::drawView()
         render_manager->drawFrame(body_manager.get(), 0);
         render_manager->removeMarkedEntities();
         body_manager->cleanupBodies();
+        processRecomputeCache();
     }
     updateState();
     updateImManager();
@@ -233,102 +224,25 @@ void RigRenderView::drawView()
 
 void RigRenderView::updateState()
 {
+    if (should_refresh_texture) {
+        refreshPackageTexture();
+        should_refresh_texture = false;
+    }
+    if (refresh_atlas_texture) {
+        refresh_atlas_texture = false;
+        refreshAtlasTexture();
+    }
     if (refresh_pose) {
         refresh_pose = false;
-        createPoseAnimRender();
+        instantRefreshPose(false);
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_REGION_NEW_CHANGE, this);
     }
+    updatePlayback();
+    if (should_show_selected_regions) {
+        should_show_selected_regions = false;
+        showSelectedRegions();
+    }
     runTasks();
-}
-
-void RigRenderView::tryInstantCreatePose()
-{
-    runHoldingDrawLock([this] {
-        removePoseAnimRender();
-        refresh_pose = true;
-    });
-    update();
-}
-
-void RigRenderView::removePoseAnimRender()
-{
-    if (!render_anim_pose) return;
-    // A background bake writes into the character's caches.
-    meshBoneUtil::cancelCacheBakes();
-    if (DrovaneUtilities::getRenderPoseEntity() == render_anim_pose)
-        DrovaneUtilities::setRenderPoseEntity(nullptr);
-    // Gone at once, with its picture: its GL objects need this canvas's context.
-    const bool inFrame = isInsideDrawnFrame();
-    if (!inFrame) makeCurrent();
-    render_manager->removeEntity(render_anim_pose);
-    render_anim_pose = nullptr;
-    if (package_texture) {
-        texture_manager->removeTexture(package_texture->name);
-        package_texture = nullptr;
-    }
-    if (!inFrame) doneCurrent();
-}
-
-void RigRenderView::createPoseAnimRender()
-{
-    using namespace DrovaneUtilities;
-    meshGrid* grid = getGlobalMeshGrid();
-    meshBoneComposition* rig = getGlobalBoneComposition();
-    if (!grid || !rig) return;
-    // The rig's v runs up the picture and the character is bound with v flipped, so the
-    // picture is uploaded top row first.
-    if (std::unique_ptr<textureObject> picture = loadTextureFromFile(
-            grid->getTextureFilename(true), "", true, false, true, -1, -1, -1, -1, 0.0f, 1.0f, 0.0f, 1.0f)) {
-        picture->name = grid->getTextureFilename(true);
-        package_texture = picture.release();
-        texture_manager->addTexture(package_texture);
-    }
-    auto* entity = new renderPoseMeshEntity(plain_shader_program, package_texture);
-    entity->setGhostProgram(luminance_shader_program);
-    entity->setUpdateParents(false);
-    entity->setOwnsMotorManagers(false);
-    meshBoneRenderManager builder;
-    builder.addRender(rig);
-    entity->initFromRenderManager(&builder, false, 1, true);
-    render_manager->addEntity(entity);
-    setRenderPoseEntity(entity);
-    render_anim_pose = entity;
-    entity->setBonesMotorManager(getGlobalBonesMotorManager());
-    entity->setDeformMotorManager(getGlobalDeformMotorManager());
-    entity->setUVMotorManager(getGlobalUVMotorManager());
-    entity->setWarpMotorManager(getWarpMotorManager());
-    entity->setOpacityMotorManager(getGlobalOpacityMotorManager());
-    entity->setForceFieldMotorManager(getGlobalForceFieldMotorManager());
-    entity->setLayerMotorManager(getLayerMotorManager().get());
-    entity->setSkinSwapCollection(getSkinSwapCollection());
-    entity->setCachePlayback(true);
-
-    const auto [start, end] = getGlobalTimeRange();
-    entity->setRenderTime(float(start));
-    meshRenderBoneComposition& posed = *entity->getRenderCompositions().front();
-    meshBoneUtil::recomputeCaches(start, end, entity->getBoneCacheManager(), getGlobalBonesMotorManager(),
-                                  entity->getDisplacementCacheManager(), entity->getUVWarpCacheManager(),
-                                  entity->getOpacityCacheManager(), getGlobalDeformMotorManager(),
-                                  getGlobalUVMotorManager(), getWarpMotorManager(),
-                                  getGlobalOpacityMotorManager(), getGlobalForceFieldMotorManager(),
-                                  getControllerMotorManager().get(), posed.getRootBone(), posed.getBonesMap(),
-                                  posed.getRegionsMap(), false);
-
-    // Framed around its rest points, which are all there is before the first baked frame.
-    if (entity->getPointCount() > 0) {
-        b2Vec2 low(entity->getPoints()[0], entity->getPoints()[1]), high = low;
-        for (int p = 1; p < entity->getPointCount(); ++p) {
-            const b2Vec2 point(entity->getPoints()[3 * p], entity->getPoints()[3 * p + 1]);
-            low = b2Min(low, point);
-            high = b2Max(high, point);
-        }
-        const AppSideUtil::poseCameraFrame frame = AppSideUtil::computePoseCameraFrame(
-            low, high, camera->getCameraWidth(), camera->getCameraHeight(), kPoseFrameMargin);
-        if (frame.size.x > 0.0f && frame.size.y > 0.0f) {
-            camera->setCameraDimensions(frame.size.x, frame.size.y);
-            camera->setCameraPos(frame.centre);
-        }
-    }
 }
 
 void RigRenderView::runTasks()
@@ -367,6 +281,7 @@ bool RigRenderView::runUnderDrawLock(const std::function<void()>& work)
     if (isInsideDrawnFrame()) return false;
     tvk::NotificationDeferral deferral;
     std::lock_guard<std::mutex> lock(draw_lock);
+    interruptBake();
     work();
     return true;
 }
@@ -382,11 +297,6 @@ void RigRenderView::runHoldingDrawLock(const std::function<void()>& work)
 {
     // Inside a frame this thread holds the lock already.
     if (!runUnderDrawLock(work)) work();
-}
-
-void RigRenderView::setShouldPlayback(bool on)
-{
-    runHoldingDrawLock([&] { should_playback = on; });
 }
 
 void RigRenderView::renameBone(meshBone* bone, const std::string& name)
@@ -428,11 +338,16 @@ void RigRenderView::updateCameraWithFrameSize(float width, float height)
 void RigRenderView::centerCameraOnPose()
 {
     const posedCharacterMesh* posed = DrovaneUtilities::getRenderPoseEntity();
-    if (!camera || !posed) return;
+    if (!posed) return;
     const auto [low, high] = posed->getPointsBounds();
+    frameCameraOn(b2Vec2(low.x, low.y), b2Vec2(high.x, high.y));
+}
+
+void RigRenderView::frameCameraOn(const b2Vec2& low, const b2Vec2& high)
+{
+    if (!camera) return;
     const AppSideUtil::poseCameraFrame frame = AppSideUtil::computePoseCameraFrame(
-        b2Vec2(low.x, low.y), b2Vec2(high.x, high.y), camera->getCameraWidth(), camera->getCameraHeight(),
-        kPoseFrameMargin);
+        low, high, camera->getCameraWidth(), camera->getCameraHeight(), kPoseFrameMargin);
     if (frame.size.x > 0.0f && frame.size.y > 0.0f) {
         camera->setCameraDimensions(frame.size.x, frame.size.y);
         camera->setCameraPos(frame.centre);

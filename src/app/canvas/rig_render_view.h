@@ -9,8 +9,16 @@
 // tick counts, and a frame is drawn on every (playback speed + 1)-th tick. Notifications
 // posted during a frame reach their observers right after it, once the draw lock is free.
 // Code running inside a frame (deferred tasks, the frame's own steps) must not take the draw
-// lock: isInsideDrawnFrame tells it. Main thread only, except getRunTasks()->append.
+// lock: isInsideDrawnFrame tells it. Main thread only, except getRunTasks()->append and the
+// recompute requests.
+//
+// The character: one posed render entity over the engine state's rig, carrying the active
+// clip's motor managers, posed from the baked caches. Motors never run per drawn frame: an
+// edit asks for a recompute, the next frame starts a bake of the clip's range in the
+// background, and the frames go on drawing the last pose until it has ended. Playback moves
+// the current frame on by one per drawn frame.
 
+#include "app/canvas/rig_modes.h"
 #include "platform/deferred_task_list.h"
 #include "render/ui/base_opengl_render_view.h"
 
@@ -23,12 +31,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class bodyManager;
 class canvasCamera;
 class canvasImGuiLayer;
 class canvasSceneGroups;
 class meshBone;
+class meshBonesMotor;
 class renderManager;
 class renderPoseMeshEntity;
 class shaderProgram;
@@ -37,6 +47,9 @@ class textureObject;
 struct NVGcontext;
 namespace NanoWidgets {
 class widgetController;
+}
+namespace meshBoneUtil {
+struct cacheBakeProgress;
 }
 
 class RigRenderView : public BaseOpenGLRenderView {
@@ -61,7 +74,8 @@ public:
     // True on the thread that is drawing a frame of this canvas, while it does.
     bool isInsideDrawnFrame() const { return frame_thread.load() == std::this_thread::get_id(); }
     // Runs the work holding the draw lock, with notifications posted meanwhile delivered
-    // after it is released; false, without running it, inside a drawn frame.
+    // after it is released; false, without running it, inside a drawn frame. A bake running in
+    // the background is stopped first (the work may change what it reads) and baked again.
     bool runUnderDrawLock(const std::function<void()>& work);
     // The same around recompute_cache_lock, which guards the recompute requests.
     void runUnderRecomputeCacheLock(const std::function<void()>& work);
@@ -74,22 +88,124 @@ public:
     void setImManager(std::unique_ptr<canvasImGuiLayer> manager);
     // True once the engine set exists.
     bool getInitReady() const { return init_ready; }
-    int32_t getRigMode() const { return rig_mode; }
     // Display ticks counted so far (it wraps).
     uint32_t getDisplayTickCount() const { return global_playback_speed_cnter; }
 
-    // The playback switch the frame reads; what a playing frame does comes with playback.
+    // ---- Rig modes (rig_modes.h) ----
+    int32_t getRigMode() const { return rig_mode; }
+    // A plain mode change with its show/hide steps and caption, ignored without a posed
+    // character. The edit modes are entered through their switches: 104 and 107 run them,
+    // 101 (which needs a motor type) is refused with a message; false when refused or ignored.
+    bool setRigMode(int32_t mode);
+    // Deform-motor edit: on enters 101 (the character and bones hidden, the animation controls
+    // disabled), off lands in 102. Each posts its notification after the lock.
+    void switchToDeformEditRender(bool on, const std::string& motorType);
+    // Path edit: on enters 104 (bones hidden), off lands in 103.
+    void switchToPathEditRender(bool on);
+    // Warp edit: on enters 107 (warps stop updating, the current frame goes to the range's
+    // start), off lands in 106 and asks for a recompute.
+    void switchToWarpEditRender(bool on);
+    // The mode overlay's text; a mode without a caption leaves the one before.
+    const std::string& getModeCaption() const { return mode_caption; }
+    // Which kinds of part renders the mode shows (each item still at its outline visibility).
+    void showBoneRenders(bool show);
+    void showPathRenders(bool show);
+    void showForceFieldRenders(bool show);
+    bool getBoneRendersShown() const { return bone_renders_shown; }
+    bool getPathRendersShown() const { return path_renders_shown; }
+    bool getForceFieldRendersShown() const { return force_field_renders_shown; }
+    bool getGuideLinesVisible() const { return guide_lines_visible; }
+    // While set, bone renders keep the pose they show: a bake is posing the rig's bones.
+    bool getBoneRendersFrozen() const { return bone_renders_frozen; }
+
+    // ---- Recompute and playback ----
+    // Requests served by the next drawn frame; any thread. A full bake of the clip's range
+    // (also refreshing the layer order, the motor handles and the sound motors at its end),
+    // the same with the bones frozen, and a bake of the current frame for the dragged motor.
+    void setRecomputeCache(bool on);
+    void setRunBlockRecomputeCache(bool on);
+    void setRunSingleNonHistoryCompute(bool on);
+    bool getRecomputeCache();
+    // True from the frame a bake starts until the frame that sees it end.
+    bool isRecomputing() const { return running_bake != nullptr; }
+    // The running bake's share of frames stored, 0 to 1; 1 when none runs.
+    float getRecomputeProgress() const;
+
     bool getShouldPlayback() const { return should_playback; }
     void setShouldPlayback(bool on);
+    void setShouldRepeatPlayback(bool on) { should_repeat_playback = on; }
+    bool getShouldRepeatPlayback() const { return should_repeat_playback; }
+    // The character's render time; nothing without a character.
+    void updateToTime(float frame);
+    // The sound motors step at the current frame.
+    void updateSoundPlayback();
+    // Poses the character once and refreshes its layer state, holding the draw lock.
+    void safeUpdateRenderPose();
+    // Whether the character is drawn with back faces culled (flap and transform deformers can
+    // mirror triangles); decided at each frame.
+    bool getCullBackFaces() const { return cull_back_faces; }
 
-    // The posed character: the engine state's rig and picture with the active clip's managers,
-    // baked in the background and shown at the first frame of the clip's range, the camera
-    // framing it. tryInstantCreatePose drops the present one and builds afresh in the next
-    // frame; removePoseAnimRender drops it at once (its rig and managers are about to go).
-    void tryInstantCreatePose();
+    // Motor transform recording: the release of a recorded drag sets the replay, which the
+    // next drawn frame runs at the recorded speed.
+    void setExecTransformRecord(bool on) { exec_transform_record = on; }
+    void setTransformRecordSpeed(float speed) { record_transform_speed = speed; }
+    // Replays the recorded points and returns to mode 100 with a blocked recompute.
+    void endTransformRecord(float speed);
+
+    // ---- The posed character ----
+    // Built afresh over the engine state's rig and the active clip's managers (made when the
+    // clip has none), or rebuilt keeping the managers, in a drawn frame with the context
+    // current. Each build asks for a full recompute and centres the camera after it.
+    void createPoseAnimRender();
+    void updatePoseAnimRender();
+    // Drops the character at once (its rig and managers are about to go), stopping its bake.
     void removePoseAnimRender();
     // Null before the first build.
     renderPoseMeshEntity* getPoseAnimRender() const { return render_anim_pose; }
+    // Rebuilds now (fresh when there is none), then the camera frames it.
+    void instantRefreshPose(bool clearScene);
+    // Rebuilds in the next drawn frame.
+    void refreshPose();
+    // Rebuilds now when a character exists, else in the next frame; then a blocked recompute.
+    void tryInstantRefreshPose();
+    // Builds afresh against the engine state's current managers; clears the selections.
+    void tryInstantCreatePose();
+    // Default FK motors for bones without a motor, keyed at the current frame.
+    void installDefaultMotors();
+
+    // The character picture, loaded on first use; null without a mesh grid or picture.
+    textureObject* getPackageTexture();
+    // Reloads the picture into the same texture object, so whatever shows it follows.
+    void refreshPackageTexture();
+    void setShouldRefreshTexture(bool on) { should_refresh_texture = on; }
+    // One UV image per grid region, unless the clip's UV motors have images already.
+    void createUVPortions();
+    // The project's sprite atlas ("atlas.json" beside "atlas.png") as the UV motors' atlas
+    // images; the atlas picture is reloaded in the next frame.
+    void createUVAtlasPortions();
+    void refreshAtlasTexture();
+    textureObject* getAtlasTexture() const { return atlas_texture.get(); }
+    // Lighting maps by file name: reloaded when a name changes or when forced; nothing
+    // (and no lock) otherwise.
+    void refreshNormalTexture(const std::string& normal, const std::string& ambient, const std::string& specular,
+                              bool forceLoad);
+    textureObject* getNormalTexture() const { return normal_texture.get(); }
+
+    // Regions at full colour when visible in the outline, else transparent.
+    void showAllRegions();
+    // With a region selection: the selected regions full, the rest dimmed, hidden ones
+    // transparent; without one, showAllRegions.
+    void showSelectedRegions();
+    void updateInvisedRegions();
+    void setShouldShowSelectedRegions(bool on) { should_show_selected_regions = on; }
+
+    // Onion skins: back earlier and front later frames, step frames apart.
+    void enableGhostingRender(int back, int front, int step);
+    void clearGhostingRender();
+    bool getGhostingEnable() const { return ghosting_enable; }
+    int getGhostingBackTimes() const { return ghosting_back_frames; }
+    int getGhostingFrontTimes() const { return ghosting_next_frames; }
+    int getGhostingStepTimes() const { return ghosting_step; }
 
     // Renames the bone in the rig and in the posed character, holding the draw lock.
     void renameBone(meshBone* bone, const std::string& name);
@@ -102,6 +218,8 @@ public:
     void updateCameraWithFrameSize(float width, float height);
     // Frames the posed character's bounds with a margin; nothing without a character.
     void centerCameraOnPose();
+    // Frames the rectangle with the same margin.
+    void frameCameraOn(const b2Vec2& low, const b2Vec2& high);
     // A view point (points, y up) in world units.
     b2Vec2 getWorldPosFromScreen(const b2Vec2& point) const;
     b2Vec2 getCameraPos() const;
@@ -113,6 +231,18 @@ public:
     bool getMotorSelectionChange() const { return motor_selection_change; }
     bool getShouldShowSelectedRegions() const { return should_show_selected_regions; }
     bool getRefreshVisible() const { return refresh_visible; }
+    void setRefreshVisible(bool on) { refresh_visible = on; }
+
+signals:
+    // Around each bake: shown when it starts, hidden when it ends; the progress between. They
+    // reach the window after the frame that emits them.
+    void progressIndicatorShown(bool shown);
+    void progressValueChanged(float fraction);
+    // Off while a deform motor is edited: the clip menu and the controls that would change
+    // the animation are disabled.
+    void animationControlsEnabled(bool enabled);
+    // The playback view's back-skip: the current frame to the start of the range.
+    void playbackSkipToStart();
 
 protected:
     // The engine set, then the display timer.
@@ -132,10 +262,32 @@ private:
     void createCoreShaders();
     void createWidgetUI();
     void updateState();
-    // In a drawn frame, with the context current.
-    void createPoseAnimRender();
     void updateImManager();
     void shutDownCore();
+
+    // Recompute steps of a drawn frame (rig_canvas_recompute.cpp).
+    void processRecomputeCache();
+    void startBake(bool fullPass);
+    // Follows the running bake: its progress, and its end.
+    void serveBake();
+    void endBake();
+    // Stops the running bake so that the rig may be touched on this thread; it is baked
+    // again in the next frame.
+    void interruptBake();
+    void processSingleFrameCompute();
+    void processCullBackface();
+    void updatePlayback();
+    void makeProgressIndicatorVisible();
+    void makeProgressIndicatorHidden();
+
+    // No bone motor is selected, on the canvas or in the engine state.
+    void clearBoneMotorSelection();
+    // The character's pieces (rig_canvas_pose.cpp).
+    renderPoseMeshEntity* buildPoseEntity();
+    void attachMotorManagers(renderPoseMeshEntity& entity);
+    void warnWhenUnweighted();
+    textureObject* loadCharacterPicture();
+    std::shared_ptr<textureObject> loadMap(const std::string& path);
 
     std::unique_ptr<bodyManager> body_manager;
     std::unique_ptr<renderManager> render_manager;
@@ -161,8 +313,14 @@ private:
     textureObject* dotted_line_texture = nullptr;
     textureObject* plain_texture = nullptr;
     textureObject* package_texture = nullptr;
+    std::shared_ptr<textureObject> atlas_texture;
+    std::shared_ptr<textureObject> normal_texture;
+    std::shared_ptr<textureObject> ambient_texture;
+    std::shared_ptr<textureObject> specular_texture;
     // Owned by the render manager.
     renderPoseMeshEntity* render_anim_pose = nullptr;
+    meshBonesMotor* selected_motor = nullptr;
+    int32_t selected_motor_node_index = -1;
 
     std::mutex recompute_cache_lock;
     // The thread drawing a frame, while it does.
@@ -174,12 +332,45 @@ private:
     // A rebuild of the posed character is pending: the frame skips the scene and the draw.
     bool refresh_pose = false;
     int32_t rig_mode = 0;
+    std::string mode_caption;
+    bool bone_renders_shown = true;
+    bool path_renders_shown = false;
+    bool force_field_renders_shown = false;
+    bool guide_lines_visible = true;
+    bool bone_renders_frozen = false;
+
+    // Requests; the first two under recompute_cache_lock.
+    bool recompute_cache = false;
+    bool run_blocked_recompute_cache = false;
+    bool run_single_non_history_compute = false;
+    // The bake the canvas started and has not seen end; whether its end runs the full pass's
+    // steps; whether it was stopped to be baked again.
+    std::shared_ptr<meshBoneUtil::cacheBakeProgress> running_bake;
+    bool running_bake_full = false;
+    bool restart_bake = false;
+    float shown_progress = -1.0f;
+
     bool should_playback = false;
+    bool should_repeat_playback = false;
+    bool cull_back_faces = true;
+    bool center_on_pose = false;
+    bool exec_transform_record = false;
+    float record_transform_speed = 1.0f;
+    std::vector<b2Vec2> record_mouse_pos;
+    int32_t select_motor_transform_submode = 0;
+
     bool init_ready = false;
     bool bone_selection_change = false;
     bool motor_selection_change = false;
     bool should_show_selected_regions = false;
     bool refresh_visible = false;
+    bool should_refresh_texture = false;
+    bool refresh_atlas_texture = false;
+
+    bool ghosting_enable = false;
+    int ghosting_back_frames = 3;
+    int ghosting_next_frames = 3;
+    int ghosting_step = 3;
 
     std::unique_ptr<canvasImGuiLayer> im_manager;
     NVGcontext* nvg_context = nullptr;

@@ -15,6 +15,20 @@ MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent
     resize(1280, 800);
     rig_render_view = new RigRenderView(this);
     setCentralWidget(rig_render_view);
+    connect(rig_render_view, &RigRenderView::progressIndicatorShown, this,
+            &MainWindowController::showProgressIndicator);
+    connect(rig_render_view, &RigRenderView::progressValueChanged, this, &MainWindowController::setProgressValue);
+}
+
+void MainWindowController::showProgressIndicator(bool shown)
+{
+    progressShown = shown;
+    if (shown) progressValue = 0.0f;
+}
+
+void MainWindowController::setProgressValue(float fraction)
+{
+    progressValue = fraction;
 }
 
 MainWindowController::~MainWindowController() = default;

@@ -42,6 +42,13 @@ public:
     // True once the window has been activated the first time.
     bool getFirstTimeRun() const { return firstTimeRun; }
 
+    // The progress of the canvas's long work (a bake): shown while it runs, with the share
+    // done from 0 to 1. The window's progress bar shows these.
+    void showProgressIndicator(bool shown);
+    void setProgressValue(float fraction);
+    bool getProgressIndicatorShown() const { return progressShown; }
+    float getProgressValue() const { return progressValue; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -57,4 +64,6 @@ private:
     RigRenderView* rig_render_view = nullptr;
     bool firstTimeRun = false;
     bool activationQueued = false;
+    bool progressShown = false;
+    float progressValue = 0.0f;
 };

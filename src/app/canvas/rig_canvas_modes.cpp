@@ -1,0 +1,147 @@
+// The rig canvas's modes: plain mode changes and the three edit switches.
+
+#include "app/canvas/rig_render_view.h"
+
+#include "model/skin_swap_collection.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "render/render_pose_mesh_entity.h"
+#include "state/drovane_utilities.h"
+
+#include <QMetaObject>
+
+#include <iostream>
+
+namespace {
+
+void post(const char* name, const RigRenderView* canvas)
+{
+    tvk::NotificationCenter::defaultCenter().postNotificationName(name, canvas);
+}
+
+bool skinSwapOn()
+{
+    const SkinSwapCollection* swaps = DrovaneUtilities::getSkinSwapCollection();
+    return swaps && swaps->enabled;
+}
+
+} // namespace
+
+bool RigRenderView::setRigMode(int32_t mode)
+{
+    if (!render_anim_pose) return false;
+    // An edit mode without its set-up would leave the canvas half in it.
+    if (mode == rigModes::kPathEdit) {
+        switchToPathEditRender(true);
+        return true;
+    }
+    if (mode == rigModes::kWarpEdit) {
+        switchToWarpEditRender(true);
+        return true;
+    }
+    if (mode == rigModes::kDeformEdit) {
+        std::cout << "RigRenderView::setRigMode() - Mode 101 is entered by editing a deform motor." << std::endl;
+        return false;
+    }
+
+    runHoldingDrawLock([&] {
+        const rigModes::modeEntry& entry = rigModes::findMode(mode);
+        using rigModes::partChange;
+        if (entry.bones != partChange::unchanged) showBoneRenders(entry.bones == partChange::shown);
+        if (entry.paths != partChange::unchanged) showPathRenders(entry.paths == partChange::shown);
+        if (entry.forceFields != partChange::unchanged) showForceFieldRenders(entry.forceFields == partChange::shown);
+        switch (mode) {
+        case rigModes::kBones:
+            setRefreshVisible(true);
+            showAllRegions();
+            break;
+        case rigModes::kRegions:
+            setShouldShowSelectedRegions(true);
+            clearBoneMotorSelection();
+            break;
+        case rigModes::kPaths:
+            setShouldShowSelectedRegions(false);
+            break;
+        case rigModes::kForceFields:
+            clearBoneMotorSelection();
+            break;
+        default:
+            break;
+        }
+        if (entry.caption) mode_caption = std::string(entry.caption) + (skinSwapOn() ? rigModes::kSkinOnSuffix : "");
+        guide_lines_visible = true;
+        rig_mode = mode;
+    });
+    return true;
+}
+
+void RigRenderView::switchToDeformEditRender(bool on, const std::string& motorType)
+{
+    if (!render_anim_pose) return;
+    runHoldingDrawLock([&] {
+        render_anim_pose->visible = !on;
+        if (on) showBoneRenders(false);
+        rig_mode = on ? rigModes::kDeformEdit : rigModes::kRegions;
+    });
+    if (on) std::cout << "RigRenderView::switchToDeformEditRender() - Editing a " << motorType << std::endl;
+    emit animationControlsEnabled(!on);
+    post(on ? MAIN_NOTIFY_RIG_DEFORM_MODE_SWITCH : MAIN_NOTIFY_RIG_MODE_SWITCH, this);
+}
+
+void RigRenderView::switchToPathEditRender(bool on)
+{
+    if (!render_anim_pose) return;
+    runHoldingDrawLock([&] {
+        if (on) showBoneRenders(false);
+        rig_mode = on ? rigModes::kPathEdit : rigModes::kPaths;
+    });
+    post(on ? MAIN_NOTIFY_RIG_PATH_MODE_SWITCH : MAIN_NOTIFY_RIG_MODE_SWITCH, this);
+}
+
+void RigRenderView::switchToWarpEditRender(bool on)
+{
+    if (!render_anim_pose) return;
+    runHoldingDrawLock([&] {
+        rig_mode = on ? rigModes::kWarpEdit : rigModes::kWarps;
+        // While a warp is edited its manager stops updating the warps.
+        if (meshWarpMotorManager* warps = DrovaneUtilities::getWarpMotorManager()) warps->setActive(!on);
+    });
+    if (on) {
+        // Edited from the range's first frame.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                DrovaneUtilities::setCurrentTime(DrovaneUtilities::getGlobalTimeRange().first);
+                updateToTime(float(DrovaneUtilities::getCurrentTime()));
+                emit playbackSkipToStart();
+            },
+            Qt::QueuedConnection);
+        post(MAIN_NOTIFY_RIG_WARP_MODE_SWITCH, this);
+    } else {
+        setRecomputeCache(true);
+        post(MAIN_NOTIFY_RIG_MODE_SWITCH, this);
+    }
+}
+
+void RigRenderView::clearBoneMotorSelection()
+{
+    selected_motor = nullptr;
+    selected_motor_node_index = -1;
+    DrovaneUtilities::setSelectedBoneMotor(nullptr);
+}
+
+void RigRenderView::showBoneRenders(bool show)
+{
+    bone_renders_shown = show;
+}
+
+void RigRenderView::showPathRenders(bool show)
+{
+    path_renders_shown = show;
+}
+
+void RigRenderView::showForceFieldRenders(bool show)
+{
+    force_field_renders_shown = show;
+}

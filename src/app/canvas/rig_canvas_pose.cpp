@@ -1,0 +1,469 @@
+// The rig canvas's posed character: its builds, its textures, region display and onion skins.
+
+#include "app/canvas/rig_render_view.h"
+
+#include "document/engine_values.h"
+#include "document/item_visibility.h"
+#include "foundation/file_util.h"
+#include "model/mesh_anim_data_capture.h"
+#include "model/mesh_bone_render_manager.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_render_bone_composition.h"
+#include "model/mesh_render_region.h"
+#include "motors/animation_cache_bake.h"
+#include "motors/default_motors.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/scene/force_field_motor_manager.h"
+#include "motors/scene/mesh_layer_motor.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "motors/scene/sound_motor_manager.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "render/render_manager.h"
+#include "render/render_pose_mesh_entity.h"
+#include "render/texture_manager.h"
+#include "render/texture_object.h"
+#include "scene/body_manager.h"
+#include "scene/canvas_scene_groups.h"
+#include "state/drovane_utilities.h"
+#include "state/motor_region_links.h"
+
+#include <rapidjson/document.h>
+
+#include <iostream>
+
+using namespace DrovaneUtilities;
+
+namespace {
+
+constexpr float kRegionDimming = 0.1f;
+
+void post(const char* name, const RigRenderView* canvas)
+{
+    tvk::NotificationCenter::defaultCenter().postNotificationName(name, canvas);
+}
+
+// The active clip's managers, each made (named after the clip) when the clip has none.
+template <typename Manager> Manager* ensureManager(Manager* (*get)(), void (*set)(Manager*))
+{
+    if (Manager* manager = get()) return manager;
+    auto* made = new Manager();
+    made->setName(getActiveClipName());
+    set(made);
+    return made;
+}
+
+void ensureClipManagers()
+{
+    ensureManager(getGlobalBonesMotorManager, setGlobalBonesMotorManager);
+    ensureManager(getGlobalDeformMotorManager, setGlobalDeformMotorManager);
+    ensureManager(getGlobalUVMotorManager, setGlobalUVMotorManager);
+    ensureManager(getWarpMotorManager, setWarpMotorManager);
+    ensureManager(getGlobalOpacityMotorManager, setGlobalOpacityMotorManager);
+    ensureManager(getGlobalForceFieldMotorManager, setGlobalForceFieldMotorManager);
+}
+
+// A picture file as the canvas loads pictures: whole, upright, clamped.
+std::unique_ptr<textureObject> loadPicture(const std::string& path)
+{
+    return loadTextureFromFile(path, "", true, false, true, -1, -1, -1, -1, 0.0f, 1.0f, 0.0f, 1.0f);
+}
+
+} // namespace
+
+renderPoseMeshEntity* RigRenderView::buildPoseEntity()
+{
+    meshBoneComposition* rig = getGlobalBoneComposition();
+    if (!getGlobalMeshGrid() || !rig) return nullptr;
+    auto* entity = new renderPoseMeshEntity(plain_shader_program, getPackageTexture());
+    entity->setGhostProgram(luminance_shader_program);
+    entity->setUpdateParents(false);
+    entity->setOwnsMotorManagers(false);
+    meshBoneRenderManager builder;
+    builder.addRender(rig);
+    entity->initFromRenderManager(&builder, false, 1, true);
+    entity->setFastSkinning(getFastRender());
+    entity->setCachePlayback(true);
+    entity->setRenderTime(float(getCurrentTime()));
+    if (atlas_texture) entity->setAtlasTexture(atlas_texture.get());
+    return entity;
+}
+
+void RigRenderView::attachMotorManagers(renderPoseMeshEntity& entity)
+{
+    entity.setBonesMotorManager(getGlobalBonesMotorManager());
+    entity.setDeformMotorManager(getGlobalDeformMotorManager());
+    entity.setUVMotorManager(getGlobalUVMotorManager());
+    entity.setWarpMotorManager(getWarpMotorManager());
+    entity.setOpacityMotorManager(getGlobalOpacityMotorManager());
+    entity.setForceFieldMotorManager(getGlobalForceFieldMotorManager());
+    entity.setLayerMotorManager(getLayerMotorManager().get());
+    entity.setSkinSwapCollection(getSkinSwapCollection());
+}
+
+void RigRenderView::createPoseAnimRender()
+{
+    selected_motor = nullptr;
+    selected_motor_node_index = -1;
+    renderPoseMeshEntity* entity = buildPoseEntity();
+    if (!entity) return;
+    render_manager->addEntity(entity);
+    setRenderPoseEntity(entity);
+    render_anim_pose = entity;
+
+    ensureClipManagers();
+    meshBonesMotorManager* bones = getGlobalBonesMotorManager();
+    if (meshAnimCaptureManager* captures = getAnimCaptureManager()) {
+        bones->setAnimCaptureManager(captures);
+        if (!entity->getRenderCompositions().empty())
+            captures->setRigRoot(entity->getRenderCompositions().front()->getRootBone());
+    }
+    attachMotorManagers(*entity);
+    createUVPortions();
+    createUVAtlasPortions();
+    forceFieldMotorManager* fields = getGlobalForceFieldMotorManager();
+    bones->setForceFieldManager(fields);
+    getGlobalDeformMotorManager()->setForceFieldManager(fields);
+    bones->setPathMotorManager(getPathMotorManager());
+    if (soundMotorManager* sounds = getSoundMotorManager()) sounds->setName(getActiveClipName());
+    AppSideUtil::linkMotorsToRenderRegions(*entity);
+
+    installDefaultMotors();
+    setRecomputeCache(true);
+    ghosting_enable = false;
+    warnWhenUnweighted();
+    center_on_pose = true;
+}
+
+void RigRenderView::updatePoseAnimRender()
+{
+    renderPoseMeshEntity* old = render_anim_pose;
+    if (!old) return;
+    selected_motor = nullptr;
+    selected_motor_node_index = -1;
+    // The old character's bake writes into caches about to go; the new one is baked instead.
+    interruptBake();
+    renderPoseMeshEntity* entity = buildPoseEntity();
+    if (!entity) return;
+    entity->setBonesMotorManager(old->getBonesMotorManager());
+    entity->setDeformMotorManager(old->getDeformMotorManager());
+    entity->setUVMotorManager(old->getUVMotorManager());
+    entity->setWarpMotorManager(old->getWarpMotorManager());
+    entity->setOpacityMotorManager(old->getOpacityMotorManager());
+    entity->setForceFieldMotorManager(old->getForceFieldMotorManager());
+    entity->setLayerMotorManager(getLayerMotorManager().get());
+    entity->setSkinSwapCollection(getSkinSwapCollection());
+    if (getRenderPoseEntity() == old) setRenderPoseEntity(nullptr);
+    const bool inFrame = isInsideDrawnFrame();
+    if (!inFrame) makeCurrent();
+    render_manager->removeEntity(old);
+    if (!inFrame) doneCurrent();
+
+    AppSideUtil::linkMotorsToRenderRegions(*entity);
+    render_manager->addEntity(entity);
+    render_anim_pose = entity;
+    setRenderPoseEntity(entity);
+    createUVAtlasPortions();
+    installDefaultMotors();
+    setRecomputeCache(true);
+    ghosting_enable = false;
+    center_on_pose = true;
+}
+
+void RigRenderView::removePoseAnimRender()
+{
+    if (!render_anim_pose) return;
+    // A background bake writes into the character's caches.
+    meshBoneUtil::cancelCacheBakes();
+    if (getRenderPoseEntity() == render_anim_pose) setRenderPoseEntity(nullptr);
+    // Gone at once, with its picture: its GL objects need this canvas's context.
+    const bool inFrame = isInsideDrawnFrame();
+    if (!inFrame) makeCurrent();
+    render_manager->removeEntity(render_anim_pose);
+    render_anim_pose = nullptr;
+    if (package_texture) {
+        texture_manager->removeTexture(package_texture->name);
+        package_texture = nullptr;
+    }
+    if (!inFrame) doneCurrent();
+    // Its bake has ended without it.
+    if (running_bake) endBake();
+}
+
+void RigRenderView::instantRefreshPose(bool clearScene)
+{
+    const bool inFrame = isInsideDrawnFrame();
+    if (!inFrame) makeCurrent();
+    if (render_anim_pose) {
+        updatePoseAnimRender();
+    } else {
+        removePoseAnimRender();
+        createPoseAnimRender();
+    }
+    post(MAIN_NOTIFY_PATH_CHANGE, this);
+    post(MAIN_NOTIFY_REGION_NEW_CHANGE, this);
+    post(MAIN_NOTIFY_WARP_CHANGE, this);
+    if (clearScene) {
+        basic_game->removeMarkedProcessObjects();
+        render_manager->removeMarkedEntities();
+        body_manager->cleanupBodies();
+    }
+    updateCameraWithFrameSize(float(width()), float(height()));
+    // Framed at rest until its bake ends and frames it posed.
+    if (render_anim_pose && render_anim_pose->getPointCount() > 0) {
+        const float* points = render_anim_pose->getPoints();
+        b2Vec2 low(points[0], points[1]), high = low;
+        for (int p = 1; p < render_anim_pose->getPointCount(); ++p) {
+            const b2Vec2 point(points[3 * p], points[3 * p + 1]);
+            low = b2Min(low, point);
+            high = b2Max(high, point);
+        }
+        frameCameraOn(low, high);
+    }
+    if (!inFrame) doneCurrent();
+}
+
+void RigRenderView::refreshPose()
+{
+    refresh_pose = true;
+}
+
+void RigRenderView::tryInstantRefreshPose()
+{
+    runHoldingDrawLock([this] {
+        if (getRenderPoseEntity())
+            instantRefreshPose(true);
+        else
+            refreshPose();
+    });
+    setRunBlockRecomputeCache(true);
+    update();
+}
+
+void RigRenderView::tryInstantCreatePose()
+{
+    setShouldRefreshTexture(true);
+    runHoldingDrawLock([this] {
+        if (getRenderPoseEntity() && render_anim_pose) {
+            removePoseAnimRender();
+            instantRefreshPose(true);
+        } else {
+            removePoseAnimRender();
+            refreshPose();
+        }
+        getSelectedBones().clear();
+        getSelectedRegions().clear();
+        setSelectedBoneMotor(nullptr);
+    });
+    setRunBlockRecomputeCache(true);
+    update();
+}
+
+void RigRenderView::installDefaultMotors()
+{
+    meshBoneComposition* rig = getGlobalBoneComposition();
+    meshBonesMotorManager* bones = getGlobalBonesMotorManager();
+    if (!render_anim_pose || !rig || !bones || render_anim_pose->getRenderCompositions().empty()) return;
+    meshBoneUtil::installDefaultMotors(float(getCurrentTime()), *render_anim_pose->getRenderCompositions().front(),
+                                       *rig, *bones);
+}
+
+void RigRenderView::warnWhenUnweighted()
+{
+    if (!render_anim_pose->isUnweighted()) return;
+    // Never inside a frame: the alert runs its own event loop.
+    DrovaneMacLayer::queueOnMain([] {
+        DrovaneMacLayer::showErrorAlert("No Bone Weighting",
+                                        "You are seeing nothing because you have not weighted any mesh regions to "
+                                        "bones yet. Please go back to Rigging Mode and weigh the bones!");
+    });
+}
+
+// ---- Textures ----
+
+textureObject* RigRenderView::loadCharacterPicture()
+{
+    meshGrid* grid = getGlobalMeshGrid();
+    if (!grid || !texture_manager) return nullptr;
+    std::unique_ptr<textureObject> picture = loadPicture(grid->getTextureFilename(true));
+    if (!picture) return nullptr;
+    picture->name = grid->getTextureFilename(true);
+    return picture.release();
+}
+
+textureObject* RigRenderView::getPackageTexture()
+{
+    if (!package_texture) {
+        package_texture = loadCharacterPicture();
+        if (package_texture) texture_manager->addTexture(package_texture);
+    }
+    return package_texture;
+}
+
+void RigRenderView::refreshPackageTexture()
+{
+    if (!package_texture) {
+        getPackageTexture();
+        return;
+    }
+    std::unique_ptr<textureObject> fresh(loadCharacterPicture());
+    if (!fresh) return;
+    // The GL name moves into the object every entity points to.
+    package_texture->copyFrom(*fresh);
+    package_texture->name = fresh->name;
+}
+
+void RigRenderView::createUVPortions()
+{
+    meshUVMotorManager* uv = getGlobalUVMotorManager();
+    meshGrid* grid = getGlobalMeshGrid();
+    if (!uv || !grid || !uv->getImages().empty()) return;
+    for (const meshGridEntity& region : grid->getGridEntities()) {
+        const auto [lower, upper] = region.computeBoundingBox(*grid);
+        uv->addImage(lower, upper, glm::vec2(1.0f, 1.0f));
+    }
+}
+
+void RigRenderView::createUVAtlasPortions()
+{
+    meshUVMotorManager* uv = getGlobalUVMotorManager();
+    const std::string description = DrovaneMacLayer::getAtlasFilePaths(getProjectPath()).first;
+    if (!uv || !fileExists(description)) return;
+    rapidjson::Document atlas;
+    atlas.Parse(readFileToString(description).c_str());
+    if (atlas.HasParseError() || !atlas.IsObject()) {
+        std::cout << "RigRenderView::createUVAtlasPortions() - Could not read " << description << std::endl;
+        return;
+    }
+    const auto integer = [](const rapidjson::Value& object, const char* key) {
+        const auto member = object.FindMember(key);
+        return member != object.MemberEnd() && member->value.IsInt() ? member->value.GetInt() : 0;
+    };
+    const float width = float(integer(atlas, "width")), height = float(integer(atlas, "height"));
+    const auto members = atlas.FindMember("MemberList");
+    if (members != atlas.MemberEnd() && members->value.IsArray())
+        for (const rapidjson::Value& member : members->value.GetArray()) {
+            if (!member.IsObject()) continue;
+            const glm::vec2 topLeft(float(integer(member, "x")), float(integer(member, "y")));
+            const glm::vec2 size(float(integer(member, "width")), float(integer(member, "height")));
+            uv->addAtlasImage(integer(member, "img_id"), topLeft, topLeft + size, width, height);
+        }
+    refresh_atlas_texture = true;
+}
+
+void RigRenderView::refreshAtlasTexture()
+{
+    atlas_texture.reset();
+    const std::string image = DrovaneMacLayer::getAtlasFilePaths(getProjectPath()).second;
+    if (fileExists(image)) atlas_texture = loadMap(image);
+    if (render_anim_pose) render_anim_pose->setAtlasTexture(atlas_texture.get());
+}
+
+std::shared_ptr<textureObject> RigRenderView::loadMap(const std::string& path)
+{
+    std::unique_ptr<textureObject> picture = loadPicture(path);
+    if (picture) picture->name = path;
+    return std::shared_ptr<textureObject>(std::move(picture));
+}
+
+void RigRenderView::refreshNormalTexture(const std::string& normal, const std::string& ambient,
+                                         const std::string& specular, bool forceLoad)
+{
+    bool changed = false;
+    if (normal != getNormalMapName() || forceLoad) {
+        setNormalMapName(normal);
+        changed = true;
+    }
+    const bool allNamed = !getNormalMapName().empty() && !ambient.empty() && !specular.empty();
+    if ((ambient != getAmbientMapName() || forceLoad) && allNamed) {
+        setAmbientMapName(ambient);
+        changed = true;
+    }
+    if ((specular != getSpecularMapName() || forceLoad) && allNamed) {
+        setSpecularMapName(specular);
+        changed = true;
+    }
+    if (!changed) return;
+
+    runHoldingDrawLock([this] {
+        const bool inFrame = isInsideDrawnFrame();
+        if (!inFrame) makeCurrent();
+        normal_texture = getNormalMapName().empty() ? nullptr : loadMap(getNormalMapName());
+        const bool fullMaps = !getAmbientMapName().empty() && !getSpecularMapName().empty();
+        ambient_texture = fullMaps ? loadMap(getAmbientMapName()) : nullptr;
+        specular_texture = fullMaps ? loadMap(getSpecularMapName()) : nullptr;
+        if (render_anim_pose) {
+            renderShaderLightingMat& lighting = *render_anim_pose->getLightingSettings();
+            lighting.lightingEnabled = normal_texture != nullptr;
+            lighting.normalTexture = normal_texture.get();
+            lighting.normalProgram = standard_shader_program;
+            lighting.fullMapsEnabled = fullMaps && ambient_texture && specular_texture;
+            lighting.ambientTexture = lighting.fullMapsEnabled ? ambient_texture.get() : nullptr;
+            lighting.specularTexture = lighting.fullMapsEnabled ? specular_texture.get() : nullptr;
+            lighting.fullProgram = lighting.fullMapsEnabled ? standard_ambient_shader_program : nullptr;
+        }
+        if (!inFrame) doneCurrent();
+    });
+}
+
+// ---- Regions and onion skins ----
+
+void RigRenderView::showAllRegions()
+{
+    if (!render_anim_pose || render_anim_pose->getRenderCompositions().empty()) return;
+    for (meshRenderRegion* region : render_anim_pose->getRenderCompositions().front()->getRegions()) {
+        const float level = isItemVisible("animateRegions", region->getName()) ? 1.0f : 0.0f;
+        render_anim_pose->setRegionColor(region, level, level, level, level);
+    }
+}
+
+void RigRenderView::showSelectedRegions()
+{
+    if (!render_anim_pose || render_anim_pose->getRenderCompositions().empty()) return;
+    const std::vector<meshRenderRegion*>& selected = getSelectedRegions();
+    if (selected.empty()) {
+        showAllRegions();
+        return;
+    }
+    const auto isSelected = [&](const meshRenderRegion* region) {
+        for (const meshRenderRegion* pick : selected)
+            if (pick == region || pick->getName() == region->getName()) return true;
+        return false;
+    };
+    for (meshRenderRegion* region : render_anim_pose->getRenderCompositions().front()->getRegions()) {
+        const float level = isSelected(region) ? 1.0f : kRegionDimming;
+        render_anim_pose->setRegionColor(region, level, level, level, level);
+    }
+    updateInvisedRegions();
+}
+
+void RigRenderView::updateInvisedRegions()
+{
+    if (!render_anim_pose || render_anim_pose->getRenderCompositions().empty()) return;
+    for (meshRenderRegion* region : render_anim_pose->getRenderCompositions().front()->getRegions())
+        if (!isItemVisible("animateRegions", region->getName()))
+            render_anim_pose->setRegionColor(region, 0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void RigRenderView::enableGhostingRender(int back, int front, int step)
+{
+    runHoldingDrawLock([&] {
+        ghosting_enable = true;
+        ghosting_back_frames = back;
+        ghosting_next_frames = front;
+        ghosting_step = step;
+        if (render_anim_pose) render_anim_pose->setGhostFrames(back, front, step);
+    });
+}
+
+void RigRenderView::clearGhostingRender()
+{
+    runHoldingDrawLock([&] {
+        ghosting_enable = false;
+        if (render_anim_pose) render_anim_pose->clearGhostFrames();
+    });
+}
