@@ -6,6 +6,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
 #include "app_test_support.h"
+#include "document/engine_values.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
@@ -22,6 +23,7 @@
 #include "platform/notification_center.h"
 #include "platform/qt/main_queue_pump.h"
 #include "platform/notification_names.h"
+#include "render/preview_draw.h"
 #include "render/render_pose_mesh_entity.h"
 #include "state/drovane_utilities.h"
 #include "support/test_paths.h"
@@ -32,6 +34,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -327,6 +330,8 @@ TEST_F(RigCanvasCharacter, ALongBakeLeavesTheWindowDrawingAndShowsItsProgress)
     start();
     canvas->startDrawing(RigRenderView::kDisplayTimerMs);
     DU::setGlobalTimeRange(0, 60000);
+    // The first bake's last progress, still queued, is not this bake's.
+    QCoreApplication::processEvents();
 
     std::vector<float> progress;
     QObject::connect(canvas, &RigRenderView::progressValueChanged, [&](float value) { progress.push_back(value); });
@@ -334,17 +339,19 @@ TEST_F(RigCanvasCharacter, ALongBakeLeavesTheWindowDrawingAndShowsItsProgress)
     canvas->setRecomputeCache(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->isRecomputing(); }));
     const uint32_t ticks = canvas->getDisplayTickCount();
-    bool drewWhileBaking = false, shownWhileBaking = false;
+    bool drewWhileBaking = false, shownWhileBaking = false, previewWhileBaking = false;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             drewWhileBaking = drewWhileBaking || (canvas->isRecomputing() && canvas->getDisplayTickCount() > ticks + 3);
             shownWhileBaking = shownWhileBaking || (canvas->isRecomputing() && window->getProgressIndicatorShown());
+            previewWhileBaking = previewWhileBaking || (canvas->isRecomputing() && canvas->getPreviewRender()->enabled);
             return !canvas->isRecomputing();
         },
         120000));
     QTest::qWait(50);
     EXPECT_TRUE(drewWhileBaking) << canvas->getDisplayTickCount() - ticks << " ticks in all";
     EXPECT_TRUE(shownWhileBaking);
+    EXPECT_FALSE(previewWhileBaking) << "the preview inset poses the bones the bake poses";
     EXPECT_FALSE(window->getProgressIndicatorShown());
     ASSERT_GE(progress.size(), 2u);
     EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](float p) { return p > 0.0f && p < 1.0f; }));
@@ -432,7 +439,6 @@ TEST_F(RigCanvasCharacter, RegionsDimAndHideAndOnionSkinsFollowTheSteps)
     const QPointF bodyAt = toScreen(posedRegionMiddle("body"));
     ASSERT_TRUE(isCharacterPixel(all.pixelColor(bodyAt.toPoint())));
 
-    const auto brightness = [](const QImage& image, QPointF at) { return qGray(image.pixel(at.toPoint())); };
     ASSERT_TRUE(isCharacterPixel(all.pixelColor(bodyAt.toPoint())));
 
     // The arm selected: the body fades; hidden in the outline, the arm goes whatever the selection.
@@ -474,6 +480,40 @@ TEST_F(RigCanvasCharacter, RegionsDimAndHideAndOnionSkinsFollowTheSteps)
     canvas->clearGhostingRender();
     EXPECT_TRUE(character()->getGhostOffsets().empty());
     EXPECT_FALSE(canvas->getGhostingEnable());
+}
+
+// The preview inset loops the clip at the top left in the bones mode while playback is
+// stopped, and leaves the character's points and colours as the canvas draws them (the
+// region and playback tests above read them after frames that drew the inset).
+TEST_F(RigCanvasCharacter, ThePreviewInsetShowsInTheBonesModeWhileStopped)
+{
+    start();
+    ASSERT_NE(canvas->getPreviewRender(), nullptr);
+    // The inset's white border, halfway down its right edge.
+    const auto insetShown = [&] {
+        const QImage image = drawFrame();
+        const QColor border = image.pixelColor(image.width() / 5 - 1, image.height() / 10);
+        return std::min({border.red(), border.green(), border.blue()}) > 200;
+    };
+    const QImage shot = drawFrame();
+    ASSERT_TRUE(shot.save(QString::fromStdString(tvk::test::screenshotPath("rig_canvas_preview.png").string())));
+    EXPECT_TRUE(insetShown());
+    const float played = canvas->getPreviewRender()->frame;
+    const int32_t now = DU::getCurrentTime();
+    drawFrame();
+    EXPECT_NE(canvas->getPreviewRender()->frame, played) << "it plays on its own";
+    EXPECT_EQ(DU::getCurrentTime(), now) << "the canvas stays where it is";
+
+    canvas->setShouldPlayback(true);
+    EXPECT_FALSE(insetShown()) << "playing";
+    canvas->setShouldPlayback(false);
+    DU::setAnimPreview(false);
+    EXPECT_FALSE(insetShown()) << "preference off";
+    DU::setAnimPreview(true);
+    ASSERT_TRUE(canvas->setRigMode(rigModes::kRegions));
+    EXPECT_FALSE(insetShown()) << "regions mode";
+    ASSERT_TRUE(canvas->setRigMode(rigModes::kBones));
+    EXPECT_TRUE(insetShown());
 }
 
 // Without the flap, nothing turns triangles over: back faces are culled again.

@@ -7,6 +7,7 @@
 #include "foundation/file_util.h"
 #include "model/mesh_anim_data_capture.h"
 #include "model/mesh_bone_render_manager.h"
+#include "model/mesh_cache_managers.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
@@ -23,6 +24,8 @@
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "render/imgui_layer.h"
+#include "render/preview_draw.h"
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
 #include "render/texture_manager.h"
@@ -31,6 +34,7 @@
 #include "scene/canvas_scene_groups.h"
 #include "state/drovane_utilities.h"
 #include "state/motor_region_links.h"
+#include "widgets/widget_controller.h"
 
 #include <rapidjson/document.h>
 
@@ -136,6 +140,7 @@ void RigRenderView::createPoseAnimRender()
     setRecomputeCache(true);
     ghosting_enable = false;
     warnWhenUnweighted();
+    createPreviewRender();
     center_on_pose = true;
 }
 
@@ -158,10 +163,8 @@ void RigRenderView::updatePoseAnimRender()
     entity->setLayerMotorManager(getLayerMotorManager().get());
     entity->setSkinSwapCollection(getSkinSwapCollection());
     if (getRenderPoseEntity() == old) setRenderPoseEntity(nullptr);
-    const bool inFrame = isInsideDrawnFrame();
-    if (!inFrame) makeCurrent();
+    const glContextScope glContext(*this);
     render_manager->removeEntity(old);
-    if (!inFrame) doneCurrent();
 
     AppSideUtil::linkMotorsToRenderRegions(*entity);
     render_manager->addEntity(entity);
@@ -171,6 +174,7 @@ void RigRenderView::updatePoseAnimRender()
     installDefaultMotors();
     setRecomputeCache(true);
     ghosting_enable = false;
+    createPreviewRender();
     center_on_pose = true;
 }
 
@@ -181,23 +185,21 @@ void RigRenderView::removePoseAnimRender()
     meshBoneUtil::cancelCacheBakes();
     if (getRenderPoseEntity() == render_anim_pose) setRenderPoseEntity(nullptr);
     // Gone at once, with its picture: its GL objects need this canvas's context.
-    const bool inFrame = isInsideDrawnFrame();
-    if (!inFrame) makeCurrent();
+    const glContextScope glContext(*this);
+    preview_render.reset();
     render_manager->removeEntity(render_anim_pose);
     render_anim_pose = nullptr;
     if (package_texture) {
         texture_manager->removeTexture(package_texture->name);
         package_texture = nullptr;
     }
-    if (!inFrame) doneCurrent();
     // Its bake has ended without it.
     if (running_bake) endBake();
 }
 
 void RigRenderView::instantRefreshPose(bool clearScene)
 {
-    const bool inFrame = isInsideDrawnFrame();
-    if (!inFrame) makeCurrent();
+    const glContextScope glContext(*this);
     if (render_anim_pose) {
         updatePoseAnimRender();
     } else {
@@ -224,7 +226,6 @@ void RigRenderView::instantRefreshPose(bool clearScene)
         }
         frameCameraOn(low, high);
     }
-    if (!inFrame) doneCurrent();
 }
 
 void RigRenderView::refreshPose()
@@ -390,8 +391,7 @@ void RigRenderView::refreshNormalTexture(const std::string& normal, const std::s
     if (!changed) return;
 
     runHoldingDrawLock([this] {
-        const bool inFrame = isInsideDrawnFrame();
-        if (!inFrame) makeCurrent();
+        const glContextScope glContext(*this);
         normal_texture = getNormalMapName().empty() ? nullptr : loadMap(getNormalMapName());
         const bool fullMaps = !getAmbientMapName().empty() && !getSpecularMapName().empty();
         ambient_texture = fullMaps ? loadMap(getAmbientMapName()) : nullptr;
@@ -406,7 +406,6 @@ void RigRenderView::refreshNormalTexture(const std::string& normal, const std::s
             lighting.specularTexture = lighting.fullMapsEnabled ? specular_texture.get() : nullptr;
             lighting.fullProgram = lighting.fullMapsEnabled ? standard_ambient_shader_program : nullptr;
         }
-        if (!inFrame) doneCurrent();
     });
 }
 
@@ -466,4 +465,46 @@ void RigRenderView::clearGhostingRender()
         ghosting_enable = false;
         if (render_anim_pose) render_anim_pose->clearGhostFrames();
     });
+}
+
+// ---- Animation preview ----
+
+void RigRenderView::createPreviewRender()
+{
+    // The old inset's programs and buffers live in this canvas's context.
+    const glContextScope glContext(*this);
+    preview_render.reset();
+    if (render_anim_pose)
+        preview_render = std::make_unique<PreviewDraw>(render_anim_pose, getPackageTexture(), atlas_texture.get());
+}
+
+void RigRenderView::updatePreviewRender()
+{
+    if (!preview_render || !render_anim_pose || !nvg_context) return;
+    constexpr float kPreviewScale = 0.2f;
+    const bool toolWindowsOpen = im_manager && im_manager->hasClients();
+    const bool widgetPanelsShown = widget_controller && !widget_controller->uis.empty();
+    // The inset poses the rig's bones at its own frame: never while a bake poses them, nor
+    // before the caches are whole.
+    const bool cachesWhole = !running_bake && render_anim_pose->getBoneCacheManager()->isAllReady();
+    PreviewDraw& preview = *preview_render;
+    preview.enabled = getAnimPreview() && !toolWindowsOpen && !widgetPanelsShown && cachesWhole &&
+                      rig_mode == rigModes::kBones && !should_playback;
+    if (!preview.enabled) return;
+
+    const auto [start, end] = getGlobalTimeRange();
+    preview.setFrameRange(float(start), float(end));
+    const float* view = render_manager->cameraView;
+    const float* limits = render_manager->defaultView;
+    const float pixels = float(pixelScale());
+    preview.setLayout(0.0f, b2Vec2(float(width()) * pixels, float(height()) * pixels), b2Vec2(view[0], view[1]),
+                      b2Vec2(view[2], view[3]), b2Vec2(limits[0], limits[1]), b2Vec2(limits[2], limits[3]),
+                      kPreviewScale);
+    const float now = float(getCurrentTime());
+    preview.draw(nvg_context, false, now);
+    // The inset posed its frame into the points and colours the character shares: they are
+    // put back as the canvas shows them, which picking and framing read between frames.
+    render_anim_pose->skinInto(render_anim_pose->getPosedPoints());
+    render_anim_pose->computeColors();
+    render_manager->applyViewport();
 }

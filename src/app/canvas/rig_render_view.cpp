@@ -6,6 +6,7 @@
 #include "render/canvas_camera.h"
 #include "render/gl_host.h"
 #include "render/imgui_manager.h"
+#include "render/preview_draw.h"
 #include "render/program_set.h"
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
@@ -23,6 +24,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QOpenGLContext>
 
 #include <iostream>
 
@@ -75,6 +77,7 @@ RigRenderView::~RigRenderView()
 
 void RigRenderView::shutDownCore()
 {
+    preview_render.reset();
     im_manager.reset();
     widget_controller.reset();
     if (nvg_context) {
@@ -217,6 +220,7 @@ void RigRenderView::drawView()
         processRecomputeCache();
     }
     updateState();
+    updatePreviewRender();
     updateImManager();
     if (widget_controller && !widget_controller->uis.empty())
         widget_controller->draw(width() - 1, height() - 1);
@@ -231,6 +235,7 @@ void RigRenderView::updateState()
     if (refresh_atlas_texture) {
         refresh_atlas_texture = false;
         refreshAtlasTexture();
+        createPreviewRender();
     }
     if (refresh_pose) {
         refresh_pose = false;
@@ -269,6 +274,17 @@ void RigRenderView::setImManager(std::unique_ptr<canvasImGuiLayer> manager)
         im_manager = std::move(manager);
         if (!inFrame) doneCurrent();
     });
+}
+
+RigRenderView::glContextScope::glContextScope(RigRenderView& view)
+    : view(view), madeCurrent(QOpenGLContext::currentContext() != view.context())
+{
+    if (madeCurrent) view.makeCurrent();
+}
+
+RigRenderView::glContextScope::~glContextScope()
+{
+    if (madeCurrent) view.doneCurrent();
 }
 
 void RigRenderView::setDrawActive(bool active)

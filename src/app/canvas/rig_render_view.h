@@ -39,6 +39,7 @@ class canvasImGuiLayer;
 class canvasSceneGroups;
 class meshBone;
 class meshBonesMotor;
+class PreviewDraw;
 class renderManager;
 class renderPoseMeshEntity;
 class shaderProgram;
@@ -207,6 +208,11 @@ public:
     int getGhostingFrontTimes() const { return ghosting_next_frames; }
     int getGhostingStepTimes() const { return ghosting_step; }
 
+    // The animation preview inset over the character, remade with each build of it; shown in
+    // the bones mode while playback is stopped (see updatePreviewRender).
+    void createPreviewRender();
+    PreviewDraw* getPreviewRender() const { return preview_render.get(); }
+
     // Renames the bone in the rig and in the posed character, holding the draw lock.
     void renameBone(meshBone* bone, const std::string& name);
 
@@ -255,6 +261,20 @@ protected:
     void drawView() override;
 
 private:
+    // This canvas's GL context current for a scope; when it was current already (inside a
+    // frame, or in an enclosing scope) it stays current after.
+    class glContextScope {
+    public:
+        explicit glContextScope(RigRenderView& view);
+        ~glContextScope();
+        glContextScope(const glContextScope&) = delete;
+        glContextScope& operator=(const glContextScope&) = delete;
+
+    private:
+        RigRenderView& view;
+        bool madeCurrent;
+    };
+
     void displayTimerFired();
     // The work under the draw lock, taken unless this thread draws a frame and holds it.
     void runHoldingDrawLock(const std::function<void()>& work);
@@ -263,6 +283,7 @@ private:
     void createWidgetUI();
     void updateState();
     void updateImManager();
+    void updatePreviewRender();
     void shutDownCore();
 
     // Recompute steps of a drawn frame (rig_canvas_recompute.cpp).
@@ -372,6 +393,7 @@ private:
     int ghosting_next_frames = 3;
     int ghosting_step = 3;
 
+    std::unique_ptr<PreviewDraw> preview_render;
     std::unique_ptr<canvasImGuiLayer> im_manager;
     NVGcontext* nvg_context = nullptr;
     std::unique_ptr<NanoWidgets::widgetController> widget_controller;
