@@ -10,8 +10,13 @@
 #include "motors/bone/mesh_smooth_ik_motor.h"
 #include "motors/bone/mesh_smooth_ik_rotate_motor.h"
 #include "motors/deform/mesh_deform_blink_motor.h"
+#include "motors/deform/mesh_deform_control_pts_motor.h"
 #include "motors/deform/mesh_deform_flap_motor.h"
+#include "motors/deform/mesh_deform_grid_motor.h"
+#include "motors/deform/mesh_deform_mean_value_motor.h"
+#include "motors/deform/mesh_deform_pbd_motor.h"
 #include "motors/deform/mesh_deform_poly_motor.h"
+#include "motors/deform/mesh_deform_xform_motor.h"
 
 namespace meshBoneUtil {
 
@@ -32,7 +37,12 @@ meshBonesMotor* createBonesMotor(const std::string& type)
 meshDeformMotor* createDeformMotor(const std::string& type)
 {
     if (type == "meshDeformFlapMotor") return new meshDeformFlapMotor();
+    if (type == "meshDeformMeanValueMotor") return new meshDeformMeanValueMotor();
+    if (type == "meshDeformControlPtsMotor") return new meshDeformControlPtsMotor();
+    if (type == "meshDeformSoftBodyMotor") return new meshDeformPBDMotor();
     if (type == "meshDeformBlinkMotor") return new meshDeformBlinkMotor();
+    if (type == "meshDeformXformMotor") return new meshDeformXformMotor();
+    if (type == "meshDeformGridMotor") return new meshDeformGridMotor();
     if (type == "meshDeformPolyMotor") return new meshDeformPolyMotor();
     return nullptr;
 }

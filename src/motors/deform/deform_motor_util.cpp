@@ -7,6 +7,14 @@
 
 #include "model/mesh_render_region.h"
 
+std::vector<glm::vec2> regionRestPts(const meshRenderRegion& region)
+{
+    std::vector<glm::vec2> pts(std::size_t(std::max(0, region.getNumPts())));
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        pts[i] = region.getRestPtXY(int(i));
+    return pts;
+}
+
 float lowestRestY(const meshRenderRegion& region)
 {
     const int n = region.getNumPts();

@@ -59,6 +59,20 @@ void meshDeformMotor::useLocalDisplacementsOnly()
     region->setUsePostDisplacements(false);
 }
 
+void meshDeformMotor::poseWithoutDisplacements(std::vector<float>& out)
+{
+    region->setUseLocalDisplacements(false);
+    region->setUsePostDisplacements(false);
+    skinRegion(*region, out, bonesMap);
+}
+
+void skinRegion(meshRenderRegion& region, std::vector<float>& out, const meshDeformMotor::bonesMapType* bones)
+{
+    static const meshDeformMotor::bonesMapType noBones;
+    out.resize(std::size_t(std::max(0, region.getNumPts())) * 3);
+    region.poseFinalPts(out.data(), bones ? *bones : noBones);
+}
+
 void meshDeformMotor::dataPrepareWrite(rapidjson::Document&)
 {
     dataNode::setName(name);

@@ -75,6 +75,9 @@ protected:
     float stepTime() const;
     // Local displacements on, post displacements off: the state every step leaves.
     void useLocalDisplacementsOnly();
+    // The region skinned by the motor's bones with both displacement lists switched off (and
+    // left off), 3 floats a point.
+    void poseWithoutDisplacements(std::vector<float>& out);
 
 private:
     friend class meshDeformMotorManager;
@@ -87,3 +90,7 @@ private:
     bonesMapType* bonesMap = nullptr;
     std::vector<int32_t> forceFieldIds;
 };
+
+// The region skinned by the bones (none: its rest points stay where they are) into out, 3
+// floats a point, with the displacements its flags switch on.
+void skinRegion(meshRenderRegion& region, std::vector<float>& out, const meshDeformMotor::bonesMapType* bones);

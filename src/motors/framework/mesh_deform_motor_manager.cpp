@@ -175,13 +175,6 @@ meshDeformMotor* graphMotor(meshDeformMotorManager& manager, int motorId)
     return motor;
 }
 
-void skinRegion(meshRenderRegion& region, std::vector<float>& out, meshDeformMotor::bonesMapType* bones)
-{
-    static const meshDeformMotor::bonesMapType noBones;
-    out.resize(std::size_t(region.getNumPts()) * 3);
-    region.poseFinalPts(out.data(), bones ? *bones : noBones);
-}
-
 void collectBoundaryEdges(meshDeformExecNode& node)
 {
     auto key = [](int32_t a, int32_t b) {

@@ -18,7 +18,7 @@ class QuadTree;
 class Entity;
 } // namespace QuadTreeUtils
 
-class forceFieldMotorManager;
+class forceFieldSource;
 class meshDeformMotor;
 class meshDeformMotorManager;
 class meshRenderRegion;
@@ -100,8 +100,9 @@ public:
     glm::vec2 getGravity() const { return gravity; }
     void setSkipPhysics(bool skip) { skipPhysics = skip; }
     bool getSkipPhysics() const { return skipPhysics; }
-    void setForceFieldManager(forceFieldMotorManager* fields) { forceFieldManager = fields; }
-    forceFieldMotorManager* getForceFieldManager() const { return forceFieldManager; }
+    // The clip's force-field manager, seen through what the motors ask of it.
+    void setForceFieldManager(forceFieldSource* fields) { forceFieldManager = fields; }
+    forceFieldSource* getForceFieldManager() const { return forceFieldManager; }
 
     // n rounds of curve updates on every motor, without running the motors.
     void advanceInterpolators(int n);
@@ -133,7 +134,7 @@ private:
     float timeStep = 1.0f / 24.0f;
     glm::vec2 gravity{0.0f, -980.0f};
     bool skipPhysics = false;
-    forceFieldMotorManager* forceFieldManager = nullptr;
+    forceFieldSource* forceFieldManager = nullptr;
 };
 
 // Operations on an execution forest (a list of root nodes), as the region node tool edits it.

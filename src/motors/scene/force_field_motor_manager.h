@@ -7,13 +7,14 @@
 #include <rapidjson/document.h>
 
 #include "foundation/unread_motors.h"
+#include "motors/framework/force_field_source.h"
 #include "motors/framework/stepped_motor_manager.h"
 
 class forceFieldMotor;
 
 // The force fields of one animation clip: owned, numbered with ids that other motors list,
 // stepped once per baked frame before the bone motors, and saved as one section.
-class forceFieldMotorManager : public steppedMotorManager {
+class forceFieldMotorManager : public steppedMotorManager, public forceFieldSource {
 public:
     forceFieldMotorManager();
     ~forceFieldMotorManager() override;
@@ -46,9 +47,8 @@ public:
     void resetAllToTime(float t) override;
     void runOneMotor(forceFieldMotor* field);
 
-    // The summed force at the point of the fields whose ids are listed; a repeated id adds
-    // twice, an id without a field nothing.
-    glm::vec2 sumForceAt(const glm::vec2& point, const std::vector<int>& ids) const;
+    // The summed force at the point of the fields whose ids are listed.
+    glm::vec2 sumForceAt(const glm::vec2& point, const std::vector<int>& ids) const override;
 
 private:
     std::vector<forceFieldMotor*> motors;

@@ -5,7 +5,11 @@
 #include <memory>
 
 #include "motors/deform/mesh_deform_blink_motor.h"
+#include "motors/deform/mesh_deform_control_pts_motor.h"
 #include "motors/deform/mesh_deform_flap_motor.h"
+#include "motors/deform/mesh_deform_grid_motor.h"
+#include "motors/deform/mesh_deform_mean_value_motor.h"
+#include "motors/deform/mesh_deform_pbd_motor.h"
 #include "motors/deform/mesh_deform_poly_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/data_exchange_worker.h"
@@ -292,6 +296,12 @@ TEST(DeformMotorDescriptors, NameTheMotorsForThePanels)
          std::make_unique<meshDeformBlinkMotor>()},
         {"meshDeformPolyMotor", "Poly Motor", "Deforms the mesh via its polygonal points", "YES",
          std::make_unique<meshDeformPolyMotor>()},
+        {"meshDeformCageMotor", "Cage Motor", "Deform the mesh using points on a cage boundary.", "YES",
+         std::make_unique<meshDeformMeanValueMotor>()},
+        {"meshDeformControlPtsMotor", "Control Points Motor", "Deform the mesh using specified control points.",
+         "YES", std::make_unique<meshDeformControlPtsMotor>()},
+        {"meshDeformGridMotor", "Grid Motor", "Deforms the mesh via a set of Grid Points", "YES",
+         std::make_unique<meshDeformGridMotor>()},
     };
     dataExchangeRegistry* registry = dataExchangeWorker::getRegistry();
     for (descriptorCase& c : cases) {
@@ -308,6 +318,15 @@ TEST(DeformMotorDescriptors, NameTheMotorsForThePanels)
         EXPECT_TRUE(worker->getProperties().empty());
         EXPECT_FALSE(worker->setProperty(dataExchangeConstant(2, "speed")));
     }
+    // The soft body is edited with a brush and computes nothing while it is edited.
+    meshDeformPBDMotor softBody;
+    dataExchangeWorker* physics = dataExchangeWorker::findWorkerForNode(registry, &softBody);
+    ASSERT_NE(physics, nullptr);
+    EXPECT_EQ(physics->getDisplayName(), "Physics Motor");
+    EXPECT_EQ(physics->getDescription(), "Deform the mesh using soft body physics.");
+    EXPECT_EQ(physics->getAttributes(),
+              (std::map<std::string, std::string>{{"MOTOR_EDIT", "YES"}, {"MOTOR_EDIT_COMPUTE", "NO"}}));
+
     const auto deformTypes = dataExchangeWorker::getTypeNamesInCategory(registry, "deformMotor");
     for (const char* type : {"meshDeformBlinkMotor", "meshDeformFlapMotor", "meshDeformPolyMotor"})
         EXPECT_NE(std::find(deformTypes.begin(), deformTypes.end(), type), deformTypes.end()) << type;

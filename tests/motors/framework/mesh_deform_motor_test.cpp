@@ -121,6 +121,12 @@ TEST(DeformMotorFactory, CreatesBySavedTypeNameOnly)
         {"meshDeformFlapMotor", "meshDeformFlapMotor"},
         {"meshDeformBlinkMotor", "meshDeformBlinkMotor"},
         {"meshDeformPolyMotor", "meshDeformPolyMotor"},
+        {"meshDeformMeanValueMotor", "meshDeformCageMotor"},
+        {"meshDeformXformMotor", "meshDeformXformMotor"},
+        {"meshDeformSoftBodyMotor", "meshDeformPhysicsMotor"},
+        {"meshDeformGridMotor", "meshDeformGridMotor"},
+        {"meshDeformControlPtsMotor", "meshDeformControlPtsMotor"},
+        // Exchange names that differ from the saved ones make nothing.
         {"meshDeformCageMotor", nullptr},
         {"meshDeformPhysicsMotor", nullptr},
         {"meshDeformMotor", nullptr},
