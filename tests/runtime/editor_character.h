@@ -32,6 +32,7 @@
 #include "motors/framework/basic_interpolator.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
 #include "runtime/json_export.h"
 #include "runtime/mesh_bone_export_packet.h"
 #include "runtime/tarvick.h"
@@ -209,10 +210,10 @@ struct editorCharacter {
         motors.addMotor(motor);
     }
 
-    void bake()
+    void bake(meshDeformMotorManager* deformMotors = nullptr)
     {
         meshBoneUtil::computeAnimationCaches(0, kLastFrame, &boneCache, &motors, &displacementCache,
-                                             &uvWarpCache, &opacityCache, nullptr, nullptr, nullptr, nullptr,
+                                             &uvWarpCache, &opacityCache, deformMotors, nullptr, nullptr, nullptr,
                                              nullptr, nullptr, posed->getRootBone(), posed->getBonesMap(),
                                              posed->getRegionsMap());
     }
@@ -237,6 +238,32 @@ struct editorCharacter {
     {
         boneCache.applyAtTime(posed->getBonesMap(), time);
         return skin();
+    }
+
+    // The same with the baked displacements of the regions at that time.
+    std::vector<float> drawnFromCache(float time)
+    {
+        boneCache.applyAtTime(posed->getBonesMap(), time);
+        displacementCache.applyAtTime(posed->getRegionsMap(), time);
+        return skin();
+    }
+
+    // The posed points as the bones alone place them, leaving the regions' displacements as
+    // they were.
+    std::vector<float> skinWithoutDisplacements()
+    {
+        std::vector<std::pair<bool, bool>> flags;
+        for (meshRenderRegion* region : posed->getRegions()) {
+            flags.emplace_back(region->getUseLocalDisplacements(), region->getUsePostDisplacements());
+            region->setUseLocalDisplacements(false);
+            region->setUsePostDisplacements(false);
+        }
+        std::vector<float> out = skin();
+        for (size_t k = 0; k < flags.size(); ++k) {
+            posed->getRegions()[k]->setUseLocalDisplacements(flags[k].first);
+            posed->getRegions()[k]->setUsePostDisplacements(flags[k].second);
+        }
+        return out;
     }
 
     std::vector<float> skin()

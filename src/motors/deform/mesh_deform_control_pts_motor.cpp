@@ -32,8 +32,9 @@ float influence(float distance, float radius)
 
 // The objects of an array member read into nodes of type T, in order. False, with nodes left
 // as they are, when the member is missing; elements that are not objects are left out.
-template <class T> bool readNodes(const rapidjson::Value& root, const rapidjson::Value& obj, const char* key,
-                                  std::vector<T>& nodes)
+template <class T>
+bool readNodes(const rapidjson::Value& root, const rapidjson::Value& obj, const char* key,
+               std::vector<T>& nodes)
 {
     const auto member = obj.FindMember(key);
     if (member == obj.MemberEnd()) return false;
@@ -206,7 +207,8 @@ void meshDeformControlPtsMotor::onInterpolatorUpdate(basicInterpolator* curve, c
 void meshDeformControlPtsMotor::evalPosePtsAtTime(float time)
 {
     auto eval = [&](const std::string& curveName, float& out, float factor) {
-        if (basicInterpolator* curve = getInterpolator(curveName)) out = curve->valueAt(curve->step * time) * factor;
+        if (basicInterpolator* curve = getInterpolator(curveName))
+            out = curve->valueAt(curve->step * time) * factor;
     };
     for (meshDeformPosePt& pose : posePts) {
         eval(pose.pt_x_string, pose.pt_x, 1.0f);
@@ -283,10 +285,9 @@ void meshDeformControlPtsMotor::readMotorData(const rapidjson::Value& doc, const
     usePostBindings = dataExSerialize::readBool(obj, "use_post_bindings");
     // Each control point needs its pose: lists that do not pair up cannot be trusted.
     if (controlPts.size() != posePts.size()) {
-        meshBoneUtil::logInfo("meshDeformControlPtsMotor::readMotorData() - ERROR! The motor " + getName() + " has " +
-                              std::to_string(controlPts.size()) + " control points and " +
-                              std::to_string(posePts.size()) +
-                              " poses; it is read without control points.");
+        meshBoneUtil::logInfo("meshDeformControlPtsMotor::readMotorData() - ERROR! The motor " + getName() +
+                              " has " + std::to_string(controlPts.size()) + " control points and " +
+                              std::to_string(posePts.size()) + " poses; it is read without control points.");
         controlPts.clear();
         posePts.clear();
     }

@@ -77,7 +77,8 @@ public:
     // Appends the control point and its pose (at the control point, no turn, scale 1) driven
     // by the named curves. Neither makes the curves nor weighs the points again.
     void addControlPt(const meshDeformControlPt& ctrl, const std::string& ptXName, const std::string& ptYName,
-                      const std::string& angleName, const std::string& scaleXName, const std::string& scaleYName);
+                      const std::string& angleName, const std::string& scaleXName,
+                      const std::string& scaleYName);
     void removeControlPt(int index);
     void setUsePostBindings(bool use) { usePostBindings = use; }
     bool getUsePostBindings() const { return usePostBindings; }

@@ -16,8 +16,8 @@ namespace {
 class meshDeformGridDataWorker : public meshDeformDataWorker {
 public:
     meshDeformGridDataWorker()
-        : meshDeformDataWorker("meshDeformGridMotor", "Grid Motor", "Deforms the mesh via a set of Grid Points",
-                               true)
+        : meshDeformDataWorker("meshDeformGridMotor", "Grid Motor",
+                               "Deforms the mesh via a set of Grid Points", true)
     {
     }
 };

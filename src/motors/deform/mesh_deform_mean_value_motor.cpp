@@ -128,7 +128,9 @@ void meshDeformMeanValueMotor::resetToRestCage(float time)
 {
     for (std::size_t i = 0; i < restCage.size(); ++i) {
         const auto [xCurve, yCurve] = getPointCurves(int(i));
-        if (auto* x = dynamic_cast<bezierPathSplineInterpolator*>(xCurve)) x->resetToSingleKey(time, restCage[i].x);
-        if (auto* y = dynamic_cast<bezierPathSplineInterpolator*>(yCurve)) y->resetToSingleKey(time, restCage[i].y);
+        if (auto* x = dynamic_cast<bezierPathSplineInterpolator*>(xCurve))
+            x->resetToSingleKey(time, restCage[i].x);
+        if (auto* y = dynamic_cast<bezierPathSplineInterpolator*>(yCurve))
+            y->resetToSingleKey(time, restCage[i].y);
     }
 }

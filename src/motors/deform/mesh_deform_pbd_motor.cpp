@@ -21,8 +21,8 @@ namespace {
 class meshDeformPhysicsDataWorker : public meshDeformDataWorker {
 public:
     meshDeformPhysicsDataWorker()
-        : meshDeformDataWorker("meshDeformPhysicsMotor", "Physics Motor", "Deform the mesh using soft body physics.",
-                               true)
+        : meshDeformDataWorker("meshDeformPhysicsMotor", "Physics Motor",
+                               "Deform the mesh using soft body physics.", true)
     {
         attributes["MOTOR_EDIT_COMPUTE"] = "NO";
     }
@@ -36,14 +36,16 @@ meshDeformPBDMotor::meshDeformPBDMotor()
 {
     setTypeName("meshDeformPhysicsMotor");
     const std::string& type = getTypeName();
-    addMotorPropertyHelp(type, "stiffness",
-                         "Determines how stretchy the material is. Every increase in stiffness should also be "
-                         "accompanied by an increasing in damping for stable results.",
-                         "Any value > 0. Try 300 for loose material, 10000 for a very stiff result.");
-    addMotorPropertyHelp(type, "damping",
-                         "Determines how quickly the system bleeds energy. Increase the damping value if you have "
-                         "an unstable result or you want slower movement.",
-                         "Any value > 0. Try small values of 10, 20 or 50 first.");
+    addMotorPropertyHelp(
+        type, "stiffness",
+        "Determines how stretchy the material is. Every increase in stiffness should also be "
+        "accompanied by an increasing in damping for stable results.",
+        "Any value > 0. Try 300 for loose material, 10000 for a very stiff result.");
+    addMotorPropertyHelp(
+        type, "damping",
+        "Determines how quickly the system bleeds energy. Increase the damping value if you have "
+        "an unstable result or you want slower movement.",
+        "Any value > 0. Try small values of 10, 20 or 50 first.");
     addMotorPropertyHelp(type, "gravity", "Determines how much gravity is affecting the system.",
                          "Any value >= 0. Set it to 0 to turn off gravity.");
 }
@@ -186,7 +188,8 @@ void meshDeformPBDMotor::dataWrite(rapidjson::Document& doc)
     meshDeformMotor::dataWrite(doc);
     dataExSerialize::writeInt(doc, getValue(), "deformable_resolution", deformableResolution);
     const std::vector<int32_t> glued = getConstrainedPoints();
-    dataExSerialize::writeIntArray(doc, getValue(), "constrained_indices", std::vector<int>(glued.begin(), glued.end()));
+    dataExSerialize::writeIntArray(doc, getValue(), "constrained_indices",
+                                   std::vector<int>(glued.begin(), glued.end()));
 }
 
 void meshDeformPBDMotor::readMotorData(const rapidjson::Value& doc, const rapidjson::Value& obj)

@@ -107,7 +107,8 @@ void meshDeformXformMotor::runMotor()
         const glm::vec2 r = region->getRestPtXY(int(i));
         const float dx = r.x - ox;
         const float dy = r.y - oy;
-        targetPts[i] = glm::vec2((scaleX * dx + translateX - dx) + r.x, (scaleY * dy + translateY - dy) + r.y);
+        targetPts[i] =
+            glm::vec2((scaleX * dx + translateX - dx) + r.x, (scaleY * dy + translateY - dy) + r.y);
     }
     if (deformType == normalDeformType)
         triangles.carryThroughPose(*region, getBonesMap(), targetPts, posedPts);
@@ -172,7 +173,8 @@ void meshDeformXformMotor::keyOriginAt(glm::vec2 pt, glm::vec2 boxMin, glm::vec2
 
 glm::vec2 meshDeformXformMotor::getOriginAt(glm::vec2 boxMin, glm::vec2 boxMax, float time) const
 {
-    return boxMin + (boxMax - boxMin) * glm::vec2(keyedValueAt("originX", time), keyedValueAt("originY", time));
+    return boxMin +
+           (boxMax - boxMin) * glm::vec2(keyedValueAt("originX", time), keyedValueAt("originY", time));
 }
 
 glm::vec2 meshDeformXformMotor::getScaleAt(float time) const

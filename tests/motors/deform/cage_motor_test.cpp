@@ -104,7 +104,8 @@ TEST(CageMotor, RegionsWithoutWidthOrHeightBendWithoutNaN)
     };
     for (const flatCase& c : cases) {
         cageMotor m(c.pts, {0, 1, 2});
-        const std::pair<const char*, float> keys[] = {{"Point2Y", 12.0f}, {"Point6X", -3.0f}, {"Point14X", 20.0f}};
+        const std::pair<const char*, float> keys[] = {
+            {"Point2Y", 12.0f}, {"Point6X", -3.0f}, {"Point14X", 20.0f}};
         for (const auto& [name, value] : keys)
             keyCurve(*m.motor, name, 0.0f, value);
         m.run(2);
@@ -130,4 +131,22 @@ TEST(CageMotor, ANewRestShapeGetsANewCageWhileTheCurvesKeepTheirPositions)
     m.mgr.runStep();
     EXPECT_EQ(m.motor->cageAtTime(0.0f)[0].x, 150.0f);
     EXPECT_GT(small[0].getLocalDisplacements()[17].x, 10.0f) << "the top right corner follows the far point";
+}
+
+TEST(CageMotor, SavedCurvesBendTheRestoredCageAlike)
+{
+    cageMotor m = wideRegion();
+    keyCurve(*m.motor, "Point6X", 0.0f, -20.0f);
+    keyCurve(*m.motor, "Point13Y", 0.0f, 3.0f);
+    m.run(1);
+    const std::vector<vec2> expected = m.local();
+
+    const std::string text = m.saveAndRead();
+    EXPECT_NE(text.find("\"type\":\"meshDeformMeanValueMotor\""), std::string::npos);
+    EXPECT_EQ(m.motor->getTypeName(), "meshDeformCageMotor");
+    EXPECT_EQ(m.motor->interpolators.size(), 32u);
+    EXPECT_TRUE(m.motor->getRestCage().empty()) << "laid when the bake sets the motor up";
+    m.run(1);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_LT(glm::length(m.local()[i] - expected[i]), 1e-5f) << i;
 }

@@ -22,7 +22,8 @@ void addPoint(meshDeformControlPtsMotor& motor, vec2 pt, float radius, vec2 pose
               vec2 scale = vec2(1.0f))
 {
     const std::string n = std::to_string(motor.getControlPts().size() + 1);
-    const std::string names[] = {"Pos" + n + "X", "Pos" + n + "Y", "Angle" + n, "Scale" + n + "X", "Scale" + n + "Y"};
+    const std::string names[] = {"Pos" + n + "X", "Pos" + n + "Y", "Angle" + n, "Scale" + n + "X",
+                                 "Scale" + n + "Y"};
     const float values[] = {pose.x, pose.y, degrees, scale.x, scale.y};
     for (int k = 0; k < 5; ++k)
         motor.setInterpolator(names[k], new bezierPathSplineInterpolator(0.0f, values[k]));
@@ -154,8 +155,10 @@ TEST(ControlPtsMotor, SavesPointsPosesAndModeAndRefusesUnpairedLists)
     const std::vector<vec2> expected = m.post();
 
     const std::string text = m.saveAndRead();
-    EXPECT_NE(text.find(R"("control_points":[{"name":"","type":"meshDeformControlPt","pt":[1.0,1.0],"radius":2.5})"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            R"("control_points":[{"name":"","type":"meshDeformControlPt","pt":[1.0,1.0],"radius":2.5})"),
+        std::string::npos)
         << text;
     EXPECT_NE(text.find(R"({"name":"","type":"meshDeformPosePt","pt_x_string":"Pos2X","pt_y_string":"Pos2Y",)"
                         R"("angle_string":"Angle2","scale_x_string":"Scale2X","scale_y_string":"Scale2Y"})"),

@@ -95,7 +95,8 @@ TEST(GridMotor, MovingLatticePointsKeysTheirCurvesAtTheFrame)
 {
     wideRegion m;
     keyCurve(*m.motor, "Point_1_0_X", 10.0f, 30.0f);
-    const float before = m.motor->getPtCurve(1, 0, true)->valueAt(m.motor->getPtCurve(1, 0, true)->step * 5.0f);
+    const float before =
+        m.motor->getPtCurve(1, 0, true)->valueAt(m.motor->getPtCurve(1, 0, true)->step * 5.0f);
     m.motor->moveGridPts({1 * 3 + 0, 14, 99, -1}, vec2(2, -1), 5.0f);
     bezierPathSplineInterpolator* cx = m.motor->getPtCurve(1, 0, true);
     EXPECT_EQ(cx->getKeyCount(), 3);
@@ -137,7 +138,8 @@ TEST(GridMotor, ALatticePointWithoutItsCurveStaysWhereItIs)
     expectNear(m.motor->getGridPtsAtTime(0.0f)->at(std::size_t(3 * 3 + 1)), rest);
     EXPECT_EQ(m.motor->getPtCurves(2, 1).first, nullptr);
     m.motor->moveGridPts({2 * 3 + 1}, vec2(5, 5), 0.0f);
-    EXPECT_FLOAT_EQ(m.motor->getPtCurve(2, 1, false)->valueAt(0.0f), 50.0f) << "a point is keyed whole or not";
+    EXPECT_FLOAT_EQ(m.motor->getPtCurve(2, 1, false)->valueAt(0.0f), 50.0f)
+        << "a point is keyed whole or not";
     m.run(2);
     for (vec2 d : m.local())
         EXPECT_TRUE(finite(d));

@@ -127,7 +127,8 @@ TEST(SoftBodyMotor, GlueOutsideTheRegionIsDroppedPointByPointWithAMessage)
     m.run(1);
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(m.motor->getConstrainedPoints(), (std::vector<int32_t>{3, 7}));
-    EXPECT_NE(said.find("The glued point -1 is not one of the 25 points of region r"), std::string::npos) << said;
+    EXPECT_NE(said.find("The glued point -1 is not one of the 25 points of region r"), std::string::npos)
+        << said;
     EXPECT_NE(said.find("The glued point 25 is not"), std::string::npos) << said;
 
     m.motor->removeConstrainedPoint(3);
@@ -151,8 +152,8 @@ TEST(SoftBodyMotor, SavesResolutionAndGlueAndReportsAMissingResolution)
     EXPECT_NE(m.motor->getBody(), nullptr);
 
     // A body needs shape-matching regions: a file without them is told and gets the default.
-    for (const char* json : {R"({"name":"soft","constrained_indices":[1]})",
-                             R"({"name":"soft","deformable_resolution":0})"}) {
+    for (const char* json :
+         {R"({"name":"soft","constrained_indices":[1]})", R"({"name":"soft","deformable_resolution":0})"}) {
         rapidjson::Document doc;
         doc.Parse(json);
         meshDeformPBDMotor read;

@@ -217,7 +217,8 @@ TEST(XformMotor, DescriptorOffersTheDeformTypeAndHelpNamesTheCurves)
     row.choice = 0;
     EXPECT_FALSE(worker->setProperty(row));
 
-    EXPECT_EQ(getMotorPropertyHelpText("meshDeformXformMotor", "originY"), "Local Y Origin of the transformation");
+    EXPECT_EQ(getMotorPropertyHelpText("meshDeformXformMotor", "originY"),
+              "Local Y Origin of the transformation");
     EXPECT_EQ(getMotorPropertyHelpText("meshDeformXformMotor", "translateY"),
               "How much to translate in Y relative to the origin");
 }
