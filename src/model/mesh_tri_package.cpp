@@ -150,6 +150,24 @@ std::set<int> meshTriPackage::getVertexNeighbors(int i) const
     return neighbours;
 }
 
+std::vector<std::vector<int>> meshTriPackage::getAllVertexNeighbors() const
+{
+    const int count = static_cast<int>(tri_pts.size());
+    std::vector<std::vector<int>> neighbours(tri_pts.size());
+    for (size_t t = 0; t + 2 < tri_indices.size(); t += 3) {
+        const int* tri = &tri_indices[t];
+        if (std::min({tri[0], tri[1], tri[2]}) < 0 || std::max({tri[0], tri[1], tri[2]}) >= count) continue;
+        for (int k = 0; k < 3; ++k)
+            for (int m = 0; m < 3; ++m)
+                if (tri[k] != tri[m]) neighbours[tri[k]].push_back(tri[m]);
+    }
+    for (std::vector<int>& list : neighbours) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    return neighbours;
+}
+
 void meshTriPackage::initBoneWeights(const std::string& bone)
 {
     weight_map[bone] = std::vector<float>(tri_pts.size(), 0.0f);

@@ -53,6 +53,9 @@ public:
     static void scaleGroup(const glm::vec2& s, const std::vector<meshTriPackage*>& packages);
     // Every point that shares a triangle with point i, i excluded.
     std::set<int> getVertexNeighbors(int i) const;
+    // getVertexNeighbors of every point at once, each list ascending, in one pass over the
+    // triangles. Triangles with a corner outside the points are left out.
+    std::vector<std::vector<int>> getAllVertexNeighbors() const;
 
     std::vector<glm::vec2>& getTriPts() { return tri_pts; }
     const std::vector<glm::vec2>& getTriPts() const { return tri_pts; }

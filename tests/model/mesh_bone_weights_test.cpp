@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_rig_fixture.h"
+#include "grid_fixture.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_bone_util.h"
@@ -11,8 +12,10 @@
 #include "model/mesh_tri_package.h"
 #include "rig_fixture.h"
 
+using rigtest::latticeGrid;
 using rigtest::ownedComposition;
 using rigtest::pt;
+using rigtest::regionGrid;
 using testing::ElementsAre;
 using testing::UnorderedElementsAre;
 
@@ -30,43 +33,6 @@ void addThreeBones(meshBoneComposition& rig)
     root->addChild(left);
     root->addChild(right);
     rig.setRootBone(root);
-}
-
-// A grid with one region: the given points and triangles, all of them in the region.
-meshGrid regionGrid(const std::string& name, const std::vector<glm::vec2>& pts,
-                    const std::vector<glm::ivec3>& tris)
-{
-    meshGrid grid;
-    grid.getGridPts() = pts;
-    meshGridEntity region(name);
-    for (size_t t = 0; t < tris.size(); ++t) {
-        meshGridTri tri(tris[t].x, tris[t].y, tris[t].z);
-        tri.setActive(true);
-        grid.getGridTris().push_back(tri);
-        region.addTri(int(t), tri);
-    }
-    grid.getGridEntities().push_back(region);
-    return grid;
-}
-
-// A lattice of (cols + 1) x (rows + 1) points over [0, w] x [0, h], two triangles per cell.
-meshGrid latticeGrid(const std::string& name, int cols, int rows, float w, float h)
-{
-    std::vector<glm::vec2> pts;
-    for (int j = 0; j <= rows; ++j) {
-        for (int i = 0; i <= cols; ++i) {
-            pts.emplace_back(w * float(i) / float(cols), h * float(j) / float(rows));
-        }
-    }
-    std::vector<glm::ivec3> tris;
-    for (int j = 0; j < rows; ++j) {
-        for (int i = 0; i < cols; ++i) {
-            const int a = j * (cols + 1) + i;
-            tris.emplace_back(a, a + 1, a + cols + 2);
-            tris.emplace_back(a, a + cols + 2, a + cols + 1);
-        }
-    }
-    return regionGrid(name, pts, tris);
 }
 
 meshTriPackage* packageFrom(const meshGrid& grid, const std::string& name)

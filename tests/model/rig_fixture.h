@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -13,6 +14,21 @@ namespace rigtest {
 inline glm::vec4 pt(float x, float y)
 {
     return glm::vec4(x, y, 0.0f, 1.0f);
+}
+
+// A bone under parent (the root when parent is null), with its rest frame taken from the
+// parent's current rest pose.
+inline meshBone* addBone(meshBone* parent, const std::string& name, glm::vec4 start, glm::vec4 end, int tagId)
+{
+    if (parent) {
+        parent->computeRestParentTransforms();
+    }
+    auto* bone = new meshBone(name, start, end, parent ? parent->getRestEndMat() : glm::mat4(1.0f));
+    bone->setTagId(tagId);
+    if (parent) {
+        parent->addChild(bone);
+    }
+    return bone;
 }
 
 // Shared point, UV and index buffers of one region covering all points, as the posed rig

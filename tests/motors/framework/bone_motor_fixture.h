@@ -14,22 +14,8 @@
 
 namespace bonetest {
 
+using rigtest::addBone;
 using rigtest::pt;
-
-// A bone under parent (the root when parent is null), with its rest frame taken from the
-// parent's current rest pose.
-inline meshBone* addBone(meshBone* parent, const std::string& name, glm::vec4 start, glm::vec4 end, int tagId)
-{
-    if (parent) {
-        parent->computeRestParentTransforms();
-    }
-    auto* bone = new meshBone(name, start, end, parent ? parent->getRestEndMat() : glm::mat4(1.0f));
-    bone->setTagId(tagId);
-    if (parent) {
-        parent->addChild(bone);
-    }
-    return bone;
-}
 
 // Puts the whole tree into its rest pose with its posed frames handed down.
 inline void poseAtRest(meshBone* root)
