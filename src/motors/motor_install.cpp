@@ -1,0 +1,238 @@
+#include "motors/motor_install.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_util.h"
+#include "motors/bone/mesh_ik_motor.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/mesh_bones_motor.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/motor_factories.h"
+
+namespace meshBoneUtil {
+
+namespace {
+
+const char* const kNotAChain = "Cannot install, input bones are not a chain sequence! Make sure every bone is a "
+                               "direct child of every other bone.";
+
+enum class boneCount { any, atLeast2, exactly3, atLeast3 };
+
+// Where a curve's first key takes its value from.
+enum class keySource { constant, restEndX, restEndY, startX, startY };
+
+struct curveDefault {
+    const char* name;
+    float value;
+    keySource source = keySource::constant;
+};
+
+struct motorDefaults {
+    const char* type;
+    boneCount count;
+    bool onePerBone;
+    bool ikFlip;
+    std::vector<curveDefault> curves;
+};
+
+const curveDefault kTargetX{"targetX", 0.0f, keySource::restEndX};
+const curveDefault kTargetY{"targetY", 0.0f, keySource::restEndY};
+
+// The ellipse of the IK rotate family's target, then what a type adds to it.
+std::vector<curveDefault> ikRotateCurves(std::vector<curveDefault> extra)
+{
+    std::vector<curveDefault> curves = {kTargetX,          kTargetY,          {"speed", 2.0f},      {"phase", 0.0f},
+                                        {"scaleLeft", 1.0f}, {"scaleRight", 1.0f}, {"scaleTop", 1.0f}, {"scaleBottom", 1.0f},
+                                        {"width", 1.0f},     {"height", 1.0f}};
+    curves.insert(curves.end(), extra.begin(), extra.end());
+    return curves;
+}
+
+// The bone motor types that can be installed, with their curves in creation order.
+const std::vector<motorDefaults>& installableBoneMotors()
+{
+    static const std::vector<motorDefaults> table = {
+        {"meshRotateCycleMotor", boneCount::any, false, false,
+         {{"startAngle", -90.0f}, {"endAngle", 90.0f}, {"phase", 0.0f}, {"speed", 1.0f}, {"pivotX", 0.0f},
+          {"pivotY", 0.0f}}},
+        {"meshIKMotor", boneCount::atLeast2, false, true, {kTargetX, kTargetY}},
+        {"meshFKMotor", boneCount::any, true, false, {{"angle", 0.0f}, {"scale", 1.0f}, {"posX", 0.0f}, {"posY", 0.0f}}},
+        {"meshFreeFKMotor", boneCount::any, true, false,
+         {{"angle", 0.0f}, {"scale", 1.0f}, {"posX", 0.0f, keySource::startX}, {"posY", 0.0f, keySource::startY}}},
+        {"meshSmoothIKMotor", boneCount::atLeast2, false, true, {kTargetX, kTargetY, {"bendRatio", 0.5f}}},
+        {"meshIKRotateMotor", boneCount::atLeast2, false, false, ikRotateCurves({})},
+        {"meshLegMotor", boneCount::exactly3, false, false,
+         ikRotateCurves({{"liftTime", 50.0f},
+                         {"liftSpeed", 10.0f},
+                         {"landTime", 10.0f},
+                         {"landSpeed", 10.0f},
+                         {"liftAngle", -70.0f},
+                         {"landAngle", 10.0f},
+                         {"footPhase", 30.0f},
+                         {"smartGroundActive", 1.0f},
+                         {"smartGroundY", -1.0f},
+                         {"smartFootScale", 2.0f}})},
+        {"meshSmoothIKRotateMotor", boneCount::atLeast2, false, false, ikRotateCurves({{"bendRatio", 0.5f}})},
+        {"meshMoveBounceMotor", boneCount::any, false, false,
+         {{"ampX", 1.0f},
+          {"ampY", 2.0f},
+          {"minX", -1.0f},
+          {"maxX", 1.0f},
+          {"minY", -1.0f},
+          {"maxY", 1.0f},
+          {"speedX", 10.0f},
+          {"speedY", 3.0f},
+          {"phaseX", 0.5f},
+          {"phaseY", 1.7f}}},
+    };
+    return table;
+}
+
+// The refusal for a bone count the type does not take; empty when it fits.
+std::string countRefusal(boneCount rule, size_t count)
+{
+    switch (rule) {
+    case boneCount::atLeast2:
+        return count < 2 ? "You need at least 2 bones to install this motor!" : "";
+    case boneCount::exactly3:
+        return count != 3 ? "You need 3 bones to install this motor!" : "";
+    case boneCount::atLeast3:
+        return count < 3 ? "You need at least 3 bones to install this motor!" : "";
+    case boneCount::any:
+        break;
+    }
+    return "";
+}
+
+void createCurves(meshBonesMotor& motor, const std::vector<curveDefault>& curves, float keyTime,
+                  const std::vector<meshBone*>& bones)
+{
+    const glm::vec4 restEnd = bones.empty() ? glm::vec4(0.0f) : bones.back()->getWorldRestEndPt();
+    const glm::vec4 start = bones.empty() ? glm::vec4(0.0f) : bones.front()->getWorldStartPt();
+    for (const curveDefault& curve : curves) {
+        float value = curve.value;
+        switch (curve.source) {
+        case keySource::restEndX: value = restEnd.x; break;
+        case keySource::restEndY: value = restEnd.y; break;
+        case keySource::startX: value = start.x; break;
+        case keySource::startY: value = start.y; break;
+        case keySource::constant: break;
+        }
+        motor.setInterpolator(curve.name, new bezierPathSplineInterpolator(keyTime, value));
+    }
+}
+
+bool holds(const std::vector<meshBone*>& list, const meshBone* bone)
+{
+    return std::find(list.begin(), list.end(), bone) != list.end();
+}
+
+} // namespace
+
+bool installBoneMotor(float keyTime, meshBonesMotorManager* manager, const std::string& type,
+                      const std::vector<meshBone*>& bones, std::string& message)
+{
+    const auto& table = installableBoneMotors();
+    auto row = std::find_if(table.begin(), table.end(), [&](const motorDefaults& d) { return type == d.type; });
+    if (row == table.end()) {
+        message = "No bone motor of type " + type + " can be installed.";
+        return false;
+    }
+    if (std::string refusal = countRefusal(row->count, bones.size()); !refusal.empty()) {
+        message = refusal;
+        return false;
+    }
+
+    if (row->onePerBone) {
+        for (meshBone* bone : bones) {
+            std::unique_ptr<meshBonesMotor> motor(createBonesMotor(type));
+            motor->setName(manager->makeUniqueMotorName());
+            motor->setBoneChain({bone});
+            motor->setupMotor();
+            createCurves(*motor, row->curves, keyTime, {bone});
+            manager->addMotor(motor.release());
+        }
+        return true;
+    }
+
+    std::unique_ptr<meshBonesMotor> motor(createBonesMotor(type));
+    motor->setBoneChain(bones);
+    motor->setupMotor();
+    if (row->ikFlip) dynamic_cast<meshIKMotor&>(*motor).setIkFlip(1);
+    createCurves(*motor, row->curves, keyTime, bones);
+    motor->setName(manager->makeUniqueMotorName());
+    std::cout << "Installing new motor of type: " << type << " with name: " << motor->getName() << std::endl;
+    manager->addMotor(motor.release());
+    return true;
+}
+
+std::vector<std::pair<int, meshBonesMotor*>> getInstallConditions(meshBonesMotorManager* manager,
+                                                                  const std::vector<meshBone*>& bones)
+{
+    const std::vector<meshBone*> sorted = getSortedBones(bones);
+    std::cout << "Start sorted bones:" << std::endl;
+    for (const meshBone* bone : sorted) std::cout << "Bone: " << bone->getName() << std::endl;
+    std::cout << "End sorted bones." << std::endl;
+
+    std::vector<std::pair<int, meshBonesMotor*>> conditions;
+    for (meshBonesMotor* motor : manager->getMotorsForBones(sorted))
+        conditions.emplace_back(motor->getInstallCondition(bones), motor);
+    return conditions;
+}
+
+bool installMotorWithConditions(float keyTime, meshBonesMotorManager* manager, const std::vector<meshBone*>& bones,
+                                const std::string& type, std::string& message)
+{
+    const auto conditions = getInstallConditions(manager, bones);
+    const std::vector<meshBone*> sorted = getSortedBones(bones);
+    const auto refuse = [&] {
+        message = kNotAChain;
+        std::cout << kNotAChain << std::endl;
+        return false;
+    };
+    if (!meshBonesMotor::addBones(sorted)) return refuse();
+
+    std::cout << "Install Motor conditions:" << std::endl;
+    for (const auto& [condition, motor] : conditions)
+        std::cout << "Affected motor: " << motor->getName() << " with condition: " << condition << std::endl;
+    std::cout << "End of Motor conditions." << std::endl;
+    if (sorted.size() < bones.size()) return refuse();
+
+    if (!installBoneMotor(keyTime, manager, type, sorted, message)) return false;
+
+    for (const auto& [condition, motor] : conditions) {
+        if (condition == 3) {
+            std::vector<meshBone*> kept;
+            for (meshBone* bone : motor->getBones()) {
+                if (holds(sorted, bone)) continue;
+                std::cout << "Putting fk motor onto bone: " << bone->getName() << std::endl;
+                kept.push_back(bone);
+            }
+            std::cout << "Removing motor: " << motor->getName() << std::endl;
+            manager->removeAndDeleteMotor(motor);
+            installBoneMotor(keyTime, manager, "meshFKMotor", kept, message);
+        } else if (condition == 2) {
+            std::cout << "Removing bones from motor: " << motor->getName() << std::endl;
+            motor->removeBonesOfChain(sorted);
+        } else if (condition == 1) {
+            std::cout << "Removing motor: " << motor->getName() << std::endl;
+            manager->removeAndDeleteMotor(motor);
+        }
+    }
+    return true;
+}
+
+void fixInvalidBoneMotors(float keyTime, meshBonesMotorManager* manager)
+{
+    std::string message;
+    for (meshBonesMotor* motor : manager->getInvalidMotors()) {
+        const std::vector<meshBone*> bones = motor->getBones();
+        manager->removeAndDeleteMotor(motor);
+        installBoneMotor(keyTime, manager, "meshFKMotor", bones, message);
+    }
+}
+
+} // namespace meshBoneUtil

@@ -1,0 +1,201 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "model/mesh_bone.h"
+#include "motors/bone/mesh_ik_motor.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/bone_motor_fixture.h"
+#include "motors/framework/mesh_bones_motor.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/motor_factories.h"
+#include "motors/motor_install.h"
+
+using bonetest::pt;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+
+namespace {
+
+const char* const kNotAChain = "Cannot install, input bones are not a chain sequence! Make sure every bone is a "
+                               "direct child of every other bone.";
+
+// The curve holds exactly one key, at time with value.
+void expectSingleKey(const meshBonesMotor& motor, const std::string& curve, float time, float value)
+{
+    auto* bezier = dynamic_cast<bezierPathSplineInterpolator*>(motor.getInterpolator(curve));
+    ASSERT_NE(bezier, nullptr) << curve;
+    EXPECT_EQ(bezier->getKeyCount(), 1) << curve;
+    EXPECT_TRUE(bezier->hasKeyAtTime(time)) << curve;
+    EXPECT_FLOAT_EQ(bezier->getPointValueAtTime(time), value) << curve;
+}
+
+// Each motor of the manager as its type and bone names, in manager order.
+std::vector<std::string> describe(meshBonesMotorManager& manager)
+{
+    std::vector<std::string> lines;
+    for (const meshBonesMotor* motor : manager.getMotors()) {
+        std::string line = motor->getTypeName() + ":";
+        for (const meshBone* bone : motor->getBones()) line += " " + bone->getName();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class motorInstallTest : public bonetest::smallRigTest {
+protected:
+    // A motor of the type on the bones, added to the manager as a saved project would hold it.
+    void hold(const std::string& type, const std::vector<meshBone*>& bones)
+    {
+        meshBonesMotor* motor = meshBoneUtil::createBonesMotor(type);
+        ASSERT_TRUE(motor->setBoneChain(bones));
+        motor->setName(manager.makeUniqueMotorName());
+        manager.addMotor(motor);
+    }
+
+    bool install(const std::string& type, const std::vector<meshBone*>& bones, std::string& out)
+    {
+        testing::internal::CaptureStdout();
+        const bool done = meshBoneUtil::installMotorWithConditions(4.0f, &manager, bones, type, message);
+        out = testing::internal::GetCapturedStdout();
+        return done;
+    }
+
+    meshBonesMotorManager manager;
+    std::string message = "untouched";
+};
+
+} // namespace
+
+TEST_F(motorInstallTest, FKMotorsComeOnePerBoneWithTheirFourCurves)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(meshBoneUtil::installBoneMotor(7.0f, &manager, "meshFKMotor", {a, b, c}, message));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(message, "untouched");
+
+    ASSERT_THAT(describe(manager), ElementsAre("meshFKMotor: a", "meshFKMotor: b", "meshFKMotor: c"));
+    EXPECT_EQ(manager.getMotors()[0]->getName(), "motor_1");
+    EXPECT_EQ(manager.getMotors()[2]->getName(), "motor_3");
+    for (const meshBonesMotor* motor : manager.getMotors()) {
+        EXPECT_EQ(motor->interpolators.size(), 4u);
+        expectSingleKey(*motor, "angle", 7.0f, 0.0f);
+        expectSingleKey(*motor, "scale", 7.0f, 1.0f);
+        expectSingleKey(*motor, "posX", 7.0f, 0.0f);
+        expectSingleKey(*motor, "posY", 7.0f, 0.0f);
+    }
+}
+
+TEST_F(motorInstallTest, IKTargetsStartAtTheLastBonesRestEnd)
+{
+    // A posed rig whose tip is away from its rest place: the target still keys the rest end.
+    c->setWorldEndPt(pt(9, 9));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(meshBoneUtil::installBoneMotor(2.0f, &manager, "meshIKMotor", {a, b, c}, message));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Installing new motor of type: meshIKMotor with name: motor_1\n");
+
+    ASSERT_EQ(manager.getMotors().size(), 1u);
+    auto* ik = dynamic_cast<meshIKMotor*>(manager.getMotors()[0]);
+    ASSERT_NE(ik, nullptr);
+    EXPECT_EQ(ik->getIkFlip(), 1);
+    EXPECT_THAT(ik->getBones(), ElementsAre(a, b, c));
+    expectSingleKey(*ik, "targetX", 2.0f, 4.0f);
+    expectSingleKey(*ik, "targetY", 2.0f, 0.0f);
+}
+
+TEST_F(motorInstallTest, BoneCountsAndTypesThatDoNotFitAreRefused)
+{
+    const struct {
+        const char* type;
+        int bones;
+        const char* message;
+    } cases[] = {
+        {"meshLegMotor", 2, "You need 3 bones to install this motor!"},
+        {"meshLegMotor", 4, "You need 3 bones to install this motor!"},
+        {"meshIKMotor", 1, "You need at least 2 bones to install this motor!"},
+        {"meshSmoothIKRotateMotor", 0, "You need at least 2 bones to install this motor!"},
+        {"meshNoSuchMotor", 2, "No bone motor of type meshNoSuchMotor can be installed."},
+    };
+    const std::vector<meshBone*> chain = {r, a, b, c};
+    for (const auto& row : cases) {
+        std::string why;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(meshBoneUtil::installBoneMotor(1.0f, &manager, row.type,
+                                                    std::vector<meshBone*>(chain.begin(), chain.begin() + row.bones), why));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << row.type;
+        EXPECT_EQ(why, row.message);
+        EXPECT_TRUE(manager.getMotors().empty());
+    }
+    // Exactly three bones is what the leg takes.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(meshBoneUtil::installBoneMotor(1.0f, &manager, "meshLegMotor", {a, b, c}, message));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(manager.getMotors()[0]->interpolators.size(), 20u);
+}
+
+TEST_F(motorInstallTest, InstallingSettlesTheMotorsItOverlaps)
+{
+    const struct {
+        const char* what;
+        std::vector<meshBone*> held;
+        std::vector<meshBone*> selected;
+        int condition;
+        std::vector<std::string> after;
+    } cases[] = {
+        {"inside the motor: it makes way for FK motors on the rest", {r, a, b, c}, {a, b}, 3,
+         {"meshIKMotor: a b", "meshFKMotor: r", "meshFKMotor: c"}},
+        {"at the motor's start: it keeps the rest", {r, a, b}, {r, a}, 2,
+         {"meshRotateCycleMotor: b", "meshIKMotor: r a"}},
+        {"the motor's own bones: it is replaced", {a, b}, {b, a}, 1, {"meshIKMotor: a b"}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        manager.deleteAllMotors();
+        hold("meshRotateCycleMotor", row.held);
+        std::string out;
+        EXPECT_TRUE(install("meshIKMotor", row.selected, out));
+        EXPECT_THAT(out, HasSubstr("Affected motor: motor_1 with condition: " + std::to_string(row.condition) + "\n"));
+        EXPECT_THAT(describe(manager), ElementsAreArray(row.after));
+    }
+}
+
+TEST_F(motorInstallTest, ASelectionIsPutInHierarchyOrder)
+{
+    std::string out;
+    EXPECT_TRUE(install("meshIKMotor", {c, b, a}, out));
+    EXPECT_THAT(out, HasSubstr("Start sorted bones:\nBone: a\nBone: b\nBone: c\nEnd sorted bones.\n"));
+    EXPECT_THAT(describe(manager), ElementsAre("meshIKMotor: a b c"));
+}
+
+TEST_F(motorInstallTest, ARefusedInstallChangesNoMotor)
+{
+    hold("meshRotateCycleMotor", {r, a, b});
+    const struct {
+        const char* type;
+        std::vector<meshBone*> selected;
+        const char* message;
+    } cases[] = {
+        {"meshIKMotor", {r, b}, kNotAChain},
+        {"meshIKMotor", {a, s}, kNotAChain},
+        {"meshLegMotor", {a, b}, "You need 3 bones to install this motor!"},
+    };
+    for (const auto& row : cases) {
+        std::string out;
+        EXPECT_FALSE(install(row.type, row.selected, out));
+        EXPECT_EQ(message, row.message);
+        EXPECT_THAT(describe(manager), ElementsAre("meshRotateCycleMotor: r a b"));
+    }
+}
+
+TEST_F(motorInstallTest, MotorsShortOfBonesBecomeFKMotors)
+{
+    hold("meshIKMotor", {a});
+    hold("meshIKMotor", {b, c});
+    meshBoneUtil::fixInvalidBoneMotors(3.0f, &manager);
+    EXPECT_THAT(describe(manager), ElementsAre("meshIKMotor: b c", "meshFKMotor: a"));
+    expectSingleKey(*manager.getMotors()[1], "angle", 3.0f, 0.0f);
+}
