@@ -2,9 +2,10 @@
 // FK motor and the tail of each of its five chains swung by a rotate cycle motor, and 20
 // regions of 1,000 points (20,000 in all) or of 50,000 (1,000,000 in all), half driven by poly
 // motors and half by flap motors, with the deform motors stepping on one thread or on all.
-// Reports the frames baked per second, the time per point and frame, the share of the bake
-// spent in each stage, the memory the bake took beside the bytes its caches hold, and the
-// hash of the caches, which must not depend on the threads.
+// Reports the frames baked per second, the time per point and frame (by the clock and by the
+// processor time of all threads), the share of the bake spent in each stage, the memory the
+// bake took beside the bytes its caches hold, and the hash of the caches, which must not
+// depend on the threads.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <glm/glm.hpp>
 
@@ -49,6 +52,15 @@ double statusBytes(const std::string& field)
         }
     }
     return 0.0;
+}
+
+// Processor time of the whole process, every thread's, in seconds.
+double processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
 // Restarts the peak resident size from the current one.
@@ -223,6 +235,7 @@ void BM_BakeClip(benchmark::State& state)
     bakeScene scene(cols, rows);
     meshBoneUtil::cacheBakeTimes sum;
     double bakeBytes = 0.0;
+    double cpuSeconds = 0.0;
     for (auto _ : state) {
         meshBoneUtil::cacheBakeTimes times;
         // The first bake starts from empty caches; what it grows the process by is its cost.
@@ -231,7 +244,9 @@ void BM_BakeClip(benchmark::State& state)
             resetPeakResident();
         }
         const double before = statusBytes("VmRSS");
+        const double cpuBefore = processSeconds();
         scene.bake(times);
+        cpuSeconds += processSeconds() - cpuBefore;
         if (first) {
             bakeBytes = statusBytes("VmHWM") - before;
         }
@@ -248,6 +263,8 @@ void BM_BakeClip(benchmark::State& state)
     state.counters["frames/s"] =
         benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["ns/point/frame"] = 1e9 * total / (double(state.iterations()) * kFrames * points);
+    // The same from the processor time of every thread: less swayed by a busy machine.
+    state.counters["cpu_ns/point/frame"] = 1e9 * cpuSeconds / (double(state.iterations()) * kFrames * points);
     state.counters["cache_MB"] = scene.cacheBytes() / 1e6;
     state.counters["bake_MB"] = bakeBytes / 1e6;
     state.counters["%setup"] = 100.0 * sum.setup / total;

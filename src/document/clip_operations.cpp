@@ -35,6 +35,7 @@ namespace {
 void storeLiveClip()
 {
     dataExSerialize::baseNode node(1, getComments());
+    node.setCopyKeptText(true);
     writeProjectSections(node, false);
     setClipSnapshot(node.getJsonString());
 }

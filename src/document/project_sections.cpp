@@ -132,6 +132,8 @@ bool saveCharacterData(const std::string& path, const std::string& comments, boo
 {
     TVK_ASSERT_MAIN_THREAD();
     dataExSerialize::baseNode node(characterDocumentVersion, comments);
+    // The other clips' kept sections go into the file as they stand, unparsed.
+    node.setCopyKeptText(true);
     writeProjectSections(node, false);
     bool saved = node.saveFile(path);
     if (writeExtras) {

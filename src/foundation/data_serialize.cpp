@@ -1,7 +1,9 @@
 #include "foundation/data_serialize.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <vector>
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
@@ -28,22 +30,39 @@ void removeMember(Value& target, const std::string& key)
 // The writer refuses NaN and infinity and stops there, which would leave a cut-off text.
 const char* const kUnwritableNumber = "the document holds a NaN or infinite number";
 
-// The compact text of a value; false when the writer had to stop early.
-bool compactText(const Value& value, std::string& text)
+// The compact writer, which writes a string value lying inside `kept` as the JSON text it is:
+// the stand-in of a member kept as text.
+class keptTextWriter : public rapidjson::Writer<rapidjson::StringBuffer> {
+public:
+    keptTextWriter(rapidjson::StringBuffer& out, const std::string& kept) : Writer(out), kept(kept) {}
+
+    bool String(const Ch* text, rapidjson::SizeType length, bool copy = false)
+    {
+        if (text >= kept.data() && text < kept.data() + kept.size())
+            return RawValue(text, length, rapidjson::kObjectType);
+        return Writer::String(text, length, copy);
+    }
+
+private:
+    const std::string& kept;
+};
+
+// The compact text of a value, with the stand-ins of `kept` written as their text; false when
+// the writer had to stop early.
+bool compactText(const Value& value, std::string& text, const std::string& kept = std::string())
 {
     rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    keptTextWriter writer(buffer, kept);
     const bool complete = value.Accept(writer);
     text.assign(buffer.GetString(), buffer.GetSize());
     return complete;
 }
 
 // Writes the text beside the file and renames it over, keeping the previous file on failure.
-bool saveText(const Value& value, const std::string& path, const char* caller)
+bool saveText(const std::string& text, bool complete, const std::string& path, const char* caller)
 {
-    std::string text;
     const char* failure = nullptr;
-    if (!compactText(value, text))
+    if (!complete)
         failure = kUnwritableNumber;
     else if (!writeStringToFile(path, text))
         failure = "the file could not be written";
@@ -53,6 +72,124 @@ bool saveText(const Value& value, const std::string& path, const char* caller)
         return false;
     }
     return true;
+}
+
+bool saveText(const Value& value, const std::string& path, const char* caller)
+{
+    std::string text;
+    const bool complete = compactText(value, text);
+    return saveText(text, complete, path, caller);
+}
+
+// Past the string starting at text[at] (a quote), when it is escaped the way the writer
+// escapes: quote, backslash, the short control escapes, and a backslash, u and four
+// upper-case hex digits for the other control characters; false otherwise.
+bool skipCompactString(const std::string& text, size_t& at, bool& escaped)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    for (size_t i = at + 1; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"') {
+            at = i + 1;
+            return true;
+        }
+        if (c < 0x20) return false;
+        if (c != '\\') continue;
+        escaped = true;
+        if (i + 1 >= text.size()) return false;
+        const char e = text[i + 1];
+        if (e == '"' || e == '\\' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
+            ++i;
+        } else if (e == 'u' && i + 5 < text.size() && text[i + 2] == '0' && text[i + 3] == '0' &&
+                   (text[i + 4] == '0' || text[i + 4] == '1') && text[i + 5] != '\0' &&
+                   std::strchr(kHex, text[i + 5]) &&
+                   !(text[i + 4] == '0' && std::strchr("89ACD", text[i + 5]))) {
+            i += 5;
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Past the value starting at text[at]: a string, or everything up to its closing bracket or
+// to the next comma or closing brace at its own level; false on whitespace (not compact) or a
+// text that ends first.
+bool skipCompactValue(const std::string& text, size_t& at)
+{
+    int depth = 0;
+    bool escaped = false;
+    for (size_t i = at; i < text.size();) {
+        const char c = text[i];
+        if (c == '"') {
+            if (!skipCompactString(text, i, escaped)) return false;
+            if (depth == 0) {
+                at = i;
+                return true;
+            }
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') return false;
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0) {
+                at = i;
+                return i > 0;
+            }
+            if (--depth == 0) {
+                at = i + 1;
+                return true;
+            }
+        } else if (c == ',' && depth == 0) {
+            at = i;
+            return true;
+        }
+        ++i;
+    }
+    return false;
+}
+
+// A top-level member of a kept text: its name and where its value's text lies.
+struct keptMember {
+    std::string name;
+    size_t begin;
+    size_t end;
+};
+
+// The members of the compact text of an object (no space between tokens, strings escaped
+// the writer's way), each value's text skipped over rather than parsed; false for any other
+// text. Text the writer made reads back to the same text, so a member copied as it stands is
+// written exactly as parsing and writing it would.
+bool splitCompactObject(const std::string& text, std::vector<keptMember>& members)
+{
+    members.clear();
+    if (text.size() < 2 || text.front() != '{') return false;
+    size_t at = 1;
+    if (text[at] == '}') return at + 1 == text.size();
+    for (;;) {
+        if (at >= text.size() || text[at] != '"') return false;
+        const size_t keyStart = at;
+        bool escaped = false;
+        if (!skipCompactString(text, at, escaped)) return false;
+        std::string name;
+        if (escaped) {
+            Document key;
+            key.Parse(text.data() + keyStart, at - keyStart);
+            if (key.HasParseError() || !key.IsString()) return false;
+            name.assign(key.GetString(), key.GetStringLength());
+        } else {
+            name.assign(text, keyStart + 1, at - keyStart - 2);
+        }
+        if (at >= text.size() || text[at] != ':') return false;
+        const size_t valueStart = ++at;
+        if (!skipCompactValue(text, at) || at == valueStart) return false;
+        members.push_back({std::move(name), valueStart, at});
+        if (at >= text.size()) return false;
+        if (text[at] == '}') return at + 1 == text.size();
+        if (text[at] != ',') return false;
+        ++at;
+    }
 }
 
 } // namespace
@@ -180,8 +317,11 @@ void baseNode::prepareWrite(bool reuseText, const std::vector<std::string>* drop
 {
     auto& alloc = document.GetAllocator();
     document.SetObject();
+    holdsKeptText = false;
     bool kept = false;
-    if (reuseText && !raw_text.empty()) {
+    if (reuseText && !raw_text.empty() && copyKeptText && keepRawMembers()) {
+        kept = true;
+    } else if (reuseText && !raw_text.empty()) {
         document.Parse(raw_text.data(), raw_text.size());
         kept = !document.HasParseError() && document.IsObject();
         if (!kept) {
@@ -198,6 +338,26 @@ void baseNode::prepareWrite(bool reuseText, const std::vector<std::string>* drop
     }
     writeString(document, document, "character_img_base_filename", character_img_base_filename);
     prepareNodes(dropNames);
+}
+
+bool baseNode::keepRawMembers()
+{
+    std::vector<keptMember> members;
+    if (!splitCompactObject(raw_text, members)) return false;
+    auto& alloc = document.GetAllocator();
+    for (const keptMember& member : members) {
+        document.AddMember(Value(member.name, alloc),
+                           Value(rapidjson::StringRef(raw_text.data() + member.begin, member.end - member.begin)),
+                           alloc);
+    }
+    holdsKeptText = true;
+    return true;
+}
+
+bool baseNode::writeText(std::string& text) const
+{
+    static const std::string none;
+    return compactText(document, text, holdsKeptText ? raw_text : none);
 }
 
 void baseNode::prepareNodes(const std::vector<std::string>* dropNames)
@@ -224,7 +384,7 @@ void baseNode::writeNodes()
 std::string baseNode::getJsonString() const
 {
     std::string text;
-    if (!compactText(document, text))
+    if (!writeText(text))
         std::cout << "baseNode::getJsonString() - ERROR! The text is incomplete: " << kUnwritableNumber
                   << ".\n";
     return text;
@@ -255,7 +415,9 @@ bool baseNode::saveFile(const std::string& path)
         std::cout << "-------------------\n";
     }
 
-    return saveText(document, path, "baseNode::saveFile()");
+    std::string text;
+    const bool complete = writeText(text);
+    return saveText(text, complete, path, "baseNode::saveFile()");
 }
 
 bool baseNode::loadFile(const std::string& path)

@@ -59,6 +59,11 @@ public:
     // reuseText with a kept raw text updates that text in place: its members stay in their
     // stored order. dropNames (may be null) are removed before the children are prepared.
     virtual void prepareWrite(bool reuseText, const std::vector<std::string>* dropNames);
+    // With it set, prepareWrite takes the kept text's members without parsing them, when the
+    // text is in the compact form this program writes: the written text carries their text as
+    // it stands, and in getDoc() their values are stand-ins, not the sections. For a node that
+    // is only written out (a save), never read from.
+    void setCopyKeptText(bool copy) { copyKeptText = copy; }
     virtual void writeNodes();
 
     int getVersion() const;
@@ -94,6 +99,9 @@ public:
 
 private:
     bool load(const std::string& text, const std::string& source);
+    // Takes the raw text's members as stand-ins; false when it is not compact text.
+    bool keepRawMembers();
+    bool writeText(std::string& text) const;
 
     rapidjson::Document document;
     int version;
@@ -101,6 +109,9 @@ private:
     std::string character_img_base_filename = "character.png";
     std::map<std::string, dataNode*> nodes;
     std::string raw_text;
+    bool copyKeptText = false;
+    // Whether the document holds stand-ins pointing into raw_text.
+    bool holdsKeptText = false;
 };
 
 // Prepared node -> target[key] (replacing a member of that key).

@@ -315,3 +315,46 @@ TEST_F(BaseNodeTest, WriteJsonToFileWritesCompactText)
     EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("writeJsonToFile() - ERROR!"));
     EXPECT_EQ(slurp(path("project_meta.json")), R"({"GroupBones":[1,2]})");
 }
+
+// A node that only writes (a save) may take the kept text's members as they stand: the text
+// it writes is the one parsing and writing them gives, whenever the kept text is in the
+// writer's own compact form, and otherwise the kept text is parsed as before.
+TEST_F(BaseNodeTest, KeptTextCopiedAsItStandsWritesWhatParsingWouldWrite)
+{
+    const std::string compact =
+        R"({"version":1,"name":"root","comments":"say \"hi\"\\ \n\t\u0001\u001F é",)"
+        R"("a\"b":{"list":[1,-2.5,1e-7,[],{}],"flag":true,"none":null},"MeshGrid":{"old":1},)"
+        R"("B":[{"x":"]}"},"{"],"MeshGrid":{"older":2},"C":-0.0})";
+    struct keptCase {
+        std::string text;
+        bool copied;
+    };
+    const keptCase cases[] = {
+        {compact, true},
+        {R"({"A":1,"B":2,"C":3,"D":4})", true},
+        // Not as the writer writes: spaces, an escaped slash, a lower-case escape.
+        {R"({"A": 1, "MeshGrid": {"x": [1, 2]}})", false},
+        {R"({"N":1,"A":"a\/b","MeshGrid":1})", false},
+        {R"({"N":1,"A":"\u00e9","MeshGrid":1})", false},
+    };
+    for (const auto& [kept, copied] : cases) {
+        std::string written[2];
+        for (bool copy : {false, true}) {
+            baseNode root(1, "hello");
+            fill(root);
+            root.setCopyKeptText(copy);
+            root.setRawText(kept);
+            const std::vector<std::string> drop = {"B", "AnimClips"};
+            root.prepareWrite(true, &drop);
+            // A member taken as it stands is a stand-in in the document (the first is a number).
+            EXPECT_EQ(root.getDoc().MemberBegin()->value.IsString(), copy && copied) << kept;
+            root.writeNodes();
+            testing::internal::CaptureStdout();
+            EXPECT_TRUE(root.saveFile(path("character.csf")));
+            testing::internal::GetCapturedStdout();
+            written[copy] = slurp(path("character.csf"));
+            EXPECT_EQ(root.getJsonString(), written[copy]);
+        }
+        EXPECT_EQ(written[1], written[0]) << kept;
+    }
+}

@@ -39,6 +39,7 @@ std::pair<std::string, std::string> meshDeformPolyMotor::registerPtCurveNames(in
     std::pair<std::string, std::string> names{ptCurveName(i, true), ptCurveName(i, false)};
     ptCurveNames[names.first] = {i, true};
     ptCurveNames[names.second] = {i, false};
+    ++ptCurveNamesVersion;
     return names;
 }
 
@@ -54,6 +55,7 @@ void meshDeformPolyMotor::clearPtCurves()
     for (const auto& entry : ptCurveNames)
         removeInterpolator(entry.first);
     ptCurveNames.clear();
+    ++ptCurveNamesVersion;
 }
 
 std::pair<basicInterpolator*, basicInterpolator*> meshDeformPolyMotor::getPointCurves(int i) const
@@ -61,18 +63,46 @@ std::pair<basicInterpolator*, basicInterpolator*> meshDeformPolyMotor::getPointC
     return {getInterpolator(ptCurveName(i, true)), getInterpolator(ptCurveName(i, false))};
 }
 
-void meshDeformPolyMotor::onInterpolatorUpdate(basicInterpolator* curve, const std::string& curveName)
+void meshDeformPolyMotor::registerMissingPtCurveNames(int count)
 {
-    const int count = displacementCount();
     if (ptCurveNames.empty())
         for (int i = 0; i < count; ++i)
             registerPtCurveNames(i);
+}
+
+void meshDeformPolyMotor::applyCurve(const polyPtRef& ref, const basicInterpolator* curve, int count)
+{
+    if (ref.ptIndex < 0) return;
+    if (int(offsets.size()) != count) offsets.resize(std::size_t(count), glm::vec2(0.0f));
+    if (ref.ptIndex >= int(offsets.size())) return;
+    (ref.isX ? offsets[ref.ptIndex].x : offsets[ref.ptIndex].y) = curve->value;
+}
+
+void meshDeformPolyMotor::onInterpolatorUpdate(basicInterpolator* curve, const std::string& curveName)
+{
+    const int count = displacementCount();
+    registerMissingPtCurveNames(count);
     auto it = ptCurveNames.find(curveName);
     if (it == ptCurveNames.end()) return;
-    if (int(offsets.size()) != count) offsets.resize(std::size_t(count), glm::vec2(0.0f));
-    const polyPtRef ref = it->second;
-    if (ref.ptIndex < 0 || ref.ptIndex >= int(offsets.size())) return;
-    (ref.isX ? offsets[ref.ptIndex].x : offsets[ref.ptIndex].y) = curve->value;
+    applyCurve(it->second, curve, count);
+}
+
+// The same as onInterpolatorUpdate, with each listed curve's point found once per listing.
+void meshDeformPolyMotor::onInterpolatorUpdateAt(size_t step, basicInterpolator* curve, const std::string&)
+{
+    const int count = displacementCount();
+    registerMissingPtCurveNames(count);
+    if (refsListing != getListingCount() || refsNamesVersion != ptCurveNamesVersion) {
+        const std::vector<const std::string*>& names = getListedNames();
+        listedRefs.assign(names.size(), polyPtRef{-1, true});
+        for (size_t k = 0; k < names.size(); ++k) {
+            auto it = ptCurveNames.find(*names[k]);
+            if (it != ptCurveNames.end()) listedRefs[k] = it->second;
+        }
+        refsListing = getListingCount();
+        refsNamesVersion = ptCurveNamesVersion;
+    }
+    applyCurve(listedRefs[step], curve, count);
 }
 
 void meshDeformPolyMotor::runMotor()

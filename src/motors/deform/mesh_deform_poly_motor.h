@@ -24,6 +24,7 @@ public:
     meshDeformPolyMotor();
 
     void onInterpolatorUpdate(basicInterpolator* curve, const std::string& curveName) override;
+    void onInterpolatorUpdateAt(size_t step, basicInterpolator* curve, const std::string& curveName) override;
     void runMotor() override;
     bool supportsExecGraph() const override { return true; }
     void createDefaultInterpolators(float time) override;
@@ -46,7 +47,17 @@ public:
 
 private:
     int displacementCount() const;
+    // Registers every point's curve names when none are (curves read from a file).
+    void registerMissingPtCurveNames(int count);
+    void applyCurve(const polyPtRef& ref, const basicInterpolator* curve, int count);
 
     std::unordered_map<std::string, polyPtRef> ptCurveNames;
+    // Changes whenever ptCurveNames does.
+    uint64_t ptCurveNamesVersion = 0;
     std::vector<glm::vec2> offsets;
+    // The point of each listed curve (see getListedNames; point -1 for other curves), as of
+    // the listing and the names' version.
+    std::vector<polyPtRef> listedRefs;
+    uint64_t refsListing = 0;
+    uint64_t refsNamesVersion = ~uint64_t(0);
 };

@@ -32,6 +32,7 @@ interpolatorManager::setInterpolator(const std::string& name, basicInterpolator*
     if (!inserted && it->second != curve) {
         delete it->second;
         it->second = curve;
+        interpolators.markChanged();
     }
     return *it;
 }
@@ -116,22 +117,62 @@ void interpolatorManager::withOverride(basicInterpolator* curve, const std::stri
     }
 }
 
+void interpolatorManager::onInterpolatorUpdateAt(size_t, basicInterpolator* curve, const std::string& name)
+{
+    onInterpolatorUpdate(curve, name);
+}
+
+void interpolatorManager::listCurves()
+{
+    if (listed.curvesVersion == interpolators.version() && listed.callbacksVersion == updateCallbacks.version()) {
+        return;
+    }
+    listed.curves.clear();
+    listed.names.clear();
+    listed.callbacks.clear();
+    std::unordered_map<const std::string*, size_t> stepOf;
+    for (auto& entry : interpolators) {
+        stepOf.emplace(&entry.first, listed.curves.size());
+        listed.curves.push_back(entry.second);
+        listed.names.push_back(&entry.first);
+    }
+    // Callbacks without a curve of their name are left out.
+    for (auto& entry : updateCallbacks) {
+        auto curve = interpolators.find(entry.first);
+        if (curve != interpolators.end()) {
+            listed.callbacks.emplace_back(&entry.second, stepOf.at(&curve->first));
+        }
+    }
+    listed.curvesVersion = interpolators.version();
+    listed.callbacksVersion = updateCallbacks.version();
+    ++listed.count;
+}
+
 void interpolatorManager::updateInterpolators()
 {
-    for (auto& entry : interpolators) {
-        entry.second->update();
+    listCurves();
+    // A motor may hold a great many curves, each in its own allocation: asking for the ones a
+    // few steps ahead lets their fetches overlap.
+    constexpr size_t kAhead = 8;
+    const size_t count = listed.curves.size();
+    for (size_t step = 0; step < count; ++step) {
+        if (step + kAhead < count) {
+            __builtin_prefetch(listed.curves[step + kAhead]);
+        }
+        listed.curves[step]->update();
     }
     float out = 0.0f;
-    for (auto& [name, callback] : updateCallbacks) {
-        auto it = interpolators.find(name);
-        if (it == interpolators.end()) {
-            continue;
-        }
-        basicInterpolator* curve = it->second;
-        withOverride(curve, name, out, [&update = callback, curve] { update(curve); });
+    for (const auto& entry : listed.callbacks) {
+        interpolatorCallback& callback = *entry.first;
+        basicInterpolator* curve = listed.curves[entry.second];
+        withOverride(curve, *listed.names[entry.second], out, [&] { callback(curve); });
     }
-    for (auto& [name, curve] : interpolators) {
-        withOverride(curve, name, out,
-                     [this, &curveName = name, c = curve] { onInterpolatorUpdate(c, curveName); });
+    for (size_t step = 0; step < count; ++step) {
+        if (step + kAhead < count) {
+            __builtin_prefetch(listed.curves[step + kAhead]);
+        }
+        basicInterpolator* curve = listed.curves[step];
+        const std::string& name = *listed.names[step];
+        withOverride(curve, name, out, [&] { onInterpolatorUpdateAt(step, curve, name); });
     }
 }

@@ -16,6 +16,60 @@ using interpolatorCallback = std::function<void(basicInterpolator*)>;
 // while the hooks run. A pose controller installs one on the motors it drives.
 using interpolatorOverride = std::function<bool(interpolatorManager*, int, const std::string&, float&)>;
 
+// A hash map from names that counts the changes to its set of entries, so that a list
+// resolved from it knows when to resolve again. It has the map operations the motors use;
+// iterating it may change what a value holds, but a curve is replaced through setInterpolator.
+template <typename T> class namedMap {
+public:
+    using map_type = std::unordered_map<std::string, T>;
+    using iterator = typename map_type::iterator;
+    using const_iterator = typename map_type::const_iterator;
+
+    T& operator[](const std::string& name)
+    {
+        ++changes;
+        return entries[name];
+    }
+    iterator find(const std::string& name) { return entries.find(name); }
+    const_iterator find(const std::string& name) const { return entries.find(name); }
+    size_t count(const std::string& name) const { return entries.count(name); }
+    template <typename... Args> std::pair<iterator, bool> try_emplace(const std::string& name, Args&&... args)
+    {
+        ++changes;
+        return entries.try_emplace(name, std::forward<Args>(args)...);
+    }
+    size_t erase(const std::string& name)
+    {
+        ++changes;
+        return entries.erase(name);
+    }
+    iterator erase(const_iterator it)
+    {
+        ++changes;
+        return entries.erase(it);
+    }
+    void clear()
+    {
+        ++changes;
+        entries.clear();
+    }
+    size_t size() const { return entries.size(); }
+    bool empty() const { return entries.empty(); }
+    iterator begin() { return entries.begin(); }
+    iterator end() { return entries.end(); }
+    const_iterator begin() const { return entries.begin(); }
+    const_iterator end() const { return entries.end(); }
+    void max_load_factor(float factor) { entries.max_load_factor(factor); }
+
+    // Changes with every insertion, removal or replacement.
+    uint64_t version() const { return changes; }
+    void markChanged() { ++changes; }
+
+private:
+    map_type entries;
+    uint64_t changes = 0;
+};
+
 // A set of named curves: every motor is one. The set owns its curves; the motor turns
 // their values into its own state through per-name callbacks.
 class interpolatorManager {
@@ -45,17 +99,44 @@ public:
     // Writes t into every curve as it stands, without the frame scaling of setTime.
     void setAllTimes(float t);
     void resetAllToTime(float x);
-    // Steps every curve one frame, then runs the callbacks and onInterpolatorUpdate.
+    // Steps every curve one frame, then runs the callbacks and onInterpolatorUpdate. The
+    // curves and the callbacks that have a curve are listed once after they change, not
+    // looked up by name at every update.
     void updateInterpolators();
 
-    std::unordered_map<std::string, basicInterpolator*> interpolators;
-    std::unordered_map<std::string, interpolatorCallback> updateCallbacks;
+    namedMap<basicInterpolator*> interpolators;
+    namedMap<interpolatorCallback> updateCallbacks;
     interpolatorOverride overrideFunc;
     // Process-wide identity by which controllers and editors refer to the motor.
     int32_t id;
 
+protected:
+    // The hook as updateInterpolators calls it: `step` is the curve's place in the listed
+    // curves (getListedNames), the same for the same curve until the curves change. The base
+    // calls onInterpolatorUpdate; a motor that finds its own data for a curve by name can
+    // find it once per listing instead.
+    virtual void onInterpolatorUpdateAt(size_t step, basicInterpolator* curve, const std::string& name);
+    // The curves' names in listing order, and a count that changes whenever they are listed
+    // again.
+    const std::vector<const std::string*>& getListedNames() const { return listed.names; }
+    uint64_t getListingCount() const { return listed.count; }
+
 private:
+    // The curves and the callbacks that have a curve, in their maps' orders, as of the maps'
+    // versions.
+    struct listing {
+        uint64_t curvesVersion = ~uint64_t(0);
+        uint64_t callbacksVersion = ~uint64_t(0);
+        uint64_t count = 0;
+        std::vector<basicInterpolator*> curves;
+        std::vector<const std::string*> names;
+        std::vector<std::pair<interpolatorCallback*, size_t>> callbacks;
+    };
+    void listCurves();
+
     // Runs fn with the curve's value replaced by the override's, when it gives one.
     template <typename Fn>
     void withOverride(basicInterpolator* curve, const std::string& name, float& out, Fn&& fn);
+
+    listing listed;
 };
