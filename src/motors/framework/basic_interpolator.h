@@ -28,6 +28,9 @@ public:
     // False for curves whose value depends on the history of updates.
     virtual bool isStateless();
     virtual void reset();
+    // Asks for the data the next update() reads to be fetched into the cache; the set of
+    // curves calls it a few curves ahead of updating them. Nothing here.
+    virtual void prefetchUpdate() const {}
 
     float t = 0.0f;
     float step = 0.01f;

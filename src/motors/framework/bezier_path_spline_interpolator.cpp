@@ -33,6 +33,18 @@ void bezierPathSplineInterpolator::setTime(float x)
     t = x * step;
 }
 
+void bezierPathSplineInterpolator::prefetchUpdate() const
+{
+    // The single point, or the sample of the frame the curve stands on.
+    if (points.size() == 1 || samples.empty()) {
+        __builtin_prefetch(points.data());
+        return;
+    }
+    const float frame = t / step;
+    const int offset = frame > float(firstFrame) ? int(frame) - firstFrame : 0;
+    __builtin_prefetch(samples.data() + std::min(offset, int(samples.size()) - 1));
+}
+
 float bezierPathSplineInterpolator::valueAt(float time)
 {
     if (points.size() == 1) {

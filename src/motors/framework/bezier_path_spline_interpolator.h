@@ -17,6 +17,7 @@ public:
 
     float valueAt(float t) override;
     void setTime(float x) override;
+    void prefetchUpdate() const override;
 
     void addKey(float time, float value);
     // Sets the key within 0.001 of time, else adds one. A straight segment beside the

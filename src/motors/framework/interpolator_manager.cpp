@@ -1,5 +1,8 @@
 #include "motors/framework/interpolator_manager.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "motors/framework/basic_interpolator.h"
 
 #include <atomic>
@@ -130,11 +133,21 @@ void interpolatorManager::listCurves()
     listed.curves.clear();
     listed.names.clear();
     listed.callbacks.clear();
-    std::unordered_map<const std::string*, size_t> stepOf;
+    // Nothing may depend on the order the curves are visited in, so they go in the order they
+    // lie in memory: made one after another, they are then read one after another.
+    std::vector<std::pair<basicInterpolator*, const std::string*>> curves;
+    curves.reserve(interpolators.size());
     for (auto& entry : interpolators) {
-        stepOf.emplace(&entry.first, listed.curves.size());
-        listed.curves.push_back(entry.second);
-        listed.names.push_back(&entry.first);
+        curves.emplace_back(entry.second, &entry.first);
+    }
+    std::sort(curves.begin(), curves.end(), [](const auto& a, const auto& b) {
+        return std::less<const basicInterpolator*>()(a.first, b.first);
+    });
+    std::unordered_map<const std::string*, size_t> stepOf;
+    for (const auto& [curve, name] : curves) {
+        stepOf.emplace(name, listed.curves.size());
+        listed.curves.push_back(curve);
+        listed.names.push_back(name);
     }
     // Callbacks without a curve of their name are left out.
     for (auto& entry : updateCallbacks) {
@@ -151,13 +164,17 @@ void interpolatorManager::listCurves()
 void interpolatorManager::updateInterpolators()
 {
     listCurves();
-    // A motor may hold a great many curves, each in its own allocation: asking for the ones a
-    // few steps ahead lets their fetches overlap.
+    // A motor may hold a great many curves, each in its own allocations: asking for a curve
+    // some steps ahead, and for the data its update reads once it is there, lets the fetches
+    // overlap.
     constexpr size_t kAhead = 8;
     const size_t count = listed.curves.size();
     for (size_t step = 0; step < count; ++step) {
+        if (step + 2 * kAhead < count) {
+            __builtin_prefetch(listed.curves[step + 2 * kAhead]);
+        }
         if (step + kAhead < count) {
-            __builtin_prefetch(listed.curves[step + kAhead]);
+            listed.curves[step + kAhead]->prefetchUpdate();
         }
         listed.curves[step]->update();
     }

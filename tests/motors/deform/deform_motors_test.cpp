@@ -129,6 +129,32 @@ TEST(PolyMotor, FollowsPointCountAndIgnoresUnknownCurves)
     EXPECT_EQ(motor->getOffsets().size(), 4u);
 }
 
+// Each curve's point is found once per listing of the curves; a curve replaced or the curves
+// made afresh between steps are found again.
+TEST(PolyMotor, CurvesChangedBetweenStepsAreFollowed)
+{
+    oneMotor<meshDeformPolyMotor> m(kQuad);
+    m.mgr.prepareForBake(0);
+    m.setCurve("Point_1_X", 3.0f);
+    m.mgr.runStep();
+    EXPECT_EQ(m.displacements()[1], vec2(3, 0));
+
+    m.motor->setInterpolator("Point_1_X", new bezierPathSplineInterpolator(0.0f, -2.0f));
+    m.motor->setInterpolator("Point_3_Y", new bezierPathSplineInterpolator(0.0f, 4.0f));
+    std::fill(m.displacements().begin(), m.displacements().end(), vec2(0, 0));
+    m.mgr.runStep();
+    EXPECT_EQ(m.displacements()[1], vec2(-2, 0));
+    EXPECT_EQ(m.displacements()[3], vec2(0, 4));
+
+    m.motor->createDefaultInterpolators(0.0f);
+    m.setCurve("Point_0_Y", 1.0f);
+    std::fill(m.displacements().begin(), m.displacements().end(), vec2(0, 0));
+    m.mgr.runStep();
+    EXPECT_EQ(m.displacements()[0], vec2(0, 1));
+    EXPECT_EQ(m.displacements()[1], vec2(0, 0));
+    EXPECT_EQ(m.displacements()[3], vec2(0, 0));
+}
+
 TEST(PolyMotor, UnboundMotorAnswersWithoutARegion)
 {
     meshDeformPolyMotor motor;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -141,4 +142,45 @@ TEST(InterpolatorManager, IdsAreUniqueAndIncreasing)
     c.reset();
     interpolatorManager d;
     EXPECT_EQ(d.id, b.id + 2) << "ids are never reused";
+}
+
+// The curves are listed once and kept until they change: an update after a curve or a
+// callback is added, replaced or removed sees the set as it is now.
+TEST(InterpolatorManager, UpdatesFollowCurvesAndCallbacksChangedBetweenThem)
+{
+    struct watchingSet : interpolatorManager {
+        void onInterpolatorUpdate(basicInterpolator* curve, const std::string& name) override
+        {
+            seen[name] = curve->value;
+        }
+        std::map<std::string, float> seen;
+    } set;
+    std::map<std::string, float> called;
+    auto record = [&](const std::string& name) {
+        return [&called, name](basicInterpolator* curve) { called[name] = curve->value; };
+    };
+    set.setInterpolator("a", new constantInterpolator(1.0f));
+    set.updateCallbacks["a"] = record("a");
+    set.updateInterpolators();
+    EXPECT_EQ(set.seen, (std::map<std::string, float>{{"a", 1.0f}}));
+
+    set.setInterpolator("a", new constantInterpolator(2.0f));
+    set.setInterpolator("b", new constantInterpolator(3.0f));
+    set.updateCallbacks["b"] = record("b");
+    set.updateInterpolators();
+    EXPECT_EQ(set.seen, (std::map<std::string, float>{{"a", 2.0f}, {"b", 3.0f}}));
+    EXPECT_EQ(called, (std::map<std::string, float>{{"a", 2.0f}, {"b", 3.0f}}));
+
+    set.removeInterpolator("a");
+    set.updateCallbacks.erase("b");
+    set.seen.clear();
+    called.clear();
+    set.updateInterpolators();
+    EXPECT_EQ(set.seen, (std::map<std::string, float>{{"b", 3.0f}}));
+    EXPECT_TRUE(called.empty());
+
+    set.deleteAllInterpolators();
+    set.seen.clear();
+    set.updateInterpolators();
+    EXPECT_TRUE(set.seen.empty());
 }
