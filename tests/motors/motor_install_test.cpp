@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_render_bone_composition.h"
 #include "motors/bone/mesh_ik_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/mesh_bones_motor.h"
+#include "motors/default_motors.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/motor_factories.h"
 #include "motors/motor_install.h"
@@ -198,4 +201,24 @@ TEST_F(motorInstallTest, MotorsShortOfBonesBecomeFKMotors)
     meshBoneUtil::fixInvalidBoneMotors(3.0f, &manager);
     EXPECT_THAT(describe(manager), ElementsAre("meshIKMotor: b c", "meshFKMotor: a"));
     expectSingleKey(*manager.getMotors()[1], "angle", 3.0f, 0.0f);
+}
+
+TEST_F(motorInstallTest, DefaultMotorsGiveEveryFreeBoneAnFKMotor)
+{
+    // The tree stays the fixture's: neither rig deletes bones.
+    meshBoneComposition rig;
+    rig.setRootBone(r);
+    meshRenderBoneComposition posed;
+    posed.setRootBone(r);
+    hold("meshIKMotor", {a, b});
+
+    meshBoneUtil::installDefaultMotors(2.0f, posed, rig, manager);
+    const std::vector<std::string> installed = describe(manager);
+    EXPECT_THAT(installed, ElementsAre("meshFKMotor: r", "meshIKMotor: a b", "meshFKMotor: s", "meshFKMotor: c"));
+    expectSingleKey(*manager.getMotors()[0], "angle", 2.0f, 0.0f);
+    expectSingleKey(*manager.getMotors()[0], "scale", 2.0f, 1.0f);
+
+    // Every bone driven: nothing is added.
+    meshBoneUtil::installDefaultMotors(5.0f, posed, rig, manager);
+    EXPECT_EQ(describe(manager), installed);
 }
