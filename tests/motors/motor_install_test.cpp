@@ -17,6 +17,7 @@
 #include "motors/motor_factories.h"
 #include "motors/motor_install.h"
 
+using bonetest::describeMotors;
 using bonetest::pt;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -35,18 +36,6 @@ void expectSingleKey(const meshBonesMotor& motor, const std::string& curve, floa
     EXPECT_EQ(bezier->getKeyCount(), 1) << curve;
     EXPECT_TRUE(bezier->hasKeyAtTime(time)) << curve;
     EXPECT_FLOAT_EQ(bezier->getPointValueAtTime(time), value) << curve;
-}
-
-// Each motor of the manager as its type and bone names, in manager order.
-std::vector<std::string> describe(meshBonesMotorManager& manager)
-{
-    std::vector<std::string> lines;
-    for (const meshBonesMotor* motor : manager.getMotors()) {
-        std::string line = motor->getTypeName() + ":";
-        for (const meshBone* bone : motor->getBones()) line += " " + bone->getName();
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 class motorInstallTest : public bonetest::smallRigTest {
@@ -81,7 +70,7 @@ TEST_F(motorInstallTest, FKMotorsComeOnePerBoneWithTheirFourCurves)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(message, "untouched");
 
-    ASSERT_THAT(describe(manager), ElementsAre("meshFKMotor: a", "meshFKMotor: b", "meshFKMotor: c"));
+    ASSERT_THAT(describeMotors(manager), ElementsAre("meshFKMotor: a", "meshFKMotor: b", "meshFKMotor: c"));
     EXPECT_EQ(manager.getMotors()[0]->getName(), "motor_1");
     EXPECT_EQ(manager.getMotors()[2]->getName(), "motor_3");
     for (const meshBonesMotor* motor : manager.getMotors()) {
@@ -162,7 +151,7 @@ TEST_F(motorInstallTest, InstallingSettlesTheMotorsItOverlaps)
         std::string out;
         EXPECT_TRUE(install("meshIKMotor", row.selected, out));
         EXPECT_THAT(out, HasSubstr("Affected motor: motor_1 with condition: " + std::to_string(row.condition) + "\n"));
-        EXPECT_THAT(describe(manager), ElementsAreArray(row.after));
+        EXPECT_THAT(describeMotors(manager), ElementsAreArray(row.after));
     }
 }
 
@@ -171,7 +160,7 @@ TEST_F(motorInstallTest, ASelectionIsPutInHierarchyOrder)
     std::string out;
     EXPECT_TRUE(install("meshIKMotor", {c, b, a}, out));
     EXPECT_THAT(out, HasSubstr("Start sorted bones:\nBone: a\nBone: b\nBone: c\nEnd sorted bones.\n"));
-    EXPECT_THAT(describe(manager), ElementsAre("meshIKMotor: a b c"));
+    EXPECT_THAT(describeMotors(manager), ElementsAre("meshIKMotor: a b c"));
 }
 
 TEST_F(motorInstallTest, ARefusedInstallChangesNoMotor)
@@ -190,7 +179,7 @@ TEST_F(motorInstallTest, ARefusedInstallChangesNoMotor)
         std::string out;
         EXPECT_FALSE(install(row.type, row.selected, out));
         EXPECT_EQ(message, row.message);
-        EXPECT_THAT(describe(manager), ElementsAre("meshRotateCycleMotor: r a b"));
+        EXPECT_THAT(describeMotors(manager), ElementsAre("meshRotateCycleMotor: r a b"));
     }
 }
 
@@ -199,7 +188,7 @@ TEST_F(motorInstallTest, MotorsShortOfBonesBecomeFKMotors)
     hold("meshIKMotor", {a});
     hold("meshIKMotor", {b, c});
     meshBoneUtil::fixInvalidBoneMotors(3.0f, &manager);
-    EXPECT_THAT(describe(manager), ElementsAre("meshIKMotor: b c", "meshFKMotor: a"));
+    EXPECT_THAT(describeMotors(manager), ElementsAre("meshIKMotor: b c", "meshFKMotor: a"));
     expectSingleKey(*manager.getMotors()[1], "angle", 3.0f, 0.0f);
 }
 
@@ -213,12 +202,12 @@ TEST_F(motorInstallTest, DefaultMotorsGiveEveryFreeBoneAnFKMotor)
     hold("meshIKMotor", {a, b});
 
     meshBoneUtil::installDefaultMotors(2.0f, posed, rig, manager);
-    const std::vector<std::string> installed = describe(manager);
+    const std::vector<std::string> installed = describeMotors(manager);
     EXPECT_THAT(installed, ElementsAre("meshFKMotor: r", "meshIKMotor: a b", "meshFKMotor: s", "meshFKMotor: c"));
     expectSingleKey(*manager.getMotors()[0], "angle", 2.0f, 0.0f);
     expectSingleKey(*manager.getMotors()[0], "scale", 2.0f, 1.0f);
 
     // Every bone driven: nothing is added.
     meshBoneUtil::installDefaultMotors(5.0f, posed, rig, manager);
-    EXPECT_EQ(describe(manager), installed);
+    EXPECT_EQ(describeMotors(manager), installed);
 }

@@ -17,6 +17,7 @@
 #include "model/mesh_tri_package.h"
 #include "model/rig_fixture.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/deform_test_motors.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
@@ -28,6 +29,7 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/mesh_uv_swap_motor.h"
 
+using bonetest::describeMotors;
 using rigtest::latticePackage;
 using rigtest::pt;
 using testing::ElementsAre;
@@ -35,17 +37,6 @@ using testing::IsEmpty;
 using testing::UnorderedElementsAre;
 
 namespace {
-
-std::vector<std::string> describe(meshBonesMotorManager& manager)
-{
-    std::vector<std::string> lines;
-    for (const meshBonesMotor* motor : manager.getMotors()) {
-        std::string line = motor->getTypeName() + ":";
-        for (const meshBone* bone : motor->getBones()) line += " " + bone->getName();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 template <typename Map> std::vector<std::string> keysOf(const Map& map)
 {
@@ -165,7 +156,7 @@ TEST_F(rigEditingTest, RemovingABoneTakesItsSubtreeWeightsAndMotorsAlong)
 
     EXPECT_THAT(rig.getRootBone()->getAllBoneNames(), ElementsAre("Bone_0", "Bone_3"));
     // The IK motor kept one bone, fewer than it needs: an FK motor keyed at the time replaces it.
-    ASSERT_THAT(describe(boneMotors), ElementsAre("meshFKMotor: Bone_0"));
+    ASSERT_THAT(describeMotors(boneMotors), ElementsAre("meshFKMotor: Bone_0"));
     auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(boneMotors.getMotors()[0]->getInterpolator("angle"));
     ASSERT_NE(angle, nullptr);
     EXPECT_TRUE(angle->hasKeyAtTime(6.0f));
@@ -197,7 +188,7 @@ TEST_F(rigEditingTest, AMotorKeepingEnoughBonesOnlyLosesTheRemovedOnes)
     EXPECT_EQ(meshBoneUtil::removeBone(0.0f, &rig, nullptr, &boneMotors, chain[2]), 1);
     ASSERT_EQ(boneMotors.getMotors().size(), 1u);
     EXPECT_EQ(boneMotors.getMotors()[0], ik);
-    EXPECT_THAT(describe(boneMotors), ElementsAre("meshIKMotor: Bone_0 Bone_1"));
+    EXPECT_THAT(describeMotors(boneMotors), ElementsAre("meshIKMotor: Bone_0 Bone_1"));
 }
 
 TEST_F(rigEditingTest, RemovingTheRootEmptiesTheRig)
@@ -247,10 +238,10 @@ TEST_F(rigEditingTest, ReparentingReplacesTheBonesMotorByFKMotors)
     testing::internal::CaptureStdout();
     EXPECT_TRUE(meshBoneUtil::reparentBone(chain[2], side, rig.getRootBone(), &rig, &boneMotors, posed, 3));
     testing::internal::GetCapturedStdout();
-    EXPECT_THAT(describe(boneMotors),
+    EXPECT_THAT(describeMotors(boneMotors),
                 UnorderedElementsAre("meshFKMotor: Bone_0", "meshFKMotor: Bone_1", "meshFKMotor: Bone_2"));
     // Sorted by hierarchy: the root's motor steps first.
-    EXPECT_EQ(describe(boneMotors).front(), "meshFKMotor: Bone_0");
+    EXPECT_EQ(describeMotors(boneMotors).front(), "meshFKMotor: Bone_0");
 }
 
 TEST_F(rigEditingTest, ARefusedReparentChangesNothing)
@@ -271,7 +262,7 @@ TEST_F(rigEditingTest, ARefusedReparentChangesNothing)
         EXPECT_FALSE(meshBoneUtil::reparentBone(row.bone, row.newParent, rig.getRootBone(), &rig, &boneMotors,
                                                 posed, 0))
             << row.what;
-        EXPECT_THAT(describe(boneMotors), ElementsAre("meshIKMotor: Bone_0 Bone_1 Bone_2")) << row.what;
+        EXPECT_THAT(describeMotors(boneMotors), ElementsAre("meshIKMotor: Bone_0 Bone_1 Bone_2")) << row.what;
         EXPECT_EQ(rig.getRootBone(), chain[0]);
         EXPECT_THAT(rig.getRootBone()->getAllBoneNames(), ElementsAre("Bone_0", "Bone_1", "Bone_2", "Bone_3"));
         EXPECT_TRUE(stranger.getChildren().empty());

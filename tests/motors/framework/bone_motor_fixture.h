@@ -11,11 +11,24 @@
 #include "model/rig_fixture.h"
 #include "motors/framework/basic_interpolator.h"
 #include "motors/framework/mesh_bones_motor.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
 
 namespace bonetest {
 
 using rigtest::addBone;
 using rigtest::pt;
+
+// Each motor of the manager as its type and bone names ("meshIKMotor: a b"), in stepping order.
+inline std::vector<std::string> describeMotors(meshBonesMotorManager& manager)
+{
+    std::vector<std::string> lines;
+    for (const meshBonesMotor* motor : manager.getMotors()) {
+        std::string line = motor->getTypeName() + ":";
+        for (const meshBone* bone : motor->getBones()) line += " " + bone->getName();
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 // Puts the whole tree into its rest pose with its posed frames handed down.
 inline void poseAtRest(meshBone* root)
