@@ -20,8 +20,12 @@ std::string jsonPath::str() const
 
 void loadFail(const jsonPath& at, const std::string& problem)
 {
+    const jsonPath* root = &at;
+    while (root->parent) {
+        root = root->parent;
+    }
     const std::string where = at.str();
-    throw TarvickLoadError("Runtime character file: " + (where.empty() ? std::string("document") : where) +
+    throw TarvickLoadError(std::string(root->document) + ": " + (where.empty() ? std::string("document") : where) +
                            ": " + problem);
 }
 

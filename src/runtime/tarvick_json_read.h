@@ -25,6 +25,8 @@ struct jsonPath {
     const jsonPath* parent = nullptr;
     std::string_view key;
     int position = -1;
+    // Read at the root only: what the document is, for messages.
+    std::string_view document = "Runtime character file";
 
     jsonPath member(std::string_view name) const { return jsonPath{this, name, -1}; }
     jsonPath element(int index) const { return jsonPath{this, {}, index}; }
