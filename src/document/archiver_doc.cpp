@@ -215,46 +215,68 @@ const rapidjson::Value* archiverDoc::changeList() const
     return &archive[kChangesKey];
 }
 
+namespace {
+
+// A change the list shows: an object with a text date. Damaged entries are skipped alike by the
+// dates and by every position, so a position picked from the dates names that change.
+bool isListedChange(const rapidjson::Value& change)
+{
+    return change.IsObject() && change.HasMember(kDateKey) && change[kDateKey].IsString();
+}
+
+} // namespace
+
 std::vector<std::string> archiverDoc::getChangeDates() const
 {
     std::vector<std::string> dates;
     const rapidjson::Value* changes = changeList();
     if (!changes) return dates;
     for (const auto& change : changes->GetObject()) {
-        if (change.value.IsObject() && change.value.HasMember(kDateKey) && change.value[kDateKey].IsString())
+        if (isListedChange(change.value))
             dates.emplace_back(change.value[kDateKey].GetString(), change.value[kDateKey].GetStringLength());
     }
     return dates;
 }
 
-const rapidjson::Value* archiverDoc::changeAt(int position) const
+int archiverDoc::memberIndexOf(int position) const
 {
     const rapidjson::Value* changes = changeList();
-    if (position < 0 || !changes || static_cast<rapidjson::SizeType>(position) >= changes->MemberCount())
-        return nullptr;
-    return &(changes->MemberBegin() + position)->value;
+    if (position < 0 || !changes) return -1;
+    int listed = 0;
+    for (auto m = changes->MemberBegin(); m != changes->MemberEnd(); ++m) {
+        if (!isListedChange(m->value)) continue;
+        if (listed++ == position) return int(m - changes->MemberBegin());
+    }
+    return -1;
+}
+
+const rapidjson::Value* archiverDoc::changeAt(int position) const
+{
+    const int index = memberIndexOf(position);
+    return index < 0 ? nullptr : &(changeList()->MemberBegin() + index)->value;
 }
 
 void archiverDoc::removeChangeAt(int position)
 {
-    if (!changeAt(position)) return;
+    const int index = memberIndexOf(position);
+    if (index < 0) return;
     rapidjson::Value& changes = archive[kChangesKey];
     // EraseMember keeps the order of the others (RemoveMember would move the last one in).
-    changes.EraseMember(changes.MemberBegin() + position);
+    changes.EraseMember(changes.MemberBegin() + index);
 }
 
-void archiverDoc::addChange(const std::string& newFilePath, const std::string& archivePath)
+bool archiverDoc::addChange(const std::string& newFilePath, const std::string& archivePath)
 {
     if (current_data.empty()) {
         std::cout << "archiverDoc::addChange() - ERROR! current_data is empty!" << std::endl;
-        return;
+        return false;
     }
     // A save that wrote no file would otherwise push out the oldest real change for an empty
     // one and leave current_data empty, refusing every later change.
     const std::string text = readFileToString(newFilePath);
     if (text.empty()) {
         std::cout << "archiverDoc::addChange() - ERROR! Nothing to add from: " << newFilePath << std::endl;
-        return;
+        return false;
     }
     const int count = static_cast<int>(getChangeDates().size());
     if (count != 0 && count >= change_limit) {
@@ -272,15 +294,23 @@ void archiverDoc::addChange(const std::string& newFilePath, const std::string& a
         change.AddMember(rapidjson::StringRef(kDateKey), jsonString(date, alloc), alloc);
         change.AddMember(rapidjson::StringRef(kChecksumKey), rapidjson::Value(checksum), alloc);
         archive[kChangesKey].AddMember(jsonString("Change_" + date, alloc), change, alloc);
-        writeFile(archivePath);
+        if (!writeFile(archivePath)) {
+            std::cout << "archiverDoc::addChange() - ERROR! Cannot write the change to file: " << archivePath
+                      << std::endl;
+            // The file still holds the archive as it was; so does memory again.
+            readFile(archivePath);
+            return false;
+        }
         std::cout << "archiverDoc::addChange() - Added change: " << date << " to file: " << archivePath
                   << " with checksum: " << checksum << std::endl;
     } else {
         std::cout
             << "archiverDoc::addChange() - ERROR! Cannot write change because root change obj not found!"
             << std::endl;
+        return false;
     }
     current_data = text;
+    return true;
 }
 
 std::string archiverDoc::getChangeData(int position) const

@@ -41,9 +41,13 @@ public:
     // Written beside the path and renamed over it: a failed write keeps the previous archive.
     bool writeFile(const std::string& archivePath);
 
+    // Positions count the changes getChangeDates lists; damaged entries are in none of them.
     std::vector<std::string> getChangeDates() const;
     void removeChangeAt(int position);
-    void addChange(const std::string& newFilePath, const std::string& archivePath);
+    // Adds the file's text as the newest change and writes the archive. False, with a message,
+    // when there is nothing to add or the archive could not be written; the archive then stays
+    // as it was, on disk and here.
+    bool addChange(const std::string& newFilePath, const std::string& archivePath);
     std::string getChangeData(int position) const;
 
     // Writes the change at the position to the output path, merged into currentText for the
@@ -62,6 +66,8 @@ private:
     // The "CHANGES" object; null when the archive has none.
     const rapidjson::Value* changeList() const;
     const rapidjson::Value* changeAt(int position) const;
+    // The member index of the change at the position; -1 when there is none.
+    int memberIndexOf(int position) const;
 
     rapidjson::Document archive;
     std::string current_data;

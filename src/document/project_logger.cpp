@@ -1,6 +1,9 @@
 #include "document/project_logger.h"
 
+#include <cerrno>
 #include <iostream>
+
+#include <sys/stat.h>
 
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
@@ -19,6 +22,15 @@ constexpr std::size_t rotatedFiles = 1;
 std::shared_ptr<spdlog::logger> projectLogger;
 std::string loggerPath;
 
+// The log is appended to in place: a link planted under its name would make every line land
+// in whatever file it points to, so only a plain file (or none yet) is opened.
+bool isPlainFileOrMissing(const std::string& path)
+{
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0) return errno == ENOENT;
+    return S_ISREG(entry.st_mode);
+}
+
 } // namespace
 
 std::shared_ptr<spdlog::logger> createProjectLogger(const std::string& projectPath)
@@ -36,6 +48,9 @@ std::shared_ptr<spdlog::logger> createProjectLogger(const std::string& projectPa
     // hold it; rotation names the older file "tarvick_log.txt.1.txt".
     const std::string fileName = projectPath + "/" + "tarvick_log.txt" + ".txt";
     try {
+        for (const std::string& path : {fileName, projectPath + "/tarvick_log.txt.1.txt"}) {
+            if (!isPlainFileOrMissing(path)) throw spdlog::spdlog_ex(path + " is not a plain file");
+        }
         projectLogger = spdlog::rotating_logger_mt(loggerName, fileName, maxLogBytes, rotatedFiles);
         // The rig's readers report their repairs to the open project's log.
         meshBoneUtil::setLogger(projectLogger);

@@ -233,6 +233,7 @@ bool restoreProject(const std::string& path, std::string& clipName)
     if (!damaged.empty())
         return refuse("restoreProject()", "the section " + damaged + " of " + path + " is not an object");
 
+    removeStaleTemporaries(getProjectPath());
     createProjectLogger(getProjectPath());
     if (hasClips) getAnimClips() = std::move(clips);
     readCaptures(doc, "PoseCaptureManager", *getPoseCaptureManager());

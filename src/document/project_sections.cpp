@@ -135,6 +135,13 @@ bool saveCharacterData(const std::string& path, const std::string& comments, boo
     // The other clips' kept sections go into the file as they stand, unparsed.
     node.setCopyKeptText(true);
     writeProjectSections(node, false);
+    // The kept clip snapshot brings its own comments; the ones passed in are the current ones.
+    rapidjson::Document& doc = node.getDoc();
+    auto stored = doc.FindMember("comments");
+    if (stored != doc.MemberEnd())
+        stored->value.SetString(comments.data(), rapidjson::SizeType(comments.size()), doc.GetAllocator());
+    else
+        dataExSerialize::writeString(doc, doc, "comments", comments);
     bool saved = node.saveFile(path);
     if (writeExtras) {
         saved = saveSoundAssets(getProjectPath() + "/sounds.data") && saved;

@@ -87,7 +87,8 @@ uint8_t* emitLevel2Match(uint8_t* op, int length, int biased)
 int compressBlock(int level, const uint8_t* in, int length, uint8_t* out)
 {
     if (length < 4) {
-        out[0] = uint8_t(length - 1);
+        // One literal run; the level bits are set as on every other block.
+        out[0] = uint8_t(length - 1) | uint8_t(level == 2 ? 1 << 5 : 0);
         std::memcpy(out + 1, in, size_t(length));
         return length + 1;
     }

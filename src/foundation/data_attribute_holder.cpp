@@ -5,7 +5,9 @@
 
 namespace {
 
-// Opens and closes the file; false when it does not open in that mode.
+// Opens and closes the file; false when it does not open in that mode. The attributes are
+// never written to it, so writers open it for appending: it is made when missing and what it
+// holds is left alone.
 bool touchFile(const std::string& path, const char* mode)
 {
     std::FILE* file = std::fopen(path.c_str(), mode);
@@ -46,7 +48,7 @@ void dataHolder::writeData(const std::string& path)
     dataAttributeHolder store;
     for (dataHoldObject* object : data_objects)
         object->storeAttributes(&store);
-    if (!touchFile(path, "w"))
+    if (!touchFile(path, "a"))
         std::cout << "dataHolder::writeData() - Error! Could not write to file: " << path << "\n";
 }
 
@@ -83,7 +85,7 @@ void dataHolder::openDataStream(const std::string& path)
 
 void dataHolder::closeDataStream(const std::string& path)
 {
-    if (!touchFile(path, "w"))
+    if (!touchFile(path, "a"))
         std::cout << "dataHolder::writeData() - Error! Could not write to file: " << path << "\n";
     attribute_holder.reset();
 }

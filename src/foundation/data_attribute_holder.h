@@ -40,7 +40,8 @@ public:
     dataHolder(const dataHolder&) = delete;
     dataHolder& operator=(const dataHolder&) = delete;
 
-    // Collects every object's attributes, then makes or empties the file.
+    // Collects every object's attributes, then makes the file when it is missing; an existing
+    // file is left as it is.
     void writeData(const std::string& path);
     // When the file opens, every object loads from a fresh (empty) store.
     void readData(const std::string& path);

@@ -10,7 +10,10 @@
 #include <iostream>
 #include <memory>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/string_util.h"
@@ -42,25 +45,56 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+// A write past the process's file-size limit raises SIGXFSZ, which ends the program by
+// default; ignored, the write fails instead and the save reports it, keeping the old file.
+// Set before every save, since anything may have restored the default since the last one.
+void ignoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::string temporaryPrefix(const std::string& target)
+{
+    return target + ".tmp";
+}
+
+// Flushes the folder's entry for a file just renamed into it.
+void syncFolderOf(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // Writes a new file beside target through fill (which returns false on failure) and
 // renames it over target. On failure the temporary is removed and target is untouched.
+// The new file is on disk before it replaces the old one, and it keeps the old one's
+// permissions.
 bool replaceFile(const std::string& target, const std::function<bool(int fd)>& fill)
 {
+    ignoreFileSizeSignal();
     static std::atomic<unsigned> counter{0};
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        temp = temporaryPrefix(target) + std::to_string(::getpid()) + "_" + std::to_string(counter++);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    const bool written = fill(fd);
+    // A new file has the mode the umask gives it.
+    struct stat previous {};
+    if (::stat(target.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
+        ::fchmod(fd, previous.st_mode & 07777);
+    const bool written = fill(fd) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || std::rename(temp.c_str(), target.c_str()) != 0) {
         std::remove(temp.c_str());
         return false;
     }
+    syncFolderOf(target);
     return true;
 }
 
@@ -202,4 +236,33 @@ std::string removeFileExtension(const std::string& name)
 std::string getPathSeparator()
 {
     return "/";
+}
+
+int removeStaleTemporaries(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    int removed = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // "<name>.tmp<pid>_<counter>", as replaceFile names them.
+        const std::size_t at = name.rfind(".tmp");
+        if (at == std::string::npos || at == 0) continue;
+        const std::string tail = name.substr(at + 4);
+        const std::size_t underscore = tail.find('_');
+        const auto digits = [](const std::string& part) {
+            return !part.empty() && part.size() <= 10 &&
+                   part.find_first_not_of("0123456789") == std::string::npos;
+        };
+        if (underscore == std::string::npos || !digits(tail.substr(0, underscore)) ||
+            !digits(tail.substr(underscore + 1)))
+            continue;
+        // A save still running, here or in another program, owns its temporary.
+        const long long pid = std::stoll(tail.substr(0, underscore));
+        if (pid == ::getpid() || (pid > 0 && pid <= INT_MAX && (::kill(pid_t(pid), 0) == 0 || errno == EPERM)))
+            continue;
+        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        if (fs::remove(it->path(), ec)) ++removed;
+    }
+    return removed;
 }

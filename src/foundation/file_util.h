@@ -23,7 +23,9 @@ unsigned char* readFileBytes(const std::string& path, std::int64_t& length);
 // Empty when the file cannot be read.
 std::vector<unsigned char> readFileToVector(const std::string& path);
 // The two writers replace the file through a temporary beside it, so a failed write keeps
-// the previous content; they return false on failure.
+// the previous content; they return false on failure (a write past the file-size limit
+// included: its signal is ignored). The new file reaches the disk before it replaces the old
+// one, and takes the old one's permissions.
 bool writeVectorToFile(const std::vector<unsigned char>& bytes, const std::string& path);
 // As writeVectorToFile, for bytes held elsewhere (a serialiser's own buffer).
 bool writeBytesToFile(const std::string& path, const void* data, std::size_t size);
@@ -34,6 +36,9 @@ bool writeStringToFile(const std::string& path, const std::string& text);
 // written beside the target and renamed over it, so a failed copy leaves the target as it
 // was. Returns false, with a message, when the copy failed.
 bool fileCopy(const std::string& source, const std::string& target);
+// Removes from the folder the temporaries that a save killed part-way left behind
+// ("<name>.tmp<pid>_<n>"), except those of a program still running. Returns how many went.
+int removeStaleTemporaries(const std::string& folder);
 // CRC-32 of the file's bytes; 0 when it cannot be read.
 std::uint32_t fileCrc32(const std::string& path);
 

@@ -28,6 +28,9 @@ void toUpperString(std::string& text);
 bool containsIgnoreCase(const std::string& text, const std::string& part);
 // Splits at any of the delimiter characters, dropping empty pieces.
 std::vector<std::string> splitString(const std::string& text, const std::string& delimiters);
+// The text with every control character (below 0x20, and 0x7f) written as "\xNN" and every
+// backslash doubled, so text read from a file cannot break or forge a line of a log.
+std::string escapeControlChars(const std::string& text);
 // base + N for the smallest N from 0 that is not among names.
 std::string getUniqueName(const std::string& base, const std::vector<std::string>& names);
 

@@ -7,6 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "foundation/string_util.h"
 #include "foundation/vector_util.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
@@ -278,11 +279,13 @@ void logInfo(const std::string& text)
         std::lock_guard<std::mutex> hold(loggerLock);
         logger = rigLogger;
     }
+    // The texts carry names read from project files.
+    const std::string line = escapeControlChars(text);
     if (logger) {
-        logger->info(text);
+        logger->info(line);
         logger->flush();
     }
-    std::cout << text << std::endl;
+    std::cout << line << std::endl;
 }
 
 } // namespace meshBoneUtil

@@ -75,7 +75,8 @@ bool hasNoBoneWeights(meshRenderBoneComposition* composition);
 
 // The project log the rig's repairs are reported to; null while no project is open.
 void setLogger(std::shared_ptr<spdlog::logger> logger);
-// The text on standard output and, when there is a project log, in it at info level.
+// The text, control characters escaped, on standard output and, when there is a project log,
+// in it at info level.
 void logInfo(const std::string& text);
 
 } // namespace meshBoneUtil

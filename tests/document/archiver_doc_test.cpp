@@ -13,6 +13,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "document/project_fixture.h"
 #include "foundation/block_compress.h"
 #include "foundation/file_util.h"
 #include "foundation/string_util.h"
@@ -191,6 +192,63 @@ TEST_F(ArchiverDoc, AFileWithNothingToAddIsRefusedAndKeepsEveryChange)
     ASSERT_TRUE(reread.readFile(archive()));
     ASSERT_EQ(reread.getChangeDates().size(), 1u);
     EXPECT_EQ(reread.getChangeData(0), "second");
+}
+
+TEST_F(ArchiverDoc, AChangeThatCannotBeWrittenIsReportedAndLeavesTheArchive)
+{
+    // Text the block compressor cannot shrink, so each change grows the archive by its size.
+    const auto noise = [](unsigned seed) {
+        std::string text(8000, ' ');
+        for (char& c : text) {
+            seed = seed * 1103515245u + 12345u;
+            c = char('a' + (seed >> 16) % 26);
+        }
+        return text;
+    };
+    makeArchive({noise(1)});
+    const std::string before = readFileToString(archive());
+    archiverDoc doc;
+    ASSERT_TRUE(doc.openArchive(archive(), path("character.csf")));
+    ASSERT_TRUE(writeStringToFile(path("tmp.csf"), noise(2)));
+
+    bool added = true;
+    ::testing::internal::CaptureStdout();
+    {
+        tvk::test::FileSizeLimit limit(before.size() + 1000);
+        added = doc.addChange(path("tmp.csf"), archive());
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(added);
+    EXPECT_THAT(out, HasSubstr("archiverDoc::addChange() - ERROR! Cannot write the change to file: " + archive()));
+    EXPECT_THAT(out, Not(HasSubstr("Added change")));
+    EXPECT_EQ(readFileToString(archive()), before);
+    EXPECT_EQ(doc.getChangeDates().size(), 1u);
+
+    // The next save still has the previous text to compare with and lands.
+    EXPECT_TRUE(doc.addChange(path("tmp.csf"), archive()));
+    EXPECT_EQ(doc.getChangeData(1), noise(2));
+}
+
+TEST_F(ArchiverDoc, DamagedEntriesAreSkippedAlikeByDatesAndPositions)
+{
+    const auto change = [](const std::string& date, const std::string& text) {
+        return R"({"CHANGE_DATA":")" + text + R"(","DATE":")" + date + R"(","CHECKSUM":)" +
+               std::to_string(VersionArchiver::changeChecksum(text)) + "}";
+    };
+    ASSERT_TRUE(writeStringToFile(archive(), archiveBytes(R"({"BASE_KEY":"base","CHANGES":{"Change_a":)" +
+                                                           change("a", "one") + R"(,"Change_x":7,"Change_y":{"DATE":3},)" +
+                                                           R"("Change_b":)" + change("b", "two") + "}}")));
+    archiverDoc doc;
+    ASSERT_TRUE(doc.readFile(archive()));
+    EXPECT_EQ(doc.getChangeDates(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(doc.getChangeData(1), "two");
+    ASSERT_TRUE(doc.restoreChange(1, archive(), path("restore.csf"), {}, ""));
+    EXPECT_EQ(readFileToString(path("restore.csf")), "two");
+
+    doc.removeChangeAt(1);
+    EXPECT_EQ(doc.getChangeDates(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(doc.getChangeData(0), "one");
+    EXPECT_EQ(doc.getChangeData(1), "");
 }
 
 TEST_F(ArchiverDoc, DamagedArchivesAreReportedKeptAndCanBeStartedOver)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 
 #include "document/project_logger.h"
 #include "foundation/file_util.h"
+#include "model/mesh_bone_util.h"
 
 namespace fs = std::filesystem;
 
@@ -92,6 +94,40 @@ TEST_F(ProjectLogger, AFolderThatCannotHoldTheLogFallsBackToStandardOutput)
     auto fileLogger = DrovaneUtilities::createProjectLogger(folder("a"));
     EXPECT_NE(fileLogger, logger);
     EXPECT_TRUE(fs::exists(folder("a") + "/tarvick_log.txt.txt"));
+}
+
+TEST_F(ProjectLogger, ALinkInPlaceOfTheLogIsNotFollowed)
+{
+    std::ofstream(dir / "victim") << "precious";
+    for (const char* name : {"tarvick_log.txt.txt", "tarvick_log.txt.1.txt"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(folder("a"));
+        fs::create_directories(folder("a"));
+        fs::create_symlink(dir / "victim", folder("a") + "/" + name);
+        DrovaneUtilities::createProjectLogger(folder("b")); // a different folder each round
+
+        ::testing::internal::CaptureStdout();
+        auto logger = DrovaneUtilities::createProjectLogger(folder("a"));
+        ASSERT_NE(logger, nullptr);
+        logger->info("a line");
+        logger->flush();
+        EXPECT_THAT(::testing::internal::GetCapturedStdout(), ::testing::HasSubstr("ERROR! Cannot open log file"));
+        EXPECT_EQ(readFileToString((dir / "victim").string()), "precious");
+    }
+}
+
+TEST_F(ProjectLogger, NamesFromFilesAreWrittenWithControlCharactersEscaped)
+{
+    DrovaneUtilities::createProjectLogger(folder("a"));
+    ::testing::internal::CaptureStdout();
+    meshBoneUtil::logInfo("Dropping bone outside the tree: arm\n[forged] line\x1b[2J\\");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string expected = "Dropping bone outside the tree: arm\\x0a[forged] line\\x1b[2J\\\\";
+    EXPECT_EQ(out, expected + "\n");
+    const std::string log = readFileToString(folder("a") + "/tarvick_log.txt.txt");
+    EXPECT_THAT(log, ::testing::HasSubstr(expected + "\n"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
+    meshBoneUtil::setLogger(nullptr);
 }
 
 } // namespace

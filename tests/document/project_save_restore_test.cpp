@@ -91,6 +91,31 @@ TEST_F(ProjectSaveRestore, SaveKeepsOtherClipsSectionsAndRestoreReadsThemBack)
     EXPECT_EQ(readFileToString(path("again.csf")), readFileToString(path("character.csf")));
 }
 
+TEST_F(ProjectSaveRestore, TheCommentsPassedInReplaceTheSnapshotsInPlace)
+{
+    setClipSnapshot(R"({"name":"root","type":"root","comments":"Old","version":1})");
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "New", false));
+    const std::string text = readFileToString(path("character.csf"));
+    EXPECT_EQ(parse(path("character.csf"))["comments"], "New");
+    EXPECT_EQ(text.find("\"comments\""), text.find("\"type\":\"root\",") + 14) << "kept in its place";
+
+    setClipSnapshot(R"({"name":"root","type":"root","version":1})");
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "Added", false));
+    EXPECT_EQ(parse(path("character.csf"))["comments"], "Added");
+}
+
+TEST_F(ProjectSaveRestore, OpeningTheProjectRemovesTemporariesOfAKilledSave)
+{
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
+    std::ofstream(path("character.csf.tmp2147483647_0")) << "half a save";
+    std::ofstream(path("project_meta.json.tmp2147483647_3")) << "{";
+    std::string clip = "walk";
+    ASSERT_TRUE(restoreProject(path("character.csf"), clip));
+    EXPECT_FALSE(std::filesystem::exists(path("character.csf.tmp2147483647_0")));
+    EXPECT_FALSE(std::filesystem::exists(path("project_meta.json.tmp2147483647_3")));
+    EXPECT_TRUE(std::filesystem::exists(path("character.csf")));
+}
+
 TEST_F(ProjectSaveRestore, AnEmptyBonesManagerRemovesOnlyItsClipsOldSection)
 {
     setClipSnapshot(R"({"BonesMotorManager.walk":{"motors":{}},"BonesMotorManager.run":{"motors":{}}})");

@@ -118,11 +118,13 @@ TEST(BlockCompress, FarMatchesOnlyAtLevelTwo)
     EXPECT_EQ(decompressed(two, in.size()), in);
 }
 
-TEST(BlockCompress, ShortInputsAreOneLiteralRun)
+TEST(BlockCompress, ShortInputsAreOneLiteralRunMarkedWithTheirLevel)
 {
     const Bytes in = {'a', 'b', 'c'};
+    EXPECT_EQ(compressed(1, in), (Bytes{2, 'a', 'b', 'c'}));
+    EXPECT_EQ(compressed(2, in), (Bytes{0x20 | 2, 'a', 'b', 'c'}));
     for (int level : {1, 2})
-        EXPECT_EQ(compressed(level, in), (Bytes{2, 'a', 'b', 'c'}));
+        EXPECT_EQ(decompressed(compressed(level, in), in.size()), in);
     Bytes out(4);
     EXPECT_EQ(blockCompress(in.data(), 0, out.data()), 0);
 }

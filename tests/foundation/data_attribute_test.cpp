@@ -161,7 +161,13 @@ TEST_F(DataHolderTest, WriteAndReadDataCheckOnlyTheFile)
 {
     std::ofstream(path("stream.data")) << "old";
     holder.writeData(path("stream.data"));
-    EXPECT_EQ(fs::file_size(path("stream.data")), 0u);
+    // Nothing is written, so nothing the file held is lost either.
+    EXPECT_EQ(fs::file_size(path("stream.data")), 3u);
+    holder.openDataStream(path("stream.data"));
+    holder.closeDataStream(path("stream.data"));
+    EXPECT_EQ(fs::file_size(path("stream.data")), 3u);
+    log.clear();
+    holder.writeData(path("stream.data"));
     holder.readData(path("stream.data"));
     EXPECT_EQ(log, "store a;store b;load a;load b;");
 

@@ -1,6 +1,11 @@
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -155,3 +160,58 @@ TEST(PathUtil, SplitsNamesFoldersAndExtensions)
 }
 
 } // namespace
+
+TEST_F(FileUtil, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile)
+{
+    ASSERT_TRUE(writeStringToFile(path("doc.txt"), "old"));
+    // In a child: the limit and the signal's default action must not reach the other tests.
+    const auto saveUnderALimit = [this] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{64, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool written = writeStringToFile(path("doc.txt"), std::string(4096, 'n'));
+        std::_Exit(!written && readFileToString(path("doc.txt")) == "old" ? 0 : 1);
+    };
+    EXPECT_EXIT(saveUnderALimit(),
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_THAT(entries(), ::testing::ElementsAre("doc.txt"));
+}
+
+TEST_F(FileUtil, AReplacedFileKeepsItsPermissions)
+{
+    for (const auto mode : {fs::perms(0600), fs::perms(0644), fs::perms(0640)}) {
+        ASSERT_TRUE(writeStringToFile(path("doc.txt"), "old"));
+        fs::permissions(path("doc.txt"), mode);
+        ASSERT_TRUE(writeStringToFile(path("doc.txt"), "new"));
+        EXPECT_EQ(fs::status(path("doc.txt")).permissions(), mode);
+        ASSERT_TRUE(fileCopy(path("doc.txt"), path("copy.txt")));
+        fs::permissions(path("copy.txt"), mode);
+        ASSERT_TRUE(fileCopy(path("doc.txt"), path("copy.txt")));
+        EXPECT_EQ(fs::status(path("copy.txt")).permissions(), mode);
+    }
+}
+
+TEST_F(FileUtil, StaleTemporariesOfOurNamingAreRemoved)
+{
+    const std::string own = std::to_string(::getpid());
+    const std::vector<std::string> kept = {
+        "character.csf",
+        "character.csf.tmp" + own + "_4", // a save of this program still running
+        "character.csf.tmp1_0",           // a running program's
+        "notes.tmpfile",
+        "notes.tmp12_x",
+        ".tmp2147483647_1",
+    };
+    for (const std::string& name : kept)
+        std::ofstream(path(name)) << "x";
+    for (const char* name : {"character.csf.tmp2147483647_0", "archive.data.tmp2147483646_17"})
+        std::ofstream(path(name)) << "partial";
+    fs::create_directory(path("folder.tmp2147483647_2"));
+
+    EXPECT_EQ(removeStaleTemporaries(dir.string()), 2);
+    std::vector<std::string> expected = kept;
+    expected.push_back("folder.tmp2147483647_2");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(removeStaleTemporaries(path("missing")), 0);
+}
