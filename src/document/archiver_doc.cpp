@@ -13,6 +13,7 @@
 
 #include "foundation/block_compress.h"
 #include "foundation/file_util.h"
+#include "foundation/json_read_write.h"
 #include "foundation/string_util.h"
 
 namespace VersionArchiver {
@@ -74,6 +75,7 @@ rapidjson::Value jsonString(const std::string& text, rapidjson::Document::Alloca
 // Parses without exceptions; a text that is not a JSON object gives a discarded value.
 nlohmann::json parseObject(const std::string& text)
 {
+    if (dataExSerialize::findTooDeepJson(text) >= 0) return nlohmann::json(nlohmann::json::value_t::discarded);
     nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
     return value.is_object() ? value : nlohmann::json(nlohmann::json::value_t::discarded);
 }
@@ -169,8 +171,7 @@ bool archiverDoc::readFile(const std::string& archivePath)
     const std::string body = readAllBytes(archivePath);
     if (body.empty()) return false;
     // The body carries its zero byte; parsing stops there.
-    archive.Parse(body.c_str());
-    if (archive.HasParseError()) archive.SetNull();
+    if (!dataExSerialize::parseJson(archive, body.c_str())) archive.SetNull();
     if (!archive.IsObject() || !archive.HasMember(kBaseKey) || !archive[kBaseKey].IsString()) return false;
     const rapidjson::Value& base = archive[kBaseKey];
     current_data.assign(base.GetString(), base.GetStringLength());

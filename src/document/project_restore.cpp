@@ -1,6 +1,7 @@
 #include "document/project_restore.h"
 
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include "document/clip_sections.h"
@@ -71,6 +72,85 @@ std::string findDamagedSection(const rapidjson::Value& doc, const std::string& c
     return findDamaged(doc, keys);
 }
 
+// Reads a section into an object of its own that is thrown away after: only the damage the
+// readers report counts.
+template <class Section> void readAside(const rapidjson::Value& doc, const rapidjson::Value& section)
+{
+    auto scratch = std::make_unique<Section>();
+    if constexpr (requires { scratch->dataReadBack(doc, section); })
+        scratch->dataReadBack(doc, section);
+    else if constexpr (requires { scratch->readData(doc, section); })
+        scratch->readData(doc, section);
+    else
+        scratch->dataRead(doc, section);
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Reads every section of the document (or only the one of that key) the way opening the
+// project will, into objects of its own; the first damage the readers report, or empty. Run
+// before anything changes, so a file with an element of the wrong type, a count its data does
+// not hold or a frame out of range is refused whole, and the sections of every clip are checked,
+// not only the one opened first.
+std::string findDamagedContent(const rapidjson::Value& doc, const std::string& onlyKey = "")
+{
+    dataExSerialize::damageWatch watch;
+    std::unique_ptr<meshBoneComposition, void (*)(meshBoneComposition*)> rig(nullptr, freeBoneComposition);
+    using reader = void (*)(const rapidjson::Value&, const rapidjson::Value&);
+    const std::pair<const char*, reader> perClip[] = {
+        {"DeformMotorManager.", readAside<meshDeformMotorManager>},
+        {"UVMotorManager.", readAside<meshUVMotorManager>},
+        {"OpacityMotorManager.", readAside<meshOpacityMotorManager>},
+        {"WarpMotorManager.", readAside<meshWarpMotorManager>},
+        {"ForceFieldMotorManager.", readAside<forceFieldMotorManager>},
+        {"LayerMotorManager.", readAside<meshLayerMotorManager>},
+        {"EventsMotorManager.", readAside<meshEventsMotorManager>},
+        {"soundMotorManager.", readAside<soundMotorManager>},
+        {"ControllerMotorManager.", readAside<meshControllerMotorManager>},
+        {"ParticlesManager.", readAside<ParticleEngine::ParticlesManager>},
+    };
+    const std::pair<const char*, reader> shared[] = {
+        {"AnimClips", readAside<meshAnimClipHolder>},
+        {"PoseCaptureManager", readAside<meshAnimPoseCaptureManager>},
+        {"AnimCaptureManager", readAside<meshAnimCaptureManager>},
+        {"AnchorHolder", readAside<anchorPointHolder>},
+        {"VertAttachHolder", readAside<vertAttachHolder>},
+        {"MeshGrid", readAside<meshGrid>},
+        {"MeshPathMotorManager", readAside<meshPathMotorManager>},
+        {"MeshGuideMotorManager", readAside<meshGuideMotorManager>},
+    };
+
+    // The rig first: the bone motors are read against its bones.
+    if (const rapidjson::Value* section = findSection(doc, "MeshBoneComposition");
+        section && (onlyKey.empty() || onlyKey == "MeshBoneComposition")) {
+        rig.reset(new meshBoneComposition());
+        rig->dataRead(doc, *section);
+    }
+    const meshBoneComposition* bonesOf = rig ? rig.get() : getGlobalBoneComposition();
+    for (const auto& member : doc.GetObject()) {
+        const std::string key(member.name.GetString(), member.name.GetStringLength());
+        if (!onlyKey.empty() && key != onlyKey) continue;
+        if (!member.value.IsObject()) continue; // the caller refuses those by name
+        for (const auto& [name, read] : shared) {
+            if (key == name) read(doc, member.value);
+        }
+        for (const auto& [prefix, read] : perClip) {
+            if (startsWith(key, prefix)) read(doc, member.value);
+        }
+        if (startsWith(key, "BonesMotorManager.")) {
+            meshBonesMotorManager bones;
+            bones.dataReadBack(doc, member.value,
+                               bonesOf ? bonesOf->getAllBonesList() : std::vector<meshBone*>(),
+                               meshBoneUtil::createBonesMotor);
+        }
+    }
+    if (onlyKey.empty() || onlyKey == "skinSwapList") SkinSwapCollection().readData(doc);
+    return watch.first();
+}
+
 bool refuse(const char* caller, const std::string& why)
 {
     std::cout << "DrovaneUtilities::" << caller << " - ERROR! " << why << "; nothing was read.\n";
@@ -133,6 +213,8 @@ bool loadForSection(const char* caller, const std::string& path, const char* key
     if (refuseNewerVersion(caller, path, node)) return false;
     if (!findDamaged(node.getDoc(), {key}).empty())
         return refuse(caller, std::string("the section ") + key + " of " + path + " is not an object");
+    const std::string damage = findDamagedContent(node.getDoc(), key);
+    if (!damage.empty()) return refuse(caller, path + " is damaged (" + damage + ")");
     return true;
 }
 
@@ -232,6 +314,8 @@ bool restoreProject(const std::string& path, std::string& clipName)
     if (damaged.empty()) damaged = findDamagedSection(doc, chosen);
     if (!damaged.empty())
         return refuse("restoreProject()", "the section " + damaged + " of " + path + " is not an object");
+    const std::string damage = findDamagedContent(doc);
+    if (!damage.empty()) return refuse("restoreProject()", path + " is damaged (" + damage + ")");
 
     removeStaleTemporaries(getProjectPath());
     createProjectLogger(getProjectPath());
@@ -285,8 +369,7 @@ bool readProjectMeta()
     if (!fileExists(path)) return true;
     rapidjson::Document doc;
     const std::string text = readFileToString(path);
-    doc.Parse(text.data(), text.size());
-    if (doc.HasParseError() || !doc.IsObject())
+    if (!dataExSerialize::parseJson(doc, text) || !doc.IsObject())
         return refuse("readProjectMeta()", path + " is not a JSON object");
 
     auto ranges = doc.FindMember("override_frame_ranges");

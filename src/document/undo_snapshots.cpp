@@ -134,8 +134,7 @@ void keepOtherClipSections(rapidjson::Document& restored, const std::string& cli
 {
     if (clipSnapshot.empty() || !restored.IsObject()) return;
     rapidjson::Document latest;
-    latest.Parse(clipSnapshot.data(), clipSnapshot.size());
-    if (latest.HasParseError() || !latest.IsObject()) return;
+    if (!dataExSerialize::parseJson(latest, clipSnapshot) || !latest.IsObject()) return;
 
     std::set<std::string> others;
     for (const rapidjson::Value* doc :

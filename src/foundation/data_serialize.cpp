@@ -5,7 +5,6 @@
 #include <iostream>
 #include <vector>
 
-#include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -322,8 +321,7 @@ void baseNode::prepareWrite(bool reuseText, const std::vector<std::string>* drop
     if (reuseText && !raw_text.empty() && copyKeptText && keepRawMembers()) {
         kept = true;
     } else if (reuseText && !raw_text.empty()) {
-        document.Parse(raw_text.data(), raw_text.size());
-        kept = !document.HasParseError() && document.IsObject();
+        kept = parseJson(document, raw_text) && document.IsObject();
         if (!kept) {
             std::cout << "baseNode::prepareWrite() - Warning, the kept text is not a JSON object, "
                          "writing a fresh document.\n";
@@ -441,10 +439,9 @@ bool baseNode::load(const std::string& text, const std::string& source)
     raw_text = text;
     document.SetObject();
     if (text.empty()) return false;
-    document.Parse(text.data(), text.size());
-    if (document.HasParseError()) {
-        std::cout << source << " is not valid JSON: " << rapidjson::GetParseError_En(document.GetParseError())
-                  << " (at byte " << document.GetErrorOffset() << ")\n";
+    std::string why;
+    if (!parseJson(document, text, &why)) {
+        std::cout << source << " is not valid JSON: " << why << "\n";
         document.SetObject();
         return false;
     }

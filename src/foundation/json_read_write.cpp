@@ -4,11 +4,83 @@
 
 #include <box2d/b2_math.h>
 #include <glm/gtc/type_ptr.hpp>
+#include <rapidjson/error/en.h>
 
 namespace dataExSerialize {
 
 using rapidjson::Document;
 using rapidjson::Value;
+
+std::ptrdiff_t findTooDeepJson(std::string_view text, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return std::ptrdiff_t(i);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return -1;
+}
+
+bool parseJson(Document& doc, std::string_view text, std::string* why)
+{
+    const std::ptrdiff_t tooDeep = findTooDeepJson(text);
+    if (tooDeep >= 0) {
+        doc.SetNull();
+        if (why)
+            *why = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels (at byte " +
+                   std::to_string(tooDeep) + ")";
+        return false;
+    }
+    doc.Parse(text.data(), text.size());
+    if (doc.HasParseError()) {
+        if (why)
+            *why = std::string(rapidjson::GetParseError_En(doc.GetParseError())) + " (at byte " +
+                   std::to_string(doc.GetErrorOffset()) + ")";
+        doc.SetNull();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+thread_local damageWatch* innermostWatch = nullptr;
+} // namespace
+
+damageWatch::damageWatch() : outer(innermostWatch)
+{
+    innermostWatch = this;
+}
+
+damageWatch::~damageWatch()
+{
+    innermostWatch = outer;
+}
+
+void reportDamage(const std::string& message)
+{
+    std::cout << message << std::endl;
+    for (damageWatch* watch = innermostWatch; watch; watch = watch->outer)
+        watch->reports.push_back(message);
+}
+
+bool isObjectElement(const Value& element, const std::string& reader, const std::string& what)
+{
+    if (element.IsObject()) return true;
+    reportDamage(reader + " - ERROR! " + what + " is not an object; it is left out.");
+    return false;
+}
 
 void putMember(Document& doc, Value& target, const std::string& key, Value& value)
 {

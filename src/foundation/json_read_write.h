@@ -7,8 +7,10 @@
 // holds another JSON type than the reader expects, prints "<reader>() - Warning, <key> not
 // found!" and yields the reader's default, so older or damaged files still load.
 
+#include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -21,6 +23,43 @@
 struct b2Vec2;
 
 namespace dataExSerialize {
+
+// Arrays and objects nest at most this deep in a file we read: our own files nest a dozen
+// levels, while the parser and the walks over a document recurse once per level.
+constexpr int kMaxJsonDepth = 512;
+// The byte offset of the first bracket that opens a level deeper than maxDepth; -1 when there
+// is none. Brackets inside strings do not count; whether the text is JSON is the parser's to say.
+std::ptrdiff_t findTooDeepJson(std::string_view text, int maxDepth = kMaxJsonDepth);
+// Parses text into doc. False when the text is not JSON or nests deeper than kMaxJsonDepth:
+// doc is then null and why (when given) receives the reason and its byte offset.
+bool parseJson(rapidjson::Document& doc, std::string_view text, std::string* why = nullptr);
+
+// Readers report here what no writer of ours makes (an element of the wrong JSON type, a count
+// its data does not match, a frame out of range): the message is printed, the reader skips or
+// bounds the part and goes on, and every damageWatch alive on this thread takes note, so that a
+// caller can refuse the file as a whole.
+void reportDamage(const std::string& message);
+// True for an object; for anything else the damage is reported as "<reader> - ERROR! <what> is
+// not an object; it is left out."
+bool isObjectElement(const rapidjson::Value& element, const std::string& reader, const std::string& what);
+
+// Collects the damage reported on this thread while it is alive.
+class damageWatch {
+public:
+    damageWatch();
+    ~damageWatch();
+    damageWatch(const damageWatch&) = delete;
+    damageWatch& operator=(const damageWatch&) = delete;
+
+    bool damaged() const { return !reports.empty(); }
+    // The first report; empty when there is none.
+    std::string first() const { return reports.empty() ? std::string() : reports.front(); }
+
+private:
+    friend void reportDamage(const std::string& message);
+    std::vector<std::string> reports;
+    damageWatch* outer;
+};
 
 // The replace rule every writer follows: an existing member of the key is removed (the
 // object's last member takes its slot, as RapidJSON's RemoveMember does; saved files depend

@@ -1,10 +1,11 @@
 #include "foundation/ui_translation.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <iostream>
 #include <unordered_map>
+
+#include "foundation/json_read_write.h"
 
 namespace {
 
@@ -56,11 +57,9 @@ bool loadTranslations(const std::string& json)
     texts.clear();
 
     rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
-    if (doc.HasParseError()) {
-        std::cout << "loadTranslations() - ERROR! Cannot parse the translations: "
-                  << rapidjson::GetParseError_En(doc.GetParseError()) << " (offset " << doc.GetErrorOffset()
-                  << ")" << std::endl;
+    std::string why;
+    if (!dataExSerialize::parseJson(doc, json, &why)) {
+        std::cout << "loadTranslations() - ERROR! Cannot parse the translations: " << why << std::endl;
         return false;
     }
     if (!doc.IsObject()) {

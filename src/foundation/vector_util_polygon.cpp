@@ -114,8 +114,9 @@ std::pair<std::vector<glm::vec2>, std::vector<glm::vec2>> slicePolygon(const std
             const glm::vec2& start = poly[j];
             const glm::vec2& end = poly[(j + 1) % n];
             if (segmentsCollinearOverlap(cutLine[i], cutLine[i + 1], start, end)) return failed;
-            const auto [hit, point] = segmentIntersection(cutLine[i], cutLine[i + 1], start, end);
-            if (!hit) continue;
+            const std::pair<bool, glm::vec2> hit = segmentIntersection(cutLine[i], cutLine[i + 1], start, end);
+            if (!hit.first) continue;
+            const glm::vec2 point = hit.second;
             // A cut through a polygon point meets both of its edges: count it once.
             const bool known =
                 std::any_of(crossings.begin(), crossings.end(), [p = point](const sliceCrossing& c) {

@@ -60,6 +60,7 @@ void anchorPointHolder::dataRead(const rapidjson::Value& root, const rapidjson::
     if (!array) return;
     anchors.clear();
     for (const rapidjson::Value& element : array->GetArray()) {
+        if (!dataExSerialize::isObjectElement(element, "anchorPointHolder::dataRead()", "an anchor")) continue;
         anchorPoint anchor;
         anchor.dataRead(root, element);
         // One anchor per clip: the first one stored wins.

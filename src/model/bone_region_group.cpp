@@ -120,7 +120,7 @@ bool readBoneRegionGroups(const rapidjson::Value& root)
     if (found == root.MemberEnd()) return false;
     const rapidjson::Value& array = found->value;
     if (!array.IsArray()) {
-        std::cout << "readBoneRegionGroups() - WARNING! GroupBones is not an array, the groups are kept.\n";
+        dataExSerialize::reportDamage("readBoneRegionGroups() - WARNING! GroupBones is not an array, the groups are kept.");
         return false;
     }
     boneRegionGroups.clear();

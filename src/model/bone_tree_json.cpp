@@ -53,6 +53,9 @@ boneTreeReadResult readBonesJson(const rapidjson::Value& allBones, const boneTre
 
     for (const auto& member : allBones.GetObject()) {
         const rapidjson::Value& boneObj = member.value;
+        if (!isObjectElement(boneObj, "readBonesJson()",
+                             "bone " + std::string(member.name.GetString(), member.name.GetStringLength())))
+            continue;
         std::string name = readString(boneObj, "name");
         const int id = readInt(boneObj, "id");
         const glm::mat4 restParentMat = readMat4(boneObj, "restParentMat");

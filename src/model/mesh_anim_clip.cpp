@@ -1,5 +1,8 @@
 #include "model/mesh_anim_clip.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "model/node_list.h"
 
 using namespace dataExSerialize;
@@ -39,6 +42,12 @@ void meshAnimClip::dataRead(const rapidjson::Value&, const rapidjson::Value& obj
     name = readString(obj, "name");
     start_time = readInt(obj, "start_time");
     end_time = readInt(obj, "end_time");
+    for (int* frame : {&start_time, &end_time}) {
+        if (std::abs(*frame) <= kFrameLimit) continue;
+        reportDamage("meshAnimClip::dataRead() - ERROR! Clip " + name + " has a frame out of range: " +
+                     std::to_string(*frame));
+        *frame = std::clamp(*frame, -kFrameLimit, kFrameLimit);
+    }
 }
 
 void meshAnimClipHolder::dataPrepareWrite(rapidjson::Document& doc)

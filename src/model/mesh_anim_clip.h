@@ -5,7 +5,12 @@
 
 #include "foundation/data_serialize.h"
 
-// A named frame range of the one timeline.
+// Frames read from files lie within ±kFrameLimit: caches and curve samples take one entry per
+// frame, so one stray number in a file must not size gigabytes.
+constexpr int kFrameLimit = 1000000;
+
+// A named frame range of the one timeline. A stored start or end beyond ±kFrameLimit is
+// reported as damage and read as the limit.
 class meshAnimClip : public dataExSerialize::dataNode {
 public:
     meshAnimClip() = default;

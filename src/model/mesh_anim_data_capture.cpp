@@ -48,7 +48,9 @@ void meshAnimDataCapture::dataRead(const rapidjson::Value& root, const rapidjson
     auto found = obj.FindMember("capture_data");
     if (found == obj.MemberEnd() || !found->value.IsObject()) return;
     for (const auto& member : found->value.GetObject()) {
-        const int frame = stringToInt(std::string(member.name.GetString(), member.name.GetStringLength()));
+        const std::string key(member.name.GetString(), member.name.GetStringLength());
+        if (!isObjectElement(member.value, "meshAnimDataCapture::dataRead()", "frame " + key)) continue;
+        const int frame = stringToInt(key);
         capture_data[frame].dataRead(root, member.value);
     }
 }

@@ -53,6 +53,9 @@ void meshAnimPoseCapture::dataRead(const rapidjson::Value&, const rapidjson::Val
     auto found = obj.FindMember("bone_data");
     if (found == obj.MemberEnd() || !found->value.IsObject()) return;
     for (const auto& member : found->value.GetObject()) {
+        if (!isObjectElement(member.value, "meshAnimPoseCapture::dataRead()",
+                             "bone " + std::string(member.name.GetString(), member.name.GetStringLength())))
+            continue;
         const int tagId = stringToInt(std::string(member.name.GetString(), member.name.GetStringLength()));
         bone_data[tagId] = {readGlmVec2(member.value, "start_point"), readGlmVec2(member.value, "end_point")};
     }

@@ -168,18 +168,18 @@ void meshBoneComposition::dataWrite(rapidjson::Document& doc)
 void meshBoneComposition::dataRead(const Value& root, const Value& obj)
 {
     if (!obj.IsObject()) {
-        std::cout << kReadPrefix << "The rig data is not an object, nothing is read." << std::endl;
+        reportDamage(std::string(kReadPrefix) + "The rig data is not an object, nothing is read.");
         return;
     }
 
     if (const Value* packages = findMember(obj, "tri_packages")) {
         if (!packages->IsArray()) {
-            std::cout << kReadPrefix << "tri_packages is not an array, the regions are kept." << std::endl;
+            reportDamage(std::string(kReadPrefix) + "tri_packages is not an array, the regions are kept.");
         } else {
             clearTriPackages(true);
             for (const Value& element : packages->GetArray()) {
                 if (!element.IsObject()) {
-                    std::cout << kReadPrefix << "Skipping a region that is not an object." << std::endl;
+                    reportDamage(std::string(kReadPrefix) + "Skipping a region that is not an object.");
                     continue;
                 }
                 auto* package = new meshTriPackage();
@@ -191,7 +191,7 @@ void meshBoneComposition::dataRead(const Value& root, const Value& obj)
 
     if (const Value* weightPackages = findMember(obj, "bone_weight_packages_map")) {
         if (!weightPackages->IsObject()) {
-            std::cout << kReadPrefix << "bone_weight_packages_map is not an object, it is kept." << std::endl;
+            reportDamage(std::string(kReadPrefix) + "bone_weight_packages_map is not an object, it is kept.");
         } else {
             bone_weight_packages_map.clear();
             for (const auto& member : weightPackages->GetObject()) {
@@ -203,7 +203,7 @@ void meshBoneComposition::dataRead(const Value& root, const Value& obj)
 
     if (const Value* allBones = findMember(obj, "all_bones")) {
         if (!allBones->IsObject()) {
-            std::cout << kReadPrefix << "all_bones is not an object, the bones are kept." << std::endl;
+            reportDamage(std::string(kReadPrefix) + "all_bones is not an object, the bones are kept.");
         } else {
             readAllBones(*allBones);
         }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iostream>
 
-#include <rapidjson/error/en.h>
 
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
@@ -196,11 +195,9 @@ bool meshBoneTemplate::readFile(const std::string& path)
     }
     const std::string text = readFileToString(path);
     rapidjson::Document doc;
-    doc.Parse(text.data(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
-        std::cout << "meshBoneTemplate::readFile() - ERROR! " << path << " is not a rig template ("
-                  << (doc.HasParseError() ? rapidjson::GetParseError_En(doc.GetParseError())
-                                          : "not a JSON object")
+    std::string why = "not a JSON object";
+    if (!dataExSerialize::parseJson(doc, text, &why) || !doc.IsObject()) {
+        std::cout << "meshBoneTemplate::readFile() - ERROR! " << path << " is not a rig template (" << why
                   << ")" << std::endl;
         return false;
     }

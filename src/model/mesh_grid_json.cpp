@@ -1,5 +1,6 @@
 // The JSON forms of the mesh grid, its triangles and its regions.
 
+#include <cstdint>
 #include <iostream>
 
 #include "foundation/string_util.h"
@@ -28,6 +29,8 @@ bool readNodeArray(const Value& root, const Value& obj, const char* key, std::ve
     list.clear();
     list.reserve(found->value.Size());
     for (const Value& stored : found->value.GetArray()) {
+        if (!dataExSerialize::isObjectElement(stored, "meshGrid::dataRead()", std::string("an element of ") + key))
+            continue;
         Node node;
         node.dataRead(root, stored);
         list.push_back(node);
@@ -99,13 +102,16 @@ void meshGridEntity::dataRead(const Value& root, const Value& obj)
     if (table != obj.MemberEnd()) {
         if (table->value.IsObject()) {
             for (auto m = table->value.MemberBegin(); m != table->value.MemberEnd(); ++m) {
+                if (!dataExSerialize::isObjectElement(m->value, "meshGridEntity::dataRead()",
+                                                      "a triangle of " + name))
+                    continue;
                 meshGridTri tri;
                 tri.dataRead(root, m->value);
                 tris[stringToInt(std::string(m->name.GetString(), m->name.GetStringLength()))] = tri;
             }
         } else {
-            std::cout << "meshGridEntity::dataRead() - ERROR! \"tris\" of " << name << " is not an object."
-                      << std::endl;
+            dataExSerialize::reportDamage("meshGridEntity::dataRead() - ERROR! \"tris\" of " + name +
+                                          " is not an object.");
         }
     }
     use_private_grid = dataExSerialize::readBool(obj, "use_private_grid");
@@ -169,7 +175,22 @@ void meshGrid::dataRead(const Value& root, const Value& obj)
     image_width = readInt(obj, "image_width");
     image_height = readInt(obj, "image_height");
     mesh_type = readInt(obj, "mesh_type");
-    if (!generateGrid()) {
+    // The stored points always replace the lattice's, and its triangles only stand in for a
+    // list the file lacks: a lattice is built for that case alone, and only as large as the
+    // points stored for it.
+    const bool storesTris = obj.IsObject() && obj.HasMember("grid_tris");
+    if (res_x >= 2 && res_y >= 2) {
+        const std::size_t storedPts = readGlmVec2Array(obj, "grid_pts").size();
+        if (!storesTris && std::int64_t(res_x) * res_y > std::int64_t(storedPts)) {
+            refuseRead("the stored resolution " + std::to_string(res_x) + " x " + std::to_string(res_y) +
+                       " needs more points than the " + std::to_string(storedPts) + " stored");
+            return;
+        }
+    }
+    if (storesTris && res_x >= 2 && res_y >= 2) {
+        grid_pts.clear();
+        grid_tris.clear();
+    } else if (!generateGrid()) {
         refuseRead("the stored resolution is below 2");
         return;
     }
@@ -216,7 +237,7 @@ std::string meshGrid::findStructuralFault() const
 
 void meshGrid::refuseRead(const std::string& reason)
 {
-    std::cout << "ERROR! meshGrid::dataRead() - " << reason << "; the mesh grid is left empty." << std::endl;
+    dataExSerialize::reportDamage("ERROR! meshGrid::dataRead() - " + reason + "; the mesh grid is left empty.");
     grid_pts.clear();
     grid_tris.clear();
     grid_entities.clear();

@@ -245,8 +245,8 @@ void meshTriPackage::dataRead(const rapidjson::Value&, const rapidjson::Value& o
             weight_map[bone] = readFloatArray(weights->value, bone);
         }
     } else if (weights != obj.MemberEnd()) {
-        std::cout << "meshTriPackage::dataRead() - ERROR! \"weight_map\" of " << name
-                  << " is not an object; the weights are kept." << std::endl;
+        reportDamage("meshTriPackage::dataRead() - ERROR! \"weight_map\" of " + name +
+                     " is not an object; the weights are kept.");
     }
     translate = readGlmVec2(obj, "translate");
     scale_x = readFloat(obj, "scale_x");

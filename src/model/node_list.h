@@ -70,7 +70,7 @@ inline const rapidjson::Value* arrayOf(const rapidjson::Value& obj, const std::s
     auto found = obj.FindMember(key);
     if (found == obj.MemberEnd()) return nullptr;
     if (!found->value.IsArray()) {
-        std::cout << caller << " - WARNING! " << key << " is not an array, the list is kept.\n";
+        dataExSerialize::reportDamage(caller + std::string(" - WARNING! ") + key + " is not an array, the list is kept.");
         return nullptr;
     }
     return &found->value;
@@ -87,6 +87,7 @@ void readAll(const rapidjson::Value& root, const rapidjson::Value& obj, const st
     items.clear();
     items.reserve(array->Size());
     for (const rapidjson::Value& element : array->GetArray()) {
+        if (!dataExSerialize::isObjectElement(element, caller, "an element of " + key)) continue;
         items.emplace_back();
         items.back().dataRead(root, element);
     }

@@ -4,7 +4,6 @@
 #include <iostream>
 #include <system_error>
 
-#include <rapidjson/error/en.h>
 
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
@@ -16,12 +15,10 @@ bool addRuntimeJsonMember(const std::string& path, const std::string& key, const
     std::error_code error;
     if (std::filesystem::exists(path, error)) {
         const std::string text = readFileToString(path);
-        doc.Parse(text.data(), text.size());
-        if (doc.HasParseError() || !doc.IsObject()) {
-            std::cout << caller << " - ERROR! " << path << " is not a JSON object ("
-                      << (doc.HasParseError() ? rapidjson::GetParseError_En(doc.GetParseError())
-                                              : "another JSON value")
-                      << "); " << key << " was not written.\n";
+        std::string why = "another JSON value";
+        if (!dataExSerialize::parseJson(doc, text, &why) || !doc.IsObject()) {
+            std::cout << caller << " - ERROR! " << path << " is not a JSON object (" << why << "); " << key
+                      << " was not written.\n";
             return false;
         }
     } else {

@@ -74,6 +74,10 @@ void SkinSwapCollection::readData(const rapidjson::Value& obj)
         // A list that is not an object reads as an empty one.
         if (list->IsObject()) {
             for (const auto& member : list->GetObject()) {
+                if (!dataExSerialize::isObjectElement(
+                        member.value, "SkinSwapCollection::readData()",
+                        "skin swap " + std::string(member.name.GetString(), member.name.GetStringLength())))
+                    continue;
                 SkinSwap swap;
                 swap.readData(member.value);
                 // Stored under the name it holds; a later swap of that name replaces the earlier.

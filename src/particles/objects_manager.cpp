@@ -85,8 +85,7 @@ void ObjectsManager::readData(const rapidjson::Value&, const rapidjson::Value& o
     auto it = obj.FindMember("m_Objects");
     if (it == obj.MemberEnd()) return;
     if (!it->value.IsArray()) {
-        std::cout << "ObjectsManager::readData() - ERROR! \"m_Objects\" is not an array, objects kept."
-                  << std::endl;
+        dataExSerialize::reportDamage("ObjectsManager::readData() - ERROR! \"m_Objects\" is not an array, objects kept.");
         return;
     }
     m_Objects.clear();

@@ -39,7 +39,8 @@ bool readJsonFile(const std::string& path, rapidjson::Document& doc)
     }
     std::vector<char> buffer(65536);
     rapidjson::FileReadStream stream(file, buffer.data(), buffer.size());
-    doc.ParseStream(stream);
+    // Iterative: the depth of the file's nesting must not decide the depth of our stack.
+    doc.ParseStream<rapidjson::kParseIterativeFlag>(stream);
     std::fclose(file);
     if (doc.HasParseError()) {
         std::cerr << "convertJSONToFlatBinary() - ERROR! " << path

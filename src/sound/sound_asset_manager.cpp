@@ -7,6 +7,7 @@
 #include <rapidjson/writer.h>
 
 #include "foundation/file_util.h"
+#include "foundation/json_read_write.h"
 #include "foundation/string_util.h"
 
 namespace {
@@ -118,8 +119,7 @@ void soundAssetManager::readFromFile(const std::string& path)
 {
     if (!fileExists(path)) return;
     const std::string text = readFileToString(path);
-    document.Parse(text.c_str(), text.size());
-    if (document.HasParseError() || !document.IsObject()) {
+    if (!dataExSerialize::parseJson(document, text) || !document.IsObject()) {
         std::cout << "soundAssetManager::readFromFile() - ERROR! " << path
                   << " is not a JSON object; the sound list is kept." << std::endl;
         document.SetObject();
@@ -128,9 +128,8 @@ void soundAssetManager::readFromFile(const std::string& path)
     auto soundsIt = document.FindMember("sounds");
     if (soundsIt == document.MemberEnd()) return;
     if (!soundsIt->value.IsObject()) {
-        std::cout << "soundAssetManager::readFromFile() - ERROR! \"sounds\" is not an object; the sound list "
-                     "is kept."
-                  << std::endl;
+        dataExSerialize::reportDamage(
+            "soundAssetManager::readFromFile() - ERROR! \"sounds\" is not an object; the sound list is kept.");
         return;
     }
     sounds.clear();

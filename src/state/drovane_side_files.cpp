@@ -70,8 +70,7 @@ rapidjson::Document readParticlesMeta()
 {
     rapidjson::Document doc;
     const std::string text = readFileToString(getParticlesMetaPath());
-    doc.Parse(text.data(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) doc.SetObject();
+    if (!dataExSerialize::parseJson(doc, text) || !doc.IsObject()) doc.SetObject();
     return doc;
 }
 
@@ -234,13 +233,24 @@ int32_t getNextCompositeOrder(const std::string& compositeName)
     return largest + 1;
 }
 
+namespace {
+
+// Parsed without exceptions; a text that is not JSON, or nests too deep to walk, is discarded.
+nlohmann::json parseJsonText(const std::string& text)
+{
+    if (dataExSerialize::findTooDeepJson(text) >= 0) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
+} // namespace
+
 bool saveCompositeClips(const std::string& path, bool merge)
 {
     TVK_ASSERT_MAIN_THREAD();
     nlohmann::json root = nlohmann::json::object();
     if (merge) {
         if (!fileExists(path)) return false;
-        root = nlohmann::json::parse(readFileToString(path), nullptr, false);
+        root = parseJsonText(readFileToString(path));
         // The file belongs to whoever wrote it: never overwrite what we cannot read.
         if (root.is_discarded() || !root.is_object()) {
             std::cout << "DrovaneUtilities::saveCompositeClips() - ERROR! " << path
@@ -282,7 +292,7 @@ void loadCompositeClips(const std::string& path)
 {
     TVK_ASSERT_MAIN_THREAD();
     if (!fileExists(path)) return;
-    const nlohmann::json root = nlohmann::json::parse(readFileToString(path), nullptr, false);
+    const nlohmann::json root = parseJsonText(readFileToString(path));
     if (root.is_discarded()) {
         reportComposite(path, "not JSON; the composite clips were not read");
         return;

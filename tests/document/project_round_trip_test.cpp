@@ -253,6 +253,60 @@ TEST_F(ProjectRoundTrip, DamagedSectionsOfTheChosenClipAreRefusedBeforeAnythingC
     }
 }
 
+// Elements of the wrong type, counts beyond their data and frames beyond any timeline, in the
+// open clip's sections or another clip's, refuse the whole file before anything changes.
+TEST_F(ProjectRoundTrip, DamagedContentAnywhereIsRefusedBeforeAnythingChanges)
+{
+    const std::string controller = R"({"ControllerMotorManager.run":{"motors":{"c":{"name":"c",)"
+                                   R"("type":"meshControllerMotor","shape_type":0,)";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"grid entity", R"({"MeshGrid":{"res_x":2,"res_y":2,"grid_pts":[0,0,1,0,0,1,1,1],"grid_tris":[],)"
+                        R"("grid_entities":[5]}})",
+         "an element of grid_entities is not an object"},
+        {"grid resolution", R"({"MeshGrid":{"res_x":100000,"res_y":100000,"grid_pts":[0,0,1,0]}})",
+         "needs more points than the 2 stored"},
+        {"region", R"({"MeshBoneComposition":{"tri_packages":[{"name":"a"},7]}})",
+         "Skipping a region that is not an object"},
+        {"bone", R"({"MeshBoneComposition":{"all_bones":{"1":5}}})", "bone 1 is not an object"},
+        {"clip", R"({"AnimClips":{"anim_clips":[{"name":"walk"},4]}})", "an element of anim_clips is not an object"},
+        {"clip range", R"({"AnimClips":{"anim_clips":[{"name":"walk","start_time":0,"end_time":2000000000}]}})",
+         "has a frame out of range: 2000000000"},
+        {"curve of another clip", controller + R"("interpolators":{"x":3}}}}})", "curve x is not an object"},
+        {"key time", controller + R"("interpolators":{"x":{"times":[0,1,2,1e9],"values":[0,0,0,0],)"
+                                  R"("type":"bezierPathSplineInterpolator"}}}}}})",
+         "a key time is beyond 1000000 frames"},
+        {"shape count", controller + R"("shape_pts_num":2000000000}}}})", "stores 2000000000 shape points"},
+    };
+    meshGrid* grid = getGlobalMeshGrid();
+    meshBoneComposition* rig = getGlobalBoneComposition();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path("character.csf"), std::ios::trunc) << c.text;
+        std::string clip = "walk";
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(restoreProject(path("character.csf"), clip));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_THAT(out, testing::HasSubstr(c.message));
+        EXPECT_THAT(out, testing::HasSubstr("is damaged"));
+        EXPECT_THAT(out, testing::HasSubstr("nothing was read"));
+        EXPECT_EQ(getGlobalMeshGrid(), grid);
+        EXPECT_EQ(getGlobalBoneComposition(), rig);
+        EXPECT_THAT(clipNames(), ElementsAre("walk", "run"));
+        EXPECT_EQ(findAnimClip("walk")->end_time, 24);
+    }
+
+    // Reading one section from such a file refuses it alike.
+    std::ofstream(path("clips.csf"), std::ios::trunc) << cases[4].text;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(readAnimClipsFromFile(path("clips.csf")));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("is damaged"));
+    EXPECT_THAT(clipNames(), ElementsAre("walk", "run"));
+}
+
 TEST_F(ProjectRoundTrip, NewProjectStartsWithAnEmptyRigAndOneDefaultClip)
 {
     getSoundMotorManager()->addMotor(new soundMotor());

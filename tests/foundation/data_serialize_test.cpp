@@ -245,7 +245,9 @@ TEST_F(BaseNodeTest, FailedSaveKeepsThePreviousFile)
 
 TEST_F(BaseNodeTest, TextThatIsNotAJsonObjectFailsToLoad)
 {
-    for (const std::string text : {"{\"version\":", "[1,2]", "3", ""}) {
+    // A million brackets would overflow the stack of a recursive parser.
+    const std::string deep = "{\"a\":" + std::string(1000000, '[') + std::string(1000000, ']') + "}";
+    for (const std::string& text : std::vector<std::string>{"{\"version\":", "[1,2]", "3", "", deep}) {
         baseNode root(7, "kept");
         testing::internal::CaptureStdout();
         EXPECT_FALSE(root.loadString(text)) << text;

@@ -187,3 +187,32 @@ TEST(JsonReaders, MissingOrMistypedMemberWarnsAndGivesTheDefault)
               "readString() - Warning, num not found!\nreadFloatArray() - Warning, arr not found!\n"
               "readIntMap() - Warning, map not found!\nreadMat4() - Warning, m16 not found!\n");
 }
+
+TEST(JsonDepth, OnlyBracketsOutsideStringsCount)
+{
+    struct Case {
+        std::string text;
+        std::ptrdiff_t tooDeep; // with a limit of 3
+    };
+    const Case cases[] = {
+        {R"([[[1]]])", -1},
+        {R"([[[[1]]]])", 3},
+        {R"({"a":{"b":[{"c":1}]}})", 11},
+        {R"(["[[[[", "\"[[[[", {"}}}}":[]}])", -1},
+        {R"([[[]],[[]],[[]]])", -1},
+        {R"(]]]][[[[[)", -1}, // not JSON, which the parser says
+        {"", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(findTooDeepJson(c.text, 3), c.tooDeep) << c.text;
+
+    rapidjson::Document doc;
+    std::string why;
+    const std::string deep = std::string(600, '[') + std::string(600, ']');
+    EXPECT_FALSE(parseJson(doc, deep, &why));
+    EXPECT_EQ(why, "nested deeper than 512 levels (at byte 512)");
+    EXPECT_TRUE(doc.IsNull());
+    EXPECT_FALSE(parseJson(doc, "{\"a\":", &why));
+    EXPECT_EQ(why, "Invalid value. (at byte 5)");
+    EXPECT_TRUE(parseJson(doc, std::string(512, '[') + std::string(512, ']')));
+}

@@ -157,13 +157,16 @@ void meshWarpMotorManager::dataReadBack(const rapidjson::Value& doc, const rapid
     auto motorsIt = obj.FindMember("motors");
     if (motorsIt == obj.MemberEnd()) return;
     if (!motorsIt->value.IsObject()) {
-        std::cout << "meshWarpMotorManager::dataReadBack() - ERROR! \"motors\" is not an object, motors kept."
-                  << std::endl;
+        dataExSerialize::reportDamage(
+            "meshWarpMotorManager::dataReadBack() - ERROR! \"motors\" is not an object, motors kept.");
         return;
     }
     deleteAllMotors();
     for (const auto& member : motorsIt->value.GetObject()) {
-        if (!member.value.IsObject()) continue;
+        if (!dataExSerialize::isObjectElement(
+                member.value, "meshWarpMotorManager::dataReadBack()",
+                "motor " + std::string(member.name.GetString(), member.name.GetStringLength())))
+            continue;
         meshWarpMotor* motor =
             meshBoneUtil::createSphereWarpMotor(dataExSerialize::readString(member.value, "type"));
         if (!motor) continue;

@@ -1,11 +1,15 @@
 #include "motors/framework/curve_json.h"
 
 #include "foundation/json_read_write.h"
+#include "model/mesh_anim_clip.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/interpolator_manager.h"
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 namespace meshBoneUtil {
@@ -62,8 +66,13 @@ void readDataBezierInterpolator(const rapidjson::Value&, const rapidjson::Value&
     const std::vector<float> values = dataExSerialize::readFloatArray(node, "values");
     // A refused curve keeps its points: an emptied one could not be evaluated or edited.
     if (times.size() != values.size()) {
-        std::cout << "ERROR! readDataBezierInterpolator() - read_times.size() != read_values.size()"
-                  << std::endl;
+        dataExSerialize::reportDamage("ERROR! readDataBezierInterpolator() - read_times.size() != read_values.size()");
+        return;
+    }
+    const auto outOfRange = [](float time) { return !(std::fabs(time) <= float(kFrameLimit)); };
+    if (std::any_of(times.begin(), times.end(), outOfRange)) {
+        dataExSerialize::reportDamage("ERROR! readDataBezierInterpolator() - a key time is beyond " +
+                                      std::to_string(kFrameLimit) + " frames");
         return;
     }
     if (!isKeyCurveLayout(times.size())) {
@@ -107,11 +116,15 @@ void readDataFixedInterpolator(const rapidjson::Value&, const rapidjson::Value& 
     const std::vector<int> frames = dataExSerialize::readIntArray(node, "times");
     const std::vector<int> values = dataExSerialize::readIntArray(node, "values");
     if (frames.size() != values.size()) {
-        std::cout << "ERROR! readDataFixedInterpolator() - read_times.size() != read_values.size()"
-                  << std::endl;
+        dataExSerialize::reportDamage("ERROR! readDataFixedInterpolator() - read_times.size() != read_values.size()");
         return;
     }
     for (size_t i = 0; i < frames.size(); ++i) {
+        if (std::abs(frames[i]) > kFrameLimit) {
+            dataExSerialize::reportDamage("ERROR! readDataFixedInterpolator() - frame " + std::to_string(frames[i]) +
+                                          " is beyond " + std::to_string(kFrameLimit) + " frames");
+            continue;
+        }
         curve.setValue(frames[i], values[i]);
     }
 }
@@ -140,11 +153,10 @@ void readDataInterpolators(const rapidjson::Value& document, const rapidjson::Va
         return;
     }
     for (auto m = found->value.MemberBegin(); m != found->value.MemberEnd(); ++m) {
-        // A damaged member that is no object holds no curve.
-        if (!m->value.IsObject()) {
+        const std::string name(m->name.GetString(), m->name.GetStringLength());
+        if (!dataExSerialize::isObjectElement(m->value, "readDataInterpolators()", "curve " + name)) {
             continue;
         }
-        const std::string name(m->name.GetString(), m->name.GetStringLength());
         const std::string type = dataExSerialize::readString(m->value, "type");
         if (type == kBezierType) {
             // The first key only gives the curve a valid start; reading replaces it.

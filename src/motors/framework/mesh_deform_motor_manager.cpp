@@ -44,7 +44,7 @@ void meshDeformExecNode::readNode(const rapidjson::Value& doc, const rapidjson::
     auto kids = obj.FindMember("children");
     if (kids == obj.MemberEnd() || !kids->value.IsArray()) return;
     for (const auto& item : kids->value.GetArray()) {
-        if (!item.IsObject()) continue;
+        if (!dataExSerialize::isObjectElement(item, "meshDeformMotorManager::dataReadBack()", "a deform node")) continue;
         auto child = std::make_shared<meshDeformExecNode>();
         child->readNode(doc, item, manager);
         child->parent = this;
@@ -562,7 +562,10 @@ void meshDeformMotorManager::dataReadBack(const rapidjson::Value& doc, const rap
     if (motorsIt != obj.MemberEnd() && motorsIt->value.IsObject()) {
         deleteAllMotors();
         for (const auto& member : motorsIt->value.GetObject()) {
-            if (!member.value.IsObject()) continue;
+            if (!dataExSerialize::isObjectElement(
+                    member.value, "meshDeformMotorManager::dataReadBack()",
+                    "motor " + std::string(member.name.GetString(), member.name.GetStringLength())))
+                continue;
             meshDeformMotor* motor = createMotor(dataExSerialize::readString(member.value, "type"));
             if (!motor) continue;
             motor->readMotorData(doc, member.value);
@@ -594,7 +597,7 @@ void meshDeformMotorManager::dataReadBack(const rapidjson::Value& doc, const rap
         auto nodesIt = execIt->value.FindMember("nodes");
         if (nodesIt != execIt->value.MemberEnd() && nodesIt->value.IsArray())
             for (const auto& item : nodesIt->value.GetArray()) {
-                if (!item.IsObject()) continue;
+                if (!dataExSerialize::isObjectElement(item, "meshDeformMotorManager::dataReadBack()", "a deform node")) continue;
                 auto node = std::make_shared<meshDeformExecNode>();
                 node->readNode(doc, item, *this);
                 execRoots.push_back(std::move(node));

@@ -12,7 +12,7 @@ const rapidjson::Value* findMotors(const rapidjson::Value& section, const std::s
     auto it = section.FindMember("motors");
     if (it == section.MemberEnd()) return nullptr;
     if (!it->value.IsObject()) {
-        std::cout << reader << " - ERROR! \"motors\" is not an object, motors kept." << std::endl;
+        dataExSerialize::reportDamage(reader + " - ERROR! \"motors\" is not an object, motors kept.");
         return nullptr;
     }
     return &it->value;

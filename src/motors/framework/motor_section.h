@@ -55,7 +55,9 @@ void readAutoMotors(const rapidjson::Value& doc, const rapidjson::Value& motorsO
 {
     motors.clear();
     for (const auto& member : motorsObj.GetObject()) {
-        if (!member.value.IsObject()) continue;
+        if (!dataExSerialize::isObjectElement(member.value, "readAutoMotors()",
+                                              "motor " + std::string(member.name.GetString(), member.name.GetStringLength())))
+            continue;
         auto motor = std::make_shared<Motor>();
         motor->setNameAndType(std::string(member.name.GetString(), member.name.GetStringLength()),
                               dataExSerialize::readString(member.value, "type"));

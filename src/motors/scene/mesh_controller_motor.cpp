@@ -63,7 +63,9 @@ void readValueMap(const rapidjson::Value& obj, const char* key,
     if (it == obj.MemberEnd() || !it->value.IsObject()) return;
     for (const auto& member : it->value.GetObject()) {
         const int id = motorIdOf(motors, std::string(member.name.GetString(), member.name.GetStringLength()));
-        if (id < 0 || !member.value.IsObject()) continue;
+        if (id < 0 || !dataExSerialize::isObjectElement(member.value, "meshControllerMotor::readMotorData()",
+                                                        "the values of motor " + std::to_string(id)))
+            continue;
         auto& curves = values[id];
         for (const auto& curve : member.value.GetObject())
             if (curve.value.IsNumber())
@@ -157,7 +159,7 @@ void meshControllerMotor::setShapePointCount(int n)
 {
     if (shapeType == shapeLine) n = std::max(n, 2);
     if (shapeType == shapePolygon) n = std::max(n, 3);
-    shapePointCount = std::min(n, 12);
+    shapePointCount = std::min(n, kMaxShapePoints);
     rebuildShape();
 }
 
@@ -175,7 +177,7 @@ int meshControllerMotor::getVertexCount() const
 
 void meshControllerMotor::rebuildShape()
 {
-    // A count read from a file is taken as it is; a negative one makes no points.
+    // A negative count makes no points.
     const int n = std::max(shapePointCount, 0);
     if (shapeType == shapePolygon) {
         shapePoints.clear();
@@ -482,6 +484,13 @@ void meshControllerMotor::readMotorData(const rapidjson::Value& doc, const rapid
     name = dataExSerialize::readString(obj, "name");
     shapeType = dataExSerialize::readInt(obj, "shape_type");
     shapePointCount = dataExSerialize::readInt(obj, "shape_pts_num");
+    if (shapePointCount > kMaxStoredShapePoints) {
+        dataExSerialize::reportDamage("meshControllerMotor::readMotorData() - ERROR! " + name + " stores " +
+                                      std::to_string(shapePointCount) + " shape points, more than " +
+                                      std::to_string(kMaxStoredShapePoints) + "; it gets " +
+                                      std::to_string(kMaxStoredShapePoints) + ".");
+        shapePointCount = kMaxStoredShapePoints;
+    }
     hasRestPoint = dataExSerialize::readBool(obj, "has_rest_pt");
     activeFlag = dataExSerialize::readBool(obj, "is_active");
     if (!bones || !deforms)
@@ -493,8 +502,8 @@ void meshControllerMotor::readMotorData(const rapidjson::Value& doc, const rapid
     if (posesIt != obj.MemberEnd() && posesIt->value.IsArray()) {
         for (const auto& entry : posesIt->value.GetArray()) {
             if (!entry.IsArray() || entry.Size() != 2 || !entry[0].IsInt() || !entry[1].IsObject()) {
-                std::cout << "meshControllerMotor::readMotorData() - ERROR! A pose of " << name
-                          << " is not a pair of a vertex and a pose; it is left out." << std::endl;
+                dataExSerialize::reportDamage("meshControllerMotor::readMotorData() - ERROR! A pose of " + name +
+                                              " is not a pair of a vertex and a pose; it is left out.");
                 continue;
             }
             nodePose pose;

@@ -68,7 +68,10 @@ public:
     virtual void readMotorData(const rapidjson::Value& doc, const rapidjson::Value& obj);
 
     void setShapeType(int type);
-    // Raised to 2 (line) or 3 (polygon), lowered to 12.
+    static constexpr int kMaxShapePoints = 12;
+    // A file may hold more than the editor sets up, but not enough to size gigabytes.
+    static constexpr int kMaxStoredShapePoints = 1000;
+    // Raised to 2 (line) or 3 (polygon), lowered to kMaxShapePoints.
     void setShapePointCount(int n);
     void setHasRestPoint(bool flag);
     bool getHasRestPoint() const { return hasRestPoint; }

@@ -120,7 +120,10 @@ void meshControllerMotorManager::dataReadBack(const rapidjson::Value& doc, const
     if (!motorsObj) return;
     deleteAllMotors();
     for (const auto& member : motorsObj->GetObject()) {
-        if (!member.value.IsObject()) continue;
+        if (!dataExSerialize::isObjectElement(
+                member.value, "meshControllerMotorManager::dataReadBack()",
+                "motor " + std::string(member.name.GetString(), member.name.GetStringLength())))
+            continue;
         auto* motor = new meshControllerMotor();
         motor->setManager(this);
         motor->readMotorData(doc, member.value);

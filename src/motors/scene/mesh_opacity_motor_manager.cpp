@@ -91,7 +91,10 @@ void meshOpacityMotorManager::dataReadBack(const rapidjson::Value& doc, const ra
     if (!motorsObj) return;
     deleteAllMotors();
     for (const auto& member : motorsObj->GetObject()) {
-        if (!member.value.IsObject()) continue;
+        if (!dataExSerialize::isObjectElement(
+                member.value, "meshOpacityMotorManager::dataReadBack()",
+                "motor " + std::string(member.name.GetString(), member.name.GetStringLength())))
+            continue;
         auto* motor = new meshOpacityMotor();
         motor->readMotorData(doc, member.value);
         addMotor(motor);

@@ -440,7 +440,10 @@ void meshPathMotorManager::dataReadBack(const rapidjson::Value& doc, const rapid
     if (!motorsObj) return;
     clearMotors();
     for (const auto& member : motorsObj->GetObject()) {
-        if (!member.value.IsObject()) continue;
+        if (!dataExSerialize::isObjectElement(
+                member.value, "meshPathMotorManager::dataReadBack()",
+                "motor " + std::string(member.name.GetString(), member.name.GetStringLength())))
+            continue;
         auto* motor = new meshPathMotor();
         motor->dataReadBack(doc, member.value);
         motors.push_back(motor);

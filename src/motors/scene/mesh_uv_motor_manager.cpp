@@ -141,13 +141,15 @@ void meshUVMotorManager::dataReadBack(const rapidjson::Value& doc, const rapidjs
     auto imagesIt = obj.FindMember("images");
     if (imagesIt != obj.MemberEnd()) {
         if (!imagesIt->value.IsObject()) {
-            std::cout
-                << "meshUVMotorManager::dataReadBack() - ERROR! \"images\" is not an object, images kept."
-                << std::endl;
+            dataExSerialize::reportDamage(
+                "meshUVMotorManager::dataReadBack() - ERROR! \"images\" is not an object, images kept.");
         } else {
             images.clear();
             for (const auto& member : imagesIt->value.GetObject()) {
-                if (!member.value.IsObject()) continue;
+                if (!dataExSerialize::isObjectElement(
+                        member.value, "meshUVMotorManager::dataReadBack()",
+                        "image " + std::string(member.name.GetString(), member.name.GetStringLength())))
+                    continue;
                 meshUVImage read;
                 read.dataRead(doc, member.value);
                 // The stored tag, not the member key, names the image.

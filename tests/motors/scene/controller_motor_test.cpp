@@ -278,3 +278,19 @@ TEST(ControllerMotorManagerJson, ShapeCountAndDamagedPosesAsStored)
     EXPECT_EQ(c->getPoses()[1].first, -1) << "25 lies outside the shape";
     EXPECT_EQ(c->getBoneMotorIds(), (std::set<int>{clip.bone->id}));
 }
+
+TEST(ControllerMotorManagerJson, AStoredShapeCountBeyondAnyShapeIsBoundedAsDamage)
+{
+    controlledClip clip;
+    const std::string text = R"({"motors":{"c":{"name":"c","type":"meshControllerMotor","shape_type":0,)"
+                             R"("shape_pts_num":2000000000,"has_rest_pt":false}}})";
+    rapidjson::Document doc;
+    scenetest::parseSection(text, doc);
+    dataExSerialize::damageWatch watch;
+    testing::internal::CaptureStdout();
+    clip.controllers.dataReadBack(doc, doc);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("stores 2000000000 shape points"), std::string::npos);
+    EXPECT_TRUE(watch.damaged());
+    ASSERT_EQ(clip.controllers.getMotors().size(), 1u);
+    EXPECT_EQ(clip.controllers.getMotors()[0]->getShapePointCount(), meshControllerMotor::kMaxStoredShapePoints);
+}
