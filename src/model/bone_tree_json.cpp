@@ -1,6 +1,7 @@
 #include "model/bone_tree_json.h"
 
 #include <algorithm>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -44,7 +45,10 @@ boneTreeReadResult readBonesJson(const rapidjson::Value& allBones, const boneTre
                                  const std::function<void(const std::string&)>& log)
 {
     boneTreeReadResult result;
-    std::vector<std::string> readNames;
+    std::unordered_set<std::string> readNames;
+    // Repaired names take the smallest free number; as names are only ever added, that number
+    // never goes down, so the search goes on from where it stopped.
+    long long nextRepairNumber = 0;
     std::unordered_set<int> namedAsChild;
     // Ids in the order first read; a later bone of the same id replaces the earlier one.
     std::vector<int> readOrder;
@@ -65,12 +69,15 @@ boneTreeReadResult readBonesJson(const rapidjson::Value& allBones, const boneTre
 
         if (rules.repairNames) {
             std::string trimmed = name;
-            if (trimString(trimmed).empty() ||
-                std::find(readNames.begin(), readNames.end(), name) != readNames.end()) {
-                name = getUniqueName("bone_", readNames);
-                result.repairedNames.push_back(name);
+            if (trimString(trimmed).empty() || readNames.count(name) != 0) {
+                std::string repaired;
+                do {
+                    repaired = "bone_" + std::to_string(nextRepairNumber++);
+                } while (readNames.count(repaired) != 0);
+                result.repairedNames.push_back({name, repaired});
+                name = repaired;
             }
-            readNames.push_back(name);
+            readNames.insert(name);
         }
 
         if (rules.dropDuplicateChildIds) {
@@ -101,6 +108,23 @@ boneTreeReadResult readBonesJson(const rapidjson::Value& allBones, const boneTre
         childIdsById[id] = std::move(childIds);
     }
 
+    // Each bone's tree is kept as a set with its top bone: a link makes a cycle exactly when
+    // the child is the top of the parent's own tree.
+    std::unordered_map<int, int> setOf; // id -> parent id in the sets, itself at a set's head
+    std::unordered_map<int, int> topOf; // head id -> id of the set's top bone
+    for (int id : readOrder) {
+        setOf[id] = id;
+        topOf[id] = id;
+    }
+    const auto headOf = [&](int id) {
+        int head = id;
+        while (setOf[head] != head)
+            head = setOf[head];
+        while (setOf[id] != head) // flatten the path walked
+            id = std::exchange(setOf[id], head);
+        return head;
+    };
+
     for (int id : readOrder) {
         meshBone* bone = bonesById[id];
         for (int childId : childIdsById[id]) {
@@ -110,19 +134,22 @@ boneTreeReadResult readBonesJson(const rapidjson::Value& allBones, const boneTre
                     " lists a child id that names no bone: " + intToString(childId));
                 continue;
             }
-            // The bone itself or one of its ancestors would close a cycle.
-            if (child->second->getBoneDepth(bone, 0) >= 0) {
-                log("Bone " + bone->getName() +
-                    " lists itself or an ancestor as a child: " + child->second->getName());
-                continue;
-            }
             // A bone under two parents would be deleted twice.
             if (child->second->getParent()) {
                 log("Bone with id " + intToString(childId) +
                     " already has a parent, it is not made a child of " + bone->getName());
                 continue;
             }
-            bone->addChild(child->second);
+            // The child has no parent, so it tops its tree; it closes a cycle when that tree
+            // is the one the bone is in.
+            const int boneHead = headOf(id);
+            if (topOf[boneHead] == childId) {
+                log("Bone " + bone->getName() +
+                    " lists itself or an ancestor as a child: " + child->second->getName());
+                continue;
+            }
+            bone->attachChild(child->second);
+            setOf[headOf(childId)] = boneHead;
         }
     }
 

@@ -28,15 +28,21 @@ struct boneTreeReadRules {
     bool dropDuplicateChildIds = false;
 };
 
+struct boneNameRepair {
+    std::string readName; // blank, or the name of an earlier bone
+    std::string newName;
+};
+
 struct boneTreeReadResult {
     meshBone* root = nullptr; // owned by the caller; null when no bone is nobody's child
-    std::vector<std::string> repairedNames;
+    std::vector<boneNameRepair> repairedNames;
 };
 
 // Rebuilds a bone tree from an "all_bones" object. Bones are linked by the "children" ids; the
 // first bone read that ends up with no parent becomes the root. A child id naming no bone, a
 // child that would close a cycle or get a second parent, and every bone outside the root's tree
-// are left out and reported through log, so the result is always a proper tree.
+// are left out and reported through log, so the result is always a proper tree. Near-linear in
+// the number of bones, and without recursion, whatever the shape of the tree.
 boneTreeReadResult readBonesJson(const rapidjson::Value& allBones, const boneTreeReadRules& rules,
                                  const std::function<void(const std::string&)>& log);
 

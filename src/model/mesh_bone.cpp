@@ -85,25 +85,25 @@ void meshBone::calcRestData()
     localRestNormal = glm::vec4(-localRestDir.y, localRestDir.x, localRestDir.z, localRestDir.w);
 }
 
-bool meshBone::subtreeContains(const meshBone* bone) const
-{
-    if (bone == this) {
-        return true;
-    }
-    return std::any_of(children.begin(), children.end(),
-                       [bone](const meshBone* child) { return child->subtreeContains(bone); });
-}
-
 void meshBone::addChild(meshBone* child)
 {
     if (child == nullptr) {
         return;
     }
-    if (child->subtreeContains(this) || hasDirectChild(child)) {
+    // Searched through the child lists, not up the parent links: editors detach a bone by
+    // taking it out of its parent's list and leave its parent link behind.
+    const std::vector<meshBone*> below = child->getAllChildren();
+    const bool closesCycle = std::find(below.begin(), below.end(), this) != below.end();
+    if (closesCycle || hasDirectChild(child)) {
         std::cout << "meshBone::addChild() - ERROR! Cannot add " << child->getName() << " as a child of "
                   << name << ": it is already its child or its ancestor" << std::endl;
         return;
     }
+    attachChild(child);
+}
+
+void meshBone::attachChild(meshBone* child)
+{
     child->setRestParentMat(restEndMat, &restEndInvMat);
     child->parent = this;
     children.push_back(child);
@@ -114,58 +114,53 @@ bool meshBone::hasDirectChild(const meshBone* bone) const
     return std::find(children.begin(), children.end(), bone) != children.end();
 }
 
+// The walks below use an explicit stack: a file may hold a chain of bones far deeper than the
+// call stack could follow.
+
+std::vector<meshBone*> meshBone::getAllChildren()
+{
+    std::vector<meshBone*> out;
+    std::vector<meshBone*> pending{this};
+    while (!pending.empty()) {
+        meshBone* bone = pending.back();
+        pending.pop_back();
+        out.push_back(bone);
+        // Reversed onto the stack, so children come off it in their order.
+        pending.insert(pending.end(), bone->children.rbegin(), bone->children.rend());
+    }
+    return out;
+}
+
 meshBone* meshBone::findBoneByName(const std::string& boneName)
 {
-    if (name == boneName) {
-        return this;
-    }
-    for (meshBone* child : children) {
-        if (meshBone* found = child->findBoneByName(boneName)) {
-            return found;
+    for (meshBone* bone : getAllChildren()) {
+        if (bone->name == boneName) {
+            return bone;
         }
     }
     return nullptr;
 }
 
-void meshBone::collectChildren(std::vector<meshBone*>& out)
-{
-    out.push_back(this);
-    for (meshBone* child : children) {
-        child->collectChildren(out);
-    }
-}
-
-std::vector<meshBone*> meshBone::getAllChildren()
-{
-    std::vector<meshBone*> out;
-    collectChildren(out);
-    return out;
-}
-
-void meshBone::collectNames(std::vector<std::string>& out) const
-{
-    out.push_back(name);
-    for (const meshBone* child : children) {
-        child->collectNames(out);
-    }
-}
-
 std::vector<std::string> meshBone::getAllBoneNames() const
 {
     std::vector<std::string> out;
-    collectNames(out);
+    for (const meshBone* bone : const_cast<meshBone*>(this)->getAllChildren()) {
+        out.push_back(bone->name);
+    }
     return out;
 }
 
 int meshBone::getBoneDepth(const meshBone* target, int depth) const
 {
-    if (target == this) {
-        return depth;
-    }
-    for (const meshBone* child : children) {
-        const int found = child->getBoneDepth(target, depth + 1);
-        if (found != -1) {
-            return found;
+    std::vector<std::pair<const meshBone*, int>> pending{{this, depth}};
+    while (!pending.empty()) {
+        const auto [bone, at] = pending.back();
+        pending.pop_back();
+        if (bone == target) {
+            return at;
+        }
+        for (auto it = bone->children.rbegin(); it != bone->children.rend(); ++it) {
+            pending.emplace_back(*it, at + 1);
         }
     }
     return -1;
@@ -173,37 +168,43 @@ int meshBone::getBoneDepth(const meshBone* target, int depth) const
 
 void meshBone::removeChildBone(meshBone* target)
 {
-    auto it = std::find(children.begin(), children.end(), target);
-    if (it != children.end()) {
-        children.erase(it);
-        target->deleteChildren();
-        delete target;
-        return;
-    }
-    for (meshBone* child : children) {
-        child->removeChildBone(target);
+    for (meshBone* bone : getAllChildren()) {
+        auto it = std::find(bone->children.begin(), bone->children.end(), target);
+        if (it != bone->children.end()) {
+            bone->children.erase(it);
+            target->deleteChildren();
+            delete target;
+            return;
+        }
     }
 }
 
 void meshBone::deleteChildren()
 {
-    for (meshBone* child : children) {
-        child->deleteChildren();
-        delete child;
+    std::vector<meshBone*> below = getAllChildren();
+    for (std::size_t i = 1; i < below.size(); ++i) {
+        delete below[i];
     }
     children.clear();
 }
 
 void meshBone::resetToRest()
 {
-    worldStartPt = getWorldRestStartPt();
-    worldEndPt = getWorldRestEndPt();
-    for (meshBone* child : children) {
-        child->resetToRest();
+    for (meshBone* bone : getAllChildren()) {
+        bone->worldStartPt = bone->getWorldRestStartPt();
+        bone->worldEndPt = bone->getWorldRestEndPt();
     }
 }
 
 void meshBone::computeRestParentTransforms()
+{
+    // Parents come first, so each bone's rest parent frame is set before it is used.
+    for (meshBone* bone : getAllChildren()) {
+        bone->computeOwnRestTransforms();
+    }
+}
+
+void meshBone::computeOwnRestTransforms()
 {
     glm::mat4 local(1.0f);
     local[0] = glm::vec4(localRestDir.x, localRestDir.y, 0.0f, 0.0f);
@@ -225,26 +226,33 @@ void meshBone::computeRestParentTransforms()
     for (meshBone* child : children) {
         child->restParentMat = restEndMat;
         child->restParentInvMat = restEndInvMat;
-        child->computeRestParentTransforms();
     }
 }
 
 void meshBone::computeParentTransforms()
 {
-    if (children.empty()) {
-        return;
-    }
-    const glm::vec2 dir = boneDirection(worldEndPt - worldStartPt, restDirOf(restWorldMat));
-    const glm::mat4 frame = frameAt(worldEndPt, dir);
-    const glm::mat4 frameInv = rigidInverse(frame);
-    for (meshBone* child : children) {
-        child->parentWorldMat = frame;
-        child->parentWorldInvMat = frameInv;
-        child->computeParentTransforms();
+    for (meshBone* bone : getAllChildren()) {
+        if (bone->children.empty()) {
+            continue;
+        }
+        const glm::vec2 dir = boneDirection(bone->worldEndPt - bone->worldStartPt, restDirOf(bone->restWorldMat));
+        const glm::mat4 frame = frameAt(bone->worldEndPt, dir);
+        const glm::mat4 frameInv = rigidInverse(frame);
+        for (meshBone* child : bone->children) {
+            child->parentWorldMat = frame;
+            child->parentWorldInvMat = frameInv;
+        }
     }
 }
 
 void meshBone::computeWorldDeltaTransforms()
+{
+    for (meshBone* bone : getAllChildren()) {
+        bone->computeOwnWorldDeltaTransform();
+    }
+}
+
+void meshBone::computeOwnWorldDeltaTransform()
 {
     // The posed frame times the inverse rest frame, worked out in the plane.
     const planarBoneDelta delta = planarBoneDelta::between(worldStartPt, worldEndPt, glm::vec2(restWorldMat[3]),
@@ -253,21 +261,23 @@ void meshBone::computeWorldDeltaTransforms()
     const tvk::skin::planarDq dq = delta.toDq();
     worldDq.real = glm::quat(dq.rw, 0.0f, 0.0f, dq.rz);
     worldDq.dual = glm::quat(0.0f, dq.dx, dq.dy, 0.0f);
-
-    for (meshBone* child : children) {
-        child->computeWorldDeltaTransforms();
-    }
 }
 
 void meshBone::fixDqSigns(const dualQuat& reference)
 {
-    const glm::quat& r = worldDq.real;
-    const glm::quat& ref = reference.real;
-    if (r.x * ref.x + r.y * ref.y + r.z * ref.z + r.w * ref.w < 0.0f) {
-        worldDq.real = -worldDq.real;
-        worldDq.dual = -worldDq.dual;
-    }
-    for (meshBone* child : children) {
-        child->fixDqSigns(worldDq);
+    // Each bone turns its sign to agree with its parent's, once that one is settled.
+    std::vector<std::pair<meshBone*, dualQuat>> pending{{this, reference}};
+    while (!pending.empty()) {
+        auto [bone, parentDq] = pending.back();
+        pending.pop_back();
+        const glm::quat& r = bone->worldDq.real;
+        const glm::quat& ref = parentDq.real;
+        if (r.x * ref.x + r.y * ref.y + r.z * ref.z + r.w * ref.w < 0.0f) {
+            bone->worldDq.real = -bone->worldDq.real;
+            bone->worldDq.dual = -bone->worldDq.dual;
+        }
+        for (meshBone* child : bone->children) {
+            pending.emplace_back(child, bone->worldDq);
+        }
     }
 }

@@ -119,8 +119,12 @@ public:
     // Refuses (with a message) a child that is this bone, one of its ancestors or already
     // one of its children: a cycle would make every walk endless, a repeat a double delete.
     void addChild(meshBone* child);
+    // Links child under this bone without those checks: for a reader that has ruled them out
+    // for a whole tree at once.
+    void attachChild(meshBone* child);
     bool hasDirectChild(const meshBone* bone) const;
     meshBone* findBoneByName(const std::string& boneName);
+    // This bone and every bone below it, parents before children, children in order.
     std::vector<meshBone*> getAllChildren();
     std::vector<std::string> getAllBoneNames() const;
     int getBoneDepth(const meshBone* target, int depth) const;
@@ -134,9 +138,8 @@ public:
     void fixDqSigns(const dualQuat& reference);
 
 private:
-    void collectChildren(std::vector<meshBone*>& out);
-    void collectNames(std::vector<std::string>& out) const;
-    bool subtreeContains(const meshBone* bone) const;
+    void computeOwnRestTransforms();
+    void computeOwnWorldDeltaTransform();
 
     glm::mat4 restParentMat{1.0f};
     glm::mat4 restParentInvMat{1.0f};

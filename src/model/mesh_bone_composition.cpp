@@ -229,9 +229,13 @@ void meshBoneComposition::readAllBones(const Value& allBones)
         root_bone->computeRestParentTransforms();
     }
 
-    for (const std::string& name : read.repairedNames) {
-        meshBoneUtil::logInfo(std::string(kReadPrefix) + "Fixing Invalid Bone Weights: " + name);
-        addBoneToTriPackages(name);
+    // A renamed bone gets zero weights in the regions that weighted the name it was read
+    // with, and only there: a region holds no vector for a bone it does not use.
+    for (const meshBoneUtil::boneNameRepair& repair : read.repairedNames) {
+        meshBoneUtil::logInfo(std::string(kReadPrefix) + "Fixing Invalid Bone Weights: " + repair.newName);
+        for (meshTriPackage* package : tri_packages) {
+            if (package->getWeightMap().count(repair.readName) != 0) package->initBoneWeights(repair.newName);
+        }
     }
 }
 

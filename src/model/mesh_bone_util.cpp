@@ -190,15 +190,21 @@ glm::mat4 posedEndFrame(const meshBone& bone)
 
 void moveChildrenWithParent(meshBone* bone, const std::unordered_set<std::string>& skipNames)
 {
-    const glm::mat4 frame = posedEndFrame(*bone);
-    for (meshBone* child : bone->getChildren()) {
-        if (skipNames.count(child->getName()) != 0) {
-            continue;
+    // A stack of its own: a chain may be deeper than the call stack.
+    std::vector<meshBone*> pending{bone};
+    while (!pending.empty()) {
+        meshBone* parent = pending.back();
+        pending.pop_back();
+        const glm::mat4 frame = posedEndFrame(*parent);
+        for (meshBone* child : parent->getChildren()) {
+            if (skipNames.count(child->getName()) != 0) {
+                continue;
+            }
+            const glm::mat4 toWorld = frame * child->getParentWorldInvMat();
+            child->setWorldStartPt(toWorld * child->getWorldStartPt());
+            child->setWorldEndPt(toWorld * child->getWorldEndPt());
+            pending.push_back(child);
         }
-        const glm::mat4 toWorld = frame * child->getParentWorldInvMat();
-        child->setWorldStartPt(toWorld * child->getWorldStartPt());
-        child->setWorldEndPt(toWorld * child->getWorldEndPt());
-        moveChildrenWithParent(child, skipNames);
     }
 }
 

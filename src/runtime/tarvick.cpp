@@ -51,13 +51,25 @@ meshBone* linkSkeleton(const std::map<int, boneEntry>& byId, const std::set<int>
             }
         }
     }
-    for (const auto& [id, entry] : byId) {
-        // With one parent each, following parents either ends at a parentless bone or loops.
-        int steps = 0;
-        for (auto it = parentOf.find(id); it != parentOf.end(); it = parentOf.find(it->second)) {
-            if (++steps > int(byId.size())) {
-                loadFail(at, "bone " + std::to_string(id) + " is its own ancestor");
+    // With one parent each, following parents either ends at a parentless bone or loops. Each
+    // bone is followed once: a walk stops at a bone an earlier walk has cleared.
+    std::map<int, int> walkOf; // bone id -> the walk that reached it
+    int walk = 0;
+    for (const auto& item : byId) {
+        ++walk;
+        for (int id = item.first;;) {
+            auto [seen, fresh] = walkOf.emplace(id, walk);
+            if (!fresh) {
+                if (seen->second == walk) {
+                    loadFail(at, "bone " + std::to_string(id) + " is its own ancestor");
+                }
+                break;
             }
+            auto parent = parentOf.find(id);
+            if (parent == parentOf.end()) {
+                break;
+            }
+            id = parent->second;
         }
     }
 
@@ -69,9 +81,10 @@ meshBone* linkSkeleton(const std::map<int, boneEntry>& byId, const std::set<int>
             loadFail(at, "no bone is free to be the root: every bone is listed as a child");
         }
     }
+    // Checked above for the whole tree at once.
     for (const auto& [id, entry] : byId) {
         for (int childId : entry.childIds) {
-            entry.bone->addChild(byId.at(childId).bone);
+            entry.bone->attachChild(byId.at(childId).bone);
         }
     }
     return rootIt->second.bone;

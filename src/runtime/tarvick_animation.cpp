@@ -14,10 +14,6 @@ namespace {
 
 using rapidjson::Value;
 
-// About nine hours at 30 frames a second: every frame of the range gets a slot in each
-// cache, so a damaged frame key must not make the range reach for billions of them.
-constexpr int64_t kMaxClipFrames = 1 << 20;
-
 template <typename T> T lerp(const T& from, const T& to, float t)
 {
     return t * to + (1.0f - t) * from;
@@ -91,7 +87,8 @@ void readTrack(const Value& track, const jsonPath& trackAt, int start, int end,
 
 } // namespace
 
-TarvickAnimation::TarvickAnimation(const TarvickJSONData& data, const std::string& clipName) : name(clipName)
+TarvickAnimation::TarvickAnimation(const TarvickJSONData& data, const std::string& clipName, int64_t frameBudget)
+    : name(clipName)
 {
     const jsonPath top;
     if (!data.parsed) {
@@ -113,7 +110,7 @@ TarvickAnimation::TarvickAnimation(const TarvickJSONData& data, const std::strin
         end = first ? frame : std::max(end, frame);
         first = false;
     }
-    if (int64_t(end) - int64_t(start) + 1 > kMaxClipFrames) {
+    if (int64_t(end) - int64_t(start) + 1 > std::min(frameBudget, kMaxFrames)) {
         loadFail(bonesAt, "frames " + std::to_string(start) + " to " + std::to_string(end) +
                               " are more than a clip can hold");
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,15 @@ namespace TarvickModule {
 // skinning (filled by TarvickManager::MakePointCache).
 class TarvickAnimation {
 public:
+    // About nine hours at 30 frames a second: every frame of a clip's range gets a slot in
+    // each cache, so a damaged frame key must not make a range reach for billions of them.
+    static constexpr int64_t kMaxFrames = int64_t(1) << 20;
+
     TarvickAnimation() = default;
     // Loads clip `name` of a parsed file. Throws TarvickLoadError, naming the offending
-    // member, when the file has no such clip, lacks one of its tracks or holds a value of the
-    // wrong type.
-    TarvickAnimation(const TarvickJSONData& data, const std::string& name);
+    // member, when the file has no such clip, lacks one of its tracks, holds a value of the
+    // wrong type or spans more frames than frameBudget (checked before anything is sized).
+    TarvickAnimation(const TarvickJSONData& data, const std::string& name, int64_t frameBudget = kMaxFrames);
     TarvickAnimation(const TarvickAnimation&) = delete;
     TarvickAnimation& operator=(const TarvickAnimation&) = delete;
     virtual ~TarvickAnimation() = default;
@@ -31,6 +37,8 @@ public:
     float GetEndTime() const { return endTime; }
     void SetStartTime(int frame) { startTime = float(frame); }
     void SetEndTime(int frame) { endTime = float(frame); }
+    // The frames from the start to the end time; 0 for an empty range.
+    int64_t GetFrameCount() const { return std::max<int64_t>(0, int64_t(endTime) - int64_t(startTime) + 1); }
 
     meshBoneCacheManager& GetBonesCache() { return bonesCache; }
     meshDisplacementCacheManager& GetDisplacementCache() { return displacementCache; }

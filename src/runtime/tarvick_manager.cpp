@@ -45,7 +45,13 @@ void TarvickManager::AddAnimation(std::shared_ptr<TarvickAnimation> animation)
 
 void TarvickManager::MakeAnimation(const TarvickJSONData& data, const std::string& name)
 {
-    AddAnimation(std::make_shared<TarvickAnimation>(data, name));
+    // The clips of one character share the frames a single clip may span: a small file of many
+    // long clips must not add up to gigabytes of caches.
+    int64_t used = 0;
+    for (const auto& [held, clip] : animations) {
+        if (held != name) used += clip->GetFrameCount();
+    }
+    AddAnimation(std::make_shared<TarvickAnimation>(data, name, TarvickAnimation::kMaxFrames - used));
 }
 
 std::shared_ptr<TarvickAnimation> TarvickManager::GetAnimation(const std::string& name) const

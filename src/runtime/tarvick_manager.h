@@ -42,7 +42,8 @@ public:
     // Stores the clip under its name, replacing one of the same name.
     void AddAnimation(std::shared_ptr<TarvickAnimation> animation);
     // Loads a clip of the file and adds it. Throws TarvickLoadError when the clip does not
-    // load; the manager is unchanged then.
+    // load, or when with the other clips held it would span more than
+    // TarvickAnimation::kMaxFrames frames; the manager is unchanged then.
     void MakeAnimation(const TarvickJSONData& data, const std::string& name);
     std::shared_ptr<TarvickAnimation> GetAnimation(const std::string& name) const;
     std::unordered_map<std::string, std::shared_ptr<TarvickAnimation>>& GetAllAnimations()

@@ -45,3 +45,53 @@ TEST(BoneTreeJson, WritesOneMemberPerBoneInListOrder)
               R"("restParentMat":[1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0],)"
               R"("localRestStartPt":[0.0,0.0],"localRestEndPt":[0.0,3.0],"children":[]}}})");
 }
+
+// A file may hold a chain far deeper than the call stack could follow, with every name blank:
+// reading, repairing, posing and freeing it must neither recurse per bone nor rescan the bones
+// read so far for each one.
+TEST(BoneTreeJson, AChainOfAHundredThousandBlankBonesIsReadRepairedAndWalked)
+{
+    constexpr int count = 100000;
+    // Stored leaf first, so every link is made to a bone that already heads a long chain.
+    std::string text = "{";
+    for (int id = count; id >= 1; --id) {
+        text += "\"" + std::to_string(id) + "\":{\"name\":\"\",\"id\":" + std::to_string(id) +
+                ",\"localRestStartPt\":[0,0],\"localRestEndPt\":[1,0],\"children\":[" +
+                (id < count ? std::to_string(id + 1) : "") + "]}" + (id > 1 ? "," : "");
+    }
+    text += "}";
+    rapidjson::Document doc;
+    doc.Parse(text.c_str());
+    ASSERT_TRUE(doc.IsObject());
+
+    meshBoneUtil::boneTreeReadRules rules;
+    rules.repairNames = true;
+    int logged = 0;
+    const meshBoneUtil::boneTreeReadResult read =
+        meshBoneUtil::readBonesJson(doc, rules, [&](const std::string&) { ++logged; });
+    EXPECT_EQ(logged, 0);
+    ASSERT_NE(read.root, nullptr);
+    EXPECT_EQ(read.root->getTagId(), 1);
+    ASSERT_EQ(read.repairedNames.size(), size_t(count));
+    EXPECT_EQ(read.repairedNames.back().newName, "bone_" + std::to_string(count - 1));
+
+    read.root->computeRestParentTransforms();
+    read.root->resetToRest();
+    read.root->computeParentTransforms();
+    read.root->computeWorldDeltaTransforms();
+    read.root->fixDqSigns(read.root->getWorldDq());
+    const std::vector<meshBone*> all = read.root->getAllChildren();
+    ASSERT_EQ(all.size(), size_t(count));
+    EXPECT_EQ(all.back()->getTagId(), count);
+    EXPECT_EQ(read.root->getBoneDepth(all.back(), 0), count - 1);
+    // Each bone ends one unit further along the x axis than its parent.
+    EXPECT_FLOAT_EQ(all.back()->getWorldRestEndPt().x, float(count));
+    EXPECT_EQ(read.root->findBoneByName("bone_" + std::to_string(count - 1)), all.front());
+
+    // The last bone closing the chain back to its top is refused as a cycle.
+    all.back()->addChild(read.root);
+    EXPECT_EQ(read.root->getParent(), nullptr);
+
+    read.root->deleteChildren();
+    delete read.root;
+}

@@ -220,13 +220,13 @@ TEST_F(DamagedRig, IsRepairedAndTheRepairsAreReported)
         EXPECT_THAT(log, HasSubstr(line));
     }
 
-    // New names get zero weights in every package; stored weights stay.
-    for (meshTriPackage* package : rig.getTriPackages()) {
-        const size_t n = package->getTriPts().size();
-        EXPECT_EQ(package->getBoneWeights("bone_0"), std::vector<float>(n, 0.0f));
-        EXPECT_EQ(package->getBoneWeights("bone_1"), std::vector<float>(n, 0.0f));
-    }
-    EXPECT_EQ(rig.getTriPackageByName("head")->getBoneWeights("root"), std::vector<float>(3, 1.0f));
+    // A new name gets zero weights in the packages that weighted the name it replaces: the
+    // second "root" in "head"; the blank name was weighted nowhere. Stored weights stay.
+    const auto& head = rig.getTriPackageByName("head")->getWeightMap();
+    EXPECT_EQ(head.at("bone_0"), std::vector<float>(3, 0.0f));
+    EXPECT_EQ(head.count("bone_1"), 0u);
+    EXPECT_EQ(rig.getTriPackageByName("neck")->getWeightMap().size(), 0u);
+    EXPECT_EQ(head.at("root"), std::vector<float>(3, 1.0f));
     EXPECT_EQ(rig.getBoneWeightPackagesMap(),
               (std::unordered_map<int, std::vector<int>>{{4, {3}}, {0, {7}}}));
 

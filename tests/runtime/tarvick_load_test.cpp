@@ -10,6 +10,7 @@
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_animation.h"
 #include "runtime/tarvick_json_read.h"
+#include "runtime/tarvick_manager.h"
 
 using namespace playertest;
 using TarvickModule::Tarvick;
@@ -341,4 +342,60 @@ TEST(TarvickLoad, DamagedClipFailsWithAMessage)
     for (const damageCase& c : cases) {
         expectLoadFailure(c, [](const TarvickJSONData& data) { TarvickAnimation clip(data, "wave"); });
     }
+}
+
+// A chain of bones far deeper than the call stack could follow loads, with its transforms.
+TEST(TarvickLoad, AChainOfFiftyThousandBonesLoads)
+{
+    constexpr int count = 50000;
+    json doc = character();
+    doc["skeleton"]["arm"]["children"] = {2};
+    // Spliced in as text: the ordered test document would look up each new member in a scan.
+    std::string chain;
+    for (int id = 2; id < count; ++id) {
+        json bone = doc["skeleton"]["arm"];
+        bone["name"] = "b" + std::to_string(id);
+        bone["id"] = id;
+        bone["children"] = id + 1 < count ? json::array({id + 1}) : json::array();
+        chain += "\"b" + std::to_string(id) + "\":" + bone.dump() + ",";
+    }
+    std::string text = doc.dump();
+    const std::string skeletonKey = "\"skeleton\":{";
+    text.insert(text.find(skeletonKey) + skeletonKey.size(), chain);
+    tempFolder folder;
+    auto data = std::make_unique<TarvickJSONData>();
+    ASSERT_TRUE(LoadTarvickJSONData(folder.write("character_data.json", text), *data));
+    Tarvick character(*data);
+    meshBone* root = character.GetRenderComposition().getRootBone();
+    ASSERT_NE(root, nullptr);
+    const std::vector<meshBone*> all = root->getAllChildren();
+    ASSERT_EQ(all.size(), size_t(count));
+    // Every bone continues its parent 10 along x.
+    EXPECT_FLOAT_EQ(all.back()->getWorldRestEndPt().x, 10.0f * count);
+}
+
+TEST(TarvickLoad, TheClipsOfOneCharacterShareOneFrameBudget)
+{
+    // Each clip alone is within the bound; together they are beyond it.
+    const int last = int(TarvickAnimation::kMaxFrames / 2) + 10;
+    json doc = character();
+    json longClip = doc["animation"]["wave"];
+    longClip["bones"][std::to_string(last)] = longClip["bones"]["10"];
+    doc["animation"]["first"] = longClip;
+    doc["animation"]["second"] = longClip;
+    auto data = load(doc);
+    auto character = std::make_shared<Tarvick>(*data);
+    TarvickModule::TarvickManager manager(character);
+    manager.MakeAnimation(*data, "first");
+    try {
+        manager.MakeAnimation(*data, "second");
+        ADD_FAILURE() << "the second long clip was loaded";
+    } catch (const TarvickLoadError& error) {
+        EXPECT_NE(std::string(error.what()).find("more than a clip can hold"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(manager.GetAnimation("second"), nullptr);
+    // Loading a clip again replaces it, so its own frames do not count twice.
+    manager.MakeAnimation(*data, "first");
+    manager.MakeAnimation(*data, "wave");
+    EXPECT_NE(manager.GetAnimation("wave"), nullptr);
 }
