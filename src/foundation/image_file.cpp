@@ -28,9 +28,23 @@ void appendBytes(void* context, void* data, int size)
 
 } // namespace
 
+bool readImageSize(const std::string& path, int& width, int& height)
+{
+    int channels = 0;
+    if (stbi_info(path.c_str(), &width, &height, &channels) == 1) return true;
+    width = height = 0;
+    return false;
+}
+
 unsigned char* loadAppleImage(const std::string& path, int& width, int& height)
 {
     int w = 0, h = 0, channels = 0;
+    if (readImageSize(path, w, h) && (long long)w * h > kMaxImagePixels) {
+        width = height = 0;
+        std::cout << "ERROR! loadAppleImage- Image " << path << " of " << w << " x " << h
+                  << " pixels is larger than " << kMaxImagePixels << " pixels" << std::endl;
+        return nullptr;
+    }
     stbi_uc* decoded = stbi_load(path.c_str(), &w, &h, &channels, 4);
     if (!decoded) {
         width = height = 0;

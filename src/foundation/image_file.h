@@ -9,7 +9,16 @@
 // premultiplied by alpha, rows from the top. The caller releases it with free().
 // Returns nullptr for a file that cannot be decoded (width and height 0) or an image
 // narrower or lower than 2 pixels (width and height as decoded).
+// An image whose header gives more than kMaxImagePixels is refused, with a message, before
+// anything is decoded.
 unsigned char* loadAppleImage(const std::string& path, int& width, int& height);
+
+// 8192 x 8192: a picture beyond it is a damaged or hostile file, not artwork to mesh.
+constexpr long long kMaxImagePixels = 8192LL * 8192LL;
+
+// The image's size from its header alone, without decoding its pixels; false (width and
+// height 0) when the file is no image this program reads.
+bool readImageSize(const std::string& path, int& width, int& height);
 
 // Writes width * height RGBA pixels (rows of 4 * width bytes) as a PNG file, replacing the
 // file only once the new one is complete. flipVertically writes the last row first, for

@@ -190,11 +190,10 @@ void meshGrid::loadImageSize(bool withFolder)
 {
     int width = 0;
     int height = 0;
-    unsigned char* pixels = loadAppleImage(getTextureFilename(withFolder), width, height);
-    if (pixels) {
+    // Only the header is read; an image too small to mesh counts as none.
+    if (readImageSize(getTextureFilename(withFolder), width, height) && width >= 2 && height >= 2) {
         image_width = width;
         image_height = height;
-        std::free(pixels);
     } else {
         image_width = 0;
         image_height = 0;

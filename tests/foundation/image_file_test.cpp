@@ -3,6 +3,7 @@
 #include "foundation/file_util.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -89,6 +90,61 @@ TEST_F(ImageFile, ImageLoadFailuresAreReported)
         EXPECT_EQ(w, 0);
         EXPECT_EQ(h, 0);
     }
+}
+
+// A valid grey PNG of the given size, all black: a few dozen kilobytes for millions of pixels.
+static std::string blackPng(unsigned width, unsigned height)
+{
+    const auto be32 = [](unsigned v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+        const std::string body = type + data;
+        return be32(unsigned(data.size())) + body +
+               be32(unsigned(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    };
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::string packed;
+    const std::string row(width + 1, '\0'); // filter byte and black pixels
+    std::vector<unsigned char> out(1 << 16);
+    for (unsigned y = 0; y <= height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+        z.avail_in = y < height ? uInt(row.size()) : 0;
+        const int flush = y < height ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            packed.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x00\x00\x00\x00", 5)) +
+           chunk("IDAT", packed) + chunk("IEND", "");
+}
+
+TEST_F(ImageFile, ImageSizesComeFromTheHeaderAndHugeImagesAreNotDecoded)
+{
+    writeStringToFile(at("huge.png"), blackPng(8200, 8200));
+    int w = 0, h = 0;
+    EXPECT_TRUE(readImageSize(at("huge.png"), w, h));
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(8200, 8200));
+    CaptureStdout();
+    EXPECT_EQ(loadAppleImage(at("huge.png"), w, h), nullptr);
+    EXPECT_EQ(GetCapturedStdout(), "ERROR! loadAppleImage- Image " + at("huge.png") +
+                                       " of 8200 x 8200 pixels is larger than 67108864 pixels\n");
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(0, 0));
+
+    writeStringToFile(at("small.png"), blackPng(3, 2));
+    EXPECT_TRUE(readImageSize(at("small.png"), w, h));
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(3, 2));
+    unsigned char* pixels = loadAppleImage(at("small.png"), w, h);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels[3], 255);
+    std::free(pixels);
+    writeStringToFile(at("bad.png"), "not an image");
+    EXPECT_FALSE(readImageSize(at("bad.png"), w, h));
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(0, 0));
 }
 
 TEST_F(ImageFile, ImageSaveFailuresKeepThePreviousFile)
