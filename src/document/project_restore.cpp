@@ -1,5 +1,6 @@
 #include "document/project_restore.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -380,7 +381,16 @@ bool readProjectMeta()
             const rapidjson::Value& range = member.value;
             if (!range.IsObject() || !range.HasMember("start") || !range.HasMember("end")) continue;
             if (!range["start"].IsInt() || !range["end"].IsInt()) continue;
-            map[member.name.GetString()] = {range["start"].GetInt(), range["end"].GetInt()};
+            const int start = range["start"].GetInt();
+            const int end = range["end"].GetInt();
+            // An export sizes its caches from the range.
+            if (std::abs(start) > kFrameLimit || std::abs(end) > kFrameLimit) {
+                std::cout << "DrovaneUtilities::readProjectMeta() - ERROR! The frame range of "
+                          << member.name.GetString() << " lies beyond " << kFrameLimit << " frames; it is skipped."
+                          << std::endl;
+                continue;
+            }
+            map[member.name.GetString()] = {start, end};
         }
     }
 

@@ -183,7 +183,7 @@ TEST_F(ProjectSaveRestore, ProjectMetaSkipsIncompleteEntries)
 {
     getExportFrameRangeMap()["kept"] = {1, 2};
     std::ofstream(path("project_meta.json"))
-        << R"({"override_frame_ranges":{"a":{"start":1},"b":{"start":3,"end":9}},)"
+        << R"({"override_frame_ranges":{"a":{"start":1},"b":{"start":3,"end":9},"far":{"start":0,"end":2000000000}},)"
            R"("composite_clips":{"c":[{"clip":"x","start":0,"end":4},)"
            R"({"clip":"y","start":1},{"clip":"z","start":2,"end":6}]}})";
     ASSERT_TRUE(readProjectMeta());

@@ -1,0 +1,19 @@
+// A character document opened as a project: every section read into the engine state.
+
+#include "document/project_restore.h"
+#include "fuzz_support.h"
+#include "state/drovane_utilities.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    tvk::fuzz::quiet();
+    DrovaneUtilities::setProjectPath(tvk::fuzz::scratchFolder());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string clip = "default";
+    DrovaneUtilities::restoreProject(tvk::fuzz::inputFile(data, size, "character.csf"), clip);
+    return 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// What the fuzz targets share: the input as a file in a folder of this process (most readers
+// open a path), and a quiet standard output (the readers report every damage they meet there,
+// which would slow the fuzzer down and bury its own report).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace tvk::fuzz {
+
+// Removed when the process ends.
+inline const std::string& scratchFolder()
+{
+    static const std::string folder = [] {
+        const auto dir = std::filesystem::temp_directory_path() / ("tvk_fuzz_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(scratchFolder(), ec);
+        });
+        return dir.string();
+    }();
+    return folder;
+}
+
+// Writes the bytes to the named file of the scratch folder and gives its path.
+inline std::string inputFile(const uint8_t* data, size_t size, const std::string& name)
+{
+    const std::string path = scratchFolder() + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                                   std::streamsize(size));
+    return path;
+}
+
+inline void quiet()
+{
+    if (!std::getenv("TVK_FUZZ_VERBOSE")) std::freopen("/dev/null", "w", stdout);
+}
+
+inline std::string text(const uint8_t* data, size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+} // namespace tvk::fuzz

@@ -1,0 +1,239 @@
+// Writes a starting corpus for every fuzz target with the program's own writers: a small
+// project (grid, rig, motors with curves, two clips, lists), its side files, an archive of it,
+// the runtime export of a baked character, a particle cache and a picture.
+// Usage: fuzz_seeds <folder>; each target's seeds go to <folder>/<target>/.
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <minizip/zip.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "document/archiver_doc.h"
+#include "document/project_restore.h"
+#include "document/project_sections.h"
+#include "foundation/base64.h"
+#include "foundation/block_compress.h"
+#include "foundation/data_serialize.h"
+#include "foundation/file_util.h"
+#include "foundation/image_file.h"
+#include "model/anchor_point_holder.h"
+#include "model/bone_tree_json.h"
+#include "model/mesh_anim_clip.h"
+#include "model/mesh_anim_pose_capture.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_bone_template.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_tri_package.h"
+#include "motors/bone/mesh_fk_motor.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/curve_json.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/scene/mesh_opacity_motor.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
+#include "particles/particle_cache.h"
+#include "runtime/flat_binary_export.h"
+#include "runtime/runtime_fixture.h"
+#include "state/drovane_side_files.h"
+#include "state/drovane_utilities.h"
+
+namespace fs = std::filesystem;
+using namespace DrovaneUtilities;
+
+namespace {
+
+fs::path corpus;
+
+void seed(const std::string& target, const std::string& name, const std::string& bytes)
+{
+    fs::create_directories(corpus / target);
+    std::ofstream(corpus / target / name, std::ios::binary) << bytes;
+}
+
+void seedFile(const std::string& target, const std::string& name, const fs::path& file)
+{
+    seed(target, name, readFileToString(file.string()));
+}
+
+std::string compact(const rapidjson::Value& value)
+{
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    value.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+glm::vec4 pt(float x, float y)
+{
+    return glm::vec4(x, y, 0.0f, 1.0f);
+}
+
+// The open project: a 4 x 3 grid, a rig r -> a with one weighted region, an FK motor and an
+// opacity motor with a curve in clip "walk", clip "run" beside it, an anchor and a capture.
+void makeProject(const fs::path& folder)
+{
+    setProjectPath(folder.string());
+    setGlobalMeshGrid(new meshGrid(4, 3));
+    getAnimClips() = {meshAnimClip("walk", 0, 24), meshAnimClip("run", 5, 40)};
+    setActiveClipByName("walk");
+
+    auto* rig = new meshBoneComposition();
+    auto* root = new meshBone("r", pt(0, 0), pt(0, 2), glm::mat4(1.0f));
+    root->setTagId(1);
+    root->computeRestParentTransforms();
+    auto* arm = new meshBone("a", pt(0, 2), pt(1, 2), root->getRestEndMat());
+    arm->setTagId(2);
+    root->addChild(arm);
+    root->computeRestParentTransforms();
+    rig->setRootBone(root);
+    rig->updateBoneTagIdCnter();
+    auto* region = new meshTriPackage("body", {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {0, 1, 2, 2, 1, 3}, {1, 1}, true);
+    rig->addTriPackage(region);
+    region->getBoneWeights("r") = {1, 0.5f, 1, 0.25f};
+    region->getBoneWeights("a") = {0, 0.5f, 0, 0.75f};
+    setGlobalBoneComposition(rig);
+
+    dataExSerialize::baseNode empty(1, "");
+    empty.loadString("{}");
+    readClipSections(empty, "walk");
+    auto* fk = new meshFKMotor();
+    fk->setName("motor_1");
+    fk->setBoneChain({arm});
+    getGlobalBonesMotorManager()->addMotor(fk);
+    auto* opacity = new meshOpacityMotor();
+    opacity->setName("opacity_1");
+    if (auto* curve = dynamic_cast<bezierPathSplineInterpolator*>(opacity->getInterpolator("opacity")))
+        curve->addKey(10.0f, 40.0f);
+    getGlobalOpacityMotorManager()->addMotor(opacity);
+    getAnchorPointHolder()->setAnchor("walk", {3, 4});
+    getPoseCaptureManager()->addCapture(meshAnimPoseCapture("pose_1", "pose_1.png"));
+    getExportFrameRangeMap()["walk"] = {2, 20};
+    getCompositeClipMap()["both"] = {{"walk", 0, 10, 0}, {"run", 5, 9, 1}};
+}
+
+void projectSeeds(const fs::path& folder)
+{
+    makeProject(folder);
+    const fs::path character = folder / "character.csf";
+    if (!saveCharacterData(character.string(), "seed", true)) std::cout << "The project was not saved\n";
+    const std::string text = readFileToString(character.string());
+    for (const char* target : {"fuzz_project_restore", "fuzz_json_node_layer", "fuzz_section_files",
+                               "fuzz_anchor_holder_file"})
+        seed(target, "character.csf", text);
+    seedFile("fuzz_project_meta", "project_meta.json", folder / "project_meta.json");
+    seedFile("fuzz_sounds_file", "sounds.data", folder / "sounds.data");
+    saveCompositeClips((folder / "composites.json").string(), false);
+    seedFile("fuzz_composite_clips", "composites.json", folder / "composites.json");
+    saveParticlesCache();
+    seedFile("fuzz_particles_meta", "particles_meta.json", getParticlesMetaPath());
+
+    // Each section the section readers take on their own.
+    rapidjson::Document doc;
+    dataExSerialize::parseJson(doc, text);
+    seed("fuzz_mesh_grid", "grid.json", compact(doc["MeshGrid"]));
+    seed("fuzz_editor_rig", "rig.json", compact(doc["MeshBoneComposition"]));
+    seed("fuzz_bone_tree", "bones.json", compact(doc["MeshBoneComposition"]["all_bones"]));
+    for (auto m = doc.MemberBegin(); m != doc.MemberEnd(); ++m) {
+        const std::string key = m->name.GetString();
+        if (!m->value.IsObject() || !m->value.HasMember("motors")) continue;
+        for (auto motor = m->value["motors"].MemberBegin(); motor != m->value["motors"].MemberEnd(); ++motor) {
+            if (motor->value.IsObject() && motor->value.HasMember("interpolators"))
+                seed("fuzz_curves", key + "." + motor->name.GetString() + ".json", compact(motor->value));
+        }
+    }
+
+    meshBoneTemplate rigTemplate(getGlobalBoneComposition()->getRootBone());
+    rigTemplate.setBonePart(getGlobalBoneComposition()->getRootBone(), "torso");
+    rigTemplate.writeFile((folder / "rig.tvkRig").string());
+    seedFile("fuzz_rig_template", "rig.tvkRig", folder / "rig.tvkRig");
+
+    // The archive of the project after two saves.
+    VersionArchiver::archiverDoc archive;
+    const std::string archivePath = (folder / "archive.data").string();
+    archive.openArchive(archivePath, character.string());
+    archive.addChange(character.string(), archivePath);
+    getAnimClips().push_back(meshAnimClip("jump", 0, 8));
+    saveCharacterData(character.string(), "seed", false);
+    archive.addChange(character.string(), archivePath);
+    seedFile("fuzz_archive", "archive.data", archivePath);
+
+    for (int level : {1, 2}) {
+        std::string block(2 * text.size() + 2, '\0');
+        block.resize(size_t(blockCompressLevel(level, text.data(), int(text.size()), block.data())));
+        // The target's first byte sets the output's capacity in steps of 64 bytes.
+        seed("fuzz_block_decompress", "level" + std::to_string(level), char(255) + block);
+        const std::string small = "abcabcabcabc";
+        block.assign(2 * small.size() + 2, '\0');
+        block.resize(size_t(blockCompressLevel(level, small.data(), int(small.size()), block.data())));
+        seed("fuzz_block_decompress", "small" + std::to_string(level), char(1) + block);
+    }
+    for (const std::string& bytes : {std::string("a"), std::string("ab"), std::string("abc"), text.substr(0, 200)})
+        seed("fuzz_base64", "len" + std::to_string(bytes.size()),
+             base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+}
+
+void runtimeSeeds(const fs::path& folder)
+{
+    runtimetest::bakedCharacter character;
+    std::vector<meshBoneExportPacket> packets = {character.packet("walk", 0, 12), character.packet("run", 2, 8)};
+    const fs::path json = folder / "character_data.json";
+    character.write(packets, json.string(), 1.0f, 3);
+    const std::string text = readFileToString(json.string());
+    seed("fuzz_runtime_json", "character_data.json", text);
+    seed("fuzz_flat_binary", "character_data.json", text);
+
+    const fs::path zipped = folder / "character_data.zip";
+    zipFile zip = zipOpen64(zipped.string().c_str(), APPEND_STATUS_CREATE);
+    zipOpenNewFileInZip64(zip, "character_data.json", nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                          Z_DEFAULT_COMPRESSION, 0);
+    zipWriteInFileInZip(zip, text.data(), unsigned(text.size()));
+    zipCloseFileInZip(zip);
+    zipClose(zip, nullptr);
+    seedFile("fuzz_runtime_zip", "character_data.zip", zipped);
+}
+
+void particleAndImageSeeds(const fs::path& folder)
+{
+    ParticleEngine::ParticleCache cache;
+    cache.cacheId = 7;
+    for (int frame : {0, 1}) {
+        cache.openFrame(frame);
+        ParticleEngine::ParticleSnapshot particle;
+        particle.position = {1, 2, 3};
+        particle.hasTrail = frame == 1;
+        particle.trail = {{0, 0}, {1, 1}};
+        cache.frames[frame][3].push_back(particle);
+    }
+    cache.writeCacheFile((folder / "cache.pcache").string());
+    seedFile("fuzz_particle_cache", "cache.pcache", folder / "cache.pcache");
+
+    std::vector<unsigned char> pixels(4 * 3 * 2);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>(i * 37);
+    saveAppleImage((folder / "image.png").string(), pixels.data(), 3, 2, false);
+    seedFile("fuzz_images", "image.png", folder / "image.png");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "Usage: " << argv[0] << " <corpus folder>\n";
+        return 2;
+    }
+    corpus = argv[1];
+    const fs::path work = fs::temp_directory_path() / ("tvk_seeds_" + std::to_string(::getpid()));
+    fs::create_directories(work);
+    projectSeeds(work);
+    runtimeSeeds(work);
+    particleAndImageSeeds(work);
+    fs::remove_all(work);
+    std::cout << "Seeds written to " << corpus << "\n";
+    return 0;
+}
