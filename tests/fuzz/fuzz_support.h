@@ -16,19 +16,21 @@
 
 namespace tvk::fuzz {
 
-// Removed when the process ends.
+// Removed when the process ends. Never destroyed itself: the removal runs after the
+// destructors of function statics.
 inline const std::string& scratchFolder()
 {
-    static const std::string folder = [] {
+    static const std::string* folder = [] {
         const auto dir = std::filesystem::temp_directory_path() / ("tvk_fuzz_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
+        auto* path = new std::string(dir.string());
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(scratchFolder(), ec);
         });
-        return dir.string();
+        return path;
     }();
-    return folder;
+    return *folder;
 }
 
 // Writes the bytes to the named file of the scratch folder and gives its path.
