@@ -90,7 +90,11 @@ protected:
         window = delegate.getMainWindowController();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         canvas = window->getRigRenderView();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return character() && !canvas->isRecomputing(); }, 20000));
+        // The character asks for its bake before the next frame starts it.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return character() && !canvas->getRecomputeCache() && !canvas->isRecomputing(); }, 20000));
+        // Its last progress report is queued: delivered now, not to a test's listener.
+        QCoreApplication::sendPostedEvents();
         // Frames drawn one at a time from here on.
         canvas->stopDrawing();
         drawFrame();
@@ -355,7 +359,7 @@ TEST_F(RigCanvasCharacter, ALongBakeLeavesTheWindowDrawingAndShowsItsProgress)
     EXPECT_FALSE(window->getProgressIndicatorShown());
     ASSERT_GE(progress.size(), 2u);
     EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](float p) { return p > 0.0f && p < 1.0f; }));
-    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << testing::PrintToString(progress);
     EXPECT_EQ(progress.back(), 1.0f);
     EXPECT_FLOAT_EQ(window->getProgressValue(), 1.0f);
     EXPECT_EQ(log.counts[MAIN_NOTIFY_ANIM_END_PLAYING], 1);
