@@ -38,12 +38,34 @@ bool Spline_Object::evaluate(float& x, float& y, float t)
     return true;
 }
 
-void Spline_Object::normalAt(float& x, float& y, float t)
+glm::vec2 getSplineNormal(Spline_Object& spline, float t)
 {
     float x0, y0, x1, y1;
-    evaluate(x0, y0, t);
-    evaluate(x1, y1, t + 0.1f);
-    const glm::vec2 n = VectorUtil::normalizeVec2(VectorUtil::perpVec2(glm::vec2(x1 - x0, y1 - y0)));
-    x = n.x;
-    y = n.y;
+    spline.evaluate(x0, y0, t);
+    spline.evaluate(x1, y1, t + 0.1f);
+    return VectorUtil::normalizeVec2(VectorUtil::perpVec2(glm::vec2(x1 - x0, y1 - y0)));
+}
+
+void resampleSpline(std::vector<glm::vec2>& out, const std::vector<glm::vec2>& points, int n)
+{
+    out.clear();
+    if (n < 1 || points.empty()) return;
+    std::vector<float> xs, ys;
+    xs.reserve(points.size());
+    ys.reserve(points.size());
+    for (const glm::vec2& p : points) {
+        xs.push_back(p.x);
+        ys.push_back(p.y);
+    }
+    Spline_Object spline(xs.data(), ys.data(), int(points.size()));
+    const float step = n > 1 ? 1.0f / float(n - 1) : 0.0f;
+    out.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        glm::vec2 p;
+        if (!spline.evaluate(p.x, p.y, float(i) * step)) {
+            out.clear();
+            return;
+        }
+        out.push_back(p);
+    }
 }

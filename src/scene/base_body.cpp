@@ -163,3 +163,4 @@ bool baseBody::isDying() const
 {
     return killable && health <= 0.0f;
 }
+float baseBody::getAngle() const { return simBodies.empty() ? 0.0f : simBodies.front()->GetAngle(); }

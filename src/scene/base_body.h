@@ -45,6 +45,10 @@ public:
 
     using collisionPackageInterface::hitsCircle;
 
+    // Kind codes of getBodyType.
+    static constexpr int dynamicKind = 15;
+    static constexpr int staticKind = 7;
+
     virtual float getWidth() = 0;
     virtual float getHeight() = 0;
     virtual void preStep();
@@ -86,6 +90,8 @@ public:
     bool isDying() const;
     // The factor from world to scene units: the manager's worldScale with useWorldScale, else 1.
     float simScale() const;
+    // Rotation of the first simulation body in radians; 0 without one.
+    float getAngle() const;
 
     // The manager's world, set by bodyManager::addBody; not owned.
     b2World* world = nullptr;

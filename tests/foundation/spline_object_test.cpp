@@ -49,17 +49,16 @@ TEST(SplineObject, NormalIsUnitAndLeftOfTravel)
 {
     std::vector<float> xs{0, 1}, ys{0, 0};
     Spline_Object line(xs.data(), ys.data(), 2);
-    float nx, ny;
-    line.normalAt(nx, ny, 0.3f);
-    EXPECT_NEAR(nx, 0, 1e-6f);
-    EXPECT_NEAR(ny, 1, 1e-6f);
+    glm::vec2 n = getSplineNormal(line, 0.3f);
+    EXPECT_NEAR(n.x, 0, 1e-6f);
+    EXPECT_NEAR(n.y, 1, 1e-6f);
 
     // A degenerate curve has no direction: the normal stays zero instead of dividing by 0.
     std::vector<float> px{2, 2}, py{5, 5};
     Spline_Object point(px.data(), py.data(), 2);
-    point.normalAt(nx, ny, 0.3f);
-    EXPECT_EQ(nx, 0);
-    EXPECT_EQ(ny, 0);
+    n = getSplineNormal(point, 0.3f);
+    EXPECT_EQ(n.x, 0);
+    EXPECT_EQ(n.y, 0);
 }
 
 TEST(SplineObject, RefusesMoreControlPointsThanItsWorkingCopyHolds)
@@ -89,4 +88,23 @@ TEST(SplineObject, RefusesMoreControlPointsThanItsWorkingCopyHolds)
 
     Spline_Object empty(nullptr, nullptr, 0);
     EXPECT_FALSE(empty.evaluate(x, y, 0.5f));
+}
+
+TEST(SplineObject, ResamplesEvenlyInTheParameterIncludingBothEnds)
+{
+    const std::vector<glm::vec2> cubic = {{0, 0}, {0, 3}, {3, 3}, {3, 0}};
+    std::vector<glm::vec2> out;
+    resampleSpline(out, cubic, 3);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], glm::vec2(0, 0));
+    // (p0 + 3h0 + 3h1 + p1) / 8 at the middle.
+    EXPECT_NEAR(out[1].x, 1.5f, 1e-6f);
+    EXPECT_NEAR(out[1].y, 2.25f, 1e-6f);
+    EXPECT_NEAR(out[2].x, 3, 1e-6f);
+
+    resampleSpline(out, cubic, 1);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], glm::vec2(0, 0));
+    resampleSpline(out, cubic, 0);
+    EXPECT_TRUE(out.empty());
 }
