@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One decoded picture of a movie: ARGB bytes (alpha first), rows from the top.
+struct movieFrame {
+    int width = 0, height = 0;
+    // Start of the frame in the movie, seconds.
+    double time = 0.0;
+    std::vector<std::uint8_t> argb;
+};
+
+// Reads the pictures of a movie file's first video track by time, exactly: a jump lands on
+// the key frame before the time and decodes forward to it. Only local files are opened:
+// a path naming a network protocol (or a playlist pointing at one) is refused. Not thread
+// safe: one thread at a time uses a reader.
+class movieReader {
+public:
+    // Null, with the reason in error, when the file cannot be read as a movie.
+    static std::unique_ptr<movieReader> open(const std::string& path, std::string& error);
+    ~movieReader();
+    movieReader(const movieReader&) = delete;
+    movieReader& operator=(const movieReader&) = delete;
+
+    // Time of the first picture and the length of the track, seconds.
+    double getStartTime() const;
+    double getDuration() const;
+    // Size of the track's pictures; every frame comes out at this size.
+    int getWidth() const;
+    int getHeight() const;
+
+    // The picture on show at seconds: the last one starting at or before it (the first one
+    // for a time before the movie). False when nothing could be decoded.
+    bool readFrameAt(double seconds, movieFrame& out);
+
+private:
+    struct decoder;
+    explicit movieReader(std::unique_ptr<decoder> state);
+    std::unique_ptr<decoder> state;
+};

@@ -1,0 +1,135 @@
+// Movies written at test time, read back frame by frame.
+#include "platform/movie_reader.h"
+#include "support/test_movie.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path moviePath(const std::string& name)
+{
+    const fs::path folder = fs::temp_directory_path() / ("tvk_movie_reader_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    return folder / name;
+}
+
+// The counter of an ARGB frame.
+int counterOf(const movieFrame& frame)
+{
+    std::vector<std::uint8_t> rgba(frame.argb.size());
+    for (std::size_t i = 0; i + 3 < frame.argb.size(); i += 4) {
+        rgba[i] = frame.argb[i + 1];
+        rgba[i + 1] = frame.argb[i + 2];
+        rgba[i + 2] = frame.argb[i + 3];
+        rgba[i + 3] = frame.argb[i];
+    }
+    return tvk::test::readCounter(rgba, frame.width, frame.height);
+}
+
+// A local TCP port that listens and never answers; counts who knocked.
+class silentListener {
+public:
+    silentListener()
+    {
+        socketId = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(socketId, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::listen(socketId, 4);
+        socklen_t length = sizeof(address);
+        ::getsockname(socketId, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        ::fcntl(socketId, F_SETFL, O_NONBLOCK);
+    }
+    ~silentListener() { ::close(socketId); }
+    bool knocked() const
+    {
+        const int client = ::accept(socketId, nullptr, nullptr);
+        if (client >= 0)
+            ::close(client);
+        return client >= 0;
+    }
+
+    int socketId = -1;
+    int port = 0;
+};
+
+} // namespace
+
+TEST(MovieReader, ReadsTheFrameOnShowAtAnyTimeInAnyOrder)
+{
+    const fs::path path = moviePath("counter.mp4");
+    ASSERT_TRUE(tvk::test::writeCounterMovie(path.string(), 30, 10, 64, 48, 5));
+    std::string error;
+    auto reader = movieReader::open(path.string(), error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->getWidth(), 64);
+    EXPECT_EQ(reader->getHeight(), 48);
+    EXPECT_NEAR(reader->getStartTime(), 0.0, 1e-9);
+    EXPECT_NEAR(reader->getDuration(), 3.0, 1e-9);
+
+    // Jumps both ways, steps on, a time inside a frame, and times outside the movie.
+    const struct {
+        double seconds;
+        int counter;
+    } reads[] = {{0.0, 0}, {0.7, 7}, {0.3, 3}, {0.4, 4}, {0.45, 4}, {2.2, 22}, {2.9, 29},
+                 {1.0, 10}, {float(0.1 * 13), 13}, {5.0, 29}, {-1.0, 0}, {0.6, 6}};
+    for (const auto& read : reads) {
+        movieFrame frame;
+        ASSERT_TRUE(reader->readFrameAt(read.seconds, frame)) << read.seconds;
+        EXPECT_EQ(frame.width, 64);
+        EXPECT_EQ(frame.argb.size(), 64u * 48u * 4u);
+        EXPECT_EQ(counterOf(frame), read.counter) << "at " << read.seconds << " s";
+        EXPECT_NEAR(frame.time, read.counter / 10.0, 1e-6);
+    }
+}
+
+TEST(MovieReader, FramesOfAnotherSizeAreScaledToTheTracksSize)
+{
+    const fs::path path = moviePath("resizing.avi");
+    ASSERT_TRUE(tvk::test::writeResizingMovie(path.string(), 10, 10, 64, 48));
+    std::string error;
+    auto reader = movieReader::open(path.string(), error);
+    ASSERT_NE(reader, nullptr) << error;
+    for (const auto& [seconds, counter] : {std::pair{0.2, 2}, {0.7, 7}, {0.9, 9}}) {
+        movieFrame frame;
+        ASSERT_TRUE(reader->readFrameAt(seconds, frame));
+        EXPECT_EQ(frame.width, 64);
+        EXPECT_EQ(frame.height, 48);
+        EXPECT_EQ(counterOf(frame), counter) << "at " << seconds << " s";
+    }
+}
+
+TEST(MovieReader, OpensOnlyLocalMovieFiles)
+{
+    std::string error;
+    EXPECT_EQ(movieReader::open("", error), nullptr);
+    EXPECT_EQ(movieReader::open(moviePath("missing.mp4").string(), error), nullptr);
+    EXPECT_FALSE(error.empty());
+    const fs::path text = moviePath("notes.mp4");
+    std::ofstream(text) << "not a movie";
+    EXPECT_EQ(movieReader::open(text.string(), error), nullptr);
+
+    // Neither a network address nor a local playlist naming one makes a request.
+    silentListener listener;
+    const std::string address = "http://127.0.0.1:" + std::to_string(listener.port);
+    EXPECT_EQ(movieReader::open(address + "/movie.mp4", error), nullptr);
+    const fs::path playlist = moviePath("list.m3u8");
+    std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"
+                            << address << "/part.ts\n#EXT-X-ENDLIST\n";
+    EXPECT_EQ(movieReader::open(playlist.string(), error), nullptr);
+    EXPECT_FALSE(listener.knocked());
+}

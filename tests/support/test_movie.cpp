@@ -1,0 +1,195 @@
+#include "support/test_movie.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstdio>
+#include <memory>
+
+namespace tvk::test {
+
+namespace {
+
+// RGB rows of the counter picture.
+std::vector<std::uint8_t> counterPicture(int counter, int width, int height)
+{
+    std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3, 0);
+    const int bitWidth = width / 8, bandHeight = height / 6;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+            if (y < bandHeight) {
+                p[0] = 255;
+            } else if (x < 8 * bitWidth && (counter >> (x / bitWidth)) & 1) {
+                p[0] = p[1] = p[2] = 255;
+            }
+        }
+    return rgb;
+}
+
+struct encoder {
+    AVCodecContext* context = nullptr;
+    SwsContext* scaler = nullptr;
+    AVFrame* frame = nullptr;
+    ~encoder()
+    {
+        sws_freeContext(scaler);
+        av_frame_free(&frame);
+        avcodec_free_context(&context);
+    }
+};
+
+struct movieFile {
+    AVFormatContext* format = nullptr;
+    AVStream* stream = nullptr;
+    AVPacket* packet = av_packet_alloc();
+    ~movieFile()
+    {
+        av_packet_free(&packet);
+        if (format && !(format->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&format->pb);
+        avformat_free_context(format);
+    }
+};
+
+bool fail(const char* what)
+{
+    std::printf("test movie: %s\n", what);
+    return false;
+}
+
+std::unique_ptr<encoder> makeEncoder(AVCodecID id, AVPixelFormat pixels, int width, int height, int fps,
+                                     int keyInterval, bool globalHeader)
+{
+    const AVCodec* codec = avcodec_find_encoder(id);
+    if (!codec)
+        return nullptr;
+    auto made = std::make_unique<encoder>();
+    AVCodecContext* c = made->context = avcodec_alloc_context3(codec);
+    c->width = width;
+    c->height = height;
+    c->time_base = AVRational{1, fps};
+    c->framerate = AVRational{fps, 1};
+    c->pix_fmt = pixels;
+    c->gop_size = keyInterval;
+    c->max_b_frames = 0;
+    c->flags |= AV_CODEC_FLAG_QSCALE;
+    c->global_quality = FF_QP2LAMBDA * 2;
+    if (globalHeader)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(c, codec, nullptr) < 0)
+        return nullptr;
+    made->frame = av_frame_alloc();
+    made->frame->format = pixels;
+    made->frame->width = width;
+    made->frame->height = height;
+    if (av_frame_get_buffer(made->frame, 0) < 0)
+        return nullptr;
+    made->scaler = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, pixels, SWS_BILINEAR, nullptr,
+                                  nullptr, nullptr);
+    return made->scaler ? std::move(made) : nullptr;
+}
+
+bool drain(encoder& coder, movieFile& file)
+{
+    while (avcodec_receive_packet(coder.context, file.packet) == 0) {
+        // Every frame lasts one tick, the last one too.
+        file.packet->duration = 1;
+        av_packet_rescale_ts(file.packet, coder.context->time_base, file.stream->time_base);
+        file.packet->stream_index = file.stream->index;
+        if (av_interleaved_write_frame(file.format, file.packet) < 0)
+            return false;
+    }
+    return true;
+}
+
+bool encodeFrame(encoder& coder, movieFile& file, int counter, std::int64_t pts)
+{
+    const std::vector<std::uint8_t> rgb = counterPicture(counter, coder.context->width, coder.context->height);
+    const std::uint8_t* planes[1] = {rgb.data()};
+    const int strides[1] = {coder.context->width * 3};
+    if (av_frame_make_writable(coder.frame) < 0)
+        return false;
+    sws_scale(coder.scaler, planes, strides, 0, coder.context->height, coder.frame->data, coder.frame->linesize);
+    coder.frame->pts = pts;
+    return avcodec_send_frame(coder.context, coder.frame) >= 0 && drain(coder, file);
+}
+
+bool finish(encoder& coder, movieFile& file)
+{
+    return avcodec_send_frame(coder.context, nullptr) >= 0 && drain(coder, file);
+}
+
+bool openFile(movieFile& file, const std::string& path, const encoder& coder)
+{
+    file.stream = avformat_new_stream(file.format, nullptr);
+    if (!file.stream || avcodec_parameters_from_context(file.stream->codecpar, coder.context) < 0)
+        return false;
+    file.stream->time_base = coder.context->time_base;
+    if (avio_open(&file.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+        return false;
+    return avformat_write_header(file.format, nullptr) >= 0;
+}
+
+} // namespace
+
+bool writeCounterMovie(const std::string& path, int count, int fps, int width, int height, int keyInterval)
+{
+    movieFile file;
+    if (avformat_alloc_output_context2(&file.format, nullptr, "mp4", path.c_str()) < 0)
+        return fail("no mp4 muxer");
+    auto coder = makeEncoder(AV_CODEC_ID_MPEG4, AV_PIX_FMT_YUV420P, width, height, fps, keyInterval,
+                             file.format->oformat->flags & AVFMT_GLOBALHEADER);
+    if (!coder)
+        return fail("no MPEG-4 encoder");
+    if (!openFile(file, path, *coder))
+        return fail("cannot start the mp4 file");
+    for (int k = 0; k < count; ++k)
+        if (!encodeFrame(*coder, file, k, k))
+            return fail("cannot encode a frame");
+    if (!finish(*coder, file) || av_write_trailer(file.format) < 0)
+        return fail("cannot finish the mp4 file");
+    return true;
+}
+
+bool writeResizingMovie(const std::string& path, int count, int fps, int width, int height)
+{
+    movieFile file;
+    if (avformat_alloc_output_context2(&file.format, nullptr, "avi", path.c_str()) < 0)
+        return fail("no avi muxer");
+    auto large = makeEncoder(AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P, width, height, fps, 1, false);
+    auto small = makeEncoder(AV_CODEC_ID_MJPEG, AV_PIX_FMT_YUVJ420P, width / 2, height / 2, fps, 1, false);
+    if (!large || !small)
+        return fail("no Motion-JPEG encoder");
+    if (!openFile(file, path, *large))
+        return fail("cannot start the avi file");
+    for (int k = 0; k < count; ++k)
+        if (!encodeFrame(k < count / 2 ? *large : *small, file, k, k))
+            return fail("cannot encode a frame");
+    if (!finish(*large, file) || !finish(*small, file) || av_write_trailer(file.format) < 0)
+        return fail("cannot finish the avi file");
+    return true;
+}
+
+int readCounter(const std::vector<std::uint8_t>& rgba, int width, int height)
+{
+    auto pixel = [&](int x, int y) { return &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4]; };
+    const int bitWidth = width / 8, bandHeight = height / 6;
+    const std::uint8_t* band = pixel(width / 2, bandHeight / 2);
+    if (band[0] < 160 || band[1] > 90 || band[2] > 90)
+        return -1;
+    const int row = (bandHeight + height) / 2;
+    int counter = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        const std::uint8_t* p = pixel(bit * bitWidth + bitWidth / 2, row);
+        if (p[0] + p[1] + p[2] > 3 * 128)
+            counter |= 1 << bit;
+    }
+    return counter;
+}
+
+} // namespace tvk::test

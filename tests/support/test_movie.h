@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tvk::test {
+
+// Movies written at test time with the FFmpeg encoders. Frame k shows the counter k as
+// eight bit columns, each an eighth of the width (bit 0 leftmost, white when set), below a
+// red band across the top sixth; the rest is black.
+
+// An MPEG-4 movie of count frames at fps frames a second, with a
+// key frame every keyInterval frames. False, with the reason printed, when it cannot be
+// written.
+bool writeCounterMovie(const std::string& path, int count, int fps, int width, int height, int keyInterval);
+
+// A Motion-JPEG movie whose frames change size halfway: the first half at width × height,
+// the rest at half that.
+bool writeResizingMovie(const std::string& path, int count, int fps, int width, int height);
+
+// The counter shown in a picture of RGBA rows from the top, read from the middle of each
+// bit column halfway down the part below the band; -1 when the band is not red.
+int readCounter(const std::vector<std::uint8_t>& rgba, int width, int height);
+
+} // namespace tvk::test
