@@ -1,10 +1,12 @@
 #include "motors/scene/mesh_guide_motor.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
 #include "motors/framework/motor_section.h"
+#include "motors/scene/mesh_guide_drawing.h"
 
 meshGuideMotor::meshGuideMotor(basicGame* game, const std::string& assetFilename)
     : assetFilename(assetFilename), game(game)
@@ -20,6 +22,142 @@ void meshGuideMotor::setTimes(float frame, float start, float end)
     rangeEnd = end;
 }
 
+void meshGuideMotor::update()
+{
+    if (!drawing) return;
+    const float onScreen = 50.0f * drawing->getViewScale();
+    for (meshGuideHandle& handle : handles) {
+        const float size = std::max(0.25f, handle.size * onScreen);
+        handle.sprite->setSize(size, size);
+    }
+}
+
+b2Vec2 meshGuideMotor::handlePosition(int index) const
+{
+    return handles[std::size_t(index)].sprite->getPosition();
+}
+
+void meshGuideMotor::setHandleY(int index, float y)
+{
+    meshGuideSprite& sprite = *handles[std::size_t(index)].sprite;
+    sprite.setPosition(b2Vec2(sprite.getPosition().x, y));
+}
+
+void meshGuideMotor::tap(int touchType, float x, float y)
+{
+    if (!loaded || handles.size() < 4) return;
+    const b2Vec2 point(x, y);
+    if (touchType == 0) {
+        selectedHandle = pickHandle(x, y);
+        setSelectedHandle(selectedHandle);
+        lastMousePos = point;
+        draggingWhole = selectedHandle < 0 && hitTest(x, y);
+    } else if (touchType == 1) {
+        const b2Vec2 delta = point - lastMousePos;
+        lastMousePos = point;
+        if (selectedHandle >= 0) {
+            // The neighbours along x and along y follow, so the handles stay a rectangle.
+            static const int followers[4][2] = {{1, 3}, {0, 2}, {3, 1}, {2, 0}};
+            moveHandleBy(selectedHandle, delta);
+            moveHandleBy(followers[selectedHandle][0], b2Vec2(delta.x, 0.0f));
+            moveHandleBy(followers[selectedHandle][1], b2Vec2(0.0f, delta.y));
+            keepShape(selectedHandle);
+        }
+        if (draggingWhole)
+            for (int i = 0; i < 4; ++i)
+                moveHandleBy(i, delta);
+        fitPicture();
+    } else if (touchType == 2) {
+        selectedHandle = -1;
+        setSelectedHandle(-1);
+    }
+}
+
+bool meshGuideMotor::hitTest(float x, float y)
+{
+    return loaded && picture && picture->hitTest(b2Vec2(x, y));
+}
+
+void meshGuideMotor::setVisible(bool visible)
+{
+    setHandlesVisible(visible);
+    if (picture) picture->setVisible(visible);
+}
+
+void meshGuideMotor::setOpacity(float opacity)
+{
+    const float clamped = std::clamp(opacity, 0.0f, 1.0f);
+    for (meshGuideHandle& handle : handles)
+        handle.sprite->setOpacity(clamped);
+    if (picture) picture->setOpacity(clamped);
+}
+
+void meshGuideMotor::setHandlesVisible(bool visible)
+{
+    for (meshGuideHandle& handle : handles)
+        handle.sprite->setVisible(visible);
+}
+
+void meshGuideMotor::setSelectedHandle(int index)
+{
+    for (std::size_t i = 0; i < handles.size(); ++i)
+        handles[i].size = int(i) == index ? 0.55f : 0.35f;
+}
+
+int meshGuideMotor::pickHandle(float x, float y) const
+{
+    for (std::size_t i = 0; i < handles.size(); ++i)
+        if (handles[i].sprite->hitTest(b2Vec2(x, y))) return int(i);
+    return -1;
+}
+
+void meshGuideMotor::moveHandleBy(int index, const b2Vec2& delta)
+{
+    if (index < 0 || index >= int(handles.size())) return;
+    meshGuideSprite& sprite = *handles[std::size_t(index)].sprite;
+    sprite.setPosition(sprite.getPosition() + delta);
+}
+
+void meshGuideMotor::addHandle(const b2Vec2& position)
+{
+    if (!drawing) return;
+    meshGuideHandle handle;
+    handle.sprite = drawing->makeHandle(position);
+    if (handle.sprite) handles.push_back(std::move(handle));
+}
+
+void meshGuideMotor::loadPicture(std::unique_ptr<meshGuideSprite> (meshGuideDrawingHost::*make)(const std::string&))
+{
+    handles.clear();
+    picture.reset();
+    loaded = false;
+    // Without its file the guide stays listed, shows nothing and keeps its stored points.
+    if (!drawing || !fileExists(assetFilename)) return;
+    picture = (drawing->*make)(assetFilename);
+    if (!picture) {
+        std::printf("meshGuideMotor::loadGuide() - ERROR! Cannot show %s\n", assetFilename.c_str());
+        return;
+    }
+    loaded = true;
+    const std::vector<b2Vec2> corners =
+        handlePoints.empty() ? std::vector<b2Vec2>{b2Vec2(-2, -2), b2Vec2(-2, 2), b2Vec2(2, 2), b2Vec2(2, -2)}
+                             : handlePoints;
+    for (const b2Vec2& corner : corners)
+        addHandle(corner);
+    setHandlesVisible(false);
+    fitPicture();
+}
+
+void meshGuideMotor::fitPicture()
+{
+    if (!loaded || !picture || handles.size() < 4) return;
+    const b2Vec2 h0 = handlePosition(0), h1 = handlePosition(1), h2 = handlePosition(2), h3 = handlePosition(3);
+    pictureSize = b2Vec2(h3.x - h0.x, h1.y - h0.y);
+    pictureCentre = 0.5f * (h0 + h2);
+    picture->setSize(pictureSize.x, pictureSize.y);
+    picture->setPosition(pictureCentre);
+}
+
 void meshGuideMotor::dataPrepareWrite(rapidjson::Document&)
 {
     dataNode::setName(name);
@@ -28,6 +166,11 @@ void meshGuideMotor::dataPrepareWrite(rapidjson::Document&)
 
 void meshGuideMotor::dataWrite(rapidjson::Document& doc)
 {
+    if (!handles.empty()) {
+        handlePoints.clear();
+        for (std::size_t i = 0; i < handles.size(); ++i)
+            handlePoints.push_back(handlePosition(int(i)));
+    }
     rapidjson::Value& obj = getValue();
     dataExSerialize::writeb2Vec2Array(doc, obj, "handle_points", handlePoints);
     dataExSerialize::writeString(doc, obj, "asset_filename", assetFilename);
@@ -38,6 +181,75 @@ void meshGuideMotor::dataReadBack(const rapidjson::Value&, const rapidjson::Valu
     name = dataExSerialize::readString(obj, "name");
     handlePoints = dataExSerialize::readb2Vec2Array(obj, "handle_points");
     assetFilename = dataExSerialize::readString(obj, "asset_filename");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void meshGuideImage::loadGuide() { loadPicture(&meshGuideDrawingHost::makeImagePicture); }
+
+void meshGuideImage::dataPrepareWrite(rapidjson::Document&)
+{
+    dataNode::setName(name);
+    setType("meshGuideImage");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void meshGuideVideo::update()
+{
+    if (picture) picture->setTimeInRange(currentFrame * timeScale, rangeStart, rangeEnd);
+    meshGuideMotor::update();
+}
+
+void meshGuideVideo::loadGuide() { loadPicture(&meshGuideDrawingHost::makeVideoPicture); }
+
+void meshGuideVideo::keepShape(int dragged)
+{
+    const float pixelHeight = float(picture->getPixelHeight());
+    // Until the movie's size is known there are no proportions to keep.
+    if (pixelHeight <= 0.0f || picture->getPixelWidth() <= 0) return;
+    const float r = float(picture->getPixelWidth()) / pixelHeight;
+    const b2Vec2 h0 = handlePosition(0), h1 = handlePosition(1), h2 = handlePosition(2), h3 = handlePosition(3);
+    // The dragged corner and its neighbour on the same edge move to the height the width
+    // asks for, measured from the opposite edge.
+    switch (dragged) {
+    case 0:
+        setHandleY(0, h1.y + (h0.x - h3.x) / r);
+        setHandleY(3, h1.y + (h0.x - h3.x) / r);
+        break;
+    case 1:
+        setHandleY(1, h0.y - (h1.x - h2.x) / r);
+        setHandleY(2, h0.y - (h1.x - h2.x) / r);
+        break;
+    case 2:
+        setHandleY(2, h0.y + (h2.x - h1.x) / r);
+        setHandleY(1, h0.y + (h2.x - h1.x) / r);
+        break;
+    case 3:
+        setHandleY(3, h1.y - (h3.x - h0.x) / r);
+        setHandleY(0, h1.y - (h3.x - h0.x) / r);
+        break;
+    default:
+        break;
+    }
+}
+
+void meshGuideVideo::dataPrepareWrite(rapidjson::Document&)
+{
+    dataNode::setName(name);
+    setType("meshGuideVideo");
+}
+
+void meshGuideVideo::dataWrite(rapidjson::Document& doc)
+{
+    meshGuideMotor::dataWrite(doc);
+    dataExSerialize::writeFloat(doc, getValue(), "time_scale", timeScale);
+}
+
+void meshGuideVideo::dataReadBack(const rapidjson::Value& doc, const rapidjson::Value& obj)
+{
+    meshGuideMotor::dataReadBack(doc, obj);
+    timeScale = dataExSerialize::readFloat(obj, "time_scale");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -109,15 +321,26 @@ void meshGuideMotorManager::dataWrite(rapidjson::Document& doc)
     motorSection::writeMotors(doc, getValue(), motors, &unread);
 }
 
-void meshGuideMotorManager::dataReadBack(const rapidjson::Value&, const rapidjson::Value& obj)
+void meshGuideMotorManager::dataReadBack(const rapidjson::Value& doc, const rapidjson::Value& obj)
 {
     const rapidjson::Value* motorsObj =
         motorSection::findMotors(obj, "meshGuideMotorManager::dataReadBack()");
     if (!motorsObj) return;
     clearMotors();
-    // The image and video guides come with the scene's pictures; until then every saved
-    // guide is kept as read and saved back unchanged.
-    for (const auto& member : motorsObj->GetObject())
-        unread.keep("meshGuideMotorManager::dataReadBack()",
-                    std::string(member.name.GetString(), member.name.GetStringLength()), member.value);
+    for (const auto& member : motorsObj->GetObject()) {
+        const std::string type = member.value.IsObject() ? dataExSerialize::readString(member.value, "type") : "";
+        meshGuideMotor* guide = nullptr;
+        if (type == "meshGuideImage")
+            guide = new meshGuideImage(nullptr, "");
+        else if (type == "meshGuideVideo")
+            guide = new meshGuideVideo(nullptr, "");
+        if (!guide) {
+            // Kept as read and saved back unchanged, so a newer kind is not lost.
+            unread.keep("meshGuideMotorManager::dataReadBack()",
+                        std::string(member.name.GetString(), member.name.GetStringLength()), member.value);
+            continue;
+        }
+        guide->dataReadBack(doc, member.value);
+        motors.push_back(guide);
+    }
 }

@@ -149,27 +149,36 @@ TEST(GuideMotorManager, NamesTimesAndEnding)
     EXPECT_EQ(mgr.getMotors().size(), 2u);
 }
 
-TEST(GuideMotorManagerJson, GuidesAreKeptAsSavedAndTheBaseRoundTrips)
+TEST(GuideMotorManagerJson, GuidesReadIntoTheirKindsAndUnknownKindsAreKept)
 {
     const std::string saved =
         R"({"name":"guideManager","type":"meshGuideMotorManager","motors":{"guide_1":{"name":"guide_1",)"
         R"("type":"meshGuideVideo","handle_points":[-2.0,-2.0,-2.0,2.0,2.0,2.0,2.0,-2.0],)"
-        R"("asset_filename":"/a/ref.mov","time_scale":2.0}}})";
+        R"("asset_filename":"/a/ref.mov","time_scale":2.0},"guide_3":{"name":"guide_3",)"
+        R"("type":"meshGuideHologram","asset_filename":"/a/ref.holo"}}})";
     rapidjson::Document doc;
     scenetest::parseSection(saved, doc);
     meshGuideMotorManager mgr;
     testing::internal::CaptureStdout();
     mgr.dataReadBack(doc, doc);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("meshGuideVideo"), std::string::npos);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log.find("meshGuideVideo"), std::string::npos) << log;
+    EXPECT_NE(log.find("meshGuideHologram"), std::string::npos) << log;
+    ASSERT_EQ(mgr.getMotors().size(), 1u);
+    auto* video = dynamic_cast<meshGuideVideo*>(mgr.getMotors()[0]);
+    ASSERT_NE(video, nullptr);
+    EXPECT_FLOAT_EQ(video->getTimeScale(), 2.0f);
+    EXPECT_EQ(video->getAssetFilename(), "/a/ref.mov");
     EXPECT_EQ(scenetest::sectionText(mgr), saved);
     EXPECT_EQ(mgr.makeUniqueName(), "guide_2");
 
-    auto* guide = new meshGuideMotor(nullptr, "still.png");
+    auto* guide = new meshGuideImage(nullptr, "still.png");
     guide->getHandlePoints() = {b2Vec2(1, 2), b2Vec2(3, 4)};
     mgr.addMotor(guide, true);
     rapidjson::Document written;
     scenetest::parseSection(scenetest::sectionText(mgr), written);
-    meshGuideMotor back(nullptr, "");
+    EXPECT_STREQ(written["motors"]["guide_2"]["type"].GetString(), "meshGuideImage");
+    meshGuideImage back(nullptr, "");
     back.dataReadBack(written, written["motors"]["guide_2"]);
     EXPECT_EQ(back.getName(), "guide_2");
     EXPECT_EQ(back.getAssetFilename(), "still.png");

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "motors/scene/mesh_guide_drawing.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+class renderManager;
+class shaderProgram;
+class textureObject;
+
+// The guides' drawing on one canvas: pictures are sprites or video entities under the
+// character (tag 1), handles are "plain-node.png" sprites over everything (tag 2), all
+// owned by the canvas's render manager. The host keeps the pictures' textures and must not
+// outlive the render manager; parts still alive when the host goes stop touching their
+// entities.
+class meshGuideRenderHost : public meshGuideDrawingHost {
+public:
+    // spriteProgram: the canvas's plain sprite program. Video pictures use the manager's
+    // "Swizzle Texture Program".
+    meshGuideRenderHost(renderManager* manager, shaderProgram* spriteProgram);
+    ~meshGuideRenderHost() override;
+    meshGuideRenderHost(const meshGuideRenderHost&) = delete;
+    meshGuideRenderHost& operator=(const meshGuideRenderHost&) = delete;
+
+    std::unique_ptr<meshGuideSprite> makeImagePicture(const std::string& path) override;
+    std::unique_ptr<meshGuideSprite> makeVideoPicture(const std::string& path) override;
+    std::unique_ptr<meshGuideSprite> makeHandle(const b2Vec2& position) override;
+    float getViewScale() const override;
+
+    class entityPart;
+    // Called by a part as it goes.
+    void forget(entityPart* part) { parts.erase(part); }
+
+private:
+    textureObject* texture(const std::string& path, bool resource);
+
+    renderManager* manager;
+    shaderProgram* spriteProgram;
+    // Pictures by path; handles under the resource name.
+    std::map<std::string, std::unique_ptr<textureObject>> textures;
+    std::set<entityPart*> parts;
+};
