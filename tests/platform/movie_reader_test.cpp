@@ -1,6 +1,7 @@
 // Movies written at test time, read back frame by frame.
 #include "platform/movie_reader.h"
 #include "support/test_movie.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path moviePath(const std::string& name)
-{
-    const fs::path folder = fs::temp_directory_path() / ("tvk_movie_reader_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    return folder / name;
-}
 
 // The counter of an ARGB frame.
 int counterOf(const movieFrame& frame)
@@ -71,7 +65,7 @@ public:
 
 TEST(MovieReader, ReadsTheFrameOnShowAtAnyTimeInAnyOrder)
 {
-    const fs::path path = moviePath("counter.mp4");
+    const fs::path path = tvk::test::scratchPath("counter.mp4");
     ASSERT_TRUE(tvk::test::writeCounterMovie(path.string(), 30, 10, 64, 48, 5));
     std::string error;
     auto reader = movieReader::open(path.string(), error);
@@ -99,7 +93,7 @@ TEST(MovieReader, ReadsTheFrameOnShowAtAnyTimeInAnyOrder)
 
 TEST(MovieReader, FramesOfAnotherSizeAreScaledToTheTracksSize)
 {
-    const fs::path path = moviePath("resizing.avi");
+    const fs::path path = tvk::test::scratchPath("resizing.avi");
     ASSERT_TRUE(tvk::test::writeResizingMovie(path.string(), 10, 10, 64, 48));
     std::string error;
     auto reader = movieReader::open(path.string(), error);
@@ -117,9 +111,9 @@ TEST(MovieReader, OpensOnlyLocalMovieFiles)
 {
     std::string error;
     EXPECT_EQ(movieReader::open("", error), nullptr);
-    EXPECT_EQ(movieReader::open(moviePath("missing.mp4").string(), error), nullptr);
+    EXPECT_EQ(movieReader::open(tvk::test::scratchPath("missing.mp4").string(), error), nullptr);
     EXPECT_FALSE(error.empty());
-    const fs::path text = moviePath("notes.mp4");
+    const fs::path text = tvk::test::scratchPath("notes.mp4");
     std::ofstream(text) << "not a movie";
     EXPECT_EQ(movieReader::open(text.string(), error), nullptr);
 
@@ -127,7 +121,7 @@ TEST(MovieReader, OpensOnlyLocalMovieFiles)
     silentListener listener;
     const std::string address = "http://127.0.0.1:" + std::to_string(listener.port);
     EXPECT_EQ(movieReader::open(address + "/movie.mp4", error), nullptr);
-    const fs::path playlist = moviePath("list.m3u8");
+    const fs::path playlist = tvk::test::scratchPath("list.m3u8");
     std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"
                             << address << "/part.ts\n#EXT-X-ENDLIST\n";
     EXPECT_EQ(movieReader::open(playlist.string(), error), nullptr);

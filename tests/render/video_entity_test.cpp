@@ -4,10 +4,9 @@
 #include "platform/dispatch.h"
 #include "render/render_video_entity.h"
 #include "support/test_movie.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -21,17 +20,6 @@ using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
-
-namespace {
-
-fs::path moviePath(const std::string& name)
-{
-    const fs::path folder = fs::temp_directory_path() / ("tvk_video_entity_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    return folder / name;
-}
-
-} // namespace
 
 TEST(VideoEntity, MapsTimesIntoTheMovieAndWrapsOutsideTheSpan)
 {
@@ -97,7 +85,7 @@ protected:
 
 TEST_F(VideoEntityDraw, FrameNOfTheAnimationShowsCounterN)
 {
-    const fs::path movie = moviePath("counter.mp4");
+    const fs::path movie = tvk::test::scratchPath("counter.mp4");
     ASSERT_TRUE(tvk::test::writeCounterMovie(movie.string(), 30, 10, kWidth, kHeight, 5));
     ASSERT_NE(program("Swizzle Texture Program"), nullptr);
     renderVideoEntity* video = addVideo(movie.string());
@@ -124,7 +112,7 @@ TEST_F(VideoEntityDraw, FrameNOfTheAnimationShowsCounterN)
 
 TEST_F(VideoEntityDraw, AMovieThatCannotLoadNeverBecomesReadyAndIsNotRetried)
 {
-    const fs::path notMovie = moviePath("notes.mov");
+    const fs::path notMovie = tvk::test::scratchPath("notes.mov");
     std::ofstream(notMovie) << "not a movie";
     renderVideoEntity* video = addVideo(notMovie.string());
     renderVideoEntity* empty = addVideo("");
@@ -148,7 +136,7 @@ TEST_F(VideoEntityDraw, AMovieThatCannotLoadNeverBecomesReadyAndIsNotRetried)
 
 TEST_F(VideoEntityDraw, ACompletionAfterTheEntityIsGoneDoesNothing)
 {
-    const fs::path movie = moviePath("late.mp4");
+    const fs::path movie = tvk::test::scratchPath("late.mp4");
     ASSERT_TRUE(tvk::test::writeCounterMovie(movie.string(), 5, 10, kWidth, kHeight, 5));
     renderVideoEntity* video = addVideo(movie.string());
     drawFrame(); // starts loading

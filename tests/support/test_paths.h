@@ -2,6 +2,8 @@
 
 #include "platform/platform_services.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -20,6 +22,16 @@ inline void useBuiltResources() { setResourceFolder(TVK_RESOURCE_DIR); }
 inline std::filesystem::path screenshotPath(const std::string& name)
 {
     const std::filesystem::path folder(TVK_SCREENSHOT_DIR);
+    std::filesystem::create_directories(folder);
+    return folder / name;
+}
+
+// A folder of this test process under the system's temporary folder, for files a test
+// writes; made on first use.
+inline std::filesystem::path scratchPath(const std::string& name)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tvk_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     return folder / name;
 }

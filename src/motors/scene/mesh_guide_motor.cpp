@@ -209,29 +209,18 @@ void meshGuideVideo::keepShape(int dragged)
     // Until the movie's size is known there are no proportions to keep.
     if (pixelHeight <= 0.0f || picture->getPixelWidth() <= 0) return;
     const float r = float(picture->getPixelWidth()) / pixelHeight;
-    const b2Vec2 h0 = handlePosition(0), h1 = handlePosition(1), h2 = handlePosition(2), h3 = handlePosition(3);
-    // The dragged corner and its neighbour on the same edge move to the height the width
-    // asks for, measured from the opposite edge.
-    switch (dragged) {
-    case 0:
-        setHandleY(0, h1.y + (h0.x - h3.x) / r);
-        setHandleY(3, h1.y + (h0.x - h3.x) / r);
-        break;
-    case 1:
-        setHandleY(1, h0.y - (h1.x - h2.x) / r);
-        setHandleY(2, h0.y - (h1.x - h2.x) / r);
-        break;
-    case 2:
-        setHandleY(2, h0.y + (h2.x - h1.x) / r);
-        setHandleY(1, h0.y + (h2.x - h1.x) / r);
-        break;
-    case 3:
-        setHandleY(3, h1.y - (h3.x - h0.x) / r);
-        setHandleY(0, h1.y - (h3.x - h0.x) / r);
-        break;
-    default:
-        break;
-    }
+    // The dragged corner (a) and its neighbour on the same edge (b) move to the height the
+    // signed width h[a].x − h[b].x asks for, measured from the opposite edge (handle e).
+    static const struct {
+        int a, b, e;
+        float sign;
+    } rows[4] = {{0, 3, 1, 1.0f}, {1, 2, 0, -1.0f}, {2, 1, 0, 1.0f}, {3, 0, 1, -1.0f}};
+    if (dragged < 0 || dragged > 3) return;
+    const auto& row = rows[dragged];
+    const float y =
+        handlePosition(row.e).y + row.sign * (handlePosition(row.a).x - handlePosition(row.b).x) / r;
+    setHandleY(row.a, y);
+    setHandleY(row.b, y);
 }
 
 void meshGuideVideo::dataPrepareWrite(rapidjson::Document&)

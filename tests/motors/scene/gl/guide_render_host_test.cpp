@@ -6,10 +6,9 @@
 #include "motors/scene/mesh_guide_motor.h"
 #include "platform/dispatch.h"
 #include "support/test_movie.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,13 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path tempPath(const std::string& name)
-{
-    const fs::path folder = fs::temp_directory_path() / ("tvk_guide_render_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    return folder / name;
-}
-
 std::string greenPicture()
 {
     const std::vector<unsigned char> pixels(4 * 4 * 4, 0);
@@ -34,7 +26,7 @@ std::string greenPicture()
         green[i + 1] = 255;
         green[i + 3] = 255;
     }
-    const std::string path = tempPath("green.png").string();
+    const std::string path = tvk::test::scratchPath("green.png").string();
     saveAppleImage(path, green.data(), 4, 4, false);
     return path;
 }
@@ -71,7 +63,7 @@ protected:
 TEST_F(GuideRenderHost, ImageAndVideoGuidesDrawTheirPicturesUnderTheirHandles)
 {
     auto image = loaded<meshGuideImage>(greenPicture(), {{8, 8}, {8, 56}, {56, 56}, {56, 8}});
-    const fs::path movie = tempPath("guide.mp4");
+    const fs::path movie = tvk::test::scratchPath("guide.mp4");
     ASSERT_TRUE(tvk::test::writeCounterMovie(movie.string(), 20, 10, 64, 48, 5));
     auto video = loaded<meshGuideVideo>(movie.string(), {{68, 8}, {68, 56}, {124, 56}, {124, 8}});
     ASSERT_TRUE(image->isLoaded());
