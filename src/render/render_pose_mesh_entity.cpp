@@ -4,6 +4,7 @@
 #include "model/mesh_render_region.h"
 #include "model/skin_swap_collection.h"
 #include "motors/scene/mesh_layer_motor.h"
+#include "render/entity_lighting.h"
 #include "render/render_manager.h"
 
 #include <epoxy/gl.h>
@@ -14,14 +15,7 @@ renderPoseMeshEntity::renderPoseMeshEntity(shaderProgram* mainProgram, textureOb
     : renderBasicEntity(nullptr), mainProgram(mainProgram), texture(texture),
       drawMesh(std::make_shared<gl3Component::drawMesh>(0, 0))
 {
-    const float lightDefaults[3] = {0.0f, 0.0f, -1.0f};
-    for (int i = 0; i < 3; ++i) {
-        lighting.lightPos[i] = lightDefaults[i];
-        lighting.eyePos[i] = lightDefaults[i];
-        lighting.specularColor[i] = 1.0f;
-    }
-    lighting.specularPower = 20.0f;
-    lighting.ambientTextureFactor = 1.0f;
+    lighting = defaultEntityLighting();
 }
 
 renderPoseMeshEntity::~renderPoseMeshEntity() = default;
