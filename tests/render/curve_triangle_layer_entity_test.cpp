@@ -21,6 +21,7 @@ namespace {
 
 class squareBody : public baseBody {
 public:
+    squareBody() : baseBody(0, false, b2Vec2(0.0f, 0.0f), 0.0f) {}
     float getWidth() override { return 20.0f; }
     float getHeight() override { return 20.0f; }
     int getBodyType() override { return dynamicKind; }

@@ -21,6 +21,7 @@ namespace {
 // A dynamic body of 6 × 4 in a world of its own.
 class movingBody : public baseBody {
 public:
+    movingBody() : baseBody(0, false, b2Vec2(0.0f, 0.0f), 0.0f) {}
     float getWidth() override { return 6.0f; }
     float getHeight() override { return 4.0f; }
     int getBodyType() override { return dynamicKind; }
