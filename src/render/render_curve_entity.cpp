@@ -6,6 +6,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -177,8 +178,9 @@ void renderCurveEntity::drawLines(int count)
     mesh->endDraw();
 }
 
-// Each segment as a quad lineWidth pixels wide on screen, built in normalised device
-// coordinates and drawn without a further transform.
+// One band lineWidth pixels wide on screen, built in normalised device coordinates and
+// drawn without a further transform. Inner points get mitred corners so the band neither
+// gaps on the outside of a bend nor blends twice on the inside.
 void renderCurveEntity::drawWideLines(int count)
 {
     GLint viewport[4];
@@ -202,33 +204,63 @@ void renderCurveEntity::drawWideLines(int count)
         out[2] = z;
     };
 
-    const int segments = count - 1, vertices = segments * 4;
-    std::vector<float> positions(std::size_t(vertices) * 3), uvs(std::size_t(vertices) * 2);
-    std::vector<float> colours(std::size_t(vertices) * 4, colorValue);
-    std::vector<unsigned> indices;
-    indices.reserve(std::size_t(segments) * 6);
-    const float half = lineWidth / 2.0f;
-    for (int i = 1; i <= segments; ++i) {
-        const screenPoint a = toScreen(xs[std::size_t(i - 1)], ys[std::size_t(i - 1)]);
-        const screenPoint b = toScreen(xs[std::size_t(i)], ys[std::size_t(i)]);
-        float dx = b.x - a.x, dy = b.y - a.y;
+    std::vector<screenPoint> screen(static_cast<std::size_t>(count));
+    for (std::size_t j = 0; j < screen.size(); ++j)
+        screen[j] = toScreen(xs[j], ys[j]);
+    // Unit normal of each segment; a segment of no length borrows its neighbour's.
+    const int segments = count - 1;
+    std::vector<b2Vec2> normals(static_cast<std::size_t>(segments), b2Vec2(0, 0));
+    std::vector<bool> hasNormal(normals.size(), false);
+    for (std::size_t i = 0; i < normals.size(); ++i) {
+        const float dx = screen[i + 1].x - screen[i].x, dy = screen[i + 1].y - screen[i].y;
         const float length = std::sqrt(dx * dx + dy * dy);
         if (length > 0.0f) {
-            dx /= length;
-            dy /= length;
+            normals[i] = b2Vec2(-dy / length, dx / length);
+            hasNormal[i] = true;
         }
-        const float nx = -dy * half, ny = dx * half;
-        const std::size_t first = std::size_t(i - 1) * 4;
-        toDevice(a.x - nx, a.y - ny, a.z, &positions[first * 3]);
-        toDevice(b.x - nx, b.y - ny, b.z, &positions[(first + 1) * 3]);
-        toDevice(a.x + nx, a.y + ny, a.z, &positions[(first + 2) * 3]);
-        toDevice(b.x + nx, b.y + ny, b.z, &positions[(first + 3) * 3]);
-        const float u0 = float(i - 1) / float(count), u1 = float(i) / float(count);
-        const float segmentUVs[8] = {u0, 0.5f, u1, 0.5f, u0, 0.5f, u1, 0.5f};
-        std::copy(segmentUVs, segmentUVs + 8, uvs.begin() + std::ptrdiff_t(first * 2));
-        for (unsigned index : {0u, 1u, 2u, 1u, 3u, 2u})
-            indices.push_back(unsigned(first) + index);
     }
+    for (std::size_t i = 1; i < normals.size(); ++i)
+        if (!hasNormal[i] && hasNormal[i - 1]) {
+            normals[i] = normals[i - 1];
+            hasNormal[i] = true;
+        }
+    for (std::size_t i = normals.size() - 1; i-- > 0;)
+        if (!hasNormal[i] && hasNormal[i + 1]) {
+            normals[i] = normals[i + 1];
+            hasNormal[i] = true;
+        }
+
+    // Sharp bends would send the mitre far out; past this many half widths it is cut short.
+    constexpr float mitreLimit = 4.0f;
+    const float half = lineWidth / 2.0f;
+    const int vertices = count * 2;
+    std::vector<float> positions(std::size_t(vertices) * 3), uvs(std::size_t(vertices) * 2);
+    std::vector<float> colours(std::size_t(vertices) * 4, colorValue);
+    for (int j = 0; j < count; ++j) {
+        const b2Vec2 before = normals[std::size_t(std::max(j - 1, 0))];
+        const b2Vec2 after = normals[std::size_t(std::min(j, segments - 1))];
+        b2Vec2 offset = before + after;
+        const float length = offset.Length();
+        if (length > 1e-6f) {
+            offset *= 1.0f / length;
+            const float cosine = b2Dot(offset, after);
+            offset *= half / std::max(cosine, 1.0f / mitreLimit);
+        } else {
+            offset = half * after; // turning straight back
+        }
+        const screenPoint& p = screen[std::size_t(j)];
+        const std::size_t v = std::size_t(j) * 2;
+        toDevice(p.x - offset.x, p.y - offset.y, p.z, &positions[v * 3]);
+        toDevice(p.x + offset.x, p.y + offset.y, p.z, &positions[(v + 1) * 3]);
+        const float u = float(j) / float(count);
+        const float pointUVs[4] = {u, 0.5f, u, 0.5f};
+        std::copy(pointUVs, pointUVs + 4, uvs.begin() + std::ptrdiff_t(v * 2));
+    }
+    std::vector<unsigned> indices;
+    indices.reserve(std::size_t(segments) * 6);
+    for (int i = 0; i < segments; ++i)
+        for (unsigned index : {0u, 2u, 1u, 2u, 3u, 1u})
+            indices.push_back(unsigned(i) * 2 + index);
     static const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     mesh->setCounts(vertices, segments * 2);
     mesh->draw(identity, int(indices.size()), 0, indices.data(), positions.data(), uvs.data(), colours.data());

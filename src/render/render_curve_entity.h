@@ -13,7 +13,7 @@ class shaderProgram;
 class textureObject;
 
 // A polyline drawn as textured lines: motion paths, pose curves, bone chains and outlines.
-// Lines wider than one pixel are drawn as quads of that width on screen, since core
+// Lines wider than one pixel are drawn as a mitred band of that width on screen, since core
 // profiles need not draw wide lines. Its ribbon form builds a textured band around the
 // points into GL buffers of its own.
 class renderCurveEntity : public renderBasicEntity {

@@ -195,6 +195,9 @@ TEST_F(CurveTriangleLayerDraw, CurvesDrawThinLinesAndWideOnesAsQuads)
         expectColour(20, y, 128, 128, 128);
     expectColour(20, 44, 0, 0, 0);
     expectColour(50, 50, 128, 128, 128); // along the second, slanted segment
+    // The bend is mitred: its outer corner is filled and its inner one blended once.
+    expectColour(41, 37, 128, 128, 128);
+    expectColour(39, 41, 128, 128, 128);
     EXPECT_EQ(litPixels(90, 10, 110, 30), 0);
 }
 
