@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
@@ -268,12 +269,45 @@ std::string meshGuideMotorManager::makeUniqueName() const
         "guide_", [this](const std::string& name) { return findMotorByName(name) || unread.hasKey(name); });
 }
 
-void meshGuideMotorManager::removeMotor(const std::string& guideName, bool removeAsset)
+namespace {
+
+// The file itself (a link, not what it points to) when it lies inside the folder, its parent
+// folders' links resolved; empty otherwise.
+std::filesystem::path fileInsideFolder(const std::string& file, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (file.empty() || folder.empty()) return {};
+    const fs::path absolute = fs::absolute(file, error);
+    if (error || !absolute.has_filename()) return {};
+    const fs::path resolved = fs::canonical(absolute.parent_path(), error) / absolute.filename();
+    if (error) return {};
+    const fs::path root = fs::canonical(folder, error);
+    if (error) return {};
+    const fs::path relative = resolved.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == "..") return {};
+    const fs::file_status status = fs::symlink_status(resolved, error);
+    if (error || !(fs::is_regular_file(status) || fs::is_symlink(status))) return {};
+    return resolved;
+}
+
+} // namespace
+
+void meshGuideMotorManager::removeMotor(const std::string& guideName, bool removeAsset,
+                                        const std::string& projectFolder)
 {
     auto ending = std::stable_partition(motors.begin(), motors.end(),
                                         [&](meshGuideMotor* guide) { return guide->getName() != guideName; });
     for (auto it = ending; it != motors.end(); ++it) {
-        if (removeAsset && !(*it)->getAssetFilename().empty()) removeFile((*it)->getAssetFilename());
+        const std::string& asset = (*it)->getAssetFilename();
+        if (removeAsset && !asset.empty()) {
+            const std::filesystem::path inside = fileInsideFolder(asset, projectFolder);
+            if (!inside.empty())
+                removeFile(inside.string());
+            else if (fileExists(asset))
+                std::printf("meshGuideMotorManager::removeMotor() - Kept the asset outside the project folder: %s\n",
+                            asset.c_str());
+        }
         endGuide(*it);
     }
     motors.erase(ending, motors.end());

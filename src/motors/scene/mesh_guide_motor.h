@@ -156,8 +156,9 @@ public:
     void addMotor(meshGuideMotor* guide, bool makeName);
     // "guide_1", else "guide_" and the smallest number from 2 that no guide has.
     std::string makeUniqueName() const;
-    // Ends every guide of that name; removeAsset also deletes its asset file.
-    void removeMotor(const std::string& guideName, bool removeAsset);
+    // Ends every guide of that name. removeAsset also deletes its asset file, but only a file
+    // inside projectFolder: the path comes from the project file and may name anything.
+    void removeMotor(const std::string& guideName, bool removeAsset, const std::string& projectFolder = {});
     meshGuideMotor* findMotorByName(const std::string& guideName) const;
     // Ends every guide, kept ones included.
     void clearMotors();

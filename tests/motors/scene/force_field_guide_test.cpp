@@ -12,6 +12,7 @@
 #include "motors/scene/mesh_guide_motor.h"
 #include "scene/fluid_solver.h"
 #include "section_text.h"
+#include "support/test_paths.h"
 
 using glm::vec2;
 
@@ -139,14 +140,59 @@ TEST(GuideMotorManager, NamesTimesAndEnding)
     EXPECT_EQ(mgr.findMotorByName("shown"), nullptr);
     delete inScene;
 
-    const auto asset = std::filesystem::temp_directory_path() / "tvk_guide_asset.png";
+    const auto project = tvk::test::scratchPath("guide_project");
+    const auto asset = project / "asset..a1b2c3.png";
     writeStringToFile(asset.string(), "png");
     auto* withAsset = new meshGuideMotor(nullptr, asset.string());
     mgr.addMotor(withAsset, true);
     EXPECT_EQ(withAsset->getName(), "guide_3");
-    mgr.removeMotor("guide_3", true);
+    mgr.removeMotor("guide_3", true, project.string());
     EXPECT_FALSE(fileExists(asset.string()));
     EXPECT_EQ(mgr.getMotors().size(), 2u);
+}
+
+TEST(GuideMotorManager, RemovingAnAssetDeletesOnlyAFileInsideTheProjectFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path project = tvk::test::scratchPath("guarded_project");
+    const fs::path outside = tvk::test::scratchPath("outside");
+    fs::create_directories(project / "inner");
+    fs::create_directories(outside);
+    std::error_code ignored;
+    fs::create_directory_symlink(outside, project / "linked", ignored);
+    const fs::path kept = outside / "precious.txt";
+    const fs::path linkToKept = project / "link.png";
+    fs::create_symlink(kept, linkToKept, ignored);
+
+    struct removal {
+        std::string asset;
+        std::string folder;
+        bool deleted;
+    };
+    const removal cases[] = {
+        {(project / "inner" / "asset.png").string(), project.string(), true},
+        // The link goes, not what it points to.
+        {linkToKept.string(), project.string(), true},
+        {kept.string(), project.string(), false},
+        {(project / ".." / "outside" / "precious.txt").string(), project.string(), false},
+        {(project / "linked" / "precious.txt").string(), project.string(), false},
+        {(project / "inner" / "asset.png").string(), "", false},
+        {project.string(), (project / "..").string(), false}, // a folder is no asset
+    };
+    for (const removal& c : cases) {
+        SCOPED_TRACE(c.asset + " in " + c.folder);
+        writeStringToFile(kept.string(), "keep");
+        if (c.asset.find("inner") != std::string::npos) writeStringToFile(c.asset, "png");
+        meshGuideMotorManager mgr;
+        mgr.addMotor(new meshGuideMotor(nullptr, c.asset), true);
+        testing::internal::CaptureStdout();
+        mgr.removeMotor("guide_1", true, c.folder);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(mgr.getMotors().empty());
+        EXPECT_EQ(!fs::exists(fs::symlink_status(c.asset)), c.deleted);
+        EXPECT_TRUE(fs::exists(kept));
+        EXPECT_TRUE(fs::is_directory(project));
+    }
 }
 
 TEST(GuideMotorManagerJson, GuidesReadIntoTheirKindsAndUnknownKindsAreKept)
