@@ -1,0 +1,86 @@
+#pragma once
+
+// The base of the editors a deform motor gets on the rig canvas: a preview of the edited
+// region's mesh displaced by what the selected motor alone gives it at the shown frame, the
+// shown frame itself (the canvas writes it every tick), and the mouse entry points the canvas
+// calls in the deform-motor mode. Also the brush circle of the weight and glue painters.
+
+#include "scene/basic_game_process_interface.h"
+
+#include <box2d/b2_math.h>
+#include <glm/vec2.hpp>
+
+#include <unordered_map>
+#include <vector>
+
+class componentGame;
+class meshRenderRegion;
+class renderBasicTextureEntity;
+class renderGeneralTrianglesEntity;
+class textureObject;
+
+class deformRenderComponent : public basicGameProcessInterface {
+public:
+    // Frame -> one offset per region point: the selected motor's displacement alone.
+    using offsetTable = std::unordered_map<int32_t, std::vector<glm::vec2>>;
+
+    deformRenderComponent(componentGame* game, textureObject* texture, meshRenderRegion* region);
+    ~deformRenderComponent() override;
+
+    // Shows the offsets of the current frame (truncated); a frame without an entry keeps the
+    // offsets shown last.
+    void update() override;
+
+    virtual bool isSoftBodyEditor() const { return false; }
+    // kind: 0 press, 1 drag, 2 release; x, y in world units.
+    virtual void onMouse(int kind, bool shift, bool command, float x, float y) {}
+    // kind: 0 the pointer entered the canvas, 1 it moved without a button, 2 it left.
+    virtual void onMouseTrack(int kind, float x, float y) {}
+    // Whether the canvas should recompute the current frame after each drag event.
+    virtual bool wantsLiveRecompute() const { return true; }
+
+    renderGeneralTrianglesEntity* getMeshPreview() const { return meshPreview; }
+    meshRenderRegion* getRegion() const { return region; }
+
+    offsetTable previewOffsets;
+    float currentFrame = 0.0f;
+    bool liveRecompute = true;
+    // Asks the canvas for its animated preview inset while this editor is up.
+    bool showPreview = false;
+
+protected:
+    componentGame* game;
+    renderGeneralTrianglesEntity* meshPreview = nullptr;
+    meshRenderRegion* region;
+};
+
+// The brush outline: a circle of a radius at a position, with the hardness and strength the
+// painting canvas reads. Registers itself in the "ui" group.
+class boneWeightCircleRender : public basicGameProcessInterface {
+public:
+    explicit boneWeightCircleRender(componentGame* game);
+    ~boneWeightCircleRender() override;
+
+    void update() override;
+
+    void setRadius(float r) { radius = r; }
+    void setHardness(float h) { hardness = h; }
+    void setStrength(float v) { strength = v; }
+    void setPosition(const b2Vec2& p) { position = p; }
+    // Showing also draws the circle over the rest of its layer.
+    void setVisible(bool flag);
+
+    float getRadius() const { return radius; }
+    float getHardness() const { return hardness; }
+    float getStrength() const { return strength; }
+    const b2Vec2& getPosition() const { return position; }
+    renderBasicTextureEntity* getCircle() const { return circle; }
+
+private:
+    componentGame* game;
+    renderBasicTextureEntity* circle = nullptr;
+    float radius = 0.35f;
+    float hardness = 0.1f;
+    float strength = 1.0f;
+    b2Vec2 position{0.0f, 0.0f};
+};
