@@ -1,0 +1,87 @@
+#include "render/components/deform_pbd_component.h"
+
+#include "model/mesh_render_region.h"
+#include "motors/deform/mesh_deform_pbd_motor.h"
+#include "render/components/component_game.h"
+#include "render/render_general_triangles_entity.h"
+#include "render/render_manager.h"
+#include "state/drovane_utilities.h"
+
+#include <algorithm>
+
+deformPBDComponent::deformPBDComponent(componentGame* game, textureObject* texture, textureObject* plainTexture,
+                                       meshRenderRegion* region)
+    : deformRenderComponent(game, texture, region)
+{
+    showPreview = false;
+    meshPreview->setUseOffsets(false); // the rest mesh
+    motor = dynamic_cast<meshDeformPBDMotor*>(DrovaneUtilities::getSelectedRegionDeformMotor());
+
+    // The same mesh, over the preview, coloured by glue.
+    overlay = new renderGeneralTrianglesEntity(game->getSpriteProgram(), plainTexture);
+    game->getRenderer()->addEntity(overlay, false);
+    overlay->resize(meshPreview->pointCount, meshPreview->triangleCount);
+    meshPreview->copyTo(*overlay, false);
+    for (int i = 0; i < region->getNumPts(); ++i)
+        restPoints.push_back(region->getRestPtXY(i));
+    recolour();
+
+    brush = new boneWeightCircleRender(game);
+    brush->setVisible(false);
+}
+
+deformPBDComponent::~deformPBDComponent()
+{
+    overlay->removeMark = true;
+    brush->markedForRemoval = true;
+}
+
+void deformPBDComponent::setBrushRadius(float r)
+{
+    brush->setRadius(r);
+}
+
+void deformPBDComponent::recolour()
+{
+    std::vector<int32_t> glued = motor ? motor->getConstrainedPoints() : std::vector<int32_t>();
+    std::sort(glued.begin(), glued.end());
+    for (int i = 0; i < overlay->pointCount; ++i) {
+        if (std::binary_search(glued.begin(), glued.end(), i))
+            overlay->setPointColor(i, 1.0f, 1.0f, 1.0f, 1.0f);
+        else
+            overlay->setPointColor(i, 0.1f, 0.1f, 0.1f, 0.35f);
+    }
+}
+
+void deformPBDComponent::paint(float x, float y)
+{
+    if (!motor) return;
+    const float radius = brush->getRadius();
+    for (std::size_t i = 0; i < restPoints.size(); ++i) {
+        if (glm::length(restPoints[i] - glm::vec2(x, y)) > radius) continue;
+        if (glue)
+            motor->addConstrainedPoint(int32_t(i));
+        else
+            motor->removeConstrainedPoint(int32_t(i));
+    }
+    recolour();
+}
+
+void deformPBDComponent::onMouse(int kind, bool, bool, float x, float y)
+{
+    if (kind != 1) return;
+    paint(x, y);
+    brush->setPosition(b2Vec2(x, y));
+}
+
+void deformPBDComponent::onMouseTrack(int kind, float x, float y)
+{
+    if (kind == 0) {
+        brush->setVisible(true);
+        brush->setPosition(b2Vec2(x, y));
+    } else if (kind == 1) {
+        brush->setPosition(b2Vec2(x, y));
+    } else if (kind == 2) {
+        brush->setVisible(false);
+    }
+}
