@@ -7,6 +7,8 @@
 #include "motors/deform/mesh_deform_pbd_motor.h"
 #include "motors/deform/mesh_deform_poly_motor.h"
 #include "motors/deform/mesh_deform_xform_motor.h"
+#include "motors/deform/mesh_deform_control_pts_motor.h"
+#include "render/components/deform_control_pts_render_component.h"
 #include "render/components/deform_mean_value_render_component.h"
 #include "render/components/deform_pbd_component.h"
 #include "render/components/deform_points_edit_component.h"
@@ -250,4 +252,74 @@ TEST_F(DeformEditors, ThePolyEditorMovesPointsAndPastesOnlyMatchingCounts)
     poly->clearAnimationAtFrame();
     EXPECT_FALSE(dynamic_cast<bezierPathSplineInterpolator*>(curveX)->hasKeyAtTime(9));
     EXPECT_EQ(poly->getUndoCount(), 3u);
+}
+
+TEST_F(DeformEditors, ControlPointsAreAddedMovedResizedAndDeletedWithTheirCurvesRenumbered)
+{
+    selectedSquare<meshDeformControlPtsMotor> square;
+    auto* points = new deformControlPtsRenderComponent(game.get(), game->getGameTexture("black.png"),
+                                                       &square.region());
+    game->addToUi(points);
+    points->setMode(0);
+    points->currentFrame = 4;
+    for (const vec2 p : {vec2(-1, -1), vec2(1, 1), vec2(1.5f, -1)}) {
+        points->onMouse(0, false, false, p.x, p.y); // presses and drags add nothing in mode 0
+        points->onMouse(2, false, false, p.x, p.y);
+    }
+    ASSERT_EQ(square.motor->getControlPts().size(), 3u);
+    ASSERT_EQ(points->controlNodes.size(), 3u);
+    // The third point's five curves, keyed at the frame with x, y, 0, 1 and 1.
+    const char* third[] = {"Pos3X", "Pos3Y", "Angle3", "Scale3X", "Scale3Y"};
+    const float values[] = {1.5f, -1, 0, 1, 1};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FLOAT_EQ(square.keyAt(third[i], 4), values[i]) << third[i];
+    frame();
+    tvk::test::componentCanvas::shot("components_control_points");
+
+    // Mode 1: a press on a node selects it and a drag moves it; the position curves become a
+    // single key at the frame (kept as it stands).
+    points->setMode(1);
+    auto* second = dynamic_cast<bezierPathSplineInterpolator*>(square.motor->getInterpolator("Pos2X"));
+    second->setKey(12, 3.0f);
+    points->onMouse(0, false, false, 1, 1);
+    EXPECT_EQ(points->getSelected(), 1);
+    points->onMouse(1, false, false, 1.25f, 1.5f);
+    points->onMouse(2, false, false, 1.25f, 1.5f);
+    EXPECT_FLOAT_EQ(square.motor->getControlPts()[1].pt.x, 1.25f);
+    EXPECT_FLOAT_EQ(square.keyAt("Pos2Y", 4), 1.5f);
+    EXPECT_FALSE(square.hasKeyAt("Pos2X", 12));
+
+    // A corner of the radius-0.5 node grabbed at its corner and dragged twice as far: radius 1.
+    frame();
+    deformCircleNode* node = points->controlNodes[0];
+    points->onMouse(0, false, false, -1, -1);
+    points->onMouse(2, false, false, -1, -1);
+    frame();
+    points->onMouse(0, false, false, -1.0f + 0.45f, -1.0f + 0.45f);
+    ASSERT_EQ(points->getSelected(), 0);
+    EXPECT_EQ(node->activeCorner, 3);
+    points->onMouse(1, false, false, -1.0f + 0.9f, -1.0f + 0.9f);
+    EXPECT_NEAR(square.motor->getControlPts()[0].radius, 1.0f, 1e-4f);
+
+    // A press on nothing acts on nothing: the drag after it moves no point.
+    points->onMouse(0, false, false, 8, 5);
+    EXPECT_EQ(points->getSelected(), -1);
+    points->onMouse(1, false, false, 9, 6);
+    EXPECT_FLOAT_EQ(square.motor->getControlPts()[0].pt.x, -1.0f);
+
+    // Deleting point 1 of 3 renumbers the others' curves, keeping their keys.
+    points->onMouse(0, false, false, -1, -1);
+    points->removeSelected();
+    ASSERT_EQ(square.motor->getControlPts().size(), 2u);
+    EXPECT_FLOAT_EQ(square.keyAt("Pos1Y", 4), 1.5f);
+    EXPECT_FLOAT_EQ(square.keyAt("Pos2X", 4), 1.5f);
+    EXPECT_EQ(square.motor->getInterpolator("Pos3X"), nullptr);
+    EXPECT_EQ(square.motor->getPosePts()[1].pt_x_string, "Pos2X");
+
+    // The pose modes show the pose points and hide the control points.
+    points->setMode(2);
+    EXPECT_EQ(points->poseNodes.size(), 2u);
+    EXPECT_FALSE(points->controlNodes[0]->circle->visible);
+    points->setMode(1);
+    EXPECT_TRUE(points->poseNodes.empty());
 }

@@ -1,0 +1,78 @@
+#pragma once
+
+// The editor of the control-point deform motor. Control points show as circles with four
+// square corner handles; in mode 0 a click adds one, in mode 1 (or with Shift) a click adds
+// one, a drag moves the selected one and a corner drag changes its radius. Modes 2 to 4 show
+// the pose points, which the canvas's move, scale and rotate gizmos animate.
+
+#include "render/components/deform_render_component.h"
+
+#include <glm/vec2.hpp>
+
+#include <vector>
+
+class meshDeformControlPtsMotor;
+
+// A circular handle with corner handles 0 top-left, 1 bottom-left, 2 bottom-right,
+// 3 top-right. Registered in the "ui" group by its creator.
+class deformCircleNode : public basicGameProcessInterface {
+public:
+    deformCircleNode(componentGame* game, const glm::vec2& position, float radius);
+    ~deformCircleNode() override;
+
+    void update() override;
+    // The first corner under p becomes the active one.
+    bool pickCorner(const b2Vec2& p);
+    // byRadius: within the radius of the centre; else the circle sprite's own test.
+    bool hitTest(const b2Vec2& p, bool byRadius);
+    void clearSelected() { selected = false; }
+    void clearActiveCorner() { activeCorner = -1; }
+    void setScale(const glm::vec2& s) { scale = s; }
+    void setHidden(bool flag);
+    void setCornersHidden(bool flag) { cornersHidden = flag; }
+    // Drawn under the other sprites of its layer.
+    void bringToFront();
+
+    renderBasicTextureEntity* circle = nullptr;
+    renderBasicTextureEntity* corners[4] = {nullptr, nullptr, nullptr, nullptr};
+    glm::vec2 position;
+    float radius;
+    int activeCorner = -1;
+    bool selected = false;
+
+private:
+    componentGame* game;
+    bool cornersHidden = false;
+    glm::vec2 scale{1.0f, 1.0f};
+};
+
+class deformControlPtsRenderComponent : public deformRenderComponent {
+public:
+    deformControlPtsRenderComponent(componentGame* game, textureObject* texture, meshRenderRegion* region);
+    ~deformControlPtsRenderComponent() override;
+
+    void setMode(int m);
+    int getMode() const { return mode; }
+    void update() override;
+    void onMouse(int kind, bool shift, bool command, float x, float y) override;
+    // Removes the selected control point with its curves and renumbers the curves of the rest.
+    void removeSelected();
+    int getSelected() const { return selected; }
+
+    std::vector<deformCircleNode*> controlNodes;
+    std::vector<deformCircleNode*> poseNodes;
+
+private:
+    void addControlPoint(float x, float y);
+    void editPress(float x, float y);
+    void editDrag(float x, float y);
+
+    meshDeformControlPtsMotor* motor = nullptr;
+    int selected = -1;
+    int mode = 1;
+    // Mode 1: 100 move, 101 resize.
+    int operation = -1;
+    glm::vec2 lastPoint{0.0f, 0.0f};
+    float grabDistance = 0.0f;
+    float grabRadius = 0.0f;
+};
