@@ -28,6 +28,12 @@ textureObject* componentGame::getGameTexture(const std::string& fileName)
     return textures.emplace(fileName, std::move(loaded)).first->second.get();
 }
 
+textureObject* componentGame::getPlainTexture()
+{
+    if (!plainTexture) plainTexture = makePlainWhiteTexture();
+    return plainTexture.get();
+}
+
 void componentGame::addToUi(basicGameProcessInterface* component)
 {
     groups->addGameProcessObject("ui", component);

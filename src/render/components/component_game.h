@@ -3,7 +3,8 @@
 // What an editing component takes from its canvas: the scene groups that step it (the "ui"
 // group), the render manager that owns and draws its entities, the sprite program, and the
 // component pictures by file name, loaded once per canvas. The canvas keeps one and passes it
-// to every component it makes; it must outlive them. Main thread.
+// to every component it makes; it must outlive them and the entities they made (it owns the
+// textures they draw with). Main thread.
 
 #include <box2d/b2_math.h>
 
@@ -31,6 +32,8 @@ public:
 
     // The bundle picture of that name, loaded on first use; null with a message when missing.
     textureObject* getGameTexture(const std::string& fileName);
+    // A plain white texture of this canvas, made on first use.
+    textureObject* getPlainTexture();
     // Into the "ui" group, which updates it every frame and deletes it once it is flagged.
     void addToUi(basicGameProcessInterface* component);
 
@@ -50,6 +53,7 @@ private:
     renderManager* renderer;
     shaderProgram* spriteProgram;
     std::map<std::string, std::unique_ptr<textureObject>> textures;
+    std::unique_ptr<textureObject> plainTexture;
 };
 
 // min(max(v, 0), 1): pulse values used as opacities.

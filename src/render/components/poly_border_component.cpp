@@ -1,0 +1,286 @@
+#include "render/components/poly_border_component.h"
+
+#include "foundation/vector_util_polygon.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_render_region.h"
+#include "render/components/component_game.h"
+#include "render/render_basic_texture_entity.h"
+#include "render/render_curve_entity.h"
+#include "render/render_manager.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+
+#include <algorithm>
+
+namespace {
+
+std::vector<glm::vec2> toGlm(const std::vector<b2Vec2>& points)
+{
+    std::vector<glm::vec2> out;
+    for (const b2Vec2& p : points)
+        out.emplace_back(p.x, p.y);
+    return out;
+}
+
+// A region of its own private custom-border grid meshed inside the border.
+meshGridEntity makePiece(const meshGrid& global, const std::string& name, const std::vector<glm::vec2>& border,
+                         int cols, int rows, bool& meshed)
+{
+    meshGridEntity piece(name);
+    piece.makePrivatePolyGrid(global);
+    piece.getPrivateGrid()->polycustom_border_pts = border;
+    meshed = piece.remeshPrivateGrid(2, cols, rows);
+    return piece;
+}
+
+} // namespace
+
+polyBorderComponent::polyBorderComponent(componentGame* game) : game(game)
+{
+    for (renderCurveEntity** curve : {&outlineCurve, &sliceCurve}) {
+        *curve = new renderCurveEntity(game->getSpriteProgram(), game->getGameTexture("line-block.png"));
+        (*curve)->tag = 2;
+        game->getRenderer()->addEntity(*curve, false);
+    }
+    sliceCurve->visible = false;
+    game->addToUi(this);
+}
+
+polyBorderComponent::~polyBorderComponent()
+{
+    outlineCurve->removeMark = true;
+    sliceCurve->removeMark = true;
+    for (renderBasicTextureEntity* marker : markers)
+        marker->removeMark = true;
+}
+
+meshGridEntity* polyBorderComponent::selectedEntity() const
+{
+    meshGrid* global = DrovaneUtilities::getGlobalMeshGrid();
+    std::vector<meshRenderRegion*>& selected = DrovaneUtilities::getSelectedRegions();
+    if (!global || selected.empty() || !selected.front()) return nullptr;
+    meshGridEntity* entity = global->findGridEntity(selected.front()->getName());
+    // Only regions meshed on a private grid of their own can be edited point by point.
+    if (!entity || !entity->hasPrivateGrid() || entity->getPrivateGrid()->getGridPts().empty()) return nullptr;
+    return entity;
+}
+
+void polyBorderComponent::addMarker(const glm::vec2& p)
+{
+    renderBasicTextureEntity* marker = game->makeSprite(game->getPlainTexture(), 0.2f);
+    if (!marker) return;
+    marker->setColor(1.0f, 1.0f, 0.0f);
+    marker->opacity = 0.9f;
+    marker->position = b2Vec2(p.x, p.y);
+    const float s = 1.5f * game->getMarkerUnit();
+    marker->size = b2Vec2(s, s);
+    markers.push_back(marker);
+}
+
+void polyBorderComponent::clearMarkers()
+{
+    for (renderBasicTextureEntity* marker : markers)
+        marker->removeMark = true;
+    markers.clear();
+}
+
+int polyBorderComponent::markerAt(const b2Vec2& p) const
+{
+    for (std::size_t i = 0; i < markers.size(); ++i)
+        if ((markers[i]->position - p).Length() <= markers[i]->size.x) return int(i);
+    return -1;
+}
+
+void polyBorderComponent::update()
+{
+    outlineCurve->visible = mode == 0;
+    sliceCurve->visible = mode == 2;
+    const float s = 1.5f * game->getMarkerUnit();
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        markers[i]->size = b2Vec2(s, s);
+        if (int(i) == selectedPoint)
+            markers[i]->setColor(1.0f, 0.0f, 0.0f);
+        else
+            markers[i]->setColor(1.0f, 1.0f, 0.0f);
+    }
+    if (mode == 0 && !markers.empty() && outlinePoints.size() >= 3) {
+        closing = (outlinePoints.back() - outlinePoints.front()).Length() <= markers.front()->size.x;
+        if (closing) markers.front()->setColor(1.0f, 0.0f, 0.0f);
+    }
+}
+
+void polyBorderComponent::refreshOutline()
+{
+    if (outlinePoints.size() != markers.size()) {
+        clearMarkers();
+        for (const b2Vec2& p : outlinePoints)
+            addMarker(glm::vec2(p.x, p.y));
+    }
+    outlineCurve->setPoints(outlinePoints, 0.3f);
+}
+
+void polyBorderComponent::rebuildMarkers(meshGridEntity* entity)
+{
+    clearMarkers();
+    if (!entity) entity = selectedEntity();
+    if (!entity || !entity->hasPrivateGrid()) return;
+    for (const glm::vec2& p : entity->getPrivateGrid()->getGridPts())
+        addMarker(p);
+}
+
+std::unique_ptr<polyUndoRedoData> polyBorderComponent::snapshotOf(const meshGridEntity& entity) const
+{
+    const meshGrid& grid = *entity.getPrivateGrid();
+    return std::make_unique<polyUndoRedoData>(polyUndoRedoData{grid.getGridPts(), grid.getGridTris()});
+}
+
+void polyBorderComponent::restore(meshGridEntity& entity, const polyUndoRedoData& data)
+{
+    meshGrid& grid = *entity.getPrivateGrid();
+    grid.getGridPts() = data.points;
+    grid.getGridTris() = data.triangles;
+}
+
+void polyBorderComponent::pushUndo(const meshGridEntity& entity)
+{
+    undoList.push_back(snapshotOf(entity));
+    redoList.clear();
+}
+
+void polyBorderComponent::refreshRegion(meshGridEntity& entity)
+{
+    entity.refreshFromPrivateGrid();
+    rebuildMarkers(&entity);
+}
+
+void polyBorderComponent::clearUndo()
+{
+    undoList.clear();
+    redoList.clear();
+}
+
+void polyBorderComponent::closeBorder()
+{
+    meshGrid* global = DrovaneUtilities::getGlobalMeshGrid();
+    if (!global) return;
+    // The border is the placed points; the last one only followed the pointer.
+    std::vector<glm::vec2> border = toGlm(outlinePoints);
+    border.pop_back();
+    bool meshed = false;
+    meshGridEntity piece = makePiece(*global, global->makeUniqueEntityName(), border, xRes, yRes, meshed);
+    if (!meshed) return; // a border that crosses itself was refused with a message
+    DrovaneUtilities::pushUndoState(0, false, true);
+    global->addGridEntity(piece);
+    rebuildMarkers(&global->getGridEntities().back());
+    mode = 1;
+}
+
+void polyBorderComponent::mouseDown(const b2Vec2& p, bool shift, bool command)
+{
+    if (mode == 0) {
+        if (closing) {
+            closeBorder();
+            return;
+        }
+        if (outlinePoints.empty()) outlinePoints.push_back(p);
+        outlinePoints.push_back(p);
+        refreshOutline();
+    } else if (mode == 1) {
+        selectedPoint = -1;
+        lastPointer = p;
+        dragging = true;
+        meshGridEntity* entity = selectedEntity();
+        if (shift || command) {
+            if (!entity || markers.empty()) return;
+            pushUndo(*entity);
+            bool changed = false;
+            if (shift) {
+                const glm::vec2 q(p.x, p.y);
+                changed = entity->splitPrivateGridEdge(q, 0.5f * markers.front()->size.x) ||
+                          entity->addPrivateGridPoint(q);
+            } else {
+                const int i = markerAt(p);
+                changed = i >= 0 && entity->getPrivateGrid()->mesh_type == 1 && entity->removePrivateGridPoint(i);
+            }
+            if (changed)
+                refreshRegion(*entity);
+            else
+                dropLastUndo();
+            return;
+        }
+        if (entity) pushUndo(*entity);
+        selectedPoint = markerAt(p);
+    } else if (mode == 2) {
+        if (slicePoints.empty()) slicePoints.push_back(p);
+        slicePoints.push_back(p);
+        sliceCurve->setPoints(slicePoints, 0.3f);
+    }
+}
+
+void polyBorderComponent::pointerMoved(const b2Vec2& p)
+{
+    if (mode == 0) {
+        if (outlinePoints.empty()) return;
+        outlinePoints.back() = p;
+        refreshOutline();
+    } else if (mode == 1) {
+        meshGridEntity* entity = selectedEntity();
+        if (!entity || selectedPoint < 0 || !dragging) return;
+        std::vector<glm::vec2>& points = entity->getPrivateGrid()->getGridPts();
+        if (selectedPoint >= int(points.size())) return;
+        const b2Vec2 d = p - lastPointer;
+        lastPointer = p;
+        glm::vec2& moved = points[std::size_t(selectedPoint)];
+        moved += glm::vec2(d.x, d.y);
+        if (selectedPoint < int(markers.size())) markers[std::size_t(selectedPoint)]->position = b2Vec2(moved.x, moved.y);
+    } else if (mode == 2) {
+        if (slicePoints.size() < 2) return;
+        slicePoints.back() = p;
+        sliceCurve->setPoints(slicePoints, 0.3f);
+    }
+}
+
+void polyBorderComponent::mouseUp(const b2Vec2&)
+{
+    if (mode == 1) dragging = false;
+}
+
+void polyBorderComponent::undoRedo(bool undo)
+{
+    auto& from = undo ? undoList : redoList;
+    auto& to = undo ? redoList : undoList;
+    meshGridEntity* entity = selectedEntity();
+    if (from.empty() || !entity) return;
+    std::unique_ptr<polyUndoRedoData> step = std::move(from.back());
+    from.pop_back();
+    to.push_back(snapshotOf(*entity));
+    restore(*entity, *step);
+    refreshRegion(*entity);
+}
+
+bool polyBorderComponent::slicePolygon()
+{
+    if (slicePoints.size() < 2) return false;
+    meshGridEntity* entity = selectedEntity();
+    meshGrid* global = DrovaneUtilities::getGlobalMeshGrid();
+    if (!entity || !global) return false;
+    std::vector<glm::vec2> line = toGlm(slicePoints);
+    line.pop_back();
+    const meshGrid& grid = *entity->getPrivateGrid();
+    const std::vector<int> loop = meshGrid::getBoundaryLoop(-1, grid.getGridTris(), false);
+    std::vector<glm::vec2> border;
+    for (int i : loop)
+        border.push_back(grid.getGridPts()[std::size_t(i)]);
+    const auto [first, second] = VectorUtil::slicePolygon(line, border);
+    if (first.empty() || second.empty()) return false;
+
+    DrovaneUtilities::pushUndoState(0, false, true);
+    const std::string sliced = entity->getName();
+    DrovaneUtilities::getSelectedRegions().clear();
+    global->removeGridEntities({sliced});
+    for (const std::vector<glm::vec2>* polygon : {&first, &second}) {
+        bool meshed = false;
+        global->addGridEntity(makePiece(*global, global->makeUniqueEntityName(), *polygon, 0, 0, meshed));
+    }
+    return true;
+}
