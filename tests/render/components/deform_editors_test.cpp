@@ -7,12 +7,14 @@
 #include "motors/deform/mesh_deform_pbd_motor.h"
 #include "motors/deform/mesh_deform_poly_motor.h"
 #include "motors/deform/mesh_deform_xform_motor.h"
+#include "motors/deform/mesh_sphere_warp_motor.h"
 #include "motors/deform/mesh_deform_control_pts_motor.h"
 #include "render/components/deform_control_pts_render_component.h"
 #include "render/components/deform_mean_value_render_component.h"
 #include "render/components/deform_pbd_component.h"
 #include "render/components/deform_points_edit_component.h"
 #include "render/components/deform_xform_render_component.h"
+#include "render/components/warp_render_component.h"
 #include "render/render_general_triangles_entity.h"
 #include "state/drovane_utilities.h"
 
@@ -322,4 +324,30 @@ TEST_F(DeformEditors, ControlPointsAreAddedMovedResizedAndDeletedWithTheirCurves
     EXPECT_FALSE(points->controlNodes[0]->circle->visible);
     points->setMode(1);
     EXPECT_TRUE(points->poseNodes.empty());
+}
+
+TEST_F(DeformEditors, TheWarpOverlayDrawsTheSphereOnItsOwnTransformOrTheRotationCurves)
+{
+    meshSphereWarpMotor motor;
+    motor.setMeshScale({4, 3, 3});
+    motor.buildDisplayMesh();
+    auto* overlay = new warpRenderComponent(game.get(), &motor);
+    game->addToUi(overlay);
+    frame();
+    EXPECT_EQ(overlay->mesh->triangleCount, motor.getDisplayObject().getTriangleCount());
+    const auto [low, high] = overlay->mesh->getMarkedPointsBounds();
+    EXPECT_NEAR(high.x, 4.0f, 1e-3f);
+    EXPECT_NEAR(high.y, 3.0f, 1e-3f);
+    EXPECT_TRUE(differsFromBackground(0, 2.95f));
+    tvk::test::componentCanvas::shot("components_warp_overlay");
+
+    // Posed by the curves: a quarter turn about z swaps the extents.
+    motor.setInterpolator("RotateZ", new bezierPathSplineInterpolator(0.0f, 90.0f));
+    overlay->useBindPose = false;
+    frame();
+    EXPECT_NEAR(overlay->mesh->getMarkedPointsBounds().second.x, 3.0f, 1e-3f);
+    overlay->setShown(false);
+    overlay->useBindPose = true;
+    frame();
+    EXPECT_FALSE(overlay->mesh->visible);
 }
