@@ -49,8 +49,6 @@ public:
     Rectangle rect;
     std::vector<int> indices;
     std::vector<glm::vec2> points;
-    // Set by the user, such as the item's place in its own list.
-    int id = 0;
 };
 
 class QuadTree {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/quad_tree.h"
 #include "foundation/vector_util.h"
 #include "foundation/vector_util_polygon.h"
 #include "model/mesh_render_region.h"
@@ -11,11 +10,11 @@
 
 namespace {
 
-// The tree's top level. The tree splits down to a fixed deepest level, so starting low gives
-// a region of tens of thousands of triangles leaves of a few dozen each.
-constexpr int kTreeLevel = 0;
-// The side of the square a point is looked up with.
-constexpr float kQuerySize = 0.0001f;
+// A point this near a corner counts as inside (the polygon test's own allowance), so each
+// triangle is entered in the cells this much around it too.
+constexpr float kCornerAllowance = 2e-3f;
+// Cells per triangle at most, for regions whose bounds are far from square.
+constexpr int64_t kCellsPerTriangle = 4;
 
 bool finite(glm::vec3 w)
 {
@@ -29,18 +28,22 @@ glm::vec3 barycentricIn(const std::vector<glm::vec2>& corners, glm::vec2 p)
     return w;
 }
 
-} // namespace
+// The cell along one axis of a coordinate measured from the grid's origin, clamped into
+// 0 .. count - 1 (a coordinate that is not a number lands in cell 0).
+int32_t axisCell(float offset, float cellSize, int32_t count)
+{
+    const float cell = std::floor(offset / cellSize);
+    if (!(cell > 0.0f)) return 0;
+    return cell >= float(count - 1) ? count - 1 : int32_t(cell);
+}
 
-restTriangleIndex::restTriangleIndex() = default;
-restTriangleIndex::~restTriangleIndex() = default;
+} // namespace
 
 void restTriangleIndex::build(const meshRenderRegion& region)
 {
     triangles.clear();
     triCircles.clear();
-    const auto [mn, mx] = VectorUtil::getMinMaxPts(regionRestPts(region));
-    tree = std::make_unique<QuadTreeUtils::QuadTree>(
-        kTreeLevel, QuadTreeUtils::Rectangle(mn.x, mn.y, mx.x - mn.x, mx.y - mn.y));
+    largestRadius = 0.0f;
 
     // Corners are taken relative to the region's first point, so they index its local lists
     // whether or not a triangle uses that point.
@@ -48,58 +51,123 @@ void restTriangleIndex::build(const meshRenderRegion& region)
     const int64_t count = region.getNumPts();
     const int indexCount = region.getNumIndices();
     for (int k = 0; k + 2 < indexCount; k += 3) {
-        int local[3];
+        restTriangle tri;
         bool inside = true;
         for (int c = 0; c < 3; ++c) {
             const int64_t l = int64_t(region.getIndex(k + c)) - first;
             inside = inside && l >= 0 && l < count;
-            local[c] = int(l);
+            tri.indices[c] = int32_t(l);
         }
         if (!inside) continue;
-        const glm::vec2 a = region.getRestPtXY(local[0]);
-        const glm::vec2 b = region.getRestPtXY(local[1]);
-        const glm::vec2 c = region.getRestPtXY(local[2]);
-        const glm::vec2 lo = glm::min(a, glm::min(b, c));
-        const glm::vec2 hi = glm::max(a, glm::max(b, c));
-        auto entity = std::make_shared<QuadTreeUtils::Entity>(
-            QuadTreeUtils::Rectangle(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y));
-        entity->getPoints() = {a, b, c};
-        entity->getIndices() = {local[0], local[1], local[2]};
-        entity->id = int(triangles.size());
-        triangles.push_back(entity);
-        triCircles.push_back(MeshCoords::triangleCircle(a, b, c));
-        tree->insert(entity);
+        for (int c = 0; c < 3; ++c)
+            tri.points.push_back(region.getRestPtXY(tri.indices[c]));
+        triCircles.push_back(MeshCoords::triangleCircle(tri.points[0], tri.points[1], tri.points[2]));
+        largestRadius = std::max(largestRadius, triCircles.back().radius);
+        triangles.push_back(std::move(tri));
+    }
+
+    // Cells of about one triangle's area over the rest bounds.
+    const auto [mn, mx] = VectorUtil::getMinMaxPts(regionRestPts(region));
+    const glm::vec2 size = glm::max(mx - mn, glm::vec2(kCornerAllowance));
+    const int64_t cellLimit = std::max<int64_t>(16, kCellsPerTriangle * int64_t(triangles.size()));
+    gridOrigin = mn - glm::vec2(kCornerAllowance);
+    cellSize = std::sqrt(size.x * size.y / float(std::max<std::size_t>(triangles.size(), 1)));
+    if (!(cellSize > 0.0f) || !std::isfinite(cellSize)) cellSize = 1.0f;
+    for (;;) {
+        cols = int32_t(std::min(size.x / cellSize + 2.0f, 1e7f));
+        rows = int32_t(std::min(size.y / cellSize + 2.0f, 1e7f));
+        if (int64_t(cols) * rows <= cellLimit) break;
+        cellSize *= 1.5f;
+    }
+
+    // Each triangle in every cell its bounds touch, counted first, then filled in index order.
+    auto cellsOf = [&](const restTriangle& tri) {
+        const glm::vec2 lo =
+            glm::min(tri.points[0], glm::min(tri.points[1], tri.points[2])) - kCornerAllowance;
+        const glm::vec2 hi =
+            glm::max(tri.points[0], glm::max(tri.points[1], tri.points[2])) + kCornerAllowance;
+        return std::pair(cellOf(lo), cellOf(hi));
+    };
+    cellStart.assign(std::size_t(cols) * rows + 1, 0);
+    for (const restTriangle& tri : triangles) {
+        const auto [lo, hi] = cellsOf(tri);
+        for (int32_t r = lo.y; r <= hi.y; ++r)
+            for (int32_t c = lo.x; c <= hi.x; ++c)
+                ++cellStart[std::size_t(r) * cols + c + 1];
+    }
+    for (std::size_t c = 1; c < cellStart.size(); ++c)
+        cellStart[c] += cellStart[c - 1];
+    cellTriangles.assign(std::size_t(cellStart.back()), 0);
+    std::vector<int32_t> filled(cellStart.begin(), cellStart.end() - 1);
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        const auto [lo, hi] = cellsOf(triangles[t]);
+        for (int32_t r = lo.y; r <= hi.y; ++r)
+            for (int32_t c = lo.x; c <= hi.x; ++c)
+                cellTriangles[std::size_t(filled[std::size_t(r) * cols + c]++)] = int32_t(t);
     }
 }
 
-restTriangleBinding restTriangleIndex::bind(glm::vec2 p)
+glm::ivec2 restTriangleIndex::cellOf(glm::vec2 p) const
 {
-    if (tree) {
-        const QuadTreeUtils::Entity query(QuadTreeUtils::Rectangle(p.x, p.y, kQuerySize, kQuerySize));
-        tree->retrieve(candidates, query);
-        for (const auto& candidate : candidates) {
-            const std::shared_ptr<QuadTreeUtils::Entity> tri = candidate.lock();
-            if (!tri || !VectorUtil::ptInPolygon(p, tri->getPoints())) continue;
-            const glm::vec3 w = barycentricIn(tri->getPoints(), p);
-            // A sliver has no usable weights; a neighbour or the nearest triangle will do.
-            if (!finite(w)) continue;
-            return {int32_t(tri->id), w};
-        }
-    }
+    return {axisCell(p.x - gridOrigin.x, cellSize, cols), axisCell(p.y - gridOrigin.y, cellSize, rows)};
+}
+
+template <class Visit> void restTriangleIndex::forEachInCell(int32_t col, int32_t row, Visit&& visit) const
+{
+    const std::size_t cell = std::size_t(row) * cols + col;
+    for (int32_t k = cellStart[cell]; k < cellStart[cell + 1]; ++k)
+        if (!visit(cellTriangles[std::size_t(k)])) return;
+}
+
+restTriangleBinding restTriangleIndex::bind(glm::vec2 p) const
+{
+    if (triangles.empty()) return {};
+    restTriangleBinding found;
+    const glm::ivec2 cell = cellOf(p);
+    forEachInCell(cell.x, cell.y, [&](int32_t t) {
+        const std::vector<glm::vec2>& corners = triangles[std::size_t(t)].points;
+        if (!VectorUtil::ptInPolygon(p, corners)) return true;
+        const glm::vec3 w = barycentricIn(corners, p);
+        // A sliver has no usable weights; a neighbour or the nearest triangle will do.
+        if (!finite(w)) return true;
+        found = {t, w};
+        return false;
+    });
+    if (found.triangle >= 0) return found;
     const int32_t nearest = findNearestTri(p);
-    if (nearest < 0) return {};
-    return {nearest, barycentricIn(triangles[std::size_t(nearest)]->getPoints(), p)};
+    return {nearest, barycentricIn(triangles[std::size_t(nearest)].points, p)};
 }
 
 int32_t restTriangleIndex::findNearestTri(glm::vec2 p) const
 {
+    if (triCircles.empty()) return -1;
+    // Rings of cells outwards from p's (clamped into the grid): a triangle first met in ring R
+    // has its centre in a cell at least R cells away, so its centre is at least (R - 1) cells
+    // from p along the grid, besides how far p lies outside the grid; less the largest radius,
+    // once that exceeds the best so far, nothing further can win.
+    const glm::ivec2 home = cellOf(p);
+    const glm::vec2 gridMax = gridOrigin + cellSize * glm::vec2(float(cols), float(rows));
+    const glm::vec2 outside = glm::max(glm::max(gridOrigin - p, p - gridMax), glm::vec2(0.0f));
+    const float outsideSquared = glm::dot(outside, outside);
     int32_t best = -1;
     float bestDistance = 0.0f;
-    for (std::size_t k = 0; k < triCircles.size(); ++k) {
-        const float d = MeshCoords::distToCircle(p, triCircles[k]);
-        if (best < 0 || d < bestDistance) {
-            best = int32_t(k);
+    auto consider = [&](int32_t t) {
+        const float d = MeshCoords::distToCircle(p, triCircles[std::size_t(t)]);
+        if (best < 0 || d < bestDistance || (d == bestDistance && t < best)) {
+            best = t;
             bestDistance = d;
+        }
+        return true;
+    };
+    const int32_t lastRing = std::max(cols, rows);
+    for (int32_t ring = 0; ring <= lastRing; ++ring) {
+        const float along = float(std::max(ring - 1, 0)) * cellSize;
+        if (best >= 0 && std::sqrt(outsideSquared + along * along) - largestRadius > bestDistance) break;
+        for (int32_t r = home.y - ring; r <= home.y + ring; ++r) {
+            if (r < 0 || r >= rows) continue;
+            const bool edgeRow = r == home.y - ring || r == home.y + ring;
+            for (int32_t c = home.x - ring; c <= home.x + ring; c += edgeRow || ring == 0 ? 1 : 2 * ring)
+                if (c >= 0 && c < cols) forEachInCell(c, r, consider);
         }
     }
     return best;
@@ -107,17 +175,18 @@ int32_t restTriangleIndex::findNearestTri(glm::vec2 p) const
 
 glm::vec2 restTriangleIndex::carry(const restTriangleBinding& binding, const std::vector<float>& posed) const
 {
-    const std::vector<int>& corners = triangles[std::size_t(binding.triangle)]->getIndices();
+    const int32_t* corners = triangles[std::size_t(binding.triangle)].indices;
     glm::vec2 q(0.0f);
     for (int c = 0; c < 3; ++c) {
-        const std::size_t i = std::size_t(corners[std::size_t(c)]) * 3;
+        const std::size_t i = std::size_t(corners[c]) * 3;
         q += binding.weights[c] * glm::vec2(posed[i], posed[i + 1]);
     }
     return q;
 }
 
 void restTriangleIndex::carryThroughPose(meshRenderRegion& region, const meshDeformMotor::bonesMapType* bones,
-                                         const std::vector<glm::vec2>& targets, std::vector<float>& posed)
+                                         const std::vector<glm::vec2>& targets,
+                                         std::vector<float>& posed) const
 {
     // Switching the list on sizes it to the points.
     region.setUsePostDisplacements(true);

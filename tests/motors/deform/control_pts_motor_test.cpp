@@ -4,7 +4,6 @@
 #include <string>
 
 #include "deform_fixture.h"
-#include "foundation/quad_tree.h"
 #include "motors/deform/mesh_deform_control_pts_motor.h"
 
 using deformtest::finite;
@@ -127,7 +126,7 @@ TEST(ControlPtsMotor, PostBindingsCarryTheDisplacedPointsThroughThePose)
     EXPECT_GT(far.x, 12.9f);
     const int32_t nearest = m.motor->getTriangleIndex().findNearestTri(far);
     ASSERT_GE(nearest, 0);
-    for (vec2 corner : m.motor->getTriangleIndex().getTriangles()[std::size_t(nearest)]->getPoints())
+    for (vec2 corner : m.motor->getTriangleIndex().getTriangles()[std::size_t(nearest)].points)
         EXPECT_GE(corner.x, 8.0f);
 }
 

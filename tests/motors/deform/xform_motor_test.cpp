@@ -4,7 +4,6 @@
 #include <string>
 
 #include "deform_fixture.h"
-#include "foundation/quad_tree.h"
 #include "motors/deform/mesh_deform_xform_motor.h"
 #include "motors/framework/data_exchange_worker.h"
 #include "motors/framework/motor_property_help.h"
@@ -105,7 +104,7 @@ TEST(XformMotor, PointsOutsideEveryTriangleBindToTheNearestCircle)
     ASSERT_EQ(index.getTriangles().size(), 20u);
     // Far beyond the right end: the right-most triangles are nearest.
     const int32_t nearest = index.findNearestTri(vec2(40, 1));
-    const std::vector<vec2>& corners = index.getTriangles()[std::size_t(nearest)]->getPoints();
+    const std::vector<vec2>& corners = index.getTriangles()[std::size_t(nearest)].points;
     for (vec2 c : corners)
         EXPECT_GE(c.x, 8.0f);
     for (std::size_t k = 0; k < index.getTriCircles().size(); ++k)
