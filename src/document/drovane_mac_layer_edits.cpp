@@ -5,6 +5,7 @@
 #include "foundation/string_util.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
+#include "motors/deform/mesh_deform_mean_value_motor.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "platform/drovane_mac_layer.h"
@@ -73,6 +74,15 @@ bool renameBone(const std::string& oldName, const std::string& newName)
     post(MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
     post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
     host->refreshRigDataView();
+    return true;
+}
+
+bool clearCageAnimation()
+{
+    auto* cage = dynamic_cast<meshDeformMeanValueMotor*>(DrovaneUtilities::getSelectedRegionDeformMotor());
+    if (!cage) return false;
+    DrovaneUtilities::pushUndoState(DrovaneUtilities::MAIN_MODE_FULL_BODY, true, true);
+    cage->resetToRestCage(float(DrovaneUtilities::getGlobalTimeRange().first));
     return true;
 }
 

@@ -33,6 +33,12 @@ bool createNewProjectFromPSD(const std::string& projectFolder, const std::string
                              const std::string& layoutJsonPath, const std::string& psdFilePath,
                              const std::string& generatedRigPath);
 
+// "Clear Animation" of the cage panel: when the selected region's deform motor is a cage,
+// takes an animation undo snapshot, then leaves each of its point curves a single key at the
+// start of the time range holding the rest cage. False, changing nothing, for any other motor
+// or none.
+bool clearCageAnimation();
+
 // The nine hot-key actions, each sending the main window its menu action; while no key is
 // bound at all, each is bound to its default key. Called once at start-up, before the stored
 // keys are applied.

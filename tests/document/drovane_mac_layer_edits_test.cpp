@@ -4,6 +4,9 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_tri_package.h"
+#include "motors/deform/mesh_deform_blink_motor.h"
+#include "motors/deform/mesh_deform_mean_value_motor.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "state/drovane_undo.h"
@@ -11,6 +14,7 @@
 #include "state/hot_key_fixture.h"
 #include "state/hot_keys.h"
 #include "support/fake_interface_host.h"
+#include "support/region_set.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +124,45 @@ TEST_F(BridgeEdits, ABoneRenameMovesItsWeightsAndReloadsTheOutlines)
     EXPECT_EQ(recorder.names(), (std::vector<std::string>{MAIN_NOTIFY_ANIM_RESYNC_INTERPS,
                                                           MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE}));
     EXPECT_EQ(host.refreshes, 1);
+}
+
+TEST_F(BridgeEdits, ClearingTheSelectedCageTakesASnapshotAndLeavesOneRestKeyPerCurve)
+{
+    tvk::test::regionSet regions;
+    regions.add("cheek", 5, tvk::test::regionSet::gridPts(3, 3, glm::vec2(0, 0), 4.0f),
+                tvk::test::regionSet::gridTris(3, 3));
+    regions.add("nose", 6, {{0, 0}, {2, 0}, {1, 2}}, {0, 1, 2});
+    regions.build();
+    auto* cage = new meshDeformMeanValueMotor();
+    cage->installOnRegion(&regions[0], nullptr);
+    cage->createDefaultInterpolators(0.0f);
+    static_cast<bezierPathSplineInterpolator*>(cage->getPointCurves(4).second)->setKey(30.0f, 20.0f);
+    auto* blink = new meshDeformBlinkMotor();
+    blink->installOnRegion(&regions[1], nullptr);
+    DU::getGlobalDeformMotorManager()->addMotor(cage);
+    DU::getGlobalDeformMotorManager()->addMotor(blink);
+    DU::setGlobalTimeRange(10, 60);
+
+    // Nothing selected, or another kind of motor: nothing changes.
+    EXPECT_FALSE(DrovaneMacLayer::clearCageAnimation());
+    DU::getSelectedRegions() = {&regions[1]};
+    EXPECT_FALSE(DrovaneMacLayer::clearCageAnimation());
+    EXPECT_EQ(undoCount(DU::MAIN_MODE_FULL_BODY), 0u);
+    EXPECT_EQ(static_cast<bezierPathSplineInterpolator*>(cage->getPointCurves(4).second)->getKeyCount(), 2);
+
+    DU::getSelectedRegions() = {&regions[0]};
+    ASSERT_TRUE(DrovaneMacLayer::clearCageAnimation());
+    EXPECT_EQ(undoCount(DU::MAIN_MODE_FULL_BODY), 1u) << "the animation can be had back";
+    for (int i = 0; i < meshDeformMeanValueMotor::cagePointCount; ++i) {
+        const auto [x, y] = cage->getPointCurves(i);
+        for (auto* curve : {x, y}) {
+            auto* keys = static_cast<bezierPathSplineInterpolator*>(curve);
+            EXPECT_EQ(keys->getKeyCount(), 1) << i;
+            EXPECT_TRUE(keys->hasKeyAtTime(10.0f)) << i;
+        }
+        EXPECT_FLOAT_EQ(y->valueAt(y->step * 30.0f), cage->getRestCage()[std::size_t(i)].y) << i;
+    }
+    DU::getSelectedRegions().clear();
 }
 
 TEST_F(BridgeEdits, TheLoopRangeIsKeptForTheActiveClipOnlyOnOk)

@@ -1,0 +1,70 @@
+#include "app/motors/deform_mean_value_edit_view.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/main_window_controller.h"
+#include "document/drovane_mac_layer_edits.h"
+
+namespace {
+
+constexpr int kButtonWidth = 156;
+constexpr int kButtonHeight = 45;
+// Distances from the panel's top to each button's bottom edge.
+constexpr int kClearBottom = 80;
+constexpr int kDoneBottom = 150;
+
+RigRenderView* mainCanvas()
+{
+    MainWindowController* window = getMainWindowController();
+    return window ? window->getRigRenderView() : nullptr;
+}
+
+} // namespace
+
+DeformMeanValueEditView::DeformMeanValueEditView(QWidget* parent) : QWidget(parent)
+{
+    initUI();
+}
+
+void DeformMeanValueEditView::initUI()
+{
+    clearBtn = new QPushButton(QStringLiteral("Clear Animation"), this);
+    clearBtn->setObjectName(QStringLiteral("clearBtn"));
+    doneBtn = new QPushButton(QStringLiteral("Finished Editing"), this);
+    doneBtn->setObjectName(QStringLiteral("doneBtn"));
+    for (QPushButton* button : {clearBtn, doneBtn})
+        button->setGeometry(5, 15, kButtonWidth, kButtonHeight);
+    connect(clearBtn, &QPushButton::clicked, this, &DeformMeanValueEditView::clearBtnClick);
+    connect(doneBtn, &QPushButton::clicked, this, &DeformMeanValueEditView::doneBtnClick);
+    // Placed once the panel has its size in the holder.
+    QTimer::singleShot(200, this, &DeformMeanValueEditView::placeUI);
+}
+
+void DeformMeanValueEditView::placeUI()
+{
+    const int x = width() / 2 - kButtonWidth / 2;
+    clearBtn->setGeometry(x, kClearBottom - kButtonHeight, kButtonWidth, kButtonHeight);
+    doneBtn->setGeometry(x, kDoneBottom - kButtonHeight, kButtonWidth, kButtonHeight);
+}
+
+void DeformMeanValueEditView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeUI();
+}
+
+void DeformMeanValueEditView::clearBtnClick()
+{
+    if (!DrovaneMacLayer::clearCageAnimation()) return;
+    if (RigRenderView* canvas = mainCanvas()) canvas->setRunBlockRecomputeCache(true);
+    emit animationCleared();
+}
+
+void DeformMeanValueEditView::doneBtnClick()
+{
+    emit editingFinished();
+    if (RigRenderView* canvas = mainCanvas()) canvas->switchToDeformEditRender(false, "");
+}
