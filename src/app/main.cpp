@@ -1,5 +1,6 @@
 #include "app/shell/app_delegate.h"
 #include "platform/qt/main_queue_pump.h"
+#include "platform/qt/qt_user_defaults.h"
 #include "render/ui/base_opengl_render_view.h"
 #include "state/drovane_utilities.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tarvick");
     tvk::qt::installMainQueuePump();
+    tvk::qt::settingsUserDefaults userDefaults;
+    tvk::setStandardUserDefaults(&userDefaults);
 
     int result = 0;
     {
@@ -31,5 +34,6 @@ int main(int argc, char** argv)
     }
     // The windows are gone; nothing uses the engine state any more.
     DrovaneUtilities::releaseEngineState();
+    tvk::setStandardUserDefaults(nullptr);
     return result;
 }

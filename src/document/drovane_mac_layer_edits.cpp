@@ -1,5 +1,6 @@
 #include "document/drovane_mac_layer_edits.h"
 
+#include "document/app_preferences.h"
 #include "document/project_files.h"
 #include "foundation/file_util.h"
 #include "foundation/string_util.h"
@@ -130,9 +131,10 @@ void registerHotKeyActions()
             if (interfaceHost* host = getInterfaceHost()) host->performMainWindowAction(menuAction);
         };
     }
-    if (!AppSideUtil::getHotKeyTable().empty()) return;
-    for (const hotKeyDefault& entry : kHotKeyDefaults)
-        AppSideUtil::setHotKey(entry.key, entry.action);
+    if (AppSideUtil::getHotKeyTable().empty())
+        for (const hotKeyDefault& entry : kHotKeyDefaults)
+            AppSideUtil::setHotKey(entry.key, entry.action);
+    loadHotKeyPreferences();
 }
 
 std::span<const hotKeyDefault> getHotKeyDefaults()

@@ -40,8 +40,8 @@ bool createNewProjectFromPSD(const std::string& projectFolder, const std::string
 bool clearCageAnimation();
 
 // The nine hot-key actions, each sending the main window its menu action; while no key is
-// bound at all, each is bound to its default key. Called once at start-up, before the stored
-// keys are applied.
+// bound at all, each is bound to its default key; then the stored keys are applied. Called
+// once at start-up.
 void registerHotKeyActions();
 
 // An action name with its menu action and default key.

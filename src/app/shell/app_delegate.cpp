@@ -4,6 +4,7 @@
 #include "app/shell/app_access.h"
 #include "app/shell/app_interface_host.h"
 #include "app/shell/main_window_controller.h"
+#include "document/app_preferences.h"
 #include "document/drovane_mac_layer_edits.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/version.h"
@@ -57,6 +58,7 @@ void AppDelegate::applicationDidFinishLaunching()
     setAppDelegate(this);
     interfaceHost = std::make_unique<qtInterfaceHost>();
     DrovaneMacLayer::setInterfaceHost(interfaceHost.get());
+    loadAppPreferences();
     DrovaneMacLayer::registerHotKeyActions();
     loadUtilWindows();
     showMainWindow();
