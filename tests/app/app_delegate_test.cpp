@@ -13,6 +13,7 @@
 #include "support/test_paths.h"
 
 #include <QApplication>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -81,14 +82,19 @@ TEST_F(Delegate, StartUpShowsTheMainWindowWhichOpensTheProjectGivenBeforeIt)
     EXPECT_EQ(QApplication::style()->name(), "fusion");
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
     EXPECT_EQ(AppSideUtil::getHotKeyTable().size(), 9u);
-    EXPECT_EQ(delegate.getControllers().getMissingControllers().size(), 60u);
+    EXPECT_EQ(delegate.getControllers().getMissingControllers().size(), 58u);
+    EXPECT_NE(delegate.getPreferencesWindowController(), nullptr);
+    EXPECT_NE(delegate.getRestorePreviousWindowController(), nullptr);
+    EXPECT_NE(delegate.getCreateProjectWindowController(), nullptr);
 
     window = delegate.getMainWindowController();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->getFirstTimeRun(); }));
     EXPECT_EQ(DU::getProjectPath(), first);
     EXPECT_EQ(DU::getCharacterFilePath(), first + "/character.csf");
-    EXPECT_TRUE(window->getRigRenderView()->getDrawActive());
+    // A project without a rig opens on the meshing page; the rig canvas does not draw there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->getMainTabView()->currentIndex() == 0; }));
+    EXPECT_FALSE(window->getRigRenderView()->getDrawActive());
 }
 
 TEST_F(Delegate, OpeningDuringPlaybackInTheFullBodyModeIsRefused)
@@ -173,7 +179,7 @@ TEST_F(Delegate, AFolderWithoutACharacterFileIsRefusedAndTheProjectStays)
     answerNextAlert("OK");
     EXPECT_TRUE(delegate.openFile(path("damaged")));
     EXPECT_EQ(DU::getProjectPath(), first);
-    EXPECT_TRUE(window->getRigRenderView()->getDrawActive());
+    EXPECT_EQ(window->getRigRenderView()->getDrawActive(), DU::getMainMode() == DU::MAIN_MODE_FULL_BODY);
 }
 
 TEST_F(Delegate, SavingAnUnchangedProjectWritesOnlyIntoAnotherFolder)

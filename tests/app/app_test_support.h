@@ -4,8 +4,12 @@
 // project folder made through the main window.
 
 #include "app/shell/app_interface_host.h"
+#include "app/shell/main_window_controller.h"
+#include "foundation/image_file.h"
+#include "state/drovane_utilities.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,9 +38,10 @@ struct AnsweredAlert {
     std::vector<std::string> buttons;
 };
 
-// Presses the button of that title on the next alert that opens, typing text into its field
-// first when one is given.
-inline std::shared_ptr<AnsweredAlert> answerNextAlert(const QString& button, const QString& typed = QString())
+// Presses the button of that title on the next alert that opens (the next with that message,
+// when one is given), typing text into its field first when one is given.
+inline std::shared_ptr<AnsweredAlert> answerNextAlert(const QString& button, const QString& typed = QString(),
+                                                      const QString& message = QString())
 {
     auto answered = std::make_shared<AnsweredAlert>();
     auto* timer = new QTimer(qApp);
@@ -44,6 +49,7 @@ inline std::shared_ptr<AnsweredAlert> answerNextAlert(const QString& button, con
     QObject::connect(timer, &QTimer::timeout, [=] {
         auto* dialog = qobject_cast<alertDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
+        if (!message.isNull() && dialog->findChild<QLabel*>("alertMessage")->text() != message) return;
         timer->stop();
         timer->deleteLater();
         answered->shown = true;
@@ -63,6 +69,47 @@ inline std::shared_ptr<AnsweredAlert> answerNextAlert(const QString& button, con
     });
     timer->start();
     return answered;
+}
+
+// Chooses the path in the next file dialog that opens, as the user would, and accepts it.
+inline void answerNextFileDialog(const QString& path)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    timer->start();
+}
+
+// A 64 by 64 picture of a red bar above a blue one on a clear ground: two regions.
+inline bool writeBarsImage(const std::string& path)
+{
+    const int size = 64;
+    std::vector<unsigned char> pixels(size * size * 4, 0);
+    for (int y = 0; y < size; ++y)
+        for (int x = 8; x < 56; ++x) {
+            const bool red = y >= 6 && y < 26, blue = y >= 38 && y < 58;
+            if (!red && !blue) continue;
+            unsigned char* p = &pixels[std::size_t(y * size + x) * 4];
+            p[0] = red ? 255 : 0;
+            p[2] = blue ? 255 : 0;
+            p[3] = 255;
+        }
+    return saveAppleImage(path, pixels.data(), size, size, false);
+}
+
+// The window switched to the animation mode, as the user's pick of that mode does: its page,
+// with the rig canvas, shows.
+inline void showAnimatePage(MainWindowController& window)
+{
+    DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_FULL_BODY);
+    window.focusSplitView();
 }
 
 } // namespace tvk::test

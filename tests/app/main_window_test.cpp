@@ -1,5 +1,6 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/main_window_controller.h"
+#include "app_test_support.h"
 #include "state/drovane_utilities.h"
 
 #include <QApplication>
@@ -18,11 +19,13 @@ TEST(MainWindow, ShowsTheRigCanvasClearedToTheBackground)
     EXPECT_GE(window.width(), 800);
     EXPECT_GE(window.height(), 600);
 
+    tvk::test::showAnimatePage(window);
     RigRenderView* canvas = window.getRigRenderView();
     ASSERT_NE(canvas, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getInitReady(); }));
     const QImage frame = canvas->grabFramebuffer();
     DrovaneUtilities::setGLClearColor(background.r, background.g, background.b, background.a);
+    DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_TEXTURE);
     ASSERT_FALSE(frame.isNull());
     EXPECT_TRUE(canvas->context()->isValid());
     EXPECT_GE(canvas->context()->format().majorVersion() * 10 + canvas->context()->format().minorVersion(),

@@ -72,6 +72,7 @@ protected:
     }
     void TearDown() override
     {
+        setMainMode(MAIN_MODE_TEXTURE);
         resetMotorManagers();
         freeBoneComposition(getGlobalBoneComposition());
         setGlobalBoneComposition(nullptr);
@@ -82,19 +83,8 @@ protected:
 
     void makeProject()
     {
-        const int size = 64;
-        std::vector<unsigned char> pixels(size * size * 4, 0);
-        for (int y = 0; y < size; ++y)
-            for (int x = 8; x < 56; ++x) {
-                const bool red = y >= 6 && y < 26, blue = y >= 38 && y < 58;
-                if (!red && !blue) continue;
-                unsigned char* p = &pixels[std::size_t(y * size + x) * 4];
-                p[0] = red ? 255 : 0;
-                p[2] = blue ? 255 : 0;
-                p[3] = 255;
-            }
         const std::string image = (dir / "bars.png").string();
-        ASSERT_TRUE(saveAppleImage(image, pixels.data(), size, size, false));
+        ASSERT_TRUE(tvk::test::writeBarsImage(image));
         createNewProject(dir.string(), image);
         dataExSerialize::baseNode empty(1, "");
         empty.loadString("{}");
@@ -152,6 +142,7 @@ TEST_F(ProjectCharacter, OpeningAProjectFolderShowsItsCharacterAtTheClipsFirstFr
     window.resize(900, 700);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    tvk::test::showAnimatePage(window);
     ASSERT_TRUE(window.loadProjectFromPath(dir.string(), false));
 
     RigRenderView& canvas = *window.getRigRenderView();
@@ -210,6 +201,8 @@ TEST_F(ProjectCharacter, StartingOnAProjectFolderShowsItsCharacterInTheMainWindo
     delegate.applicationDidFinishLaunching();
     MainWindowController& window = *delegate.getMainWindowController();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return getProjectPath() == dir.string(); }));
+    tvk::test::showAnimatePage(window);
     const QImage frame = waitForCharacter(*window.getRigRenderView());
     EXPECT_EQ(getProjectPath(), dir.string());
     EXPECT_GT(findColour(frame, Qt::red).count, 0);

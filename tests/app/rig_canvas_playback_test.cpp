@@ -77,14 +77,16 @@ protected:
     }
     void TearDown() override
     {
+        DU::setMainMode(DU::MAIN_MODE_TEXTURE);
         DU::setCurrentTime(0);
         fs::remove_all(folder);
     }
 
-    // As the desktop starts it on the folder; waits for the first bake to end.
+    // As the desktop starts it on the folder, animating; waits for the first bake to end.
     void start()
     {
         DU::setProjectPath("");
+        DU::setMainMode(DU::MAIN_MODE_FULL_BODY);
         ASSERT_FALSE(delegate.openFile(folder.string()));
         delegate.applicationDidFinishLaunching();
         window = delegate.getMainWindowController();

@@ -1,5 +1,6 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/main_window_controller.h"
+#include "app_test_support.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/gl3_component.h"
@@ -96,10 +97,15 @@ protected:
         window.resize(1000, 700);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        tvk::test::showAnimatePage(window);
         canvas = window.getRigRenderView();
         ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getInitReady(); }));
     }
-    void TearDown() override { DrovaneUtilities::setPlaybackSpeed(0); }
+    void TearDown() override
+    {
+        DrovaneUtilities::setPlaybackSpeed(0);
+        DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_TEXTURE);
+    }
 
     // Draws display ticks by hand, the timer stopped, and answers how many drew a frame.
     int drawnFramesOf(int ticks)
@@ -294,8 +300,9 @@ TEST_F(RigCanvas, TheOriginIsInTheMiddleAndResizingKeepsTheCameraHeight)
         entity->removeMark = true;
     renderer->removeMarkedEntities();
 
+    const QSize before = canvas->size();
     window.resize(1400, 620);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->width() == 1400 && canvas->height() == 620; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->size() != before; }));
     QTest::qWait(50);
     EXPECT_FLOAT_EQ(canvas->getCameraHeight(), 30.0f);
     EXPECT_NEAR(canvas->getCameraWidth(), float(canvas->width()) / float(canvas->height()) * 30.0f, 1e-3f);

@@ -3,7 +3,10 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_interface_host.h"
+#include "app/shell/create_project_window.h"
 #include "app/shell/main_window_controller.h"
+#include "app/shell/preferences_window.h"
+#include "app/shell/restore_previous_window.h"
 #include "document/app_preferences.h"
 #include "document/drovane_mac_layer_edits.h"
 #include "platform/drovane_mac_layer.h"
@@ -73,6 +76,30 @@ void AppDelegate::loadUtilWindows()
         std::cout << "AppDelegate::loadUtilWindows() - " << missing.size() << " of "
                   << getAuxiliaryControllerSlots().size() << " window controllers are not built yet."
                   << std::endl;
+    loadPreferencesUI();
+}
+
+void AppDelegate::loadPreferencesUI()
+{
+    if (!preferencesWindow) preferencesWindow = std::make_unique<PreferencesWindowController>();
+}
+
+void AppDelegate::showPreferencesWindow()
+{
+    if (!preferencesWindow) return;
+    preferencesWindow->show();
+    preferencesWindow->raise();
+    preferencesWindow->activateWindow();
+}
+
+RestorePreviousWindowController* AppDelegate::getRestorePreviousWindowController() const
+{
+    return qobject_cast<RestorePreviousWindowController*>(controllers.getController("RestorePreviousWindowController"));
+}
+
+CreateProjectWindowController* AppDelegate::getCreateProjectWindowController() const
+{
+    return qobject_cast<CreateProjectWindowController*>(controllers.getController("CreateProjectWindowController"));
 }
 
 void AppDelegate::showMainWindow()
@@ -95,20 +122,17 @@ bool AppDelegate::openFile(const std::string& path)
         canvas->getShouldPlayback())
         return false;
     std::cout << "Appdelegate::openFile() - Trying to save out current changes if required" << std::endl;
-    switch (askAboutUnsavedChanges()) {
-    case unsavedChangesAnswer::cancel:
-        return false;
-    case unsavedChangesAnswer::save:
-        if (!mainWindow->tryToSaveProject()) return false;
-        break;
-    case unsavedChangesAnswer::dontSave:
-        break;
-    }
+    if (!settleUnsavedChanges()) return false;
     mainWindow->loadProjectFromPath(path, false);
     return true;
 }
 
 bool AppDelegate::applicationShouldTerminate()
+{
+    return settleUnsavedChanges();
+}
+
+bool AppDelegate::settleUnsavedChanges()
 {
     switch (askAboutUnsavedChanges()) {
     case unsavedChangesAnswer::cancel:

@@ -13,8 +13,11 @@
 #include <memory>
 #include <string>
 
+class CreateProjectWindowController;
 class MainWindowController;
+class PreferencesWindowController;
 class QWidget;
+class RestorePreviousWindowController;
 namespace DrovaneMacLayer {
 class interfaceHost;
 }
@@ -36,8 +39,8 @@ public:
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
-    // Theme, the global delegate, the bridge, the hot keys, the auxiliary controllers, then
-    // the main window.
+    // Theme, the global delegate, the bridge, the preferences, the hot keys (defaults, then the
+    // stored ones), the auxiliary controllers and the preferences window, then the main window.
     void applicationDidFinishLaunching();
     // Before start-up: kept as the start file, answers false. During playback in the full
     // body mode: refused, false. Otherwise the open project's unsaved changes are saved,
@@ -50,16 +53,27 @@ public:
 
     void showMainWindow();
     void loadUtilWindows();
+    void loadPreferencesUI();
+    void showPreferencesWindow();
     void aboutAction();
 
     MainWindowController* getMainWindowController() const { return mainWindow.get(); }
     controllerRegistry& getControllers() { return controllers; }
+    PreferencesWindowController* getPreferencesWindowController() const { return preferencesWindow.get(); }
+    RestorePreviousWindowController* getRestorePreviousWindowController() const;
+    CreateProjectWindowController* getCreateProjectWindowController() const;
 
     // Asks, when the project has unsaved changes, whether to keep them.
     static unsavedChangesAnswer askAboutUnsavedChanges();
+    // Asks as above and saves when the user says so: true when the open project may be
+    // replaced or closed now (nothing unsaved, dropped, or saved), false on Cancel or a
+    // failed save.
+    bool settleUnsavedChanges();
 
 private:
     std::unique_ptr<MainWindowController> mainWindow;
+    std::unique_ptr<PreferencesWindowController> preferencesWindow;
     std::unique_ptr<DrovaneMacLayer::interfaceHost> interfaceHost;
+    // Last, so its windows, which may be attached to the main window, go first.
     controllerRegistry controllers;
 };

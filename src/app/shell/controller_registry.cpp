@@ -1,5 +1,8 @@
 #include "app/shell/controller_registry.h"
 
+#include "app/shell/create_project_window.h"
+#include "app/shell/restore_previous_window.h"
+
 #include <algorithm>
 
 namespace {
@@ -107,7 +110,10 @@ std::vector<std::string> controllerRegistry::getMissingControllers() const
     return missing;
 }
 
-void registerAuxiliaryControllers(controllerRegistry&)
+void registerAuxiliaryControllers(controllerRegistry& registry)
 {
-    // None of the auxiliary windows is built yet; each adds its registerFactory line here.
+    registry.registerFactory("CreateProjectWindowController",
+                             [] { return std::make_unique<CreateProjectWindowController>(); });
+    registry.registerFactory("RestorePreviousWindowController",
+                             [] { return std::make_unique<RestorePreviousWindowController>(); });
 }

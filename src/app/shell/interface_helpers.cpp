@@ -1,6 +1,7 @@
 #include "app/shell/interface_helpers.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -59,4 +60,13 @@ QValidator::State NumbersOnly::validate(QString& input, int&) const
         return Invalid;
     }
     return input == QLatin1String("-") || input == QLatin1String("+") ? Intermediate : Acceptable;
+}
+
+void showAsSheet(QDialog* dialog, QWidget* window)
+{
+    dialog->setParent(window, Qt::Dialog | Qt::Sheet);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }

@@ -26,3 +26,8 @@ public:
     using QValidator::QValidator;
     State validate(QString& input, int& position) const override;
 };
+
+class QDialog;
+// Shows the dialog attached to the window, which it holds until the dialog closes; returns at
+// once.
+void showAsSheet(QDialog* dialog, QWidget* window);

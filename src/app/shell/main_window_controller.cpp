@@ -1,37 +1,202 @@
+// The main window's pages, their split views and panels, its first activation, the main-mode
+// switch and the progress of long work.
+
 #include "app/shell/main_window_controller.h"
 
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/holder_views.h"
+#include "app/shell/split_view.h"
+#include "document/project_restore.h"
+#include "document/undo_snapshots.h"
+#include "motors/animation_cache_bake.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/version.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QStatusBar>
 #include <QTimer>
+
+#include <atomic>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+// The least distance of a dragged divider from the leading edge of its split view, and the
+// room the side column keeps from the window's far edge.
+constexpr int kDividerMin = 100;
+constexpr float kSideColumnRoom = 450.0f;
+constexpr int kProgressWidth = 160;
+
+// Runs the event loop, the user's input held back, until the condition holds.
+void spinUntil(const std::function<bool()>& condition)
+{
+    if (condition()) return;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition()) loop.quit();
+    });
+    poll.start(10);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
 
 MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QString::fromUtf8(tvk::programName()));
+    allow_menus = true;
     setMinimumSize(800, 600);
     resize(1280, 800);
-    rig_render_view = new RigRenderView(this);
-    setCentralWidget(rig_render_view);
-    connect(rig_render_view, &RigRenderView::progressIndicatorShown, this,
-            &MainWindowController::showProgressIndicator);
-    connect(rig_render_view, &RigRenderView::progressValueChanged, this, &MainWindowController::setProgressValue);
-}
-
-void MainWindowController::showProgressIndicator(bool shown)
-{
-    progressShown = shown;
-    if (shown) progressValue = 0.0f;
-}
-
-void MainWindowController::setProgressValue(float fraction)
-{
-    progressValue = fraction;
+    initAllViews();
+    QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
 }
 
 MainWindowController::~MainWindowController() = default;
+
+void MainWindowController::initAllViews()
+{
+    createProjectMenus();
+    createMainTabView();
+    createTextureSplitView();
+    createBoneSplitView();
+    createRigSplitView();
+    main_tab_view->setCurrentIndex(0);
+
+    progressLabel = new QLabel(this);
+    progressIndicator = new QProgressBar(this);
+    progressIndicator->setObjectName("progressIndicator");
+    progressIndicator->setFixedWidth(kProgressWidth);
+    progressIndicator->setTextVisible(false);
+    statusBar()->addPermanentWidget(progressLabel);
+    statusBar()->addPermanentWidget(progressIndicator);
+    statusBar()->setSizeGripEnabled(false);
+    showProgressIndicator(false);
+}
+
+void MainWindowController::createMainTabView()
+{
+    main_tab_view = new QStackedWidget(this);
+    main_tab_view->setObjectName("main_tab_view");
+    setCentralWidget(main_tab_view);
+}
+
+void MainWindowController::makeDelegateOf(splitView* view)
+{
+    view->setDelegateConstraints(
+        [this, view](int proposed, int divider) { return splitViewConstrainMinCoordinate(view, proposed, divider); },
+        [this, view](int proposed, int divider) { return splitViewConstrainMaxCoordinate(view, proposed, divider); });
+}
+
+void MainWindowController::createTextureSplitView()
+{
+    textureSplitView = new splitView(splitView::direction::vertical);
+    textureSplitView->setObjectName("textureSplitView");
+    textureSplitView->addWidget(new pendingPanel("Texture canvas"));
+    textureSplitOperView = new splitView(splitView::direction::horizontal);
+    textureSplitOperView->setObjectName("textureSplitOperView");
+    textureSplitOperView->addWidget(new pendingPanel("Regions"));
+    texture_region_edit_holder_view = new TextureRegionEditHolderView;
+    texture_region_edit_holder_view->addHolderView(new pendingPanel("Region editing"), "texture_region_edit_view");
+    texture_region_edit_holder_view->addHolderView(new pendingPanel("Boundary remesh"),
+                                                   "texture_boundary_remesh_view");
+    texture_region_edit_holder_view->addHolderView(new pendingPanel("Region sculpting"), "texture_region_sculpt_view");
+    texture_region_edit_holder_view->addHolderView(new pendingPanel("Custom polygon"), "texture_region_poly_view");
+    textureSplitOperView->addWidget(texture_region_edit_holder_view);
+    textureSplitView->addWidget(textureSplitOperView);
+    // The canvas takes what the window gains; the columns and the regions list keep their size.
+    textureSplitView->setStretchFactor(0, 1);
+    textureSplitView->setStretchFactor(1, 0);
+    textureSplitOperView->setStretchFactor(0, 0);
+    textureSplitOperView->setStretchFactor(1, 1);
+    textureSplitView->setSizes({130, 512});
+    textureSplitOperView->setSizes({130, 512});
+    main_tab_view->addWidget(textureSplitView);
+    makeDelegateOf(textureSplitView);
+}
+
+void MainWindowController::createBoneSplitView()
+{
+    boneSplitView = new splitView(splitView::direction::vertical);
+    boneSplitView->setObjectName("boneSplitView");
+    boneSplitView->addWidget(new pendingPanel("Rig-building canvas"));
+    bone_tab_holder_view = new BoneTabHolderView;
+    bone_tab_holder_view->addHolderView(new QWidget, "Blank");
+    bone_tab_holder_view->addHolderView(new pendingPanel("Bones"), "Bones");
+    bone_tab_holder_view->addHolderView(new pendingPanel("Regions"), "Regions");
+    bone_tab_holder_view->setTab(1);
+    boneSplitView->addWidget(bone_tab_holder_view);
+    boneSplitView->setStretchFactor(0, 1);
+    boneSplitView->setStretchFactor(1, 0);
+    boneSplitView->setSizes({880, 400});
+    main_tab_view->addWidget(boneSplitView);
+    makeDelegateOf(boneSplitView);
+}
+
+void MainWindowController::createRigSplitView()
+{
+    rigSplitView = new splitView(splitView::direction::vertical);
+    rigSplitView->setObjectName("rigSplitView");
+    rigCanvasSplitView = new splitView(splitView::direction::horizontal);
+    rigCanvasSplitView->setObjectName("rigCanvasSplitView");
+    rig_render_view = new RigRenderView;
+    rig_render_view->setMinimumSize(100, 100);
+    connect(rig_render_view, &RigRenderView::progressIndicatorShown, this,
+            &MainWindowController::showProgressIndicator);
+    connect(rig_render_view, &RigRenderView::progressValueChanged, this, &MainWindowController::setProgressValue);
+    rigCanvasSplitView->addWidget(rig_render_view);
+    rigCanvasSplitView->addWidget(new pendingPanel("Timeline"));
+    rigCanvasSplitView->setStretchFactor(0, 1);
+    rigCanvasSplitView->setStretchFactor(1, 0);
+    rigCanvasSplitView->setSizes({450, 250});
+    rigSplitView->addWidget(rigCanvasSplitView);
+
+    rigPropSplitView = new splitView(splitView::direction::horizontal);
+    rigPropSplitView->setObjectName("rigPropSplitView");
+    rigPropSplitView->addWidget(new pendingPanel("Parts"));
+    motor_edit_holder_view = new MotorEditHolderView;
+    motor_edit_holder_view->addHolderView(new pendingPanel("Bone motors"), "BonesTab");
+    motor_edit_holder_view->addHolderView(new pendingPanel("Deform motors"), "DeformTab");
+    motor_edit_holder_view->addHolderView(new pendingPanel("Paths"), "PathTab");
+    motor_edit_holder_view->addHolderView(new pendingPanel("Guides"), "GuideTab");
+    motor_edit_holder_view->addHolderView(new pendingPanel("Warps"), "WarpTab");
+    motor_edit_holder_view->addHolderView(new pendingPanel("Force fields"), "FieldTab");
+    motor_edit_holder_view->setTab(0);
+    rigPropSplitView->addWidget(motor_edit_holder_view);
+    rigPropSplitView->setStretchFactor(0, 0);
+    rigPropSplitView->setStretchFactor(1, 1);
+    rigPropSplitView->setSizes({550, 250});
+    rigSplitView->addWidget(rigPropSplitView);
+    rigSplitView->setStretchFactor(0, 1);
+    rigSplitView->setStretchFactor(1, 0);
+    rigSplitView->setSizes({830, 450});
+    main_tab_view->addWidget(rigSplitView);
+    makeDelegateOf(rigSplitView);
+    makeDelegateOf(rigPropSplitView);
+}
+
+int MainWindowController::splitViewConstrainMinCoordinate(const splitView*, int, int) const
+{
+    return kDividerMin;
+}
+
+int MainWindowController::splitViewConstrainMaxCoordinate(const splitView* view, int proposed, int) const
+{
+    if (view == textureSplitView || view == boneSplitView || view == rigSplitView)
+        return std::min(proposed, int(float(frameGeometry().width()) - kSideColumnRoom));
+    if (view == rigPropSplitView) return std::min(proposed, int(float(frameGeometry().height()) - kSideColumnRoom));
+    return proposed;
+}
 
 void MainWindowController::showEvent(QShowEvent* event)
 {
@@ -44,19 +209,31 @@ void MainWindowController::showEvent(QShowEvent* event)
 void MainWindowController::didBecomeMainHelper()
 {
     if (firstTimeRun) return;
+    textureSplitOperView->adjustSubviews();
     firstTimeRun = true;
-    if (!getStartFilePath().empty()) loadFileOnStart();
+    if (!getStartFilePath().empty())
+        loadFileOnStart();
+    else
+        showStartScreen();
 }
 
 void MainWindowController::loadFileOnStart()
 {
-    loadProjectFromPath(getStartFilePath(), false);
+    if (!loadProjectFromPath(getStartFilePath(), false)) showStartScreen();
+}
+
+void MainWindowController::showStartScreen()
+{
+    // Without a start screen the window stays empty and its menus make or open a project.
+    std::cout << "MainWindowController::showStartScreen() - No project is open: make one with New Project "
+                 "or open one with Open."
+              << std::endl;
 }
 
 void MainWindowController::closeEvent(QCloseEvent* event)
 {
     AppDelegate* delegate = getAppDelegate();
-    if (delegate && !delegate->applicationShouldTerminate()) {
+    if (busy || (delegate && !delegate->applicationShouldTerminate())) {
         event->ignore();
         return;
     }
@@ -65,11 +242,115 @@ void MainWindowController::closeEvent(QCloseEvent* event)
 
 void MainWindowController::stopAllRenders()
 {
-    // Frames are drawn on this thread, so none is under way while a command runs here.
+    // Frames are drawn on this thread, so none is under way while a command runs here; only a
+    // bake may still be running elsewhere.
     rig_render_view->setDrawActive(false);
+    waitForBakes();
 }
 
-void MainWindowController::startMainRender()
+void MainWindowController::waitForBakes()
 {
-    rig_render_view->setDrawActive(true);
+    if (meshBoneUtil::isBaking()) {
+        meshBoneUtil::stopCacheBake();
+        const bool shown = getProgressIndicatorShown();
+        progressLabel->setText("Stopping the animation bake…");
+        showProgressIndicator(true);
+        setProgressValue(-1.0f);
+        spinUntil([] { return !meshBoneUtil::isBaking(); });
+        showProgressIndicator(shown);
+        progressLabel->clear();
+    }
+    // Drops the bakes queued but not started; none runs now, so this returns at once.
+    meshBoneUtil::cancelCacheBakes();
+}
+
+void MainWindowController::activateCanvasOfMode()
+{
+    // The meshing and rig-building pages have no canvas of their own yet.
+    if (DrovaneUtilities::getMainMode() == DrovaneUtilities::MAIN_MODE_FULL_BODY)
+        rig_render_view->setDrawActive(true);
+}
+
+void MainWindowController::focusSplitView()
+{
+    stopAllRenders();
+    focusSplitViewWorker();
+}
+
+void MainWindowController::focusSplitViewWorker()
+{
+    namespace DU = DrovaneUtilities;
+    DU::clearUndoStacks();
+    DU::clearRedoStacks();
+    const int sidePosition = int(float(frameGeometry().width()) - kSideColumnRoom);
+    switch (DU::getMainMode()) {
+    case DU::MAIN_MODE_TEXTURE:
+        main_tab_view->setCurrentIndex(0);
+        textureSplitView->adjustSubviews();
+        textureSplitView->setPosition(sidePosition, 0);
+        textureSplitOperView->adjustSubviews();
+        break;
+    case DU::MAIN_MODE_BODY_PART:
+        main_tab_view->setCurrentIndex(1);
+        boneSplitView->setPosition(sidePosition, 0);
+        boneSplitView->adjustSubviews();
+        bone_tab_holder_view->setTab(2);
+        break;
+    case DU::MAIN_MODE_FULL_BODY:
+        tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
+        main_tab_view->setCurrentIndex(2);
+        if (!rig_render_view->getPoseAnimRender()) rig_render_view->tryInstantCreatePose();
+        DU::storeBaseDocument();
+        rig_render_view->setDrawActive(true);
+        rigPropSplitView->setPosition(200, 0);
+        rigCanvasSplitView->setPosition(500, 0);
+        rigSplitView->setPosition(sidePosition, 0);
+        rigSplitView->adjustSubviews();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindowController::showProgressIndicator(bool flag)
+{
+    progressLabel->setVisible(flag);
+    progressIndicator->setVisible(flag);
+    if (flag) setProgressValue(0.0f);
+}
+
+void MainWindowController::setProgressValue(float fraction)
+{
+    progressValue = fraction;
+    if (fraction < 0.0f) {
+        progressIndicator->setRange(0, 0);
+        return;
+    }
+    progressIndicator->setRange(0, 1000);
+    progressIndicator->setValue(int(std::clamp(fraction, 0.0f, 1.0f) * 1000.0f));
+}
+
+bool MainWindowController::getProgressIndicatorShown() const
+{
+    return !progressIndicator->isHidden();
+}
+
+bool MainWindowController::runLongOperation(const QString& label, const std::function<bool()>& work)
+{
+    busy = true;
+    progressLabel->setText(label);
+    showProgressIndicator(true);
+    setProgressValue(-1.0f);
+    std::atomic<bool> done{false};
+    bool result = false;
+    std::thread worker([&] {
+        result = work();
+        done = true;
+    });
+    spinUntil([&] { return done.load(); });
+    worker.join();
+    showProgressIndicator(false);
+    progressLabel->clear();
+    busy = false;
+    return result;
 }

@@ -1,14 +1,31 @@
 #pragma once
 
-// The main document window: for now it hosts the rig canvas, opens the start file at its first
-// activation, and carries the project commands the delegate and the bridge call (open, save,
-// create). Quitting through it asks about unsaved changes. Main thread only.
+// The main document window: one page per main mode (0 meshing, 1 rig building, 2 animation),
+// each a set of split views around its canvas, of which only the page of the present mode
+// shows and only its canvas draws. It carries the project commands (open, save, create,
+// restore a checkpoint, undo and redo), the enabling of the menu items, and shows the
+// progress of long work. Quitting through it asks about unsaved changes. Main thread only.
+//
+// Menu items are QActions whose object name is the item's name ("undoMenuItem",
+// "saveDocItem", ...); validateMenuItem decides by that name, and the menus built with
+// installMenuValidation show only the items it allows.
 
 #include <QMainWindow>
 
+#include <functional>
 #include <string>
+#include <vector>
 
+class BoneTabHolderView;
+class MotorEditHolderView;
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QStackedWidget;
 class RigRenderView;
+class TextureRegionEditHolderView;
+class splitView;
 
 class MainWindowController : public QMainWindow {
     Q_OBJECT
@@ -16,7 +33,19 @@ public:
     explicit MainWindowController(QWidget* parent = nullptr);
     ~MainWindowController() override;
 
+    // Views of the pages.
+    QStackedWidget* getMainTabView() const { return main_tab_view; }
+    splitView* getTextureSplitView() const { return textureSplitView; }
+    splitView* getTextureSplitOperView() const { return textureSplitOperView; }
+    splitView* getBoneSplitView() const { return boneSplitView; }
+    splitView* getRigSplitView() const { return rigSplitView; }
+    // The main canvas above the timeline.
+    splitView* getRigCanvasSplitView() const { return rigCanvasSplitView; }
+    splitView* getRigPropSplitView() const { return rigPropSplitView; }
     RigRenderView* getRigRenderView() const { return rig_render_view; }
+    MotorEditHolderView* getMotorEditHolderView() const { return motor_edit_holder_view; }
+    BoneTabHolderView* getBoneTabHolderView() const { return bone_tab_holder_view; }
+    TextureRegionEditHolderView* getTextureRegionEditHolderView() const { return texture_region_edit_holder_view; }
 
     // Files of a project folder.
     static std::string getCharacterFilePath(const std::string& folder) { return folder + "/character.csf"; }
@@ -30,40 +59,120 @@ public:
     // Opens the project folder (its "restore.csf" with useRestore). A folder without a readable
     // character file is refused with an alert and the open project stays as it was.
     bool loadProjectFromPath(const std::string& folder, bool useRestore);
-    // Saves the open project into the folder (written beside its character file, kept as a
-    // checkpoint, then renamed over it). Nothing is written when the project is unchanged and
-    // the folder is its own. A failed write says so and keeps the project marked changed.
+    // Saves the open project into the folder: written beside its character file, kept as the
+    // newest checkpoint of the folder's archive, then renamed over it. Nothing is written when
+    // the project is unchanged and the folder is its own. A failed write says so and keeps the
+    // project marked changed.
     bool saveProjectFromPath(const std::string& folder);
     // saveProjectFromPath with the project's own folder.
     bool tryToSaveProject();
     // A new project in the folder from one image (a blank one when the path is empty).
     bool createProjectFromPath(const std::string& folder, const std::string& imagePath);
+    // Reopens the project from the checkpoint at the position of the archive and writes it as
+    // the project's character at once; a checkpoint that cannot be read is refused with an
+    // alert and the project stays as it was.
+    void restoreProject(const std::string& archivePath, int position);
 
+    // Undo and redo of the present main mode; with a custom callback set, the callback gets
+    // true for undo and false for redo instead, and nothing else happens.
+    void undoOrRedoOperation(bool undo);
+    void setCustomUndoRedoCallback(const std::function<void(bool)>& callback);
+    void clearCustomUndoRedoCallback();
+    // The selection and rig notifications the views refresh on.
+    void sendGlobalRefreshMsgs();
+    void refreshRigRenderView();
+    void refreshRigDataView();
+
+    // Whether the menu item may be chosen now.
+    bool validateMenuItem(const QAction* item) const;
+    // The menu shows each item enabled as validateMenuItem says while it is open; its items'
+    // shortcuts are checked the same way when pressed.
+    void installMenuValidation(QMenu* menu);
+    // The items of the "Motion Enhance" submenu, validated as animation commands.
+    std::vector<QAction*>& getMenuMotionEnhanceList() { return menuMotionEnhanceList; }
+    // A menu item of this window's menus by its name; null when there is none.
+    QAction* getMenuItem(const QString& name) const;
+
+    // Switches every canvas off, waiting (with the window live) for a running bake to stop,
+    // then shows the page of the main mode and switches its canvas on.
+    void focusSplitView();
+    void stopAllRenders();
+    void setAllowMenus(bool flag) { allow_menus = flag; }
+    bool getAllowMenus() const { return allow_menus; }
     // True once the window has been activated the first time.
     bool getFirstTimeRun() const { return firstTimeRun; }
 
-    // The progress of the canvas's long work (a bake): shown while it runs, with the share
-    // done from 0 to 1. The window's progress bar shows these.
-    void showProgressIndicator(bool shown);
+    // The split views' delegate: the least and greatest position a dragged divider may take.
+    int splitViewConstrainMinCoordinate(const splitView* view, int proposed, int divider) const;
+    int splitViewConstrainMaxCoordinate(const splitView* view, int proposed, int divider) const;
+
+    // The progress of long work (a bake, a save): shown while flag is true; a fraction from 0
+    // to 1, or below 0 while the amount is not known.
+    void showProgressIndicator(bool flag);
     void setProgressValue(float fraction);
-    bool getProgressIndicatorShown() const { return progressShown; }
+    bool getProgressIndicatorShown() const;
     float getProgressValue() const { return progressValue; }
+    // True while a long operation holds the window.
+    bool isBusy() const { return busy; }
+
+public slots:
+    void newDocument();
+    void openDocument();
+    void saveDocument();
+    void saveDocumentAs();
+    void restorePrevious();
+    void myUndo();
+    void myRedo();
+    void openPreferences();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void initAllViews();
+    void createMainTabView();
+    void createTextureSplitView();
+    void createBoneSplitView();
+    void createRigSplitView();
+    void createProjectMenus();
+    void makeDelegateOf(splitView* view);
+
     // The first activation: the start file is opened.
     void didBecomeMainHelper();
     void loadFileOnStart();
-    // The canvases stop drawing while the project is replaced, and start again after.
-    void stopAllRenders();
-    void startMainRender();
+    void showStartScreen();
+    void focusSplitViewWorker();
+    // The canvas of the present main mode starts drawing.
+    void activateCanvasOfMode();
+    // Waits, with the window repainting, until no bake runs.
+    void waitForBakes();
+    // Runs the work off the main thread while the window shows the label with an indefinite
+    // progress and ignores the user; answers what the work answers.
+    bool runLongOperation(const QString& label, const std::function<bool()>& work);
+    void myUndoWorker();
+    void myRedoWorker();
 
+    QStackedWidget* main_tab_view = nullptr;
+    splitView* textureSplitView = nullptr;
+    splitView* textureSplitOperView = nullptr;
+    TextureRegionEditHolderView* texture_region_edit_holder_view = nullptr;
+    splitView* boneSplitView = nullptr;
+    BoneTabHolderView* bone_tab_holder_view = nullptr;
+    splitView* rigSplitView = nullptr;
+    splitView* rigCanvasSplitView = nullptr;
+    splitView* rigPropSplitView = nullptr;
     RigRenderView* rig_render_view = nullptr;
+    MotorEditHolderView* motor_edit_holder_view = nullptr;
+
+    QLabel* progressLabel = nullptr;
+    QProgressBar* progressIndicator = nullptr;
+    float progressValue = 0.0f;
+
+    std::function<void(bool)> customUndoRedoCallback;
+    std::vector<QAction*> menuMotionEnhanceList;
+    bool allow_menus = true;
     bool firstTimeRun = false;
     bool activationQueued = false;
-    bool progressShown = false;
-    float progressValue = 0.0f;
+    bool busy = false;
 };

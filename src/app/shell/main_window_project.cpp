@@ -1,8 +1,14 @@
-// The project commands of the main window: open, save and create.
+// The project commands of the main window: open, save, create, restore a checkpoint, undo and
+// redo, and the dialogs that start them.
 
 #include "app/shell/main_window_controller.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/create_project_window.h"
+#include "app/shell/restore_previous_window.h"
+#include "document/app_preferences.h"
 #include "document/archiver_doc.h"
 #include "document/engine_values.h"
 #include "document/item_visibility.h"
@@ -11,10 +17,10 @@
 #include "document/project_sections.h"
 #include "document/undo_snapshots.h"
 #include "foundation/file_util.h"
+#include "foundation/image_file.h"
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
-#include "motors/animation_cache_bake.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -23,11 +29,17 @@
 #include "state/drovane_utilities.h"
 #include "state/project_state.h"
 
+#include <QFileDialog>
+#include <QTimer>
+
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
 
 namespace {
+
+namespace DU = DrovaneUtilities;
 
 constexpr const char* kDefaultClip = "default";
 
@@ -38,25 +50,55 @@ void postFromWindow(const MainWindowController* window, const char* name)
 
 void clearUndoAndVisibility()
 {
-    DrovaneUtilities::clearUndoStacks();
-    DrovaneUtilities::clearRedoStacks();
-    DrovaneUtilities::clearItemVisibility();
+    DU::clearUndoStacks();
+    DU::clearRedoStacks();
+    DU::clearItemVisibility();
 }
 
 bool rigIsComplete()
 {
-    const meshBoneComposition* rig = DrovaneUtilities::getGlobalBoneComposition();
-    return rig && rig->getRootBone() && !const_cast<meshBoneComposition*>(rig)->getTriPackages().empty();
+    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    return rig && rig->getRootBone() && !rig->getTriPackages().empty();
 }
 
-// Adds the saved text as the newest checkpoint of the folder's archive; an archive that cannot
-// be read is moved aside and started anew rather than lost.
-void addCheckpoint(const std::string& archive, const std::string& base, const std::string& savedFile)
+// Adds the saved text as the newest checkpoint of the folder's archive, keeping at most limit
+// checkpoints; an archive that cannot be read is moved aside and started anew rather than
+// lost. Works on files only, so it may run off the main thread.
+void addCheckpoint(const std::string& archive, const std::string& base, const std::string& savedFile, int limit)
 {
     VersionArchiver::archiverDoc archiver;
-    archiver.setChangeLimit(DrovaneUtilities::getBackupLimit());
+    archiver.setChangeLimit(limit);
     if (!archiver.openArchive(archive, base) && !archiver.startOverDamaged(archive, base)) return;
     archiver.addChange(savedFile, archive);
+}
+
+bool isReadableImage(const std::string& path)
+{
+    int width = 0, height = 0;
+    unsigned char* pixels = loadAppleImage(path, width, height);
+    std::free(pixels);
+    return pixels && width > 0 && height > 0;
+}
+
+// The project folder the user picks in a dialog of the window; empty when cancelled.
+std::string pickProjectFolder(QWidget* window, bool forSaving)
+{
+    QFileDialog dialog(window, forSaving ? "Pick folder where project should save to"
+                                         : "Pick Project where character resides");
+    dialog.setObjectName(forSaving ? "saveProjectPanel" : "openProjectPanel");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (forSaving) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix("tvkProj");
+        dialog.setLabelText(QFileDialog::Accept, "Save to Folder");
+    } else {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setLabelText(QFileDialog::Accept, "Pick Project");
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdString();
 }
 
 } // namespace
@@ -69,17 +111,15 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
         return false;
     }
     stopAllRenders();
-    // A bake reads the managers the restore replaces.
-    meshBoneUtil::cancelCacheBakes();
 
-    const std::string previousFolder = DrovaneUtilities::getProjectPath();
-    DrovaneUtilities::setProjectPath(folder);
+    const std::string previousFolder = DU::getProjectPath();
+    DU::setProjectPath(folder);
     std::string clip = kDefaultClip;
-    if (!DrovaneUtilities::restoreProject(useRestore ? getCharacterRestoreFilePath(folder) : csf, clip)) {
+    if (!DU::restoreProject(useRestore ? getCharacterRestoreFilePath(folder) : csf, clip)) {
         // The restore changed nothing; the open project goes on as it was, baked afresh.
-        DrovaneUtilities::setProjectPath(previousFolder);
+        DU::setProjectPath(previousFolder);
         if (rig_render_view->getPoseAnimRender()) rig_render_view->tryInstantCreatePose();
-        startMainRender();
+        activateCanvasOfMode();
         DrovaneMacLayer::showErrorAlert("Invalid Folder", "Could not read character.csf in folder.");
         return false;
     }
@@ -88,117 +128,272 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     clearUndoAndVisibility();
 
     std::string name = kDefaultClip;
-    if (!DrovaneUtilities::hasAnimClip(name) && !DrovaneUtilities::getAnimClips().empty())
-        name = DrovaneUtilities::getAnimClips().front().getName();
-    DrovaneUtilities::setActiveClipByName(name);
+    if (!DU::hasAnimClip(name) && !DU::getAnimClips().empty()) name = DU::getAnimClips().front().getName();
+    DU::setActiveClipByName(name);
     postFromWindow(this, MAIN_NOTIFY_ANIM_CLIP_CHANGE);
-    DrovaneUtilities::setCharacterFilePath(csf);
+    DU::setCharacterFilePath(csf);
 
-    if (rigIsComplete()) {
-        rig_render_view->tryInstantCreatePose();
-        postFromWindow(this, MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
-    } else
-        DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_TEXTURE);
-    if (DrovaneUtilities::getMainMode() == DrovaneUtilities::MAIN_MODE_FULL_BODY)
-        DrovaneUtilities::storeBaseDocument();
-
-    // The window holds the rig canvas only, so it draws in every mode.
-    startMainRender();
-    DrovaneUtilities::setProjectChanged(false);
+    bool focus = false;
+    if (rigIsComplete())
+        refreshRigRenderView();
+    else {
+        DU::setMainMode(DU::MAIN_MODE_TEXTURE);
+        focus = true;
+    }
+    if (DU::getMainMode() == DU::MAIN_MODE_FULL_BODY) DU::storeBaseDocument();
+    activateCanvasOfMode();
+    setRecentOpenFile(folder);
+    DU::setProjectChanged(false);
+    if (focus) QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
     return true;
 }
 
 bool MainWindowController::tryToSaveProject()
 {
-    const std::string folder = DrovaneUtilities::getProjectPath();
+    const std::string folder = DU::getProjectPath();
     return folder.empty() || saveProjectFromPath(folder);
 }
 
 bool MainWindowController::saveProjectFromPath(const std::string& folder)
 {
-    const std::string previousFolder = DrovaneUtilities::getProjectPath();
+    const std::string previousFolder = DU::getProjectPath();
     // Saving into another folder writes even an unchanged project: the user expects it there.
-    if (!DrovaneUtilities::getProjectChanged() && folder == previousFolder) {
-        std::cout << "MainWindowController::saveProjectFromPath() - Nothing changed so not saving."
-                  << std::endl;
+    if (!DU::getProjectChanged() && folder == previousFolder) {
+        std::cout << "MainWindowController::saveProjectFromPath() - Nothing changed so not saving." << std::endl;
         return true;
     }
     const std::string newCsf = getCharacterFilePath(folder);
     createDirector(folder);
-    DrovaneUtilities::setProjectPath(folder);
+    DU::setProjectPath(folder);
 
-    meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    meshGrid* grid = DU::getGlobalMeshGrid();
     const std::string previousTextureFile = grid ? grid->getTextureFilename(true) : std::string();
     bool nameChanged = false;
-    const std::string image = DrovaneUtilities::getCharacterImagePath(nameChanged);
+    const std::string image = DU::getCharacterImagePath(nameChanged);
     if (grid) {
         if (!fileExists(image)) fileCopy(grid->getTextureFilename(true), image);
-        grid->setTextureFilename(DrovaneUtilities::getCharacterImageName());
+        grid->setTextureFilename(DU::getCharacterImageName());
         grid->setTextureFolder(folder);
     }
 
-    const std::string tmp = getCharacterTmpWorkPath(folder);
-    if (!DrovaneUtilities::saveCharacterData(tmp, "None", true)) {
-        DrovaneUtilities::setProjectPath(previousFolder);
+    // A failed save leaves the project where it was, its picture included, still unsaved.
+    const auto refuse = [&](const std::string& target) {
+        DU::setProjectPath(previousFolder);
         if (grid) {
             grid->setTextureFolder(getFolderFromPath(previousTextureFile));
             grid->setTextureFilename(getFileNameFromPath(previousTextureFile));
         }
-        DrovaneMacLayer::showErrorAlert("Unable to Save",
-                                        "The project could not be written to " + folder + ".");
+        DrovaneMacLayer::showErrorAlert("Unable to Save", "The project could not be written to " + target + ".");
         return false;
-    }
+    };
+    const std::string tmp = getCharacterTmpWorkPath(folder);
+    if (!DU::saveCharacterData(tmp, "None", true)) return refuse(folder);
 
     const std::string archive = getCharacterArchivePath(folder);
     std::string base = fileExists(newCsf) ? newCsf : tmp;
-    if (DrovaneUtilities::getCharacterFilePath() != newCsf) {
+    if (DU::getCharacterFilePath() != newCsf) {
         removeFile(archive);
         base = tmp;
     }
-    addCheckpoint(archive, base, tmp);
-
-    // Renamed over the character file, so a failure leaves the previous one whole.
-    std::error_code error;
-    std::filesystem::rename(tmp, newCsf, error);
-    if (error) {
-        DrovaneMacLayer::showErrorAlert("Unable to Save",
-                                        "The project could not be written to " + newCsf + ".");
-        return false;
+    // The checkpoint (which rewrites the whole archive) and the rename are file work only: they
+    // run while the window stays live.
+    const int limit = DU::getBackupLimit();
+    const bool written = runLongOperation("Saving the project…", [&] {
+        addCheckpoint(archive, base, tmp, limit);
+        // Renamed over the character file, so a failure leaves the previous one whole.
+        std::error_code error;
+        std::filesystem::rename(tmp, newCsf, error);
+        return !error;
+    });
+    if (!written) {
+        removeFile(tmp);
+        return refuse(newCsf);
     }
-    DrovaneUtilities::setCharacterFilePath(newCsf);
-    DrovaneUtilities::setProjectChanged(false);
+    DU::setCharacterFilePath(newCsf);
+    DU::setProjectChanged(false);
     return true;
 }
 
 bool MainWindowController::createProjectFromPath(const std::string& folder, const std::string& imagePath)
 {
+    // Checked before the open project is replaced: a picture that cannot be read or a folder
+    // that cannot be made would leave the user with neither project.
+    if (!imagePath.empty() && !isReadableImage(imagePath)) {
+        DrovaneMacLayer::showErrorAlert("Invalid Image", "Could not read the image " + imagePath + ".");
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::cerr << "Failed to create directory \"" << folder << "\". Error: " << error.message() << std::endl;
+        DrovaneMacLayer::showErrorAlert("Unable to Create Project",
+                                        "The folder " + folder + " could not be made: " + error.message() + ".");
+        return false;
+    }
+
     stopAllRenders();
     rig_render_view->removePoseAnimRender();
     clearUndoAndVisibility();
-    DrovaneUtilities::setProjectPath(folder);
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        std::cerr << "Failed to create directory \"" << folder << "\". Error: " << error.message()
-                  << std::endl;
-
-    DrovaneUtilities::createNewProject(folder, imagePath);
+    DU::setProjectPath(folder);
+    DU::createNewProject(folder, imagePath);
+    DU::setMainMode(DU::MAIN_MODE_TEXTURE);
     const std::string csf = getCharacterFilePath(folder);
-    if (!DrovaneUtilities::saveCharacterData(csf, "None", true)) {
+    if (!DU::saveCharacterData(csf, "None", true)) {
         // The new project stays open, unsaved.
-        DrovaneUtilities::setProjectChanged(true);
-        startMainRender();
-        DrovaneMacLayer::showErrorAlert("Unable to Save",
-                                        "The new project could not be written to " + folder + ".");
+        DU::setProjectChanged(true);
+        QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
+        DrovaneMacLayer::showErrorAlert("Unable to Save", "The new project could not be written to " + folder + ".");
         return false;
     }
-    DrovaneUtilities::setCharacterFilePath(csf);
+    DU::setCharacterFilePath(csf);
     const std::string archive = getCharacterArchivePath(folder);
     removeFile(archive);
-    addCheckpoint(archive, csf, csf);
+    addCheckpoint(archive, csf, csf, VersionArchiver::archiverDoc().getChangeLimit());
 
-    DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_TEXTURE);
-    startMainRender();
-    DrovaneUtilities::setProjectChanged(false);
+    refreshRigRenderView();
+    activateCanvasOfMode();
+    setRecentOpenFile(folder);
+    DU::setProjectChanged(false);
+    QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
     return true;
+}
+
+void MainWindowController::restoreProject(const std::string& archivePath, int position)
+{
+    const std::string characterFile = DU::getCharacterFilePath();
+    if (!fileExists(characterFile)) {
+        std::cout << "MainWindowController::restoreProject() - ERROR! " << characterFile
+                  << " not found. Cannot restore!" << std::endl;
+        return;
+    }
+    const std::string folder = DU::getProjectPath();
+    VersionArchiver::archiverDoc archiver;
+    if (!archiver.restoreChange(position, archivePath, getCharacterRestoreFilePath(folder), {}, "")) {
+        DrovaneMacLayer::showErrorAlert("Unable to restore to Checkpoint",
+                                        "Could not restore to the checkpoint, archive corrupted.");
+        return;
+    }
+    if (!loadProjectFromPath(folder, true)) return;
+    // Written at once, as the newest checkpoint: closing the project must not lose it.
+    DU::setProjectChanged(true);
+    saveProjectFromPath(folder);
+}
+
+void MainWindowController::setCustomUndoRedoCallback(const std::function<void(bool)>& callback)
+{
+    customUndoRedoCallback = callback;
+}
+
+void MainWindowController::clearCustomUndoRedoCallback()
+{
+    customUndoRedoCallback = nullptr;
+}
+
+void MainWindowController::myUndo()
+{
+    if (customUndoRedoCallback) {
+        customUndoRedoCallback(true);
+        return;
+    }
+    stopAllRenders();
+    QTimer::singleShot(0, this, &MainWindowController::myUndoWorker);
+}
+
+void MainWindowController::myRedo()
+{
+    if (customUndoRedoCallback) {
+        customUndoRedoCallback(false);
+        return;
+    }
+    stopAllRenders();
+    QTimer::singleShot(0, this, &MainWindowController::myRedoWorker);
+}
+
+void MainWindowController::myUndoWorker()
+{
+    undoOrRedoOperation(true);
+}
+
+void MainWindowController::myRedoWorker()
+{
+    undoOrRedoOperation(false);
+}
+
+void MainWindowController::undoOrRedoOperation(bool undo)
+{
+    std::string clip = DU::getActiveClipName();
+    if (clip.empty()) clip = kDefaultClip;
+    const int32_t mode = DU::getMainMode();
+    // The restored snapshot replaces what the character is posed from.
+    rig_render_view->removePoseAnimRender();
+    if (undo)
+        DU::undo(mode, clip);
+    else
+        DU::redo(mode, clip);
+    if (meshGrid* grid = DU::getGlobalMeshGrid()) grid->setTextureFilename(DU::getCharacterImageName());
+    refreshRigRenderView();
+    QTimer::singleShot(0, this, &MainWindowController::sendGlobalRefreshMsgs);
+    if (mode == DU::MAIN_MODE_BODY_PART) postFromWindow(this, rigIsComplete() ? MAIN_NOTIFY_TEST_AVAILABLE : MAIN_NOTIFY_TEST_EMPTY);
+    activateCanvasOfMode();
+}
+
+void MainWindowController::sendGlobalRefreshMsgs()
+{
+    for (const char* name : {MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE, MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE,
+                             MAIN_NOTIFY_USER_RIG_REGION_CHANGE, MAIN_NOTIFY_USER_RIG_BONE_CHANGE,
+                             MAIN_NOTIFY_WARP_CHANGE})
+        postFromWindow(this, name);
+}
+
+void MainWindowController::refreshRigRenderView()
+{
+    if (rigIsComplete()) rig_render_view->tryInstantCreatePose();
+    postFromWindow(this, MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
+    refreshRigDataView();
+}
+
+void MainWindowController::refreshRigDataView()
+{
+    // The outline panels that list the rig reload here once they are in the window.
+}
+
+void MainWindowController::newDocument()
+{
+    auto* dialog = getAppDelegate() ? getAppDelegate()->getCreateProjectWindowController() : nullptr;
+    if (!dialog) return;
+    dialog->initUI();
+    dialog->showAsSheetOn(this);
+}
+
+void MainWindowController::openDocument()
+{
+    const std::string folder = pickProjectFolder(this, false);
+    if (folder.empty()) return;
+    AppDelegate* delegate = getAppDelegate();
+    if (delegate && !delegate->settleUnsavedChanges()) return;
+    loadProjectFromPath(folder, false);
+}
+
+void MainWindowController::saveDocument()
+{
+    saveProjectFromPath(DU::getProjectPath());
+}
+
+void MainWindowController::saveDocumentAs()
+{
+    const std::string folder = pickProjectFolder(this, true);
+    if (!folder.empty()) saveProjectFromPath(folder);
+}
+
+void MainWindowController::restorePrevious()
+{
+    auto* window = getAppDelegate() ? getAppDelegate()->getRestorePreviousWindowController() : nullptr;
+    if (!window) return;
+    window->loadChangeList(getCharacterArchivePath(DU::getProjectPath()));
+    window->showAsSheetOn(this);
+}
+
+void MainWindowController::openPreferences()
+{
+    if (AppDelegate* delegate = getAppDelegate()) delegate->showPreferencesWindow();
 }

@@ -1,0 +1,77 @@
+#pragma once
+
+// The side-panel containers of the main window's pages: each shows one of its panels at a
+// time, chosen by index, with no tabs of its own (the outline tabs, the bone toolbar and the
+// canvases choose the page). Panels are addressed in the order they were added. Main thread
+// only.
+
+#include <QWidget>
+
+#include <string>
+
+class QStackedWidget;
+
+class holderTabView : public QWidget {
+    Q_OBJECT
+public:
+    explicit holderTabView(QWidget* parent = nullptr);
+
+    // Appends a page showing the view; its type names it.
+    void addHolderView(QWidget* view, const std::string& type);
+    // Shows the page at the index; an index with no page changes nothing.
+    void setTab(int index);
+    void setTopTab();
+    QWidget* getTabSubview(int index) const;
+    QWidget* getTopTabSubview() const;
+    // The page's type, empty for an index with no page.
+    std::string getTabType(int index) const;
+    int getSelectedTab() const;
+    int getTabCount() const;
+    // Removes the page (its view is deleted).
+    void removeHolderView(int index);
+    void removeTopHolderView();
+    // Hides the pages while false.
+    void enableView(bool flag);
+    QStackedWidget* getTabView() const { return tab_view; }
+
+private:
+    QStackedWidget* tab_view = nullptr;
+};
+
+// The motor editors of the animate page: "BonesTab", "DeformTab", "PathTab", "GuideTab",
+// "WarpTab", "FieldTab".
+class MotorEditHolderView : public holderTabView {
+    Q_OBJECT
+public:
+    using holderTabView::holderTabView;
+};
+
+// The rig-building page's panels: "Blank", "Bones", "Regions", then the weighting panels.
+class BoneTabHolderView : public holderTabView {
+    Q_OBJECT
+public:
+    using holderTabView::holderTabView;
+};
+
+// The meshing page's region tools: "texture_region_edit_view", "texture_boundary_remesh_view",
+// "texture_region_sculpt_view", "texture_region_poly_view".
+class TextureRegionEditHolderView : public holderTabView {
+    Q_OBJECT
+public:
+    using holderTabView::holderTabView;
+};
+
+// Stands where a panel or canvas of the window will be: an empty dark area captioned with what
+// belongs there, so the layout is whole while the panel is not built.
+class pendingPanel : public QWidget {
+    Q_OBJECT
+public:
+    pendingPanel(const QString& caption, QWidget* parent = nullptr);
+    QString getCaption() const { return caption; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString caption;
+};

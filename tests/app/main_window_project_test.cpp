@@ -1,0 +1,526 @@
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/create_project_window.h"
+#include "app/shell/holder_views.h"
+#include "app/shell/main_window_controller.h"
+#include "app/shell/restore_previous_window.h"
+#include "app/shell/split_view.h"
+#include "app_test_support.h"
+#include "document/archiver_doc.h"
+#include "document/engine_values.h"
+#include "document/live_clip_fixture.h"
+#include "document/project_restore.h"
+#include "foundation/data_serialize.h"
+#include "foundation/file_util.h"
+#include "foundation/image_file.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_tri_package.h"
+#include "motors/bone/mesh_fk_motor.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "platform/qt/qt_user_defaults.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/hot_keys.h"
+#include "support/test_paths.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitterHandle>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+using tvk::test::answerNextAlert;
+using tvk::test::answerNextFileDialog;
+
+// The application started with no project, its user defaults in a file of the test's own.
+class WindowProject : public tvk::test::LiveClip {
+protected:
+    void SetUp() override
+    {
+        LiveClip::SetUp();
+        tvk::test::useBuiltResources();
+        setStartFilePath("");
+        AppSideUtil::getHotKeyTable().clear();
+        DU::setProjectPath("");
+        DU::setCharacterFilePath("");
+        DU::setMainMode(DU::MAIN_MODE_TEXTURE);
+        settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
+        tvk::setStandardUserDefaults(settings.get());
+        delegate.applicationDidFinishLaunching();
+        window = delegate.getMainWindowController();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->getFirstTimeRun(); }));
+    }
+    void TearDown() override
+    {
+        tvk::setStandardUserDefaults(nullptr);
+        AppSideUtil::getHotKeyTable().clear();
+        AppSideUtil::getHotKeyActions().clear();
+        DU::setMainMode(DU::MAIN_MODE_TEXTURE);
+        LiveClip::TearDown();
+    }
+
+    // Chooses the menu item as the user does, the rules deciding.
+    void choose(const char* item)
+    {
+        QAction* action = window->getMenuItem(item);
+        ASSERT_NE(action, nullptr) << item;
+        action->trigger();
+    }
+    // The checkpoint dates of the folder's archive.
+    static std::vector<std::string> checkpoints(const std::string& folder)
+    {
+        VersionArchiver::archiverDoc archiver;
+        if (!archiver.readFile(folder + "/archive.data")) return {};
+        return archiver.getChangeDates();
+    }
+    std::string writeBarsImage()
+    {
+        const std::string image = path("bars.png");
+        EXPECT_TRUE(tvk::test::writeBarsImage(image));
+        return image;
+    }
+    // What the rig-building page would make: a bone over the picture's regions, weighted to it,
+    // and an FK motor turning it over the clip; an edit like any other.
+    static void buildRig()
+    {
+        DU::pushUndoState(DU::MAIN_MODE_BODY_PART, false, true);
+        meshGrid& grid = *DU::getGlobalMeshGrid();
+        meshBoneComposition& rig = *DU::getGlobalBoneComposition();
+        auto* root = new meshBone("root", glm::vec4(0.5f, 0.5f, 0, 1), glm::vec4(0.75f, 0.5f, 0, 1), glm::mat4(1.0f));
+        rig.setRootBone(root);
+        root->computeRestParentTransforms();
+        for (const meshGridEntity& region : grid.getGridEntities()) {
+            meshTriPackage* package = region.makeTriPackage(grid, false).release();
+            package->getWeightMap()["root"] = std::vector<float>(package->getTriPts().size(), 1.0f);
+            rig.addTriPackage(package);
+        }
+        if (!DU::getGlobalBonesMotorManager()) {
+            // The clip's managers, as the animation page makes them.
+            dataExSerialize::baseNode empty(1, "");
+            empty.loadString("{}");
+            DU::readClipSections(empty, DU::getActiveClipName());
+        }
+        auto* turn = new meshFKMotor();
+        turn->setName("turn");
+        turn->setBoneChain({root});
+        auto* angle = new bezierPathSplineInterpolator(0.0f, 0.0f);
+        angle->setKey(15.0f, 90.0f);
+        turn->setInterpolator("angle", angle);
+        turn->setInterpolator("posX", new bezierPathSplineInterpolator(0.0f, 0.0f));
+        turn->setInterpolator("posY", new bezierPathSplineInterpolator(0.0f, 0.0f));
+        DU::getGlobalBonesMotorManager()->addMotor(turn);
+    }
+    static bezierPathSplineInterpolator* turnAngle()
+    {
+        meshBonesMotorManager* motors = DU::getGlobalBonesMotorManager();
+        meshBonesMotor* turn = motors ? motors->findMotorByName("turn") : nullptr;
+        return turn ? dynamic_cast<bezierPathSplineInterpolator*>(turn->getInterpolator("angle")) : nullptr;
+    }
+
+    std::unique_ptr<tvk::qt::settingsUserDefaults> settings;
+    AppDelegate delegate;
+    MainWindowController* window = nullptr;
+};
+
+// The road of a user through the window's menus: a project from a picture, saved, replaced by
+// another and opened again, a key changed, undone and redone, saved as a new checkpoint, and
+// an earlier checkpoint restored; the files on disk are checked after each step.
+TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWindow)
+{
+    const std::string image = writeBarsImage();
+    const std::string project = path("walker.tvkProj");
+
+    // New Project: the dialog, a folder and the picture.
+    choose("createNewDocItem");
+    CreateProjectWindowController* creator = delegate.getCreateProjectWindowController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return creator->isVisible(); }));
+    answerNextFileDialog(QString::fromStdString(project));
+    creator->projDirBtn->click();
+    EXPECT_FALSE(creator->createBtn->isEnabled()) << "a folder alone is not enough";
+    answerNextFileDialog(QString::fromStdString(image));
+    creator->projImgBtn->click();
+    ASSERT_TRUE(creator->createBtn->isEnabled());
+    creator->createBtn->click();
+    EXPECT_FALSE(creator->isVisible());
+    EXPECT_EQ(DU::getProjectPath(), project);
+    EXPECT_TRUE(fileExists(project + "/character.csf"));
+    EXPECT_TRUE(fileExists(project + "/character.png"));
+    EXPECT_EQ(checkpoints(project).size(), 1u);
+    EXPECT_EQ(settings->stringForKey("APPLE_RECENT_OPEN_FILE"), project);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->getMainTabView()->currentIndex() == 0; }));
+
+    // The rig is built and saved: a second checkpoint, the file holds the motor.
+    buildRig();
+    ASSERT_TRUE(DU::getProjectChanged());
+    choose("saveDocItem");
+    EXPECT_FALSE(DU::getProjectChanged());
+    EXPECT_FALSE(fileExists(project + "/tmp.csf"));
+    const std::string rigged = readFileToString(project + "/character.csf");
+    EXPECT_NE(rigged.find("turn"), std::string::npos);
+    EXPECT_EQ(checkpoints(project).size(), 2u);
+
+    // Another project replaces it; Open brings it back from disk.
+    const std::string other = path("other.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(other, ""));
+    EXPECT_EQ(turnAngle(), nullptr);
+    answerNextFileDialog(QString::fromStdString(project));
+    choose("openDocItem");
+    EXPECT_EQ(DU::getProjectPath(), project);
+    ASSERT_NE(turnAngle(), nullptr);
+    EXPECT_EQ(checkpoints(project).size(), 2u) << "opening writes nothing";
+    EXPECT_EQ(readFileToString(project + "/character.csf"), rigged);
+
+    // Animating: a key is added at frame 10, then undone and redone from the Edit menu.
+    tvk::test::showAnimatePage(*window);
+    EXPECT_EQ(window->getMainTabView()->currentIndex(), 2);
+    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    turnAngle()->setKey(10.0f, 123.25f);
+    ASSERT_TRUE(window->validateMenuItem(window->getMenuItem("undoMenuItem")));
+    EXPECT_FALSE(window->validateMenuItem(window->getMenuItem("redoMenuItem")));
+    choose("undoMenuItem");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turnAngle() && !turnAngle()->hasKeyAtTime(10.0f); }));
+    EXPECT_TRUE(window->validateMenuItem(window->getMenuItem("redoMenuItem")));
+    choose("redoMenuItem");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turnAngle() && turnAngle()->hasKeyAtTime(10.0f); }));
+    EXPECT_TRUE(window->getRigRenderView()->getDrawActive());
+    EXPECT_EQ(readFileToString(project + "/character.csf"), rigged) << "nothing is written before a save";
+
+    // Saved: a third checkpoint, and the file holds the key.
+    ASSERT_TRUE(DU::getProjectChanged());
+    choose("saveDocItem");
+    const std::string keyed = readFileToString(project + "/character.csf");
+    EXPECT_NE(keyed.find("123.25"), std::string::npos);
+    EXPECT_EQ(checkpoints(project).size(), 3u);
+
+    // Restore Previous lists the three; the second (the rig without the key) is restored.
+    choose("restorePreviousItem");
+    RestorePreviousWindowController* restorer = delegate.getRestorePreviousWindowController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restorer->isVisible(); }));
+    ASSERT_EQ(restorer->changeListView->rowCount(), 3);
+    EXPECT_FALSE(restorer->restoreBtn->isEnabled());
+    restorer->changeListView->selectRow(1);
+    ASSERT_TRUE(restorer->restoreBtn->isEnabled());
+    auto confirmed = answerNextAlert("OK");
+    restorer->restoreBtn->click();
+    EXPECT_EQ(confirmed->message, "Restore to selected Checkpoint?");
+    EXPECT_FALSE(restorer->isVisible());
+    ASSERT_NE(turnAngle(), nullptr);
+    EXPECT_FALSE(turnAngle()->hasKeyAtTime(10.0f));
+    EXPECT_EQ(DU::getCharacterFilePath(), project + "/character.csf");
+    // Written at once, as the newest checkpoint: closing now loses nothing.
+    EXPECT_FALSE(DU::getProjectChanged());
+    const std::string restored = readFileToString(project + "/character.csf");
+    EXPECT_EQ(restored.find("123.25"), std::string::npos);
+    EXPECT_NE(restored.find("turn"), std::string::npos);
+    EXPECT_EQ(checkpoints(project).size(), 4u);
+}
+
+// The three pages, each as the user sees it after picking its mode, in one picture.
+TEST_F(WindowProject, EachModeShowsItsPageAndOnlyTheAnimationCanvasDraws)
+{
+    ASSERT_TRUE(window->createProjectFromPath(path("pages.tvkProj"), writeBarsImage()));
+    buildRig();
+    window->resize(1200, 760);
+    QTest::qWait(50);
+    std::vector<QImage> pages;
+    const struct {
+        int32_t mode;
+        const char* shownPanel;
+    } modes[] = {{DU::MAIN_MODE_TEXTURE, "Texture canvas"}, {DU::MAIN_MODE_BODY_PART, "Regions"}, {DU::MAIN_MODE_FULL_BODY, nullptr}};
+    for (const auto& mode : modes) {
+        DU::pushUndoState(mode.mode, false, true);
+        DU::setMainMode(mode.mode);
+        window->focusSplitView();
+        EXPECT_EQ(window->getMainTabView()->currentIndex(), mode.mode);
+        EXPECT_FALSE(DU::hasUndoState(mode.mode)) << "a mode switch empties the undo lists";
+        EXPECT_EQ(window->getRigRenderView()->getDrawActive(), mode.mode == DU::MAIN_MODE_FULL_BODY);
+        if (mode.shownPanel) {
+            const auto panels = window->getMainTabView()->currentWidget()->findChildren<pendingPanel*>();
+            EXPECT_TRUE(std::any_of(panels.begin(), panels.end(), [&](pendingPanel* panel) {
+                return panel->isVisible() && panel->getCaption() == mode.shownPanel;
+            })) << mode.shownPanel;
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->getRigRenderView()->getPoseAnimRender() != nullptr; }));
+            QTest::qWait(200);
+        }
+        pages.push_back(window->grab().toImage());
+    }
+    EXPECT_EQ(window->getBoneTabHolderView()->getSelectedTab(), 2) << "the rig page opens on its regions";
+
+    // Dividers: the side columns keep 450 from the far edge, the property column's at 200.
+    const int width = window->frameGeometry().width();
+    EXPECT_EQ(window->getRigSplitView()->getPosition(0), width - 450);
+    EXPECT_EQ(window->getRigPropSplitView()->getPosition(0), 200);
+    EXPECT_EQ(window->getRigCanvasSplitView()->getPosition(0), 500);
+
+    QImage sheet(pages[0].width(), pages[0].height() * 3, QImage::Format_RGB32);
+    QPainter painter(&sheet);
+    for (size_t i = 0; i < pages.size(); ++i)
+        painter.drawImage(0, int(i) * pages[0].height(), pages[i]);
+    painter.end();
+    ASSERT_TRUE(sheet.save(QString::fromStdString(tvk::test::screenshotPath("main_window_pages.png").string())));
+}
+
+TEST_F(WindowProject, TheWindowAndItsDividersKeepTheirLimits)
+{
+    window->resize(300, 200);
+    QTest::qWait(50);
+    EXPECT_GE(window->width(), 800);
+    EXPECT_GE(window->height(), 600);
+
+    window->resize(1200, 760);
+    DU::setMainMode(DU::MAIN_MODE_FULL_BODY);
+    window->focusSplitView();
+    QTest::qWait(50);
+    splitView* rig = window->getRigSplitView();
+    EXPECT_EQ(window->splitViewConstrainMaxCoordinate(rig, 5000, 0), window->frameGeometry().width() - 450);
+    EXPECT_EQ(window->splitViewConstrainMaxCoordinate(rig, 300, 0), 300);
+    EXPECT_EQ(window->splitViewConstrainMaxCoordinate(window->getRigPropSplitView(), 5000, 0),
+              window->frameGeometry().height() - 450);
+    EXPECT_EQ(window->splitViewConstrainMaxCoordinate(window->getRigCanvasSplitView(), 5000, 0), 5000)
+        << "the canvas over the timeline has no such limit";
+
+    // Dragged by the user, the outer divider stops at both limits.
+    QSplitterHandle* handle = rig->handle(1);
+    const auto drag = [&](int x) {
+        const QPoint grip(handle->width() / 2, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grip), handle->mapToGlobal(QPointF(grip)) + QPointF(x, 0),
+                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);
+    };
+    drag(-2000);
+    EXPECT_EQ(rig->getPosition(0), 100);
+    drag(+2000);
+    EXPECT_EQ(rig->getPosition(0), window->frameGeometry().width() - 450);
+}
+
+TEST_F(WindowProject, MenuItemsFollowTheModeThePlaybackAndTheWindowsState)
+{
+    ASSERT_TRUE(window->createProjectFromPath(path("menus.tvkProj"), ""));
+    const auto allowed = [&](const char* item) { return window->validateMenuItem(window->getMenuItem(item)); };
+    EXPECT_TRUE(allowed("openDocItem"));
+    EXPECT_TRUE(allowed("saveDocItem"));
+    EXPECT_FALSE(allowed("undoMenuItem")) << "nothing to undo";
+
+    // Testing the rig locks the project commands; so does playing an animation.
+    DU::setMainMode(DU::MAIN_MODE_BODY_PART);
+    DU::setBoneEditMode(3);
+    for (const char* item : {"openDocItem", "saveDocItem", "saveAsDocItem", "restorePreviousItem"})
+        EXPECT_FALSE(allowed(item)) << item;
+    EXPECT_TRUE(allowed("createNewDocItem"));
+    DU::setBoneEditMode(1);
+    DU::setMainMode(DU::MAIN_MODE_FULL_BODY);
+    window->getRigRenderView()->setShouldPlayback(true);
+    EXPECT_FALSE(allowed("saveDocItem"));
+    EXPECT_FALSE(allowed("createNewDocItem"));
+    window->getRigRenderView()->setShouldPlayback(false);
+    EXPECT_TRUE(allowed("saveDocItem"));
+
+    // Without a project folder there is nothing to save into; with the menus held, nothing goes.
+    DU::setProjectPath("");
+    EXPECT_FALSE(allowed("saveDocItem"));
+    EXPECT_TRUE(allowed("saveAsDocItem"));
+    window->setAllowMenus(false);
+    EXPECT_FALSE(allowed("preferencesItem"));
+    window->setAllowMenus(true);
+
+    // An open menu shows the rules; closed, its items stay enabled for their shortcuts.
+    QMenu* edit = window->menuBar()->findChild<QMenu*>("editMenu");
+    ASSERT_NE(edit, nullptr);
+    QMetaObject::invokeMethod(edit, "aboutToShow");
+    EXPECT_FALSE(window->getMenuItem("undoMenuItem")->isEnabled());
+    EXPECT_TRUE(window->getMenuItem("preferencesItem")->isEnabled());
+    QMetaObject::invokeMethod(edit, "aboutToHide");
+    EXPECT_TRUE(window->getMenuItem("undoMenuItem")->isEnabled());
+}
+
+// A custom undo takes the place of the project's snapshots while it is set.
+TEST_F(WindowProject, ACustomUndoCallbackTakesUndoAndRedo)
+{
+    ASSERT_TRUE(window->createProjectFromPath(path("custom.tvkProj"), ""));
+    QTest::qWait(20); // the switch to the new project's page, which empties the undo lists
+    DU::pushUndoState(DU::MAIN_MODE_TEXTURE, false, true);
+    std::vector<bool> calls;
+    window->setCustomUndoRedoCallback([&](bool undo) { calls.push_back(undo); });
+    window->myUndo();
+    window->myRedo();
+    QTest::qWait(20);
+    EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(DU::hasUndoState(DU::MAIN_MODE_TEXTURE));
+    window->clearCustomUndoRedoCallback();
+    window->myUndo();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !DU::hasUndoState(DU::MAIN_MODE_TEXTURE); }));
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(WindowProject, AFailedSaveSaysSoAndKeepsTheProjectUnsaved)
+{
+    const std::string project = path("kept.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(project, ""));
+    const std::string saved = readFileToString(project + "/character.csf");
+    DU::addAnimClip(meshAnimClip("edited", 0, 10));
+    DU::setProjectChanged(true);
+
+    // A folder inside a plain file cannot be made.
+    writeStringToFile(path("plain"), "x");
+    auto alert = answerNextAlert("OK");
+    EXPECT_FALSE(window->saveProjectFromPath(path("plain") + "/copy.tvkProj"));
+    EXPECT_EQ(alert->message, "Unable to Save");
+    EXPECT_TRUE(DU::getProjectChanged());
+    EXPECT_EQ(DU::getProjectPath(), project);
+    EXPECT_EQ(readFileToString(project + "/character.csf"), saved);
+
+    // Save As into a new folder writes the project there even once nothing is left unsaved.
+    ASSERT_TRUE(window->saveProjectFromPath(project));
+    EXPECT_FALSE(DU::getProjectChanged());
+    const std::string copy = path("copy.tvkProj");
+    answerNextFileDialog(QString::fromStdString(copy));
+    choose("saveAsDocItem");
+    EXPECT_TRUE(fileExists(copy + "/character.csf"));
+    EXPECT_EQ(DU::getProjectPath(), copy);
+    EXPECT_EQ(checkpoints(copy).size(), 1u);
+}
+
+// Nothing of the open project is given up for a new one that cannot be made, nor, without
+// asking, for one that can.
+TEST_F(WindowProject, ANewProjectThatCannotBeMadeLeavesTheOpenOneAsItWas)
+{
+    const std::string project = path("open.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(project, writeBarsImage()));
+    DU::addAnimClip(meshAnimClip("unsaved", 0, 10));
+    DU::setProjectChanged(true);
+    const size_t regions = DU::getGlobalMeshGrid()->getGridEntities().size();
+
+    writeStringToFile(path("not-a-picture.png"), "text");
+    writeStringToFile(path("plain"), "x");
+    const struct {
+        std::string folder, image, alert;
+    } cases[] = {
+        {path("a.tvkProj"), path("not-a-picture.png"), "Invalid Image"},
+        {path("b.tvkProj"), path("missing.png"), "Invalid Image"},
+        {path("plain") + "/c.tvkProj", "", "Unable to Create Project"},
+    };
+    for (const auto& attempt : cases) {
+        auto alert = answerNextAlert("OK");
+        EXPECT_FALSE(window->createProjectFromPath(attempt.folder, attempt.image));
+        EXPECT_EQ(alert->message, attempt.alert) << attempt.folder;
+        EXPECT_EQ(DU::getProjectPath(), project);
+        EXPECT_TRUE(DU::hasAnimClip("unsaved"));
+        EXPECT_TRUE(DU::getProjectChanged());
+        EXPECT_EQ(DU::getGlobalMeshGrid()->getGridEntities().size(), regions);
+    }
+
+    // Create from the dialog asks about the unsaved changes first; Cancel keeps the dialog.
+    CreateProjectWindowController* creator = delegate.getCreateProjectWindowController();
+    creator->initUI();
+    answerNextFileDialog(QString::fromStdString(path("d.tvkProj")));
+    creator->projDirClick();
+    creator->blankProjCheckbox->setChecked(true);
+    creator->showAsSheetOn(window);
+    auto asked = answerNextAlert("Cancel");
+    creator->createBtn->click();
+    EXPECT_EQ(asked->message, "Do you want to save the changes made to the project?");
+    EXPECT_TRUE(creator->isVisible());
+    EXPECT_EQ(DU::getProjectPath(), project);
+    // Saved, then replaced: the edit is in the old folder's file.
+    answerNextAlert("Save");
+    creator->createBtn->click();
+    EXPECT_FALSE(creator->isVisible());
+    EXPECT_EQ(DU::getProjectPath(), path("d.tvkProj"));
+    EXPECT_NE(readFileToString(project + "/character.csf").find("unsaved"), std::string::npos);
+}
+
+TEST_F(WindowProject, ACheckpointThatCannotBeReadIsRefusedAndTheProjectStays)
+{
+    const std::string project = path("damaged.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(project, ""));
+    DU::addAnimClip(meshAnimClip("kept", 0, 10));
+    DU::setProjectChanged(true);
+    auto alert = answerNextAlert("OK");
+    window->restoreProject(project + "/archive.data", 7);
+    EXPECT_EQ(alert->message + " / " + alert->informativeText,
+              "Unable to restore to Checkpoint / Could not restore to the checkpoint, archive corrupted.");
+    EXPECT_TRUE(DU::hasAnimClip("kept"));
+    EXPECT_TRUE(DU::getProjectChanged());
+}
+
+TEST_F(WindowProject, TheRestoreWindowListsCheckpointsAndCompactsThem)
+{
+    RestorePreviousWindowController* restorer = delegate.getRestorePreviousWindowController();
+    // No archive: an empty list, and Compact does nothing.
+    restorer->loadChangeList(path("none/archive.data"));
+    EXPECT_EQ(restorer->changeListView->rowCount(), 0);
+    restorer->compactClick();
+    EXPECT_FALSE(restorer->compactBtn->isEnabled());
+
+    const std::string project = path("listed.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(project, ""));
+    DU::setProjectChanged(true);
+    ASSERT_TRUE(window->saveProjectFromPath(project));
+    restorer->loadChangeList(project + "/archive.data");
+    ASSERT_EQ(restorer->changeListView->rowCount(), 2);
+    // The dates as stored, line feed included.
+    EXPECT_EQ(restorer->changeListView->item(0, 0)->text().toStdString(), checkpoints(project)[0]);
+    EXPECT_TRUE(restorer->changeListView->item(0, 0)->text().endsWith('\n'));
+
+    restorer->changeListView->selectRow(0);
+    auto cancelled = answerNextAlert("Cancel");
+    restorer->compactBtn->click();
+    EXPECT_EQ(cancelled->message, "Remove all backups to save disk space?");
+    EXPECT_TRUE(fileExists(project + "/archive.data"));
+    answerNextAlert("OK");
+    restorer->compactBtn->click();
+    EXPECT_FALSE(fileExists(project + "/archive.data"));
+    EXPECT_EQ(restorer->changeListView->rowCount(), 0);
+    EXPECT_FALSE(restorer->restoreBtn->isEnabled());
+    EXPECT_FALSE(restorer->compactBtn->isEnabled());
+}
+
+TEST_F(WindowProject, CreateIsEnabledByAFolderWithAnImageOrABlankStart)
+{
+    CreateProjectWindowController* creator = delegate.getCreateProjectWindowController();
+    creator->initUI();
+    EXPECT_EQ(creator->projDirBtn->text(), "<EMPTY>");
+    EXPECT_EQ(creator->projImgBtn->text(), "<EMPTY>");
+    EXPECT_FALSE(creator->createBtn->isEnabled());
+
+    const std::string project = path("blank.tvkProj");
+    answerNextFileDialog(QString::fromStdString(path("blank")));
+    creator->projDirClick();
+    EXPECT_EQ(creator->projDirBtn->text().toStdString(), project) << "the suffix is added";
+    EXPECT_FALSE(creator->createBtn->isEnabled());
+    creator->blankProjCheckbox->setChecked(true);
+    EXPECT_TRUE(creator->createBtn->isEnabled());
+    creator->blankProjCheckbox->setChecked(false);
+    EXPECT_FALSE(creator->createBtn->isEnabled());
+
+    // An image chosen, then the blank box ticked: the project starts blank all the same.
+    answerNextFileDialog(QString::fromStdString(writeBarsImage()));
+    creator->projImgClick();
+    EXPECT_TRUE(creator->createBtn->isEnabled());
+    creator->blankProjCheckbox->setChecked(true);
+    creator->createClick();
+    EXPECT_EQ(DU::getProjectPath(), project);
+    EXPECT_TRUE(fileExists(project + "/tarvick_blank_1_img.png"));
+    EXPECT_TRUE(DU::getGlobalMeshGrid()->getGridEntities().empty());
+}
+
+} // namespace

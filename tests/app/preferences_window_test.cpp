@@ -1,0 +1,203 @@
+#include "app/shell/preferences_window.h"
+#include "app_test_support.h"
+#include "document/app_preferences.h"
+#include "document/drovane_mac_layer_edits.h"
+#include "document/engine_values.h"
+#include "document/project_fixture.h"
+#include "document/undo_snapshots.h"
+#include "platform/qt/qt_user_defaults.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/hot_keys.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+using tvk::test::answerNextAlert;
+
+// The preferences in a settings file of the test's own, the nine hot-key actions registered
+// with their default keys.
+class PreferencesWindow : public tvk::test::ProjectFolder {
+protected:
+    void SetUp() override
+    {
+        ProjectFolder::SetUp();
+        settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
+        tvk::setStandardUserDefaults(settings.get());
+        AppSideUtil::getHotKeyTable().clear();
+        loadAppPreferences();
+        DrovaneMacLayer::registerHotKeyActions();
+    }
+    void TearDown() override
+    {
+        tvk::memoryUserDefaults fresh;
+        tvk::setStandardUserDefaults(&fresh);
+        loadAppPreferences();
+        tvk::setStandardUserDefaults(nullptr);
+        AppSideUtil::getHotKeyTable().clear();
+        AppSideUtil::getHotKeyActions().clear();
+        DU::clearUndoStacks();
+        ProjectFolder::TearDown();
+    }
+
+    // The settings as the next start reads them from the file.
+    void restart()
+    {
+        settings->synchronize();
+        settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
+        tvk::setStandardUserDefaults(settings.get());
+        AppSideUtil::getHotKeyTable().clear();
+        DU::setGLClearColor(0, 0, 0, 0);
+        DU::setUndoLimit(1);
+        DU::setBackupLimit(1);
+        DU::setPlaybackSpeed(0);
+        loadAppPreferences();
+        DrovaneMacLayer::registerHotKeyActions();
+    }
+
+    std::unique_ptr<tvk::qt::settingsUserDefaults> settings;
+    tvk::test::InstalledQtHost bridge;
+    PreferencesWindowController window;
+};
+
+TEST_F(PreferencesWindow, ThreePanesWhoseChangesRoundTripThroughTheSettingsFile)
+{
+    QStringList labels;
+    for (QAction* item : window.getToolbar()->actions())
+        labels << item->text();
+    EXPECT_EQ(labels, (QStringList{"General", "Colors", "Custom HotKeys"}));
+    EXPECT_EQ(window.windowTitle(), "Preferences");
+
+    auto* general = static_cast<PreferencesGeneralViewController*>(window.getPane("GeneralPreferences"));
+    general->fpsBtn->setCurrentIndex(3);
+    general->fpsBtnClick();
+    general->boneSizeSlider->setValue(150);
+    general->boneSizeClick();
+    answerNextAlert("OK", "42");
+    general->setUndoLevelClick();
+    answerNextAlert("OK", "9");
+    general->setBackupLimitClick();
+    EXPECT_EQ(general->setUndoLevelsBtn->text(), "42");
+    EXPECT_EQ(general->backupLimitBtn->text(), "9");
+
+    // The colour panel offers the opacity too.
+    auto* colours = static_cast<PreferencesColourViewController*>(window.getPane("ColorPreferences"));
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [timer] {
+        auto* panel = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        if (!panel) return;
+        timer->stop();
+        timer->deleteLater();
+        EXPECT_TRUE(panel->testOption(QColorDialog::ShowAlphaChannel));
+        panel->setCurrentColor(QColor(51, 102, 204, 128));
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+    timer->start(10);
+    colours->bgColorWell->click();
+
+    auto* hotKeys = static_cast<PreferencesHotKeysController*>(window.getPane("CustomHotKeys"));
+    window.selectPane("CustomHotKeys");
+    const auto rows = PreferencesHotKeysController::getHotKeyRows();
+    const int play = int(std::find_if(rows.begin(), rows.end(), [](const auto& row) {
+                             return row.first == "Play/Stop Animation";
+                         }) - rows.begin());
+    hotKeys->hotKeyList->selectRow(play);
+    hotKeys->hotKeyText->setText("k");
+    hotKeys->hotKeyBtn->click();
+
+    restart();
+    EXPECT_EQ(DU::getPlaybackSpeed(), 3);
+    EXPECT_FLOAT_EQ(DU::getBoneDrawSize(), 1.5f);
+    EXPECT_EQ(DU::getUndoLimit(), 42);
+    EXPECT_EQ(DU::getBackupLimit(), 9);
+    const glm::vec4 background = DU::getGLClearColor();
+    EXPECT_NEAR(background.r, 0.2f, 1e-3f);
+    EXPECT_NEAR(background.g, 0.4f, 1e-3f);
+    EXPECT_NEAR(background.b, 0.8f, 1e-3f);
+    EXPECT_NEAR(background.a, 128 / 255.0f, 1e-3f);
+    EXPECT_EQ(AppSideUtil::getHotKeyTable().at('k'), "Play/Stop Animation");
+    EXPECT_FALSE(AppSideUtil::getHotKeyTable().contains(' '));
+}
+
+TEST_F(PreferencesWindow, TypedLimitsAreCheckedAndAnUnchangedUndoLimitKeepsTheUndoLists)
+{
+    auto* general = static_cast<PreferencesGeneralViewController*>(window.getPane("GeneralPreferences"));
+    DU::pushUndoState(DU::MAIN_MODE_TEXTURE, false, true);
+    for (const QString typed : {"0", "-5", "abc", "1000", "12x"}) {
+        answerNextAlert("OK", typed);
+        auto refused = answerNextAlert("OK", QString(), "Invalid limit");
+        general->setUndoLevelClick();
+        EXPECT_EQ(refused->message, "Invalid limit") << typed.toStdString();
+        EXPECT_EQ(DU::getUndoLimit(), 20);
+    }
+    // The same number again: nothing is cleared.
+    answerNextAlert("OK", "20");
+    general->setUndoLevelClick();
+    EXPECT_TRUE(DU::hasUndoState(DU::MAIN_MODE_TEXTURE));
+    // Cancel changes nothing; a new number empties the lists.
+    answerNextAlert("Cancel", "30");
+    general->setUndoLevelClick();
+    EXPECT_EQ(DU::getUndoLimit(), 20);
+    auto asked = answerNextAlert("OK", "30");
+    general->setUndoLevelClick();
+    EXPECT_EQ(asked->message, "Set new undo/redo limit (This will clear current undo/redo stack):");
+    EXPECT_EQ(DU::getUndoLimit(), 30);
+    EXPECT_FALSE(DU::hasUndoState(DU::MAIN_MODE_TEXTURE));
+    EXPECT_EQ(settings->integerForKey("UNDO_STACK_LIMIT"), 30);
+
+    // A new backup limit clears nothing.
+    DU::pushUndoState(DU::MAIN_MODE_TEXTURE, false, true);
+    answerNextAlert("OK", "4");
+    general->setBackupLimitClick();
+    EXPECT_EQ(DU::getBackupLimit(), 4);
+    EXPECT_TRUE(DU::hasUndoState(DU::MAIN_MODE_TEXTURE));
+}
+
+TEST_F(PreferencesWindow, AKeyTakenByAnotherActionIsRefused)
+{
+    auto* hotKeys = static_cast<PreferencesHotKeysController*>(window.getPane("CustomHotKeys"));
+    window.selectPane("CustomHotKeys");
+    const auto rows = PreferencesHotKeysController::getHotKeyRows();
+    ASSERT_EQ(hotKeys->hotKeyList->rowCount(), 9);
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+    const int play = int(std::find_if(rows.begin(), rows.end(), [](const auto& row) {
+                             return row.first == "Play/Stop Animation";
+                         }) - rows.begin());
+    // The space bar shows by name in the list and as a space in the key field.
+    EXPECT_EQ(hotKeys->hotKeyList->item(play, 1)->text(), "<SPACE>");
+    hotKeys->hotKeyList->selectRow(play);
+    EXPECT_EQ(hotKeys->hotKeyLabel->text(), "Play/Stop Animation");
+    EXPECT_EQ(hotKeys->hotKeyText->text(), " ");
+
+    const struct {
+        const char* typed;
+        const char* kept;
+        bool applicable;
+    } cases[] = {
+        {"1", "1", false},   // "Prev Animation Frame" has it
+        {"qz", "q", true},   // one character only
+        {"Q", "Q", true},    // free in lower case
+        {"", "", false},
+    };
+    for (const auto& typing : cases) {
+        hotKeys->hotKeyText->setText(typing.typed);
+        EXPECT_EQ(hotKeys->hotKeyText->text(), typing.kept) << typing.typed;
+        EXPECT_EQ(hotKeys->hotKeyBtn->isEnabled(), typing.applicable) << typing.typed;
+    }
+    hotKeys->hotKeyText->setText("Q");
+    hotKeys->hotKeyBtn->click();
+    EXPECT_EQ(AppSideUtil::getHotKeyTable().at('q'), "Play/Stop Animation");
+    EXPECT_EQ(settings->dictionaryForKey("HOTKEYS").at("Play/Stop Animation"), 'q');
+    EXPECT_FALSE(hotKeys->hotKeyBtn->isEnabled()) << "q is now taken";
+}
+
+} // namespace
