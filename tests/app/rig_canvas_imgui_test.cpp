@@ -1,6 +1,7 @@
 // An ImGui tool window on the rig canvas of the main window, as a user sees it.
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/main_window_controller.h"
+#include "app_test_support.h"
 #include "render/imgui_manager.h"
 #include "state/drovane_utilities.h"
 #include "support/test_paths.h"
@@ -42,6 +43,7 @@ TEST(RigCanvasImGui, AToolWindowShowsOverTheCanvasAndGoesWithoutATrace)
     window.resize(1000, 700);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    tvk::test::showAnimatePage(window);
     RigRenderView* canvas = window.getRigRenderView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getInitReady(); }));
     canvas->stopDrawing();
@@ -72,4 +74,5 @@ TEST(RigCanvasImGui, AToolWindowShowsOverTheCanvasAndGoesWithoutATrace)
     // current when it is asked.
     canvas->doneCurrent();
     canvas->setImManager(nullptr);
+    DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_TEXTURE);
 }
