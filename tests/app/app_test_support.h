@@ -7,11 +7,13 @@
 #include "app/shell/main_window_controller.h"
 #include "foundation/image_file.h"
 #include "state/drovane_utilities.h"
+#include "support/test_paths.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 
@@ -102,6 +104,26 @@ inline bool writeBarsImage(const std::string& path)
             p[3] = 255;
         }
     return saveAppleImage(path, pixels.data(), size, size, false);
+}
+
+// The pictures side by side (or stacked), saved in the screenshot folder under the name.
+inline bool saveScreenshotSheet(const std::string& name, const std::vector<QImage>& pictures, bool stacked)
+{
+    int width = 0, height = 0;
+    for (const QImage& picture : pictures) {
+        width = stacked ? std::max(width, picture.width()) : width + picture.width();
+        height = stacked ? height + picture.height() : std::max(height, picture.height());
+    }
+    QImage sheet(width, height, QImage::Format_RGB32);
+    sheet.fill(Qt::black);
+    QPainter painter(&sheet);
+    int offset = 0;
+    for (const QImage& picture : pictures) {
+        painter.drawImage(stacked ? QPoint(0, offset) : QPoint(offset, 0), picture);
+        offset += stacked ? picture.height() : picture.width();
+    }
+    painter.end();
+    return sheet.save(QString::fromStdString(screenshotPath(name).string()));
 }
 
 // The window switched to the animation mode, as the user's pick of that mode does: its page,

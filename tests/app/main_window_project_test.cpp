@@ -31,7 +31,6 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
 #include <QSplitterHandle>
 #include <QStackedWidget>
@@ -156,6 +155,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     answerNextFileDialog(QString::fromStdString(image));
     creator->projImgBtn->click();
     ASSERT_TRUE(creator->createBtn->isEnabled());
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("new_project_dialog.png", {creator->grab().toImage()}, false));
     creator->createBtn->click();
     EXPECT_FALSE(creator->isVisible());
     EXPECT_EQ(DU::getProjectPath(), project);
@@ -216,6 +216,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     EXPECT_FALSE(restorer->restoreBtn->isEnabled());
     restorer->changeListView->selectRow(1);
     ASSERT_TRUE(restorer->restoreBtn->isEnabled());
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("restore_previous_window.png", {restorer->grab().toImage()}, false));
     auto confirmed = answerNextAlert("OK");
     restorer->restoreBtn->click();
     EXPECT_EQ(confirmed->message, "Restore to selected Checkpoint?");
@@ -269,12 +270,7 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyTheAnimationCanvasDraws)
     EXPECT_EQ(window->getRigPropSplitView()->getPosition(0), 200);
     EXPECT_EQ(window->getRigCanvasSplitView()->getPosition(0), 500);
 
-    QImage sheet(pages[0].width(), pages[0].height() * 3, QImage::Format_RGB32);
-    QPainter painter(&sheet);
-    for (size_t i = 0; i < pages.size(); ++i)
-        painter.drawImage(0, int(i) * pages[0].height(), pages[i]);
-    painter.end();
-    ASSERT_TRUE(sheet.save(QString::fromStdString(tvk::test::screenshotPath("main_window_pages.png").string())));
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("main_window_pages.png", pages, true));
 }
 
 TEST_F(WindowProject, TheWindowAndItsDividersKeepTheirLimits)
@@ -505,7 +501,7 @@ TEST_F(WindowProject, CreateIsEnabledByAFolderWithAnImageOrABlankStart)
     const std::string project = path("blank.tvkProj");
     answerNextFileDialog(QString::fromStdString(path("blank")));
     creator->projDirClick();
-    EXPECT_EQ(creator->projDirBtn->text().toStdString(), project) << "the suffix is added";
+    EXPECT_EQ(creator->projDirBtn->toolTip().toStdString(), project) << "the suffix is added";
     EXPECT_FALSE(creator->createBtn->isEnabled());
     creator->blankProjCheckbox->setChecked(true);
     EXPECT_TRUE(creator->createBtn->isEnabled());

@@ -114,6 +114,18 @@ TEST_F(PreferencesWindow, ThreePanesWhoseChangesRoundTripThroughTheSettingsFile)
     hotKeys->hotKeyText->setText("k");
     hotKeys->hotKeyBtn->click();
 
+    // The three panes as the user sees them.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::vector<QImage> panes;
+    for (const char* pane : {"GeneralPreferences", "ColorPreferences", "CustomHotKeys"}) {
+        window.selectPane(pane);
+        QTest::qWait(20);
+        panes.push_back(window.grab().toImage());
+    }
+    window.hide();
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("preferences_window.png", panes, false));
+
     restart();
     EXPECT_EQ(DU::getPlaybackSpeed(), 3);
     EXPECT_FLOAT_EQ(DU::getBoneDrawSize(), 1.5f);

@@ -4,7 +4,11 @@
 
 extern "C" const char* __asan_default_options()
 {
-    return "detect_leaks=1";
+    // The leak check's scan of dynamically allocated thread-local blocks can read the block of a
+    // thread that ended just before it (Qt's session-bus thread, started by the accessibility
+    // bridge of any window with text, ends at exit) and crash the check. Those blocks are heap
+    // chunks and are scanned as such.
+    return "detect_leaks=1:intercept_tls_get_addr=0";
 }
 
 extern "C" const char* __lsan_default_suppressions()

@@ -12,9 +12,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr const char* kEmpty = "<EMPTY>";
+
+// The button shows as much of the path as fits, its two ends kept; the whole path is its tip.
+void showPath(QPushButton* button, const std::string& path)
+{
+    const QString text = QString::fromStdString(path);
+    const int room = std::max(button->width(), button->minimumWidth()) - 16;
+    button->setText(button->fontMetrics().elidedText(text, Qt::ElideMiddle, room));
+    button->setToolTip(text);
 }
+} // namespace
 
 CreateProjectWindowController::CreateProjectWindowController(QWidget* parent) : QDialog(parent)
 {
@@ -60,8 +71,10 @@ CreateProjectWindowController::CreateProjectWindowController(QWidget* parent) : 
 void CreateProjectWindowController::initUI()
 {
     createBtn->setEnabled(false);
-    projDirBtn->setText(kEmpty);
-    projImgBtn->setText(kEmpty);
+    for (QPushButton* pathButton : {projDirBtn, projImgBtn}) {
+        pathButton->setText(kEmpty);
+        pathButton->setToolTip(QString());
+    }
     project_path.clear();
     image_path.clear();
     folder_set = false;
@@ -90,7 +103,7 @@ void CreateProjectWindowController::projDirClick()
     panel.selectFile("default.tvkProj");
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
     project_path = panel.selectedFiles().front().toStdString();
-    projDirBtn->setText(QString::fromStdString(project_path));
+    showPath(projDirBtn, project_path);
     folder_set = true;
     updateUI();
 }
@@ -104,7 +117,7 @@ void CreateProjectWindowController::projImgClick()
     panel.setNameFilter("Images (*.png)");
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
     image_path = panel.selectedFiles().front().toStdString();
-    projImgBtn->setText(QString::fromStdString(image_path));
+    showPath(projImgBtn, image_path);
     img_set = true;
     updateUI();
 }
