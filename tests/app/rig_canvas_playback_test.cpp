@@ -349,7 +349,11 @@ TEST_F(RigCanvasCharacter, ALongBakeLeavesTheWindowDrawingAndShowsItsProgress)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             drewWhileBaking = drewWhileBaking || (canvas->isRecomputing() && canvas->getDisplayTickCount() > ticks + 3);
-            shownWhileBaking = shownWhileBaking || (canvas->isRecomputing() && window->getProgressIndicatorShown());
+            if (!shownWhileBaking && canvas->isRecomputing() && window->getProgressIndicatorShown()) {
+                shownWhileBaking = true;
+                window->grab().save(
+                    QString::fromStdString(tvk::test::screenshotPath("main_window_baking.png").string()));
+            }
             previewWhileBaking = previewWhileBaking || (canvas->isRecomputing() && canvas->getPreviewRender()->enabled);
             return !canvas->isRecomputing();
         },

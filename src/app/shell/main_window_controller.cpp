@@ -151,8 +151,10 @@ void MainWindowController::createRigSplitView()
     rigCanvasSplitView->setObjectName("rigCanvasSplitView");
     rig_render_view = new RigRenderView;
     rig_render_view->setMinimumSize(100, 100);
-    connect(rig_render_view, &RigRenderView::progressIndicatorShown, this,
-            &MainWindowController::showProgressIndicator);
+    connect(rig_render_view, &RigRenderView::progressIndicatorShown, this, [this](bool shown) {
+        progressLabel->setText(shown ? "Baking the animation…" : QString());
+        showProgressIndicator(shown);
+    });
     connect(rig_render_view, &RigRenderView::progressValueChanged, this, &MainWindowController::setProgressValue);
     rigCanvasSplitView->addWidget(rig_render_view);
     rigCanvasSplitView->addWidget(new pendingPanel("Timeline"));
@@ -299,8 +301,10 @@ void MainWindowController::focusSplitViewWorker()
     case DU::MAIN_MODE_FULL_BODY:
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
         main_tab_view->setCurrentIndex(2);
-        if (!rig_render_view->getPoseAnimRender()) rig_render_view->tryInstantCreatePose();
+        // The rig may have changed on the other pages: the character is posed from it again.
+        rig_render_view->tryInstantRefreshPose();
         DU::storeBaseDocument();
+        rig_render_view->setShouldRefreshTexture(true);
         rig_render_view->setDrawActive(true);
         rigPropSplitView->setPosition(200, 0);
         rigCanvasSplitView->setPosition(500, 0);
