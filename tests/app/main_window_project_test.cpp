@@ -193,9 +193,18 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     turnAngle()->setKey(10.0f, 123.25f);
     ASSERT_TRUE(window->validateMenuItem(window->getMenuItem("undoMenuItem")));
     EXPECT_FALSE(window->validateMenuItem(window->getMenuItem("redoMenuItem")));
+    // Editing a path holds undo off.
+    RigRenderView* canvas = window->getRigRenderView();
+    canvas->switchToPathEditRender(true);
+    EXPECT_FALSE(window->validateMenuItem(window->getMenuItem("undoMenuItem")));
+    canvas->switchToPathEditRender(false);
     choose("undoMenuItem");
     ASSERT_TRUE(QTest::qWaitFor([&] { return turnAngle() && !turnAngle()->hasKeyAtTime(10.0f); }));
     EXPECT_TRUE(window->validateMenuItem(window->getMenuItem("redoMenuItem")));
+    // ...but not redo.
+    canvas->switchToPathEditRender(true);
+    EXPECT_TRUE(window->validateMenuItem(window->getMenuItem("redoMenuItem")));
+    canvas->switchToPathEditRender(false);
     choose("redoMenuItem");
     ASSERT_TRUE(QTest::qWaitFor([&] { return turnAngle() && turnAngle()->hasKeyAtTime(10.0f); }));
     EXPECT_TRUE(window->getRigRenderView()->getDrawActive());

@@ -124,53 +124,36 @@ bool MainWindowController::validateMenuItem(const QAction* item) const
     if (std::find(menuMotionEnhanceList.begin(), menuMotionEnhanceList.end(), item) != menuMotionEnhanceList.end())
         return animationStopped;
 
-    // The commands open, save and restore: not while a rig is tested, an edit runs or it plays.
-    const auto projectCommandAllowed = [&] {
+    const bool stillAnimation = !editSubMode && !playing;
+    // What the mode lets a command do: anything while meshing (the meshing canvas's remesh,
+    // sculpt and polygon modes will hold undo off; that canvas is not in the window yet),
+    // nothing while a rig is tested, and what the caller says while animating; a mode that does
+    // not exist answers otherModes.
+    const auto byMode = [&](bool whileAnimating, bool otherModes) {
         switch (mode) {
         case DU::MAIN_MODE_TEXTURE:
             return true;
         case DU::MAIN_MODE_BODY_PART:
             return boneEditMode != 3;
         case DU::MAIN_MODE_FULL_BODY:
-            return !editSubMode && !playing;
+            return whileAnimating;
         default:
-            return false;
+            return otherModes;
         }
     };
 
     switch (ruleOf(item->objectName())) {
     case itemRule::undo:
-        if (!DU::hasUndoState(mode)) return false;
-        switch (mode) {
-        case DU::MAIN_MODE_TEXTURE:
-            // The meshing canvas's remesh, sculpt and polygon modes will hold it off; that
-            // canvas is not in the window yet.
-            return true;
-        case DU::MAIN_MODE_BODY_PART:
-            return boneEditMode != 3;
-        case DU::MAIN_MODE_FULL_BODY:
-            return !editSubMode && !playing;
-        default:
-            return true;
-        }
+        return DU::hasUndoState(mode) && byMode(stillAnimation, true);
     case itemRule::redo:
-        if (!DU::hasRedoState(mode)) return false;
-        switch (mode) {
-        case DU::MAIN_MODE_TEXTURE:
-            return true;
-        case DU::MAIN_MODE_BODY_PART:
-            return boneEditMode != 3;
-        case DU::MAIN_MODE_FULL_BODY:
-            return rigMode != 101 && !playing;
-        default:
-            return true;
-        }
+        // The path and warp edits leave redo on.
+        return DU::hasRedoState(mode) && byMode(rigMode != 101 && !playing, true);
     case itemRule::openSaveRestore:
-        return projectCommandAllowed();
+        return byMode(stillAnimation, false);
     case itemRule::save:
-        return !DU::getProjectPath().empty() && projectCommandAllowed();
+        return !DU::getProjectPath().empty() && byMode(stillAnimation, false);
     case itemRule::createNew:
-        return mode == DU::MAIN_MODE_TEXTURE || mode == DU::MAIN_MODE_BODY_PART || (!editSubMode && !playing);
+        return mode == DU::MAIN_MODE_TEXTURE || mode == DU::MAIN_MODE_BODY_PART || stillAnimation;
     case itemRule::remove:
         // Deleting in the rig-building mode is decided by the rig menu's check.
         return mode != DU::MAIN_MODE_TEXTURE && mode != DU::MAIN_MODE_BODY_PART && mode != DU::MAIN_MODE_FULL_BODY;
