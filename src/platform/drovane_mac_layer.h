@@ -53,6 +53,9 @@ public:
     // The main window's project commands.
     virtual bool createProjectFromPath(const std::string& folder, const std::string& imagePath) = 0;
     virtual void doGlobalRenameMeshByPSD(const std::string& atlasFile) = 0;
+    // The main canvas bakes its caches again at its next frame. A host whose canvas does not
+    // bake yet has nothing to do.
+    virtual void setRigViewRecomputeCache() {}
 };
 
 // The host stays the caller's; null removes it. Without a host, alerts print their message
@@ -71,6 +74,9 @@ std::string runTextInputAlert(const std::string& message, const std::string& def
 bool runConfirmAlert(const std::string& message, const std::string& informativeText);
 // Warning style with one "OK".
 void showErrorAlert(const std::string& message, const std::string& informativeText);
+
+// Asks the main canvas, through the host, to bake its caches again; nothing without a host.
+void setRigViewRecomputeCache();
 
 // Posts "MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE" with no object.
 void postBoneUserSelectionChange();

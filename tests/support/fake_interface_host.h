@@ -49,6 +49,7 @@ public:
         AppSideUtil::renameBone(bone, name);
     }
     void refreshRigDataView() override { ++refreshes; }
+    void setRigViewRecomputeCache() override { ++recomputeRequests; }
     bool createProjectFromPath(const std::string& folder, const std::string& imagePath) override
     {
         createdProjects.push_back(folder + "|" + imagePath);
@@ -65,6 +66,7 @@ public:
     std::vector<std::string> createdProjects;
     std::vector<std::string> renamedByLayout;
     int refreshes = 0;
+    int recomputeRequests = 0;
     bool insideFrame = false;
     bool createSucceeds = true;
 };
