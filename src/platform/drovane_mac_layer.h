@@ -53,9 +53,8 @@ public:
     // The main window's project commands.
     virtual bool createProjectFromPath(const std::string& folder, const std::string& imagePath) = 0;
     virtual void doGlobalRenameMeshByPSD(const std::string& atlasFile) = 0;
-    // The main canvas bakes its caches again at its next frame. A host whose canvas does not
-    // bake yet has nothing to do.
-    virtual void setRigViewRecomputeCache() {}
+    // The main canvas bakes its caches again at its next frame.
+    virtual void setRigViewRecomputeCache() = 0;
 };
 
 // The host stays the caller's; null removes it. Without a host, alerts print their message

@@ -232,6 +232,9 @@ bool TextBox::keyboardCharacterEvent(unsigned int codepoint)
 {
     if (!mEditable || !focused())
         return false;
+    // Hosts hand some keys over as their control characters (return as 13); they are not text.
+    if (codepoint < 0x20 || codepoint == 0x7F)
+        return false;
     deleteSelection();
     const std::string text = utf8(int(codepoint));
     mValueTemp.insert(size_t(mCursorPos), text);

@@ -569,3 +569,15 @@ TEST_F(RigCanvasCharacter, AnUnweightedCharacterIsReportedOutsideTheFrame)
     ASSERT_NE(character(), nullptr) << "the character stays";
     drawUntilBaked();
 }
+
+// Widgets drawn over the canvas (the force-field dial) ask for a bake through the bridge.
+TEST_F(RigCanvasCharacter, TheBridgeAsksTheCanvasForABake)
+{
+    start();
+    tvk::test::InstalledQtHost bridge;
+    ASSERT_FALSE(canvas->getRecomputeCache());
+    DrovaneMacLayer::setRigViewRecomputeCache();
+    EXPECT_TRUE(canvas->getRecomputeCache());
+    drawUntilBaked();
+    EXPECT_FALSE(canvas->getRecomputeCache());
+}

@@ -116,6 +116,12 @@ void qtInterfaceHost::refreshRigDataView()
     // No outline panel lists the rig yet, so nothing has rows to reload.
 }
 
+void qtInterfaceHost::setRigViewRecomputeCache()
+{
+    MainWindowController* window = getMainWindowController();
+    if (RigRenderView* canvas = window ? window->getRigRenderView() : nullptr) canvas->setRecomputeCache(true);
+}
+
 bool qtInterfaceHost::createProjectFromPath(const std::string& folder, const std::string& imagePath)
 {
     MainWindowController* window = getMainWindowController();

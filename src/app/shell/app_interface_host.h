@@ -32,6 +32,7 @@ public:
     bool runLockedOnMainCanvas(const std::function<void()>& work) override;
     void renameBoneOnCanvas(meshBone* bone, const std::string& name) override;
     void refreshRigDataView() override;
+    void setRigViewRecomputeCache() override;
     bool createProjectFromPath(const std::string& folder, const std::string& imagePath) override;
     void doGlobalRenameMeshByPSD(const std::string& atlasFile) override;
 };

@@ -1,0 +1,224 @@
+#include "widgets/ui/module_host_view.h"
+
+#include "document/undo_snapshots.h"
+#include "platform/drovane_mac_layer.h"
+#include "state/drovane_utilities.h"
+#include "widgets/qv_base_process_module.h"
+#include "widgets/screenx.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int kPress = 1, kRelease = 0;
+constexpr char16_t kDeleteCharacter = 127;
+constexpr char16_t kLeftArrowCharacter = 0xF702;
+constexpr char16_t kRightArrowCharacter = 0xF703;
+constexpr char16_t kKeypadEnterCharacter = 3;
+constexpr char16_t kReturnCharacter = 13;
+// A wheel notch in Qt's eighths of a degree.
+constexpr double kWheelNotch = 120.0;
+
+} // namespace
+
+moduleHostView::moduleHostView(QWidget* parent) : BaseOpenGLRenderView(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+moduleHostView::~moduleHostView()
+{
+    if (!start_module)
+        return;
+    makeCurrent();
+    start_module.reset();
+    doneCurrent();
+}
+
+nanogui::ScreenX* moduleHostView::screen() const { return start_module ? start_module->screen.get() : nullptr; }
+
+void moduleHostView::initializeGL()
+{
+    BaseOpenGLRenderView::initializeGL();
+    {
+        std::lock_guard<std::mutex> hold(draw_lock);
+        prepareOpenGL();
+    }
+    initGLWork();
+}
+
+void moduleHostView::prepareOpenGL()
+{
+    if (start_module)
+        return;
+    start_module = createModule();
+    start_module->initGL(-1, -1, false);
+    start_module->aspectOverride = initialAspect();
+}
+
+void moduleHostView::drawView()
+{
+    if (!is_active)
+        return;
+    std::lock_guard<std::mutex> hold(draw_lock);
+    prepareOpenGL();
+    if (!start_module)
+        return;
+    const int w = width(), h = height();
+    should_update = false;
+    start_module->aspectOverride = float(w) / float(h);
+    drawModuleFrame(w, h);
+}
+
+QPointF moduleHostView::flipped(const QPointF& screenPos) const
+{
+    return {screenPos.x(), double(height()) - screenPos.y()};
+}
+
+void moduleHostView::mousePressEvent(QMouseEvent* event)
+{
+    std::lock_guard<std::mutex> hold(draw_lock);
+    nanogui::ScreenX* s = screen();
+    if (!s)
+        return;
+    lastScreenPos = getScreenPos(event);
+    buttonHeld = true;
+    const QPointF p = flipped(lastScreenPos);
+    s->cursorPosCallbackEvent(p.x(), p.y());
+    // The screen sees the right button as the left one; only the module tells them apart.
+    if (!s->mouseButtonCallbackEvent(0, kPress, 0))
+        moduleMouseDown(p, event->button() == Qt::RightButton);
+}
+
+void moduleHostView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() == Qt::NoButton || !buttonHeld) {
+        // Hover does not reach the screen.
+        std::lock_guard<std::mutex> hold(draw_lock);
+        return;
+    }
+    lastScreenPos = getScreenPos(event);
+    // Qt keeps sending moves to the pressed view outside it; leaving ends the press.
+    if (!rect().contains(event->position().toPoint())) {
+        handleMouseUp(lastScreenPos);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(draw_lock);
+    nanogui::ScreenX* s = screen();
+    if (!s)
+        return;
+    const QPointF p = flipped(lastScreenPos);
+    s->cursorPosCallbackEvent(p.x(), p.y());
+    const glm::vec2 world = start_module->screenToWorld(
+        {float(lastScreenPos.x()), float(lastScreenPos.y())}, float(width()), float(height()));
+    win_mouse_pos = b2Vec2(world.x, world.y);
+    moduleMouseDragged(p);
+}
+
+void moduleHostView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!buttonHeld)
+        return;
+    handleMouseUp(getScreenPos(event));
+}
+
+void moduleHostView::leaveEvent(QEvent* event)
+{
+    BaseOpenGLRenderView::leaveEvent(event);
+    if (buttonHeld)
+        handleMouseUp(lastScreenPos);
+}
+
+void moduleHostView::handleMouseUp(const QPointF& screenPos)
+{
+    std::lock_guard<std::mutex> hold(draw_lock);
+    buttonHeld = false;
+    nanogui::ScreenX* s = screen();
+    if (!s)
+        return;
+    if (!s->mouseButtonCallbackEvent(0, kRelease, 0))
+        moduleMouseUp(flipped(screenPos));
+    win_mouse_pos = b2Vec2(-1.0f, -1.0f);
+}
+
+void moduleHostView::wheelEvent(QWheelEvent* event)
+{
+    std::lock_guard<std::mutex> hold(draw_lock);
+    nanogui::ScreenX* s = screen();
+    if (!s)
+        return;
+    const double deltaY = double(event->angleDelta().y()) / kWheelNotch;
+    if (!s->scrollCallbackEvent(0.0, deltaY))
+        moduleScroll(int(deltaY * 10.0));
+}
+
+char16_t moduleHostView::hostCharacter(const QKeyEvent& event)
+{
+    switch (event.key()) {
+    case Qt::Key_Backspace:
+        return kDeleteCharacter;
+    case Qt::Key_Left:
+        return kLeftArrowCharacter;
+    case Qt::Key_Right:
+        return kRightArrowCharacter;
+    case Qt::Key_Enter:
+        return kKeypadEnterCharacter;
+    case Qt::Key_Return:
+        return kReturnCharacter;
+    default:
+        break;
+    }
+    // Without modifiers: Control turns letters into control characters, which the keyboard
+    // did not type.
+    if ((event.modifiers() & Qt::ControlModifier) && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z)
+        return char16_t(u'a' + (event.key() - Qt::Key_A));
+    const QString text = event.text();
+    return text.size() == 1 ? char16_t(text.at(0).unicode()) : char16_t(0);
+}
+
+void moduleHostView::sendCharacter(nanogui::ScreenX& screen, char16_t c, bool returnIsKey)
+{
+    switch (c) {
+    case kDeleteCharacter:
+        screen.keyCallbackEvent(259, 0, kPress, 0);
+        return;
+    case kLeftArrowCharacter:
+        screen.keyCallbackEvent(263, 0, kPress, 0);
+        return;
+    case kRightArrowCharacter:
+        screen.keyCallbackEvent(262, 0, kPress, 0);
+        return;
+    case kKeypadEnterCharacter:
+        screen.keyCallbackEvent(3, 0, kPress, 0);
+        return;
+    default:
+        break;
+    }
+    if (c == kReturnCharacter && returnIsKey)
+        screen.keyCallbackEvent(257, 0, kPress, 0);
+    else
+        screen.charCallbackEvent(c);
+}
+
+void moduleHostView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (hasUndo() && event->key() == Qt::Key_Z && modifiers == Qt::ControlModifier) {
+        // The project's undo runs after this event, outside the draw lock.
+        if (DrovaneUtilities::hasUndoState(DrovaneUtilities::getMainMode()))
+            DrovaneMacLayer::queueOnMain([] {
+                if (auto* host = DrovaneMacLayer::getInterfaceHost())
+                    host->performMainWindowAction("myUndo");
+            });
+        return;
+    }
+    std::lock_guard<std::mutex> hold(draw_lock);
+    nanogui::ScreenX* s = screen();
+    if (!s)
+        return;
+    const char16_t c = hostCharacter(*event);
+    if (c != 0)
+        sendCharacter(*s, c, returnIsKey());
+}

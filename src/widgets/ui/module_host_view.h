@@ -1,0 +1,86 @@
+#pragma once
+
+// The OpenGL view every tool module lives in: it creates the module once its context exists,
+// draws one module frame per timer tick while active, and turns Qt's mouse, wheel and key
+// events into the widget screen's events first and the module's own handlers second. Every
+// entry point holds the view's draw lock, so frames and events never overlap. Points handed
+// to the screen and the handlers are view points with the origin at the top left.
+// Main thread only.
+
+#include "render/ui/base_opengl_render_view.h"
+
+#include <box2d/b2_math.h>
+
+#include <memory>
+
+class QVBaseProcessModule;
+class QKeyEvent;
+
+namespace nanogui {
+class ScreenX;
+}
+
+class moduleHostView : public BaseOpenGLRenderView {
+    Q_OBJECT
+public:
+    explicit moduleHostView(QWidget* parent = nullptr);
+    // Releases the module with the view's context current.
+    ~moduleHostView() override;
+
+    // Creates the module and sets it up, once.
+    void prepareOpenGL();
+    // One frame while active.
+    void drawView() override;
+    void setActive(bool active) { is_active = active; }
+    bool isActive() const { return is_active; }
+    void reloadData() { should_update = true; }
+    QVBaseProcessModule* getStartModule() const { return start_module.get(); }
+    const b2Vec2& getWinMousePos() const { return win_mouse_pos; }
+
+    // The module's character for a key event, taken without modifiers as typed on the
+    // keyboard: 127 for backspace, 0xF702 and 0xF703 for the left and right arrows, 3 for the
+    // keypad's Enter, 13 for return, otherwise the typed text. 0 when the event types nothing
+    // or several characters.
+    static char16_t hostCharacter(const QKeyEvent& event);
+    // What the screen receives for that character: backspace, the arrows and the keypad's Enter
+    // as key presses, return too when returnIsKey, anything else as a typed character.
+    static void sendCharacter(nanogui::ScreenX& screen, char16_t c, bool returnIsKey);
+
+protected:
+    virtual std::unique_ptr<QVBaseProcessModule> createModule() = 0;
+    // The module's frame: its renderFrame, or its own render with the off-screen flag set.
+    virtual void drawModuleFrame(int width, int height) = 0;
+    // The module's handlers for what the screen did not take; nothing by default.
+    virtual void moduleMouseDown(const QPointF& point, bool rightButton) {}
+    virtual void moduleMouseDragged(const QPointF& point) {}
+    virtual void moduleMouseUp(const QPointF& point) {}
+    virtual void moduleScroll(int amount) {}
+    // Return reaches the screen as a key in the hosts that want it (the particle tool's).
+    virtual bool returnIsKey() const { return false; }
+    // Ctrl+Z runs the project's undo in hosts that have it.
+    virtual bool hasUndo() const { return true; }
+    // The camera aspect set when the module is made, until the first frame.
+    virtual float initialAspect() const { return 4.0f / 3.0f; }
+
+    void initializeGL() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    std::unique_ptr<QVBaseProcessModule> start_module;
+    bool is_active = true;
+    bool should_update = false;
+    b2Vec2 win_mouse_pos{-1.0f, -1.0f};
+
+private:
+    nanogui::ScreenX* screen() const;
+    // The flipped point of the event: origin top left.
+    QPointF flipped(const QPointF& screenPos) const;
+    void handleMouseUp(const QPointF& screenPos);
+
+    QPointF lastScreenPos;
+    bool buttonHeld = false;
+};
