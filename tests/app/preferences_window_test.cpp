@@ -1,3 +1,4 @@
+#include "app/shell/app_delegate.h"
 #include "app/shell/preferences_window.h"
 #include "app_test_support.h"
 #include "document/app_preferences.h"
@@ -31,6 +32,8 @@ protected:
     void SetUp() override
     {
         ProjectFolder::SetUp();
+        // Shown in the application's own theme, as the delegate sets it at start-up.
+        AppHelper::HelperApplyTheme();
         settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
         tvk::setStandardUserDefaults(settings.get());
         AppSideUtil::getHotKeyTable().clear();

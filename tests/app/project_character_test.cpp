@@ -208,6 +208,8 @@ TEST_F(ProjectCharacter, StartingOnAProjectFolderShowsItsCharacterInTheMainWindo
     EXPECT_GT(findColour(frame, Qt::red).count, 0);
     EXPECT_GT(findColour(frame, Qt::blue).count, 0);
 
+    // The window as the user sees it once the first bake is over.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.getProgressIndicatorShown(); }, 20000));
     const QImage shot = window.grab().toImage();
     ASSERT_TRUE(shot.save(QString::fromStdString(tvk::test::screenshotPath("main_window.png").string())));
     EXPECT_GT(findColour(shot, Qt::red).count, 0) << "the canvas shows in the window";
