@@ -94,18 +94,15 @@ struct movieReader::decoder {
                     return;
                 hasAhead = true;
             }
-            if (hasShown && timestampOf(ahead) > target)
+            const bool pastTarget = timestampOf(ahead) > target;
+            if (pastTarget && hasShown)
                 return;
-            if (!hasShown && timestampOf(ahead) > target) {
-                // Before the first frame: show the first one.
-                std::swap(shown, ahead);
-                hasShown = true;
-                hasAhead = false;
-                return;
-            }
+            // Before the first frame, the first one is shown.
             std::swap(shown, ahead);
             hasShown = true;
             hasAhead = false;
+            if (pastTarget)
+                return;
         }
     }
 
@@ -121,7 +118,8 @@ struct movieReader::decoder {
         return hasShown;
     }
 
-    bool convert(int width, int height, movieFrame& out)
+    // The shown frame at the track's picture size.
+    bool convert(movieFrame& out)
     {
         scaler = sws_getCachedContext(scaler, shown->width, shown->height, AVPixelFormat(shown->format), width,
                                       height, AV_PIX_FMT_ARGB, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -207,5 +205,5 @@ int movieReader::getHeight() const { return state->height; }
 
 bool movieReader::readFrameAt(double seconds, movieFrame& out)
 {
-    return state->frameAt(seconds) && state->convert(getWidth(), getHeight(), out);
+    return state->frameAt(seconds) && state->convert(out);
 }

@@ -27,14 +27,11 @@ using tvk::test::answerNextAlert;
 
 // Two project folders, "first" and "second", made through the main window; the engine state
 // is emptied around each test.
-class Delegate : public tvk::test::LiveClip {
+class Delegate : public tvk::test::AppSession {
 protected:
     void SetUp() override
     {
-        LiveClip::SetUp();
-        tvk::test::useBuiltResources();
-        setStartFilePath("");
-        AppSideUtil::getHotKeyTable().clear();
+        AppSession::SetUp();
         first = path("first");
         second = path("second");
         MainWindowController maker;
@@ -43,14 +40,6 @@ protected:
         DU::setProjectPath("");
         DU::setCharacterFilePath("");
         DU::setProjectChanged(false);
-    }
-    void TearDown() override
-    {
-        setStartFilePath("");
-        AppSideUtil::getHotKeyTable().clear();
-        AppSideUtil::getHotKeyActions().clear();
-        DU::setMainMode(DU::MAIN_MODE_TEXTURE);
-        LiveClip::TearDown();
     }
 
     // Start-up with the first project given on the command line.

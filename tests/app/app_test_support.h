@@ -1,12 +1,19 @@
 #pragma once
 
-// Helpers of the window tests: answering the application's alerts as a user would, and a
-// project folder made through the main window.
+// Helpers of the window tests: answering the application's alerts and file dialogs as a user
+// would, pictures and screenshots, and the least rig a project's character is posed from.
 
+#include "app/shell/app_access.h"
 #include "app/shell/app_interface_host.h"
 #include "app/shell/main_window_controller.h"
+#include "document/live_clip_fixture.h"
 #include "foundation/image_file.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_tri_package.h"
 #include "state/drovane_utilities.h"
+#include "state/hot_keys.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
@@ -21,6 +28,27 @@
 #include <string>
 
 namespace tvk::test {
+
+// The engine state emptied around each test, and the application's own state as a fresh start
+// has it: no start file, no hot keys, the meshing mode.
+class AppSession : public LiveClip {
+protected:
+    void SetUp() override
+    {
+        LiveClip::SetUp();
+        useBuiltResources();
+        setStartFilePath("");
+        AppSideUtil::getHotKeyTable().clear();
+    }
+    void TearDown() override
+    {
+        setStartFilePath("");
+        AppSideUtil::getHotKeyTable().clear();
+        AppSideUtil::getHotKeyActions().clear();
+        DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_TEXTURE);
+        LiveClip::TearDown();
+    }
+};
 
 // The application's side of the bridge, as start-up installs it, for windows tested alone.
 class InstalledQtHost {
@@ -104,6 +132,23 @@ inline bool writeBarsImage(const std::string& path)
             p[3] = 255;
         }
     return saveAppleImage(path, pixels.data(), size, size, false);
+}
+
+// What the rig-building page would make of the open project's picture: one bone, "root", over
+// its regions, every region weighted wholly to it.
+inline meshBone* weightRegionsToOneBone()
+{
+    meshGrid& grid = *DrovaneUtilities::getGlobalMeshGrid();
+    meshBoneComposition& rig = *DrovaneUtilities::getGlobalBoneComposition();
+    auto* root = new meshBone("root", glm::vec4(0.5f, 0.5f, 0, 1), glm::vec4(0.75f, 0.5f, 0, 1), glm::mat4(1.0f));
+    rig.setRootBone(root);
+    root->computeRestParentTransforms();
+    for (const meshGridEntity& region : grid.getGridEntities()) {
+        meshTriPackage* package = region.makeTriPackage(grid, false).release();
+        package->getWeightMap()["root"] = std::vector<float>(package->getTriPts().size(), 1.0f);
+        rig.addTriPackage(package);
+    }
+    return root;
 }
 
 // The pictures side by side (or stacked), saved in the screenshot folder under the name.

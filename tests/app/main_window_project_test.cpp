@@ -17,7 +17,6 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
-#include "model/mesh_tri_package.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
@@ -47,14 +46,11 @@ using tvk::test::answerNextAlert;
 using tvk::test::answerNextFileDialog;
 
 // The application started with no project, its user defaults in a file of the test's own.
-class WindowProject : public tvk::test::LiveClip {
+class WindowProject : public tvk::test::AppSession {
 protected:
     void SetUp() override
     {
-        LiveClip::SetUp();
-        tvk::test::useBuiltResources();
-        setStartFilePath("");
-        AppSideUtil::getHotKeyTable().clear();
+        AppSession::SetUp();
         DU::setProjectPath("");
         DU::setCharacterFilePath("");
         DU::setMainMode(DU::MAIN_MODE_TEXTURE);
@@ -68,10 +64,7 @@ protected:
     void TearDown() override
     {
         tvk::setStandardUserDefaults(nullptr);
-        AppSideUtil::getHotKeyTable().clear();
-        AppSideUtil::getHotKeyActions().clear();
-        DU::setMainMode(DU::MAIN_MODE_TEXTURE);
-        LiveClip::TearDown();
+        AppSession::TearDown();
     }
 
     // Chooses the menu item as the user does, the rules deciding.
@@ -99,16 +92,7 @@ protected:
     static void buildRig()
     {
         DU::pushUndoState(DU::MAIN_MODE_BODY_PART, false, true);
-        meshGrid& grid = *DU::getGlobalMeshGrid();
-        meshBoneComposition& rig = *DU::getGlobalBoneComposition();
-        auto* root = new meshBone("root", glm::vec4(0.5f, 0.5f, 0, 1), glm::vec4(0.75f, 0.5f, 0, 1), glm::mat4(1.0f));
-        rig.setRootBone(root);
-        root->computeRestParentTransforms();
-        for (const meshGridEntity& region : grid.getGridEntities()) {
-            meshTriPackage* package = region.makeTriPackage(grid, false).release();
-            package->getWeightMap()["root"] = std::vector<float>(package->getTriPts().size(), 1.0f);
-            rig.addTriPackage(package);
-        }
+        meshBone* root = tvk::test::weightRegionsToOneBone();
         if (!DU::getGlobalBonesMotorManager()) {
             // The clip's managers, as the animation page makes them.
             dataExSerialize::baseNode empty(1, "");

@@ -12,7 +12,6 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
-#include "model/mesh_tri_package.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
@@ -90,18 +89,8 @@ protected:
         empty.loadString("{}");
         readClipSections(empty, "default");
 
-        meshGrid& grid = *getGlobalMeshGrid();
-        ASSERT_EQ(grid.getGridEntities().size(), 2u);
-        meshBoneComposition& rig = *getGlobalBoneComposition();
-        auto* root =
-            new meshBone("root", glm::vec4(0.5f, 0.5f, 0, 1), glm::vec4(0.75f, 0.5f, 0, 1), glm::mat4(1.0f));
-        rig.setRootBone(root);
-        root->computeRestParentTransforms();
-        for (const meshGridEntity& region : grid.getGridEntities()) {
-            meshTriPackage* package = region.makeTriPackage(grid, false).release();
-            package->getWeightMap()["root"] = std::vector<float>(package->getTriPts().size(), 1.0f);
-            rig.addTriPackage(package);
-        }
+        ASSERT_EQ(getGlobalMeshGrid()->getGridEntities().size(), 2u);
+        meshBone* root = tvk::test::weightRegionsToOneBone();
 
         auto* turn = new meshFKMotor();
         turn->setName("turn");

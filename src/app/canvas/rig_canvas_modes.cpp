@@ -4,7 +4,6 @@
 
 #include "model/skin_swap_collection.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
-#include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/render_pose_mesh_entity.h"
 #include "state/drovane_utilities.h"
@@ -14,11 +13,6 @@
 #include <iostream>
 
 namespace {
-
-void post(const char* name, const RigRenderView* canvas)
-{
-    tvk::NotificationCenter::defaultCenter().postNotificationName(name, canvas);
-}
 
 bool skinSwapOn()
 {
@@ -86,7 +80,7 @@ void RigRenderView::switchToDeformEditRender(bool on, const std::string& motorTy
     });
     if (on) std::cout << "RigRenderView::switchToDeformEditRender() - Editing a " << motorType << std::endl;
     emit animationControlsEnabled(!on);
-    post(on ? MAIN_NOTIFY_RIG_DEFORM_MODE_SWITCH : MAIN_NOTIFY_RIG_MODE_SWITCH, this);
+    post(on ? MAIN_NOTIFY_RIG_DEFORM_MODE_SWITCH : MAIN_NOTIFY_RIG_MODE_SWITCH);
 }
 
 void RigRenderView::switchToPathEditRender(bool on)
@@ -96,7 +90,7 @@ void RigRenderView::switchToPathEditRender(bool on)
         if (on) showBoneRenders(false);
         rig_mode = on ? rigModes::kPathEdit : rigModes::kPaths;
     });
-    post(on ? MAIN_NOTIFY_RIG_PATH_MODE_SWITCH : MAIN_NOTIFY_RIG_MODE_SWITCH, this);
+    post(on ? MAIN_NOTIFY_RIG_PATH_MODE_SWITCH : MAIN_NOTIFY_RIG_MODE_SWITCH);
 }
 
 void RigRenderView::switchToWarpEditRender(bool on)
@@ -117,10 +111,10 @@ void RigRenderView::switchToWarpEditRender(bool on)
                 emit playbackSkipToStart();
             },
             Qt::QueuedConnection);
-        post(MAIN_NOTIFY_RIG_WARP_MODE_SWITCH, this);
+        post(MAIN_NOTIFY_RIG_WARP_MODE_SWITCH);
     } else {
         setRecomputeCache(true);
-        post(MAIN_NOTIFY_RIG_MODE_SWITCH, this);
+        post(MAIN_NOTIFY_RIG_MODE_SWITCH);
     }
 }
 

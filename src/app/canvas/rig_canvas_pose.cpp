@@ -22,7 +22,6 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "platform/drovane_mac_layer.h"
-#include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/imgui_layer.h"
 #include "render/preview_draw.h"
@@ -45,11 +44,6 @@ using namespace DrovaneUtilities;
 namespace {
 
 constexpr float kRegionDimming = 0.1f;
-
-void post(const char* name, const RigRenderView* canvas)
-{
-    tvk::NotificationCenter::defaultCenter().postNotificationName(name, canvas);
-}
 
 // The active clip's managers, each made (named after the clip) when the clip has none.
 template <typename Manager> Manager* ensureManager(Manager* (*get)(), void (*set)(Manager*))
@@ -206,9 +200,9 @@ void RigRenderView::instantRefreshPose(bool clearScene)
         removePoseAnimRender();
         createPoseAnimRender();
     }
-    post(MAIN_NOTIFY_PATH_CHANGE, this);
-    post(MAIN_NOTIFY_REGION_NEW_CHANGE, this);
-    post(MAIN_NOTIFY_WARP_CHANGE, this);
+    post(MAIN_NOTIFY_PATH_CHANGE);
+    post(MAIN_NOTIFY_REGION_NEW_CHANGE);
+    post(MAIN_NOTIFY_WARP_CHANGE);
     if (clearScene) {
         basic_game->removeMarkedProcessObjects();
         render_manager->removeMarkedEntities();

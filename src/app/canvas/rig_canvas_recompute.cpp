@@ -15,7 +15,6 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
 #include "motors/scene/sound_motor_manager.h"
-#include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
@@ -26,11 +25,6 @@
 #include <cmath>
 
 namespace {
-
-void post(const char* name, const RigRenderView* canvas)
-{
-    tvk::NotificationCenter::defaultCenter().postNotificationName(name, canvas);
-}
 
 // Flap and transform deformers can turn triangles over; their regions must show both faces.
 bool mayMirrorTriangles(meshDeformMotorManager* deformMotors)
@@ -108,7 +102,7 @@ void RigRenderView::startBake(bool fullPass)
         meshBoneUtil::cancelCacheBakes();
         running_bake_full = running_bake_full || fullPass;
     } else {
-        post(MAIN_NOTIFY_ANIM_START_PLAYING, this);
+        post(MAIN_NOTIFY_ANIM_START_PLAYING);
         makeProgressIndicatorVisible();
         running_bake_full = fullPass;
         // Whatever bake another caller left running must not write under the new one.
@@ -168,8 +162,8 @@ void RigRenderView::endBake()
         }
     }
     makeProgressIndicatorHidden();
-    post(MAIN_NOTIFY_BONE_MOTOR_VALUE_CHANGE, this);
-    post(MAIN_NOTIFY_ANIM_END_PLAYING, this);
+    post(MAIN_NOTIFY_BONE_MOTOR_VALUE_CHANGE);
+    post(MAIN_NOTIFY_ANIM_END_PLAYING);
 }
 
 void RigRenderView::interruptBake()
@@ -222,7 +216,7 @@ void RigRenderView::updatePlayback()
     DrovaneUtilities::setCurrentTime(next);
     updateToTime(float(DrovaneUtilities::getCurrentTime()));
     updateSoundPlayback();
-    post(MAIN_NOTIFY_FRAME_CHANGE, this);
+    post(MAIN_NOTIFY_FRAME_CHANGE);
 }
 
 void RigRenderView::updateToTime(float frame)

@@ -1,7 +1,5 @@
 #include "app/canvas/rig_modes.h"
 
-#include <iterator>
-
 namespace rigModes {
 
 namespace {

@@ -240,7 +240,7 @@ void RigRenderView::updateState()
     if (refresh_pose) {
         refresh_pose = false;
         instantRefreshPose(false);
-        tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_REGION_NEW_CHANGE, this);
+        post(MAIN_NOTIFY_REGION_NEW_CHANGE);
     }
     updatePlayback();
     if (should_show_selected_regions) {
@@ -248,6 +248,11 @@ void RigRenderView::updateState()
         showSelectedRegions();
     }
     runTasks();
+}
+
+void RigRenderView::post(const char* name) const
+{
+    tvk::NotificationCenter::defaultCenter().postNotificationName(name, this);
 }
 
 void RigRenderView::runTasks()
@@ -269,10 +274,8 @@ void RigRenderView::setImManager(std::unique_ptr<canvasImGuiLayer> manager)
 {
     runHoldingDrawLock([&] {
         // The layer replaced takes its GL objects with it, which live in this canvas's context.
-        const bool inFrame = isInsideDrawnFrame();
-        if (!inFrame) makeCurrent();
+        const glContextScope glContext(*this);
         im_manager = std::move(manager);
-        if (!inFrame) doneCurrent();
     });
 }
 

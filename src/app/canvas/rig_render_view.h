@@ -276,6 +276,8 @@ private:
     };
 
     void displayTimerFired();
+    // Posts the notification from this canvas.
+    void post(const char* name) const;
     // The work under the draw lock, taken unless this thread draws a frame and holds it.
     void runHoldingDrawLock(const std::function<void()>& work);
     void initCore(float worldXScaling, float worldYScaling);

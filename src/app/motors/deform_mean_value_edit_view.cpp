@@ -5,7 +5,6 @@
 
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "document/drovane_mac_layer_edits.h"
 
 namespace {
@@ -15,12 +14,6 @@ constexpr int kButtonHeight = 45;
 // Distances from the panel's top to each button's bottom edge.
 constexpr int kClearBottom = 80;
 constexpr int kDoneBottom = 150;
-
-RigRenderView* mainCanvas()
-{
-    MainWindowController* window = getMainWindowController();
-    return window ? window->getRigRenderView() : nullptr;
-}
 
 } // namespace
 
@@ -59,12 +52,12 @@ void DeformMeanValueEditView::resizeEvent(QResizeEvent* event)
 void DeformMeanValueEditView::clearBtnClick()
 {
     if (!DrovaneMacLayer::clearCageAnimation()) return;
-    if (RigRenderView* canvas = mainCanvas()) canvas->setRunBlockRecomputeCache(true);
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRunBlockRecomputeCache(true);
     emit animationCleared();
 }
 
 void DeformMeanValueEditView::doneBtnClick()
 {
     emit editingFinished();
-    if (RigRenderView* canvas = mainCanvas()) canvas->switchToDeformEditRender(false, "");
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->switchToDeformEditRender(false, "");
 }

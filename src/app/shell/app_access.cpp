@@ -1,6 +1,7 @@
 #include "app/shell/app_access.h"
 
 #include "app/shell/app_delegate.h"
+#include "app/shell/main_window_controller.h"
 
 namespace {
 AppDelegate* appDelegate = nullptr;
@@ -20,6 +21,12 @@ AppDelegate* getAppDelegate()
 MainWindowController* getMainWindowController()
 {
     return appDelegate ? appDelegate->getMainWindowController() : nullptr;
+}
+
+RigRenderView* getMainRigRenderView()
+{
+    MainWindowController* window = getMainWindowController();
+    return window ? window->getRigRenderView() : nullptr;
 }
 
 void setStartFilePath(const std::string& path)

@@ -8,13 +8,16 @@
 
 class AppDelegate;
 class MainWindowController;
+class RigRenderView;
 
-// Stored once, in start-up; never cleared.
+// Stored in start-up; cleared by the delegate as it goes.
 void setAppDelegate(AppDelegate* delegate);
 // Null until start-up has stored it; open-file requests use that to defer.
 AppDelegate* getAppDelegate();
 // The delegate's main window controller; null before either exists.
 MainWindowController* getMainWindowController();
+// The main window's rig canvas; null before the window exists.
+RigRenderView* getMainRigRenderView();
 
 // Empty at program start.
 void setStartFilePath(const std::string& path);

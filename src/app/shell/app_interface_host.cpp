@@ -94,9 +94,7 @@ bool qtInterfaceHost::performMainWindowAction(const std::string& action)
 
 bool qtInterfaceHost::runLockedOnMainCanvas(const std::function<void()>& work)
 {
-    MainWindowController* window = getMainWindowController();
-    RigRenderView* canvas = window ? window->getRigRenderView() : nullptr;
-    if (canvas) return canvas->runUnderDrawLock(work);
+    if (RigRenderView* canvas = getMainRigRenderView()) return canvas->runUnderDrawLock(work);
     // No canvas draws, so there is nothing to hold off.
     work();
     return true;
@@ -104,8 +102,7 @@ bool qtInterfaceHost::runLockedOnMainCanvas(const std::function<void()>& work)
 
 void qtInterfaceHost::renameBoneOnCanvas(meshBone* bone, const std::string& name)
 {
-    MainWindowController* window = getMainWindowController();
-    if (RigRenderView* canvas = window ? window->getRigRenderView() : nullptr)
+    if (RigRenderView* canvas = getMainRigRenderView())
         canvas->renameBone(bone, name);
     else
         AppSideUtil::renameBone(bone, name);
@@ -118,8 +115,7 @@ void qtInterfaceHost::refreshRigDataView()
 
 void qtInterfaceHost::setRigViewRecomputeCache()
 {
-    MainWindowController* window = getMainWindowController();
-    if (RigRenderView* canvas = window ? window->getRigRenderView() : nullptr) canvas->setRecomputeCache(true);
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRecomputeCache(true);
 }
 
 bool qtInterfaceHost::createProjectFromPath(const std::string& folder, const std::string& imagePath)

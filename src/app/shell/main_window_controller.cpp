@@ -55,7 +55,6 @@ void spinUntil(const std::function<bool()>& condition)
 MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QString::fromUtf8(tvk::programName()));
-    allow_menus = true;
     setMinimumSize(800, 600);
     resize(1280, 800);
     initAllViews();

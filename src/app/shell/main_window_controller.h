@@ -137,6 +137,8 @@ private:
     void createRigSplitView();
     void createProjectMenus();
     void makeDelegateOf(splitView* view);
+    // The engine state holds a rig the animation mode can pose: a root bone and regions.
+    static bool hasPoseableRig();
 
     // The first activation: the start file is opened.
     void didBecomeMainHelper();

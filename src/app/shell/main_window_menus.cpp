@@ -2,11 +2,11 @@
 
 #include "app/shell/main_window_controller.h"
 
+#include "app/canvas/rig_modes.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "document/undo_snapshots.h"
-#include "model/mesh_bone_composition.h"
 #include "state/drovane_utilities.h"
 
 #include <QAction>
@@ -102,12 +102,6 @@ itemRule ruleOf(const QString& name)
     return itemRule::always;
 }
 
-bool rigPresent()
-{
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
-    return rig && rig->getRootBone() && !rig->getTriPackages().empty();
-}
-
 } // namespace
 
 bool MainWindowController::validateMenuItem(const QAction* item) const
@@ -116,7 +110,7 @@ bool MainWindowController::validateMenuItem(const QAction* item) const
     const int32_t mode = DU::getMainMode();
     const int32_t boneEditMode = DU::getBoneEditMode();
     const int32_t rigMode = rig_render_view->getRigMode();
-    const bool editSubMode = rigMode == 101 || rigMode == 104 || rigMode == 107;
+    const bool editSubMode = rigModes::isEditMode(rigMode);
     const bool playing = rig_render_view->getShouldPlayback();
     const bool animating = mode == DU::MAIN_MODE_FULL_BODY;
     const bool animationStopped = animating && !playing;
@@ -147,7 +141,7 @@ bool MainWindowController::validateMenuItem(const QAction* item) const
         return DU::hasUndoState(mode) && byMode(stillAnimation, true);
     case itemRule::redo:
         // The path and warp edits leave redo on.
-        return DU::hasRedoState(mode) && byMode(rigMode != 101 && !playing, true);
+        return DU::hasRedoState(mode) && byMode(rigMode != rigModes::kDeformEdit && !playing, true);
     case itemRule::openSaveRestore:
         return byMode(stillAnimation, false);
     case itemRule::save:
@@ -160,7 +154,7 @@ bool MainWindowController::validateMenuItem(const QAction* item) const
     case itemRule::modeSwitch:
         return !editSubMode;
     case itemRule::animateMode:
-        return !editSubMode && rigPresent();
+        return !editSubMode && hasPoseableRig();
     case itemRule::meshTools:
         return mode == DU::MAIN_MODE_TEXTURE;
     case itemRule::regionRigTools:
@@ -190,7 +184,7 @@ bool MainWindowController::validateMenuItem(const QAction* item) const
         if (!animating) return false;
         const std::string name = item->objectName().toStdString();
         const bool nudgeOrSwitch = name.starts_with("rigActionsNudge") || name == "rigActionsSwitchTransformItem";
-        return nudgeOrSwitch && rigMode == 100;
+        return nudgeOrSwitch && rigMode == rigModes::kBones;
     }
     case itemRule::removeSelectedKnots:
         // No knot can be selected while the knot editor is not in the window.

@@ -55,12 +55,6 @@ void clearUndoAndVisibility()
     DU::clearItemVisibility();
 }
 
-bool rigIsComplete()
-{
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
-    return rig && rig->getRootBone() && !rig->getTriPackages().empty();
-}
-
 // Adds the saved text as the newest checkpoint of the folder's archive, keeping at most limit
 // checkpoints; an archive that cannot be read is moved aside and started anew rather than
 // lost. Works on files only, so it may run off the main thread.
@@ -103,6 +97,12 @@ std::string pickProjectFolder(QWidget* window, bool forSaving)
 
 } // namespace
 
+bool MainWindowController::hasPoseableRig()
+{
+    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    return rig && rig->getRootBone() && !rig->getTriPackages().empty();
+}
+
 bool MainWindowController::loadProjectFromPath(const std::string& folder, bool useRestore)
 {
     const std::string csf = getCharacterFilePath(folder);
@@ -134,7 +134,7 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     DU::setCharacterFilePath(csf);
 
     bool focus = false;
-    if (rigIsComplete())
+    if (hasPoseableRig())
         refreshRigRenderView();
     else {
         DU::setMainMode(DU::MAIN_MODE_TEXTURE);
@@ -333,7 +333,8 @@ void MainWindowController::undoOrRedoOperation(bool undo)
     if (meshGrid* grid = DU::getGlobalMeshGrid()) grid->setTextureFilename(DU::getCharacterImageName());
     refreshRigRenderView();
     QTimer::singleShot(0, this, &MainWindowController::sendGlobalRefreshMsgs);
-    if (mode == DU::MAIN_MODE_BODY_PART) postFromWindow(this, rigIsComplete() ? MAIN_NOTIFY_TEST_AVAILABLE : MAIN_NOTIFY_TEST_EMPTY);
+    if (mode == DU::MAIN_MODE_BODY_PART)
+        postFromWindow(this, hasPoseableRig() ? MAIN_NOTIFY_TEST_AVAILABLE : MAIN_NOTIFY_TEST_EMPTY);
     activateCanvasOfMode();
 }
 
@@ -347,7 +348,7 @@ void MainWindowController::sendGlobalRefreshMsgs()
 
 void MainWindowController::refreshRigRenderView()
 {
-    if (rigIsComplete()) rig_render_view->tryInstantCreatePose();
+    if (hasPoseableRig()) rig_render_view->tryInstantCreatePose();
     postFromWindow(this, MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
     refreshRigDataView();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The preferences window: the General, Colors and Custom HotKeys panes, one shown at a time
-// from the window's toolbar. Every change goes into the engine state and is written back to
-// the user's defaults at once. Main thread only.
+// from the window's toolbar. Every change goes into the engine state and, all but fast render,
+// is written back to the user's defaults at once. Main thread only.
 
 #include <QDialog>
 #include <QIcon>

@@ -14,19 +14,6 @@
 
 #include <fstream>
 
-namespace {
-
-bool confirm(const std::string& message)
-{
-    DrovaneMacLayer::alertRequest request;
-    request.style = DrovaneMacLayer::alertStyle::warning;
-    request.message = message;
-    request.buttons = {"OK", "Cancel"};
-    return DrovaneMacLayer::runAlert(request) == 0;
-}
-
-} // namespace
-
 RestorePreviousWindowController::RestorePreviousWindowController(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle("Restore Previous");
@@ -98,14 +85,14 @@ void RestorePreviousWindowController::showAsSheetOn(QWidget* window)
 void RestorePreviousWindowController::restoreClick()
 {
     const int row = changeListView->currentRow();
-    if (row < 0 || !confirm("Restore to selected Checkpoint?")) return;
+    if (row < 0 || !DrovaneMacLayer::runConfirmAlert("Restore to selected Checkpoint?", "")) return;
     close();
     if (MainWindowController* window = getMainWindowController()) window->restoreProject(archive_filename, row);
 }
 
 void RestorePreviousWindowController::compactClick()
 {
-    if (change_list.empty() || !confirm("Remove all backups to save disk space?")) return;
+    if (change_list.empty() || !DrovaneMacLayer::runConfirmAlert("Remove all backups to save disk space?", "")) return;
     VersionArchiver::archiverDoc().removeArchive(archive_filename);
     loadChangeList(archive_filename);
 }
