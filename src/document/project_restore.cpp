@@ -86,11 +86,6 @@ template <class Section> void readAside(const rapidjson::Value& doc, const rapid
         scratch->dataRead(doc, section);
 }
 
-bool startsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Reads every section of the document (or only the one of that key) the way opening the
 // project will, into objects of its own; the first damage the readers report, or empty. Run
 // before anything changes, so a file with an element of the wrong type, a count its data does
@@ -139,9 +134,9 @@ std::string findDamagedContent(const rapidjson::Value& doc, const std::string& o
             if (key == name) read(doc, member.value);
         }
         for (const auto& [prefix, read] : perClip) {
-            if (startsWith(key, prefix)) read(doc, member.value);
+            if (key.starts_with(prefix)) read(doc, member.value);
         }
-        if (startsWith(key, "BonesMotorManager.")) {
+        if (key.starts_with("BonesMotorManager.")) {
             meshBonesMotorManager bones;
             bones.dataReadBack(doc, member.value,
                                bonesOf ? bonesOf->getAllBonesList() : std::vector<meshBone*>(),

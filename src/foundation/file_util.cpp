@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -53,10 +54,8 @@ void ignoreFileSizeSignal()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-std::string temporaryPrefix(const std::string& target)
-{
-    return target + ".tmp";
-}
+// A temporary is named "<target>.tmp<pid>_<n>".
+constexpr const char* kTemporaryMark = ".tmp";
 
 // Flushes the folder's entry for a file just renamed into it.
 void syncFolderOf(const std::string& path)
@@ -79,7 +78,7 @@ bool replaceFile(const std::string& target, const std::function<bool(int fd)>& f
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = temporaryPrefix(target) + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        temp = target + kTemporaryMark + std::to_string(::getpid()) + "_" + std::to_string(counter++);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }
@@ -245,10 +244,9 @@ int removeStaleTemporaries(const std::string& folder)
     int removed = 0;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        // "<name>.tmp<pid>_<counter>", as replaceFile names them.
-        const std::size_t at = name.rfind(".tmp");
+        const std::size_t at = name.rfind(kTemporaryMark);
         if (at == std::string::npos || at == 0) continue;
-        const std::string tail = name.substr(at + 4);
+        const std::string tail = name.substr(at + std::strlen(kTemporaryMark));
         const std::size_t underscore = tail.find('_');
         const auto digits = [](const std::string& part) {
             return !part.empty() && part.size() <= 10 &&

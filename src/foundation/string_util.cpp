@@ -5,6 +5,7 @@
 #include <iomanip>
 #include <limits>
 #include <sstream>
+#include <unordered_set>
 
 #include <zlib.h>
 
@@ -113,9 +114,11 @@ std::vector<std::string> splitString(const std::string& text, const std::string&
 
 std::string getUniqueName(const std::string& base, const std::vector<std::string>& names)
 {
+    // A set: a rig may hold thousands of "Bone_N" names, each taken number one more probe.
+    const std::unordered_set<std::string> taken(names.begin(), names.end());
     for (long long n = 0;; ++n) {
         std::string candidate = base + std::to_string(n);
-        if (std::find(names.begin(), names.end(), candidate) == names.end()) return candidate;
+        if (taken.count(candidate) == 0) return candidate;
     }
 }
 

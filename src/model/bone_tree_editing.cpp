@@ -1,10 +1,10 @@
 #include "model/bone_tree_editing.h"
 
 #include <iostream>
-#include <unordered_set>
 
 #include <glm/glm.hpp>
 
+#include "foundation/string_util.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 
@@ -12,12 +12,7 @@ namespace meshBoneUtil {
 
 std::string makeUniqueBoneName(meshBoneComposition* rig)
 {
-    const std::vector<std::string> names = rig->getAllBoneNames();
-    const std::unordered_set<std::string> taken(names.begin(), names.end());
-    for (size_t i = 0;; ++i) {
-        std::string name = "Bone_" + std::to_string(i);
-        if (taken.count(name) == 0) return name;
-    }
+    return getUniqueName("Bone_", rig->getAllBoneNames());
 }
 
 std::vector<meshBone*> addBoneChain(int count, meshBoneComposition* rig, meshBone* parent)

@@ -225,33 +225,44 @@ std::vector<regionPlacement> computeLayoutFromPSDFile(const std::string& path, c
                                                   float(region.y) + float(region.height)));
     }
 
+    // A region's (left, bottom) and (right, top) on the canvas, in units of its longer side, y up.
+    const auto canvasBox = [side](const layoutRegion& region) {
+        const glm::vec2 lower(float(region.x) / side, (side - float(region.y) - float(region.height)) / side);
+        const glm::vec2 upper((float(region.x) + float(region.width)) / side, (side - float(region.y)) / side);
+        return std::pair(lower, upper);
+    };
+
     std::vector<regionPlacement> placements;
     glm::vec2 sum(0.0f);
-    // The scale of the grid's regions against the canvas, as the last region of the file gives it.
-    float ratio = 0.0f;
     for (const layoutRegion& region : file.regions) {
         std::string name = region.name;
         trimString(name);
-        const float left = float(region.x) / side;
-        const float right = (float(region.x) + float(region.width)) / side;
-        const float top = (side - float(region.y)) / side;
-        const float bottom = (side - float(region.y) - float(region.height)) / side;
-        const glm::vec2 centre((left + right) / 2.0f, (top + bottom) / 2.0f);
-        if (const meshGridEntity* entity = grid.findGridEntity(name)) {
-            const auto [mn, mx] = layoutPackage(*entity, grid, glm::vec2(0.0f))->getBoundingBox();
-            ratio = (mx.x - mn.x) / std::abs(right - left);
-            placements.push_back({name, centre});
-            sum += centre;
-        } else {
+        if (!grid.findGridEntity(name)) {
             missing.push_back(name);
-            ratio = 0.0f;
+            continue;
         }
+        const auto [lower, upper] = canvasBox(region);
+        const glm::vec2 centre = (lower + upper) / 2.0f;
+        placements.push_back({name, centre});
+        sum += centre;
     }
     if (placements.empty()) return placements;
 
     const glm::vec2 mean = sum / float(placements.size());
     for (regionPlacement& placement : placements) placement.pos -= mean;
     std::reverse(placements.begin(), placements.end());
+
+    // The scale of the grid's regions against the canvas, as the last region of the file gives
+    // it: none when the grid lacks that one.
+    const layoutRegion& last = file.regions.back();
+    std::string lastName = last.name;
+    trimString(lastName);
+    float ratio = 0.0f;
+    if (const meshGridEntity* entity = grid.findGridEntity(lastName)) {
+        const auto [mn, mx] = layoutPackage(*entity, grid, glm::vec2(0.0f))->getBoundingBox();
+        const auto [lower, upper] = canvasBox(last);
+        ratio = (mx.x - mn.x) / std::abs(upper.x - lower.x);
+    }
     if (!(ratio > 0.0f)) return placements;
 
     glm::vec2 boxMin(std::numeric_limits<float>::max());

@@ -9,6 +9,7 @@
 
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
+#include "foundation/json_read_write.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
 #include "motors/scene/mesh_events_motor.h"
@@ -32,17 +33,9 @@ bool fail(const std::string& why)
 // The metadata file as it stands, or an empty object when it is missing or holds no object.
 void readMetadata(const std::string& path, rapidjson::Document& doc)
 {
-    const std::string text = readFileToString(path);
-    doc.Parse(text.c_str(), text.size());
-    if (doc.HasParseError() || !doc.IsObject()) {
+    if (!dataExSerialize::parseJson(doc, readFileToString(path)) || !doc.IsObject()) {
         doc.SetObject();
     }
-}
-
-void setMember(rapidjson::Document& doc, const char* key, Value& value)
-{
-    doc.RemoveMember(key);
-    doc.AddMember(Value(key, doc.GetAllocator()), value, doc.GetAllocator());
 }
 
 // The clip's manager of the project data, read from its section when there is one. False
@@ -135,9 +128,9 @@ bool writeClipMetadata(const std::string& runtimeJsonPath, const std::string& me
         eventTriggers.AddMember(Value(clipName.c_str(), alloc), triggers, alloc);
     }
 
-    setMember(meta, "meshes", meshes);
-    setMember(meta, "regionOrders", regionOrders);
-    setMember(meta, "eventTriggers", eventTriggers);
+    dataExSerialize::putMember(meta, meta, "meshes", meshes);
+    dataExSerialize::putMember(meta, meta, "regionOrders", regionOrders);
+    dataExSerialize::putMember(meta, meta, "eventTriggers", eventTriggers);
     return writeJsonToFile(metadataPath, meta);
 }
 

@@ -10,7 +10,6 @@
 #include <box2d/b2_world.h>
 
 #include <algorithm>
-#include <cmath>
 
 baseBody::baseBody(int32_t group, bool collideAll, const b2Vec2& position, float angle)
     : position(position), angle(angle), group(group), collideAll(collideAll)
@@ -154,8 +153,7 @@ void baseBody::clampVelocities()
         const b2Vec2 v = body->GetLinearVelocity();
         const float speed = v.Length();
         if (speed > maxLinearSpeed) body->SetLinearVelocity((maxLinearSpeed / speed) * v);
-        const float w = body->GetAngularVelocity();
-        if (std::fabs(w) > maxAngularSpeed) body->SetAngularVelocity(std::copysign(maxAngularSpeed, w));
+        limitSimBodySpin(body, maxAngularSpeed);
     }
 }
 

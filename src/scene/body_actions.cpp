@@ -10,13 +10,6 @@
 
 namespace {
 
-// The angular velocity limited to maxSpeed, keeping its sign.
-void limitSpin(b2Body* body, float maxSpeed)
-{
-    const float w = body->GetAngularVelocity();
-    if (std::fabs(w) > maxSpeed) body->SetAngularVelocity(std::copysign(maxSpeed, w));
-}
-
 // A torque of |err| × gain turning towards the target, once the error exceeds 0.01 rad.
 void turnTowards(b2Body* body, float err, float gain)
 {
@@ -63,7 +56,7 @@ void uprightFloatAction::update()
 {
     const float s = simScale();
     const b2Vec2 p = s * body->GetPosition();
-    if (torqueGain > 0.0f) limitSpin(body, maxAngularSpeed);
+    if (torqueGain > 0.0f) limitSimBodySpin(body, maxAngularSpeed);
     if (p.y < tiltHeight && mode >= 0 && mode <= 2) {
         const float target = mode == 0 ? angleA : mode == 1 ? angleB : -angleB;
         turnTowards(body, target - body->GetAngle(), torqueGain);
@@ -82,7 +75,7 @@ targetPoseAction::targetPoseAction(baseBody* owner, b2Body* body, const b2Vec2& 
 
 void targetPoseAction::update()
 {
-    limitSpin(body, maxAngularSpeed);
+    limitSimBodySpin(body, maxAngularSpeed);
     if (torqueGain >= 0.0f && pullForce >= 0.0f) {
         turnTowards(body, targetAngle - body->GetAngle(), torqueGain);
         const b2Vec2 l = targetPosition - body->GetPosition();

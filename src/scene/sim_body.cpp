@@ -9,6 +9,8 @@
 #include <box2d/b2_polygon_shape.h>
 #include <box2d/b2_world.h>
 
+#include <cmath>
+
 namespace {
 
 b2Body* makeSimBody(b2World* world, bodyUserData* userData, const b2Vec2& position, float angle,
@@ -94,6 +96,12 @@ void pushSimBody(b2Body* body, const b2Vec2& force)
 void turnSimBody(b2Body* body, float torque)
 {
     body->ApplyTorque(torque, true);
+}
+
+void limitSimBodySpin(b2Body* body, float maxSpeed)
+{
+    const float w = body->GetAngularVelocity();
+    if (std::fabs(w) > maxSpeed) body->SetAngularVelocity(std::copysign(maxSpeed, w));
 }
 
 std::vector<b2Body*> queryShapeBodies(const b2World& world, const b2Vec2& lower, const b2Vec2& upper, size_t limit)

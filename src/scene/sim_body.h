@@ -42,6 +42,8 @@ b2Body* makeCircleSimBody(b2World* world, bodyUserData* userData, const b2Vec2& 
 void pushSimBody(b2Body* body, const b2Vec2& force);
 // Wakes the body and adds the torque.
 void turnSimBody(b2Body* body, float torque);
+// Holds the angular velocity to maxSpeed, keeping its sign.
+void limitSimBodySpin(b2Body* body, float maxSpeed);
 
 // The simulation bodies of the first `limit` shapes overlapping the box, one entry per shape.
 std::vector<b2Body*> queryShapeBodies(const b2World& world, const b2Vec2& lower, const b2Vec2& upper,
