@@ -1,6 +1,5 @@
 // A bone tree ("all_bones"), with and without the editor's repairs, then posed at rest.
 
-#include "foundation/json_read_write.h"
 #include "fuzz_support.h"
 #include "model/bone_tree_json.h"
 #include "model/mesh_bone.h"
@@ -14,7 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     rapidjson::Document doc;
-    if (!dataExSerialize::parseJson(doc, tvk::fuzz::text(data, size))) return 0;
+    if (!tvk::fuzz::parseJson(doc, data, size)) return 0;
     if (!doc.IsObject()) return 0;
     for (bool repair : {false, true}) {
         meshBoneUtil::boneTreeReadRules rules;

@@ -1,6 +1,5 @@
 // A motor's curves ("interpolators"), evaluated across their frames.
 
-#include "foundation/json_read_write.h"
 #include "fuzz_support.h"
 #include "motors/framework/basic_interpolator.h"
 #include "motors/framework/curve_json.h"
@@ -15,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     rapidjson::Document doc;
-    if (!dataExSerialize::parseJson(doc, tvk::fuzz::text(data, size))) return 0;
+    if (!tvk::fuzz::parseJson(doc, data, size)) return 0;
     if (!doc.IsObject()) return 0;
     interpolatorManager curves;
     meshBoneUtil::readDataInterpolators(doc, doc, curves);

@@ -1,6 +1,5 @@
 // The editor rig section: regions with their weights, the bone tree with its repairs, then saved again.
 
-#include "foundation/json_read_write.h"
 #include "fuzz_support.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_tri_package.h"
@@ -14,13 +13,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     rapidjson::Document doc;
-    if (!dataExSerialize::parseJson(doc, tvk::fuzz::text(data, size))) return 0;
+    if (!tvk::fuzz::parseJson(doc, data, size)) return 0;
     meshBoneComposition rig;
     rig.dataRead(doc, doc);
-    rapidjson::Document out;
-    out.SetObject();
-    dataExSerialize::dataNode::runPrepareWrite(&rig, out);
-    rig.dataWrite(out);
+    tvk::fuzz::writeAgain(rig);
     rig.clearTriPackages(true);
     rig.deleteRootBone();
     return 0;

@@ -2,12 +2,10 @@
 
 #include "document/project_restore.h"
 #include "fuzz_support.h"
-#include "state/drovane_utilities.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    tvk::fuzz::quiet();
-    DrovaneUtilities::setProjectPath(tvk::fuzz::scratchFolder());
+    tvk::fuzz::quietInScratchProject();
     return 0;
 }
 

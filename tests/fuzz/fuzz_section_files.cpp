@@ -2,19 +2,16 @@
 
 #include "document/project_restore.h"
 #include "fuzz_support.h"
-#include "state/drovane_utilities.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    tvk::fuzz::quiet();
-    DrovaneUtilities::setProjectPath(tvk::fuzz::scratchFolder());
+    tvk::fuzz::quietInScratchProject();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = tvk::fuzz::inputFile(data, size, "section.csf");
-    (void)path;
     DrovaneUtilities::readAnimClipsFromFile(path);
     DrovaneUtilities::readPoseCapturesFromFile(path);
     DrovaneUtilities::readAnimCapturesFromFile(path);

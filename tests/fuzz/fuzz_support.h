@@ -1,8 +1,8 @@
 #pragma once
 
 // What the fuzz targets share: the input as a file in a folder of this process (most readers
-// open a path), and a quiet standard output (the readers report every damage they meet there,
-// which would slow the fuzzer down and bury its own report).
+// open a path) or as a JSON document, and a quiet standard output (the readers report every
+// damage they meet there, which would slow the fuzzer down and bury its own report).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
+
+#include "foundation/data_serialize.h"
+#include "foundation/json_read_write.h"
+#include "state/drovane_utilities.h"
 
 namespace tvk::fuzz {
 
@@ -47,9 +52,31 @@ inline void quiet()
     if (!std::getenv("TVK_FUZZ_VERBOSE")) std::freopen("/dev/null", "w", stdout);
 }
 
+// For targets whose readers find their files in the open project's folder: that folder is
+// the scratch folder.
+inline void quietInScratchProject()
+{
+    quiet();
+    DrovaneUtilities::setProjectPath(scratchFolder());
+}
+
 inline std::string text(const uint8_t* data, size_t size)
 {
     return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// False when the input is not JSON.
+inline bool parseJson(rapidjson::Document& doc, const uint8_t* data, size_t size)
+{
+    return dataExSerialize::parseJson(doc, std::string_view(reinterpret_cast<const char*>(data), size));
+}
+
+// Writes a node that was read as a save would, into a document of its own.
+inline void writeAgain(dataExSerialize::dataNode& node)
+{
+    rapidjson::Document out(rapidjson::kObjectType);
+    dataExSerialize::dataNode::runPrepareWrite(&node, out);
+    node.dataWrite(out);
 }
 
 } // namespace tvk::fuzz

@@ -30,6 +30,7 @@
 #include "model/mesh_bone_template.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_tri_package.h"
+#include "model/rig_fixture.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/curve_json.h"
@@ -44,6 +45,8 @@
 
 namespace fs = std::filesystem;
 using namespace DrovaneUtilities;
+using rigtest::addBone;
+using rigtest::pt;
 
 namespace {
 
@@ -68,11 +71,6 @@ std::string compact(const rapidjson::Value& value)
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-glm::vec4 pt(float x, float y)
-{
-    return glm::vec4(x, y, 0.0f, 1.0f);
-}
-
 // The open project: a 4 x 3 grid, a rig r -> a with one weighted region, an FK motor and an
 // opacity motor with a curve in clip "walk", clip "run" beside it, an anchor and a capture.
 void makeProject(const fs::path& folder)
@@ -83,12 +81,8 @@ void makeProject(const fs::path& folder)
     setActiveClipByName("walk");
 
     auto* rig = new meshBoneComposition();
-    auto* root = new meshBone("r", pt(0, 0), pt(0, 2), glm::mat4(1.0f));
-    root->setTagId(1);
-    root->computeRestParentTransforms();
-    auto* arm = new meshBone("a", pt(0, 2), pt(1, 2), root->getRestEndMat());
-    arm->setTagId(2);
-    root->addChild(arm);
+    meshBone* root = addBone(nullptr, "r", pt(0, 0), pt(0, 2), 1);
+    meshBone* arm = addBone(root, "a", pt(0, 2), pt(1, 2), 2);
     root->computeRestParentTransforms();
     rig->setRootBone(root);
     rig->updateBoneTagIdCnter();
