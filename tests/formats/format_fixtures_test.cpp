@@ -38,10 +38,10 @@
 #include "model/mesh_tri_package.h"
 #include "model/mesh_triangle_select.h"
 #include "motors/animation_cache_bake.h"
+#include "motors/bone/bone_rig_fixture.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/bone/mesh_rotate_cycle_motor.h"
 #include "motors/deform/mesh_deform_flap_motor.h"
-#include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/scene/mesh_events_motor.h"
@@ -126,19 +126,8 @@ std::string jsonDifference(const fs::path& written, const fs::path& expected)
 
 // ---- the character -------------------------------------------------------------------------
 
-bezierPathSplineInterpolator* keys(std::initializer_list<std::pair<float, float>> list)
-{
-    auto* curve = new bezierPathSplineInterpolator(list.begin()->first, list.begin()->second);
-    for (auto it = list.begin() + 1; it != list.end(); ++it)
-        curve->addKey(it->first, it->second);
-    curve->rebuildCurve();
-    return curve;
-}
-
-glm::vec4 pt(float x, float y)
-{
-    return glm::vec4(x, y, 0.0f, 1.0f);
-}
+using bonerig::keys;
+using rigtest::pt;
 
 // A body on the left and an arm on the right, on a transparent background.
 void writeCharacterImage(const std::string& path)

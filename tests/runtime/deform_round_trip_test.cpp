@@ -136,7 +136,7 @@ TEST_F(DeformClipToPlayer, PlayerDrawsEachRestoredDeformMotorsBakedClipAsTheEdit
     };
     for (const motorCase& c : cases) {
         SCOPED_TRACE(c.what);
-        editorCharacter editor(folder, 2);
+        editorCharacter editor(dir, 2);
         editor.addFK(editor.root, "motor_1", keys({{0, 0}, {6, 12}, {12, -6}}), keys({{0, 0}}));
         editor.addFK(editor.arm[1], "motor_2", keys({{0, 0}, {12, 40}}), keys({{0, 0}}));
         meshRenderRegion* arm = editor.posed->getRegionsMap().at("arm");
@@ -160,7 +160,7 @@ TEST_F(DeformClipToPlayer, PlayerDrawsEachRestoredDeformMotorsBakedClipAsTheEdit
 
         editor.bake(&deformMotors);
         ASSERT_TRUE(editor.displacementCache.isAllReady());
-        playerCharacter played(editor, folder, "bend");
+        playerCharacter played(editor, dir, "bend");
         float largestBend = 0.0f;
         for (int frame = 0; frame <= kLastFrame; ++frame) {
             const std::vector<float> expected = editor.drawnFromCache(float(frame));

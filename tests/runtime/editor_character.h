@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,7 +13,6 @@
 
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "foundation/image_file.h"
 #include "model/anchor_point_holder.h"
@@ -28,13 +26,14 @@
 #include "model/mesh_tri_package.h"
 #include "model/mesh_triangle_select.h"
 #include "motors/animation_cache_bake.h"
+#include "motors/bone/bone_rig_fixture.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/framework/basic_interpolator.h"
-#include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "runtime/json_export.h"
 #include "runtime/mesh_bone_export_packet.h"
+#include "runtime/runtime_fixture.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
@@ -67,15 +66,7 @@ inline std::string writeImage(const std::string& path)
     return path;
 }
 
-inline bezierPathSplineInterpolator* keys(std::initializer_list<std::pair<float, float>> list)
-{
-    auto* curve = new bezierPathSplineInterpolator(list.begin()->first, list.begin()->second);
-    for (auto it = list.begin() + 1; it != list.end(); ++it) {
-        curve->addKey(it->first, it->second);
-    }
-    curve->rebuildCurve();
-    return curve;
-}
+using bonerig::keys;
 
 inline glm::vec4 pt(glm::vec2 p)
 {
@@ -326,19 +317,13 @@ inline float largestGap(const float* a, const std::vector<float>& b)
 }
 
 // A folder of its own for each test, holding the character's image.
-class editorToPlayerTest : public testing::Test {
+class editorToPlayerTest : public runtimetest::scratchFolderTest {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("tvk_round_trip_" + std::to_string(::getpid()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder);
-        writeImage((folder / "character.png").string());
+        scratchFolderTest::SetUp();
+        writeImage(path("character.png"));
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    std::filesystem::path folder;
 };
 
 } // namespace editortest

@@ -20,7 +20,7 @@ class EditorToPlayer : public editorToPlayerTest {};
 
 TEST_F(EditorToPlayer, PlayerPosesTheExportedClipAsTheEditorSkinsIt)
 {
-    editorCharacter editor(folder);
+    editorCharacter editor(dir);
     ASSERT_EQ(editor.posed->getRegions().size(), 2u);
     const int numPts = editor.builder.getNumPts();
     ASSERT_GT(numPts, 20);
@@ -29,7 +29,7 @@ TEST_F(EditorToPlayer, PlayerPosesTheExportedClipAsTheEditorSkinsIt)
     editor.bake();
     ASSERT_TRUE(editor.boneCache.isAllReady());
 
-    playerCharacter played(editor, folder, "wave");
+    playerCharacter played(editor, dir, "wave");
     TarvickModule::Tarvick* character = played.character.get();
     ASSERT_EQ(character->GetPointCount(), numPts);
     ASSERT_NE(played.player->GetAnimation("wave"), nullptr);

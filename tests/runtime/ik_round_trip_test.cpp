@@ -92,7 +92,7 @@ TEST_F(IKClipToPlayer, PlayerPosesEachRestoredIKMotorsBakedClipAsTheEditorPosedT
     };
     for (const clipCase& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " bending " + std::to_string(c.ikFlip));
-        editorCharacter editor(folder, 3);
+        editorCharacter editor(dir, 3);
         editor.addFK(editor.root, "motor_1", keys({{0, 0}, {6, 10}, {12, -8}}), keys({{0, 0}}));
         auto* motor = dynamic_cast<meshIKMotor*>(meshBoneUtil::createBonesMotor(c.type));
         ASSERT_NE(motor, nullptr);
@@ -127,7 +127,7 @@ TEST_F(IKClipToPlayer, PlayerPosesEachRestoredIKMotorsBakedClipAsTheEditorPosedT
 
         editor.bake();
         ASSERT_TRUE(editor.boneCache.isAllReady());
-        playerCharacter played(editor, folder, "reach");
+        playerCharacter played(editor, dir, "reach");
         float largestMove = 0.0f;
         for (int frame = 0; frame <= kLastFrame; ++frame) {
             EXPECT_LE(largestGap(played.pointsAtFrame(frame), expected[frame]), 1e-4f) << "frame " << frame;
