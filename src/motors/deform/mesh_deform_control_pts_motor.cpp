@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/json_read_write.h"
+#include "foundation/vector_util.h"
 #include "model/mesh_bone_util.h"
 #include "model/mesh_render_region.h"
 #include "motors/framework/basic_interpolator.h"
@@ -21,8 +22,6 @@ public:
 };
 
 const dataExchangeWorkerRegistration<meshDeformNodeDataWorker> meshDeformNodeDataWorkerRegistration;
-
-constexpr float kDegreesToRadians = 0.017453292f;
 
 // Full influence within the radius, falling off with the sixth power outside it.
 float influence(float distance, float radius)
@@ -200,22 +199,21 @@ void meshDeformControlPtsMotor::onInterpolatorUpdate(basicInterpolator* curve, c
         else if (curveName == pose.scale_y_string)
             pose.scale_y = v;
         else if (curveName == pose.angle_string)
-            pose.angle = v * kDegreesToRadians;
+            pose.angle = v * VectorUtil::degToRadFactor;
     }
 }
 
 void meshDeformControlPtsMotor::evalPosePtsAtTime(float time)
 {
     auto eval = [&](const std::string& curveName, float& out, float factor) {
-        if (basicInterpolator* curve = getInterpolator(curveName))
-            out = curve->valueAt(curve->step * time) * factor;
+        if (basicInterpolator* curve = getInterpolator(curveName)) out = curve->valueAtStep(time) * factor;
     };
     for (meshDeformPosePt& pose : posePts) {
         eval(pose.pt_x_string, pose.pt_x, 1.0f);
         eval(pose.pt_y_string, pose.pt_y, 1.0f);
         eval(pose.scale_x_string, pose.scale_x, 1.0f);
         eval(pose.scale_y_string, pose.scale_y, 1.0f);
-        eval(pose.angle_string, pose.angle, kDegreesToRadians);
+        eval(pose.angle_string, pose.angle, VectorUtil::degToRadFactor);
     }
 }
 

@@ -144,7 +144,7 @@ const std::vector<glm::vec2>* meshDeformGridMotor::getGridPtsAtTime(float time)
         basicInterpolator* curve = getInterpolator(curveName);
         const std::size_t k = std::size_t(grid->getPtIndex(ref.xIndex, ref.yIndex));
         if (!curve || k >= grid->curPts.size()) continue;
-        (ref.isX ? grid->curPts[k].x : grid->curPts[k].y) = curve->valueAt(curve->step * time);
+        (ref.isX ? grid->curPts[k].x : grid->curPts[k].y) = curve->valueAtStep(time);
     }
     return &grid->curPts;
 }
@@ -163,8 +163,8 @@ void meshDeformGridMotor::moveGridPts(const std::vector<int>& indices, glm::vec2
         bezierPathSplineInterpolator* cx = getPtCurve(i, j, true);
         bezierPathSplineInterpolator* cy = getPtCurve(i, j, false);
         if (!cx || !cy) continue;
-        const float vx = cx->valueAt(cx->step * time);
-        const float vy = cy->valueAt(cy->step * time);
+        const float vx = cx->valueAtStep(time);
+        const float vy = cy->valueAtStep(time);
         cx->setKey(time, vx + delta.x);
         cy->setKey(time, vy + delta.y);
     }

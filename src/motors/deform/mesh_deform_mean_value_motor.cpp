@@ -113,8 +113,8 @@ const std::vector<glm::vec2>& meshDeformMeanValueMotor::cageAtTime(float time)
 {
     for (std::size_t i = 0; i < cage.size(); ++i) {
         const auto [xCurve, yCurve] = getPointCurves(int(i));
-        if (xCurve) cage[i].x = xCurve->valueAt(xCurve->step * time);
-        if (yCurve) cage[i].y = yCurve->valueAt(yCurve->step * time);
+        if (xCurve) cage[i].x = xCurve->valueAtStep(time);
+        if (yCurve) cage[i].y = yCurve->valueAtStep(time);
     }
     return cage;
 }

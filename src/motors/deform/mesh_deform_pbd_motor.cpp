@@ -133,8 +133,8 @@ void meshDeformPBDMotor::runMotor()
 
     const float dt = stepTime();
     const forceFieldSource* fields = getManager() ? getManager()->getForceFieldManager() : nullptr;
-    if (fields && !getForceFieldIds().empty()) {
-        const std::vector<int> ids(getForceFieldIds().begin(), getForceFieldIds().end());
+    const std::vector<int32_t>& ids = getForceFieldIds();
+    if (fields && !ids.empty()) {
         for (std::size_t i = 0; i < particles.size(); ++i)
             solver.applyForce(int(i), fields->sumForceAt(particles[i].pos, ids), dt);
     }

@@ -39,7 +39,6 @@ std::pair<std::string, std::string> meshDeformPolyMotor::registerPtCurveNames(in
     std::pair<std::string, std::string> names{ptCurveName(i, true), ptCurveName(i, false)};
     ptCurveNames[names.first] = {i, true};
     ptCurveNames[names.second] = {i, false};
-    ++ptCurveNamesVersion;
     return names;
 }
 
@@ -55,7 +54,6 @@ void meshDeformPolyMotor::clearPtCurves()
     for (const auto& entry : ptCurveNames)
         removeInterpolator(entry.first);
     ptCurveNames.clear();
-    ++ptCurveNamesVersion;
 }
 
 std::pair<basicInterpolator*, basicInterpolator*> meshDeformPolyMotor::getPointCurves(int i) const
@@ -92,7 +90,7 @@ void meshDeformPolyMotor::onInterpolatorUpdateAt(size_t step, basicInterpolator*
 {
     const int count = displacementCount();
     registerMissingPtCurveNames(count);
-    if (refsListing != getListingCount() || refsNamesVersion != ptCurveNamesVersion) {
+    if (refsListing != getListingCount() || refsNamesVersion != ptCurveNames.version()) {
         const std::vector<const std::string*>& names = getListedNames();
         listedRefs.assign(names.size(), polyPtRef{-1, true});
         for (size_t k = 0; k < names.size(); ++k) {
@@ -100,7 +98,7 @@ void meshDeformPolyMotor::onInterpolatorUpdateAt(size_t step, basicInterpolator*
             if (it != ptCurveNames.end()) listedRefs[k] = it->second;
         }
         refsListing = getListingCount();
-        refsNamesVersion = ptCurveNamesVersion;
+        refsNamesVersion = ptCurveNames.version();
     }
     applyCurve(listedRefs[step], curve, count);
 }
@@ -136,7 +134,7 @@ std::vector<glm::vec2> meshDeformPolyMotor::offsetsAtTime(float time)
     for (const auto& [curveName, ref] : ptCurveNames) {
         auto* curve = dynamic_cast<bezierPathSplineInterpolator*>(getInterpolator(curveName));
         if (!curve || ref.ptIndex < 0 || ref.ptIndex >= int(result.size())) continue;
-        (ref.isX ? result[ref.ptIndex].x : result[ref.ptIndex].y) = curve->valueAt(curve->step * time);
+        (ref.isX ? result[ref.ptIndex].x : result[ref.ptIndex].y) = curve->valueAtStep(time);
     }
     return result;
 }
@@ -148,8 +146,8 @@ void meshDeformPolyMotor::movePoints(const std::vector<int>& ids, glm::vec2 delt
         auto* xBezier = dynamic_cast<bezierPathSplineInterpolator*>(xCurve);
         auto* yBezier = dynamic_cast<bezierPathSplineInterpolator*>(yCurve);
         if (!xBezier || !yBezier) continue;
-        const float x = xBezier->valueAt(xBezier->step * time);
-        const float y = yBezier->valueAt(yBezier->step * time);
+        const float x = xBezier->valueAtStep(time);
+        const float y = yBezier->valueAtStep(time);
         xBezier->setKey(time, x + delta.x);
         yBezier->setKey(time, y + delta.y);
     }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "motors/framework/interpolator_manager.h"
 #include "motors/framework/mesh_deform_motor.h"
 
 class basicInterpolator;
@@ -51,9 +51,7 @@ private:
     void registerMissingPtCurveNames(int count);
     void applyCurve(const polyPtRef& ref, const basicInterpolator* curve, int count);
 
-    std::unordered_map<std::string, polyPtRef> ptCurveNames;
-    // Changes whenever ptCurveNames does.
-    uint64_t ptCurveNamesVersion = 0;
+    namedMap<polyPtRef> ptCurveNames;
     std::vector<glm::vec2> offsets;
     // The point of each listed curve (see getListedNames; point -1 for other curves), as of
     // the listing and the names' version.

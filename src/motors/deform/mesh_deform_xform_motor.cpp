@@ -156,7 +156,7 @@ void meshDeformXformMotor::readMotorData(const rapidjson::Value& doc, const rapi
 float meshDeformXformMotor::keyedValueAt(const char* curveName, float time) const
 {
     auto* curve = dynamic_cast<bezierPathSplineInterpolator*>(getInterpolator(curveName));
-    return curve ? curve->valueAt(curve->step * time) : 0.0f;
+    return curve ? curve->valueAtStep(time) : 0.0f;
 }
 
 void meshDeformXformMotor::keyValueAt(const char* curveName, float value, float time)

@@ -120,17 +120,25 @@ textureObject* meshGuideRenderHost::texture(const std::string& path, bool resour
     return textures.emplace(path, std::move(loaded)).first->second.get();
 }
 
-std::unique_ptr<meshGuideSprite> meshGuideRenderHost::makeImagePicture(const std::string& path)
+std::unique_ptr<meshGuideSprite> meshGuideRenderHost::addSprite(textureObject* picture, int tag,
+                                                                const b2Vec2& position, float size,
+                                                                bool tightHit)
 {
     std::unique_ptr<renderBasicTextureEntity> sprite =
-        renderBasicTextureEntity::create(nullptr, spriteProgram, texture(path, false));
+        renderBasicTextureEntity::create(nullptr, spriteProgram, picture);
     if (!sprite) return nullptr;
-    sprite->tag = 1;
-    sprite->position = b2Vec2(0.0f, 0.0f);
-    sprite->size = b2Vec2(2.0f, 2.0f);
+    sprite->tag = tag;
+    sprite->position = position;
+    sprite->size = b2Vec2(size, size);
+    if (tightHit) sprite->hitMargin = 0.0f;
     renderBasicTextureEntity* entity = sprite.release();
     manager->addEntity(entity);
     return std::make_unique<spritePart>(this, entity);
+}
+
+std::unique_ptr<meshGuideSprite> meshGuideRenderHost::makeImagePicture(const std::string& path)
+{
+    return addSprite(texture(path, false), 1, b2Vec2(0.0f, 0.0f), 2.0f, false);
 }
 
 std::unique_ptr<meshGuideSprite> meshGuideRenderHost::makeVideoPicture(const std::string& path)
@@ -150,16 +158,7 @@ std::unique_ptr<meshGuideSprite> meshGuideRenderHost::makeVideoPicture(const std
 
 std::unique_ptr<meshGuideSprite> meshGuideRenderHost::makeHandle(const b2Vec2& position)
 {
-    std::unique_ptr<renderBasicTextureEntity> sprite =
-        renderBasicTextureEntity::create(nullptr, spriteProgram, texture(kHandlePicture, true));
-    if (!sprite) return nullptr;
-    sprite->tag = 2;
-    sprite->position = position;
-    sprite->size = b2Vec2(0.35f, 0.35f);
-    sprite->hitMargin = 0.0f;
-    renderBasicTextureEntity* entity = sprite.release();
-    manager->addEntity(entity);
-    return std::make_unique<spritePart>(this, entity);
+    return addSprite(texture(kHandlePicture, true), 2, position, 0.35f, true);
 }
 
 float meshGuideRenderHost::getViewScale() const

@@ -36,6 +36,9 @@ public:
 
 private:
     textureObject* texture(const std::string& path, bool resource);
+    // A square sprite of the picture added to the manager; tightHit picks it only inside itself.
+    std::unique_ptr<meshGuideSprite> addSprite(textureObject* picture, int tag, const b2Vec2& position,
+                                               float size, bool tightHit);
 
     renderManager* manager;
     shaderProgram* spriteProgram;
