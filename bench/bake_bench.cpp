@@ -32,6 +32,7 @@
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "platform/dispatch.h"
 
+#include "keyed_curve.h"
 #include "lattice_regions.h"
 
 namespace {
@@ -67,15 +68,6 @@ double processSeconds()
 void resetPeakResident()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-bezierPathSplineInterpolator* keyed(std::initializer_list<std::pair<float, float>> keys)
-{
-    auto it = keys.begin();
-    auto* curve = new bezierPathSplineInterpolator(it->first, it->second);
-    for (++it; it != keys.end(); ++it)
-        curve->setKey(it->first, it->second);
-    return curve;
 }
 
 struct bakeScene {

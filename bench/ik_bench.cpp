@@ -5,10 +5,8 @@
 // (limited CCD continuing from the last frame) and the smooth chain's single bend.
 #include <benchmark/benchmark.h>
 
-#include <initializer_list>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -19,20 +17,13 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 
+#include "keyed_curve.h"
+
 namespace {
 
 constexpr int kBones = 10;
 constexpr float kBoneLength = 8.0f;
 constexpr int kFrames = 240;
-
-bezierPathSplineInterpolator* keyed(std::initializer_list<std::pair<float, float>> keys)
-{
-    auto it = keys.begin();
-    auto* curve = new bezierPathSplineInterpolator(it->first, it->second);
-    for (++it; it != keys.end(); ++it)
-        curve->setKey(it->first, it->second);
-    return curve;
-}
 
 enum class bendRule { any, positive, smooth };
 

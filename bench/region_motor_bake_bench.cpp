@@ -23,6 +23,7 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 
+#include "keyed_curve.h"
 #include "lattice_regions.h"
 
 namespace {
@@ -81,10 +82,7 @@ struct regionBakeScene {
         auto* fk = new meshFKMotor();
         fk->setName("swing");
         fk->setBoneChain({root});
-        auto* angle = new bezierPathSplineInterpolator(0.0f, 0.0f);
-        angle->setKey(24.0f, 15.0f);
-        angle->setKey(48.0f, 0.0f);
-        fk->setInterpolator("angle", angle);
+        fk->setInterpolator("angle", keyed({{0, 0}, {24, 15}, {48, 0}}));
         fk->setInterpolator("posX", new bezierPathSplineInterpolator(0.0f, 0.0f));
         fk->setInterpolator("posY", new bezierPathSplineInterpolator(0.0f, 0.0f));
         boneMotors.addMotor(fk);

@@ -41,6 +41,23 @@ inline bool near(const glm::vec4& p, const glm::vec2& expected, float tolerance 
     return glm::distance(glm::vec2(p), expected) <= tolerance;
 }
 
+// Poses the rig at rest and starts the manager's clip again from frame 0.
+inline void rewind(meshBonesMotorManager& manager, meshBone* root)
+{
+    bonetest::poseAtRest(root);
+    manager.setStartTime(0.0f);
+}
+
+// Plays the clip from frame 0 up to and including frame, from the rest pose.
+inline void playTo(meshBonesMotorManager& manager, meshBone* root, int frame)
+{
+    rewind(manager, root);
+    manager.setTime(0.0f);
+    for (int f = 0; f <= frame; ++f) {
+        manager.runStep();
+    }
+}
+
 // r stands up from (0, 0) to (0, 2); k turns right from r's tip to (1, 2); g goes on to (2, 2).
 // In r's rest frame k runs from (0, 0) to (0, -1), so a motor's parent space and world space
 // differ even at rest. Tag ids 1, 2, 3.
@@ -66,16 +83,7 @@ protected:
         return motor;
     }
 
-    // Plays the clip from frame 0 up to and including frame, from the rest pose.
-    void playTo(int frame)
-    {
-        bonetest::poseAtRest(r);
-        manager.setStartTime(0.0f);
-        manager.setTime(0.0f);
-        for (int f = 0; f <= frame; ++f) {
-            manager.runStep();
-        }
-    }
+    void playTo(int frame) { bonerig::playTo(manager, r, frame); }
 
     rigtest::boneTree tree;
     meshBone *r = nullptr, *k = nullptr, *g = nullptr;

@@ -90,16 +90,8 @@ protected:
         return motor;
     }
 
-    // Plays the clip from frame 0 up to and including frame, from the rest pose.
-    void playTo(int frame)
-    {
-        bonetest::poseAtRest(tree.root);
-        manager.setStartTime(0.0f);
-        manager.setTime(0.0f);
-        for (int f = 0; f <= frame; ++f) {
-            manager.runStep();
-        }
-    }
+    void rewind() { bonerig::rewind(manager, tree.root); }
+    void playTo(int frame) { bonerig::playTo(manager, tree.root, frame); }
 
     // The posed start of every bone, then the last bone's end.
     std::vector<glm::vec2> posedPoints() const

@@ -26,8 +26,7 @@ protected:
     std::vector<std::vector<glm::vec2>> posesOverFrames(int frames)
     {
         std::vector<std::vector<glm::vec2>> out;
-        bonetest::poseAtRest(tree.root);
-        manager.setStartTime(0.0f);
+        rewind();
         for (int f = 0; f < frames; ++f) {
             manager.runStep();
             out.push_back(posedPoints());

@@ -66,8 +66,7 @@ TEST_F(IKMotorTest, TheBendKeepsItsSideWhileTheTargetSweepsAcross)
         meshIKMotor* motor = install<meshIKMotor>({}, flip);
         motor->setInterpolator("targetX", keys({{0, 15}, {20, 5}, {40, 20}}));
         motor->setInterpolator("targetY", keys({{0, 12}, {20, -14}, {40, 6}}));
-        bonetest::poseAtRest(tree.root);
-        manager.setStartTime(0.0f);
+        rewind();
         for (int frame = 0; frame <= 40; ++frame) {
             manager.runStep();
             ASSERT_TRUE(allFinite());
@@ -134,8 +133,7 @@ TEST_F(IKMotorTest, TheChainStartsWhereThePosedParentPutsIt)
     meshBone* parent = bones.front();
     bones.erase(bones.begin());
     install<meshIKMotor>({{"targetX", 5}, {"targetY", 15}}, 1);
-    bonetest::poseAtRest(tree.root);
-    manager.setStartTime(0.0f);
+    rewind();
     parent->setWorldStartPt(bonerig::pt(-5, 0));
     parent->setWorldEndPt(bonerig::pt(-5, 5));
     parent->computeParentTransforms();

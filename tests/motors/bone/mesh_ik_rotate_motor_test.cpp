@@ -18,8 +18,7 @@ protected:
     std::vector<glm::vec2> targetsOverSteps(meshIKRotateMotor* motor, int count)
     {
         std::vector<glm::vec2> out;
-        bonetest::poseAtRest(tree.root);
-        manager.setStartTime(0.0f);
+        rewind();
         for (int i = 0; i < count; ++i) {
             manager.runStep();
             out.emplace_back(motor->getTarget());
@@ -104,8 +103,7 @@ TEST_F(IKRotateMotorTest, TheChainFollowsTheTravellingTarget)
     buildStraightChain(2, 10);
     install<meshIKRotateMotor>({{"targetX", 8}, {"targetY", 6}, {"width", 4}, {"height", 3}, {"speed", 3}},
                                2);
-    bonetest::poseAtRest(tree.root);
-    manager.setStartTime(0.0f);
+    rewind();
     auto* motor = static_cast<meshIKRotateMotor*>(manager.getMotors()[0]);
     for (int frame = 0; frame < 30; ++frame) {
         manager.runStep();

@@ -50,8 +50,7 @@ protected:
     {
         manager.deleteAllMotors();
         meshLegMotor* leg = install<meshLegMotor>(values);
-        bonetest::poseAtRest(tree.root);
-        manager.setStartTime(0.0f);
+        rewind();
         return leg;
     }
 };

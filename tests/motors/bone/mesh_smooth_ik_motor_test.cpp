@@ -127,8 +127,7 @@ TEST_F(SmoothIKMotorTest, TheSmoothArcMotorFollowsTheSameTargetPathAsTheArcMotor
     setConstants(smooth, values);
     smooth->setupMotor();
     manager.addMotor(smooth);
-    bonetest::poseAtRest(tree.root);
-    manager.setStartTime(0.0f);
+    rewind();
     for (int frame = 0; frame < 30; ++frame) {
         manager.runStep();
         EXPECT_EQ(smooth->getTarget(), arc->getTarget()) << frame;

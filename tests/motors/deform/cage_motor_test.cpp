@@ -46,8 +46,8 @@ TEST(CageMotor, LaysSixteenPointsAroundTheRestBoxAndKeysThemAtInstallation)
         ASSERT_TRUE(xKeys && yKeys) << i;
         EXPECT_EQ(xKeys->getKeyCount(), 1);
         EXPECT_TRUE(xKeys->hasKeyAtTime(7.0f));
-        EXPECT_FLOAT_EQ(xKeys->valueAt(xKeys->step * 7.0f), cage[i].x);
-        EXPECT_FLOAT_EQ(yKeys->valueAt(yKeys->step * 7.0f), cage[i].y);
+        EXPECT_FLOAT_EQ(xKeys->valueAtStep(7.0f), cage[i].x);
+        EXPECT_FLOAT_EQ(yKeys->valueAtStep(7.0f), cage[i].y);
     }
 
     m.run(3);

@@ -95,13 +95,12 @@ TEST(GridMotor, MovingLatticePointsKeysTheirCurvesAtTheFrame)
 {
     wideRegion m;
     keyCurve(*m.motor, "Point_1_0_X", 10.0f, 30.0f);
-    const float before =
-        m.motor->getPtCurve(1, 0, true)->valueAt(m.motor->getPtCurve(1, 0, true)->step * 5.0f);
+    const float before = m.motor->getPtCurve(1, 0, true)->valueAtStep(5.0f);
     m.motor->moveGridPts({1 * 3 + 0, 14, 99, -1}, vec2(2, -1), 5.0f);
     bezierPathSplineInterpolator* cx = m.motor->getPtCurve(1, 0, true);
     EXPECT_EQ(cx->getKeyCount(), 3);
     EXPECT_TRUE(cx->hasKeyAtTime(5.0f));
-    EXPECT_FLOAT_EQ(cx->valueAt(cx->step * 5.0f), before + 2.0f);
+    EXPECT_FLOAT_EQ(cx->valueAtStep(5.0f), before + 2.0f);
     const vec2 rest14 = (*m.motor->getRestGridPts())[14];
     expectNear(m.motor->getGridPtsAtTime(5.0f)->at(14), rest14 + vec2(2, -1));
 }
