@@ -196,7 +196,7 @@ void renderGeneralTrianglesEntity::setUseOffsets(bool flag)
 {
     useOffsets = flag;
     if (flag) {
-        offsets.resize(std::size_t(pointCount));
+        offsets.resize(std::size_t(pointCount), b2Vec2(0.0f, 0.0f)); // b2Vec2() leaves its fields unset
         finalPoints.resize(points.size());
     }
 }

@@ -52,7 +52,7 @@ public:
     void setOverlayColors(float r, float g, float b, float a);
     void setWireframe(bool flag) { wireframe = flag; }
     void setWireOverlay(bool flag) { wireOverlay = flag; }
-    // When set, offsets and finalPoints are sized to the points.
+    // When set, offsets and finalPoints are sized to the points; new offsets are zero.
     void setUseOffsets(bool flag);
     std::vector<b2Vec2>& getOffsets() { return offsets; }
     // Every index below the point count.

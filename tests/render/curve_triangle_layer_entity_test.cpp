@@ -114,6 +114,9 @@ TEST(TrianglesEntity, ArraysColoursOffsetsAndCopies)
     mesh.update(nullptr);
     EXPECT_EQ(std::vector<float>(mesh.finalPoints.begin() + 3, mesh.finalPoints.begin() + 6),
               (std::vector<float>{5, -1, 0}));
+    // Offsets start at zero: the other points stay where they are.
+    EXPECT_EQ(std::vector<float>(mesh.finalPoints.begin(), mesh.finalPoints.begin() + 3),
+              std::vector<float>(mesh.points.begin(), mesh.points.begin() + 3));
     EXPECT_EQ(renderGeneralTrianglesEntity::pointOf(mesh.points, 2), glm::vec2(4, 4));
     EXPECT_EQ(renderGeneralTrianglesEntity::countOf(mesh.points), 5);
 

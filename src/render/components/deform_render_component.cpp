@@ -29,8 +29,6 @@ deformRenderComponent::deformRenderComponent(componentGame* game, textureObject*
     }
     meshPreview->fillData(points, indices, uvs, false);
     meshPreview->setUseOffsets(true);
-    // b2Vec2 leaves its fields unset: the preview starts on the rest mesh.
-    std::fill(meshPreview->getOffsets().begin(), meshPreview->getOffsets().end(), b2Vec2(0.0f, 0.0f));
 }
 
 deformRenderComponent::~deformRenderComponent()
