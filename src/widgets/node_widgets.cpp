@@ -33,6 +33,15 @@ void fillRect(NVGcontext* ctx, float x, float y, float w, float h, const NVGcolo
     nvgFill(ctx);
 }
 
+// Leaves the box as the current path, for a border.
+void fillRoundedBox(NVGcontext* ctx, const glm::vec2& corner, const glm::vec2& size, const NVGcolor& color)
+{
+    nvgBeginPath(ctx);
+    nvgRoundedRect(ctx, corner.x, corner.y, size.x, size.y, kCornerRadius);
+    nvgFillColor(ctx, color);
+    nvgFill(ctx);
+}
+
 } // namespace
 
 // nodeContainer
@@ -43,10 +52,7 @@ void nodeContainer::draw(NVGcontext* ctx, int mode, int width, int height)
         return;
     const glm::vec2 a = getAbsolutePos(), s = getScaledSize();
     nvgSave(ctx);
-    nvgBeginPath(ctx);
-    nvgRoundedRect(ctx, a.x, a.y, s.x, s.y, kCornerRadius);
-    nvgFillColor(ctx, fillColor);
-    nvgFill(ctx);
+    fillRoundedBox(ctx, a, s, fillColor);
     if (drawBorder) {
         nvgStrokeWidth(ctx, borderWidth);
         nvgStrokeColor(ctx, borderColor);
@@ -183,10 +189,7 @@ void nodeEntry::draw(NVGcontext* ctx, int mode, int width, int height)
         return;
     const glm::vec2 a = getAbsolutePos(), s = getScaledSize();
     nvgSave(ctx);
-    nvgBeginPath(ctx);
-    nvgRoundedRect(ctx, a.x, a.y, s.x, s.y, kCornerRadius);
-    nvgFillColor(ctx, backgroundColor);
-    nvgFill(ctx);
+    fillRoundedBox(ctx, a, s, backgroundColor);
     nvgTextAlign(ctx, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
     nvgFontFace(ctx, kFont);
     nvgFontSize(ctx, getAccumulatedScale() * fontSize);

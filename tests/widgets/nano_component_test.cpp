@@ -2,10 +2,7 @@
 // widget trees with pass-through, scaled drags, and callbacks that call back into the manager.
 #include "widgets/nano_component.h"
 
-#include "render/gl_host.h"
-#include "render/vg/nanovg.h"
-#include "support/gl_context.h"
-#include "support/test_paths.h"
+#include "component_layer_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -46,20 +43,9 @@ public:
     bool consumes;
 };
 
-class ComponentLayer : public testing::Test {
+class ComponentLayer : public widgettest::componentLayerCanvas {
 protected:
-    void SetUp() override
-    {
-        TVK_REQUIRE_GL(context);
-        tvk::gl::setHostFramebuffer(context.framebuffer());
-        vg = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
-        ASSERT_NE(vg, nullptr);
-    }
-    void TearDown() override
-    {
-        if (vg) nvgDeleteGL3(vg);
-        tvk::gl::setHostFramebuffer(0);
-    }
+    ComponentLayer() : componentLayerCanvas(64, 64) {}
 
     std::shared_ptr<loggingComponent> add(int mode, const std::string& name, int pass = 1, bool consumes = true)
     {
@@ -79,9 +65,6 @@ protected:
         return static_cast<W*>(parent.addChild(std::move(w)));
     }
 
-    tvk::test::OffscreenGLContext context{64, 64};
-    NVGcontext* vg = nullptr;
-    Manager manager;
     std::vector<std::string> log;
 };
 

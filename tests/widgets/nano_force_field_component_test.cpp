@@ -3,19 +3,14 @@
 // which handle a press grabs, the keys a drag writes, one undo step and one recompute a drag.
 #include "widgets/nano_force_field_component.h"
 
+#include "component_layer_canvas.h"
 #include "document/project_sections.h"
 #include "document/undo_snapshots.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/scene/force_field_motor.h"
-#include "render/gl_host.h"
-#include "render/vg/interface_fonts.h"
-#include "render/vg/nanovg.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "support/fake_interface_host.h"
-#include "support/gl_context.h"
-#include "support/screenshot.h"
-#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +34,13 @@ glm::vec2 onDial(float degrees, float radius = kRadius)
     return kCentre + glm::vec2(radius * std::cos(r), -radius * std::sin(r));
 }
 
-class ForceFieldDial : public testing::Test {
+class ForceFieldDial : public widgettest::componentLayerCanvas {
 protected:
+    ForceFieldDial() : componentLayerCanvas(kWidth, kHeight) {}
     void SetUp() override
     {
-        TVK_REQUIRE_GL(context);
-        tvk::test::useBuiltResources();
-        tvk::gl::setHostFramebuffer(context.framebuffer());
-        vg = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
-        ASSERT_NE(vg, nullptr);
-        registerInterfaceFonts(vg);
+        componentLayerCanvas::SetUp();
+        if (HasFatalFailure()) return;
         DU::setProjectSectionsWriter(&DU::writeProjectSections);
         field.setInterpolator("angle", new bezierPathSplineInterpolator(0.0f, 30.0f));
         field.setInterpolator("angleDelta", new bezierPathSplineInterpolator(0.0f, 10.0f));
@@ -61,8 +53,7 @@ protected:
     void TearDown() override
     {
         DU::setSelectedForceField(nullptr);
-        if (vg) nvgDeleteGL3(vg);
-        tvk::gl::setHostFramebuffer(0);
+        componentLayerCanvas::TearDown();
     }
 
     float curve(const char* name)
@@ -74,25 +65,10 @@ protected:
     bool drag(glm::vec2 p) { return manager.mouseMove(kForceFieldMode, int(p.x), int(p.y), kWidth, kHeight); }
     size_t undoSteps() { return DU::getUndoStates()[2].size(); }
 
-    std::vector<uint8_t> frame()
-    {
-        tvk::gl::bindHostFramebuffer();
-        tvk::gl::setViewport(0, 0, kWidth, kHeight);
-        tvk::gl::clearColorAndDepth(0.0f, 0.0f, 0.0f, 1.0f);
-        manager.render(vg, kForceFieldMode, kWidth, kHeight);
-        return tvk::test::topDownOpaque(context.readPixels(), kWidth, kHeight);
-    }
-    static std::array<int, 3> at(const std::vector<uint8_t>& rgba, glm::vec2 p)
-    {
-        const size_t i = (size_t(p.y) * kWidth + size_t(p.x)) * 4;
-        return {rgba[i], rgba[i + 1], rgba[i + 2]};
-    }
+    std::vector<uint8_t> frame() { return componentLayerCanvas::frame(kForceFieldMode, 0.0f); }
 
-    tvk::test::OffscreenGLContext context{kWidth, kHeight};
     tvk::test::FakeInterfaceHost host;
-    NVGcontext* vg = nullptr;
     forceFieldMotor field;
-    NanoComponent::Manager manager;
     std::shared_ptr<nanoForceFieldComponent> dial;
 };
 

@@ -3,11 +3,7 @@
 // boxes, the cascading popup menu, and a drawn graph checked on its pixels.
 #include "widgets/node_widgets.h"
 
-#include "render/gl_host.h"
-#include "render/vg/interface_fonts.h"
-#include "support/gl_context.h"
-#include "support/screenshot.h"
-#include "support/test_paths.h"
+#include "component_layer_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -29,51 +25,26 @@ public:
     glm::vec2 preferred;
 };
 
-class NodeWidgets : public testing::Test {
+class NodeWidgets : public widgettest::componentLayerCanvas {
 protected:
+    NodeWidgets() : componentLayerCanvas(kWidth, kHeight) {}
     void SetUp() override
     {
-        TVK_REQUIRE_GL(context);
-        tvk::test::useBuiltResources();
-        tvk::gl::setHostFramebuffer(context.framebuffer());
-        vg = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
-        ASSERT_NE(vg, nullptr);
-        registerInterfaceFonts(vg);
+        componentLayerCanvas::SetUp();
+        if (HasFatalFailure()) return;
         screen = std::make_shared<ScreenWidget>();
         manager.addComponent(kMode, screen, true);
     }
-    void TearDown() override
-    {
-        manager.clearComponents();
-        if (vg) nvgDeleteGL3(vg);
-        tvk::gl::setHostFramebuffer(0);
-    }
-
     template <typename W, typename... Args> W* add(ComponentWidget& parent, Args&&... args)
     {
         return static_cast<W*>(parent.addChild(std::make_unique<W>(std::forward<Args>(args)...)));
     }
 
     // Top-down RGB of one frame of the mode over a dark grey background.
-    std::vector<uint8_t> frame()
-    {
-        tvk::gl::bindHostFramebuffer();
-        tvk::gl::setViewport(0, 0, kWidth, kHeight);
-        tvk::gl::clearColorAndDepth(0.15f, 0.15f, 0.15f, 1.0f);
-        manager.render(vg, kMode, kWidth, kHeight);
-        return tvk::test::topDownOpaque(context.readPixels(), kWidth, kHeight);
-    }
-    static std::array<int, 3> at(const std::vector<uint8_t>& rgba, float x, float y)
-    {
-        const size_t p = (size_t(y) * kWidth + size_t(x)) * 4;
-        return {rgba[p], rgba[p + 1], rgba[p + 2]};
-    }
+    std::vector<uint8_t> frame() { return componentLayerCanvas::frame(kMode, 0.15f); }
     bool press(int x, int y, int button = 0) { return manager.mouseDown(kMode, x, y, button, kWidth, kHeight); }
     bool move(int x, int y) { return manager.mouseMove(kMode, x, y, kWidth, kHeight); }
 
-    tvk::test::OffscreenGLContext context{kWidth, kHeight};
-    NVGcontext* vg = nullptr;
-    Manager manager;
     std::shared_ptr<ScreenWidget> screen;
 };
 
