@@ -71,10 +71,12 @@ TEST_F(PlatformServices, ResourcesAreFoundBesideTheExecutableOrAbove)
     for (const fs::path& f : {above / (probe + ".txt"), above / (probe + "_both.txt"),
                               near / (probe + "_both.txt"), near / probe})
         fs::remove(f);
+    // The other resource test may share these folders at the same moment: remove them only when empty.
+    std::error_code stillInUse;
     if (madeNear)
-        fs::remove(near);
+        fs::remove(near, stillInUse);
     if (madeAbove)
-        fs::remove(above);
+        fs::remove(above, stillInUse);
 }
 
 // A chosen resource folder is the only place looked in, until it is cleared again.
@@ -97,8 +99,9 @@ TEST_F(PlatformServices, ChosenResourceFolderReplacesTheSearch)
     EXPECT_EQ(getResourcePathString(probe + "_beside", "txt"), (near / (probe + "_beside.txt")).string());
 
     fs::remove(near / (probe + "_beside.txt"));
+    std::error_code stillInUse;
     if (madeNear)
-        fs::remove(near);
+        fs::remove(near, stillInUse);
 }
 
 TEST_F(PlatformServices, CreateDirectorMakesParentsAndReportsOnlySuccess)
