@@ -53,7 +53,7 @@ std::shared_ptr<spdlog::logger> createProjectLogger(const std::string& projectPa
         }
         projectLogger = spdlog::rotating_logger_mt(loggerName, fileName, maxLogBytes, rotatedFiles);
         // The rig's readers report their repairs to the open project's log.
-        meshBoneUtil::setLogger(projectLogger);
+        meshBoneUtil::setProjectLogger(projectLogger);
     } catch (const spdlog::spdlog_ex& ex) {
         std::cout << "DrovaneUtilities::createProjectLogger() - ERROR! Cannot open log file " << fileName
                   << ": " << ex.what() << std::endl;
@@ -61,7 +61,7 @@ std::shared_ptr<spdlog::logger> createProjectLogger(const std::string& projectPa
         // Not remembered: the next call for this folder tries the file again.
         loggerPath.clear();
         // They print their repairs on standard output already.
-        meshBoneUtil::setLogger(nullptr);
+        meshBoneUtil::setProjectLogger(nullptr);
     }
     return projectLogger;
 }

@@ -272,7 +272,7 @@ std::shared_ptr<spdlog::logger> rigLogger;
 
 } // namespace
 
-void setLogger(std::shared_ptr<spdlog::logger> logger)
+void setProjectLogger(std::shared_ptr<spdlog::logger> logger)
 {
     std::lock_guard<std::mutex> hold(loggerLock);
     rigLogger = std::move(logger);

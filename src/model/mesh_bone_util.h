@@ -74,7 +74,7 @@ void normalizeWeights(std::unordered_map<std::string, std::vector<float>>& weigh
 bool hasNoBoneWeights(meshRenderBoneComposition* composition);
 
 // The project log the rig's repairs are reported to; null while no project is open.
-void setLogger(std::shared_ptr<spdlog::logger> logger);
+void setProjectLogger(std::shared_ptr<spdlog::logger> logger);
 // The text, control characters escaped, on standard output and, when there is a project log,
 // in it at info level.
 void logInfo(const std::string& text);

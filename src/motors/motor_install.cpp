@@ -7,9 +7,14 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_util.h"
 #include "motors/bone/mesh_ik_motor.h"
+#include "motors/deform/mesh_deform_grid_motor.h"
+#include "motors/deform/mesh_sphere_warp_motor.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/framework/mesh_deform_motor.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/motor_factories.h"
 
 namespace meshBoneUtil {
@@ -125,6 +130,35 @@ void createCurves(meshBonesMotor& motor, const std::vector<curveDefault>& curves
     }
 }
 
+// The deform motor types by exchange type name, with the name each is saved (and made) under.
+struct deformType {
+    const char* exchange;
+    const char* saved;
+};
+
+const deformType kDeformTypes[] = {
+    {"meshDeformFlapMotor", "meshDeformFlapMotor"},
+    {"meshDeformCageMotor", "meshDeformMeanValueMotor"},
+    {"meshDeformControlPtsMotor", "meshDeformControlPtsMotor"},
+    {"meshDeformPhysicsMotor", "meshDeformSoftBodyMotor"},
+    {"meshDeformBlinkMotor", "meshDeformBlinkMotor"},
+    {"meshDeformXformMotor", "meshDeformXformMotor"},
+    {"meshDeformGridMotor", "meshDeformGridMotor"},
+    {"meshDeformPolyMotor", "meshDeformPolyMotor"},
+};
+
+const curveDefault kWarpCurves[] = {
+    {"TranslateX", 0.0f}, {"TranslateY", 0.0f}, {"TranslateZ", 0.0f}, {"RotateX", 0.0f}, {"RotateY", 0.0f},
+    {"RotateZ", 0.0f},    {"ScaleX", 1.0f},     {"ScaleY", 1.0f},     {"ScaleZ", 1.0f},
+};
+
+constexpr int kGridRows = 8;
+
+void printInstalled(const std::string& type, const std::string& name)
+{
+    std::cout << "Installing new motor of type: " << type << " with name: " << name << std::endl;
+}
+
 bool holds(const std::vector<meshBone*>& list, const meshBone* bone)
 {
     return std::find(list.begin(), list.end(), bone) != list.end();
@@ -164,8 +198,50 @@ bool installBoneMotor(float keyTime, meshBonesMotorManager* manager, const std::
     if (row->ikFlip) dynamic_cast<meshIKMotor&>(*motor).setIkFlip(1);
     createCurves(*motor, row->curves, keyTime, bones);
     motor->setName(manager->makeUniqueMotorName());
-    std::cout << "Installing new motor of type: " << type << " with name: " << motor->getName() << std::endl;
+    printInstalled(type, motor->getName());
     manager->addMotor(motor.release());
+    return true;
+}
+
+bool installDeformMotor(float keyTime, meshDeformMotorManager* manager, meshRenderRegion* region,
+                        std::unordered_map<std::string, meshBone*>* bones, const std::string& type)
+{
+    const auto* row = std::find_if(std::begin(kDeformTypes), std::end(kDeformTypes),
+                                   [&](const deformType& d) { return type == d.exchange; });
+    if (row == std::end(kDeformTypes)) {
+        std::cout << "meshBoneUtil::installDeformMotor() - ERROR! No deform motor of type " << type
+                  << " can be installed." << std::endl;
+        return false;
+    }
+    // The manager owns its motors: one taken out of it would be lost.
+    if (meshDeformMotor* old = manager->findMotorForRegion(region)) {
+        manager->removeMotor(old);
+        delete old;
+    }
+
+    std::unique_ptr<meshDeformMotor> motor(createDeformMotor(row->saved));
+    motor->installOnRegion(region, bones);
+    if (auto* grid = dynamic_cast<meshDeformGridMotor*>(motor.get()))
+        grid->initGridFromRegion(kGridRows, true, keyTime);
+    else
+        motor->createDefaultInterpolators(keyTime);
+    motor->setName(manager->makeUniqueMotorName());
+    printInstalled(type, motor->getName());
+    manager->addMotor(motor.release());
+    return true;
+}
+
+bool installWarpMotor(float keyTime, meshWarpMotorManager* manager, const std::string& type)
+{
+    auto motor = std::make_unique<meshSphereWarpMotor>();
+    motor->setName(manager->makeUniqueMotorName());
+    for (const curveDefault& curve : kWarpCurves)
+        motor->setInterpolator(curve.name, new bezierPathSplineInterpolator(keyTime, curve.value));
+    motor->buildDisplayMesh();
+    motor->buildWarpMesh();
+    const std::string name = motor->getName();
+    manager->addMotor(motor.release());
+    printInstalled(type, name);
     return true;
 }
 

@@ -1,16 +1,21 @@
 #pragma once
 
-// Installing bone motors by type name, with their default curves keyed at one frame, and the
-// install conditions that settle what becomes of the motors already holding some of the bones.
-// Installed motors belong to the manager. Main thread; the callers hold the canvas's draw lock.
+// Installing motors by exchange type name, with their default curves keyed at one frame, and
+// the install conditions that settle what becomes of the bone motors already holding some of
+// the bones. Installed motors belong to the manager. Main thread; the callers hold the
+// canvas's draw lock.
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 class meshBone;
 class meshBonesMotor;
 class meshBonesMotorManager;
+class meshDeformMotorManager;
+class meshRenderRegion;
+class meshWarpMotorManager;
 
 namespace meshBoneUtil {
 
@@ -20,6 +25,17 @@ namespace meshBoneUtil {
 // the type does not take that many bones or no bone motor has that name.
 bool installBoneMotor(float keyTime, meshBonesMotorManager* manager, const std::string& type,
                       const std::vector<meshBone*>& bones, std::string& message);
+
+// Creates the deform motor of the exchange type name on the region, with its default curves (a
+// lattice of 8 rows for the grid motor) keyed at keyTime, and adds it to the manager. A region
+// carries one deform motor: the one it had is taken out and deleted. False, with nothing
+// changed, for a name no deform motor has.
+bool installDeformMotor(float keyTime, meshDeformMotorManager* manager, meshRenderRegion* region,
+                        std::unordered_map<std::string, meshBone*>* bones, const std::string& type);
+
+// Adds a sphere warp motor, whatever the name, with its nine transform curves keyed at keyTime
+// and its meshes built; the name is what the install line reports.
+bool installWarpMotor(float keyTime, meshWarpMotorManager* manager, const std::string& type);
 
 // The manager's motors holding any of the bones, each with its install condition against the
 // bones (meshBonesMotor::getInstallCondition).

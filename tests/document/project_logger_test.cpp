@@ -127,7 +127,7 @@ TEST_F(ProjectLogger, NamesFromFilesAreWrittenWithControlCharactersEscaped)
     const std::string log = readFileToString(folder("a") + "/tarvick_log.txt.txt");
     EXPECT_THAT(log, ::testing::HasSubstr(expected + "\n"));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
-    meshBoneUtil::setLogger(nullptr);
+    meshBoneUtil::setProjectLogger(nullptr);
 }
 
 } // namespace

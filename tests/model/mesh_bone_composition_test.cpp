@@ -180,7 +180,7 @@ protected:
     }
     void TearDown() override
     {
-        meshBoneUtil::setLogger(nullptr);
+        meshBoneUtil::setProjectLogger(nullptr);
         spdlog::drop_all();
         fs::remove_all(dir);
     }
