@@ -4,6 +4,7 @@
 #include "app/shell/main_window_controller.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/rig_build_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/holder_views.h"
@@ -128,7 +129,9 @@ void MainWindowController::createBoneSplitView()
 {
     boneSplitView = new splitView(splitView::direction::vertical);
     boneSplitView->setObjectName("boneSplitView");
-    boneSplitView->addWidget(new pendingPanel("Rig-building canvas"));
+    bone_render_view = new BoneRenderView;
+    bone_render_view->setMinimumSize(100, 100);
+    boneSplitView->addWidget(bone_render_view);
     bone_tab_holder_view = new BoneTabHolderView;
     bone_tab_holder_view->addHolderView(new QWidget, "Blank");
     bone_tab_holder_view->addHolderView(new pendingPanel("Bones"), "Bones");
@@ -246,6 +249,7 @@ void MainWindowController::stopAllRenders()
     // Frames are drawn on this thread, so none is under way while a command runs here; only a
     // bake may still be running elsewhere.
     rig_render_view->setDrawActive(false);
+    bone_render_view->setDrawActive(false);
     waitForBakes();
 }
 
@@ -267,9 +271,11 @@ void MainWindowController::waitForBakes()
 
 void MainWindowController::activateCanvasOfMode()
 {
-    // The meshing and rig-building pages have no canvas of their own yet.
+    // The meshing page has no canvas of its own yet.
     if (DrovaneUtilities::getMainMode() == DrovaneUtilities::MAIN_MODE_FULL_BODY)
         rig_render_view->setDrawActive(true);
+    if (DrovaneUtilities::getMainMode() == DrovaneUtilities::MAIN_MODE_BODY_PART)
+        bone_render_view->setDrawActive(true);
 }
 
 void MainWindowController::focusSplitView()
@@ -296,6 +302,7 @@ void MainWindowController::focusSplitViewWorker()
         boneSplitView->setPosition(sidePosition, 0);
         boneSplitView->adjustSubviews();
         bone_tab_holder_view->setTab(2);
+        bone_render_view->setDrawActive(true);
         break;
     case DU::MAIN_MODE_FULL_BODY:
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class BoneRenderView;
 class BoneTabHolderView;
 class MotorEditHolderView;
 class QAction;
@@ -43,6 +44,8 @@ public:
     splitView* getRigCanvasSplitView() const { return rigCanvasSplitView; }
     splitView* getRigPropSplitView() const { return rigPropSplitView; }
     RigRenderView* getRigRenderView() const { return rig_render_view; }
+    // The rig-building canvas.
+    BoneRenderView* getBoneRenderView() const { return bone_render_view; }
     MotorEditHolderView* getMotorEditHolderView() const { return motor_edit_holder_view; }
     BoneTabHolderView* getBoneTabHolderView() const { return bone_tab_holder_view; }
     TextureRegionEditHolderView* getTextureRegionEditHolderView() const { return texture_region_edit_holder_view; }
@@ -161,6 +164,7 @@ private:
     TextureRegionEditHolderView* texture_region_edit_holder_view = nullptr;
     splitView* boneSplitView = nullptr;
     BoneTabHolderView* bone_tab_holder_view = nullptr;
+    BoneRenderView* bone_render_view = nullptr;
     splitView* rigSplitView = nullptr;
     splitView* rigCanvasSplitView = nullptr;
     splitView* rigPropSplitView = nullptr;

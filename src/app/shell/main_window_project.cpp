@@ -4,6 +4,7 @@
 #include "app/shell/main_window_controller.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/rig_build_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/create_project_window.h"
@@ -137,6 +138,7 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     if (hasPoseableRig())
         refreshRigRenderView();
     else {
+        bone_render_view->setShouldUpdateWithNewData();
         DU::setMainMode(DU::MAIN_MODE_TEXTURE);
         focus = true;
     }
@@ -348,6 +350,7 @@ void MainWindowController::sendGlobalRefreshMsgs()
 
 void MainWindowController::refreshRigRenderView()
 {
+    bone_render_view->setShouldUpdateWithNewData();
     if (hasPoseableRig()) rig_render_view->tryInstantCreatePose();
     postFromWindow(this, MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
     refreshRigDataView();

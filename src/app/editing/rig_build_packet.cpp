@@ -1,0 +1,66 @@
+#include "app/editing/rig_build_packet.h"
+
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_tri_package.h"
+#include "render/canvas_camera.h"
+#include "render/render_general_triangles_entity.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace AppSideUtil {
+
+void fillMeshFromPackage(renderGeneralTrianglesEntity& mesh, const meshTriPackage& package)
+{
+    const std::vector<glm::vec2>& points = package.getFinalTriPts();
+    mesh.resize(int(points.size()), int(package.getTriIndices().size() / 3));
+    mesh.fillData(points, package.getTriIndices(), package.getTriUvs(), false);
+}
+
+void refillPacket(triPacketData& packet)
+{
+    fillMeshFromPackage(*packet.render, *packet.package);
+    packet.render->setAllColors(1.0f, 1.0f, 1.0f, 1.0f);
+    fillMeshFromPackage(*packet.weight_render, *packet.package);
+    packet.weight_render->setAllColors(kWeightOverlayGrey, kWeightOverlayGrey, kWeightOverlayGrey,
+                                       kWeightOverlayAlpha);
+    packet.weight_render->visible = false;
+}
+
+void syncMeshingToRegions(std::vector<triPacketData>& packets)
+{
+    meshBoneComposition* rig = DrovaneUtilities::getGlobalBoneComposition();
+    meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    if (!rig || !grid) return;
+    DrovaneUtilities::pushUndoState(DrovaneUtilities::MAIN_MODE_BODY_PART, false, true);
+    rig->remeshChangedTriPackages(*grid);
+    for (triPacketData& packet : packets) {
+        packet.package->computeFinalPts();
+        refillPacket(packet);
+    }
+}
+
+cameraFit centerCameraOnTriRenders(const std::vector<triPacketData>& packets, float cameraWidth,
+                                   float cameraHeight, float margin)
+{
+    cameraFit fit;
+    if (packets.empty()) return fit;
+    b2Vec2 low(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+    b2Vec2 high(-low.x, -low.y);
+    for (const triPacketData& packet : packets) {
+        if (packet.render->pointCount == 0) continue;
+        const auto [from, to] = packet.render->getMarkedPointsBounds();
+        low = b2Vec2(std::min(low.x, from.x), std::min(low.y, from.y));
+        high = b2Vec2(std::max(high.x, to.x), std::max(high.y, to.y));
+    }
+    if (low.x > high.x) return fit;
+    const poseCameraFrame frame = computePoseCameraFrame(low, high, cameraWidth, cameraHeight, margin);
+    fit.centre = frame.centre;
+    fit.size = frame.size;
+    return fit;
+}
+
+} // namespace AppSideUtil

@@ -1,0 +1,47 @@
+#pragma once
+
+// One region of the rig-building canvas: the rig's package with the two meshes that show it,
+// the picture and the weight overlay above it; and the operations on a list of them that do
+// not need the canvas. Main thread, under the canvas's draw lock.
+
+#include <box2d/b2_math.h>
+
+#include <vector>
+
+class meshTriPackage;
+class renderGeneralTrianglesEntity;
+
+namespace AppSideUtil {
+
+struct triPacketData {
+    // Owned by the rig.
+    meshTriPackage* package = nullptr;
+    // Owned by the canvas's render manager.
+    renderGeneralTrianglesEntity* render = nullptr;
+    renderGeneralTrianglesEntity* weight_render = nullptr;
+    float value = 1.0f;
+};
+
+// The overlay's colour before any bone is shown on it.
+constexpr float kWeightOverlayGrey = 0.1f;
+constexpr float kWeightOverlayAlpha = 0.35f;
+
+// Sizes the mesh to the package and fills it with the placed points, indices and UVs.
+void fillMeshFromPackage(renderGeneralTrianglesEntity& mesh, const meshTriPackage& package);
+// Refills both meshes of the packet; the picture white, the overlay grey and hidden.
+void refillPacket(triPacketData& packet);
+
+// Remeshes the rig's packages from the engine state's grid (one rig-building undo snapshot
+// first) and refills every packet; nothing without a rig or a grid.
+void syncMeshingToRegions(std::vector<triPacketData>& packets);
+
+struct cameraFit {
+    b2Vec2 centre{0.0f, 0.0f};
+    b2Vec2 size{0.0f, 0.0f};
+};
+// The view around every packet's picture mesh, the longer side (against the camera's aspect)
+// grown by margin; zero without packets.
+cameraFit centerCameraOnTriRenders(const std::vector<triPacketData>& packets, float cameraWidth,
+                                   float cameraHeight, float margin);
+
+} // namespace AppSideUtil

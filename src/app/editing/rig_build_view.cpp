@@ -1,0 +1,545 @@
+#include "app/editing/rig_build_view.h"
+
+#include "app/editing/rig_regions_controller.h"
+#include "document/engine_values.h"
+#include "document/item_visibility.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "render/canvas_camera.h"
+#include "render/components/bone_render_component.h"
+#include "render/components/bound_control_nodes.h"
+#include "render/components/component_game.h"
+#include "render/components/deform_render_component.h"
+#include "render/components/group_box_render_component.h"
+#include "render/gl_host.h"
+#include "render/program_set.h"
+#include "render/render_curve_entity.h"
+#include "render/render_general_triangles_entity.h"
+#include "render/render_manager.h"
+#include "render/shader_program.h"
+#include "render/texture_manager.h"
+#include "render/texture_object.h"
+#include "render/vg/interface_fonts.h"
+#include "render/vg/nanovg.h"
+#include "scene/body_manager.h"
+#include "scene/canvas_scene_groups.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <iostream>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+constexpr float kStartCameraSize = 30.0f;
+constexpr float kPoseFrameMargin = 1.35f;
+constexpr float kUIScaleCap = 2.0f;
+
+void log(const char* line)
+{
+    std::cout << line << std::endl;
+}
+
+} // namespace
+
+BoneRenderView::BoneRenderView(QWidget* parent) : BaseOpenGLRenderView(parent)
+{
+    setAcceptDrops(true);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    QObject::disconnect(&displayTimer, &QTimer::timeout, nullptr, nullptr);
+    connect(&displayTimer, &QTimer::timeout, this, [this] {
+        if (draw_active) update();
+    });
+    auto& centre = tvk::NotificationCenter::defaultCenter();
+    centre.addObserver(
+        this, [this](const tvk::Notification&) { withDrawLock([this] { updateBoneWeightVis(); }); },
+        MAIN_NOTIFY_REGION_WEIGHT_ASSOCIATION_CHANGE);
+    centre.addObserver(
+        this, [this](const tvk::Notification&) { setRefreshVisible(true); }, MAIN_NOTIFY_RIG_VIS_CHANGE);
+}
+
+BoneRenderView::~BoneRenderView()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+    stopDrawing();
+    if (!render_manager) return;
+    makeCurrent();
+    shutDownCore();
+    doneCurrent();
+}
+
+void BoneRenderView::shutDownCore()
+{
+    // The components mark their entities, which the render manager then deletes.
+    basic_game.reset();
+    component_game.reset();
+    if (ctx) {
+        nvgDeleteGL3(ctx);
+        ctx = nullptr;
+    }
+    camera.reset();
+    render_manager.reset();
+    texture_manager.reset();
+    body_manager.reset();
+}
+
+void BoneRenderView::initializeGL()
+{
+    BaseOpenGLRenderView::initializeGL();
+    std::lock_guard<std::mutex> lock(draw_lock);
+    select_tri_data_index = -1;
+    transform_mode = rigTransformHandles::kMoveTool;
+    transform_submode = 0;
+    bone_submode = kEditBones;
+    bone_weight_style = kBrushWeight;
+    draw_active = true;
+    initCore(2.0f, 2.0f);
+    basic_game = std::make_unique<canvasSceneGroups>();
+    component_game = std::make_unique<componentGame>(basic_game.get(), render_manager.get(), plain_shader_program);
+    initPickerComponents();
+    initBoneWeightCircle();
+    initBoneComposition();
+    if (textureObject* line = component_game->getGameTexture("line-block.png")) {
+        bone_rig_curve_render = new renderCurveEntity(plain_shader_program, line);
+        bone_rig_curve_render->tag = 2;
+        bone_rig_curve_render->visible = false;
+        render_manager->addEntity(bone_rig_curve_render);
+    }
+    ctx = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
+    if (ctx) registerInterfaceFonts(ctx);
+    startDrawing(kDisplayTimerMs);
+    init_ready = true;
+}
+
+void BoneRenderView::initCore(float worldXScaling, float worldYScaling)
+{
+    const float worldWidth = 512.0f * worldXScaling, worldHeight = 512.0f * worldYScaling;
+    const float left = -worldWidth / 2.0f, bottom = -worldHeight / 2.0f, right = worldWidth / 2.0f,
+                top = worldHeight / 2.0f;
+    log("GLKView::initCore() - Creating bodyManager.");
+    body_manager = std::make_unique<bodyManager>(left, bottom, right, top, 0.0f, -980.0f, 5000.0f);
+    body_manager->subSteps = 8;
+    body_manager->worldScale = 2.0f;
+
+    log("GLKView::initCore() - Creating renderManager.");
+    render_manager = std::make_unique<renderManager>(0, left, bottom, right, top, left, bottom, right, top, left,
+                                                     bottom, right, top);
+    render_manager->minViewWidth = worldWidth * 0.001f;
+    render_manager->minViewHeight = worldHeight * 0.001f;
+    const float lightPosition[3] = {0.0f, -20.0f, 500.0f}, eyePosition[3] = {500.0f, 500.0f, 40.0f};
+    std::copy(lightPosition, lightPosition + 3, render_manager->lightPosition);
+    std::copy(eyePosition, eyePosition + 3, render_manager->eyePosition);
+    render_manager->resetCameraView();
+
+    log("GLKView::initCore() - Creating textureManager.");
+    texture_manager = std::make_unique<textureManager>();
+
+    log("GLKView::initCore() - Creating shaders.");
+    loadProgramSet(*render_manager, programRowCanvas);
+    render_manager->shaders->buildAllPrograms();
+    plain_shader_program = render_manager->shaders->findProgram("Base Texture Program");
+
+    log("GLKView::initCore() - Ready for render and simulation.");
+    camera = std::make_unique<canvasCamera>(*render_manager);
+    camera->setCameraDimensions(kStartCameraSize, kStartCameraSize);
+    camera->setCameraPos(b2Vec2(0.0f, 0.0f));
+
+    plain_texture = makePlainWhiteTexture().release();
+    plain_texture->name = "plain";
+    texture_manager->addTexture(plain_texture);
+}
+
+void BoneRenderView::initBoneComposition()
+{
+    if (!should_update_with_new_data && !DU::getGlobalBoneComposition())
+        DU::setGlobalBoneComposition(new meshBoneComposition());
+    bone_composition = DU::getGlobalBoneComposition();
+}
+
+void BoneRenderView::resizeGL(int w, int h)
+{
+    std::lock_guard<std::mutex> lock(draw_lock);
+    if (camera) camera->updateCameraWithFrameSize(float(w), float(h), float(pixelScale()));
+}
+
+void BoneRenderView::paintGL()
+{
+    if (!draw_active || !base_gl_ready) return;
+    tvk::NotificationDeferral deferral;
+    std::lock_guard<std::mutex> lock(draw_lock);
+    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
+    drawView();
+}
+
+void BoneRenderView::drawView()
+{
+    if (!first_size_set) {
+        camera->updateCameraWithFrameSize(float(width()), float(height()), float(pixelScale()));
+        first_size_set = true;
+    }
+    render_manager->setViewportOffset(b2Vec2(0.0f, 0.0f));
+    render_manager->applyViewport();
+    const glm::vec4 clear = DU::getGLClearColor();
+    tvk::gl::clearColorAndDepth(clear.r, clear.g, clear.b, 1.0f);
+    updateState();
+    body_manager->update();
+    basic_game->update();
+    render_manager->drawFrame(body_manager.get(), 0);
+    const float w = float(width()), h = float(height());
+    transform_handles.draw(ctx, w, h, *render_manager);
+    if (DU::getBoneEditMode() == kRegionRigMode && rig_regions_controller) {
+        const QPointF mouse = mapFromGlobal(QCursor::pos());
+        rig_regions_controller->drawRulers(ctx, w, h, *render_manager, b2Vec2(float(mouse.x()), float(mouse.y())),
+                                           DU::getUIScale(kUIScaleCap));
+    }
+    render_manager->removeMarkedEntities();
+    body_manager->cleanupBodies();
+    ++drawn_frames;
+}
+
+void BoneRenderView::updateState()
+{
+    if (should_add_tri_data) {
+        should_add_tri_data = false;
+        if (addTriPackageByName(add_tri_data_name, add_tri_data_pos)) {
+            should_select_tri_data = true;
+            select_tri_data_index = int(tri_packages.size()) - 1;
+        }
+    }
+    if (!delay_add_mesh_strings.empty()) {
+        const bool positioned = delay_add_mesh_strings.size() == delay_add_mesh_positions.size();
+        for (std::size_t i = 0; i < delay_add_mesh_strings.size(); ++i)
+            addTriPackageByName(delay_add_mesh_strings[i], positioned ? delay_add_mesh_positions[i] : getCameraPos());
+        delay_add_mesh_strings.clear();
+    }
+    if (should_select_tri_data) {
+        should_select_tri_data = false;
+        initSelectMeshRender(select_tri_data_index);
+        if (select_tri_data_index == -1)
+            hidePickerComponent();
+        else
+            showPickerComponent();
+    }
+    if (should_add_bone) {
+        should_add_bone = false;
+        selected_bone = addBone(delay_tap_pos, selected_bone);
+    }
+    if (delay_select_bone) {
+        doSelectBone(delay_select_bone);
+        delay_select_bone = nullptr;
+        delay_select_refresh = false;
+    }
+    if (delay_group_select_refresh) {
+        refreshGroupBones();
+        delay_group_select_refresh = false;
+    }
+    if (should_refresh_texture) {
+        refreshPackageTexture();
+        should_refresh_texture = false;
+    }
+    if (should_update_with_new_data) {
+        should_update_with_new_data = false;
+        updateWithNewData();
+    }
+    if (center_on_pose) {
+        center_on_pose = false;
+        centerCameraOnPose();
+    }
+    if (bone_composition && bone_composition->getRootBone() && DU::getBoneEditMode() != kTestRigMode)
+        bone_composition->getRootBone()->computeRestParentTransforms();
+    updatePickerComponent();
+    fade_value.step();
+    if (select_mesh_render) {
+        const float f = fade_value.getValue();
+        select_mesh_render->setAllColors(f, f, f, f);
+    }
+    updateVisible();
+    updateBoneRenders();
+    updateBoneRigCurve();
+    if (rig_regions_controller) rig_regions_controller->updateBoxes();
+}
+
+void BoneRenderView::updateVisible()
+{
+    if (!refresh_visible) return;
+    refresh_visible = false;
+    for (boneRenderComponent* render : bone_renders)
+        render->setVisible(show_bone_renders && DU::isItemVisible("rigBones", render->getBone()->getName()));
+    for (AppSideUtil::triPacketData& packet : tri_packages)
+        packet.render->visible = isRegionShown(*packet.package);
+}
+
+void BoneRenderView::tryUndoSave()
+{
+    if (undo_saved) return;
+    undo_saved = true;
+    pushRigUndo();
+}
+
+void BoneRenderView::pushRigUndo()
+{
+    DU::pushUndoState(DU::MAIN_MODE_BODY_PART, false, true);
+}
+
+void BoneRenderView::withDrawLock(const std::function<void()>& work)
+{
+    tvk::NotificationDeferral deferral;
+    std::lock_guard<std::mutex> lock(draw_lock);
+    if (render_manager) makeCurrent();
+    work();
+}
+
+void BoneRenderView::post(const char* name)
+{
+    tvk::NotificationCenter::defaultCenter().postNotificationName(name, this);
+}
+
+// ---- Camera ----
+
+void BoneRenderView::setCameraDimensions(float w, float h)
+{
+    if (camera) camera->setCameraDimensions(w, h);
+}
+
+void BoneRenderView::setCameraPos(const b2Vec2& position)
+{
+    if (camera) camera->setCameraPos(position);
+}
+
+void BoneRenderView::moveCamera(const b2Vec2& delta)
+{
+    if (camera) camera->moveCamera(delta);
+}
+
+void BoneRenderView::zoomCamera(float factor)
+{
+    if (camera) camera->zoomCamera(factor);
+}
+
+void BoneRenderView::centerCameraOnPose()
+{
+    if (!camera) return;
+    const AppSideUtil::cameraFit fit = AppSideUtil::centerCameraOnTriRenders(
+        tri_packages, camera->getCameraWidth(), camera->getCameraHeight(), kPoseFrameMargin);
+    if (fit.size.x > 0.0f && fit.size.y > 0.0f) {
+        camera->setCameraDimensions(fit.size.x, fit.size.y);
+        camera->setCameraPos(fit.centre);
+    }
+}
+
+b2Vec2 BoneRenderView::getWorldPosFromScreen(const b2Vec2& point) const
+{
+    return camera ? camera->getWorldPosFromScreen(point, float(width()), float(height())) : point;
+}
+
+b2Vec2 BoneRenderView::getCameraPos() const
+{
+    return camera ? camera->getCameraPos() : b2Vec2(0.0f, 0.0f);
+}
+
+float BoneRenderView::getCameraWidth() const
+{
+    return camera ? camera->getCameraWidth() : 0.0f;
+}
+
+float BoneRenderView::getCameraHeight() const
+{
+    return camera ? camera->getCameraHeight() : 0.0f;
+}
+
+// ---- Input ----
+
+BoneRenderView::pointerEvent BoneRenderView::makePointerEvent(const QMouseEvent* event)
+{
+    pointerEvent pointer;
+    const QPointF at = getScreenPos(event);
+    pointer.view = b2Vec2(float(at.x()), float(at.y()));
+    pointer.world = getWorldPosFromScreen(pointer.view);
+    pointer.delta = pointer.view - last_left_pos;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    pointer.shift = modifiers & Qt::ShiftModifier;
+    pointer.command = modifiers & Qt::ControlModifier;
+    pointer.option = modifiers & Qt::AltModifier;
+    return pointer;
+}
+
+void BoneRenderView::mousePressEvent(QMouseEvent* event)
+{
+    // Until the next frame reloads it, the canvas still shows a rig that was replaced.
+    if (!init_ready || should_update_with_new_data) return;
+    const pointerEvent pointer = makePointerEvent(event);
+    withDrawLock([&] {
+        if (event->button() == Qt::RightButton) {
+            win_mouse_drag_pos = pointer.view;
+            return;
+        }
+        if (event->button() != Qt::LeftButton) return;
+        last_left_pos = pointer.view;
+        if (pan_key_down) {
+            win_mouse_drag_pos = pointer.view;
+            return;
+        }
+        prepUndoSave();
+        switch (DU::getBoneEditMode()) {
+        case kRegionRigMode:
+            mouseDownBoneRegionMode(pointer);
+            break;
+        case kBoneRigMode:
+            if (pointer.shift && bone_submode != kWeightBones) {
+                bone_rig_curve_drawing = true;
+                bone_rig_curve_points.clear();
+            } else
+                mouseDownBoneEditMode(pointer);
+            break;
+        case kTestRigMode:
+            mouseDownBoneTestMode(pointer);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void BoneRenderView::mouseMoveEvent(QMouseEvent* event)
+{
+    // Until the next frame reloads it, the canvas still shows a rig that was replaced.
+    if (!init_ready || should_update_with_new_data) return;
+    const pointerEvent pointer = makePointerEvent(event);
+    const Qt::MouseButtons buttons = event->buttons();
+    withDrawLock([&] {
+        const bool leftDrag = buttons & Qt::LeftButton;
+        if (buttons & Qt::RightButton || (leftDrag && pan_key_down)) {
+            if (buttons & Qt::RightButton && pointer.shift) {
+                mouseMovedReparentMode(pointer);
+                return;
+            }
+            // The world point under the mouse stays under it.
+            const b2Vec2 before = getWorldPosFromScreen(win_mouse_drag_pos);
+            win_mouse_drag_pos = pointer.view;
+            moveCamera(before - getWorldPosFromScreen(pointer.view));
+            return;
+        }
+        if (!leftDrag) {
+            if (DU::getBoneEditMode() == kBoneRigMode) mouseMovedBoneEditMode(pointer);
+            return;
+        }
+        switch (DU::getBoneEditMode()) {
+        case kRegionRigMode:
+            mouseDraggedBoneRegionMode(pointer);
+            break;
+        case kBoneRigMode:
+            if (pointer.shift && bone_submode != kWeightBones) bone_rig_curve_drawing = true;
+            if (bone_rig_curve_drawing)
+                mouseDraggedBoneRigCurve(pointer);
+            else
+                mouseDraggedBoneEditMode(pointer);
+            break;
+        case kTestRigMode:
+            mouseDraggedBoneTestMode(pointer);
+            break;
+        default:
+            break;
+        }
+        last_left_pos = pointer.view;
+    });
+}
+
+void BoneRenderView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // Until the next frame reloads it, the canvas still shows a rig that was replaced.
+    if (!init_ready || should_update_with_new_data) return;
+    const pointerEvent pointer = makePointerEvent(event);
+    if (event->button() == Qt::RightButton) {
+        meshBone* candidate = nullptr;
+        withDrawLock([&] {
+            candidate = try_parent_bone;
+            try_parent_bone = nullptr;
+        });
+        if (candidate)
+            DrovaneMacLayer::queueOnMain([this, candidate] { runReparentBone(candidate); });
+        return;
+    }
+    if (event->button() != Qt::LeftButton || pan_key_down) return;
+    bool chainCurve = false;
+    withDrawLock([&] {
+        switch (DU::getBoneEditMode()) {
+        case kRegionRigMode:
+            mouseUpBoneRegionMode(pointer);
+            break;
+        case kBoneRigMode:
+            if (bone_rig_curve_drawing) {
+                bone_rig_curve_drawing = false;
+                chainCurve = can_bone_rig_curve;
+            } else
+                mouseUpBoneEditMode(pointer);
+            break;
+        case kTestRigMode:
+            mouseUpBoneTestMode();
+            break;
+        default:
+            break;
+        }
+    });
+    if (chainCurve) mouseUpBoneRigCurve();
+}
+
+void BoneRenderView::wheelEvent(QWheelEvent* event)
+{
+    if (!init_ready || !draw_active) return;
+    const float delta = float(event->angleDelta().y());
+    if (delta == 0.0f) return;
+    withDrawLock([&] { zoomCamera(delta > 0.0f ? 1.1f : 0.9f); });
+}
+
+bool BoneRenderView::event(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            const float magnification = float(gesture->value());
+            if (std::fabs(magnification) >= 0.002f)
+                withDrawLock([&] { zoomCamera(magnification > 0.0f ? 1.05f : 0.95f); });
+            return true;
+        }
+    }
+    return BaseOpenGLRenderView::event(event);
+}
+
+void BoneRenderView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space) pan_key_down = true;
+    BaseOpenGLRenderView::keyPressEvent(event);
+}
+
+void BoneRenderView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!event->isAutoRepeat()) pan_key_down = false;
+    BaseOpenGLRenderView::keyReleaseEvent(event);
+}
+
+void BoneRenderView::enterEvent(QEnterEvent* event)
+{
+    BaseOpenGLRenderView::enterEvent(event);
+    if (DU::getBoneEditMode() == kBoneRigMode && bone_submode == kWeightBones && bone_weight_style == kBrushWeight &&
+        bone_weight_circle_render)
+        withDrawLock([&] { bone_weight_circle_render->setVisible(true); });
+}
+
+void BoneRenderView::leaveEvent(QEvent* event)
+{
+    BaseOpenGLRenderView::leaveEvent(event);
+    if (DU::getBoneEditMode() == kBoneRigMode && bone_weight_circle_render)
+        withDrawLock([&] { bone_weight_circle_render->setVisible(false); });
+}

@@ -1,0 +1,357 @@
+#pragma once
+
+// The rig-building canvas: the character's regions placed as packets of the rig, the bone
+// tree over them, and the weights of the regions' points to the bones. It owns its engine set
+// (body, render and texture managers, the "ui" scene group, the programs, a vector context)
+// and loads its own copy of the character picture: textures are never handed to another
+// canvas's context. The rig, the grid and the motor managers are the engine state's.
+//
+// Edit modes (the engine state's bone edit mode): 1 regions, 2 bones, 3 test posing. In bone
+// mode the submode says what a click does: 8 add, 9 edit, 10 weight; in weight submode the
+// style picks the tool: 11 brush, 12 automatic, 13 smart. Region transform tools: 1 move,
+// 2 turn, 3 scale.
+//
+// Requests (the delay... and setShould... calls) are plain values served by the next frame
+// under the draw lock, in a fixed order. Every frame, input handler and locked operation
+// holds the draw lock; notifications posted meanwhile reach their observers after it is
+// released. Main thread only.
+
+#include "app/editing/rig_build_handles.h"
+#include "app/editing/rig_build_packet.h"
+#include "foundation/single_bounce_value.h"
+#include "render/ui/base_opengl_render_view.h"
+
+#include <box2d/b2_math.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class bodyManager;
+class boneRenderComponent;
+class boneWeightCircleRender;
+class boundControlNodes;
+class canvasCamera;
+class canvasSceneGroups;
+class componentGame;
+class groupBoxRenderComponent;
+class meshBone;
+class meshBoneComposition;
+class meshTriPackage;
+class renderCurveEntity;
+class renderManager;
+class shaderProgram;
+class textureManager;
+class textureObject;
+struct NVGcontext;
+class QDragEnterEvent;
+class QDropEvent;
+
+namespace AppSideUtil {
+class rigRegionsController;
+}
+
+class BoneRenderView : public BaseOpenGLRenderView {
+    Q_OBJECT
+public:
+    enum : int { kRegionRigMode = 1, kBoneRigMode = 2, kTestRigMode = 3 };
+    enum : int { kAddBones = 8, kEditBones = 9, kWeightBones = 10 };
+    enum : int { kBrushWeight = 11, kAutoWeight = 12, kSmartWeight = 13 };
+    static constexpr int kDisplayTimerMs = 10;
+    // Chains are laid along a drawn curve; more bones than this are refused.
+    static constexpr int kMaxChainBones = 200;
+    // A new region's scale: grid units to world units.
+    static constexpr float kNewRegionScale = 20.0f;
+
+    explicit BoneRenderView(QWidget* parent = nullptr);
+    ~BoneRenderView() override;
+
+    void setDrawActive(bool active) { draw_active = active; }
+    bool getDrawActive() const { return draw_active; }
+    bool getInitReady() const { return init_ready; }
+    // Frames drawn so far.
+    int getDrawnFrames() const { return drawn_frames; }
+    std::mutex* getDrawLock() { return &draw_lock; }
+    renderManager* getRenderManager() const { return render_manager.get(); }
+    void setRefreshVisible(bool flag) { refresh_visible = flag; }
+
+    // ---- Camera ----
+    void setCameraDimensions(float width, float height);
+    void setCameraPos(const b2Vec2& position);
+    void moveCamera(const b2Vec2& delta);
+    void zoomCamera(float factor);
+    // Fits the view around every region with a margin of 1.35.
+    void centerCameraOnPose();
+    // A view point (points, y up) in world units.
+    b2Vec2 getWorldPosFromScreen(const b2Vec2& point) const;
+    b2Vec2 getCameraPos() const;
+    float getCameraWidth() const;
+    float getCameraHeight() const;
+
+    // ---- Regions ----
+    std::vector<AppSideUtil::triPacketData>* getTriPackages() { return &tri_packages; }
+    AppSideUtil::triPacketData* getTriPackageByName(const std::string& name);
+    // The name itself when no region has it; else base_0, base_1 ... (base "region" for an
+    // empty name), the first no region has.
+    std::string getUniqueTriPackageName(const std::string& name) const;
+    // Queued: the grid region of that name added at the world point, then selected.
+    void delayAddTriPackageByName(const std::string& name, const b2Vec2& position);
+    void setDelayAddMeshStrings(const std::vector<std::string>& names);
+    void setDelayAddMeshStringsAndPositions(const std::vector<std::string>& names,
+                                            const std::vector<b2Vec2>& positions);
+    // Adds the grid region; false (adding and posting nothing) without a grid or a grid
+    // region of that name.
+    bool addTriPackageByName(const std::string& name, const b2Vec2& position);
+    void duplicateTriPackage(int index);
+    // Under the lock; false when the region is at that end or absent.
+    bool moveTriPackage(const std::string& name, bool up);
+    void removeTriPackage(const std::string& name);
+    // An empty set removes every region.
+    void removeAllTriPackages(const std::set<int>& indices);
+    void renameTriPackage(const std::string& oldName, const std::string& newName);
+    void renameTriPackagesBone(const std::string& oldName, const std::string& newName);
+    void syncUpMeshingToRegions();
+    // Asks the next frame to reload the rig, refresh the picture and fit the camera.
+    void setShouldUpdateWithNewData();
+    void setShouldRefreshTexture(bool flag) { should_refresh_texture = flag; }
+    textureObject* getPackageTexture();
+
+    // ---- Region selection and transforms ----
+    int getSelectTriDataIndex() const { return select_tri_data_index; }
+    meshTriPackage* getTargetPackage() const;
+    void delayInitSelectMeshRender(int index);
+    void addGroupSelectMeshRender(const std::vector<int>& indices, bool lock);
+    int getGroupSelectMeshCount() const;
+    std::vector<int> getGroupSelectMeshIds() const;
+    void setTransformMode(int mode);
+    int getTransformMode() const { return transform_mode; }
+    int getTransformSubmode() const { return transform_submode; }
+    void nudgeTargetPackage(float dx, float dy, int submode, const b2Vec2& eventWorldPoint);
+    void nudgeRotate(float x, float y);
+    void transformTargetPackage(const b2Vec2& translate, float angle, const b2Vec2& scale);
+    void globalScaleAllPackages(const b2Vec2& factors);
+    b2Vec2 getRigRegionsBBoxSize() const;
+    AppSideUtil::rigRegionsController* getRigRegionsController() const { return rig_regions_controller.get(); }
+    const rigTransformHandles& getTransformHandles() const { return transform_handles; }
+    // The height or width dialog; the answer scales every region about the common centre.
+    void runGlobalScaleDialog(bool byHeight);
+
+    // ---- Bones ----
+    int getBoneSubmode() const { return bone_submode; }
+    void setBoneSubmode(int submode) { bone_submode = submode; }
+    meshBone* getSelectedBone() const { return selected_bone; }
+    boneRenderComponent* getSelectedBoneRender() const;
+    const std::vector<boneRenderComponent*>& getBoneRenders() const { return bone_renders; }
+    void showBoneRenders(bool show);
+    void delayAddBone(const b2Vec2& position);
+    meshBone* addBone(const b2Vec2& position, meshBone* baseBone);
+    void setCreateBoneRegionName(const std::string& name) { create_bone_region_name = name; }
+    void delaySelectBone(meshBone* bone, bool refresh);
+    void clearBoneSelection();
+    void addGroupBone(meshBone* bone);
+    void clearGroupBones();
+    bool areGroupBonesEmpty() const { return group_select_bones.empty(); }
+    std::vector<meshBone*> getGroupBones() const { return group_select_bones; }
+    void setShowBoneSizer(bool show);
+    void removeBone(const std::string& name);
+    // Asks first; true when the bone moved under the new parent.
+    bool runReparentBone(meshBone* newParent);
+    void setCanBoneRigCurve(bool flag) { can_bone_rig_curve = flag; }
+    // Asks how many bones and lays them along the curve's points under the selected bone;
+    // the number of bones made.
+    int runBoneChainDialog(const std::vector<b2Vec2>& curve);
+    void setShowEditRenders(bool show);
+
+    // ---- Weighting ----
+    boneWeightCircleRender* getBoneWeightCircle() const { return bone_weight_circle_render; }
+    void setBoneWeightStyle(int style);
+    int getBoneWeightStyle() const { return bone_weight_style; }
+    void setBoneWeightVis(bool show);
+    void updateBoneWeightVis();
+    void selectWeightBone(meshBone* bone);
+    std::vector<meshTriPackage*> getVisibleValidWeightPackages(meshBone* bone) const;
+    void runAutoWeightingForBones(const std::vector<meshBone*>& bones, float radius, int iterations, float influence);
+    void runAutoWeightingForAllBones(float radius, int iterations, float influence);
+    void runAutoWeightingForActiveBone(float radius, int iterations, float influence);
+    void runSmartWeightingForAllBones(int iterations);
+    void runSmoothWeightsForActiveBone(float influence);
+    void setAndUpdateRegionAffectTriPackages(const std::vector<meshTriPackage*>& packages);
+    void autoAssignBoneRegions();
+    // The text naming the selected bone's regions, as the weighting panel shows it.
+    std::string updateRigDisplayModuleData();
+    const std::string& getRigDisplayText() const { return rig_display_text; }
+
+signals:
+    // The weighting tab of the bone toolbar is enabled when a bone is selected.
+    void boneWeightModeEnabled(bool enabled);
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void drawView() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // What a mouse handler needs of its event.
+    struct pointerEvent {
+        b2Vec2 world{0.0f, 0.0f};
+        // View points, y up, and the move since the last event of the gesture.
+        b2Vec2 view{0.0f, 0.0f};
+        b2Vec2 delta{0.0f, 0.0f};
+        bool shift = false;
+        bool command = false;
+        bool option = false;
+    };
+    pointerEvent makePointerEvent(const QMouseEvent* event);
+
+    void initCore(float worldXScaling, float worldYScaling);
+    void shutDownCore();
+    void initPickerComponents();
+    void initBoneComposition();
+    void updateState();
+    void updateVisible();
+    void prepUndoSave() { undo_saved = false; }
+    void tryUndoSave();
+    static void pushRigUndo();
+    // Runs the work holding the draw lock with notifications delivered after it.
+    void withDrawLock(const std::function<void()>& work);
+    void post(const char* name);
+
+    // Packets (rig_build_packets.cpp).
+    void createTriPackage(meshTriPackage* package);
+    AppSideUtil::triPacketData makePacket(meshTriPackage* package);
+    void rebuildAllPackets();
+    void clearAllData();
+    void updateWithNewData();
+    void refreshPackageTexture();
+
+    // Region mode (rig_build_regions.cpp).
+    void initSelectMeshRender(int index);
+    void showPickerComponent();
+    void hidePickerComponent();
+    void updatePickerComponent();
+    void determineTransformSubmode(const b2Vec2& point);
+    void processTransformSubmode(const pointerEvent& event);
+    void refillTarget();
+    bool isRegionShown(const meshTriPackage& package) const;
+    void mouseDownBoneRegionMode(const pointerEvent& event);
+    void mouseDraggedBoneRegionMode(const pointerEvent& event);
+    void mouseUpBoneRegionMode(const pointerEvent& event);
+
+    // Bones (rig_build_bones.cpp).
+    void createBoneRenders();
+    void clearBoneRenders();
+    void updateBoneRenders();
+    void doSelectBone(meshBone* bone);
+    void trySelectNewBone(const b2Vec2& point);
+    meshBone* canTapNewBone(const b2Vec2& point) const;
+    void refreshGroupBones();
+    void updateBoneRigCurve();
+    void mouseDownBoneEditMode(const pointerEvent& event);
+    void mouseDraggedBoneEditMode(const pointerEvent& event);
+    void mouseUpBoneEditMode(const pointerEvent& event);
+    void mouseMovedBoneEditMode(const pointerEvent& event);
+    void mouseDraggedBoneRigCurve(const pointerEvent& event);
+    void mouseUpBoneRigCurve();
+    void mouseMovedReparentMode(const pointerEvent& event);
+    void mouseDownBoneTestMode(const pointerEvent& event);
+    void mouseDraggedBoneTestMode(const pointerEvent& event);
+    void mouseUpBoneTestMode();
+
+    // Weighting (rig_build_weighting.cpp).
+    void initBoneWeightCircle();
+    void hideBoneAutoWeightRadius();
+    void paintWeights(const pointerEvent& event);
+    void updateRegionAffectTriPackages();
+    void postWeightChanges(bool association, bool group);
+
+    std::unique_ptr<bodyManager> body_manager;
+    std::unique_ptr<renderManager> render_manager;
+    std::unique_ptr<textureManager> texture_manager;
+    std::unique_ptr<canvasSceneGroups> basic_game;
+    std::unique_ptr<canvasCamera> camera;
+    std::unique_ptr<componentGame> component_game;
+    NVGcontext* ctx = nullptr;
+    // Owned by the render manager's shader manager.
+    shaderProgram* plain_shader_program = nullptr;
+    // Owned by the texture manager.
+    textureObject* plain_texture = nullptr;
+    textureObject* package_texture = nullptr;
+
+    meshBoneComposition* bone_composition = nullptr;
+    std::vector<AppSideUtil::triPacketData> tri_packages;
+    int select_tri_data_index = -1;
+    // Owned by the render manager.
+    renderGeneralTrianglesEntity* select_mesh_render = nullptr;
+    std::shared_ptr<AppSideUtil::rigRegionsController> rig_regions_controller;
+    rigTransformHandles transform_handles;
+    int transform_mode = rigTransformHandles::kMoveTool;
+    int transform_submode = 0;
+    b2Vec2 transform_rotate_start_point{0.0f, 0.0f};
+    float transform_scale_x_start = 0.0f;
+    float transform_scale_y_start = 0.0f;
+
+    // Owned by the "ui" group.
+    std::vector<boneRenderComponent*> bone_renders;
+    boundControlNodes* bone_sizer = nullptr;
+    groupBoxRenderComponent* group_box = nullptr;
+    boneWeightCircleRender* bone_weight_circle_render = nullptr;
+    int bone_submode = kEditBones;
+    meshBone* selected_bone = nullptr;
+    int bone_handle_select = -1;
+    std::vector<meshBone*> group_select_bones;
+    meshBone* try_parent_bone = nullptr;
+    singleBounceValue try_parent_bounce{0.0f, 1.5f, 0.05f};
+    bool show_bone_renders = true;
+    // Owned by the render manager.
+    renderCurveEntity* bone_rig_curve_render = nullptr;
+    std::vector<b2Vec2> bone_rig_curve_points;
+    float bone_rig_curve_alpha = 0.0f;
+    bool bone_rig_curve_drawing = false;
+    bool can_bone_rig_curve = false;
+    std::string create_bone_region_name;
+    std::vector<meshTriPackage*> region_affect_tri_packages;
+    int bone_weight_style = kBrushWeight;
+    bool weight_vis_shown = false;
+    singleBounceValue fade_value{0.2f, 1.0f, 0.01f};
+    std::string rig_display_text;
+
+    b2Vec2 win_mouse_drag_pos{0.0f, 0.0f};
+    b2Vec2 last_left_pos{0.0f, 0.0f};
+    bool pan_key_down = false;
+    bool draw_active = false;
+    bool init_ready = false;
+    bool first_size_set = false;
+    bool undo_saved = false;
+    int drawn_frames = 0;
+
+    // Requests.
+    bool should_add_tri_data = false;
+    std::string add_tri_data_name;
+    b2Vec2 add_tri_data_pos{0.0f, 0.0f};
+    std::vector<std::string> delay_add_mesh_strings;
+    std::vector<b2Vec2> delay_add_mesh_positions;
+    bool should_select_tri_data = false;
+    bool should_add_bone = false;
+    b2Vec2 delay_tap_pos{0.0f, 0.0f};
+    meshBone* delay_select_bone = nullptr;
+    bool delay_select_refresh = false;
+    bool delay_group_select_refresh = false;
+    bool should_refresh_texture = false;
+    bool should_update_with_new_data = false;
+    bool center_on_pose = false;
+    bool refresh_visible = false;
+};

@@ -1,0 +1,206 @@
+// Weight mode of the rig-building canvas: the brush, automatic weighting along bones, smart
+// weighting of every bone, smoothing, which regions a bone weights, and the overlays that
+// show the chosen bone's weights. Weight notifications are posted from the main queue, since
+// their observers (this canvas among them) take the draw lock.
+
+#include "app/editing/rig_build_view.h"
+#include "app/editing/rig_build_weight_vis.h"
+#include "document/item_visibility.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_bone_util.h"
+#include "model/mesh_tri_package.h"
+#include "model/rig_weighting.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "render/components/bone_render_component.h"
+#include "render/components/component_game.h"
+#include "render/components/deform_render_component.h"
+#include "render/render_general_triangles_entity.h"
+#include "state/drovane_utilities.h"
+
+#include <QPointer>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+constexpr float kSmartInfluence = 0.6f;
+
+} // namespace
+
+void BoneRenderView::initBoneWeightCircle()
+{
+    if (bone_weight_circle_render) return;
+    bone_weight_circle_render = new boneWeightCircleRender(component_game.get());
+    bone_weight_circle_render->setVisible(false);
+}
+
+void BoneRenderView::setBoneWeightStyle(int style)
+{
+    bone_weight_style = style;
+    if (!selected_bone) return;
+    hideBoneAutoWeightRadius();
+    if (style == kAutoWeight)
+        if (boneRenderComponent* render = getSelectedBoneRender()) render->setRadiusVisible(true);
+}
+
+void BoneRenderView::hideBoneAutoWeightRadius()
+{
+    for (boneRenderComponent* render : bone_renders)
+        render->setRadiusVisible(false);
+}
+
+void BoneRenderView::setBoneWeightVis(bool show)
+{
+    weight_vis_shown = show;
+    for (AppSideUtil::triPacketData& packet : tri_packages)
+        packet.weight_render->visible = show;
+    if (show) updateBoneWeightVis();
+}
+
+void BoneRenderView::updateBoneWeightVis()
+{
+    if (should_update_with_new_data) return;
+    AppSideUtil::updateBoneWeightVis(bone_composition, selected_bone, tri_packages, {}, true, true, "");
+    for (AppSideUtil::triPacketData& packet : tri_packages)
+        packet.weight_render->visible = weight_vis_shown;
+}
+
+void BoneRenderView::postWeightChanges(bool association, bool group)
+{
+    QPointer<BoneRenderView> self(this);
+    DrovaneMacLayer::queueOnMain([self, association, group] {
+        if (!self) return;
+        if (association) self->post(MAIN_NOTIFY_REGION_WEIGHT_ASSOCIATION_CHANGE);
+        if (group) self->post(MAIN_NOTIFY_WEIGHT_GROUP_BONE_SELECTION_CHANGE);
+    });
+}
+
+void BoneRenderView::selectWeightBone(meshBone* bone)
+{
+    withDrawLock([&] {
+        delay_select_refresh = false;
+        doSelectBone(bone);
+        updateBoneWeightVis();
+        clearGroupBones();
+        setBoneWeightStyle(bone_weight_style);
+    });
+    postWeightChanges(true, true);
+}
+
+std::vector<meshTriPackage*> BoneRenderView::getVisibleValidWeightPackages(meshBone* bone) const
+{
+    std::vector<meshTriPackage*> visible;
+    if (!bone_composition || !bone) return visible;
+    for (meshTriPackage* package : meshBoneUtil::getBoneTriPackages(bone_composition, bone))
+        if (DU::isItemVisible("rigRegions", package->getName())) visible.push_back(package);
+    return visible;
+}
+
+void BoneRenderView::paintWeights(const pointerEvent& event)
+{
+    if (bone_weight_style != kBrushWeight || !selected_bone || !bone_weight_circle_render) return;
+    const float value = event.option ? 0.0f : bone_weight_circle_render->getStrength();
+    bone_weight_circle_render->setPosition(event.world);
+    meshBoneUtil::paintBoneWeights(value, bone_weight_circle_render->getRadius(),
+                                   bone_weight_circle_render->getHardness(), selected_bone,
+                                   glm::vec2(event.world.x, event.world.y),
+                                   getVisibleValidWeightPackages(selected_bone), {});
+    updateBoneWeightVis();
+}
+
+void BoneRenderView::runAutoWeightingForBones(const std::vector<meshBone*>& bones, float radius, int iterations,
+                                              float influence)
+{
+    if (bones.empty()) return;
+    withDrawLock([&] {
+        pushRigUndo();
+        for (meshBone* bone : bones)
+            meshBoneUtil::autoWeightBone(1.0f, radius, influence, bone, iterations,
+                                         meshBoneUtil::getBoneTriPackages(bone_composition, bone), {});
+        updateBoneWeightVis();
+    });
+}
+
+void BoneRenderView::runAutoWeightingForAllBones(float radius, int iterations, float influence)
+{
+    if (!bone_composition) return;
+    runAutoWeightingForBones(bone_composition->getAllBonesList(), radius, iterations, influence);
+}
+
+void BoneRenderView::runAutoWeightingForActiveBone(float radius, int iterations, float influence)
+{
+    if (selected_bone) runAutoWeightingForBones({selected_bone}, radius, iterations, influence);
+}
+
+void BoneRenderView::runSmartWeightingForAllBones(int iterations)
+{
+    if (!bone_composition) return;
+    withDrawLock([&] {
+        pushRigUndo();
+        meshBoneUtil::smartWeightAllBones(kSmartInfluence, iterations, bone_composition);
+        updateBoneWeightVis();
+    });
+}
+
+void BoneRenderView::runSmoothWeightsForActiveBone(float influence)
+{
+    if (!selected_bone) return;
+    withDrawLock([&] {
+        pushRigUndo();
+        meshBoneUtil::smoothBoneWeights(influence, selected_bone,
+                                        meshBoneUtil::getBoneTriPackages(bone_composition, selected_bone), 1);
+        updateBoneWeightVis();
+    });
+}
+
+void BoneRenderView::setAndUpdateRegionAffectTriPackages(const std::vector<meshTriPackage*>& packages)
+{
+    region_affect_tri_packages = packages;
+    updateRegionAffectTriPackages();
+}
+
+void BoneRenderView::updateRegionAffectTriPackages()
+{
+    if (!bone_composition) return;
+    if (group_select_bones.empty()) {
+        if (selected_bone) bone_composition->setBoneWeightPackages(selected_bone, region_affect_tri_packages);
+        postWeightChanges(true, false);
+    } else {
+        for (meshBone* bone : group_select_bones)
+            bone_composition->setBoneWeightPackages(bone, region_affect_tri_packages);
+        clearGroupBones();
+        postWeightChanges(true, true);
+    }
+    region_affect_tri_packages.clear();
+}
+
+void BoneRenderView::autoAssignBoneRegions()
+{
+    withDrawLock([&] {
+        if (!bone_composition || !bone_composition->getRootBone()) return;
+        pushRigUndo();
+        meshBoneUtil::assignWeightPackagesByOverlap(bone_composition->getRootBone()->getAllChildren(),
+                                                    bone_composition->getTriPackages(), bone_composition);
+    });
+    postWeightChanges(true, true);
+}
+
+std::string BoneRenderView::updateRigDisplayModuleData()
+{
+    withDrawLock([&] {
+        rig_display_text.clear();
+        if (!selected_bone || !bone_composition) return;
+        const std::vector<meshTriPackage*> regions = meshBoneUtil::getBoneTriPackages(bone_composition, selected_bone);
+        if (regions.size() == bone_composition->getTriPackages().size()) {
+            rig_display_text = selected_bone->getName() + " has all regions";
+            return;
+        }
+        rig_display_text = selected_bone->getName() + " has regions:";
+        for (const meshTriPackage* package : regions)
+            rig_display_text += "\n" + package->getName();
+    });
+    return rig_display_text;
+}
