@@ -22,6 +22,8 @@
 #include "state/drovane_utilities.h"
 #include "state/posed_character_mesh.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -360,7 +362,7 @@ void BoneRenderView::mouseUpBoneRigCurve()
 {
     if (bone_rig_curve_points.size() < 3) return;
     const std::vector<b2Vec2> curve = bone_rig_curve_points;
-    DrovaneMacLayer::queueOnMain([this, curve] { runBoneChainDialog(curve); });
+    QTimer::singleShot(0, this, [this, curve] { runBoneChainDialog(curve); });
 }
 
 void BoneRenderView::mouseMovedReparentMode(const pointerEvent& event)
@@ -503,6 +505,11 @@ void BoneRenderView::setShowEditRenders(bool show)
 {
     withDrawLock([&] {
         if (!show) {
+            // Test posing starts from the rest pose.
+            if (meshBone* root = bone_composition ? bone_composition->getRootBone() : nullptr) {
+                root->resetToRest();
+                root->computeParentTransforms();
+            }
             if (bone_weight_circle_render) bone_weight_circle_render->setVisible(false);
             for (AppSideUtil::triPacketData& packet : tri_packages)
                 packet.weight_render->visible = false;

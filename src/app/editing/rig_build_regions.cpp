@@ -19,6 +19,7 @@
 #include "state/drovane_utilities.h"
 
 #include <QCursor>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -376,7 +377,7 @@ void BoneRenderView::mouseDownBoneRegionMode(const pointerEvent& event)
                                                        DU::getUIScale(2.0f));
     if (ruler != AppSideUtil::rigRegionsController::kNoRuler) {
         const bool byHeight = ruler == AppSideUtil::rigRegionsController::kHeightRuler;
-        DrovaneMacLayer::queueOnMain([this, byHeight] { runGlobalScaleDialog(byHeight); });
+        QTimer::singleShot(0, this, [this, byHeight] { runGlobalScaleDialog(byHeight); });
         return;
     }
     // The frame would clear the group too; a release before that frame must find it empty.

@@ -30,6 +30,7 @@
 #include "state/drovane_utilities.h"
 
 #include <QCursor>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -204,9 +205,22 @@ void BoneRenderView::drawView()
         rig_regions_controller->drawRulers(ctx, w, h, *render_manager, b2Vec2(float(mouse.x()), float(mouse.y())),
                                            DU::getUIScale(kUIScaleCap));
     }
+    if (DU::getBoneEditMode() == kBoneRigMode && bone_submode == kWeightBones) drawRigDisplayText(w, h);
     render_manager->removeMarkedEntities();
     body_manager->cleanupBodies();
     ++drawn_frames;
+}
+
+void BoneRenderView::drawRigDisplayText(float w, float h)
+{
+    if (!ctx || rig_display_text.empty()) return;
+    nvgBeginFrame(ctx, w, h, 1.0f);
+    nvgFontFace(ctx, "bold");
+    nvgFontSize(ctx, 16.0f);
+    nvgTextAlign(ctx, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
+    nvgFillColor(ctx, nvgRGBA(255, 255, 255, 220));
+    nvgTextBox(ctx, 12.0f, 12.0f, w * 0.5f, rig_display_text.c_str(), nullptr);
+    nvgEndFrame(ctx);
 }
 
 void BoneRenderView::updateState()
@@ -468,7 +482,7 @@ void BoneRenderView::mouseReleaseEvent(QMouseEvent* event)
             try_parent_bone = nullptr;
         });
         if (candidate)
-            DrovaneMacLayer::queueOnMain([this, candidate] { runReparentBone(candidate); });
+            QTimer::singleShot(0, this, [this, candidate] { runReparentBone(candidate); });
         return;
     }
     if (event->button() != Qt::LeftButton || pan_key_down) return;

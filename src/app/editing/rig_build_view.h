@@ -222,6 +222,8 @@ private:
     void initPickerComponents();
     void initBoneComposition();
     void updateState();
+    // The weighted bone's regions, in weight mode.
+    void drawRigDisplayText(float w, float h);
     void updateVisible();
     void prepUndoSave() { undo_saved = false; }
     void tryUndoSave();

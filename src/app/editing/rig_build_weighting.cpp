@@ -20,7 +20,7 @@
 #include "render/render_general_triangles_entity.h"
 #include "state/drovane_utilities.h"
 
-#include <QPointer>
+#include <QTimer>
 
 namespace DU = DrovaneUtilities;
 
@@ -70,11 +70,9 @@ void BoneRenderView::updateBoneWeightVis()
 
 void BoneRenderView::postWeightChanges(bool association, bool group)
 {
-    QPointer<BoneRenderView> self(this);
-    DrovaneMacLayer::queueOnMain([self, association, group] {
-        if (!self) return;
-        if (association) self->post(MAIN_NOTIFY_REGION_WEIGHT_ASSOCIATION_CHANGE);
-        if (group) self->post(MAIN_NOTIFY_WEIGHT_GROUP_BONE_SELECTION_CHANGE);
+    QTimer::singleShot(0, this, [this, association, group] {
+        if (association) post(MAIN_NOTIFY_REGION_WEIGHT_ASSOCIATION_CHANGE);
+        if (group) post(MAIN_NOTIFY_WEIGHT_GROUP_BONE_SELECTION_CHANGE);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "app/shell/main_window_controller.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/rig_build_mode_bar.h"
 #include "app/editing/rig_build_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
@@ -25,6 +26,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <atomic>
 #include <iostream>
@@ -131,8 +133,15 @@ void MainWindowController::createBoneSplitView()
     boneSplitView->setObjectName("boneSplitView");
     bone_render_view = new BoneRenderView;
     bone_render_view->setMinimumSize(100, 100);
-    boneSplitView->addWidget(bone_render_view);
     bone_tab_holder_view = new BoneTabHolderView;
+    auto* bonePage = new QWidget;
+    auto* bonePageLayout = new QVBoxLayout(bonePage);
+    bonePageLayout->setContentsMargins(0, 0, 0, 0);
+    bonePageLayout->setSpacing(0);
+    rig_build_mode_bar = new rigBuildModeBar(bone_render_view, bone_tab_holder_view);
+    bonePageLayout->addWidget(rig_build_mode_bar);
+    bonePageLayout->addWidget(bone_render_view, 1);
+    boneSplitView->addWidget(bonePage);
     bone_tab_holder_view->addHolderView(new QWidget, "Blank");
     bone_tab_holder_view->addHolderView(new pendingPanel("Bones"), "Bones");
     bone_tab_holder_view->addHolderView(new pendingPanel("Regions"), "Regions");

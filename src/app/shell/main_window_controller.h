@@ -17,6 +17,7 @@
 #include <vector>
 
 class BoneRenderView;
+class rigBuildModeBar;
 class BoneTabHolderView;
 class MotorEditHolderView;
 class QAction;
@@ -46,6 +47,7 @@ public:
     RigRenderView* getRigRenderView() const { return rig_render_view; }
     // The rig-building canvas.
     BoneRenderView* getBoneRenderView() const { return bone_render_view; }
+    rigBuildModeBar* getRigBuildModeBar() const { return rig_build_mode_bar; }
     MotorEditHolderView* getMotorEditHolderView() const { return motor_edit_holder_view; }
     BoneTabHolderView* getBoneTabHolderView() const { return bone_tab_holder_view; }
     TextureRegionEditHolderView* getTextureRegionEditHolderView() const { return texture_region_edit_holder_view; }
@@ -165,6 +167,7 @@ private:
     splitView* boneSplitView = nullptr;
     BoneTabHolderView* bone_tab_holder_view = nullptr;
     BoneRenderView* bone_render_view = nullptr;
+    rigBuildModeBar* rig_build_mode_bar = nullptr;
     splitView* rigSplitView = nullptr;
     splitView* rigCanvasSplitView = nullptr;
     splitView* rigPropSplitView = nullptr;
