@@ -364,4 +364,48 @@ TEST_F(RigBones, TheRigSavesAndReopensIdentically)
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("rig_build_reopened.png", {grab()}, false));
 }
 
+// A Shift right drag from the selected bone onto another asks first, then hangs the bone
+// there keeping its place; test posing drags bone ends with their children, rest pose kept.
+TEST_F(RigBones, BonesAreReparentedByARightDragAndTestPosed)
+{
+    modes->setBoneSubmode(BoneRenderView::kAddBones);
+    click(b2Vec2(-12, 4)); // Bone_0
+    click(b2Vec2(-6, 4));  // Bone_1 under Bone_0
+    click(b2Vec2(0, 4));   // Bone_2 under Bone_1
+    modes->setBoneSubmode(BoneRenderView::kEditBones);
+    click(b2Vec2(0.5f, 4));
+    ASSERT_EQ(canvas->getSelectedBone(), bone("Bone_2"));
+    const glm::vec2 restStart = xy(bone("Bone_2")->getWorldRestStartPt());
+
+    auto cancelled = answerNextAlert("Cancel", QString(), "Re-parent Bones?");
+    press(b2Vec2(0.5f, 4), Qt::ShiftModifier, Qt::RightButton);
+    dragTo(b2Vec2(-11.5f, 4), Qt::ShiftModifier);
+    release(Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled->shown; }));
+    EXPECT_EQ(bone("Bone_2")->getParent(), bone("Bone_1"));
+
+    auto confirmed = answerNextAlert("OK", QString(), "Re-parent Bones?");
+    press(b2Vec2(0.5f, 4), Qt::ShiftModifier, Qt::RightButton);
+    dragTo(b2Vec2(-11.5f, 4), Qt::ShiftModifier);
+    release(Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return confirmed->shown; }));
+    frames();
+    EXPECT_EQ(confirmed->informativeText, "Are you sure you want to re-parent to the new bone? This will remove all "
+                                          "motors associated with the current bone.");
+    EXPECT_EQ(bone("Bone_2")->getParent(), bone("Bone_0"));
+    EXPECT_LT(glm::distance(xy(bone("Bone_2")->getWorldRestStartPt()), restStart), 1e-4f);
+
+    // Test posing: Bone_0's end is dragged; its children follow, the rest pose stays.
+    modes->setBoneEditMode(BoneRenderView::kTestRigMode);
+    const glm::vec2 restEnd = xy(bone("Bone_0")->getWorldRestEndPt());
+    const glm::vec2 childBefore = xy(bone("Bone_1")->getWorldStartPt());
+    click(b2Vec2(-11.8f, 4));
+    ASSERT_EQ(canvas->getSelectedBone(), bone("Bone_0"));
+    drag(b2(restEnd), b2(restEnd) + b2Vec2(0, 3));
+    EXPECT_LT(glm::distance(xy(bone("Bone_0")->getWorldEndPt()), restEnd + glm::vec2(0, 3)), 0.1f);
+    EXPECT_GT(glm::distance(xy(bone("Bone_1")->getWorldStartPt()), childBefore), 1.0f);
+    EXPECT_EQ(xy(bone("Bone_0")->getWorldRestEndPt()), restEnd);
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("rig_build_test_pose.png", {grab()}, false));
+}
+
 } // namespace
