@@ -32,20 +32,6 @@ std::int64_t readableFileSize(const std::string& path, std::ifstream& in)
     return static_cast<std::int64_t>(size);
 }
 
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // A write past the process's file-size limit raises SIGXFSZ, which ends the program by
 // default; ignored, the write fails instead and the save reports it, keeping the old file.
 // Set before every save, since anything may have restored the default since the last one.
@@ -67,10 +53,23 @@ void syncFolderOf(const std::string& path)
     ::close(fd);
 }
 
-// Writes a new file beside target through fill (which returns false on failure) and
-// renames it over target. On failure the temporary is removed and target is untouched.
-// The new file is on disk before it replaces the old one, and it keeps the old one's
-// permissions.
+} // namespace
+
+bool writeAll(int fd, const void* bytes, std::size_t size)
+{
+    const char* data = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool replaceFile(const std::string& target, const std::function<bool(int fd)>& fill)
 {
     ignoreFileSizeSignal();
@@ -96,8 +95,6 @@ bool replaceFile(const std::string& target, const std::function<bool(int fd)>& f
     syncFolderOf(target);
     return true;
 }
-
-} // namespace
 
 bool fileExists(const std::string& path)
 {
@@ -154,7 +151,7 @@ bool writeVectorToFile(const std::vector<unsigned char>& bytes, const std::strin
 
 bool writeBytesToFile(const std::string& path, const void* data, std::size_t size)
 {
-    return replaceFile(path, [&](int fd) { return writeAll(fd, static_cast<const char*>(data), size); });
+    return replaceFile(path, [&](int fd) { return writeAll(fd, data, size); });
 }
 
 std::string readFileToString(const std::string& path)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <ios>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ std::vector<unsigned char> readFileToVector(const std::string& path);
 bool writeVectorToFile(const std::vector<unsigned char>& bytes, const std::string& path);
 // As writeVectorToFile, for bytes held elsewhere (a serialiser's own buffer).
 bool writeBytesToFile(const std::string& path, const void* data, std::size_t size);
+// Writes a new file beside target through fill (which returns false on failure) and
+// renames it over target. On failure the temporary is removed and target is untouched.
+// The new file is on disk before it replaces the old one, and it keeps the old one's
+// permissions. For writers that stream more than they could hold in memory.
+bool replaceFile(const std::string& target, const std::function<bool(int fd)>& fill);
+// Writes all the bytes to the descriptor, going on after interruptions; false on failure.
+bool writeAll(int fd, const void* data, std::size_t size);
 // Empty when the file cannot be read.
 std::string readFileToString(const std::string& path);
 bool writeStringToFile(const std::string& path, const std::string& text);
