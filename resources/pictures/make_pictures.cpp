@@ -224,6 +224,39 @@ int main(int argc, char** argv)
     });
     save(weight, "bone-weight-circle.png");
 
+    // The move gizmo: an arrow up (its picture is as tall as the arrow), an arrow right and
+    // a centre ball, outlined so that they read over any picture.
+    picture arrowUp(32, 64);
+    const auto upArrow = [&](float x, float y) {
+        // Concave: the union of the head and the shaft.
+        return std::min(polygon(x, y, {{16, 2}, {30, 24}, {2, 24}}), box(x, y, 11, 20, 21, 62));
+    };
+    arrowUp.paint(upArrow, kOutline);
+    arrowUp.paint([&](float x, float y) { return upArrow(x, y) + 2.0f; }, kWhite);
+    save(arrowUp, "ui-translate-arrow1.png");
+    picture arrowRight(64, 32);
+    // The up arrow turned a quarter clockwise.
+    arrowRight.paint([&](float x, float y) { return upArrow(32.0f - y, 64.0f - x); }, kOutline);
+    arrowRight.paint([&](float x, float y) { return upArrow(32.0f - y, 64.0f - x) + 2.0f; }, kWhite);
+    save(arrowRight, "ui-translate-arrow2.png");
+    picture ball(64, 64);
+    ball.paint([](float x, float y) { return circle(x, y, 32, 32, 30); }, kOutline);
+    ball.paint([](float x, float y) { return circle(x, y, 32, 32, 25); }, kWhite);
+    save(ball, "ui-translate-ball.png");
+    picture rotate(128, 128);
+    rotate.paint([](float x, float y) { return ring(x, y, 64, 64, 62, 12); }, kOutline);
+    rotate.paint([](float x, float y) { return ring(x, y, 64, 64, 60, 8); }, kWhite);
+    save(rotate, "ui-rotate.png");
+    // The scale gizmo's bars: a vertical and a horizontal one.
+    picture barUp(16, 64);
+    barUp.paint([](float x, float y) { return box(x, y, 2, 2, 14, 62); }, kOutline);
+    barUp.paint([](float x, float y) { return box(x, y, 4, 4, 12, 60); }, kWhite);
+    save(barUp, "ui-scale-arrow1.png");
+    picture barRight(64, 16);
+    barRight.paint([](float x, float y) { return box(x, y, 2, 2, 62, 14); }, kOutline);
+    barRight.paint([](float x, float y) { return box(x, y, 4, 4, 60, 12); }, kWhite);
+    save(barRight, "ui-scale-arrow2.png");
+
     if (!fontPicture(argv[2], out + "fontTexture.png")) {
         std::fprintf(stderr, "make_pictures: cannot make fontTexture.png from %s\n", argv[2]);
         ok = false;

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -124,6 +125,18 @@ protected:
 
 } // namespace
 
+namespace {
+
+// The posed characters among the canvas's entities (its bones and handles are the others).
+int characterCount(RigRenderView& canvas)
+{
+    const auto& entities = canvas.getRenderManager()->entities;
+    return int(std::count_if(entities.begin(), entities.end(),
+                             [](renderBasicEntity* e) { return dynamic_cast<renderPoseMeshEntity*>(e) != nullptr; }));
+}
+
+} // namespace
+
 TEST_F(ProjectCharacter, OpeningAProjectFolderShowsItsCharacterAtTheClipsFirstFrame)
 {
     makeProject();
@@ -140,7 +153,7 @@ TEST_F(ProjectCharacter, OpeningAProjectFolderShowsItsCharacterAtTheClipsFirstFr
         frame.save(QString::fromStdString(tvk::test::screenshotPath("project_character.png").string())));
     ASSERT_NE(canvas.getPoseAnimRender(), nullptr);
     EXPECT_EQ(getRenderPoseEntity(), canvas.getPoseAnimRender());
-    EXPECT_EQ(canvas.getRenderManager()->entities.size(), 1u) << "the character is the scene";
+    EXPECT_EQ(characterCount(canvas), 1) << "one character in the scene";
     EXPECT_FLOAT_EQ(canvas.getPoseAnimRender()->getRenderTime(), 5.0f);
 
     // Upright and framed: the red bar above the blue one, both about the middle, each a
@@ -159,7 +172,7 @@ TEST_F(ProjectCharacter, OpeningAProjectFolderShowsItsCharacterAtTheClipsFirstFr
     ASSERT_TRUE(window.loadProjectFromPath(dir.string(), false));
     const QImage again = waitForCharacter(canvas);
     EXPECT_EQ(getRenderPoseEntity(), canvas.getPoseAnimRender());
-    EXPECT_EQ(canvas.getRenderManager()->entities.size(), 1u);
+    EXPECT_EQ(characterCount(canvas), 1);
     EXPECT_NEAR(findColour(again, Qt::red).count, red.count, red.count / 50);
 }
 

@@ -6,6 +6,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
 #include "app_test_support.h"
+#include "rig_canvas_fixture.h"
 #include "document/engine_values.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
@@ -64,67 +65,8 @@ struct recomputeLog {
     std::map<std::string, int> counts;
 };
 
-class RigCanvasCharacter : public testing::Test {
+class RigCanvasCharacter : public tvk::test::rigCanvasProject {
 protected:
-    void SetUp() override
-    {
-        tvk::test::useBuiltResources();
-        DU::setPlaybackSpeed(0);
-        folder = fs::temp_directory_path() / ("tvk_rig_canvas_" + std::to_string(::getpid()) + "_" +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::copy(tvk::test::dataPath("formats") / "project", folder, fs::copy_options::recursive);
-    }
-    void TearDown() override
-    {
-        DU::setMainMode(DU::MAIN_MODE_TEXTURE);
-        DU::setCurrentTime(0);
-        fs::remove_all(folder);
-    }
-
-    // As the desktop starts it on the folder, animating; waits for the first bake to end.
-    void start()
-    {
-        DU::setProjectPath("");
-        DU::setMainMode(DU::MAIN_MODE_FULL_BODY);
-        ASSERT_FALSE(delegate.openFile(folder.string()));
-        delegate.applicationDidFinishLaunching();
-        window = delegate.getMainWindowController();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        canvas = window->getRigRenderView();
-        // The character asks for its bake before the next frame starts it.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return character() && !canvas->getRecomputeCache() && !canvas->isRecomputing(); }, 20000));
-        // Its last progress report is queued: delivered now, not to a test's listener.
-        QCoreApplication::sendPostedEvents();
-        // Frames drawn one at a time from here on.
-        canvas->stopDrawing();
-        drawFrame();
-    }
-
-    renderPoseMeshEntity* character() const { return canvas->getPoseAnimRender(); }
-    QImage drawFrame() { return canvas->grabFramebuffer(); }
-
-    // Draws frames until the running bake has ended.
-    void drawUntilBaked()
-    {
-        for (int i = 0; i < 4000 && (canvas->isRecomputing() || canvas->getRecomputeCache()); ++i) {
-            drawFrame();
-            QTest::qWait(1);
-        }
-        ASSERT_FALSE(canvas->isRecomputing());
-    }
-
-    // Where a world point shows in the canvas's picture.
-    QPointF toScreen(glm::vec2 world) const
-    {
-        const b2Vec2 centre = canvas->getCameraPos();
-        const float w = canvas->getCameraWidth(), h = canvas->getCameraHeight();
-        const double x = (world.x - (centre.x - w / 2)) / w * canvas->width();
-        const double y = (1.0 - (world.y - (centre.y - h / 2)) / h) * canvas->height();
-        return QPointF(x, y);
-    }
-
     // The middle of a region as the character stands posed: its points skinned from the
     // caches at the frame it was last drawn at.
     glm::vec2 posedRegionMiddle(const std::string& region) const
@@ -157,12 +99,6 @@ protected:
         canvas->frameCameraOn(low, high);
     }
 
-    QImage showFrame(int frame)
-    {
-        DU::setCurrentTime(frame);
-        canvas->updateToTime(float(frame));
-        return drawFrame();
-    }
 
     // The drawn picture shows the character's picture where its triangles, posed from the
     // caches at the frame, carry it: sampled every few pixels, the two agree but for a thin
@@ -208,10 +144,6 @@ protected:
         EXPECT_LT(disagree, inside / 10 + 5) << "frame " << frame;
     }
 
-    fs::path folder;
-    AppDelegate delegate;
-    MainWindowController* window = nullptr;
-    RigRenderView* canvas = nullptr;
 };
 
 int differingPixels(const QImage& a, const QImage& b)

@@ -285,8 +285,8 @@ TEST_F(RigCanvas, TheOriginIsInTheMiddleAndResizingKeepsTheCameraHeight)
         loadTextureFromBundleImage("bone-arrow.png", true, true, 0, 1, 0, 1);
     ASSERT_NE(picture, nullptr);
     renderManager* renderer = canvas->getRenderManager();
-    renderer->addEntity(
-        new pictureEntity(renderer->shaders->findProgram("Base Texture Program"), picture.get(), 10, 5));
+    auto* shown = new pictureEntity(renderer->shaders->findProgram("Base Texture Program"), picture.get(), 10, 5);
+    renderer->addEntity(shown);
     const QImage frame = canvas->grabFramebuffer();
     ASSERT_TRUE(frame.save(QString::fromStdString(tvk::test::screenshotPath("rig_canvas.png").string())));
     const QRect drawn = differingPixels(frame, frame.pixelColor(2, 2));
@@ -296,8 +296,7 @@ TEST_F(RigCanvas, TheOriginIsInTheMiddleAndResizingKeepsTheCameraHeight)
     // 5 of the 30 units of height, less the picture's transparent margin.
     EXPECT_LT(drawn.height(), frame.height() * 5 / 30 + 2);
     EXPECT_GT(drawn.height(), frame.height() * 5 / 30 / 2);
-    for (renderBasicEntity* entity : renderer->entities)
-        entity->removeMark = true;
+    shown->removeMark = true;
     renderer->removeMarkedEntities();
 
     const QSize before = canvas->size();

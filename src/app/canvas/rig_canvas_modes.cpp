@@ -118,18 +118,6 @@ void RigRenderView::switchToWarpEditRender(bool on)
     }
 }
 
-void RigRenderView::clearBoneMotorSelection()
-{
-    selected_motor = nullptr;
-    selected_motor_node_index = -1;
-    DrovaneUtilities::setSelectedBoneMotor(nullptr);
-}
-
-void RigRenderView::showBoneRenders(bool show)
-{
-    bone_renders_shown = show;
-}
-
 void RigRenderView::showPathRenders(bool show)
 {
     path_renders_shown = show;

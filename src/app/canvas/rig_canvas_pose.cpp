@@ -135,6 +135,7 @@ void RigRenderView::createPoseAnimRender()
     ghosting_enable = false;
     warnWhenUnweighted();
     createPreviewRender();
+    createBoneRenders();
     center_on_pose = true;
 }
 
@@ -169,12 +170,14 @@ void RigRenderView::updatePoseAnimRender()
     setRecomputeCache(true);
     ghosting_enable = false;
     createPreviewRender();
+    createBoneRenders();
     center_on_pose = true;
 }
 
 void RigRenderView::removePoseAnimRender()
 {
     if (!render_anim_pose) return;
+    removeBoneRenders();
     // A background bake writes into the character's caches.
     meshBoneUtil::cancelCacheBakes();
     if (getRenderPoseEntity() == render_anim_pose) setRenderPoseEntity(nullptr);

@@ -4,6 +4,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/canvas_camera.h"
+#include "render/components/component_game.h"
 #include "render/gl_host.h"
 #include "render/imgui_manager.h"
 #include "render/preview_draw.h"
@@ -45,6 +46,8 @@ RigRenderView::RigRenderView(QWidget* parent) : BaseOpenGLRenderView(parent)
 {
     // Skipped ticks must keep showing the last drawn frame.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    // Keys reach the canvas once it is clicked.
+    setFocusPolicy(Qt::StrongFocus);
     QObject::disconnect(&displayTimer, &QTimer::timeout, nullptr, nullptr);
     connect(&displayTimer, &QTimer::timeout, this, &RigRenderView::displayTimerFired);
 
@@ -84,7 +87,11 @@ void RigRenderView::shutDownCore()
         nvgDeleteGL3(nvg_context);
         nvg_context = nullptr;
     }
+    bone_renders.clear();
+    bones_select_bounds_controller.reset();
     basic_game.reset();
+    // After the components it hands their pictures to.
+    component_game.reset();
     camera.reset();
     render_manager.reset();
     texture_manager.reset();
@@ -97,6 +104,7 @@ void RigRenderView::initializeGL()
     std::lock_guard<std::mutex> lock(draw_lock);
     initCore(kWorldScale, kWorldScale);
     basic_game = std::make_unique<canvasSceneGroups>();
+    initPickerComponents();
 
     draw_active = true;
     rig_mode = rigModes::kBones;
@@ -243,10 +251,16 @@ void RigRenderView::updateState()
         post(MAIN_NOTIFY_REGION_NEW_CHANGE);
     }
     updatePlayback();
+    updateBoneSelectionChange();
+    updateMotorSelectionChange();
+    updatePickerComponent();
     if (should_show_selected_regions) {
         should_show_selected_regions = false;
         showSelectedRegions();
     }
+    updateVis();
+    updateBoneRenders();
+    updatePoseCurve();
     runTasks();
 }
 

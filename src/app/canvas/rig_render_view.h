@@ -18,6 +18,7 @@
 // background, and the frames go on drawing the last pose until it has ended. Playback moves
 // the current frame on by one per drawn frame.
 
+#include "app/canvas/bone_select_controllers.h"
 #include "app/canvas/rig_modes.h"
 #include "platform/deferred_task_list.h"
 #include "render/ui/base_opengl_render_view.h"
@@ -33,8 +34,13 @@
 #include <thread>
 #include <vector>
 
+class axisHandleComponent;
 class bodyManager;
+class boneBoundsDraw;
+class boneRenderComponent;
 class canvasCamera;
+class componentGame;
+class renderCurveEntity;
 class canvasImGuiLayer;
 class canvasSceneGroups;
 class meshBone;
@@ -232,6 +238,69 @@ public:
     float getCameraWidth() const;
     float getCameraHeight() const;
 
+    // ---- Bones, selection and motor handles (rig_canvas_bones.cpp) ----
+    // One bone render per bone of the rig, posed; rebuilt with the character.
+    void createBoneRenders();
+    void removeBoneRenders();
+    const std::vector<boneRenderComponent*>& getBoneRenders() const { return bone_renders; }
+    // Bones off the selected bone motor draw dark; without one, every bone is lit.
+    void setBoneMotorHighlights();
+    // Adds the parents of the topmost selected bones, then their children: each holding the
+    // draw lock, so not from inside a frame.
+    void selectBoneNextParent();
+    void selectBoneAndChildren();
+    // No motor, bones or regions selected; nothing is announced.
+    void clearAllSelection();
+    // Which bones the motor classes shown let the canvas show and pick.
+    AppSideUtil::boneMotorClassController* getBoneMotorClassController() { return &bone_motor_class_controller; }
+    // The move handles on the selected motor's node; the safe form holds the draw lock.
+    void doMotorSelectionChange();
+    void doSafeMotorSelectionChange();
+    void showDirectUIControls(bool show);
+    void safeShowDirectUIControls(bool show);
+    void hidePickerComponents();
+    // The handle of that name in the "ui" group; null when there is none.
+    axisHandleComponent* getPickerComponent(const std::string& name) const;
+    meshBonesMotor* getSelectedMotor() const { return selected_motor; }
+    int32_t getSelectedMotorNodeIndex() const { return selected_motor_node_index; }
+    int32_t getTransformSubmode() const { return select_motor_transform_submode; }
+    // 2 for a move-and-target node, 1 for a scaled target, 0 otherwise or without a node.
+    int32_t getGuiSelectType() const;
+    // The handle under the world point chooses what a drag moves.
+    void determineTransformSubmode(const b2Vec2& point);
+    // Moves the selected node as the sub-mode says and keys it at the frame.
+    void processTransformSubmodePosAndTime(const b2Vec2& point, float frame);
+    bool isBoxSelecting() const { return bones_select_bounds_controller && bones_select_bounds_controller->isActive(); }
+
+    // ---- Input (rig_canvas_input.cpp) ----
+    // The platform's modifier bits, Qt's Control standing for Command and Meta for Control.
+    static constexpr uint32_t kShiftKeyMask = 1u << 17;
+    static constexpr uint32_t kControlKeyMask = 1u << 18;
+    static constexpr uint32_t kOptionKeyMask = 1u << 19;
+    static constexpr uint32_t kCommandKeyMask = 1u << 20;
+    static uint32_t modifierFlags(Qt::KeyboardModifiers modifiers);
+    // The handlers behind the Qt events; view points have their origin at the lower left.
+    // Each is dropped inside a drawn frame (it would take the draw lock twice), before set-up
+    // and, but for releases, during playback.
+    void mouseDown(const b2Vec2& viewPoint, uint32_t modifiers);
+    void mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers);
+    void mouseUp(const b2Vec2& viewPoint, uint32_t modifiers);
+    void rightMouseDown(const b2Vec2& viewPoint);
+    void rightMouseDragged(const b2Vec2& viewPoint);
+    // One unit per wheel notch; positive zooms in.
+    void scrollWheel(float deltaY);
+    // A typed character without modifiers: to the widget panels when one shows, else the
+    // hot key bound to it. True when it was used.
+    bool keyDown(char32_t character, uint32_t modifiers);
+
+    // ---- Pose strokes (rig_canvas_input.cpp) ----
+    void setCanPoseCurve(bool on) { can_pose_curve = on; }
+    bool getCanPoseCurve() const { return can_pose_curve; }
+    bool isPoseCurveDrawing() const { return pose_curve_drawing; }
+    renderCurveEntity* getPoseCurveRender() const { return pose_curve_render; }
+    // Keys the selected chain of bones where it is posed now, at the current frame.
+    void fixBoneChainToCurve();
+
     // The flags set by the canvas's notification observers, served by later frames.
     bool getBoneSelectionChange() const { return bone_selection_change; }
     bool getMotorSelectionChange() const { return motor_selection_change; }
@@ -259,6 +328,11 @@ protected:
     void paintGL() override;
     // One drawn frame, with the draw lock held.
     void drawView() override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // This canvas's GL context current for a scope; when it was current already (inside a
@@ -303,8 +377,34 @@ private:
     void makeProgressIndicatorVisible();
     void makeProgressIndicatorHidden();
 
-    // No bone motor is selected, on the canvas or in the engine state.
+    // No bone motor or bone is selected; the change is announced after the current event.
     void clearBoneMotorSelection();
+    // Input work under the draw lock, with notifications delivered after it; false, without
+    // running it, inside a drawn frame.
+    bool runInputUnderDrawLock(const std::function<void()>& work);
+    // A pick or a box changed the selected bones: the renders' looks and the selected motor
+    // follow, and the panels hear of it.
+    void userBoneSelectionChanged();
+    // Shown by the bones outline and the motor classes shown.
+    bool isBoneRenderVisible(const boneRenderComponent* render) const;
+    // Per-frame steps of the bones mode (rig_canvas_bones.cpp).
+    void initPickerComponents();
+    void updateBoneRenders();
+    void updateVis();
+    void updateBoneSelectionChange();
+    void updateMotorSelectionChange();
+    void updatePickerComponent();
+    void updatePoseCurve();
+    // Mode 100's gestures.
+    bool mouseDownRigMotorNodeMode(const b2Vec2& point);
+    void mouseDraggedRigMotorNodeMode(const b2Vec2& point);
+    void mouseUpBoneRigMotorNodeMode();
+    void mouseDownSelectBone(const b2Vec2& point, uint32_t modifiers);
+    void mouseDownSelectRegion(const b2Vec2& point);
+    void mouseDraggedPoseCurve(const b2Vec2& point);
+    void mouseUpPoseCurve();
+    // Every bone motor's handles at the current frame.
+    void syncAllGuiNodes();
     // The character's pieces (rig_canvas_pose.cpp).
     renderPoseMeshEntity* buildPoseEntity();
     void attachMotorManagers(renderPoseMeshEntity& entity);
@@ -394,6 +494,23 @@ private:
     int ghosting_back_frames = 3;
     int ghosting_next_frames = 3;
     int ghosting_step = 3;
+
+    // Bones mode: the renders and handles live in the "ui" group.
+    std::unique_ptr<componentGame> component_game;
+    std::vector<boneRenderComponent*> bone_renders;
+    std::unique_ptr<AppSideUtil::bonesSelectBoundsController> bones_select_bounds_controller;
+    AppSideUtil::boneMotorClassController bone_motor_class_controller;
+    // Owned by the render manager.
+    renderCurveEntity* pose_curve_render = nullptr;
+    float pose_curve_opacity = 0.0f;
+    bool pose_curve_drawing = false;
+    bool can_pose_curve = true;
+    bool undo_saved = false;
+    bool bone_just_selected = false;
+    bool widget_controller_clicked = false;
+    b2Vec2 mouse_down_global_pt{0.0f, 0.0f};
+    b2Vec2 mouse_down_global_offset{0.0f, 0.0f};
+    b2Vec2 win_mouse_drag_pos{0.0f, 0.0f};
 
     std::unique_ptr<PreviewDraw> preview_render;
     std::unique_ptr<canvasImGuiLayer> im_manager;

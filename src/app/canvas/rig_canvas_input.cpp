@@ -1,0 +1,319 @@
+// The rig canvas's mouse, wheel and keys: the widget panels first, then the rig mode's
+// gestures; right-drag pans, the wheel zooms, single characters run hot keys. Pose strokes.
+
+#include "app/canvas/rig_render_view.h"
+
+#include "document/item_visibility.h"
+#include "model/mesh_render_bone_composition.h"
+#include "model/mesh_render_region.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "render/components/bone_render_component.h"
+#include "render/render_curve_entity.h"
+#include "render/render_pose_mesh_entity.h"
+#include "state/bone_chain_curve_pose.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/hot_keys.h"
+#include "widgets/drovane_mac_layer_keys.h"
+#include "widgets/ui/module_host_view.h"
+#include "widgets/widget_controller.h"
+
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace {
+
+constexpr float kPoseStrokeSpacing = 1.0f;
+// Opacity kept from frame to frame once the stroke is done.
+constexpr float kPoseStrokeFade = 0.8f;
+
+b2Vec2 toB2(const QPointF& p)
+{
+    return b2Vec2(float(p.x()), float(p.y()));
+}
+
+} // namespace
+
+uint32_t RigRenderView::modifierFlags(Qt::KeyboardModifiers modifiers)
+{
+    uint32_t flags = 0;
+    if (modifiers & Qt::ShiftModifier) flags |= kShiftKeyMask;
+    if (modifiers & Qt::MetaModifier) flags |= kControlKeyMask;
+    if (modifiers & Qt::AltModifier) flags |= kOptionKeyMask;
+    if (modifiers & Qt::ControlModifier) flags |= kCommandKeyMask;
+    return flags;
+}
+
+bool RigRenderView::runInputUnderDrawLock(const std::function<void()>& work)
+{
+    if (isInsideDrawnFrame()) return false;
+    tvk::NotificationDeferral deferral;
+    std::lock_guard<std::mutex> lock(draw_lock);
+    work();
+    return true;
+}
+
+// ---- Qt events ----
+
+void RigRenderView::mousePressEvent(QMouseEvent* event)
+{
+    const b2Vec2 point = toB2(getScreenPos(event));
+    if (event->button() == Qt::LeftButton)
+        mouseDown(point, modifierFlags(event->modifiers()));
+    else if (event->button() == Qt::RightButton)
+        rightMouseDown(point);
+}
+
+void RigRenderView::mouseMoveEvent(QMouseEvent* event)
+{
+    const b2Vec2 point = toB2(getScreenPos(event));
+    if (event->buttons() & Qt::LeftButton) mouseDragged(point, modifierFlags(event->modifiers()));
+    if (event->buttons() & Qt::RightButton) rightMouseDragged(point);
+}
+
+void RigRenderView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) mouseUp(toB2(getScreenPos(event)), modifierFlags(event->modifiers()));
+}
+
+void RigRenderView::wheelEvent(QWheelEvent* event)
+{
+    scrollWheel(float(event->angleDelta().y()) / 120.0f);
+}
+
+void RigRenderView::keyPressEvent(QKeyEvent* event)
+{
+    if (!keyDown(moduleHostView::hostCharacter(*event), modifierFlags(event->modifiers() & ~Qt::KeypadModifier)))
+        BaseOpenGLRenderView::keyPressEvent(event);
+}
+
+// ---- Handlers ----
+
+void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
+{
+    if (!init_ready || should_playback) return;
+    runInputUnderDrawLock([&] {
+        widget_controller_clicked = false;
+        if (widget_controller &&
+            widget_controller->mouseDown(int(viewPoint.x), int(float(height()) - viewPoint.y),
+                                         modifiers & kShiftKeyMask, modifiers & kCommandKeyMask)) {
+            widget_controller_clicked = true;
+            return;
+        }
+        undo_saved = false;
+        pose_curve_drawing = false;
+        const b2Vec2 world = getWorldPosFromScreen(viewPoint);
+        mouse_down_global_pt = world;
+        mouse_down_global_offset = b2Vec2(0.0f, 0.0f);
+        switch (rig_mode) {
+        case rigModes::kBones:
+            if (modifiers & kShiftKeyMask) {
+                // The stroke begins with the first drag.
+                pose_curve_drawing = true;
+                break;
+            }
+            [[fallthrough]];
+        case rigModes::kBoneRecord:
+            bone_just_selected = false;
+            if (!mouseDownRigMotorNodeMode(world)) {
+                hidePickerComponents();
+                mouseDownSelectBone(world, modifiers);
+                bone_just_selected = true;
+            }
+            break;
+        case rigModes::kRegions:
+            mouseDownSelectRegion(world);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
+{
+    if (!init_ready || should_playback) return;
+    runInputUnderDrawLock([&] {
+        if (widget_controller) widget_controller->mouseMove(int(viewPoint.x), int(float(height()) - viewPoint.y));
+        if (widget_controller_clicked) return;
+        const b2Vec2 world = getWorldPosFromScreen(viewPoint);
+        if (rig_mode != rigModes::kBones) return;
+        if ((modifiers & kShiftKeyMask) || pose_curve_drawing) {
+            pose_curve_drawing = true;
+            mouseDraggedPoseCurve(world);
+        } else if (isBoxSelecting()) {
+            std::map<std::string, meshBone*> bones;
+            if (render_anim_pose && !render_anim_pose->getRenderCompositions().empty())
+                for (const auto& [name, bone] : render_anim_pose->getRenderCompositions().front()->getBonesMap())
+                    bones.emplace(name, bone);
+            bones_select_bounds_controller->mouseDragged(world, bone_renders, bones);
+        } else {
+            mouseDraggedRigMotorNodeMode(world);
+        }
+    });
+}
+
+void RigRenderView::mouseUp(const b2Vec2&, uint32_t)
+{
+    if (!init_ready) return;
+    runInputUnderDrawLock([&] {
+        if (widget_controller) widget_controller->mouseUp();
+        if (widget_controller_clicked) {
+            widget_controller_clicked = false;
+            return;
+        }
+        if (should_playback) return;
+        if (rig_mode == rigModes::kBoneRecord) {
+            setExecTransformRecord(true);
+            return;
+        }
+        if (rig_mode != rigModes::kBones) return;
+        if (pose_curve_drawing) {
+            mouseUpPoseCurve();
+            pose_curve_drawing = false;
+            return;
+        }
+        if (!bone_just_selected) mouseUpBoneRigMotorNodeMode();
+        if (isBoxSelecting()) {
+            bones_select_bounds_controller->mouseUp();
+            userBoneSelectionChanged();
+        }
+    });
+}
+
+void RigRenderView::rightMouseDown(const b2Vec2& viewPoint)
+{
+    runInputUnderDrawLock([&] { win_mouse_drag_pos = viewPoint; });
+}
+
+void RigRenderView::rightMouseDragged(const b2Vec2& viewPoint)
+{
+    runInputUnderDrawLock([&] {
+        const b2Vec2 previous = win_mouse_drag_pos;
+        win_mouse_drag_pos = viewPoint;
+        // The world point under the pointer stays under it.
+        moveCamera(getWorldPosFromScreen(previous) - getWorldPosFromScreen(viewPoint));
+    });
+}
+
+void RigRenderView::scrollWheel(float deltaY)
+{
+    if (!init_ready || !draw_active) return;
+    runInputUnderDrawLock([&] {
+        if (widget_controller && widget_controller->scroll(int(100.0f * deltaY))) return;
+        if (deltaY != 0.0f) zoomCamera(deltaY > 0.0f ? 1.1f : 0.9f);
+    });
+}
+
+bool RigRenderView::keyDown(char32_t character, uint32_t modifiers)
+{
+    if (modifiers & (kShiftKeyMask | kControlKeyMask | kOptionKeyMask | kCommandKeyMask)) return false;
+    if (character == 0 || isInsideDrawnFrame()) return false;
+    if (widget_controller && widget_controller->screen && !widget_controller->uis.empty()) {
+        runInputUnderDrawLock([&] { DrovaneMacLayer::forwardKeyToWidgets(character, *widget_controller->screen); });
+        return true;
+    }
+    // The action may take the draw lock itself: it runs without it.
+    const char32_t lower = character < 128 ? char32_t(std::tolower(int(character))) : character;
+    AppSideUtil::runHotKeyAction(int32_t(lower));
+    return false;
+}
+
+// ---- Picking ----
+
+void RigRenderView::mouseDownSelectBone(const b2Vec2& point, uint32_t modifiers)
+{
+    std::vector<meshBone*>& selected = DrovaneUtilities::getSelectedBones();
+    if (!(modifiers & kCommandKeyMask)) selected.clear();
+    for (boneRenderComponent* render : bone_renders)
+        render->setSelected(false);
+    for (boneRenderComponent* render : bone_renders) {
+        meshBone* bone = render->getBone();
+        if (!render->hitTest(point) || !isBoneRenderVisible(render)) continue;
+        render->setSelected(true);
+        // A second Command-click on a bone keeps it once.
+        if (std::find(selected.begin(), selected.end(), bone) == selected.end()) selected.push_back(bone);
+        break;
+    }
+    if (selected.empty()) bones_select_bounds_controller->mouseDown(point);
+    userBoneSelectionChanged();
+}
+
+void RigRenderView::mouseDownSelectRegion(const b2Vec2& point)
+{
+    std::vector<meshRenderRegion*>& selected = DrovaneUtilities::getSelectedRegions();
+    selected.clear();
+    if (render_anim_pose)
+        if (meshRenderRegion* region = render_anim_pose->pickRegion(glm::vec2(point.x, point.y)))
+            if (DrovaneUtilities::isItemVisible("animateRegions", region->getName())) selected.push_back(region);
+    QMetaObject::invokeMethod(
+        this,
+        [this] { post(MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE); },
+        Qt::QueuedConnection);
+}
+
+// ---- Pose strokes ----
+
+void RigRenderView::mouseDraggedPoseCurve(const b2Vec2& point)
+{
+    if (!can_pose_curve || !pose_curve_render) return;
+    std::vector<b2Vec2> points = pose_curve_render->getPoints();
+    if (points.empty() || (points.back() - point).Length() > kPoseStrokeSpacing) points.push_back(point);
+    pose_curve_render->setPoints(points, 2.0f);
+}
+
+void RigRenderView::mouseUpPoseCurve()
+{
+    if (!pose_curve_render) return;
+    std::vector<glm::vec2> points;
+    for (const b2Vec2& p : pose_curve_render->getPoints())
+        points.emplace_back(p.x, p.y);
+    // A stroke too short to lay bones along is dropped.
+    pose_curve_render->clearPoints();
+    if (!can_pose_curve || points.size() < 3 || !render_anim_pose || render_anim_pose->getRenderCompositions().empty())
+        return;
+    MeshBoneCurvePose::boneChainGroup group;
+    std::string error;
+    if (!group.install(render_anim_pose->getRenderCompositions().front()->getRootBone(),
+                       DrovaneUtilities::getSelectedBones(), error))
+        return;
+    // The motors change: no bake may read them meanwhile.
+    interruptBake();
+    DrovaneUtilities::pushUndoState(2, true, true);
+    const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
+    MeshBoneCurvePose::poseChainWithCurve(group, render_anim_pose, points, true, float(start), float(end),
+                                          float(DrovaneUtilities::getCurrentTime()));
+    setRecomputeCache(true);
+}
+
+void RigRenderView::updatePoseCurve()
+{
+    if (!pose_curve_render) return;
+    pose_curve_opacity = pose_curve_drawing ? 1.0f : std::max(0.0f, pose_curve_opacity * kPoseStrokeFade);
+    pose_curve_render->colorValue = pose_curve_opacity;
+    pose_curve_render->visible = pose_curve_opacity > 0.05f;
+}
+
+void RigRenderView::fixBoneChainToCurve()
+{
+    runUnderDrawLock([&] {
+        if (!render_anim_pose || render_anim_pose->getRenderCompositions().empty()) return;
+        MeshBoneCurvePose::boneChainGroup group;
+        std::string error;
+        if (!group.install(render_anim_pose->getRenderCompositions().front()->getRootBone(),
+                           DrovaneUtilities::getSelectedBones(), error))
+            return;
+        DrovaneUtilities::pushUndoState(2, true, true);
+        MeshBoneCurvePose::keyChainToCurrentPose(group.bones, render_anim_pose,
+                                                 float(DrovaneUtilities::getGlobalTimeRange().first), 0.0f,
+                                                 float(DrovaneUtilities::getCurrentTime()));
+        setRecomputeCache(true);
+    });
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+// The rig canvas with a real project: the fixture project of two clips (tests/data/formats/
+// project) copied to a folder of the test's own and opened in the main window as the desktop
+// starts it, animating; frames are then drawn one at a time by the test.
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/main_window_controller.h"
+#include "render/render_pose_mesh_entity.h"
+#include "state/drovane_utilities.h"
+#include "support/test_paths.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace tvk::test {
+
+class rigCanvasProject : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        tvk::test::useBuiltResources();
+        DrovaneUtilities::setPlaybackSpeed(0);
+        folder = std::filesystem::temp_directory_path() / ("tvk_rig_canvas_" + std::to_string(::getpid()) + "_" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::copy(tvk::test::dataPath("formats") / "project", folder, std::filesystem::copy_options::recursive);
+    }
+    void TearDown() override
+    {
+        DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_TEXTURE);
+        DrovaneUtilities::setCurrentTime(0);
+        std::filesystem::remove_all(folder);
+    }
+
+    // As the desktop starts it on the folder, animating; waits for the first bake to end.
+    void start()
+    {
+        DrovaneUtilities::setProjectPath("");
+        DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_FULL_BODY);
+        ASSERT_FALSE(delegate.openFile(folder.string()));
+        delegate.applicationDidFinishLaunching();
+        window = delegate.getMainWindowController();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        canvas = window->getRigRenderView();
+        // The character asks for its bake before the next frame starts it.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return character() && !canvas->getRecomputeCache() && !canvas->isRecomputing(); }, 20000));
+        // Its last progress report is queued: delivered now, not to a test's listener.
+        QCoreApplication::sendPostedEvents();
+        // Frames drawn one at a time from here on.
+        canvas->stopDrawing();
+        drawFrame();
+    }
+
+    renderPoseMeshEntity* character() const { return canvas->getPoseAnimRender(); }
+    QImage drawFrame() { return canvas->grabFramebuffer(); }
+
+    // Draws frames until the running bake has ended.
+    void drawUntilBaked()
+    {
+        for (int i = 0; i < 4000 && (canvas->isRecomputing() || canvas->getRecomputeCache()); ++i) {
+            drawFrame();
+            QTest::qWait(1);
+        }
+        ASSERT_FALSE(canvas->isRecomputing());
+    }
+
+    // Where a world point shows in the canvas's picture.
+    QPointF toScreen(glm::vec2 world) const
+    {
+        const b2Vec2 centre = canvas->getCameraPos();
+        const float w = canvas->getCameraWidth(), h = canvas->getCameraHeight();
+        const double x = (world.x - (centre.x - w / 2)) / w * canvas->width();
+        const double y = (1.0 - (world.y - (centre.y - h / 2)) / h) * canvas->height();
+        return QPointF(x, y);
+    }
+
+
+    QImage showFrame(int frame)
+    {
+        DrovaneUtilities::setCurrentTime(frame);
+        canvas->updateToTime(float(frame));
+        return drawFrame();
+    }
+
+    std::filesystem::path folder;
+    AppDelegate delegate;
+    MainWindowController* window = nullptr;
+    RigRenderView* canvas = nullptr;
+};
+
+} // namespace tvk::test

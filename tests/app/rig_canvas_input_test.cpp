@@ -1,0 +1,422 @@
+// The rig canvas driven as a user drives it: synthetic Qt mouse, wheel and key events on the
+// fixture project's two bones ("root" under an FK motor, "arm" under a rotate cycle), checked
+// on the selection, the keys written, the camera and the drawn pixels.
+#include "app/canvas/rig_render_view.h"
+#include "document/item_visibility.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_cache_managers.h"
+#include "model/mesh_render_bone_composition.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/mesh_bones_motor.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "render/components/axis_handles.h"
+#include "render/components/bone_render_component.h"
+#include "render/render_curve_entity.h"
+#include "rig_canvas_fixture.h"
+#include "state/drovane_undo.h"
+#include "state/hot_keys.h"
+#include "state/key_frame_navigation.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+class RigCanvasInput : public tvk::test::rigCanvasProject {
+protected:
+    void SetUp() override
+    {
+        rigCanvasProject::SetUp();
+        tvk::NotificationCenter::defaultCenter().addObserver(
+            this, [this](const tvk::Notification&) { ++userSelectionPosts; }, MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE);
+    }
+    void TearDown() override
+    {
+        tvk::NotificationCenter::defaultCenter().removeObserver(this);
+        DU::setItemVisible("animateBones", "root", true);
+        rigCanvasProject::TearDown();
+    }
+
+    // The fixture's bones reach far past its small picture: the camera frames them.
+    // The bone renders follow the pose a frame later.
+    void showAt(int frame)
+    {
+        showFrame(frame);
+        drawFrame();
+    }
+    void startOnBones()
+    {
+        start();
+        canvas->frameCameraOn(b2Vec2(-14.0f, -6.0f), b2Vec2(16.0f, 6.0f));
+        drawFrame();
+    }
+
+    meshBone* bone(const std::string& name) const
+    {
+        return character()->getRenderCompositions().front()->getBonesMap().at(name);
+    }
+    glm::vec2 middle(const std::string& name) const
+    {
+        return 0.5f * (glm::vec2(bone(name)->getWorldStartPt()) + glm::vec2(bone(name)->getWorldEndPt()));
+    }
+    QPointF at(glm::vec2 world) const { return toScreen(world); }
+
+    void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, glm::vec2 world,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QPointF local = at(world);
+        QMouseEvent event(type, local, canvas->mapToGlobal(local), button, buttons, modifiers);
+        QApplication::sendEvent(canvas, &event);
+    }
+    void press(glm::vec2 world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, world, modifiers);
+    }
+    void dragTo(glm::vec2 world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, world, modifiers);
+    }
+    void release(glm::vec2 world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, world, modifiers);
+    }
+    void click(glm::vec2 world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        press(world, modifiers);
+        release(world, modifiers);
+        // Looks, motor and handles follow in the frames after.
+        drawFrame();
+        drawFrame();
+    }
+    void wheel(int angleY)
+    {
+        const QPointF local(canvas->width() / 2.0, canvas->height() / 2.0);
+        QWheelEvent event(local, canvas->mapToGlobal(local), QPoint(), QPoint(0, angleY), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &event);
+    }
+
+    std::vector<std::string> selectedNames() const
+    {
+        std::vector<std::string> names;
+        for (meshBone* b : DU::getSelectedBones())
+            names.push_back(b->getName());
+        return names;
+    }
+    boneRenderComponent* render(const std::string& name) const
+    {
+        for (boneRenderComponent* r : canvas->getBoneRenders())
+            if (r->getBone()->getName() == name) return r;
+        return nullptr;
+    }
+    bezierPathSplineInterpolator* swayCurve(const std::string& curve) const
+    {
+        meshBonesMotor* sway = DU::getGlobalBonesMotorManager()->findMotorByName("sway");
+        return dynamic_cast<bezierPathSplineInterpolator*>(sway->getInterpolator(curve));
+    }
+    size_t animationUndoCount() { return DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(); }
+    float bakedAngle(const std::string& name, float frame) const
+    {
+        const auto [s, e] = character()->getBoneCacheManager()->interpolateBoneAtTime(name, frame);
+        return std::atan2(e.y - s.y, e.x - s.x) * 180.0f / float(M_PI);
+    }
+    void saveShot(const QImage& image, const char* name)
+    {
+        ASSERT_TRUE(image.save(QString::fromStdString(tvk::test::screenshotPath(name).string())));
+    }
+
+    int userSelectionPosts = 0;
+};
+
+TEST_F(RigCanvasInput, ClicksSelectBonesCommandAddsAndEmptySpaceStartsABox)
+{
+    startOnBones();
+    const QImage before = drawFrame();
+    click(middle("root"));
+    EXPECT_EQ(selectedNames(), std::vector<std::string>{"root"});
+    EXPECT_TRUE(render("root")->getSelected());
+    EXPECT_FALSE(render("arm_bone")->getSelected());
+    // The picked bone's FK motor is selected and its handles stand on its node.
+    ASSERT_NE(canvas->getSelectedMotor(), nullptr);
+    EXPECT_EQ(canvas->getSelectedMotor()->getName(), "sway");
+    EXPECT_EQ(canvas->getSelectedMotorNodeIndex(), 0);
+    axisHandleComponent* primary = canvas->getPickerComponent("node_translate_component");
+    ASSERT_NE(primary, nullptr);
+    EXPECT_TRUE(primary->isActive());
+    EXPECT_NEAR(primary->position.x, bone("root")->getWorldEndPt().x, 1e-3f);
+    EXPECT_NEAR(primary->position.y, bone("root")->getWorldEndPt().y, 1e-3f);
+    const QImage selected = drawFrame();
+    saveShot(selected, "rig_canvas_bone_selected.png");
+
+    EXPECT_NE(before, selected);
+
+    // Ctrl stands for Command: the first bone stays.
+    click(middle("arm_bone"), Qt::ControlModifier);
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"root", "arm_bone"}));
+    EXPECT_TRUE(render("root")->getSelected());
+    EXPECT_TRUE(render("arm_bone")->getSelected());
+
+    const glm::vec2 empty = middle("root") + glm::vec2(0.0f, 8.0f);
+    press(empty);
+    EXPECT_TRUE(selectedNames().empty());
+    EXPECT_TRUE(canvas->isBoxSelecting());
+    release(empty);
+    EXPECT_FALSE(canvas->isBoxSelecting());
+    drawFrame();
+    EXPECT_FALSE(render("root")->getSelected());
+    EXPECT_GE(userSelectionPosts, 4);
+}
+
+TEST_F(RigCanvasInput, ABoxSelectsTheShownBonesWhollyInsideIt)
+{
+    startOnBones();
+    const glm::vec2 s = bone("root")->getWorldStartPt(), e = bone("root")->getWorldEndPt();
+    const glm::vec2 low = glm::min(s, e) - glm::vec2(2.0f), high = glm::max(s, e) + glm::vec2(2.0f);
+    // The arm starts where the root ends but ends outside the box.
+    press(low);
+    dragTo(glm::vec2(high.x, low.y));
+    dragTo(high);
+    const QImage boxed = drawFrame();
+    saveShot(boxed, "rig_canvas_box_select.png");
+    EXPECT_EQ(selectedNames(), std::vector<std::string>{"root"});
+    release(high);
+    EXPECT_FALSE(canvas->isBoxSelecting());
+
+    // A bone the outline hides is not picked, even inside the box.
+    DU::setItemVisible("animateBones", "root", false);
+    press(low);
+    dragTo(high);
+    release(high);
+    EXPECT_TRUE(selectedNames().empty());
+    click(middle("root"));
+    EXPECT_TRUE(selectedNames().empty());
+}
+
+TEST_F(RigCanvasInput, DraggingTheFKHandleKeysTheFrameAndPosesTheBone)
+{
+    startOnBones();
+    showAt(3);
+    ASSERT_FALSE(swayCurve("angle")->hasKeyAtTime(3.0f));
+    click(middle("root"));
+    const glm::vec2 joint = bone("root")->getWorldStartPt(), tip = bone("root")->getWorldEndPt();
+    const float length = glm::length(tip - joint);
+    const QImage before = drawFrame();
+    const size_t undos = animationUndoCount();
+
+    // The tip handle's centre, dragged round to straight up from the joint.
+    press(tip);
+    EXPECT_EQ(canvas->getTransformSubmode(), 3);
+    const glm::vec2 up = joint + glm::vec2(0.0f, length);
+    for (int step = 1; step <= 4; ++step) {
+        const float a = float(M_PI) / 2.0f * float(step) / 4.0f;
+        dragTo(joint + length * glm::vec2(std::cos(a), std::sin(a)));
+        drawFrame();
+    }
+    // The frame's own pose follows the drag before the release.
+    EXPECT_NEAR(bone("root")->getWorldEndPt().x, up.x, 0.05f * length);
+    EXPECT_NEAR(bone("root")->getWorldEndPt().y, up.y, 0.05f * length);
+    release(up);
+    EXPECT_EQ(canvas->getTransformSubmode(), 0);
+    EXPECT_EQ(animationUndoCount(), undos + 1) << "one undo step a drag";
+    drawFrame();
+    drawUntilBaked();
+
+    EXPECT_TRUE(swayCurve("angle")->hasKeyAtTime(3.0f));
+    EXPECT_NEAR(bakedAngle("root", 3.0f), 90.0f, 2.0f);
+    // The other keys of the curve stay.
+    EXPECT_TRUE(swayCurve("angle")->hasKeyAtTime(6.0f));
+    showAt(3);
+    const QImage after = drawFrame();
+    saveShot(after, "rig_canvas_handle_dragged.png");
+    EXPECT_NE(before, after);
+}
+
+TEST_F(RigCanvasInput, AShiftStrokeKeysTheSelectedChainAlongIt)
+{
+    startOnBones();
+    showAt(3);
+    click(middle("root"));
+    click(middle("arm_bone"), Qt::ControlModifier);
+    const glm::vec2 joint = bone("root")->getWorldStartPt();
+    const size_t undos = animationUndoCount();
+
+    // Drags 0.6 apart: a point on every second one.
+    press(joint, Qt::ShiftModifier);
+    for (int k = 0; k <= 4; ++k)
+        dragTo(joint + glm::vec2(0.6f * float(k), 0.0f), Qt::ShiftModifier);
+    EXPECT_TRUE(canvas->isPoseCurveDrawing());
+    EXPECT_EQ(canvas->getPoseCurveRender()->getPoints().size(), 3u);
+
+    // On along a line straight down: the FK bone aims along it; the rotate cycle is not keyed.
+    for (int k = 1; k <= 20; ++k)
+        dragTo(joint + glm::vec2(2.4f, -1.2f * float(k)), Qt::ShiftModifier);
+    const QImage stroke = drawFrame();
+    saveShot(stroke, "rig_canvas_pose_stroke.png");
+    release(joint + glm::vec2(2.4f, -24.0f), Qt::ShiftModifier);
+    EXPECT_FALSE(canvas->isPoseCurveDrawing());
+    EXPECT_TRUE(canvas->getPoseCurveRender()->getPoints().empty());
+    EXPECT_EQ(animationUndoCount(), undos + 1);
+    EXPECT_TRUE(swayCurve("angle")->hasKeyAtTime(3.0f));
+    drawUntilBaked();
+    EXPECT_LT(bakedAngle("root", 3.0f), -45.0f);
+
+    // A stroke of two points is dropped without an undo step.
+    press(joint, Qt::ShiftModifier);
+    dragTo(joint, Qt::ShiftModifier);
+    dragTo(joint + glm::vec2(3.0f, 0.0f), Qt::ShiftModifier);
+    release(joint + glm::vec2(3.0f, 0.0f), Qt::ShiftModifier);
+    EXPECT_EQ(animationUndoCount(), undos + 1);
+}
+
+TEST_F(RigCanvasInput, RightDragPansAndTheWheelZooms)
+{
+    startOnBones();
+    const glm::vec2 grabbed = middle("root");
+    const QPointF from = at(grabbed);
+    send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, grabbed);
+    const QPointF to = from + QPointF(60.0, -25.0);
+    QMouseEvent move(QEvent::MouseMove, to, canvas->mapToGlobal(to), Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    // The world point grabbed stays under the pointer.
+    const QPointF now = at(grabbed);
+    EXPECT_NEAR(now.x(), to.x(), 0.5);
+    EXPECT_NEAR(now.y(), to.y(), 0.5);
+    EXPECT_TRUE(DU::getSelectedBones().empty()) << "the right button picks nothing";
+
+    const float width = canvas->getCameraWidth();
+    wheel(0);
+    EXPECT_FLOAT_EQ(canvas->getCameraWidth(), width);
+    wheel(120);
+    EXPECT_NEAR(canvas->getCameraWidth(), width / 1.1f, 1e-3f);
+    wheel(-120);
+    EXPECT_NEAR(canvas->getCameraWidth(), width / 1.1f / 0.9f, 1e-3f);
+}
+
+TEST_F(RigCanvasInput, KeysRunTheirHotKeysAndJumpBetweenKeyFrames)
+{
+    startOnBones();
+    ASSERT_EQ(DU::getCurrentTime(), 0);
+    int ran = 0;
+    // The menu commands the keys are bound to, as the main window runs them.
+    AppSideUtil::getHotKeyActions()["Next Animation KeyFrame"] = [&] {
+        ++ran;
+        DU::setCurrentTime(DU::jumpKeyFrame(DU::getCurrentTime(), true, canvas->getRigMode()));
+    };
+    AppSideUtil::getHotKeyActions()["Prev Animation KeyFrame"] = [&] {
+        ++ran;
+        DU::setCurrentTime(DU::jumpKeyFrame(DU::getCurrentTime(), false, canvas->getRigMode()));
+    };
+    AppSideUtil::setHotKey('4', "Next Animation KeyFrame");
+    AppSideUtil::setHotKey('3', "Prev Animation KeyFrame");
+    canvas->setFocus();
+    // The walk's keys lie on frames 0, 6 and 12.
+    QTest::keyClick(canvas, Qt::Key_4);
+    EXPECT_EQ(DU::getCurrentTime(), 6);
+    QTest::keyClick(canvas, Qt::Key_4);
+    EXPECT_EQ(DU::getCurrentTime(), 12);
+    QTest::keyClick(canvas, Qt::Key_4);
+    EXPECT_EQ(DU::getCurrentTime(), 12);
+    QTest::keyClick(canvas, Qt::Key_3);
+    EXPECT_EQ(DU::getCurrentTime(), 6);
+    // A key with a modifier is no hot key.
+    QTest::keyClick(canvas, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(DU::getCurrentTime(), 6);
+    EXPECT_EQ(ran, 4);
+    // With a motor selected only its keys count.
+    click(middle("root"));
+    EXPECT_EQ(DU::getKeyFramesForMode(rigModes::kBones), (std::vector<int32_t>{0, 6, 12}));
+    AppSideUtil::getHotKeyActions().clear();
+}
+
+TEST_F(RigCanvasInput, InputFromInsideAFrameIsDropped)
+{
+    startOnBones();
+    const float width = canvas->getCameraWidth();
+    bool ran = false;
+    canvas->getRunTasks()->append([&] {
+        // These would take the draw lock the frame holds.
+        canvas->mouseDown(b2Vec2(10.0f, 10.0f), 0);
+        canvas->scrollWheel(1.0f);
+        canvas->rightMouseDown(b2Vec2(0.0f, 0.0f));
+        canvas->selectBoneNextParent();
+        ran = true;
+    });
+    drawFrame();
+    EXPECT_TRUE(ran);
+    EXPECT_FLOAT_EQ(canvas->getCameraWidth(), width);
+    EXPECT_FALSE(canvas->isBoxSelecting());
+}
+
+TEST_F(RigCanvasInput, AMotorSelectedWithoutABoneShowsNoHandle)
+{
+    startOnBones();
+    DU::setSelectedBoneMotor(DU::getGlobalBonesMotorManager()->findMotorByName("sway"));
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
+    drawFrame();
+    drawFrame();
+    EXPECT_EQ(canvas->getSelectedMotorNodeIndex(), -1);
+    EXPECT_EQ(canvas->getGuiSelectType(), 0);
+    for (const char* name : {"node_translate_component", "node_secondary_translate_component",
+                             "node_translate_scale_component"})
+        EXPECT_FALSE(canvas->getPickerComponent(name)->isActive()) << name;
+    // Pressing where the tip handle would be picks the bone, never a node.
+    press(bone("root")->getWorldEndPt());
+    EXPECT_EQ(canvas->getTransformSubmode(), 0);
+    release(bone("root")->getWorldEndPt());
+}
+
+TEST_F(RigCanvasInput, SelectionGrowsToParentsAndChildren)
+{
+    startOnBones();
+    click(middle("arm_bone"));
+    canvas->selectBoneNextParent();
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"arm_bone", "root"}));
+    canvas->selectBoneAndChildren();
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"arm_bone", "root"})) << "two bones: nothing added";
+
+    click(middle("root"));
+    canvas->selectBoneNextParent();
+    EXPECT_EQ(selectedNames(), std::vector<std::string>{"root"}) << "the root has no parent";
+    canvas->selectBoneAndChildren();
+    EXPECT_EQ(selectedNames(), (std::vector<std::string>{"root", "arm_bone"}));
+    drawFrame();
+    EXPECT_TRUE(render("arm_bone")->getSelected());
+}
+
+TEST_F(RigCanvasInput, HandlesAreSizedByTheCameraAndTheBoneSize)
+{
+    startOnBones();
+    const float size = DU::getBoneDrawSize();
+    canvas->setCameraDimensions(30.0f, 30.0f * float(canvas->height()) / float(canvas->width()));
+    struct row {
+        float boneSize, expected;
+    };
+    for (const row& r : {row{1.0f, 1.125f}, row{0.1f, 0.2f}}) {
+        DU::setBoneDrawSize(r.boneSize);
+        drawFrame();
+        drawFrame();
+        for (const char* name : {"node_translate_component", "node_rotate_component", "node_scale_component"})
+            EXPECT_NEAR(canvas->getPickerComponent(name)->width, r.expected, 1e-4f) << name << " " << r.boneSize;
+    }
+    DU::setBoneDrawSize(size);
+}
+
+TEST_F(RigCanvasInput, PressesInThePathGuideAndFieldModesPickNothing)
+{
+    startOnBones();
+    for (int32_t mode : {rigModes::kPaths, rigModes::kWarps, rigModes::kForceFields}) {
+        ASSERT_TRUE(canvas->setRigMode(mode));
+        click(middle("root"));
+        EXPECT_TRUE(selectedNames().empty()) << mode;
+        EXPECT_FALSE(canvas->isBoxSelecting()) << mode;
+    }
+}
+
+} // namespace
