@@ -6,6 +6,7 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_cache_managers.h"
 #include "model/mesh_render_bone_composition.h"
+#include "model/mesh_render_region.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
@@ -18,6 +19,10 @@
 #include "state/drovane_undo.h"
 #include "state/hot_keys.h"
 #include "state/key_frame_navigation.h"
+#include "state/knot_editing.h"
+#include "widgets/screenx.h"
+#include "widgets/widget_controller.h"
+#include "widgets/window.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -257,7 +262,10 @@ TEST_F(RigCanvasInput, AShiftStrokeKeysTheSelectedChainAlongIt)
     // On along a line straight down: the FK bone aims along it; the rotate cycle is not keyed.
     for (int k = 1; k <= 20; ++k)
         dragTo(joint + glm::vec2(2.4f, -1.2f * float(k)), Qt::ShiftModifier);
+    // Shown from the frame after the stroke starts.
+    drawFrame();
     const QImage stroke = drawFrame();
+    EXPECT_TRUE(canvas->getPoseCurveRender()->visible);
     saveShot(stroke, "rig_canvas_pose_stroke.png");
     release(joint + glm::vec2(2.4f, -24.0f), Qt::ShiftModifier);
     EXPECT_FALSE(canvas->isPoseCurveDrawing());
@@ -417,6 +425,86 @@ TEST_F(RigCanvasInput, PressesInThePathGuideAndFieldModesPickNothing)
         EXPECT_TRUE(selectedNames().empty()) << mode;
         EXPECT_FALSE(canvas->isBoxSelecting()) << mode;
     }
+}
+
+TEST_F(RigCanvasInput, TheLiveClipsKeysAreFoundRemovedAndTheirMotorsBonesSelected)
+{
+    startOnBones();
+    // The walk's "sway" keys its angle on 0, 6 and 12, its x on 0 and 12.
+    const auto [boneMotors, deformMotors] = DU::getMotorsWithKnotsAt(6);
+    ASSERT_EQ(boneMotors.size(), 1u);
+    EXPECT_EQ(boneMotors.front().first->getName(), "sway");
+    EXPECT_EQ(boneMotors.front().second, std::vector<std::string>{"angle"});
+    EXPECT_TRUE(deformMotors.empty());
+
+    DU::removeKnotsInRange(5, 7);
+    EXPECT_FALSE(swayCurve("angle")->hasKeyAtTime(6.0f));
+    EXPECT_TRUE(swayCurve("angle")->hasKeyAtTime(12.0f));
+    EXPECT_TRUE(DU::getMotorsWithKnotsAt(6).first.empty());
+
+    EXPECT_TRUE(DU::selectItemOfMotor("wave", rigModes::kBones));
+    EXPECT_EQ(selectedNames(), std::vector<std::string>{"arm_bone"});
+    EXPECT_FALSE(DU::selectItemOfMotor("absent", rigModes::kBones));
+    EXPECT_FALSE(DU::selectItemOfMotor("wave", rigModes::kPaths));
+}
+
+TEST_F(RigCanvasInput, APressOnAWidgetPanelNeverReachesTheBones)
+{
+    startOnBones();
+    // A panel lying over the root bone, as the canvas's widget panels do.
+    NanoWidgets::widgetController& widgets = *canvas->getWidgetController();
+    const QPointF over = at(middle("root"));
+    auto* panel = new nanogui::Window(widgets.screen.get(), "Panel");
+    panel->setPosition(nanogui::Vector2i(int(over.x()) - 60, int(over.y()) - 40));
+    panel->setFixedSize(nanogui::Vector2i(120, 80));
+    widgets.addUI(std::make_shared<NanoWidgets::widgetBaseUI>(nullptr, widgets.screen.get()));
+    widgets.screen->performLayout();
+    drawFrame();
+
+    press(middle("root"));
+    EXPECT_TRUE(DU::getSelectedBones().empty());
+    EXPECT_FALSE(canvas->isBoxSelecting()) << "no mode handler saw the press";
+    release(middle("root"));
+    EXPECT_EQ(userSelectionPosts, 0) << "nor its release";
+    // With a panel shown a typed key goes to the widgets, not to the hot keys.
+    int ran = 0;
+    AppSideUtil::getHotKeyActions()["Next Animation KeyFrame"] = [&] { ++ran; };
+    AppSideUtil::setHotKey('4', "Next Animation KeyFrame");
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_4);
+    EXPECT_EQ(ran, 0);
+    AppSideUtil::getHotKeyActions().clear();
+    const QImage shot = drawFrame();
+    saveShot(shot, "rig_canvas_widget_panel.png");
+}
+
+TEST_F(RigCanvasInput, AClickInTheRegionsModePicksTheRegionUnderIt)
+{
+    startOnBones();
+    ASSERT_TRUE(canvas->setRigMode(rigModes::kRegions));
+    // The middle of the first region as posed, framed large enough to click.
+    const meshRenderRegion& region = *character()->getRenderCompositions().front()->getRegions().front();
+    glm::vec2 middle(0.0f);
+    for (int p = region.getStartPtIndex(); p < region.getStartPtIndex() + region.getNumPts(); ++p)
+        middle += glm::vec2(character()->getPosedPoints()[3 * p], character()->getPosedPoints()[3 * p + 1]);
+    middle /= float(region.getNumPts());
+    canvas->frameCameraOn(b2Vec2(middle.x - 1.0f, middle.y - 1.0f), b2Vec2(middle.x + 1.0f, middle.y + 1.0f));
+    drawFrame();
+    meshRenderRegion* under = character()->pickRegion(middle);
+    ASSERT_NE(under, nullptr);
+    int posts = 0;
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        &posts, [&](const tvk::Notification&) { ++posts; }, MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE);
+    click(middle);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(DU::getSelectedRegions(), std::vector<meshRenderRegion*>{under});
+    EXPECT_EQ(posts, 1);
+    EXPECT_TRUE(DU::getSelectedBones().empty()) << "no bone is picked in this mode";
+    // A click beside every region empties the selection.
+    click(middle + glm::vec2(50.0f, 50.0f));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(DU::getSelectedRegions().empty());
+    tvk::NotificationCenter::defaultCenter().removeObserver(&posts);
 }
 
 } // namespace
