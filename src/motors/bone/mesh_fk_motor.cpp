@@ -9,6 +9,7 @@
 #include "model/mesh_bone_util.h"
 #include "motors/framework/basic_interpolator.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/curve_keying.h"
 #include "motors/framework/mesh_bone_gui_node.h"
 #include "motors/framework/mesh_bones_data_worker.h"
 #include "motors/framework/motor_property_help.h"
@@ -51,14 +52,8 @@ void keyCurvesFromSamples(meshBonesMotor& motor, const char* xName, const char* 
                   << " must be key curves, nothing keyed." << std::endl;
         return;
     }
-    for (const glm::vec2& sample : xSamples) {
-        xCurve->setKey(sample.x, sample.y);
-    }
-    for (const glm::vec2& sample : ySamples) {
-        yCurve->setKey(sample.x, sample.y);
-    }
-    xCurve->rebuildCurve();
-    yCurve->rebuildCurve();
+    meshBoneUtil::setCurveKeysFromSamples(motor, xName, xSamples);
+    meshBoneUtil::setCurveKeysFromSamples(motor, yName, ySamples);
 }
 
 bool isDegenerateReference(const glm::vec3& a0, const glm::vec3& a1)
