@@ -52,13 +52,14 @@ inline unsigned bodyAndArm(int x, int y)
     return body || arm ? 0xff3366ccu : 0u;
 }
 
-inline std::string writeImage(const std::string& path)
+// Writes the picture that paint colours pixel by pixel (0 is transparent).
+inline std::string writeImage(const std::string& path, unsigned (*paint)(int, int) = bodyAndArm)
 {
     std::vector<unsigned char> pixels(size_t(kImageW) * kImageH * 4);
     for (int y = 0; y < kImageH; ++y) {
         for (int x = 0; x < kImageW; ++x) {
             for (int k = 0; k < 4; ++k) {
-                pixels[4 * (size_t(y) * kImageW + x) + k] = (unsigned char)(bodyAndArm(x, y) >> (8 * k));
+                pixels[4 * (size_t(y) * kImageW + x) + k] = (unsigned char)(paint(x, y) >> (8 * k));
             }
         }
     }
@@ -71,6 +72,24 @@ using bonerig::keys;
 inline glm::vec4 pt(glm::vec2 p)
 {
     return glm::vec4(p, 0.0f, 1.0f);
+}
+
+// The picture "character.png" of the folder meshed into its regions, of which it must have count.
+inline std::vector<std::unique_ptr<meshTriPackage>> meshImage(const std::filesystem::path& folder, size_t count)
+{
+    meshGrid grid(31, 21);
+    grid.setTextureFolder(folder.string());
+    grid.setTextureFilename("character.png");
+    grid.loadImageSize(true);
+    meshTriangleImageSelectCriteria(grid.getTextureFilename(true)).applyToGrid(grid);
+    grid.rebuildGridEntities(true);
+    EXPECT_EQ(grid.getGridEntities().size(), count);
+
+    std::vector<std::unique_ptr<meshTriPackage>> packages;
+    for (const meshGridEntity& region : grid.getGridEntities()) {
+        packages.push_back(region.makeTriPackage(grid, true));
+    }
+    return packages;
 }
 
 // The editor's side: the rig that owns its packages and bones, the posed rig built from it
@@ -100,18 +119,7 @@ struct editorCharacter {
     // through the body and a chain of armBones equal bones along the arm, and weights them.
     explicit editorCharacter(const std::filesystem::path& folder, int armBones = 1)
     {
-        meshGrid grid(31, 21);
-        grid.setTextureFolder(folder.string());
-        grid.setTextureFilename("character.png");
-        grid.loadImageSize(true);
-        meshTriangleImageSelectCriteria(grid.getTextureFilename(true)).applyToGrid(grid);
-        grid.rebuildGridEntities(true);
-        EXPECT_EQ(grid.getGridEntities().size(), 2u);
-
-        std::vector<std::unique_ptr<meshTriPackage>> packages;
-        for (const meshGridEntity& region : grid.getGridEntities()) {
-            packages.push_back(region.makeTriPackage(grid, true));
-        }
+        std::vector<std::unique_ptr<meshTriPackage>> packages = meshImage(folder, 2);
         // The body is the blob further left in the image.
         auto leftOf = [](const std::unique_ptr<meshTriPackage>& a, const std::unique_ptr<meshTriPackage>& b) {
             return a->getTriUvs()[0].x < b->getTriUvs()[0].x;
@@ -179,13 +187,7 @@ struct editorCharacter {
             }
         }
 
-        builder.addRender(&rig);
-        std::vector<meshRenderBoneComposition*> built;
-        builder.buildRenderCompositions(built, false);
-        posed.reset(built.at(0));
-
-        root->resetToRest();
-        root->computeParentTransforms();
+        buildPosed();
     }
 
     void addFK(meshBone* bone, const std::string& name, basicInterpolator* angle, basicInterpolator* posX)
@@ -269,6 +271,22 @@ struct editorCharacter {
 
     // Where the arm ends at rest.
     glm::vec2 armEnd{0.0f};
+
+protected:
+    // For characters that build their rig their own way, then call buildPosed.
+    editorCharacter() = default;
+
+    // The posed rig made from the finished rig, at rest.
+    void buildPosed()
+    {
+        builder.addRender(&rig);
+        std::vector<meshRenderBoneComposition*> built;
+        builder.buildRenderCompositions(built, false);
+        posed.reset(built.at(0));
+
+        root->resetToRest();
+        root->computeParentTransforms();
+    }
 };
 
 // The baked clip exported under a name and loaded back by the runtime player, which plays it.

@@ -34,11 +34,13 @@ public:
         return {row};
     }
 
-    // The motor runs any value but Normal as Fast.
+    // A value outside the two choices would be saved and shown as neither of them.
     bool setProperty(const dataExchangeConstant& value) override
     {
         meshDeformXformMotor* motor = boundAs<meshDeformXformMotor>();
         if (!motor || value.name != kDeformType || value.choice == motor->getDeformType()) return false;
+        if (value.choice != meshDeformXformMotor::normalDeformType && value.choice != meshDeformXformMotor::fastDeformType)
+            return false;
         motor->setDeformType(value.choice);
         return true;
     }

@@ -215,6 +215,12 @@ TEST(XformMotor, DescriptorOffersTheDeformTypeAndHelpNamesTheCurves)
     row.name = "deform type";
     row.choice = 0;
     EXPECT_FALSE(worker->setProperty(row));
+    row.name = "Deform Type";
+    for (int outside : {2, -1}) {
+        row.choice = outside;
+        EXPECT_FALSE(worker->setProperty(row)) << outside;
+        EXPECT_EQ(motor.getDeformType(), 1);
+    }
 
     EXPECT_EQ(getMotorPropertyHelpText("meshDeformXformMotor", "originY"),
               "Local Y Origin of the transformation");
