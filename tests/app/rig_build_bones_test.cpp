@@ -369,24 +369,24 @@ TEST_F(RigBones, TheRigSavesAndReopensIdentically)
 TEST_F(RigBones, BonesAreReparentedByARightDragAndTestPosed)
 {
     modes->setBoneSubmode(BoneRenderView::kAddBones);
-    click(b2Vec2(-12, 4)); // Bone_0
-    click(b2Vec2(-6, 4));  // Bone_1 under Bone_0
-    click(b2Vec2(0, 4));   // Bone_2 under Bone_1
+    click(b2Vec2(-12, 1)); // Bone_0
+    click(b2Vec2(-6, 1));  // Bone_1 under Bone_0
+    click(b2Vec2(0, 1));   // Bone_2 under Bone_1
     modes->setBoneSubmode(BoneRenderView::kEditBones);
-    click(b2Vec2(0.5f, 4));
+    click(b2Vec2(0.5f, 1));
     ASSERT_EQ(canvas->getSelectedBone(), bone("Bone_2"));
     const glm::vec2 restStart = xy(bone("Bone_2")->getWorldRestStartPt());
 
     auto cancelled = answerNextAlert("Cancel", QString(), "Re-parent Bones?");
-    press(b2Vec2(0.5f, 4), Qt::ShiftModifier, Qt::RightButton);
-    dragTo(b2Vec2(-11.5f, 4), Qt::ShiftModifier);
+    press(b2Vec2(0.5f, 1), Qt::ShiftModifier, Qt::RightButton);
+    dragTo(b2Vec2(-11.5f, 1), Qt::ShiftModifier);
     release(Qt::ShiftModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return cancelled->shown; }));
     EXPECT_EQ(bone("Bone_2")->getParent(), bone("Bone_1"));
 
     auto confirmed = answerNextAlert("OK", QString(), "Re-parent Bones?");
-    press(b2Vec2(0.5f, 4), Qt::ShiftModifier, Qt::RightButton);
-    dragTo(b2Vec2(-11.5f, 4), Qt::ShiftModifier);
+    press(b2Vec2(0.5f, 1), Qt::ShiftModifier, Qt::RightButton);
+    dragTo(b2Vec2(-11.5f, 1), Qt::ShiftModifier);
     release(Qt::ShiftModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return confirmed->shown; }));
     frames();
@@ -395,17 +395,35 @@ TEST_F(RigBones, BonesAreReparentedByARightDragAndTestPosed)
     EXPECT_EQ(bone("Bone_2")->getParent(), bone("Bone_0"));
     EXPECT_LT(glm::distance(xy(bone("Bone_2")->getWorldRestStartPt()), restStart), 1e-4f);
 
-    // Test posing: Bone_0's end is dragged; its children follow, the rest pose stays.
+    // Test posing shows the character posed by the bones; with nothing weighted it says so.
+    auto warned = answerNextAlert("OK", QString(), "No Bone Weighting");
     modes->setBoneEditMode(BoneRenderView::kTestRigMode);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return warned->shown; }));
+    EXPECT_EQ(warned->informativeText, "You are seeing nothing because you have not weighted any mesh regions to "
+                                       "bones yet. Please go back to Rigging Mode and weigh the bones!");
+    ASSERT_NE(canvas->getPoseTestRender(), nullptr);
+    modes->setBoneEditMode(BoneRenderView::kBoneRigMode);
+    EXPECT_EQ(canvas->getPoseTestRender(), nullptr);
+    canvas->runSmartWeightingForAllBones(2);
+    auto unwarned = answerNextAlert("OK", QString(), "No Bone Weighting");
+    modes->setBoneEditMode(BoneRenderView::kTestRigMode);
+    frames(4);
+    EXPECT_FALSE(unwarned->shown) << "the regions are weighted now";
+    ASSERT_NE(canvas->getPoseTestRender(), nullptr);
+    const QImage rest = grab();
+
+    // Bone_0's end is dragged: its children follow, the rest pose stays, the picture moves.
     const glm::vec2 restEnd = xy(bone("Bone_0")->getWorldRestEndPt());
     const glm::vec2 childBefore = xy(bone("Bone_1")->getWorldStartPt());
-    click(b2Vec2(-11.8f, 4));
+    click(b2Vec2(-11.8f, 1));
     ASSERT_EQ(canvas->getSelectedBone(), bone("Bone_0"));
     drag(b2(restEnd), b2(restEnd) + b2Vec2(0, 3));
     EXPECT_LT(glm::distance(xy(bone("Bone_0")->getWorldEndPt()), restEnd + glm::vec2(0, 3)), 0.1f);
     EXPECT_GT(glm::distance(xy(bone("Bone_1")->getWorldStartPt()), childBefore), 1.0f);
     EXPECT_EQ(xy(bone("Bone_0")->getWorldRestEndPt()), restEnd);
-    ASSERT_TRUE(tvk::test::saveScreenshotSheet("rig_build_test_pose.png", {grab()}, false));
+    const QImage posed = grab();
+    EXPECT_NE(posed, rest);
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("rig_build_test_pose.png", {rest, posed}, false));
 }
 
 } // namespace

@@ -52,13 +52,14 @@ TEST_F(RigBuilding, RegionsAreDroppedSelectedMovedScaledAndTurnedWithTheHandles)
     EXPECT_EQ(DU::getGlobalBoneComposition()->getTriPackages().size(), 2u);
     const QImage both = grab();
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("rig_build_regions_dropped.png", {both}, false));
-    // The first region of the grid is the blue bar, the second the red one.
-    const QColor blue = pixelAt(both, viewAt(translateOf(package(canvas, 0))));
-    EXPECT_GT(blue.blue(), 200);
-    EXPECT_LT(blue.red(), 50);
-    const QColor red = pixelAt(both, viewAt(translateOf(package(canvas, 1)) + b2Vec2(-3.0f, -2.0f)));
+    // Each region shows its own part of the picture: the grid's first region is the red bar,
+    // the second the blue one.
+    const QColor red = pixelAt(both, viewAt(translateOf(package(canvas, 0))));
     EXPECT_GT(red.red(), 200);
     EXPECT_LT(red.blue(), 50);
+    const QColor blue = pixelAt(both, viewAt(translateOf(package(canvas, 1)) + b2Vec2(-3.0f, -2.0f)));
+    EXPECT_GT(blue.blue(), 200);
+    EXPECT_LT(blue.red(), 50);
 
     // A click on the clear ground drops the selection; one on a bar takes it.
     click(canvas->getCameraPos() + b2Vec2(0.0f, canvas->getCameraHeight() * 0.4f));

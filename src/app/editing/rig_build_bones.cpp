@@ -7,6 +7,7 @@
 #include "model/bone_tree_editing.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
+#include "model/mesh_bone_render_manager.h"
 #include "model/mesh_bone_util.h"
 #include "motors/rig_editing.h"
 #include "platform/drovane_mac_layer.h"
@@ -18,6 +19,7 @@
 #include "render/render_curve_entity.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
+#include "render/render_pose_mesh_entity.h"
 #include "scene/canvas_scene_groups.h"
 #include "state/drovane_utilities.h"
 #include "state/posed_character_mesh.h"
@@ -499,6 +501,36 @@ void BoneRenderView::mouseUpBoneTestMode()
     bone_handle_select = -1;
     for (boneRenderComponent* render : bone_renders)
         render->setSelectedHandle(-1);
+}
+
+void BoneRenderView::createPoseTestRender()
+{
+    removePoseTestRender();
+    if (!bone_composition || !getPackageTexture()) return;
+    auto* entity = new renderPoseMeshEntity(plain_shader_program, package_texture);
+    entity->setOwnsMotorManagers(false);
+    meshBoneRenderManager builder;
+    builder.addRender(bone_composition);
+    entity->initFromRenderManager(&builder, false, 1, true);
+    // Posed by the bones as they are dragged, not from baked caches.
+    entity->setCachePlayback(false);
+    render_manager->addEntity(entity);
+    render_test_pose = entity;
+    QTimer::singleShot(0, this, [this] {
+        if (!render_test_pose || render_test_pose->getRenderCompositions().empty() ||
+            !meshBoneUtil::hasNoBoneWeights(render_test_pose->getRenderCompositions().front()))
+            return;
+        DrovaneMacLayer::showErrorAlert("No Bone Weighting",
+                                        "You are seeing nothing because you have not weighted any mesh regions to "
+                                        "bones yet. Please go back to Rigging Mode and weigh the bones!");
+    });
+}
+
+void BoneRenderView::removePoseTestRender()
+{
+    if (!render_test_pose) return;
+    render_test_pose->removeMark = true;
+    render_test_pose = nullptr;
 }
 
 void BoneRenderView::setShowEditRenders(bool show)

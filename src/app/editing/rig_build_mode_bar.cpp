@@ -70,6 +70,10 @@ void rigBuildModeBar::setBoneEditMode(int mode)
     canvas->clearBoneSelection();
     canvas->delayInitSelectMeshRender(-1);
     canvas->setShowEditRenders(mode != BoneRenderView::kTestRigMode);
+    if (mode == BoneRenderView::kTestRigMode)
+        canvas->createPoseTestRender();
+    else
+        canvas->removePoseTestRender();
     canvas->showBoneRenders(mode != BoneRenderView::kRegionRigMode);
     canvas->setCanBoneRigCurve(mode == BoneRenderView::kBoneRigMode);
     canvas->setShowBoneSizer(mode == BoneRenderView::kBoneRigMode && canvas->getBoneSubmode() == BoneRenderView::kEditBones);

@@ -17,7 +17,8 @@ void fillMeshFromPackage(renderGeneralTrianglesEntity& mesh, const meshTriPackag
 {
     const std::vector<glm::vec2>& points = package.getFinalTriPts();
     mesh.resize(int(points.size()), int(package.getTriIndices().size() / 3));
-    mesh.fillData(points, package.getTriIndices(), package.getTriUvs(), false);
+    // Grid UVs count v from the picture's bottom row; the picture's texture starts at its top.
+    mesh.fillData(points, package.getTriIndices(), package.getTriUvs(), true);
 }
 
 void refillPacket(triPacketData& packet)

@@ -231,6 +231,7 @@ void BoneRenderView::clearAllData()
         packet.render->removeMark = true;
         packet.weight_render->removeMark = true;
     }
+    removePoseTestRender();
     tri_packages.clear();
     body_manager->cleanupBodies();
     render_manager->removeMarkedEntities();
@@ -252,6 +253,7 @@ void BoneRenderView::updateWithNewData()
     rebuildAllPackets();
     createBoneRenders();
     if (DU::getBoneEditMode() == kRegionRigMode) showBoneRenders(false);
+    if (DU::getBoneEditMode() == kTestRigMode) createPoseTestRender();
     post(MAIN_NOTIFY_USER_RIG_REGION_CHANGE);
     post(MAIN_NOTIFY_USER_RIG_BONE_CHANGE);
     post(!bone_renders.empty() && !tri_packages.empty() ? MAIN_NOTIFY_TEST_AVAILABLE : MAIN_NOTIFY_TEST_EMPTY);

@@ -42,6 +42,7 @@ class meshBoneComposition;
 class meshTriPackage;
 class renderCurveEntity;
 class renderManager;
+class renderPoseMeshEntity;
 class shaderProgram;
 class textureManager;
 class textureObject;
@@ -163,6 +164,11 @@ public:
     // the number of bones made.
     int runBoneChainDialog(const std::vector<b2Vec2>& curve);
     void setShowEditRenders(bool show);
+    // The character posed by the rig's bones, for test posing; an alert says so when no region
+    // is weighted yet.
+    void createPoseTestRender();
+    void removePoseTestRender();
+    renderPoseMeshEntity* getPoseTestRender() const { return render_test_pose; }
 
     // ---- Weighting ----
     boneWeightCircleRender* getBoneWeightCircle() const { return bone_weight_circle_render; }
@@ -327,6 +333,8 @@ private:
     std::string create_bone_region_name;
     std::vector<meshTriPackage*> region_affect_tri_packages;
     int bone_weight_style = kBrushWeight;
+    // Owned by the render manager.
+    renderPoseMeshEntity* render_test_pose = nullptr;
     bool weight_vis_shown = false;
     singleBounceValue fade_value{0.2f, 1.0f, 0.01f};
     std::string rig_display_text;
