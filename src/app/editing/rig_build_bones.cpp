@@ -405,17 +405,7 @@ void BoneRenderView::mouseDownBoneEditMode(const pointerEvent& event)
         return;
     }
     if (bone_submode != kEditBones) return;
-    bone_handle_select = -1;
-    for (boneRenderComponent* render : bone_renders) {
-        if (!render->getSelected()) continue;
-        const int handle = render->hitTestHandles(event.world);
-        if (handle >= 0) {
-            render->setSelectedHandle(handle);
-            bone_handle_select = handle;
-            break;
-        }
-    }
-    if (bone_handle_select < 0) trySelectNewBone(event.world);
+    if (!grabSelectedBoneHandle(event.world)) trySelectNewBone(event.world);
     if (!selected_bone && bone_sizer) bone_sizer->hitTestCorners(event.world);
 }
 
@@ -447,11 +437,7 @@ void BoneRenderView::mouseDraggedBoneEditMode(const pointerEvent& event)
 void BoneRenderView::mouseUpBoneEditMode(const pointerEvent&)
 {
     if (bone_submode != kEditBones) return;
-    if (bone_handle_select >= 0) {
-        bone_handle_select = -1;
-        for (boneRenderComponent* render : bone_renders)
-            render->setSelectedHandle(-1);
-    }
+    releaseBoneHandle();
     if (bone_sizer) bone_sizer->clearSelectedCorner();
 }
 
@@ -461,18 +447,24 @@ void BoneRenderView::mouseMovedBoneEditMode(const pointerEvent& event)
         bone_weight_circle_render->setPosition(event.world);
 }
 
-void BoneRenderView::mouseDownBoneTestMode(const pointerEvent& event)
+bool BoneRenderView::grabSelectedBoneHandle(const b2Vec2& point)
 {
     bone_handle_select = -1;
     for (boneRenderComponent* render : bone_renders) {
         if (!render->getSelected()) continue;
-        const int handle = render->hitTestHandles(event.world);
+        const int handle = render->hitTestHandles(point);
         if (handle >= 0) {
             render->setSelectedHandle(handle);
             bone_handle_select = handle;
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+void BoneRenderView::mouseDownBoneTestMode(const pointerEvent& event)
+{
+    if (grabSelectedBoneHandle(event.world)) return;
     selected_bone = nullptr;
     for (boneRenderComponent* render : bone_renders)
         render->setSelected(false);
@@ -495,7 +487,7 @@ void BoneRenderView::mouseDraggedBoneTestMode(const pointerEvent& event)
     selected_bone->computeParentTransforms();
 }
 
-void BoneRenderView::mouseUpBoneTestMode()
+void BoneRenderView::releaseBoneHandle()
 {
     if (bone_handle_select < 0) return;
     bone_handle_select = -1;

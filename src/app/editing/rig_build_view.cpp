@@ -500,7 +500,7 @@ void BoneRenderView::mouseReleaseEvent(QMouseEvent* event)
                 mouseUpBoneEditMode(pointer);
             break;
         case kTestRigMode:
-            mouseUpBoneTestMode();
+            releaseBoneHandle();
             break;
         default:
             break;

@@ -267,6 +267,8 @@ private:
     void trySelectNewBone(const b2Vec2& point);
     meshBone* canTapNewBone(const b2Vec2& point) const;
     void refreshGroupBones();
+    // The first selected bone's end handle under the point becomes the grabbed one.
+    bool grabSelectedBoneHandle(const b2Vec2& point);
     void updateBoneRigCurve();
     void mouseDownBoneEditMode(const pointerEvent& event);
     void mouseDraggedBoneEditMode(const pointerEvent& event);
@@ -277,7 +279,7 @@ private:
     void mouseMovedReparentMode(const pointerEvent& event);
     void mouseDownBoneTestMode(const pointerEvent& event);
     void mouseDraggedBoneTestMode(const pointerEvent& event);
-    void mouseUpBoneTestMode();
+    void releaseBoneHandle();
 
     // Weighting (rig_build_weighting.cpp).
     void initBoneWeightCircle();
