@@ -257,6 +257,29 @@ int main(int argc, char** argv)
     barRight.paint([](float x, float y) { return box(x, y, 4, 4, 60, 12); }, kWhite);
     save(barRight, "ui-scale-arrow2.png");
 
+    // The meshing canvas's backdrop tile: four squares in two greys.
+    picture checker(16, 16);
+    checker.fill([](float x, float y) {
+        const bool light = (int(x) / 8 + int(y) / 8) % 2 == 0;
+        const float grey = light ? 0.8f : 0.55f;
+        return rgba{grey, grey, grey, 1};
+    });
+    save(checker, "checkerboard2.png");
+
+    // The meshing canvas's sample character: a body with head and tail, and a wing apart.
+    picture dragon(256, 192);
+    const rgba scales{0.25f, 0.6f, 0.3f, 1}, belly{0.85f, 0.75f, 0.35f, 1}, wing{0.55f, 0.3f, 0.6f, 1};
+    dragon.paint([](float x, float y) { return std::hypot((x - 120) / 70.0f, (y - 120) / 38.0f) * 38.0f - 38.0f; },
+                 scales);
+    dragon.paint([](float x, float y) { return circle(x, y, 205, 92, 26); }, scales);
+    dragon.paint([](float x, float y) { return box(x, y, 176, 98, 208, 116, 6); }, scales);
+    dragon.paint([](float x, float y) { return polygon(x, y, {{58, 112}, {56, 130}, {6, 170}}); }, scales);
+    dragon.paint([](float x, float y) { return std::hypot((x - 120) / 50.0f, (y - 134) / 16.0f) * 16.0f - 16.0f; },
+                 belly);
+    dragon.paint([](float x, float y) { return circle(x, y, 212, 86, 5); }, rgba{0.1f, 0.1f, 0.1f, 1});
+    dragon.paint([](float x, float y) { return polygon(x, y, {{80, 10}, {150, 62}, {96, 66}}); }, wing);
+    save(dragon, "character-dragon2.png");
+
     if (!fontPicture(argv[2], out + "fontTexture.png")) {
         std::fprintf(stderr, "make_pictures: cannot make fontTexture.png from %s\n", argv[2]);
         ok = false;

@@ -1,4 +1,5 @@
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/texture_grid_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/create_project_window.h"
@@ -226,7 +227,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
 }
 
 // The three pages, each as the user sees it after picking its mode, in one picture.
-TEST_F(WindowProject, EachModeShowsItsPageAndOnlyTheAnimationCanvasDraws)
+TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
 {
     ASSERT_TRUE(window->createProjectFromPath(path("pages.tvkProj"), writeBarsImage()));
     buildRig();
@@ -236,7 +237,7 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyTheAnimationCanvasDraws)
     const struct {
         int32_t mode;
         const char* shownPanel;
-    } modes[] = {{DU::MAIN_MODE_TEXTURE, "Texture canvas"}, {DU::MAIN_MODE_BODY_PART, "Regions"}, {DU::MAIN_MODE_FULL_BODY, nullptr}};
+    } modes[] = {{DU::MAIN_MODE_TEXTURE, nullptr}, {DU::MAIN_MODE_BODY_PART, "Regions"}, {DU::MAIN_MODE_FULL_BODY, nullptr}};
     for (const auto& mode : modes) {
         DU::pushUndoState(mode.mode, false, true);
         DU::setMainMode(mode.mode);
@@ -244,11 +245,15 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyTheAnimationCanvasDraws)
         EXPECT_EQ(window->getMainTabView()->currentIndex(), mode.mode);
         EXPECT_FALSE(DU::hasUndoState(mode.mode)) << "a mode switch empties the undo lists";
         EXPECT_EQ(window->getRigRenderView()->getDrawActive(), mode.mode == DU::MAIN_MODE_FULL_BODY);
+        EXPECT_EQ(window->getTextureRenderView()->getDrawActive(), mode.mode == DU::MAIN_MODE_TEXTURE);
         if (mode.shownPanel) {
             const auto panels = window->getMainTabView()->currentWidget()->findChildren<pendingPanel*>();
             EXPECT_TRUE(std::any_of(panels.begin(), panels.end(), [&](pendingPanel* panel) {
                 return panel->isVisible() && panel->getCaption() == mode.shownPanel;
             })) << mode.shownPanel;
+        } else if (mode.mode == DU::MAIN_MODE_TEXTURE) {
+            EXPECT_TRUE(window->getTextureRenderView()->isVisible());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->getTextureRenderView()->getNumRegions() == 2; }));
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&] { return window->getRigRenderView()->getPoseAnimRender() != nullptr; }));
             QTest::qWait(200);

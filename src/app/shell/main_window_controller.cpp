@@ -4,8 +4,10 @@
 #include "app/shell/main_window_controller.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/regions_list_view.h"
 #include "app/editing/rig_build_mode_bar.h"
 #include "app/editing/rig_build_view.h"
+#include "app/editing/texture_grid_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/holder_views.h"
@@ -104,10 +106,15 @@ void MainWindowController::createTextureSplitView()
 {
     textureSplitView = new splitView(splitView::direction::vertical);
     textureSplitView->setObjectName("textureSplitView");
-    textureSplitView->addWidget(new pendingPanel("Texture canvas"));
+    texture_render_view = new TextureGridRenderView;
+    texture_render_view->setMinimumSize(100, 100);
+    textureSplitView->addWidget(texture_render_view);
     textureSplitOperView = new splitView(splitView::direction::horizontal);
     textureSplitOperView->setObjectName("textureSplitOperView");
-    textureSplitOperView->addWidget(new pendingPanel("Regions"));
+    auto* regionsHolder = new TextureRegionsHolderView;
+    texture_regions_view = regionsHolder->getRegionsView();
+    texture_render_view->setRegionsView(texture_regions_view);
+    textureSplitOperView->addWidget(regionsHolder);
     texture_region_edit_holder_view = new TextureRegionEditHolderView;
     texture_region_edit_holder_view->addHolderView(new pendingPanel("Region editing"), "texture_region_edit_view");
     texture_region_edit_holder_view->addHolderView(new pendingPanel("Boundary remesh"),
@@ -259,6 +266,7 @@ void MainWindowController::stopAllRenders()
     // bake may still be running elsewhere.
     rig_render_view->setDrawActive(false);
     bone_render_view->setDrawActive(false);
+    texture_render_view->setDrawActive(false);
     waitForBakes();
 }
 
@@ -280,11 +288,12 @@ void MainWindowController::waitForBakes()
 
 void MainWindowController::activateCanvasOfMode()
 {
-    // The meshing page has no canvas of its own yet.
     if (DrovaneUtilities::getMainMode() == DrovaneUtilities::MAIN_MODE_FULL_BODY)
         rig_render_view->setDrawActive(true);
     if (DrovaneUtilities::getMainMode() == DrovaneUtilities::MAIN_MODE_BODY_PART)
         bone_render_view->setDrawActive(true);
+    if (DrovaneUtilities::getMainMode() == DrovaneUtilities::MAIN_MODE_TEXTURE)
+        texture_render_view->setDrawActive(true);
 }
 
 void MainWindowController::focusSplitView()
@@ -302,6 +311,7 @@ void MainWindowController::focusSplitViewWorker()
     switch (DU::getMainMode()) {
     case DU::MAIN_MODE_TEXTURE:
         main_tab_view->setCurrentIndex(0);
+        texture_render_view->setDrawActive(true);
         textureSplitView->adjustSubviews();
         textureSplitView->setPosition(sidePosition, 0);
         textureSplitOperView->adjustSubviews();

@@ -26,7 +26,9 @@ class QMenu;
 class QProgressBar;
 class QStackedWidget;
 class RigRenderView;
+class TextureGridRenderView;
 class TextureRegionEditHolderView;
+class TextureRegionsView;
 class splitView;
 
 class MainWindowController : public QMainWindow {
@@ -51,6 +53,8 @@ public:
     MotorEditHolderView* getMotorEditHolderView() const { return motor_edit_holder_view; }
     BoneTabHolderView* getBoneTabHolderView() const { return bone_tab_holder_view; }
     TextureRegionEditHolderView* getTextureRegionEditHolderView() const { return texture_region_edit_holder_view; }
+    TextureGridRenderView* getTextureRenderView() const { return texture_render_view; }
+    TextureRegionsView* getTextureRegionsView() const { return texture_regions_view; }
 
     // Files of a project folder.
     static std::string getCharacterFilePath(const std::string& folder) { return folder + "/character.csf"; }
@@ -164,6 +168,8 @@ private:
     splitView* textureSplitView = nullptr;
     splitView* textureSplitOperView = nullptr;
     TextureRegionEditHolderView* texture_region_edit_holder_view = nullptr;
+    TextureGridRenderView* texture_render_view = nullptr;
+    TextureRegionsView* texture_regions_view = nullptr;
     splitView* boneSplitView = nullptr;
     BoneTabHolderView* bone_tab_holder_view = nullptr;
     BoneRenderView* bone_render_view = nullptr;

@@ -5,6 +5,7 @@
 
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/rig_build_view.h"
+#include "app/editing/texture_grid_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/create_project_window.h"
@@ -133,6 +134,7 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     DU::setActiveClipByName(name);
     postFromWindow(this, MAIN_NOTIFY_ANIM_CLIP_CHANGE);
     DU::setCharacterFilePath(csf);
+    texture_render_view->delaySwapNewTexture(DU::getCharacterImageName());
 
     bool focus = false;
     if (hasPoseableRig())
@@ -238,6 +240,7 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
     clearUndoAndVisibility();
     DU::setProjectPath(folder);
     DU::createNewProject(folder, imagePath);
+    texture_render_view->delaySwapNewTexture(DU::getCharacterImageName());
     DU::setMainMode(DU::MAIN_MODE_TEXTURE);
     const std::string csf = getCharacterFilePath(folder);
     if (!DU::saveCharacterData(csf, "None", true)) {
@@ -333,6 +336,7 @@ void MainWindowController::undoOrRedoOperation(bool undo)
     else
         DU::redo(mode, clip);
     if (meshGrid* grid = DU::getGlobalMeshGrid()) grid->setTextureFilename(DU::getCharacterImageName());
+    texture_render_view->delaySwapNewTexture(DU::getCharacterImageName());
     refreshRigRenderView();
     QTimer::singleShot(0, this, &MainWindowController::sendGlobalRefreshMsgs);
     if (mode == DU::MAIN_MODE_BODY_PART)

@@ -1,14 +1,13 @@
 #include "render/components/poly_border_component.h"
 
-#include "foundation/vector_util_polygon.h"
 #include "model/mesh_grid.h"
-#include "model/mesh_render_region.h"
 #include "render/components/component_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_curve_entity.h"
 #include "render/render_manager.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "state/texture_grid_selection.h"
 
 #include <algorithm>
 
@@ -57,11 +56,11 @@ polyBorderComponent::~polyBorderComponent()
 meshGridEntity* polyBorderComponent::selectedEntity() const
 {
     meshGrid* global = DrovaneUtilities::getGlobalMeshGrid();
-    std::vector<meshRenderRegion*>& selected = DrovaneUtilities::getSelectedRegions();
-    if (!global || selected.empty() || !selected.front()) return nullptr;
-    meshGridEntity* entity = global->findGridEntity(selected.front()->getName());
+    const int index = AppSideUtil::getFirstSelectedRegionIndex();
+    if (index < 0) return nullptr;
+    meshGridEntity* entity = &global->getGridEntities()[std::size_t(index)];
     // Only regions meshed on a private grid of their own can be edited point by point.
-    if (!entity || !entity->hasPrivateGrid() || entity->getPrivateGrid()->getGridPts().empty()) return nullptr;
+    if (!entity->hasPrivateGrid() || entity->getPrivateGrid()->getGridPts().empty()) return nullptr;
     return entity;
 }
 
@@ -151,6 +150,7 @@ void polyBorderComponent::refreshRegion(meshGridEntity& entity)
 {
     entity.refreshFromPrivateGrid();
     rebuildMarkers(&entity);
+    if (onRegionChanged) onRegionChanged(entity);
 }
 
 void polyBorderComponent::clearUndo()
@@ -173,6 +173,7 @@ void polyBorderComponent::closeBorder()
     global->addGridEntity(piece);
     rebuildMarkers(&global->getGridEntities().back());
     mode = 1;
+    if (onBorderClosed) onBorderClosed();
 }
 
 void polyBorderComponent::mouseDown(const b2Vec2& p, bool shift, bool command)
@@ -266,18 +267,12 @@ bool polyBorderComponent::slicePolygon()
     if (!entity || !global) return false;
     std::vector<glm::vec2> line = toGlm(slicePoints);
     line.pop_back();
-    const meshGrid& grid = *entity->getPrivateGrid();
-    const std::vector<int> loop = meshGrid::getBoundaryLoop(-1, grid.getGridTris(), false);
-    std::vector<glm::vec2> border;
-    for (int i : loop)
-        border.push_back(grid.getGridPts()[std::size_t(i)]);
-    const auto [first, second] = VectorUtil::slicePolygon(line, border);
+    const auto [first, second] = AppSideUtil::sliceSelectedRegionOutline(line);
     if (first.empty() || second.empty()) return false;
 
     DrovaneUtilities::pushUndoState(0, false, true);
-    const std::string sliced = entity->getName();
-    DrovaneUtilities::getSelectedRegions().clear();
-    global->removeGridEntities({sliced});
+    global->removeGridEntities(AppSideUtil::getSelectedTextureRegionNames());
+    AppSideUtil::clearSelectedTextureRegions();
     for (const std::vector<glm::vec2>* polygon : {&first, &second}) {
         bool meshed = false;
         global->addGridEntity(makePiece(*global, global->makeUniqueEntityName(), *polygon, 0, 0, meshed));

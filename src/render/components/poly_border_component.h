@@ -4,13 +4,15 @@
 // point (the last point follows the pointer) and closes it on the first point into a region
 // meshed inside it; mode 1 edits the selected region's private grid (drag a point, Shift adds
 // one, Ctrl removes one) with its own undo and redo; mode 2 draws a cutting line and slices the
-// selected region in two. Registers itself in the "ui" group.
+// selected region in two. The selected region is the first one picked on the texture canvas.
+// Registers itself in the "ui" group.
 
 #include "scene/basic_game_process_interface.h"
 
 #include <box2d/b2_math.h>
 #include <glm/vec2.hpp>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -49,6 +51,10 @@ public:
     int xRes = 0, yRes = 0;
     // 0 draw, 1 edit, 2 slice; written by the host.
     int mode = 0;
+    // The host's refresh: after a border closed into a new region (the last of the grid), and
+    // after each change of a region's points.
+    std::function<void()> onBorderClosed;
+    std::function<void(meshGridEntity&)> onRegionChanged;
 
     const std::vector<b2Vec2>& getOutlinePoints() const { return outlinePoints; }
     const std::vector<b2Vec2>& getSlicePoints() const { return slicePoints; }

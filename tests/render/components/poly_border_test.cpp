@@ -3,11 +3,11 @@
 #include "component_canvas.h"
 #include "document/project_sections.h"
 #include "model/mesh_grid.h"
-#include "model/rig_fixture.h"
 #include "render/components/poly_border_component.h"
 #include "render/render_curve_entity.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "state/texture_grid_selection.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +27,15 @@ struct PolyBorder : tvk::test::componentCanvas {
     }
     void TearDown() override
     {
-        DrovaneUtilities::getSelectedRegions().clear();
+        AppSideUtil::clearSelectedTextureRegions();
         componentCanvas::TearDown();
     }
     meshGrid& grid() { return *DrovaneUtilities::getGlobalMeshGrid(); }
     // Selects the region of that name, as the regions list does.
     void select(const std::string& name)
     {
-        selectedRegion.reset(buffers.makeRegion(name.c_str()));
-        DrovaneUtilities::getSelectedRegions() = {selectedRegion.get()};
+        AppSideUtil::clearSelectedTextureRegions();
+        AppSideUtil::selectTextureRegion(grid().findGridEntityIndex(name));
     }
     // Draws the rectangle's corners and closes the border on the first one.
     void drawSquare(polyBorderComponent& tool)
@@ -49,9 +49,6 @@ struct PolyBorder : tvk::test::componentCanvas {
         ASSERT_TRUE(tool.getClosing());
         tool.mouseDown(b2Vec2(-3.9f, -3.05f), false, false);
     }
-
-    rigtest::regionBuffers buffers{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}};
-    std::unique_ptr<meshRenderRegion> selectedRegion;
 };
 
 } // namespace

@@ -1,0 +1,311 @@
+// The meshing canvas's commands that change the mesh grid: remeshing, boundary cuts, the
+// brush, new regions, growing, subdividing, removing, merging and custom polygon regions.
+#include "app/editing/texture_grid_render_view.h"
+
+#include "app/editing/regions_list_view.h"
+#include "app/editing/texture_grid_mesh_edit.h"
+#include "app/shell/app_access.h"
+#include "app/shell/main_window_controller.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_triangle_select.h"
+#include "platform/notification_center.h"
+#include "render/components/component_game.h"
+#include "render/components/deform_render_component.h"
+#include "render/components/poly_border_component.h"
+#include "render/render_general_triangles_entity.h"
+#include "render/render_manager.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/texture_grid_selection.h"
+
+#include <algorithm>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+
+void pushTextureUndo()
+{
+    DU::pushUndoState(DU::MAIN_MODE_TEXTURE, false, true);
+}
+
+// A colour channel from 0 to 1 as the byte the pixel test compares with, truncated.
+unsigned char channelByte(float c)
+{
+    return static_cast<unsigned char>(std::clamp(int(c * 255.0f), 0, 255));
+}
+
+void setMatchColour(meshTriangleImageSelectCriteria& criteria, float r, float g, float b, float a)
+{
+    criteria.setMatchColor(channelByte(r), channelByte(g), channelByte(b), channelByte(a));
+}
+
+// The grid a region's keys index, writable.
+meshGrid& meshingGridOf(meshGridEntity& region, meshGrid& global)
+{
+    return region.hasPrivateGrid() && region.getUsePrivateGrid() ? *region.getPrivateGrid() : global;
+}
+
+} // namespace
+
+void TextureGridRenderView::createGridMesh(bool rebuild, bool cut)
+{
+    meshGrid* grid = DU::getGlobalMeshGrid();
+    if (grid) {
+        grid->setTextureFilename(mesh_texture_filename);
+        if (rebuild) grid->rebuildGridEntities(cut);
+    }
+    createRegionRenders();
+}
+
+void TextureGridRenderView::remesh(int xRes, int yRes, float r, float g, float b, float a)
+{
+    if (!render_manager) return;
+    pushTextureUndo();
+    runPaused([&] {
+        runLocked([&] {
+            makeCurrent();
+            delete DU::getGlobalMeshGrid();
+            auto* grid = new meshGrid(xRes, yRes);
+            DU::setGlobalMeshGrid(grid);
+            grid->setTextureFolder(DU::getProjectPath());
+            grid->setTextureFilename(mesh_texture_filename);
+            grid->loadImageSize(true);
+            replaceBaseTextureRender();
+
+            meshTrianglePixelAccurateImageCriteria criteria(grid->getTextureFilename(true));
+            setMatchColour(criteria, r, g, b, a);
+            criteria.applyToGrid(*grid);
+            createGridMesh(true, false);
+            reloadRegionTables();
+            resetCamera();
+            updateCameraWithFrameSize(float(width()), float(height()));
+            doneCurrent();
+        });
+    });
+}
+
+void TextureGridRenderView::remeshLocal(int xRes, int yRes, float r, float g, float b, float a)
+{
+    meshGrid* grid = DU::getGlobalMeshGrid();
+    if (!render_manager || !grid || AppSideUtil::getSelectedTextureRegions().size() != 1) return;
+    const int index = AppSideUtil::getFirstSelectedRegionIndex();
+    if (index < 0) return;
+    pushTextureUndo();
+    runPaused([&] {
+        runLocked([&] {
+            meshTriangleImageSelectCriteria criteria(grid->getTextureFilename(true));
+            setMatchColour(criteria, r, g, b, a);
+            grid->getGridEntities()[std::size_t(index)].makePrivateGrid(*grid, xRes, yRes, criteria);
+            createRegionRenders();
+            reloadRegionTables();
+        });
+    });
+}
+
+void TextureGridRenderView::regionDefineTriangles(float x, float y)
+{
+    const meshGrid* grid = DU::getGlobalMeshGrid();
+    if (!grid || !boundary_selection_render) return;
+    const int t = grid->findActiveTriAtPoint(glm::vec2(x, y), 1.5f);
+    if (t < 0 || t >= boundary_selection_render->triangleCount) return;
+    region_define_triangles.insert(t);
+    const meshGridTri& tri = grid->getGridTris()[std::size_t(t)];
+    boundary_selection_render->setTriangle(t, unsigned(tri.getIndex(0)), unsigned(tri.getIndex(1)),
+                                           unsigned(tri.getIndex(2)));
+}
+
+void TextureGridRenderView::remeshWithSelectedRegionTris()
+{
+    if (!render_manager) return;
+    pushTextureUndo();
+    runPaused([&] {
+        runLocked([&] {
+            if (meshGrid* grid = DU::getGlobalMeshGrid()) {
+                std::vector<meshGridTri>& tris = grid->getGridTris();
+                for (int t : region_define_triangles)
+                    if (t >= 0 && t < int(tris.size())) tris[std::size_t(t)].setActive(false);
+            }
+            createGridMesh(true, true);
+            region_define_triangles.clear();
+            reloadRegionTables();
+            resetCamera();
+            updateCameraWithFrameSize(float(width()), float(height()));
+        });
+    });
+}
+
+void TextureGridRenderView::addTriangles(float x, float y)
+{
+    AppSideUtil::addTrianglesAtBrush(region_renders, AppSideUtil::getNewMeshRender(),
+                                     AppSideUtil::getNewMeshEntity(), x, y, getTrackCircleRadius());
+}
+
+void TextureGridRenderView::removeTriangles(float x, float y)
+{
+    AppSideUtil::removeTrianglesAtBrush(region_renders, AppSideUtil::getNewMeshRender(),
+                                        AppSideUtil::getNewMeshEntity(), x, y, getTrackCircleRadius());
+}
+
+void TextureGridRenderView::startNewMesh()
+{
+    invisAllRegionRenders();
+    createNewMeshData();
+}
+
+void TextureGridRenderView::createNewMeshData()
+{
+    meshGrid* grid = DU::getGlobalMeshGrid();
+    if (!grid || !render_manager || AppSideUtil::getNewMeshEdit()) return;
+    AppSideUtil::createNewMeshEdit(*grid, *render_manager, plain_shader_program, plain_texture);
+}
+
+void TextureGridRenderView::endNewMesh(bool lockRefresh)
+{
+    const AppSideUtil::meshTriEdit* edit = AppSideUtil::getNewMeshEdit();
+    if (!edit) return;
+    pushTextureUndo();
+    if (meshGrid* grid = DU::getGlobalMeshGrid()) edit->commitToGrid(*grid);
+    AppSideUtil::endNewMeshEdit();
+    if (lockRefresh)
+        refreshDisplayUI();
+    else
+        runRefreshDisplayUI();
+}
+
+void TextureGridRenderView::growSelectedRegion(int steps)
+{
+    meshGrid* grid = DU::getGlobalMeshGrid();
+    if (!grid || AppSideUtil::getSelectedTextureRegions().size() != 1) return;
+    const int index = AppSideUtil::getFirstSelectedRegionIndex();
+    if (index < 0) return;
+    pushTextureUndo();
+    runLocked([&] {
+        meshGridEntity& region = grid->getGridEntities()[std::size_t(index)];
+        for (int step = 0; step < steps; ++step)
+            region.growRegion(meshingGridOf(region, *grid));
+        createRegionRenders();
+        setRegionRenderVisible(index, true);
+    });
+}
+
+void TextureGridRenderView::subdivideSelectedRegion()
+{
+    meshGrid* grid = DU::getGlobalMeshGrid();
+    if (!grid || AppSideUtil::getSelectedTextureRegions().size() != 1) return;
+    const int index = AppSideUtil::getFirstSelectedRegionIndex();
+    if (index < 0) return;
+    pushTextureUndo();
+    runLocked([&] {
+        meshGridEntity& region = grid->getGridEntities()[std::size_t(index)];
+        region.subdivideRegion(meshingGridOf(region, *grid));
+        createRegionRenders();
+        setRegionRenderVisible(index, true);
+    });
+}
+
+void TextureGridRenderView::removeSelectedMeshes()
+{
+    pushTextureUndo();
+    AppSideUtil::removeSelectedMeshes();
+    refreshDisplayUI();
+    clearTableSelection();
+}
+
+bool TextureGridRenderView::mergeSelectedMeshes(const std::string& name)
+{
+    // A refused merge leaves nothing to undo.
+    if (!AppSideUtil::canMergeSelectedMeshes(name)) return false;
+    pushTextureUndo();
+    AppSideUtil::mergeSelectedMeshes(name);
+    refreshDisplayUI();
+    clearTableSelection();
+    return true;
+}
+
+void TextureGridRenderView::clearTableSelection()
+{
+    // The table is the selection the canvas follows: it empties with the canvas's.
+    if (regions_view) regions_view->selectRowIndexes({}, false);
+}
+
+void TextureGridRenderView::setPolyCustomResolution(int xRes, int yRes)
+{
+    poly_custom_x_res = std::clamp(xRes, 0, kMaxPolyCustomResolution);
+    poly_custom_y_res = std::clamp(yRes, 0, kMaxPolyCustomResolution);
+    if (polycustom_render) {
+        polycustom_render->xRes = poly_custom_x_res;
+        polycustom_render->yRes = poly_custom_y_res;
+    }
+}
+
+void TextureGridRenderView::runPolyCustom(int editMode)
+{
+    if (!render_manager) return;
+    runLocked([&] {
+        pushTextureUndo();
+        mesh_mode = kPolyCustom;
+        if (polycustom_render) polycustom_render->markedForRemoval = true;
+        polycustom_render = new polyBorderComponent(component_game.get());
+        polycustom_render->mode = editMode;
+        polycustom_render->xRes = poly_custom_x_res;
+        polycustom_render->yRes = poly_custom_y_res;
+        polycustom_render->clearUndo();
+        if (editMode == 1) polycustom_render->rebuildMarkers(nullptr);
+        // Called from the press handler, which holds the lock.
+        polycustom_render->onBorderClosed = [this] {
+            runRefreshDisplayUI();
+            const int last = getNumRegions() - 1;
+            if (regions_view)
+                regions_view->selectRowIndexes({last}, false);
+            else {
+                invisAllRegionRenders();
+                setRegionRenderVisible(last, true);
+            }
+            emit polyCustomClosed();
+        };
+        polycustom_render->onRegionChanged = [this](meshGridEntity& region) {
+            showChangedRegion(region.getName());
+        };
+    });
+    if (MainWindowController* window = getMainWindowController()) {
+        std::mutex* lock = &draw_lock;
+        window->setCustomUndoRedoCallback([this, lock](bool undo) {
+            tvk::NotificationDeferral deferral;
+            std::lock_guard<std::mutex> guard(*lock);
+            if (polycustom_render) polycustom_render->undoRedo(undo);
+        });
+    }
+}
+
+void TextureGridRenderView::showChangedRegion(const std::string& name)
+{
+    createRegionRenders();
+    if (const meshGrid* grid = DU::getGlobalMeshGrid())
+        setRegionRenderVisible(grid->findGridEntityIndex(name), true);
+}
+
+void TextureGridRenderView::setPolyCustomEditMode(int editMode)
+{
+    runLocked([&] {
+        if (polycustom_render) polycustom_render->mode = editMode;
+    });
+}
+
+void TextureGridRenderView::finishPolyCustom()
+{
+    if (MainWindowController* window = getMainWindowController()) window->clearCustomUndoRedoCallback();
+    if (polycustom_render) polycustom_render->markedForRemoval = true;
+    polycustom_render = nullptr;
+}
+
+bool TextureGridRenderView::runSlicePolygon()
+{
+    if (!polycustom_render) return false;
+    bool sliced = false;
+    runLocked([&] { sliced = polycustom_render->slicePolygon(); });
+    if (sliced)
+        QMetaObject::invokeMethod(
+            this, [this] { refreshDisplayUI(); }, Qt::QueuedConnection);
+    return sliced;
+}

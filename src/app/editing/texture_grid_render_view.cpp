@@ -1,0 +1,732 @@
+// The meshing canvas's engine set, frames, picture, region wireframes, camera and input.
+#include "app/editing/texture_grid_render_view.h"
+
+#include "app/editing/regions_list_view.h"
+#include "app/editing/texture_grid_mesh_edit.h"
+#include "foundation/single_bounce_value.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_triangle_select.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "platform/platform_services.h"
+#include "render/canvas_camera.h"
+#include "render/components/component_game.h"
+#include "render/components/deform_render_component.h"
+#include "render/components/poly_border_component.h"
+#include "render/gl_host.h"
+#include "render/program_set.h"
+#include "render/render_basic_texture_entity.h"
+#include "render/render_general_triangles_entity.h"
+#include "render/render_manager.h"
+#include "render/shader_program.h"
+#include "render/texture_manager.h"
+#include "render/texture_object.h"
+#include "scene/body_manager.h"
+#include "scene/canvas_scene_groups.h"
+#include "state/drovane_utilities.h"
+#include "state/texture_grid_selection.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+
+constexpr const char* kBaseTextureTag = "base_texture_tag";
+constexpr float kStartBrushRadius = 0.01f;
+
+void log(const char* line)
+{
+    std::cout << line << std::endl;
+}
+
+// A picture as the canvas shows it: whole, clamped; an unreadable one is an empty texture.
+std::unique_ptr<textureObject> loadBasePicture(const std::string& path)
+{
+    std::unique_ptr<textureObject> picture =
+        loadTextureFromFile(path, "", true, false, true, -1, -1, -1, -1, 0.0f, 1.0f, 1.0f, 0.0f);
+    if (!picture) picture = makePlainColourTexture(0, 0, 0, 0);
+    picture->name = kBaseTextureTag;
+    return picture;
+}
+
+} // namespace
+
+TextureGridRenderView::TextureGridRenderView(QWidget* parent) : BaseOpenGLRenderView(parent)
+{
+    setObjectName("textureGridRenderView");
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    QObject::disconnect(&displayTimer, &QTimer::timeout, nullptr, nullptr);
+    connect(&displayTimer, &QTimer::timeout, this, &TextureGridRenderView::displayTimerFired);
+    // The handler only raises a flag; the next frame shows the selection.
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        this,
+        [this](const tvk::Notification&) {
+            if (draw_active) do_region_selection = true;
+        },
+        MAIN_NOTIFY_TEXTURE_REGION_SELECTION_CHANGE);
+}
+
+TextureGridRenderView::~TextureGridRenderView()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+    stopDrawing();
+    if (!render_manager) return;
+    makeCurrent();
+    shutDownCore();
+    doneCurrent();
+}
+
+void TextureGridRenderView::shutDownCore()
+{
+    // A new region being painted draws with this canvas's entities.
+    if (AppSideUtil::getNewMeshRender() && AppSideUtil::getNewMeshRender()->manager == render_manager.get())
+        AppSideUtil::endNewMeshEdit();
+    polycustom_render = nullptr;
+    track_circle_render = nullptr;
+    basic_game.reset();
+    component_game.reset();
+    camera.reset();
+    render_manager.reset();
+    texture_manager.reset();
+    body_manager.reset();
+}
+
+void TextureGridRenderView::initializeGL()
+{
+    BaseOpenGLRenderView::initializeGL();
+    {
+        std::lock_guard<std::mutex> lock(draw_lock);
+        initCore(kWorldScale, kWorldScale);
+        region_fade_value = std::make_unique<singleBounceValue>(0.3f, 1.0f, 0.01f);
+        draw_active = true;
+        do_region_selection = false;
+        should_refresh_texture = false;
+        mesh_mode = kSelect;
+        createBackground();
+        initTrackCircle();
+        runTest();
+    }
+    startDrawing(kDisplayTimerMs);
+}
+
+void TextureGridRenderView::initCore(float worldXScaling, float worldYScaling)
+{
+    const float worldWidth = 512.0f * worldXScaling, worldHeight = 512.0f * worldYScaling;
+    const float left = -worldWidth / 2.0f, bottom = -worldHeight / 2.0f, right = worldWidth / 2.0f,
+                top = worldHeight / 2.0f;
+
+    log("GLKView::initCore() - Creating bodyManager.");
+    body_manager = std::make_unique<bodyManager>(left, bottom, right, top, 0.0f, -980.0f, 5000.0f);
+    body_manager->subSteps = 8;
+    body_manager->worldScale = 2.0f;
+
+    log("GLKView::initCore() - Creating renderManager.");
+    render_manager = std::make_unique<renderManager>(0, left, bottom, right, top, left, bottom, right, top,
+                                                     left, bottom, right, top);
+    // However far it zooms in, the view shows at least this much of the picture.
+    render_manager->minViewWidth = 0.01f;
+    render_manager->minViewHeight = 0.01f;
+    const float lightPosition[3] = {0.0f, -20.0f, 500.0f}, eyePosition[3] = {500.0f, 500.0f, 40.0f};
+    std::copy(lightPosition, lightPosition + 3, render_manager->lightPosition);
+    std::copy(eyePosition, eyePosition + 3, render_manager->eyePosition);
+    render_manager->resetCameraView();
+
+    log("GLKView::initCore() - Creating textureManager.");
+    texture_manager = std::make_unique<textureManager>();
+
+    log("GLKView::initCore() - Creating shaders.");
+    createCoreShaders();
+
+    log("GLKView::initCore() - Ready for render and simulation.");
+    plain_texture = makePlainWhiteTexture().release();
+    plain_texture->name = "plain";
+    texture_manager->addTexture(plain_texture);
+    // The tile repeats fifty times across the backdrop.
+    if (std::unique_ptr<textureObject> checker =
+            loadTextureFromBundleImage("checkerboard2.png", false, false, 0.0f, 50.0f, 0.0f, 50.0f)) {
+        checker->name = "checkerboard2.png";
+        checker_texture = checker.release();
+        texture_manager->addTexture(checker_texture);
+    }
+
+    basic_game = std::make_unique<canvasSceneGroups>();
+    component_game =
+        std::make_unique<componentGame>(basic_game.get(), render_manager.get(), plain_shader_program);
+    camera = std::make_unique<canvasCamera>(*render_manager);
+    resetCamera();
+    updateCameraWithFrameSize(float(width()), float(height()));
+}
+
+void TextureGridRenderView::createCoreShaders()
+{
+    // The canvas row of the program set, in its table order.
+    shaderProgram** const fields[] = {&standard_shader_program,
+                                      &plain_shader_program,
+                                      &plain_ambient_shader_program,
+                                      &add_normal_shader_program,
+                                      &vis_shader_program,
+                                      &particle_shader_program,
+                                      &particle_distort_shader_program,
+                                      &advanced_distort_shader_program,
+                                      &standard_blend_shader_program};
+    const std::vector<shaderProgram*> programs = loadProgramSet(*render_manager, programRowCanvas);
+    for (size_t i = 0; i < programs.size() && i < std::size(fields); ++i)
+        *fields[i] = programs[i];
+    render_manager->shaders->buildAllPrograms();
+}
+
+void TextureGridRenderView::createBackground()
+{
+    const auto addBackdrop = [&](textureObject* texture, float opacity) -> renderBasicTextureEntity* {
+        if (!texture) return nullptr;
+        std::unique_ptr<renderBasicTextureEntity> sprite =
+            renderBasicTextureEntity::create(nullptr, plain_shader_program, texture);
+        if (!sprite) return nullptr;
+        sprite->tag = 1;
+        sprite->size = b2Vec2(10.0f, 10.0f);
+        sprite->position = b2Vec2(0.5f, 0.5f);
+        sprite->opacity = opacity;
+        render_manager->addEntity(sprite.get(), false);
+        return sprite.release();
+    };
+    checker_render = addBackdrop(checker_texture, 0.1f);
+    border_render = addBackdrop(plain_texture, 0.2f);
+}
+
+void TextureGridRenderView::initTrackCircle()
+{
+    if (track_circle_render) return;
+    track_circle_render = new boneWeightCircleRender(component_game.get());
+    track_circle_render->setRadius(kStartBrushRadius);
+    track_circle_render->setVisible(false);
+}
+
+void TextureGridRenderView::runTest()
+{
+    mesh_texture_filename = getResourcePathString("character-dragon2.png", "");
+    std::unique_ptr<textureObject> picture = loadBasePicture(mesh_texture_filename);
+    base_texture = picture.release();
+    texture_manager->addTexture(base_texture);
+
+    // A character open already keeps its grid; only a start without one gets the sample's.
+    if (!DU::getGlobalMeshGrid()) {
+        auto* grid = new meshGrid(50, 50);
+        grid->setTextureFolder("");
+        grid->setTextureFilename(mesh_texture_filename);
+        grid->loadImageSize(false);
+        DU::setGlobalMeshGrid(grid);
+        meshTriangleImageSelectCriteria criteria(mesh_texture_filename);
+        criteria.setMatchColor(0, 0, 0, 40);
+        criteria.applyToGrid(*grid);
+        grid->rebuildGridEntities(false);
+        std::vector<meshGridEntity>& entities = grid->getGridEntities();
+        for (std::size_t i = 0; i < entities.size(); ++i)
+            entities[i].setName("TextureMesh" + std::to_string(i));
+        std::cout << "Number of entities: " << entities.size() << std::endl;
+    }
+    replaceBaseTextureRender();
+    createRegionRenders();
+    reloadRegionTables();
+    resetCamera();
+    updateCameraWithFrameSize(float(width()), float(height()));
+}
+
+void TextureGridRenderView::displayTimerFired()
+{
+    if (draw_active) update();
+}
+
+void TextureGridRenderView::setDrawActive(bool active)
+{
+    draw_active = active;
+}
+
+void TextureGridRenderView::paintGL()
+{
+    if (!draw_active || !base_gl_ready || !render_manager) return;
+    tvk::NotificationDeferral deferral;
+    std::lock_guard<std::mutex> lock(draw_lock);
+    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
+    drawView();
+}
+
+void TextureGridRenderView::drawView()
+{
+    render_manager->setViewportOffset(b2Vec2(0.0f, 0.0f));
+    render_manager->applyViewport();
+    const glm::vec4 clear = DU::getGLClearColor();
+    tvk::gl::clearColorAndDepth(clear.r, clear.g, clear.b, 1.0f);
+    body_manager->update();
+    basic_game->update();
+    render_manager->drawFrame(body_manager.get(), 0);
+    render_manager->removeMarkedEntities();
+    body_manager->cleanupBodies();
+    updateFadeRegions();
+    updateSelectedRegion();
+    if (should_refresh_texture) {
+        should_refresh_texture = false;
+        refreshPackageTexture();
+    }
+}
+
+void TextureGridRenderView::updateFadeRegions()
+{
+    region_fade_value->step();
+    const float v = region_fade_value->getValue();
+    for (renderGeneralTrianglesEntity* render : region_renders)
+        render->setAllColors(v, v, v, v);
+}
+
+void TextureGridRenderView::updateSelectedRegion()
+{
+    if (!do_region_selection) return;
+    do_region_selection = false;
+    invisAllRegionRenders();
+    // Without a table the canvas's own list is the selection.
+    const std::vector<int> rows = regions_view ? tableSelection() : AppSideUtil::getSelectedTextureRegions();
+    for (int row : rows)
+        setRegionRenderVisible(row, true);
+}
+
+std::vector<int> TextureGridRenderView::tableSelection() const
+{
+    return regions_view ? regions_view->selectedRowIndexes() : std::vector<int>{};
+}
+
+void TextureGridRenderView::runLocked(const std::function<void()>& work)
+{
+    tvk::NotificationDeferral deferral;
+    std::lock_guard<std::mutex> lock(draw_lock);
+    work();
+}
+
+void TextureGridRenderView::runPaused(const std::function<void()>& work)
+{
+    const bool wasActive = draw_active;
+    draw_active = false;
+    work();
+    draw_active = wasActive;
+}
+
+// ---- The picture ----
+
+void TextureGridRenderView::swapNewTexture(const std::string& fileName)
+{
+    if (!render_manager) {
+        delaySwapNewTexture(fileName);
+        return;
+    }
+    runPaused([&] {
+        runLocked([&] {
+            mesh_texture_filename = fileName;
+            if (meshGrid* grid = DU::getGlobalMeshGrid()) grid->setTextureFilename(fileName);
+            makeCurrent();
+            refreshPackageTexture();
+            doneCurrent();
+        });
+    });
+}
+
+void TextureGridRenderView::delaySwapNewTexture(const std::string& fileName)
+{
+    mesh_texture_filename = fileName;
+    should_refresh_texture = true;
+}
+
+void TextureGridRenderView::refreshPackageTexture()
+{
+    if (base_texture_render) base_texture_render->removeMark = true;
+    base_texture_render = nullptr;
+    clearRegionRenders();
+    if (base_texture) texture_manager->removeTexture(base_texture->name);
+    base_texture = nullptr;
+    render_manager->removeMarkedEntities();
+    body_manager->cleanupBodies();
+
+    // The picture is read under the grid's name before the grid takes the canvas's.
+    const meshGrid* grid = DU::getGlobalMeshGrid();
+    base_texture = loadBasePicture(grid ? grid->getTextureFilename(true) : mesh_texture_filename).release();
+    texture_manager->addTexture(base_texture);
+    replaceBaseTextureRender();
+    createGridMesh(false, false);
+    QMetaObject::invokeMethod(
+        this, [this] { reloadRegionTables(); }, Qt::QueuedConnection);
+    resetCamera();
+    updateCameraWithFrameSize(float(width()), float(height()));
+}
+
+void TextureGridRenderView::replaceBaseTextureRender()
+{
+    if (base_texture_render) base_texture_render->removeMark = true;
+    std::unique_ptr<renderBasicTextureEntity> sprite =
+        renderBasicTextureEntity::create(nullptr, plain_shader_program, base_texture);
+    base_texture_render = sprite.get();
+    if (sprite) render_manager->addEntity(sprite.release(), false);
+    placeBaseTextureRender();
+}
+
+void TextureGridRenderView::placeBaseTextureRender()
+{
+    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const glm::vec2 size = grid ? grid->getAspectScale(true) : glm::vec2(1.0f, 1.0f);
+    const b2Vec2 extent(size.x, size.y), centre(size.x / 2.0f, size.y / 2.0f);
+    for (renderBasicTextureEntity* sprite : {base_texture_render, border_render}) {
+        if (!sprite) continue;
+        sprite->size = extent;
+        sprite->position = centre;
+    }
+}
+
+// ---- Region wireframes and selection ----
+
+void TextureGridRenderView::createRegionRenders()
+{
+    clearRegionRenders();
+    const meshGrid* grid = DU::getGlobalMeshGrid();
+    // Indices the changed grid no longer has must not be read as regions.
+    AppSideUtil::revalidateSelectedTextureRegions(grid);
+    if (!grid) return;
+    for (const meshGridEntity& region : grid->getGridEntities()) {
+        auto* render = new renderGeneralTrianglesEntity(plain_shader_program, plain_texture);
+        render->tag = 2;
+        render->setWireframe(true);
+        render->visible = false;
+        AppSideUtil::fillRegionRender(*render, *grid, region);
+        render_manager->addEntity(render, false);
+        region_renders.push_back(render);
+    }
+}
+
+void TextureGridRenderView::clearRegionRenders()
+{
+    for (renderGeneralTrianglesEntity* render : region_renders)
+        render->removeMark = true;
+    region_renders.clear();
+}
+
+void TextureGridRenderView::visAllRegionRenders()
+{
+    for (renderGeneralTrianglesEntity* render : region_renders)
+        render->visible = true;
+}
+
+void TextureGridRenderView::invisAllRegionRenders()
+{
+    for (renderGeneralTrianglesEntity* render : region_renders)
+        render->visible = false;
+    AppSideUtil::clearSelectedTextureRegions();
+}
+
+void TextureGridRenderView::setRegionRenderVisible(int index, bool show)
+{
+    if (index < 0 || index >= int(region_renders.size())) return;
+    region_renders[std::size_t(index)]->visible = show;
+    if (show) AppSideUtil::selectTextureRegion(index);
+}
+
+void TextureGridRenderView::runRefreshDisplayUI()
+{
+    createRegionRenders();
+    reloadRegionTables();
+}
+
+void TextureGridRenderView::refreshDisplayUI()
+{
+    runLocked([&] { runRefreshDisplayUI(); });
+}
+
+void TextureGridRenderView::reloadRegionTables()
+{
+    if (regions_view) regions_view->reloadData();
+}
+
+void TextureGridRenderView::trySelectRegionRender(float x, float y, bool additive)
+{
+    int hit = -1;
+    for (std::size_t i = 0; i < region_renders.size() && hit < 0; ++i)
+        if (region_renders[i]->hitTest(b2Vec2(x, y))) hit = int(i);
+    if (hit < 0) return;
+    if (regions_view) {
+        std::vector<int> rows = {hit};
+        if (additive)
+            for (int row : regions_view->selectedRowIndexes())
+                rows.push_back(row);
+        regions_view->selectRowIndexes(rows, false);
+        return;
+    }
+    if (!additive) AppSideUtil::clearSelectedTextureRegions();
+    AppSideUtil::selectTextureRegion(hit);
+    do_region_selection = true;
+}
+
+// ---- Camera ----
+
+void TextureGridRenderView::resetCamera()
+{
+    setCameraDimensions(1.0f, 1.0f);
+    setCameraPos(b2Vec2(0.5f, 0.5f));
+}
+
+void TextureGridRenderView::setCameraDimensions(float width, float height)
+{
+    if (camera) camera->setCameraDimensions(width, height);
+}
+
+void TextureGridRenderView::setCameraPos(const b2Vec2& position)
+{
+    if (camera) camera->setCameraPos(position);
+}
+
+void TextureGridRenderView::moveCamera(const b2Vec2& delta)
+{
+    if (camera) camera->moveCamera(delta);
+}
+
+void TextureGridRenderView::zoomCamera(float factor)
+{
+    if (camera) camera->zoomCamera(factor);
+}
+
+void TextureGridRenderView::updateCameraWithFrameSize(float width, float height)
+{
+    if (camera && width > 0.0f && height > 0.0f)
+        camera->updateCameraWithFrameSize(width, height, float(pixelScale()));
+}
+
+b2Vec2 TextureGridRenderView::getWorldPosFromScreen(const b2Vec2& point) const
+{
+    return camera ? camera->getWorldPosFromScreen(point, float(width()), float(height())) : point;
+}
+
+b2Vec2 TextureGridRenderView::getCameraPos() const
+{
+    return camera ? camera->getCameraPos() : b2Vec2(0.0f, 0.0f);
+}
+
+float TextureGridRenderView::getCameraWidth() const
+{
+    return camera ? camera->getCameraWidth() : 0.0f;
+}
+
+float TextureGridRenderView::getCameraHeight() const
+{
+    return camera ? camera->getCameraHeight() : 0.0f;
+}
+
+void TextureGridRenderView::resizeGL(int w, int h)
+{
+    std::lock_guard<std::mutex> lock(draw_lock);
+    updateCameraWithFrameSize(float(w), float(h));
+}
+
+// ---- Mesh mode and brush ----
+
+void TextureGridRenderView::setMeshMode(int mode)
+{
+    mesh_mode = mode;
+    if (!render_manager) return;
+    runLocked([&] {
+        if (mode == kBoundaryRemesh) {
+            region_define_triangles.clear();
+            if (boundary_selection_render) boundary_selection_render->removeMark = true;
+            boundary_selection_render = new renderGeneralTrianglesEntity(plain_shader_program, plain_texture);
+            render_manager->addEntity(boundary_selection_render, false);
+            const meshGrid* grid = DU::getGlobalMeshGrid();
+            const std::vector<glm::vec2> none;
+            const std::vector<glm::vec2>& points = grid ? grid->getGridPts() : none;
+            const int triangles = grid ? int(grid->getGridTris().size()) : 0;
+            boundary_selection_render->resize(int(points.size()), triangles);
+            for (std::size_t i = 0; i < points.size(); ++i)
+                boundary_selection_render->setPoint(int(i), points[i].x, points[i].y, points[i].x,
+                                                    1.0f - points[i].y);
+            // Nothing shows until a triangle is picked.
+            for (int t = 0; t < triangles; ++t)
+                boundary_selection_render->setTriangle(t, 0, 0, 0);
+            boundary_selection_render->setAllColors(0.5f, 0.5f, 0.5f, 0.5f);
+        } else if (mode == kSelect && boundary_selection_render) {
+            boundary_selection_render->removeMark = true;
+            boundary_selection_render = nullptr;
+        }
+    });
+}
+
+void TextureGridRenderView::setTrackCircleRadius(float radius)
+{
+    if (track_circle_render) track_circle_render->setRadius(radius);
+}
+
+float TextureGridRenderView::getTrackCircleRadius() const
+{
+    return track_circle_render ? track_circle_render->getRadius() : kStartBrushRadius;
+}
+
+void TextureGridRenderView::showTrackCircle(bool show)
+{
+    if (track_circle_render) track_circle_render->setVisible(show);
+}
+
+void TextureGridRenderView::moveBrush(const b2Vec2& world)
+{
+    if (track_circle_render) track_circle_render->setPosition(world);
+}
+
+// ---- Input ----
+
+b2Vec2 TextureGridRenderView::worldPointOf(const QMouseEvent* event) const
+{
+    const QPointF at = getScreenPos(event);
+    return getWorldPosFromScreen(b2Vec2(float(at.x()), float(at.y())));
+}
+
+void TextureGridRenderView::mousePressEvent(QMouseEvent* event)
+{
+    if (!render_manager) return;
+    const QPointF at = getScreenPos(event);
+    // With space held the left button pans, as the right one does.
+    if (event->button() == Qt::RightButton || (pan_key_down && event->button() == Qt::LeftButton)) {
+        runLocked([&] { win_mouse_drag_pos = b2Vec2(float(at.x()), float(at.y())); });
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    left_dragging = true;
+    const b2Vec2 world = worldPointOf(event);
+    runLocked([&] { leftDown(world, event->modifiers()); });
+}
+
+void TextureGridRenderView::leftDown(const b2Vec2& world, Qt::KeyboardModifiers modifiers)
+{
+    switch (mesh_mode) {
+    case kSelect:
+        trySelectRegionRender(world.x, world.y, modifiers.testFlag(Qt::ControlModifier));
+        break;
+    case kBoundaryRemesh:
+        regionDefineTriangles(world.x, world.y);
+        break;
+    case kSculptAdd:
+        addTriangles(world.x, world.y);
+        break;
+    case kSculptRemove:
+        removeTriangles(world.x, world.y);
+        break;
+    case kPolyCustom:
+        if (polycustom_render)
+            polycustom_render->mouseDown(world, modifiers.testFlag(Qt::ShiftModifier),
+                                         modifiers.testFlag(Qt::ControlModifier));
+        break;
+    default:
+        break;
+    }
+}
+
+void TextureGridRenderView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!render_manager) return;
+    const QPointF at = getScreenPos(event);
+    const b2Vec2 world = worldPointOf(event);
+    if (event->buttons().testFlag(Qt::RightButton) ||
+        (pan_key_down && event->buttons().testFlag(Qt::LeftButton))) {
+        runLocked([&] { rightDragged(b2Vec2(float(at.x()), float(at.y()))); });
+        return;
+    }
+    if (event->buttons().testFlag(Qt::LeftButton) && left_dragging) {
+        runLocked([&] { leftDragged(world); });
+        return;
+    }
+    // A move with no button: the brush and the polygon's following point.
+    if (mesh_mode == kSculptAdd || mesh_mode == kSculptRemove)
+        moveBrush(world);
+    else if (mesh_mode == kPolyCustom && polycustom_render)
+        polycustom_render->pointerMoved(world);
+}
+
+void TextureGridRenderView::leftDragged(const b2Vec2& world)
+{
+    if (mesh_mode == kSculptAdd || mesh_mode == kSculptRemove) {
+        moveBrush(world);
+        if (mesh_mode == kSculptAdd)
+            addTriangles(world.x, world.y);
+        else
+            removeTriangles(world.x, world.y);
+    } else if (mesh_mode == kPolyCustom && polycustom_render)
+        polycustom_render->pointerMoved(world);
+    else if (mesh_mode == kBoundaryRemesh)
+        regionDefineTriangles(world.x, world.y);
+}
+
+void TextureGridRenderView::rightDragged(const b2Vec2& viewPoint)
+{
+    const b2Vec2 a = getWorldPosFromScreen(win_mouse_drag_pos), b = getWorldPosFromScreen(viewPoint);
+    win_mouse_drag_pos = viewPoint;
+    // The picture follows the pointer.
+    moveCamera(a - b);
+}
+
+void TextureGridRenderView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!render_manager || event->button() != Qt::LeftButton) return;
+    left_dragging = false;
+    const b2Vec2 world = worldPointOf(event);
+    runLocked([&] {
+        if (mesh_mode == kSculptAdd || mesh_mode == kSculptRemove)
+            reloadRegionTables(); // the triangle counts
+        else if (mesh_mode == kPolyCustom && polycustom_render)
+            polycustom_render->mouseUp(world);
+    });
+}
+
+void TextureGridRenderView::wheelEvent(QWheelEvent* event)
+{
+    if (!draw_active || !render_manager) return;
+    const int delta = event->angleDelta().y();
+    if (delta == 0) return;
+    runLocked([&] { zoomCamera(delta > 0 ? 1.1f : 0.9f); });
+}
+
+bool TextureGridRenderView::event(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            const double m = gesture->value();
+            if (std::fabs(m) >= 0.002) zoomCamera(m > 0.0 ? 1.05f : 0.95f);
+            return true;
+        }
+    }
+    return BaseOpenGLRenderView::event(event);
+}
+
+void TextureGridRenderView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space) pan_key_down = true;
+    BaseOpenGLRenderView::keyPressEvent(event);
+}
+
+void TextureGridRenderView::keyReleaseEvent(QKeyEvent* event)
+{
+    pan_key_down = false;
+    BaseOpenGLRenderView::keyReleaseEvent(event);
+}
+
+void TextureGridRenderView::enterEvent(QEnterEvent* event)
+{
+    if (mesh_mode == kSculptAdd || mesh_mode == kSculptRemove) {
+        const QPointF at = event->position();
+        moveBrush(getWorldPosFromScreen(b2Vec2(float(at.x()), float(height() - at.y()))));
+        showTrackCircle(true);
+    }
+    BaseOpenGLRenderView::enterEvent(event);
+}
+
+void TextureGridRenderView::leaveEvent(QEvent* event)
+{
+    showTrackCircle(false);
+    BaseOpenGLRenderView::leaveEvent(event);
+}

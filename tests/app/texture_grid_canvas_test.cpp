@@ -1,0 +1,613 @@
+// The meshing page as a user meets it: a project made from a picture of two bars, its canvas
+// and regions table in the main window, driven by synthetic mouse, wheel and key events and
+// by the commands the edit bars send; checked on the grid, the table and grabbed frames.
+#include "app/editing/regions_list_view.h"
+#include "app/editing/texture_grid_mesh_edit.h"
+#include "app/editing/texture_grid_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/main_window_controller.h"
+#include "app_test_support.h"
+#include "document/live_clip_fixture.h"
+#include "model/mesh_grid.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "platform/qt/qt_user_defaults.h"
+#include "render/components/deform_render_component.h"
+#include "render/components/poly_border_component.h"
+#include "render/render_general_triangles_entity.h"
+#include "render/render_manager.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/hot_keys.h"
+#include "state/texture_grid_selection.h"
+#include "support/test_paths.h"
+
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+
+class MeshingPage : public tvk::test::LiveClip {
+protected:
+    void SetUp() override
+    {
+        LiveClip::SetUp();
+        tvk::test::useBuiltResources();
+        setStartFilePath("");
+        AppSideUtil::getHotKeyTable().clear();
+        AppSideUtil::clearSelectedTextureRegions();
+        DU::setProjectPath("");
+        DU::setCharacterFilePath("");
+        DU::setMainMode(DU::MAIN_MODE_TEXTURE);
+        settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
+        tvk::setStandardUserDefaults(settings.get());
+        delegate.applicationDidFinishLaunching();
+        window = delegate.getMainWindowController();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->getFirstTimeRun(); }));
+        window->resize(1200, 800);
+        canvas = window->getTextureRenderView();
+        table = window->getTextureRegionsView();
+        ASSERT_NE(canvas, nullptr);
+        ASSERT_NE(table, nullptr);
+
+        const std::string image = path("bars.png");
+        ASSERT_TRUE(tvk::test::writeBarsImage(image));
+        ASSERT_TRUE(window->createProjectFromPath(path("bars.tvkProj"), image));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return canvas->getInitReady() && canvas->getDrawActive() &&
+                   canvas->getMeshTextureFilename() == "character.png" && canvas->getNumRegions() == 2;
+        }));
+        QTest::qWait(50);
+        red = regionAt(0.5f, 0.75f);
+        blue = regionAt(0.5f, 0.25f);
+        ASSERT_GE(red, 0);
+        ASSERT_GE(blue, 0);
+    }
+    void TearDown() override
+    {
+        if (canvas) canvas->finishPolyCustom();
+        AppSideUtil::clearSelectedTextureRegions();
+        tvk::setStandardUserDefaults(nullptr);
+        AppSideUtil::getHotKeyTable().clear();
+        AppSideUtil::getHotKeyActions().clear();
+        DU::setMainMode(DU::MAIN_MODE_TEXTURE);
+        LiveClip::TearDown();
+    }
+
+    static meshGrid& grid() { return *DU::getGlobalMeshGrid(); }
+    // The region whose wireframe holds the world point; -1 for none.
+    int regionAt(float x, float y) const
+    {
+        for (int i = 0; i < canvas->getNumRegions(); ++i)
+            if (canvas->getRegion(i)->hitTest(b2Vec2(x, y))) return i;
+        return -1;
+    }
+    // The widget point (y down) that shows the world point.
+    QPoint widgetPointOf(float x, float y) const
+    {
+        const float* view = canvas->getRenderManager()->cameraView;
+        const float sx = (x - view[0]) / (view[2] - view[0]) * float(canvas->width());
+        const float sy = (y - view[1]) / (view[3] - view[1]) * float(canvas->height());
+        return QPoint(int(std::lround(sx)), int(std::lround(float(canvas->height()) - sy)));
+    }
+    QColor pixelAt(const QImage& frame, float x, float y) const
+    {
+        const QPoint p = widgetPointOf(x, y);
+        return frame.pixelColor(p.x(), p.y());
+    }
+    void sendAt(QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::MouseButtons buttons,
+                Qt::KeyboardModifiers modifiers = {})
+    {
+        QMouseEvent event(type, at, canvas->mapToGlobal(at), button, buttons, modifiers);
+        QApplication::sendEvent(canvas, &event);
+    }
+    void send(QEvent::Type type, float x, float y, Qt::MouseButton button, Qt::MouseButtons buttons,
+              Qt::KeyboardModifiers modifiers = {})
+    {
+        sendAt(type, widgetPointOf(x, y), button, buttons, modifiers);
+    }
+    void click(float x, float y, Qt::KeyboardModifiers modifiers = {})
+    {
+        send(QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton, modifiers);
+        send(QEvent::MouseButtonRelease, x, y, Qt::LeftButton, Qt::NoButton, modifiers);
+    }
+    void hover(float x, float y) { send(QEvent::MouseMove, x, y, Qt::NoButton, Qt::NoButton); }
+    // A press, moves in steps along the line on the screen, and a release; the ends are the
+    // world points as shown when the drag starts.
+    void drag(float x0, float y0, float x1, float y1, Qt::MouseButton button = Qt::LeftButton, int steps = 20)
+    {
+        const QPointF from = widgetPointOf(x0, y0), to = widgetPointOf(x1, y1);
+        sendAt(QEvent::MouseButtonPress, from, button, button);
+        for (int i = 1; i <= steps; ++i)
+            sendAt(QEvent::MouseMove, from + (to - from) * (double(i) / steps), Qt::NoButton, button);
+        sendAt(QEvent::MouseButtonRelease, to, button, Qt::NoButton);
+    }
+    // Selects the table's rows and waits for the canvas to show them.
+    void selectRows(const std::vector<int>& rows)
+    {
+        table->selectRowIndexes(rows, false);
+        waitForShownSelection();
+    }
+    void waitForShownSelection()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            std::vector<int> shown = AppSideUtil::getSelectedTextureRegions();
+            std::sort(shown.begin(), shown.end());
+            return shown == table->selectedRowIndexes();
+        })) << "shown "
+            << AppSideUtil::getSelectedTextureRegions().size() << " rows "
+            << table->selectedRowIndexes().size() << " draw " << canvas->getDrawActive();
+    }
+    QImage frame()
+    {
+        QTest::qWait(40);
+        return canvas->grabFramebuffer();
+    }
+    void shot(const char* name)
+    {
+        ASSERT_TRUE(tvk::test::saveScreenshotSheet(name, {window->grab().toImage()}, false));
+    }
+    // Pixels of the frame inside the world box whose colour is not the bar's own: wireframe.
+    int linePixels(const QImage& image, float x0, float y0, float x1, float y1, const QColor& bar) const
+    {
+        const QPoint a = widgetPointOf(x0, y1), b = widgetPointOf(x1, y0);
+        int count = 0;
+        for (int y = a.y(); y <= b.y(); ++y)
+            for (int x = a.x(); x <= b.x(); ++x)
+                if (std::abs(image.pixelColor(x, y).green() - bar.green()) > 40) ++count;
+        return count;
+    }
+    static std::size_t undoSteps() { return DU::getUndoStates()[DU::MAIN_MODE_TEXTURE].size(); }
+    static std::vector<std::string> regionNames()
+    {
+        std::vector<std::string> names;
+        for (const meshGridEntity& region : grid().getGridEntities())
+            names.push_back(region.getName());
+        return names;
+    }
+
+    std::unique_ptr<tvk::qt::settingsUserDefaults> settings;
+    AppDelegate delegate;
+    MainWindowController* window = nullptr;
+    TextureGridRenderView* canvas = nullptr;
+    TextureRegionsView* table = nullptr;
+    int red = -1, blue = -1;
+};
+
+} // namespace
+
+TEST_F(MeshingPage, ThePictureShowsUprightAndClicksSelectRegionsThroughTheTable)
+{
+    EXPECT_EQ(window->getMainTabView()->currentIndex(), 0);
+    EXPECT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(table->model()->headerData(0, Qt::Horizontal).toString(), "Meshes");
+    EXPECT_EQ(table->model()->headerData(1, Qt::Horizontal).toString(), "Triangles");
+
+    QImage image = frame();
+    const QColor top = pixelAt(image, 0.5f, 0.75f), bottom = pixelAt(image, 0.5f, 0.25f);
+    EXPECT_GT(top.red(), 200);
+    EXPECT_LT(top.blue(), 60);
+    EXPECT_GT(bottom.blue(), 200);
+    EXPECT_LT(bottom.red(), 60);
+    EXPECT_EQ(linePixels(image, 0.3f, 0.65f, 0.7f, 0.85f, top), 0) << "no wireframe shows before a selection";
+
+    // A click on a bar selects its row; the next frame shows its wireframe.
+    click(0.5f, 0.75f);
+    EXPECT_EQ(table->selectedRowIndexes(), std::vector<int>{red});
+    waitForShownSelection();
+    image = frame();
+    EXPECT_EQ(AppSideUtil::getSelectedTextureRegions(), std::vector<int>{red});
+    EXPECT_TRUE(canvas->getRegion(red)->visible);
+    EXPECT_FALSE(canvas->getRegion(blue)->visible);
+    EXPECT_GT(linePixels(image, 0.3f, 0.65f, 0.7f, 0.85f, top), 20);
+    shot("meshing_region_selected.png");
+
+    // Ctrl adds to the selection; a click on no region changes nothing; a plain click replaces.
+    click(0.5f, 0.25f, Qt::ControlModifier);
+    click(0.5f, 0.5f);
+    waitForShownSelection();
+    EXPECT_EQ(table->selectedRowIndexes(), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(canvas->getRegion(blue)->visible);
+    click(0.5f, 0.25f);
+    waitForShownSelection();
+    EXPECT_EQ(AppSideUtil::getSelectedTextureRegions(), std::vector<int>{blue});
+
+    // Wheel: a zero delta does nothing, a notch up zooms in by 1.1.
+    const float width = canvas->getCameraWidth();
+    const auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(100, 100), canvas->mapToGlobal(QPointF(100, 100)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &event);
+    };
+    wheel(0);
+    EXPECT_FLOAT_EQ(canvas->getCameraWidth(), width);
+    wheel(120);
+    EXPECT_NEAR(canvas->getCameraWidth(), width / 1.1f, 1e-5f);
+
+    // Dragging with the right button, or the left one with space held, moves the picture
+    // along with the pointer and edits nothing.
+    const b2Vec2 centre = canvas->getCameraPos();
+    drag(0.5f, 0.5f, 0.6f, 0.5f, Qt::RightButton);
+    EXPECT_NEAR(canvas->getCameraPos().x, centre.x - 0.1f, 2e-3f);
+    QTest::keyPress(canvas, Qt::Key_Space);
+    drag(0.5f, 0.5f, 0.5f, 0.6f);
+    QTest::keyRelease(canvas, Qt::Key_Space);
+    EXPECT_NEAR(canvas->getCameraPos().y, centre.y - 0.1f, 2e-3f);
+    EXPECT_EQ(AppSideUtil::getSelectedTextureRegions(), std::vector<int>{blue});
+}
+
+TEST_F(MeshingPage, ANewRegionIsPaintedAroundTheOthersAndEndsAsOneUndoStep)
+{
+    const std::set<int> redTris = [&] {
+        std::set<int> keys;
+        for (const auto& entry : grid().getGridEntities()[std::size_t(red)].getTable())
+            keys.insert(entry.first);
+        return keys;
+    }();
+    canvas->startNewMesh();
+    canvas->setMeshMode(TextureGridRenderView::kSculptAdd);
+    canvas->setTrackCircleRadius(0.025f);
+    ASSERT_NE(AppSideUtil::getNewMeshEdit(), nullptr);
+    const std::string name = AppSideUtil::getNewMeshEntity()->getName();
+    EXPECT_EQ(name, "TextureMesh2");
+    canvas->createNewMeshData();
+    EXPECT_EQ(AppSideUtil::getNewMeshEntity()->getName(), name) << "a second start keeps the first edit";
+
+    // Across the gap and on over the red bar: only free triangles are taken.
+    drag(0.2f, 0.5f, 0.8f, 0.5f);
+    drag(0.5f, 0.45f, 0.5f, 0.8f);
+    const meshGridEntity& painted = *AppSideUtil::getNewMeshEntity();
+    ASSERT_GT(painted.getTable().size(), 10u);
+    for (const auto& entry : painted.getTable()) {
+        EXPECT_EQ(redTris.count(entry.first), 0u) << "triangle " << entry.first << " belongs to the red bar";
+        EXPECT_TRUE(grid().getGridTris()[std::size_t(entry.first)].getActive());
+    }
+    EXPECT_EQ(AppSideUtil::getNewMeshRender()->triangleCount, int(painted.getTable().size()));
+    shot("meshing_new_region_painted.png");
+
+    // Erasing in the remove mode takes triangles out of the painted region again.
+    canvas->setMeshMode(TextureGridRenderView::kSculptRemove);
+    const std::size_t before = painted.getTable().size();
+    click(0.2f, 0.5f);
+    EXPECT_LT(AppSideUtil::getNewMeshEntity()->getTable().size(), before);
+    const std::size_t kept = AppSideUtil::getNewMeshEntity()->getTable().size();
+
+    const std::size_t steps = undoSteps();
+    canvas->endNewMesh(true);
+    canvas->setMeshMode(TextureGridRenderView::kSelect);
+    EXPECT_EQ(AppSideUtil::getNewMeshEdit(), nullptr);
+    ASSERT_EQ(grid().getGridEntities().size(), 3u);
+    EXPECT_EQ(grid().getGridEntities().back().getName(), name);
+    EXPECT_EQ(grid().getGridEntities().back().getTable().size(), kept);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    EXPECT_EQ(canvas->getNumRegions(), 3);
+    EXPECT_EQ(table->model()->rowCount(), 3);
+    EXPECT_EQ(table->model()->index(2, 1).data().toInt(), int(kept));
+
+    // An edit ended without painting adds nothing but is still an undo step.
+    canvas->startNewMesh();
+    canvas->endNewMesh(true);
+    EXPECT_EQ(grid().getGridEntities().size(), 3u);
+    EXPECT_EQ(undoSteps(), steps + 2);
+
+    // Undo through the window: the step without a region, then the painted region goes.
+    window->myUndo();
+    window->myUndo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getNumRegions() == 2; }));
+    EXPECT_EQ(grid().getGridEntities().size(), 2u);
+}
+
+TEST_F(MeshingPage, SculptingGrowingAndSubdividingChangeTheOneSelectedRegion)
+{
+    click(0.5f, 0.75f);
+    waitForShownSelection();
+    const std::size_t start = grid().getGridEntities()[std::size_t(red)].getTable().size();
+    canvas->setMeshMode(TextureGridRenderView::kSculptRemove);
+    canvas->setTrackCircleRadius(0.02f);
+    drag(0.3f, 0.75f, 0.7f, 0.75f);
+    const std::size_t carved = grid().getGridEntities()[std::size_t(red)].getTable().size();
+    EXPECT_LT(carved, start);
+    EXPECT_EQ(table->model()->index(red, 1).data().toInt(), int(carved)) << "the release reloads the counts";
+    canvas->setMeshMode(TextureGridRenderView::kSculptAdd);
+    drag(0.3f, 0.75f, 0.7f, 0.75f);
+    EXPECT_EQ(grid().getGridEntities()[std::size_t(red)].getTable().size(), start);
+    canvas->setMeshMode(TextureGridRenderView::kSelect);
+
+    // Growing by no steps only rebuilds; a step takes a ring of neighbours.
+    for (int steps : {0, -3}) {
+        canvas->growSelectedRegion(steps);
+        EXPECT_EQ(grid().getGridEntities()[std::size_t(red)].getTable().size(), start) << steps;
+    }
+    canvas->growSelectedRegion(1);
+    const std::size_t grown = grid().getGridEntities()[std::size_t(red)].getTable().size();
+    EXPECT_GT(grown, start);
+    EXPECT_TRUE(canvas->getRegion(red)->visible);
+    canvas->subdivideSelectedRegion();
+    EXPECT_EQ(grid().getGridEntities()[std::size_t(red)].getTable().size(), 4 * grown);
+    EXPECT_EQ(canvas->getRegion(red)->triangleCount, int(4 * grown));
+
+    // With two regions selected neither works.
+    click(0.5f, 0.25f, Qt::ControlModifier);
+    waitForShownSelection();
+    const std::size_t steps = undoSteps();
+    canvas->growSelectedRegion(2);
+    canvas->subdivideSelectedRegion();
+    EXPECT_EQ(grid().getGridEntities()[std::size_t(red)].getTable().size(), 4 * grown);
+    EXPECT_EQ(undoSteps(), steps);
+    shot("meshing_subdivided.png");
+}
+
+TEST_F(MeshingPage, BoundaryRemeshCutsARegionAlongThePickedTriangles)
+{
+    canvas->setMeshMode(TextureGridRenderView::kBoundaryRemesh);
+    ASSERT_NE(canvas->getBoundarySelectionRender(), nullptr);
+    // Three strokes down the middle of the red bar, as the pick lands on one of the triangles
+    // near the pointer.
+    for (float x : {0.49f, 0.5f, 0.51f})
+        drag(x, 0.92f, x, 0.58f, Qt::LeftButton, 80);
+    EXPECT_FALSE(canvas->getRegionDefineTriangles().empty());
+    frame();
+    shot("meshing_boundary_picked.png");
+    canvas->remeshWithSelectedRegionTris();
+    EXPECT_TRUE(canvas->getRegionDefineTriangles().empty());
+    canvas->setMeshMode(TextureGridRenderView::kSelect);
+    EXPECT_EQ(canvas->getBoundarySelectionRender(), nullptr);
+    EXPECT_EQ(grid().getGridEntities().size(), 3u) << "the red bar falls apart in two";
+    EXPECT_EQ(canvas->getNumRegions(), 3);
+    EXPECT_EQ(table->model()->rowCount(), 3);
+    EXPECT_NE(regionAt(0.3f, 0.75f), regionAt(0.7f, 0.75f));
+
+    // Entering the mode again starts with nothing picked; a cut with no pick still rebuilds.
+    canvas->setMeshMode(TextureGridRenderView::kBoundaryRemesh);
+    EXPECT_TRUE(canvas->getRegionDefineTriangles().empty());
+    canvas->remeshWithSelectedRegionTris();
+    canvas->setMeshMode(TextureGridRenderView::kSelect);
+    EXPECT_EQ(grid().getGridEntities().size(), 3u);
+}
+
+TEST_F(MeshingPage, RemeshingTheWholePictureAndOneRegion)
+{
+    // Every pixel at or below white: no triangle is kept, so no region.
+    canvas->remesh(3, 3, 1.0f, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(grid().getResX(), 3);
+    EXPECT_TRUE(grid().getGridEntities().empty());
+    EXPECT_EQ(canvas->getNumRegions(), 0);
+    EXPECT_EQ(table->model()->rowCount(), 0);
+
+    canvas->remesh(30, 30, 0.0f, 0.0f, 0.0f, 0.1f);
+    ASSERT_EQ(grid().getGridEntities().size(), 2u);
+    const int top = regionAt(0.5f, 0.75f);
+    ASSERT_GE(top, 0);
+    click(0.5f, 0.75f);
+    waitForShownSelection();
+    canvas->remeshLocal(12, 6, 0.0f, 0.0f, 0.0f, 0.1f);
+    const meshGridEntity& region = grid().getGridEntities()[std::size_t(top)];
+    ASSERT_TRUE(region.hasPrivateGrid());
+    EXPECT_EQ(region.getPrivateGrid()->getResX(), 12);
+    EXPECT_EQ(canvas->getRegion(top)->pointCount, int(region.getPrivateGrid()->getGridPts().size()));
+    frame();
+    shot("meshing_local_remesh.png");
+}
+
+TEST_F(MeshingPage, RemovingAndMergingTheSelectedRegions)
+{
+    // Two bars merged into one region of the typed name.
+    selectRows({0, 1});
+    std::size_t steps = undoSteps();
+    EXPECT_FALSE(canvas->mergeSelectedMeshes(""));
+    EXPECT_EQ(undoSteps(), steps);
+    EXPECT_TRUE(canvas->mergeSelectedMeshes("bars"));
+    EXPECT_EQ(regionNames(), std::vector<std::string>{"bars"});
+    EXPECT_TRUE(AppSideUtil::getSelectedTextureRegions().empty());
+    EXPECT_EQ(canvas->getNumRegions(), 1);
+    EXPECT_EQ(undoSteps(), steps + 1);
+
+    // Remove always empties the selection, with one undo step.
+    selectRows({0});
+    canvas->removeSelectedMeshes();
+    EXPECT_TRUE(grid().getGridEntities().empty());
+    EXPECT_TRUE(AppSideUtil::getSelectedTextureRegions().empty());
+    EXPECT_EQ(table->model()->rowCount(), 0);
+    EXPECT_EQ(undoSteps(), steps + 2);
+    window->myUndo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getNumRegions() == 1; }));
+    EXPECT_EQ(regionNames(), std::vector<std::string>{"bars"});
+}
+
+TEST_F(MeshingPage, APolygonRegionIsDrawnEditedWithItsOwnUndoAndSliced)
+{
+    canvas->setPolyCustomResolution(-4, 1000);
+    canvas->runPolyCustom(0);
+    polyBorderComponent* tool = canvas->getPolyCustomRender();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->xRes, 0) << "resolutions are held to their range";
+    EXPECT_EQ(tool->yRes, TextureGridRenderView::kMaxPolyCustomResolution);
+    canvas->setPolyCustomResolution(3, 3);
+    EXPECT_EQ(tool->xRes, 3);
+
+    const float corners[4][2] = {{0.2f, 0.44f}, {0.8f, 0.44f}, {0.8f, 0.56f}, {0.2f, 0.56f}};
+    for (const auto& corner : corners) {
+        hover(corner[0], corner[1]);
+        click(corner[0], corner[1]);
+    }
+    hover(0.201f, 0.441f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool->getClosing(); }));
+    shot("meshing_polygon_drawn.png");
+    click(0.201f, 0.441f);
+    ASSERT_EQ(grid().getGridEntities().size(), 3u);
+    const int polygon = 2;
+    EXPECT_EQ(tool->mode, 1);
+    waitForShownSelection();
+    EXPECT_EQ(table->selectedRowIndexes(), std::vector<int>{polygon});
+    EXPECT_EQ(AppSideUtil::getSelectedTextureRegions(), std::vector<int>{polygon});
+    EXPECT_TRUE(canvas->getRegion(polygon)->visible);
+    ASSERT_NE(AppSideUtil::getPolyCustomGrid(-1), nullptr);
+
+    // Shift adds a point on the border; the window's Undo and Redo go to the tool.
+    const std::size_t points = AppSideUtil::getPolyCustomGrid(-1)->getGridPts().size();
+    const std::size_t projectSteps = undoSteps();
+    click(0.5f, 0.44f, Qt::ShiftModifier);
+    EXPECT_EQ(AppSideUtil::getPolyCustomGrid(-1)->getGridPts().size(), points + 1);
+    EXPECT_EQ(canvas->getRegion(polygon)->pointCount, int(points + 1)) << "the wireframe follows";
+    window->myUndo();
+    EXPECT_EQ(AppSideUtil::getPolyCustomGrid(-1)->getGridPts().size(), points);
+    window->myRedo();
+    EXPECT_EQ(AppSideUtil::getPolyCustomGrid(-1)->getGridPts().size(), points + 1);
+    EXPECT_EQ(undoSteps(), projectSteps);
+
+    // Merging a polygon region is refused and leaves no undo step.
+    selectRows({red, polygon});
+    EXPECT_FALSE(canvas->mergeSelectedMeshes("joined"));
+    EXPECT_EQ(grid().getGridEntities().size(), 3u);
+    EXPECT_EQ(undoSteps(), projectSteps);
+
+    // A line that crosses once does not slice; one across both long sides does.
+    selectRows({polygon});
+    canvas->setPolyCustomEditMode(2);
+    click(0.5f, 0.7f);
+    hover(0.5f, 0.5f);
+    click(0.5f, 0.5f);
+    hover(0.6f, 0.5f);
+    EXPECT_FALSE(canvas->runSlicePolygon());
+    EXPECT_EQ(grid().getGridEntities().size(), 3u);
+    canvas->finishPolyCustom();
+    canvas->runPolyCustom(1);
+    canvas->setPolyCustomEditMode(2);
+    click(0.5f, 0.7f);
+    hover(0.52f, 0.3f);
+    click(0.52f, 0.3f);
+    hover(0.7f, 0.2f);
+    frame();
+    shot("meshing_polygon_slice.png");
+    ASSERT_TRUE(canvas->runSlicePolygon());
+    canvas->finishPolyCustom();
+    EXPECT_EQ(canvas->getPolyCustomRender(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getNumRegions() == 4; }));
+    EXPECT_EQ(grid().getGridEntities().size(), 4u);
+    EXPECT_TRUE(AppSideUtil::selectionHasPolyCustomRegion({2, 3}));
+    EXPECT_NE(regionAt(0.3f, 0.5f), regionAt(0.7f, 0.5f));
+
+    // Undo is the project's again.
+    window->myUndo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getNumRegions() == 3; }));
+}
+
+TEST_F(MeshingPage, TheRegionsTableRenamesAndDragsOneName)
+{
+    auto* model = table->getRegionsModel();
+    const QModelIndex name = model->index(red, 0);
+    const std::string blueName = grid().getGridEntities()[std::size_t(blue)].getName();
+    const std::string redName = grid().getGridEntities()[std::size_t(red)].getName();
+    const std::size_t steps = undoSteps();
+
+    const struct {
+        const char* typed;
+        bool accepted;
+        std::string stored;
+    } renames[] = {{"  wing  ", true, "wing"},
+                   {"   ", false, "wing"},
+                   {blueName.c_str(), false, "wing"},
+                   {"wing", true, "wing"}};
+    std::size_t taken = 0;
+    for (const auto& rename : renames) {
+        EXPECT_EQ(model->setData(name, QString(rename.typed), Qt::EditRole), rename.accepted) << rename.typed;
+        EXPECT_EQ(grid().getGridEntities()[std::size_t(red)].getName(), rename.stored) << rename.typed;
+        taken += rename.accepted;
+        EXPECT_EQ(undoSteps(), steps + taken) << rename.typed;
+    }
+    EXPECT_EQ(model->index(red, 0).data().toString(), "wing");
+    EXPECT_FALSE(model->flags(model->index(red, 1)).testFlag(Qt::ItemIsEditable));
+    EXPECT_TRUE(model->flags(name).testFlag(Qt::ItemIsEditable));
+
+    std::unique_ptr<QMimeData> one(model->mimeData({model->index(red, 0), model->index(red, 1)}));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->text(), "wing");
+    std::unique_ptr<QMimeData> two(model->mimeData({model->index(0, 0), model->index(1, 0)}));
+    EXPECT_EQ(two, nullptr);
+
+    // A selection in the table is announced once.
+    int announced = 0;
+    const int observer = 0;
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        &observer, [&](const tvk::Notification&) { ++announced; },
+        MAIN_NOTIFY_TEXTURE_REGION_SELECTION_CHANGE);
+    table->selectRowIndexes({0, 1}, false);
+    tvk::NotificationCenter::defaultCenter().removeObserver(&observer);
+    EXPECT_EQ(announced, 1);
+    EXPECT_NE(redName, "wing");
+}
+
+TEST_F(MeshingPage, TheMeshedPictureIsSavedAndOpensAgain)
+{
+    selectRows({red});
+    canvas->subdivideSelectedRegion();
+    canvas->runPolyCustom(0);
+    for (const auto& corner : {std::pair{0.1f, 0.44f}, std::pair{0.4f, 0.44f}, std::pair{0.25f, 0.56f}}) {
+        hover(corner.first, corner.second);
+        click(corner.first, corner.second);
+    }
+    hover(0.101f, 0.441f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getPolyCustomRender()->getClosing(); }));
+    click(0.101f, 0.441f);
+    canvas->finishPolyCustom();
+    ASSERT_EQ(grid().getGridEntities().size(), 3u);
+    ASSERT_TRUE(
+        table->getRegionsModel()->setData(table->getRegionsModel()->index(2, 0), "fin", Qt::EditRole));
+
+    const std::vector<std::string> names = regionNames();
+    std::vector<std::size_t> counts;
+    for (const meshGridEntity& region : grid().getGridEntities())
+        counts.push_back(region.getTable().size());
+    const std::string folder = path("bars.tvkProj");
+    ASSERT_TRUE(window->saveProjectFromPath(folder));
+
+    ASSERT_TRUE(window->createProjectFromPath(path("other.tvkProj"), ""));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getNumRegions() == 0; }));
+    ASSERT_TRUE(window->loadProjectFromPath(folder, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getDrawActive() && canvas->getNumRegions() == 3; }));
+    EXPECT_EQ(regionNames(), names);
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        EXPECT_EQ(grid().getGridEntities()[i].getTable().size(), counts[i]) << names[i];
+    ASSERT_TRUE(AppSideUtil::getPolyCustomGrid(2) != nullptr);
+    EXPECT_EQ(table->model()->rowCount(), 3);
+    selectRows({0, 1, 2});
+    const QImage image = frame();
+    EXPECT_GT(pixelAt(image, 0.5f, 0.75f).red(), 150);
+    shot("meshing_reopened.png");
+}
+
+TEST(MeshingCanvas, WithoutAProjectItShowsTheSamplePictureMeshed)
+{
+    meshGrid* open = DU::getGlobalMeshGrid();
+    DU::setGlobalMeshGrid(nullptr);
+    DU::setMainMode(DU::MAIN_MODE_TEXTURE);
+    {
+        MainWindowController window;
+        window.resize(1000, 700);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.focusSplitView();
+        TextureGridRenderView* canvas = window.getTextureRenderView();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getInitReady(); }));
+        const meshGrid* sample = DU::getGlobalMeshGrid();
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(sample->getResX(), 50);
+        ASSERT_FALSE(sample->getGridEntities().empty());
+        for (std::size_t i = 0; i < sample->getGridEntities().size(); ++i)
+            EXPECT_EQ(sample->getGridEntities()[i].getName(), "TextureMesh" + std::to_string(i));
+        EXPECT_EQ(canvas->getNumRegions(), int(sample->getGridEntities().size()));
+        canvas->visAllRegionRenders();
+        QTest::qWait(60);
+        ASSERT_TRUE(tvk::test::saveScreenshotSheet("meshing_sample.png", {window.grab().toImage()}, false));
+    }
+    delete DU::getGlobalMeshGrid();
+    DU::setGlobalMeshGrid(open);
+}
