@@ -9,6 +9,7 @@
 #include "app/shell/main_window_controller.h"
 #include "app_test_support.h"
 #include "document/live_clip_fixture.h"
+#include "document/project_files.h"
 #include "model/mesh_grid.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -29,6 +30,8 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -298,11 +301,16 @@ TEST_F(MeshingPage, ANewRegionIsPaintedAroundTheOthersAndEndsAsOneUndoStep)
     EXPECT_EQ(grid().getGridEntities().size(), 3u);
     EXPECT_EQ(undoSteps(), steps + 2);
 
-    // Undo through the window: the step without a region, then the painted region goes.
+    // Undo through the window with the painted region selected: the step without a region,
+    // then the painted region goes, and with it its index from the selection.
+    selectRows({2});
     window->myUndo();
     window->myUndo();
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getNumRegions() == 2; }));
     EXPECT_EQ(grid().getGridEntities().size(), 2u);
+    EXPECT_EQ(AppSideUtil::getFirstSelectedRegionIndex(), -1);
+    EXPECT_TRUE(AppSideUtil::getSelectedTextureRegions().empty());
+    EXPECT_TRUE(AppSideUtil::getSelectedTextureRegionNames().empty());
 }
 
 TEST_F(MeshingPage, SculptingGrowingAndSubdividingChangeTheOneSelectedRegion)
@@ -420,6 +428,7 @@ TEST_F(MeshingPage, RemovingAndMergingTheSelectedRegions)
     window->myUndo();
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getNumRegions() == 1; }));
     EXPECT_EQ(regionNames(), std::vector<std::string>{"bars"});
+    EXPECT_GT(pixelAt(frame(), 0.5f, 0.25f).blue(), 200) << "the picture is shown again after the undo";
 }
 
 TEST_F(MeshingPage, APolygonRegionIsDrawnEditedWithItsOwnUndoAndSliced)
@@ -610,4 +619,39 @@ TEST(MeshingCanvas, WithoutAProjectItShowsTheSamplePictureMeshed)
     }
     delete DU::getGlobalMeshGrid();
     DU::setGlobalMeshGrid(open);
+}
+
+// A character open before the meshing page is first shown keeps its grid and its picture.
+class MeshingCanvasOpen : public tvk::test::LiveClip {};
+
+TEST_F(MeshingCanvasOpen, ACharacterOpenBeforeTheCanvasKeepsItsGridAndPicture)
+{
+    const std::string image = path("bars.png");
+    ASSERT_TRUE(tvk::test::writeBarsImage(image));
+    const std::string folder = path("open.tvkProj");
+    std::filesystem::create_directories(folder);
+    DU::createNewProject(folder, image);
+    meshGrid* open = DU::getGlobalMeshGrid();
+    ASSERT_EQ(open->getGridEntities().size(), 2u);
+    const std::size_t triangles = open->getGridEntities()[0].getTable().size();
+    DU::setMainMode(DU::MAIN_MODE_TEXTURE);
+    {
+        MainWindowController window;
+        window.resize(1000, 700);
+        // As opening a project asks before the page was ever shown.
+        window.getTextureRenderView()->delaySwapNewTexture("character.png");
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.focusSplitView();
+        TextureGridRenderView* canvas = window.getTextureRenderView();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getInitReady() && canvas->getNumRegions() == 2; }));
+        QTest::qWait(60);
+        EXPECT_EQ(DU::getGlobalMeshGrid(), open);
+        EXPECT_EQ(open->getGridEntities()[0].getName(), "TextureMesh0");
+        EXPECT_EQ(open->getGridEntities()[0].getTable().size(), triangles);
+        EXPECT_EQ(open->getTextureFilename(false), "character.png");
+        const QImage frame = canvas->grabFramebuffer();
+        const QColor middle = frame.pixelColor(frame.width() / 2, frame.height() / 2 - frame.height() / 4);
+        EXPECT_GT(middle.red(), 200) << "the red bar above the middle";
+    }
 }

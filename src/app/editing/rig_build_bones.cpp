@@ -60,14 +60,16 @@ b2Vec2 pointAlong(const std::vector<b2Vec2>& curve, float t)
     float left = t * total;
     for (std::size_t i = 1; i < curve.size(); ++i) {
         const float length = (curve[i] - curve[i - 1]).Length();
-        if (left <= length && length > 0.0f) return curve[i - 1] + (left / length) * (curve[i] - curve[i - 1]);
+        if (left <= length && length > 0.0f)
+            return curve[i - 1] + (left / length) * (curve[i] - curve[i - 1]);
         left -= length;
     }
     return curve.back();
 }
 
 // Bone i of the chain rests along the i-th equal share of the curve's length.
-void layoutBonesAlongCurve(const std::vector<meshBone*>& chain, const std::vector<b2Vec2>& curve, meshBone* root)
+void layoutBonesAlongCurve(const std::vector<meshBone*>& chain, const std::vector<b2Vec2>& curve,
+                           meshBone* root)
 {
     const float count = float(chain.size());
     for (std::size_t i = 0; i < chain.size(); ++i) {
@@ -138,9 +140,11 @@ meshBone* BoneRenderView::addBone(const b2Vec2& position, meshBone* baseBone)
     if (baseBone) {
         parentMat = baseBone->getRestEndMat();
         direction = parentMat * (baseBone->getLocalRestEndPt() - baseBone->getLocalRestStartPt());
-        direction = glm::length(direction) > 0.0f ? glm::normalize(direction) : glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);
+        direction =
+            glm::length(direction) > 0.0f ? glm::normalize(direction) : glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);
     } else if (root) {
-        std::cout << "BoneRenderView::addBone() - Root Bone ALREADY EXISTS! Skipping add root bone." << std::endl;
+        std::cout << "BoneRenderView::addBone() - Root Bone ALREADY EXISTS! Skipping add root bone."
+                  << std::endl;
         return nullptr;
     }
     const std::string name = meshBoneUtil::makeUniqueBoneName(bone_composition);
@@ -188,7 +192,8 @@ void BoneRenderView::doSelectBone(meshBone* bone)
             selected_bone = bone;
             break;
         }
-    post(delay_select_refresh ? MAIN_NOTIFY_USER_RIG_NEW_BONE_CHANGE : MAIN_NOTIFY_USER_RIG_BONE_SELECTION_CHANGE);
+    post(delay_select_refresh ? MAIN_NOTIFY_USER_RIG_NEW_BONE_CHANGE
+                              : MAIN_NOTIFY_USER_RIG_BONE_SELECTION_CHANGE);
 }
 
 meshBone* BoneRenderView::canTapNewBone(const b2Vec2& point) const
@@ -248,9 +253,10 @@ void BoneRenderView::refreshGroupBones()
     for (boneRenderComponent* render : bone_renders)
         render->setSelected(false);
     for (boneRenderComponent* render : bone_renders) {
-        const bool grouped = std::find(group_select_bones.begin(), group_select_bones.end(), render->getBone()) !=
-                             group_select_bones.end();
-        if (group_select_bones.empty() ? render->getBone() == selected_bone : grouped) render->setSelected(true);
+        const bool grouped = std::find(group_select_bones.begin(), group_select_bones.end(),
+                                       render->getBone()) != group_select_bones.end();
+        if (group_select_bones.empty() ? render->getBone() == selected_bone : grouped)
+            render->setSelected(true);
     }
 }
 
@@ -272,8 +278,8 @@ void BoneRenderView::removeBone(const std::string& name)
         pushRigUndo();
         clearBoneRenders();
         basic_game->removeMarkedProcessObjects();
-        meshBoneUtil::removeBone(float(DU::getCurrentTime()), bone_composition,
-                                 firstPosedRig(), DU::getGlobalBonesMotorManager(), bone);
+        meshBoneUtil::removeBone(float(DU::getCurrentTime()), bone_composition, firstPosedRig(),
+                                 DU::getGlobalBonesMotorManager(), bone);
         group_select_bones.clear();
         createBoneRenders();
     });
@@ -286,8 +292,9 @@ bool BoneRenderView::runReparentBone(meshBone* newParent)
     if (!newParent || !selected_bone) return false;
     DrovaneMacLayer::alertRequest request;
     request.message = "Re-parent Bones?";
-    request.informativeText = "Are you sure you want to re-parent to the new bone? This will remove all motors "
-                              "associated with the current bone.";
+    request.informativeText =
+        "Are you sure you want to re-parent to the new bone? This will remove all motors "
+        "associated with the current bone.";
     request.buttons = {"OK", "Cancel"};
     if (DrovaneMacLayer::runAlert(request) != 0) return false;
     bool moved = false;
@@ -295,8 +302,7 @@ bool BoneRenderView::runReparentBone(meshBone* newParent)
         meshBone* root = bone_composition->getRootBone();
         pushRigUndo();
         moved = meshBoneUtil::reparentBone(selected_bone, newParent, root, bone_composition,
-                                           DU::getGlobalBonesMotorManager(),
-                                           firstPosedRig(),
+                                           DU::getGlobalBonesMotorManager(), firstPosedRig(),
                                            DU::getGlobalTimeRange().first);
         // The root may have changed places with its child.
         clearBoneRenders();
@@ -320,15 +326,16 @@ int BoneRenderView::runBoneChainDialog(const std::vector<b2Vec2>& curve)
     const int count = std::atoi(request.fieldText.c_str());
     if (count < 1) return 0;
     if (count > kMaxChainBones) {
-        DrovaneMacLayer::showErrorAlert("Too Many Bones",
-                                        "A chain holds at most " + std::to_string(kMaxChainBones) + " bones.");
+        DrovaneMacLayer::showErrorAlert("Too Many Bones", "A chain holds at most " +
+                                                              std::to_string(kMaxChainBones) + " bones.");
         return 0;
     }
     int made = 0;
     withDrawLock([&] {
         if (!selected_bone) return;
         pushRigUndo();
-        const std::vector<meshBone*> chain = meshBoneUtil::addBoneChain(count, bone_composition, selected_bone);
+        const std::vector<meshBone*> chain =
+            meshBoneUtil::addBoneChain(count, bone_composition, selected_bone);
         layoutBonesAlongCurve(chain, curve, bone_composition->getRootBone());
         for (meshBone* bone : chain) {
             auto* render = new boneRenderComponent(component_game.get(), bone);
@@ -355,7 +362,8 @@ void BoneRenderView::updateBoneRigCurve()
 void BoneRenderView::mouseDraggedBoneRigCurve(const pointerEvent& event)
 {
     if (!can_bone_rig_curve) return;
-    if (bone_rig_curve_points.empty() || (event.world - bone_rig_curve_points.back()).Length() > kCurvePointSpacing)
+    if (bone_rig_curve_points.empty() ||
+        (event.world - bone_rig_curve_points.back()).Length() > kCurvePointSpacing)
         bone_rig_curve_points.push_back(event.world);
     if (bone_rig_curve_render) bone_rig_curve_render->setPoints(bone_rig_curve_points, 2.0f);
 }
@@ -430,7 +438,8 @@ void BoneRenderView::mouseDraggedBoneEditMode(const pointerEvent& event)
             selected_bone->setRestEndPt(restPoint(event.world));
     } else if (!selected_bone && bone_sizer && bone_sizer->getSelectedCorner() >= 0) {
         tryUndoSave();
-        bone_sizer->dragCorner(bone_sizer->getSelectedCorner(), b2Vec2(event.delta.x * 0.03f, event.delta.y * 0.03f));
+        bone_sizer->dragCorner(bone_sizer->getSelectedCorner(),
+                               b2Vec2(event.delta.x * 0.03f, event.delta.y * 0.03f));
     }
 }
 

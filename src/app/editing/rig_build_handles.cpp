@@ -20,7 +20,8 @@ float distanceToSegment(const b2Vec2& p, const b2Vec2& a, const b2Vec2& b)
 {
     const b2Vec2 ab = b - a;
     const float lengthSquared = b2Dot(ab, ab);
-    const float t = lengthSquared > 0.0f ? std::fmin(1.0f, std::fmax(0.0f, b2Dot(p - a, ab) / lengthSquared)) : 0.0f;
+    const float t =
+        lengthSquared > 0.0f ? std::fmin(1.0f, std::fmax(0.0f, b2Dot(p - a, ab) / lengthSquared)) : 0.0f;
     return (p - (a + t * ab)).Length();
 }
 
@@ -72,7 +73,8 @@ int rigTransformHandles::pick(const b2Vec2& point) const
     return kNone;
 }
 
-void rigTransformHandles::draw(NVGcontext* ctx, float viewWidth, float viewHeight, const renderManager& manager) const
+void rigTransformHandles::draw(NVGcontext* ctx, float viewWidth, float viewHeight,
+                               const renderManager& manager) const
 {
     if (!ctx || !visible || size <= 0.0f) return;
     // World to view pixels with y from the top.

@@ -57,10 +57,11 @@ void rigBuildModeBar::updateControls()
 {
     const int mode = DU::getBoneEditMode();
     const bool bones = mode == BoneRenderView::kBoneRigMode;
-    regionTransformControl->buttons().front()->parentWidget()->setVisible(mode == BoneRenderView::kRegionRigMode);
+    regionTransformControl->buttons().front()->parentWidget()->setVisible(mode ==
+                                                                          BoneRenderView::kRegionRigMode);
     boneEditControl->buttons().front()->parentWidget()->setVisible(bones);
-    weightControl->buttons().front()->parentWidget()->setVisible(bones &&
-                                                                 canvas->getBoneSubmode() == BoneRenderView::kWeightBones);
+    weightControl->buttons().front()->parentWidget()->setVisible(bones && canvas->getBoneSubmode() ==
+                                                                              BoneRenderView::kWeightBones);
 }
 
 void rigBuildModeBar::setBoneEditMode(int mode)
@@ -76,7 +77,8 @@ void rigBuildModeBar::setBoneEditMode(int mode)
         canvas->removePoseTestRender();
     canvas->showBoneRenders(mode != BoneRenderView::kRegionRigMode);
     canvas->setCanBoneRigCurve(mode == BoneRenderView::kBoneRigMode);
-    canvas->setShowBoneSizer(mode == BoneRenderView::kBoneRigMode && canvas->getBoneSubmode() == BoneRenderView::kEditBones);
+    canvas->setShowBoneSizer(mode == BoneRenderView::kBoneRigMode &&
+                             canvas->getBoneSubmode() == BoneRenderView::kEditBones);
     if (mode == BoneRenderView::kBoneRigMode && canvas->getBoneSubmode() == BoneRenderView::kWeightBones)
         setBoneSubmode(BoneRenderView::kWeightBones);
     else

@@ -85,9 +85,9 @@ std::string BoneRenderView::getUniqueTriPackageName(const std::string& name) con
     if (!bone_composition || !bone_composition->getTriPackageByName(name)) return name;
     const std::string base = name.empty() ? "region" : name;
     const auto taken = [this](const std::string& candidate) {
-        return std::any_of(tri_packages.begin(), tri_packages.end(), [&](const AppSideUtil::triPacketData& packet) {
-            return packet.package->getName() == candidate;
-        });
+        return std::any_of(
+            tri_packages.begin(), tri_packages.end(),
+            [&](const AppSideUtil::triPacketData& packet) { return packet.package->getName() == candidate; });
     };
     for (int n = 0;; ++n) {
         const std::string candidate = base + "_" + std::to_string(n);
@@ -208,7 +208,8 @@ void BoneRenderView::removeAllTriPackages(const std::set<int>& indices)
 void BoneRenderView::renameTriPackage(const std::string& oldName, const std::string& newName)
 {
     withDrawLock([&] {
-        if (AppSideUtil::triPacketData* packet = getTriPackageByName(oldName)) packet->package->setName(newName);
+        if (AppSideUtil::triPacketData* packet = getTriPackageByName(oldName))
+            packet->package->setName(newName);
     });
 }
 
@@ -256,7 +257,8 @@ void BoneRenderView::updateWithNewData()
     if (DU::getBoneEditMode() == kTestRigMode) createPoseTestRender();
     post(MAIN_NOTIFY_USER_RIG_REGION_CHANGE);
     post(MAIN_NOTIFY_USER_RIG_BONE_CHANGE);
-    post(!bone_renders.empty() && !tri_packages.empty() ? MAIN_NOTIFY_TEST_AVAILABLE : MAIN_NOTIFY_TEST_EMPTY);
+    post(!bone_renders.empty() && !tri_packages.empty() ? MAIN_NOTIFY_TEST_AVAILABLE
+                                                        : MAIN_NOTIFY_TEST_EMPTY);
 }
 
 void BoneRenderView::setShouldUpdateWithNewData()

@@ -65,7 +65,8 @@ void BoneRenderView::initPickerComponents()
 bool BoneRenderView::isRegionShown(const meshTriPackage& package) const
 {
     const SkinSwapCollection* swaps = DU::getSkinSwapCollection();
-    return DU::isItemVisible("rigRegions", package.getName()) && (!swaps || swaps->isRegionShown(package.getName()));
+    return DU::isItemVisible("rigRegions", package.getName()) &&
+           (!swaps || swaps->isRegionShown(package.getName()));
 }
 
 meshTriPackage* BoneRenderView::getTargetPackage() const
@@ -166,7 +167,8 @@ void BoneRenderView::updatePickerComponent()
     // show the region's own axes; the turn ring follows the angle only while it is turned.
     float angle = target->getAngle();
     if (transform_mode == rigTransformHandles::kMoveTool) angle = 0.0f;
-    if (transform_mode == rigTransformHandles::kTurnTool && transform_submode != 4) angle = transform_handles.getAngle();
+    if (transform_mode == rigTransformHandles::kTurnTool && transform_submode != 4)
+        angle = transform_handles.getAngle();
     transform_handles.place(position, angle, size);
     transform_handles.stepFade();
     int grabbed = rigTransformHandles::kNone;
@@ -182,7 +184,7 @@ void BoneRenderView::updatePickerComponent()
         break;
     case 4:
         grabbed = transform_mode == rigTransformHandles::kMoveTool ? rigTransformHandles::kCentre
-                                                                    : rigTransformHandles::kRing;
+                                                                   : rigTransformHandles::kRing;
         break;
     case 5:
         grabbed = rigTransformHandles::kXArrow;
@@ -303,7 +305,8 @@ void BoneRenderView::nudgeRotate(float x, float y)
     if (!target) return;
     const glm::vec2 centre = target->getTranslate();
     const glm::vec2 q(x, y);
-    target->setAngle(target->getAngle() + angleOf(q - centre) - angleOf(toGlm(transform_rotate_start_point) - centre));
+    target->setAngle(target->getAngle() + angleOf(q - centre) -
+                     angleOf(toGlm(transform_rotate_start_point) - centre));
     transform_rotate_start_point = b2Vec2(x, y);
 }
 
@@ -327,7 +330,8 @@ void BoneRenderView::globalScaleAllPackages(const b2Vec2& factors)
             delayInitSelectMeshRender(-1);
             AppSideUtil::refreshAfterGlobalScale(factors, tri_packages, -1, nullptr);
         } else {
-            AppSideUtil::refreshAfterGlobalScale(factors, tri_packages, select_tri_data_index, select_mesh_render);
+            AppSideUtil::refreshAfterGlobalScale(factors, tri_packages, select_tri_data_index,
+                                                 select_mesh_render);
         }
     });
 }
@@ -355,7 +359,8 @@ void BoneRenderView::runGlobalScaleDialog(bool byHeight)
         return;
     }
     pushRigUndo();
-    withDrawLock([&] { rig_regions_controller->scaleRegions(true, byHeight ? 1 : 0, true, 0.0f, 0.0f, target); });
+    withDrawLock(
+        [&] { rig_regions_controller->scaleRegions(true, byHeight ? 1 : 0, true, 0.0f, 0.0f, target); });
 }
 
 void BoneRenderView::mouseDownBoneRegionMode(const pointerEvent& event)

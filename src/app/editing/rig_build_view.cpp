@@ -30,10 +30,10 @@
 #include "state/drovane_utilities.h"
 
 #include <QCursor>
-#include <QTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -108,7 +108,8 @@ void BoneRenderView::initializeGL()
     draw_active = true;
     initCore(2.0f, 2.0f);
     basic_game = std::make_unique<canvasSceneGroups>();
-    component_game = std::make_unique<componentGame>(basic_game.get(), render_manager.get(), plain_shader_program);
+    component_game =
+        std::make_unique<componentGame>(basic_game.get(), render_manager.get(), plain_shader_program);
     initPickerComponents();
     initBoneWeightCircle();
     initBoneComposition();
@@ -135,8 +136,8 @@ void BoneRenderView::initCore(float worldXScaling, float worldYScaling)
     body_manager->worldScale = 2.0f;
 
     log("GLKView::initCore() - Creating renderManager.");
-    render_manager = std::make_unique<renderManager>(0, left, bottom, right, top, left, bottom, right, top, left,
-                                                     bottom, right, top);
+    render_manager = std::make_unique<renderManager>(0, left, bottom, right, top, left, bottom, right, top,
+                                                     left, bottom, right, top);
     render_manager->minViewWidth = worldWidth * 0.001f;
     render_manager->minViewHeight = worldHeight * 0.001f;
     const float lightPosition[3] = {0.0f, -20.0f, 500.0f}, eyePosition[3] = {500.0f, 500.0f, 40.0f};
@@ -202,7 +203,8 @@ void BoneRenderView::drawView()
     transform_handles.draw(ctx, w, h, *render_manager);
     if (DU::getBoneEditMode() == kRegionRigMode && rig_regions_controller) {
         const QPointF mouse = mapFromGlobal(QCursor::pos());
-        rig_regions_controller->drawRulers(ctx, w, h, *render_manager, b2Vec2(float(mouse.x()), float(mouse.y())),
+        rig_regions_controller->drawRulers(ctx, w, h, *render_manager,
+                                           b2Vec2(float(mouse.x()), float(mouse.y())),
                                            DU::getUIScale(kUIScaleCap));
     }
     if (DU::getBoneEditMode() == kBoneRigMode && bone_submode == kWeightBones) drawRigDisplayText(w, h);
@@ -235,7 +237,8 @@ void BoneRenderView::updateState()
     if (!delay_add_mesh_strings.empty()) {
         const bool positioned = delay_add_mesh_strings.size() == delay_add_mesh_positions.size();
         for (std::size_t i = 0; i < delay_add_mesh_strings.size(); ++i)
-            addTriPackageByName(delay_add_mesh_strings[i], positioned ? delay_add_mesh_positions[i] : getCameraPos());
+            addTriPackageByName(delay_add_mesh_strings[i],
+                                positioned ? delay_add_mesh_positions[i] : getCameraPos());
         delay_add_mesh_strings.clear();
     }
     if (should_select_tri_data) {
@@ -481,8 +484,7 @@ void BoneRenderView::mouseReleaseEvent(QMouseEvent* event)
             candidate = try_parent_bone;
             try_parent_bone = nullptr;
         });
-        if (candidate)
-            QTimer::singleShot(0, this, [this, candidate] { runReparentBone(candidate); });
+        if (candidate) QTimer::singleShot(0, this, [this, candidate] { runReparentBone(candidate); });
         return;
     }
     if (event->button() != Qt::LeftButton || pan_key_down) return;
@@ -546,8 +548,8 @@ void BoneRenderView::keyReleaseEvent(QKeyEvent* event)
 void BoneRenderView::enterEvent(QEnterEvent* event)
 {
     BaseOpenGLRenderView::enterEvent(event);
-    if (DU::getBoneEditMode() == kBoneRigMode && bone_submode == kWeightBones && bone_weight_style == kBrushWeight &&
-        bone_weight_circle_render)
+    if (DU::getBoneEditMode() == kBoneRigMode && bone_submode == kWeightBones &&
+        bone_weight_style == kBrushWeight && bone_weight_circle_render)
         withDrawLock([&] { bone_weight_circle_render->setVisible(true); });
 }
 

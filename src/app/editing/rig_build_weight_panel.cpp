@@ -171,7 +171,8 @@ void BoneWeightView::createManualWeightControls()
     brushValueSlider = makeSlider(0.0f, 1.0f, circle ? circle->getStrength() : 1.0f);
     const auto store = [this](void (boneWeightCircleRender::*setter)(float), QSlider* slider) {
         connect(slider, &QSlider::valueChanged, this, [this, setter, slider] {
-            if (boneWeightCircleRender* circle = canvas->getBoneWeightCircle()) (circle->*setter)(sliderValue(slider));
+            if (boneWeightCircleRender* circle = canvas->getBoneWeightCircle())
+                (circle->*setter)(sliderValue(slider));
             updateManualWeightControls();
         });
     };

@@ -11,9 +11,9 @@
 
 namespace AppSideUtil {
 
-void updateBoneWeightVis(meshBoneComposition* composition, meshBone* bone, std::vector<triPacketData>& packets,
-                         const std::set<std::string>& regionNames, bool wireOverlay, bool markUnweighted,
-                         const std::string& filter)
+void updateBoneWeightVis(meshBoneComposition* composition, meshBone* bone,
+                         std::vector<triPacketData>& packets, const std::set<std::string>& regionNames,
+                         bool wireOverlay, bool markUnweighted, const std::string& filter)
 {
     if (!composition || !bone) return;
     // Bone name -> the regions it weights.

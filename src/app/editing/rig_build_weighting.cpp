@@ -109,8 +109,8 @@ void BoneRenderView::paintWeights(const pointerEvent& event)
     updateBoneWeightVis();
 }
 
-void BoneRenderView::runAutoWeightingForBones(const std::vector<meshBone*>& bones, float radius, int iterations,
-                                              float influence)
+void BoneRenderView::runAutoWeightingForBones(const std::vector<meshBone*>& bones, float radius,
+                                              int iterations, float influence)
 {
     if (bones.empty()) return;
     withDrawLock([&] {
@@ -191,7 +191,8 @@ std::string BoneRenderView::updateRigDisplayModuleData()
     withDrawLock([&] {
         rig_display_text.clear();
         if (!selected_bone || !bone_composition) return;
-        const std::vector<meshTriPackage*> regions = meshBoneUtil::getBoneTriPackages(bone_composition, selected_bone);
+        const std::vector<meshTriPackage*> regions =
+            meshBoneUtil::getBoneTriPackages(bone_composition, selected_bone);
         if (regions.size() == bone_composition->getTriPackages().size()) {
             rig_display_text = selected_bone->getName() + " has all regions";
             return;

@@ -231,7 +231,8 @@ int rigRegionsController::hitRuler(float viewWidth, float viewHeight, const rend
     rulerBands bands;
     if (!rulerBandsFor(viewWidth, viewHeight, manager, uiScale, bands)) return kNoRuler;
     const auto inside = [&](const float* band) {
-        return mouse.x >= band[0] && mouse.x <= band[0] + band[2] && mouse.y >= band[1] && mouse.y <= band[1] + band[3];
+        return mouse.x >= band[0] && mouse.x <= band[0] + band[2] && mouse.y >= band[1] &&
+               mouse.y <= band[1] + band[3];
     };
     if (inside(bands.height)) return kHeightRuler;
     if (inside(bands.width)) return kWidthRuler;

@@ -108,11 +108,14 @@ void TextureGridRenderView::initializeGL()
         region_fade_value = std::make_unique<singleBounceValue>(0.3f, 1.0f, 0.01f);
         draw_active = true;
         do_region_selection = false;
-        should_refresh_texture = false;
         mesh_mode = kSelect;
         createBackground();
         initTrackCircle();
+        // A picture asked for before the canvas existed still loads at the first frame.
+        const bool swapPending = should_refresh_texture;
+        const std::string pendingName = mesh_texture_filename;
         runTest();
+        if (swapPending) delaySwapNewTexture(pendingName);
     }
     startDrawing(kDisplayTimerMs);
 }
@@ -211,13 +214,15 @@ void TextureGridRenderView::initTrackCircle()
 
 void TextureGridRenderView::runTest()
 {
-    mesh_texture_filename = getResourcePathString("character-dragon2.png", "");
-    std::unique_ptr<textureObject> picture = loadBasePicture(mesh_texture_filename);
-    base_texture = picture.release();
+    // An open character keeps its grid and shows its own picture; only a start without one
+    // gets the sample picture meshed.
+    const meshGrid* open = DU::getGlobalMeshGrid();
+    mesh_texture_filename =
+        open ? open->getTextureFilename(false) : getResourcePathString("character-dragon2.png", "");
+    base_texture = loadBasePicture(open ? open->getTextureFilename(true) : mesh_texture_filename).release();
     texture_manager->addTexture(base_texture);
 
-    // A character open already keeps its grid; only a start without one gets the sample's.
-    if (!DU::getGlobalMeshGrid()) {
+    if (!open) {
         auto* grid = new meshGrid(50, 50);
         grid->setTextureFolder("");
         grid->setTextureFilename(mesh_texture_filename);
@@ -533,6 +538,7 @@ void TextureGridRenderView::setMeshMode(int mode)
 {
     mesh_mode = mode;
     if (!render_manager) return;
+    if (mode != kSculptAdd && mode != kSculptRemove) showTrackCircle(false);
     runLocked([&] {
         if (mode == kBoundaryRemesh) {
             region_define_triangles.clear();
