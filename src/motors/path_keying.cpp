@@ -192,4 +192,14 @@ void copyPathToIKTarget(float timeOffset, const meshPathMotor& path, const glm::
     copyPathToCurve(keyCurveNamed(motor, "targetY"), path, timeOffset, 1, offset.y);
 }
 
+void copyPathToPin(float timeOffset, const meshPathMotor& path, const glm::vec2& offset, meshBonesMotor& motor)
+{
+    // Known by its type name: no class derives from the pin rope motor.
+    if (motor.getTypeName() != "meshPinRopePhysicsMotor" || path.getPoints().empty()) {
+        return;
+    }
+    copyPathToCurve(keyCurveNamed(motor, "pinX"), path, timeOffset, 0, offset.x);
+    copyPathToCurve(keyCurveNamed(motor, "pinY"), path, timeOffset, 1, offset.y);
+}
+
 } // namespace meshBoneUtil

@@ -11,7 +11,7 @@ class meshFKMotor;
 class meshPathMotor;
 
 // Keys bone motor curves from a drawn path: an FK motor's angle and position, an IK motor's
-// target. Curves are replaced, not merged; a curve that is missing or no key curve is skipped,
+// target, a pin rope's pin. Curves are replaced, not merged; a curve that is missing or no key curve is skipped,
 // and a path without keys changes nothing. Times are frame numbers; bones are read from the
 // baked bone cache. Main thread, by the rig canvas's path transfer with the draw lock held.
 
@@ -41,5 +41,8 @@ void addPathAnglesToFKMotor(float timeOffset, const meshPathMotor& path, meshBon
 // moved by timeOffset. Only a meshIKMotor (or a motor derived from it) is keyed.
 void copyPathToIKTarget(float timeOffset, const meshPathMotor& path, const glm::vec2& offset,
                         meshBonesMotor& motor);
+
+// The same for a pin rope motor's "pinX" and "pinY".
+void copyPathToPin(float timeOffset, const meshPathMotor& path, const glm::vec2& offset, meshBonesMotor& motor);
 
 } // namespace meshBoneUtil

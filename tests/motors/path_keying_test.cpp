@@ -202,4 +202,29 @@ TEST_F(pathKeyingTest, PathPointsBecomeIKTargetPointsCurveByCurve)
     EXPECT_EQ(static_cast<bezierPathSplineInterpolator*>(rootMotor->getInterpolator("posX"))->getPoints().size(), 1u);
 }
 
+TEST_F(pathKeyingTest, PathPointsBecomeThePinOfAPinRopeOnly)
+{
+    const auto pathOwner = pathThrough({{0, {1, 2}}, {9, {4, 8}}});
+    // The pin rope motor as the path transfer sees it: its type name and its pin curves.
+    meshBonesMotor rope;
+    rope.setTypeName("meshPinRopePhysicsMotor");
+    for (const char* curve : {"pinX", "pinY", "targetX"}) rope.setInterpolator(curve, keys({{0, 0}}));
+    meshBoneUtil::copyPathToIKTarget(0, *pathOwner, {0, 0}, rope);
+    EXPECT_EQ(static_cast<bezierPathSplineInterpolator*>(rope.getInterpolator("targetX"))->getPoints().size(), 1u);
+
+    meshBoneUtil::copyPathToPin(-1, *pathOwner, {1, 0}, rope);
+    const auto& x = static_cast<bezierPathSplineInterpolator*>(rope.getInterpolator("pinX"))->getPoints();
+    ASSERT_EQ(x.size(), 4u);
+    EXPECT_EQ(x.front(), glm::vec2(-1, 2));
+    EXPECT_EQ(x.back(), glm::vec2(8, 5));
+    EXPECT_FLOAT_EQ(at(&rope, "pinY", 8), 8.0f);
+
+    // An IK motor has no pin.
+    auto* ik = new meshIKMotor();
+    manager.addMotor(ik);
+    ik->setInterpolator("pinX", keys({{0, 0}}));
+    meshBoneUtil::copyPathToPin(0, *pathOwner, {0, 0}, *ik);
+    EXPECT_EQ(static_cast<bezierPathSplineInterpolator*>(ik->getInterpolator("pinX"))->getPoints().size(), 1u);
+}
+
 } // namespace
