@@ -213,6 +213,11 @@ bool installDeformMotor(float keyTime, meshDeformMotorManager* manager, meshRend
                   << " can be installed." << std::endl;
         return false;
     }
+    // Motors whose region is gone hold none: a null region would find, and delete, one of them.
+    if (!region) {
+        std::cout << "meshBoneUtil::installDeformMotor() - ERROR! No region to install on." << std::endl;
+        return false;
+    }
     // The manager owns its motors: one taken out of it would be lost.
     if (meshDeformMotor* old = manager->findMotorForRegion(region)) {
         manager->removeMotor(old);

@@ -29,7 +29,7 @@ bool installBoneMotor(float keyTime, meshBonesMotorManager* manager, const std::
 // Creates the deform motor of the exchange type name on the region, with its default curves (a
 // lattice of 8 rows for the grid motor) keyed at keyTime, and adds it to the manager. A region
 // carries one deform motor: the one it had is taken out and deleted. False, with nothing
-// changed, for a name no deform motor has.
+// changed, for a name no deform motor has or a null region.
 bool installDeformMotor(float keyTime, meshDeformMotorManager* manager, meshRenderRegion* region,
                         std::unordered_map<std::string, meshBone*>* bones, const std::string& type);
 

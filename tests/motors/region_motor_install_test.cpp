@@ -105,6 +105,13 @@ TEST_F(regionInstallTest, NamesNoDeformMotorHasChangeNothing)
         ASSERT_EQ(manager.getMotors().size(), 1u);
         EXPECT_EQ(manager.getMotors()[0], blink);
     }
+    // A motor whose region is gone is not the null region's to replace.
+    blink->setRegion(nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(meshBoneUtil::installDeformMotor(3.0f, &manager, nullptr, &bones, "meshDeformBlinkMotor"));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("No region to install on."));
+    ASSERT_EQ(manager.getMotors().size(), 1u);
+    EXPECT_EQ(manager.getMotors()[0], blink);
 }
 
 TEST_F(regionInstallTest, AGridTakesEightRowsAndColumnsByTheRegionsShape)
