@@ -7,6 +7,7 @@
 #include "render/components/bone_render_component.h"
 #include "render/components/deform_render_component.h"
 #include "render/render_general_triangles_entity.h"
+#include "render/render_pose_mesh_entity.h"
 #include "rig_build_fixture.h"
 
 #include <QPushButton>
@@ -405,11 +406,11 @@ TEST_F(RigBones, BonesAreReparentedByARightDragAndTestPosed)
     modes->setBoneEditMode(BoneRenderView::kBoneRigMode);
     EXPECT_EQ(canvas->getPoseTestRender(), nullptr);
     canvas->runSmartWeightingForAllBones(2);
-    auto unwarned = answerNextAlert("OK", QString(), "No Bone Weighting");
     modes->setBoneEditMode(BoneRenderView::kTestRigMode);
     frames(4);
-    EXPECT_FALSE(unwarned->shown) << "the regions are weighted now";
     ASSERT_NE(canvas->getPoseTestRender(), nullptr);
+    // Weighted now: no alert (one would hold the frames above until answered).
+    EXPECT_FALSE(meshBoneUtil::hasNoBoneWeights(canvas->getPoseTestRender()->getRenderCompositions().front()));
     const QImage rest = grab();
 
     // Bone_0's end is dragged: its children follow, the rest pose stays, the picture moves.
