@@ -7,14 +7,21 @@
 #include "model/mesh_cache_managers.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
+#include "foundation/image_file.h"
+#include "motors/scene/gl/mesh_guide_render_host.h"
+#include "motors/scene/mesh_guide_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/mesh_bone_gui_node.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/components/axis_handles.h"
 #include "render/components/bone_render_component.h"
+#include "render/render_basic_texture_entity.h"
 #include "render/render_curve_entity.h"
+#include "render/render_manager.h"
+#include "render/shader_program.h"
 #include "rig_canvas_fixture.h"
 #include "state/drovane_undo.h"
 #include "state/hot_keys.h"
@@ -125,6 +132,12 @@ protected:
     {
         meshBonesMotor* sway = DU::getGlobalBonesMotorManager()->findMotorByName("sway");
         return dynamic_cast<bezierPathSplineInterpolator*>(sway->getInterpolator(curve));
+    }
+    // The world y the canvas reads for a press at that point (through the view's pixels).
+    float mouseWorldY(glm::vec2 world) const
+    {
+        const QPointF p = at(world);
+        return canvas->getWorldPosFromScreen(b2Vec2(float(p.x()), float(canvas->height() - p.y()))).y;
     }
     size_t animationUndoCount() { return DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(); }
     float bakedAngle(const std::string& name, float frame) const
@@ -239,6 +252,10 @@ TEST_F(RigCanvasInput, DraggingTheFKHandleKeysTheFrameAndPosesTheBone)
     EXPECT_TRUE(swayCurve("angle")->hasKeyAtTime(6.0f));
     showAt(3);
     const QImage after = drawFrame();
+    // The bake placed the handles again, on the tip where the bone now points.
+    const axisHandleComponent* primary = canvas->getPickerComponent("node_translate_component");
+    EXPECT_NEAR(primary->position.x, up.x, 0.05f * length);
+    EXPECT_NEAR(primary->position.y, up.y, 0.05f * length);
     saveShot(after, "rig_canvas_handle_dragged.png");
     EXPECT_NE(before, after);
 }
@@ -505,6 +522,77 @@ TEST_F(RigCanvasInput, AClickInTheRegionsModePicksTheRegionUnderIt)
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(DU::getSelectedRegions().empty());
     tvk::NotificationCenter::defaultCenter().removeObserver(&posts);
+}
+
+TEST_F(RigCanvasInput, AGuideIsPickedAndDraggedInTheGuidesMode)
+{
+    startOnBones();
+    // A green picture guide of 8 by 8 units about the origin, drawn on the canvas.
+    std::vector<unsigned char> green(4 * 4 * 4, 0);
+    for (std::size_t i = 0; i < green.size(); i += 4)
+        green[i + 1] = green[i + 3] = 255;
+    const std::string picture = (folder / "green.png").string();
+    ASSERT_TRUE(saveAppleImage(picture, green.data(), 4, 4, false));
+    renderManager* renderer = canvas->getRenderManager();
+    meshGuideRenderHost host(renderer, renderer->shaders->findProgram("Base Texture Program"));
+    auto* guide = new meshGuideImage(nullptr, picture);
+    guide->getHandlePoints() = {{-4, -4}, {-4, 4}, {4, 4}, {4, -4}};
+    guide->setDrawingHost(&host);
+    testing::internal::CaptureStdout();
+    guide->loadGuide();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(guide->isLoaded());
+    meshGuideMotorManager& guides = *DU::getGuideMotorManager();
+    guides.addMotor(guide, true);
+    ASSERT_TRUE(canvas->setRigMode(rigModes::kGuides));
+    drawFrame();
+    int posts = 0;
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        &posts, [&](const tvk::Notification&) { ++posts; }, MAIN_NOTIFY_GUIDE_USER_SELECTION_CHANGE);
+    const size_t undos = animationUndoCount();
+
+    press(glm::vec2(1.0f, 1.0f));
+    EXPECT_EQ(DU::getSelectedGuideMotor(), guide);
+    dragTo(glm::vec2(2.0f, 1.5f));
+    dragTo(glm::vec2(4.0f, 2.0f));
+    release(glm::vec2(4.0f, 2.0f));
+    // The whole guide follows the pointer; one undo step for the drag.
+    EXPECT_NEAR(guide->getPicturePosition().x, 3.0f, 0.05f);
+    EXPECT_NEAR(guide->getPicturePosition().y, 1.0f, 0.05f);
+    EXPECT_EQ(animationUndoCount(), undos + 1);
+    EXPECT_TRUE(DU::getSelectedBones().empty()) << "no bone is picked in this mode";
+
+    // Hidden in the guides outline, or missed, it is not picked.
+    DU::setItemVisible("animateGuide", guide->getName(), false);
+    click(glm::vec2(1.0f, 0.0f));
+    EXPECT_EQ(DU::getSelectedGuideMotor(), nullptr);
+    DU::setItemVisible("animateGuide", guide->getName(), true);
+    click(glm::vec2(12.0f, 0.0f));
+    EXPECT_EQ(DU::getSelectedGuideMotor(), nullptr);
+    EXPECT_EQ(posts, 3);
+    tvk::NotificationCenter::defaultCenter().removeObserver(&posts);
+    // Ended before the drawing host it uses.
+    guides.removeMotor(guide->getName(), false);
+}
+
+TEST_F(RigCanvasInput, TheHorizontalArrowMovesTheTargetAlongXOnly)
+{
+    startOnBones();
+    click(middle("root"));
+    auto* primary = dynamic_cast<simpleAxisMoveComponent*>(canvas->getPickerComponent("node_translate_component"));
+    ASSERT_NE(primary, nullptr);
+    // The middle of the arrow along x, beside the centre ball.
+    const b2Vec2 onArrow = primary->arrowX->position + b2Vec2(0.25f * primary->arrowX->size.x, 0.0f);
+    const glm::vec2 pressed(onArrow.x, onArrow.y);
+    press(pressed);
+    ASSERT_EQ(canvas->getTransformSubmode(), 1);
+    dragTo(pressed + glm::vec2(-3.0f, 2.5f));
+    const glm::vec3 target = canvas->getSelectedMotor()->getGuiNodes().front()->pos;
+    // The press point's y is kept exactly; x follows the pointer less the grab offset.
+    EXPECT_EQ(target.y, mouseWorldY(pressed));
+    EXPECT_NEAR(target.x, primary->position.x - 3.0f, 0.05f);
+    release(pressed + glm::vec2(-3.0f, 2.5f));
+    EXPECT_EQ(canvas->getTransformSubmode(), 0);
 }
 
 } // namespace

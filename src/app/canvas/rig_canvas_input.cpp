@@ -6,6 +6,7 @@
 #include "document/item_visibility.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
+#include "motors/scene/mesh_guide_motor.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/components/bone_render_component.h"
@@ -131,6 +132,9 @@ void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
         case rigModes::kRegions:
             mouseDownSelectRegion(world);
             break;
+        case rigModes::kGuides:
+            mouseDownGuideMotorMode(world);
+            break;
         default:
             break;
         }
@@ -144,6 +148,7 @@ void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
         if (widget_controller) widget_controller->mouseMove(int(viewPoint.x), int(float(height()) - viewPoint.y));
         if (widget_controller_clicked) return;
         const b2Vec2 world = getWorldPosFromScreen(viewPoint);
+        if (rig_mode == rigModes::kGuides) mouseDraggedGuideMotorMode(world);
         if (rig_mode != rigModes::kBones) return;
         if ((modifiers & kShiftKeyMask) || pose_curve_drawing) {
             pose_curve_drawing = true;
@@ -160,7 +165,7 @@ void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
     });
 }
 
-void RigRenderView::mouseUp(const b2Vec2&, uint32_t)
+void RigRenderView::mouseUp(const b2Vec2& viewPoint, uint32_t)
 {
     if (!init_ready) return;
     runInputUnderDrawLock([&] {
@@ -174,6 +179,7 @@ void RigRenderView::mouseUp(const b2Vec2&, uint32_t)
             setExecTransformRecord(true);
             return;
         }
+        if (rig_mode == rigModes::kGuides) mouseUpGuideMotorMode(getWorldPosFromScreen(viewPoint));
         if (rig_mode != rigModes::kBones) return;
         if (pose_curve_drawing) {
             mouseUpPoseCurve();
@@ -257,6 +263,42 @@ void RigRenderView::mouseDownSelectRegion(const b2Vec2& point)
         this,
         [this] { post(MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE); },
         Qt::QueuedConnection);
+}
+
+// ---- Guides ----
+
+void RigRenderView::mouseDownGuideMotorMode(const b2Vec2& point)
+{
+    DrovaneUtilities::setSelectedGuideMotor(nullptr);
+    if (meshGuideMotorManager* guides = DrovaneUtilities::getGuideMotorManager()) {
+        const std::vector<meshGuideMotor*>& list = guides->getMotors();
+        // The guide drawn last is on top.
+        for (auto guide = list.rbegin(); guide != list.rend(); ++guide) {
+            if (!(*guide)->hitTest(point.x, point.y) ||
+                !DrovaneUtilities::isItemVisible("animateGuide", (*guide)->getName()))
+                continue;
+            DrovaneUtilities::setSelectedGuideMotor(*guide);
+            (*guide)->tap(0, point.x, point.y);
+            break;
+        }
+    }
+    post(MAIN_NOTIFY_GUIDE_USER_SELECTION_CHANGE);
+}
+
+void RigRenderView::mouseDraggedGuideMotorMode(const b2Vec2& point)
+{
+    meshGuideMotor* guide = DrovaneUtilities::getSelectedGuideMotor();
+    if (!guide) return;
+    if (!undo_saved) {
+        DrovaneUtilities::pushUndoState(2, true, true);
+        undo_saved = true;
+    }
+    guide->tap(1, point.x, point.y);
+}
+
+void RigRenderView::mouseUpGuideMotorMode(const b2Vec2& point)
+{
+    if (meshGuideMotor* guide = DrovaneUtilities::getSelectedGuideMotor()) guide->tap(2, point.x, point.y);
 }
 
 // ---- Pose strokes ----

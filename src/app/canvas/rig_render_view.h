@@ -401,6 +401,10 @@ private:
     void mouseUpBoneRigMotorNodeMode();
     void mouseDownSelectBone(const b2Vec2& point, uint32_t modifiers);
     void mouseDownSelectRegion(const b2Vec2& point);
+    // Guides mode: the topmost guide shown under the point is selected and dragged.
+    void mouseDownGuideMotorMode(const b2Vec2& point);
+    void mouseDraggedGuideMotorMode(const b2Vec2& point);
+    void mouseUpGuideMotorMode(const b2Vec2& point);
     void mouseDraggedPoseCurve(const b2Vec2& point);
     void mouseUpPoseCurve();
     // Every bone motor's handles at the current frame.
