@@ -71,10 +71,11 @@ TEST_F(Delegate, StartUpShowsTheMainWindowWhichOpensTheProjectGivenBeforeIt)
     EXPECT_EQ(QApplication::style()->name(), "fusion");
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
     EXPECT_EQ(AppSideUtil::getHotKeyTable().size(), 9u);
-    EXPECT_EQ(delegate.getControllers().getMissingControllers().size(), 58u);
+    EXPECT_EQ(delegate.getControllers().getMissingControllers().size(), 57u);
     EXPECT_NE(delegate.getPreferencesWindowController(), nullptr);
     EXPECT_NE(delegate.getRestorePreviousWindowController(), nullptr);
     EXPECT_NE(delegate.getCreateProjectWindowController(), nullptr);
+    EXPECT_NE(delegate.getDataInputWindow(), nullptr);
 
     window = delegate.getMainWindowController();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

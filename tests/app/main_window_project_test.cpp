@@ -8,6 +8,7 @@
 #include "app/shell/restore_previous_window.h"
 #include "app/shell/split_view.h"
 #include "app_test_support.h"
+#include "window_project_fixture.h"
 #include "document/archiver_doc.h"
 #include "document/engine_values.h"
 #include "document/live_clip_fixture.h"
@@ -43,84 +44,9 @@
 namespace {
 
 namespace DU = DrovaneUtilities;
+using tvk::test::WindowProject;
 using tvk::test::answerNextAlert;
 using tvk::test::answerNextFileDialog;
-
-// The application started with no project, its user defaults in a file of the test's own.
-class WindowProject : public tvk::test::AppSession {
-protected:
-    void SetUp() override
-    {
-        AppSession::SetUp();
-        DU::setProjectPath("");
-        DU::setCharacterFilePath("");
-        DU::setMainMode(DU::MAIN_MODE_TEXTURE);
-        settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
-        tvk::setStandardUserDefaults(settings.get());
-        delegate.applicationDidFinishLaunching();
-        window = delegate.getMainWindowController();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->getFirstTimeRun(); }));
-    }
-    void TearDown() override
-    {
-        tvk::setStandardUserDefaults(nullptr);
-        AppSession::TearDown();
-    }
-
-    // Chooses the menu item as the user does, the rules deciding.
-    void choose(const char* item)
-    {
-        QAction* action = window->getMenuItem(item);
-        ASSERT_NE(action, nullptr) << item;
-        action->trigger();
-    }
-    // The checkpoint dates of the folder's archive.
-    static std::vector<std::string> checkpoints(const std::string& folder)
-    {
-        VersionArchiver::archiverDoc archiver;
-        if (!archiver.readFile(folder + "/archive.data")) return {};
-        return archiver.getChangeDates();
-    }
-    std::string writeBarsImage()
-    {
-        const std::string image = path("bars.png");
-        EXPECT_TRUE(tvk::test::writeBarsImage(image));
-        return image;
-    }
-    // What the rig-building page would make: a bone over the picture's regions, weighted to it,
-    // and an FK motor turning it over the clip; an edit like any other.
-    static void buildRig()
-    {
-        DU::pushUndoState(DU::MAIN_MODE_BODY_PART, false, true);
-        meshBone* root = tvk::test::weightRegionsToOneBone();
-        if (!DU::getGlobalBonesMotorManager()) {
-            // The clip's managers, as the animation page makes them.
-            dataExSerialize::baseNode empty(1, "");
-            empty.loadString("{}");
-            DU::readClipSections(empty, DU::getActiveClipName());
-        }
-        auto* turn = new meshFKMotor();
-        turn->setName("turn");
-        turn->setBoneChain({root});
-        auto* angle = new bezierPathSplineInterpolator(0.0f, 0.0f);
-        angle->setKey(15.0f, 90.0f);
-        turn->setInterpolator("angle", angle);
-        turn->setInterpolator("posX", new bezierPathSplineInterpolator(0.0f, 0.0f));
-        turn->setInterpolator("posY", new bezierPathSplineInterpolator(0.0f, 0.0f));
-        DU::getGlobalBonesMotorManager()->addMotor(turn);
-    }
-    static bezierPathSplineInterpolator* turnAngle()
-    {
-        meshBonesMotorManager* motors = DU::getGlobalBonesMotorManager();
-        meshBonesMotor* turn = motors ? motors->findMotorByName("turn") : nullptr;
-        return turn ? dynamic_cast<bezierPathSplineInterpolator*>(turn->getInterpolator("angle")) : nullptr;
-    }
-
-    std::unique_ptr<tvk::qt::settingsUserDefaults> settings;
-    AppDelegate delegate;
-    MainWindowController* window = nullptr;
-};
 
 // The road of a user through the window's menus: a project from a picture, saved, replaced by
 // another and opened again, a key changed, undone and redone, saved as a new checkpoint, and

@@ -4,6 +4,7 @@
 #include "app/shell/app_access.h"
 #include "app/shell/app_interface_host.h"
 #include "app/shell/create_project_window.h"
+#include "app/shell/data_input_window.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/preferences_window.h"
 #include "app/shell/restore_previous_window.h"
@@ -95,6 +96,11 @@ void AppDelegate::showPreferencesWindow()
 RestorePreviousWindowController* AppDelegate::getRestorePreviousWindowController() const
 {
     return qobject_cast<RestorePreviousWindowController*>(controllers.getController("RestorePreviousWindowController"));
+}
+
+DataInputWindowController* AppDelegate::getDataInputWindow() const
+{
+    return qobject_cast<DataInputWindowController*>(controllers.getController("DataInputWindowController"));
 }
 
 CreateProjectWindowController* AppDelegate::getCreateProjectWindowController() const

@@ -14,6 +14,7 @@
 #include <string>
 
 class CreateProjectWindowController;
+class DataInputWindowController;
 class MainWindowController;
 class PreferencesWindowController;
 class QWidget;
@@ -62,6 +63,7 @@ public:
     PreferencesWindowController* getPreferencesWindowController() const { return preferencesWindow.get(); }
     RestorePreviousWindowController* getRestorePreviousWindowController() const;
     CreateProjectWindowController* getCreateProjectWindowController() const;
+    DataInputWindowController* getDataInputWindow() const;
 
     // Asks, when the project has unsaved changes, whether to keep them.
     static unsavedChangesAnswer askAboutUnsavedChanges();

@@ -1,6 +1,7 @@
 #include "app/shell/controller_registry.h"
 
 #include "app/shell/create_project_window.h"
+#include "app/shell/data_input_window.h"
 #include "app/shell/restore_previous_window.h"
 
 #include <algorithm>
@@ -116,4 +117,5 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<CreateProjectWindowController>(); });
     registry.registerFactory("RestorePreviousWindowController",
                              [] { return std::make_unique<RestorePreviousWindowController>(); });
+    registry.registerFactory("DataInputWindowController", [] { return std::make_unique<DataInputWindowController>(); });
 }

@@ -11,6 +11,7 @@
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/holder_views.h"
+#include "app/shell/segmented_control.h"
 #include "app/shell/split_view.h"
 #include "document/project_restore.h"
 #include "document/undo_snapshots.h"
@@ -28,6 +29,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -63,14 +65,51 @@ MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent
     setMinimumSize(800, 600);
     resize(1280, 800);
     initAllViews();
+    observePlaybackAndRigTest();
     QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
 }
 
-MainWindowController::~MainWindowController() = default;
+MainWindowController::~MainWindowController()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void MainWindowController::observePlaybackAndRigTest()
+{
+    tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
+    // Posted from frames and bakes: handled on the main thread, after the poster returns.
+    centre.addObserver(
+        this,
+        [this](const tvk::Notification&) {
+            QMetaObject::invokeMethod(this, [this] { startPlayBackWorker(); }, Qt::QueuedConnection);
+        },
+        MAIN_NOTIFY_ANIM_START_PLAYING);
+    centre.addObserver(
+        this,
+        [this](const tvk::Notification&) {
+            QMetaObject::invokeMethod(this, [this] { endPlayBackWorker(); }, Qt::QueuedConnection);
+        },
+        MAIN_NOTIFY_ANIM_END_PLAYING);
+    centre.addObserver(
+        this,
+        [this](const tvk::Notification&) {
+            if (boneModeSegmentControl) boneModeSegmentControl->setEnabledForSegment(false, 2);
+        },
+        MAIN_NOTIFY_TEST_EMPTY);
+    centre.addObserver(
+        this,
+        [this](const tvk::Notification&) {
+            if (boneModeSegmentControl) boneModeSegmentControl->setEnabledForSegment(true, 2);
+        },
+        MAIN_NOTIFY_TEST_AVAILABLE);
+}
 
 void MainWindowController::initAllViews()
 {
     createProjectMenus();
+    createAdditionalMenus();
+    createMainModeToolBar();
+    createPopovers();
     createMainTabView();
     createTextureSplitView();
     createBoneSplitView();
@@ -307,6 +346,7 @@ void MainWindowController::focusSplitViewWorker()
     namespace DU = DrovaneUtilities;
     DU::clearUndoStacks();
     DU::clearRedoStacks();
+    createModeToolBar();
     const int sidePosition = int(float(frameGeometry().width()) - kSideColumnRoom);
     switch (DU::getMainMode()) {
     case DU::MAIN_MODE_TEXTURE:
@@ -345,6 +385,8 @@ void MainWindowController::showProgressIndicator(bool flag)
 {
     progressLabel->setVisible(flag);
     progressIndicator->setVisible(flag);
+    if (mainToolBar)
+        if (auto* spinner = mainToolBar->findChild<QProgressBar*>("toolbarSpinner")) spinner->setVisible(flag);
     if (flag) setProgressValue(0.0f);
 }
 

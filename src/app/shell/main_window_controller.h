@@ -8,9 +8,15 @@
 //
 // Menu items are QActions whose object name is the item's name ("undoMenuItem",
 // "saveDocItem", ...); validateMenuItem decides by that name, and the menus built with
-// installMenuValidation show only the items it allows.
+// installMenuValidation show only the items it allows. Items whose command needs a part of the
+// program that is not built stay disabled and say so in their tool tip.
+//
+// The toolbar ("mainToolbar") holds the main-mode button and the controls of the present
+// page; its items are QActions named by their identifier ("MAIN_APP_TOOLBAR_EXPORT_ID", ...),
+// made anew each time one is inserted.
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <string>
@@ -19,8 +25,14 @@
 class BoneRenderView;
 class rigBuildModeBar;
 class BoneTabHolderView;
+class MainModePopOverViewController;
 class MotorEditHolderView;
 class QAction;
+class QActionGroup;
+class QToolBar;
+class QToolButton;
+class popover;
+class segmentedControl;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -101,6 +113,56 @@ public:
     std::vector<QAction*>& getMenuMotionEnhanceList() { return menuMotionEnhanceList; }
     // A menu item of this window's menus by its name; null when there is none.
     QAction* getMenuItem(const QString& name) const;
+    // What the item's command needs that is not built, for its tool tip; empty when it can run.
+    QString getMissingTarget(const QAction* item) const;
+
+    // The checks of the rig and animate items.
+    bool checkMyDelete() const;
+    bool checkRigBoneMenu(const QAction* item) const;
+    bool checkRigSwitchModeMenu(const QAction* item) const;
+    bool checkAnimationClipboardMenuStates(const QAction* item) const;
+    // Radio marks: the main mode's item; the bone edit and bone mode controls' items.
+    void updateModeMenuStates();
+    void updateRigMenuStates();
+    void updateRigSwitchMenuStates();
+
+    // While an animation plays the panels and buttons that would change it are held off.
+    void startPlayBackWorker();
+    void endPlayBackWorker();
+    // The work of "Fix Invalid Bone Motors" once confirmed.
+    void runFixInvalidBoneMotors();
+
+    // Toolbar.
+    QToolBar* getMainToolBar() const { return mainToolBar; }
+    // The identifiers of the toolbar's items, in order.
+    QStringList getToolbarItemIdentifiers() const;
+    QAction* getToolbarItem(const QString& identifier) const;
+    // Builds the item of the identifier with a new control and inserts it at the index (the end
+    // when the index is past it); an unknown identifier inserts nothing and answers null.
+    QAction* insertToolbarItem(const QString& identifier, int index);
+    void removeToolbarItemsFrom(int index);
+    void enableToolbarItems(bool flag);
+    // The newest control of each kind; null while its item is not in the toolbar.
+    QToolButton* getMainModeBtn() const;
+    segmentedControl* getBoneModeSegmentControl() const;
+    segmentedControl* getBoneEditSegmentControl() const;
+    segmentedControl* getRegionTransformSegment() const;
+    segmentedControl* getBoneWeightSegmentControl() const;
+    MainModePopOverViewController* getMainModePopOverController() const { return mainModePopOverController; }
+    popover* getMainModePopover() const { return mainModePopover; }
+    // Title and image of the main-mode button from the main mode; another mode changes nothing.
+    void updateMainModeButtons();
+    void resetMainModeButton();
+    // Shows (or closes) the main-mode popover under its button; the Animate choice is held
+    // off while there is no rig to animate.
+    void showMainModePopover(bool flag);
+    // The rig-building page's controls: what each segment sets in the engine and the panels.
+    void boneModeSelect(segmentedControl* control);
+    void boneEditMode(segmentedControl* control);
+    void boneWeightMode(segmentedControl* control);
+    void swapBoneSplitView(int panel);
+    void setEnableBoneWeightMode(bool flag);
+    void resetBoneEditSegmentControl();
 
     // Switches every canvas off, waiting (with the window live) for a running bake to stop,
     // then shows the page of the main mode and switches its canvas on.
@@ -125,6 +187,30 @@ public:
     bool isBusy() const { return busy; }
 
 public slots:
+    // Menu commands, named as the hot keys call them.
+    void myViewMenuZoomIn();
+    void myViewMenuZoomOut();
+    void myRigMenuSwitchRegion();
+    void myRigMenuSwitchBone();
+    void myRigMenuSwitchTest();
+    void myRigMenuCreateBone();
+    void myRigMenuSelectBone();
+    void myRigMenuWeightBone();
+    void myRigMenuNudgeDown();
+    void myRigMenuNudgeUp();
+    void myRigMenuNudgeLeft();
+    void myRigMenuNudgeRight();
+    void myRigMenuTransfer();
+    void myAnimMenuPreview();
+    void myAnimMenuCopySelectedMotor();
+    void myAnimMenuPasteSelectedMotor();
+    void myAnimFixInvalidBoneMotors();
+    void myToolsMenuAnimateSpriteDimensions();
+    void myModeMeshing();
+    void myModeRig();
+    void myModeAnimate();
+    void mainModeBtnClick();
+
     void newDocument();
     void openDocument();
     void saveDocument();
@@ -145,6 +231,23 @@ private:
     void createBoneSplitView();
     void createRigSplitView();
     void createProjectMenus();
+    void createAdditionalMenus();
+    void createMotionEnhanceMenu(QMenu* animate);
+    void createMainModeToolBar();
+    void createTextureToolBar();
+    void createBoneToolBar();
+    void createRigToolBar();
+    // The page's toolbar after a mode switch: everything after the main-mode button replaced.
+    void createModeToolBar();
+    void createPopovers();
+    // The playback lock-out and the rig-test segment follow their notifications.
+    void observePlaybackAndRigTest();
+    // Copies or pastes the selected motor's values at the current frame.
+    void copyOrPasteSelectedMotor(bool paste);
+    // Keys the selected bone motor one step in the direction at the current frame.
+    void nudgeSelectedBoneMotor(bool left, bool right, bool up, bool down);
+    // The bone mode or bone edit control chooses the segment, as a click on it does.
+    void chooseSegment(segmentedControl* control, int segment, void (MainWindowController::*handler)(segmentedControl*));
     void makeDelegateOf(splitView* view);
     // The engine state holds a rig the animation mode can pose: a root bone and regions.
     static bool hasPoseableRig();
@@ -183,6 +286,16 @@ private:
     QLabel* progressLabel = nullptr;
     QProgressBar* progressIndicator = nullptr;
     float progressValue = 0.0f;
+
+    QToolBar* mainToolBar = nullptr;
+    // The newest control of each kind; null once its item is removed.
+    QPointer<QToolButton> mainModeBtn;
+    QPointer<segmentedControl> boneModeSegmentControl;
+    QPointer<segmentedControl> boneEditSegmentControl;
+    QPointer<segmentedControl> region_tranform_segment;
+    QPointer<segmentedControl> boneWeightSegmentControl;
+    popover* mainModePopover = nullptr;
+    MainModePopOverViewController* mainModePopOverController = nullptr;
 
     std::function<void(bool)> customUndoRedoCallback;
     std::vector<QAction*> menuMotionEnhanceList;

@@ -1,4 +1,5 @@
-// The main window's project menus and the rules that enable every menu item.
+// The main window's menus, the rules that enable every menu item and the marks of the mode
+// items.
 
 #include "app/shell/main_window_controller.h"
 
@@ -6,10 +7,13 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/segmented_control.h"
+#include "document/engine_values.h"
 #include "document/undo_snapshots.h"
 #include "state/drovane_utilities.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -107,6 +111,7 @@ itemRule ruleOf(const QString& name)
 bool MainWindowController::validateMenuItem(const QAction* item) const
 {
     if (!allow_menus || busy || !item) return false;
+    if (!getMissingTarget(item).isEmpty()) return false;
     const int32_t mode = DU::getMainMode();
     const int32_t boneEditMode = DU::getBoneEditMode();
     const int32_t rigMode = rig_render_view->getRigMode();
@@ -149,8 +154,8 @@ bool MainWindowController::validateMenuItem(const QAction* item) const
     case itemRule::createNew:
         return mode == DU::MAIN_MODE_TEXTURE || mode == DU::MAIN_MODE_BODY_PART || stillAnimation;
     case itemRule::remove:
-        // Deleting in the rig-building mode is decided by the rig menu's check.
-        return mode != DU::MAIN_MODE_TEXTURE && mode != DU::MAIN_MODE_BODY_PART && mode != DU::MAIN_MODE_FULL_BODY;
+        if (mode == DU::MAIN_MODE_BODY_PART) return checkMyDelete();
+        return mode != DU::MAIN_MODE_TEXTURE && mode != DU::MAIN_MODE_FULL_BODY;
     case itemRule::modeSwitch:
         return !editSubMode;
     case itemRule::animateMode:
@@ -161,9 +166,12 @@ bool MainWindowController::validateMenuItem(const QAction* item) const
         return mode == DU::MAIN_MODE_BODY_PART && boneEditMode == 1;
     case itemRule::boneRigTools:
         return mode == DU::MAIN_MODE_BODY_PART && boneEditMode == 2;
-    case itemRule::byMenuChecks:
-        // Decided by the checks of the rig and animate menus, which come with those menus.
-        return false;
+    case itemRule::byMenuChecks: {
+        const QString name = item->objectName();
+        if (name.startsWith("rigActionsSwitch")) return checkRigSwitchModeMenu(item);
+        if (name.startsWith("rigActions")) return checkRigBoneMenu(item);
+        return checkAnimationClipboardMenuStates(item);
+    }
     case itemRule::playback: {
         if (!animating) return false;
         const std::string name = item->objectName().toStdString();
@@ -199,15 +207,20 @@ bool MainWindowController::validateMenuItem(const QAction* item) const
 
 void MainWindowController::installMenuValidation(QMenu* menu)
 {
-    // Shown as allowed while the menu is open; between openings every item stays enabled so
-    // its shortcut reaches it, and the rules are checked when it fires.
+    // Shown as allowed while the menu is open; between openings every item whose command is
+    // built stays enabled so its shortcut reaches it, and the rules are checked when it fires.
+    menu->setToolTipsVisible(true);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        for (QAction* item : menu->actions())
-            if (!item->isSeparator() && !item->menu()) item->setEnabled(validateMenuItem(item));
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator() || item->menu()) continue;
+            const QString missing = getMissingTarget(item);
+            item->setToolTip(missing.isEmpty() ? QString() : QString("Not available yet: %1 is not built.").arg(missing));
+            item->setEnabled(validateMenuItem(item));
+        }
     });
     connect(menu, &QMenu::aboutToHide, this, [menu] {
         for (QAction* item : menu->actions())
-            item->setEnabled(true);
+            if (item->property("missingTarget").toString().isEmpty()) item->setEnabled(true);
     });
 }
 
@@ -259,4 +272,278 @@ void MainWindowController::createProjectMenus()
     connect(about, &QAction::triggered, this, [] {
         if (AppDelegate* delegate = getAppDelegate()) delegate->aboutAction();
     });
+}
+
+namespace {
+
+using command = void (MainWindowController::*)();
+
+// One item of a menu: no title makes a separator. missing names what the command needs that
+// is not built; such an item stays disabled and says so.
+struct menuEntry {
+    const char* title = nullptr;
+    const char* keys = "";
+    const char* outlet = "";
+    command action = nullptr;
+    const char* missing = nullptr;
+};
+
+void addMenuEntries(MainWindowController* window, QMenu* menu, std::initializer_list<menuEntry> entries)
+{
+    for (const menuEntry& entry : entries) {
+        if (!entry.title) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* item = menu->addAction(entry.title);
+        item->setObjectName(entry.outlet);
+        item->setShortcut(QKeySequence(entry.keys, QKeySequence::PortableText));
+        // Shortcuts of the window's menus work in every page of the window.
+        item->setShortcutContext(Qt::WindowShortcut);
+        if (entry.missing) {
+            item->setProperty("missingTarget", entry.missing);
+            item->setEnabled(false);
+            continue;
+        }
+        const command action = entry.action;
+        QObject::connect(item, &QAction::triggered, window, [window, item, action] {
+            if (window->validateMenuItem(item)) (window->*action)();
+        });
+    }
+    window->installMenuValidation(menu);
+}
+
+// Marks the items as one radio group, the first marked.
+void makeRadioGroup(QObject* owner, std::initializer_list<QAction*> items, QAction* marked)
+{
+    auto* group = new QActionGroup(owner);
+    group->setExclusive(true);
+    for (QAction* item : items) {
+        item->setCheckable(true);
+        group->addAction(item);
+    }
+    if (marked) marked->setChecked(true);
+}
+
+void markOne(const std::vector<QAction*>& items, int index)
+{
+    if (index >= 0 && index < int(items.size()) && items[std::size_t(index)])
+        items[std::size_t(index)]->setChecked(true);
+}
+
+} // namespace
+
+void MainWindowController::createAdditionalMenus()
+{
+    using MW = MainWindowController;
+    QMenu* edit = menuBar()->findChild<QMenu*>("editMenu");
+    edit->addSeparator();
+    addMenuEntries(this, edit,
+                   {{"Delete", "Del", "deleteItem", nullptr, "the rig-building lists"},
+                    {},
+                    {"Meshing", "Ctrl+1", "meshingItem", &MW::myModeMeshing},
+                    {"Rig", "Ctrl+2", "rigItem", &MW::myModeRig},
+                    {"Animate", "Ctrl+3", "animateItem", &MW::myModeAnimate}});
+    makeRadioGroup(this, {getMenuItem("meshingItem"), getMenuItem("rigItem"), getMenuItem("animateItem")},
+                   getMenuItem("meshingItem"));
+
+    QAction* help = menuBar()->findChild<QMenu*>("helpMenu")->menuAction();
+    const auto insertMenu = [&](const char* title, const char* name) {
+        auto* menu = new QMenu(title, menuBar());
+        menu->setObjectName(name);
+        menuBar()->insertMenu(help, menu);
+        return menu;
+    };
+
+    QMenu* view = insertMenu("View", "viewActionsMenu");
+    addMenuEntries(this, view,
+                   {{"Zoom In", "Ctrl+=", "viewZoomInItem", &MW::myViewMenuZoomIn},
+                    {"Zoom Out", "Ctrl+-", "viewZoomOutItem", &MW::myViewMenuZoomOut}});
+
+    // An upper-case key letter carries Shift, as the letter is typed.
+    QMenu* rig = insertMenu("Rig", "rigActionsMenu");
+    addMenuEntries(
+        this, rig,
+        {{"Rig Region", "Alt+4", "rigActionsSwitchRegionItem", &MW::myRigMenuSwitchRegion},
+         {"Rig Bone", "Alt+5", "rigActionsSwitchBoneItem", &MW::myRigMenuSwitchBone},
+         {"Rig Test", "Alt+6", "rigActionsSwitchTestItem", &MW::myRigMenuSwitchTest},
+         {},
+         {"Nudge Down", "Shift+Down", "rigActionsNudgeDownItem", &MW::myRigMenuNudgeDown},
+         {"Nudge Up", "Shift+Up", "rigActionsNudgeUpItem", &MW::myRigMenuNudgeUp},
+         {"Nudge Left", "Shift+Left", "rigActionsNudgeLeftItem", &MW::myRigMenuNudgeLeft},
+         {"Nudge Right", "Shift+Right", "rigActionsNudgeRightItem", &MW::myRigMenuNudgeRight},
+         {"Transform", "Alt+Shift+T", "rigActionsTransformItem", nullptr, "the rig-building regions list"},
+         {"Cycle Transform Mode", "Alt+A", "rigActionsSwitchTransformItem", nullptr, "the rig-building canvas"},
+         {"Move Front", "Shift+PgDown", "rigActionsMoveFrontItem", nullptr, "the rig-building regions list"},
+         {"Move Back", "Shift+PgUp", "rigActionsMoveBackItem", nullptr, "the rig-building regions list"},
+         {},
+         {"Bone Create", "Alt+C", "rigActionsCreateBoneItem", &MW::myRigMenuCreateBone},
+         {"Bone Select", "Alt+S", "rigActionsSelectBoneItem", &MW::myRigMenuSelectBone},
+         {"Bone Weighting", "Alt+W", "rigActionsWeightBoneItem", &MW::myRigMenuWeightBone},
+         {},
+         {"Insert Overlay Reference Image", "", "rigOverlayImageItem", nullptr, "the rig-building canvas"},
+         {"Swap Image Preview", "", "rigSwapImageItem", nullptr, "the rig-building canvas"},
+         {},
+         {"Import and Transfer from external Rig", "", "rigTransferItem", &MW::myRigMenuTransfer},
+         {"Bones to Affected Regions Table", "", "rigBonesDebugItem", nullptr, "the rig bones debug window"},
+         {"Skin Swap Setup", "", "rigActionsSkinSwapItem", nullptr, "the skin-swap window"}});
+    makeRadioGroup(this,
+                   {getMenuItem("rigActionsSwitchRegionItem"), getMenuItem("rigActionsSwitchBoneItem"),
+                    getMenuItem("rigActionsSwitchTestItem")},
+                   getMenuItem("rigActionsSwitchRegionItem"));
+    makeRadioGroup(this,
+                   {getMenuItem("rigActionsCreateBoneItem"), getMenuItem("rigActionsSelectBoneItem"),
+                    getMenuItem("rigActionsWeightBoneItem")},
+                   getMenuItem("rigActionsSelectBoneItem"));
+
+    QMenu* animate = insertMenu("Animate", "animateActionsMenu");
+    addMenuEntries(
+        this, animate,
+        {{"Step Forward", ".", "animateActionsPlayForwardItem", nullptr, "the playback bar"},
+         {"Step Backward", ",", "animateActionsPlayBackwardItem", nullptr, "the playback bar"},
+         {"Play/Stop", "Shift+Space", "animateActionsPlayStartStopItem", nullptr, "the playback bar"},
+         {"Jump to Start", "Shift+,", "animateActionsJumpStartItem", nullptr, "the playback bar"},
+         {"Jump to End", "Shift+.", "animateActionsJumpEndItem", nullptr, "the playback bar"},
+         {"Jump to Next Keyframe", "Alt+.", "animateActionsNextKeyFrameItem", nullptr, "the playback bar"},
+         {"Jump to Previous Keyframe", "Alt+,", "animateActionsPrevKeyFrameItem", nullptr, "the playback bar"},
+         {"Add ALL Motors with Keyframes at the current time to Timeline", "", "animateActionsAddCurKeyFrameKnotsItem",
+          nullptr, "the knot editor"},
+         {},
+         {"Animation Loop Analysis", "Alt+Shift+L", "animateActionsLoopAnalysisItem", nullptr, "the loop analysis"},
+         {"Loop and Convert to FK", "", "animateActionsLoopItem", nullptr, "the loop window"},
+         {"Animation Preview", "", "animateAnimPreviewItem", &MW::myAnimMenuPreview},
+         {"Draw Guides", "", "animateAnimGuideCanvasItem", nullptr, "the guide-canvas window"},
+         {"Set Anchor Point", "", "animateAnimAnchorPointItem", nullptr, "the anchor-point window"},
+         {"Vertex Mesh Attachments", "", "animateAnimVertexAttachItem", nullptr, "the canvas's attachment tool"},
+         {"Lighting and Normal Map Preview", "", "animateAnimLightingItem", nullptr, "the lighting window"},
+         {"Animation Rig Layout Graph", "", "animateAnimRigLayoutItem", nullptr, "the rig layout graph window"},
+         {"Animate Region Ordering/Event Triggers", "", "animateAnimLayerOrderItem", nullptr,
+          "the region ordering window"},
+         {"Pose Capture Library", "", "animatePoseCaptureItem", nullptr, "the pose capture window"},
+         {"Capture Animation", "", "animateAnimCaptureItem", nullptr, "the animation capture window"},
+         {},
+         {"Copy Animation Knots", "Ctrl+C", "animateCopyKnotsItem", nullptr, "the knot editor"},
+         {"Cut Animation Knots", "Ctrl+X", "animateCutKnotsItem", nullptr, "the knot editor"},
+         {"Paste Animation Knots", "Ctrl+V", "animatePasteKnotsItem", nullptr, "the knot editor"},
+         {"Remove All Motor Animation Knots in Range", "", "animateRemoveAllKnotsRange", nullptr, "the range window"},
+         {"Select Animation Knots on the Current Frame", "Shift+K", "animateKnotsSelectCurTime", nullptr,
+          "the knot editor"},
+         {"Copy values of Selected Motor", "Ctrl+Shift+D", "animateCopySelectedMotor",
+          &MW::myAnimMenuCopySelectedMotor},
+         {"Paste values of Selected Motor", "Ctrl+Shift+A", "animatePasteSelectedMotor",
+          &MW::myAnimMenuPasteSelectedMotor}});
+    QMenu* effects = animate->addMenu("Motors/Swaps/Effects");
+    effects->setObjectName("animateEffectsMenu");
+    addMenuEntries(
+        this, effects,
+        {{"Skin Swap", "", "animateSkinSwapItem", nullptr, "the skin-swap window"},
+         {"Animation Controllers", "", "animateAnimControllerItem", nullptr, "the controllers window"},
+         {"Region Node Execution Graph", "", "animateAnimRegionNodeItem", nullptr, "the region node window"},
+         {"Flow: Advanced Particle FX", "", "animateAnimParticlesToolItem", nullptr, "the particle tool window"},
+         {"Animation Compositor", "", "animateAnimComposeToolItem", nullptr, "the compositor window"},
+         {"Apply Bone Tracking", "", "animateTrackBone", nullptr, "the track-bone window"},
+         {"Fix Bone Chain to Curve", "Shift+F", "animateFixBoneChain", nullptr, "curve posing on the canvas"},
+         {"Fix Invalid Bone Motors", "", "animateAnimFixInvalidBoneMotorsItem", &MW::myAnimFixInvalidBoneMotors}});
+    addMenuEntries(
+        this, animate,
+        {{},
+         {"Remove Selected Knots", "Backspace", "animateActionsRemoveSelectedKnotsItem", nullptr, "the knot editor"},
+         {},
+         {"Start Mouse Tracking Record", "", "animateMouseRecord", nullptr, "motor transform recording"},
+         {},
+         {"Select Bone Children", "Ctrl+M", "animateChildrenSelect", nullptr, "bone selection on the canvas"},
+         {"Select Bone Next Parent", "Shift+N", "animateParentSelect", nullptr, "bone selection on the canvas"},
+         {},
+         {"Sound Asset Manager", "", "animateAnimSoundAssetItem", nullptr, "the sound asset window"},
+         {"Add Sound to Animation Knots Timeline", "", "animateAnimSoundKnotsItem", nullptr, "the knot editor"},
+         {}});
+    getMenuItem("animateAnimPreviewItem")->setCheckable(true);
+    getMenuItem("animateAnimPreviewItem")->setChecked(DU::getAnimPreview());
+    createMotionEnhanceMenu(animate);
+
+    QMenu* tools = insertMenu("Tools", "toolActionsMenu");
+    addMenuEntries(
+        this, tools,
+        {{"Create Texture Regions from Layout JSON...", "", "toolActionsMeshPSDCreate", nullptr,
+          "the meshing regions list"},
+         {"Create Rig Regions Regions from Photoshop PSD File...", "", "toolActionsRigDirectPSDCreate", nullptr,
+          "the PSD window"},
+         {"Setup Rig Regions from Layout JSON...", "", "toolActionsRigPSDCreate", nullptr, "the PSD window"},
+         {"Sync Mesh to Rig Regions", "", "toolActionsSyncMeshToRig", nullptr, "the rig-building canvas"},
+         {"Determine Sprite Swap Dimensions", "", "toolActionsSpriteDimensions",
+          &MW::myToolsMenuAnimateSpriteDimensions},
+         {"Run Image Packer", "", "toolActionsMeshImagerPacker", nullptr, "the image packer"},
+         {"Spine to Tarvick Project Convert", "", "toolActionsSPConvert", nullptr, "the conversion window"}});
+}
+
+void MainWindowController::createMotionEnhanceMenu(QMenu* animate)
+{
+    // One item per forward bone motor; none is built, so the submenu is empty and says why.
+    QMenu* enhance = animate->addMenu("Motion Enhance");
+    enhance->setObjectName("animateMotionEnhanceMenu");
+    enhance->menuAction()->setObjectName("animateMotionEnhanceItem");
+    enhance->menuAction()->setProperty("missingTarget", "the forward bone motors");
+    enhance->menuAction()->setToolTip("Not available yet: the forward bone motors are not built.");
+    enhance->menuAction()->setEnabled(false);
+}
+
+QString MainWindowController::getMissingTarget(const QAction* item) const
+{
+    const QString missing = item->property("missingTarget").toString();
+    if (!missing.isEmpty()) return missing;
+    const QString name = item->objectName();
+    const int32_t mode = DU::getMainMode();
+    if (name.startsWith("viewZoom") && mode != DU::MAIN_MODE_FULL_BODY)
+        return "the meshing and rig-building canvases";
+    if (name.startsWith("rigActionsNudge") && mode == DU::MAIN_MODE_BODY_PART) return "the rig-building canvas";
+    return {};
+}
+
+bool MainWindowController::checkMyDelete() const
+{
+    // Deleting removes the selection of the rig-building lists, which are not built.
+    return false;
+}
+
+bool MainWindowController::checkRigBoneMenu(const QAction* item) const
+{
+    if (DU::getMainMode() != DU::MAIN_MODE_BODY_PART || DU::getBoneEditMode() != 2) return false;
+    if (item->objectName() == "rigActionsWeightBoneItem") return !DU::getSelectedBones().empty();
+    return true;
+}
+
+bool MainWindowController::checkRigSwitchModeMenu(const QAction* item) const
+{
+    if (DU::getMainMode() != DU::MAIN_MODE_BODY_PART) return false;
+    if (item->objectName() == "rigActionsSwitchTestItem")
+        return boneModeSegmentControl && boneModeSegmentControl->isEnabledForSegment(2);
+    return true;
+}
+
+bool MainWindowController::checkAnimationClipboardMenuStates(const QAction*) const
+{
+    // Copy, cut and paste act on the knot editor's selection; without the editor nothing can.
+    return false;
+}
+
+void MainWindowController::updateModeMenuStates()
+{
+    markOne({getMenuItem("meshingItem"), getMenuItem("rigItem"), getMenuItem("animateItem")}, DU::getMainMode());
+    updateMainModeButtons();
+}
+
+void MainWindowController::updateRigMenuStates()
+{
+    if (boneEditSegmentControl)
+        markOne({getMenuItem("rigActionsCreateBoneItem"), getMenuItem("rigActionsSelectBoneItem"),
+                 getMenuItem("rigActionsWeightBoneItem")},
+                boneEditSegmentControl->selectedSegment());
+}
+
+void MainWindowController::updateRigSwitchMenuStates()
+{
+    if (boneModeSegmentControl)
+        markOne({getMenuItem("rigActionsSwitchRegionItem"), getMenuItem("rigActionsSwitchBoneItem"),
+                 getMenuItem("rigActionsSwitchTestItem")},
+                boneModeSegmentControl->selectedSegment());
 }

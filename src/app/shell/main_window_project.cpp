@@ -77,10 +77,11 @@ bool isReadableImage(const std::string& path)
 }
 
 // The project folder the user picks in a dialog of the window; empty when cancelled.
-std::string pickProjectFolder(QWidget* window, bool forSaving)
+std::string pickProjectFolder(QWidget* window, bool forSaving, const QString& title = QString())
 {
-    QFileDialog dialog(window, forSaving ? "Pick folder where project should save to"
-                                         : "Pick Project where character resides");
+    QFileDialog dialog(window, !title.isEmpty() ? title
+                               : forSaving      ? "Pick folder where project should save to"
+                                                : "Pick Project where character resides");
     dialog.setObjectName(forSaving ? "saveProjectPanel" : "openProjectPanel");
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (forSaving) {
@@ -380,6 +381,37 @@ void MainWindowController::openDocument()
     AppDelegate* delegate = getAppDelegate();
     if (delegate && !delegate->settleUnsavedChanges()) return;
     loadProjectFromPath(folder, false);
+}
+
+void MainWindowController::myRigMenuTransfer()
+{
+    const std::string source = pickProjectFolder(this, false, "Pick Project to import Rig from");
+    if (source.empty()) return;
+    if (!DU::hasCharacterFile(source)) {
+        DrovaneMacLayer::showErrorAlert("Invalid Project", "You selected an invalid project to import from.");
+        return;
+    }
+    if (!DrovaneMacLayer::runConfirmAlert(
+            "Rig Import and Transfer",
+            "This operation will permanently modify the project. Use Restore to Checkpoint to revert. Continue?"))
+        return;
+    // The project as it was is kept for undo across the reload, which empties the undo lists.
+    DU::pushUndoState(DU::MAIN_MODE_BODY_PART, false, true);
+    DU::undoStateLists& undoStates = DU::getUndoStates();
+    DU::undoSnapshot before = std::move(undoStates[DU::MAIN_MODE_BODY_PART].back());
+    undoStates[DU::MAIN_MODE_BODY_PART].pop_back();
+    const auto range = DU::getUndoTimeRanges()[before.get()];
+    DU::getUndoTimeRanges().erase(before.get());
+
+    const std::string folder = DU::getProjectPath();
+    if (!tryToSaveProject()) return;
+    if (!DU::transferRigFromCharacterFile(getCharacterFilePath(source), getCharacterFilePath(folder))) {
+        DrovaneMacLayer::showErrorAlert("Rig Import and Transfer", "The rig of the chosen project could not be read.");
+        return;
+    }
+    loadProjectFromPath(folder, false);
+    DU::getUndoTimeRanges()[before.get()] = range;
+    DU::getUndoStates()[DU::MAIN_MODE_BODY_PART].push_back(std::move(before));
 }
 
 void MainWindowController::saveDocument()

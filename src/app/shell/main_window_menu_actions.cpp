@@ -1,0 +1,235 @@
+// The commands of the main window's View, Rig, Animate and Tools menus and of its mode items.
+
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/main_mode_popover.h"
+#include "app/shell/main_window_controller.h"
+#include "app/shell/segmented_control.h"
+#include "document/app_preferences.h"
+#include "document/engine_values.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_render_region.h"
+#include "motors/framework/mesh_bones_motor.h"
+#include "motors/motor_install.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+
+#include <QAction>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <limits>
+#include <sstream>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+
+void sheet(DrovaneMacLayer::alertStyle style, const std::string& message, const std::string& informativeText)
+{
+    DrovaneMacLayer::alertRequest request;
+    request.style = style;
+    request.message = message;
+    request.informativeText = informativeText;
+    request.buttons = {"OK"};
+    DrovaneMacLayer::runAlert(request);
+}
+
+} // namespace
+
+void MainWindowController::myViewMenuZoomIn()
+{
+    if (DU::getMainMode() == DU::MAIN_MODE_FULL_BODY) rig_render_view->zoomCamera(1.1f);
+}
+
+void MainWindowController::myViewMenuZoomOut()
+{
+    if (DU::getMainMode() == DU::MAIN_MODE_FULL_BODY) rig_render_view->zoomCamera(0.9f);
+}
+
+void MainWindowController::chooseSegment(segmentedControl* control, int segment,
+                                         void (MainWindowController::*handler)(segmentedControl*))
+{
+    // Queued, as a click's handler runs after the menu has closed.
+    QTimer::singleShot(0, this, [this, control = QPointer<segmentedControl>(control), segment, handler] {
+        if (!control) return;
+        control->setSelectedSegment(segment);
+        (this->*handler)(control);
+    });
+}
+
+void MainWindowController::myRigMenuSwitchRegion()
+{
+    chooseSegment(boneModeSegmentControl, 0, &MainWindowController::boneModeSelect);
+}
+
+void MainWindowController::myRigMenuSwitchBone()
+{
+    chooseSegment(boneModeSegmentControl, 1, &MainWindowController::boneModeSelect);
+}
+
+void MainWindowController::myRigMenuSwitchTest()
+{
+    chooseSegment(boneModeSegmentControl, 2, &MainWindowController::boneModeSelect);
+}
+
+void MainWindowController::myRigMenuCreateBone()
+{
+    chooseSegment(boneEditSegmentControl, 0, &MainWindowController::boneEditMode);
+}
+
+void MainWindowController::myRigMenuSelectBone()
+{
+    chooseSegment(boneEditSegmentControl, 1, &MainWindowController::boneEditMode);
+}
+
+void MainWindowController::myRigMenuWeightBone()
+{
+    chooseSegment(boneEditSegmentControl, 2, &MainWindowController::boneEditMode);
+}
+
+void MainWindowController::nudgeSelectedBoneMotor(bool left, bool right, bool up, bool down)
+{
+    // Nudging a region on the rig-building page comes with that page's canvas; no undo
+    // snapshot while animating.
+    if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) return;
+    meshBonesMotor* motor = DU::getSelectedBoneMotor();
+    if (!motor) return;
+    motor->nudgeGuiNode(left, right, up, down, float(DU::getCurrentTime()), 1.0f);
+    rig_render_view->setRecomputeCache(true);
+}
+
+void MainWindowController::myRigMenuNudgeDown()
+{
+    nudgeSelectedBoneMotor(false, false, false, true);
+}
+
+void MainWindowController::myRigMenuNudgeUp()
+{
+    nudgeSelectedBoneMotor(false, false, true, false);
+}
+
+void MainWindowController::myRigMenuNudgeLeft()
+{
+    nudgeSelectedBoneMotor(true, false, false, false);
+}
+
+void MainWindowController::myRigMenuNudgeRight()
+{
+    nudgeSelectedBoneMotor(false, true, false, false);
+}
+
+void MainWindowController::myAnimMenuPreview()
+{
+    DU::setAnimPreview(!DU::getAnimPreview());
+    saveAppPreferences();
+    getMenuItem("animateAnimPreviewItem")->setChecked(DU::getAnimPreview());
+}
+
+void MainWindowController::copyOrPasteSelectedMotor(bool paste)
+{
+    // The selected region's deform and opacity motors while editing deformers, else the
+    // selected bone motor.
+    int32_t target = -1;
+    if (rig_render_view->getRigMode() == 101)
+        target = 1;
+    else if (rig_render_view->getRigMode() == 100)
+        target = 0;
+    if (target < 0) return;
+    const int32_t frame = DU::getCurrentTime();
+    if (!paste) {
+        const int32_t count = DU::copyKeysAtFrame(target, frame);
+        statusBar()->showMessage(QString("Copied %1 motor vals").arg(count));
+        return;
+    }
+    const int32_t count = DU::pasteKeysAtFrame(target, frame);
+    rig_render_view->setRecomputeCache(true);
+    statusBar()->showMessage(QString("Pasted %1 motor vals").arg(count));
+}
+
+void MainWindowController::myAnimMenuCopySelectedMotor()
+{
+    copyOrPasteSelectedMotor(false);
+}
+
+void MainWindowController::myAnimMenuPasteSelectedMotor()
+{
+    copyOrPasteSelectedMotor(true);
+}
+
+void MainWindowController::myAnimFixInvalidBoneMotors()
+{
+    if (DrovaneMacLayer::runConfirmAlert(
+            "Fix Invalid Bone Motors",
+            "This operation will install FK Motors onto your invalid bone motors fixing animation rig. Continue?"))
+        runFixInvalidBoneMotors();
+}
+
+void MainWindowController::runFixInvalidBoneMotors()
+{
+    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    rig_render_view->runUnderDrawLock([] {
+        meshBoneUtil::fixInvalidBoneMotors(float(DU::getCurrentTime()), DU::getGlobalBonesMotorManager());
+    });
+    rig_render_view->setRecomputeCache(true);
+    DU::setSelectedBoneMotor(nullptr);
+    tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
+    centre.postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, this);
+    centre.postNotificationName(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE, this);
+}
+
+void MainWindowController::myToolsMenuAnimateSpriteDimensions()
+{
+    using DrovaneMacLayer::alertStyle;
+    const std::vector<meshRenderRegion*>& regions = DU::getSelectedRegions();
+    if (regions.empty() || !regions.front()) {
+        sheet(alertStyle::warning, "Sprite Dimensions Info Error", "You need to select a region for this to run");
+        return;
+    }
+    const meshRenderRegion& region = *regions.front();
+    float minU = std::numeric_limits<float>::max(), minV = minU;
+    float maxU = std::numeric_limits<float>::lowest(), maxV = maxU;
+    const float* uvs = region.getUVs();
+    for (int32_t i = 0; i < region.getNumPts(); ++i) {
+        minU = std::min(minU, uvs[2 * i]);
+        maxU = std::max(maxU, uvs[2 * i]);
+        minV = std::min(minV, uvs[2 * i + 1]);
+        maxV = std::max(maxV, uvs[2 * i + 1]);
+    }
+    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const float width = (maxU - minU) * float(grid ? grid->getImageWidth() : 0);
+    const float height = (maxV - minV) * float(grid ? grid->getImageHeight() : 0);
+    // A region flat in the picture (or no picture) has no ratio to give.
+    if (!(width > 0.0f) || !(height > 0.0f)) {
+        sheet(alertStyle::warning, "Sprite Dimensions Info Error",
+              "The selected region covers no area of the texture image");
+        return;
+    }
+    std::ostringstream text;
+    text << "The ratio of this image for a Sprite in X to Y is: " << width / height << " to 1.0";
+    sheet(alertStyle::informational, "Sprite Dimensions Info", text.str());
+}
+
+void MainWindowController::myModeMeshing()
+{
+    QTimer::singleShot(0, mainModePopOverController, &MainModePopOverViewController::textureClick);
+}
+
+void MainWindowController::myModeRig()
+{
+    QTimer::singleShot(0, mainModePopOverController, &MainModePopOverViewController::bodyPartClick);
+}
+
+void MainWindowController::myModeAnimate()
+{
+    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    if (rig && rig->getRootBone() && !rig->getTriPackages().empty()) {
+        QTimer::singleShot(0, mainModePopOverController, &MainModePopOverViewController::fullBodyClick);
+        return;
+    }
+    sheet(DrovaneMacLayer::alertStyle::informational, "Unable to Start Animating",
+          "You need to create a rig with regions and bones first before you can animate!");
+}

@@ -1,0 +1,536 @@
+// The main window's toolbar: the main-mode button and popover, and each page's controls, with
+// what the rig-building page's segments set in the engine and its panels.
+
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/holder_views.h"
+#include "app/shell/main_mode_popover.h"
+#include "app/shell/main_window_controller.h"
+#include "app/shell/segmented_control.h"
+#include "app/shell/split_view.h"
+#include "app/shell/toolbar_images.h"
+#include "model/mesh_bone_composition.h"
+#include "state/drovane_utilities.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QProgressBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <iostream>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+
+enum class itemKind { button, mainModeButton, segmented, view };
+
+struct toolbarItemSpec {
+    const char* identifier;
+    const char* paletteLabel;
+    const char* toolTip;
+    itemKind kind;
+    int width;
+    int height;
+    const char* title; // button title; "|"-separated segment labels for a segmented control
+    const char* image;
+    // What the item's command needs that is not built yet; null when it works.
+    const char* missing;
+};
+
+constexpr const char* kMainMode = "MAIN_APP_TOOLBAR_MAIN_MODE_ID";
+constexpr const char* kBoneModeEdit = "MAIN_APP_TOOLBAR_BONE_MODE_EDIT_ID";
+constexpr const char* kBoneTransform = "MAIN_APP_TOOLBAR_BONE_TRANSFORM_ID";
+constexpr const char* kBoneEdit = "MAIN_APP_TOOLBAR_BONE_EDIT_ID";
+constexpr const char* kBoneWeightMode = "MAIN_APP_TOOLBAR_BONE_WEIGHT_MODE_ID";
+constexpr const char* kBoneAddRegion = "MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID";
+constexpr const char* kSpinner = "MAIN_APP_TOOLBAR_SPINNER_ID";
+
+const toolbarItemSpec kItems[] = {
+    {kMainMode, "Main Mode", "Main User Mode", itemKind::mainModeButton, 150, 42, "", "", nullptr},
+    {kBoneModeEdit, "Bone Mode", "Switch between region and bone editing modes", itemKind::segmented, 300, 32,
+     "Region|Bone|Test", "", nullptr},
+    {kBoneTransform, "Transform", "Transform modes for selected entity", itemKind::segmented, 100, 32,
+     "Translate|Rotate|Scale", "", "the rig-building canvas"},
+    {kBoneEdit, "Bone Edit Operations", "Bone Edit operations", itemKind::segmented, 100, 32, "Create|Select|Weight",
+     "", nullptr},
+    {kBoneWeightMode, "Bone Weighting Operations", "Bone Weighting operations", itemKind::segmented, 100, 32,
+     "Manual|Auto|Smart", "", nullptr},
+    {kBoneAddRegion, "Add region", "Add a new region", itemKind::button, 110, 32, "Add Region",
+     "ui-toolbar-add-region.png", "the add-region window"},
+    {"MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID", "Import Texture Image", "Import a new texture image", itemKind::button,
+     170, 48, "Import Image", "ui-toolbar-picture.png", nullptr},
+    {"MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID", "Meshing Controls", "Regenerate all the meshes with new parameters",
+     itemKind::button, 170, 48, "Remesh Texture", "ui-toolbar-remesh.png", "the remesh window"},
+    {"MAIN_APP_TOOLBAR_TEXTURE_REMESH_SELECTION_ID", "Meshing Controls",
+     "Regenerate all the meshes with defined boundary regions", itemKind::button, 170, 48, "BoundaryRemesh",
+     "ui-toolbar-remesh-selection.png", "the meshing canvas"},
+    {kSpinner, "", "", itemKind::view, 32, 32, "", "", nullptr},
+    {"MAIN_APP_TOOLBAR_PLAYBACK_ID", "Playback Controls", "Playback Controls", itemKind::view, 250, 46, "Playback",
+     "", "the playback bar"},
+    {"MAIN_APP_TOOLBAR_ANIM_CLIP_ID", "Animation Clips", "Animation Clips", itemKind::view, 200, 46,
+     "Animation clips", "", "the clip controls"},
+    {"MAIN_APP_TOOLBAR_EXPORT_ID", "Export", "Export animation to video or game engines", itemKind::button, 100, 48,
+     "Export", "ui-toolbar-export.png", "the export windows"},
+    {"MAIN_APP_TOOLBAR_GHOSTING_ID", "Ghosting",
+     "Overlays the next and previous frames of the animation. Also known as Onion Skinning.", itemKind::button, 115,
+     48, "Ghosting", "ui-toolbar-ghosting.png", "the ghosting window"},
+    {"MAIN_APP_TOOLBAR_POST_PROCESS_ID", "Post Process", "Runs Video Post Process Effects on the animation",
+     itemKind::button, 135, 48, "Post Process", "ui-toolbar-film.png", "the video post-process window"},
+    {"MAIN_APP_TOOLBAR_ANIM_GRAPH_ID", "Anim Rig Graph", "Displays the Animation Rig Graph for your Character",
+     itemKind::button, 160, 48, "Anim Rig Graph", "ui-toolbar-animgraph.png", "the rig layout graph window"},
+    {"MAIN_APP_TOOLBAR_ANIM_MOCAP_ID", "Mocap Transfer", "Runs the Mocap Transfer Studio", itemKind::button, 160, 48,
+     "Mocap Transfer", "ui-toolbar-motion.png", "the mocap transfer window"},
+    {"MAIN_APP_TOOLBAR_ANIM_MAKE_LOOP_ID", "Make Loop", "Makes the animation loop", itemKind::button, 160, 48,
+     "Make Loop", "loop-icon.png", nullptr},
+};
+
+// The size every button item takes in the toolbar, whatever the button's own frame.
+constexpr QSize kButtonItemSize(150, 42);
+constexpr int kSegmentedItemWidth = 300;
+constexpr int kSegmentWidth = 96;
+
+const toolbarItemSpec* findItem(const QString& identifier)
+{
+    for (const toolbarItemSpec& item : kItems)
+        if (identifier == item.identifier) return &item;
+    return nullptr;
+}
+
+QString notBuiltTip(const char* missing)
+{
+    return QString("Not available yet: %1 is not built.").arg(missing);
+}
+
+// Enables the control unless its command is not built.
+void enableControl(QWidget* control, bool flag)
+{
+    if (control) control->setEnabled(flag && control->property("missingTarget").toString().isEmpty());
+}
+
+// A menu at the button's lower left, as the toolbar's pop-up menus open, its items the
+// commands given; a command not built is shown disabled with the reason as its tip.
+struct popupItem {
+    const char* title;
+    const char* missing;
+};
+void popUpMenu(QWidget* button, const QString& title, std::initializer_list<popupItem> items)
+{
+    QMenu menu(title, button);
+    menu.setObjectName("toolbarPopUpMenu");
+    menu.setToolTipsVisible(true);
+    for (const popupItem& entry : items) {
+        if (!entry.title) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(entry.title);
+        action->setEnabled(!entry.missing);
+        if (entry.missing) action->setToolTip(notBuiltTip(entry.missing));
+    }
+    menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+} // namespace
+
+QToolButton* MainWindowController::getMainModeBtn() const
+{
+    return mainModeBtn;
+}
+
+segmentedControl* MainWindowController::getBoneModeSegmentControl() const
+{
+    return boneModeSegmentControl;
+}
+
+segmentedControl* MainWindowController::getBoneEditSegmentControl() const
+{
+    return boneEditSegmentControl;
+}
+
+segmentedControl* MainWindowController::getRegionTransformSegment() const
+{
+    return region_tranform_segment;
+}
+
+segmentedControl* MainWindowController::getBoneWeightSegmentControl() const
+{
+    return boneWeightSegmentControl;
+}
+
+void MainWindowController::createPopovers()
+{
+    mainModePopOverController = new MainModePopOverViewController(this);
+    mainModePopover = new popover(mainModePopOverController, this);
+}
+
+QAction* MainWindowController::insertToolbarItem(const QString& identifier, int index)
+{
+    const toolbarItemSpec* spec = findItem(identifier);
+    if (!spec) return nullptr;
+    QWidget* control = nullptr;
+    switch (spec->kind) {
+    case itemKind::mainModeButton: {
+        auto* button = new QToolButton;
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setIconSize(QSize(32, 32));
+        QFont bold = button->font();
+        bold.setBold(true);
+        bold.setPixelSize(15);
+        button->setFont(bold);
+        connect(button, &QToolButton::clicked, this, &MainWindowController::mainModeBtnClick);
+        mainModeBtn = button;
+        control = button;
+        break;
+    }
+    case itemKind::button: {
+        auto* button = new QToolButton;
+        button->setText(spec->title);
+        button->setIcon(toolbarImage(spec->image));
+        button->setIconSize(QSize(28, 28));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        // A border only while the mouse is over it.
+        button->setAutoRaise(true);
+        control = button;
+        break;
+    }
+    case itemKind::segmented: {
+        auto* segments = new segmentedControl(QString(spec->title).split('|'), kSegmentWidth, spec->height,
+                                              identifier != kBoneModeEdit);
+        if (identifier == kBoneModeEdit) {
+            segments->setEnabledForSegment(false, 2);
+            segments->setSelectedSegment(0);
+            connect(segments, &segmentedControl::segmentChosen, this, [this, segments] { boneModeSelect(segments); });
+            boneModeSegmentControl = segments;
+        } else if (identifier == kBoneTransform) {
+            // Translate, rotate and scale are modes of the rig-building canvas.
+            segments->setSelectedSegment(0);
+            region_tranform_segment = segments;
+        } else if (identifier == kBoneEdit) {
+            segments->setEnabledForSegment(false, 2);
+            segments->setSelectedSegment(1);
+            connect(segments, &segmentedControl::segmentChosen, this, [this, segments] { boneEditMode(segments); });
+            boneEditSegmentControl = segments;
+        } else {
+            segments->setSelectedSegment(1);
+            connect(segments, &segmentedControl::segmentChosen, this, [this, segments] { boneWeightMode(segments); });
+            boneWeightSegmentControl = segments;
+        }
+        control = segments;
+        break;
+    }
+    case itemKind::view:
+        if (identifier == kSpinner) {
+            control = new QWidget;
+            auto* spinner = new QProgressBar(control);
+            spinner->setObjectName("toolbarSpinner");
+            spinner->setRange(0, 0);
+            spinner->setTextVisible(false);
+            spinner->setGeometry(4, 12, 24, 8);
+            spinner->setVisible(getProgressIndicatorShown());
+        } else {
+            control = new pendingPanel(spec->title);
+        }
+        control->setFixedSize(spec->width, spec->height);
+        break;
+    }
+
+    QString toolTip = spec->toolTip;
+    if (spec->missing) {
+        control->setProperty("missingTarget", spec->missing);
+        toolTip += "\n" + notBuiltTip(spec->missing);
+    }
+    control->setToolTip(toolTip);
+    enableControl(control, true);
+
+    // Every button item takes the same room; a segmented one its fixed width at its own height.
+    auto* holder = new QWidget;
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(control, 0, Qt::AlignCenter);
+    if (spec->kind == itemKind::button || spec->kind == itemKind::mainModeButton) {
+        qobject_cast<QToolButton*>(control)->setMinimumSize(spec->width, spec->height);
+        qobject_cast<QToolButton*>(control)->setMaximumSize(kButtonItemSize);
+        holder->setFixedSize(kButtonItemSize);
+    } else if (spec->kind == itemKind::segmented) {
+        holder->setFixedSize(kSegmentedItemWidth, control->height());
+    } else {
+        holder->setFixedSize(control->size());
+    }
+
+    const QList<QAction*> items = mainToolBar->actions();
+    QAction* before = index >= 0 && index < items.size() ? items[index] : nullptr;
+    QAction* item = mainToolBar->insertWidget(before, holder);
+    item->setObjectName(identifier);
+    item->setText(QString());
+    item->setIconText(spec->paletteLabel);
+    item->setToolTip(toolTip);
+
+    if (spec->kind == itemKind::mainModeButton) updateMainModeButtons();
+    return item;
+}
+
+void MainWindowController::removeToolbarItemsFrom(int index)
+{
+    QList<QAction*> items = mainToolBar->actions();
+    for (qsizetype i = items.size() - 1; i >= index && i >= 0; --i) {
+        // Removing the action deletes its holder and control.
+        mainToolBar->removeAction(items[i]);
+        items[i]->deleteLater();
+    }
+}
+
+QStringList MainWindowController::getToolbarItemIdentifiers() const
+{
+    QStringList identifiers;
+    for (QAction* item : mainToolBar->actions())
+        identifiers << item->objectName();
+    return identifiers;
+}
+
+QAction* MainWindowController::getToolbarItem(const QString& identifier) const
+{
+    for (QAction* item : mainToolBar->actions())
+        if (item->objectName() == identifier) return item;
+    return nullptr;
+}
+
+void MainWindowController::enableToolbarItems(bool flag)
+{
+    for (QAction* item : mainToolBar->actions())
+        for (QWidget* control : mainToolBar->widgetForAction(item)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            enableControl(control, flag);
+}
+
+void MainWindowController::createMainModeToolBar()
+{
+    mainToolBar = new QToolBar(this);
+    mainToolBar->setObjectName("mainToolbar");
+    mainToolBar->setMovable(false);
+    mainToolBar->setFloatable(false);
+    mainToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, mainToolBar);
+    insertToolbarItem(kMainMode, 0);
+}
+
+void MainWindowController::createModeToolBar()
+{
+    removeToolbarItemsFrom(1);
+    switch (DU::getMainMode()) {
+    case DU::MAIN_MODE_TEXTURE:
+        createTextureToolBar();
+        break;
+    case DU::MAIN_MODE_BODY_PART:
+        createBoneToolBar();
+        break;
+    case DU::MAIN_MODE_FULL_BODY:
+        createRigToolBar();
+        break;
+    default:
+        break;
+    }
+    updateModeMenuStates();
+}
+
+void MainWindowController::createTextureToolBar()
+{
+    insertToolbarItem("MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID", 1);
+    insertToolbarItem("MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID", 2);
+    insertToolbarItem("MAIN_APP_TOOLBAR_TEXTURE_REMESH_SELECTION_ID", 3);
+    insertToolbarItem(kSpinner, 4);
+    // The image commands open their menu; what it offers needs the meshing canvas.
+    auto* picture = qobject_cast<QToolButton*>(
+        mainToolBar->widgetForAction(getToolbarItem("MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID"))
+            ->findChild<QToolButton*>());
+    connect(picture, &QToolButton::clicked, this, [picture] {
+        popUpMenu(picture, "Import Image...",
+                  {{"Import Single Image", "the meshing canvas"},
+                   {"Import Multiple PNGs/Photoshop PSD File using Image Packer", "the image packer"},
+                   {nullptr, nullptr},
+                   {"Repack Atlas Texture", "the repack-atlas window"}});
+    });
+}
+
+void MainWindowController::createBoneToolBar()
+{
+    insertToolbarItem(kBoneModeEdit, 1);
+    insertToolbarItem(kBoneTransform, 2);
+    insertToolbarItem(kBoneAddRegion, 3);
+    DU::setBoneEditMode(1);
+    updateRigSwitchMenuStates();
+    updateRigMenuStates();
+}
+
+void MainWindowController::createRigToolBar()
+{
+    const char* items[] = {"MAIN_APP_TOOLBAR_PLAYBACK_ID",     "MAIN_APP_TOOLBAR_ANIM_CLIP_ID",
+                           "MAIN_APP_TOOLBAR_EXPORT_ID",       "MAIN_APP_TOOLBAR_GHOSTING_ID",
+                           "MAIN_APP_TOOLBAR_POST_PROCESS_ID", "MAIN_APP_TOOLBAR_ANIM_GRAPH_ID",
+                           "MAIN_APP_TOOLBAR_ANIM_MOCAP_ID",   "MAIN_APP_TOOLBAR_ANIM_MAKE_LOOP_ID",
+                           kSpinner};
+    int index = 1;
+    for (const char* identifier : items)
+        insertToolbarItem(identifier, index++);
+    auto* loop = mainToolBar->widgetForAction(getToolbarItem("MAIN_APP_TOOLBAR_ANIM_MAKE_LOOP_ID"))
+                     ->findChild<QToolButton*>();
+    connect(loop, &QToolButton::clicked, this, [loop] {
+        popUpMenu(loop, "Make Animation Loop...",
+                  {{"Loop via FK Conversion ( Easy )", "the loop window"},
+                   {"Auto Loop Inference for Game Engine Export ( Easy, Non-destructive )", "the loop analysis"},
+                   {"Loop Analysis ( Advanced, Non-destructive )", "the loop analysis"},
+                   {"Loop Selected Motors", "the loop-motors window"}});
+    });
+}
+
+void MainWindowController::updateMainModeButtons()
+{
+    if (!mainModeBtn) return;
+    static const struct {
+        const char* title;
+        const char* image;
+    } kModes[] = {{"Meshing", "mode-texture.png"}, {"Rig", "mode-rig.png"}, {"Animate", "mode-animate.png"}};
+    const int32_t mode = DU::getMainMode();
+    if (mode < 0 || mode > 2) return;
+    mainModeBtn->setText(kModes[mode].title);
+    mainModeBtn->setIcon(toolbarImage(kModes[mode].image));
+}
+
+void MainWindowController::resetMainModeButton()
+{
+    if (mainModeBtn) mainModeBtn->setDown(false);
+    updateMainModeButtons();
+}
+
+void MainWindowController::mainModeBtnClick()
+{
+    const int32_t rigMode = rig_render_view->getRigMode();
+    if (rigMode == 101 || rigMode == 104 || rigMode == 107) return;
+    std::cout << "Main Mode Btn Clicked" << std::endl;
+    showMainModePopover(true);
+}
+
+void MainWindowController::showMainModePopover(bool flag)
+{
+    if (!flag) {
+        mainModePopover->close();
+        updateModeMenuStates();
+        return;
+    }
+    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    mainModePopOverController->getFullBodyBtn()->setEnabled(rig && rig->getRootBone() &&
+                                                           !rig->getTriPackages().empty());
+    mainModePopover->showRelativeTo(mainModeBtn);
+}
+
+void MainWindowController::boneModeSelect(segmentedControl* control)
+{
+    removeToolbarItemsFrom(2);
+    swapBoneSplitView(-1);
+    switch (control->selectedSegment()) {
+    case 0:
+        insertToolbarItem(kBoneTransform, 2);
+        insertToolbarItem(kBoneAddRegion, 3);
+        DU::setBoneEditMode(1);
+        bone_tab_holder_view->setTab(2);
+        break;
+    case 1:
+        insertToolbarItem(kBoneEdit, 2);
+        DU::setBoneEditMode(2);
+        bone_tab_holder_view->setTab(1);
+        break;
+    case 2:
+        DU::setBoneEditMode(3);
+        bone_tab_holder_view->setTab(0);
+        break;
+    default:
+        break;
+    }
+    bone_tab_holder_view->setVisible(true);
+    updateRigSwitchMenuStates();
+    updateRigMenuStates();
+}
+
+void MainWindowController::boneEditMode(segmentedControl* control)
+{
+    for (QAction* item : mainToolBar->actions())
+        if (item->objectName() == kBoneWeightMode) {
+            mainToolBar->removeAction(item);
+            item->deleteLater();
+        }
+    switch (control->selectedSegment()) {
+    case 0:
+    case 1:
+        swapBoneSplitView(-1);
+        bone_tab_holder_view->setTab(1);
+        break;
+    case 2:
+        insertToolbarItem(kBoneWeightMode, -1);
+        swapBoneSplitView(12);
+        break;
+    default:
+        break;
+    }
+    updateRigMenuStates();
+}
+
+void MainWindowController::boneWeightMode(segmentedControl* control)
+{
+    const int segment = control->selectedSegment();
+    if (segment >= 0 && segment <= 2) swapBoneSplitView(11 + segment);
+}
+
+void MainWindowController::swapBoneSplitView(int panel)
+{
+    while (bone_tab_holder_view->getTabCount() > 3)
+        bone_tab_holder_view->removeTopHolderView();
+    static const char* kWeighting[] = {"Manual bone weighting", "Automatic bone weighting", "Smart bone weighting"};
+    if (panel >= 11 && panel <= 13) {
+        bone_tab_holder_view->addHolderView(new pendingPanel(kWeighting[panel - 11]), "BoneWeighting");
+        bone_tab_holder_view->setTab(3);
+    }
+    boneSplitView->adjustSubviews();
+}
+
+void MainWindowController::setEnableBoneWeightMode(bool flag)
+{
+    if (boneEditSegmentControl) boneEditSegmentControl->setEnabledForSegment(flag, 2);
+}
+
+void MainWindowController::resetBoneEditSegmentControl()
+{
+    if (!boneModeSegmentControl) return;
+    switch (boneModeSegmentControl->selectedSegment()) {
+    case 1:
+        if (!boneEditSegmentControl) return;
+        boneEditSegmentControl->setSelectedSegment(1);
+        boneEditSegmentControl->setEnabledForSegment(false, 2);
+        boneEditMode(boneEditSegmentControl);
+        break;
+    case 0:
+        boneModeSelect(boneModeSegmentControl);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindowController::startPlayBackWorker()
+{
+    motor_edit_holder_view->enableView(false);
+    for (const char* identifier : {"MAIN_APP_TOOLBAR_EXPORT_ID", "MAIN_APP_TOOLBAR_GHOSTING_ID",
+                                   "MAIN_APP_TOOLBAR_POST_PROCESS_ID"})
+        if (QAction* item = getToolbarItem(identifier))
+            enableControl(mainToolBar->widgetForAction(item)->findChild<QToolButton*>(), false);
+    if (mainModeBtn) mainModeBtn->setEnabled(false);
+}
+
+void MainWindowController::endPlayBackWorker()
+{
+    motor_edit_holder_view->enableView(true);
+    for (const char* identifier : {"MAIN_APP_TOOLBAR_EXPORT_ID", "MAIN_APP_TOOLBAR_GHOSTING_ID",
+                                   "MAIN_APP_TOOLBAR_POST_PROCESS_ID"})
+        if (QAction* item = getToolbarItem(identifier))
+            enableControl(mainToolBar->widgetForAction(item)->findChild<QToolButton*>(), true);
+    if (mainModeBtn) mainModeBtn->setEnabled(true);
+}

@@ -1,0 +1,332 @@
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/holder_views.h"
+#include "app/shell/main_mode_popover.h"
+#include "app/shell/segmented_control.h"
+#include "document/engine_values.h"
+#include "model/mesh_render_region.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "window_project_fixture.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+using tvk::test::answerNextAlert;
+using tvk::test::answerNextFileDialog;
+
+// A project from the bars picture with a bone over both regions and its turning motor.
+class WindowMenus : public tvk::test::WindowProject {
+protected:
+    void SetUp() override
+    {
+        WindowProject::SetUp();
+        ASSERT_TRUE(window->createProjectFromPath(path("menus.tvkProj"), writeBarsImage()));
+        buildRig();
+        window->resize(1400, 800);
+    }
+    void TearDown() override
+    {
+        DU::getSelectedRegions().clear();
+        DU::setSelectedBoneMotor(nullptr);
+        WindowProject::TearDown();
+    }
+
+    void switchMode(int32_t mode)
+    {
+        DU::setMainMode(mode);
+        window->focusSplitView();
+        if (mode != DU::MAIN_MODE_FULL_BODY) return;
+        // Until the first bake has framed the character.
+        RigRenderView* canvas = window->getRigRenderView();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getPoseAnimRender() != nullptr; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->isRecomputing() && !canvas->getRecomputeCache(); }));
+        QTest::qWait(100);
+    }
+    // Every item of the window's menus, submenus included.
+    std::vector<QAction*> allItems() const
+    {
+        std::vector<QAction*> items;
+        for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
+            for (QAction* item : menu->actions())
+                if (!item->isSeparator() && !item->menu()) items.push_back(item);
+        return items;
+    }
+    std::set<std::string> enabledItems() const
+    {
+        std::set<std::string> enabled;
+        for (QAction* item : allItems())
+            if (window->validateMenuItem(item)) enabled.insert(item->objectName().toStdString());
+        return enabled;
+    }
+    // Chooses the item as the user does, the rules deciding; queued commands are let run.
+    void choose(const char* name)
+    {
+        QAction* item = window->getMenuItem(name);
+        ASSERT_NE(item, nullptr) << name;
+        item->trigger();
+        QTest::qWait(20);
+    }
+    QWidget* toolbarControl(const char* identifier) const
+    {
+        QAction* item = window->getToolbarItem(identifier);
+        return item ? window->getMainToolBar()->widgetForAction(item) : nullptr;
+    }
+};
+
+const std::set<std::string> kProjectItems = {"createNewDocItem", "openDocItem", "saveDocItem", "saveAsDocItem",
+                                             "restorePreviousItem", "quitItem", "preferencesItem", "aboutItem",
+                                             "meshingItem", "rigItem", "animateItem", "animateAnimPreviewItem"};
+
+std::set<std::string> with(std::set<std::string> items, std::initializer_list<std::string> more)
+{
+    items.insert(more);
+    return items;
+}
+
+TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
+{
+    const struct {
+        int32_t mode;
+        std::set<std::string> enabled;
+    } modes[] = {
+        {DU::MAIN_MODE_TEXTURE, kProjectItems},
+        {DU::MAIN_MODE_BODY_PART,
+         with(kProjectItems, {"rigActionsSwitchRegionItem", "rigActionsSwitchBoneItem", "rigTransferItem"})},
+        {DU::MAIN_MODE_FULL_BODY,
+         with(kProjectItems, {"viewZoomInItem", "viewZoomOutItem", "rigActionsNudgeDownItem", "rigActionsNudgeUpItem",
+                              "rigActionsNudgeLeftItem", "rigActionsNudgeRightItem", "animateCopySelectedMotor",
+                              "animatePasteSelectedMotor", "animateAnimFixInvalidBoneMotorsItem",
+                              "toolActionsSpriteDimensions"})},
+    };
+    for (const auto& mode : modes) {
+        switchMode(mode.mode);
+        EXPECT_EQ(enabledItems(), mode.enabled) << "mode " << mode.mode;
+    }
+    EXPECT_GT(allItems().size(), 80u);
+
+    // On the rig page's bone segment the bone items open; weighting needs a selected bone.
+    switchMode(DU::MAIN_MODE_BODY_PART);
+    choose("rigActionsSwitchBoneItem");
+    EXPECT_EQ(DU::getBoneEditMode(), 2);
+    const auto allowed = [&](const char* item) { return window->validateMenuItem(window->getMenuItem(item)); };
+    EXPECT_TRUE(allowed("rigActionsCreateBoneItem"));
+    EXPECT_TRUE(allowed("rigActionsSelectBoneItem"));
+    EXPECT_FALSE(allowed("rigActionsWeightBoneItem"));
+    DU::getSelectedBones().push_back(DU::getGlobalBoneComposition()->getRootBone());
+    EXPECT_TRUE(allowed("rigActionsWeightBoneItem"));
+    DU::getSelectedBones().clear();
+
+    // The rig test opens when the rig can be tested; a playing animation holds the rest off.
+    EXPECT_FALSE(allowed("rigActionsSwitchTestItem"));
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_TEST_AVAILABLE, nullptr);
+    EXPECT_TRUE(allowed("rigActionsSwitchTestItem"));
+    switchMode(DU::MAIN_MODE_FULL_BODY);
+    window->getRigRenderView()->setShouldPlayback(true);
+    EXPECT_EQ(enabledItems(),
+              with({"quitItem", "preferencesItem", "aboutItem", "animateAnimPreviewItem", "viewZoomInItem",
+                    "viewZoomOutItem", "meshingItem", "rigItem", "animateItem"},
+                   {"rigActionsNudgeDownItem", "rigActionsNudgeUpItem", "rigActionsNudgeLeftItem",
+                    "rigActionsNudgeRightItem"}));
+    window->getRigRenderView()->setShouldPlayback(false);
+}
+
+TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndTheUnbuiltOnesSayWhy)
+{
+    QStringList titles;
+    for (QAction* menu : window->menuBar()->actions())
+        titles << menu->text();
+    EXPECT_EQ(titles, QStringList({"&File", "&Edit", "View", "Rig", "Animate", "Tools", "&Help"}));
+
+    const struct {
+        const char* item;
+        const char* title;
+        const char* keys;
+    } items[] = {
+        {"viewZoomInItem", "Zoom In", "Ctrl+="},
+        {"rigActionsSwitchRegionItem", "Rig Region", "Alt+4"},
+        {"rigActionsTransformItem", "Transform", "Alt+Shift+T"},
+        {"rigActionsMoveFrontItem", "Move Front", "Shift+PgDown"},
+        {"animateActionsPlayStartStopItem", "Play/Stop", "Shift+Space"},
+        {"animateActionsPlayForwardItem", "Step Forward", "."},
+        {"animateCutKnotsItem", "Cut Animation Knots", "Ctrl+X"},
+        {"animateCopySelectedMotor", "Copy values of Selected Motor", "Ctrl+Shift+D"},
+        {"animateParentSelect", "Select Bone Next Parent", "Shift+N"},
+        {"animateActionsRemoveSelectedKnotsItem", "Remove Selected Knots", "Backspace"},
+        {"animateFixBoneChain", "Fix Bone Chain to Curve", "Shift+F"},
+        {"toolActionsSPConvert", "Spine to Tarvick Project Convert", ""},
+    };
+    for (const auto& expected : items) {
+        QAction* item = window->getMenuItem(expected.item);
+        ASSERT_NE(item, nullptr) << expected.item;
+        EXPECT_EQ(item->text(), expected.title);
+        EXPECT_EQ(item->shortcut().toString(QKeySequence::PortableText), expected.keys) << expected.item;
+    }
+    // Radio marks: one mode, one rig switch, one bone edit item; the preview follows its switch.
+    EXPECT_TRUE(window->getMenuItem("meshingItem")->isChecked());
+    EXPECT_TRUE(window->getMenuItem("rigActionsSwitchRegionItem")->isChecked());
+    EXPECT_TRUE(window->getMenuItem("rigActionsSelectBoneItem")->isChecked());
+    EXPECT_EQ(window->getMenuItem("animateAnimPreviewItem")->isChecked(), DU::getAnimPreview());
+
+    // An unbuilt command is disabled whether the menu is open or not, and its tip says why.
+    QMenu* animate = window->menuBar()->findChild<QMenu*>("animateActionsMenu");
+    switchMode(DU::MAIN_MODE_FULL_BODY);
+    emit animate->aboutToShow();
+    QAction* knots = window->getMenuItem("animateCutKnotsItem");
+    EXPECT_FALSE(knots->isEnabled());
+    EXPECT_EQ(knots->toolTip(), "Not available yet: the knot editor is not built.");
+    EXPECT_TRUE(window->getMenuItem("animateCopySelectedMotor")->isEnabled());
+    emit animate->aboutToHide();
+    EXPECT_FALSE(knots->isEnabled());
+    EXPECT_TRUE(window->getMenuItem("animateCopySelectedMotor")->isEnabled());
+    QAction* enhance = window->menuBar()->findChild<QMenu*>("animateMotionEnhanceMenu")->menuAction();
+    EXPECT_FALSE(enhance->isEnabled());
+    EXPECT_TRUE(window->getMenuMotionEnhanceList().empty());
+
+    // The menus as the user opens them.
+    std::vector<QImage> menus;
+    for (const char* name : {"viewActionsMenu", "rigActionsMenu", "animateActionsMenu", "toolActionsMenu"}) {
+        QMenu* menu = window->menuBar()->findChild<QMenu*>(name);
+        menu->popup(window->mapToGlobal(QPoint(40, 40)));
+        QTest::qWait(50);
+        menus.push_back(menu->grab().toImage());
+        menu->hide();
+    }
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("main_window_menus.png", menus, false));
+}
+
+TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)
+{
+    switchMode(DU::MAIN_MODE_FULL_BODY);
+    RigRenderView* canvas = window->getRigRenderView();
+
+    const float width = canvas->getCameraWidth();
+    choose("viewZoomInItem");
+    EXPECT_LT(canvas->getCameraWidth(), width);
+    const float zoomed = canvas->getCameraWidth();
+    choose("viewZoomOutItem");
+    EXPECT_GT(canvas->getCameraWidth(), zoomed);
+
+    // Nudging keys the selected motor at the current frame, with no undo snapshot.
+    DU::setSelectedBoneMotor(DU::getGlobalBonesMotorManager()->findMotorByName("turn"));
+    DU::setCurrentTime(15);
+    choose("rigActionsNudgeRightItem");
+    EXPECT_NE(turnAngle()->getPointValueAtTime(15.0f), 90.0f);
+    EXPECT_FALSE(DU::hasUndoState(DU::MAIN_MODE_FULL_BODY));
+
+    // The selected motor's values copied at one frame are pasted at another.
+    const float nudged = turnAngle()->getPointValueAtTime(15.0f);
+    choose("animateCopySelectedMotor");
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Copied "));
+    DU::setCurrentTime(5);
+    choose("animatePasteSelectedMotor");
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Pasted "));
+    EXPECT_FLOAT_EQ(turnAngle()->getPointValueAtTime(5.0f), nudged);
+    EXPECT_TRUE(DU::hasUndoState(DU::MAIN_MODE_FULL_BODY));
+
+    // The preview switch is stored with the preferences at once.
+    const bool preview = DU::getAnimPreview();
+    choose("animateAnimPreviewItem");
+    EXPECT_EQ(DU::getAnimPreview(), !preview);
+    EXPECT_EQ(window->getMenuItem("animateAnimPreviewItem")->isChecked(), !preview);
+    EXPECT_EQ(tvk::standardUserDefaults().boolForKey("ANIM_PREVIEW"), !preview);
+    choose("animateAnimPreviewItem");
+
+    // A motor left without its bones is replaced once the user agrees, as one undo step.
+    auto* broken = new meshFKMotor();
+    broken->setName("broken");
+    DU::getGlobalBonesMotorManager()->addMotor(broken);
+    answerNextAlert("Cancel");
+    choose("animateAnimFixInvalidBoneMotorsItem");
+    EXPECT_NE(DU::getGlobalBonesMotorManager()->findMotorByName("broken"), nullptr);
+    auto fixed = answerNextAlert("OK");
+    choose("animateAnimFixInvalidBoneMotorsItem");
+    EXPECT_EQ(fixed->message, "Fix Invalid Bone Motors");
+    EXPECT_EQ(DU::getGlobalBonesMotorManager()->findMotorByName("broken"), nullptr);
+    EXPECT_NE(DU::getGlobalBonesMotorManager()->findMotorByName("turn"), nullptr);
+    EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
+}
+
+TEST_F(WindowMenus, TheSpriteRatioNeedsARegionWithAnArea)
+{
+    switchMode(DU::MAIN_MODE_FULL_BODY);
+    auto missing = answerNextAlert("OK");
+    choose("toolActionsSpriteDimensions");
+    EXPECT_EQ(missing->message, "Sprite Dimensions Info Error");
+    EXPECT_EQ(missing->informativeText, "You need to select a region for this to run");
+
+    // A region two points wide in the picture: 0.5 by 0.25 of a 64 by 64 image is 2 to 1.
+    const meshGrid& grid = *DU::getGlobalMeshGrid();
+    ASSERT_EQ(grid.getImageWidth(), 64);
+    uint32_t indices[3] = {0, 1, 1};
+    float points[6] = {};
+    const struct {
+        float uvs[4];
+        const char* message;
+        const char* text;
+    } cases[] = {
+        {{0.25f, 0.5f, 0.75f, 0.75f}, "Sprite Dimensions Info", "The ratio of this image for a Sprite in X to Y is: 2 to 1.0"},
+        {{0.25f, 0.5f, 0.75f, 0.5f}, "Sprite Dimensions Info Error", "The selected region covers no area of the texture image"},
+        {{0.5f, 0.25f, 0.5f, 0.75f}, "Sprite Dimensions Info Error", "The selected region covers no area of the texture image"},
+    };
+    for (const auto& sample : cases) {
+        float uvs[4];
+        std::copy(std::begin(sample.uvs), std::end(sample.uvs), uvs);
+        meshRenderRegion region(indices, points, uvs, 0, 1, 0, 2);
+        DU::getSelectedRegions() = {&region};
+        auto shown = answerNextAlert("OK");
+        choose("toolActionsSpriteDimensions");
+        EXPECT_EQ(shown->message, sample.message);
+        EXPECT_EQ(shown->informativeText, sample.text);
+        DU::getSelectedRegions().clear();
+    }
+}
+
+TEST_F(WindowMenus, ARigIsTransferredOnlyFromAProjectAndOnlyOnceTheUserAgreesAndCanBeUndone)
+{
+    switchMode(DU::MAIN_MODE_BODY_PART);
+    const std::string source = path("source.tvkProj");
+    std::filesystem::copy(tvk::test::dataPath("formats/project"), source, std::filesystem::copy_options::recursive);
+    const std::string empty = path("empty.tvkProj");
+    std::filesystem::create_directories(empty);
+    const std::string project = DU::getProjectPath();
+
+    answerNextFileDialog(QString::fromStdString(empty));
+    auto invalid = answerNextAlert("OK");
+    choose("rigTransferItem");
+    EXPECT_EQ(invalid->message, "Invalid Project");
+    EXPECT_EQ(invalid->informativeText, "You selected an invalid project to import from.");
+
+    answerNextFileDialog(QString::fromStdString(source));
+    auto declined = answerNextAlert("Cancel");
+    choose("rigTransferItem");
+    EXPECT_EQ(declined->message, "Rig Import and Transfer");
+    const auto armBone = [] {
+        meshBone* root = DU::getGlobalBoneComposition()->getRootBone();
+        return root ? root->findBoneByName("arm_bone") : nullptr;
+    };
+    EXPECT_EQ(armBone(), nullptr);
+
+    answerNextFileDialog(QString::fromStdString(source));
+    answerNextAlert("OK");
+    choose("rigTransferItem");
+    ASSERT_NE(armBone(), nullptr) << "the source's bones";
+    EXPECT_EQ(DU::getProjectPath(), project);
+    EXPECT_EQ(DU::getGlobalBoneComposition()->getTriPackages().size(), 2u) << "this project's regions";
+
+    // The project as it was comes back with one undo.
+    ASSERT_TRUE(DU::hasUndoState(DU::MAIN_MODE_BODY_PART));
+    choose("undoMenuItem");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return armBone() == nullptr; }));
+}
+
+} // namespace

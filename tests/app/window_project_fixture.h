@@ -1,0 +1,114 @@
+#pragma once
+
+// The application started through its delegate with no project open, its user defaults in a
+// file of the test's own; the window tests make their projects through it.
+
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/main_window_controller.h"
+#include "app_test_support.h"
+#include "document/archiver_doc.h"
+#include "document/live_clip_fixture.h"
+#include "document/project_restore.h"
+#include "foundation/data_serialize.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_grid.h"
+#include "motors/bone/mesh_fk_motor.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "platform/qt/qt_user_defaults.h"
+#include "platform/user_defaults.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/hot_keys.h"
+#include "support/test_paths.h"
+
+#include <QAction>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace tvk::test {
+
+namespace DU = ::DrovaneUtilities;
+
+// The application started with no project, its user defaults in a file of the test's own.
+class WindowProject : public AppSession {
+protected:
+    void SetUp() override
+    {
+        AppSession::SetUp();
+        DU::setProjectPath("");
+        DU::setCharacterFilePath("");
+        DU::setMainMode(DU::MAIN_MODE_TEXTURE);
+        settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
+        tvk::setStandardUserDefaults(settings.get());
+        delegate.applicationDidFinishLaunching();
+        window = delegate.getMainWindowController();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->getFirstTimeRun(); }));
+    }
+    void TearDown() override
+    {
+        tvk::setStandardUserDefaults(nullptr);
+        AppSession::TearDown();
+    }
+
+    // Chooses the menu item as the user does, the rules deciding.
+    void choose(const char* item)
+    {
+        QAction* action = window->getMenuItem(item);
+        ASSERT_NE(action, nullptr) << item;
+        action->trigger();
+    }
+    // The checkpoint dates of the folder's archive.
+    static std::vector<std::string> checkpoints(const std::string& folder)
+    {
+        VersionArchiver::archiverDoc archiver;
+        if (!archiver.readFile(folder + "/archive.data")) return {};
+        return archiver.getChangeDates();
+    }
+    std::string writeBarsImage()
+    {
+        const std::string image = path("bars.png");
+        EXPECT_TRUE(tvk::test::writeBarsImage(image));
+        return image;
+    }
+    // What the rig-building page would make: a bone over the picture's regions, weighted to it,
+    // and an FK motor turning it over the clip; an edit like any other.
+    static void buildRig()
+    {
+        DU::pushUndoState(DU::MAIN_MODE_BODY_PART, false, true);
+        meshBone* root = tvk::test::weightRegionsToOneBone();
+        if (!DU::getGlobalBonesMotorManager()) {
+            // The clip's managers, as the animation page makes them.
+            dataExSerialize::baseNode empty(1, "");
+            empty.loadString("{}");
+            DU::readClipSections(empty, DU::getActiveClipName());
+        }
+        auto* turn = new meshFKMotor();
+        turn->setName("turn");
+        turn->setBoneChain({root});
+        auto* angle = new bezierPathSplineInterpolator(0.0f, 0.0f);
+        angle->setKey(15.0f, 90.0f);
+        turn->setInterpolator("angle", angle);
+        turn->setInterpolator("posX", new bezierPathSplineInterpolator(0.0f, 0.0f));
+        turn->setInterpolator("posY", new bezierPathSplineInterpolator(0.0f, 0.0f));
+        DU::getGlobalBonesMotorManager()->addMotor(turn);
+    }
+    static bezierPathSplineInterpolator* turnAngle()
+    {
+        meshBonesMotorManager* motors = DU::getGlobalBonesMotorManager();
+        meshBonesMotor* turn = motors ? motors->findMotorByName("turn") : nullptr;
+        return turn ? dynamic_cast<bezierPathSplineInterpolator*>(turn->getInterpolator("angle")) : nullptr;
+    }
+
+    std::unique_ptr<tvk::qt::settingsUserDefaults> settings;
+    AppDelegate delegate;
+    MainWindowController* window = nullptr;
+};
+
+} // namespace tvk::test
