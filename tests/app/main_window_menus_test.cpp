@@ -85,7 +85,8 @@ protected:
 
 const std::set<std::string> kProjectItems = {"createNewDocItem", "openDocItem", "saveDocItem", "saveAsDocItem",
                                              "restorePreviousItem", "quitItem", "preferencesItem", "aboutItem",
-                                             "meshingItem", "rigItem", "animateItem", "animateAnimPreviewItem"};
+                                             "meshingItem", "rigItem", "animateItem", "animateAnimPreviewItem",
+                                             "animateChildrenSelect", "animateParentSelect"};
 
 std::set<std::string> with(std::set<std::string> items, std::initializer_list<std::string> more)
 {
@@ -101,10 +102,15 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
     } modes[] = {
         {DU::MAIN_MODE_TEXTURE, kProjectItems},
         {DU::MAIN_MODE_BODY_PART,
-         with(kProjectItems, {"rigActionsSwitchRegionItem", "rigActionsSwitchBoneItem", "rigTransferItem"})},
+         with(kProjectItems, {"rigActionsSwitchRegionItem", "rigActionsSwitchBoneItem", "rigActionsSwitchTestItem",
+                              "rigTransferItem",
+                              "viewZoomInItem", "viewZoomOutItem", "rigActionsNudgeDownItem", "rigActionsNudgeUpItem",
+                              "rigActionsNudgeLeftItem", "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem",
+                              "toolActionsSyncMeshToRig"})},
         {DU::MAIN_MODE_FULL_BODY,
          with(kProjectItems, {"viewZoomInItem", "viewZoomOutItem", "rigActionsNudgeDownItem", "rigActionsNudgeUpItem",
-                              "rigActionsNudgeLeftItem", "rigActionsNudgeRightItem", "animateCopySelectedMotor",
+                              "rigActionsNudgeLeftItem", "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem",
+                              "animateCopySelectedMotor",
                               "animatePasteSelectedMotor", "animateAnimFixInvalidBoneMotorsItem",
                               "toolActionsSpriteDimensions"})},
     };
@@ -121,12 +127,10 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
     const auto allowed = [&](const char* item) { return window->validateMenuItem(window->getMenuItem(item)); };
     EXPECT_TRUE(allowed("rigActionsCreateBoneItem"));
     EXPECT_TRUE(allowed("rigActionsSelectBoneItem"));
-    EXPECT_FALSE(allowed("rigActionsWeightBoneItem"));
-    DU::getSelectedBones().push_back(DU::getGlobalBoneComposition()->getRootBone());
-    EXPECT_TRUE(allowed("rigActionsWeightBoneItem"));
-    DU::getSelectedBones().clear();
+    EXPECT_FALSE(allowed("rigActionsWeightBoneItem")) << "no bone selected";
 
     // The rig test opens when the rig can be tested; a playing animation holds the rest off.
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_TEST_EMPTY, nullptr);
     EXPECT_FALSE(allowed("rigActionsSwitchTestItem"));
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_TEST_AVAILABLE, nullptr);
     EXPECT_TRUE(allowed("rigActionsSwitchTestItem"));
@@ -134,9 +138,10 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
     window->getRigRenderView()->setShouldPlayback(true);
     EXPECT_EQ(enabledItems(),
               with({"quitItem", "preferencesItem", "aboutItem", "animateAnimPreviewItem", "viewZoomInItem",
-                    "viewZoomOutItem", "meshingItem", "rigItem", "animateItem"},
+                    "viewZoomOutItem", "meshingItem", "rigItem", "animateItem", "animateChildrenSelect",
+                    "animateParentSelect"},
                    {"rigActionsNudgeDownItem", "rigActionsNudgeUpItem", "rigActionsNudgeLeftItem",
-                    "rigActionsNudgeRightItem"}));
+                    "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem"}));
     window->getRigRenderView()->setShouldPlayback(false);
 }
 

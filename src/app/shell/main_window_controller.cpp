@@ -186,6 +186,7 @@ void MainWindowController::createBoneSplitView()
     bonePageLayout->setSpacing(0);
     rig_build_mode_bar = new rigBuildModeBar(bone_render_view, bone_tab_holder_view);
     bonePageLayout->addWidget(rig_build_mode_bar);
+    followRigBuildModeBar();
     bonePageLayout->addWidget(bone_render_view, 1);
     boneSplitView->addWidget(bonePage);
     bone_tab_holder_view->addHolderView(new QWidget, "Blank");

@@ -160,6 +160,7 @@ public:
     void boneModeSelect(segmentedControl* control);
     void boneEditMode(segmentedControl* control);
     void boneWeightMode(segmentedControl* control);
+    void transformBoneRegion(segmentedControl* control);
     void swapBoneSplitView(int panel);
     void setEnableBoneWeightMode(bool flag);
     void resetBoneEditSegmentControl();
@@ -200,6 +201,10 @@ public slots:
     void myRigMenuNudgeUp();
     void myRigMenuNudgeLeft();
     void myRigMenuNudgeRight();
+    void myRigMenuSwitchTransform();
+    void myAnimMenuChildrenSelect();
+    void myAnimMenuParentSelect();
+    void myToolsMenuSyncMeshToRig();
     void myRigMenuTransfer();
     void myAnimMenuPreview();
     void myAnimMenuCopySelectedMotor();
@@ -242,10 +247,12 @@ private:
     void createPopovers();
     // The playback lock-out and the rig-test segment follow their notifications.
     void observePlaybackAndRigTest();
+    void followRigBuildModeBar();
     // Copies or pastes the selected motor's values at the current frame.
     void copyOrPasteSelectedMotor(bool paste);
-    // Keys the selected bone motor one step in the direction at the current frame.
-    void nudgeSelectedBoneMotor(bool left, bool right, bool up, bool down);
+    // Moves the rig page's selected region a nudge step along (dx, dy), or keys the selected
+    // bone motor one step in the direction at the current frame.
+    void nudgeSelection(float dx, float dy, bool left, bool right, bool up, bool down);
     // The bone mode or bone edit control chooses the segment, as a click on it does.
     void chooseSegment(segmentedControl* control, int segment, void (MainWindowController::*handler)(segmentedControl*));
     void makeDelegateOf(splitView* view);

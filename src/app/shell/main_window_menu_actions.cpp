@@ -1,6 +1,7 @@
 // The commands of the main window's View, Rig, Animate and Tools menus and of its mode items.
 
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/rig_build_view.h"
 #include "app/shell/main_mode_popover.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/segmented_control.h"
@@ -42,11 +43,13 @@ void sheet(DrovaneMacLayer::alertStyle style, const std::string& message, const 
 
 void MainWindowController::myViewMenuZoomIn()
 {
+    if (DU::getMainMode() == DU::MAIN_MODE_BODY_PART) bone_render_view->zoomCamera(1.1f);
     if (DU::getMainMode() == DU::MAIN_MODE_FULL_BODY) rig_render_view->zoomCamera(1.1f);
 }
 
 void MainWindowController::myViewMenuZoomOut()
 {
+    if (DU::getMainMode() == DU::MAIN_MODE_BODY_PART) bone_render_view->zoomCamera(0.9f);
     if (DU::getMainMode() == DU::MAIN_MODE_FULL_BODY) rig_render_view->zoomCamera(0.9f);
 }
 
@@ -91,10 +94,17 @@ void MainWindowController::myRigMenuWeightBone()
     chooseSegment(boneEditSegmentControl, 2, &MainWindowController::boneEditMode);
 }
 
-void MainWindowController::nudgeSelectedBoneMotor(bool left, bool right, bool up, bool down)
+void MainWindowController::nudgeSelection(float dx, float dy, bool left, bool right, bool up, bool down)
 {
-    // Nudging a region on the rig-building page comes with that page's canvas; no undo
-    // snapshot while animating.
+    if (DU::getMainMode() == DU::MAIN_MODE_BODY_PART) {
+        // Only a moved region is nudged, as one undo step.
+        if (bone_render_view->getTransformMode() != 1) return;
+        DU::pushUndoState(DU::MAIN_MODE_BODY_PART, false, true);
+        const float step = DU::getNudgeStep();
+        bone_render_view->nudgeTargetPackage(dx * step, dy * step, 3, b2Vec2(0.0f, 0.0f));
+        return;
+    }
+    // While animating the selected bone motor is keyed, with no undo snapshot.
     if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) return;
     meshBonesMotor* motor = DU::getSelectedBoneMotor();
     if (!motor) return;
@@ -104,22 +114,51 @@ void MainWindowController::nudgeSelectedBoneMotor(bool left, bool right, bool up
 
 void MainWindowController::myRigMenuNudgeDown()
 {
-    nudgeSelectedBoneMotor(false, false, false, true);
+    nudgeSelection(0.0f, -1.0f, false, false, false, true);
 }
 
 void MainWindowController::myRigMenuNudgeUp()
 {
-    nudgeSelectedBoneMotor(false, false, true, false);
+    nudgeSelection(0.0f, 1.0f, false, false, true, false);
 }
 
 void MainWindowController::myRigMenuNudgeLeft()
 {
-    nudgeSelectedBoneMotor(true, false, false, false);
+    nudgeSelection(-1.0f, 0.0f, true, false, false, false);
 }
 
 void MainWindowController::myRigMenuNudgeRight()
 {
-    nudgeSelectedBoneMotor(false, true, false, false);
+    nudgeSelection(1.0f, 0.0f, false, true, false, false);
+}
+
+void MainWindowController::myRigMenuSwitchTransform()
+{
+    // The previous tool, from the first round to the last: scale, rotate, translate, scale...
+    if (!region_tranform_segment) return;
+    const int segment = region_tranform_segment->selectedSegment();
+    region_tranform_segment->setSelectedSegment(segment <= 0 ? 2 : segment - 1);
+    transformBoneRegion(region_tranform_segment);
+}
+
+void MainWindowController::myAnimMenuChildrenSelect()
+{
+    rig_render_view->selectBoneAndChildren();
+}
+
+void MainWindowController::myAnimMenuParentSelect()
+{
+    rig_render_view->selectBoneNextParent();
+}
+
+void MainWindowController::myToolsMenuSyncMeshToRig()
+{
+    DrovaneMacLayer::alertRequest request;
+    request.message = "Sync and Re-create Region Meshes";
+    request.informativeText = "This will sync up and re-create Regions from Meshing based off matching names. It "
+                              "will also attempt to re-weigh the new mesh regions. Continue?";
+    request.buttons = {"Ok", "Cancel"};
+    if (DrovaneMacLayer::runAlert(request) == 0) bone_render_view->syncUpMeshingToRegions();
 }
 
 void MainWindowController::myAnimMenuPreview()

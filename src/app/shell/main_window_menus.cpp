@@ -5,6 +5,7 @@
 
 #include "app/canvas/rig_modes.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/rig_build_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/segmented_control.h"
@@ -373,7 +374,7 @@ void MainWindowController::createAdditionalMenus()
          {"Nudge Left", "Shift+Left", "rigActionsNudgeLeftItem", &MW::myRigMenuNudgeLeft},
          {"Nudge Right", "Shift+Right", "rigActionsNudgeRightItem", &MW::myRigMenuNudgeRight},
          {"Transform", "Alt+Shift+T", "rigActionsTransformItem", nullptr, "the rig-building regions list"},
-         {"Cycle Transform Mode", "Alt+A", "rigActionsSwitchTransformItem", nullptr, "the rig-building canvas"},
+         {"Cycle Transform Mode", "Alt+A", "rigActionsSwitchTransformItem", &MW::myRigMenuSwitchTransform},
          {"Move Front", "Shift+PgDown", "rigActionsMoveFrontItem", nullptr, "the rig-building regions list"},
          {"Move Back", "Shift+PgUp", "rigActionsMoveBackItem", nullptr, "the rig-building regions list"},
          {},
@@ -381,8 +382,8 @@ void MainWindowController::createAdditionalMenus()
          {"Bone Select", "Alt+S", "rigActionsSelectBoneItem", &MW::myRigMenuSelectBone},
          {"Bone Weighting", "Alt+W", "rigActionsWeightBoneItem", &MW::myRigMenuWeightBone},
          {},
-         {"Insert Overlay Reference Image", "", "rigOverlayImageItem", nullptr, "the rig-building canvas"},
-         {"Swap Image Preview", "", "rigSwapImageItem", nullptr, "the rig-building canvas"},
+         {"Insert Overlay Reference Image", "", "rigOverlayImageItem", nullptr, "the rig-building canvas's overlay image"},
+         {"Swap Image Preview", "", "rigSwapImageItem", nullptr, "the rig-building canvas's swap preview"},
          {},
          {"Import and Transfer from external Rig", "", "rigTransferItem", &MW::myRigMenuTransfer},
          {"Bones to Affected Regions Table", "", "rigBonesDebugItem", nullptr, "the rig bones debug window"},
@@ -451,8 +452,8 @@ void MainWindowController::createAdditionalMenus()
          {},
          {"Start Mouse Tracking Record", "", "animateMouseRecord", nullptr, "motor transform recording"},
          {},
-         {"Select Bone Children", "Ctrl+M", "animateChildrenSelect", nullptr, "bone selection on the canvas"},
-         {"Select Bone Next Parent", "Shift+N", "animateParentSelect", nullptr, "bone selection on the canvas"},
+         {"Select Bone Children", "Ctrl+M", "animateChildrenSelect", &MW::myAnimMenuChildrenSelect},
+         {"Select Bone Next Parent", "Shift+N", "animateParentSelect", &MW::myAnimMenuParentSelect},
          {},
          {"Sound Asset Manager", "", "animateAnimSoundAssetItem", nullptr, "the sound asset window"},
          {"Add Sound to Animation Knots Timeline", "", "animateAnimSoundKnotsItem", nullptr, "the knot editor"},
@@ -469,7 +470,7 @@ void MainWindowController::createAdditionalMenus()
          {"Create Rig Regions Regions from Photoshop PSD File...", "", "toolActionsRigDirectPSDCreate", nullptr,
           "the PSD window"},
          {"Setup Rig Regions from Layout JSON...", "", "toolActionsRigPSDCreate", nullptr, "the PSD window"},
-         {"Sync Mesh to Rig Regions", "", "toolActionsSyncMeshToRig", nullptr, "the rig-building canvas"},
+         {"Sync Mesh to Rig Regions", "", "toolActionsSyncMeshToRig", &MW::myToolsMenuSyncMeshToRig},
          {"Determine Sprite Swap Dimensions", "", "toolActionsSpriteDimensions",
           &MW::myToolsMenuAnimateSpriteDimensions},
          {"Run Image Packer", "", "toolActionsMeshImagerPacker", nullptr, "the image packer"},
@@ -493,22 +494,22 @@ QString MainWindowController::getMissingTarget(const QAction* item) const
     if (!missing.isEmpty()) return missing;
     const QString name = item->objectName();
     const int32_t mode = DU::getMainMode();
-    if (name.startsWith("viewZoom") && mode != DU::MAIN_MODE_FULL_BODY)
-        return "the meshing and rig-building canvases";
-    if (name.startsWith("rigActionsNudge") && mode == DU::MAIN_MODE_BODY_PART) return "the rig-building canvas";
+    if (name.startsWith("viewZoom") && mode == DU::MAIN_MODE_TEXTURE) return "the meshing canvas";
     return {};
 }
 
 bool MainWindowController::checkMyDelete() const
 {
-    // Deleting removes the selection of the rig-building lists, which are not built.
-    return false;
+    if (DU::getMainMode() != DU::MAIN_MODE_BODY_PART) return false;
+    const int32_t boneEditMode = DU::getBoneEditMode();
+    return (boneEditMode == 1 && bone_render_view->getSelectTriDataIndex() >= 0) ||
+           (boneEditMode == 2 && bone_render_view->getSelectedBoneRender());
 }
 
 bool MainWindowController::checkRigBoneMenu(const QAction* item) const
 {
     if (DU::getMainMode() != DU::MAIN_MODE_BODY_PART || DU::getBoneEditMode() != 2) return false;
-    if (item->objectName() == "rigActionsWeightBoneItem") return !DU::getSelectedBones().empty();
+    if (item->objectName() == "rigActionsWeightBoneItem") return bone_render_view->getSelectedBoneRender();
     return true;
 }
 

@@ -2,6 +2,8 @@
 // what the rig-building page's segments set in the engine and its panels.
 
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/rig_build_mode_bar.h"
+#include "app/editing/rig_build_view.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/main_mode_popover.h"
 #include "app/shell/main_window_controller.h"
@@ -12,6 +14,7 @@
 #include "state/drovane_utilities.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QProgressBar>
@@ -52,7 +55,7 @@ const toolbarItemSpec kItems[] = {
     {kBoneModeEdit, "Bone Mode", "Switch between region and bone editing modes", itemKind::segmented, 300, 32,
      "Region|Bone|Test", "", nullptr},
     {kBoneTransform, "Transform", "Transform modes for selected entity", itemKind::segmented, 100, 32,
-     "Translate|Rotate|Scale", "", "the rig-building canvas"},
+     "Translate|Rotate|Scale", "", nullptr},
     {kBoneEdit, "Bone Edit Operations", "Bone Edit operations", itemKind::segmented, 100, 32, "Create|Select|Weight",
      "", nullptr},
     {kBoneWeightMode, "Bone Weighting Operations", "Bone Weighting operations", itemKind::segmented, 100, 32,
@@ -204,8 +207,9 @@ QAction* MainWindowController::insertToolbarItem(const QString& identifier, int 
             connect(segments, &segmentedControl::segmentChosen, this, [this, segments] { boneModeSelect(segments); });
             boneModeSegmentControl = segments;
         } else if (identifier == kBoneTransform) {
-            // Translate, rotate and scale are modes of the rig-building canvas.
-            segments->setSelectedSegment(0);
+            segments->setSelectedSegment(bone_render_view->getTransformMode() - 1);
+            connect(segments, &segmentedControl::segmentChosen, this,
+                    [this, segments] { transformBoneRegion(segments); });
             region_tranform_segment = segments;
         } else if (identifier == kBoneEdit) {
             segments->setEnabledForSegment(false, 2);
@@ -357,7 +361,9 @@ void MainWindowController::createBoneToolBar()
     insertToolbarItem(kBoneModeEdit, 1);
     insertToolbarItem(kBoneTransform, 2);
     insertToolbarItem(kBoneAddRegion, 3);
-    DU::setBoneEditMode(1);
+    // The canvas takes the page's data after this; only the mode and the controls' marks change.
+    DU::setBoneEditMode(BoneRenderView::kRegionRigMode);
+    rig_build_mode_bar->boneModeControl->button(BoneRenderView::kRegionRigMode)->setChecked(true);
     updateRigSwitchMenuStates();
     updateRigMenuStates();
 }
@@ -425,27 +431,19 @@ void MainWindowController::showMainModePopover(bool flag)
 
 void MainWindowController::boneModeSelect(segmentedControl* control)
 {
+    static const int kSidePanel[] = {2, 1, 0};
+    const int segment = control->selectedSegment();
+    if (segment < 0 || segment > 2) return;
     removeToolbarItemsFrom(2);
-    swapBoneSplitView(-1);
-    switch (control->selectedSegment()) {
-    case 0:
+    if (segment == 0) {
         insertToolbarItem(kBoneTransform, 2);
         insertToolbarItem(kBoneAddRegion, 3);
-        DU::setBoneEditMode(1);
-        bone_tab_holder_view->setTab(2);
-        break;
-    case 1:
+    } else if (segment == 1) {
         insertToolbarItem(kBoneEdit, 2);
-        DU::setBoneEditMode(2);
-        bone_tab_holder_view->setTab(1);
-        break;
-    case 2:
-        DU::setBoneEditMode(3);
-        bone_tab_holder_view->setTab(0);
-        break;
-    default:
-        break;
     }
+    // The page's own controls set the engine's bone edit mode and the canvas.
+    rig_build_mode_bar->setBoneEditMode(BoneRenderView::kRegionRigMode + segment);
+    bone_tab_holder_view->setTab(kSidePanel[segment]);
     bone_tab_holder_view->setVisible(true);
     updateRigSwitchMenuStates();
     updateRigMenuStates();
@@ -458,18 +456,12 @@ void MainWindowController::boneEditMode(segmentedControl* control)
             mainToolBar->removeAction(item);
             item->deleteLater();
         }
-    switch (control->selectedSegment()) {
-    case 0:
-    case 1:
-        swapBoneSplitView(-1);
-        bone_tab_holder_view->setTab(1);
-        break;
-    case 2:
+    const int segment = control->selectedSegment();
+    if (segment < 0 || segment > 2) return;
+    rig_build_mode_bar->setBoneSubmode(BoneRenderView::kAddBones + segment);
+    if (segment == 2) {
         insertToolbarItem(kBoneWeightMode, -1);
-        swapBoneSplitView(12);
-        break;
-    default:
-        break;
+        swapBoneSplitView(BoneRenderView::kAutoWeight);
     }
     updateRigMenuStates();
 }
@@ -477,19 +469,43 @@ void MainWindowController::boneEditMode(segmentedControl* control)
 void MainWindowController::boneWeightMode(segmentedControl* control)
 {
     const int segment = control->selectedSegment();
-    if (segment >= 0 && segment <= 2) swapBoneSplitView(11 + segment);
+    if (segment >= 0 && segment <= 2) swapBoneSplitView(BoneRenderView::kBrushWeight + segment);
+}
+
+void MainWindowController::transformBoneRegion(segmentedControl* control)
+{
+    const int segment = control->selectedSegment();
+    if (segment >= 0 && segment <= 2) rig_build_mode_bar->setTransformMode(segment + 1);
 }
 
 void MainWindowController::swapBoneSplitView(int panel)
 {
-    while (bone_tab_holder_view->getTabCount() > 3)
-        bone_tab_holder_view->removeTopHolderView();
-    static const char* kWeighting[] = {"Manual bone weighting", "Automatic bone weighting", "Smart bone weighting"};
-    if (panel >= 11 && panel <= 13) {
-        bone_tab_holder_view->addHolderView(new pendingPanel(kWeighting[panel - 11]), "BoneWeighting");
-        bone_tab_holder_view->setTab(3);
-    }
+    // The page's controls keep the one weighting panel; the other panels are chosen by tab.
+    if (panel >= BoneRenderView::kBrushWeight && panel <= BoneRenderView::kSmartWeight)
+        rig_build_mode_bar->swapBoneSplitView(panel);
     boneSplitView->adjustSubviews();
+}
+
+void MainWindowController::followRigBuildModeBar()
+{
+    // A click on the page's own controls shows in the toolbar and the menu marks.
+    const auto follow = [this](QButtonGroup* group, auto control, int firstId,
+                               void (MainWindowController::*handler)(segmentedControl*)) {
+        connect(group, &QButtonGroup::idClicked, this, [this, control, firstId, handler](int id) {
+            segmentedControl* segments = (this->*control)();
+            if (!segments) return;
+            segments->setSelectedSegment(id - firstId);
+            (this->*handler)(segments);
+        });
+    };
+    follow(rig_build_mode_bar->boneModeControl, &MainWindowController::getBoneModeSegmentControl,
+           BoneRenderView::kRegionRigMode, &MainWindowController::boneModeSelect);
+    follow(rig_build_mode_bar->boneEditControl, &MainWindowController::getBoneEditSegmentControl,
+           BoneRenderView::kAddBones, &MainWindowController::boneEditMode);
+    follow(rig_build_mode_bar->regionTransformControl, &MainWindowController::getRegionTransformSegment, 1,
+           &MainWindowController::transformBoneRegion);
+    follow(rig_build_mode_bar->weightControl, &MainWindowController::getBoneWeightSegmentControl,
+           BoneRenderView::kBrushWeight, &MainWindowController::boneWeightMode);
 }
 
 void MainWindowController::setEnableBoneWeightMode(bool flag)

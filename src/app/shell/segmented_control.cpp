@@ -23,21 +23,21 @@ segmentedControl::segmentedControl(const QStringList& labels, int segmentWidth, 
         layout->addWidget(button);
         segments.push_back(button);
     }
-    if (capsule && !segments.empty()) {
-        // Inner edges square, outer ends round: the segments read as one bar.
-        const QString base = "QToolButton { border: 1px solid palette(mid); background: palette(button); %1 }"
-                             "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text); }"
-                             "QToolButton:disabled { color: palette(mid); }";
-        for (std::size_t i = 0; i < segments.size(); ++i) {
-            QString corners = "border-radius: 0px;";
-            if (segments.size() == 1)
-                corners = "border-radius: 8px;";
-            else if (i == 0)
+    // The selected segment is filled; capsule segments have square inner edges and round outer
+    // ends, so they read as one bar.
+    const QString base = "QToolButton { border: 1px solid palette(mid); background: palette(button); %1 }"
+                         "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text); }"
+                         "QToolButton:disabled { color: palette(mid); }";
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        QString corners = "border-radius: 4px;";
+        if (capsule && segments.size() > 1) {
+            corners = "border-radius: 0px;";
+            if (i == 0)
                 corners = "border-top-left-radius: 8px; border-bottom-left-radius: 8px;";
             else if (i + 1 == segments.size())
                 corners = "border-top-right-radius: 8px; border-bottom-right-radius: 8px;";
-            segments[i]->setStyleSheet(base.arg(corners));
         }
+        segments[i]->setStyleSheet(base.arg(corners));
     }
     setFixedSize(layout->sizeHint());
     connect(group, &QButtonGroup::idClicked, this, &segmentedControl::segmentChosen);

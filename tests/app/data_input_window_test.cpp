@@ -1,0 +1,47 @@
+#include "app/shell/data_input_window.h"
+#include "app_test_support.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs the dialog modally, typing the text (when given) and pressing the key in its field.
+bool runTyping(DataInputWindowController& dialog, const QString& typed, Qt::Key key)
+{
+    QTimer::singleShot(50, &dialog, [&] {
+        if (!typed.isNull()) {
+            dialog.inputTextVal->selectAll();
+            QTest::keyClicks(dialog.inputTextVal, typed);
+        }
+        QTest::keyClick(dialog.inputTextVal, key);
+    });
+    dialog.exec();
+    return dialog.valueWasEntered();
+}
+
+TEST(DataInputWindow, ShowsTheValueWithThreeDecimalsAndTheDescriptionAndTakesReturnOrEscape)
+{
+    DataInputWindowController dialog;
+    dialog.initStartWithValue("<p>The <b>speed</b> of the cycle, in turns a second.</p>", 1.23456f);
+    EXPECT_EQ(dialog.inputTextVal->text(), "1.235");
+    EXPECT_EQ(dialog.descripView->toPlainText(), "The speed of the cycle, in turns a second.");
+
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(dialog.inputTextVal->hasFocus());
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("data_input_window.png", {dialog.grab().toImage()}, false));
+
+    EXPECT_FALSE(runTyping(dialog, "9", Qt::Key_Escape));
+    EXPECT_TRUE(runTyping(dialog, "2.5", Qt::Key_Return));
+    EXPECT_FLOAT_EQ(dialog.getValue(), 2.5f);
+
+    // Prepared again, nothing is entered until the user confirms.
+    dialog.initStartWithValue("", -0.5f);
+    EXPECT_FALSE(dialog.valueWasEntered());
+    EXPECT_EQ(dialog.inputTextVal->text(), "-0.500");
+}
+
+} // namespace

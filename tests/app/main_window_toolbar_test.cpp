@@ -1,0 +1,227 @@
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/holder_views.h"
+#include "app/shell/main_mode_popover.h"
+#include "app/shell/segmented_control.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "window_project_fixture.h"
+
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+
+const char* const kMainMode = "MAIN_APP_TOOLBAR_MAIN_MODE_ID";
+const char* const kBoneModeEdit = "MAIN_APP_TOOLBAR_BONE_MODE_EDIT_ID";
+const char* const kBoneTransform = "MAIN_APP_TOOLBAR_BONE_TRANSFORM_ID";
+const char* const kBoneEdit = "MAIN_APP_TOOLBAR_BONE_EDIT_ID";
+const char* const kBoneWeight = "MAIN_APP_TOOLBAR_BONE_WEIGHT_MODE_ID";
+const char* const kAddRegion = "MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID";
+
+// A project from the bars picture, with no rig until a test builds one.
+class WindowToolbar : public tvk::test::WindowProject {
+protected:
+    void SetUp() override
+    {
+        WindowProject::SetUp();
+        ASSERT_TRUE(window->createProjectFromPath(path("toolbar.tvkProj"), writeBarsImage()));
+        window->resize(1500, 800);
+    }
+    void switchMode(int32_t mode)
+    {
+        DU::setMainMode(mode);
+        window->focusSplitView();
+        QTest::qWait(100);
+    }
+    QStringList identifiers() const { return window->getToolbarItemIdentifiers(); }
+    QWidget* itemView(const char* identifier) const
+    {
+        QAction* item = window->getToolbarItem(identifier);
+        return item ? window->getMainToolBar()->widgetForAction(item) : nullptr;
+    }
+    // Clicks the segment as the user does; its handler runs.
+    static void click(segmentedControl* control, int segment)
+    {
+        ASSERT_NE(control, nullptr);
+        QTest::mouseClick(control->segmentButton(segment), Qt::LeftButton);
+        QTest::qWait(10);
+    }
+};
+
+TEST_F(WindowToolbar, EachPageShowsItsItemsAtTheirSizesWithTheirTips)
+{
+    EXPECT_EQ(window->getMainToolBar()->objectName(), "mainToolbar");
+    buildRig();
+    const struct {
+        int32_t mode;
+        QStringList items;
+    } pages[] = {
+        {DU::MAIN_MODE_TEXTURE,
+         {kMainMode, "MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID", "MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID",
+          "MAIN_APP_TOOLBAR_TEXTURE_REMESH_SELECTION_ID", "MAIN_APP_TOOLBAR_SPINNER_ID"}},
+        {DU::MAIN_MODE_BODY_PART, {kMainMode, kBoneModeEdit, kBoneTransform, kAddRegion}},
+        {DU::MAIN_MODE_FULL_BODY,
+         {kMainMode, "MAIN_APP_TOOLBAR_PLAYBACK_ID", "MAIN_APP_TOOLBAR_ANIM_CLIP_ID", "MAIN_APP_TOOLBAR_EXPORT_ID",
+          "MAIN_APP_TOOLBAR_GHOSTING_ID", "MAIN_APP_TOOLBAR_POST_PROCESS_ID", "MAIN_APP_TOOLBAR_ANIM_GRAPH_ID",
+          "MAIN_APP_TOOLBAR_ANIM_MOCAP_ID", "MAIN_APP_TOOLBAR_ANIM_MAKE_LOOP_ID", "MAIN_APP_TOOLBAR_SPINNER_ID"}},
+    };
+    std::vector<QImage> toolbars;
+    for (const auto& page : pages) {
+        switchMode(page.mode);
+        EXPECT_EQ(identifiers(), page.items) << "mode " << page.mode;
+        toolbars.push_back(window->getMainToolBar()->grab().toImage());
+    }
+    EXPECT_EQ(window->getMainModeBtn()->text(), "Animate");
+
+    // Every button item takes 150 by 42; segmented items 300 by their height; views their own.
+    const struct {
+        const char* item;
+        QSize size;
+        const char* paletteLabel;
+        const char* tip;
+    } items[] = {
+        {kMainMode, {150, 42}, "Main Mode", "Main User Mode"},
+        {"MAIN_APP_TOOLBAR_EXPORT_ID", {150, 42}, "Export", "Export animation to video or game engines"},
+        {"MAIN_APP_TOOLBAR_GHOSTING_ID", {150, 42}, "Ghosting",
+         "Overlays the next and previous frames of the animation. Also known as Onion Skinning."},
+        {"MAIN_APP_TOOLBAR_ANIM_MAKE_LOOP_ID", {150, 42}, "Make Loop", "Makes the animation loop"},
+        {"MAIN_APP_TOOLBAR_PLAYBACK_ID", {250, 46}, "Playback Controls", "Playback Controls"},
+        {"MAIN_APP_TOOLBAR_SPINNER_ID", {32, 32}, "", ""},
+    };
+    for (const auto& expected : items) {
+        QAction* item = window->getToolbarItem(expected.item);
+        ASSERT_NE(item, nullptr) << expected.item;
+        EXPECT_EQ(itemView(expected.item)->size(), expected.size) << expected.item;
+        EXPECT_EQ(item->iconText(), expected.paletteLabel);
+        EXPECT_EQ(item->toolTip().toStdString().rfind(expected.tip, 0), 0u) << expected.item;
+    }
+    // A button whose window is not built is held off and its tip says so; Make Loop opens its menu.
+    auto* exportBtn = itemView("MAIN_APP_TOOLBAR_EXPORT_ID")->findChild<QToolButton*>();
+    EXPECT_FALSE(exportBtn->isEnabled());
+    EXPECT_TRUE(exportBtn->toolTip().endsWith("Not available yet: the export windows is not built."));
+    EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_ANIM_MAKE_LOOP_ID")->findChild<QToolButton*>()->isEnabled());
+
+    switchMode(DU::MAIN_MODE_BODY_PART);
+    EXPECT_EQ(itemView(kBoneModeEdit)->size(), QSize(300, 32));
+    EXPECT_EQ(itemView(kBoneTransform)->size(), QSize(300, 32));
+    EXPECT_EQ(itemView(kAddRegion)->size(), QSize(150, 42));
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("main_window_toolbars.png", toolbars, true));
+}
+
+TEST_F(WindowToolbar, TheRigPageSegmentsSetTheEditModeThePanelsAndTheItems)
+{
+    switchMode(DU::MAIN_MODE_BODY_PART);
+    BoneTabHolderView* panels = window->getBoneTabHolderView();
+    segmentedControl* boneMode = window->getBoneModeSegmentControl();
+    EXPECT_EQ(boneMode->selectedSegment(), 0);
+    EXPECT_FALSE(boneMode->isEnabledForSegment(2)) << "no rig to test yet";
+    EXPECT_EQ(DU::getBoneEditMode(), 1);
+
+    click(boneMode, 1);
+    EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit, kBoneEdit}));
+    EXPECT_EQ(DU::getBoneEditMode(), 2);
+    EXPECT_EQ(panels->getSelectedTab(), 1);
+    EXPECT_TRUE(window->getMenuItem("rigActionsSwitchBoneItem")->isChecked());
+    segmentedControl* boneEdit = window->getBoneEditSegmentControl();
+    EXPECT_EQ(boneEdit->selectedSegment(), 1);
+    EXPECT_FALSE(boneEdit->isEnabledForSegment(2));
+
+    // Weighting chosen twice leaves one weighting item at the end and its panel shown.
+    window->setEnableBoneWeightMode(true);
+    click(boneEdit, 2);
+    click(boneEdit, 2);
+    EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit, kBoneEdit, kBoneWeight}));
+    EXPECT_EQ(panels->getTabCount(), 4);
+    EXPECT_EQ(panels->getTabType(3), "BoneWeighting");
+    EXPECT_EQ(panels->getSelectedTab(), 3);
+    EXPECT_TRUE(window->getMenuItem("rigActionsWeightBoneItem")->isChecked());
+    EXPECT_EQ(window->getBoneWeightSegmentControl()->selectedSegment(), 1);
+    click(boneEdit, 0);
+    EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit, kBoneEdit}));
+    EXPECT_EQ(panels->getSelectedTab(), 1);
+    EXPECT_TRUE(window->getMenuItem("rigActionsCreateBoneItem")->isChecked());
+
+    // Testing shows the blank panel and only the mode control.
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_TEST_AVAILABLE, nullptr);
+    click(boneMode, 2);
+    EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit}));
+    EXPECT_EQ(DU::getBoneEditMode(), 3);
+    EXPECT_EQ(panels->getSelectedTab(), 0);
+    EXPECT_TRUE(window->getMenuItem("rigActionsSwitchTestItem")->isChecked());
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_TEST_EMPTY, nullptr);
+    EXPECT_FALSE(boneMode->isEnabledForSegment(2));
+
+    // The menu's region item goes back to region rigging.
+    window->getMenuItem("rigActionsSwitchRegionItem")->trigger();
+    QTest::qWait(20);
+    EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit, kBoneTransform, kAddRegion}));
+    EXPECT_EQ(DU::getBoneEditMode(), 1);
+    EXPECT_EQ(panels->getSelectedTab(), 2);
+}
+
+TEST_F(WindowToolbar, TheModePopoverSwitchesPagesAndOffersAnimationOnlyWithARig)
+{
+    MainModePopOverViewController* choices = window->getMainModePopOverController();
+    QTest::mouseClick(window->getMainModeBtn(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->getMainModePopover()->isVisible(); }));
+    EXPECT_FALSE(choices->getFullBodyBtn()->isEnabled()) << "no rig";
+    QImage popover = window->getMainModePopover()->grab().toImage();
+
+    // The page's own mode only closes the popover.
+    testing::internal::CaptureStdout();
+    QTest::mouseClick(choices->getTextureBtn(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Texture Mode clicked.\n");
+    EXPECT_FALSE(window->getMainModePopover()->isVisible());
+    EXPECT_EQ(DU::getMainMode(), DU::MAIN_MODE_TEXTURE);
+
+    buildRig();
+    QTest::mouseClick(window->getMainModeBtn(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->getMainModePopover()->isVisible(); }));
+    EXPECT_TRUE(choices->getFullBodyBtn()->isEnabled());
+    QTest::mouseClick(choices->getFullBodyBtn(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY; }));
+    EXPECT_EQ(window->getMainTabView()->currentIndex(), 2);
+    EXPECT_EQ(window->getMainModeBtn()->text(), "Animate");
+    EXPECT_TRUE(window->getMenuItem("animateItem")->isChecked());
+
+    // Inert while a path is edited.
+    RigRenderView* canvas = window->getRigRenderView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getPoseAnimRender() != nullptr; }));
+    if (canvas->setRigMode(104)) {
+        QTest::mouseClick(window->getMainModeBtn(), Qt::LeftButton);
+        QTest::qWait(20);
+        EXPECT_FALSE(window->getMainModePopover()->isVisible());
+        canvas->setRigMode(100);
+    }
+
+    // Leaving the animation takes the time back to the range's start first.
+    DU::setGlobalTimeRange(3, 20);
+    DU::setCurrentTime(9);
+    window->myModeMeshing();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getMainMode() == DU::MAIN_MODE_TEXTURE; }));
+    EXPECT_EQ(DU::getCurrentTime(), 3);
+    EXPECT_EQ(window->getMainModeBtn()->text(), "Meshing");
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("main_mode_popover.png", {popover}, false));
+}
+
+TEST_F(WindowToolbar, PlayingHoldsOffThePanelsAndButtonsThatWouldChangeIt)
+{
+    buildRig();
+    switchMode(DU::MAIN_MODE_FULL_BODY);
+    tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
+    centre.postNotificationName(MAIN_NOTIFY_ANIM_START_PLAYING, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->getMainModeBtn()->isEnabled(); }));
+    EXPECT_TRUE(window->getMotorEditHolderView()->getTabView()->isHidden());
+    centre.postNotificationName(MAIN_NOTIFY_ANIM_END_PLAYING, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->getMainModeBtn()->isEnabled(); }));
+    EXPECT_FALSE(window->getMotorEditHolderView()->getTabView()->isHidden());
+    EXPECT_FALSE(itemView("MAIN_APP_TOOLBAR_EXPORT_ID")->findChild<QToolButton*>()->isEnabled())
+        << "a button whose window is not built stays off";
+}
+
+} // namespace
