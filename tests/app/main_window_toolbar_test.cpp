@@ -145,9 +145,13 @@ TEST_F(WindowToolbar, TheRigPageSegmentsSetTheEditModeThePanelsAndTheItems)
     EXPECT_EQ(panels->getSelectedTab(), 1);
     EXPECT_TRUE(window->getMenuItem("rigActionsCreateBoneItem")->isChecked());
 
-    // Testing shows the blank panel and only the mode control.
+    // Testing shows the blank panel and only the mode control; the canvas says nothing is
+    // weighted yet.
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_TEST_AVAILABLE, nullptr);
+    auto noWeights = tvk::test::answerNextAlert("OK");
     click(boneMode, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noWeights->shown; }));
+    EXPECT_EQ(noWeights->message, "No Bone Weighting");
     EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit}));
     EXPECT_EQ(DU::getBoneEditMode(), 3);
     EXPECT_EQ(panels->getSelectedTab(), 0);

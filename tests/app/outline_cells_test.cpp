@@ -46,6 +46,11 @@ struct table {
         for (const char* name : {"Bones", "off Paths"})
             model.appendRow(new QStandardItem(name));
         view.setModel(&model);
+        // A dark ground whatever theme the program runs with, as the outlines have.
+        QPalette dark = view.palette();
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+        view.setPalette(dark);
         view.setItemDelegate(delegate);
         view.horizontalHeader()->hide();
         view.verticalHeader()->hide();
