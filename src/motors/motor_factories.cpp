@@ -1,12 +1,17 @@
 #include "motors/motor_factories.h"
 
+#include "motors/bone/mesh_bend_physics_motor.h"
+#include "motors/bone/mesh_custom_cycle_motor.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/bone/mesh_free_fk_motor.h"
 #include "motors/bone/mesh_ik_motor.h"
 #include "motors/bone/mesh_ik_rotate_motor.h"
 #include "motors/bone/mesh_leg_motor.h"
 #include "motors/bone/mesh_move_bounce_motor.h"
+#include "motors/bone/mesh_path_bone_motor.h"
+#include "motors/bone/mesh_pin_rope_physics_motor.h"
 #include "motors/bone/mesh_rotate_cycle_motor.h"
+#include "motors/bone/mesh_smooth_bend_physics_motor.h"
 #include "motors/bone/mesh_smooth_ik_motor.h"
 #include "motors/bone/mesh_smooth_ik_rotate_motor.h"
 #include "motors/deform/mesh_deform_blink_motor.h"
@@ -31,6 +36,11 @@ meshBonesMotor* createBonesMotor(const std::string& type)
     if (type == "meshSmoothIKMotor") return new meshSmoothIKMotor();
     if (type == "meshSmoothIKRotateMotor") return new meshSmoothIKRotateMotor();
     if (type == "meshLegMotor") return new meshLegMotor();
+    if (type == "meshCustomCycleMotor") return new meshCustomCycleMotor();
+    if (type == "meshPathBoneMotor") return new meshPathBoneMotor();
+    if (type == "meshBendPhysicsMotor") return new meshBendPhysicsMotor();
+    if (type == "meshSmoothBendPhysicsMotor") return new meshSmoothBendPhysicsMotor();
+    if (type == "meshPinRopePhysicsMotor") return new meshPinRopePhysicsMotor();
     return nullptr;
 }
 

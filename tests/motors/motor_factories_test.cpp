@@ -47,6 +47,11 @@ TEST(CreateBonesMotor, MakesOnlyTheExactSavedTypeNames)
         {"meshSmoothIKMotor", "meshSmoothIKMotor"},
         {"meshSmoothIKRotateMotor", "meshSmoothIKRotateMotor"},
         {"meshLegMotor", "meshLegMotor"},
+        {"meshCustomCycleMotor", "meshCustomCycleMotor"},
+        {"meshPathBoneMotor", "meshPathBoneMotor"},
+        {"meshBendPhysicsMotor", "meshBendPhysicsMotor"},
+        {"meshSmoothBendPhysicsMotor", "meshSmoothBendPhysicsMotor"},
+        {"meshPinRopePhysicsMotor", "meshPinRopePhysicsMotor"},
         // Nothing makes the scale bounce motor or the base class from a saved project.
         {"meshScaleBounceMotor", nullptr},
         {"meshBonesMotor", nullptr},

@@ -19,6 +19,7 @@
 #include "motors/scene/force_field_motor_manager.h"
 #include "motors/scene/mesh_layer_motor.h"
 #include "motors/scene/mesh_opacity_motor_manager.h"
+#include "motors/scene/mesh_path_motor.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "platform/drovane_mac_layer.h"

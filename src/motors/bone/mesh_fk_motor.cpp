@@ -56,6 +56,28 @@ void keyCurvesFromSamples(meshBonesMotor& motor, const char* xName, const char* 
     meshBoneUtil::setCurveKeysFromSamples(motor, yName, ySamples);
 }
 
+void nudgeKeyedPoint(meshBonesMotor& motor, const char* xName, const char* yName, bool left, bool right, bool up,
+                     bool down, float frame, float amount)
+{
+    auto* xCurve = dynamic_cast<bezierPathSplineInterpolator*>(motor.getInterpolator(xName));
+    auto* yCurve = dynamic_cast<bezierPathSplineInterpolator*>(motor.getInterpolator(yName));
+    if (!xCurve || !yCurve) {
+        return;
+    }
+    const float x = xCurve->valueAtStep(frame);
+    const float y = yCurve->valueAtStep(frame);
+    const float move = 0.25f * amount;
+    if (left) {
+        xCurve->setKey(frame, x - move);
+    } else if (right) {
+        xCurve->setKey(frame, x + move);
+    } else if (up) {
+        yCurve->setKey(frame, y + move);
+    } else if (down) {
+        yCurve->setKey(frame, y - move);
+    }
+}
+
 bool isDegenerateReference(const glm::vec3& a0, const glm::vec3& a1)
 {
     return !(glm::length(a1 - a0) >= VectorUtil::normalizeTolerance);

@@ -51,6 +51,12 @@ private:
 // key at frame; a missing curve or any other kind is left alone.
 void keyCurve(basicInterpolator* curve, float frame, float value);
 
+// Moves the point the motor's key curves xName and yName key a quarter unit per amount at the
+// frame, by the first flag set in the order left, right, up, down; nothing unless both are key
+// curves.
+void nudgeKeyedPoint(meshBonesMotor& motor, const char* xName, const char* yName, bool left, bool right, bool up,
+                     bool down, float frame, float amount);
+
 // Keys the motor's key curves xName and yName from (frame, value) samples, then rebuilds them.
 // Keys nothing, with a message naming caller, when a list is empty or a curve is no key curve.
 void keyCurvesFromSamples(meshBonesMotor& motor, const char* xName, const char* yName,

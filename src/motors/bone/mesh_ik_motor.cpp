@@ -109,23 +109,7 @@ void meshIKMotor::syncGuiNodes(float)
 
 void meshIKMotor::nudgeGuiNode(bool left, bool right, bool up, bool down, float frame, float amount)
 {
-    auto* xCurve = dynamic_cast<bezierPathSplineInterpolator*>(getInterpolator("targetX"));
-    auto* yCurve = dynamic_cast<bezierPathSplineInterpolator*>(getInterpolator("targetY"));
-    if (!xCurve || !yCurve) {
-        return;
-    }
-    const float x = xCurve->valueAtStep(frame);
-    const float y = yCurve->valueAtStep(frame);
-    const float move = 0.25f * amount;
-    if (left) {
-        xCurve->setKey(frame, x - move);
-    } else if (right) {
-        xCurve->setKey(frame, x + move);
-    } else if (up) {
-        yCurve->setKey(frame, y + move);
-    } else if (down) {
-        yCurve->setKey(frame, y - move);
-    }
+    nudgeKeyedPoint(*this, "targetX", "targetY", left, right, up, down, frame, amount);
 }
 
 void meshIKMotor::dataPrepareWrite(rapidjson::Document& doc)

@@ -13,12 +13,12 @@
 #include "foundation/data_serialize.h"
 #include "foundation/unread_motors.h"
 
-class forceFieldMotorManager;
+class bonePathSource;
+class forceFieldSource;
 class meshAnimCaptureManager;
 class meshBone;
 class meshBoneGuiNode;
 class meshBonesMotor;
-class meshPathMotorManager;
 class meshRenderBoneComposition;
 
 // The bone motors of one animation clip, in stepping order: each step a motor sees the bones
@@ -72,10 +72,10 @@ public:
 
     void setAnimCaptureManager(meshAnimCaptureManager* m) { animCaptureManager = m; }
     meshAnimCaptureManager* getAnimCaptureManager() const { return animCaptureManager; }
-    void setForceFieldManager(forceFieldMotorManager* m) { forceFieldManager = m; }
-    forceFieldMotorManager* getForceFieldManager() const { return forceFieldManager; }
-    void setPathMotorManager(meshPathMotorManager* m) { pathManager = m; }
-    meshPathMotorManager* getPathMotorManager() const { return pathManager; }
+    void setForceFieldManager(forceFieldSource* m) { forceFieldManager = m; }
+    forceFieldSource* getForceFieldManager() const { return forceFieldManager; }
+    void setPathMotorManager(bonePathSource* m) { pathManager = m; }
+    bonePathSource* getPathMotorManager() const { return pathManager; }
 
     // One frame for every motor, then time += step.
     virtual void runStep();
@@ -118,7 +118,7 @@ private:
     bool skipPhysics = false;
     glm::vec2 gravity{0.0f, -980.0f};
     meshAnimCaptureManager* animCaptureManager = nullptr;
-    forceFieldMotorManager* forceFieldManager = nullptr;
-    meshPathMotorManager* pathManager = nullptr;
+    forceFieldSource* forceFieldManager = nullptr;
+    bonePathSource* pathManager = nullptr;
     unreadMotors unread;
 };

@@ -422,6 +422,32 @@ void meshPathMotorManager::assignMissingIds()
         if (motor->getId() < 0) motor->setId(nextFreeId());
 }
 
+bool meshPathMotorManager::getPathTimes(int pathId, std::vector<int>& times) const
+{
+    const meshPathMotor* path = findMotorById(pathId);
+    if (!path) return false;
+    times = path->getTimes();
+    return true;
+}
+
+glm::vec2 meshPathMotorManager::getPathPosAt(int pathId, float t) const
+{
+    const meshPathMotor* path = findMotorById(pathId);
+    return path ? path->getPosAtTimeFloat(t, path->getTimes()) : glm::vec2(0.0f);
+}
+
+std::string meshPathMotorManager::getPathName(int pathId) const
+{
+    const meshPathMotor* path = findMotorById(pathId);
+    return path ? path->getName() : std::string();
+}
+
+int meshPathMotorManager::findPathIdByName(const std::string& pathName) const
+{
+    const meshPathMotor* path = findMotorByName(pathName);
+    return path ? path->getId() : -1;
+}
+
 void meshPathMotorManager::dataPrepareWrite(rapidjson::Document& doc)
 {
     dataNode::setName("pathManager");

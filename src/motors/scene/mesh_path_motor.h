@@ -10,6 +10,7 @@
 #include <rapidjson/document.h>
 
 #include "foundation/data_serialize.h"
+#include "motors/framework/bone_path_source.h"
 
 // A named 2D path laid out in time: knots joined by cubic Bezier segments. The keys, sorted by
 // frame, run knot, handle, handle, knot, ...: key 3i is knot i, keys 3i + 1 and 3i + 2 the
@@ -89,7 +90,8 @@ private:
 };
 
 // The project's paths, in the order added or read; owned. One manager for the whole project.
-class meshPathMotorManager : public dataExSerialize::dataNode {
+// The path bone motors read the paths through it by id.
+class meshPathMotorManager : public dataExSerialize::dataNode, public bonePathSource {
 public:
     meshPathMotorManager();
     ~meshPathMotorManager() override;
@@ -112,6 +114,11 @@ public:
     std::string makeUniqueName() const;
     int nextFreeId() const;
     void assignMissingIds();
+
+    bool getPathTimes(int pathId, std::vector<int>& times) const override;
+    glm::vec2 getPathPosAt(int pathId, float t) const override;
+    std::string getPathName(int pathId) const override;
+    int findPathIdByName(const std::string& pathName) const override;
 
 private:
     std::vector<meshPathMotor*> motors;
