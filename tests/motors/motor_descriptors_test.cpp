@@ -16,8 +16,10 @@ using testing::IsEmpty;
 namespace {
 
 const std::vector<std::string> kBoneTypes = {
-    "meshFKMotor",         "meshFreeFKMotor",   "meshIKMotor",          "meshIKRotateMotor",      "meshLegMotor",
-    "meshMoveBounceMotor", "meshRotateCycleMotor", "meshSmoothIKMotor", "meshSmoothIKRotateMotor",
+    "meshBendPhysicsMotor",       "meshCustomCycleMotor", "meshFKMotor",          "meshFreeFKMotor",
+    "meshIKMotor",                "meshIKRotateMotor",    "meshLegMotor",         "meshMoveBounceMotor",
+    "meshPathBoneMotor",          "meshPinRopePhysicsMotor", "meshRotateCycleMotor", "meshSmoothBendPhysicsMotor",
+    "meshSmoothIKMotor",          "meshSmoothIKRotateMotor",
 };
 const std::vector<std::string> kDeformTypes = {
     "meshDeformBlinkMotor", "meshDeformCageMotor", "meshDeformControlPtsMotor", "meshDeformFlapMotor",
