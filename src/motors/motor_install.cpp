@@ -92,6 +92,17 @@ const std::vector<motorDefaults>& installableBoneMotors()
           {"speedY", 3.0f},
           {"phaseX", 0.5f},
           {"phaseY", 1.7f}}},
+        {"meshPathBoneMotor", boneCount::any, false, false,
+         {{"speed", 1.0f},
+          {"angle", 0.0f},
+          {"scale", 1.0f},
+          {"timeOffset", 1.0f},
+          {"offsetX", 0.0f},
+          {"offsetY", 0.0f},
+          {"keepLength", 0.0f},
+          {"manualPathTime", -1.0f}}},
+        {"meshCustomCycleMotor", boneCount::any, false, false,
+         {{"dispX", 0.0f}, {"dispY", 0.0f}, {"phase", 0.0f}, {"scale", 1.0f}, {"speed", 25.0f}, {"angle", 0.0f}}},
     };
     return table;
 }

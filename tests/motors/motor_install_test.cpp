@@ -99,6 +99,43 @@ TEST_F(motorInstallTest, IKTargetsStartAtTheLastBonesRestEnd)
     expectSingleKey(*ik, "targetY", 2.0f, 0.0f);
 }
 
+TEST_F(motorInstallTest, EachTypeKeysItsCurvesOnceAtTheKeyTime)
+{
+    const struct {
+        const char* type;
+        size_t curves;
+        // One curve and its default.
+        const char* curve;
+        float value;
+    } cases[] = {
+        {"meshRotateCycleMotor", 6, "startAngle", -90.0f},
+        {"meshIKMotor", 2, "targetY", 0.0f},
+        {"meshSmoothIKMotor", 3, "bendRatio", 0.5f},
+        {"meshIKRotateMotor", 10, "speed", 2.0f},
+        {"meshLegMotor", 20, "smartGroundY", -1.0f},
+        {"meshSmoothIKRotateMotor", 11, "bendRatio", 0.5f},
+        {"meshMoveBounceMotor", 10, "phaseY", 1.7f},
+        {"meshPathBoneMotor", 8, "manualPathTime", -1.0f},
+        {"meshCustomCycleMotor", 6, "speed", 25.0f},
+    };
+    for (const auto& row : cases) {
+        manager.deleteAllMotors();
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(meshBoneUtil::installBoneMotor(6.0f, &manager, row.type, {a, b, c}, message)) << row.type;
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(manager.getMotors().size(), 1u);
+        const meshBonesMotor& motor = *manager.getMotors()[0];
+        EXPECT_EQ(motor.getTypeName(), row.type);
+        EXPECT_EQ(motor.interpolators.size(), row.curves) << row.type;
+        for (const auto& [name, curve] : motor.interpolators) {
+            auto* bezier = dynamic_cast<const bezierPathSplineInterpolator*>(curve);
+            ASSERT_NE(bezier, nullptr) << row.type << " " << name;
+            EXPECT_EQ(bezier->getKeyCount(), 1) << row.type << " " << name;
+        }
+        expectSingleKey(motor, row.curve, 6.0f, row.value);
+    }
+}
+
 TEST_F(motorInstallTest, BoneCountsAndTypesThatDoNotFitAreRefused)
 {
     const struct {

@@ -42,6 +42,7 @@ const boneMotorCase kBoneMotors[] = {
     {"meshFKMotor", 1},       {"meshFreeFKMotor", 1},   {"meshRotateCycleMotor", 1},
     {"meshMoveBounceMotor", 1}, {"meshIKMotor", 2},     {"meshIKRotateMotor", 2},
     {"meshSmoothIKMotor", 2}, {"meshLegMotor", 3},      {"meshSmoothIKRotateMotor", 2},
+    {"meshPathBoneMotor", 2}, {"meshCustomCycleMotor", 2},
 };
 
 // One per region but the last, which the warp turns.
@@ -54,7 +55,8 @@ const char* const kDeformMotors[] = {"meshDeformFlapMotor",  "meshDeformCageMoto
 struct nineRegionCharacter : editorCharacter {
     meshDeformMotorManager deformMotors;
     meshWarpMotorManager warpMotors;
-    // Per region, in rows from the top: its chain, first bone first.
+    // One chain per bone motor, first bone first; the first nine carry the regions in rows
+    // from the top.
     std::vector<std::vector<meshBone*>> chains;
 
     explicit nineRegionCharacter(const std::filesystem::path& folder)
@@ -69,10 +71,16 @@ struct nineRegionCharacter : editorCharacter {
         root->setTagId(rig.nextBoneTagId());
         root->computeRestParentTransforms();
         rig.setRootBone(root);
+        std::vector<meshTriPackage*> regions;
         for (size_t k = 0; k < packages.size(); ++k) {
-            meshTriPackage* region = packages[k].release();
-            region->setName("region_" + std::to_string(k));
-            region->computeFinalPts();
+            regions.push_back(packages[k].release());
+            regions.back()->setName("region_" + std::to_string(k));
+            regions.back()->computeFinalPts();
+            rig.addTriPackage(regions.back());
+        }
+        // The chains past the ninth lie over the first regions but carry none of their points.
+        for (size_t k = 0; k < std::size(kBoneMotors); ++k) {
+            meshTriPackage* region = regions[k % regions.size()];
             const auto [lo, hi] = region->getBoundingBox();
             const float midY = 0.5f * (lo.y + hi.y);
             const int count = kBoneMotors[k].bones;
@@ -89,13 +97,12 @@ struct nineRegionCharacter : editorCharacter {
                 chain.push_back(bone);
                 parent = bone;
             }
-            for (int i = 0; i < count; ++i) {
+            for (int i = 0; k < regions.size() && i < count; ++i) {
                 std::vector<float>& weights = region->getBoneWeights(chain[size_t(i)]->getName());
                 for (const glm::vec2& p : region->getFinalTriPts())
                     weights.push_back(std::min(int((p.x - lo.x) / step), count - 1) == i ? 1.0f : 0.0f);
             }
             chains.push_back(chain);
-            rig.addTriPackage(region);
         }
         rig.fillMissingBoneWeights();
         buildPosed();
@@ -179,7 +186,7 @@ TEST_F(EveryMotorClip, SavesRestoresBakesAndExportsWithEveryMotorType)
 {
     writeImage(path("character.png"), nineBlocks);
     nineRegionCharacter editor(dir);
-    ASSERT_EQ(editor.chains.size(), 9u);
+    ASSERT_EQ(editor.chains.size(), std::size(kBoneMotors));
 
     std::string message;
     testing::internal::CaptureStdout();
@@ -234,7 +241,7 @@ TEST_F(EveryMotorClip, SavesRestoresBakesAndExportsWithEveryMotorType)
     // Read back, the motors save as they were saved and bake as they baked.
     const std::string saved = editor.save();
     editor.restore(saved);
-    ASSERT_EQ(editor.motors.getMotors().size(), 9u);
+    ASSERT_EQ(editor.motors.getMotors().size(), std::size(kBoneMotors));
     ASSERT_EQ(editor.deformMotors.getMotors().size(), 8u);
     ASSERT_EQ(editor.warpMotors.getMotors().size(), 1u);
     EXPECT_TRUE(editor.motors.getUnreadMotors().getKeys().empty());
