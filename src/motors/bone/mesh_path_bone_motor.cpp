@@ -70,13 +70,15 @@ std::string meshPathBoneMotor::getPathName() const
     return hasPath() ? manager->getPathMotorManager()->getPathName(pathId) : std::string();
 }
 
-void meshPathBoneMotor::setPathByName(const std::string& pathName)
+bool meshPathBoneMotor::setPathByName(const std::string& pathName)
 {
     const bonePathSource* paths = manager ? manager->getPathMotorManager() : nullptr;
     const int id = paths ? paths->findPathIdByName(pathName) : -1;
-    if (id >= 0) {
-        pathId = id;
+    if (id < 0) {
+        return false;
     }
+    pathId = id;
+    return true;
 }
 
 void meshPathBoneMotor::setupMotor()
@@ -202,6 +204,6 @@ bool meshPathBonesDataWorker::setProperty(const dataExchangeConstant& value)
     if (!motor || value.name != kPath) {
         return false;
     }
-    motor->setPathByName(value.text);
-    return true;
+    // A name no path has changes nothing, so the panel has nothing to bake again.
+    return motor->setPathByName(value.text);
 }

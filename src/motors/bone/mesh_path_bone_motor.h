@@ -34,9 +34,9 @@ public:
     bool hasPath() const;
     // The followed path's name; empty when there is none.
     std::string getPathName() const;
-    // Follows the path of that name (its key range from the next set-up); a name no path has
-    // changes nothing.
-    void setPathByName(const std::string& pathName);
+    // Follows the path of that name (its key range from the next set-up); false, changing
+    // nothing, for a name no path has.
+    bool setPathByName(const std::string& pathName);
     float getElapsed() const { return elapsed; }
 
 private:

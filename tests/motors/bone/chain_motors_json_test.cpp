@@ -248,7 +248,7 @@ TEST_F(ChainMotorsJsonTest, DescriptorsOfferTheCaptureAndThePathByName)
     worker = dataExchangeWorker::findWorkerForNode(registry, follower);
     row = dataExchangeConstant(3, "Path");
     row.text = "path_7";
-    EXPECT_TRUE(worker->setProperty(row)) << "reported as a change although nothing changed";
+    EXPECT_FALSE(worker->setProperty(row)) << "no path has that name";
     EXPECT_EQ(follower->getPathId(), -1);
     row.text = "path_1";
     EXPECT_TRUE(worker->setProperty(row));
