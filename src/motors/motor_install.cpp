@@ -6,6 +6,7 @@
 
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_util.h"
+#include "motors/bone/mesh_bend_physics_motor.h"
 #include "motors/bone/mesh_ik_motor.h"
 #include "motors/deform/mesh_deform_grid_motor.h"
 #include "motors/deform/mesh_sphere_warp_motor.h"
@@ -35,11 +36,14 @@ struct curveDefault {
     keySource source = keySource::constant;
 };
 
+// What a type sets on its new motor besides its curves.
+enum class extraSetup { none, ikFlip1, physicsMode1 };
+
 struct motorDefaults {
     const char* type;
     boneCount count;
     bool onePerBone;
-    bool ikFlip;
+    extraSetup setup;
     std::vector<curveDefault> curves;
 };
 
@@ -60,16 +64,18 @@ std::vector<curveDefault> ikRotateCurves(std::vector<curveDefault> extra)
 const std::vector<motorDefaults>& installableBoneMotors()
 {
     static const std::vector<motorDefaults> table = {
-        {"meshRotateCycleMotor", boneCount::any, false, false,
+        {"meshRotateCycleMotor", boneCount::any, false, extraSetup::none,
          {{"startAngle", -90.0f}, {"endAngle", 90.0f}, {"phase", 0.0f}, {"speed", 1.0f}, {"pivotX", 0.0f},
           {"pivotY", 0.0f}}},
-        {"meshIKMotor", boneCount::atLeast2, false, true, {kTargetX, kTargetY}},
-        {"meshFKMotor", boneCount::any, true, false, {{"angle", 0.0f}, {"scale", 1.0f}, {"posX", 0.0f}, {"posY", 0.0f}}},
-        {"meshFreeFKMotor", boneCount::any, true, false,
+        {"meshIKMotor", boneCount::atLeast2, false, extraSetup::ikFlip1, {kTargetX, kTargetY}},
+        {"meshFKMotor", boneCount::any, true, extraSetup::none,
+         {{"angle", 0.0f}, {"scale", 1.0f}, {"posX", 0.0f}, {"posY", 0.0f}}},
+        {"meshFreeFKMotor", boneCount::any, true, extraSetup::none,
          {{"angle", 0.0f}, {"scale", 1.0f}, {"posX", 0.0f, keySource::startX}, {"posY", 0.0f, keySource::startY}}},
-        {"meshSmoothIKMotor", boneCount::atLeast2, false, true, {kTargetX, kTargetY, {"bendRatio", 0.5f}}},
-        {"meshIKRotateMotor", boneCount::atLeast2, false, false, ikRotateCurves({})},
-        {"meshLegMotor", boneCount::exactly3, false, false,
+        {"meshSmoothIKMotor", boneCount::atLeast2, false, extraSetup::ikFlip1,
+         {kTargetX, kTargetY, {"bendRatio", 0.5f}}},
+        {"meshIKRotateMotor", boneCount::atLeast2, false, extraSetup::none, ikRotateCurves({})},
+        {"meshLegMotor", boneCount::exactly3, false, extraSetup::none,
          ikRotateCurves({{"liftTime", 50.0f},
                          {"liftSpeed", 10.0f},
                          {"landTime", 10.0f},
@@ -80,8 +86,9 @@ const std::vector<motorDefaults>& installableBoneMotors()
                          {"smartGroundActive", 1.0f},
                          {"smartGroundY", -1.0f},
                          {"smartFootScale", 2.0f}})},
-        {"meshSmoothIKRotateMotor", boneCount::atLeast2, false, false, ikRotateCurves({{"bendRatio", 0.5f}})},
-        {"meshMoveBounceMotor", boneCount::any, false, false,
+        {"meshSmoothIKRotateMotor", boneCount::atLeast2, false, extraSetup::none,
+         ikRotateCurves({{"bendRatio", 0.5f}})},
+        {"meshMoveBounceMotor", boneCount::any, false, extraSetup::none,
          {{"ampX", 1.0f},
           {"ampY", 2.0f},
           {"minX", -1.0f},
@@ -92,7 +99,7 @@ const std::vector<motorDefaults>& installableBoneMotors()
           {"speedY", 3.0f},
           {"phaseX", 0.5f},
           {"phaseY", 1.7f}}},
-        {"meshPathBoneMotor", boneCount::any, false, false,
+        {"meshPathBoneMotor", boneCount::any, false, extraSetup::none,
          {{"speed", 1.0f},
           {"angle", 0.0f},
           {"scale", 1.0f},
@@ -101,8 +108,28 @@ const std::vector<motorDefaults>& installableBoneMotors()
           {"offsetY", 0.0f},
           {"keepLength", 0.0f},
           {"manualPathTime", -1.0f}}},
-        {"meshCustomCycleMotor", boneCount::any, false, false,
+        {"meshCustomCycleMotor", boneCount::any, false, extraSetup::none,
          {{"dispX", 0.0f}, {"dispY", 0.0f}, {"phase", 0.0f}, {"scale", 1.0f}, {"speed", 25.0f}, {"angle", 0.0f}}},
+        {"meshBendPhysicsMotor", boneCount::atLeast2, false, extraSetup::physicsMode1,
+         {{"stiffness", 50.0f},
+          {"stretchStiffness", 50.0f},
+          {"damping", 10.0f},
+          {"gravityFactor", 0.01f},
+          {"fadeStiffnessRatio", 1.0f}}},
+        {"meshSmoothBendPhysicsMotor", boneCount::atLeast2, false, extraSetup::none,
+         {{"stiffness", 50.0f},
+          {"damping", 10.0f},
+          {"stretchStiffness", 50.0f},
+          {"gravityFactor", 0.01f},
+          {"fadeStiffnessRatio", 0.5f}}},
+        {"meshPinRopePhysicsMotor", boneCount::atLeast3, false, extraSetup::none,
+         {{"stiffness", 1.0f},
+          {"damping", 10.0f},
+          {"stretchStiffness", 50.0f},
+          {"gravityFactor", 0.01f},
+          {"fadeStiffnessRatio", 0.5f},
+          {"pinX", 0.0f, keySource::restEndX},
+          {"pinY", 0.0f, keySource::restEndY}}},
     };
     return table;
 }
@@ -206,7 +233,8 @@ bool installBoneMotor(float keyTime, meshBonesMotorManager* manager, const std::
     std::unique_ptr<meshBonesMotor> motor(createBonesMotor(type));
     motor->setBoneChain(bones);
     motor->setupMotor();
-    if (row->ikFlip) dynamic_cast<meshIKMotor&>(*motor).setIkFlip(1);
+    if (row->setup == extraSetup::ikFlip1) dynamic_cast<meshIKMotor&>(*motor).setIkFlip(1);
+    if (row->setup == extraSetup::physicsMode1) dynamic_cast<meshBendPhysicsMotor&>(*motor).setPhysicsMode(1);
     createCurves(*motor, row->curves, keyTime, bones);
     motor->setName(manager->makeUniqueMotorName());
     printInstalled(type, motor->getName());

@@ -16,14 +16,14 @@ using testing::IsEmpty;
 namespace {
 
 const std::vector<std::string> kBoneTypes = {
-    "meshBendPhysicsMotor",       "meshCustomCycleMotor", "meshFKMotor",          "meshFreeFKMotor",
-    "meshIKMotor",                "meshIKRotateMotor",    "meshLegMotor",         "meshMoveBounceMotor",
-    "meshPathBoneMotor",          "meshPinRopePhysicsMotor", "meshRotateCycleMotor", "meshSmoothBendPhysicsMotor",
-    "meshSmoothIKMotor",          "meshSmoothIKRotateMotor",
+    "meshBendPhysicsMotor", "meshCustomCycleMotor",    "meshFKMotor",          "meshFreeFKMotor",
+    "meshIKMotor",          "meshIKRotateMotor",       "meshLegMotor",         "meshMoveBounceMotor",
+    "meshPathBoneMotor",    "meshPinRopePhysicsMotor", "meshRotateCycleMotor", "meshSmoothBendPhysicsMotor",
+    "meshSmoothIKMotor",    "meshSmoothIKRotateMotor",
 };
 const std::vector<std::string> kDeformTypes = {
-    "meshDeformBlinkMotor", "meshDeformCageMotor", "meshDeformControlPtsMotor", "meshDeformFlapMotor",
-    "meshDeformGridMotor",  "meshDeformPhysicsMotor", "meshDeformPolyMotor",    "meshDeformXformMotor",
+    "meshDeformBlinkMotor", "meshDeformCageMotor",    "meshDeformControlPtsMotor", "meshDeformFlapMotor",
+    "meshDeformGridMotor",  "meshDeformPhysicsMotor", "meshDeformPolyMotor",       "meshDeformXformMotor",
 };
 
 // A field of the kind the direction descriptor serves.
@@ -40,9 +40,12 @@ TEST(MotorDescriptors, TheRegistryListsEachTypeOnceInByteOrderByCategory)
     all.insert(all.end(), kDeformTypes.begin(), kDeformTypes.end());
     all.push_back("forceFieldDirectionMotor");
     std::sort(all.begin(), all.end());
+    ASSERT_EQ(all.size(), 23u);
     EXPECT_THAT(dataExchangeWorker::getAllTypeNames(registry), ElementsAreArray(all));
-    EXPECT_THAT(dataExchangeWorker::getTypeNamesInCategory(registry, "boneMotor"), ElementsAreArray(kBoneTypes));
-    EXPECT_THAT(dataExchangeWorker::getTypeNamesInCategory(registry, "deformMotor"), ElementsAreArray(kDeformTypes));
+    EXPECT_THAT(dataExchangeWorker::getTypeNamesInCategory(registry, "boneMotor"),
+                ElementsAreArray(kBoneTypes));
+    EXPECT_THAT(dataExchangeWorker::getTypeNamesInCategory(registry, "deformMotor"),
+                ElementsAreArray(kDeformTypes));
     EXPECT_THAT(dataExchangeWorker::getTypeNamesInCategory(registry, "forceFieldMotor"),
                 ElementsAre("forceFieldDirectionMotor"));
     EXPECT_THAT(dataExchangeWorker::getTypeNamesInCategory(registry, "warpMotor"), IsEmpty());

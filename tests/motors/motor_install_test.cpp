@@ -8,6 +8,7 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_render_bone_composition.h"
+#include "motors/bone/mesh_bend_physics_motor.h"
 #include "motors/bone/mesh_ik_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/bone_motor_fixture.h"
@@ -117,6 +118,9 @@ TEST_F(motorInstallTest, EachTypeKeysItsCurvesOnceAtTheKeyTime)
         {"meshMoveBounceMotor", 10, "phaseY", 1.7f},
         {"meshPathBoneMotor", 8, "manualPathTime", -1.0f},
         {"meshCustomCycleMotor", 6, "speed", 25.0f},
+        {"meshBendPhysicsMotor", 5, "fadeStiffnessRatio", 1.0f},
+        {"meshSmoothBendPhysicsMotor", 5, "fadeStiffnessRatio", 0.5f},
+        {"meshPinRopePhysicsMotor", 7, "pinX", 4.0f},
     };
     for (const auto& row : cases) {
         manager.deleteAllMotors();
@@ -134,6 +138,12 @@ TEST_F(motorInstallTest, EachTypeKeysItsCurvesOnceAtTheKeyTime)
         }
         expectSingleKey(motor, row.curve, 6.0f, row.value);
     }
+    // The bend physics motor starts in motion mode.
+    manager.deleteAllMotors();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(meshBoneUtil::installBoneMotor(6.0f, &manager, "meshBendPhysicsMotor", {a, b}, message));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dynamic_cast<meshBendPhysicsMotor&>(*manager.getMotors()[0]).getPhysicsMode(), 1);
 }
 
 TEST_F(motorInstallTest, BoneCountsAndTypesThatDoNotFitAreRefused)
@@ -147,6 +157,8 @@ TEST_F(motorInstallTest, BoneCountsAndTypesThatDoNotFitAreRefused)
         {"meshLegMotor", 4, "You need 3 bones to install this motor!"},
         {"meshIKMotor", 1, "You need at least 2 bones to install this motor!"},
         {"meshSmoothIKRotateMotor", 0, "You need at least 2 bones to install this motor!"},
+        {"meshPinRopePhysicsMotor", 2, "You need at least 3 bones to install this motor!"},
+        {"meshBendPhysicsMotor", 1, "You need at least 2 bones to install this motor!"},
         {"meshNoSuchMotor", 2, "No bone motor of type meshNoSuchMotor can be installed."},
     };
     const std::vector<meshBone*> chain = {r, a, b, c};

@@ -71,9 +71,9 @@ protected:
 
 TEST_F(regionInstallTest, EachDeformTypeInstallsByItsExchangeNameWithItsCurvesKeyed)
 {
-    const char* const types[] = {"meshDeformFlapMotor",  "meshDeformCageMotor",  "meshDeformControlPtsMotor",
-                                 "meshDeformPhysicsMotor", "meshDeformBlinkMotor", "meshDeformXformMotor",
-                                 "meshDeformGridMotor",  "meshDeformPolyMotor"};
+    const char* const types[] = {
+        "meshDeformFlapMotor",  "meshDeformCageMotor",  "meshDeformControlPtsMotor", "meshDeformPhysicsMotor",
+        "meshDeformBlinkMotor", "meshDeformXformMotor", "meshDeformGridMotor",       "meshDeformPolyMotor"};
     for (const char* type : types) {
         std::string out;
         ASSERT_TRUE(install(regions[0], type, out)) << type;

@@ -39,16 +39,26 @@ struct boneMotorCase {
 };
 
 const boneMotorCase kBoneMotors[] = {
-    {"meshFKMotor", 1},       {"meshFreeFKMotor", 1},   {"meshRotateCycleMotor", 1},
-    {"meshMoveBounceMotor", 1}, {"meshIKMotor", 2},     {"meshIKRotateMotor", 2},
-    {"meshSmoothIKMotor", 2}, {"meshLegMotor", 3},      {"meshSmoothIKRotateMotor", 2},
-    {"meshPathBoneMotor", 2}, {"meshCustomCycleMotor", 2},
+    {"meshFKMotor", 1},
+    {"meshFreeFKMotor", 1},
+    {"meshRotateCycleMotor", 1},
+    {"meshMoveBounceMotor", 1},
+    {"meshIKMotor", 2},
+    {"meshIKRotateMotor", 2},
+    {"meshSmoothIKMotor", 2},
+    {"meshLegMotor", 3},
+    {"meshSmoothIKRotateMotor", 2},
+    {"meshPathBoneMotor", 2},
+    {"meshCustomCycleMotor", 2},
+    {"meshBendPhysicsMotor", 2},
+    {"meshSmoothBendPhysicsMotor", 2},
+    {"meshPinRopePhysicsMotor", 3},
 };
 
 // One per region but the last, which the warp turns.
-const char* const kDeformMotors[] = {"meshDeformFlapMotor",  "meshDeformCageMotor",  "meshDeformControlPtsMotor",
-                                     "meshDeformPhysicsMotor", "meshDeformBlinkMotor", "meshDeformXformMotor",
-                                     "meshDeformGridMotor",  "meshDeformPolyMotor"};
+const char* const kDeformMotors[] = {
+    "meshDeformFlapMotor",  "meshDeformCageMotor",  "meshDeformControlPtsMotor", "meshDeformPhysicsMotor",
+    "meshDeformBlinkMotor", "meshDeformXformMotor", "meshDeformGridMotor",       "meshDeformPolyMotor"};
 
 // A character of nine regions, each carried by a chain of its own hung from a small root,
 // its points weighted wholly to the chain bone over them.
@@ -114,10 +124,10 @@ struct nineRegionCharacter : editorCharacter {
 
     void bakeAll()
     {
-        meshBoneUtil::computeAnimationCaches(0, kLastFrame, &boneCache, &motors, &displacementCache, &uvWarpCache,
-                                             &opacityCache, &deformMotors, nullptr, &warpMotors, nullptr, nullptr,
-                                             nullptr, posed->getRootBone(), posed->getBonesMap(),
-                                             posed->getRegionsMap());
+        meshBoneUtil::computeAnimationCaches(0, kLastFrame, &boneCache, &motors, &displacementCache,
+                                             &uvWarpCache, &opacityCache, &deformMotors, nullptr, &warpMotors,
+                                             nullptr, nullptr, nullptr, posed->getRootBone(),
+                                             posed->getBonesMap(), posed->getRegionsMap());
     }
 
     // The three managers as one text.
@@ -191,8 +201,8 @@ TEST_F(EveryMotorClip, SavesRestoresBakesAndExportsWithEveryMotorType)
     std::string message;
     testing::internal::CaptureStdout();
     for (size_t k = 0; k < editor.chains.size(); ++k)
-        ASSERT_TRUE(meshBoneUtil::installBoneMotor(0.0f, &editor.motors, kBoneMotors[k].type, editor.chains[k],
-                                                   message))
+        ASSERT_TRUE(meshBoneUtil::installBoneMotor(0.0f, &editor.motors, kBoneMotors[k].type,
+                                                   editor.chains[k], message))
             << kBoneMotors[k].type << ": " << message;
     for (size_t k = 0; k < std::size(kDeformMotors); ++k)
         ASSERT_TRUE(meshBoneUtil::installDeformMotor(0.0f, &editor.deformMotors, editor.region(k),
@@ -202,18 +212,23 @@ TEST_F(EveryMotorClip, SavesRestoresBakesAndExportsWithEveryMotorType)
 
     // Each motor moves its region over the clip. The procedural ones move by their defaults;
     // sizes of targets and bounces are brought down to the regions'.
-    auto bone = [&](size_t k) -> meshBonesMotor& { return *editor.motors.getMotorsWithBone(editor.chains[k][0])[0]; };
+    auto bone = [&](size_t k) -> meshBonesMotor& {
+        return *editor.motors.getMotorsWithBone(editor.chains[k][0])[0];
+    };
     keyEnd(bone(0), "angle", 25.0f);
     keyEnd(bone(1), "angle", -20.0f);
     keyEnd(bone(1), "posY", 0.05f);
     keyConstant(bone(3), "ampX", 0.05f);
     keyConstant(bone(3), "ampY", 0.08f);
-    for (size_t k : {4, 6}) keyEnd(bone(k), "targetY", 0.1f);
+    for (size_t k : {4, 6})
+        keyEnd(bone(k), "targetY", 0.1f);
     for (size_t k : {5, 7, 8}) {
         keyConstant(bone(k), "width", 0.1f);
         keyConstant(bone(k), "height", 0.06f);
     }
-    auto deform = [&](size_t k) -> meshDeformMotor& { return *editor.deformMotors.findMotorForRegion(editor.region(k)); };
+    auto deform = [&](size_t k) -> meshDeformMotor& {
+        return *editor.deformMotors.findMotorForRegion(editor.region(k));
+    };
     keyEnd(deform(1), "Point2Y", 0.05f);
     keyEnd(deform(5), "scaleX", 0.3f);
     keyEnd(deform(6), "Point_2_3_Y", 0.05f);
@@ -234,7 +249,8 @@ TEST_F(EveryMotorClip, SavesRestoresBakesAndExportsWithEveryMotorType)
         float moved = 0.0f;
         for (const std::vector<float>& frame : drawn)
             for (int i = region.getStartPtIndex(); i <= region.getEndPtIndex(); ++i)
-                moved = std::max({moved, std::abs(frame[3 * i] - rest[3 * i]), std::abs(frame[3 * i + 1] - rest[3 * i + 1])});
+                moved = std::max({moved, std::abs(frame[3 * i] - rest[3 * i]),
+                                  std::abs(frame[3 * i + 1] - rest[3 * i + 1])});
         EXPECT_GT(moved, 1e-3f) << "region " << k;
     }
 
