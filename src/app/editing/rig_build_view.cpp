@@ -1,4 +1,5 @@
 #include "app/editing/rig_build_view.h"
+#include "app/canvas/canvas_engine_set.h"
 
 #include "app/editing/rig_regions_controller.h"
 #include "document/engine_values.h"
@@ -127,26 +128,7 @@ void BoneRenderView::initializeGL()
 
 void BoneRenderView::initCore(float worldXScaling, float worldYScaling)
 {
-    const float worldWidth = 512.0f * worldXScaling, worldHeight = 512.0f * worldYScaling;
-    const float left = -worldWidth / 2.0f, bottom = -worldHeight / 2.0f, right = worldWidth / 2.0f,
-                top = worldHeight / 2.0f;
-    log("GLKView::initCore() - Creating bodyManager.");
-    body_manager = std::make_unique<bodyManager>(left, bottom, right, top, 0.0f, -980.0f, 5000.0f);
-    body_manager->subSteps = 8;
-    body_manager->worldScale = 2.0f;
-
-    log("GLKView::initCore() - Creating renderManager.");
-    render_manager = std::make_unique<renderManager>(0, left, bottom, right, top, left, bottom, right, top,
-                                                     left, bottom, right, top);
-    render_manager->minViewWidth = worldWidth * 0.001f;
-    render_manager->minViewHeight = worldHeight * 0.001f;
-    const float lightPosition[3] = {0.0f, -20.0f, 500.0f}, eyePosition[3] = {500.0f, 500.0f, 40.0f};
-    std::copy(lightPosition, lightPosition + 3, render_manager->lightPosition);
-    std::copy(eyePosition, eyePosition + 3, render_manager->eyePosition);
-    render_manager->resetCameraView();
-
-    log("GLKView::initCore() - Creating textureManager.");
-    texture_manager = std::make_unique<textureManager>();
+    createCanvasEngineSet({body_manager, render_manager, texture_manager}, worldXScaling, worldYScaling);
 
     log("GLKView::initCore() - Creating shaders.");
     loadProgramSet(*render_manager, programRowCanvas);

@@ -1,5 +1,6 @@
 // The meshing canvas's engine set, frames, picture, region wireframes, camera and input.
 #include "app/editing/texture_grid_render_view.h"
+#include "app/canvas/canvas_engine_set.h"
 
 #include "app/editing/regions_list_view.h"
 #include "app/editing/texture_grid_mesh_edit.h"
@@ -122,28 +123,8 @@ void TextureGridRenderView::initializeGL()
 
 void TextureGridRenderView::initCore(float worldXScaling, float worldYScaling)
 {
-    const float worldWidth = 512.0f * worldXScaling, worldHeight = 512.0f * worldYScaling;
-    const float left = -worldWidth / 2.0f, bottom = -worldHeight / 2.0f, right = worldWidth / 2.0f,
-                top = worldHeight / 2.0f;
-
-    log("GLKView::initCore() - Creating bodyManager.");
-    body_manager = std::make_unique<bodyManager>(left, bottom, right, top, 0.0f, -980.0f, 5000.0f);
-    body_manager->subSteps = 8;
-    body_manager->worldScale = 2.0f;
-
-    log("GLKView::initCore() - Creating renderManager.");
-    render_manager = std::make_unique<renderManager>(0, left, bottom, right, top, left, bottom, right, top,
-                                                     left, bottom, right, top);
     // However far it zooms in, the view shows at least this much of the picture.
-    render_manager->minViewWidth = 0.01f;
-    render_manager->minViewHeight = 0.01f;
-    const float lightPosition[3] = {0.0f, -20.0f, 500.0f}, eyePosition[3] = {500.0f, 500.0f, 40.0f};
-    std::copy(lightPosition, lightPosition + 3, render_manager->lightPosition);
-    std::copy(eyePosition, eyePosition + 3, render_manager->eyePosition);
-    render_manager->resetCameraView();
-
-    log("GLKView::initCore() - Creating textureManager.");
-    texture_manager = std::make_unique<textureManager>();
+    createCanvasEngineSet({body_manager, render_manager, texture_manager}, worldXScaling, worldYScaling, 0.01f);
 
     log("GLKView::initCore() - Creating shaders.");
     createCoreShaders();
