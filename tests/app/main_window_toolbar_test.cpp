@@ -1,9 +1,11 @@
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/rig_build_view.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/main_mode_popover.h"
 #include "app/shell/segmented_control.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "render/components/bone_render_component.h"
 #include "window_project_fixture.h"
 
 #include <QPushButton>
@@ -165,6 +167,53 @@ TEST_F(WindowToolbar, TheRigPageSegmentsSetTheEditModeThePanelsAndTheItems)
     EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit, kBoneTransform, kAddRegion}));
     EXPECT_EQ(DU::getBoneEditMode(), 1);
     EXPECT_EQ(panels->getSelectedTab(), 2);
+}
+
+// An undo replaces the rig the canvas shows; the controls reset by it, or by the page coming
+// back, reach the canvas before its next frame and must not meet the replaced rig.
+TEST_F(WindowToolbar, TheRigPageControlsWorkRightAfterAnUndoOrAPageSwitch)
+{
+    buildRig();
+    switchMode(DU::MAIN_MODE_BODY_PART);
+    BoneRenderView* canvas = window->getBoneRenderView();
+    const auto showsTheRig = [&] {
+        meshBoneComposition* rig = DU::getGlobalBoneComposition();
+        return canvas->getBoneRenders().size() == 1 && !canvas->getTriPackages()->empty() &&
+               canvas->getBoneRenders().front()->getBone() == rig->getRootBone() &&
+               canvas->getTriPackages()->front().package == rig->getTriPackages().front();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(showsTheRig));
+    const auto undo = [&] {
+        DU::pushUndoState(DU::getMainMode(), false, true);
+        window->myUndo();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getUndoStates()[DU::getMainMode()].empty(); }));
+    };
+
+    click(window->getBoneModeSegmentControl(), 1);
+    window->setEnableBoneWeightMode(true);
+    click(window->getBoneEditSegmentControl(), 0);
+    undo();
+    // The bone tools go back to selecting, weighting held off until a bone is picked.
+    EXPECT_EQ(window->getBoneEditSegmentControl()->selectedSegment(), 1);
+    EXPECT_FALSE(window->getBoneEditSegmentControl()->isEnabledForSegment(2));
+    EXPECT_EQ(canvas->getBoneSubmode(), BoneRenderView::kEditBones);
+    EXPECT_EQ(DU::getBoneEditMode(), BoneRenderView::kBoneRigMode);
+    EXPECT_TRUE(QTest::qWaitFor(showsTheRig));
+
+    click(window->getBoneModeSegmentControl(), 0);
+    undo();
+    EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit, kBoneTransform, kAddRegion}));
+    EXPECT_EQ(DU::getBoneEditMode(), BoneRenderView::kRegionRigMode);
+    EXPECT_TRUE(QTest::qWaitFor(showsTheRig));
+
+    // An undo on the animation page replaces the rig while the rig page is away.
+    click(window->getBoneModeSegmentControl(), 1);
+    switchMode(DU::MAIN_MODE_FULL_BODY);
+    undo();
+    switchMode(DU::MAIN_MODE_BODY_PART);
+    EXPECT_EQ(window->getBoneModeSegmentControl()->selectedSegment(), 0);
+    EXPECT_EQ(DU::getBoneEditMode(), BoneRenderView::kRegionRigMode);
+    EXPECT_TRUE(QTest::qWaitFor(showsTheRig));
 }
 
 TEST_F(WindowToolbar, TheModePopoverSwitchesPagesAndOffersAnimationOnlyWithARig)

@@ -263,7 +263,13 @@ void BoneRenderView::updateWithNewData()
 
 void BoneRenderView::setShouldUpdateWithNewData()
 {
-    // The rig these point into is being replaced; the reload rebuilds them from the new one.
+    // The rig the packets, bone renders and selections point into has been replaced. They are
+    // dropped now, not at the next frame: the page's controls reach the canvas before that
+    // frame, right after an undo or a page switch. The next frame builds them from the new rig.
+    withDrawLock([this] {
+        clearAllData();
+        bone_composition = DU::getGlobalBoneComposition();
+    });
     selected_bone = nullptr;
     delay_select_bone = nullptr;
     try_parent_bone = nullptr;

@@ -340,8 +340,10 @@ void MainWindowController::undoOrRedoOperation(bool undo)
     texture_render_view->delaySwapNewTexture(DU::getCharacterImageName());
     refreshRigRenderView();
     QTimer::singleShot(0, this, &MainWindowController::sendGlobalRefreshMsgs);
-    if (mode == DU::MAIN_MODE_BODY_PART)
+    if (mode == DU::MAIN_MODE_BODY_PART) {
         postFromWindow(this, hasPoseableRig() ? MAIN_NOTIFY_TEST_AVAILABLE : MAIN_NOTIFY_TEST_EMPTY);
+        resetBoneEditSegmentControl();
+    }
     activateCanvasOfMode();
 }
 

@@ -361,9 +361,7 @@ void MainWindowController::createBoneToolBar()
     insertToolbarItem(kBoneModeEdit, 1);
     insertToolbarItem(kBoneTransform, 2);
     insertToolbarItem(kBoneAddRegion, 3);
-    // The canvas takes the page's data after this; only the mode and the controls' marks change.
-    DU::setBoneEditMode(BoneRenderView::kRegionRigMode);
-    rig_build_mode_bar->boneModeControl->button(BoneRenderView::kRegionRigMode)->setChecked(true);
+    rig_build_mode_bar->setBoneEditMode(BoneRenderView::kRegionRigMode);
     updateRigSwitchMenuStates();
     updateRigMenuStates();
 }
