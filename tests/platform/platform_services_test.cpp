@@ -51,7 +51,10 @@ TEST_F(PlatformServices, ResourcesAreFoundBesideTheExecutableOrAbove)
     const fs::path exe = fs::read_symlink("/proc/self/exe").parent_path();
     const fs::path near = exe / "resources", above = exe.parent_path() / "resources";
     const std::string probe = "tvk_probe_" + std::to_string(::getpid());
-    const bool madeNear = fs::create_directory(near), madeAbove = fs::create_directory(above);
+    // Test programs run side by side and share these folders, so they are made when missing and
+    // never removed: removing one while another test writes into it loses that test's files.
+    fs::create_directories(near);
+    fs::create_directories(above);
     writeText(above / (probe + ".txt"), "above");
     writeText(above / (probe + "_both.txt"), "above");
     writeText(near / (probe + "_both.txt"), "near");
@@ -71,12 +74,6 @@ TEST_F(PlatformServices, ResourcesAreFoundBesideTheExecutableOrAbove)
     for (const fs::path& f : {above / (probe + ".txt"), above / (probe + "_both.txt"),
                               near / (probe + "_both.txt"), near / probe})
         fs::remove(f);
-    // The other resource test may share these folders at the same moment: remove them only when empty.
-    std::error_code stillInUse;
-    if (madeNear)
-        fs::remove(near, stillInUse);
-    if (madeAbove)
-        fs::remove(above, stillInUse);
 }
 
 // A chosen resource folder is the only place looked in, until it is cleared again.
@@ -84,7 +81,7 @@ TEST_F(PlatformServices, ChosenResourceFolderReplacesTheSearch)
 {
     const fs::path near = fs::read_symlink("/proc/self/exe").parent_path() / "resources";
     const std::string probe = "tvk_chosen_" + std::to_string(::getpid());
-    const bool madeNear = fs::create_directory(near);
+    fs::create_directories(near);
     writeText(near / (probe + "_beside.txt"), "beside");
     writeText(folder / (probe + ".txt"), "chosen");
 
@@ -99,9 +96,6 @@ TEST_F(PlatformServices, ChosenResourceFolderReplacesTheSearch)
     EXPECT_EQ(getResourcePathString(probe + "_beside", "txt"), (near / (probe + "_beside.txt")).string());
 
     fs::remove(near / (probe + "_beside.txt"));
-    std::error_code stillInUse;
-    if (madeNear)
-        fs::remove(near, stillInUse);
 }
 
 TEST_F(PlatformServices, CreateDirectorMakesParentsAndReportsOnlySuccess)
