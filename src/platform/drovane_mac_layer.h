@@ -20,7 +20,7 @@ class meshBone;
 
 namespace DrovaneMacLayer {
 
-enum class alertStyle { warning, informational };
+enum class alertStyle { warning, informational, critical };
 
 // A modal alert: the buttons left to right as the platform orders them, the first being the
 // default; with a text field (200 by 24 points) holding fieldText.

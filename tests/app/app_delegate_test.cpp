@@ -1,4 +1,6 @@
 #include "app/canvas/rig_render_view.h"
+#include "app/motors/deform_motor_window.h"
+#include "app/motors/motor_install_window.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
@@ -71,7 +73,9 @@ TEST_F(Delegate, StartUpShowsTheMainWindowWhichOpensTheProjectGivenBeforeIt)
     EXPECT_EQ(QApplication::style()->name(), "fusion");
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
     EXPECT_EQ(AppSideUtil::getHotKeyTable().size(), 9u);
-    EXPECT_EQ(delegate.getControllers().getMissingControllers().size(), 57u);
+    EXPECT_EQ(delegate.getControllers().getMissingControllers().size(), 55u);
+    EXPECT_NE(delegate.getMotorInstallWindowController(), nullptr);
+    EXPECT_NE(delegate.getDeformMotorInstallWindowController(), nullptr);
     EXPECT_NE(delegate.getPreferencesWindowController(), nullptr);
     EXPECT_NE(delegate.getRestorePreviousWindowController(), nullptr);
     EXPECT_NE(delegate.getCreateProjectWindowController(), nullptr);

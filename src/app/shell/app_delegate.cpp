@@ -1,6 +1,8 @@
 #include "app/shell/app_delegate.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/motors/deform_motor_window.h"
+#include "app/motors/motor_install_window.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_interface_host.h"
 #include "app/shell/create_project_window.h"
@@ -101,6 +103,16 @@ RestorePreviousWindowController* AppDelegate::getRestorePreviousWindowController
 DataInputWindowController* AppDelegate::getDataInputWindow() const
 {
     return qobject_cast<DataInputWindowController*>(controllers.getController("DataInputWindowController"));
+}
+
+MotorInstallWindowController* AppDelegate::getMotorInstallWindowController() const
+{
+    return qobject_cast<MotorInstallWindowController*>(controllers.getController("MotorInstallWindowController"));
+}
+
+DeformMotorWindowController* AppDelegate::getDeformMotorInstallWindowController() const
+{
+    return qobject_cast<DeformMotorWindowController*>(controllers.getController("DeformMotorWindowController"));
 }
 
 CreateProjectWindowController* AppDelegate::getCreateProjectWindowController() const

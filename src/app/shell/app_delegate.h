@@ -16,6 +16,8 @@
 class CreateProjectWindowController;
 class DataInputWindowController;
 class MainWindowController;
+class MotorInstallWindowController;
+class DeformMotorWindowController;
 class PreferencesWindowController;
 class QWidget;
 class RestorePreviousWindowController;
@@ -64,6 +66,8 @@ public:
     RestorePreviousWindowController* getRestorePreviousWindowController() const;
     CreateProjectWindowController* getCreateProjectWindowController() const;
     DataInputWindowController* getDataInputWindow() const;
+    MotorInstallWindowController* getMotorInstallWindowController() const;
+    DeformMotorWindowController* getDeformMotorInstallWindowController() const;
 
     // Asks, when the project has unsaved changes, whether to keep them.
     static unsavedChangesAnswer askAboutUnsavedChanges();

@@ -25,9 +25,10 @@ alertDialog::alertDialog(const DrovaneMacLayer::alertRequest& request, QWidget* 
     setModal(true);
     setWindowTitle(QApplication::applicationName());
     auto* icon = new QLabel(this);
-    const QStyle::StandardPixmap pixmap = request.style == DrovaneMacLayer::alertStyle::warning
-                                              ? QStyle::SP_MessageBoxWarning
-                                              : QStyle::SP_MessageBoxInformation;
+    using DrovaneMacLayer::alertStyle;
+    const QStyle::StandardPixmap pixmap = request.style == alertStyle::warning    ? QStyle::SP_MessageBoxWarning
+                                          : request.style == alertStyle::critical ? QStyle::SP_MessageBoxCritical
+                                                                                  : QStyle::SP_MessageBoxInformation;
     icon->setPixmap(style()->standardIcon(pixmap).pixmap(kIconSize, kIconSize));
     icon->setAlignment(Qt::AlignTop);
 

@@ -1,5 +1,7 @@
 #include "app/shell/controller_registry.h"
 
+#include "app/motors/deform_motor_window.h"
+#include "app/motors/motor_install_window.h"
 #include "app/shell/create_project_window.h"
 #include "app/shell/data_input_window.h"
 #include "app/shell/restore_previous_window.h"
@@ -118,4 +120,8 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("RestorePreviousWindowController",
                              [] { return std::make_unique<RestorePreviousWindowController>(); });
     registry.registerFactory("DataInputWindowController", [] { return std::make_unique<DataInputWindowController>(); });
+    registry.registerFactory("MotorInstallWindowController",
+                             [] { return std::make_unique<MotorInstallWindowController>(); });
+    registry.registerFactory("DeformMotorWindowController",
+                             [] { return std::make_unique<DeformMotorWindowController>(); });
 }

@@ -21,6 +21,9 @@ void holderTabView::setTab(int index)
 {
     if (index < 0 || index >= tab_view->count()) return;
     tab_view->setCurrentIndex(index);
+    // A panel lays itself out again whenever its page shows.
+    QWidget* view = tab_view->widget(index);
+    if (view->metaObject()->indexOfMethod("placeUI()") >= 0) QMetaObject::invokeMethod(view, "placeUI");
 }
 
 void holderTabView::setTopTab()

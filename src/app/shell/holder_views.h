@@ -18,7 +18,8 @@ public:
 
     // Appends a page showing the view; its type names it.
     void addHolderView(QWidget* view, const std::string& type);
-    // Shows the page at the index; an index with no page changes nothing.
+    // Shows the page at the index; an index with no page changes nothing. A page whose view
+    // has an invokable placeUI is laid out again.
     void setTab(int index);
     void setTopTab();
     QWidget* getTabSubview(int index) const;

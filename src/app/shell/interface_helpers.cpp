@@ -25,6 +25,12 @@ void setViewOrigin(QWidget* view, float x, float y)
     view->move(int(x), int(y));
 }
 
+void setViewOriginFromBottom(QWidget* view, float x, float y)
+{
+    const int parentHeight = view->parentWidget() ? view->parentWidget()->height() : 0;
+    view->move(int(x), parentHeight - int(y) - view->height());
+}
+
 void layoutViewsInRows(QWidget* container, const std::vector<QWidget*>& views, float startX, float startY,
                        float gap, float rowStep, float width, float height)
 {

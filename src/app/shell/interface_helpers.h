@@ -13,6 +13,9 @@ class QWidget;
 void makeLabelStatic(QLineEdit* field);
 // Moves the view's top-left corner to (x, y), keeping its size.
 void setViewOrigin(QWidget* view, float x, float y);
+// The same with the origin at the parent's lower left and y growing up, as panel frames are
+// given: the view's lower-left corner goes to (x, y).
+void setViewOriginFromBottom(QWidget* view, float x, float y);
 // Places the views left to right from (startX, startY), gap apart, each width by height (or
 // at its own size when either is 0 or less); a view is followed by a new row, rowStep further
 // down, when a view as wide as it would not fit in the container's width any more.

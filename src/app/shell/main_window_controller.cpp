@@ -8,6 +8,8 @@
 #include "app/editing/rig_build_mode_bar.h"
 #include "app/editing/rig_build_view.h"
 #include "app/editing/texture_grid_render_view.h"
+#include "app/motors/deform_motor_edit_view.h"
+#include "app/motors/motor_edit_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/holder_views.h"
@@ -225,8 +227,8 @@ void MainWindowController::createRigSplitView()
     rigPropSplitView->setObjectName("rigPropSplitView");
     rigPropSplitView->addWidget(new pendingPanel("Parts"));
     motor_edit_holder_view = new MotorEditHolderView;
-    motor_edit_holder_view->addHolderView(new pendingPanel("Bone motors"), "BonesTab");
-    motor_edit_holder_view->addHolderView(new pendingPanel("Deform motors"), "DeformTab");
+    motor_edit_holder_view->addHolderView(new MotorEditView, "BonesTab");
+    motor_edit_holder_view->addHolderView(new DeformMotorEditView, "DeformTab");
     motor_edit_holder_view->addHolderView(new pendingPanel("Paths"), "PathTab");
     motor_edit_holder_view->addHolderView(new pendingPanel("Guides"), "GuideTab");
     motor_edit_holder_view->addHolderView(new pendingPanel("Warps"), "WarpTab");
@@ -243,6 +245,16 @@ void MainWindowController::createRigSplitView()
     main_tab_view->addWidget(rigSplitView);
     makeDelegateOf(rigSplitView);
     makeDelegateOf(rigPropSplitView);
+}
+
+MotorEditView* MainWindowController::getMotorEditView() const
+{
+    return qobject_cast<MotorEditView*>(motor_edit_holder_view->getTabSubview(0));
+}
+
+DeformMotorEditView* MainWindowController::getDeformMotorEditView() const
+{
+    return qobject_cast<DeformMotorEditView*>(motor_edit_holder_view->getTabSubview(1));
 }
 
 int MainWindowController::splitViewConstrainMinCoordinate(const splitView*, int, int) const

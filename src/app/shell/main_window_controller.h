@@ -27,6 +27,8 @@ class rigBuildModeBar;
 class BoneTabHolderView;
 class MainModePopOverViewController;
 class MotorEditHolderView;
+class MotorEditView;
+class DeformMotorEditView;
 class QAction;
 class QActionGroup;
 class QToolBar;
@@ -63,6 +65,10 @@ public:
     BoneRenderView* getBoneRenderView() const { return bone_render_view; }
     rigBuildModeBar* getRigBuildModeBar() const { return rig_build_mode_bar; }
     MotorEditHolderView* getMotorEditHolderView() const { return motor_edit_holder_view; }
+    // The bone motor panel, page 0 of the motor edit holder.
+    MotorEditView* getMotorEditView() const;
+    // The deform motor panel, page 1.
+    DeformMotorEditView* getDeformMotorEditView() const;
     BoneTabHolderView* getBoneTabHolderView() const { return bone_tab_holder_view; }
     TextureRegionEditHolderView* getTextureRegionEditHolderView() const { return texture_region_edit_holder_view; }
     TextureGridRenderView* getTextureRenderView() const { return texture_render_view; }

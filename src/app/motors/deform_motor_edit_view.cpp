@@ -1,0 +1,337 @@
+#include "app/motors/deform_motor_edit_view.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/motors/deform_mean_value_edit_view.h"
+#include "app/motors/deform_motor_window.h"
+#include "app/motors/motor_panel_controls.h"
+#include "app/motors/property_inspector_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/holder_views.h"
+#include "app/shell/interface_helpers.h"
+#include "app/shell/main_window_controller.h"
+#include "model/mesh_render_region.h"
+#include "motors/framework/data_exchange_worker.h"
+#include "motors/framework/mesh_deform_motor.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+using motorPanels::askForBake;
+using motorPanels::imageButton;
+using motorPanels::staticLabel;
+using motorPanels::underDrawLock;
+
+const char* const kEmpty = "<EMPTY>";
+const char* const kCageType = "meshDeformCageMotor";
+// The holder's own pages; an edit bar goes on top of them.
+constexpr int kDeformTab = 1;
+
+std::vector<std::string>& editOptionList()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& title, const QString& tip)
+{
+    auto* box = new QCheckBox(title, parent);
+    box->setObjectName(name);
+    box->setToolTip(tip);
+    box->resize(210, 45);
+    return box;
+}
+
+meshRenderRegion* selectedRegion()
+{
+    const std::vector<meshRenderRegion*>& regions = DU::getSelectedRegions();
+    return regions.empty() ? nullptr : regions.front();
+}
+
+dataExchangeWorker* workerOf(meshDeformMotor* motor)
+{
+    return motor ? dataExchangeWorker::findWorkerForNode(dataExchangeWorker::getRegistry(), motor) : nullptr;
+}
+
+void post(const char* name, const void* sender)
+{
+    tvk::NotificationCenter::defaultCenter().postNotificationName(name, sender);
+}
+
+// The types whose edit bar exists; the others would leave the canvas in an edit mode with
+// no way back.
+bool hasEditBar(const std::string& type)
+{
+    return type == kCageType;
+}
+
+} // namespace
+
+DeformMotorEditView::DeformMotorEditView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("DeformMotorEditView");
+    initUI();
+    tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
+    centre.addObserver(
+        this, [this](const tvk::Notification&) { motorSelectionNotify(); }, MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE);
+    // The regions outline refreshes the panel when the user picks a region; picks on the
+    // canvas announce themselves with this, so the panel follows them too.
+    centre.addObserver(
+        this,
+        [this](const tvk::Notification&) {
+            QTimer::singleShot(0, this, [this] {
+                updateViewData();
+                motorSelectionNotify();
+            });
+        },
+        MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE);
+}
+
+DeformMotorEditView::~DeformMotorEditView()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+const std::vector<std::string>& DeformMotorEditView::getEditOptionList()
+{
+    return editOptionList();
+}
+
+void DeformMotorEditView::initUI()
+{
+    nameLabel = staticLabel(this, "nameLabel", "Motor Name:", false);
+    nameValueLabel = staticLabel(this, "nameValueLabel", "", true);
+    typeLabel = staticLabel(this, "typeLabel", "Motor Type:", false);
+    typeValueLabel = staticLabel(this, "typeValueLabel", "", true);
+    installMotorBtn = imageButton(this, "installMotorBtn", "Install Motor", "ui-toolbar-motor-button.png",
+                                  "Installs a new deformation motor to the selected region. This will overwrite "
+                                  "any existing motor affecting the selected region.");
+    removeMotorBtn = imageButton(this, "removeMotorBtn", "Remove Motor", "ui-toolbar-delete-button.png",
+                                 "Removes the motor from this region.");
+    editMotorBtn = imageButton(this, "editMotorBtn", "Edit Motor", "ui-toolbar-edit-motor.png",
+                               "Enters motor edit mode.");
+    disableDqSwitchBtn = checkBox(this, "disableDqSwitchBtn", "Disable DQ Deform",
+                                  "Disables/Enables Dual Quaternion Deformation on this region.");
+    enableImageSwitchBtn =
+        checkBox(this, "enableImageSwitchBtn", "Enable Image Swap", "Enables image swapping for this region.");
+    configureImageSwitchBtn = imageButton(this, "configureImageSwitchBtn", "Image Swap", "ui-toolbar-picture.png",
+                                          "Setup image swapping parameters.");
+    installMotorBtn->setEnabled(false);
+    removeMotorBtn->setEnabled(false);
+    for (QWidget* hidden : std::initializer_list<QWidget*>{editMotorBtn, disableDqSwitchBtn, enableImageSwitchBtn,
+                                                          configureImageSwitchBtn})
+        hidden->hide();
+    configureImageSwitchBtn->setEnabled(false);
+
+    properties_inspector_view = new PropertyInspectorView(this);
+    properties_inspector_view->setMode(1);
+
+    connect(installMotorBtn, &QPushButton::clicked, this, &DeformMotorEditView::installMotorBtnClick);
+    connect(removeMotorBtn, &QPushButton::clicked, this, &DeformMotorEditView::removeMotorBtnClick);
+    connect(editMotorBtn, &QPushButton::clicked, this, &DeformMotorEditView::editMotorBtnClick);
+    connect(disableDqSwitchBtn, &QCheckBox::clicked, this, &DeformMotorEditView::disableDqSwitchBtnClick);
+    connect(enableImageSwitchBtn, &QCheckBox::clicked, this, &DeformMotorEditView::enableImageSwitchBtnClick);
+    connect(configureImageSwitchBtn, &QPushButton::clicked, this, &DeformMotorEditView::configureImageSwitchBtnClick);
+    placeUI();
+}
+
+void DeformMotorEditView::placeUI()
+{
+    const float top = float(height()) - 5.0f;
+    setViewOriginFromBottom(nameLabel, 5, top - 35);
+    setViewOriginFromBottom(nameValueLabel, 85, top - 35);
+    setViewOriginFromBottom(typeLabel, 5, top - 55);
+    setViewOriginFromBottom(typeValueLabel, 85, top - 55);
+    setViewOriginFromBottom(installMotorBtn, 5, top - 100);
+    setViewOriginFromBottom(removeMotorBtn, 185, top - 100);
+    setViewOriginFromBottom(editMotorBtn, 5, top - 150);
+    setViewOriginFromBottom(enableImageSwitchBtn, 5, top - 200);
+    setViewOriginFromBottom(configureImageSwitchBtn, 185, top - 200);
+    setViewOriginFromBottom(disableDqSwitchBtn, 5, top - 250);
+    properties_inspector_view->setGeometry(5, 245, std::max(width() - 5, 0), std::max(height() - 250, 0));
+    properties_inspector_view->updateUI();
+}
+
+void DeformMotorEditView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeUI();
+}
+
+void DeformMotorEditView::updateViewData()
+{
+    meshRenderRegion* region = selectedRegion();
+    for (QWidget* regionSwitch :
+         std::initializer_list<QWidget*>{enableImageSwitchBtn, configureImageSwitchBtn, disableDqSwitchBtn})
+        regionSwitch->setVisible(region != nullptr);
+    if (region) {
+        enableImageSwitchBtn->setChecked(region->getUseUvWarp());
+        configureImageSwitchBtn->setEnabled(region->getUseUvWarp());
+        disableDqSwitchBtn->setChecked(!region->getUseDq());
+    }
+    editMotorBtn->hide();
+
+    // A region without a motor leaves the texts as they were.
+    meshDeformMotor* motor = DU::getSelectedRegionDeformMotor();
+    if (!motor) return;
+    properties_inspector_view->setInterpolateManager(motor);
+    QTimer::singleShot(0, this, &DeformMotorEditView::updatePropertiesView);
+    QString typeText = kEmpty, nameText = kEmpty;
+    if (dataExchangeWorker* worker = workerOf(motor)) {
+        typeText = QString::fromStdString(worker->getDisplayName());
+        nameText = QString::fromStdString(motor->getName());
+        const auto edit = worker->getAttributes().find("MOTOR_EDIT");
+        if (edit != worker->getAttributes().end() && edit->second == "YES") {
+            editMotorBtn->show();
+            const bool editable = hasEditBar(motor->getTypeName());
+            editMotorBtn->setEnabled(editable);
+            editMotorBtn->setToolTip(editable ? "Enters motor edit mode."
+                                              : "Not available yet: the edit bar of this motor type is not built.");
+        }
+    }
+    motorPanels::showValue(typeValueLabel, typeText);
+    motorPanels::showValue(nameValueLabel, nameText);
+}
+
+void DeformMotorEditView::updatePropertiesView()
+{
+    properties_inspector_view->resyncUI();
+}
+
+void DeformMotorEditView::motorSelectionNotify()
+{
+    meshRenderRegion* region = selectedRegion();
+    installMotorBtn->setEnabled(region != nullptr);
+    removeMotorBtn->setEnabled(region && DU::getSelectedRegionDeformMotor());
+}
+
+void DeformMotorEditView::installMotorBtnClick()
+{
+    AppDelegate* delegate = getAppDelegate();
+    if (DeformMotorWindowController* sheet = delegate ? delegate->getDeformMotorInstallWindowController() : nullptr)
+        sheet->showSheet();
+}
+
+void DeformMotorEditView::removeMotorBtnClick()
+{
+    meshDeformMotor* motor = DU::getSelectedRegionDeformMotor();
+    meshDeformMotorManager* manager = DU::getGlobalDeformMotorManager();
+    if (motor && manager) {
+        DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+        underDrawLock([&] {
+            manager->removeMotor(motor);
+            delete motor;
+        });
+        askForBake();
+        post(MAIN_NOTIFY_REGION_NEW_CHANGE, this);
+        post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
+    }
+    properties_inspector_view->setInterpolateManager(nullptr);
+    properties_inspector_view->resyncUI();
+    removeMotorBtn->setEnabled(false);
+}
+
+void DeformMotorEditView::editMotorBtnClick()
+{
+    dataExchangeWorker* worker = workerOf(DU::getSelectedRegionDeformMotor());
+    if (!worker) return;
+    const std::vector<std::string> options = worker->getEditOptions();
+    if (options.empty()) {
+        onRunRegionsEditMotor();
+        return;
+    }
+    QMenu* menu = motorPanels::popUpMenu("Edit Motor Options", editMotorBtn, this);
+    connect(menu->addAction("Default Edit Motor"), &QAction::triggered, this,
+            &DeformMotorEditView::onRunRegionsEditMotor);
+    editOptionList().clear();
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        editOptionList().push_back(options[i]);
+        // Three options have items.
+        if (i < 3)
+            connect(menu->addAction(QString::fromStdString(options[i])), &QAction::triggered, this,
+                    [this, i] { runRegionsEditOption(int(i)); });
+    }
+}
+
+void DeformMotorEditView::runRegionsEditOption(int index)
+{
+    dataExchangeWorker* worker = workerOf(DU::getSelectedRegionDeformMotor());
+    if (!worker || index < 0 || index >= int(editOptionList().size())) return;
+    worker->runEditOption(editOptionList()[std::size_t(index)]);
+}
+
+void DeformMotorEditView::onRunRegionsEditMotor()
+{
+    meshDeformMotor* motor = DU::getSelectedRegionDeformMotor();
+    RigRenderView* canvas = getMainRigRenderView();
+    MainWindowController* window = getMainWindowController();
+    if (!motor || !canvas || !window || !hasEditBar(motor->getTypeName())) return;
+    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    MotorEditHolderView* holder = window->getMotorEditHolderView();
+    const int pages = holder->getTabCount();
+    canvas->switchToDeformEditRender(true, motor->getTypeName());
+    // The canvas may push the bar itself; the cage's bar is pushed here when it did not.
+    if (holder->getTabCount() != pages || motor->getTypeName() != kCageType) return;
+    auto* bar = new DeformMeanValueEditView;
+    connect(bar, &DeformMeanValueEditView::editingFinished, holder, [holder] {
+        // Taken down once its click is over.
+        QTimer::singleShot(0, holder, [holder] {
+            holder->removeTopHolderView();
+            holder->setTab(kDeformTab);
+        });
+    });
+    holder->addHolderView(bar, "MOTOR_EDIT_MODE");
+    holder->setTopTab();
+}
+
+void DeformMotorEditView::disableDqSwitchBtnClick()
+{
+    meshRenderRegion* region = selectedRegion();
+    meshDeformMotorManager* manager = DU::getGlobalDeformMotorManager();
+    if (!region || !manager) return;
+    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    underDrawLock([&] { manager->setDisableDq(region, disableDqSwitchBtn->isChecked()); });
+    askForBake();
+}
+
+void DeformMotorEditView::enableImageSwitchBtnClick()
+{
+    meshRenderRegion* region = selectedRegion();
+    meshUVMotorManager* manager = DU::getGlobalUVMotorManager();
+    if (!region || !manager) return;
+    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    const bool on = enableImageSwitchBtn->isChecked();
+    underDrawLock([&] {
+        region->setUseUvWarp(on);
+        if (on) {
+            manager->addMotorForRegion(region);
+        } else if (meshUVSwapMotor* motor = manager->getMotorForRegion(region)) {
+            manager->removeMotor(motor);
+            delete motor;
+        }
+    });
+    configureImageSwitchBtn->setEnabled(on);
+    askForBake();
+}
+
+void DeformMotorEditView::configureImageSwitchBtnClick()
+{
+    QMenu* menu = motorPanels::popUpMenu("Image Swap Method", configureImageSwitchBtn, this);
+    for (const char* title : {"Sprite Frame Manager", "Local Region Image"}) {
+        QAction* item = menu->addAction(title);
+        item->setEnabled(false);
+        item->setToolTip("Not available yet: the image swap windows are not built.");
+    }
+}

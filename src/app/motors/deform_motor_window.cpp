@@ -1,0 +1,76 @@
+#include "app/motors/deform_motor_window.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/motors/motor_edit_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/main_window_controller.h"
+#include "model/mesh_render_bone_composition.h"
+#include "motors/motor_install.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/posed_character_mesh.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+namespace DU = DrovaneUtilities;
+
+DeformMotorWindowController::DeformMotorWindowController(QWidget* parent)
+    : motorTypeSheet("deformMotor",
+                     {
+                         {"meshDeformBlinkMotor", "ui-toolbar-deform-blink.png"},
+                         {"meshDeformCageMotor", "ui-toolbar-deform-cage.png"},
+                         {"meshDeformControlPtsMotor", "ui-toolbar-deform-nodes.png"},
+                         {"meshDeformFlapMotor", "ui-toolbar-deform-flap.png"},
+                         {"meshDeformGridMotor", "ui-toolbar-deform-grid.png"},
+                         {"meshDeformPhysicsMotor", "ui-toolbar-deform-physics.png"},
+                         {"meshDeformPolyMotor", "ui-toolbar-deform-poly.png"},
+                         {"meshDeformXformMotor", "ui-toolbar-deform-transform.png"},
+                     },
+                     parent)
+{
+    setObjectName("DeformMotorWindowController");
+    setWindowTitle("Install Deform Motor");
+}
+
+void DeformMotorWindowController::tableViewSelectionDidChange()
+{
+    const int row = getSelectedRow();
+    const std::vector<std::string> types = getTypeNames();
+    std::vector<meshRenderRegion*>& regions = DU::getSelectedRegions();
+    posedCharacterMesh* posed = DU::getRenderPoseEntity();
+    meshDeformMotorManager* manager = DU::getGlobalDeformMotorManager();
+    if (row < 0 || row >= int(types.size()) || regions.empty() || !regions.front() || !manager || !posed ||
+        posed->getRenderCompositions().empty())
+        return;
+
+    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    const auto install = [&] {
+        meshBoneUtil::installDeformMotor(float(DU::getCurrentTime()), manager, regions.front(),
+                                         &posed->getRenderCompositions().front()->getBonesMap(),
+                                         types[std::size_t(row)]);
+    };
+    RigRenderView* canvas = getMainRigRenderView();
+    if (canvas) {
+        canvas->runUnderDrawLock(install);
+        canvas->setRecomputeCache(true);
+    } else {
+        install();
+    }
+    {
+        const QSignalBlocker quiet(motorListView);
+        motorListView->clearSelection();
+    }
+    if (MainWindowController* window = getMainWindowController())
+        if (MotorEditView* panel = window->getMotorEditView()) panel->getConvertFKBtn()->setEnabled(false);
+    DU::setSelectedBoneMotor(nullptr);
+    regions.clear();
+
+    tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
+    for (const char* name : {MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE, MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE,
+                             MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE})
+        centre.postNotificationName(name, this);
+    endSheet(kChangedResponse);
+}

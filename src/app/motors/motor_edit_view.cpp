@@ -1,0 +1,311 @@
+#include "app/motors/motor_edit_view.h"
+
+#include "app/motors/motor_install_window.h"
+#include "app/motors/motor_panel_controls.h"
+#include "app/motors/property_inspector_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/interface_helpers.h"
+#include "app/shell/main_window_controller.h"
+#include "document/item_visibility.h"
+#include "motors/framework/data_exchange_worker.h"
+#include "motors/framework/mesh_bones_motor.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+using motorPanels::imageButton;
+using motorPanels::showInstallError;
+using motorPanels::staticLabel;
+using motorPanels::underDrawLock;
+
+const char* const kEmpty = "<EMPTY>";
+const char* const kPlaybackCategory = "main_animation";
+const char* const kPlaybackItem = "show_playback_bones";
+
+MotorInstallWindowController* installWindow()
+{
+    AppDelegate* delegate = getAppDelegate();
+    return delegate ? delegate->getMotorInstallWindowController() : nullptr;
+}
+
+const char* const kNoPathTransfer = "Not available yet: the path transfer dialog is not built.";
+const char* const kNoPicker = "Not available yet: the picker of this setting is not built.";
+
+} // namespace
+
+MotorEditView::MotorEditView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("MotorEditView");
+    initUI();
+    // The bones outline refreshes the panel when the user picks a motor; picks on the canvas,
+    // installs and undo announce themselves with these, so the panel follows them too.
+    for (const char* name : {MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE})
+        tvk::NotificationCenter::defaultCenter().addObserver(
+            this, [this](const tvk::Notification&) { QTimer::singleShot(0, this, &MotorEditView::updateViewData); },
+            name);
+}
+
+MotorEditView::~MotorEditView()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void MotorEditView::initUI()
+{
+    nameLabel = staticLabel(this, "nameLabel", "Motor Name:", false);
+    nameValueLabel = staticLabel(this, "nameValueLabel", "", true);
+    typeLabel = staticLabel(this, "typeLabel", "Motor Type:", false);
+    typeValueLabel = staticLabel(this, "typeValueLabel", "", true);
+
+    installMotorBtn = imageButton(this, "installMotorBtn", "Install Motor", "ui-toolbar-motor-button.png",
+                                  "Installs a new bones motor to the selected bones. This will overwrite any "
+                                  "existing motor affecting the selected bones.");
+    convertFKMotorsBtn =
+        imageButton(this, "convertFKMotorsBtn", "Convert to FK", "ui-toolbar-fkmotor.png",
+                    "Converts the all bones affected by the current motor into corresponding FK motors. Use this "
+                    "operation to obtain a direct animation spline for each bone.");
+    pathTransferMotorBtn = imageButton(this, "pathTransferMotorBtn", "Path Transfer", "ui-toolbar-path.png",
+                                       "Transfers a path onto the selected bone motor.");
+    removeMotorBtn = imageButton(this, "removeMotorBtn", "Remove Motor", "ui-toolbar-delete-button.png",
+                                 "Removes the motor from this region.");
+    convertFKMotorsBtn->setEnabled(false);
+    pathTransferMotorBtn->setEnabled(false);
+    pathTransferMotorBtn->setToolTip(kNoPathTransfer);
+    removeMotorBtn->setEnabled(false);
+
+    showBonesPlaybackCheckbox = new QCheckBox("Show Bones on Playback", this);
+    showBonesPlaybackCheckbox->setObjectName("showBonesPlaybackCheckbox");
+    showBonesPlaybackCheckbox->resize(196, 45);
+    showBonesPlaybackCheckbox->setChecked(DU::isItemVisible(kPlaybackCategory, kPlaybackItem));
+
+    properties_inspector_view = new PropertyInspectorView(this);
+    properties_inspector_view->setMode(0);
+
+    connect(installMotorBtn, &QPushButton::clicked, this, &MotorEditView::installMotorBtnClick);
+    connect(convertFKMotorsBtn, &QPushButton::clicked, this, &MotorEditView::convertFKBtnClick);
+    connect(removeMotorBtn, &QPushButton::clicked, this, &MotorEditView::removeMotorBtnClick);
+    connect(showBonesPlaybackCheckbox, &QCheckBox::clicked, this, &MotorEditView::showBonesCheckClick);
+    placeUI();
+}
+
+void MotorEditView::placeUI()
+{
+    const float top = float(height()) - 5.0f;
+    setViewOriginFromBottom(nameLabel, 5, top - 35);
+    setViewOriginFromBottom(nameValueLabel, 85, top - 35);
+    setViewOriginFromBottom(typeLabel, 5, top - 55);
+    setViewOriginFromBottom(typeValueLabel, 85, top - 55);
+    setViewOriginFromBottom(installMotorBtn, 5, top - 100);
+    setViewOriginFromBottom(convertFKMotorsBtn, 185, top - 100);
+    setViewOriginFromBottom(pathTransferMotorBtn, 5, top - 150);
+    setViewOriginFromBottom(removeMotorBtn, 185, top - 150);
+    setViewOriginFromBottom(showBonesPlaybackCheckbox, 5, top - 190);
+    properties_inspector_view->setGeometry(5, 215, std::max(width() - 5, 0), std::max(height() - 220, 0));
+    properties_inspector_view->updateUI();
+}
+
+void MotorEditView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeUI();
+    placeConstantsUIList();
+}
+
+dataExchangeWorker* MotorEditView::selectedWorker() const
+{
+    meshBonesMotor* motor = DU::getSelectedBoneMotor();
+    return motor ? dataExchangeWorker::findWorkerForNode(dataExchangeWorker::getRegistry(), motor) : nullptr;
+}
+
+void MotorEditView::updateViewData()
+{
+    properties_inspector_view->setInterpolateManager(DU::getSelectedBoneMotor());
+    QTimer::singleShot(0, this, &MotorEditView::updatePropertiesView);
+    dataExchangeWorker* worker = selectedWorker();
+    QString typeText = kEmpty, nameText = kEmpty;
+    if (worker) {
+        typeText = QString::fromStdString(worker->getDisplayName());
+        nameText = QString::fromStdString(worker->getNodeName());
+    }
+    convertFKMotorsBtn->setEnabled(worker != nullptr);
+    removeMotorBtn->setEnabled(worker != nullptr);
+    motorPanels::showValue(typeValueLabel, typeText);
+    motorPanels::showValue(nameValueLabel, nameText);
+    showBonesPlaybackCheckbox->setChecked(DU::isItemVisible(kPlaybackCategory, kPlaybackItem));
+    createConstantsUIList();
+    placeUI();
+    placeConstantsUIList();
+}
+
+void MotorEditView::updatePropertiesView()
+{
+    properties_inspector_view->resyncUI();
+}
+
+void MotorEditView::createConstantsUIList()
+{
+    for (const motorConstantsUI& row : constants_ui_list) {
+        delete row.label;
+        delete row.comboBox;
+        delete row.button;
+    }
+    constants_ui_list.clear();
+    dataExchangeWorker* worker = selectedWorker();
+    if (!worker) return;
+    const std::vector<dataExchangeConstant> constants = worker->getProperties();
+    for (std::size_t i = 0; i < constants.size(); ++i) {
+        const dataExchangeConstant& constant = constants[i];
+        motorConstantsUI row;
+        row.label = new QLineEdit(QString::fromStdString(constant.name), this);
+        makeLabelStatic(row.label);
+        row.label->resize(100, 20);
+        if (constant.kind == 3) {
+            row.button = new QPushButton(QString::fromStdString(constant.text), this);
+            row.button->resize(150, 25);
+            row.button->setEnabled(false);
+            row.button->setToolTip(kNoPicker);
+        } else if (constant.kind == 4) {
+            row.comboBox = new QComboBox(this);
+            row.comboBox->setEditable(false);
+            for (const auto& [key, label] : constant.options) row.comboBox->addItem(QString::fromStdString(label), key);
+            row.comboBox->resize(150, 25);
+            // Only the user's picks write back; the refresh sets the shown entry quietly.
+            connect(row.comboBox, &QComboBox::activated, this, &MotorEditView::setConstantsFromUIList);
+        }
+        for (QWidget* control : {static_cast<QWidget*>(row.label), static_cast<QWidget*>(row.comboBox),
+                                 static_cast<QWidget*>(row.button)})
+            if (control) control->show();
+        constants_ui_list.push_back(row);
+    }
+    updateConstantsUIList();
+}
+
+void MotorEditView::placeConstantsUIList()
+{
+    // Rows go down the panel from just above the inspector's place.
+    for (std::size_t i = 0; i < constants_ui_list.size(); ++i) {
+        const float y = float(height()) - 210.0f - 30.0f * float(i);
+        const motorConstantsUI& row = constants_ui_list[i];
+        setViewOriginFromBottom(row.label, 5, y);
+        if (row.comboBox) setViewOriginFromBottom(row.comboBox, 125, y);
+        if (row.button) setViewOriginFromBottom(row.button, 125, y);
+    }
+}
+
+void MotorEditView::updateConstantsUIList()
+{
+    dataExchangeWorker* worker = selectedWorker();
+    if (!worker) return;
+    const std::vector<dataExchangeConstant> constants = worker->getProperties();
+    if (constants.empty() || constants.size() != constants_ui_list.size()) return;
+    for (std::size_t i = 0; i < constants.size(); ++i) {
+        const motorConstantsUI& row = constants_ui_list[i];
+        if (row.button) row.button->setText(QString::fromStdString(constants[i].text));
+        if (row.comboBox) row.comboBox->setCurrentIndex(row.comboBox->findData(constants[i].choice));
+    }
+}
+
+void MotorEditView::setConstantsFromUIList()
+{
+    dataExchangeWorker* worker = selectedWorker();
+    if (!worker) return;
+    const std::vector<dataExchangeConstant> constants = worker->getProperties();
+    if (constants.empty() || constants.size() != constants_ui_list.size()) return;
+    std::vector<dataExchangeConstant> changes;
+    for (std::size_t i = 0; i < constants.size(); ++i) {
+        const motorConstantsUI& row = constants_ui_list[i];
+        dataExchangeConstant value(constants[i].kind, constants[i].name);
+        if (constants[i].kind == 3 && row.button) {
+            value.text = row.button->text().toStdString();
+            if (value.text != constants[i].text) changes.push_back(value);
+        } else if (constants[i].kind == 4 && row.comboBox && row.comboBox->currentIndex() >= 0) {
+            value.choice = row.comboBox->currentData().toInt();
+            if (value.choice != constants[i].choice) changes.push_back(value);
+        }
+    }
+    if (changes.empty()) return;
+    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    int changed = 0;
+    underDrawLock([&] {
+        // The shared descriptor may have been bound elsewhere meanwhile.
+        if (meshBonesMotor* motor = DU::getSelectedBoneMotor()) worker->bindIfType(motor);
+        for (const dataExchangeConstant& value : changes)
+            if (worker->setProperty(value)) ++changed;
+    });
+    if (changed > 0) {
+        motorPanels::askForBake();
+    } else {
+        // Nothing took: the rows show the motor as it is.
+        updateConstantsUIList();
+    }
+}
+
+void MotorEditView::installMotorBtnClick()
+{
+    if (MotorInstallWindowController* window = installWindow()) window->showSheet();
+}
+
+void MotorEditView::convertFKBtnClick()
+{
+    QMenu* menu = motorPanels::popUpMenu("Convert to FK Method", convertFKMotorsBtn, this);
+    for (const char* title :
+         {"Convert Selected Motor to FK/Free FK", "Convert ALL Motors to FK", "Convert ALL Motors to Free FK"}) {
+        QAction* item = menu->addAction(title);
+        item->setEnabled(false);
+        item->setToolTip("Not available yet: the FK conversion is not built.");
+    }
+    menu->addSeparator();
+}
+
+void MotorEditView::removeMotorBtnClick()
+{
+    QMenu* menu = motorPanels::popUpMenu("Remove Motor(s)", removeMotorBtn, this);
+    connect(menu->addAction("Remove/Clear Animation from Selected Motor"), &QAction::triggered, this,
+            &MotorEditView::removeSelectedMotorBtn);
+    connect(menu->addAction("Remove/Clear Animation from ALL Motors"), &QAction::triggered, this,
+            &MotorEditView::removeAllMotorsBtn);
+}
+
+void MotorEditView::removeSelectedMotorBtn()
+{
+    MotorInstallWindowController* window = installWindow();
+    if (!window) return;
+    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    const auto [installed, message] = window->doInstallMotor("meshFKMotor");
+    if (!installed) showInstallError(message);
+    announceMotorChange();
+}
+
+void MotorEditView::removeAllMotorsBtn()
+{
+    MotorInstallWindowController* window = installWindow();
+    if (!window) return;
+    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    window->doClearAllMotors();
+    announceMotorChange();
+}
+
+void MotorEditView::announceMotorChange()
+{
+    QTimer::singleShot(0, this, [this] {
+        tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, this);
+        updateViewData();
+    });
+}
+
+void MotorEditView::showBonesCheckClick()
+{
+    DU::setItemVisible(kPlaybackCategory, kPlaybackItem, showBonesPlaybackCheckbox->isChecked());
+}

@@ -1,0 +1,160 @@
+#include "app/motors/motor_install_window.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/motors/motor_edit_view.h"
+#include "app/motors/motor_panel_controls.h"
+#include "app/shell/app_access.h"
+#include "app/shell/main_window_controller.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_render_bone_composition.h"
+#include "motors/framework/mesh_bones_motor.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/motor_install.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/posed_character_mesh.h"
+
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+
+const char* const kNoCharacter = "There is no posed character to install a motor on.";
+
+meshRenderBoneComposition* posedRig()
+{
+    posedCharacterMesh* entity = DU::getRenderPoseEntity();
+    if (!entity || entity->getRenderCompositions().empty()) return nullptr;
+    return entity->getRenderCompositions().front();
+}
+
+// The rig back at rest and the motors parents first, as after any change to the motor list.
+void settleRig(meshBonesMotorManager& manager)
+{
+    if (meshRenderBoneComposition* rig = posedRig()) {
+        rig->resetToWorldRestPts();
+        manager.sortMotorsByHierarchy(*rig);
+    }
+}
+
+// The first bone of the motor holding the first selected bone becomes the only selected
+// bone, so the selection names the new motor.
+void selectFirstMotorBone(meshBonesMotorManager& manager)
+{
+    std::vector<meshBone*>& selected = DU::getSelectedBones();
+    if (selected.empty()) return;
+    const std::vector<meshBonesMotor*> holding = manager.getMotorsWithBone(selected.front());
+    if (holding.empty() || holding.front()->getBones().empty()) return;
+    selected = {holding.front()->getBones().front()};
+    DU::updateSelectedBoneMotor();
+}
+
+// No bone motor is selected, and the canvas lets go of the one it held at once: the install
+// may have deleted it, and the canvas's next frame would use it before any notification.
+// Under the draw lock.
+void dropSelectedMotor()
+{
+    DU::setSelectedBoneMotor(nullptr);
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->doMotorSelectionChange();
+}
+
+} // namespace
+
+MotorInstallWindowController::MotorInstallWindowController(QWidget* parent)
+    : motorTypeSheet("boneMotor",
+                     {
+                         {"meshBendPhysicsMotor", "ui-toolbar-bendphysicsmotor.png"},
+                         {"meshCustomCycleMotor", "ui-toolbar-customcyclemotor.png"},
+                         {"meshFKMotor", "ui-toolbar-fkmotor.png"},
+                         {"meshFreeFKMotor", "ui-toolbar-free-fkmotor.png"},
+                         {"meshIKMotor", "ui-toolbar-ikmotor.png"},
+                         {"meshIKRotateMotor", "ui-toolbar-ikrotatemotor.png"},
+                         {"meshLegMotor", "ui-toolbar-leg-motor.png"},
+                         {"meshMoveBounceMotor", "ui-toolbar-movebonemotor.png"},
+                         {"meshPathBoneMotor", "ui-toolbar-path-bones-motor.png"},
+                         {"meshPinRopePhysicsMotor", "ui-toolbar-pinropephysicsmotor.png"},
+                         {"meshRotateCycleMotor", "ui-toolbar-rotatecyclemotor.png"},
+                         {"meshSmoothBendPhysicsMotor", "ui-toolbar-smoothbendphysicsmotor.png"},
+                         {"meshSmoothIKMotor", "ui-toolbar-smoothikmotor.png"},
+                         {"meshSmoothIKRotateMotor", "ui-toolbar-smoothikrotatemotor.png"},
+                     },
+                     parent)
+{
+    setObjectName("MotorInstallWindowController");
+    setWindowTitle("Install Motor");
+}
+
+void MotorInstallWindowController::tableViewSelectionDidChange()
+{
+    const int row = getSelectedRow();
+    if (row < 0) return;
+    const std::vector<std::string> types = getTypeNames();
+    if (row >= int(types.size())) return;
+    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    const auto [installed, message] = doInstallMotor(types[std::size_t(row)]);
+    endSheet(kChangedResponse);
+    if (!installed) motorPanels::showInstallError(message);
+    QTimer::singleShot(0, this, [this] {
+        tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
+        centre.postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, this);
+        centre.postNotificationName(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE, this);
+        if (MainWindowController* window = getMainWindowController())
+            if (MotorEditView* panel = window->getMotorEditView()) panel->updateViewData();
+    });
+}
+
+std::pair<bool, std::string> MotorInstallWindowController::doInstallMotor(const std::string& typeName)
+{
+    bool installed = false;
+    std::string message;
+    meshBonesMotorManager* manager = DU::getGlobalBonesMotorManager();
+    if (!manager || !posedRig()) {
+        message = kNoCharacter;
+    } else {
+        motorPanels::underDrawLock([&] {
+            installed = meshBoneUtil::installMotorWithConditions(float(DU::getCurrentTime()), manager,
+                                                                 DU::getSelectedBones(), typeName, message);
+            settleRig(*manager);
+            selectFirstMotorBone(*manager);
+            dropSelectedMotor();
+        });
+    }
+    finishInstall();
+    return {installed, message};
+}
+
+void MotorInstallWindowController::doClearAllMotors()
+{
+    meshBonesMotorManager* manager = DU::getGlobalBonesMotorManager();
+    if (manager) {
+        motorPanels::underDrawLock([&] {
+            // The lists first: each install changes the motor list it would walk.
+            std::vector<std::vector<meshBone*>> boneLists;
+            for (meshBonesMotor* motor : manager->getMotors()) boneLists.push_back(motor->getBones());
+            std::string ignored;
+            for (const std::vector<meshBone*>& bones : boneLists)
+                meshBoneUtil::installMotorWithConditions(float(DU::getCurrentTime()), manager, bones, "meshFKMotor",
+                                                         ignored);
+            settleRig(*manager);
+            dropSelectedMotor();
+        });
+    }
+    finishInstall();
+}
+
+void MotorInstallWindowController::finishInstall()
+{
+    motorPanels::askForBake();
+    {
+        const QSignalBlocker quiet(motorListView);
+        motorListView->clearSelection();
+    }
+    if (MainWindowController* window = getMainWindowController())
+        if (MotorEditView* panel = window->getMotorEditView()) panel->getConvertFKBtn()->setEnabled(false);
+}

@@ -1,0 +1,83 @@
+#include "app/motors/motor_panel_controls.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/motors/motor_panel_images.h"
+#include "app/shell/app_access.h"
+#include "app/shell/interface_helpers.h"
+#include "platform/drovane_mac_layer.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace motorPanels {
+
+QPushButton* imageButton(QWidget* parent, const char* name, const QString& title, const QString& image,
+                         const QString& tip)
+{
+    auto* button = new QPushButton(motorPanelImage(image), title, parent);
+    button->setObjectName(name);
+    button->setIconSize(QSize(32, 32));
+    button->setToolTip(tip);
+    button->resize(156, 45);
+    return button;
+}
+
+QLineEdit* staticLabel(QWidget* parent, const char* name, const QString& text, bool bold)
+{
+    auto* label = new QLineEdit(text, parent);
+    label->setObjectName(name);
+    makeLabelStatic(label);
+    label->resize(200, 30);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        font.setPointSize(12);
+        label->setFont(font);
+    }
+    return label;
+}
+
+void showValue(QLineEdit* label, const QString& text)
+{
+    label->setText(text);
+    label->resize(std::max(200, label->fontMetrics().horizontalAdvance(text) + 16), label->height());
+    label->setCursorPosition(0);
+}
+
+QMenu* popUpMenu(const QString& title, QPushButton* anchor, QWidget* parent)
+{
+    auto* menu = new QMenu(title, parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setToolTipsVisible(true);
+    QTimer::singleShot(0, menu, [menu, anchor] { menu->popup(anchor->mapToGlobal(QPoint(0, 40))); });
+    return menu;
+}
+
+void underDrawLock(const std::function<void()>& work)
+{
+    if (RigRenderView* canvas = getMainRigRenderView())
+        canvas->runUnderDrawLock(work);
+    else
+        work();
+}
+
+void askForBake()
+{
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRecomputeCache(true);
+}
+
+void showInstallError(const std::string& message)
+{
+    DrovaneMacLayer::alertRequest alert;
+    alert.style = DrovaneMacLayer::alertStyle::critical;
+    alert.message = "Error installing motor";
+    alert.informativeText = message;
+    alert.buttons = {"OK"};
+    DrovaneMacLayer::runAlert(alert);
+}
+
+} // namespace motorPanels

@@ -1,0 +1,94 @@
+#pragma once
+
+// The inspector of one motor's animatable properties (its bezier curves), below the motor
+// panels: a row per property with its name (the property's help text as the tip), the value
+// of the key at the current frame or "NO KEY", and buttons to go to the previous, next or
+// closest key, to key the property at this frame and to remove that key. Each key change is
+// one undo step followed by a bake. A motor driven by an active animation controller shows a
+// note instead. Mode 0 follows the selected bone motor, mode 1 the deform motor of the first
+// selected region. Main thread only.
+
+#include <QWidget>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class QLineEdit;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class bezierPathSplineInterpolator;
+class interpolatorManager;
+
+// One row of the inspector.
+struct propertyViews {
+    std::string name;
+    QLineEdit* label = nullptr;
+    QLineEdit* valueField = nullptr;
+    QPushButton* addKeyBtn = nullptr;
+    QPushButton* removeKeyBtn = nullptr;
+    QPushButton* nextKeyBtn = nullptr;
+    QPushButton* prevKeyBtn = nullptr;
+    QPushButton* jumpKeyBtn = nullptr;
+};
+
+class PropertyInspectorView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PropertyInspectorView(QWidget* parent = nullptr);
+    ~PropertyInspectorView() override;
+
+    // 0 bone motors, 1 region motors: the motor notifications the inspector follows.
+    void setMode(int mode);
+    int getMode() const { return mode; }
+    // The motor shown (null: none); nothing is rebuilt.
+    void setInterpolateManager(interpolatorManager* manager);
+    // Rebuilds the rows, or the controller note.
+    void resyncUI();
+    void removeUI();
+    // Lays the rows out again and refreshes their values.
+    void updateUI();
+    void updateValues();
+    const std::vector<propertyViews>& getPropertyViews() const { return property_views; }
+    QLabel* getAnimControllerLabel() const { return anim_controller_label; }
+
+    // The key of the row's curve closest to the current frame: (point index, value); index
+    // -1 without one.
+    std::pair<int, float> getClosestKnot(int row) const;
+    // The plain help text of the shown motor's property.
+    std::string getShortDescrip(const std::string& name) const;
+    // Keys the pending curve at the pending frame (one undo step and a bake).
+    void setActualValue(float value);
+
+    void nextKeyBtnClick(int row);
+    void prevKeyBtnClick(int row);
+    void addKeyBtnClick(int row);
+    void jumpKeyBtnClick(int row);
+    void removeKeyBtnClick(int row);
+    void controlTextDidEndEditing(int row);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void createUI();
+    void createAnimControllerUI();
+    void removeAnimControllerUI();
+    // The shown motor while it is still one of the active clip's motors: a motor taken away
+    // since it was handed in is never touched.
+    interpolatorManager* liveManager() const;
+    bezierPathSplineInterpolator* curveOfRow(int row) const;
+    // Goes to the frame as the playback bar does.
+    void goToFrame(float frame);
+    // The queued motor change of the mode's notifications.
+    void dataChangeNotify();
+
+    QScrollArea* scroll_view = nullptr;
+    QWidget* document_view = nullptr;
+    std::vector<propertyViews> property_views;
+    interpolatorManager* interpolate_manager = nullptr;
+    QPushButton* anim_controller_btn = nullptr;
+    QLabel* anim_controller_label = nullptr;
+    int mode = 0;
+};

@@ -1,0 +1,236 @@
+// The bone motor panel and its install sheet through the main window: bones picked on the
+// canvas, a motor type chosen in the sheet, its settings changed in the panel, cleared through
+// the remove menu, with every change one undo step.
+#include "app/motors/motor_edit_view.h"
+#include "app/motors/motor_install_window.h"
+#include "app/motors/property_inspector_view.h"
+#include "motor_panel_fixture.h"
+#include "motors/bone/mesh_ik_motor.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/mesh_bones_motor.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/framework/motor_property_help.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+class BoneMotorPanel : public tvk::test::motorPanelProject {
+protected:
+    MotorEditView* panel() const { return window->getMotorEditView(); }
+    MotorInstallWindowController* sheet() const { return delegate.getMotorInstallWindowController(); }
+    static meshBonesMotorManager& motors() { return *DU::getGlobalBonesMotorManager(); }
+
+    // (type, bone names) of every motor, in the manager's order.
+    static std::vector<std::pair<std::string, std::vector<std::string>>> motorList()
+    {
+        std::vector<std::pair<std::string, std::vector<std::string>>> list;
+        for (meshBonesMotor* motor : motors().getMotors()) {
+            std::vector<std::string> bones;
+            for (meshBone* bone : motor->getBones()) bones.push_back(bone->getName());
+            list.emplace_back(motor->getTypeName(), bones);
+        }
+        return list;
+    }
+    void installFromSheet(const std::string& type)
+    {
+        clickWidget(panel()->installMotorBtn);
+        ASSERT_TRUE(sheet()->isVisible());
+        const std::vector<std::string> types = sheet()->getTypeNames();
+        const auto row = std::find(types.begin(), types.end(), type);
+        ASSERT_NE(row, types.end()) << type;
+        clickRow(sheet()->motorListView, int(row - types.begin()));
+    }
+    // Picks the entry of the row's combo box from its list, as the user does.
+    void pickEntry(QComboBox* combo, const QString& label)
+    {
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+        const QModelIndex item = list->model()->index(combo->findText(label), 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(item).center());
+        settle();
+    }
+};
+
+TEST_F(BoneMotorPanel, TheSheetListsEveryBoneMotorTypeWithItsPictureNameAndDescription)
+{
+    startOnBones();
+    ASSERT_EQ(holder()->getSelectedTab(), 0);
+    ASSERT_EQ(holder()->getTabSubview(0), panel());
+    // Laid out from its top edge.
+    EXPECT_EQ(panel()->nameLabel->pos(), QPoint(5, 10));
+    EXPECT_EQ(panel()->installMotorBtn->geometry(), QRect(5, 60, 156, 45));
+
+    struct row {
+        const char* type;
+        const char* display;
+    };
+    const std::vector<row> expected = {
+        {"meshBendPhysicsMotor", "Bend Physics Motor"},   {"meshCustomCycleMotor", "Custom Cycle Motor"},
+        {"meshFKMotor", "FK Motor"},                       {"meshFreeFKMotor", "Free FK Motor"},
+        {"meshIKMotor", "IK Motor"},                       {"meshIKRotateMotor", "IK Rotate Motor"},
+        {"meshLegMotor", "Leg Motor"},                     {"meshMoveBounceMotor", "Move Bounce Motor"},
+        {"meshPathBoneMotor", "Path Bone Motor"},          {"meshPinRopePhysicsMotor", "Pin Rope Motor"},
+        {"meshRotateCycleMotor", "Rotate Cycle Motor"},    {"meshSmoothBendPhysicsMotor", "Smooth Bend Physics Motor"},
+        {"meshSmoothIKMotor", "Smooth IK Motor"},          {"meshSmoothIKRotateMotor", "Smooth IK Rotate Motor"},
+    };
+    MotorInstallWindowController& list = *sheet();
+    ASSERT_EQ(list.motorListView->count(), int(expected.size()));
+    ImageTextCell cell;
+    for (int i = 0; i < int(expected.size()); ++i) {
+        const QVariant data = list.motorListView->item(i)->text();
+        EXPECT_EQ(data.toString().toStdString(), expected[i].type);
+        EXPECT_EQ(list.primaryTextForCell(cell, data).toStdString(), expected[i].display);
+        EXPECT_FALSE(list.secondaryTextForCell(cell, data).isEmpty()) << expected[i].type;
+        EXPECT_FALSE(list.iconForCell(cell, data).isNull()) << expected[i].type;
+    }
+    EXPECT_EQ(list.secondaryTextForCell(cell, QString("meshIKMotor")), "Poses bones to a target point using IK.");
+
+    // Cancel installs nothing and takes no undo step.
+    const size_t undos = animationUndoCount();
+    const auto before = motorList();
+    clickWidget(panel()->installMotorBtn);
+    ASSERT_TRUE(list.isVisible());
+    list.resize(620, 700);
+    QTest::qWait(50);
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("motor_install_sheet.png", {list.grab().toImage()}, false));
+    clickWidget(list.cancelBtn);
+    EXPECT_FALSE(list.isVisible());
+    EXPECT_EQ(animationUndoCount(), undos);
+    EXPECT_EQ(motorList(), before);
+}
+
+TEST_F(BoneMotorPanel, AnIKMotorInstalledFromTheSheetIsTunedInThePanelAndUndone)
+{
+    startOnBones();
+    clickCanvas(middle("root"));
+    clickCanvas(middle("arm_bone"), Qt::ControlModifier);
+    ASSERT_EQ(DU::getSelectedBones().size(), 2u);
+    // Two motors hold the selection: none is the selected motor.
+    EXPECT_EQ(panel()->typeValueLabel->text(), "<EMPTY>");
+    EXPECT_EQ(panel()->nameValueLabel->text(), "<EMPTY>");
+    EXPECT_FALSE(panel()->removeMotorBtn->isEnabled());
+    EXPECT_FALSE(panel()->convertFKMotorsBtn->isEnabled());
+
+    size_t undos = animationUndoCount();
+    installFromSheet("meshIKMotor");
+    EXPECT_FALSE(sheet()->isVisible());
+    EXPECT_EQ(animationUndoCount(), undos + 1);
+    using motorEntry = std::pair<std::string, std::vector<std::string>>;
+    EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshIKMotor", {"root", "arm_bone"}}}));
+    EXPECT_EQ(DU::getSelectedBones(), std::vector<meshBone*>{bone("root")}) << "the new motor's first bone";
+    EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
+    EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing());
+    EXPECT_EQ(sheet()->getSelectedRow(), -1);
+    drawUntilBaked();
+
+    // Picking the bone selects its motor: the panel shows it with its one setting.
+    clickCanvas(middle("root"));
+    auto* ik = dynamic_cast<meshIKMotor*>(motors().getMotors().front());
+    ASSERT_NE(ik, nullptr);
+    ASSERT_EQ(DU::getSelectedBoneMotor(), ik);
+    EXPECT_EQ(panel()->typeValueLabel->text(), "IK Motor");
+    EXPECT_EQ(panel()->nameValueLabel->text().toStdString(), ik->getName());
+    EXPECT_TRUE(panel()->removeMotorBtn->isEnabled());
+    ASSERT_EQ(panel()->getConstantsUIList().size(), 1u);
+    const motorConstantsUI& row = panel()->getConstantsUIList().front();
+    EXPECT_EQ(row.label->text(), "Valid IK Angles");
+    ASSERT_NE(row.comboBox, nullptr);
+    EXPECT_EQ(row.button, nullptr);
+    ASSERT_EQ(row.comboBox->count(), 3);
+    EXPECT_EQ(row.comboBox->itemText(0), "All");
+    EXPECT_EQ(row.comboBox->itemText(1), "Positive");
+    EXPECT_EQ(row.comboBox->itemText(2), "Negative");
+    const int flip = ik->getIkFlip();
+    EXPECT_EQ(row.comboBox->currentData().toInt(), flip);
+    // Below, the inspector lists the motor's curves, each with its help text.
+    const std::vector<propertyViews>& curves = panel()->getPropertyView()->getPropertyViews();
+    EXPECT_FALSE(curves.empty());
+    for (const propertyViews& curve : curves) {
+        const std::string help = getMotorPropertyHelpText("meshIKMotor", curve.name);
+        EXPECT_FALSE(help.empty()) << curve.name;
+        EXPECT_EQ(curve.label->toolTip().toStdString(), help);
+    }
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("bone_motor_panel.png", {window->grab().toImage()}, false));
+
+    // The current entry again changes nothing and bakes nothing.
+    undos = animationUndoCount();
+    pickEntry(row.comboBox, row.comboBox->currentText());
+    EXPECT_EQ(animationUndoCount(), undos);
+    EXPECT_FALSE(canvas->getRecomputeCache());
+
+    // Another entry changes the motor in one undo step and the canvas bakes again.
+    const QString other = flip == 2 ? "Positive" : "Negative";
+    pickEntry(row.comboBox, other);
+    EXPECT_EQ(ik->getIkFlip(), flip == 2 ? 1 : 2);
+    EXPECT_EQ(animationUndoCount(), undos + 1);
+    EXPECT_TRUE(canvas->getRecomputeCache());
+    drawUntilBaked();
+
+    // Undo brings the old mode back.
+    window->myUndo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos && character(); }, 5000));
+    auto* restored = dynamic_cast<meshIKMotor*>(motors().getMotors().front());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->getIkFlip(), flip);
+}
+
+TEST_F(BoneMotorPanel, RefusedInstallsSayWhyAndChangeNoMotor)
+{
+    startOnBones();
+    const auto before = motorList();
+    clickCanvas(middle("root"));
+    const size_t undos = animationUndoCount();
+    auto alert = tvk::test::answerNextAlert("OK");
+    installFromSheet("meshIKMotor");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->shown; }, 5000));
+    EXPECT_EQ(alert->message, "Error installing motor");
+    EXPECT_EQ(alert->informativeText, "You need at least 2 bones to install this motor!");
+    EXPECT_FALSE(sheet()->isVisible());
+    EXPECT_EQ(motorList(), before);
+    EXPECT_EQ(animationUndoCount(), undos + 1) << "the step taken before the attempt stays";
+}
+
+TEST_F(BoneMotorPanel, TheRemoveMenuPutsFreshFKMotorsOnTheSameBones)
+{
+    startOnBones();
+    using motorEntry = std::pair<std::string, std::vector<std::string>>;
+    ASSERT_EQ(motorList(), (std::vector<motorEntry>{{"meshFKMotor", {"root"}}, {"meshRotateCycleMotor", {"arm_bone"}}}));
+    const auto keysAtMostOne = [] {
+        for (meshBonesMotor* motor : motors().getMotors())
+            for (const std::string& name : motor->getInterpolatorNames())
+                if (auto* curve = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator(name)))
+                    if (curve->getKeyCount() > 1) return false;
+        return true;
+    };
+    ASSERT_FALSE(keysAtMostOne()) << "the fixture's motors are animated";
+
+    // The arm's cycle alone first.
+    clickCanvas(middle("arm_bone"));
+    ASSERT_EQ(panel()->typeValueLabel->text(), "Rotate Cycle Motor");
+    size_t undos = animationUndoCount();
+    clickWidget(panel()->removeMotorBtn);
+    ASSERT_TRUE(chooseMenuItem("Remove/Clear Animation from Selected Motor"));
+    EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshFKMotor", {"root"}}, {"meshFKMotor", {"arm_bone"}}}));
+    EXPECT_EQ(animationUndoCount(), undos + 1);
+    EXPECT_EQ(panel()->typeValueLabel->text(), "<EMPTY>") << "the selected motor was cleared";
+
+    // Then every motor.
+    clickCanvas(middle("root"));
+    undos = animationUndoCount();
+    clickWidget(panel()->removeMotorBtn);
+    ASSERT_TRUE(chooseMenuItem("Remove/Clear Animation from ALL Motors"));
+    EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshFKMotor", {"root"}}, {"meshFKMotor", {"arm_bone"}}}));
+    EXPECT_TRUE(keysAtMostOne());
+    EXPECT_EQ(animationUndoCount(), undos + 1);
+    EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing());
+}
+
+} // namespace

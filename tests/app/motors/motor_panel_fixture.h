@@ -1,0 +1,101 @@
+#pragma once
+
+// The fixture project ("root" under an FK motor, "arm_bone" under a rotate cycle) open in the
+// main window on the animation page, with the motor panels driven through synthetic Qt events
+// and alerts answered as a user would.
+
+#include "../app_test_support.h"
+#include "../rig_canvas_fixture.h"
+#include "app/shell/holder_views.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_render_bone_composition.h"
+#include "platform/notification_center.h"
+#include "state/drovane_undo.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+namespace tvk::test {
+
+class motorPanelProject : public rigCanvasProject {
+protected:
+    void TearDown() override
+    {
+        tvk::NotificationCenter::defaultCenter().removeObserver(this);
+        rigCanvasProject::TearDown();
+    }
+
+    // Started with the bones framed large enough to click.
+    void startOnBones()
+    {
+        start();
+        canvas->frameCameraOn(b2Vec2(-14.0f, -6.0f), b2Vec2(16.0f, 6.0f));
+        drawFrame();
+    }
+
+    meshBone* bone(const std::string& name) const
+    {
+        return character()->getRenderCompositions().front()->getBonesMap().at(name);
+    }
+    glm::vec2 middle(const std::string& name) const
+    {
+        return 0.5f * (glm::vec2(bone(name)->getWorldStartPt()) + glm::vec2(bone(name)->getWorldEndPt()));
+    }
+    // A click on the canvas at the world point; what follows it is served by the frames after
+    // and the panels' queued refreshes.
+    void clickCanvas(glm::vec2 world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(canvas, Qt::LeftButton, modifiers, toScreen(world).toPoint());
+        drawFrame();
+        drawFrame();
+        settle();
+    }
+    void clickWidget(QWidget* widget)
+    {
+        ASSERT_TRUE(widget->isVisible() && widget->isEnabled()) << widget->objectName().toStdString();
+        QTest::mouseClick(widget, Qt::LeftButton);
+        settle();
+    }
+    // Queued refreshes and notifications delivered.
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+    // Chooses the row of the sheet's list as the user does.
+    static void clickRow(QListWidget* list, int row)
+    {
+        list->scrollToItem(list->item(row));
+        const QRect place = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+        settle();
+    }
+    // The item of the popped-up menu with that title, triggered as a click would.
+    static bool chooseMenuItem(const QString& title)
+    {
+        if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000)) return false;
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return false;
+        for (QAction* item : menu->actions())
+            if (item->text() == title && item->isEnabled()) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+                settle();
+                return true;
+            }
+        menu->close();
+        return false;
+    }
+    static size_t animationUndoCount()
+    {
+        return DrovaneUtilities::getUndoStates()[DrovaneUtilities::MAIN_MODE_FULL_BODY].size();
+    }
+    MotorEditHolderView* holder() const { return window->getMotorEditHolderView(); }
+};
+
+} // namespace tvk::test
