@@ -5,6 +5,7 @@
 #include <iostream>
 #include <vector>
 
+#include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -473,4 +474,28 @@ void baseNode::printMembers() const
 bool writeJsonToFile(const std::string& path, const Value& doc)
 {
     return saveText(doc, path, "writeJsonToFile()");
+}
+
+bool setJsonFileMember(const std::string& path, const std::string& key,
+                       const std::function<Value(Document&)>& build, const char* caller)
+{
+    Document root;
+    if (fileExists(path)) {
+        std::string why;
+        if (!dataExSerialize::parseJson(root, readFileToString(path), &why) || !root.IsObject()) {
+            std::cout << caller << " - ERROR! " << path << " holds no JSON object"
+                      << (why.empty() ? std::string() : " (" + why + ")") << "; it is left as it was.\n";
+            return false;
+        }
+    } else {
+        root.SetObject();
+    }
+    Value member = build(root);
+    dataExSerialize::putMember(root, root, key, member);
+
+    rapidjson::StringBuffer buffer;
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    writer.SetIndent(' ', 4);
+    const bool complete = root.Accept(writer);
+    return saveText(std::string(buffer.GetString(), buffer.GetSize()), complete, path, caller);
 }

@@ -5,6 +5,7 @@
 // adds), then writes them, moving each node's value into the document; a load parses one
 // document whose top-level members the callers hand to their objects' dataRead.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,3 +127,12 @@ void writeDataNodeArray(rapidjson::Document& doc, rapidjson::Value& target, cons
 // Writes any document as compact JSON, beside the path first and then renamed over it.
 // False, with a message, when it could not be written; the previous file is then kept.
 bool writeJsonToFile(const std::string& path, const rapidjson::Value& doc);
+
+// Sets one member of the JSON object kept in the file at path (an export's metadata file, which
+// several writers fill in turn): the object is read, or started empty when there is no file,
+// the member key is replaced by what build makes with the document's allocator, and the object
+// is written back indented by 4 spaces per level, non-ASCII text as it is. False, with a
+// message naming caller and the file left as it was, when the file holds no JSON object or
+// cannot be written.
+bool setJsonFileMember(const std::string& path, const std::string& key,
+                       const std::function<rapidjson::Value(rapidjson::Document&)>& build, const char* caller);

@@ -17,6 +17,8 @@
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/motor_factories.h"
+#include "motors/scene/force_field_direction_motor.h"
+#include "motors/scene/force_field_motor_manager.h"
 
 namespace meshBoneUtil {
 
@@ -190,6 +192,11 @@ const curveDefault kWarpCurves[] = {
     {"RotateZ", 0.0f},    {"ScaleX", 1.0f},     {"ScaleY", 1.0f},     {"ScaleZ", 1.0f},
 };
 
+const curveDefault kForceFieldCurves[] = {
+    {"posX", 0.0f},  {"posY", 0.0f},   {"angle", 0.0f},  {"angleDelta", 30.0f}, {"turbulence", 1.0f},
+    {"scale", 0.5f}, {"freq", 10.0f}, {"radius", 20.0f}, {"falloff", 0.0f},    {"scaleFreq", 10.0f},
+};
+
 constexpr int kGridRows = 8;
 
 void printInstalled(const std::string& type, const std::string& name)
@@ -286,6 +293,22 @@ bool installWarpMotor(float keyTime, meshWarpMotorManager* manager, const std::s
     const std::string name = motor->getName();
     manager->addMotor(motor.release());
     printInstalled(type, name);
+    return true;
+}
+
+bool installForceFieldMotor(float keyTime, forceFieldMotorManager* manager, const std::string& type)
+{
+    std::unique_ptr<forceFieldDirectionMotor> field(createForceFieldDirectionMotor(type));
+    if (!field) {
+        std::cout << "meshBoneUtil::installForceFieldMotor() - ERROR! No force field motor of type " << type
+                  << " can be installed." << std::endl;
+        return false;
+    }
+    for (const curveDefault& curve : kForceFieldCurves)
+        field->setInterpolator(curve.name, new bezierPathSplineInterpolator(keyTime, curve.value));
+    field->setName(manager->makeUniqueName());
+    printInstalled(type, field->getName());
+    manager->addMotor(field.release());
     return true;
 }
 

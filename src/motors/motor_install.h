@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class forceFieldMotorManager;
 class meshBone;
 class meshBonesMotor;
 class meshBonesMotorManager;
@@ -36,6 +37,10 @@ bool installDeformMotor(float keyTime, meshDeformMotorManager* manager, meshRend
 // Adds a sphere warp motor, whatever the name, with its nine transform curves keyed at keyTime
 // and its meshes built; the name is what the install line reports.
 bool installWarpMotor(float keyTime, meshWarpMotorManager* manager, const std::string& type);
+
+// Adds a force field of the type, its ten curves keyed at keyTime, named "force_motor_N" and
+// numbered by the manager. False, with nothing changed, for a name no force field has.
+bool installForceFieldMotor(float keyTime, forceFieldMotorManager* manager, const std::string& type);
 
 // The manager's motors holding any of the bones, each with its install condition against the
 // bones (meshBonesMotor::getInstallCondition).

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/uv_swap_item.h"
+#include "motors/scene/uv_swap_item.h"
 
 class anchorPointHolder;
 class meshBoneExportPacket;

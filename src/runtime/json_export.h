@@ -6,7 +6,7 @@
 
 #include <rapidjson/document.h>
 
-#include "runtime/uv_swap_item.h"
+#include "motors/scene/uv_swap_item.h"
 
 class anchorPointHolder;
 class meshBoneExportPacket;

@@ -10,7 +10,7 @@
 
 #include "model/flat_bone_pose.h"
 #include "model/mesh_render_bone_composition.h"
-#include "runtime/uv_swap_item.h"
+#include "motors/scene/uv_swap_item.h"
 
 class meshBone;
 struct TarvickJSONData;

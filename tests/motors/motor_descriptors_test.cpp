@@ -7,7 +7,7 @@
 
 #include "motors/framework/data_exchange_worker.h"
 #include "motors/motor_install.h"
-#include "motors/scene/force_field_motor.h"
+#include "motors/scene/force_field_direction_motor.h"
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -24,11 +24,6 @@ const std::vector<std::string> kBoneTypes = {
 const std::vector<std::string> kDeformTypes = {
     "meshDeformBlinkMotor", "meshDeformCageMotor",    "meshDeformControlPtsMotor", "meshDeformFlapMotor",
     "meshDeformGridMotor",  "meshDeformPhysicsMotor", "meshDeformPolyMotor",       "meshDeformXformMotor",
-};
-
-// A field of the kind the direction descriptor serves.
-struct directionField : forceFieldMotor {
-    directionField() { setTypeName("forceFieldDirectionMotor"); }
 };
 
 } // namespace
@@ -71,7 +66,7 @@ TEST(MotorDescriptors, TheRegistryListsEachTypeOnceInByteOrderByCategory)
 TEST(MotorDescriptors, TheDirectionFieldDescriptorNamesItsFieldAndOffersNoSetting)
 {
     dataExchangeRegistry* registry = dataExchangeWorker::getRegistry();
-    directionField field;
+    forceFieldDirectionMotor field;
     field.setName("force_motor_3");
     dataExchangeWorker* worker = dataExchangeWorker::findWorkerForNode(registry, &field);
     ASSERT_NE(worker, nullptr);

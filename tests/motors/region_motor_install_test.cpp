@@ -1,3 +1,4 @@
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/motor_install.h"
+#include "motors/scene/force_field_direction_motor.h"
+#include "motors/scene/force_field_motor_manager.h"
 #include "support/region_set.h"
 
 using testing::HasSubstr;
@@ -152,4 +155,31 @@ TEST(WarpInstall, AnyNameGivesASphereWarpMotorWithItsNineCurves)
         for (const char* curve : {"ScaleX", "ScaleY", "ScaleZ"})
             EXPECT_FLOAT_EQ(keyValue(*motor, curve, 5.0f), 1.0f) << curve;
     }
+}
+
+TEST(ForceFieldInstall, DirectionFieldGetsItsTenCurvesANameAndAnId)
+{
+    forceFieldMotorManager manager;
+    const std::map<std::string, float> defaults{
+        {"posX", 0},  {"posY", 0},    {"angle", 0},   {"angleDelta", 30}, {"turbulence", 1},
+        {"scale", 0.5f}, {"freq", 10}, {"radius", 20}, {"falloff", 0},     {"scaleFreq", 10}};
+    for (const char* name : {"force_motor_0", "force_motor_1"}) {
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(meshBoneUtil::installForceFieldMotor(6.0f, &manager, "forceFieldDirectionMotor"));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  std::string("Installing new motor of type: forceFieldDirectionMotor with name: ") + name + "\n");
+    }
+    ASSERT_EQ(manager.getMotors().size(), 2u);
+    forceFieldMotor* field = manager.getMotors()[1];
+    EXPECT_NE(dynamic_cast<forceFieldDirectionMotor*>(field), nullptr);
+    EXPECT_EQ(field->getUniqueId(), 2);
+    EXPECT_EQ(field->interpolators.size(), defaults.size());
+    expectKeyedOnceAt(*field, 6.0f, field->getName());
+    for (const auto& [curve, value] : defaults)
+        EXPECT_FLOAT_EQ(keyValue(*field, curve, 6.0f), value) << curve;
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(meshBoneUtil::installForceFieldMotor(6.0f, &manager, "forceFieldMotor"));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("No force field motor of type forceFieldMotor"));
+    EXPECT_EQ(manager.getMotors().size(), 2u);
 }

@@ -3,32 +3,8 @@
 #include "foundation/json_read_write.h"
 #include "motors/framework/basic_interpolator.h"
 #include "motors/framework/curve_json.h"
-#include "motors/framework/data_exchange_worker.h"
 #include "motors/scene/force_field_motor_manager.h"
 #include "scene/fluid_solver.h"
-
-namespace {
-
-class forceFieldDirectionDataWorker : public dataExchangeWorker {
-public:
-    forceFieldDirectionDataWorker()
-    {
-        typeName = "forceFieldDirectionMotor";
-        category = "forceFieldMotor";
-        displayName = "Direction Force Field Motor";
-        description = "Applies a directional force field to affected objects";
-    }
-
-    std::string getNodeName() override
-    {
-        forceFieldMotor* field = boundAs<forceFieldMotor>();
-        return field ? field->getName() : std::string();
-    }
-};
-
-const dataExchangeWorkerRegistration<forceFieldDirectionDataWorker> forceFieldDirectionDataWorkerRegistration;
-
-} // namespace
 
 forceFieldMotor::forceFieldMotor()
 {

@@ -4,7 +4,7 @@
 
 #include "foundation/string_util.h"
 #include "motors/framework/motor_section.h"
-#include "motors/scene/force_field_motor.h"
+#include "motors/scene/force_field_direction_motor.h"
 
 forceFieldMotorManager::forceFieldMotorManager() = default;
 
@@ -107,15 +107,27 @@ void forceFieldMotorManager::dataWrite(rapidjson::Document& doc)
     motorSection::writeMotors(doc, getValue(), motors, &unread);
 }
 
-void forceFieldMotorManager::dataReadBack(const rapidjson::Value&, const rapidjson::Value& obj)
+void forceFieldMotorManager::dataReadBack(const rapidjson::Value& doc, const rapidjson::Value& obj)
 {
     const rapidjson::Value* motorsObj =
         motorSection::findMotors(obj, "forceFieldMotorManager::dataReadBack()");
     if (!motorsObj) return;
     clearMotors();
-    // Each field kind comes with its own class; until one exists, every saved field is kept
-    // as read and saved back unchanged.
-    for (const auto& member : motorsObj->GetObject())
-        unread.keep("forceFieldMotorManager::dataReadBack()",
-                    std::string(member.name.GetString(), member.name.GetStringLength()), member.value);
+    for (const auto& member : motorsObj->GetObject()) {
+        const std::string key(member.name.GetString(), member.name.GetStringLength());
+        forceFieldMotor* field =
+            member.value.IsObject()
+                ? meshBoneUtil::createForceFieldDirectionMotor(dataExSerialize::readString(member.value, "type"))
+                : nullptr;
+        // A kind this version cannot make is kept as read and saved back unchanged.
+        if (!field) {
+            unread.keep("forceFieldMotorManager::dataReadBack()", key, member.value);
+            continue;
+        }
+        // Taken over directly rather than through addMotor: a new field has no name yet, so
+        // addMotor would refuse every field after the first, and the file's id must stay.
+        field->readMotorData(doc, member.value);
+        field->setManager(this);
+        motors.push_back(field);
+    }
 }

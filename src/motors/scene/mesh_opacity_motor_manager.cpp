@@ -1,5 +1,7 @@
 #include "motors/scene/mesh_opacity_motor_manager.h"
 
+#include "foundation/base64.h"
+#include "foundation/data_serialize.h"
 #include "motors/framework/motor_section.h"
 #include "motors/scene/mesh_opacity_motor.h"
 
@@ -99,4 +101,30 @@ void meshOpacityMotorManager::dataReadBack(const rapidjson::Value& doc, const ra
         motor->readMotorData(doc, member.value);
         addMotor(motor);
     }
+}
+
+bool meshOpacityMotorManager::writeRegionColors(const std::string& path, const regionColorTable& colours)
+{
+    const auto build = [&colours](rapidjson::Document& doc) {
+        auto& alloc = doc.GetAllocator();
+        rapidjson::Value clips(rapidjson::kObjectType);
+        for (const auto& [clipName, regions] : colours) {
+            rapidjson::Value clip(rapidjson::kObjectType);
+            for (const auto& [regionName, entries] : regions) {
+                std::vector<unsigned char> bytes;
+                bytes.reserve(entries.size() * 7);
+                for (const regionColorEntry& entry : entries) {
+                    const auto frame = uint32_t(entry.frame);
+                    for (int shift = 0; shift < 32; shift += 8)
+                        bytes.push_back(static_cast<unsigned char>(frame >> shift));
+                    bytes.insert(bytes.end(), {entry.red, entry.green, entry.blue});
+                }
+                clip.AddMember(rapidjson::Value(regionName, alloc),
+                               rapidjson::Value(base64Encode(bytes.data(), bytes.size()), alloc), alloc);
+            }
+            clips.AddMember(rapidjson::Value(clipName, alloc), clip, alloc);
+        }
+        return clips;
+    };
+    return setJsonFileMember(path, "AnimRegionColors", build, "meshOpacityMotorManager::writeRegionColors()");
 }

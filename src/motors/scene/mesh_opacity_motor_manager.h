@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,16 @@
 
 class meshOpacityMotor;
 class meshRenderRegion;
+
+// One baked frame of a region's tint for an export's metadata file, each channel a byte.
+struct regionColorEntry {
+    int32_t frame = 0;
+    uint8_t red = 0;
+    uint8_t green = 0;
+    uint8_t blue = 0;
+};
+// Clip name -> region name -> the region's entries in frame order.
+using regionColorTable = std::map<std::string, std::map<std::string, std::vector<regionColorEntry>>>;
 
 // The opacity motors of one animation clip, one per region: owned, stepped once per baked
 // frame right after the UV swap motors, and saved as one section of the project.
@@ -41,6 +53,12 @@ public:
 
     void resetAllToTime(float t) override;
     void runOneMotor(meshOpacityMotor* motor);
+
+    // Sets "AnimRegionColors" of the metadata file at path (kept members stay): per clip, per
+    // region, the Base64 text of its entries packed as 7 bytes each, the frame as a 32-bit
+    // little-endian integer, then red, green and blue. False, with a message and the file left
+    // as it was, when the file holds no JSON object or cannot be written.
+    static bool writeRegionColors(const std::string& path, const regionColorTable& colours);
 
 private:
     std::vector<meshOpacityMotor*> motors;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iostream>
 
+#include "foundation/data_serialize.h"
+#include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
 #include "motors/framework/motor_section.h"
 
@@ -27,6 +29,66 @@ int handleTime(int a, int b, float w)
 
 // Handles of a segment shorter than this would share a frame with a knot or each other.
 constexpr int minSegmentFrames = 4;
+
+// How far along its tangent a knot's handles lie, per unit of position scale.
+constexpr float kTangentHandleScale = 0.344f;
+
+struct curveSample {
+    float distance = 0.0f;
+    glm::vec3 point{0.0f};
+    glm::vec3 tangent{0.0f};
+};
+
+// The entries of a curve file in entry order, or false with the reason when the file is not a
+// curve file: every entry present must be an object holding the seven numbers.
+bool readCurveSamples(const rapidjson::Value& doc, std::vector<curveSample>& samples, std::string& why)
+{
+    if (!doc.IsObject()) {
+        why = "the file holds no JSON object";
+        return false;
+    }
+    const auto numPts = doc.FindMember("numPts");
+    if (numPts == doc.MemberEnd() || !numPts->value.IsInt()) {
+        why = "\"numPts\" is missing or not an integer";
+        return false;
+    }
+    const int count = numPts->value.GetInt();
+    // Entries by number, found by walking the members rather than asking for every number up
+    // to a count the file may overstate. The first of two same-named members is the one read.
+    std::map<int, const rapidjson::Value*> entries;
+    for (const auto& member : doc.GetObject()) {
+        const std::string key(member.name.GetString(), member.name.GetStringLength());
+        if (key.size() < 5 || key.compare(0, 4, "data") != 0 || key.size() > 14) continue;
+        const std::string digits = key.substr(4);
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        const long long k = std::stoll(digits);
+        if (k >= count || std::to_string(k) != digits) continue;
+        entries.try_emplace(int(k), &member.value);
+    }
+    static const char* const kNumbers[] = {"distance", "posX", "posY", "posZ", "tangentX", "tangentY", "tangentZ"};
+    for (const auto& [k, entry] : entries) {
+        float v[7];
+        for (int i = 0; i < 7; ++i) {
+            const auto found = entry->IsObject() ? entry->FindMember(kNumbers[i]) : entry->MemberEnd();
+            if (!entry->IsObject() || found == entry->MemberEnd() || !found->value.IsNumber()) {
+                why = "entry \"data" + std::to_string(k) + "\" has no number \"" + kNumbers[i] + "\"";
+                return false;
+            }
+            v[i] = float(found->value.GetDouble());
+        }
+        samples.push_back({v[0], glm::vec3(v[1], v[2], v[3]), glm::vec3(v[4], v[5], v[6])});
+    }
+    if (samples.empty()) {
+        why = "the file holds no entry";
+        return false;
+    }
+    return true;
+}
+
+float axisOf(const glm::vec3& v, int axis)
+{
+    return axis >= 0 && axis <= 2 ? v[axis] : 0.0f;
+}
 
 } // namespace
 
@@ -94,6 +156,48 @@ void meshPathMotor::setStraightHandles(int a, const glm::vec2& pa, int b, const 
 {
     points[handleTime(a, b, 0.25f)] = lerpv(pa, pb, 0.25f);
     points[handleTime(a, b, 0.75f)] = lerpv(pa, pb, 0.75f);
+}
+
+bool meshPathMotor::importCurveData(const std::string& path, int xAxis, int yAxis, int start, int end, float scale)
+{
+    rapidjson::Document doc;
+    std::vector<curveSample> samples;
+    std::string why;
+    if (!dataExSerialize::parseJson(doc, readFileToString(path), &why) || !readCurveSamples(doc, samples, why)) {
+        std::cout << "meshPathMotor::importCurveData() - ERROR! Cannot import " << path << ": " << why
+                  << "; the path is unchanged." << std::endl;
+        return false;
+    }
+
+    points.clear();
+    const float total = samples.back().distance;
+    const float s = scale * 0.01f;
+    const float g = kTangentHandleScale * s;
+    // The sample behind each knot: samples that land on one knot's frame, or too close to the
+    // knot before for handles between them, give way to the last one that was placed.
+    std::map<int, std::size_t> knotSample;
+    for (std::size_t j = 0; j < samples.size(); ++j) {
+        // Every sample sits at the start when the curve has no length.
+        const float u = total != 0.0f ? samples[j].distance / total : 0.0f;
+        const int frame = int((1.0f - u) * float(start) + u * float(end));
+        const glm::vec2 point(axisOf(samples[j].point, xAxis) * s, axisOf(samples[j].point, yAxis) * s);
+        if (addKnot(frame, point)) knotSample[frame] = j;
+    }
+    if (knotSample.size() < samples.size())
+        std::cout << "meshPathMotor::importCurveData() - " << samples.size() - knotSample.size()
+                  << " entries fell on the frames of other knots and were merged into them." << std::endl;
+
+    const std::vector<int> times = getTimes();
+    const std::size_t keyCount = times.size();
+    std::size_t knot = 0;
+    for (const auto& [frame, j] : knotSample) {
+        const glm::vec2 at = points[frame];
+        const glm::vec2 handle(axisOf(samples[j].tangent, xAxis) * g, axisOf(samples[j].tangent, yAxis) * g);
+        if (knot >= 1) points[times[3 * knot - 1]] = at - handle;
+        if (3 * knot + 1 < keyCount - 1) points[times[3 * knot + 1]] = at + handle;
+        ++knot;
+    }
+    return true;
 }
 
 bool meshPathMotor::addKnot(int t, const glm::vec2& pos)

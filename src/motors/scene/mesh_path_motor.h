@@ -74,6 +74,14 @@ public:
     void rotatePoints(float angle);
     glm::vec2 getCentroid() const;
 
+    // Replaces the knots by a curve sampled in 3D by another tool (a JSON object with "numPts"
+    // and entries "data0", "data1", ... holding "distance", "posX/Y/Z" and "tangentX/Y/Z"):
+    // axis 0, 1 or 2 of each point becomes x and y (any other axis gives 0), knots are spread
+    // over start to end by distance, positions scaled by scale percent and the handles laid
+    // along the tangents. False, with a message and the path unchanged, for a file that is not
+    // such an object or holds no entry.
+    bool importCurveData(const std::string& path, int xAxis, int yAxis, int start, int end, float scale);
+
     // The position at frame t; times must be this path's getTimes().
     glm::vec2 getPosAtTime(int t, const std::vector<int>& times) const;
     glm::vec2 getPosAtTimeFloat(float t, const std::vector<int>& times) const;

@@ -72,15 +72,19 @@ void meshUVSwapMotor::apply(meshUVMotorManager& manager)
 {
     meshUVImage* image = manager.getImage(currentImage);
     if (!image || !region) return;
-    // A flat UV box has no extent to stretch on that axis; its points then land on the
-    // image's centre line instead of becoming NaN.
-    const glm::vec2 scale(uvSize.x != 0.0f ? image->size.x / uvSize.x : 1.0f,
-                          uvSize.y != 0.0f ? image->size.y / uvSize.y : 1.0f);
     region->setUvWarpLocalOffset(uvCentre);
     region->setUvWarpGlobalOffset(image->warpCentre);
-    region->setUvWarpScale(scale);
+    region->setUvWarpScale(scaleFor(*image));
     region->setUseUvWarp(true);
     region->setUvLevel(currentImage < 0 ? 1 : 0);
+}
+
+glm::vec2 meshUVSwapMotor::scaleFor(const meshUVImage& image) const
+{
+    // A flat UV box has no extent to stretch on that axis; its points then land on the
+    // image's centre line instead of becoming NaN.
+    return glm::vec2(uvSize.x != 0.0f ? image.size.x / uvSize.x : 1.0f,
+                     uvSize.y != 0.0f ? image.size.y / uvSize.y : 1.0f);
 }
 
 void meshUVSwapMotor::linkToRegion(meshRenderRegion* newRegion)
@@ -132,6 +136,29 @@ meshUVImage* meshUVSwapMotor::getImageAtFrame(meshUVMotorManager& manager, int f
     basicInterpolator* curve = getInterpolator("image");
     if (!curve) return nullptr;
     return manager.getImage(int32_t(curve->valueAtStep(float(frame))));
+}
+
+void meshUVSwapMotor::applyPhonemes(int offset, const lipSyncPhonemeList& phonemes,
+                                    const std::map<std::string, int>& tagsByPhoneme, float scale)
+{
+    fixedValueInterpolator* curve = imageCurve();
+    if (!curve) return;
+    const auto [lo, hi] = frameRange(phonemes);
+    std::vector<std::pair<int, int>> keys;
+    for (const lipSyncPhoneme& entry : phonemes) {
+        // A list starting before 0 is moved up first; lo keeps its value.
+        const int frame = lo < 0 ? entry.frame - lo : entry.frame;
+        const auto found = tagsByPhoneme.find(entry.phoneme);
+        if (found == tagsByPhoneme.end()) continue;
+        keys.emplace_back(offset + int(float(lo) * scale) + int(float(frame - lo) * scale), found->second);
+    }
+    const int span = int(float(hi - lo) * scale);
+    if (span >= 0) {
+        std::map<int, int>& values = curve->getValues();
+        values.erase(values.lower_bound(offset + lo), values.upper_bound(offset + lo + span));
+    }
+    for (const auto& [frame, tag] : keys)
+        curve->setValue(frame, tag);
 }
 
 void meshUVSwapMotor::dataPrepareWrite(rapidjson::Document&)

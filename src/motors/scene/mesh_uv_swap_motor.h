@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "foundation/data_serialize.h"
 #include "motors/framework/data_exchange_node.h"
 #include "motors/framework/interpolator_manager.h"
+#include "motors/scene/lip_sync_phonemes.h"
 
 class meshRenderRegion;
 class meshUVMotorManager;
@@ -80,6 +82,13 @@ public:
     std::vector<int> getImageKeyFrames() const;
     // The image the curve selects at the frame, or null.
     meshUVImage* getImageAtFrame(meshUVMotorManager& manager, int frame) const;
+    // Keys the image curve from a lip-sync list placed at offset and stretched by scale: the
+    // keys in the list's span are erased, then each entry whose phoneme has a tag is keyed
+    // with it, later entries winning on a shared frame.
+    void applyPhonemes(int offset, const lipSyncPhonemeList& phonemes, const std::map<std::string, int>& tagsByPhoneme,
+                       float scale);
+    // What the region's UV box is scaled by to cover the image; 1 on an axis the box is flat on.
+    glm::vec2 scaleFor(const meshUVImage& image) const;
 
 private:
     class fixedValueInterpolator* imageCurve() const;

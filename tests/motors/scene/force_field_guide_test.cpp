@@ -82,18 +82,18 @@ TEST(ForceFieldMotorManager, NumbersFieldsAndSumsForces)
     EXPECT_EQ(mgr.findMotorByName("force_motor_1"), second);
 }
 
-TEST(ForceFieldMotorManagerJson, SavedFieldsAreKeptUntilTheirKindExists)
+TEST(ForceFieldMotorManagerJson, SavedFieldsOfKindsNotKnownAreKept)
 {
     const std::string saved =
         R"({"name":"walk","type":"forceFieldMotorManager","motors":{"force_motor_0":{"name":"force_motor_0",)"
-        R"("type":"forceFieldDirectionMotor","unique_id":4,"interpolators":{}}}})";
+        R"("type":"forceFieldVortexMotor","unique_id":4,"interpolators":{}}}})";
     rapidjson::Document doc;
     scenetest::parseSection(saved, doc);
     forceFieldMotorManager mgr;
     mgr.setName("walk");
     testing::internal::CaptureStdout();
     mgr.dataReadBack(doc, doc);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("forceFieldDirectionMotor"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("forceFieldVortexMotor"), std::string::npos);
     EXPECT_TRUE(mgr.getMotors().empty());
     EXPECT_EQ(mgr.makeUniqueName(), "force_motor_1") << "kept names stay taken";
     EXPECT_EQ(mgr.nextFreeId(), 5) << "kept ids stay taken: motors list them";

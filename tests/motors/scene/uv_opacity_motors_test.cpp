@@ -11,25 +11,13 @@
 #include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/mesh_uv_swap_motor.h"
+#include "quad_region.h"
 #include "section_text.h"
 
 using glm::vec2;
+using scenetest::quadRegion;
 
 namespace {
-
-// One quad region whose UVs span (0, 0) to (0.5, 0.25).
-struct quadRegion {
-    explicit quadRegion(std::vector<float> uvList = {0, 0, 0.5f, 0, 0.5f, 0.25f, 0, 0.25f})
-        : uvs(std::move(uvList))
-    {
-        region = std::make_unique<meshRenderRegion>(indices.data(), rest.data(), uvs.data(), 0, 3, 0, 5);
-        region->setTagId(7);
-    }
-    std::vector<uint32_t> indices{0, 1, 2, 0, 2, 3};
-    std::vector<float> rest{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
-    std::vector<float> uvs;
-    std::unique_ptr<meshRenderRegion> region;
-};
 
 // Bakes frames 0 .. frames - 1 as the cache bake steps the manager.
 template <class Manager> void bake(Manager& mgr, int frames)

@@ -1,0 +1,62 @@
+// The bake steps the clip's force fields before the bone motors, so a physics chain listing a
+// field's id is pushed by that field.
+#include <gtest/gtest.h>
+
+#include "motors/animation_cache_bake.h"
+#include "motors/bone/ik_chain_fixture.h"
+#include "motors/bone/mesh_bend_physics_motor.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/motor_install.h"
+#include "motors/scene/force_field_motor.h"
+#include "motors/scene/force_field_motor_manager.h"
+
+namespace {
+
+class ForceFieldBakeTest : public iktest::ikChainTest {
+protected:
+    // The chain's simulated tip after baking frames 0 to 12 with the chain listing the ids.
+    glm::vec3 bakedTip(const std::vector<int>& ids)
+    {
+        manager.deleteAllMotors();
+        auto* motor = new meshBendPhysicsMotor();
+        motor->setName("motor_1");
+        motor->setBoneChain(bones);
+        motor->setPhysicsMode(1);
+        setConstants(motor, {{"stiffness", 10}, {"stretchStiffness", 100}, {"damping", 5}, {"gravityFactor", 0}});
+        for (int id : ids)
+            motor->addForceFieldId(id);
+        manager.addMotor(motor);
+        manager.setForceFieldManager(&fields);
+        motor->setupMotor();
+
+        meshBoneUtil::bakeBonesMap bonesMap;
+        for (meshBone* bone : bones)
+            bonesMap[bone->getName()] = bone;
+        meshBoneUtil::computeAnimationCaches(0, 12, nullptr, &manager, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, &fields, nullptr, tree.root, bonesMap, {});
+        return motor->getSimPoints().back();
+    }
+
+    forceFieldMotorManager fields;
+};
+
+} // namespace
+
+TEST_F(ForceFieldBakeTest, PhysicsChainIsPushedByTheFieldsItLists)
+{
+    buildStraightChain(3, 1.0f);
+    ASSERT_TRUE(meshBoneUtil::installForceFieldMotor(0.0f, &fields, "forceFieldDirectionMotor"));
+    forceFieldMotor* field = fields.getMotors()[0];
+    field->setInterpolator("angle", new bezierPathSplineInterpolator(0.0f, 90.0f));
+    field->setInterpolator("angleDelta", new bezierPathSplineInterpolator(0.0f, 0.0f));
+    ASSERT_EQ(field->getUniqueId(), 1);
+
+    EXPECT_EQ(bakedTip({}).y, 0.0f);
+    EXPECT_EQ(bakedTip({2}).y, 0.0f) << "no field has id 2";
+    const float pushed = bakedTip({1}).y;
+    EXPECT_GT(pushed, 0.1f) << "the field pushes up";
+    field->setInterpolator("scale", new bezierPathSplineInterpolator(0.0f, 0.1f));
+    const float weaker = bakedTip({1}).y;
+    EXPECT_GT(weaker, 0.0f);
+    EXPECT_LT(weaker, pushed) << "a weaker field pushes less";
+}
