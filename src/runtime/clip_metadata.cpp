@@ -11,7 +11,12 @@
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
 #include "model/mesh_render_bone_composition.h"
+#include "model/mesh_bone.h"
 #include "model/mesh_render_region.h"
+#include "motors/bone/mesh_bend_physics_motor.h"
+#include "motors/framework/mesh_bones_motor.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/motor_factories.h"
 #include "motors/scene/mesh_events_motor.h"
 #include "motors/scene/mesh_layer_motor.h"
 #include "runtime/tarvick.h"
@@ -24,9 +29,9 @@ namespace {
 
 using rapidjson::Value;
 
-bool fail(const std::string& why)
+bool fail(const char* writer, const std::string& why)
 {
-    std::cerr << "writeClipMetadata() - ERROR! " << why << "; the metadata file was not written.\n";
+    std::cerr << writer << " - ERROR! " << why << "; the metadata file was not written.\n";
     return false;
 }
 
@@ -38,6 +43,25 @@ void readMetadata(const std::string& path, rapidjson::Document& doc)
     }
 }
 
+// The clip's section of the project data, or null when there is none. False when the section
+// is there but not an object.
+bool findClipSection(const Value& project, const std::string& prefix, const std::string& clipName,
+                     const Value*& section, std::string& damaged)
+{
+    section = nullptr;
+    const std::string key = prefix + clipName;
+    const auto found = project.FindMember(key.c_str());
+    if (found == project.MemberEnd()) {
+        return true;
+    }
+    if (!found->value.IsObject()) {
+        damaged = key;
+        return false;
+    }
+    section = &found->value;
+    return true;
+}
+
 // The clip's manager of the project data, read from its section when there is one. False
 // when the section is there but not an object.
 template <class Manager>
@@ -45,16 +69,58 @@ bool readManager(const Value& project, const std::string& prefix, const std::str
                  std::string& damaged)
 {
     manager.setName(clipName);
-    const std::string key = prefix + clipName;
-    const auto section = project.FindMember(key.c_str());
-    if (section == project.MemberEnd()) {
-        return true;
-    }
-    if (!section->value.IsObject()) {
-        damaged = key;
+    const Value* section = nullptr;
+    if (!findClipSection(project, prefix, clipName, section, damaged)) {
         return false;
     }
-    manager.dataReadBack(project, section->value);
+    if (section) {
+        manager.dataReadBack(project, *section);
+    }
+    return true;
+}
+
+// What every writer starts from: the runtime character, the project data (empty when there
+// is no file) and the metadata file as it stands.
+struct metadataSources {
+    TarvickJSONData data;
+    std::unique_ptr<Tarvick> character;
+    dataExSerialize::baseNode project{0, ""};
+    rapidjson::Document meta;
+};
+
+bool loadSources(const char* writer, const std::string& runtimeJsonPath, const std::string& metadataPath,
+                 const std::string& projectDataPath, metadataSources& out)
+{
+    if (!LoadTarvickJSONData(runtimeJsonPath, out.data)) {
+        return fail(writer, runtimeJsonPath + " cannot be loaded");
+    }
+    try {
+        out.character = std::make_unique<Tarvick>(out.data);
+    } catch (const TarvickLoadError& error) {
+        return fail(writer, error.what());
+    }
+    std::error_code error;
+    if (std::filesystem::exists(projectDataPath, error) && !out.project.loadFile(projectDataPath)) {
+        return fail(writer, projectDataPath + " is not a character document");
+    }
+    readMetadata(metadataPath, out.meta);
+    return true;
+}
+
+// A bend-physics chain a game engine can simulate: no bone but the last branches, and the
+// last ends the rig.
+bool isSimplePhysicsChain(const meshBonesMotor& motor)
+{
+    if (!dynamic_cast<const meshBendPhysicsMotor*>(&motor)) {
+        return false;
+    }
+    const std::vector<meshBone*>& bones = motor.getBones();
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+        const std::size_t allowed = i + 1 < bones.size() ? 1 : 0;
+        if (bones[i]->getChildren().size() > allowed) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -63,26 +129,14 @@ bool readManager(const Value& project, const std::string& prefix, const std::str
 bool writeClipMetadata(const std::string& runtimeJsonPath, const std::string& metadataPath,
                        const std::string& projectDataPath)
 {
-    TarvickJSONData data;
-    if (!LoadTarvickJSONData(runtimeJsonPath, data)) {
-        return fail(runtimeJsonPath + " cannot be loaded");
+    const char* const writer = "writeClipMetadata()";
+    metadataSources sources;
+    if (!loadSources(writer, runtimeJsonPath, metadataPath, projectDataPath, sources)) {
+        return false;
     }
-    std::unique_ptr<Tarvick> character;
-    try {
-        character = std::make_unique<Tarvick>(data);
-    } catch (const TarvickLoadError& error) {
-        return fail(error.what());
-    }
-
-    dataExSerialize::baseNode project(0, "");
-    std::error_code error;
-    if (std::filesystem::exists(projectDataPath, error) && !project.loadFile(projectDataPath)) {
-        return fail(projectDataPath + " is not a character document");
-    }
-    const Value& projectDoc = project.getDoc();
-
-    rapidjson::Document meta;
-    readMetadata(metadataPath, meta);
+    Tarvick* character = sources.character.get();
+    const Value& projectDoc = sources.project.getDoc();
+    rapidjson::Document& meta = sources.meta;
     auto& alloc = meta.GetAllocator();
 
     Value meshes(rapidjson::kObjectType);
@@ -103,7 +157,7 @@ bool writeClipMetadata(const std::string& runtimeJsonPath, const std::string& me
         meshEventsMotorManager events;
         if (!readManager(projectDoc, "LayerMotorManager.", clipName, layers, damaged) ||
             !readManager(projectDoc, "EventsMotorManager.", clipName, events, damaged)) {
-            return fail(projectDataPath + ": section \"" + damaged + "\" is not an object");
+            return fail(writer, projectDataPath + ": section \"" + damaged + "\" is not an object");
         }
         Value switches(rapidjson::kArrayType);
         for (const auto& motor : layers.getMotors()) {
@@ -131,6 +185,49 @@ bool writeClipMetadata(const std::string& runtimeJsonPath, const std::string& me
     dataExSerialize::putMember(meta, meta, "meshes", meshes);
     dataExSerialize::putMember(meta, meta, "regionOrders", regionOrders);
     dataExSerialize::putMember(meta, meta, "eventTriggers", eventTriggers);
+    return writeJsonToFile(metadataPath, meta);
+}
+
+bool writePhysicsData(const std::string& runtimeJsonPath, const std::string& metadataPath,
+                      const std::string& projectDataPath)
+{
+    const char* const writer = "writePhysicsData()";
+    metadataSources sources;
+    if (!loadSources(writer, runtimeJsonPath, metadataPath, projectDataPath, sources)) {
+        return false;
+    }
+    const Value& projectDoc = sources.project.getDoc();
+    rapidjson::Document& meta = sources.meta;
+    auto& alloc = meta.GetAllocator();
+    meshBone* root = sources.character->GetRenderComposition().getRootBone();
+    const std::vector<meshBone*> bones = root ? root->getAllChildren() : std::vector<meshBone*>();
+
+    Value physics(rapidjson::kObjectType);
+    for (const std::string& clipName : sources.character->GetAnimationNames()) {
+        meshBonesMotorManager motors;
+        motors.setName(clipName);
+        const Value* section = nullptr;
+        std::string damaged;
+        if (!findClipSection(projectDoc, "BonesMotorManager.", clipName, section, damaged)) {
+            return fail(writer, projectDataPath + ": section \"" + damaged + "\" is not an object");
+        }
+        if (section) {
+            motors.dataReadBack(projectDoc, *section, bones, meshBoneUtil::createBonesMotor);
+        }
+        Value chains(rapidjson::kObjectType);
+        for (const meshBonesMotor* motor : motors.getMotors()) {
+            if (!isSimplePhysicsChain(*motor)) {
+                continue;
+            }
+            Value names(rapidjson::kArrayType);
+            for (const meshBone* bone : motor->getBones()) {
+                names.PushBack(Value(bone->getName().c_str(), alloc), alloc);
+            }
+            chains.AddMember(Value(motor->getName().c_str(), alloc), names, alloc);
+        }
+        physics.AddMember(Value(clipName.c_str(), alloc), chains, alloc);
+    }
+    dataExSerialize::putMember(meta, meta, "physicsData", physics);
     return writeJsonToFile(metadataPath, meta);
 }
 

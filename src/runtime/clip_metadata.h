@@ -17,4 +17,12 @@ namespace TarvickModule {
 bool writeClipMetadata(const std::string& runtimeJsonPath, const std::string& metadataPath,
                        const std::string& projectDataPath);
 
+// Sets "physicsData": per clip of the runtime JSON, each bend-physics motor (smooth and pin
+// rope included) of the clip in the project data whose bones form a simple chain (no bone but
+// the last has more than one child, the last has none), under its name, with its bone names
+// in its own order. A clip without such motors gets an empty object. False, with a message
+// and the metadata file left as it was, as for writeClipMetadata.
+bool writePhysicsData(const std::string& runtimeJsonPath, const std::string& metadataPath,
+                      const std::string& projectDataPath);
+
 } // namespace TarvickModule

@@ -6,10 +6,16 @@
 
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_render_bone_composition.h"
+#include "motors/framework/mesh_bones_motor.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/motor_factories.h"
 #include "motors/scene/mesh_events_motor.h"
 #include "motors/scene/mesh_layer_motor.h"
 #include "player_fixture.h"
 #include "runtime/clip_metadata.h"
+#include "runtime/tarvick.h"
 #include "runtime/tarvick_meta_data.h"
 
 using namespace playertest;
@@ -132,4 +138,80 @@ TEST(ClipMetadata, FailuresAreReportedAndLeaveTheFileAsItWas)
         EXPECT_FALSE(writeClipMetadata(c.runtime, c.meta, c.project));
         EXPECT_EQ(readFileToString(out.metaPath), before);
     }
+}
+
+TEST(PhysicsData, ListsTheBendPhysicsMotorsOnSimpleChainsPerClip)
+{
+    // root has two children, arm and tail; tail has tailTip.
+    tempFolder folder;
+    json doc = character();
+    const json identity = doc["skeleton"]["root"]["restParentMat"];
+    const auto bone = [&](const char* name, int id, json children) {
+        return json{{"name", name},          {"id", id},
+                    {"restParentMat", identity}, {"localRestStartPt", {0, 0, 0, 1}},
+                    {"localRestEndPt", {0, 5, 0, 1}}, {"children", children}};
+    };
+    doc["skeleton"]["root"]["children"] = {1, 2};
+    doc["skeleton"]["tail"] = bone("tail", 2, {3});
+    doc["skeleton"]["tailTip"] = bone("tailTip", 3, json::array());
+    const std::string runtimePath = folder.write("out.json", doc.dump());
+    const std::string metaPath = (folder.dir / "out.mdata").string();
+    const std::string projectPath = (folder.dir / "tmp_character_001.csf").string();
+
+    // The project's bones: a rig of the same names.
+    std::unique_ptr<TarvickJSONData> data = load(doc);
+    TarvickModule::Tarvick rig(*data);
+    meshBone* root = rig.GetRenderComposition().getRootBone();
+    const auto named = [&](const char* name) { return root->findBoneByName(name); };
+    meshBonesMotorManager wave;
+    wave.setName("wave");
+    const struct {
+        const char* type;
+        const char* name;
+        std::vector<const char*> bones;
+    } motors[] = {
+        {"meshBendPhysicsMotor", "motor_1", {"arm"}},
+        {"meshSmoothBendPhysicsMotor", "motor_2", {"root", "arm"}},
+        {"meshFKMotor", "motor_3", {"arm"}},
+        {"meshBendPhysicsMotor", "motor_4", {"tail"}},
+        {"meshSmoothBendPhysicsMotor", "motor_5", {"tail", "tailTip"}},
+    };
+    for (const auto& m : motors) {
+        meshBonesMotor* motor = meshBoneUtil::createBonesMotor(m.type);
+        ASSERT_NE(motor, nullptr) << m.type;
+        motor->setName(m.name);
+        std::vector<meshBone*> chain;
+        for (const char* name : m.bones)
+            chain.push_back(named(name));
+        ASSERT_TRUE(motor->setBoneChain(chain)) << m.name;
+        wave.addMotor(motor);
+    }
+    dataExSerialize::baseNode project(1, "");
+    project.addDataNode("BonesMotorManager.wave", &wave);
+    project.prepareWrite(false, nullptr);
+    project.writeNodes();
+    ASSERT_TRUE(project.saveFile(projectPath));
+
+    ASSERT_TRUE(writeStringToFile(metaPath, R"({"meshes": {"body": 1}, "physicsData": {"old": {}}})"));
+    ASSERT_TRUE(TarvickModule::writePhysicsData(runtimePath, metaPath, projectPath));
+    rapidjson::Document meta;
+    meta.Parse(readFileToString(metaPath).c_str());
+    ASSERT_TRUE(meta.IsObject());
+    EXPECT_TRUE(meta.HasMember("meshes"));
+    const rapidjson::Value& physics = meta["physicsData"];
+    EXPECT_FALSE(physics.HasMember("old"));
+    EXPECT_TRUE(physics["slide"].ObjectEmpty()) << "a clip without a section";
+    const rapidjson::Value& chains = physics["wave"];
+    ASSERT_EQ(chains.MemberCount(), 2u) << "a branching first bone, an FK motor and a last bone with a child are left out";
+    ASSERT_EQ(chains["motor_1"].Size(), 1u);
+    EXPECT_STREQ(chains["motor_1"][0].GetString(), "arm");
+    ASSERT_EQ(chains["motor_5"].Size(), 2u);
+    EXPECT_STREQ(chains["motor_5"][0].GetString(), "tail");
+    EXPECT_STREQ(chains["motor_5"][1].GetString(), "tailTip");
+
+    const std::string before = readFileToString(metaPath);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(TarvickModule::writePhysicsData((folder.dir / "none.json").string(), metaPath, projectPath));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFileToString(metaPath), before);
 }
