@@ -4,6 +4,7 @@
 #include "app/motors/motor_edit_view.h"
 #include "app/motors/motor_install_window.h"
 #include "app/motors/property_inspector_view.h"
+#include "document/item_visibility.h"
 #include "motor_panel_fixture.h"
 #include "motors/bone/mesh_ik_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
@@ -160,6 +161,11 @@ TEST_F(BoneMotorPanel, AnIKMotorInstalledFromTheSheetIsTunedInThePanelAndUndone)
     }
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("bone_motor_panel.png", {window->grab().toImage()}, false));
 
+    // The playback switch is kept where the canvas reads it.
+    const bool shown = panel()->showBonesPlaybackCheckbox->isChecked();
+    clickWidget(panel()->showBonesPlaybackCheckbox);
+    EXPECT_EQ(DU::isItemVisible("main_animation", "show_playback_bones"), !shown);
+
     // The current entry again changes nothing and bakes nothing.
     undos = animationUndoCount();
     pickEntry(row.comboBox, row.comboBox->currentText());
@@ -174,9 +180,31 @@ TEST_F(BoneMotorPanel, AnIKMotorInstalledFromTheSheetIsTunedInThePanelAndUndone)
     EXPECT_TRUE(canvas->getRecomputeCache());
     drawUntilBaked();
 
+    // A key typed into the inspector moves the IK target: the canvas bakes the arm towards it.
+    const std::vector<propertyViews>& keyed = panel()->getPropertyView()->getPropertyViews();
+    const auto targetY = std::find_if(keyed.begin(), keyed.end(), [](const propertyViews& r) { return r.name == "targetY"; });
+    ASSERT_NE(targetY, keyed.end());
+    showFrame(DU::getCurrentTime());
+    const glm::vec2 armEnd(bone("arm_bone")->getWorldEndPt());
+    undos = animationUndoCount();
+    QTest::mouseClick(targetY->valueField, Qt::LeftButton);
+    targetY->valueField->selectAll();
+    QTest::keyClicks(targetY->valueField, "8");
+    QTest::keyClick(targetY->valueField, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(animationUndoCount(), undos + 1);
+    EXPECT_TRUE(canvas->getRecomputeCache());
+    drawUntilBaked();
+    showFrame(DU::getCurrentTime());
+    EXPECT_GT(bone("arm_bone")->getWorldEndPt().y - armEnd.y, 1.0f) << "the arm reaches up for the target";
+    EXPECT_EQ(targetY->valueField->text(), "8.000");
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("bone_motor_panel_keyed.png", {window->grab().toImage()}, false));
+
     // Undo brings the old mode back.
     window->myUndo();
     ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos && character(); }, 5000));
+    window->myUndo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos - 1 && character(); }, 5000));
     auto* restored = dynamic_cast<meshIKMotor*>(motors().getMotors().front());
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->getIkFlip(), flip);

@@ -2,6 +2,7 @@
 // canvas, a deform motor installed from the sheet, one of its properties keyed in the panel's
 // inspector (the canvas bakes the region anew), the region's switches, removal, undo.
 #include "app/canvas/rig_modes.h"
+#include "app/motors/deform_mean_value_edit_view.h"
 #include "app/motors/deform_motor_edit_view.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/property_inspector_view.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 
 namespace DU = DrovaneUtilities;
 
@@ -176,6 +178,7 @@ TEST_F(DeformMotorPanel, ATransformMotorIsInstalledKeyedInTheInspectorAndRemoved
     EXPECT_EQ(panel()->nameValueLabel->text().toStdString(), motor->getName());
     EXPECT_TRUE(panel()->removeMotorBtn->isEnabled());
     EXPECT_TRUE(panel()->editMotorBtn->isVisible());
+    EXPECT_FALSE(panel()->editMotorBtn->isEnabled()) << "its edit bar is not built";
     const std::vector<propertyViews>& rows = panel()->getPropertyView()->getPropertyViews();
     std::vector<std::string> names;
     for (const propertyViews& row : rows) {
@@ -249,6 +252,34 @@ TEST_F(DeformMotorPanel, ATransformMotorIsInstalledKeyedInTheInspectorAndRemoved
     meshDeformMotor* back = DU::getGlobalDeformMotorManager()->findMotorForRegion(restored);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->getTypeName(), "meshDeformXformMotor");
+}
+
+TEST_F(DeformMotorPanel, TheCageIsEditedOnItsOwnBarAndFinishedEditingReturnsToThePanel)
+{
+    startOnRegions();
+    pickRegion();
+    clickWidget(panel()->installMotorBtn);
+    clickRow(sheet()->motorListView, 1);
+    ASSERT_EQ(DU::getGlobalDeformMotorManager()->findMotorForRegion(region)->getTypeName(), "meshDeformCageMotor");
+    drawUntilBaked();
+    pickRegion();
+    ASSERT_TRUE(panel()->editMotorBtn->isVisible());
+    const int pages = holder()->getTabCount();
+
+    const size_t undos = animationUndoCount();
+    clickWidget(panel()->editMotorBtn);
+    EXPECT_EQ(canvas->getRigMode(), rigModes::kDeformEdit);
+    EXPECT_EQ(animationUndoCount(), undos + 1);
+    ASSERT_EQ(holder()->getTabCount(), pages + 1);
+    auto* bar = qobject_cast<DeformMeanValueEditView*>(holder()->getTopTabSubview());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(holder()->getTabType(pages), "MOTOR_EDIT_MODE");
+    EXPECT_EQ(holder()->getTabView()->currentWidget(), bar);
+
+    clickWidget(bar->doneBtn);
+    EXPECT_EQ(holder()->getTabCount(), pages);
+    EXPECT_EQ(holder()->getSelectedTab(), 1);
+    EXPECT_EQ(canvas->getRigMode(), rigModes::kRegions);
 }
 
 } // namespace
