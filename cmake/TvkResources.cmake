@@ -31,7 +31,7 @@ target_include_directories(tvk_make_pictures PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(tvk_make_pictures PRIVATE PkgConfig::STB)
 set(tvk_pictures bone-arrow.png bone-circle.png bone-select-circle.png bone-radius.png bone-dark-circle.png
   black.png line-block.png line-red-block.png ui-toolbar-stop.png plain-node.png dotted-line.png
-  square-handle.png bone-weight-circle.png checkerboard2.png character-dragon2.png fontTexture.png
+  square-handle.png bone-weight-circle.png checkerboard2.png character-dragon2.png fontTexture.png fontTexture2.png
   ui-translate-arrow1.png ui-translate-arrow2.png ui-translate-ball.png ui-rotate.png ui-scale-arrow1.png
   ui-scale-arrow2.png)
 list(TRANSFORM tvk_pictures PREPEND ${TVK_RESOURCE_DIR}/ OUTPUT_VARIABLE tvk_picture_outputs)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,7 +105,7 @@ float polygon(float x, float y, const std::vector<std::pair<float, float>>& poin
     return in ? inside : outside;
 }
 
-bool fontPicture(const std::string& fontPath, const std::string& outPath)
+bool fontPicture(const std::string& fontPath, const std::string& outPath, float shade)
 {
     FILE* file = std::fopen(fontPath.c_str(), "rb");
     if (!file)
@@ -141,7 +142,7 @@ bool fontPicture(const std::string& fontPath, const std::string& outPath)
     picture atlas(kFontTextureWidth, kFontTextureHeight);
     atlas.fill([&](float x, float y) {
         const unsigned char a = alpha[std::size_t(y) * kFontTextureWidth + std::size_t(x)];
-        return rgba{1, 1, 1, a / 255.0f};
+        return rgba{shade, shade, shade, a / 255.0f};
     });
     return atlas.save(outPath);
 }
@@ -280,9 +281,13 @@ int main(int argc, char** argv)
     dragon.paint([](float x, float y) { return polygon(x, y, {{80, 10}, {150, 62}, {96, 66}}); }, wing);
     save(dragon, "character-dragon2.png");
 
-    if (!fontPicture(argv[2], out + "fontTexture.png")) {
-        std::fprintf(stderr, "make_pictures: cannot make fontTexture.png from %s\n", argv[2]);
-        ok = false;
+    // White letters, and black ones of the same layout for text shadows.
+    for (const auto& [name, shade] :
+         {std::pair<const char*, float>{"fontTexture.png", 1.0f}, {"fontTexture2.png", 0.0f}}) {
+        if (!fontPicture(argv[2], out + name, shade)) {
+            std::fprintf(stderr, "make_pictures: cannot make %s from %s\n", name, argv[2]);
+            ok = false;
+        }
     }
     return ok ? 0 : 1;
 }

@@ -46,6 +46,9 @@ public:
     static float curveValue(const basicInterpolator* curve);
 
     void setParentObject(directibleGameProcessInterface* parent);
+    // Drops the parent once the owner no longer holds it alive (removed or marked for
+    // removal); the parent left, or null. Defined with the container (render/basic_game.cpp).
+    directibleGameProcessInterface* validateParent();
     // The parent's world position plus this position; each object of a parent cycle is
     // counted once instead of recursing forever.
     b2Vec2 getWorldPosition() const;

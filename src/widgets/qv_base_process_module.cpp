@@ -1,5 +1,6 @@
 #include "widgets/qv_base_process_module.h"
 
+#include "render/basic_game.h"
 #include "render/gl_host.h"
 #include "render/program_set.h"
 #include "render/render_manager.h"
@@ -9,7 +10,6 @@
 #include "render/texture_manager.h"
 #include "render/vg/nanovg.h"
 #include "scene/body_manager.h"
-#include "scene/canvas_scene_groups.h"
 #include "scene/collision_package_manager.h"
 #include "state/drovane_utilities.h"
 #include "widgets/messagedialog.h"
@@ -62,7 +62,8 @@ void QVBaseProcessModule::initGL(int width, int height, bool superSample)
         makeOffscreenTarget(width, height, superSample);
     initCore(2.0f, 2.0f);
     collisionMgr = std::make_unique<collisionPackageManager>(bodyMgr.get());
-    game = std::make_unique<canvasSceneGroups>();
+    game = std::make_unique<localGame>(renderMgr.get(), bodyMgr.get(), textureMgr.get(), collisionMgr.get());
+    game->setShaderPrograms({.plain = renderMgr->shaders->findProgram("Base Texture Program")});
     characterEntity = nullptr;
     initialised = true;
     clearColor = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -2,7 +2,7 @@
 
 // The base of every tool window drawn with the widget toolkit inside an OpenGL view: a
 // self-contained engine set (physics world, render manager with its program slots, texture
-// manager, collision packages, scene groups), the widget screen the subclass builds in
+// manager, collision packages, scene container), the widget screen the subclass builds in
 // initUI, a vector context, an optional off-screen target with post filters and motion blur,
 // and a message dialog that opens a few frames after it is asked for.
 //
@@ -22,7 +22,7 @@
 #include <vector>
 
 class bodyManager;
-class canvasSceneGroups;
+class localGame;
 class collisionPackageManager;
 class renderManager;
 class renderOffScreenObject;
@@ -95,8 +95,8 @@ public:
     std::unique_ptr<bodyManager> bodyMgr;
     std::unique_ptr<renderManager> renderMgr;
     std::unique_ptr<textureManager> textureMgr;
-    // The scene container's groups, stepped every frame.
-    std::unique_ptr<canvasSceneGroups> game;
+    // The scene container, stepped every frame.
+    std::unique_ptr<localGame> game;
     // Owned by the render manager's shader manager.
     std::array<shaderProgram*, kProgramSlots> programs{};
     std::unique_ptr<collisionPackageManager> collisionMgr;
@@ -131,7 +131,7 @@ public:
 protected:
     void applyCamera();
     // One pass of the engine set into the frame buffer (0: the host's) over a viewport of
-    // that size: physics, scene groups, the render manager's frame, the sweeps.
+    // that size: physics, scene container, the render manager's frame, the sweeps.
     void drawScene(unsigned framebuffer, int viewportWidth, int viewportHeight);
 
 private:

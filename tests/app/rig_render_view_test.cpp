@@ -3,6 +3,7 @@
 #include "app_test_support.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "render/basic_game.h"
 #include "render/gl3_component.h"
 #include "render/imgui_layer.h"
 #include "render/render_basic_entity.h"
@@ -11,7 +12,6 @@
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
 #include "scene/basic_game_process_interface.h"
-#include "scene/canvas_scene_groups.h"
 #include "state/drovane_utilities.h"
 #include "support/test_paths.h"
 

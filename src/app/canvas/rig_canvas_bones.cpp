@@ -13,14 +13,13 @@
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "platform/notification_names.h"
+#include "render/basic_game.h"
 #include "render/components/axis_handles.h"
 #include "render/components/bone_render_component.h"
-#include "render/components/component_game.h"
 #include "render/components/marker_draws.h"
 #include "render/render_curve_entity.h"
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
-#include "scene/canvas_scene_groups.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 
@@ -74,9 +73,9 @@ void RigRenderView::createBoneRenders()
 {
     removeBoneRenders();
     meshBoneComposition* rig = DrovaneUtilities::getGlobalBoneComposition();
-    if (!rig || !component_game) return;
+    if (!rig || !basic_game) return;
     for (meshBone* bone : rig->getAllBonesList()) {
-        auto* render = new boneRenderComponent(component_game.get(), bone);
+        auto* render = new boneRenderComponent(basic_game.get(), bone);
         render->setPoseSource(false);
         render->setVisible(bone_renders_shown && isBoneRenderVisible(render));
         bone_renders.push_back(render);
@@ -216,8 +215,7 @@ void RigRenderView::clearBoneMotorSelection()
 
 void RigRenderView::initPickerComponents()
 {
-    component_game = std::make_unique<componentGame>(basic_game.get(), render_manager.get(), plain_shader_program);
-    componentGame* game = component_game.get();
+    basicGame* game = basic_game.get();
     const auto add = [&](axisHandleComponent* handle, float size) {
         basic_game->addGameProcessObject("ui", handle);
         for (const auto& [property, value] :

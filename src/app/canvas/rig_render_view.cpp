@@ -4,8 +4,8 @@
 #include "document/engine_values.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "render/basic_game.h"
 #include "render/canvas_camera.h"
-#include "render/components/component_game.h"
 #include "render/gl_host.h"
 #include "render/imgui_manager.h"
 #include "render/preview_draw.h"
@@ -18,7 +18,6 @@
 #include "render/vg/interface_fonts.h"
 #include "render/vg/nanovg.h"
 #include "scene/body_manager.h"
-#include "scene/canvas_scene_groups.h"
 #include "state/drovane_utilities.h"
 #include "state/posed_character_mesh.h"
 #include "state/rig_renames.h"
@@ -90,9 +89,8 @@ void RigRenderView::shutDownCore()
     }
     bone_renders.clear();
     bones_select_bounds_controller.reset();
+    // Before the render manager: the components mark their entities as they go.
     basic_game.reset();
-    // After the components it hands their pictures to.
-    component_game.reset();
     camera.reset();
     render_manager.reset();
     texture_manager.reset();
@@ -104,7 +102,17 @@ void RigRenderView::initializeGL()
     BaseOpenGLRenderView::initializeGL();
     std::lock_guard<std::mutex> lock(draw_lock);
     initCore(kWorldScale, kWorldScale);
-    basic_game = std::make_unique<canvasSceneGroups>();
+    basic_game =
+        std::make_unique<localGame>(render_manager.get(), body_manager.get(), texture_manager.get(), nullptr);
+    basic_game->setShaderPrograms({.standard = standard_shader_program,
+                                   .plain = plain_shader_program,
+                                   .addNormal = add_normal_shader_program,
+                                   .particle = particle_shader_program,
+                                   .vis = vis_shader_program,
+                                   .particleDistort = particle_distort_shader_program,
+                                   .advancedDistort = advanced_distort_shader_program,
+                                   .standardBlend = standard_blend_shader_program,
+                                   .plainAmbient = plain_ambient_shader_program});
     initPickerComponents();
 
     draw_active = true;

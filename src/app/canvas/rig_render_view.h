@@ -39,10 +39,9 @@ class bodyManager;
 class boneBoundsDraw;
 class boneRenderComponent;
 class canvasCamera;
-class componentGame;
 class renderCurveEntity;
 class canvasImGuiLayer;
-class canvasSceneGroups;
+class localGame;
 class meshBone;
 class meshBonesMotor;
 class PreviewDraw;
@@ -86,7 +85,7 @@ public:
     bool runUnderDrawLock(const std::function<void()>& work);
     // The same around recompute_cache_lock, which guards the recompute requests.
     void runUnderRecomputeCacheLock(const std::function<void()>& work);
-    canvasSceneGroups* getGame() const { return basic_game.get(); }
+    localGame* getGame() const { return basic_game.get(); }
     renderManager* getRenderManager() const { return render_manager.get(); }
     textureManager* getTextureManager() const { return texture_manager.get(); }
     NanoWidgets::widgetController* getWidgetController() const { return widget_controller.get(); }
@@ -419,7 +418,7 @@ private:
     std::unique_ptr<bodyManager> body_manager;
     std::unique_ptr<renderManager> render_manager;
     std::unique_ptr<textureManager> texture_manager;
-    std::unique_ptr<canvasSceneGroups> basic_game;
+    std::unique_ptr<localGame> basic_game;
     std::unique_ptr<canvasCamera> camera;
 
     // Owned by the render manager's shader manager; null where a shader file was missing.
@@ -499,8 +498,6 @@ private:
     int ghosting_next_frames = 3;
     int ghosting_step = 3;
 
-    // Bones mode: the renders and handles live in the "ui" group.
-    std::unique_ptr<componentGame> component_game;
     std::vector<boneRenderComponent*> bone_renders;
     std::unique_ptr<AppSideUtil::bonesSelectBoundsController> bones_select_bounds_controller;
     AppSideUtil::boneMotorClassController bone_motor_class_controller;

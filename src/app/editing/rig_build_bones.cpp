@@ -12,15 +12,14 @@
 #include "motors/rig_editing.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_names.h"
+#include "render/basic_game.h"
 #include "render/components/bone_render_component.h"
 #include "render/components/bound_control_nodes.h"
-#include "render/components/component_game.h"
 #include "render/components/deform_render_component.h"
 #include "render/render_curve_entity.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
-#include "scene/canvas_scene_groups.h"
 #include "state/drovane_utilities.h"
 #include "state/posed_character_mesh.h"
 
@@ -86,7 +85,7 @@ void BoneRenderView::createBoneRenders()
 {
     if (!bone_composition) return;
     for (meshBone* bone : bone_composition->getAllBonesList()) {
-        auto* render = new boneRenderComponent(component_game.get(), bone);
+        auto* render = new boneRenderComponent(basic_game.get(), bone);
         render->setVisible(show_bone_renders && DU::isItemVisible("rigBones", bone->getName()));
         bone_renders.push_back(render);
     }
@@ -159,7 +158,7 @@ meshBone* BoneRenderView::addBone(const b2Vec2& position, meshBone* baseBone)
         bone_composition->setRootBone(bone);
         bone->computeRestParentTransforms();
     }
-    auto* render = new boneRenderComponent(component_game.get(), bone);
+    auto* render = new boneRenderComponent(basic_game.get(), bone);
     render->setVisible(show_bone_renders);
     bone_renders.push_back(render);
     post(MAIN_NOTIFY_USER_RIG_BONE_CHANGE);
@@ -338,7 +337,7 @@ int BoneRenderView::runBoneChainDialog(const std::vector<b2Vec2>& curve)
             meshBoneUtil::addBoneChain(count, bone_composition, selected_bone);
         layoutBonesAlongCurve(chain, curve, bone_composition->getRootBone());
         for (meshBone* bone : chain) {
-            auto* render = new boneRenderComponent(component_game.get(), bone);
+            auto* render = new boneRenderComponent(basic_game.get(), bone);
             render->setVisible(show_bone_renders);
             bone_renders.push_back(render);
         }

@@ -10,13 +10,13 @@
 #include "model/mesh_tri_package.h"
 #include "motors/rig_editing.h"
 #include "platform/notification_names.h"
+#include "render/basic_game.h"
 #include "render/components/bone_render_component.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
 #include "scene/body_manager.h"
-#include "scene/canvas_scene_groups.h"
 #include "state/drovane_utilities.h"
 
 #include <QDragEnterEvent>

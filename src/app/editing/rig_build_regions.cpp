@@ -11,8 +11,8 @@
 #include "model/skin_swap_collection.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_names.h"
+#include "render/basic_game.h"
 #include "render/components/bound_control_nodes.h"
-#include "render/components/component_game.h"
 #include "render/components/group_box_render_component.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
@@ -50,13 +50,13 @@ float angleOf(const glm::vec2& v)
 void BoneRenderView::initPickerComponents()
 {
     // The sizer starts hidden (mode flag set) until bone editing shows it.
-    bone_sizer = new boundControlNodes("bone_sizer_component", component_game.get(), "black.png",
+    bone_sizer = new boundControlNodes("bone_sizer_component", basic_game.get(), "black.png",
                                        "bone-dark-circle.png", b2Vec2(0.0f, 0.0f), 1.0f, 1.0f);
     bone_sizer->setModeFlag(true);
-    component_game->addToUi(bone_sizer);
-    group_box = new groupBoxRenderComponent("group_box_component", component_game.get());
+    basic_game->addToUi(bone_sizer);
+    group_box = new groupBoxRenderComponent("group_box_component", basic_game.get());
     group_box->setThreshold(2);
-    component_game->addToUi(group_box);
+    basic_game->addToUi(group_box);
     rig_regions_controller = std::make_shared<AppSideUtil::rigRegionsController>(&tri_packages, group_box);
     transform_handles.setTool(transform_mode);
     transform_handles.setVisible(false);

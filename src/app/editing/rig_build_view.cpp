@@ -9,10 +9,10 @@
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "render/basic_game.h"
 #include "render/canvas_camera.h"
 #include "render/components/bone_render_component.h"
 #include "render/components/bound_control_nodes.h"
-#include "render/components/component_game.h"
 #include "render/components/deform_render_component.h"
 #include "render/components/group_box_render_component.h"
 #include "render/gl_host.h"
@@ -26,7 +26,6 @@
 #include "render/vg/interface_fonts.h"
 #include "render/vg/nanovg.h"
 #include "scene/body_manager.h"
-#include "scene/canvas_scene_groups.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 
@@ -86,7 +85,6 @@ void BoneRenderView::shutDownCore()
 {
     // The components mark their entities, which the render manager then deletes.
     basic_game.reset();
-    component_game.reset();
     if (ctx) {
         nvgDeleteGL3(ctx);
         ctx = nullptr;
@@ -108,13 +106,13 @@ void BoneRenderView::initializeGL()
     bone_weight_style = kBrushWeight;
     draw_active = true;
     initCore(2.0f, 2.0f);
-    basic_game = std::make_unique<canvasSceneGroups>();
-    component_game =
-        std::make_unique<componentGame>(basic_game.get(), render_manager.get(), plain_shader_program);
+    basic_game =
+        std::make_unique<localGame>(render_manager.get(), body_manager.get(), texture_manager.get(), nullptr);
+    basic_game->setShaderPrograms({.plain = plain_shader_program});
     initPickerComponents();
     initBoneWeightCircle();
     initBoneComposition();
-    if (textureObject* line = component_game->getGameTexture("line-block.png")) {
+    if (textureObject* line = basic_game->getGameTexture("line-block.png")) {
         bone_rig_curve_render = new renderCurveEntity(plain_shader_program, line);
         bone_rig_curve_render->tag = 2;
         bone_rig_curve_render->visible = false;

@@ -34,8 +34,7 @@ class boneRenderComponent;
 class boneWeightCircleRender;
 class boundControlNodes;
 class canvasCamera;
-class canvasSceneGroups;
-class componentGame;
+class localGame;
 class groupBoxRenderComponent;
 class meshBone;
 class meshBoneComposition;
@@ -291,9 +290,8 @@ private:
     std::unique_ptr<bodyManager> body_manager;
     std::unique_ptr<renderManager> render_manager;
     std::unique_ptr<textureManager> texture_manager;
-    std::unique_ptr<canvasSceneGroups> basic_game;
+    std::unique_ptr<localGame> basic_game;
     std::unique_ptr<canvasCamera> camera;
-    std::unique_ptr<componentGame> component_game;
     NVGcontext* ctx = nullptr;
     // Owned by the render manager's shader manager.
     shaderProgram* plain_shader_program = nullptr;

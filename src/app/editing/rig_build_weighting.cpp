@@ -14,8 +14,8 @@
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "render/basic_game.h"
 #include "render/components/bone_render_component.h"
-#include "render/components/component_game.h"
 #include "render/components/deform_render_component.h"
 #include "render/render_general_triangles_entity.h"
 #include "state/drovane_utilities.h"
@@ -33,7 +33,7 @@ constexpr float kSmartInfluence = 0.6f;
 void BoneRenderView::initBoneWeightCircle()
 {
     if (bone_weight_circle_render) return;
-    bone_weight_circle_render = new boneWeightCircleRender(component_game.get());
+    bone_weight_circle_render = new boneWeightCircleRender(basic_game.get());
     bone_weight_circle_render->setVisible(false);
 }
 

@@ -9,7 +9,7 @@
 #include "model/mesh_grid.h"
 #include "model/mesh_triangle_select.h"
 #include "platform/notification_center.h"
-#include "render/components/component_game.h"
+#include "render/basic_game.h"
 #include "render/components/deform_render_component.h"
 #include "render/components/poly_border_component.h"
 #include "render/render_general_triangles_entity.h"
@@ -246,7 +246,7 @@ void TextureGridRenderView::runPolyCustom(int editMode)
         pushTextureUndo();
         mesh_mode = kPolyCustom;
         if (polycustom_render) polycustom_render->markedForRemoval = true;
-        polycustom_render = new polyBorderComponent(component_game.get());
+        polycustom_render = new polyBorderComponent(basic_game.get());
         polycustom_render->mode = editMode;
         polycustom_render->xRes = poly_custom_x_res;
         polycustom_render->yRes = poly_custom_y_res;

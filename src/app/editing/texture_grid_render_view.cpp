@@ -10,8 +10,8 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/platform_services.h"
+#include "render/basic_game.h"
 #include "render/canvas_camera.h"
-#include "render/components/component_game.h"
 #include "render/components/deform_render_component.h"
 #include "render/components/poly_border_component.h"
 #include "render/gl_host.h"
@@ -23,7 +23,6 @@
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
 #include "scene/body_manager.h"
-#include "scene/canvas_scene_groups.h"
 #include "state/drovane_utilities.h"
 #include "state/texture_grid_selection.h"
 
@@ -93,7 +92,6 @@ void TextureGridRenderView::shutDownCore()
     polycustom_render = nullptr;
     track_circle_render = nullptr;
     basic_game.reset();
-    component_game.reset();
     camera.reset();
     render_manager.reset();
     texture_manager.reset();
@@ -141,9 +139,9 @@ void TextureGridRenderView::initCore(float worldXScaling, float worldYScaling)
         texture_manager->addTexture(checker_texture);
     }
 
-    basic_game = std::make_unique<canvasSceneGroups>();
-    component_game =
-        std::make_unique<componentGame>(basic_game.get(), render_manager.get(), plain_shader_program);
+    basic_game =
+        std::make_unique<localGame>(render_manager.get(), body_manager.get(), texture_manager.get(), nullptr);
+    basic_game->setShaderPrograms({.plain = plain_shader_program});
     camera = std::make_unique<canvasCamera>(*render_manager);
     resetCamera();
     updateCameraWithFrameSize(float(width()), float(height()));
@@ -188,7 +186,7 @@ void TextureGridRenderView::createBackground()
 void TextureGridRenderView::initTrackCircle()
 {
     if (track_circle_render) return;
-    track_circle_render = new boneWeightCircleRender(component_game.get());
+    track_circle_render = new boneWeightCircleRender(basic_game.get());
     track_circle_render->setRadius(kStartBrushRadius);
     track_circle_render->setVisible(false);
 }

@@ -31,8 +31,7 @@
 class bodyManager;
 class boneWeightCircleRender;
 class canvasCamera;
-class canvasSceneGroups;
-class componentGame;
+class localGame;
 class polyBorderComponent;
 class renderBasicTextureEntity;
 class renderGeneralTrianglesEntity;
@@ -230,8 +229,7 @@ private:
     std::unique_ptr<bodyManager> body_manager;
     std::unique_ptr<renderManager> render_manager;
     std::unique_ptr<textureManager> texture_manager;
-    std::unique_ptr<canvasSceneGroups> basic_game;
-    std::unique_ptr<componentGame> component_game;
+    std::unique_ptr<localGame> basic_game;
     std::unique_ptr<canvasCamera> camera;
     std::unique_ptr<singleBounceValue> region_fade_value;
 
@@ -256,7 +254,7 @@ private:
     renderBasicTextureEntity* base_texture_render = nullptr;
     renderGeneralTrianglesEntity* boundary_selection_render = nullptr;
     std::vector<renderGeneralTrianglesEntity*> region_renders;
-    // Owned by the scene groups.
+    // Owned by the scene container.
     boneWeightCircleRender* track_circle_render = nullptr;
     polyBorderComponent* polycustom_render = nullptr;
 

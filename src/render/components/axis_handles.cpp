@@ -1,6 +1,6 @@
 #include "render/components/axis_handles.h"
 
-#include "render/components/component_game.h"
+#include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
@@ -17,7 +17,7 @@ bool hits(renderBasicTextureEntity* sprite, float x, float y)
 
 } // namespace
 
-axisHandleComponent::axisHandleComponent(const std::string& name, componentGame* game)
+axisHandleComponent::axisHandleComponent(const std::string& name, basicGame* game)
     : directibleGameProcessInterface(name), game(game)
 {
     const std::pair<const char*, float axisHandleComponent::*> bound[] = {
@@ -72,7 +72,7 @@ float axisHandleComponent::clampedAlpha() const
 // ---- Rotate ----
 
 simpleAxisRotateComponent::simpleAxisRotateComponent(const std::string& name, const std::string& ringImage,
-                                                     componentGame* game)
+                                                     basicGame* game)
     : axisHandleComponent(name, game)
 {
     ringEntity = addSprite(ringImage);
@@ -97,7 +97,7 @@ bool simpleAxisRotateComponent::hitTestRing(float x, float y)
 
 simpleAxisScaleComponent::simpleAxisScaleComponent(const std::string& name, const std::string& barYImage,
                                                    const std::string& barXImage, const std::string& knobImage,
-                                                   componentGame* game)
+                                                   basicGame* game)
     : axisHandleComponent(name, game)
 {
     barY = addSprite(barYImage);
@@ -165,8 +165,8 @@ int simpleAxisScaleComponent::pickHandle(float x, float y)
 // ---- Move ----
 
 simpleAxisMoveComponent::simpleAxisMoveComponent(const std::string& name, const std::string& arrowYImage,
-                                                 const std::string& arrowXImage, const std::string& centreImage,
-                                                 componentGame* game)
+                                                 const std::string& arrowXImage,
+                                                 const std::string& centreImage, basicGame* game)
     : axisHandleComponent(name, game)
 {
     arrowY = addSprite(arrowYImage);
@@ -226,14 +226,15 @@ const std::array<glm::vec2, 9> simpleAxisMoveScaleComponent::circleTemplate = {
     glm::vec2(-1, 1), glm::vec2(0, 1),   glm::vec2(1, 1),  glm::vec2(-1, 0), glm::vec2(0, 0),
     glm::vec2(1, 0),  glm::vec2(-1, -1), glm::vec2(0, -1), glm::vec2(1, -1)};
 
-simpleAxisMoveScaleComponent::simpleAxisMoveScaleComponent(const std::string& name, const std::string& arrowYImage,
+simpleAxisMoveScaleComponent::simpleAxisMoveScaleComponent(const std::string& name,
+                                                           const std::string& arrowYImage,
                                                            const std::string& arrowXImage,
                                                            const std::string& centreImage,
-                                                           const std::string& circleImage, componentGame* game)
+                                                           const std::string& circleImage, basicGame* game)
     : simpleAxisMoveComponent(name, arrowYImage, arrowXImage, centreImage, game)
 {
     if (textureObject* texture = game->getGameTexture(circleImage)) {
-        circleMesh = new renderGeneralTrianglesEntity(game->getSpriteProgram(), texture);
+        circleMesh = new renderGeneralTrianglesEntity(game->getPlainProgram(), texture);
         circleMesh->resize(9, 8);
         const unsigned triangles[8][3] = {{0, 3, 4}, {4, 1, 0}, {1, 4, 5}, {5, 2, 1},
                                           {3, 6, 7}, {7, 4, 3}, {4, 7, 8}, {8, 5, 4}};

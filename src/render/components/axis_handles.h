@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class componentGame;
+class basicGame;
 class renderBasicTextureEntity;
 class renderGeneralTrianglesEntity;
 class renderBasicEntity;
@@ -23,7 +23,7 @@ class renderBasicEntity;
 class axisHandleComponent : public directibleGameProcessInterface {
 public:
     // Binds "width", "height", "posX", "posY", "alpha" and "angle".
-    axisHandleComponent(const std::string& name, componentGame* game);
+    axisHandleComponent(const std::string& name, basicGame* game);
     // Marks every sprite it made for the render manager's sweep.
     ~axisHandleComponent() override;
 
@@ -43,13 +43,13 @@ protected:
     void updateProperties();
     float clampedAlpha() const;
 
-    componentGame* game;
+    basicGame* game;
     std::vector<renderBasicEntity*> entities;
 };
 
 class simpleAxisRotateComponent : public axisHandleComponent {
 public:
-    simpleAxisRotateComponent(const std::string& name, const std::string& ringImage, componentGame* game);
+    simpleAxisRotateComponent(const std::string& name, const std::string& ringImage, basicGame* game);
 
     void update() override;
     void setHandleOffset(float offset) { handleOffset = offset; }
@@ -62,8 +62,8 @@ public:
 
 class simpleAxisScaleComponent : public axisHandleComponent {
 public:
-    simpleAxisScaleComponent(const std::string& name, const std::string& barYImage, const std::string& barXImage,
-                             const std::string& knobImage, componentGame* game);
+    simpleAxisScaleComponent(const std::string& name, const std::string& barYImage,
+                             const std::string& barXImage, const std::string& knobImage, basicGame* game);
 
     void update() override;
     // A rotation ring drawn under the bars.
@@ -89,8 +89,8 @@ public:
 
 class simpleAxisMoveComponent : public axisHandleComponent {
 public:
-    simpleAxisMoveComponent(const std::string& name, const std::string& arrowYImage, const std::string& arrowXImage,
-                            const std::string& centreImage, componentGame* game);
+    simpleAxisMoveComponent(const std::string& name, const std::string& arrowYImage,
+                            const std::string& arrowXImage, const std::string& centreImage, basicGame* game);
 
     void update() override;
     void addRing(const std::string& image);
@@ -115,7 +115,7 @@ public:
     // "circle_scale_top", "circle_scale_bottom" and "ground_y".
     simpleAxisMoveScaleComponent(const std::string& name, const std::string& arrowYImage,
                                  const std::string& arrowXImage, const std::string& centreImage,
-                                 const std::string& circleImage, componentGame* game);
+                                 const std::string& circleImage, basicGame* game);
 
     void update() override;
     void setVisible(bool flag) override;

@@ -3,7 +3,7 @@
 #include "foundation/image_file.h"
 #include "model/mesh_bone.h"
 #include "platform/platform_services.h"
-#include "render/components/component_game.h"
+#include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_manager.h"
 #include "render/texture_pixels.h"
@@ -52,7 +52,7 @@ float boneHandleSize(float displayScale, bool selectedHandle)
     return d > 1.0f ? e * (4.0f * d - 3.0f) : e;
 }
 
-boneRenderComponent::boneRenderComponent(componentGame* game, meshBone* bone) : bone(bone), game(game)
+boneRenderComponent::boneRenderComponent(basicGame* game, meshBone* bone) : bone(bone), game(game)
 {
     arrow = game->makeSprite("bone-arrow.png", 0.0f);
     outline = game->makeSprite("bone-arrow.png", 0.2f);

@@ -9,13 +9,13 @@
 
 #include <box2d/b2_math.h>
 
-class componentGame;
+class basicGame;
 class meshBone;
 class renderBasicTextureEntity;
 
 class boneRenderComponent : public basicGameProcessInterface {
 public:
-    boneRenderComponent(componentGame* game, meshBone* bone);
+    boneRenderComponent(basicGame* game, meshBone* bone);
     // Marks its sprites for the render manager's next sweep.
     ~boneRenderComponent() override;
 
@@ -62,7 +62,7 @@ public:
 
 private:
     meshBone* bone;
-    componentGame* game;
+    basicGame* game;
     bool visible = true;
     bool outlined = false;
     bool highlighted = false;

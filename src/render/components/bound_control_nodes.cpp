@@ -3,7 +3,7 @@
 #include "foundation/vector_util.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
-#include "render/components/component_game.h"
+#include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "state/drovane_utilities.h"
 
@@ -30,7 +30,7 @@ float spreadRatio(float newSpread, float oldSpread)
 
 } // namespace
 
-boundControlNodes::boundControlNodes(const std::string& name, componentGame* game, const std::string& boxTexture,
+boundControlNodes::boundControlNodes(const std::string& name, basicGame* game, const std::string& boxTexture,
                                      const std::string& cornerTexture, const b2Vec2& centre, float width,
                                      float height)
     : directibleGameProcessInterface(name), game(game), centre(centre), width(width), height(height)

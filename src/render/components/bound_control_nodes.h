@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-class componentGame;
+class basicGame;
 class meshBone;
 class renderBasicTextureEntity;
 
@@ -23,7 +23,7 @@ public:
     // Bone name -> new world rest start and end.
     using restPositionMap = std::map<std::string, std::pair<glm::vec4, glm::vec4>>;
 
-    boundControlNodes(const std::string& name, componentGame* game, const std::string& boxTexture,
+    boundControlNodes(const std::string& name, basicGame* game, const std::string& boxTexture,
                       const std::string& cornerTexture, const b2Vec2& centre, float width, float height);
     ~boundControlNodes() override;
 
@@ -57,7 +57,7 @@ public:
     renderBasicTextureEntity* corners[4] = {nullptr, nullptr, nullptr, nullptr};
 
 protected:
-    componentGame* game;
+    basicGame* game;
 
 private:
     void layoutCorners();

@@ -2,7 +2,7 @@
 
 #include "motors/deform/mesh_deform_control_pts_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
-#include "render/components/component_game.h"
+#include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
@@ -28,7 +28,7 @@ std::array<std::string, 5> curveNames(int n)
 
 // ---- deformCircleNode ----
 
-deformCircleNode::deformCircleNode(componentGame* game, const glm::vec2& position, float radius)
+deformCircleNode::deformCircleNode(basicGame* game, const glm::vec2& position, float radius)
     : position(position), radius(radius), game(game)
 {
     circle = game->makeSprite("plain-node.png", 0.2f);
@@ -97,7 +97,7 @@ void deformCircleNode::bringToFront()
 
 // ---- deformControlPtsRenderComponent ----
 
-deformControlPtsRenderComponent::deformControlPtsRenderComponent(componentGame* game, textureObject* texture,
+deformControlPtsRenderComponent::deformControlPtsRenderComponent(basicGame* game, textureObject* texture,
                                                                  meshRenderRegion* region)
     : deformRenderComponent(game, texture, region)
 {

@@ -17,7 +17,7 @@ class meshDeformControlPtsMotor;
 // 3 top-right. Registered in the "ui" group by its creator.
 class deformCircleNode : public basicGameProcessInterface {
 public:
-    deformCircleNode(componentGame* game, const glm::vec2& position, float radius);
+    deformCircleNode(basicGame* game, const glm::vec2& position, float radius);
     ~deformCircleNode() override;
 
     void update() override;
@@ -41,14 +41,14 @@ public:
     bool selected = false;
 
 private:
-    componentGame* game;
+    basicGame* game;
     bool cornersHidden = false;
     glm::vec2 scale{1.0f, 1.0f};
 };
 
 class deformControlPtsRenderComponent : public deformRenderComponent {
 public:
-    deformControlPtsRenderComponent(componentGame* game, textureObject* texture, meshRenderRegion* region);
+    deformControlPtsRenderComponent(basicGame* game, textureObject* texture, meshRenderRegion* region);
     ~deformControlPtsRenderComponent() override;
 
     void setMode(int m);

@@ -2,13 +2,13 @@
 
 #include "motors/deform/mesh_deform_mean_value_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
-#include "render/components/component_game.h"
+#include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "state/drovane_utilities.h"
 
 #include <algorithm>
 
-deformMeanValueRenderComponent::deformMeanValueRenderComponent(componentGame* game, textureObject* texture,
+deformMeanValueRenderComponent::deformMeanValueRenderComponent(basicGame* game, textureObject* texture,
                                                                meshRenderRegion* region)
     : deformRenderComponent(game, texture, region)
 {

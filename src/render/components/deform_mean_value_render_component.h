@@ -12,7 +12,7 @@ class meshDeformMeanValueMotor;
 class deformMeanValueRenderComponent : public deformRenderComponent {
 public:
     // Shows the cage of the selected region's motor; a motor of another kind gives no nodes.
-    deformMeanValueRenderComponent(componentGame* game, textureObject* texture, meshRenderRegion* region);
+    deformMeanValueRenderComponent(basicGame* game, textureObject* texture, meshRenderRegion* region);
     ~deformMeanValueRenderComponent() override;
 
     void update() override;

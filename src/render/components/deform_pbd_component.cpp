@@ -2,14 +2,14 @@
 
 #include "model/mesh_render_region.h"
 #include "motors/deform/mesh_deform_pbd_motor.h"
-#include "render/components/component_game.h"
+#include "render/basic_game.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
 #include "state/drovane_utilities.h"
 
 #include <algorithm>
 
-deformPBDComponent::deformPBDComponent(componentGame* game, textureObject* texture, textureObject* plainTexture,
+deformPBDComponent::deformPBDComponent(basicGame* game, textureObject* texture, textureObject* plainTexture,
                                        meshRenderRegion* region)
     : deformRenderComponent(game, texture, region)
 {
@@ -18,7 +18,7 @@ deformPBDComponent::deformPBDComponent(componentGame* game, textureObject* textu
     motor = dynamic_cast<meshDeformPBDMotor*>(DrovaneUtilities::getSelectedRegionDeformMotor());
 
     // The same mesh, over the preview, coloured by glue.
-    overlay = new renderGeneralTrianglesEntity(game->getSpriteProgram(), plainTexture);
+    overlay = new renderGeneralTrianglesEntity(game->getPlainProgram(), plainTexture);
     game->getRenderer()->addEntity(overlay, false);
     overlay->resize(meshPreview->pointCount, meshPreview->triangleCount);
     meshPreview->copyTo(*overlay, false);

@@ -14,7 +14,7 @@ class meshDeformPBDMotor;
 class deformPBDComponent : public deformRenderComponent {
 public:
     // plainTexture: the canvas's plain white texture, for the glue overlay.
-    deformPBDComponent(componentGame* game, textureObject* texture, textureObject* plainTexture,
+    deformPBDComponent(basicGame* game, textureObject* texture, textureObject* plainTexture,
                        meshRenderRegion* region);
     ~deformPBDComponent() override;
 

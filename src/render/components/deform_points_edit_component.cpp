@@ -5,7 +5,7 @@
 #include "motors/deform/mesh_deform_grid_motor.h"
 #include "motors/deform/mesh_deform_poly_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
-#include "render/components/component_game.h"
+#include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_general_triangles_entity.h"
 #include "state/drovane_utilities.h"
@@ -39,7 +39,7 @@ void keyCurve(basicInterpolator* curve, float time, float value)
 
 // ---- the shared editor ----
 
-deformPointsEditComponent::deformPointsEditComponent(componentGame* game, textureObject* texture,
+deformPointsEditComponent::deformPointsEditComponent(basicGame* game, textureObject* texture,
                                                      meshRenderRegion* region, meshDeformMotor* motor)
     : deformRenderComponent(game, texture, region), motor(motor)
 {
@@ -295,7 +295,7 @@ void deformPointsEditComponent::breakDownAtFrame()
 
 // ---- grid ----
 
-deformGridRenderComponent::deformGridRenderComponent(componentGame* game, textureObject* texture,
+deformGridRenderComponent::deformGridRenderComponent(basicGame* game, textureObject* texture,
                                                      meshRenderRegion* region)
     : deformPointsEditComponent(game, texture, region, DrovaneUtilities::getSelectedRegionDeformMotor())
 {
@@ -410,7 +410,7 @@ void deformGridRenderComponent::createGrid(int resolution)
 
 // ---- poly ----
 
-deformPolyRenderComponent::deformPolyRenderComponent(componentGame* game, textureObject* texture,
+deformPolyRenderComponent::deformPolyRenderComponent(basicGame* game, textureObject* texture,
                                                      meshRenderRegion* region)
     : deformPointsEditComponent(game, texture, region, DrovaneUtilities::getSelectedRegionDeformMotor())
 {

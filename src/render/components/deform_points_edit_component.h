@@ -59,7 +59,7 @@ protected:
         int resX = 0, resY = 0;
     };
 
-    deformPointsEditComponent(componentGame* game, textureObject* texture, meshRenderRegion* region,
+    deformPointsEditComponent(basicGame* game, textureObject* texture, meshRenderRegion* region,
                               meshDeformMotor* motor);
 
     // The control points where they are shown now.
@@ -97,7 +97,7 @@ protected:
 // "Point_<row>_<column>_X" and "_Y".
 class deformGridRenderComponent : public deformPointsEditComponent {
 public:
-    deformGridRenderComponent(componentGame* game, textureObject* texture, meshRenderRegion* region);
+    deformGridRenderComponent(basicGame* game, textureObject* texture, meshRenderRegion* region);
 
     void update() override;
     // The lattice's resolution and its points as they are now.
@@ -124,7 +124,7 @@ private:
 // point's displacement; shown where the mesh preview draws the point.
 class deformPolyRenderComponent : public deformPointsEditComponent {
 public:
-    deformPolyRenderComponent(componentGame* game, textureObject* texture, meshRenderRegion* region);
+    deformPolyRenderComponent(basicGame* game, textureObject* texture, meshRenderRegion* region);
 
     void update() override;
     // Every control point's value at the current frame.

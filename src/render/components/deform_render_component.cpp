@@ -1,7 +1,7 @@
 #include "render/components/deform_render_component.h"
 
 #include "model/mesh_render_region.h"
-#include "render/components/component_game.h"
+#include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
@@ -9,10 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
-deformRenderComponent::deformRenderComponent(componentGame* game, textureObject* texture, meshRenderRegion* region)
+deformRenderComponent::deformRenderComponent(basicGame* game, textureObject* texture,
+                                             meshRenderRegion* region)
     : game(game), region(region)
 {
-    meshPreview = new renderGeneralTrianglesEntity(game->getSpriteProgram(), texture);
+    meshPreview = new renderGeneralTrianglesEntity(game->getPlainProgram(), texture);
     game->getRenderer()->addEntity(meshPreview, false);
     const int pointCount = region->getNumPts();
     meshPreview->resize(pointCount, region->getNumIndices() / 3);
@@ -49,7 +50,7 @@ void deformRenderComponent::update()
         meshPreview->setUV(i, uvs[2 * i], uvs[2 * i + 1]);
 }
 
-boneWeightCircleRender::boneWeightCircleRender(componentGame* game) : game(game)
+boneWeightCircleRender::boneWeightCircleRender(basicGame* game) : game(game)
 {
     circle = game->makeSprite("bone-weight-circle.png", 0.0f);
     game->addToUi(this);

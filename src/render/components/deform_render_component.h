@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-class componentGame;
+class basicGame;
 class meshRenderRegion;
 class renderBasicTextureEntity;
 class renderGeneralTrianglesEntity;
@@ -24,7 +24,7 @@ public:
     // Frame -> one offset per region point: the selected motor's displacement alone.
     using offsetTable = std::unordered_map<int32_t, std::vector<glm::vec2>>;
 
-    deformRenderComponent(componentGame* game, textureObject* texture, meshRenderRegion* region);
+    deformRenderComponent(basicGame* game, textureObject* texture, meshRenderRegion* region);
     ~deformRenderComponent() override;
 
     // Shows the offsets of the current frame (truncated); a frame without an entry keeps the
@@ -49,7 +49,7 @@ public:
     bool showPreview = false;
 
 protected:
-    componentGame* game;
+    basicGame* game;
     renderGeneralTrianglesEntity* meshPreview = nullptr;
     meshRenderRegion* region;
 };
@@ -58,7 +58,7 @@ protected:
 // painting canvas reads. Registers itself in the "ui" group.
 class boneWeightCircleRender : public basicGameProcessInterface {
 public:
-    explicit boneWeightCircleRender(componentGame* game);
+    explicit boneWeightCircleRender(basicGame* game);
     ~boneWeightCircleRender() override;
 
     void update() override;
@@ -77,7 +77,7 @@ public:
     renderBasicTextureEntity* getCircle() const { return circle; }
 
 private:
-    componentGame* game;
+    basicGame* game;
     renderBasicTextureEntity* circle = nullptr;
     float radius = 0.35f;
     float hardness = 0.1f;

@@ -1,14 +1,14 @@
 #include "render/components/deform_xform_render_component.h"
 
 #include "motors/deform/mesh_deform_xform_motor.h"
-#include "render/components/component_game.h"
+#include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_manager.h"
 #include "state/drovane_utilities.h"
 
 #include <tuple>
 
-deformXformRenderComponent::deformXformRenderComponent(componentGame* game, textureObject* texture,
+deformXformRenderComponent::deformXformRenderComponent(basicGame* game, textureObject* texture,
                                                        meshRenderRegion* region)
     : deformRenderComponent(game, texture, region)
 {

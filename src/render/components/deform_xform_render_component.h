@@ -10,7 +10,7 @@ class meshDeformXformMotor;
 
 class deformXformRenderComponent : public deformRenderComponent {
 public:
-    deformXformRenderComponent(componentGame* game, textureObject* texture, meshRenderRegion* region);
+    deformXformRenderComponent(basicGame* game, textureObject* texture, meshRenderRegion* region);
     ~deformXformRenderComponent() override;
 
     void update() override;

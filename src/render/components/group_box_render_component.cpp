@@ -1,12 +1,12 @@
 #include "render/components/group_box_render_component.h"
 
 #include "foundation/vector_util.h"
-#include "render/components/component_game.h"
+#include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 
 #include <vector>
 
-groupBoxRenderComponent::groupBoxRenderComponent(const std::string& name, componentGame* game)
+groupBoxRenderComponent::groupBoxRenderComponent(const std::string& name, basicGame* game)
     : directibleGameProcessInterface(name), game(game)
 {
     band = game->makeSprite("black.png", 0.1f);

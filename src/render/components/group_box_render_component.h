@@ -10,12 +10,12 @@
 #include <map>
 #include <string>
 
-class componentGame;
+class basicGame;
 class renderBasicTextureEntity;
 
 class groupBoxRenderComponent : public directibleGameProcessInterface {
 public:
-    groupBoxRenderComponent(const std::string& name, componentGame* game);
+    groupBoxRenderComponent(const std::string& name, basicGame* game);
     ~groupBoxRenderComponent() override;
 
     void update() override;
@@ -39,7 +39,7 @@ public:
     renderBasicTextureEntity* band = nullptr;
 
 private:
-    componentGame* game;
+    basicGame* game;
     std::map<int, group> groups;
     int threshold = 0;
     b2Vec2 bandPoints[2] = {};

@@ -1,14 +1,14 @@
 #include "render/components/guide_lines_render_component.h"
 
 #include "foundation/vector_util.h"
-#include "render/components/component_game.h"
+#include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_manager.h"
 
 #include <algorithm>
 #include <cmath>
 
-guideLinesRenderComponent::guideLinesRenderComponent(componentGame* game) : game(game)
+guideLinesRenderComponent::guideLinesRenderComponent(basicGame* game) : game(game)
 {
     for (int i = 0; i < 2; ++i) {
         lines[i] = game->makeSprite("black.png", 0.2f);

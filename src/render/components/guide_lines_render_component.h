@@ -5,12 +5,12 @@
 
 #include "scene/basic_game_process_interface.h"
 
-class componentGame;
+class basicGame;
 class renderBasicTextureEntity;
 
 class guideLinesRenderComponent : public basicGameProcessInterface {
 public:
-    explicit guideLinesRenderComponent(componentGame* game);
+    explicit guideLinesRenderComponent(basicGame* game);
     ~guideLinesRenderComponent() override;
 
     void update() override;
@@ -20,5 +20,5 @@ public:
     renderBasicTextureEntity* lines[2] = {nullptr, nullptr};
 
 private:
-    componentGame* game;
+    basicGame* game;
 };

@@ -5,7 +5,7 @@
 #include "model/mesh_bone.h"
 #include "model/vert_attach_holder.h"
 #include "motors/scene/force_field_motor.h"
-#include "render/components/component_game.h"
+#include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "state/drovane_utilities.h"
 #include "state/posed_character_mesh.h"
@@ -33,7 +33,7 @@ vertAttachPoint* selectedAttachment(vertAttachHolder* holder)
 
 // ---- forceFieldDraw ----
 
-forceFieldDraw::forceFieldDraw(const std::string& name, componentGame* game, forceFieldMotor* motor)
+forceFieldDraw::forceFieldDraw(const std::string& name, basicGame* game, forceFieldMotor* motor)
     : directibleGameProcessInterface(name), motor(motor)
 {
     for (int i = 0; i < kArrowCount; ++i) {
@@ -93,7 +93,8 @@ void forceFieldDraw::setTime(float startFrame, float currentFrame)
 
 // ---- anchorPointDraw ----
 
-anchorPointDraw::anchorPointDraw(const std::string& name, componentGame* game) : directibleGameProcessInterface(name)
+anchorPointDraw::anchorPointDraw(const std::string& name, basicGame* game)
+    : directibleGameProcessInterface(name)
 {
     marker = game->makeSprite("ui-toolbar-stop.png", 0.2f);
 }
@@ -132,7 +133,7 @@ void anchorPointDraw::setActive(bool flag)
 
 // ---- vertAttachDraw ----
 
-vertAttachDraw::vertAttachDraw(const std::string& name, componentGame* game)
+vertAttachDraw::vertAttachDraw(const std::string& name, basicGame* game)
     : directibleGameProcessInterface(name), game(game)
 {
     const posedCharacterMesh* character = DrovaneUtilities::getRenderPoseEntity();
@@ -195,7 +196,7 @@ void vertAttachDraw::press(const b2Vec2& point, bool remove)
 
 // ---- baryCentricTriDraw ----
 
-baryCentricTriDraw::baryCentricTriDraw(const std::string& name, componentGame* game)
+baryCentricTriDraw::baryCentricTriDraw(const std::string& name, basicGame* game)
     : directibleGameProcessInterface(name), game(game)
 {
     marker = game->makeSprite("bone-circle.png", 0.2f);
@@ -247,7 +248,8 @@ void baryCentricTriDraw::refreshMarker()
 
 // ---- boneBoundsDraw ----
 
-boneBoundsDraw::boneBoundsDraw(const std::string& name, componentGame* game) : directibleGameProcessInterface(name)
+boneBoundsDraw::boneBoundsDraw(const std::string& name, basicGame* game)
+    : directibleGameProcessInterface(name)
 {
     box = game->makeSprite("black.png", 0.2f);
     if (box) {

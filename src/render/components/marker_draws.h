@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-class componentGame;
+class basicGame;
 class forceFieldMotor;
 class meshBone;
 class renderBasicTextureEntity;
@@ -26,7 +26,7 @@ class forceFieldDraw : public directibleGameProcessInterface {
 public:
     static constexpr int kArrowCount = 100;
 
-    forceFieldDraw(const std::string& name, componentGame* game, forceFieldMotor* motor);
+    forceFieldDraw(const std::string& name, basicGame* game, forceFieldMotor* motor);
     ~forceFieldDraw() override;
 
     // A 10 × 10 grid of arrows from the field's lower left corner, each along the force at
@@ -47,7 +47,7 @@ private:
 
 class anchorPointDraw : public directibleGameProcessInterface {
 public:
-    anchorPointDraw(const std::string& name, componentGame* game);
+    anchorPointDraw(const std::string& name, basicGame* game);
     ~anchorPointDraw() override;
 
     // Spins and pulses the marker on the anchor of the clip named; nothing without a name.
@@ -69,7 +69,7 @@ private:
 class vertAttachDraw : public directibleGameProcessInterface {
 public:
     // One dot per point of the posed character as it is now.
-    vertAttachDraw(const std::string& name, componentGame* game);
+    vertAttachDraw(const std::string& name, basicGame* game);
     ~vertAttachDraw() override;
 
     // Dots on the posed points; the selected attachment's point or group in red. Dots beyond
@@ -83,7 +83,7 @@ public:
     std::vector<renderBasicTextureEntity*> dots;
 
 private:
-    componentGame* game;
+    basicGame* game;
     bool shown = false;
     float dotFactor = 0.5f;
 };
@@ -97,7 +97,7 @@ public:
         float w0 = 0.0f, w1 = 0.0f, w2 = 0.0f;
     };
 
-    baryCentricTriDraw(const std::string& name, componentGame* game);
+    baryCentricTriDraw(const std::string& name, basicGame* game);
     ~baryCentricTriDraw() override;
 
     void update() override;
@@ -114,7 +114,7 @@ public:
     renderBasicTextureEntity* marker = nullptr;
 
 private:
-    componentGame* game;
+    basicGame* game;
     bool shown = false;
     float markerFactor = 0.5f;
     singleBounceValue pulse{0.0f, 1.0f, 0.05f};
@@ -122,7 +122,7 @@ private:
 
 class boneBoundsDraw : public directibleGameProcessInterface {
 public:
-    boneBoundsDraw(const std::string& name, componentGame* game);
+    boneBoundsDraw(const std::string& name, basicGame* game);
     ~boneBoundsDraw() override;
 
     void update() override;

@@ -1,7 +1,7 @@
 #include "render/components/path_render_component.h"
 
 #include "motors/scene/mesh_path_motor.h"
-#include "render/components/component_game.h"
+#include "render/basic_game.h"
 #include "render/font_texture_glyphs.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_curve_entity.h"
@@ -28,9 +28,9 @@ std::vector<int> pathSampleFrames(int t0, int t1, int maxSamples)
     return frames;
 }
 
-pathRenderComponent::pathRenderComponent(componentGame* game, meshPathMotor* path) : game(game), path(path)
+pathRenderComponent::pathRenderComponent(basicGame* game, meshPathMotor* path) : game(game), path(path)
 {
-    curve = new renderCurveEntity(game->getSpriteProgram(), game->getGameTexture("line-block.png"));
+    curve = new renderCurveEntity(game->getPlainProgram(), game->getGameTexture("line-block.png"));
     curve->tag = 2;
     game->getRenderer()->addEntity(curve, false);
     timeMarker = game->makeSprite("bone-select-circle.png", 0.2f);
@@ -74,7 +74,7 @@ void pathRenderComponent::rebuild(bool withNodes)
     clearNodes();
     for (int n = 0; n < int(times.size()); ++n) {
         if (std::unique_ptr<renderTextEntity> label = renderTextEntity::create(
-                game->getSpriteProgram(), game->getGameTexture("fontTexture.png"), &getFontTextureGlyphs())) {
+                game->getPlainProgram(), game->getGameTexture("fontTexture.png"), &getFontTextureGlyphs())) {
             label->scale = 1.0f;
             label->tag = 2;
             labels.push_back(label.get());

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-class componentGame;
+class basicGame;
 class meshPathMotor;
 class renderBasicTextureEntity;
 class renderCurveEntity;
@@ -22,7 +22,7 @@ public:
     // A path is sampled at no more frames than this; longer paths are sampled at even steps.
     static constexpr int kMaxSamples = 4096;
 
-    pathRenderComponent(componentGame* game, meshPathMotor* path);
+    pathRenderComponent(basicGame* game, meshPathMotor* path);
     ~pathRenderComponent() override;
 
     // Samples the curve again; with withNodes also remakes the nodes, labels and handle lines.
@@ -48,7 +48,7 @@ public:
 private:
     void clearNodes();
 
-    componentGame* game;
+    basicGame* game;
     meshPathMotor* path;
     singleBounceValue nodePulse{0.3f, 1.0f, 0.025f};
     singleBounceValue markerPulse{1.0f, 4.0f, 0.025f};

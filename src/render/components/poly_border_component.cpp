@@ -1,7 +1,7 @@
 #include "render/components/poly_border_component.h"
 
 #include "model/mesh_grid.h"
-#include "render/components/component_game.h"
+#include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_curve_entity.h"
 #include "render/render_manager.h"
@@ -34,10 +34,10 @@ meshGridEntity makePiece(const meshGrid& global, const std::string& name, const 
 
 } // namespace
 
-polyBorderComponent::polyBorderComponent(componentGame* game) : game(game)
+polyBorderComponent::polyBorderComponent(basicGame* game) : game(game)
 {
     for (renderCurveEntity** curve : {&outlineCurve, &sliceCurve}) {
-        *curve = new renderCurveEntity(game->getSpriteProgram(), game->getGameTexture("line-block.png"));
+        *curve = new renderCurveEntity(game->getPlainProgram(), game->getGameTexture("line-block.png"));
         (*curve)->tag = 2;
         game->getRenderer()->addEntity(*curve, false);
     }

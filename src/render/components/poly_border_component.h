@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-class componentGame;
+class basicGame;
 class meshGridEntity;
 class meshGridTri;
 class renderBasicTextureEntity;
@@ -31,7 +31,7 @@ struct polyUndoRedoData {
 
 class polyBorderComponent : public basicGameProcessInterface {
 public:
-    explicit polyBorderComponent(componentGame* game);
+    explicit polyBorderComponent(basicGame* game);
     ~polyBorderComponent() override;
 
     void update() override;
@@ -84,7 +84,7 @@ private:
 
     std::list<std::unique_ptr<polyUndoRedoData>> undoList;
     std::list<std::unique_ptr<polyUndoRedoData>> redoList;
-    componentGame* game;
+    basicGame* game;
     std::vector<b2Vec2> outlinePoints;
     std::vector<b2Vec2> slicePoints;
     bool closing = false;

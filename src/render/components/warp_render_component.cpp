@@ -3,15 +3,15 @@
 #include "motors/deform/mesh_object.h"
 #include "motors/deform/mesh_warp_motor.h"
 #include "motors/framework/basic_interpolator.h"
-#include "render/components/component_game.h"
+#include "render/basic_game.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
 #include "state/drovane_utilities.h"
 
-warpRenderComponent::warpRenderComponent(componentGame* game, meshWarpMotor* motor) : motor(motor)
+warpRenderComponent::warpRenderComponent(basicGame* game, meshWarpMotor* motor) : motor(motor)
 {
     meshSceneGraph::meshObject& object = motor->getDisplayObject();
-    mesh = new renderGeneralTrianglesEntity(game->getSpriteProgram(), game->getGameTexture("bone-circle.png"));
+    mesh = new renderGeneralTrianglesEntity(game->getPlainProgram(), game->getGameTexture("bone-circle.png"));
     mesh->tag = 2;
     mesh->setWireframe(true);
     game->getRenderer()->addEntity(mesh, false);

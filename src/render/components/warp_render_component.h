@@ -10,13 +10,13 @@
 
 #include <vector>
 
-class componentGame;
+class basicGame;
 class meshWarpMotor;
 class renderGeneralTrianglesEntity;
 
 class warpRenderComponent : public basicGameProcessInterface {
 public:
-    warpRenderComponent(componentGame* game, meshWarpMotor* motor);
+    warpRenderComponent(basicGame* game, meshWarpMotor* motor);
     ~warpRenderComponent() override;
 
     void update() override;

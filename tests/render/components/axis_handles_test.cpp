@@ -31,7 +31,7 @@ TEST_F(AxisHandles, MoveGizmoPlacesAndPicksItsHandles)
 {
     auto* move = new simpleAxisMoveComponent("move", "ui-translate-arrow1.png", "ui-translate-arrow2.png",
                                              "ui-translate-ball.png", game.get());
-    groups->addGameProcessObject("ui", move);
+    game->addGameProcessObject("ui", move);
     move->addRing("ui-rotate.png");
     drive(*move, 100.0f, 0.0f, 0.0f);
     move->update();
@@ -64,7 +64,7 @@ TEST_F(AxisHandles, MoveScaleCircleStretchesBySideAndHidesItsGround)
 {
     auto* gizmo = new simpleAxisMoveScaleComponent("scaled", "ui-translate-arrow1.png", "ui-translate-arrow2.png",
                                                    "ui-translate-ball.png", "bone-weight-circle.png", game.get());
-    groups->addGameProcessObject("ui", gizmo);
+    game->addGameProcessObject("ui", gizmo);
     drive(*gizmo, 1.0f, 2.0f, 1.0f);
     gizmo->setConstantProperty("circle_width", 4.0f);
     gizmo->setConstantProperty("circle_height", 2.0f);
@@ -90,7 +90,7 @@ TEST_F(AxisHandles, ScaleAndRotateGizmos)
 {
     auto* scale = new simpleAxisScaleComponent("scale", "ui-scale-arrow1.png", "ui-scale-arrow2.png",
                                                "ui-translate-ball.png", game.get());
-    groups->addGameProcessObject("ui", scale);
+    game->addGameProcessObject("ui", scale);
     drive(*scale, 100.0f, 0.0f, 0.0f);
     scale->update();
     expectBox(scale->barY, {30, 100}, {0, 50});
@@ -108,7 +108,7 @@ TEST_F(AxisHandles, ScaleAndRotateGizmos)
     EXPECT_EQ(scale->pickHandle(100, 0), 2);
 
     auto* rotate = new simpleAxisRotateComponent("rotate", "ui-rotate.png", game.get());
-    groups->addGameProcessObject("ui", rotate);
+    game->addGameProcessObject("ui", rotate);
     drive(*rotate, 100.0f, 5.0f, 0.0f);
     rotate->setHandleOffset(20.0f);
     rotate->update();

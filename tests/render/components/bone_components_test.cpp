@@ -70,7 +70,7 @@ TEST_F(BoneComponents, ArrowsFollowRestOrPosePickByTheirPictureAndSelectOnTop)
     auto* root = new boneRenderComponent(game.get(), rig.tree.root);
     auto* arm = new boneRenderComponent(game.get(), rig.arm);
     auto* hand = new boneRenderComponent(game.get(), rig.hand);
-    ASSERT_EQ(groups->getGroup("ui").size(), 3u); // they register themselves
+    ASSERT_EQ(game->getGroup("ui").size(), 3u); // they register themselves
     hand->setColor(1, 0.2f, 0.2f);
     frame();
 
@@ -119,9 +119,9 @@ TEST_F(BoneComponents, AFlaggedComponentIsUpdatedOnceMoreThenDeletedAndItsSprite
     auto* arm = new boneRenderComponent(game.get(), rig.arm);
     renderBasicTextureEntity* arrow = arm->arrow;
     arm->markedForRemoval = true;
-    groups->update(); // updated, then deleted
+    game->update(); // updated, then deleted
     EXPECT_FLOAT_EQ(arrow->position.x, 1.5f);
-    EXPECT_TRUE(groups->getGroup("ui").empty());
+    EXPECT_TRUE(game->getGroup("ui").empty());
     EXPECT_TRUE(inManager(arrow));
     frame();
     EXPECT_FALSE(inManager(arrow));

@@ -2,14 +2,14 @@
 
 // An offscreen canvas for editing components: a 320 × 200 view whose camera shows 20 × 12.5
 // world units around the origin inside a default view a hundred times as wide (zoom ratio
-// 0.01, marker unit 0.2), with the canvas programs, the "ui" group and a component game.
-#include "render/components/component_game.h"
+// 0.01, marker unit 0.2), with the canvas programs, the "ui" group and the scene container.
+#include "render/basic_game.h"
 #include "render/gl_host.h"
 #include "render/program_set.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_manager.h"
 #include "render/shader_program.h"
-#include "scene/canvas_scene_groups.h"
+#include "render/texture_manager.h"
 #include "support/gl_context.h"
 #include "support/screenshot.h"
 #include "support/test_paths.h"
@@ -40,17 +40,17 @@ protected:
                                                   100 * w, 100 * h);
         loadProgramSet(*manager, programRowRig);
         testing::internal::GetCapturedStdout();
-        groups = std::make_unique<canvasSceneGroups>();
-        game = std::make_unique<componentGame>(groups.get(), manager.get(),
-                                               manager->shaders->findProgram("Base Texture Program"));
-        ASSERT_NE(game->getSpriteProgram(), nullptr);
+        textures = std::make_unique<textureManager>();
+        game = std::make_unique<localGame>(manager.get(), nullptr, textures.get(), nullptr);
+        game->setShaderPrograms({.plain = manager->shaders->findProgram("Base Texture Program")});
+        ASSERT_NE(game->getPlainProgram(), nullptr);
     }
     void TearDown() override
     {
         testing::internal::CaptureStdout();
-        groups.reset();
-        manager.reset();
         game.reset();
+        manager.reset();
+        textures.reset();
         testing::internal::GetCapturedStdout();
         gl::setHostFramebuffer(0);
     }
@@ -65,7 +65,7 @@ protected:
     // its sweep of the entities marked for removal.
     void frame()
     {
-        groups->update();
+        game->update();
         gl::bindHostFramebuffer();
         gl::clearColorAndDepth(0.25f, 0.25f, 0.3f, 1.0f);
         testing::internal::CaptureStdout();
@@ -95,9 +95,9 @@ protected:
 
     OffscreenGLContext context{kWidth, kHeight};
     std::unique_ptr<renderManager> manager;
+    std::unique_ptr<textureManager> textures;
     // Deleted first: the components mark their entities before the manager goes.
-    std::unique_ptr<canvasSceneGroups> groups;
-    std::unique_ptr<componentGame> game;
+    std::unique_ptr<localGame> game;
     std::vector<uint8_t> pixels;
 };
 

@@ -62,7 +62,7 @@ TEST_F(DeformBase, ThePreviewShowsTheOffsetsOfTheTruncatedFrameOrKeepsTheLastOne
 TEST_F(DeformBase, TheBrushCircleIsTwiceItsRadiusWideAndComesOnTopWhenShown)
 {
     auto* brush = new boneWeightCircleRender(game.get());
-    EXPECT_EQ(groups->getGroup("ui").size(), 1u);
+    EXPECT_EQ(game->getGroup("ui").size(), 1u);
     auto* later = game->makeSprite("black.png", 0);
     brush->setPosition(b2Vec2(2, 1));
     frame();

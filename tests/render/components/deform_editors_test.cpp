@@ -135,7 +135,7 @@ TEST_F(DeformEditors, TheSoftBodyBrushGluesOrFreesPointsOnlyWhileDragging)
     soft->markedForRemoval = true;
     frame();
     frame();
-    EXPECT_TRUE(groups->getGroup("ui").empty());
+    EXPECT_TRUE(game->getGroup("ui").empty());
 }
 
 TEST_F(DeformEditors, TheGridEditorSelectsMovesWithOneUndoStepAndUndoes)
