@@ -236,6 +236,8 @@ TEST_F(RigCanvasCharacter, AnEditBakesOnceWithItsThreeNotifications)
     EXPECT_EQ(log.counts[MAIN_NOTIFY_ANIM_END_PLAYING], 1);
     EXPECT_NEAR(bakedAngle("root", 2.0f), 30.0f, 1.0f);
     frameCameraOnFrames(2, 2);
+    // The bones draw over the character; close up they would cover it.
+    canvas->showBoneRenders(false);
     const QImage after = showFrame(2);
     ASSERT_TRUE(after.save(QString::fromStdString(tvk::test::screenshotPath("rig_canvas_edited.png").string())));
     expectDrawnAsBaked(after, 2.0f);
