@@ -10,7 +10,6 @@
 #include "foundation/bezier_fit.h"
 #include "foundation/vector_util.h"
 #include "model/mesh_bone.h"
-#include "model/mesh_bone_util.h"
 #include "model/mesh_cache_managers.h"
 #include "model/mesh_render_bone_composition.h"
 #include "motors/bone/mesh_fk_motor.h"
@@ -18,6 +17,7 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/motor_install.h"
+#include "scene/physics_frame.h"
 
 namespace meshBoneUtil {
 
@@ -36,20 +36,16 @@ struct chainRecord {
     glm::vec2 restStartInParent{0.0f}, restEndInParent{0.0f};
 };
 
-// The unit direction of s -> e; +x where the segment has no length, so that a bone that
-// collapses to a point still gives finite keys.
-glm::vec3 segmentDirection(const glm::vec3& s, const glm::vec3& e)
-{
-    const glm::vec3 d = e - s;
-    const float length = glm::length(d);
-    return length > VectorUtil::normalizeTolerance ? d / length : glm::vec3(1.0f, 0.0f, 0.0f);
-}
-
+// In the frame of the segment s -> e; a segment without length is read along +x, so that a
+// bone that collapses to a point still gives finite keys.
 glm::vec2 inSegmentFrame(const glm::vec3& s, const glm::vec3& e, const glm::vec3& p)
 {
-    const glm::vec3 u = segmentDirection(s, e);
-    const glm::vec3 d = p - s;
-    return {glm::dot(d, u), glm::dot(d, rotate90(u))};
+    return physicsFrame::pointInSegmentFrame(glm::vec2(s), glm::vec2(e), glm::vec2(p));
+}
+
+glm::vec3 fromSegmentFrame(const glm::vec3& s, const glm::vec3& e, const glm::vec2& local)
+{
+    return glm::vec3(physicsFrame::pointFromSegmentFrame(glm::vec2(s), glm::vec2(e), local), s.z);
 }
 
 glm::vec3 xyz(const glm::vec4& v)
@@ -196,11 +192,10 @@ void bakeFKCurvesFromCache(int32_t startFrame, int32_t endFrame, meshBone* refer
                 // bone without a parent.
                 angle = angleAndScaleBetween(r.worldRestStart, r.worldRestEnd, r.curStart, r.curEnd).first;
             } else {
+                // Where the rest relation to the parent puts the bone in the parent's frame now.
                 const chainRecord& p = records[k - 1];
-                const glm::vec3 u = segmentDirection(p.curStart, p.curEnd);
-                const glm::vec3 v = rotate90(u);
-                const glm::vec3 expectedStart = p.curStart + r.restStartInParent.x * u + r.restStartInParent.y * v;
-                const glm::vec3 expectedEnd = p.curStart + r.restEndInParent.x * u + r.restEndInParent.y * v;
+                const glm::vec3 expectedStart = fromSegmentFrame(p.curStart, p.curEnd, r.restStartInParent);
+                const glm::vec3 expectedEnd = fromSegmentFrame(p.curStart, p.curEnd, r.restEndInParent);
                 angle = angleAndScaleBetween(expectedStart, expectedEnd, r.curStart, r.curEnd).first;
             }
             std::vector<glm::vec2>& list = angles[k];
