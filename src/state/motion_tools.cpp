@@ -1,0 +1,219 @@
+#include "state/motion_tools.h"
+
+#include <algorithm>
+
+#include "foundation/vector_util.h"
+#include "model/mesh_anim_pose_capture.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_cache_managers.h"
+#include "model/mesh_render_bone_composition.h"
+#include "motors/animation_cache_bake.h"
+#include "motors/bone/mesh_fk_motor.h"
+#include "motors/bone_cage.h"
+#include "motors/forward_bone_motors.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/loop_tools.h"
+#include "motors/scene/force_field_motor_manager.h"
+#include "motors/scene/mesh_controller_motor_manager.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "platform/assertion.h"
+#include "platform/drovane_mac_layer.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/posed_character_mesh.h"
+
+namespace DrovaneUtilities {
+
+namespace {
+
+meshRenderBoneComposition* posedRig(posedCharacterMesh* entity)
+{
+    if (!entity || entity->getRenderCompositions().empty()) return nullptr;
+    return entity->getRenderCompositions().front();
+}
+
+void pushAnimationUndo()
+{
+    pushUndoState(MAIN_MODE_FULL_BODY, true, true);
+}
+
+} // namespace
+
+meshBoneUtil::fkConversionTarget getLiveConversionTarget()
+{
+    TVK_ASSERT_MAIN_THREAD();
+    meshBoneUtil::fkConversionTarget clip;
+    posedCharacterMesh* entity = getRenderPoseEntity();
+    clip.manager = getGlobalBonesMotorManager();
+    clip.posed = posedRig(entity);
+    clip.cache = entity ? entity->getBoneCacheManager() : nullptr;
+    std::tie(clip.startFrame, clip.endFrame) = getGlobalTimeRange();
+    return clip;
+}
+
+bool bakeLiveCachesIfNeeded()
+{
+    TVK_ASSERT_MAIN_THREAD();
+    posedCharacterMesh* entity = getRenderPoseEntity();
+    meshRenderBoneComposition* posed = posedRig(entity);
+    if (!posed) return false;
+    const auto [start, end] = getGlobalTimeRange();
+    if (meshBoneUtil::isCacheBakedOver(*entity->getBoneCacheManager(), start, end)) return true;
+    // A bake the canvas left running would write under this one.
+    meshBoneUtil::cancelCacheBakes();
+    meshBoneUtil::computeAnimationCaches(
+        start, end, entity->getBoneCacheManager(), entity->getBonesMotorManager(),
+        entity->getDisplacementCacheManager(), entity->getUVWarpCacheManager(), entity->getOpacityCacheManager(),
+        entity->getDeformMotorManager(), entity->getUVMotorManager(), entity->getWarpMotorManager(),
+        entity->getOpacityMotorManager(), entity->getForceFieldMotorManager(), getControllerMotorManager().get(),
+        posed->getRootBone(), posed->getBonesMap(), posed->getRegionsMap());
+    return meshBoneUtil::isCacheBakedOver(*entity->getBoneCacheManager(), start, end);
+}
+
+bool convertMotorToFK(meshBonesMotor* motor, bool useFreeFK, float detail)
+{
+    TVK_ASSERT_MAIN_THREAD();
+    const meshBoneUtil::fkConversionTarget clip = getLiveConversionTarget();
+    if (!motor || !clip.manager || !clip.manager->containsMotor(motor) || !bakeLiveCachesIfNeeded()) return false;
+    pushAnimationUndo();
+    const bool done = meshBoneUtil::convertMotorToFK(clip, motor, nullptr, useFreeFK, detail);
+    DrovaneMacLayer::setRigViewRecomputeCache();
+    return done;
+}
+
+bool convertAllMotorsToFK(bool useFreeFK, float detail)
+{
+    TVK_ASSERT_MAIN_THREAD();
+    const meshBoneUtil::fkConversionTarget clip = getLiveConversionTarget();
+    if (!clip.manager || !bakeLiveCachesIfNeeded()) return false;
+    pushAnimationUndo();
+    const bool done = meshBoneUtil::convertAllMotorsToFK(clip, useFreeFK, detail);
+    DrovaneMacLayer::setRigViewRecomputeCache();
+    return done;
+}
+
+bool makeAnimationLoop(int32_t blendFrames, float detail)
+{
+    TVK_ASSERT_MAIN_THREAD();
+    meshBoneUtil::fkConversionTarget clip = getLiveConversionTarget();
+    if (!clip.manager || !clip.posed || !bakeLiveCachesIfNeeded()) return false;
+    // A blend that fits no loop changes nothing, and then takes no snapshot; a clip of FK
+    // motors only needs no loop range.
+    const auto& motors = clip.manager->getMotors();
+    const bool allFK = std::all_of(motors.begin(), motors.end(),
+                                   [](meshBonesMotor* m) { return dynamic_cast<meshFKMotor*>(m) != nullptr; });
+    int32_t loopStart = 0, loopEnd = 0;
+    if (!allFK && blendFrames > 0 &&
+        !meshBoneUtil::loopRange(clip.startFrame, clip.endFrame, clip.endFrame - blendFrames, loopStart, loopEnd)) {
+        return false;
+    }
+    pushAnimationUndo();
+    const bool done = meshBoneUtil::makeAnimationLoop(clip, blendFrames, detail);
+    if (done) setGlobalTimeRange(clip.startFrame, clip.endFrame);
+    DrovaneMacLayer::setRigViewRecomputeCache();
+    return done;
+}
+
+bool closeMotorCurveLoops(const std::vector<meshBonesMotor*>& motors)
+{
+    TVK_ASSERT_MAIN_THREAD();
+    if (motors.empty()) return false;
+    pushAnimationUndo();
+    const auto [start, end] = getGlobalTimeRange();
+    for (meshBonesMotor* motor : motors) meshBoneUtil::closeMotorCurveLoops(*motor, float(start), float(end));
+    DrovaneMacLayer::setRigViewRecomputeCache();
+    return true;
+}
+
+bool repeatMotorCurveRange(int32_t repeatCount, float startFrame, float endFrame)
+{
+    TVK_ASSERT_MAIN_THREAD();
+    const std::vector<meshBonesMotor*> motors = getMotorsOfSelectedBones();
+    const auto [start, end] = getGlobalTimeRange();
+    const int32_t first = int32_t(startFrame), last = int32_t(endFrame);
+    if (!(startFrame < endFrame) || motors.empty() || first < start || last > end || repeatCount < 1) return false;
+    pushAnimationUndo();
+    const bool done = meshBoneUtil::repeatMotorCurveRange(repeatCount, startFrame, endFrame, motors, start, end);
+    DrovaneMacLayer::setRigViewRecomputeCache();
+    return done;
+}
+
+bool applyCapturedPoseToFK(const meshAnimPoseCapture& pose, float frame)
+{
+    TVK_ASSERT_MAIN_THREAD();
+    meshBonesMotorManager* manager = getGlobalBonesMotorManager();
+    meshBoneComposition* rig = getGlobalBoneComposition();
+    if (!manager || !rig || !rig->getRootBone()) return false;
+    pushAnimationUndo();
+    meshBoneUtil::applyCapturedPoseToFK(pose.bone_data, frame, rig->getRootBone(), *manager);
+    DrovaneMacLayer::setRigViewRecomputeCache();
+    return true;
+}
+
+bool canRunForwardBoneMotor(const forwardBoneMotor& motor)
+{
+    TVK_ASSERT_MAIN_THREAD();
+    const std::vector<meshBone*>& selected = getSelectedBones();
+    if (selected.empty() || int(selected.size()) < motor.getMinBoneCount()) return false;
+    const std::vector<meshBonesMotor*> motors = getMotorsOfSelectedBones();
+    return std::all_of(motors.begin(), motors.end(),
+                       [](meshBonesMotor* m) { return dynamic_cast<meshFKMotor*>(m) != nullptr; });
+}
+
+bool runForwardBoneMotor(forwardBoneMotor& motor, float startFrame, float endFrame, float detail)
+{
+    TVK_ASSERT_MAIN_THREAD();
+    const meshBoneUtil::fkConversionTarget clip = getLiveConversionTarget();
+    if (!clip.manager || !clip.cache || !canRunForwardBoneMotor(motor)) return false;
+    if (motor.bakesCache() && !bakeLiveCachesIfNeeded()) return false;
+    motor.setup(clip.cache, clip.manager, getSelectedBones(), startFrame, endFrame, 0.0f, detail);
+    pushAnimationUndo();
+    const bool done = motor.run();
+    DrovaneMacLayer::setRigViewRecomputeCache();
+    return done;
+}
+
+bool applyBoneCage(meshBoneUtil::boneMeanValueCage& cage, meshBone* bone, float frame)
+{
+    TVK_ASSERT_MAIN_THREAD();
+    posedCharacterMesh* entity = getRenderPoseEntity();
+    meshRenderBoneComposition* posed = posedRig(entity);
+    if (!posed || !bone) return false;
+    meshBoneUtil::cageFrameTarget target;
+    target.boneCache = entity->getBoneCacheManager();
+    target.boneMotors = entity->getBonesMotorManager();
+    target.displacementCache = entity->getDisplacementCacheManager();
+    target.deformMotors = entity->getDeformMotorManager();
+    target.rootBone = posed->getRootBone();
+    target.bonesMap = &posed->getBonesMap();
+    target.regionsMap = &posed->getRegionsMap();
+    target.startFrame = getGlobalTimeRange().first;
+    cage.applyToBoneTree(bone, target, frame);
+    return true;
+}
+
+} // namespace DrovaneUtilities
+
+namespace meshBoneUtil {
+
+std::pair<glm::vec2, glm::vec2> getAnimationBounds(posedCharacterMesh& entity, int32_t firstFrame, int32_t lastFrame)
+{
+    const float kept = entity.getRenderTime();
+    std::vector<glm::vec2> corners;
+    for (int32_t f = firstFrame; f <= lastFrame; ++f) {
+        entity.setRenderTime(float(f));
+        entity.updatePose();
+        const auto [low, high] = entity.getPointsBounds();
+        corners.push_back(low);
+        corners.push_back(high);
+    }
+    entity.setRenderTime(kept);
+    if (firstFrame <= lastFrame) entity.updatePose();
+    return VectorUtil::getMinMaxPts(corners);
+}
+
+} // namespace meshBoneUtil
