@@ -8,6 +8,7 @@
 #include "model/mesh_cache_managers.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/bone/mesh_ik_motor.h"
+#include "motors/bone/mesh_pin_rope_physics_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/curve_keying.h"
 #include "motors/scene/mesh_path_motor.h"
@@ -194,8 +195,7 @@ void copyPathToIKTarget(float timeOffset, const meshPathMotor& path, const glm::
 
 void copyPathToPin(float timeOffset, const meshPathMotor& path, const glm::vec2& offset, meshBonesMotor& motor)
 {
-    // Known by its type name: no class derives from the pin rope motor.
-    if (motor.getTypeName() != "meshPinRopePhysicsMotor" || path.getPoints().empty()) {
+    if (!dynamic_cast<meshPinRopePhysicsMotor*>(&motor) || path.getPoints().empty()) {
         return;
     }
     copyPathToCurve(keyCurveNamed(motor, "pinX"), path, timeOffset, 0, offset.x);

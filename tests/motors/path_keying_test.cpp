@@ -12,6 +12,7 @@
 #include "motors/bone/bone_rig_fixture.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/bone/mesh_ik_motor.h"
+#include "motors/bone/mesh_pin_rope_physics_motor.h"
 #include "motors/framework/keyed_curve.h"
 #include "motors/scene/mesh_path_motor.h"
 
@@ -205,9 +206,7 @@ TEST_F(pathKeyingTest, PathPointsBecomeIKTargetPointsCurveByCurve)
 TEST_F(pathKeyingTest, PathPointsBecomeThePinOfAPinRopeOnly)
 {
     const auto pathOwner = pathThrough({{0, {1, 2}}, {9, {4, 8}}});
-    // The pin rope motor as the path transfer sees it: its type name and its pin curves.
-    meshBonesMotor rope;
-    rope.setTypeName("meshPinRopePhysicsMotor");
+    meshPinRopePhysicsMotor rope;
     for (const char* curve : {"pinX", "pinY", "targetX"}) rope.setInterpolator(curve, keys({{0, 0}}));
     meshBoneUtil::copyPathToIKTarget(0, *pathOwner, {0, 0}, rope);
     EXPECT_EQ(static_cast<bezierPathSplineInterpolator*>(rope.getInterpolator("targetX"))->getPoints().size(), 1u);
