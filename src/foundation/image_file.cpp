@@ -36,7 +36,7 @@ bool readImageSize(const std::string& path, int& width, int& height)
     return false;
 }
 
-unsigned char* loadAppleImage(const std::string& path, int& width, int& height)
+unsigned char* loadAppleImage(const std::string& path, int& width, int& height, bool premultiplied)
 {
     int w = 0, h = 0, channels = 0;
     if (readImageSize(path, w, h) && (long long)w * h > kMaxImagePixels) {
@@ -70,11 +70,11 @@ unsigned char* loadAppleImage(const std::string& path, int& width, int& height)
     for (size_t i = 0; i < count; ++i) {
         const unsigned char* s = decoded + i * 4;
         unsigned char* d = pixels + i * 4;
-        const unsigned a = s[3];
+        const unsigned a = premultiplied ? s[3] : 255u;
         d[0] = premultiply(s[0], a);
         d[1] = premultiply(s[1], a);
         d[2] = premultiply(s[2], a);
-        d[3] = static_cast<unsigned char>(a);
+        d[3] = s[3];
     }
     stbi_image_free(decoded);
     return pixels;

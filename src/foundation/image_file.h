@@ -6,12 +6,13 @@
 // buffers. Failures are reported by printed lines, never thrown.
 
 // Decodes an image file into a new buffer of width * height RGBA pixels, 8 bits a channel,
-// premultiplied by alpha, rows from the top. The caller releases it with free().
+// premultiplied by alpha unless asked not to (pixels to be written back to a file), rows from
+// the top. The caller releases it with free().
 // Returns nullptr for a file that cannot be decoded (width and height 0) or an image
 // narrower or lower than 2 pixels (width and height as decoded).
 // An image whose header gives more than kMaxImagePixels is refused, with a message, before
 // anything is decoded.
-unsigned char* loadAppleImage(const std::string& path, int& width, int& height);
+unsigned char* loadAppleImage(const std::string& path, int& width, int& height, bool premultiplied = true);
 
 // 8192 x 8192: a picture beyond it is a damaged or hostile file, not artwork to mesh.
 constexpr long long kMaxImagePixels = 8192LL * 8192LL;

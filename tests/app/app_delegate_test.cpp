@@ -73,13 +73,15 @@ TEST_F(Delegate, StartUpShowsTheMainWindowWhichOpensTheProjectGivenBeforeIt)
     EXPECT_EQ(QApplication::style()->name(), "fusion");
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
     EXPECT_EQ(AppSideUtil::getHotKeyTable().size(), 9u);
-    EXPECT_EQ(delegate.getControllers().getMissingControllers().size(), 55u);
+    EXPECT_EQ(delegate.getControllers().getMissingControllers().size(), 53u);
     EXPECT_NE(delegate.getMotorInstallWindowController(), nullptr);
     EXPECT_NE(delegate.getDeformMotorInstallWindowController(), nullptr);
     EXPECT_NE(delegate.getPreferencesWindowController(), nullptr);
     EXPECT_NE(delegate.getRestorePreviousWindowController(), nullptr);
     EXPECT_NE(delegate.getCreateProjectWindowController(), nullptr);
     EXPECT_NE(delegate.getDataInputWindow(), nullptr);
+    EXPECT_NE(delegate.getRemeshWindowController(), nullptr);
+    EXPECT_NE(delegate.getRepackAtlasWindow(), nullptr);
 
     window = delegate.getMainWindowController();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

@@ -197,13 +197,27 @@ TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndTheUnbuiltOnesSayWhy)
     EXPECT_FALSE(enhance->isEnabled());
     EXPECT_TRUE(window->getMenuMotionEnhanceList().empty());
 
-    // The menus as the user opens them.
+    // The menus as the user opens them; a disabled item's text is clearly dimmer than an
+    // enabled one's.
     std::vector<QImage> menus;
     for (const char* name : {"viewActionsMenu", "rigActionsMenu", "animateActionsMenu", "toolActionsMenu"}) {
         QMenu* menu = window->menuBar()->findChild<QMenu*>(name);
         menu->popup(window->mapToGlobal(QPoint(40, 40)));
         QTest::qWait(50);
         menus.push_back(menu->grab().toImage());
+        int brightest[2] = {-1, -1};
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator() || item->menu()) continue;
+            int& level = brightest[item->isEnabled() ? 1 : 0];
+            if (level >= 0) continue;
+            const QImage text = menus.back().copy(menu->actionGeometry(item));
+            for (int y = 0; y < text.height(); ++y)
+                for (int x = 0; x < text.width(); ++x)
+                    level = std::max(level, qGray(text.pixel(x, y)));
+        }
+        if (brightest[0] >= 0 && brightest[1] >= 0) {
+            EXPECT_LT(brightest[0], brightest[1] * 6 / 10) << name;
+        }
         menu->hide();
     }
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("main_window_menus.png", menus, false));

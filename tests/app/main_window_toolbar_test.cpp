@@ -8,6 +8,7 @@
 #include "render/components/bone_render_component.h"
 #include "window_project_fixture.h"
 
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -123,9 +124,17 @@ TEST_F(WindowToolbar, TheRigPageSegmentsSetTheEditModeThePanelsAndTheItems)
     EXPECT_FALSE(boneMode->isEnabledForSegment(2)) << "no rig to test yet";
     EXPECT_EQ(DU::getBoneEditMode(), 1);
 
+    // The toolbar's segments are the page's only mode controls.
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        if (button->text() == "Test") {
+            EXPECT_TRUE(window->getMainToolBar()->isAncestorOf(button));
+        }
+
+    BoneRenderView* canvas = window->getBoneRenderView();
     click(boneMode, 1);
     EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit, kBoneEdit}));
     EXPECT_EQ(DU::getBoneEditMode(), 2);
+    EXPECT_EQ(canvas->getBoneSubmode(), BoneRenderView::kEditBones);
     EXPECT_EQ(panels->getSelectedTab(), 1);
     EXPECT_TRUE(window->getMenuItem("rigActionsSwitchBoneItem")->isChecked());
     segmentedControl* boneEdit = window->getBoneEditSegmentControl();
@@ -142,8 +151,15 @@ TEST_F(WindowToolbar, TheRigPageSegmentsSetTheEditModeThePanelsAndTheItems)
     EXPECT_EQ(panels->getSelectedTab(), 3);
     EXPECT_TRUE(window->getMenuItem("rigActionsWeightBoneItem")->isChecked());
     EXPECT_EQ(window->getBoneWeightSegmentControl()->selectedSegment(), 1);
+    EXPECT_EQ(canvas->getBoneSubmode(), BoneRenderView::kWeightBones);
+    EXPECT_EQ(canvas->getBoneWeightStyle(), BoneRenderView::kAutoWeight);
+    click(window->getBoneWeightSegmentControl(), 2);
+    EXPECT_EQ(canvas->getBoneWeightStyle(), BoneRenderView::kSmartWeight);
+    EXPECT_EQ(panels->getTabCount(), 4);
     click(boneEdit, 0);
     EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit, kBoneEdit}));
+    EXPECT_EQ(canvas->getBoneSubmode(), BoneRenderView::kAddBones);
+    EXPECT_EQ(panels->getTabCount(), 3) << "the weighting panel goes with its tool";
     EXPECT_EQ(panels->getSelectedTab(), 1);
     EXPECT_TRUE(window->getMenuItem("rigActionsCreateBoneItem")->isChecked());
 
@@ -189,9 +205,13 @@ TEST_F(WindowToolbar, TheRigPageControlsWorkRightAfterAnUndoOrAPageSwitch)
         ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getUndoStates()[DU::getMainMode()].empty(); }));
     };
 
+    // Weighting is offered once a bone is picked.
     click(window->getBoneModeSegmentControl(), 1);
-    window->setEnableBoneWeightMode(true);
-    click(window->getBoneEditSegmentControl(), 0);
+    EXPECT_FALSE(window->getBoneEditSegmentControl()->isEnabledForSegment(2));
+    canvas->delaySelectBone(DU::getGlobalBoneComposition()->getRootBone(), true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->getBoneEditSegmentControl()->isEnabledForSegment(2); }));
+    click(window->getBoneEditSegmentControl(), 2);
+    EXPECT_EQ(canvas->getBoneSubmode(), BoneRenderView::kWeightBones);
     undo();
     // The bone tools go back to selecting, weighting held off until a bone is picked.
     EXPECT_EQ(window->getBoneEditSegmentControl()->selectedSegment(), 1);

@@ -1,4 +1,4 @@
-#include "app/editing/rig_build_mode_bar.h"
+#include "app/editing/rig_build_modes.h"
 #include "app/editing/rig_build_weight_panel.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
@@ -39,7 +39,7 @@ protected:
         canvas->setDelayAddMeshStringsAndPositions({regionName(0), regionName(1)}, {b2Vec2(-8, 0), b2Vec2(8, 0)});
         frames();
         ASSERT_EQ(canvas->getTriPackages()->size(), 2u);
-        modes = window->getRigBuildModeBar();
+        modes = window->getRigBuildModes();
         ASSERT_NE(modes, nullptr);
         modes->setBoneEditMode(BoneRenderView::kBoneRigMode);
     }
@@ -71,7 +71,7 @@ protected:
     }
 
 
-    rigBuildModeBar* modes = nullptr;
+    rigBuildModes* modes = nullptr;
 };
 
 // Clicks add bones of length 1 along the base's direction, named with the smallest free

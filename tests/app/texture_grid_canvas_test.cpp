@@ -2,15 +2,22 @@
 // and regions table in the main window, driven by synthetic mouse, wheel and key events and
 // by the commands the edit bars send; checked on the grid, the table and grabbed frames.
 #include "app/editing/regions_list_view.h"
+#include "app/editing/remesh_window.h"
+#include "app/editing/repack_atlas_window.h"
+#include "app/editing/texture_boundary_remesh_view.h"
 #include "app/editing/texture_grid_mesh_edit.h"
 #include "app/editing/texture_grid_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/holder_views.h"
+#include "app/shell/preferences_window.h"
 #include "app/shell/main_window_controller.h"
 #include "app_test_support.h"
 #include "document/live_clip_fixture.h"
 #include "document/project_files.h"
+#include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
+#include "model/mesh_tri_package.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/qt/qt_user_defaults.h"
@@ -20,14 +27,19 @@
 #include "render/render_manager.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "state/project_state.h"
 #include "state/hot_keys.h"
 #include "state/texture_grid_selection.h"
 #include "support/test_paths.h"
 
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -379,6 +391,170 @@ TEST_F(MeshingPage, BoundaryRemeshCutsARegionAlongThePickedTriangles)
     canvas->remeshWithSelectedRegionTris();
     canvas->setMeshMode(TextureGridRenderView::kSelect);
     EXPECT_EQ(grid().getGridEntities().size(), 3u);
+}
+
+// The toolbar's meshing commands through the window: the remesh sheet remeshes the picture and
+// names the new regions after the rig's; boundary remesh holds the page until its bar ends it.
+TEST_F(MeshingPage, TheToolbarRemeshesThePictureAndCutsAlongPickedTriangles)
+{
+    const auto toolbarButton = [&](const char* identifier) {
+        return window->getMainToolBar()->widgetForAction(window->getToolbarItem(identifier))->findChild<QToolButton*>();
+    };
+    QToolButton* remeshButton = toolbarButton("MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID");
+    QToolButton* boundaryButton = toolbarButton("MAIN_APP_TOOLBAR_TEXTURE_REMESH_SELECTION_ID");
+    ASSERT_TRUE(remeshButton->isEnabled());
+    ASSERT_TRUE(boundaryButton->isEnabled());
+
+    // The rig's regions, cut from the bars, carry names of their own.
+    tvk::test::weightRegionsToOneBone();
+    for (meshTriPackage* package : DU::getGlobalBoneComposition()->getTriPackages())
+        package->setName(package->getName() == grid().getGridEntities()[std::size_t(red)].getName() ? "red"
+                                                                                                    : "blue");
+    RemeshWindowController* sheet = delegate.getRemeshWindowController();
+    const auto remeshAt = [&](const char* x, const char* y) {
+        QTest::mouseClick(remeshButton, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }));
+        EXPECT_EQ(sheet->titleLabel->text(), "Remesh Texture");
+        EXPECT_EQ(sheet->xResTextField->text(), QString::number(grid().getResX()));
+        sheet->xResTextField->setText(x);
+        sheet->yResTextField->setText(y);
+        sheet->bgColorWell->setColor(QColor(0, 0, 0, 25));
+        QTest::mouseClick(sheet->okBtn, Qt::LeftButton);
+        EXPECT_FALSE(sheet->isVisible());
+        QTest::qWait(50);
+    };
+    remeshAt("1", "2");
+    EXPECT_EQ(grid().getResX(), 3) << "a resolution below 3 is raised to 3";
+    EXPECT_EQ(grid().getResY(), 3);
+    remeshAt("30", "24");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid().getResY() == 24; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getNumRegions() == 2; }));
+    std::vector<std::string> names = regionNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"blue", "red"}));
+    EXPECT_EQ(table->model()->rowCount(), 2);
+    // Each grid region has the name of the rig region cut from the same place.
+    for (const meshGridEntity& region : grid().getGridEntities()) {
+        const meshTriPackage* cut = DU::getGlobalBoneComposition()->getTriPackageByName(region.getName());
+        ASSERT_NE(cut, nullptr) << region.getName();
+        const auto [low, high] = region.computePackageBoundingBox(grid());
+        glm::vec2 cutLow(1.0f), cutHigh(0.0f);
+        for (const glm::vec2& uv : cut->getTriUvs()) {
+            cutLow = glm::min(cutLow, uv);
+            cutHigh = glm::max(cutHigh, uv);
+        }
+        EXPECT_LT(glm::distance((low + high) * 0.5f, (cutLow + cutHigh) * 0.5f), 0.05f) << region.getName();
+    }
+
+    // Cancel leaves the grid.
+    const std::size_t steps = undoSteps();
+    QTest::mouseClick(remeshButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }));
+    QTest::mouseClick(sheet->cancelBtn, Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_EQ(undoSteps(), steps);
+    EXPECT_EQ(grid().getResY(), 24);
+
+    // Boundary remesh: the page held to the boundary bar, every wireframe shown.
+    const auto holder = window->getTextureRegionEditHolderView();
+    QTest::mouseClick(boundaryButton, Qt::LeftButton);
+    EXPECT_TRUE(boundaryButton->isChecked());
+    EXPECT_FALSE(boundaryButton->isEnabled());
+    EXPECT_FALSE(remeshButton->isEnabled());
+    EXPECT_FALSE(table->isEnabled());
+    EXPECT_EQ(canvas->getMeshMode(), TextureGridRenderView::kBoundaryRemesh);
+    EXPECT_EQ(holder->getSelectedTab(), 1);
+    for (int i = 0; i < canvas->getNumRegions(); ++i)
+        EXPECT_TRUE(canvas->getRegion(i)->visible) << i;
+    auto* bar = qobject_cast<TextureBoundaryRemeshView*>(holder->getTabSubview(1));
+    ASSERT_NE(bar, nullptr);
+    red = regionAt(0.5f, 0.75f);
+    for (float x : {0.49f, 0.5f, 0.51f})
+        drag(x, 0.92f, x, 0.58f, Qt::LeftButton, 80);
+    frame();
+    shot("meshing_boundary_bar.png");
+    QTest::mouseClick(bar->remeshBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getMeshMode() == TextureGridRenderView::kSelect; }));
+    EXPECT_EQ(grid().getGridEntities().size(), 3u) << "the red bar falls apart in two";
+    EXPECT_FALSE(boundaryButton->isChecked());
+    EXPECT_TRUE(boundaryButton->isEnabled());
+    EXPECT_TRUE(remeshButton->isEnabled());
+    EXPECT_TRUE(table->isEnabled());
+    EXPECT_EQ(holder->getSelectedTab(), 0);
+
+    // Cancel ends the mode and cuts nothing.
+    QTest::mouseClick(boundaryButton, Qt::LeftButton);
+    drag(0.3f, 0.3f, 0.3f, 0.1f, Qt::LeftButton, 40);
+    QTest::mouseClick(bar->cancelBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getMeshMode() == TextureGridRenderView::kSelect; }));
+    EXPECT_EQ(grid().getGridEntities().size(), 3u);
+    EXPECT_TRUE(remeshButton->isEnabled());
+}
+
+// The repack dialog, answered once it shows.
+static void answerRepack(const QString& width, const QString& height)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        RepackAtlasWindowController* dialog = getAppDelegate()->getRepackAtlasWindow();
+        if (!dialog->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        dialog->imageWidthText->setText(width);
+        dialog->imageHeightText->setText(height);
+        QTest::mouseClick(dialog->okBtn, Qt::LeftButton);
+    });
+    timer->start();
+}
+
+// A repack that fails leaves the project as it was; one that fits makes a new picture of the
+// project and asks for the remesh.
+TEST_F(MeshingPage, TheAtlasIsRepackedIntoANewPictureOnlyWhenTheRegionsFit)
+{
+    tvk::test::weightRegionsToOneBone();
+    const std::string folder = DU::getProjectPath();
+    const std::vector<glm::vec2> uvs = DU::getGlobalBoneComposition()->getTriPackages().front()->getTriUvs();
+    const std::size_t steps = undoSteps();
+    DU::setProjectChanged(false);
+
+    answerRepack("8", "8");
+    auto refused = tvk::test::answerNextAlert("OK");
+    window->repackAtlasClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused->shown; }));
+    EXPECT_EQ(refused->message, "Cannot repack atlas with these image size settings!");
+    EXPECT_EQ(DU::getCharacterImageName(), "character.png");
+    EXPECT_EQ(canvas->getMeshTextureFilename(), "character.png");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/character_img_0.png"));
+    EXPECT_EQ(undoSteps(), steps);
+    EXPECT_FALSE(DU::getProjectChanged());
+    EXPECT_EQ(DU::getGlobalBoneComposition()->getTriPackages().front()->getTriUvs(), uvs);
+
+    // Through the picture button's menu.
+    QToolButton* picture = window->getMainToolBar()
+                               ->widgetForAction(window->getToolbarItem("MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID"))
+                               ->findChild<QToolButton*>();
+    answerRepack("64", "64");
+    bool offered = false;
+    QTimer::singleShot(100, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* item : menu->actions())
+            if (item->text() == "Repack Atlas Texture") {
+                offered = item->isEnabled();
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            }
+    });
+    QTest::mouseClick(picture, Qt::LeftButton);
+    EXPECT_TRUE(offered);
+    RemeshWindowController* sheet = delegate.getRemeshWindowController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); })) << "the repack is followed by a remesh";
+    EXPECT_EQ(DU::getCharacterImageName(), "character_img_0.png");
+    EXPECT_EQ(canvas->getMeshTextureFilename(), "character_img_0.png");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/character.png")) << "the previous picture stays";
+    EXPECT_EQ(undoSteps(), steps + 1);
+    EXPECT_NE(DU::getGlobalBoneComposition()->getTriPackages().front()->getTriUvs(), uvs);
+    QTest::mouseClick(sheet->cancelBtn, Qt::LeftButton);
 }
 
 TEST_F(MeshingPage, RemeshingTheWholePictureAndOneRegion)

@@ -193,6 +193,7 @@ void BoneRenderView::doSelectBone(meshBone* bone)
         }
     post(delay_select_refresh ? MAIN_NOTIFY_USER_RIG_NEW_BONE_CHANGE
                               : MAIN_NOTIFY_USER_RIG_BONE_SELECTION_CHANGE);
+    emit boneWeightModeEnabled(selected_bone != nullptr);
 }
 
 meshBone* BoneRenderView::canTapNewBone(const b2Vec2& point) const

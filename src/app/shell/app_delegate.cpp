@@ -1,6 +1,8 @@
 #include "app/shell/app_delegate.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/remesh_window.h"
+#include "app/editing/repack_atlas_window.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/motor_install_window.h"
 #include "app/shell/app_access.h"
@@ -44,8 +46,16 @@ void AppHelper::HelperApplyTheme()
     palette.setColor(QPalette::Highlight, highlight);
     palette.setColor(QPalette::HighlightedText, Qt::black);
     palette.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+    // Bevels and shades from the dark ground. The style etches disabled text with the light
+    // shade; a white one made disabled menu items look brighter than enabled ones.
+    palette.setColor(QPalette::Light, QColor(80, 80, 80));
+    palette.setColor(QPalette::Midlight, QColor(66, 66, 66));
+    palette.setColor(QPalette::Mid, QColor(40, 40, 40));
+    palette.setColor(QPalette::Dark, QColor(30, 30, 30));
+    palette.setColor(QPalette::Shadow, QColor(15, 15, 15));
+    palette.setColor(QPalette::Disabled, QPalette::Light, QColor(0, 0, 0, 0));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
+        palette.setColor(QPalette::Disabled, role, QColor(120, 120, 120));
     QApplication::setPalette(palette);
 }
 
@@ -113,6 +123,16 @@ MotorInstallWindowController* AppDelegate::getMotorInstallWindowController() con
 DeformMotorWindowController* AppDelegate::getDeformMotorInstallWindowController() const
 {
     return qobject_cast<DeformMotorWindowController*>(controllers.getController("DeformMotorWindowController"));
+}
+
+RemeshWindowController* AppDelegate::getRemeshWindowController() const
+{
+    return qobject_cast<RemeshWindowController*>(controllers.getController("RemeshWindowController"));
+}
+
+RepackAtlasWindowController* AppDelegate::getRepackAtlasWindow() const
+{
+    return qobject_cast<RepackAtlasWindowController*>(controllers.getController("RepackAtlasWindowController"));
 }
 
 CreateProjectWindowController* AppDelegate::getCreateProjectWindowController() const

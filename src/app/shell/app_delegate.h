@@ -20,6 +20,8 @@ class MotorInstallWindowController;
 class DeformMotorWindowController;
 class PreferencesWindowController;
 class QWidget;
+class RemeshWindowController;
+class RepackAtlasWindowController;
 class RestorePreviousWindowController;
 namespace DrovaneMacLayer {
 class interfaceHost;
@@ -68,6 +70,8 @@ public:
     DataInputWindowController* getDataInputWindow() const;
     MotorInstallWindowController* getMotorInstallWindowController() const;
     DeformMotorWindowController* getDeformMotorInstallWindowController() const;
+    RemeshWindowController* getRemeshWindowController() const;
+    RepackAtlasWindowController* getRepackAtlasWindow() const;
 
     // Asks, when the project has unsaved changes, whether to keep them.
     static unsavedChangesAnswer askAboutUnsavedChanges();

@@ -1,5 +1,7 @@
 #include "app/shell/controller_registry.h"
 
+#include "app/editing/remesh_window.h"
+#include "app/editing/repack_atlas_window.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/motor_install_window.h"
 #include "app/shell/create_project_window.h"
@@ -124,4 +126,7 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<MotorInstallWindowController>(); });
     registry.registerFactory("DeformMotorWindowController",
                              [] { return std::make_unique<DeformMotorWindowController>(); });
+    registry.registerFactory("RemeshWindowController", [] { return std::make_unique<RemeshWindowController>(); });
+    registry.registerFactory("RepackAtlasWindowController",
+                             [] { return std::make_unique<RepackAtlasWindowController>(); });
 }

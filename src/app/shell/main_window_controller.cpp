@@ -5,7 +5,8 @@
 
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/regions_list_view.h"
-#include "app/editing/rig_build_mode_bar.h"
+#include "app/editing/rig_build_modes.h"
+#include "app/editing/texture_boundary_remesh_view.h"
 #include "app/editing/rig_build_view.h"
 #include "app/editing/texture_grid_render_view.h"
 #include "app/motors/deform_motor_edit_view.h"
@@ -158,8 +159,9 @@ void MainWindowController::createTextureSplitView()
     textureSplitOperView->addWidget(regionsHolder);
     texture_region_edit_holder_view = new TextureRegionEditHolderView;
     texture_region_edit_holder_view->addHolderView(new pendingPanel("Region editing"), "texture_region_edit_view");
-    texture_region_edit_holder_view->addHolderView(new pendingPanel("Boundary remesh"),
-                                                   "texture_boundary_remesh_view");
+    texture_region_edit_holder_view->addHolderView(
+        new TextureBoundaryRemeshView(texture_render_view, [this] { restoreNormalTextureMeshMode(); }),
+        "texture_boundary_remesh_view");
     texture_region_edit_holder_view->addHolderView(new pendingPanel("Region sculpting"), "texture_region_sculpt_view");
     texture_region_edit_holder_view->addHolderView(new pendingPanel("Custom polygon"), "texture_region_poly_view");
     textureSplitOperView->addWidget(texture_region_edit_holder_view);
@@ -182,15 +184,11 @@ void MainWindowController::createBoneSplitView()
     bone_render_view = new BoneRenderView;
     bone_render_view->setMinimumSize(100, 100);
     bone_tab_holder_view = new BoneTabHolderView;
-    auto* bonePage = new QWidget;
-    auto* bonePageLayout = new QVBoxLayout(bonePage);
-    bonePageLayout->setContentsMargins(0, 0, 0, 0);
-    bonePageLayout->setSpacing(0);
-    rig_build_mode_bar = new rigBuildModeBar(bone_render_view, bone_tab_holder_view);
-    bonePageLayout->addWidget(rig_build_mode_bar);
-    followRigBuildModeBar();
-    bonePageLayout->addWidget(bone_render_view, 1);
-    boneSplitView->addWidget(bonePage);
+    // The page's mode controls are the toolbar's bone segments.
+    rig_build_modes = new rigBuildModes(bone_render_view, bone_tab_holder_view, this);
+    connect(bone_render_view, &BoneRenderView::boneWeightModeEnabled, this,
+            &MainWindowController::setEnableBoneWeightMode);
+    boneSplitView->addWidget(bone_render_view);
     bone_tab_holder_view->addHolderView(new QWidget, "Blank");
     bone_tab_holder_view->addHolderView(new pendingPanel("Bones"), "Bones");
     bone_tab_holder_view->addHolderView(new pendingPanel("Regions"), "Regions");

@@ -23,7 +23,7 @@
 #include <vector>
 
 class BoneRenderView;
-class rigBuildModeBar;
+class rigBuildModes;
 class BoneTabHolderView;
 class MainModePopOverViewController;
 class MotorEditHolderView;
@@ -63,7 +63,7 @@ public:
     RigRenderView* getRigRenderView() const { return rig_render_view; }
     // The rig-building canvas.
     BoneRenderView* getBoneRenderView() const { return bone_render_view; }
-    rigBuildModeBar* getRigBuildModeBar() const { return rig_build_mode_bar; }
+    rigBuildModes* getRigBuildModes() const { return rig_build_modes; }
     MotorEditHolderView* getMotorEditHolderView() const { return motor_edit_holder_view; }
     // The bone motor panel, page 0 of the motor edit holder.
     MotorEditView* getMotorEditView() const;
@@ -170,6 +170,19 @@ public:
     void swapBoneSplitView(int panel);
     void setEnableBoneWeightMode(bool flag);
     void resetBoneEditSegmentControl();
+    // The meshing page's commands: the remesh sheet for the whole picture; boundary remesh
+    // (the toolbar and regions table held off, the boundary bar shown, every wireframe shown)
+    // until its bar ends it with restoreNormalTextureMeshMode, which may be sent from any
+    // thread.
+    void remeshBtnClick();
+    // The repack dialog, then the picture repacked to its size into a copy that becomes the
+    // character picture, followed by a remesh; a repack that fails says so and changes nothing.
+    void repackAtlasClick();
+    void remeshSelectionBtnClick();
+    void restoreNormalTextureMeshMode();
+    QToolButton* getRemeshBoundaryBtn() const;
+    // Panels of the meshing page's edit holder.
+    enum : int { kRegionEditBar = 0, kBoundaryRemeshBar = 1 };
 
     // Switches every canvas off, waiting (with the window live) for a running bake to stop,
     // then shows the page of the main mode and switches its canvas on.
@@ -253,7 +266,6 @@ private:
     void createPopovers();
     // The playback lock-out and the rig-test segment follow their notifications.
     void observePlaybackAndRigTest();
-    void followRigBuildModeBar();
     // Copies or pastes the selected motor's values at the current frame.
     void copyOrPasteSelectedMotor(bool paste);
     // Moves the rig page's selected region a nudge step along (dx, dy), or keys the selected
@@ -289,7 +301,7 @@ private:
     splitView* boneSplitView = nullptr;
     BoneTabHolderView* bone_tab_holder_view = nullptr;
     BoneRenderView* bone_render_view = nullptr;
-    rigBuildModeBar* rig_build_mode_bar = nullptr;
+    rigBuildModes* rig_build_modes = nullptr;
     splitView* rigSplitView = nullptr;
     splitView* rigCanvasSplitView = nullptr;
     splitView* rigPropSplitView = nullptr;
@@ -303,6 +315,7 @@ private:
     QToolBar* mainToolBar = nullptr;
     // The newest control of each kind; null once its item is removed.
     QPointer<QToolButton> mainModeBtn;
+    QPointer<QToolButton> remeshBoundaryBtn;
     QPointer<segmentedControl> boneModeSegmentControl;
     QPointer<segmentedControl> boneEditSegmentControl;
     QPointer<segmentedControl> region_tranform_segment;

@@ -2,26 +2,43 @@
 // what the rig-building page's segments set in the engine and its panels.
 
 #include "app/canvas/rig_render_view.h"
-#include "app/editing/rig_build_mode_bar.h"
+#include "app/editing/regions_list_view.h"
+#include "app/editing/remesh_window.h"
+#include "app/editing/repack_atlas_window.h"
+#include "app/editing/rig_build_modes.h"
 #include "app/editing/rig_build_view.h"
+#include "app/editing/texture_grid_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/holder_views.h"
+#include "app/shell/interface_helpers.h"
 #include "app/shell/main_mode_popover.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/segmented_control.h"
 #include "app/shell/split_view.h"
 #include "app/shell/toolbar_images.h"
+#include "document/project_files.h"
+#include "foundation/file_util.h"
 #include "model/mesh_bone_composition.h"
+#include "model/mesh_grid.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "state/grid_atlas.h"
+#include "state/project_state.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QProgressBar>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
 #include <iostream>
+#include <map>
 
 namespace {
 
@@ -49,6 +66,9 @@ constexpr const char* kBoneEdit = "MAIN_APP_TOOLBAR_BONE_EDIT_ID";
 constexpr const char* kBoneWeightMode = "MAIN_APP_TOOLBAR_BONE_WEIGHT_MODE_ID";
 constexpr const char* kBoneAddRegion = "MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID";
 constexpr const char* kSpinner = "MAIN_APP_TOOLBAR_SPINNER_ID";
+constexpr const char* kTexturePicture = "MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID";
+constexpr const char* kTextureRemesh = "MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID";
+constexpr const char* kTextureRemeshSelection = "MAIN_APP_TOOLBAR_TEXTURE_REMESH_SELECTION_ID";
 
 const toolbarItemSpec kItems[] = {
     {kMainMode, "Main Mode", "Main User Mode", itemKind::mainModeButton, 150, 42, "", "", nullptr},
@@ -62,13 +82,12 @@ const toolbarItemSpec kItems[] = {
      "Manual|Auto|Smart", "", nullptr},
     {kBoneAddRegion, "Add region", "Add a new region", itemKind::button, 110, 32, "Add Region",
      "ui-toolbar-add-region.png", "the add-region window"},
-    {"MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID", "Import Texture Image", "Import a new texture image", itemKind::button,
+    {kTexturePicture, "Import Texture Image", "Import a new texture image", itemKind::button,
      170, 48, "Import Image", "ui-toolbar-picture.png", nullptr},
-    {"MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID", "Meshing Controls", "Regenerate all the meshes with new parameters",
-     itemKind::button, 170, 48, "Remesh Texture", "ui-toolbar-remesh.png", "the remesh window"},
-    {"MAIN_APP_TOOLBAR_TEXTURE_REMESH_SELECTION_ID", "Meshing Controls",
-     "Regenerate all the meshes with defined boundary regions", itemKind::button, 170, 48, "BoundaryRemesh",
-     "ui-toolbar-remesh-selection.png", "the meshing canvas"},
+    {kTextureRemesh, "Meshing Controls", "Regenerate all the meshes with new parameters", itemKind::button, 170,
+     48, "Remesh Texture", "ui-toolbar-remesh.png", nullptr},
+    {kTextureRemeshSelection, "Meshing Controls", "Regenerate all the meshes with defined boundary regions",
+     itemKind::button, 170, 48, "BoundaryRemesh", "ui-toolbar-remesh-selection.png", nullptr},
     {kSpinner, "", "", itemKind::view, 32, 32, "", "", nullptr},
     {"MAIN_APP_TOOLBAR_PLAYBACK_ID", "Playback Controls", "Playback Controls", itemKind::view, 250, 46, "Playback",
      "", "the playback bar"},
@@ -117,12 +136,14 @@ void enableControl(QWidget* control, bool flag)
 struct popupItem {
     const char* title;
     const char* missing;
+    std::function<void()> run = nullptr;
 };
 void popUpMenu(QWidget* button, const QString& title, std::initializer_list<popupItem> items)
 {
     QMenu menu(title, button);
     menu.setObjectName("toolbarPopUpMenu");
     menu.setToolTipsVisible(true);
+    std::map<QAction*, std::function<void()>> commands;
     for (const popupItem& entry : items) {
         if (!entry.title) {
             menu.addSeparator();
@@ -131,8 +152,10 @@ void popUpMenu(QWidget* button, const QString& title, std::initializer_list<popu
         QAction* action = menu.addAction(entry.title);
         action->setEnabled(!entry.missing);
         if (entry.missing) action->setToolTip(notBuiltTip(entry.missing));
+        commands[action] = entry.run;
     }
-    menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+    QAction* chosen = menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+    if (chosen && commands[chosen]) commands[chosen]();
 }
 
 } // namespace
@@ -140,6 +163,11 @@ void popUpMenu(QWidget* button, const QString& title, std::initializer_list<popu
 QToolButton* MainWindowController::getMainModeBtn() const
 {
     return mainModeBtn;
+}
+
+QToolButton* MainWindowController::getRemeshBoundaryBtn() const
+{
+    return remeshBoundaryBtn;
 }
 
 segmentedControl* MainWindowController::getBoneModeSegmentControl() const
@@ -195,6 +223,16 @@ QAction* MainWindowController::insertToolbarItem(const QString& identifier, int 
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         // A border only while the mouse is over it.
         button->setAutoRaise(true);
+        if (identifier == kTextureRemesh) {
+            connect(button, &QToolButton::clicked, this, &MainWindowController::remeshBtnClick);
+        } else if (identifier == kTextureRemeshSelection) {
+            // Pushed on until the boundary bar ends the mode.
+            button->setCheckable(true);
+            connect(button, &QToolButton::clicked, this, [this](bool on) {
+                if (on) remeshSelectionBtnClick();
+            });
+            remeshBoundaryBtn = button;
+        }
         control = button;
         break;
     }
@@ -339,21 +377,96 @@ void MainWindowController::createModeToolBar()
 
 void MainWindowController::createTextureToolBar()
 {
-    insertToolbarItem("MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID", 1);
-    insertToolbarItem("MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID", 2);
-    insertToolbarItem("MAIN_APP_TOOLBAR_TEXTURE_REMESH_SELECTION_ID", 3);
+    insertToolbarItem(kTexturePicture, 1);
+    insertToolbarItem(kTextureRemesh, 2);
+    insertToolbarItem(kTextureRemeshSelection, 3);
     insertToolbarItem(kSpinner, 4);
-    // The image commands open their menu; what it offers needs the meshing canvas.
-    auto* picture = qobject_cast<QToolButton*>(
-        mainToolBar->widgetForAction(getToolbarItem("MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID"))
-            ->findChild<QToolButton*>());
-    connect(picture, &QToolButton::clicked, this, [picture] {
+    auto* picture = mainToolBar->widgetForAction(getToolbarItem(kTexturePicture))->findChild<QToolButton*>();
+    connect(picture, &QToolButton::clicked, this, [this, picture] {
         popUpMenu(picture, "Import Image...",
-                  {{"Import Single Image", "the meshing canvas"},
+                  {{"Import Single Image", "the picture swap that re-matches the regions"},
                    {"Import Multiple PNGs/Photoshop PSD File using Image Packer", "the image packer"},
                    {nullptr, nullptr},
-                   {"Repack Atlas Texture", "the repack-atlas window"}});
+                   {"Repack Atlas Texture", nullptr, [this] { repackAtlasClick(); }}});
     });
+}
+
+void MainWindowController::remeshBtnClick()
+{
+    AppDelegate* delegate = getAppDelegate();
+    RemeshWindowController* sheet = delegate ? delegate->getRemeshWindowController() : nullptr;
+    if (!sheet) return;
+    sheet->setGlobalRemesh(true);
+    sheet->setUseLoadLayoutJson(DU::getPsdLayoutDataPath(true));
+    showAsSheet(sheet, this);
+}
+
+void MainWindowController::repackAtlasClick()
+{
+    AppDelegate* delegate = getAppDelegate();
+    RepackAtlasWindowController* dialog = delegate ? delegate->getRepackAtlasWindow() : nullptr;
+    meshGrid* grid = DU::getGlobalMeshGrid();
+    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    if (!dialog || !grid || !rig || DU::getProjectPath().empty()) return;
+    dialog->initUI();
+    dialog->exec();
+    if (!dialog->getResponse()) return;
+
+    // The picture is repacked into a copy under a new name; the project takes the copy only
+    // once the repack succeeded, so a failure leaves it as it was.
+    const std::string newName = DU::makeUniqueCharacterImageName();
+    const std::string newPath = DU::getProjectPath() + "/" + newName;
+    const bool wasChanged = DU::getProjectChanged();
+    bool repacked = false;
+    {
+        std::lock_guard<std::mutex> lock(*texture_render_view->getDrawLock());
+        DU::pushUndoState(DU::MAIN_MODE_TEXTURE, false, false);
+        bool nameChanged = false;
+        repacked = fileCopy(DU::getCharacterImagePath(nameChanged), newPath) &&
+                   AppSideUtil::repackAtlas(newPath, dialog->getImageWidth(), dialog->getImageHeight(), *grid, *rig,
+                                            dialog->getPadding(), false);
+        if (!repacked) {
+            DU::undoStateLists& undoStates = DU::getUndoStates();
+            DU::getUndoTimeRanges().erase(undoStates[DU::MAIN_MODE_TEXTURE].back().get());
+            undoStates[DU::MAIN_MODE_TEXTURE].pop_back();
+            DU::setProjectChanged(wasChanged);
+            removeFile(newPath);
+        }
+    }
+    if (!repacked) {
+        DrovaneMacLayer::showErrorAlert("Cannot repack atlas with these image size settings!", "");
+        return;
+    }
+    DU::clearRedoStacks();
+    DU::setCharacterImageName(newName);
+    texture_render_view->swapNewTexture(newName);
+    DU::removePsdDataFiles();
+    // The rig's regions now sample the new picture.
+    refreshRigRenderView();
+    remeshBtnClick();
+}
+
+void MainWindowController::remeshSelectionBtnClick()
+{
+    enableToolbarItems(false);
+    texture_regions_view->setEnabled(false);
+    texture_region_edit_holder_view->setTab(kBoundaryRemeshBar);
+    texture_render_view->visAllRegionRenders();
+    texture_render_view->setMeshMode(TextureGridRenderView::kBoundaryRemesh);
+}
+
+void MainWindowController::restoreNormalTextureMeshMode()
+{
+    QMetaObject::invokeMethod(this, [this] {
+        enableToolbarItems(true);
+        texture_regions_view->setEnabled(true);
+        texture_region_edit_holder_view->setTab(kRegionEditBar);
+        texture_render_view->setMeshMode(TextureGridRenderView::kSelect);
+        texture_render_view->invisAllRegionRenders();
+        if (remeshBoundaryBtn) remeshBoundaryBtn->setChecked(false);
+        tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_TEXTURE_REGION_SELECTION_CHANGE,
+                                                                      this);
+    }, Qt::QueuedConnection);
 }
 
 void MainWindowController::createBoneToolBar()
@@ -361,7 +474,7 @@ void MainWindowController::createBoneToolBar()
     insertToolbarItem(kBoneModeEdit, 1);
     insertToolbarItem(kBoneTransform, 2);
     insertToolbarItem(kBoneAddRegion, 3);
-    rig_build_mode_bar->setBoneEditMode(BoneRenderView::kRegionRigMode);
+    rig_build_modes->setBoneEditMode(BoneRenderView::kRegionRigMode);
     updateRigSwitchMenuStates();
     updateRigMenuStates();
 }
@@ -439,8 +552,7 @@ void MainWindowController::boneModeSelect(segmentedControl* control)
     } else if (segment == 1) {
         insertToolbarItem(kBoneEdit, 2);
     }
-    // The page's own controls set the engine's bone edit mode and the canvas.
-    rig_build_mode_bar->setBoneEditMode(BoneRenderView::kRegionRigMode + segment);
+    rig_build_modes->setBoneEditMode(BoneRenderView::kRegionRigMode + segment);
     bone_tab_holder_view->setTab(kSidePanel[segment]);
     bone_tab_holder_view->setVisible(true);
     updateRigSwitchMenuStates();
@@ -456,11 +568,13 @@ void MainWindowController::boneEditMode(segmentedControl* control)
         }
     const int segment = control->selectedSegment();
     if (segment < 0 || segment > 2) return;
-    rig_build_mode_bar->setBoneSubmode(BoneRenderView::kAddBones + segment);
     if (segment == 2) {
+        // Weighting starts with the automatic tool, as its control shows.
+        bone_render_view->setBoneWeightStyle(BoneRenderView::kAutoWeight);
         insertToolbarItem(kBoneWeightMode, -1);
-        swapBoneSplitView(BoneRenderView::kAutoWeight);
     }
+    rig_build_modes->setBoneSubmode(BoneRenderView::kAddBones + segment);
+    boneSplitView->adjustSubviews();
     updateRigMenuStates();
 }
 
@@ -473,37 +587,13 @@ void MainWindowController::boneWeightMode(segmentedControl* control)
 void MainWindowController::transformBoneRegion(segmentedControl* control)
 {
     const int segment = control->selectedSegment();
-    if (segment >= 0 && segment <= 2) rig_build_mode_bar->setTransformMode(segment + 1);
+    if (segment >= 0 && segment <= 2) bone_render_view->setTransformMode(segment + 1);
 }
 
 void MainWindowController::swapBoneSplitView(int panel)
 {
-    // The page's controls keep the one weighting panel; the other panels are chosen by tab.
-    if (panel >= BoneRenderView::kBrushWeight && panel <= BoneRenderView::kSmartWeight)
-        rig_build_mode_bar->swapBoneSplitView(panel);
+    rig_build_modes->swapBoneSplitView(panel);
     boneSplitView->adjustSubviews();
-}
-
-void MainWindowController::followRigBuildModeBar()
-{
-    // A click on the page's own controls shows in the toolbar and the menu marks.
-    const auto follow = [this](QButtonGroup* group, auto control, int firstId,
-                               void (MainWindowController::*handler)(segmentedControl*)) {
-        connect(group, &QButtonGroup::idClicked, this, [this, control, firstId, handler](int id) {
-            segmentedControl* segments = (this->*control)();
-            if (!segments) return;
-            segments->setSelectedSegment(id - firstId);
-            (this->*handler)(segments);
-        });
-    };
-    follow(rig_build_mode_bar->boneModeControl, &MainWindowController::getBoneModeSegmentControl,
-           BoneRenderView::kRegionRigMode, &MainWindowController::boneModeSelect);
-    follow(rig_build_mode_bar->boneEditControl, &MainWindowController::getBoneEditSegmentControl,
-           BoneRenderView::kAddBones, &MainWindowController::boneEditMode);
-    follow(rig_build_mode_bar->regionTransformControl, &MainWindowController::getRegionTransformSegment, 1,
-           &MainWindowController::transformBoneRegion);
-    follow(rig_build_mode_bar->weightControl, &MainWindowController::getBoneWeightSegmentControl,
-           BoneRenderView::kBrushWeight, &MainWindowController::boneWeightMode);
 }
 
 void MainWindowController::setEnableBoneWeightMode(bool flag)

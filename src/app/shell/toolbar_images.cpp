@@ -60,6 +60,12 @@ const std::map<QString, drawing>& drawings()
              p.setPen(QPen(QColor(255, 200, 60), 3, Qt::DashLine));
              p.drawEllipse(QRectF(18, 18, 28, 28));
          }},
+        {"ui-toolbar-cancel.png",
+         [](QPainter& p) {
+             p.drawEllipse(QRectF(10, 10, 44, 44));
+             p.drawLine(22, 22, 42, 42);
+             p.drawLine(42, 22, 22, 42);
+         }},
         {"ui-toolbar-mesh-subdivide.png",
          [](QPainter& p) {
              p.drawPolygon(QPolygonF({QPointF(32, 8), QPointF(56, 52), QPointF(8, 52)}));

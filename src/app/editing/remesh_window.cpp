@@ -1,0 +1,129 @@
+#include "app/editing/remesh_window.h"
+
+#include "app/editing/regions_list_view.h"
+#include "app/editing/texture_grid_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/interface_helpers.h"
+#include "app/shell/main_window_controller.h"
+#include "app/shell/preferences_window.h"
+#include "model/mesh_grid.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_utilities.h"
+#include "state/grid_atlas.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+// Fewer cells than this cannot mesh a region.
+constexpr int kMinResolution = 3;
+
+} // namespace
+
+RemeshWindowController::RemeshWindowController(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("RemeshWindowController");
+    setWindowTitle("Remesh");
+    titleLabel = new QLabel(this);
+    QFont bold = titleLabel->font();
+    bold.setBold(true);
+    titleLabel->setFont(bold);
+    xResTextField = new QLineEdit(this);
+    yResTextField = new QLineEdit(this);
+    for (QLineEdit* field : {xResTextField, yResTextField})
+        field->setValidator(new NumbersOnly(field));
+    bgColorWell = new NSColorWellWithAlpha(this);
+    bgColorWell->setColor(QColor(0, 0, 0, 0));
+    okBtn = new QPushButton("OK", this);
+    cancelBtn = new QPushButton("Cancel", this);
+    okBtn->setDefault(true);
+    connect(okBtn, &QPushButton::clicked, this, &RemeshWindowController::okClick);
+    connect(cancelBtn, &QPushButton::clicked, this, &RemeshWindowController::cancelClick);
+
+    auto* fields = new QFormLayout;
+    fields->addRow("X Resolution:", xResTextField);
+    fields->addRow("Y Resolution:", yResTextField);
+    fields->addRow("Background Colour:", bgColorWell);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancelBtn);
+    buttons->addWidget(okBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(titleLabel);
+    layout->addLayout(fields);
+    layout->addLayout(buttons);
+    setTitleLabel();
+}
+
+void RemeshWindowController::setGlobalRemesh(bool flag)
+{
+    global_remesh = flag;
+    setTitleLabel();
+}
+
+void RemeshWindowController::setTitleLabel()
+{
+    titleLabel->setText(global_remesh ? "Remesh Texture" : "Remesh Region");
+}
+
+void RemeshWindowController::showEvent(QShowEvent* event)
+{
+    // Starts from the resolution the picture is meshed at now.
+    if (const meshGrid* grid = DU::getGlobalMeshGrid()) {
+        xResTextField->setText(QString::number(grid->getResX()));
+        yResTextField->setText(QString::number(grid->getResY()));
+    }
+    QDialog::showEvent(event);
+}
+
+void RemeshWindowController::okClick()
+{
+    const int xRes = std::max(kMinResolution, xResTextField->text().toInt());
+    const int yRes = std::max(kMinResolution, yResTextField->text().toInt());
+    const QColor background = bgColorWell->color();
+    QTimer::singleShot(0, this, [this, xRes, yRes, background] { runRemesh(xRes, yRes, background); });
+    accept();
+}
+
+void RemeshWindowController::cancelClick()
+{
+    reject();
+}
+
+void RemeshWindowController::runRemesh(int xRes, int yRes, const QColor& background)
+{
+    MainWindowController* window = getMainWindowController();
+    TextureGridRenderView* canvas = window ? window->getTextureRenderView() : nullptr;
+    if (!canvas) return;
+    const float r = float(background.redF()), g = float(background.greenF()), b = float(background.blueF()),
+                a = float(background.alphaF());
+    if (global_remesh) {
+        canvas->remesh(xRes, yRes, r, g, b, a);
+        // A layout file names the regions by its frames, which needs its reader; without one
+        // they are named after the rig's regions.
+        if (loadLayoutJson.empty()) runGlobalRenameMeshByRig();
+    } else {
+        canvas->remeshLocal(xRes, yRes, r, g, b, a);
+    }
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_TEXTURE_REGION_SELECTION_CHANGE, this);
+}
+
+void RemeshWindowController::runGlobalRenameMeshByRig()
+{
+    meshGrid* grid = DU::getGlobalMeshGrid();
+    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    if (!grid || !rig) return;
+    AppSideUtil::renameMeshesByRig(*grid, *rig);
+    if (MainWindowController* window = getMainWindowController()) window->getTextureRegionsView()->reloadData();
+}
