@@ -1,4 +1,5 @@
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/texture_grid_render_view.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/main_mode_popover.h"
 #include "app/shell/segmented_control.h"
@@ -100,7 +101,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
         int32_t mode;
         std::set<std::string> enabled;
     } modes[] = {
-        {DU::MAIN_MODE_TEXTURE, kProjectItems},
+        {DU::MAIN_MODE_TEXTURE, with(kProjectItems, {"viewZoomInItem", "viewZoomOutItem"})},
         {DU::MAIN_MODE_BODY_PART,
          with(kProjectItems, {"rigActionsSwitchRegionItem", "rigActionsSwitchBoneItem", "rigActionsSwitchTestItem",
                               "rigTransferItem",
@@ -225,6 +226,14 @@ TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndTheUnbuiltOnesSayWhy)
 
 TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)
 {
+    // Zoom reaches the canvas of the page shown, the meshing one as well.
+    switchMode(DU::MAIN_MODE_TEXTURE);
+    TextureGridRenderView* meshing = window->getTextureRenderView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return meshing->getInitReady(); }));
+    const float meshingWidth = meshing->getCameraWidth();
+    choose("viewZoomInItem");
+    EXPECT_LT(meshing->getCameraWidth(), meshingWidth);
+
     switchMode(DU::MAIN_MODE_FULL_BODY);
     RigRenderView* canvas = window->getRigRenderView();
 

@@ -271,6 +271,8 @@ private:
     // Moves the rig page's selected region a nudge step along (dx, dy), or keys the selected
     // bone motor one step in the direction at the current frame.
     void nudgeSelection(float dx, float dy, bool left, bool right, bool up, bool down);
+    // The canvas of the page shown zooms by the factor.
+    void zoomCanvasOfMode(float factor);
     // The bone mode or bone edit control chooses the segment, as a click on it does.
     void chooseSegment(segmentedControl* control, int segment, void (MainWindowController::*handler)(segmentedControl*));
     void makeDelegateOf(splitView* view);

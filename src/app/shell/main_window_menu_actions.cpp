@@ -2,6 +2,7 @@
 
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/rig_build_view.h"
+#include "app/editing/texture_grid_render_view.h"
 #include "app/shell/main_mode_popover.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/segmented_control.h"
@@ -41,16 +42,31 @@ void sheet(DrovaneMacLayer::alertStyle style, const std::string& message, const 
 
 } // namespace
 
+void MainWindowController::zoomCanvasOfMode(float factor)
+{
+    switch (DU::getMainMode()) {
+    case DU::MAIN_MODE_TEXTURE:
+        texture_render_view->zoomCamera(factor);
+        break;
+    case DU::MAIN_MODE_BODY_PART:
+        bone_render_view->zoomCamera(factor);
+        break;
+    case DU::MAIN_MODE_FULL_BODY:
+        rig_render_view->zoomCamera(factor);
+        break;
+    default:
+        break;
+    }
+}
+
 void MainWindowController::myViewMenuZoomIn()
 {
-    if (DU::getMainMode() == DU::MAIN_MODE_BODY_PART) bone_render_view->zoomCamera(1.1f);
-    if (DU::getMainMode() == DU::MAIN_MODE_FULL_BODY) rig_render_view->zoomCamera(1.1f);
+    zoomCanvasOfMode(1.1f);
 }
 
 void MainWindowController::myViewMenuZoomOut()
 {
-    if (DU::getMainMode() == DU::MAIN_MODE_BODY_PART) bone_render_view->zoomCamera(0.9f);
-    if (DU::getMainMode() == DU::MAIN_MODE_FULL_BODY) rig_render_view->zoomCamera(0.9f);
+    zoomCanvasOfMode(0.9f);
 }
 
 void MainWindowController::chooseSegment(segmentedControl* control, int segment,

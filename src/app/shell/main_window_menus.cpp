@@ -492,9 +492,6 @@ QString MainWindowController::getMissingTarget(const QAction* item) const
 {
     const QString missing = item->property("missingTarget").toString();
     if (!missing.isEmpty()) return missing;
-    const QString name = item->objectName();
-    const int32_t mode = DU::getMainMode();
-    if (name.startsWith("viewZoom") && mode == DU::MAIN_MODE_TEXTURE) return "the meshing canvas";
     return {};
 }
 
