@@ -154,6 +154,19 @@ void meshBoneTemplate::dataWrite(rapidjson::Document& doc, rapidjson::Value& val
     writeString(doc, value, "description", description);
 }
 
+namespace {
+
+// Template bones become rig bones, whose weights are keyed by name: blank and repeated names
+// are made unique as the project's rig reader makes them.
+meshBoneUtil::boneTreeReadRules projectBoneRules()
+{
+    meshBoneUtil::boneTreeReadRules rules;
+    rules.repairNames = true;
+    return rules;
+}
+
+} // namespace
+
 void meshBoneTemplate::dataRead(const rapidjson::Value&, const rapidjson::Value& value)
 {
     const rapidjson::Value* allBones = nullptr;
@@ -163,7 +176,7 @@ void meshBoneTemplate::dataRead(const rapidjson::Value&, const rapidjson::Value&
     }
     if (!allBones) {
         std::cout << "meshBoneTemplate::dataRead() - WARNING! No Bones Data!" << std::endl;
-    } else if (meshBone* newRoot = meshBoneUtil::readBonesJson(*allBones, {}, [](const std::string& message) {
+    } else if (meshBone* newRoot = meshBoneUtil::readBonesJson(*allBones, projectBoneRules(), [](const std::string& message) {
                                        std::cout << "meshBoneTemplate::dataRead() - WARNING! " << message
                                                  << "\n";
                                    }).root) {

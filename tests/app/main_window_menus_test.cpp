@@ -103,17 +103,18 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
     } modes[] = {
         {DU::MAIN_MODE_TEXTURE, with(kProjectItems, {"viewZoomInItem", "viewZoomOutItem"})},
         {DU::MAIN_MODE_BODY_PART,
-         with(kProjectItems, {"rigActionsSwitchRegionItem", "rigActionsSwitchBoneItem", "rigActionsSwitchTestItem",
-                              "rigTransferItem",
-                              "viewZoomInItem", "viewZoomOutItem", "rigActionsNudgeDownItem", "rigActionsNudgeUpItem",
-                              "rigActionsNudgeLeftItem", "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem",
-                              "toolActionsSyncMeshToRig"})},
+         with(kProjectItems,
+              {"rigActionsSwitchRegionItem", "rigActionsSwitchBoneItem", "rigActionsSwitchTestItem",
+               "rigTransferItem", "viewZoomInItem", "viewZoomOutItem", "rigActionsNudgeDownItem",
+               "rigActionsNudgeUpItem", "rigActionsNudgeLeftItem", "rigActionsNudgeRightItem",
+               "rigActionsSwitchTransformItem", "rigActionsTransformItem", "rigActionsMoveFrontItem",
+               "rigActionsMoveBackItem", "toolActionsSyncMeshToRig"})},
         {DU::MAIN_MODE_FULL_BODY,
-         with(kProjectItems, {"viewZoomInItem", "viewZoomOutItem", "rigActionsNudgeDownItem", "rigActionsNudgeUpItem",
-                              "rigActionsNudgeLeftItem", "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem",
-                              "animateCopySelectedMotor",
-                              "animatePasteSelectedMotor", "animateAnimFixInvalidBoneMotorsItem",
-                              "toolActionsSpriteDimensions"})},
+         with(kProjectItems,
+              {"viewZoomInItem", "viewZoomOutItem", "rigActionsNudgeDownItem", "rigActionsNudgeUpItem",
+               "rigActionsNudgeLeftItem", "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem",
+               "animateCopySelectedMotor", "animatePasteSelectedMotor", "animateAnimFixInvalidBoneMotorsItem",
+               "toolActionsSpriteDimensions"})},
     };
     for (const auto& mode : modes) {
         switchMode(mode.mode);
@@ -129,6 +130,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
     EXPECT_TRUE(allowed("rigActionsCreateBoneItem"));
     EXPECT_TRUE(allowed("rigActionsSelectBoneItem"));
     EXPECT_FALSE(allowed("rigActionsWeightBoneItem")) << "no bone selected";
+    EXPECT_TRUE(allowed("rigBonesDebugItem"));
 
     // The rig test opens when the rig can be tested; a playing animation holds the rest off.
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_TEST_EMPTY, nullptr);

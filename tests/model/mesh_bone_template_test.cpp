@@ -1,5 +1,6 @@
 #include <cmath>
 #include <fstream>
+#include <set>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -243,4 +244,22 @@ TEST(MeshBoneTemplate, ReadingCyclicOrSharedChildListsEndsWithATree)
     EXPECT_TRUE(t.readFile(path));
     EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("has no root bone, the skeleton is kept"));
     EXPECT_EQ(t.getRoot(), selfListed.root);
+}
+
+TEST(MeshBoneTemplate, BlankAndRepeatedBoneNamesAreMadeUniqueAsInTheRig)
+{
+    listtest::tempFolder folder;
+    const std::string path = folder.file("names.tvkRig");
+    ASSERT_TRUE(writeStringToFile(path, R"({"all_bones":{)"
+                                        R"("1":{"name":"arm","id":1,"children":[2,3]},)"
+                                        R"("2":{"name":"arm","id":2,"children":[]},)"
+                                        R"("3":{"name":" ","id":3,"children":[]}}})"));
+    meshBoneTemplate t(nullptr);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(t.readFile(path));
+    testing::internal::GetCapturedStdout();
+    rigtest::boneTree owner(t.getRoot());
+    const std::vector<std::string> names = t.getRoot()->getAllBoneNames();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 3u);
+    EXPECT_EQ(names.front(), "arm");
 }

@@ -1,6 +1,7 @@
 #include "app/editing/rig_build_weight_panel.h"
 
 #include "app/editing/rig_build_view.h"
+#include "app/outline/affected_regions_window.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr float kSliderSteps = 100.0f;
 constexpr float kSmoothInfluence = 0.5f;
-constexpr char kNoRegionWindow[] = "The affected-regions window is not part of this build.";
 
 QString valueText(const char* format, double value)
 {
@@ -134,11 +134,13 @@ void BoneWeightView::createCommonControls()
     affectedLabel = makeLabel("Affected Regions:");
     affectedBtn = makeButton("All");
     affectedBtn->setFlat(true);
-    affectedBtn->setEnabled(false);
-    affectedBtn->setToolTip(kNoRegionWindow);
     groupAffectBtn = makeButton("Group Region Assign");
     groupAffectBtn->setEnabled(false);
-    groupAffectBtn->setToolTip(kNoRegionWindow);
+    for (QPushButton* button : {affectedBtn, groupAffectBtn})
+        connect(button, &QPushButton::clicked, this, [] {
+            if (AffectedRegionsWindowController* window = AffectedRegionsWindowController::fromApplication())
+                window->openWindow();
+        });
     cancelGroupAffectBtn = makeButton("Cancel");
     cancelGroupAffectBtn->setEnabled(false);
     connect(cancelGroupAffectBtn, &QPushButton::clicked, this, [this] {
@@ -417,6 +419,7 @@ void BoneWeightView::weightsAssociationChange()
 void BoneWeightView::weightGroupBoneSelectionChange()
 {
     const bool grouping = !canvas->areGroupBonesEmpty();
+    groupAffectBtn->setEnabled(grouping);
     cancelGroupAffectBtn->setEnabled(grouping);
     enableMainControls(!grouping);
     if (!grouping && mode == kAuto) updateAutoWeightControls();

@@ -111,7 +111,7 @@ void qtInterfaceHost::renameBoneOnCanvas(meshBone* bone, const std::string& name
 
 void qtInterfaceHost::refreshRigDataView()
 {
-    // No outline panel lists the rig yet, so nothing has rows to reload.
+    if (MainWindowController* window = getMainWindowController()) window->refreshRigDataView();
 }
 
 void qtInterfaceHost::setRigViewRecomputeCache()

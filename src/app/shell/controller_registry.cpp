@@ -4,6 +4,9 @@
 #include "app/editing/repack_atlas_window.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/motor_install_window.h"
+#include "app/outline/affected_regions_window.h"
+#include "app/outline/rig_bones_debug_window.h"
+#include "app/outline/transform_dialog.h"
 #include "app/shell/create_project_window.h"
 #include "app/shell/data_input_window.h"
 #include "app/shell/restore_previous_window.h"
@@ -129,4 +132,9 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("RemeshWindowController", [] { return std::make_unique<RemeshWindowController>(); });
     registry.registerFactory("RepackAtlasWindowController",
                              [] { return std::make_unique<RepackAtlasWindowController>(); });
+    registry.registerFactory("AffectedRegionsWindowController",
+                             [] { return std::make_unique<AffectedRegionsWindowController>(); });
+    registry.registerFactory("TransformDialog", [] { return std::make_unique<TransformDialog>(); });
+    registry.registerFactory("RigBonesDebugWindowController",
+                             [] { return std::make_unique<RigBonesDebugWindowController>(); });
 }

@@ -20,7 +20,7 @@ public:
     void addHolderView(QWidget* view, const std::string& type);
     // Shows the page at the index; an index with no page changes nothing. A page whose view
     // has an invokable placeUI is laid out again.
-    void setTab(int index);
+    virtual void setTab(int index);
     void setTopTab();
     QWidget* getTabSubview(int index) const;
     QWidget* getTopTabSubview() const;
@@ -52,6 +52,10 @@ class BoneTabHolderView : public holderTabView {
     Q_OBJECT
 public:
     using holderTabView::holderTabView;
+    // A bones or regions list shown lays itself out again.
+    void setTab(int index) override;
+    // The Delete command: the shown bones or regions list removes its selection.
+    void triggerRemove();
 };
 
 // The meshing page's region tools: "texture_region_edit_view", "texture_boundary_remesh_view",

@@ -11,6 +11,8 @@
 #include "app/editing/texture_grid_render_view.h"
 #include "app/motors/deform_motor_edit_view.h"
 #include "app/motors/motor_edit_view.h"
+#include "app/outline/parts_view.h"
+#include "app/outline/rig_build_lists.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/holder_views.h"
@@ -190,8 +192,10 @@ void MainWindowController::createBoneSplitView()
             &MainWindowController::setEnableBoneWeightMode);
     boneSplitView->addWidget(bone_render_view);
     bone_tab_holder_view->addHolderView(new QWidget, "Blank");
-    bone_tab_holder_view->addHolderView(new pendingPanel("Bones"), "Bones");
-    bone_tab_holder_view->addHolderView(new pendingPanel("Regions"), "Regions");
+    bone_bone_view = new BoneBoneView;
+    bone_region_view = new BoneRegionView;
+    bone_tab_holder_view->addHolderView(bone_bone_view, "Bones");
+    bone_tab_holder_view->addHolderView(bone_region_view, "Regions");
     bone_tab_holder_view->setTab(1);
     boneSplitView->addWidget(bone_tab_holder_view);
     boneSplitView->setStretchFactor(0, 1);
@@ -223,7 +227,8 @@ void MainWindowController::createRigSplitView()
 
     rigPropSplitView = new splitView(splitView::direction::horizontal);
     rigPropSplitView->setObjectName("rigPropSplitView");
-    rigPropSplitView->addWidget(new pendingPanel("Parts"));
+    parts_view = new PartsView;
+    rigPropSplitView->addWidget(parts_view);
     motor_edit_holder_view = new MotorEditHolderView;
     motor_edit_holder_view->addHolderView(new MotorEditView, "BonesTab");
     motor_edit_holder_view->addHolderView(new DeformMotorEditView, "DeformTab");
@@ -382,6 +387,7 @@ void MainWindowController::focusSplitViewWorker()
         DU::storeBaseDocument();
         rig_render_view->setShouldRefreshTexture(true);
         rig_render_view->setDrawActive(true);
+        parts_view->getGuidePartsHolderView()->reloadData();
         rigPropSplitView->setPosition(200, 0);
         rigCanvasSplitView->setPosition(500, 0);
         rigSplitView->setPosition(sidePosition, 0);

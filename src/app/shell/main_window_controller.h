@@ -29,6 +29,9 @@ class MainModePopOverViewController;
 class MotorEditHolderView;
 class MotorEditView;
 class DeformMotorEditView;
+class PartsView;
+class BoneBoneView;
+class BoneRegionView;
 class QAction;
 class QActionGroup;
 class QToolBar;
@@ -70,6 +73,10 @@ public:
     // The deform motor panel, page 1.
     DeformMotorEditView* getDeformMotorEditView() const;
     BoneTabHolderView* getBoneTabHolderView() const { return bone_tab_holder_view; }
+    // The animate page's outlines, and the rig-building page's bones and regions lists.
+    PartsView* getPartsView() const { return parts_view; }
+    BoneBoneView* getBoneBoneView() const { return bone_bone_view; }
+    BoneRegionView* getBoneRegionView() const { return bone_region_view; }
     TextureRegionEditHolderView* getTextureRegionEditHolderView() const { return texture_region_edit_holder_view; }
     TextureGridRenderView* getTextureRenderView() const { return texture_render_view; }
     TextureRegionsView* getTextureRegionsView() const { return texture_regions_view; }
@@ -230,6 +237,12 @@ public slots:
     void myAnimMenuPasteSelectedMotor();
     void myAnimFixInvalidBoneMotors();
     void myToolsMenuAnimateSpriteDimensions();
+    // The rig-building lists' commands (main_window_outline_actions.cpp).
+    void myDelete();
+    void myRigMenuTransform();
+    void myRigMenuMoveFront();
+    void myRigMenuMoveBack();
+    void myRigMenuDebugBones();
     void myModeMeshing();
     void myModeRig();
     void myModeAnimate();
@@ -309,6 +322,9 @@ private:
     splitView* rigPropSplitView = nullptr;
     RigRenderView* rig_render_view = nullptr;
     MotorEditHolderView* motor_edit_holder_view = nullptr;
+    PartsView* parts_view = nullptr;
+    BoneBoneView* bone_bone_view = nullptr;
+    BoneRegionView* bone_region_view = nullptr;
 
     QLabel* progressLabel = nullptr;
     QProgressBar* progressIndicator = nullptr;

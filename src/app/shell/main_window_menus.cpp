@@ -340,7 +340,7 @@ void MainWindowController::createAdditionalMenus()
     QMenu* edit = menuBar()->findChild<QMenu*>("editMenu");
     edit->addSeparator();
     addMenuEntries(this, edit,
-                   {{"Delete", "Del", "deleteItem", nullptr, "the rig-building lists"},
+                   {{"Delete", "Del", "deleteItem", &MW::myDelete},
                     {},
                     {"Meshing", "Ctrl+1", "meshingItem", &MW::myModeMeshing},
                     {"Rig", "Ctrl+2", "rigItem", &MW::myModeRig},
@@ -373,10 +373,10 @@ void MainWindowController::createAdditionalMenus()
          {"Nudge Up", "Shift+Up", "rigActionsNudgeUpItem", &MW::myRigMenuNudgeUp},
          {"Nudge Left", "Shift+Left", "rigActionsNudgeLeftItem", &MW::myRigMenuNudgeLeft},
          {"Nudge Right", "Shift+Right", "rigActionsNudgeRightItem", &MW::myRigMenuNudgeRight},
-         {"Transform", "Alt+Shift+T", "rigActionsTransformItem", nullptr, "the rig-building regions list"},
+         {"Transform", "Alt+Shift+T", "rigActionsTransformItem", &MW::myRigMenuTransform},
          {"Cycle Transform Mode", "Alt+A", "rigActionsSwitchTransformItem", &MW::myRigMenuSwitchTransform},
-         {"Move Front", "Shift+PgDown", "rigActionsMoveFrontItem", nullptr, "the rig-building regions list"},
-         {"Move Back", "Shift+PgUp", "rigActionsMoveBackItem", nullptr, "the rig-building regions list"},
+         {"Move Front", "Shift+PgDown", "rigActionsMoveFrontItem", &MW::myRigMenuMoveFront},
+         {"Move Back", "Shift+PgUp", "rigActionsMoveBackItem", &MW::myRigMenuMoveBack},
          {},
          {"Bone Create", "Alt+C", "rigActionsCreateBoneItem", &MW::myRigMenuCreateBone},
          {"Bone Select", "Alt+S", "rigActionsSelectBoneItem", &MW::myRigMenuSelectBone},
@@ -386,7 +386,7 @@ void MainWindowController::createAdditionalMenus()
          {"Swap Image Preview", "", "rigSwapImageItem", nullptr, "the rig-building canvas's swap preview"},
          {},
          {"Import and Transfer from external Rig", "", "rigTransferItem", &MW::myRigMenuTransfer},
-         {"Bones to Affected Regions Table", "", "rigBonesDebugItem", nullptr, "the rig bones debug window"},
+         {"Bones to Affected Regions Table", "", "rigBonesDebugItem", &MW::myRigMenuDebugBones},
          {"Skin Swap Setup", "", "rigActionsSkinSwapItem", nullptr, "the skin-swap window"}});
     makeRadioGroup(this,
                    {getMenuItem("rigActionsSwitchRegionItem"), getMenuItem("rigActionsSwitchBoneItem"),

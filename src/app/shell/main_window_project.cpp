@@ -6,6 +6,7 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/rig_build_view.h"
 #include "app/editing/texture_grid_render_view.h"
+#include "app/outline/parts_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/create_project_window.h"
@@ -32,6 +33,7 @@
 #include "state/project_state.h"
 
 #include <QFileDialog>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <cstdlib>
@@ -147,6 +149,7 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     }
     if (DU::getMainMode() == DU::MAIN_MODE_FULL_BODY) DU::storeBaseDocument();
     activateCanvasOfMode();
+    parts_view->getTabView()->setCurrentIndex(0);
     setRecentOpenFile(folder);
     DU::setProjectChanged(false);
     if (focus) QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
@@ -258,6 +261,7 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
 
     refreshRigRenderView();
     activateCanvasOfMode();
+    parts_view->getTabView()->setCurrentIndex(0);
     setRecentOpenFile(folder);
     DU::setProjectChanged(false);
     QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
@@ -365,7 +369,9 @@ void MainWindowController::refreshRigRenderView()
 
 void MainWindowController::refreshRigDataView()
 {
-    // The outline panels that list the rig reload here once they are in the window.
+    parts_view->getRigPartsHolderView()->reloadData();
+    parts_view->getRegionPartsHolderView()->reloadData();
+    parts_view->getForcePartsHolderView()->reloadData();
 }
 
 void MainWindowController::newDocument()

@@ -8,6 +8,7 @@
 #include "app/editing/rig_build_modes.h"
 #include "app/editing/rig_build_view.h"
 #include "app/editing/texture_grid_render_view.h"
+#include "app/outline/parts_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/holder_views.h"
@@ -622,6 +623,7 @@ void MainWindowController::resetBoneEditSegmentControl()
 void MainWindowController::startPlayBackWorker()
 {
     motor_edit_holder_view->enableView(false);
+    parts_view->enableView(false);
     for (const char* identifier : {"MAIN_APP_TOOLBAR_EXPORT_ID", "MAIN_APP_TOOLBAR_GHOSTING_ID",
                                    "MAIN_APP_TOOLBAR_POST_PROCESS_ID"})
         if (QAction* item = getToolbarItem(identifier))
@@ -632,6 +634,7 @@ void MainWindowController::startPlayBackWorker()
 void MainWindowController::endPlayBackWorker()
 {
     motor_edit_holder_view->enableView(true);
+    parts_view->enableView(true);
     for (const char* identifier : {"MAIN_APP_TOOLBAR_EXPORT_ID", "MAIN_APP_TOOLBAR_GHOSTING_ID",
                                    "MAIN_APP_TOOLBAR_POST_PROCESS_ID"})
         if (QAction* item = getToolbarItem(identifier))

@@ -1,0 +1,78 @@
+#include "app/outline/outline_engine.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_render_bone_composition.h"
+#include "model/mesh_render_region.h"
+#include "model/mesh_tri_package.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "platform/notification_center.h"
+#include "state/drovane_utilities.h"
+#include "state/posed_character_mesh.h"
+
+#include <mutex>
+
+namespace DU = DrovaneUtilities;
+
+namespace outlineEngine {
+
+meshBone* findRigBone(const std::string& name)
+{
+    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBone* root = rig ? rig->getRootBone() : nullptr;
+    return root ? root->findBoneByName(name) : nullptr;
+}
+
+meshBonesMotor* firstMotorOfBone(const meshBone* bone)
+{
+    meshBonesMotorManager* motors = DU::getGlobalBonesMotorManager();
+    if (!bone || !motors) return nullptr;
+    const std::vector<meshBonesMotor*> found = motors->getMotorsWithBone(bone);
+    return found.empty() ? nullptr : found.front();
+}
+
+meshRenderRegion* findPosedRegion(const std::string& name)
+{
+    posedCharacterMesh* pose = DU::getRenderPoseEntity();
+    if (!pose || pose->getRenderCompositions().empty()) return nullptr;
+    for (meshRenderRegion* region : pose->getRenderCompositions().front()->getRegions())
+        if (region->getName() == name) return region;
+    return nullptr;
+}
+
+meshDeformMotor* deformMotorOfRegion(meshRenderRegion* region)
+{
+    meshDeformMotorManager* motors = DU::getGlobalDeformMotorManager();
+    return region && motors ? motors->findMotorForRegion(region) : nullptr;
+}
+
+bool rigHasRegion(const std::string& name)
+{
+    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    if (!rig) return false;
+    for (meshTriPackage* package : rig->getTriPackages())
+        if (package->getName() == name) return true;
+    return false;
+}
+
+void withRigCanvasLock(const std::function<void()>& work)
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    if (!canvas) {
+        work();
+        return;
+    }
+    tvk::NotificationDeferral deferral;
+    std::lock_guard<std::mutex> lock(*canvas->getDrawLock());
+    work();
+}
+
+void post(const char* name, const void* poster)
+{
+    tvk::NotificationCenter::defaultCenter().postNotificationName(name, poster);
+}
+
+} // namespace outlineEngine

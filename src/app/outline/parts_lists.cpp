@@ -1,0 +1,397 @@
+#include "app/outline/parts_lists.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/editing/rig_build_view.h"
+#include "app/outline/outline_engine.h"
+#include "app/shell/app_access.h"
+#include "app/shell/main_window_controller.h"
+#include "document/item_visibility.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_render_bone_composition.h"
+#include "model/mesh_render_region.h"
+#include "motors/framework/mesh_bones_motor.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/framework/mesh_deform_motor.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/scene/force_field_motor.h"
+#include "motors/scene/force_field_motor_manager.h"
+#include "motors/scene/mesh_guide_motor.h"
+#include "motors/scene/mesh_path_motor.h"
+#include "platform/notification_names.h"
+#include "state/drovane_utilities.h"
+#include "state/posed_character_mesh.h"
+#include "state/rig_renames.h"
+
+namespace DU = DrovaneUtilities;
+using namespace outlineEngine;
+
+namespace {
+
+// Animation edits are undone in the animation context.
+constexpr int kAnimateUndoContext = 2;
+constexpr int kNameWidth = 140;
+
+outlineColumn visibleColumn()
+{
+    return {"visible", "Visible", true, kOutlineVisibleWidth};
+}
+
+template <typename Part> std::vector<outlineItem> itemsOf(const std::vector<Part*>& parts)
+{
+    std::vector<outlineItem> items;
+    items.reserve(parts.size());
+    for (Part* part : parts)
+        items.push_back({part->getName(), part});
+    return items;
+}
+} // namespace
+
+// ---- Bones ----
+
+RigPartsView::RigPartsView(QWidget* parent)
+    : partsOutlineView({visibleColumn(),
+                        {"mainData", "Bone", true, kNameWidth},
+                        {"motorNameData", "Motor Name", true, kNameWidth},
+                        {"motorTypeData", "Motor Type", false}},
+                       "animateBones", true, true, parent)
+{
+    observe(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE, [this] {
+        updateBonesSelection();
+        doMotorSelection();
+    });
+}
+
+void RigPartsView::reloadData()
+{
+    partsOutlineView::reloadData();
+    queue([this] { updateBonesSelection(); });
+}
+
+std::vector<outlineItem> RigPartsView::loadOutlineItems()
+{
+    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    if (!rig) return {};
+    std::vector<outlineItem> items = itemsOf(rig->getAllBonesList());
+    linkBoneTree(items, rig->getRootBone());
+    return items;
+}
+
+std::string RigPartsView::outlineCellText(const outlineItem& item, const std::string& column)
+{
+    if (column == "mainData") return item.key;
+    const meshBonesMotor* motor = firstMotorOfBone(findRigBone(item.key));
+    if (!motor) return {};
+    return column == "motorNameData" ? motor->getName() : motor->getTypeName();
+}
+
+void RigPartsView::outlineCellEdited(const outlineItem& item, const std::string& column,
+                                     const std::string& typed)
+{
+    meshBone* bone = findRigBone(item.key);
+    if (!bone) return;
+    bool renamed = false;
+    if (column == "mainData") {
+        renamed = applyNameEdit(
+            bone->getName(), typed, [](const std::string& name) { return findRigBone(name) != nullptr; },
+            kAnimateUndoContext, false,
+            [bone](const std::string& name) {
+                if (RigRenderView* canvas = getMainRigRenderView())
+                    canvas->renameBone(bone, name);
+                else
+                    AppSideUtil::renameBone(bone, name);
+            });
+    } else if (column == "motorNameData") {
+        meshBonesMotor* motor = firstMotorOfBone(bone);
+        meshBonesMotorManager* motors = DU::getGlobalBonesMotorManager();
+        if (!motor) return;
+        renamed = applyNameEdit(
+            motor->getName(), typed,
+            [motors](const std::string& name) { return motors->findMotorByName(name); }, kAnimateUndoContext,
+            true,
+            [this, motor](const std::string& name) {
+                motor->setName(name);
+                post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
+            });
+    }
+    if (renamed) queue([this] { reloadData(); });
+}
+
+void RigPartsView::outlineVisibilityChanged(const outlineItem&)
+{
+    post(MAIN_NOTIFY_ANIM_VIS_CHANGE, this);
+}
+
+void RigPartsView::outlineSelectionDidChange()
+{
+    std::vector<meshBone*>& selected = DU::getSelectedBones();
+    selected.clear();
+    for (const outlineItem* item : selectedItems()) {
+        meshBone* bone = findRigBone(item->key);
+        // A hidden bone's row stays selected without selecting the bone.
+        if (bone && DU::isItemVisible("animateBones", bone->getName())) selected.push_back(bone);
+    }
+    post(MAIN_NOTIFY_BONE_SELECTION_CHANGE, this);
+    doMotorSelection();
+}
+
+void RigPartsView::updateBonesSelection()
+{
+    std::set<std::string> names;
+    for (const meshBone* bone : DU::getSelectedBones())
+        names.insert(bone->getName());
+    selectKeys(names);
+}
+
+void RigPartsView::doMotorSelection()
+{
+    DU::updateSelectedBoneMotor();
+    post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, this);
+}
+
+// ---- Regions ----
+
+RegionPartsView::RegionPartsView(QWidget* parent)
+    : partsOutlineView({visibleColumn(),
+                        {"mainData", "Region", true, kNameWidth},
+                        {"motorNameData", "Motor Name", true, kNameWidth},
+                        {"motorTypeData", "Motor Type", false}},
+                       "animateRegions", false, false, parent)
+{
+    observe(MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE, [this] { updateRegionSelection(); });
+    observe(MAIN_NOTIFY_REGION_NEW_CHANGE, [this] { reloadData(); });
+    observe(MAIN_NOTIFY_RIG_MODE_SWITCH, [this] { setEnabled(true); });
+    observe(MAIN_NOTIFY_RIG_DEFORM_MODE_SWITCH, [this] { setEnabled(false); });
+}
+
+std::vector<outlineItem> RegionPartsView::loadOutlineItems()
+{
+    posedCharacterMesh* pose = DU::getRenderPoseEntity();
+    if (!pose || pose->getRenderCompositions().empty()) return {};
+    return itemsOf(pose->getRenderCompositions().front()->getRegions());
+}
+
+std::string RegionPartsView::outlineCellText(const outlineItem& item, const std::string& column)
+{
+    if (column == "mainData") return item.key;
+    const meshDeformMotor* motor = deformMotorOfRegion(findPosedRegion(item.key));
+    if (!motor) return {};
+    return column == "motorNameData" ? motor->getName() : motor->getTypeName();
+}
+
+void RegionPartsView::outlineCellEdited(const outlineItem& item, const std::string& column,
+                                        const std::string& typed)
+{
+    meshRenderRegion* region = findPosedRegion(item.key);
+    if (!region) return;
+    bool renamed = false;
+    if (column == "mainData") {
+        renamed = applyNameEdit(
+            item.key, typed, [](const std::string& name) { return rigHasRegion(name); }, kAnimateUndoContext,
+            false,
+            [this, region, oldName = item.key](const std::string& name) {
+                // The rig's package and the posed character's region carry the name.
+                MainWindowController* window = getMainWindowController();
+                if (BoneRenderView* builder = window ? window->getBoneRenderView() : nullptr)
+                    builder->renameTriPackage(oldName, name);
+                withRigCanvasLock([&] { region->setName(name); });
+                post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
+            });
+    } else if (column == "motorNameData") {
+        meshDeformMotor* motor = deformMotorOfRegion(region);
+        meshDeformMotorManager* motors = DU::getGlobalDeformMotorManager();
+        if (!motor) return;
+        renamed = applyNameEdit(
+            motor->getName(), typed,
+            [motors](const std::string& name) { return motors->findMotorByName(name); }, kAnimateUndoContext,
+            true,
+            [this, motor](const std::string& name) {
+                motor->setName(name);
+                post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
+            });
+    }
+    if (renamed) queue([this] { reloadData(); });
+}
+
+void RegionPartsView::outlineVisibilityChanged(const outlineItem&)
+{
+    post(MAIN_NOTIFY_ANIM_VIS_CHANGE, this);
+}
+
+void RegionPartsView::outlineSelectionDidChange()
+{
+    std::vector<meshRenderRegion*>& selected = DU::getSelectedRegions();
+    selected.clear();
+    const std::vector<const outlineItem*> rows = selectedItems();
+    if (!rows.empty())
+        if (meshRenderRegion* region = findPosedRegion(rows.front()->key)) selected.push_back(region);
+    post(MAIN_NOTIFY_REGION_SELECTION_CHANGE, this);
+    post(MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE, this);
+}
+
+void RegionPartsView::updateRegionSelection()
+{
+    std::set<std::string> names;
+    for (const meshRenderRegion* region : DU::getSelectedRegions())
+        names.insert(region->getName());
+    selectKeys(names);
+}
+
+// ---- Paths ----
+
+PathPartsView::PathPartsView(QWidget* parent)
+    : partsOutlineView({visibleColumn(), {"motorNameData", "Path", true}}, "animatePaths", false, false,
+                       parent)
+{
+    observeQueued(MAIN_NOTIFY_PATH_CHANGE, [this] { reloadData(); });
+    observe(MAIN_NOTIFY_RIG_MODE_SWITCH, [this] { setEnabled(true); });
+    observe(MAIN_NOTIFY_RIG_PATH_MODE_SWITCH, [this] { setEnabled(false); });
+}
+
+std::vector<outlineItem> PathPartsView::loadOutlineItems()
+{
+    return itemsOf(DU::getPathMotorManager()->getMotors());
+}
+
+std::string PathPartsView::outlineCellText(const outlineItem& item, const std::string&)
+{
+    return item.key;
+}
+
+void PathPartsView::outlineCellEdited(const outlineItem& item, const std::string&, const std::string& typed)
+{
+    meshPathMotorManager* paths = DU::getPathMotorManager();
+    meshPathMotor* path = paths->findMotorByName(item.key);
+    if (!path) return;
+    if (applyNameEdit(
+            path->getName(), typed, [paths](const std::string& name) { return paths->findMotorByName(name); },
+            kAnimateUndoContext, true, [path](const std::string& name) { path->setName(name); }))
+        queue([this] { reloadData(); });
+}
+
+void PathPartsView::outlineVisibilityChanged(const outlineItem&)
+{
+    if (RigRenderView* canvas = getMainRigRenderView())
+        withRigCanvasLock([canvas] { canvas->showPathRenders(true); });
+}
+
+void PathPartsView::outlineSelectionDidChange()
+{
+    const std::vector<const outlineItem*> rows = selectedItems();
+    if (rows.empty())
+        DU::setSelectedPathMotor(nullptr);
+    else if (meshPathMotor* path = DU::getPathMotorManager()->findMotorByName(rows.front()->key))
+        DU::setSelectedPathMotor(path);
+    post(MAIN_NOTIFY_PATH_SELECTION_CHANGE, this);
+}
+
+// ---- Guides ----
+
+GuidePartsView::GuidePartsView(QWidget* parent)
+    : partsOutlineView({visibleColumn(), {"motorNameData", "Guide", true}}, "animateGuide", false, false,
+                       parent)
+{
+    observeQueued(MAIN_NOTIFY_GUIDE_CHANGE, [this] { reloadData(); });
+    observeQueued(MAIN_NOTIFY_GUIDE_USER_SELECTION_CHANGE, [this] { updateGuidesSelection(); });
+}
+
+void GuidePartsView::reloadData()
+{
+    DU::setSelectedGuideMotor(nullptr);
+    partsOutlineView::reloadData();
+}
+
+std::vector<outlineItem> GuidePartsView::loadOutlineItems()
+{
+    return itemsOf(DU::getGuideMotorManager()->getMotors());
+}
+
+std::string GuidePartsView::outlineCellText(const outlineItem& item, const std::string&)
+{
+    return item.key;
+}
+
+void GuidePartsView::outlineCellEdited(const outlineItem& item, const std::string&, const std::string& typed)
+{
+    meshGuideMotorManager* guides = DU::getGuideMotorManager();
+    meshGuideMotor* guide = guides->findMotorByName(item.key);
+    if (!guide) return;
+    if (applyNameEdit(
+            guide->getName(), typed,
+            [guides](const std::string& name) { return guides->findMotorByName(name); }, kAnimateUndoContext,
+            true, [guide](const std::string& name) { guide->setName(name); }))
+        queue([this] { reloadData(); });
+}
+
+void GuidePartsView::outlineVisibilityChanged(const outlineItem&)
+{
+    withRigCanvasLock([] {
+        for (meshGuideMotor* guide : DU::getGuideMotorManager()->getMotors())
+            guide->setVisible(DU::isItemVisible("animateGuide", guide->getName()));
+    });
+}
+
+void GuidePartsView::outlineSelectionDidChange()
+{
+    const std::vector<const outlineItem*> rows = selectedItems();
+    if (rows.empty())
+        DU::setSelectedGuideMotor(nullptr);
+    else if (meshGuideMotor* guide = DU::getGuideMotorManager()->findMotorByName(rows.front()->key))
+        DU::setSelectedGuideMotor(guide);
+    post(MAIN_NOTIFY_GUIDE_SELECTION_CHANGE, this);
+}
+
+void GuidePartsView::updateGuidesSelection()
+{
+    const meshGuideMotor* guide = DU::getSelectedGuideMotor();
+    if (guide) selectKeys({guide->getName()});
+}
+
+// ---- Force fields ----
+
+ForcePartsView::ForcePartsView(QWidget* parent)
+    : partsOutlineView({visibleColumn(), {"motorNameData", "Field", true}}, "animateFields", false, false,
+                       parent)
+{
+    observeQueued(MAIN_NOTIFY_FORCE_FIELD_SELECTION_CHANGE, [this] { reloadData(); });
+}
+
+void ForcePartsView::reloadData()
+{
+    partsOutlineView::reloadData();
+    selectItemIndexes({});
+}
+
+std::vector<outlineItem> ForcePartsView::loadOutlineItems()
+{
+    forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager();
+    return fields ? itemsOf(fields->getMotors()) : std::vector<outlineItem>{};
+}
+
+std::string ForcePartsView::outlineCellText(const outlineItem& item, const std::string&)
+{
+    return item.key;
+}
+
+void ForcePartsView::outlineCellEdited(const outlineItem& item, const std::string&, const std::string& typed)
+{
+    forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager();
+    forceFieldMotor* field = fields ? fields->findMotorByName(item.key) : nullptr;
+    if (!field) return;
+    if (applyNameEdit(
+            field->getName(), typed,
+            [fields](const std::string& name) { return fields->findMotorByName(name); }, kAnimateUndoContext,
+            true, [field](const std::string& name) { field->setName(name); }))
+        queue([this] { reloadData(); });
+}
+
+void ForcePartsView::outlineSelectionDidChange()
+{
+    forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager();
+    const std::vector<const outlineItem*> rows = selectedItems();
+    if (rows.empty())
+        DU::setSelectedForceField(nullptr);
+    else if (forceFieldMotor* field = fields ? fields->findMotorByName(rows.front()->key) : nullptr)
+        DU::setSelectedForceField(field);
+    post(MAIN_NOTIFY_FORCE_FIELD_CHANGE, this);
+}

@@ -1,0 +1,361 @@
+// The animate page's parts view on the fixture project (bones "root" and its child, each
+// driven by a motor of the active clip, regions "body" and "arm"), driven through the real window: tabs
+// chosen on the tab bar, rows clicked, check boxes ticked, names typed; checked on the engine state, the
+// canvas's mode and selection, and the drawn pixels.
+#include "app/canvas/rig_modes.h"
+#include "app/canvas/rig_render_view.h"
+#include "app/outline/parts_lists.h"
+#include "app/outline/parts_view.h"
+#include "app/shell/holder_views.h"
+#include "app_test_support.h"
+#include "document/item_visibility.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_render_bone_composition.h"
+#include "model/mesh_render_region.h"
+#include "motors/bone/mesh_fk_motor.h"
+#include "motors/framework/mesh_bones_motor.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/scene/force_field_motor.h"
+#include "motors/scene/force_field_motor_manager.h"
+#include "motors/scene/mesh_guide_motor.h"
+#include "motors/scene/mesh_path_motor.h"
+#include "outline_test_support.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "rig_canvas_fixture.h"
+#include "state/drovane_undo.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace DU = DrovaneUtilities;
+using tvk::test::clickRow;
+using tvk::test::clickVisible;
+using tvk::test::typeName;
+
+namespace {
+
+class PartsOutlines : public tvk::test::rigCanvasProject {
+protected:
+    void SetUp() override
+    {
+        rigCanvasProject::SetUp();
+        start();
+        parts = window->getPartsView();
+        ASSERT_NE(parts, nullptr);
+        bones = parts->getRigPartsHolderView()->getRigPartsView();
+        regions = parts->getRegionPartsHolderView()->getRegionPartsView();
+        paths = parts->getPathPartsHolderView()->getPathPartsView();
+        guides = parts->getGuidePartsHolderView()->getGuidePartsView();
+        fields = parts->getForcePartsHolderView()->getForcePartsView();
+        settle();
+    }
+    void TearDown() override
+    {
+        tvk::NotificationCenter::defaultCenter().removeObserver(this);
+        DU::clearItemVisibility();
+        rigCanvasProject::TearDown();
+    }
+
+    // Queued reloads and selection updates run.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    void chooseTab(const char* name)
+    {
+        QTabBar* bar = parts->getTabView()->tabBar();
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == name)
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+        settle();
+    }
+    void countPosts(const char* name)
+    {
+        tvk::NotificationCenter::defaultCenter().addObserver(
+            this, [this, name](const tvk::Notification&) { ++posts[name]; }, name);
+    }
+    static meshBone* rigBone(const std::string& name)
+    {
+        return DU::getGlobalBoneComposition()->getRootBone()->findBoneByName(name);
+    }
+    static meshBonesMotor* firstMotor(const std::string& bone)
+    {
+        const std::vector<meshBonesMotor*> motors =
+            DU::getGlobalBonesMotorManager()->getMotorsWithBone(rigBone(bone));
+        return motors.empty() ? nullptr : motors.front();
+    }
+    static std::string childName()
+    {
+        return DU::getGlobalBoneComposition()->getRootBone()->getChildren().front()->getName();
+    }
+    static size_t animationUndos()
+    {
+        const auto found = DU::getUndoStates().find(DU::MAIN_MODE_FULL_BODY);
+        return found == DU::getUndoStates().end() ? 0 : found->second.size();
+    }
+    std::vector<std::string> selectedBoneNames() const
+    {
+        std::vector<std::string> names;
+        for (const meshBone* bone : DU::getSelectedBones())
+            names.push_back(bone->getName());
+        return names;
+    }
+    std::vector<std::string> rowKeys(partsOutlineView* view) const
+    {
+        std::vector<std::string> keys;
+        for (const outlineItem* item : view->selectedItems())
+            keys.push_back(item->key);
+        return keys;
+    }
+    // A path, a guide and a field, as their panels would make them, announced.
+    void addPathGuideAndField()
+    {
+        DU::getPathMotorManager()->addMotor(new meshPathMotor());
+        DU::getPathMotorManager()->addMotor(new meshPathMotor());
+        for (const char* name : {"backdrop", "sketch"}) {
+            auto* guide = new meshGuideMotor(nullptr, "");
+            guide->setName(name);
+            DU::getGuideMotorManager()->addMotor(guide, false);
+        }
+        for (const char* name : {"wind", "gust"}) {
+            auto* field = new forceFieldMotor();
+            field->setName(name);
+            DU::getGlobalForceFieldMotorManager()->addMotor(field);
+        }
+        for (const char* name :
+             {MAIN_NOTIFY_PATH_CHANGE, MAIN_NOTIFY_GUIDE_CHANGE, MAIN_NOTIFY_FORCE_FIELD_SELECTION_CHANGE})
+            tvk::NotificationCenter::defaultCenter().postNotificationName(name, nullptr);
+        settle();
+    }
+
+    PartsView* parts = nullptr;
+    RigPartsView* bones = nullptr;
+    RegionPartsView* regions = nullptr;
+    PathPartsView* paths = nullptr;
+    GuidePartsView* guides = nullptr;
+    ForcePartsView* fields = nullptr;
+    std::map<std::string, int> posts;
+};
+
+// Each tab sets the canvas's rig mode and the motor editors' page; while a path is edited the
+// tabs are hidden. A screenshot of every tab with rows in it.
+TEST_F(PartsOutlines, EachTabSetsItsRigModeAndMotorPage)
+{
+    addPathGuideAndField();
+    std::vector<QImage> shots;
+    for (const PartsView::tabInfo& tab : PartsView::kTabs) {
+        chooseTab(tab.name);
+        EXPECT_EQ(parts->getTabView()->tabText(parts->getTabView()->currentIndex()), tab.name);
+        EXPECT_EQ(canvas->getRigMode(), tab.rigMode) << tab.name;
+        EXPECT_EQ(window->getMotorEditHolderView()->getSelectedTab(), tab.motorPage) << tab.name;
+        shots.push_back(parts->grab().toImage());
+    }
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("outline_parts_tabs.png", shots, false));
+
+    chooseTab("Bones");
+    tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
+    centre.postNotificationName(MAIN_NOTIFY_RIG_PATH_MODE_SWITCH, nullptr);
+    EXPECT_FALSE(parts->tabsShown());
+    EXPECT_FALSE(paths->isEnabled()) << "the paths list ignores clicks while a path is edited";
+    centre.postNotificationName(MAIN_NOTIFY_RIG_MODE_SWITCH, nullptr);
+    EXPECT_TRUE(parts->tabsShown());
+    EXPECT_TRUE(paths->isEnabled());
+    centre.postNotificationName(MAIN_NOTIFY_RIG_DEFORM_MODE_SWITCH, nullptr);
+    EXPECT_FALSE(parts->tabsShown());
+    EXPECT_FALSE(regions->isEnabled());
+    centre.postNotificationName(MAIN_NOTIFY_RIG_MODE_SWITCH, nullptr);
+    EXPECT_TRUE(regions->isEnabled());
+}
+
+// Rows picked in the bones outline select the bones and their motor; a bone picked on the
+// canvas selects its row; a hidden bone's row selects no bone.
+TEST_F(PartsOutlines, BonesAreSelectedFromTheOutlineAndTheCanvas)
+{
+    countPosts(MAIN_NOTIFY_BONE_SELECTION_CHANGE);
+    countPosts(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
+    chooseTab("Bones");
+    const std::string child = childName();
+    ASSERT_EQ(bones->getOutlineModel()->rowCount(), 1) << "one root row";
+    bones->expandAll();
+    clickRow(bones, child);
+    EXPECT_EQ(selectedBoneNames(), std::vector<std::string>{child});
+    ASSERT_NE(DU::getSelectedBoneMotor(), nullptr);
+    EXPECT_EQ(DU::getSelectedBoneMotor(), firstMotor(child));
+    EXPECT_EQ(posts[MAIN_NOTIFY_BONE_SELECTION_CHANGE], 1);
+    EXPECT_EQ(posts[MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE], 1);
+    // Both rows, the root hidden: only the child is selected.
+    DU::setItemVisible("animateBones", "root", false);
+    clickRow(bones, "root", Qt::ControlModifier);
+    EXPECT_EQ(rowKeys(bones).size(), 2u);
+    EXPECT_EQ(selectedBoneNames(), std::vector<std::string>{child});
+    DU::setItemVisible("animateBones", "root", true);
+
+    // A click on the root bone on the canvas.
+    canvas->frameCameraOn(b2Vec2(-14.0f, -6.0f), b2Vec2(16.0f, 6.0f));
+    drawFrame();
+    const meshBone* root = rigBone("root");
+    const glm::vec2 middle = 0.5f * (glm::vec2(root->getWorldStartPt()) + glm::vec2(root->getWorldEndPt()));
+    const QPointF at = toScreen(middle);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, canvas->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &event);
+    }
+    drawFrame();
+    settle();
+    EXPECT_EQ(selectedBoneNames(), std::vector<std::string>{"root"});
+    EXPECT_EQ(rowKeys(bones), std::vector<std::string>{"root"});
+}
+
+// Unticking "Visible" of a bone hides its render on the canvas; a region's hides the region.
+TEST_F(PartsOutlines, TheVisibleBoxHidesThePartOnTheCanvas)
+{
+    countPosts(MAIN_NOTIFY_ANIM_VIS_CHANGE);
+    canvas->frameCameraOn(b2Vec2(-14.0f, -6.0f), b2Vec2(16.0f, 6.0f));
+    chooseTab("Bones");
+    bones->expandAll();
+    const QImage before = drawFrame();
+    for (const std::string& name : {std::string("root"), childName()})
+        clickVisible(bones, name);
+    EXPECT_FALSE(DU::isItemVisible("animateBones", "root"));
+    EXPECT_EQ(posts[MAIN_NOTIFY_ANIM_VIS_CHANGE], 2);
+    drawFrame();
+    const QImage hidden = drawFrame();
+    EXPECT_NE(before, hidden);
+
+    chooseTab("Regions");
+    for (const char* name : {"body", "arm"})
+        clickVisible(regions, name);
+    EXPECT_FALSE(DU::isItemVisible("animateRegions", "arm"));
+    drawFrame();
+    const QImage empty = drawFrame();
+    // Nothing of the character is drawn: the picture is the backdrop alone.
+    const QRgb ground = empty.pixel(2, 2);
+    int drawn = 0;
+    for (int y = 0; y < empty.height(); y += 4)
+        for (int x = 0; x < empty.width(); x += 4)
+            drawn += empty.pixel(x, y) != ground;
+    EXPECT_EQ(drawn, 0);
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("outline_visible_boxes.png", {before, hidden, empty}, false));
+}
+
+// Names typed into the cells: refused when unchanged, taken (also once trimmed) or blank, with
+// no undo step; stored trimmed otherwise, one undo step each.
+TEST_F(PartsOutlines, RenamesFollowTheRulesInEveryList)
+{
+    addPathGuideAndField();
+    const std::string child = childName();
+    // A second motor, so that a motor name can be taken.
+    auto* other = new meshFKMotor();
+    other->setName("other");
+    DU::getGlobalBonesMotorManager()->addMotor(other);
+    const std::string path0 = DU::getPathMotorManager()->getMotors()[0]->getName();
+    const std::string path1 = DU::getPathMotorManager()->getMotors()[1]->getName();
+
+    struct list {
+        const char* tab;
+        partsOutlineView* view;
+        std::string key, column, other;
+        std::function<std::string()> stored;
+    };
+    meshBone* childBone = rigBone(child);
+    meshBonesMotor* dash = firstMotor(child);
+    ASSERT_NE(dash, nullptr);
+    // The motor first: its row is named by the bone, renamed after it.
+    const std::vector<list> lists{
+        {"Bones", bones, child, "motorNameData", "other", [dash] { return dash->getName(); }},
+        {"Bones", bones, child, "mainData", "root", [childBone] { return childBone->getName(); }},
+        {"Paths", paths, path0, "motorNameData", path1,
+         [] { return DU::getPathMotorManager()->getMotors()[0]->getName(); }},
+        {"Guides", guides, "backdrop", "motorNameData", "sketch",
+         [] { return DU::getGuideMotorManager()->getMotors()[0]->getName(); }},
+        {"Force Fields", fields, "wind", "motorNameData", "gust",
+         [] { return DU::getGlobalForceFieldMotorManager()->getMotors()[0]->getName(); }},
+    };
+    for (const list& l : lists) {
+        SCOPED_TRACE(std::string(l.tab) + " " + l.column);
+        chooseTab(l.tab);
+        l.view->expandAll();
+        const std::string start = l.stored();
+        const size_t undos = animationUndos();
+        outlineModel* model = l.view->getOutlineModel();
+        for (const std::string& refused : {start, l.other, std::string("   "), " " + l.other + " "}) {
+            model->setData(l.view->indexOfKey(l.key, l.column), QString::fromStdString(refused),
+                           Qt::EditRole);
+            settle();
+            EXPECT_EQ(l.stored(), start) << "'" << refused << "'";
+        }
+        EXPECT_EQ(animationUndos(), undos);
+        // Typed into the editor, with blanks around it.
+        const std::string renamed = start + "_new";
+        typeName(l.view, l.view->indexOfKey(l.key, l.column), QString::fromStdString("  " + renamed + " "));
+        EXPECT_EQ(l.stored(), renamed);
+        EXPECT_EQ(animationUndos(), undos + 1);
+        // The row shows it at once.
+        const std::string row = l.column == "mainData" || l.view != bones ? renamed : l.key;
+        EXPECT_EQ(model->data(l.view->indexOfKey(row, l.column), Qt::DisplayRole).toString().toStdString(),
+                  renamed);
+    }
+    EXPECT_NE(rigBone(child + "_new"), nullptr);
+}
+
+// The lists reload on their engine's change notifications, their rows never outliving the
+// parts; a reload of the guides leaves no guide selected; the force fields reload unselected.
+TEST_F(PartsOutlines, ListsReloadOnChangesAndWriteTheirSelection)
+{
+    countPosts(MAIN_NOTIFY_FORCE_FIELD_CHANGE);
+    countPosts(MAIN_NOTIFY_PATH_SELECTION_CHANGE);
+    addPathGuideAndField();
+    chooseTab("Paths");
+    ASSERT_EQ(paths->getOutlineModel()->rowCount(), 2);
+    meshPathMotor* first = DU::getPathMotorManager()->getMotors()[0];
+    clickRow(paths, first->getName());
+    EXPECT_EQ(DU::getSelectedPathMotor(), first);
+    EXPECT_EQ(posts[MAIN_NOTIFY_PATH_SELECTION_CHANGE], 1);
+    // The path goes; its row goes with the announcement, and nothing reads it after.
+    DU::setSelectedPathMotor(nullptr);
+    DU::getPathMotorManager()->getMotors().erase(DU::getPathMotorManager()->getMotors().begin());
+    delete first;
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_PATH_CHANGE, nullptr);
+    settle();
+    EXPECT_EQ(paths->getOutlineModel()->rowCount(), 1);
+    paths->grab();
+
+    chooseTab("Guides");
+    clickRow(guides, "sketch");
+    EXPECT_EQ(DU::getSelectedGuideMotor()->getName(), "sketch");
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_CHANGE, nullptr);
+    settle();
+    EXPECT_EQ(DU::getSelectedGuideMotor(), nullptr);
+    // The canvas's pick of a guide selects its row.
+    DU::setSelectedGuideMotor(DU::getGuideMotorManager()->findMotorByName("backdrop"));
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_USER_SELECTION_CHANGE,
+                                                                  nullptr);
+    settle();
+    EXPECT_EQ(rowKeys(guides), std::vector<std::string>{"backdrop"});
+
+    chooseTab("Force Fields");
+    clickRow(fields, "gust");
+    EXPECT_EQ(DU::getSelectedForceField()->getName(), "gust");
+    EXPECT_EQ(posts[MAIN_NOTIFY_FORCE_FIELD_CHANGE], 1);
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_FORCE_FIELD_SELECTION_CHANGE,
+                                                                  nullptr);
+    settle();
+    EXPECT_TRUE(rowKeys(fields).empty());
+
+    // A region picked in the list is the engine's; a region picked elsewhere selects its row.
+    chooseTab("Regions");
+    clickRow(regions, "arm");
+    ASSERT_EQ(DU::getSelectedRegions().size(), 1u);
+    EXPECT_EQ(DU::getSelectedRegions().front()->getName(), "arm");
+    DU::getSelectedRegions() = {character()->getRenderCompositions().front()->getRegionsMap().at("body")};
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE,
+                                                                  nullptr);
+    EXPECT_EQ(rowKeys(regions), std::vector<std::string>{"body"});
+}
+
+} // namespace

@@ -1,0 +1,450 @@
+// The rig-building page's lists on a project made from the two-bar picture: the regions list
+// and its buttons, the bones list with its region chooser, the transform dialog, the
+// affected-regions window, the bones-to-regions table and the rig template window, driven
+// through the real window.
+#include "app/editing/rig_build_mode_bar.h"
+#include "app/outline/affected_regions_window.h"
+#include "app/outline/rig_bones_debug_window.h"
+#include "app/outline/rig_build_lists.h"
+#include "app/outline/rig_template_window.h"
+#include "app/outline/transform_dialog.h"
+#include "app/shell/holder_views.h"
+#include "document/item_visibility.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_bone_template.h"
+#include "model/mesh_bone_util.h"
+#include "model/mesh_tri_package.h"
+#include "outline_test_support.h"
+#include "rig_build_fixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTreeView>
+
+#include <fstream>
+
+namespace DU = DrovaneUtilities;
+using tvk::test::answerNextAlert;
+using tvk::test::answerNextFileDialog;
+using tvk::test::clickCell;
+using tvk::test::clickRow;
+using tvk::test::clickVisible;
+using tvk::test::typeName;
+
+namespace {
+
+// Three regions placed in a row (the two bars and a copy of the first), then the lists.
+class RigBuildLists : public tvk::test::RigBuilding {
+protected:
+    void SetUp() override
+    {
+        RigBuilding::SetUp();
+        canvas->setDelayAddMeshStringsAndPositions({regionName(0), regionName(1)},
+                                                   {b2Vec2(-8, 0), b2Vec2(8, 0)});
+        frames();
+        canvas->duplicateTriPackage(0);
+        frames();
+        ASSERT_EQ(canvas->getTriPackages()->size(), 3u);
+        regionsView = window->getBoneRegionView();
+        bonesView = window->getBoneBoneView();
+        window->getBoneTabHolderView()->setTab(2);
+        settle();
+    }
+    void TearDown() override
+    {
+        DU::clearItemVisibility();
+        RigBuilding::TearDown();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    static meshBoneComposition& rig() { return *DU::getGlobalBoneComposition(); }
+    static std::vector<std::string> packageNames()
+    {
+        std::vector<std::string> names;
+        for (const meshTriPackage* package : rig().getTriPackages())
+            names.push_back(package->getName());
+        return names;
+    }
+    rigBuildRegionsOutline* regionsList() const { return regionsView->getOutlineView(); }
+    void clickRegionRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        clickCell(regionsList(), regionsList()->getOutlineModel()->indexOf(row, 1), modifiers);
+        frames();
+        settle();
+    }
+    void clickEmptyGround()
+    {
+        click(b2Vec2(0, 40));
+        settle();
+    }
+    // Two bones, Bone_0 and its child Bone_1, added by clicks in the bones mode.
+    void addTwoBones()
+    {
+        rigBuildModeBar* modes = window->getRigBuildModeBar();
+        modes->setBoneEditMode(BoneRenderView::kBoneRigMode);
+        modes->setBoneSubmode(BoneRenderView::kAddBones);
+        click(b2Vec2(-14, 0));
+        click(b2Vec2(2, 0));
+        frames();
+        window->getBoneTabHolderView()->setTab(1);
+        settle();
+    }
+
+    BoneRegionView* regionsView = nullptr;
+    BoneBoneView* bonesView = nullptr;
+};
+
+// Rows and the canvas select each other by index; the buttons follow the selection.
+TEST_F(RigBuildLists, RegionRowsAndTheCanvasSelectEachOther)
+{
+    ASSERT_EQ(regionsList()->getOutlineModel()->rowCount(), 3);
+    // The copy was selected as it was made; a click on empty ground selects nothing.
+    EXPECT_EQ(regionsList()->selectedRowIndexes(), std::vector<int>{2});
+    clickEmptyGround();
+    EXPECT_TRUE(regionsList()->selectedRowIndexes().empty());
+    EXPECT_FALSE(regionsView->getRemoveButton()->isEnabled());
+    clickRegionRow(1);
+    EXPECT_EQ(canvas->getSelectTriDataIndex(), 1);
+    for (QPushButton* button :
+         {regionsView->getRemoveButton(), regionsView->getMoveUpButton(), regionsView->getMoveDownButton(),
+          regionsView->getDupButton(), regionsView->getTransformButton()})
+        EXPECT_TRUE(button->isEnabled()) << button->text().toStdString();
+    clickRegionRow(2, Qt::ControlModifier);
+    EXPECT_EQ(canvas->getGroupSelectMeshCount(), 2);
+    EXPECT_TRUE(regionsView->getRemoveButton()->isEnabled());
+    EXPECT_FALSE(regionsView->getMoveUpButton()->isEnabled()) << "several rows: only Delete";
+    EXPECT_TRUE(regionsView->getGlobalScaleButton()->isEnabled());
+
+    // A click on the canvas selects the region's row.
+    clickEmptyGround();
+    click(b2Vec2(8, 0));
+    settle();
+    EXPECT_EQ(regionsList()->selectedRowIndexes(), std::vector<int>{1});
+    QImage page = window->getBoneTabHolderView()->grab().toImage();
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("outline_rig_regions.png", {page, grab()}, false));
+}
+
+// Move Back and Move Front reorder one place and keep the region selected; at the ends they
+// change nothing and leave no undo step.
+TEST_F(RigBuildLists, MovesReorderTheRegionsAndStopAtTheEnds)
+{
+    const std::vector<std::string> start = packageNames();
+    clickRegionRow(0);
+    const size_t undos = undoCount();
+    regionsView->getMoveUpButton()->click();
+    EXPECT_EQ(packageNames(), start);
+    EXPECT_EQ(undoCount(), undos);
+    regionsView->getMoveDownButton()->click();
+    settle();
+    EXPECT_EQ(packageNames(), (std::vector<std::string>{start[1], start[0], start[2]}));
+    EXPECT_EQ(regionsList()->selectedRowIndexes(), std::vector<int>{1});
+    EXPECT_EQ(canvas->getSelectTriDataIndex(), 1);
+    // The menu's Move Back does the same as the button.
+    window->getMenuItem("rigActionsMoveBackItem")->trigger();
+    settle();
+    EXPECT_EQ(packageNames(), start);
+    clickRegionRow(2);
+    regionsView->getMoveDownButton()->click();
+    EXPECT_EQ(packageNames(), start);
+}
+
+// Delete removes the selected region, or the group at once; Undo brings them back.
+TEST_F(RigBuildLists, DeleteRemovesTheSelectionAndIsUndone)
+{
+    const std::vector<std::string> start = packageNames();
+    clickRegionRow(0);
+    clickRegionRow(2, Qt::ControlModifier);
+    window->getMenuItem("deleteItem")->trigger();
+    settle();
+    frames();
+    settle();
+    EXPECT_EQ(packageNames(), std::vector<std::string>{start[1]});
+    EXPECT_EQ(regionsList()->getOutlineModel()->rowCount(), 1);
+    window->undoOrRedoOperation(true);
+    frames();
+    settle();
+    EXPECT_EQ(packageNames(), start);
+    EXPECT_EQ(regionsList()->getOutlineModel()->rowCount(), 3);
+}
+
+// Global Scale All takes a factor greater than 0; other entries are refused with a message.
+TEST_F(RigBuildLists, GlobalScaleTakesOnlyAFactorAboveZero)
+{
+    const auto size = [&] { return canvas->getRigRegionsBBoxSize().x; };
+    const float before = size();
+    for (const char* typed : {"0", "-2", "abc", "", "1e999"}) {
+        auto refusal = answerNextAlert("OK", {}, "Invalid Scale");
+        answerNextAlert("OK", typed);
+        regionsView->getGlobalScaleButton()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return refusal->shown; })) << typed;
+        frames();
+        EXPECT_FLOAT_EQ(size(), before) << typed;
+    }
+    answerNextAlert("Cancel", "2.0");
+    regionsView->getGlobalScaleButton()->click();
+    frames();
+    EXPECT_FLOAT_EQ(size(), before);
+    answerNextAlert("OK", "2.0");
+    regionsView->getGlobalScaleButton()->click();
+    frames();
+    EXPECT_NEAR(size(), 2.0f * before, 1e-3f * before);
+}
+
+// The transform dialog shows the selected region's placement and applies typed values as one
+// undo step; text that is not a number is refused.
+TEST_F(RigBuildLists, TheTransformDialogPlacesTheSelectedRegion)
+{
+    TransformDialog* dialog = TransformDialog::fromApplication();
+    ASSERT_NE(dialog, nullptr);
+    clickEmptyGround();
+    regionsView->transformClick();
+    EXPECT_FALSE(dialog->isVisible()) << "nothing selected, nothing shown";
+    clickRegionRow(1);
+    regionsView->getTransformButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }));
+    meshTriPackage* target = canvas->getTargetPackage();
+    EXPECT_EQ(dialog->posX_Text->text().toFloat(), target->getTranslate().x);
+    dialog->angle_Text->setText("90");
+    dialog->scaleY_Text->setText("two");
+    auto refusal = answerNextAlert("OK", {}, "Invalid Transform");
+    dialog->okBtn->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return refusal->shown; }));
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->scaleY_Text->setText("1.5");
+    const size_t undos = undoCount();
+    dialog->grab().save(
+        QString::fromStdString(tvk::test::screenshotPath("outline_transform_dialog.png").string()));
+    QTest::keyClick(dialog->angle_Text, Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_NEAR(target->getAngle(), 1.5707964f, 1e-5f);
+    EXPECT_FLOAT_EQ(target->getScaleY(), 1.5f);
+    EXPECT_EQ(undoCount(), undos + 1);
+    dialog->refreshUI();
+    EXPECT_NEAR(dialog->angle_Text->text().toFloat(), 90.0f, 1e-3f);
+}
+
+// Region names typed in the list follow the rules; unticking a region hides it on the canvas.
+TEST_F(RigBuildLists, RegionsAreRenamedAndHidden)
+{
+    const std::vector<std::string> start = packageNames();
+    const size_t undos = undoCount();
+    outlineModel* model = regionsList()->getOutlineModel();
+    for (const std::string& refused : {start[1], std::string(" "), " " + start[1] + "  "}) {
+        model->setData(model->indexOf(0, 1), QString::fromStdString(refused), Qt::EditRole);
+        settle();
+    }
+    EXPECT_EQ(packageNames(), start);
+    EXPECT_EQ(undoCount(), undos);
+    typeName(regionsList(), model->indexOf(0, 1), " torso ");
+    frames();
+    settle();
+    EXPECT_EQ(packageNames()[0], "torso");
+    EXPECT_EQ(undoCount(), undos + 1);
+    EXPECT_EQ(model->data(model->indexOf(0, 1), Qt::DisplayRole).toString(), "torso");
+
+    const QImage shown = grab();
+    for (const std::string& name : packageNames())
+        clickVisible(regionsList(), name);
+    EXPECT_FALSE(DU::isItemVisible("rigRegions", "torso"));
+    const QImage hidden = grab();
+    EXPECT_NE(shown, hidden);
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("outline_rig_regions_hidden.png", {shown, hidden}, false));
+}
+
+// The bones list mirrors the tree and the canvas's selected bone; renames move the regions'
+// weights; Delete removes the bone and is undone; the chooser lists the regions.
+TEST_F(RigBuildLists, BonesAreListedSelectedRenamedAndDeleted)
+{
+    addTwoBones();
+    rigBuildBonesOutline* list = bonesView->getOutlineView();
+    ASSERT_EQ(list->getOutlineModel()->rowCount(), 1);
+    list->expandAll();
+    EXPECT_EQ(list->getOutlineModel()->rowCount(list->indexOfKey("Bone_0", "visible")), 1);
+    // The canvas selected the bone it added last.
+    std::vector<std::string> rows;
+    for (const outlineItem* item : list->selectedItems())
+        rows.push_back(item->key);
+    EXPECT_EQ(rows, std::vector<std::string>{"Bone_1"});
+    clickRow(list, "Bone_0");
+    frames();
+    ASSERT_NE(canvas->getSelectedBone(), nullptr);
+    EXPECT_EQ(canvas->getSelectedBone()->getName(), "Bone_0");
+    EXPECT_TRUE(bonesView->getRemoveButton()->isEnabled());
+
+    // Renamed: refused when taken, else the regions' weights follow the name.
+    const size_t undos = undoCount();
+    outlineModel* model = list->getOutlineModel();
+    model->setData(list->indexOfKey("Bone_0", "mainData"), " Bone_1 ", Qt::EditRole);
+    settle();
+    EXPECT_EQ(undoCount(), undos);
+    typeName(list, list->indexOfKey("Bone_0", "mainData"), "spine");
+    settle();
+    EXPECT_NE(rig().getRootBone()->findBoneByName("spine"), nullptr);
+    EXPECT_EQ(rig().getTriPackages()[0]->getWeightMap().count("spine"), 1u);
+    EXPECT_EQ(rig().getTriPackages()[0]->getWeightMap().count("Bone_0"), 0u);
+    EXPECT_EQ(undoCount(), undos + 1);
+
+    // The chooser: "All Regions" and the three regions; the chosen region is the canvas's.
+    QComboBox* chooser = bonesView->getBoneRegionCreateCombo();
+    ASSERT_EQ(chooser->count(), 4);
+    EXPECT_EQ(chooser->itemText(0), "All Regions");
+    QImage page = window->getBoneTabHolderView()->grab().toImage();
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("outline_rig_bones.png", {page, grab()}, false));
+
+    // Delete through the menu removes the selected bone; Undo brings it back.
+    clickRow(list, "Bone_1");
+    frames();
+    window->getMenuItem("deleteItem")->trigger();
+    settle();
+    frames();
+    settle();
+    EXPECT_EQ(rig().getRootBone()->findBoneByName("Bone_1"), nullptr);
+    EXPECT_EQ(list->getData("Bone_1"), nullptr);
+    window->undoOrRedoOperation(true);
+    frames();
+    settle();
+    EXPECT_NE(rig().getRootBone()->findBoneByName("Bone_1"), nullptr);
+}
+
+// The chooser keeps its entry while the rig has it and falls back to "All Regions".
+TEST_F(RigBuildLists, TheRegionChooserKeepsItsEntryWhileTheRegionExists)
+{
+    addTwoBones();
+    QComboBox* chooser = bonesView->getBoneRegionCreateCombo();
+    bonesView->reloadBoneRegionCombo();
+    chooser->setCurrentIndex(2);
+    bonesView->reloadBoneRegionCombo();
+    EXPECT_EQ(chooser->currentIndex(), 2);
+    canvas->removeTriPackage(packageNames()[2]);
+    canvas->removeTriPackage(packageNames()[1]);
+    bonesView->reloadBoneRegionCombo();
+    EXPECT_EQ(chooser->currentIndex(), 0);
+}
+
+// The affected-regions window starts from the bone's regions (all when it has none), keeps
+// one ticked, and Done hands the ticks to the bone; all ticked is handed over as none.
+TEST_F(RigBuildLists, TheAffectedRegionsWindowSetsTheBonesRegions)
+{
+    addTwoBones();
+    clickRow(bonesView->getOutlineView(), "Bone_0");
+    frames();
+    AffectedRegionsWindowController* regions = AffectedRegionsWindowController::fromApplication();
+    ASSERT_NE(regions, nullptr);
+    meshBone* bone = rig().getRootBone();
+    rig().setBoneWeightPackages(bone, {});
+    regions->openWindow();
+    EXPECT_EQ(regions->windowTitle(), "Pick Affected Regions for Bone");
+    EXPECT_FALSE(regions->cancelBtn->isVisible());
+    ASSERT_EQ(regions->getTicks().size(), 3u);
+    for (const auto& tick : regions->getTicks())
+        EXPECT_TRUE(tick.active);
+    // Select single needs exactly one selected row.
+    EXPECT_FALSE(regions->selectSingleBtn->isEnabled());
+    clickCell(regions->regionsOutlineView, regions->regionsOutlineView->model()->index(1, 0));
+    ASSERT_TRUE(regions->selectSingleBtn->isEnabled());
+    regions->selectSingleBtn->click();
+    EXPECT_EQ(std::count_if(regions->getTicks().begin(), regions->getTicks().end(),
+                            [](const auto& t) { return t.active; }),
+              1);
+    EXPECT_TRUE(regions->getTicks()[1].active);
+    // The last tick stays.
+    EXPECT_FALSE(regions->setTick(1, false));
+    EXPECT_TRUE(regions->getTicks()[1].active);
+    regions->grab().save(
+        QString::fromStdString(tvk::test::screenshotPath("outline_affected_regions.png").string()));
+    regions->doneBtn->click();
+    settle();
+    EXPECT_FALSE(regions->isVisible());
+    std::vector<meshTriPackage*> weighted = meshBoneUtil::getBoneTriPackages(&rig(), bone);
+    ASSERT_EQ(weighted.size(), 1u);
+    EXPECT_EQ(weighted[0], rig().getTriPackages()[1]);
+
+    // Reopened: the recorded choice; all ticked and Done records none.
+    regions->openWindow();
+    EXPECT_TRUE(regions->getTicks()[1].active);
+    EXPECT_FALSE(regions->getTicks()[0].active);
+    regions->selectAllBtn->click();
+    regions->doneBtn->click();
+    settle();
+    EXPECT_TRUE(meshBoneUtil::getBoneTriPackages(&rig(), bone).size() == 3u ||
+                meshBoneUtil::getBoneTriPackages(&rig(), bone).empty());
+}
+
+// The table lists one row per region and one column per bone, "YES" where the bone weights
+// the region; opened from the Rig menu, rebuilt each time.
+TEST_F(RigBuildLists, TheBonesToRegionsTableShowsEachBonesRegions)
+{
+    addTwoBones();
+    rig().setBoneWeightPackages(rig().getRootBone()->findBoneByName("Bone_1"), {rig().getTriPackages()[2]});
+    RigBonesDebugWindowController* table = RigBonesDebugWindowController::fromApplication();
+    ASSERT_NE(table, nullptr);
+    window->getMenuItem("rigBonesDebugItem")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->isVisible(); }));
+    table->resyncData();
+    QAbstractItemModel* model = table->debugGrid->model();
+    ASSERT_EQ(model->columnCount(), 3) << "Regions, Bone_0, Bone_1, once each after two rebuilds";
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Regions");
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "Bone_1");
+    EXPECT_EQ(model->data(model->index(2, 2)).toString(), "YES");
+    EXPECT_EQ(model->data(model->index(0, 2)).toString(), "NO");
+    table->grab().save(
+        QString::fromStdString(tvk::test::screenshotPath("outline_rig_bones_table.png").string()));
+    table->doneBtn->click();
+    EXPECT_FALSE(table->isVisible());
+}
+
+// A template exported from the rig and imported back gives the rig its bones again, as one
+// undo step; a file that is not a template is refused and the loaded one stays.
+TEST_F(RigBuildLists, ARigTemplateIsExportedAndImported)
+{
+    addTwoBones();
+    const std::string file = path("two.tvkRig");
+    bonesView->getRigTemplateButton()->click();
+    RigTemplateViewController* templates = bonesView->getRigTemplateController();
+    ASSERT_NE(templates, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return templates->isVisible() && templates->getView()->isActive(); }, 3000));
+    answerNextFileDialog(QString::fromStdString(file));
+    templates->getExportButton()->click();
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    // The rig loses its second bone, then takes the template's.
+    canvas->removeBone("Bone_1");
+    frames();
+    ASSERT_EQ(rig().getAllBoneNames(), std::vector<std::string>{"Bone_0"});
+    const std::string junk = path("junk.tvkRig");
+    std::ofstream(junk) << "[1, 2]";
+    auto refusal = answerNextAlert("OK", {}, "Invalid Rig Template");
+    EXPECT_FALSE(templates->loadTemplateFile(junk));
+    EXPECT_TRUE(refusal->shown);
+    EXPECT_FALSE(templates->getImportButton()->isEnabled());
+    answerNextFileDialog(QString::fromStdString(file));
+    templates->getLoadButton()->click();
+    ASSERT_NE(templates->getLoadedTemplate(), nullptr);
+    EXPECT_TRUE(templates->getImportButton()->isEnabled());
+    templates->grab().save(
+        QString::fromStdString(tvk::test::screenshotPath("outline_rig_template.png").string()));
+    const glm::vec4 end =
+        templates->getLoadedTemplate()->getRoot()->findBoneByName("Bone_1")->getWorldRestEndPt();
+    const size_t undos = undoCount();
+    templates->getImportButton()->click();
+    frames();
+    settle();
+    EXPECT_FALSE(templates->isVisible());
+    EXPECT_EQ(rig().getAllBoneNames(), (std::vector<std::string>{"Bone_0", "Bone_1"}));
+    EXPECT_NEAR(rig().getRootBone()->findBoneByName("Bone_1")->getWorldRestEndPt().x, end.x, 1e-4f);
+    EXPECT_EQ(undoCount(), undos + 1);
+    EXPECT_EQ(bonesView->getOutlineView()->getData("Bone_1") != nullptr, true);
+    window->undoOrRedoOperation(true);
+    frames();
+    EXPECT_EQ(rig().getAllBoneNames(), std::vector<std::string>{"Bone_0"});
+}
+
+} // namespace
