@@ -108,7 +108,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "rigTransferItem", "viewZoomInItem", "viewZoomOutItem", "rigActionsNudgeDownItem",
                "rigActionsNudgeUpItem", "rigActionsNudgeLeftItem", "rigActionsNudgeRightItem",
                "rigActionsSwitchTransformItem", "rigActionsTransformItem", "rigActionsMoveFrontItem",
-               "rigActionsMoveBackItem", "toolActionsSyncMeshToRig"})},
+               "rigActionsMoveBackItem", "rigOverlayImageItem", "toolActionsSyncMeshToRig"})},
         {DU::MAIN_MODE_FULL_BODY,
          with(kProjectItems,
               {"viewZoomInItem", "viewZoomOutItem", "rigActionsNudgeDownItem", "rigActionsNudgeUpItem",

@@ -1,5 +1,6 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/texture_grid_render_view.h"
+#include "app/outline/rig_build_lists.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/create_project_window.h"
@@ -8,7 +9,6 @@
 #include "app/shell/restore_previous_window.h"
 #include "app/shell/split_view.h"
 #include "app_test_support.h"
-#include "window_project_fixture.h"
 #include "document/archiver_doc.h"
 #include "document/engine_values.h"
 #include "document/live_clip_fixture.h"
@@ -27,6 +27,7 @@
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
 #include "support/test_paths.h"
+#include "window_project_fixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -162,8 +163,9 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
     std::vector<QImage> pages;
     const struct {
         int32_t mode;
-        const char* shownPanel;
-    } modes[] = {{DU::MAIN_MODE_TEXTURE, nullptr}, {DU::MAIN_MODE_BODY_PART, "Regions"}, {DU::MAIN_MODE_FULL_BODY, nullptr}};
+        bool regionsList;
+    } modes[] = {
+        {DU::MAIN_MODE_TEXTURE, false}, {DU::MAIN_MODE_BODY_PART, true}, {DU::MAIN_MODE_FULL_BODY, false}};
     for (const auto& mode : modes) {
         DU::pushUndoState(mode.mode, false, true);
         DU::setMainMode(mode.mode);
@@ -172,11 +174,8 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
         EXPECT_FALSE(DU::hasUndoState(mode.mode)) << "a mode switch empties the undo lists";
         EXPECT_EQ(window->getRigRenderView()->getDrawActive(), mode.mode == DU::MAIN_MODE_FULL_BODY);
         EXPECT_EQ(window->getTextureRenderView()->getDrawActive(), mode.mode == DU::MAIN_MODE_TEXTURE);
-        if (mode.shownPanel) {
-            const auto panels = window->getMainTabView()->currentWidget()->findChildren<pendingPanel*>();
-            EXPECT_TRUE(std::any_of(panels.begin(), panels.end(), [&](pendingPanel* panel) {
-                return panel->isVisible() && panel->getCaption() == mode.shownPanel;
-            })) << mode.shownPanel;
+        if (mode.regionsList) {
+            EXPECT_TRUE(window->getBoneRegionView()->isVisible()) << "the regions list shows on the rig page";
         } else if (mode.mode == DU::MAIN_MODE_TEXTURE) {
             EXPECT_TRUE(window->getTextureRenderView()->isVisible());
             ASSERT_TRUE(QTest::qWaitFor([&] { return window->getTextureRenderView()->getNumRegions() == 2; }));

@@ -9,6 +9,7 @@
 #include "app/outline/rig_template_window.h"
 #include "app/outline/transform_dialog.h"
 #include "app/shell/holder_views.h"
+#include "document/engine_values.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
@@ -16,6 +17,9 @@
 #include "model/mesh_bone_util.h"
 #include "model/mesh_tri_package.h"
 #include "outline_test_support.h"
+#include "render/render_basic_texture_entity.h"
+#include "render/rig_display_module.h"
+#include "render/rig_overlay_image.h"
 #include "rig_build_fixture.h"
 
 #include <QComboBox>
@@ -445,6 +449,109 @@ TEST_F(RigBuildLists, ARigTemplateIsExportedAndImported)
     window->undoOrRedoOperation(true);
     frames();
     EXPECT_EQ(rig().getAllBoneNames(), std::vector<std::string>{"Bone_0"});
+}
+
+// The reference image overlay from the Rig menu: a picture chosen through its window becomes a
+// sprite sized from its sides and placed by the overlay transform; a picture that cannot be
+// read leaves the previous one; Reset Transform sets the opacity to 1; Clear removes it.
+TEST_F(RigBuildLists, TheOverlayImageIsPlacedOverTheRig)
+{
+    window->getMenuItem("rigOverlayImageItem")->trigger();
+    RigOverlayImage* overlay = canvas->getRigOverlayWidget();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->isVisible());
+    const auto picture = [&](const char* name, int w, int h) {
+        QImage image(w, h, QImage::Format_ARGB32);
+        image.fill(QColor(40, 200, 60));
+        const std::string file = path(name);
+        EXPECT_TRUE(image.save(QString::fromStdString(file)));
+        return file;
+    };
+    DU::setRigOverlayTransform(2.0f, -1.0f, 1.0f, 1.0f, 0.5f);
+    answerNextFileDialog(QString::fromStdString(picture("wide.png", 400, 200)));
+    overlay->requestImage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->getEntity() != nullptr; }));
+    frames();
+    EXPECT_FLOAT_EQ(overlay->getBaseWidth(), 40.0f);
+    EXPECT_FLOAT_EQ(overlay->getBaseHeight(), 20.0f);
+    EXPECT_FLOAT_EQ(overlay->getEntity()->position.x, 2.0f);
+    EXPECT_FLOAT_EQ(overlay->getEntity()->opacity, 0.5f);
+    EXPECT_TRUE(overlay->getOnTop());
+    const QImage shown = grab();
+
+    renderBasicTextureEntity* wide = overlay->getEntity();
+    {
+        std::lock_guard<std::mutex> lock(*canvas->getDrawLock());
+        overlay->setImagePath(path("missing.png"));
+    }
+    frames();
+    EXPECT_EQ(overlay->getEntity(), wide) << "a picture that cannot be read changes nothing";
+    {
+        std::lock_guard<std::mutex> lock(*canvas->getDrawLock());
+        overlay->setImagePath(picture("tall.png", 200, 400));
+    }
+    frames();
+    EXPECT_FLOAT_EQ(overlay->getBaseWidth(), 20.0f);
+    EXPECT_FLOAT_EQ(overlay->getBaseHeight(), 40.0f);
+    {
+        std::lock_guard<std::mutex> lock(*canvas->getDrawLock());
+        overlay->resetTransform();
+        overlay->setOnTop(false);
+    }
+    frames();
+    EXPECT_FLOAT_EQ(DU::getRigOverlayTransform().alpha, 1.0f);
+    EXPECT_FLOAT_EQ(overlay->getEntity()->opacity, 1.0f);
+    EXPECT_EQ(overlay->getEntity()->tag, 1);
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("outline_rig_overlay.png", {shown, grab()}, false));
+    {
+        std::lock_guard<std::mutex> lock(*canvas->getDrawLock());
+        overlay->clearImage();
+    }
+    frames();
+    EXPECT_EQ(overlay->getEntity(), nullptr);
+    window->getMenuItem("rigOverlayImageItem")->trigger();
+    EXPECT_EQ(canvas->getRigOverlayWidget(), overlay) << "made once";
+    DU::setRigOverlayTransform(0.0f, 0.0f, 1.0f, 1.0f, 0.85f);
+}
+
+// The weighted bone's regions are named in the corner once 20 frames have passed since the
+// last update; in the region mode the region under the pointer is named.
+TEST_F(RigBuildLists, TheCornerTextNamesTheWeightedBoneOrTheHoveredRegion)
+{
+    addTwoBones();
+    rigBuildModeBar* modes = window->getRigBuildModeBar();
+    clickRow(bonesView->getOutlineView(), "Bone_0");
+    frames();
+    modes->setBoneSubmode(BoneRenderView::kWeightBones);
+    const auto cornerInk = [&] {
+        const QImage picture = canvas->grabFramebuffer();
+        int ink = 0;
+        for (int y = 15; y < 45; ++y)
+            for (int x = 10; x < 200; ++x)
+                ink += qGray(picture.pixel(x, y)) > 200;
+        return ink;
+    };
+    rig().setBoneWeightPackages(rig().getRootBone(), {rig().getTriPackages()[1]});
+    canvas->updateRigDisplayModuleData();
+    RigDisplayModule& text = canvas->getRigDisplayModule();
+    EXPECT_EQ(text.selected_bone_region_names,
+              std::vector<std::string>{rig().getTriPackages()[1]->getName()});
+    frames(2);
+    EXPECT_EQ(cornerInk(), 0) << "not before 20 frames";
+    frames(25);
+    const QImage weighted = grab();
+    EXPECT_GT(cornerInk(), 20);
+
+    modes->setBoneEditMode(BoneRenderView::kRegionRigMode);
+    mouse(QEvent::MouseMove, viewAt(b2Vec2(8, 0)), Qt::NoButton, Qt::NoButton);
+    frames(3);
+    EXPECT_EQ(text.selected_region_name, rig().getTriPackages()[1]->getName());
+    EXPECT_GT(cornerInk(), 20);
+    const QImage hovered = grab();
+    mouse(QEvent::MouseMove, viewAt(b2Vec2(0, 40)), Qt::NoButton, Qt::NoButton);
+    frames(3);
+    EXPECT_TRUE(text.selected_region_name.empty());
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("outline_rig_corner_text.png", {weighted, hovered}, false));
 }
 
 } // namespace

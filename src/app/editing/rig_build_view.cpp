@@ -6,6 +6,7 @@
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
+#include "model/mesh_tri_package.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -16,10 +17,12 @@
 #include "render/components/deform_render_component.h"
 #include "render/components/group_box_render_component.h"
 #include "render/gl_host.h"
+#include "render/imgui_manager.h"
 #include "render/program_set.h"
 #include "render/render_curve_entity.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
+#include "render/rig_overlay_image.h"
 #include "render/shader_program.h"
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
@@ -30,11 +33,15 @@
 #include "state/drovane_utilities.h"
 
 #include <QCursor>
+#include <QFileDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <imgui.h>
 
 #include <cmath>
 #include <iostream>
@@ -83,6 +90,9 @@ BoneRenderView::~BoneRenderView()
 
 void BoneRenderView::shutDownCore()
 {
+    // The overlay's pictures are this context's textures.
+    rig_overlay.reset();
+    im_manager.reset();
     // The components mark their entities, which the render manager then deletes.
     basic_game.reset();
     if (ctx) {
@@ -119,7 +129,11 @@ void BoneRenderView::initializeGL()
         render_manager->addEntity(bone_rig_curve_render);
     }
     ctx = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
-    if (ctx) registerInterfaceFonts(ctx);
+    if (ctx) {
+        registerInterfaceFonts(ctx);
+        rig_display_module.loadFonts(ctx);
+    }
+    im_manager = std::make_unique<IMGuiManager::manager>(1.0f);
     startDrawing(kDisplayTimerMs);
     init_ready = true;
 }
@@ -187,22 +201,59 @@ void BoneRenderView::drawView()
                                            b2Vec2(float(mouse.x()), float(mouse.y())),
                                            DU::getUIScale(kUIScaleCap));
     }
-    if (DU::getBoneEditMode() == kBoneRigMode && bone_submode == kWeightBones) drawRigDisplayText(w, h);
+    if (group_select_bones.empty())
+        rig_display_module.draw(ctx, DU::getBoneEditMode(), bone_submode, int(w), int(h));
+    updateImManager();
     render_manager->removeMarkedEntities();
     body_manager->cleanupBodies();
     ++drawn_frames;
 }
 
-void BoneRenderView::drawRigDisplayText(float w, float h)
+void BoneRenderView::createRigOverlayWidget()
 {
-    if (!ctx || rig_display_text.empty()) return;
-    nvgBeginFrame(ctx, w, h, 1.0f);
-    nvgFontFace(ctx, "bold");
-    nvgFontSize(ctx, 16.0f);
-    nvgTextAlign(ctx, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
-    nvgFillColor(ctx, nvgRGBA(255, 255, 255, 220));
-    nvgTextBox(ctx, 12.0f, 12.0f, w * 0.5f, rig_display_text.c_str(), nullptr);
-    nvgEndFrame(ctx);
+    withDrawLock([this] {
+        if (rig_overlay || !im_manager) return;
+        rig_overlay = std::make_shared<RigOverlayImage>(render_manager.get(), plain_shader_program);
+        im_manager->addClient("rig overlay", rig_overlay);
+    });
+}
+
+void BoneRenderView::showRigOverlayWidget(bool show)
+{
+    withDrawLock([&] {
+        if (rig_overlay) rig_overlay->setVisible(show);
+    });
+}
+
+void BoneRenderView::updateImManager()
+{
+    if (!im_manager || !im_manager->hasClients()) return;
+    if (rig_overlay && rig_overlay->takeSetImageRequest())
+        QTimer::singleShot(0, this, &BoneRenderView::askForOverlayImage);
+    const QPointF pointer = mapFromGlobal(QCursor::pos());
+    im_manager->setDisplaySize(float(width()), float(height()));
+    im_manager->setMouse(float(pointer.x()), float(pointer.y()),
+                         QGuiApplication::mouseButtons() == Qt::LeftButton);
+    im_manager->render();
+}
+
+void BoneRenderView::askForOverlayImage()
+{
+    QFileDialog panel(this, "Pick Overlay Image");
+    panel.setObjectName("overlayImagePanel");
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setNameFilter("Images (*.png *.jpg *.jpeg)");
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    const std::string path = panel.selectedFiles().front().toStdString();
+    withDrawLock([&] {
+        if (rig_overlay) rig_overlay->setImagePath(path);
+    });
+}
+
+bool BoneRenderView::toolWindowHasMouse() const
+{
+    return rig_overlay && rig_overlay->isVisible() && im_manager && im_manager->getIO()->WantCaptureMouse;
 }
 
 void BoneRenderView::updateState()
@@ -375,7 +426,7 @@ BoneRenderView::pointerEvent BoneRenderView::makePointerEvent(const QMouseEvent*
 void BoneRenderView::mousePressEvent(QMouseEvent* event)
 {
     // Until the next frame reloads it, the canvas still shows a rig that was replaced.
-    if (!init_ready || should_update_with_new_data) return;
+    if (!init_ready || should_update_with_new_data || toolWindowHasMouse()) return;
     const pointerEvent pointer = makePointerEvent(event);
     withDrawLock([&] {
         if (event->button() == Qt::RightButton) {
@@ -430,6 +481,17 @@ void BoneRenderView::mouseMoveEvent(QMouseEvent* event)
         }
         if (!leftDrag) {
             if (DU::getBoneEditMode() == kBoneRigMode) mouseMovedBoneEditMode(pointer);
+            // The region under the pointer, the topmost shown, is named in the corner.
+            if (DU::getBoneEditMode() == kRegionRigMode) {
+                std::string hovered;
+                for (auto packet = tri_packages.rbegin(); packet != tri_packages.rend(); ++packet)
+                    if (packet->package->containsPoint(glm::vec2(pointer.world.x, pointer.world.y)) &&
+                        isRegionShown(*packet->package)) {
+                        hovered = packet->package->getName();
+                        break;
+                    }
+                rig_display_module.setRegionName(hovered);
+            }
             return;
         }
         switch (DU::getBoneEditMode()) {

@@ -19,6 +19,7 @@
 #include "app/editing/rig_build_handles.h"
 #include "app/editing/rig_build_packet.h"
 #include "foundation/single_bounce_value.h"
+#include "render/rig_display_module.h"
 #include "render/ui/base_opengl_render_view.h"
 
 #include <box2d/b2_math.h>
@@ -48,6 +49,11 @@ class textureObject;
 struct NVGcontext;
 class QDragEnterEvent;
 class QDropEvent;
+class RigOverlayImage;
+
+namespace IMGuiManager {
+class manager;
+}
 
 namespace AppSideUtil {
 class rigRegionsController;
@@ -184,9 +190,17 @@ public:
     void runSmoothWeightsForActiveBone(float influence);
     void setAndUpdateRegionAffectTriPackages(const std::vector<meshTriPackage*>& packages);
     void autoAssignBoneRegions();
-    // The text naming the selected bone's regions, as the weighting panel shows it.
+    // The text naming the selected bone's regions, as the weighting panel shows it; the corner
+    // text of the weight sub-mode shows the same.
     std::string updateRigDisplayModuleData();
     const std::string& getRigDisplayText() const { return rig_display_text; }
+    RigDisplayModule& getRigDisplayModule() { return rig_display_module; }
+
+    // ---- Tool windows ----
+    // The reference image overlay, made once (registered as "rig overlay"); shown or hidden.
+    void createRigOverlayWidget();
+    void showRigOverlayWidget(bool show);
+    RigOverlayImage* getRigOverlayWidget() const { return rig_overlay.get(); }
 
 signals:
     // The weighting tab of the bone toolbar is enabled when a bone is selected.
@@ -227,8 +241,11 @@ private:
     void initPickerComponents();
     void initBoneComposition();
     void updateState();
-    // The weighted bone's regions, in weight mode.
-    void drawRigDisplayText(float w, float h);
+    // The tool windows drawn over the frame; a picture asked for is chosen after the frame.
+    void updateImManager();
+    void askForOverlayImage();
+    // The pointer is over a tool window.
+    bool toolWindowHasMouse() const;
     void updateVisible();
     void prepUndoSave() { undo_saved = false; }
     void tryUndoSave();
@@ -293,6 +310,8 @@ private:
     std::unique_ptr<localGame> basic_game;
     std::unique_ptr<canvasCamera> camera;
     NVGcontext* ctx = nullptr;
+    std::unique_ptr<IMGuiManager::manager> im_manager;
+    std::shared_ptr<RigOverlayImage> rig_overlay;
     // Owned by the render manager's shader manager.
     shaderProgram* plain_shader_program = nullptr;
     // Owned by the texture manager.
@@ -338,6 +357,7 @@ private:
     bool weight_vis_shown = false;
     singleBounceValue fade_value{0.2f, 1.0f, 0.01f};
     std::string rig_display_text;
+    RigDisplayModule rig_display_module;
 
     b2Vec2 win_mouse_drag_pos{0.0f, 0.0f};
     b2Vec2 last_left_pos{0.0f, 0.0f};

@@ -195,11 +195,16 @@ std::string BoneRenderView::updateRigDisplayModuleData()
             meshBoneUtil::getBoneTriPackages(bone_composition, selected_bone);
         if (regions.size() == bone_composition->getTriPackages().size()) {
             rig_display_text = selected_bone->getName() + " has all regions";
+            rig_display_module.setBoneInfo(selected_bone->getName(), {});
             return;
         }
         rig_display_text = selected_bone->getName() + " has regions:";
-        for (const meshTriPackage* package : regions)
+        std::vector<std::string> names;
+        for (const meshTriPackage* package : regions) {
             rig_display_text += "\n" + package->getName();
+            names.push_back(package->getName());
+        }
+        rig_display_module.setBoneInfo(selected_bone->getName(), names);
     });
     return rig_display_text;
 }

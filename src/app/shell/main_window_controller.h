@@ -243,6 +243,7 @@ public slots:
     void myRigMenuMoveFront();
     void myRigMenuMoveBack();
     void myRigMenuDebugBones();
+    void myRigMenuOverlayReference();
     void myModeMeshing();
     void myModeRig();
     void myModeAnimate();

@@ -382,7 +382,7 @@ void MainWindowController::createAdditionalMenus()
          {"Bone Select", "Alt+S", "rigActionsSelectBoneItem", &MW::myRigMenuSelectBone},
          {"Bone Weighting", "Alt+W", "rigActionsWeightBoneItem", &MW::myRigMenuWeightBone},
          {},
-         {"Insert Overlay Reference Image", "", "rigOverlayImageItem", nullptr, "the rig-building canvas's overlay image"},
+         {"Insert Overlay Reference Image", "", "rigOverlayImageItem", &MW::myRigMenuOverlayReference},
          {"Swap Image Preview", "", "rigSwapImageItem", nullptr, "the rig-building canvas's swap preview"},
          {},
          {"Import and Transfer from external Rig", "", "rigTransferItem", &MW::myRigMenuTransfer},

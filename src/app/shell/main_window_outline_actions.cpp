@@ -1,7 +1,8 @@
-// The main window's commands that act through the rig-building lists.
+// The main window's commands that act through the rig-building lists and tool windows.
 
 #include "app/shell/main_window_controller.h"
 
+#include "app/editing/rig_build_view.h"
 #include "app/outline/rig_bones_debug_window.h"
 #include "app/outline/rig_build_lists.h"
 #include "app/shell/holder_views.h"
@@ -36,4 +37,10 @@ void MainWindowController::myRigMenuDebugBones()
 {
     if (RigBonesDebugWindowController* window = RigBonesDebugWindowController::fromApplication())
         window->openWindow();
+}
+
+void MainWindowController::myRigMenuOverlayReference()
+{
+    bone_render_view->createRigOverlayWidget();
+    bone_render_view->showRigOverlayWidget(true);
 }
