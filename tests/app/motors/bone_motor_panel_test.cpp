@@ -127,7 +127,8 @@ TEST_F(BoneMotorPanel, AnIKMotorInstalledFromTheSheetIsTunedInThePanelAndUndone)
     using motorEntry = std::pair<std::string, std::vector<std::string>>;
     EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshIKMotor", {"root", "arm_bone"}}}));
     EXPECT_EQ(DU::getSelectedBones(), std::vector<meshBone*>{bone("root")}) << "the new motor's first bone";
-    EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
+    // The bones outline follows the new selection and picks the motor holding it.
+    EXPECT_EQ(DU::getSelectedBoneMotor(), motors().getMotors().front());
     EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing());
     EXPECT_EQ(sheet()->getSelectedRow(), -1);
     drawUntilBaked();
