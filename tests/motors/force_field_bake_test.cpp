@@ -1,9 +1,12 @@
-// The bake steps the clip's force fields before the bone motors, so a physics chain listing a
-// field's id is pushed by that field.
+// Real force fields reach the motors that ask for forces: the bake steps the clip's fields
+// before the bone motors, so a physics chain listing a field's id is pushed by it, and a soft
+// body's particles are pushed the same way.
 #include <gtest/gtest.h>
 
 #include "motors/animation_cache_bake.h"
 #include "motors/bone/ik_chain_fixture.h"
+#include "motors/deform/deform_fixture.h"
+#include "motors/deform/mesh_deform_pbd_motor.h"
 #include "motors/bone/mesh_bend_physics_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/motor_install.h"
@@ -59,4 +62,24 @@ TEST_F(ForceFieldBakeTest, PhysicsChainIsPushedByTheFieldsItLists)
     const float weaker = bakedTip({1}).y;
     EXPECT_GT(weaker, 0.0f);
     EXPECT_LT(weaker, pushed) << "a weaker field pushes less";
+}
+
+TEST(ForceFieldSoftBody, ParticlesArePushedAlongTheFieldTheyList)
+{
+    forceFieldMotorManager fields;
+    ASSERT_TRUE(meshBoneUtil::installForceFieldMotor(0.0f, &fields, "forceFieldDirectionMotor"));
+    fields.getMotors()[0]->setInterpolator("angleDelta", new bezierPathSplineInterpolator(0.0f, 0.0f));
+    fields.resetAllToTime(0.0f);
+    fields.runStep();
+
+    deformtest::oneRegionMotor<meshDeformPBDMotor> body(tvk::test::regionSet::gridPts(5, 5, glm::vec2(0, 0), 2.0f),
+                                                       tvk::test::regionSet::gridTris(5, 5));
+    body.mgr.setForceFieldManager(&fields);
+    deformtest::keyCurve(*body.motor, "gravity", 0.0f, 0.0f);
+    body.motor->addForceFieldId(fields.getMotors()[0]->getUniqueId());
+    body.run(4);
+    float meanX = 0.0f;
+    for (const glm::vec2& d : body.post())
+        meanX += d.x / float(body.post().size());
+    EXPECT_GT(meanX, 0.1f) << "the field points along +x";
 }

@@ -1,7 +1,7 @@
 // One clip holding a motor of every kind the program makes: bone motors of every type, a deform
-// motor of every type and a sphere warp, each installed by type name. The clip is baked, saved
-// and read back through the factories, baked again and exported: the second bake draws what the
-// first drew, and the runtime player draws what the editor's playback draws.
+// motor of every type, a sphere warp and a force field, each installed by type name. The clip
+// is baked, saved and read back through the factories, baked again and exported: the second
+// bake draws what the first drew, and the runtime player draws what the editor's playback draws.
 
 #include <algorithm>
 #include <map>
@@ -19,6 +19,8 @@
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/motor_factories.h"
 #include "motors/motor_install.h"
+#include "motors/scene/force_field_motor.h"
+#include "motors/scene/force_field_motor_manager.h"
 
 using namespace editortest;
 
@@ -65,6 +67,7 @@ const char* const kDeformMotors[] = {
 struct nineRegionCharacter : editorCharacter {
     meshDeformMotorManager deformMotors;
     meshWarpMotorManager warpMotors;
+    forceFieldMotorManager fields;
     // One chain per bone motor, first bone first; the first nine carry the regions in rows
     // from the top.
     std::vector<std::vector<meshBone*>> chains;
@@ -118,6 +121,9 @@ struct nineRegionCharacter : editorCharacter {
         buildPosed();
         warpMotors.setName("clip");
         deformMotors.setName("clip");
+        fields.setName("clip");
+        motors.setForceFieldManager(&fields);
+        deformMotors.setForceFieldManager(&fields);
     }
 
     meshRenderRegion* region(size_t k) { return posed->getRegionsMap().at("region_" + std::to_string(k)); }
@@ -126,11 +132,11 @@ struct nineRegionCharacter : editorCharacter {
     {
         meshBoneUtil::computeAnimationCaches(0, kLastFrame, &boneCache, &motors, &displacementCache,
                                              &uvWarpCache, &opacityCache, &deformMotors, nullptr, &warpMotors,
-                                             nullptr, nullptr, nullptr, posed->getRootBone(),
+                                             nullptr, &fields, nullptr, posed->getRootBone(),
                                              posed->getBonesMap(), posed->getRegionsMap());
     }
 
-    // The three managers as one text.
+    // The four managers as one text.
     std::string save()
     {
         rapidjson::Document doc(rapidjson::kObjectType);
@@ -141,9 +147,12 @@ struct nineRegionCharacter : editorCharacter {
         deformMotors.dataWrite(doc);
         dataExSerialize::dataNode::runPrepareWrite(&warpMotors, doc);
         warpMotors.dataWrite(doc);
+        dataExSerialize::dataNode::runPrepareWrite(&fields, doc);
+        fields.dataWrite(doc);
         doc.AddMember("bones", rapidjson::Value(motors.getValue(), alloc), alloc);
         doc.AddMember("deform", rapidjson::Value(deformMotors.getValue(), alloc), alloc);
         doc.AddMember("warp", rapidjson::Value(warpMotors.getValue(), alloc), alloc);
+        doc.AddMember("fields", rapidjson::Value(fields.getValue(), alloc), alloc);
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
         doc.Accept(writer);
@@ -160,6 +169,7 @@ struct nineRegionCharacter : editorCharacter {
         motors.dataReadBack(doc, doc["bones"], root->getAllChildren(), meshBoneUtil::createBonesMotor);
         deformMotors.dataReadBack(doc, doc["deform"], meshBoneUtil::createDeformMotor);
         warpMotors.dataReadBack(doc, doc["warp"]);
+        fields.dataReadBack(doc, doc["fields"]);
         for (meshDeformMotor* motor : deformMotors.getMotors()) {
             motor->setRegion(posed->getRegionWithId(motor->getRegionId()));
             motor->setBonesMap(&posed->getBonesMap());
@@ -208,6 +218,7 @@ TEST_F(EveryMotorClip, SavesRestoresBakesAndExportsWithEveryMotorType)
         ASSERT_TRUE(meshBoneUtil::installDeformMotor(0.0f, &editor.deformMotors, editor.region(k),
                                                      &editor.posed->getBonesMap(), kDeformMotors[k]));
     ASSERT_TRUE(meshBoneUtil::installWarpMotor(0.0f, &editor.warpMotors, "meshSphereWarpMotor"));
+    ASSERT_TRUE(meshBoneUtil::installForceFieldMotor(0.0f, &editor.fields, "forceFieldDirectionMotor"));
     testing::internal::GetCapturedStdout();
 
     // Each motor moves its region over the clip. The procedural ones move by their defaults;
@@ -236,6 +247,11 @@ TEST_F(EveryMotorClip, SavesRestoresBakesAndExportsWithEveryMotorType)
     meshWarpMotor& warp = *editor.warpMotors.getMotors()[0];
     warp.addRegion(editor.region(8));
     keyEnd(warp, "RotateY", 40.0f);
+    // The field blows on the soft body and the three physics chains.
+    const int32_t fieldId = editor.fields.getMotors()[0]->getUniqueId();
+    deform(3).addForceFieldId(fieldId);
+    for (size_t k : {11, 12, 13})
+        bone(k).addForceFieldId(fieldId);
 
     const std::vector<float> rest = editor.skin();
     editor.bakeAll();
@@ -260,6 +276,8 @@ TEST_F(EveryMotorClip, SavesRestoresBakesAndExportsWithEveryMotorType)
     ASSERT_EQ(editor.motors.getMotors().size(), std::size(kBoneMotors));
     ASSERT_EQ(editor.deformMotors.getMotors().size(), 8u);
     ASSERT_EQ(editor.warpMotors.getMotors().size(), 1u);
+    ASSERT_EQ(editor.fields.getMotors().size(), 1u);
+    EXPECT_TRUE(editor.fields.getUnreadMotors().empty());
     EXPECT_TRUE(editor.motors.getUnreadMotors().getKeys().empty());
     // Curves are saved in the order of their map, which is not the order they were read in.
     rapidjson::Document first, second;
