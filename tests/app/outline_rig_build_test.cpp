@@ -2,7 +2,7 @@
 // and its buttons, the bones list with its region chooser, the transform dialog, the
 // affected-regions window, the bones-to-regions table and the rig template window, driven
 // through the real window.
-#include "app/editing/rig_build_mode_bar.h"
+#include "app/editing/rig_build_modes.h"
 #include "app/outline/affected_regions_window.h"
 #include "app/outline/rig_bones_debug_window.h"
 #include "app/outline/rig_build_lists.h"
@@ -90,7 +90,7 @@ protected:
     // Two bones, Bone_0 and its child Bone_1, added by clicks in the bones mode.
     void addTwoBones()
     {
-        rigBuildModeBar* modes = window->getRigBuildModeBar();
+        rigBuildModes* modes = window->getRigBuildModes();
         modes->setBoneEditMode(BoneRenderView::kBoneRigMode);
         modes->setBoneSubmode(BoneRenderView::kAddBones);
         click(b2Vec2(-14, 0));
@@ -519,7 +519,7 @@ TEST_F(RigBuildLists, TheOverlayImageIsPlacedOverTheRig)
 TEST_F(RigBuildLists, TheCornerTextNamesTheWeightedBoneOrTheHoveredRegion)
 {
     addTwoBones();
-    rigBuildModeBar* modes = window->getRigBuildModeBar();
+    rigBuildModes* modes = window->getRigBuildModes();
     clickRow(bonesView->getOutlineView(), "Bone_0");
     frames();
     modes->setBoneSubmode(BoneRenderView::kWeightBones);
