@@ -50,6 +50,10 @@ protected:
     // and the panels' queued refreshes.
     void clickCanvas(glm::vec2 world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
+        // A bake started by the previous step holds the panels until it ends; on a loaded
+        // machine it can outlast the frames drawn after that step.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !canvas->isRecomputing(); }, 20000));
+        settle();
         QTest::mouseClick(canvas, Qt::LeftButton, modifiers, toScreen(world).toPoint());
         drawFrame();
         drawFrame();
