@@ -45,6 +45,19 @@ template <typename Part> std::vector<outlineItem> itemsOf(const std::vector<Part
         items.push_back({part->getName(), part});
     return items;
 }
+
+// A motor renamed in its outline: the name must be free in its manager, and the rename is one
+// animation undo step. With a poster, the rename also posts MAIN_NOTIFY_ANIM_CLEAR_INTERPS.
+template <typename Motor, typename Manager>
+bool renameMotor(Motor* motor, Manager* manager, const std::string& typed, const void* poster = nullptr)
+{
+    return applyNameEdit(
+        motor->getName(), typed, [manager](const std::string& name) { return manager->findMotorByName(name); },
+        kAnimateUndoContext, true, [motor, poster](const std::string& name) {
+            motor->setName(name);
+            if (poster) post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, poster);
+        });
+}
 } // namespace
 
 // ---- Bones ----
@@ -105,14 +118,7 @@ void RigPartsView::outlineCellEdited(const outlineItem& item, const std::string&
         meshBonesMotor* motor = firstMotorOfBone(bone);
         meshBonesMotorManager* motors = DU::getGlobalBonesMotorManager();
         if (!motor) return;
-        renamed = applyNameEdit(
-            motor->getName(), typed,
-            [motors](const std::string& name) { return motors->findMotorByName(name); }, kAnimateUndoContext,
-            true,
-            [this, motor](const std::string& name) {
-                motor->setName(name);
-                post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
-            });
+        renamed = renameMotor(motor, motors, typed, this);
     }
     if (renamed) queue([this] { reloadData(); });
 }
@@ -201,14 +207,7 @@ void RegionPartsView::outlineCellEdited(const outlineItem& item, const std::stri
         meshDeformMotor* motor = deformMotorOfRegion(region);
         meshDeformMotorManager* motors = DU::getGlobalDeformMotorManager();
         if (!motor) return;
-        renamed = applyNameEdit(
-            motor->getName(), typed,
-            [motors](const std::string& name) { return motors->findMotorByName(name); }, kAnimateUndoContext,
-            true,
-            [this, motor](const std::string& name) {
-                motor->setName(name);
-                post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
-            });
+        renamed = renameMotor(motor, motors, typed, this);
     }
     if (renamed) queue([this] { reloadData(); });
 }
@@ -263,9 +262,7 @@ void PathPartsView::outlineCellEdited(const outlineItem& item, const std::string
     meshPathMotorManager* paths = DU::getPathMotorManager();
     meshPathMotor* path = paths->findMotorByName(item.key);
     if (!path) return;
-    if (applyNameEdit(
-            path->getName(), typed, [paths](const std::string& name) { return paths->findMotorByName(name); },
-            kAnimateUndoContext, true, [path](const std::string& name) { path->setName(name); }))
+    if (renameMotor(path, paths, typed))
         queue([this] { reloadData(); });
 }
 
@@ -316,10 +313,7 @@ void GuidePartsView::outlineCellEdited(const outlineItem& item, const std::strin
     meshGuideMotorManager* guides = DU::getGuideMotorManager();
     meshGuideMotor* guide = guides->findMotorByName(item.key);
     if (!guide) return;
-    if (applyNameEdit(
-            guide->getName(), typed,
-            [guides](const std::string& name) { return guides->findMotorByName(name); }, kAnimateUndoContext,
-            true, [guide](const std::string& name) { guide->setName(name); }))
+    if (renameMotor(guide, guides, typed))
         queue([this] { reloadData(); });
 }
 
@@ -378,10 +372,7 @@ void ForcePartsView::outlineCellEdited(const outlineItem& item, const std::strin
     forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager();
     forceFieldMotor* field = fields ? fields->findMotorByName(item.key) : nullptr;
     if (!field) return;
-    if (applyNameEdit(
-            field->getName(), typed,
-            [fields](const std::string& name) { return fields->findMotorByName(name); }, kAnimateUndoContext,
-            true, [field](const std::string& name) { field->setName(name); }))
+    if (renameMotor(field, fields, typed))
         queue([this] { reloadData(); });
 }
 
