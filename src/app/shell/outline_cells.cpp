@@ -59,15 +59,20 @@ void ImageTextCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setPen(highlighted ? highlightText
                     : disabled  ? option.palette.color(QPalette::Disabled, QPalette::Text)
                                 : cellText);
-    painter->drawText(QRect(x + h + 10, y, frame.width() - h - 10, h / 2), Qt::AlignLeft | Qt::AlignTop,
-                      source->primaryTextForCell(*this, data));
+    // Texts longer than their box end in an ellipsis rather than a cut glyph.
+    const QRect primaryBox(x + h + 10, y, frame.width() - h - 10, h / 2);
+    painter->drawText(primaryBox, Qt::AlignLeft | Qt::AlignTop,
+                      painter->fontMetrics().elidedText(source->primaryTextForCell(*this, data), Qt::ElideRight,
+                                                        primaryBox.width()));
 
     QFont secondaryFont = QApplication::font();
     secondaryFont.setPixelSize(15);
     painter->setFont(secondaryFont);
     painter->setPen(highlighted ? highlightText : cellText);
-    painter->drawText(QRect(x + h + 10, y + h / 2, int(0.7 * frame.width()), h / 2), Qt::AlignLeft | Qt::AlignTop,
-                      source->secondaryTextForCell(*this, data));
+    const QRect secondaryBox(x + h + 10, y + h / 2, int(0.7 * frame.width()), h / 2);
+    painter->drawText(secondaryBox, Qt::AlignLeft | Qt::AlignTop,
+                      painter->fontMetrics().elidedText(source->secondaryTextForCell(*this, data), Qt::ElideRight,
+                                                        secondaryBox.width()));
 
     const QIcon icon = source->iconForCell(*this, data);
     if (!icon.isNull()) {
