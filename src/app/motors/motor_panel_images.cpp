@@ -4,14 +4,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 #include <functional>
 #include <map>
 
 namespace {
-
-constexpr int kSize = 64;
 
 using drawing = std::function<void(QPainter&)>;
 
@@ -108,14 +105,5 @@ const std::map<QString, drawing>& drawings()
 QIcon motorPanelImage(const QString& name)
 {
     const auto found = drawings().find(name);
-    if (found == drawings().end()) return toolbarImage(name);
-    QPixmap picture(kSize, kSize);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(225, 228, 235), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    found->second(painter);
-    painter.end();
-    return QIcon(picture);
+    return found == drawings().end() ? toolbarImage(name) : drawnImage(found->second);
 }

@@ -131,14 +131,18 @@ const std::map<QString, drawing>& drawings()
 QIcon toolbarImage(const QString& name)
 {
     const auto found = drawings().find(name);
-    if (found == drawings().end()) return {};
+    return found == drawings().end() ? QIcon() : drawnImage(found->second);
+}
+
+QIcon drawnImage(const std::function<void(QPainter&)>& draw)
+{
     QPixmap picture(kSize, kSize);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor(225, 228, 235), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
-    found->second(painter);
+    draw(painter);
     painter.end();
     return QIcon(picture);
 }

@@ -6,4 +6,12 @@
 
 #include <QIcon>
 
+#include <functional>
+
+class QPainter;
+
 QIcon toolbarImage(const QString& name);
+
+// A 64 x 64 icon of a line drawing made with the toolbar's pen (light grey, 3 wide, round
+// ends), for the other panels that draw their pictures the same way.
+QIcon drawnImage(const std::function<void(QPainter&)>& draw);
