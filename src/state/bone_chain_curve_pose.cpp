@@ -333,6 +333,9 @@ void keyChainToCurrentPose(const std::vector<meshBone*>& bones, posedCharacterMe
         handle->basePos = glm::vec3(ends[k].first.x, ends[k].first.y, 0.0f);
         handle->baseMoved = true;
         keyHandle(pose, motor, rangeStart, time);
+        // Keying recomputes the frame, which sets the motor up again with new handles.
+        handle = fkHandle(motor);
+        if (!handle) continue;
         handle->pos = glm::vec3(ends[k].second.x, ends[k].second.y, 0.0f);
         handle->baseMoved = false;
         keyHandle(pose, motor, rangeStart, time);

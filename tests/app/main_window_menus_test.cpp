@@ -4,9 +4,11 @@
 #include "app/shell/main_mode_popover.h"
 #include "app/shell/segmented_control.h"
 #include "document/engine_values.h"
+#include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "state/posed_character_mesh.h"
 #include "window_project_fixture.h"
 
 #include <QMenu>
@@ -114,6 +116,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
               {"viewZoomInItem", "viewZoomOutItem", "rigActionsNudgeDownItem", "rigActionsNudgeUpItem",
                "rigActionsNudgeLeftItem", "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem",
                "animateCopySelectedMotor", "animatePasteSelectedMotor", "animateAnimFixInvalidBoneMotorsItem",
+               "animateFixBoneChain",
                "toolActionsSpriteDimensions"})},
     };
     for (const auto& mode : modes) {
@@ -262,6 +265,14 @@ TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)
     EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Pasted "));
     EXPECT_FLOAT_EQ(turnAngle()->getPointValueAtTime(5.0f), nudged);
     EXPECT_TRUE(DU::hasUndoState(DU::MAIN_MODE_FULL_BODY));
+
+    // The selected chain is keyed in its current pose at the current frame.
+    DU::getSelectedBones() = {DU::getRenderPoseEntity()->getRenderCompositions().front()->getRootBone()};
+    const int keys = turnAngle()->getKeyCount();
+    DU::setCurrentTime(7);
+    choose("animateFixBoneChain");
+    EXPECT_EQ(turnAngle()->getKeyCount(), keys + 1);
+    DU::getSelectedBones().clear();
 
     // The preview switch is stored with the preferences at once.
     const bool preview = DU::getAnimPreview();

@@ -236,6 +236,7 @@ public slots:
     void myAnimMenuCopySelectedMotor();
     void myAnimMenuPasteSelectedMotor();
     void myAnimFixInvalidBoneMotors();
+    void myAnimMenuFixBoneChain();
     void myToolsMenuAnimateSpriteDimensions();
     // The rig-building lists' commands (main_window_outline_actions.cpp).
     void myDelete();

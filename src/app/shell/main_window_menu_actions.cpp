@@ -215,6 +215,11 @@ void MainWindowController::myAnimMenuPasteSelectedMotor()
     copyOrPasteSelectedMotor(true);
 }
 
+void MainWindowController::myAnimMenuFixBoneChain()
+{
+    rig_render_view->fixBoneChainToCurve();
+}
+
 void MainWindowController::myAnimFixInvalidBoneMotors()
 {
     if (DrovaneMacLayer::runConfirmAlert(

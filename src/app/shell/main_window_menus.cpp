@@ -443,7 +443,7 @@ void MainWindowController::createAdditionalMenus()
          {"Flow: Advanced Particle FX", "", "animateAnimParticlesToolItem", nullptr, "the particle tool window"},
          {"Animation Compositor", "", "animateAnimComposeToolItem", nullptr, "the compositor window"},
          {"Apply Bone Tracking", "", "animateTrackBone", nullptr, "the track-bone window"},
-         {"Fix Bone Chain to Curve", "Shift+F", "animateFixBoneChain", nullptr, "curve posing on the canvas"},
+         {"Fix Bone Chain to Curve", "Shift+F", "animateFixBoneChain", &MW::myAnimMenuFixBoneChain},
          {"Fix Invalid Bone Motors", "", "animateAnimFixInvalidBoneMotorsItem", &MW::myAnimFixInvalidBoneMotors}});
     addMenuEntries(
         this, animate,
