@@ -120,7 +120,9 @@ TEST_F(KnotRetiming, ScalingIsHeldBetweenATenthAndAHundredfold)
             << r.scale;
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(keyTimes(m1), r.keys) << r.scale << (r.fromEnd ? " from the end" : "");
-        if (r.refusedAt) EXPECT_NE(printed.find(r.refusedAt), std::string::npos) << printed;
+        if (r.refusedAt) {
+            EXPECT_NE(printed.find(r.refusedAt), std::string::npos) << printed;
+        }
     }
 }
 
