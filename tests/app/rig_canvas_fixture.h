@@ -6,11 +6,16 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_render_bone_composition.h"
 #include "render/render_pose_mesh_entity.h"
 #include "state/drovane_utilities.h"
 #include "support/test_paths.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -30,7 +35,7 @@ protected:
         folder = std::filesystem::temp_directory_path() / ("tvk_rig_canvas_" + std::to_string(::getpid()) + "_" +
                                               testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
-        std::filesystem::copy(tvk::test::dataPath("formats") / "project", folder, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(projectSource(), folder, std::filesystem::copy_options::recursive);
     }
     void TearDown() override
     {
@@ -58,6 +63,9 @@ protected:
         canvas->stopDrawing();
         drawFrame();
     }
+
+    // Its bones are much longer than its picture: the camera frames the bones.
+    virtual std::filesystem::path projectSource() const { return tvk::test::dataPath("formats") / "project"; }
 
     renderPoseMeshEntity* character() const { return canvas->getPoseAnimRender(); }
     QImage drawFrame() { return canvas->grabFramebuffer(); }
@@ -90,10 +98,70 @@ protected:
         return drawFrame();
     }
 
+    meshBone* bone(const std::string& name) const
+    {
+        return character()->getRenderCompositions().front()->getBonesMap().at(name);
+    }
+    glm::vec2 middle(const std::string& name) const
+    {
+        return 0.5f * (glm::vec2(bone(name)->getWorldStartPt()) + glm::vec2(bone(name)->getWorldEndPt()));
+    }
+    QPointF at(glm::vec2 world) const { return toScreen(world); }
+
+    // Synthetic mouse events at world points, through the window as a user sends them.
+
+    void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, glm::vec2 world,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QPointF local = at(world);
+        QMouseEvent event(type, local, canvas->mapToGlobal(local), button, buttons, modifiers);
+        QApplication::sendEvent(canvas, &event);
+    }
+    void press(glm::vec2 world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, world, modifiers);
+    }
+    void dragTo(glm::vec2 world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, world, modifiers);
+    }
+    void release(glm::vec2 world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, world, modifiers);
+    }
+    void click(glm::vec2 world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        press(world, modifiers);
+        release(world, modifiers);
+        // Looks, motor and handles follow in the frames after.
+        drawFrame();
+        drawFrame();
+    }
+    void wheel(int angleY)
+    {
+        const QPointF local(canvas->width() / 2.0, canvas->height() / 2.0);
+        QWheelEvent event(local, canvas->mapToGlobal(local), QPoint(), QPoint(0, angleY), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &event);
+    }
+
+    void saveShot(const QImage& image, const char* name)
+    {
+        ASSERT_TRUE(image.save(QString::fromStdString(tvk::test::screenshotPath(name).string())));
+    }
+
     std::filesystem::path folder;
     AppDelegate delegate;
     MainWindowController* window = nullptr;
     RigRenderView* canvas = nullptr;
+};
+
+// The same project with its picture scaled to its bones (tests/data/canvas/project): the body
+// block over the root bone (x −11.5 … −0.5, y ±7.1), the arm block over the arm bone
+// (x 0.7 … 14.3, y ±4.3), swinging about the shoulder at the origin.
+class rigCanvasScaledProject : public rigCanvasProject {
+protected:
+    std::filesystem::path projectSource() const override { return tvk::test::dataPath("canvas") / "project"; }
 };
 
 } // namespace tvk::test

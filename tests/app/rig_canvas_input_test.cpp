@@ -70,51 +70,6 @@ protected:
         drawFrame();
     }
 
-    meshBone* bone(const std::string& name) const
-    {
-        return character()->getRenderCompositions().front()->getBonesMap().at(name);
-    }
-    glm::vec2 middle(const std::string& name) const
-    {
-        return 0.5f * (glm::vec2(bone(name)->getWorldStartPt()) + glm::vec2(bone(name)->getWorldEndPt()));
-    }
-    QPointF at(glm::vec2 world) const { return toScreen(world); }
-
-    void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, glm::vec2 world,
-              Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        const QPointF local = at(world);
-        QMouseEvent event(type, local, canvas->mapToGlobal(local), button, buttons, modifiers);
-        QApplication::sendEvent(canvas, &event);
-    }
-    void press(glm::vec2 world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, world, modifiers);
-    }
-    void dragTo(glm::vec2 world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, world, modifiers);
-    }
-    void release(glm::vec2 world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, world, modifiers);
-    }
-    void click(glm::vec2 world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        press(world, modifiers);
-        release(world, modifiers);
-        // Looks, motor and handles follow in the frames after.
-        drawFrame();
-        drawFrame();
-    }
-    void wheel(int angleY)
-    {
-        const QPointF local(canvas->width() / 2.0, canvas->height() / 2.0);
-        QWheelEvent event(local, canvas->mapToGlobal(local), QPoint(), QPoint(0, angleY), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(canvas, &event);
-    }
-
     std::vector<std::string> selectedNames() const
     {
         std::vector<std::string> names;
@@ -144,10 +99,6 @@ protected:
     {
         const auto [s, e] = character()->getBoneCacheManager()->interpolateBoneAtTime(name, frame);
         return std::atan2(e.y - s.y, e.x - s.x) * 180.0f / float(M_PI);
-    }
-    void saveShot(const QImage& image, const char* name)
-    {
-        ASSERT_TRUE(image.save(QString::fromStdString(tvk::test::screenshotPath(name).string())));
     }
 
     int userSelectionPosts = 0;

@@ -149,6 +149,7 @@ void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
         if (widget_controller_clicked) return;
         const b2Vec2 world = getWorldPosFromScreen(viewPoint);
         if (rig_mode == rigModes::kGuides) mouseDraggedGuideMotorMode(world);
+        if (rig_mode == rigModes::kBoneRecord) processTransformRecord(world);
         if (rig_mode != rigModes::kBones) return;
         if ((modifiers & kShiftKeyMask) || pose_curve_drawing) {
             pose_curve_drawing = true;

@@ -186,17 +186,8 @@ void RigRenderView::processSingleFrameCompute()
     }
     if (!boneMotor && !deformMotor) return;
 
-    // The single frame poses the rig's bones here: no bake may run meanwhile.
-    interruptBake();
-    renderPoseMeshEntity& entity = *render_anim_pose;
-    meshRenderBoneComposition& posed = *entity.getRenderCompositions().front();
-    const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
-    meshBoneUtil::computeSingleFrameCaches(start, DrovaneUtilities::getCurrentTime(), entity.getBoneCacheManager(),
-                                           entity.getBonesMotorManager(), entity.getDisplacementCacheManager(),
-                                           entity.getUVWarpCacheManager(), entity.getDeformMotorManager(), boneMotor,
-                                           posed.getRootBone(), deformMotor, posed.getBonesMap(),
-                                           posed.getRegionsMap());
-    entity.update(render_manager.get());
+    bakeSingleFrame(DrovaneUtilities::getCurrentTime(), boneMotor, deformMotor);
+    render_anim_pose->update(render_manager.get());
 }
 
 void RigRenderView::processCullBackface()
@@ -256,16 +247,6 @@ void RigRenderView::setShouldPlayback(bool on)
         }
         guide_lines_visible = !on;
     });
-}
-
-void RigRenderView::endTransformRecord(float)
-{
-    // The recorded points are replayed as keys by the handle drags' recording; with none, the
-    // replay only brings the bones mode back.
-    select_motor_transform_submode = 0;
-    rig_mode = rigModes::kBones;
-    mode_caption = rigModes::findMode(rigModes::kBones).caption;
-    setRunBlockRecomputeCache(true);
 }
 
 void RigRenderView::makeProgressIndicatorVisible()

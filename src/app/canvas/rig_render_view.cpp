@@ -10,6 +10,7 @@
 #include "render/imgui_manager.h"
 #include "render/preview_draw.h"
 #include "render/program_set.h"
+#include "render/render_offscreen_object.h"
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
 #include "render/shader_program.h"
@@ -80,6 +81,7 @@ RigRenderView::~RigRenderView()
 
 void RigRenderView::shutDownCore()
 {
+    offscreen_render.reset();
     preview_render.reset();
     im_manager.reset();
     widget_controller.reset();
@@ -243,6 +245,7 @@ void RigRenderView::updateState()
     updateBoneSelectionChange();
     updateMotorSelectionChange();
     updatePickerComponent();
+    updateRecord();
     if (should_show_selected_regions) {
         should_show_selected_regions = false;
         showSelectedRegions();

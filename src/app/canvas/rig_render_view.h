@@ -19,6 +19,7 @@
 // the current frame on by one per drawn frame.
 
 #include "app/canvas/bone_select_controllers.h"
+#include "app/canvas/frame_recording.h"
 #include "app/canvas/rig_modes.h"
 #include "platform/deferred_task_list.h"
 #include "render/ui/base_opengl_render_view.h"
@@ -44,9 +45,11 @@ class canvasImGuiLayer;
 class localGame;
 class meshBone;
 class meshBonesMotor;
+class meshDeformMotor;
 class PreviewDraw;
 class renderManager;
 class renderPoseMeshEntity;
+class renderOffScreenObject;
 class shaderProgram;
 class textureManager;
 class textureObject;
@@ -151,12 +154,47 @@ public:
     // mirror triangles); decided at each frame.
     bool getCullBackFaces() const { return cull_back_faces; }
 
-    // Motor transform recording: the release of a recorded drag sets the replay, which the
-    // next drawn frame runs at the recorded speed.
+    // ---- Motor transform recording (rig_canvas_recording.cpp) ----
+    // A handle drag in mode 110 is recorded point by point; its release sets the replay,
+    // which the next drawn frame runs: point i keyed at the current frame + i · speed.
+    // Recording needs an FK or IK motor selected.
+    bool canTransformRecord() const;
+    // One undo step, the menus and editing controls locked, mode 110, no points yet.
+    void startTransformRecord();
     void setExecTransformRecord(bool on) { exec_transform_record = on; }
     void setTransformRecordSpeed(float speed) { record_transform_speed = speed; }
-    // Replays the recorded points and returns to mode 100 with a blocked recompute.
+    // Replays the recorded points as keys, unlocks the window and returns to mode 100 with a
+    // blocked recompute. Runs inside a drawn frame.
     void endTransformRecord(float speed);
+    const std::vector<b2Vec2>& getRecordedTransformPoints() const { return record_mouse_pos; }
+
+    // ---- Recording frames for the export windows (rig_canvas_recording.cpp) ----
+    // Renders start, start + step, … ≤ end, one image per drawn frame, off screen at four
+    // times the size (when the GL allows), the longer side size pixels; with focus framed on
+    // the character's bounds over those frames (made square with fixedBox), else on the view.
+    // The editing decoration is hidden meanwhile. After the last image
+    // "MAIN_NOTIFY_ANIM_VIDEO_EXPORT_RENDERED" is posted. The set-up waits for a bake running
+    // or asked for; the size is known once it is done.
+    void startRecord(int32_t size, int32_t startFrame, int32_t endFrame, float frameStep, bool focus, bool mirror,
+                     bool fixedBox);
+    // Ends the recording; the decoration comes back in the next drawn frame.
+    void stopRecord() { should_record = false; }
+    bool isRecording() const { return should_record; }
+    int32_t getRecordWidth() const { return record_width; }
+    int32_t getRecordHeight() const { return record_height; }
+    // The framing box's corners in world units.
+    std::pair<b2Vec2, b2Vec2> getRecordBox() const { return {record_box_low, record_box_high}; }
+    // Writes one image read from the frame buffer (rows from the bottom), upright, mirrored
+    // left to right when asked; a write error ends the recording and is reported.
+    bool addRecordBitmap(const uint8_t* rgba, int32_t width, int32_t height);
+    // The images written since the last start, in order, and their removal.
+    const std::vector<std::filesystem::path>& getRecordBitmaps() const { return record_bitmaps.getFiles(); }
+    void freeRecordBitmaps() { record_bitmaps.removeAll(); }
+    // The last write error, empty when none.
+    const std::string& getRecordError() const { return record_error; }
+
+    // The mode overlay's text.
+    void setFrameInfoMessage(const std::string& message) { mode_caption = message; }
 
     // ---- The posed character ----
     // Built afresh over the engine state's rig and the active clip's managers (made when the
@@ -312,6 +350,8 @@ signals:
     // reach the window after the frame that emits them.
     void progressIndicatorShown(bool shown);
     void progressValueChanged(float fraction);
+    // A recorded frame could not be written; the recording has ended.
+    void recordFailed(const QString& message);
     // Off while a deform motor is edited: the clip menu and the controls that would change
     // the animation are disabled.
     void animationControlsEnabled(bool enabled);
@@ -359,6 +399,12 @@ private:
     void updateState();
     void updateImManager();
     void updatePreviewRender();
+    // Frame recording's steps: the set-up once no bake runs, one image a frame, the clean-up.
+    void setUpRecord();
+    void updateRecord();
+    void processStopRecord();
+    // The handle drag in mode 110.
+    void processTransformRecord(const b2Vec2& point);
     void shutDownCore();
 
     // Recompute steps of a drawn frame (rig_canvas_recompute.cpp).
@@ -373,6 +419,8 @@ private:
     void processSingleFrameCompute();
     void processCullBackface();
     void updatePlayback();
+    // Bakes one frame of the motor's edit (and of the region's deform motor); no bake may run.
+    void bakeSingleFrame(int32_t frame, meshBonesMotor* boneMotor, meshDeformMotor* deformMotor);
     void makeProgressIndicatorVisible();
     void makeProgressIndicatorHidden();
 
@@ -483,6 +531,27 @@ private:
     bool exec_transform_record = false;
     float record_transform_speed = 1.0f;
     std::vector<b2Vec2> record_mouse_pos;
+
+    // Frame recording.
+    bool should_record = false;
+    bool should_mirror_y_record = false;
+    bool record_with_focus = true;
+    bool record_fixed_box = false;
+    bool record_setup_pending = false;
+    int32_t record_size = 0;
+    float record_time = 0.0f;
+    float record_time_delta = 1.0f;
+    int32_t record_start_time = 0;
+    int32_t record_end_time = 0;
+    int32_t record_width = 0;
+    int32_t record_height = 0;
+    b2Vec2 record_box_low{0.0f, 0.0f};
+    b2Vec2 record_box_high{0.0f, 0.0f};
+    std::unique_ptr<renderOffScreenObject> offscreen_render;
+    // The frame, mode and curve-posing overlays; off while frames are recorded.
+    bool frame_info_shown = true;
+    AppSideUtil::tempRecordBitmaps record_bitmaps;
+    std::string record_error;
     int32_t select_motor_transform_submode = 0;
 
     bool init_ready = false;
