@@ -75,6 +75,7 @@ void RigRenderView::mousePressEvent(QMouseEvent* event)
 void RigRenderView::mouseMoveEvent(QMouseEvent* event)
 {
     const b2Vec2 point = toB2(getScreenPos(event));
+    if (event->buttons() == Qt::NoButton) trackDeformEditMode(1, point);
     if (event->buttons() & Qt::LeftButton) mouseDragged(point, modifierFlags(event->modifiers()));
     if (event->buttons() & Qt::RightButton) rightMouseDragged(point);
 }
@@ -82,6 +83,18 @@ void RigRenderView::mouseMoveEvent(QMouseEvent* event)
 void RigRenderView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) mouseUp(toB2(getScreenPos(event)), modifierFlags(event->modifiers()));
+}
+
+void RigRenderView::enterEvent(QEnterEvent* event)
+{
+    trackDeformEditMode(0, toB2(event->position()));
+    BaseOpenGLRenderView::enterEvent(event);
+}
+
+void RigRenderView::leaveEvent(QEvent* event)
+{
+    trackDeformEditMode(2, b2Vec2(0.0f, 0.0f));
+    BaseOpenGLRenderView::leaveEvent(event);
 }
 
 void RigRenderView::wheelEvent(QWheelEvent* event)
@@ -135,6 +148,9 @@ void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
         case rigModes::kGuides:
             mouseDownGuideMotorMode(world);
             break;
+        case rigModes::kDeformEdit:
+            mouseDeformEditMode(0, world, modifiers);
+            break;
         default:
             break;
         }
@@ -150,6 +166,7 @@ void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
         const b2Vec2 world = getWorldPosFromScreen(viewPoint);
         if (rig_mode == rigModes::kGuides) mouseDraggedGuideMotorMode(world);
         if (rig_mode == rigModes::kBoneRecord) processTransformRecord(world);
+        if (rig_mode == rigModes::kDeformEdit) mouseDeformEditMode(1, world, modifiers);
         if (rig_mode != rigModes::kBones) return;
         if ((modifiers & kShiftKeyMask) || pose_curve_drawing) {
             pose_curve_drawing = true;
@@ -166,7 +183,7 @@ void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
     });
 }
 
-void RigRenderView::mouseUp(const b2Vec2& viewPoint, uint32_t)
+void RigRenderView::mouseUp(const b2Vec2& viewPoint, uint32_t modifiers)
 {
     if (!init_ready) return;
     runInputUnderDrawLock([&] {
@@ -181,6 +198,7 @@ void RigRenderView::mouseUp(const b2Vec2& viewPoint, uint32_t)
             return;
         }
         if (rig_mode == rigModes::kGuides) mouseUpGuideMotorMode(getWorldPosFromScreen(viewPoint));
+        if (rig_mode == rigModes::kDeformEdit) mouseDeformEditMode(2, getWorldPosFromScreen(viewPoint), modifiers);
         if (rig_mode != rigModes::kBones) return;
         if (pose_curve_drawing) {
             mouseUpPoseCurve();

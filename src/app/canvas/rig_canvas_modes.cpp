@@ -73,6 +73,12 @@ bool RigRenderView::setRigMode(int32_t mode)
 void RigRenderView::switchToDeformEditRender(bool on, const std::string& motorType)
 {
     if (!render_anim_pose) return;
+    // The editor works on the selected region: without one there is nothing to edit.
+    if (on && DrovaneUtilities::getSelectedRegions().empty()) return;
+    if (on)
+        createDeformEditRender(motorType);
+    else
+        removeDeformEditRender();
     runHoldingDrawLock([&] {
         render_anim_pose->visible = !on;
         if (on) showBoneRenders(false);
@@ -96,6 +102,10 @@ void RigRenderView::switchToPathEditRender(bool on)
 void RigRenderView::switchToWarpEditRender(bool on)
 {
     if (!render_anim_pose) return;
+    if (on)
+        createWarpEditRender();
+    else
+        removeWarpEditRender();
     runHoldingDrawLock([&] {
         rig_mode = on ? rigModes::kWarpEdit : rigModes::kWarps;
         // While a warp is edited its manager stops updating the warps.
@@ -116,11 +126,6 @@ void RigRenderView::switchToWarpEditRender(bool on)
         setRecomputeCache(true);
         post(MAIN_NOTIFY_RIG_MODE_SWITCH);
     }
-}
-
-void RigRenderView::showPathRenders(bool show)
-{
-    path_renders_shown = show;
 }
 
 void RigRenderView::showForceFieldRenders(bool show)

@@ -137,6 +137,7 @@ void RigRenderView::createPoseAnimRender()
     warnWhenUnweighted();
     createPreviewRender();
     createBoneRenders();
+    createPathRenders();
     center_on_pose = true;
 }
 
@@ -172,6 +173,7 @@ void RigRenderView::updatePoseAnimRender()
     ghosting_enable = false;
     createPreviewRender();
     createBoneRenders();
+    createPathRenders();
     center_on_pose = true;
 }
 
@@ -179,6 +181,10 @@ void RigRenderView::removePoseAnimRender()
 {
     if (!render_anim_pose) return;
     removeBoneRenders();
+    clearPathRenders();
+    // The editors point into the rig's regions and warps.
+    dropDeformEditRender();
+    dropWarpRender();
     // A background bake writes into the character's caches.
     meshBoneUtil::cancelCacheBakes();
     if (getRenderPoseEntity() == render_anim_pose) setRenderPoseEntity(nullptr);

@@ -153,6 +153,7 @@ void RigRenderView::endBake()
     if (render_anim_pose) {
         updateToTime(float(DrovaneUtilities::getCurrentTime()));
         render_anim_pose->update(render_manager.get());
+        fillDeformPreviewOffsets();
         if (full) {
             render_anim_pose->refreshLayerState();
             // The motor handles are placed again on the new pose.
@@ -188,6 +189,7 @@ void RigRenderView::processSingleFrameCompute()
 
     bakeSingleFrame(DrovaneUtilities::getCurrentTime(), boneMotor, deformMotor);
     render_anim_pose->update(render_manager.get());
+    fillDeformPreviewOffsets(DrovaneUtilities::getCurrentTime());
 }
 
 void RigRenderView::processCullBackface()

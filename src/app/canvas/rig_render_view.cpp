@@ -45,6 +45,8 @@ void log(const char* line)
 
 RigRenderView::RigRenderView(QWidget* parent) : BaseOpenGLRenderView(parent)
 {
+    // The deform editors follow the pointer without a button too.
+    setMouseTracking(true);
     // Skipped ticks must keep showing the last drawn frame.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     // Keys reach the canvas once it is clicked.
@@ -245,6 +247,7 @@ void RigRenderView::updateState()
     updateBoneSelectionChange();
     updateMotorSelectionChange();
     updatePickerComponent();
+    updateDeformEditRender();
     updateRecord();
     if (should_show_selected_regions) {
         should_show_selected_regions = false;

@@ -40,6 +40,10 @@ class bodyManager;
 class boneBoundsDraw;
 class boneRenderComponent;
 class canvasCamera;
+class pathRenderComponent;
+class deformRenderComponent;
+class meshWarpMotor;
+class warpRenderComponent;
 class renderCurveEntity;
 class canvasImGuiLayer;
 class localGame;
@@ -195,6 +199,62 @@ public:
 
     // The mode overlay's text.
     void setFrameInfoMessage(const std::string& message) { mode_caption = message; }
+
+    // ---- Deform-motor and warp overlays (rig_canvas_overlays.cpp) ----
+    // The editor of the motor type over the first selected region, in place of any earlier
+    // one, with the camera centred on the region and the motor's edit panel in the window's
+    // motor-edit holder; nothing without a selected region or for a type with no editor.
+    // Holding the draw lock.
+    void createDeformEditRender(const std::string& motorType);
+    void removeDeformEditRender();
+    deformRenderComponent* getDeformEditRender() const { return deform_edit_render; }
+    // Whether a release in the editor asks for a recompute (a descriptor's
+    // "MOTOR_EDIT_COMPUTE" = "NO" says not).
+    bool getShouldComputeDeformMotorMode() const { return should_compute_deform_motor_mode; }
+    // One undo step; the motor leaves its region and the clip, and the clip is baked again.
+    void removeDeformMotor(meshDeformMotor* motor);
+    // A sphere warp keyed at the current frame, one undo step.
+    void addWarp();
+    // One undo step; the warp leaves the clip, the warp selection is cleared, a bake follows.
+    void removeWarp(meshWarpMotor* motor);
+    // The selected warp's overlay while it is edited (mode 107).
+    void addWarpRender();
+    void removeWarpRender();
+    void createWarpEditRender() { addWarpRender(); }
+    void removeWarpEditRender() { removeWarpRender(); }
+    warpRenderComponent* getWarpRender() const { return warp_render; }
+
+    // ---- Path renders, path editing and transfer (rig_canvas_paths.cpp) ----
+    // One render per path motor of the project, in the "ui" group, rebuilt with the character.
+    void clearPathRenders();
+    void createPathRenders();
+    const std::vector<pathRenderComponent*>& getPathRenders() const { return path_renders; }
+    // Shows exactly the path of that name (none for a name no path has), holding the draw lock.
+    void showPathRenderByName(const std::string& name);
+    // Every path shown (at its outline visibility) when none is selected, else the selected one.
+    void showPathRenderSelected();
+    pathRenderComponent* getSelectedPathRender() const;
+    // New paths, each one undo step for the caller; the renders are rebuilt. Holding the draw lock.
+    void addPathRender(const b2Vec2& point, int32_t frame);
+    void addPathRenderWithPoints(const std::pair<std::vector<b2Vec2>, std::vector<int32_t>>& points);
+    void removePathRender(const std::string& name);
+    void duplicatePathRender(const std::string& name);
+    // Point edits of the selected path, called by the path editing bar from inside the
+    // canvas's locked mouse handlers: a knot added at the frame, a key moved where one is.
+    void addPathRenderPt(const b2Vec2& point, int32_t frame);
+    void setPathRenderPt(const b2Vec2& point, int32_t frame);
+    void updateSelectedPathRender();
+    // Holding the draw lock: the knot at the frame removed, or moved to another frame.
+    void removePathRenderPt(int32_t frame);
+    void shiftPathRenderPt(int32_t frame, int32_t newFrame);
+    void setPathTransformSubmode(int32_t mode) { select_path_transform_submode = mode; }
+    int32_t getPathTransformSubmode() const { return select_path_transform_submode; }
+    // Keys the selected bone motor from the named path, time offset rounded and negated:
+    // kind 0 fits an FK chain along it (turning with it and moving along it as asked), kind 1
+    // makes an FK motor turn towards it, an IK motor's target or a pin rope's pin follow it.
+    // A blocked bake follows. Holding the draw lock.
+    void doPathTransfer(int32_t kind, bool angle, bool position, float timeOffset, const b2Vec2& distanceOffset,
+                        float angleOffset, const std::string& pathName);
 
     // ---- The posed character ----
     // Built afresh over the engine state's rig and the active clip's managers (made when the
@@ -372,6 +432,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     // This canvas's GL context current for a scope; when it was current already (inside a
@@ -405,6 +467,16 @@ private:
     void processStopRecord();
     // The handle drag in mode 110.
     void processTransformRecord(const b2Vec2& point);
+    // The deform editor follows the current frame; its preview shows the region's baked
+    // displacements, refreshed after every bake (one frame after a single-frame bake).
+    void updateDeformEditRender();
+    void fillDeformPreviewOffsets(int32_t onlyFrame = -1);
+    // The editors flagged for the scene to delete, with the draw lock held by the caller.
+    void dropDeformEditRender();
+    void dropWarpRender();
+    // Mode 101's gestures and the pointer's moves without a button.
+    void mouseDeformEditMode(int phase, const b2Vec2& point, uint32_t modifiers);
+    void trackDeformEditMode(int kind, const b2Vec2& viewPoint);
     void shutDownCore();
 
     // Recompute steps of a drawn frame (rig_canvas_recompute.cpp).
@@ -581,6 +653,14 @@ private:
     b2Vec2 mouse_down_global_pt{0.0f, 0.0f};
     b2Vec2 mouse_down_global_offset{0.0f, 0.0f};
     b2Vec2 win_mouse_drag_pos{0.0f, 0.0f};
+
+    // Deform and warp editors, in the "ui" group (the scene deletes them once flagged).
+    deformRenderComponent* deform_edit_render = nullptr;
+    bool should_compute_deform_motor_mode = true;
+    warpRenderComponent* warp_render = nullptr;
+
+    std::vector<pathRenderComponent*> path_renders;
+    int32_t select_path_transform_submode = 11;
 
     std::unique_ptr<PreviewDraw> preview_render;
     std::unique_ptr<canvasImGuiLayer> im_manager;

@@ -1,0 +1,260 @@
+// The rig canvas's deform-motor editors (mode 101) and warp overlay (mode 107), and the
+// operations that add and remove deform motors and warps.
+
+#include "app/canvas/rig_render_view.h"
+
+#include "app/motors/deform_mean_value_edit_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/holder_views.h"
+#include "app/shell/main_window_controller.h"
+#include "model/mesh_cache_managers.h"
+#include "model/mesh_render_region.h"
+#include "motors/deform/mesh_warp_motor.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
+#include "motors/framework/data_exchange_worker.h"
+#include "motors/framework/mesh_deform_motor.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/motor_install.h"
+#include "platform/notification_names.h"
+#include "render/basic_game.h"
+#include "render/components/deform_control_pts_render_component.h"
+#include "render/components/deform_mean_value_render_component.h"
+#include "render/components/deform_pbd_component.h"
+#include "render/components/deform_points_edit_component.h"
+#include "render/components/deform_xform_render_component.h"
+#include "render/components/warp_render_component.h"
+#include "render/render_pose_mesh_entity.h"
+#include "render/basic_game.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iostream>
+
+namespace {
+
+// The grid and poly editors' nodes at this share of their full size.
+constexpr float kPointsEditorNodeSize = 0.3f;
+
+// Each deform motor type's editor; the soft body's takes the plain texture as well.
+deformRenderComponent* makeDeformEditor(const std::string& type, componentGame* game, textureObject* texture,
+                                        textureObject* plain, meshRenderRegion* region)
+{
+    if (type == "meshDeformCageMotor") return new deformMeanValueRenderComponent(game, texture, region);
+    if (type == "meshDeformXformMotor") return new deformXformRenderComponent(game, texture, region);
+    if (type == "meshDeformGridMotor" || type == "meshDeformPolyMotor") {
+        deformPointsEditComponent* editor = type == "meshDeformGridMotor"
+                                                ? static_cast<deformPointsEditComponent*>(
+                                                      new deformGridRenderComponent(game, texture, region))
+                                                : new deformPolyRenderComponent(game, texture, region);
+        editor->setNodeSizeFactor(kPointsEditorNodeSize);
+        return editor;
+    }
+    if (type == "meshDeformControlPtsMotor") return new deformControlPtsRenderComponent(game, texture, region);
+    if (type == "meshDeformPhysicsMotor") return new deformPBDComponent(game, texture, plain, region);
+    return nullptr;
+}
+
+// The motor's edit panel, for the types that have one.
+QWidget* makeDeformEditPanel(const std::string& type)
+{
+    if (type == "meshDeformCageMotor") return new DeformMeanValueEditView;
+    return nullptr;
+}
+
+// The middle of the region's rest points' bounds.
+b2Vec2 regionCentre(const meshRenderRegion& region)
+{
+    const float* points = region.getRestPts();
+    b2Vec2 low(points[0], points[1]), high = low;
+    for (int32_t i = 1; i < region.getNumPts(); ++i) {
+        low = b2Min(low, b2Vec2(points[3 * i], points[3 * i + 1]));
+        high = b2Max(high, b2Vec2(points[3 * i], points[3 * i + 1]));
+    }
+    return 0.5f * (low + high);
+}
+
+} // namespace
+
+// ---- Deform editors ----
+
+void RigRenderView::createDeformEditRender(const std::string& motorType)
+{
+    std::vector<meshRenderRegion*>& regions = DrovaneUtilities::getSelectedRegions();
+    if (regions.empty() || !regions.front()) return;
+    meshRenderRegion* region = regions.front();
+    bool madePanel = false;
+    runHoldingDrawLock([&] {
+        // At most one editor: an earlier one would stay in the scene, unowned.
+        dropDeformEditRender();
+        const dataExchangeWorker* descriptor = dataExchangeWorker::findWorker(dataExchangeWorker::getRegistry(), motorType);
+        should_compute_deform_motor_mode = true;
+        if (descriptor) {
+            const auto& settings = descriptor->getAttributes();
+            const auto compute = settings.find("MOTOR_EDIT_COMPUTE");
+            should_compute_deform_motor_mode = compute == settings.end() || compute->second != "NO";
+        }
+        textureObject* texture = atlas_texture && region->getUseUvWarp() ? atlas_texture.get() : getPackageTexture();
+        deform_edit_render = makeDeformEditor(motorType, basic_game.get(), texture, plain_texture, region);
+        if (!deform_edit_render) return;
+        basic_game->addToUi(deform_edit_render);
+        deform_edit_render->currentFrame = float(DrovaneUtilities::getCurrentTime());
+        fillDeformPreviewOffsets();
+        setCameraPos(regionCentre(*region));
+        madePanel = true;
+    });
+    if (!madePanel) return;
+    // The panel is made after the lock, never inside a drawn frame.
+    QMetaObject::invokeMethod(
+        this,
+        [motorType] {
+            MainWindowController* window = getMainWindowController();
+            QWidget* panel = makeDeformEditPanel(motorType);
+            if (!window || !panel) {
+                delete panel;
+                return;
+            }
+            MotorEditHolderView* holder = window->getMotorEditHolderView();
+            if (auto* cage = qobject_cast<DeformMeanValueEditView*>(panel))
+                // The holder takes the panel down once the call that finished has returned.
+                QObject::connect(cage, &DeformMeanValueEditView::editingFinished, holder, [holder] {
+                    QMetaObject::invokeMethod(
+                        holder,
+                        [holder] {
+                            holder->removeTopHolderView();
+                            holder->setTab(1);
+                        },
+                        Qt::QueuedConnection);
+                });
+            holder->addHolderView(panel, "MOTOR_EDIT_MODE");
+            holder->setTopTab();
+        },
+        Qt::QueuedConnection);
+}
+
+void RigRenderView::removeDeformEditRender()
+{
+    runHoldingDrawLock([this] { dropDeformEditRender(); });
+}
+
+void RigRenderView::dropDeformEditRender()
+{
+    if (!deform_edit_render) return;
+    deform_edit_render->markedForRemoval = true;
+    deform_edit_render = nullptr;
+}
+
+void RigRenderView::updateDeformEditRender()
+{
+    if (deform_edit_render) deform_edit_render->currentFrame = float(DrovaneUtilities::getCurrentTime());
+}
+
+void RigRenderView::fillDeformPreviewOffsets(int32_t onlyFrame)
+{
+    if (!deform_edit_render || !render_anim_pose) return;
+    meshDisplacementCacheManager* displacements = render_anim_pose->getDisplacementCacheManager();
+    if (!displacements || !render_anim_pose->getBoneCacheManager()->isAllReady()) return;
+    const std::string& name = deform_edit_render->getRegion()->getName();
+    const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
+    for (int32_t frame = start; frame <= end; ++frame) {
+        if (onlyFrame >= 0 && frame != onlyFrame) continue;
+        std::vector<glm::vec2>& offsets = deform_edit_render->previewOffsets[frame];
+        displacements->getLocalDisplacementsAtTime(name, offsets, float(frame));
+    }
+}
+
+void RigRenderView::mouseDeformEditMode(int phase, const b2Vec2& point, uint32_t modifiers)
+{
+    if (!deform_edit_render) return;
+    deform_edit_render->onMouse(phase, modifiers & kShiftKeyMask, modifiers & kCommandKeyMask, point.x, point.y);
+    if (phase == 1 && deform_edit_render->liveRecompute && deform_edit_render->wantsLiveRecompute())
+        setRunSingleNonHistoryCompute(true);
+    if (phase == 2 && should_compute_deform_motor_mode) setRunBlockRecomputeCache(true);
+}
+
+void RigRenderView::trackDeformEditMode(int kind, const b2Vec2& viewPoint)
+{
+    if (!init_ready || rig_mode != rigModes::kDeformEdit) return;
+    runInputUnderDrawLock([&] {
+        if (!deform_edit_render) return;
+        const b2Vec2 world = getWorldPosFromScreen(viewPoint);
+        deform_edit_render->onMouseTrack(kind, world.x, world.y);
+    });
+}
+
+void RigRenderView::removeDeformMotor(meshDeformMotor* motor)
+{
+    if (!motor) return;
+    runHoldingDrawLock([&] {
+        DrovaneUtilities::pushUndoState(2, true, true);
+        if (meshRenderRegion* region = motor->getRegion()) {
+            region->setUseLocalDisplacements(false);
+            region->setUsePostDisplacements(false);
+        }
+        if (meshDeformMotorManager* motors = DrovaneUtilities::getGlobalDeformMotorManager()) motors->removeMotor(motor);
+        // The undo state holds the motor; nothing else does now.
+        delete motor;
+        setRecomputeCache(true);
+        post(MAIN_NOTIFY_REGION_NEW_CHANGE);
+        post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS);
+    });
+}
+
+// ---- Warps ----
+
+void RigRenderView::addWarp()
+{
+    runHoldingDrawLock([] {
+        meshWarpMotorManager* warps = DrovaneUtilities::getWarpMotorManager();
+        if (!warps) return;
+        DrovaneUtilities::pushUndoState(2, true, true);
+        meshBoneUtil::installWarpMotor(float(DrovaneUtilities::getCurrentTime()), warps, "meshSphereWarpMotor");
+    });
+}
+
+void RigRenderView::removeWarp(meshWarpMotor* motor)
+{
+    runHoldingDrawLock([&] {
+        DrovaneUtilities::pushUndoState(2, true, true);
+        // The overlay must not outlive the warp it draws.
+        if (warp_render && motor && motor == DrovaneUtilities::getSelectedWarpMotor()) dropWarpRender();
+        if (meshWarpMotorManager* warps = DrovaneUtilities::getWarpMotorManager(); warps && motor) {
+            const std::vector<meshWarpMotor*>& list = warps->getMotors();
+            if (std::find(list.begin(), list.end(), motor) != list.end()) {
+                warps->removeMotor(motor);
+                delete motor;
+            }
+        }
+        DrovaneUtilities::setSelectedWarpMotor(nullptr);
+        setRecomputeCache(true);
+    });
+}
+
+void RigRenderView::addWarpRender()
+{
+    runHoldingDrawLock([this] {
+        meshWarpMotor* motor = DrovaneUtilities::getSelectedWarpMotor();
+        if (!motor) return;
+        dropWarpRender();
+        warp_render = new warpRenderComponent(basic_game.get(), motor);
+        basic_game->addToUi(warp_render);
+        warp_render->setShown(true);
+    });
+}
+
+void RigRenderView::removeWarpRender()
+{
+    runHoldingDrawLock([this] { dropWarpRender(); });
+}
+
+void RigRenderView::dropWarpRender()
+{
+    if (!warp_render) return;
+    warp_render->markedForRemoval = true;
+    basic_game->removeMarkedProcessObjects();
+    warp_render = nullptr;
+}

@@ -1,0 +1,203 @@
+// The rig canvas's deform-motor editors and warp overlay: chosen by the motor type, entered
+// and left with their modes, driven by synthetic mouse events through the window.
+#include "app/canvas/rig_render_view.h"
+#include "app/motors/deform_mean_value_edit_view.h"
+#include "app/rig_canvas_fixture.h"
+#include "app/shell/holder_views.h"
+#include "model/mesh_cache_managers.h"
+#include "model/mesh_render_region.h"
+#include "motors/deform/mesh_warp_motor.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
+#include "motors/framework/mesh_deform_motor.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/motor_install.h"
+#include "render/components/deform_control_pts_render_component.h"
+#include "render/components/deform_mean_value_render_component.h"
+#include "render/components/deform_pbd_component.h"
+#include "render/components/deform_points_edit_component.h"
+#include "render/components/deform_xform_render_component.h"
+#include "render/components/warp_render_component.h"
+#include "render/render_basic_texture_entity.h"
+#include "render/basic_game.h"
+#include "state/drovane_undo.h"
+
+#include <QPushButton>
+
+#include <typeinfo>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+class CanvasOverlays : public tvk::test::rigCanvasScaledProject {
+protected:
+    meshRenderRegion* region(const std::string& name) const
+    {
+        return character()->getRenderCompositions().front()->getRegionsMap().at(name);
+    }
+    // The region selected as a click in the regions mode selects it, with a motor of the type.
+    void editArmWith(const std::string& type)
+    {
+        ASSERT_TRUE(canvas->setRigMode(rigModes::kRegions));
+        click(glm::vec2(7.5f, 0.0f));
+        ASSERT_EQ(DU::getSelectedRegions().size(), 1u);
+        ASSERT_EQ(DU::getSelectedRegions().front(), region("arm"));
+        ASSERT_TRUE(canvas->runUnderDrawLock([&] {
+            ASSERT_TRUE(meshBoneUtil::installDeformMotor(0.0f, DU::getGlobalDeformMotorManager(), region("arm"),
+                                                         &character()->getRenderCompositions().front()->getBonesMap(),
+                                                         type));
+        }));
+        canvas->setRecomputeCache(true);
+        drawUntilBaked();
+        canvas->switchToDeformEditRender(true, type);
+        QCoreApplication::sendPostedEvents();
+        drawFrame();
+    }
+    size_t editorsInScene() const
+    {
+        size_t count = 0;
+        for (basicGameProcessInterface* object : canvas->getGame()->getGroup("ui"))
+            if (dynamic_cast<deformRenderComponent*>(object) && !object->markedForRemoval) ++count;
+        return count;
+    }
+    MotorEditHolderView* holder() const { return window->getMotorEditHolderView(); }
+};
+
+TEST_F(CanvasOverlays, EachDeformMotorTypeGetsItsEditorAndTheSoftBodyNoRecomputeOnRelease)
+{
+    start();
+    struct Case {
+        const char* type;
+        const std::type_info& editor;
+        bool recomputes;
+    };
+    const Case cases[] = {
+        {"meshDeformCageMotor", typeid(deformMeanValueRenderComponent), true},
+        {"meshDeformXformMotor", typeid(deformXformRenderComponent), true},
+        {"meshDeformGridMotor", typeid(deformGridRenderComponent), true},
+        {"meshDeformPolyMotor", typeid(deformPolyRenderComponent), true},
+        {"meshDeformControlPtsMotor", typeid(deformControlPtsRenderComponent), true},
+        {"meshDeformPhysicsMotor", typeid(deformPBDComponent), false},
+    };
+    for (const Case& c : cases) {
+        editArmWith(c.type);
+        ASSERT_NE(canvas->getDeformEditRender(), nullptr) << c.type;
+        EXPECT_EQ(typeid(*canvas->getDeformEditRender()), c.editor) << c.type;
+        EXPECT_EQ(canvas->getRigMode(), rigModes::kDeformEdit);
+        EXPECT_EQ(canvas->getShouldComputeDeformMotorMode(), c.recomputes) << c.type;
+        EXPECT_FALSE(character()->visible) << "the editor shows the region in place of the character";
+        EXPECT_EQ(editorsInScene(), 1u);
+        canvas->switchToDeformEditRender(false, "");
+        drawFrame();
+        EXPECT_EQ(canvas->getDeformEditRender(), nullptr);
+        EXPECT_EQ(editorsInScene(), 0u) << "the editor leaves with its mode";
+        EXPECT_EQ(canvas->getRigMode(), rigModes::kRegions);
+        EXPECT_TRUE(character()->visible);
+    }
+}
+
+TEST_F(CanvasOverlays, AnEditorMadeOverAnotherReplacesItAndNoRegionMeansNoEditing)
+{
+    start();
+    editArmWith("meshDeformGridMotor");
+    canvas->createDeformEditRender("meshDeformGridMotor");
+    drawFrame();
+    EXPECT_EQ(editorsInScene(), 1u) << "the earlier editor is gone";
+
+    canvas->switchToDeformEditRender(false, "");
+    DU::getSelectedRegions().clear();
+    canvas->switchToDeformEditRender(true, "meshDeformGridMotor");
+    drawFrame();
+    EXPECT_EQ(canvas->getRigMode(), rigModes::kRegions);
+    EXPECT_EQ(canvas->getDeformEditRender(), nullptr);
+    EXPECT_TRUE(character()->visible);
+}
+
+TEST_F(CanvasOverlays, TheCageEditorCentresTheCameraAndBringsItsPanelWhichTakesItselfDown)
+{
+    start();
+    const int tabs = holder()->getTabCount();
+    editArmWith("meshDeformCageMotor");
+    EXPECT_NEAR(canvas->getCameraPos().x, 7.5f, 0.01f) << "the middle of the arm region";
+    EXPECT_NEAR(canvas->getCameraPos().y, 0.0f, 0.01f);
+    ASSERT_EQ(holder()->getTabCount(), tabs + 1);
+    EXPECT_EQ(holder()->getTabType(tabs), "MOTOR_EDIT_MODE");
+    EXPECT_EQ(holder()->getSelectedTab(), tabs);
+    auto* panel = qobject_cast<DeformMeanValueEditView*>(holder()->getTopTabSubview());
+    ASSERT_NE(panel, nullptr);
+    panel->doneBtn->click();
+    QCoreApplication::sendPostedEvents();
+    drawFrame();
+    EXPECT_EQ(holder()->getTabCount(), tabs);
+    EXPECT_EQ(canvas->getRigMode(), rigModes::kRegions);
+    EXPECT_EQ(editorsInScene(), 0u);
+}
+
+TEST_F(CanvasOverlays, DraggingALatticePointKeysItAndTheReleaseBakesTheClip)
+{
+    start();
+    editArmWith("meshDeformGridMotor");
+    auto* grid = dynamic_cast<deformGridRenderComponent*>(canvas->getDeformEditRender());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_FALSE(grid->nodes.empty());
+    canvas->frameCameraOn(b2Vec2(-2.0f, -8.0f), b2Vec2(18.0f, 8.0f));
+    drawFrame();
+    const glm::vec2 node(grid->nodes.front()->position.x, grid->nodes.front()->position.y);
+    const std::vector<glm::vec2> before = [&] {
+        std::vector<glm::vec2> local;
+        character()->getDisplacementCacheManager()->getLocalDisplacementsAtTime("arm", local, 0.0f);
+        return local;
+    }();
+    // A click selects the point, a drag then moves it.
+    click(node);
+    ASSERT_EQ(grid->getSelection(), std::vector<int>{0});
+    press(node);
+    for (int step = 1; step <= 3; ++step) {
+        dragTo(node + glm::vec2(-1.0f, -1.0f) * float(step));
+        drawFrame();
+    }
+    release(node + glm::vec2(-3.0f, -3.0f));
+    EXPECT_TRUE(canvas->getRecomputeCache()) << "the release bakes the clip";
+    drawUntilBaked();
+    drawFrame();
+    EXPECT_NEAR(grid->nodes.front()->position.x, node.x - 3.0f, 0.05f);
+    EXPECT_NEAR(grid->nodes.front()->position.y, node.y - 3.0f, 0.05f);
+    std::vector<glm::vec2> after;
+    character()->getDisplacementCacheManager()->getLocalDisplacementsAtTime("arm", after, 0.0f);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after, before) << "the lattice bends the region";
+    EXPECT_EQ(grid->previewOffsets[0], after) << "the preview shows the baked displacements";
+    saveShot(drawFrame(), "canvas_grid_editor.png");
+}
+
+TEST_F(CanvasOverlays, AWarpIsAddedShownWhileEditedAndRemovedWithItsSelection)
+{
+    start();
+    ASSERT_TRUE(canvas->setRigMode(rigModes::kWarps));
+    meshWarpMotorManager* warps = DU::getWarpMotorManager();
+    const size_t count = warps->getMotors().size();
+    const size_t undos = DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size();
+    canvas->addWarp();
+    canvas->addWarp();
+    ASSERT_EQ(warps->getMotors().size(), count + 2);
+    EXPECT_EQ(DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(), undos + 2);
+    meshWarpMotor* first = warps->getMotors()[count];
+    meshWarpMotor* second = warps->getMotors()[count + 1];
+
+    DU::setSelectedWarpMotor(first);
+    canvas->switchToWarpEditRender(true);
+    drawFrame();
+    ASSERT_NE(canvas->getWarpRender(), nullptr);
+    EXPECT_EQ(canvas->getRigMode(), rigModes::kWarpEdit);
+    saveShot(drawFrame(), "canvas_warp_overlay.png");
+    canvas->switchToWarpEditRender(false);
+    EXPECT_EQ(canvas->getWarpRender(), nullptr) << "the overlay leaves with its mode";
+
+    // Removing another warp than the selected one clears the selection all the same.
+    canvas->removeWarp(second);
+    EXPECT_EQ(DU::getSelectedWarpMotor(), nullptr);
+    EXPECT_EQ(warps->getMotors().size(), count + 1);
+    EXPECT_TRUE(canvas->getRecomputeCache());
+}
+
+} // namespace
