@@ -128,7 +128,4 @@ void RigRenderView::switchToWarpEditRender(bool on)
     }
 }
 
-void RigRenderView::showForceFieldRenders(bool show)
-{
-    force_field_renders_shown = show;
-}
+

@@ -109,31 +109,32 @@ void RigRenderView::createDeformEditRender(const std::string& motorType)
     });
     if (!madePanel) return;
     // The panel is made after the lock, never inside a drawn frame.
-    QMetaObject::invokeMethod(
-        this,
-        [motorType] {
-            MainWindowController* window = getMainWindowController();
-            QWidget* panel = makeDeformEditPanel(motorType);
-            if (!window || !panel) {
-                delete panel;
-                return;
-            }
-            MotorEditHolderView* holder = window->getMotorEditHolderView();
-            if (auto* cage = qobject_cast<DeformMeanValueEditView*>(panel))
-                // The holder takes the panel down once the call that finished has returned.
-                QObject::connect(cage, &DeformMeanValueEditView::editingFinished, holder, [holder] {
-                    QMetaObject::invokeMethod(
-                        holder,
-                        [holder] {
-                            holder->removeTopHolderView();
-                            holder->setTab(1);
-                        },
-                        Qt::QueuedConnection);
-                });
-            holder->addHolderView(panel, "MOTOR_EDIT_MODE");
-            holder->setTopTab();
-        },
-        Qt::QueuedConnection);
+    const auto addPanel = [motorType] {
+        MainWindowController* window = getMainWindowController();
+        QWidget* panel = makeDeformEditPanel(motorType);
+        if (!window || !panel) {
+            delete panel;
+            return;
+        }
+        MotorEditHolderView* holder = window->getMotorEditHolderView();
+        if (auto* cage = qobject_cast<DeformMeanValueEditView*>(panel))
+            // The holder takes the panel down once the call that finished has returned.
+            QObject::connect(cage, &DeformMeanValueEditView::editingFinished, holder, [holder] {
+                QMetaObject::invokeMethod(
+                    holder,
+                    [holder] {
+                        holder->removeTopHolderView();
+                        holder->setTab(1);
+                    },
+                    Qt::QueuedConnection);
+            });
+        holder->addHolderView(panel, "MOTOR_EDIT_MODE");
+        holder->setTopTab();
+    };
+    if (isInsideDrawnFrame())
+        QMetaObject::invokeMethod(this, addPanel, Qt::QueuedConnection);
+    else
+        addPanel();
 }
 
 void RigRenderView::removeDeformEditRender()

@@ -138,6 +138,7 @@ void RigRenderView::createPoseAnimRender()
     createPreviewRender();
     createBoneRenders();
     createPathRenders();
+    createForceFieldRenders(false);
     center_on_pose = true;
 }
 
@@ -174,6 +175,7 @@ void RigRenderView::updatePoseAnimRender()
     createPreviewRender();
     createBoneRenders();
     createPathRenders();
+    createForceFieldRenders(false);
     center_on_pose = true;
 }
 
@@ -182,6 +184,7 @@ void RigRenderView::removePoseAnimRender()
     if (!render_anim_pose) return;
     removeBoneRenders();
     clearPathRenders();
+    removeForceFieldRenders();
     // The editors point into the rig's regions and warps.
     dropDeformEditRender();
     dropWarpRender();

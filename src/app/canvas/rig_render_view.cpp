@@ -9,6 +9,8 @@
 #include "render/gl_host.h"
 #include "render/imgui_manager.h"
 #include "render/preview_draw.h"
+#include "motors/scene/gl/mesh_guide_render_host.h"
+#include "motors/scene/mesh_guide_motor.h"
 #include "render/program_set.h"
 #include "render/render_offscreen_object.h"
 #include "render/render_manager.h"
@@ -84,6 +86,11 @@ RigRenderView::~RigRenderView()
 void RigRenderView::shutDownCore()
 {
     offscreen_render.reset();
+    // The project's guides outlive the canvas: they stop drawing through it.
+    if (meshGuideMotorManager* guides = DrovaneUtilities::getGuideMotorManager())
+        for (meshGuideMotor* guide : guides->getMotors())
+            guide->setDrawingHost(nullptr);
+    guide_host.reset();
     preview_render.reset();
     im_manager.reset();
     widget_controller.reset();
@@ -118,6 +125,8 @@ void RigRenderView::initializeGL()
                                    .standardBlend = standard_blend_shader_program,
                                    .plainAmbient = plain_ambient_shader_program});
     initPickerComponents();
+    guide_host = std::make_unique<meshGuideRenderHost>(render_manager.get(),
+                                                       render_manager->shaders->findProgram("Base Texture Program"));
 
     draw_active = true;
     rig_mode = rigModes::kBones;
@@ -243,17 +252,23 @@ void RigRenderView::updateState()
         instantRefreshPose(false);
         post(MAIN_NOTIFY_REGION_NEW_CHANGE);
     }
+    if (refresh_guide_renders) {
+        createGuideRenders();
+        refresh_guide_renders = false;
+    }
     updatePlayback();
     updateBoneSelectionChange();
     updateMotorSelectionChange();
     updatePickerComponent();
     updateDeformEditRender();
     updateRecord();
+    updateForceFieldRenders();
     if (should_show_selected_regions) {
         should_show_selected_regions = false;
         showSelectedRegions();
     }
     updateVis();
+    updateGuides();
     updateBoneRenders();
     updatePoseCurve();
     runTasks();

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,10 @@ class bodyManager;
 class boneBoundsDraw;
 class boneRenderComponent;
 class canvasCamera;
+class forceFieldDraw;
+class forceFieldMotor;
+class meshGuideMotor;
+class meshGuideRenderHost;
 class pathRenderComponent;
 class deformRenderComponent;
 class meshWarpMotor;
@@ -223,6 +228,30 @@ public:
     void createWarpEditRender() { addWarpRender(); }
     void removeWarpEditRender() { removeWarpRender(); }
     warpRenderComponent* getWarpRender() const { return warp_render; }
+
+    // ---- Guides and force fields (rig_canvas_guides.cpp) ----
+    static constexpr const char* kImageGuide = "Image Guide";
+    static constexpr const char* kVideoGuide = "Video Guide";
+    // A guide of that kind showing the file, one undo step; another kind is refused with a
+    // message (false). Holding the draw lock.
+    bool addGuide(const std::string& kind, const std::string& assetFile);
+    // One undo step, also for a name no guide has; removing the file as well asks first, as
+    // undo cannot bring it back (false when the user declines). Holding the draw lock.
+    bool removeGuide(const std::string& name, bool removeAsset);
+    // The next frame hosts the project's guides not shown yet (after a load or an outside change).
+    void setShouldRefreshGuides(bool on) { refresh_guide_renders = on; }
+    void createGuideRenders();
+    // The guides hosted by the last refresh or addition.
+    const std::vector<meshGuideMotor*>& getGuideRenders() const { return guide_objs; }
+    // Outline visibility and the selected guide's handles, holding the draw lock.
+    void updateGuideRendersVis();
+    void updateGuideSelectionChange();
+    // One draw per force field of the clip, in the "ui" group; rebuilt with the character.
+    void createForceFieldRenders(bool lock);
+    void removeForceFieldRenders();
+    const std::vector<forceFieldDraw*>& getForceFieldRenders() const { return force_field_renders; }
+    // One undo step; the field and its draw go.
+    void removeForceField(forceFieldMotor* motor);
 
     // ---- Path renders, path editing and transfer (rig_canvas_paths.cpp) ----
     // One render per path motor of the project, in the "ui" group, rebuilt with the character.
@@ -474,6 +503,9 @@ private:
     // The editors flagged for the scene to delete, with the draw lock held by the caller.
     void dropDeformEditRender();
     void dropWarpRender();
+    void hostGuide(meshGuideMotor& guide);
+    void updateGuides();
+    void updateForceFieldRenders();
     // Mode 101's gestures and the pointer's moves without a button.
     void mouseDeformEditMode(int phase, const b2Vec2& point, uint32_t modifiers);
     void trackDeformEditMode(int kind, const b2Vec2& viewPoint);
@@ -659,6 +691,12 @@ private:
     bool should_compute_deform_motor_mode = true;
     warpRenderComponent* warp_render = nullptr;
 
+    // Guides draw through the host; the project owns them.
+    std::unique_ptr<meshGuideRenderHost> guide_host;
+    std::vector<meshGuideMotor*> guide_objs;
+    std::set<int32_t> hosted_guides;
+    bool refresh_guide_renders = false;
+    std::vector<forceFieldDraw*> force_field_renders;
     std::vector<pathRenderComponent*> path_renders;
     int32_t select_path_transform_submode = 11;
 
