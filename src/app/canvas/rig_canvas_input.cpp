@@ -124,6 +124,7 @@ void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
         undo_saved = false;
         pose_curve_drawing = false;
         const b2Vec2 world = getWorldPosFromScreen(viewPoint);
+        if (mouseDownActiveTool(world, modifiers)) return;
         mouse_down_global_pt = world;
         mouse_down_global_offset = b2Vec2(0.0f, 0.0f);
         switch (rig_mode) {
@@ -164,6 +165,7 @@ void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
         if (widget_controller) widget_controller->mouseMove(int(viewPoint.x), int(float(height()) - viewPoint.y));
         if (widget_controller_clicked) return;
         const b2Vec2 world = getWorldPosFromScreen(viewPoint);
+        if (mouseDraggedActiveTool(world)) return;
         if (rig_mode == rigModes::kGuides) mouseDraggedGuideMotorMode(world);
         if (rig_mode == rigModes::kBoneRecord) processTransformRecord(world);
         if (rig_mode == rigModes::kDeformEdit) mouseDeformEditMode(1, world, modifiers);
@@ -192,7 +194,7 @@ void RigRenderView::mouseUp(const b2Vec2& viewPoint, uint32_t modifiers)
             widget_controller_clicked = false;
             return;
         }
-        if (should_playback) return;
+        if (should_playback || anchor_point_active || vert_attach_active || bary_centric_active) return;
         if (rig_mode == rigModes::kBoneRecord) {
             setExecTransformRecord(true);
             return;

@@ -125,6 +125,7 @@ void RigRenderView::initializeGL()
                                    .standardBlend = standard_blend_shader_program,
                                    .plainAmbient = plain_ambient_shader_program});
     initPickerComponents();
+    createAnchorPointDraw();
     guide_host = std::make_unique<meshGuideRenderHost>(render_manager.get(),
                                                        render_manager->shaders->findProgram("Base Texture Program"));
 
@@ -232,6 +233,7 @@ void RigRenderView::drawView()
     updateState();
     updatePreviewRender();
     updateImManager();
+    processParticlesCacheLoad();
     if (widget_controller && !widget_controller->uis.empty())
         widget_controller->draw(width() - 1, height() - 1);
 }

@@ -25,6 +25,7 @@
 #include "render/ui/base_opengl_render_view.h"
 
 #include <box2d/b2_math.h>
+#include <glm/vec3.hpp>
 
 #include <atomic>
 #include <cstdint>
@@ -41,6 +42,9 @@ class bodyManager;
 class boneBoundsDraw;
 class boneRenderComponent;
 class canvasCamera;
+class anchorPointDraw;
+class baryCentricTriDraw;
+class vertAttachDraw;
 class forceFieldDraw;
 class forceFieldMotor;
 class meshGuideMotor;
@@ -252,6 +256,21 @@ public:
     const std::vector<forceFieldDraw*>& getForceFieldRenders() const { return force_field_renders; }
     // One undo step; the field and its draw go.
     void removeForceField(forceFieldMotor* motor);
+
+    // ---- Attachment tools and particle caches (rig_canvas_tools.cpp) ----
+    // While a tool is active it takes the canvas's presses before the rig mode does.
+    // The anchor point: presses and drags place the active clip's anchor.
+    void setAnchorPointActive(bool on);
+    bool getAnchorPointActive() const { return anchor_point_active; }
+    // Vertex attachments: a press picks the posed point under it (Option removes).
+    void showVertAttachDraw(bool on);
+    // A press embeds its point in the posed triangle under it and tells the callback the
+    // triangle and the three weights; the data is the embedding shown at first.
+    void showBaryCentricDraw(bool on, const std::function<void(int, const glm::vec3&)>& callback,
+                             const std::pair<int, glm::vec3>& embedData);
+    baryCentricTriDraw* getBaryCentricDraw() const { return bary_centric_draw; }
+    // The particle caches load in the next drawn frame, with the context current.
+    void delayParticlesCacheLoad(bool on) { load_particles_cache = on; }
 
     // ---- Path renders, path editing and transfer (rig_canvas_paths.cpp) ----
     // One render per path motor of the project, in the "ui" group, rebuilt with the character.
@@ -504,6 +523,11 @@ private:
     void dropDeformEditRender();
     void dropWarpRender();
     void hostGuide(meshGuideMotor& guide);
+    void createAnchorPointDraw();
+    // The active tool's press and drag; false when no tool is active.
+    bool mouseDownActiveTool(const b2Vec2& point, uint32_t modifiers);
+    bool mouseDraggedActiveTool(const b2Vec2& point);
+    void processParticlesCacheLoad();
     void updateGuides();
     void updateForceFieldRenders();
     // Mode 101's gestures and the pointer's moves without a button.
@@ -697,6 +721,14 @@ private:
     std::set<int32_t> hosted_guides;
     bool refresh_guide_renders = false;
     std::vector<forceFieldDraw*> force_field_renders;
+    // Attachment tools; the draws live in the "ui" group.
+    anchorPointDraw* anchor_point_draw = nullptr;
+    vertAttachDraw* vert_attach_draw = nullptr;
+    baryCentricTriDraw* bary_centric_draw = nullptr;
+    bool anchor_point_active = false;
+    bool vert_attach_active = false;
+    bool bary_centric_active = false;
+    bool load_particles_cache = false;
     std::vector<pathRenderComponent*> path_renders;
     int32_t select_path_transform_submode = 11;
 

@@ -231,7 +231,10 @@ void baryCentricTriDraw::press(const b2Vec2& point)
 b2Vec2 baryCentricTriDraw::getEmbeddedPoint() const
 {
     const posedCharacterMesh* character = DrovaneUtilities::getRenderPoseEntity();
-    if (!character) return b2Vec2(0.0f, 0.0f);
+    // No embedding yet, or one made on another mesh: no triangle to read.
+    if (!character || embedded.triangle < 0 ||
+        3 * std::size_t(embedded.triangle) + 3 > std::size_t(character->getIndexCount()))
+        return b2Vec2(0.0f, 0.0f);
     triangleHit hit;
     hit.triangle = embedded.triangle;
     hit.w0 = embedded.w0;

@@ -105,7 +105,7 @@ public:
     // Embeds the point in the posed triangle under it and tells the callback; a press off the
     // mesh changes nothing.
     void press(const b2Vec2& point);
-    // Where the embedding lies on the posed character now.
+    // Where the embedding lies on the posed character now; the origin without a triangle of it.
     b2Vec2 getEmbeddedPoint() const;
     void refreshMarker();
 

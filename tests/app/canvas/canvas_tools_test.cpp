@@ -1,0 +1,70 @@
+// The rig canvas's attachment tools take the mouse while active: the clip's anchor point
+// follows presses and drags, a press embeds a point in the posed triangle under it.
+#include "app/canvas/rig_render_view.h"
+#include "app/rig_canvas_fixture.h"
+#include "model/anchor_point_holder.h"
+#include "render/components/marker_draws.h"
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+using CanvasTools = tvk::test::rigCanvasScaledProject;
+
+TEST_F(CanvasTools, TheAnchorToolPlacesTheClipsAnchorInsteadOfPickingBones)
+{
+    start();
+    canvas->setAnchorPointActive(true);
+    press(glm::vec2(3.0f, 4.0f));
+    dragTo(glm::vec2(5.0f, -2.0f));
+    release(glm::vec2(5.0f, -2.0f));
+    drawFrame();
+    anchorPoint* anchor = DU::getAnchorPointHolder()->getAnchor(DU::getActiveClipName());
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_NEAR(anchor->point.x, 5.0f, 0.05f);
+    EXPECT_NEAR(anchor->point.y, -2.0f, 0.05f);
+    EXPECT_TRUE(DU::getSelectedBones().empty());
+    // The marker pulses in from transparent.
+    for (int i = 0; i < 15; ++i)
+        drawFrame();
+    saveShot(drawFrame(), "canvas_anchor_point.png");
+
+    canvas->setAnchorPointActive(false);
+    click(middle("root"));
+    EXPECT_EQ(DU::getSelectedBones().size(), 1u) << "inactive, the press picks again";
+    EXPECT_NEAR(anchor->point.x, 5.0f, 0.05f);
+}
+
+TEST_F(CanvasTools, TheBarycentricToolEmbedsThePressInTheTriangleUnderIt)
+{
+    start();
+    int triangle = -1;
+    glm::vec3 weights(0.0f);
+    canvas->showBaryCentricDraw(true,
+                                [&](int index, const glm::vec3& w) {
+                                    triangle = index;
+                                    weights = w;
+                                },
+                                {-1, glm::vec3(0.0f)});
+    ASSERT_NE(canvas->getBaryCentricDraw(), nullptr);
+    click(glm::vec2(-6.0f, 1.0f));
+    EXPECT_GE(triangle, 0);
+    EXPECT_NEAR(weights.x + weights.y + weights.z, 1.0f, 1e-4f);
+    const b2Vec2 embedded = canvas->getBaryCentricDraw()->getEmbeddedPoint();
+    EXPECT_NEAR(embedded.x, -6.0f, 0.05f);
+    EXPECT_NEAR(embedded.y, 1.0f, 0.05f);
+    EXPECT_TRUE(DU::getSelectedBones().empty());
+
+    // An embedding from another mesh names a triangle this one lacks: shown at the origin.
+    canvas->showBaryCentricDraw(true, nullptr, {99999, glm::vec3(1.0f, 0.0f, 0.0f)});
+    EXPECT_EQ(canvas->getBaryCentricDraw()->getEmbeddedPoint(), b2Vec2(0.0f, 0.0f));
+
+    canvas->showBaryCentricDraw(false, nullptr, {-1, glm::vec3(0.0f)});
+    EXPECT_EQ(canvas->getBaryCentricDraw(), nullptr);
+    triangle = -1;
+    click(glm::vec2(-20.0f, 20.0f));
+    EXPECT_EQ(triangle, -1) << "the tool is gone";
+    drawFrame();
+}
+
+} // namespace
