@@ -347,6 +347,12 @@ TEST_F(RigCanvasCharacter, ModesShowTheirPartsAndCaptions)
     canvas->setRigMode(100);
     EXPECT_FALSE(canvas->setRigMode(101));
     EXPECT_EQ(canvas->getRigMode(), 100);
+    // Deform editing works on the selected region: without one nothing changes.
+    DU::getSelectedRegions().clear();
+    canvas->switchToDeformEditRender(true, "meshDeformFlapMotor");
+    EXPECT_EQ(canvas->getRigMode(), 100);
+    EXPECT_TRUE(character()->visible);
+    DU::getSelectedRegions().push_back(character()->getRenderCompositions().front()->getRegions().front());
     canvas->switchToDeformEditRender(true, "meshDeformFlapMotor");
     EXPECT_EQ(canvas->getRigMode(), 101);
     EXPECT_FALSE(character()->visible);
