@@ -41,7 +41,7 @@ namespace {
 constexpr float kPointsEditorNodeSize = 0.3f;
 
 // Each deform motor type's editor; the soft body's takes the plain texture as well.
-deformRenderComponent* makeDeformEditor(const std::string& type, componentGame* game, textureObject* texture,
+deformRenderComponent* makeDeformEditor(const std::string& type, basicGame* game, textureObject* texture,
                                         textureObject* plain, meshRenderRegion* region)
 {
     if (type == "meshDeformCageMotor") return new deformMeanValueRenderComponent(game, texture, region);
