@@ -1,3 +1,4 @@
+#include "app/animate/playback_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/motor_install_window.h"
@@ -73,9 +74,10 @@ TEST_F(Delegate, StartUpShowsTheMainWindowWhichOpensTheProjectGivenBeforeIt)
     EXPECT_EQ(QApplication::style()->name(), "fusion");
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
     EXPECT_EQ(AppSideUtil::getHotKeyTable().size(), 9u);
-    EXPECT_EQ(delegate.getControllers().getMissingControllers().size(), 50u);
+    EXPECT_EQ(delegate.getControllers().getMissingControllers().size(), 49u);
     EXPECT_NE(delegate.getMotorInstallWindowController(), nullptr);
     EXPECT_NE(delegate.getDeformMotorInstallWindowController(), nullptr);
+    EXPECT_NE(delegate.getAnimClipManagerWindowController(), nullptr);
     EXPECT_NE(delegate.getPreferencesWindowController(), nullptr);
     EXPECT_NE(delegate.getRestorePreviousWindowController(), nullptr);
     EXPECT_NE(delegate.getCreateProjectWindowController(), nullptr);
@@ -205,10 +207,15 @@ TEST_F(Delegate, PromptsAreModalDialogsAnsweredByTheUser)
     EXPECT_EQ(DrovaneMacLayer::runTextInputAlert("New Name:", "Skin1"), "");
     answerNextAlert("OK");
     EXPECT_TRUE(DrovaneMacLayer::runConfirmAlert("Remove SkinSwap", "Are you sure?"));
-    // Hot keys reach the main window's menu actions by name; those not built yet say so.
-    testing::internal::CaptureStdout();
+    // Hot keys reach the main window's menu actions by name; an action it lacks says so.
+    PlaybackView* bar = delegate.getMainWindowController()->getPlaybackView();
     EXPECT_TRUE(AppSideUtil::runHotKeyAction(' '));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("myAnimMenuPlayStepPlayStop"), std::string::npos);
+    EXPECT_TRUE(bar->isPlaying());
+    EXPECT_TRUE(AppSideUtil::runHotKeyAction(' '));
+    EXPECT_FALSE(bar->isPlaying());
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(DrovaneMacLayer::getInterfaceHost()->performMainWindowAction("myNoSuchAction"));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("myNoSuchAction"), std::string::npos);
 }
 
 TEST(ControllerRegistry, SixtySlotsInTheirOrderCreatedWhenRegistered)

@@ -115,8 +115,10 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
          with(kProjectItems,
               {"viewZoomInItem", "viewZoomOutItem", "rigActionsNudgeDownItem", "rigActionsNudgeUpItem",
                "rigActionsNudgeLeftItem", "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem",
-               "animateCopySelectedMotor", "animatePasteSelectedMotor", "animateAnimFixInvalidBoneMotorsItem",
-               "animateFixBoneChain",
+               "animateActionsPlayForwardItem", "animateActionsPlayBackwardItem",
+               "animateActionsPlayStartStopItem", "animateActionsJumpStartItem", "animateActionsJumpEndItem",
+               "animateActionsNextKeyFrameItem", "animateActionsPrevKeyFrameItem", "animateCopySelectedMotor",
+               "animatePasteSelectedMotor", "animateAnimFixInvalidBoneMotorsItem", "animateFixBoneChain",
                "toolActionsSpriteDimensions"})},
     };
     for (const auto& mode : modes) {
@@ -147,7 +149,8 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                     "viewZoomOutItem", "meshingItem", "rigItem", "animateItem", "animateChildrenSelect",
                     "animateParentSelect"},
                    {"rigActionsNudgeDownItem", "rigActionsNudgeUpItem", "rigActionsNudgeLeftItem",
-                    "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem"}));
+                    "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem", "animateActionsPlayStartStopItem",
+                    "animateActionsJumpStartItem", "animateActionsJumpEndItem"}));
     window->getRigRenderView()->setShouldPlayback(false);
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell/app_delegate.h"
 
+#include "app/animate/anim_clip_manager.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
@@ -133,6 +134,11 @@ RemeshWindowController* AppDelegate::getRemeshWindowController() const
 RepackAtlasWindowController* AppDelegate::getRepackAtlasWindow() const
 {
     return qobject_cast<RepackAtlasWindowController*>(controllers.getController("RepackAtlasWindowController"));
+}
+
+AnimClipManagerWindowController* AppDelegate::getAnimClipManagerWindowController() const
+{
+    return qobject_cast<AnimClipManagerWindowController*>(controllers.getController("AnimClipManagerWindowController"));
 }
 
 CreateProjectWindowController* AppDelegate::getCreateProjectWindowController() const

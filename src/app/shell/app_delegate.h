@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+class AnimClipManagerWindowController;
 class CreateProjectWindowController;
 class DataInputWindowController;
 class MainWindowController;
@@ -72,6 +73,7 @@ public:
     DeformMotorWindowController* getDeformMotorInstallWindowController() const;
     RemeshWindowController* getRemeshWindowController() const;
     RepackAtlasWindowController* getRepackAtlasWindow() const;
+    AnimClipManagerWindowController* getAnimClipManagerWindowController() const;
 
     // Asks, when the project has unsaved changes, whether to keep them.
     static unsavedChangesAnswer askAboutUnsavedChanges();

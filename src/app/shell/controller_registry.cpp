@@ -4,6 +4,7 @@
 #include "app/editing/repack_atlas_window.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/motor_install_window.h"
+#include "app/animate/anim_clip_manager.h"
 #include "app/outline/affected_regions_window.h"
 #include "app/outline/rig_bones_debug_window.h"
 #include "app/outline/transform_dialog.h"
@@ -137,4 +138,6 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("TransformDialog", [] { return std::make_unique<TransformDialog>(); });
     registry.registerFactory("RigBonesDebugWindowController",
                              [] { return std::make_unique<RigBonesDebugWindowController>(); });
+    registry.registerFactory("AnimClipManagerWindowController",
+                             [] { return std::make_unique<AnimClipManagerWindowController>(); });
 }

@@ -3,6 +3,9 @@
 
 #include "app/shell/main_window_controller.h"
 
+#include "app/animate/anim_clip_manager.h"
+#include "app/animate/playback_view.h"
+#include "app/animate/timeline_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/regions_list_view.h"
 #include "app/editing/rig_build_modes.h"
@@ -219,7 +222,14 @@ void MainWindowController::createRigSplitView()
     });
     connect(rig_render_view, &RigRenderView::progressValueChanged, this, &MainWindowController::setProgressValue);
     rigCanvasSplitView->addWidget(rig_render_view);
-    rigCanvasSplitView->addWidget(new pendingPanel("Timeline"));
+    timeline_view = new TimelineView;
+    timeline_view->initUI();
+    rigCanvasSplitView->addWidget(timeline_view);
+    // The toolbar of the animation page shows these while that page shows.
+    playback_view = new PlaybackView(this);
+    playback_view->hide();
+    anim_clip_view_controller = new AnimClipViewController(this);
+    anim_clip_view_controller->hide();
     rigCanvasSplitView->setStretchFactor(0, 1);
     rigCanvasSplitView->setStretchFactor(1, 0);
     rigCanvasSplitView->setSizes({450, 250});

@@ -22,7 +22,10 @@
 #include <string>
 #include <vector>
 
+class AnimClipViewController;
 class BoneRenderView;
+class PlaybackView;
+class TimelineView;
 class rigBuildModes;
 class BoneTabHolderView;
 class MainModePopOverViewController;
@@ -80,6 +83,13 @@ public:
     TextureRegionEditHolderView* getTextureRegionEditHolderView() const { return texture_region_edit_holder_view; }
     TextureGridRenderView* getTextureRenderView() const { return texture_render_view; }
     TextureRegionsView* getTextureRegionsView() const { return texture_regions_view; }
+    // The timeline under the main canvas, and the playback bar and clip picker the animation
+    // page's toolbar shows (one of each for the window's life).
+    TimelineView* getTimelineView() const { return timeline_view; }
+    PlaybackView* getPlaybackView() const { return playback_view; }
+    AnimClipViewController* getAnimClipView() const { return anim_clip_view_controller; }
+    // The current frame goes to the start of the range through the playback bar.
+    void setPlaybackToStartTime();
 
     // Files of a project folder.
     static std::string getCharacterFilePath(const std::string& folder) { return folder + "/character.csf"; }
@@ -245,6 +255,13 @@ public slots:
     void myRigMenuMoveBack();
     void myRigMenuDebugBones();
     void myRigMenuOverlayReference();
+    void myAnimMenuPlayStepForward();
+    void myAnimMenuPlayStepBackward();
+    void myAnimMenuPlayStepPlayStop();
+    void myAnimMenuJumpStart();
+    void myAnimMenuJumpEnd();
+    void myAnimMenuJumpNextKeyFrame();
+    void myAnimMenuJumpPrevKeyFrame();
     void myModeMeshing();
     void myModeRig();
     void myModeAnimate();
@@ -327,6 +344,9 @@ private:
     PartsView* parts_view = nullptr;
     BoneBoneView* bone_bone_view = nullptr;
     BoneRegionView* bone_region_view = nullptr;
+    TimelineView* timeline_view = nullptr;
+    PlaybackView* playback_view = nullptr;
+    AnimClipViewController* anim_clip_view_controller = nullptr;
 
     QLabel* progressLabel = nullptr;
     QProgressBar* progressIndicator = nullptr;

@@ -1,5 +1,6 @@
 // The commands of the main window's View, Rig, Animate and Tools menus and of its mode items.
 
+#include "app/animate/playback_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/rig_build_view.h"
 #include "app/editing/texture_grid_render_view.h"
@@ -18,6 +19,7 @@
 #include "platform/notification_names.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "state/key_frame_navigation.h"
 
 #include <QAction>
 #include <QStatusBar>
@@ -175,6 +177,46 @@ void MainWindowController::myToolsMenuSyncMeshToRig()
                               "will also attempt to re-weigh the new mesh regions. Continue?";
     request.buttons = {"Ok", "Cancel"};
     if (DrovaneMacLayer::runAlert(request) == 0) bone_render_view->syncUpMeshingToRegions();
+}
+
+void MainWindowController::myAnimMenuPlayStepForward()
+{
+    playback_view->forwardClick();
+}
+
+void MainWindowController::myAnimMenuPlayStepBackward()
+{
+    playback_view->backwardClick();
+}
+
+void MainWindowController::myAnimMenuPlayStepPlayStop()
+{
+    playback_view->playClick();
+}
+
+void MainWindowController::myAnimMenuJumpStart()
+{
+    playback_view->backSkipClick();
+}
+
+void MainWindowController::myAnimMenuJumpEnd()
+{
+    playback_view->forwardSkipClick();
+}
+
+void MainWindowController::myAnimMenuJumpNextKeyFrame()
+{
+    playback_view->setTime(DU::jumpKeyFrame(DU::getCurrentTime(), true, rig_render_view->getRigMode()));
+}
+
+void MainWindowController::myAnimMenuJumpPrevKeyFrame()
+{
+    playback_view->setTime(DU::jumpKeyFrame(DU::getCurrentTime(), false, rig_render_view->getRigMode()));
+}
+
+void MainWindowController::setPlaybackToStartTime()
+{
+    playback_view->setTime(DU::getGlobalTimeRange().first);
 }
 
 void MainWindowController::myAnimMenuPreview()

@@ -1,6 +1,10 @@
 // The main window's toolbar: the main-mode button and popover, and each page's controls, with
 // what the rig-building page's segments set in the engine and its panels.
 
+#include "app/animate/anim_clip_manager.h"
+#include "app/animate/knot_editor_holder_view.h"
+#include "app/animate/playback_view.h"
+#include "app/animate/timeline_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/regions_list_view.h"
 #include "app/editing/remesh_window.h"
@@ -34,6 +38,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -91,9 +96,9 @@ const toolbarItemSpec kItems[] = {
      itemKind::button, 170, 48, "BoundaryRemesh", "ui-toolbar-remesh-selection.png", nullptr},
     {kSpinner, "", "", itemKind::view, 32, 32, "", "", nullptr},
     {"MAIN_APP_TOOLBAR_PLAYBACK_ID", "Playback Controls", "Playback Controls", itemKind::view, 250, 46, "Playback",
-     "", "the playback bar"},
+     "", nullptr},
     {"MAIN_APP_TOOLBAR_ANIM_CLIP_ID", "Animation Clips", "Animation Clips", itemKind::view, 200, 46,
-     "Animation clips", "", "the clip controls"},
+     "Animation clips", "", nullptr},
     {"MAIN_APP_TOOLBAR_EXPORT_ID", "Export", "Export animation to video or game engines", itemKind::button, 100, 48,
      "Export", "ui-toolbar-export.png", "the export windows"},
     {"MAIN_APP_TOOLBAR_GHOSTING_ID", "Ghosting",
@@ -272,8 +277,13 @@ QAction* MainWindowController::insertToolbarItem(const QString& identifier, int 
             spinner->setTextVisible(false);
             spinner->setGeometry(4, 12, 24, 8);
             spinner->setVisible(getProgressIndicatorShown());
+        } else if (identifier == "MAIN_APP_TOOLBAR_PLAYBACK_ID") {
+            control = playback_view;
+            control->show();
         } else {
-            control = new pendingPanel(spec->title);
+            anim_clip_view_controller->updateUI();
+            control = anim_clip_view_controller;
+            control->show();
         }
         control->setFixedSize(spec->width, spec->height);
         break;
@@ -318,6 +328,12 @@ void MainWindowController::removeToolbarItemsFrom(int index)
 {
     QList<QAction*> items = mainToolBar->actions();
     for (qsizetype i = items.size() - 1; i >= index && i >= 0; --i) {
+        // The playback bar and clip picker live as long as the window: taken back first.
+        for (QWidget* kept : {static_cast<QWidget*>(playback_view), static_cast<QWidget*>(anim_clip_view_controller)})
+            if (kept->parentWidget() == mainToolBar->widgetForAction(items[i])) {
+                kept->hide();
+                kept->setParent(this);
+            }
         // Removing the action deletes its holder and control.
         mainToolBar->removeAction(items[i]);
         items[i]->deleteLater();
@@ -629,6 +645,8 @@ void MainWindowController::startPlayBackWorker()
         if (QAction* item = getToolbarItem(identifier))
             enableControl(mainToolBar->widgetForAction(item)->findChild<QToolButton*>(), false);
     if (mainModeBtn) mainModeBtn->setEnabled(false);
+    anim_clip_view_controller->clipBtn->setEnabled(false);
+    timeline_view->getKnotHolderView()->disableView(true);
 }
 
 void MainWindowController::endPlayBackWorker()
@@ -640,4 +658,6 @@ void MainWindowController::endPlayBackWorker()
         if (QAction* item = getToolbarItem(identifier))
             enableControl(mainToolBar->widgetForAction(item)->findChild<QToolButton*>(), true);
     if (mainModeBtn) mainModeBtn->setEnabled(true);
+    anim_clip_view_controller->clipBtn->setEnabled(true);
+    timeline_view->getKnotHolderView()->disableView(false);
 }

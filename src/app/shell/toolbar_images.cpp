@@ -36,6 +36,17 @@ void bone(QPainter& p)
     p.drawEllipse(QPointF(12, 50), 5, 5);
 }
 
+// A solid triangle pointing right (or left), for the playback pictures.
+void arrowHead(QPainter& p, qreal left, qreal right, bool pointsRight)
+{
+    QPainterPath path;
+    path.moveTo(pointsRight ? left : right, 14);
+    path.lineTo(pointsRight ? right : left, 32);
+    path.lineTo(pointsRight ? left : right, 50);
+    path.closeSubpath();
+    p.fillPath(path, p.pen().color());
+}
+
 const std::map<QString, drawing>& drawings()
 {
     static const std::map<QString, drawing> table = {
@@ -116,6 +127,40 @@ const std::map<QString, drawing>& drawings()
              p.drawPolyline(QPolygonF({QPointF(36, 18), QPointF(32, 34), QPointF(42, 44), QPointF(40, 56)}));
              p.drawPolyline(QPolygonF({QPointF(32, 34), QPointF(22, 44), QPointF(14, 44)}));
              p.drawPolyline(QPolygonF({QPointF(20, 26), QPointF(34, 22), QPointF(46, 30)}));
+         }},
+        {"ui-toolbar-play.png", [](QPainter& p) { arrowHead(p, 18, 50, true); }},
+        {"ui-toolbar-stop.png", [](QPainter& p) { p.fillRect(QRectF(16, 16, 32, 32), p.pen().color()); }},
+        {"ui-toolbar-forward.png",
+         [](QPainter& p) {
+             arrowHead(p, 14, 40, true);
+             p.fillRect(QRectF(42, 14, 6, 36), p.pen().color());
+         }},
+        {"ui-toolbar-backward.png",
+         [](QPainter& p) {
+             arrowHead(p, 24, 50, false);
+             p.fillRect(QRectF(16, 14, 6, 36), p.pen().color());
+         }},
+        {"ui-toolbar-skip.png",
+         [](QPainter& p) {
+             arrowHead(p, 8, 30, true);
+             arrowHead(p, 30, 52, true);
+             p.fillRect(QRectF(52, 14, 5, 36), p.pen().color());
+         }},
+        {"ui-toolbar-backskip.png",
+         [](QPainter& p) {
+             arrowHead(p, 12, 34, false);
+             arrowHead(p, 34, 56, false);
+             p.fillRect(QRectF(7, 14, 5, 36), p.pen().color());
+         }},
+        {"ui-toolbar-repeat.png",
+         [](QPainter& p) {
+             p.drawArc(QRectF(12, 14, 40, 36), 20 * 16, 320 * 16);
+             p.drawPolyline(QPolygonF({QPointF(46, 10), QPointF(51, 22), QPointF(39, 23)}));
+         }},
+        {"ui-toolbar-clock.png",
+         [](QPainter& p) {
+             p.drawEllipse(QPointF(32, 32), 22, 22);
+             p.drawPolyline(QPolygonF({QPointF(32, 16), QPointF(32, 32), QPointF(44, 38)}));
          }},
         {"loop-icon.png",
          [](QPainter& p) {

@@ -1,0 +1,264 @@
+#include "app/animate/anim_clip_manager.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/interface_helpers.h"
+#include "app/shell/main_window_controller.h"
+#include "document/clip_operations.h"
+#include "document/undo_snapshots.h"
+#include "model/mesh_anim_clip.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+std::string upper(std::string text)
+{
+    // Per byte, ASCII letters only.
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return text;
+}
+
+void post(const char* name, const void* object)
+{
+    tvk::NotificationCenter::defaultCenter().postNotificationName(name, object);
+}
+
+// OK and Cancel with the question: true for OK.
+bool ask(const std::string& message)
+{
+    DrovaneMacLayer::alertRequest request;
+    request.style = DrovaneMacLayer::alertStyle::informational;
+    request.message = message;
+    request.buttons = {"OK", "Cancel"};
+    return DrovaneMacLayer::runAlert(request) == 0;
+}
+
+} // namespace
+
+AnimClipManagerWindowController::AnimClipManagerWindowController(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("AnimClipManagerWindowController");
+    setWindowTitle("Animation Clips");
+    auto* layout = new QVBoxLayout(this);
+    filterText = new QLineEdit(this);
+    filterText->setObjectName("filterText");
+    filterText->setPlaceholderText("Filter");
+    clipListView = new QListWidget(this);
+    clipListView->setObjectName("clipListView");
+    clipListView->setMinimumSize(220, 200);
+    layout->addWidget(filterText);
+    layout->addWidget(clipListView);
+    auto* buttons = new QHBoxLayout;
+    auto button = [&](const char* name, const char* title) {
+        auto* b = new QPushButton(title, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    loadBtn = button("loadBtn", "Load");
+    createBtn = button("createBtn", "Create");
+    duplicateBtn = button("duplicateBtn", "Duplicate");
+    deleteBtn = button("deleteBtn", "Delete");
+    cancelBtn = button("cancelBtn", "Cancel");
+    layout->addLayout(buttons);
+
+    connect(clipListView, &QListWidget::itemSelectionChanged, this, [this] { tableViewSelectionDidChange(); });
+    connect(clipListView, &QListWidget::itemDoubleClicked, this, [this] {
+        if (clipListView->currentRow() >= 0) loadClick();
+    });
+    connect(filterText, &QLineEdit::textChanged, this, [this] { reloadData(); });
+    connect(loadBtn, &QPushButton::clicked, this, [this] { loadClick(); });
+    connect(createBtn, &QPushButton::clicked, this, [this] { createClick(); });
+    connect(duplicateBtn, &QPushButton::clicked, this, [this] { duplicateClick(); });
+    connect(deleteBtn, &QPushButton::clicked, this, [this] { deleteClick(); });
+    connect(cancelBtn, &QPushButton::clicked, this, [this] { cancelClick(); });
+    resetUI();
+    reloadData();
+}
+
+std::vector<std::string> AnimClipManagerWindowController::getAnimStrList() const
+{
+    const std::string filter = upper(filterText->text().toStdString());
+    std::vector<std::string> names;
+    for (const meshAnimClip& clip : DU::getAnimClips())
+        if (filter.empty() || upper(clip.getName()).find(filter) != std::string::npos)
+            names.push_back(clip.getName());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void AnimClipManagerWindowController::reloadData()
+{
+    const QSignalBlocker block(clipListView);
+    clipListView->clear();
+    for (const std::string& name : getAnimStrList())
+        clipListView->addItem(QString::fromStdString(name));
+    tableViewSelectionDidChange();
+}
+
+void AnimClipManagerWindowController::tableViewSelectionDidChange()
+{
+    const bool selected = !clipListView->selectedItems().isEmpty();
+    deleteBtn->setEnabled(selected && getAnimStrList().size() >= 2);
+    duplicateBtn->setEnabled(selected);
+    loadBtn->setEnabled(selected);
+}
+
+void AnimClipManagerWindowController::resetUI()
+{
+    deleteBtn->setEnabled(false);
+    duplicateBtn->setEnabled(false);
+    loadBtn->setEnabled(false);
+    clipListView->clearSelection();
+}
+
+std::string AnimClipManagerWindowController::selectedName() const
+{
+    const std::vector<std::string> names = getAnimStrList();
+    const int row = clipListView->currentRow();
+    if (clipListView->selectedItems().isEmpty() || row < 0 || size_t(row) >= names.size()) return {};
+    return names[size_t(row)];
+}
+
+void AnimClipManagerWindowController::cancelClick()
+{
+    resetUI();
+    done(kSheetClosed);
+}
+
+void AnimClipManagerWindowController::openChange()
+{
+    if (MainWindowController* window = getMainWindowController()) window->stopAllRenders();
+}
+
+void AnimClipManagerWindowController::drawRigCanvas()
+{
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setDrawActive(true);
+}
+
+void AnimClipManagerWindowController::closeChange(const std::string& name)
+{
+    DU::setActiveClipByName(name);
+    DU::clearUndoStacks();
+    DU::clearRedoStacks();
+    if (MainWindowController* window = getMainWindowController()) {
+        window->refreshRigRenderView();
+        window->setPlaybackToStartTime();
+    }
+    done(kSheetClosed);
+    resetUI();
+    post(MAIN_NOTIFY_ANIM_CLIP_CHANGE, this);
+    post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
+    post(MAIN_NOTIFY_GUIDE_USER_SELECTION_CHANGE, this);
+}
+
+void AnimClipManagerWindowController::loadClick()
+{
+    const std::string name = selectedName();
+    if (name.empty() || !ask("Load this animation clip?")) return;
+    openChange();
+    post(MAIN_NOTIFY_REMOVE_PROPERTY_VIEW_DATA, this);
+    if (DU::switchAnimClip(name, true))
+        closeChange(name);
+    else
+        DrovaneMacLayer::showErrorAlert("Unable to Load Clip", "The clip \"" + name + "\" could not be read.");
+    drawRigCanvas();
+}
+
+void AnimClipManagerWindowController::createClick()
+{
+    const std::string text =
+        DrovaneMacLayer::runTextInputAlert("Enter name of new animation clip:", DU::makeUniqueClipName());
+    if (text.empty()) return;
+    openChange();
+    if (DU::createAnimClip(text)) {
+        post(MAIN_NOTIFY_REMOVE_PROPERTY_VIEW_DATA, this);
+        closeChange(text);
+    }
+    drawRigCanvas();
+}
+
+void AnimClipManagerWindowController::duplicateClick()
+{
+    const std::string source = selectedName();
+    if (source.empty()) return;
+    const std::string text =
+        DrovaneMacLayer::runTextInputAlert("Enter name of duplicated animation clip:", DU::makeUniqueClipName());
+    if (text.empty()) return;
+    // A taken name is refused before anything is switched: loading the source first would
+    // leave its motors live under the other clip's name.
+    if (DU::hasAnimClip(text)) return;
+    openChange();
+    if (DU::switchAnimClip(source, true) && DU::duplicateAnimClip(text)) {
+        post(MAIN_NOTIFY_REMOVE_PROPERTY_VIEW_DATA, this);
+        closeChange(text);
+    }
+    drawRigCanvas();
+}
+
+void AnimClipManagerWindowController::deleteClick()
+{
+    const std::string victim = selectedName();
+    if (victim.empty() || !ask("Delete this animation clip?")) return;
+    openChange();
+    const std::string previous = DU::getActiveClipName();
+    if (DU::deleteAnimClip(victim)) {
+        const std::vector<std::string> left = getAnimStrList();
+        std::string next = victim != previous ? previous : left.empty() ? std::string() : left.front();
+        // A filter that hides every other clip still leaves the project one to go to.
+        if (next.empty() && !DU::getAnimClips().empty()) next = DU::getAnimClips().front().getName();
+        DU::switchAnimClip(next, false);
+        closeChange(next);
+    }
+    drawRigCanvas();
+}
+
+AnimClipViewController::AnimClipViewController(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("AnimClipViewController");
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    clipBtn = new QPushButton(this);
+    clipBtn->setObjectName("clipBtn");
+    layout->addWidget(clipBtn);
+    connect(clipBtn, &QPushButton::clicked, this, [this] { clipClick(); });
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        this, [this](const tvk::Notification&) { updateUI(); }, MAIN_NOTIFY_ANIM_CLIP_CHANGE);
+    if (!DU::getAnimClips().empty()) updateUI();
+}
+
+AnimClipViewController::~AnimClipViewController()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void AnimClipViewController::updateUI()
+{
+    clipBtn->setText(QString::fromStdString(DU::getActiveClipName()));
+}
+
+void AnimClipViewController::clipClick()
+{
+    AppDelegate* delegate = getAppDelegate();
+    AnimClipManagerWindowController* manager = delegate ? delegate->getAnimClipManagerWindowController() : nullptr;
+    if (!manager) return;
+    manager->reloadData();
+    showAsSheet(manager, window());
+}

@@ -1,0 +1,777 @@
+#include "app/animate/knot_editor_holder_view.h"
+
+#include "app/animate/playback_view.h"
+#include "app/animate/timeline_view.h"
+#include "app/animate/win_spline_knots.h"
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/data_input_window.h"
+#include "app/shell/main_window_controller.h"
+#include "document/engine_values.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/data_exchange_node.h"
+#include "motors/framework/interpolator_manager.h"
+#include "motors/framework/mesh_bones_motor.h"
+#include "motors/framework/mesh_deform_motor.h"
+#include "motors/framework/motor_property_help.h"
+#include "motors/scene/force_field_motor.h"
+#include "motors/scene/force_field_motor_manager.h"
+#include "motors/scene/mesh_controller_motor.h"
+#include "motors/scene/mesh_opacity_motor.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "motors/scene/mesh_uv_swap_motor.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "render/gl_host.h"
+#include "render/vg/nanovg.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/knot_editing.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSlider>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+// Scroll bars hold 0..1 in these steps.
+constexpr int kScrollSteps = 10000;
+constexpr int kHeaderHeight = 20;
+
+float scrollValue(const QScrollBar* bar)
+{
+    return float(bar->value()) / float(kScrollSteps);
+}
+
+bool onMainThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Every motor of the live clip whose curves the rows may show.
+std::vector<DU::namedMotor> liveMotors()
+{
+    std::vector<DU::namedMotor> motors = DU::getLiveKnotMotors();
+    if (meshUVMotorManager* uvs = DU::getGlobalUVMotorManager())
+        for (meshUVSwapMotor* motor : uvs->getMotors())
+            motors.push_back({motor->getName(), motor});
+    if (forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager())
+        for (forceFieldMotor* motor : fields->getMotors())
+            motors.push_back({motor->getName(), motor});
+    return motors;
+}
+
+PlaybackView* playbackView()
+{
+    MainWindowController* window = getMainWindowController();
+    return window ? window->getPlaybackView() : nullptr;
+}
+
+} // namespace
+
+namespace AppSideUtil {
+
+std::string getMotorGroupWord(interpolatorManager* motor)
+{
+    if (dynamic_cast<meshBonesMotor*>(motor)) return "BonesMotor";
+    if (dynamic_cast<meshDeformMotor*>(motor)) return "DeformMotor";
+    if (dynamic_cast<meshUVSwapMotor*>(motor)) return "UVMotor";
+    if (dynamic_cast<meshOpacityMotor*>(motor)) return "OpacityMotor";
+    if (dynamic_cast<forceFieldMotor*>(motor)) return "ForceFieldMotor";
+    if (dynamic_cast<meshControllerMotor*>(motor)) return "MeshControllerMotor";
+    return "";
+}
+
+namespace {
+
+std::string motorNameOf(interpolatorManager* motor)
+{
+    if (auto* m = dynamic_cast<meshBonesMotor*>(motor)) return m->getName();
+    if (auto* m = dynamic_cast<meshDeformMotor*>(motor)) return m->getName();
+    if (auto* m = dynamic_cast<meshUVSwapMotor*>(motor)) return m->getName();
+    if (auto* m = dynamic_cast<meshOpacityMotor*>(motor)) return m->getName();
+    if (auto* m = dynamic_cast<forceFieldMotor*>(motor)) return m->getName();
+    if (auto* m = dynamic_cast<meshControllerMotor*>(motor)) return m->getName();
+    return "";
+}
+
+} // namespace
+
+void createCurvePanels(const std::vector<interpolatorManager*>& motors,
+                       std::vector<std::unique_ptr<WinSplineKnots>>& rows)
+{
+    const float uiScale = DU::getUIScale(2.0f);
+    const float rowHeight = (uiScale - 1.0f) * 20.0f + 25.0f;
+    float originY = 20.0f;
+    for (const auto& row : rows)
+        originY = std::max(originY, row->originY + row->getHeight());
+    for (size_t m = 0; m < motors.size(); ++m) {
+        interpolatorManager* motor = motors[m];
+        const float grey = m % 2 == 0 ? 210.0f / 255.0f : 172.0f / 255.0f;
+        auto* exchange = dynamic_cast<dataExchangeNode*>(motor);
+        std::vector<std::string> names = motor->getInterpolatorNames();
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            basicInterpolator* curve = motor->getInterpolator(name);
+            if (!curve) continue;
+            auto row = std::make_unique<WinSplineKnots>();
+            row->setPropertyName(name);
+            row->setMotorGroup(getMotorGroupWord(motor));
+            row->setMotorName(motorNameOf(motor));
+            row->setMotorId(motor->id);
+            row->setMotorTypeName(exchange ? exchange->getTypeName() : "");
+            row->setInterpolator(curve);
+            row->setInterpolateManager(motor);
+            row->setBgColor(grey, grey, grey);
+            row->rebuildCells();
+            row->setSize(300.0f, rowHeight);
+            row->originX = 0.0f;
+            row->originY = originY;
+            originY += rowHeight;
+            rows.push_back(std::move(row));
+        }
+    }
+}
+
+} // namespace AppSideUtil
+
+// Hands the surface's drawing to the page while the page lives.
+class KnotEditorHolderView::renderSource : public NanoVGProtocol {
+public:
+    explicit renderSource(KnotEditorHolderView* view) : owner(view) {}
+    void setupData() override {}
+    void redraw() override
+    {
+        if (owner) owner->redraw();
+    }
+    KnotEditorHolderView* owner;
+};
+
+KnotEditorHolderView::KnotEditorHolderView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("KnotEditorHolderView");
+    gl_view = new NanoVGView(this);
+    gl_view->setObjectName("knotEditorSurface");
+    source = std::make_shared<renderSource>(this);
+    gl_view->setRenderSource(source);
+    gl_view->setup();
+    gl_view->installEventFilter(this);
+    gl_view->setMouseTracking(false);
+
+    horizontal_scroller = new QScrollBar(Qt::Horizontal, this);
+    horizontal_scroller->setRange(0, kScrollSteps);
+    connect(horizontal_scroller, &QScrollBar::valueChanged, this, [this] { trackKnob(); });
+    // Up is 1 (no displacement), as the vertical value reads.
+    vertical_scroller = new QScrollBar(Qt::Vertical, this);
+    vertical_scroller->setRange(0, kScrollSteps);
+    vertical_scroller->setInvertedAppearance(true);
+    vertical_scroller->setValue(kScrollSteps);
+    connect(vertical_scroller, &QScrollBar::valueChanged, this, [this] { updateVertScroll(); });
+
+    zoom_slider = new QSlider(Qt::Horizontal, this);
+    zoom_slider->setToolTip("Zoom in/Zoom Out");
+    zoom_slider->setRange(0, 100);
+    zoom_slider->setValue(100);
+    connect(zoom_slider, &QSlider::valueChanged, this, [this] { zoomChange(); });
+
+    focusBtn = new QToolButton(this);
+    focusBtn->setObjectName("focusBtn");
+    focusBtn->setText("Focus");
+    focusBtn->setToolTip("Scroll to current time.");
+    connect(focusBtn, &QToolButton::clicked, this, [this] {
+        QTimer::singleShot(0, this, [this] { scrollToCurrentTime(); });
+    });
+
+    valueLabel = new QLabel("Value: ", this);
+    valueTextField = new QLineEdit(this);
+    valueTextField->setObjectName("valueTextField");
+    valueTextField->setReadOnly(true);
+    valueTextField->installEventFilter(this);
+    keyBtn = new QToolButton(this);
+    keyBtn->setObjectName("keyBtn");
+    keyBtn->setText("Key");
+    keyBtn->setToolTip("Set a Key Knot/Value for this motor.");
+    connect(keyBtn, &QToolButton::clicked, this, [this] { keyClick(); });
+    showValueControls(false);
+
+    frame_line_view = new FrameLineView(this);
+    frame_line_view->setGeometry(0, 0, 20, height());
+
+    removeEditorViews();
+    observeNotifications();
+    refreshUI();
+}
+
+KnotEditorHolderView::~KnotEditorHolderView()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+    source->owner = nullptr;
+}
+
+void KnotEditorHolderView::observeNotifications()
+{
+    auto& centre = tvk::NotificationCenter::defaultCenter();
+    // Handlers may be called on any thread: each hops to the main thread without waiting.
+    auto onMain = [this](std::function<void()> work) {
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    };
+    auto frameChange = [this, onMain](const tvk::Notification&) {
+        onMain([this] {
+            if (!editor_views.empty()) refreshEditorViews();
+        });
+    };
+    centre.addObserver(this, frameChange, MAIN_NOTIFY_FRAME_CHANGE);
+    centre.addObserver(this, frameChange, MAIN_NOTIFY_USER_FRAME_CHANGE);
+    centre.addObserver(
+        this,
+        [this, onMain](const tvk::Notification&) {
+            onMain([this] {
+                refreshEditorViews();
+                processValueDisplay();
+            });
+        },
+        MAIN_NOTIFY_BONE_MOTOR_VALUE_CHANGE);
+    // The rows go with the motors: cleared and resynced on the main thread, never while a
+    // frame draws them.
+    centre.addObserver(
+        this, [this, onMain](const tvk::Notification&) { onMain([this] { clearAll(); }); },
+        MAIN_NOTIFY_ANIM_CLEAR_INTERPS);
+    centre.addObserver(
+        this, [this, onMain](const tvk::Notification&) { onMain([this] { resyncEditorViews(); }); },
+        MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
+}
+
+float KnotEditorHolderView::getRealZoomValue() const
+{
+    return float(zoom_slider->value()) + 5.0f;
+}
+
+float KnotEditorHolderView::surfaceHeight() const
+{
+    return float(gl_view->height());
+}
+
+bool KnotEditorHolderView::addInterpolateManager(interpolatorManager* motor)
+{
+    if (!motor) return false;
+    if (std::find(interpolate_managers.begin(), interpolate_managers.end(), motor) != interpolate_managers.end())
+        return false;
+    interpolate_managers.push_back(motor);
+    return true;
+}
+
+void KnotEditorHolderView::createEditorViews()
+{
+    removeEditorViews();
+    if (interpolate_managers.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(draw_lock);
+        AppSideUtil::createCurvePanels(interpolate_managers, editor_views);
+    }
+    if (!editor_views.empty()) {
+        horizontal_scroller->show();
+        zoom_slider->show();
+        focusBtn->show();
+    }
+    refreshUI();
+    setEditorsWithZoomAndScroll();
+}
+
+void KnotEditorHolderView::removeEditorViews()
+{
+    {
+        std::lock_guard<std::mutex> lock(draw_lock);
+        editor_views.clear();
+    }
+    horizontal_scroller->hide();
+    zoom_slider->hide();
+    focusBtn->hide();
+    showValueControls(false);
+    single_editor_index = single_val_index = single_knot_index = -1;
+}
+
+void KnotEditorHolderView::clearInterpolateManagers()
+{
+    interpolate_managers.clear();
+    removeEditorViews();
+}
+
+void KnotEditorHolderView::clearAll()
+{
+    clearInterpolateManagers();
+    refreshEditorViews();
+    DU::clearKnotClipboard();
+}
+
+bool KnotEditorHolderView::rowsAreLive() const
+{
+    if (editor_views.empty()) return true;
+    const std::vector<DU::namedMotor> live = liveMotors();
+    for (const auto& row : editor_views) {
+        interpolatorManager* motor = row->getInterpolateManager();
+        // Only addresses are compared until the motor is known to be live.
+        const bool found = std::any_of(live.begin(), live.end(),
+                                       [motor](const DU::namedMotor& named) { return named.motor == motor; });
+        if (!found || motor->getInterpolator(row->getPropertyName()) != row->getInterpolator()) return false;
+    }
+    return true;
+}
+
+void KnotEditorHolderView::ensureLiveRows()
+{
+    if (!rowsAreLive()) resyncEditorViews();
+}
+
+void KnotEditorHolderView::resyncEditorViews()
+{
+    // Each shown motor found again by group word and name, else by id, among the live ones.
+    struct identity {
+        std::string group;
+        std::string name;
+        int32_t id;
+    };
+    std::vector<identity> shown;
+    for (const auto& row : editor_views) {
+        const identity next{row->getMotorGroup(), row->getMotorName(), row->getMotorId()};
+        const bool listed = std::any_of(shown.begin(), shown.end(), [&](const identity& have) {
+            return have.group == next.group && have.name == next.name;
+        });
+        if (!listed) shown.push_back(next);
+    }
+    const std::vector<DU::namedMotor> live = liveMotors();
+    std::vector<interpolatorManager*> found;
+    for (const identity& wanted : shown) {
+        interpolatorManager* match = nullptr;
+        for (const DU::namedMotor& named : live)
+            if (named.name == wanted.name && AppSideUtil::getMotorGroupWord(named.motor) == wanted.group) {
+                match = named.motor;
+                break;
+            }
+        if (!match)
+            for (const DU::namedMotor& named : live)
+                if (named.motor->id == wanted.id && AppSideUtil::getMotorGroupWord(named.motor) == wanted.group) {
+                    match = named.motor;
+                    break;
+                }
+        if (match && std::find(found.begin(), found.end(), match) == found.end()) found.push_back(match);
+    }
+    const float scroll = scrollValue(horizontal_scroller);
+    // The knot clipboard names its motors, so it stays valid and is kept.
+    clearInterpolateManagers();
+    for (interpolatorManager* motor : found)
+        addInterpolateManager(motor);
+    createEditorViews();
+    horizontal_scroller->setValue(int(std::lround(scroll * kScrollSteps)));
+    refreshEditorViews();
+}
+
+void KnotEditorHolderView::highlightSelectedMotor(const std::string& name)
+{
+    for (const auto& row : editor_views)
+        row->setHighlighted(row->getMotorName() == name);
+}
+
+void KnotEditorHolderView::refreshEditorViews()
+{
+    if (!onMainThread()) {
+        QMetaObject::invokeMethod(this, [this] { refreshEditorViews(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (redraw_queued) return;
+    redraw_queued = true;
+    QTimer::singleShot(0, this, [this] {
+        redraw_queued = false;
+        gl_view->update();
+        update();
+    });
+}
+
+void KnotEditorHolderView::refreshUI()
+{
+    const int w = width(), h = height();
+    const int s = horizontal_scroller->sizeHint().height();
+    // Qt's y runs down: the rows' surface sits between the toolbar above and the value area
+    // and scroller below.
+    gl_view->setGeometry(0, 55, std::max(0, w - 30), std::max(0, h - 90));
+    zoom_slider->setGeometry(35, 0, 142, 20);
+    focusBtn->setGeometry(zoom_slider->x() - 20, 22, 48, 28);
+    horizontal_scroller->setGeometry(210, h - 10 - s, std::max(0, w - 210), s);
+    vertical_scroller->setGeometry(w - 15, 0, s, std::max(0, h - 20));
+    valueLabel->setGeometry(10, h - 22, 60, 20);
+    valueTextField->setGeometry(55, h - 20, 60, 20);
+    keyBtn->setGeometry(120, h - 20, 40, 20);
+    frame_line_view->setGeometry(0, 0, 20, h);
+    frame_line_view->raise();
+}
+
+void KnotEditorHolderView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refreshUI();
+    update();
+}
+
+void KnotEditorHolderView::disableView(bool flag)
+{
+    disable_view = flag;
+    keyBtn->setEnabled(!flag);
+}
+
+void KnotEditorHolderView::zoomChange()
+{
+    for (const auto& row : editor_views) {
+        row->setCellWidth(getRealZoomValue());
+        row->rebuildCells();
+    }
+    refreshEditorViews();
+}
+
+void KnotEditorHolderView::trackKnob()
+{
+    for (const auto& row : editor_views)
+        row->setHorizontalScroll(scrollValue(horizontal_scroller));
+    update();
+    refreshEditorViews();
+}
+
+void KnotEditorHolderView::setEditorsWithZoomAndScroll()
+{
+    for (const auto& row : editor_views) {
+        row->setHorizontalScroll(scrollValue(horizontal_scroller));
+        row->setCellWidth(getRealZoomValue());
+        row->rebuildCells();
+    }
+}
+
+void KnotEditorHolderView::updateVertScroll()
+{
+    if (editor_views.empty()) return;
+    float t = 1.0f - scrollValue(vertical_scroller);
+    if (t < 0.01f) t = 0.0f;
+    const float total = float(editor_views.size() + 2) * editor_views.front()->getHeight();
+    const float extent = std::max(0.0f, total - surfaceHeight() + 15.0f);
+    vert_scroll_displace = -(t * extent);
+    refreshEditorViews();
+}
+
+void KnotEditorHolderView::scrollToCurrentTime()
+{
+    const int32_t current = DU::getCurrentTime();
+    if (!editor_views.empty() && editor_views.front()->isFrameVisible(current, float(gl_view->width()))) return;
+    const auto [start, end] = DU::getGlobalTimeRange();
+    // A range of one frame has nowhere to scroll.
+    if (end > start) {
+        const double v = double(current - start) / double(end - start);
+        if (std::abs(double(scrollValue(horizontal_scroller)) - v) > 0.01) {
+            const QSignalBlocker block(horizontal_scroller);
+            horizontal_scroller->setValue(int(std::lround(v * kScrollSteps)));
+            for (const auto& row : editor_views)
+                row->setHorizontalScroll(float(v));
+        }
+    }
+    refreshEditorViews();
+}
+
+void KnotEditorHolderView::redraw()
+{
+    if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) return;
+    // Rows whose motors went away are rebuilt after this frame, never drawn.
+    if (!rowsAreLive()) {
+        QTimer::singleShot(0, this, [this] {
+            ensureLiveRows();
+            refreshEditorViews();
+        });
+        return;
+    }
+    std::lock_guard<std::mutex> lock(draw_lock);
+    NVGcontext* vg = gl_view->nanoCtx();
+    if (!vg) return;
+    const float scale = float(gl_view->devicePixelRatioF());
+    const float sw = float(gl_view->width()), sh = float(gl_view->height());
+    tvk::gl::setViewport(0, 0, int(sw * scale), int(sh * scale));
+    tvk::gl::clearColorAndDepth(0.15f, 0.15f, 0.15f, 1.0f);
+
+    for (const auto& row : editor_views) {
+        row->setNVGContext(vg);
+        const float y0 = row->originY + vert_scroll_displace;
+        const float y1 = y0 + row->getHeight();
+        const bool visible = (y0 >= 0.0f && y0 <= sh) || (y1 >= 0.0f && y1 <= sh);
+        if (!visible) continue;
+        const int rowHeight = int(row->getHeight());
+        tvk::gl::setViewport(int(row->originX * scale), int(y0 * scale), int(sw * scale),
+                             int(float(rowHeight + 1) * scale));
+        row->setSize(sw, row->getHeight());
+        const float ratio = sw / row->getHeight();
+        nvgBeginFrame(vg, sw, row->getHeight(), ratio);
+        row->draw();
+        nvgEndFrame(vg);
+        nvgBeginFrame(vg, sw, row->getHeight(), ratio);
+        row->drawLabel();
+        nvgEndFrame(vg);
+    }
+
+    tvk::gl::setViewport(0, 0, int(sw * scale), int(sh * scale));
+    drawFramesUI(sw, sh);
+    drawFrameLineView(sw, sh);
+}
+
+void KnotEditorHolderView::drawFramesUI(float width, float height)
+{
+    if (editor_views.empty()) return;
+    NVGcontext* vg = gl_view->nanoCtx();
+    nvgBeginFrame(vg, width, height, 1.0f);
+    nvgBeginPath(vg);
+    nvgRect(vg, 0.0f, 0.0f, width, float(kHeaderHeight));
+    nvgFillColor(vg, nvgRGBA(80, 80, 80, 255));
+    nvgFill(vg);
+
+    const WinSplineKnots& first = *editor_views.front();
+    const std::vector<WinSplineKnots::frameCell> cells = first.getCells();
+    const float scroll = first.getScrollOffset();
+    const float label = first.getLabelWidth();
+    const float c = first.getCellWidth();
+    const float z = getRealZoomValue();
+    const float size = z < 15.0f ? 12.0f : z < 50.0f ? 15.0f : 25.0f;
+    const bool everyCell = z >= 50.0f;
+    nvgFontFace(vg, "bold");
+    nvgFontSize(vg, size);
+    nvgTextAlign(vg, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
+    nvgFillColor(vg, nvgRGBA(255, 255, 255, 255));
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (!everyCell && i % 5 != 0) continue;
+        const float x = cells[i].x + scroll + 0.5f * c;
+        if (x + 2.0f * size > width) break;
+        if (x < label) continue;
+        nvgText(vg, x, 10.0f, std::to_string(cells[i].frame).c_str(), nullptr);
+    }
+    nvgEndFrame(vg);
+}
+
+void KnotEditorHolderView::drawFrameLineView(float width, float height)
+{
+    if (editor_views.empty()) return;
+    const WinSplineKnots& first = *editor_views.front();
+    const std::vector<WinSplineKnots::frameCell> cells = first.getCells();
+    const int64_t index = int64_t(DU::getCurrentTime()) - int64_t(DU::getGlobalTimeRange().first);
+    if (index < 0 || index >= int64_t(cells.size())) return;
+    const float x = cells[size_t(index)].x + first.getScrollOffset() + 0.5f * first.getCellWidth();
+    if (x < 210.0f) return;
+    NVGcontext* vg = gl_view->nanoCtx();
+    nvgBeginFrame(vg, width, height, 1.0f);
+    nvgBeginPath(vg);
+    nvgRect(vg, x - 2.5f, 0.0f, 5.0f, height);
+    nvgFillColor(vg, nvgRGBA(175, 175, 0, 105));
+    nvgFill(vg);
+    nvgBeginPath(vg);
+    nvgCircle(vg, x, 10.0f, 10.0f);
+    nvgFillColor(vg, nvgRGBA(175, 175, 0, 105));
+    nvgFill(vg);
+    nvgEndFrame(vg);
+}
+
+void KnotEditorHolderView::showValueControls(bool flag)
+{
+    valueLabel->setVisible(flag);
+    valueTextField->setVisible(flag);
+    keyBtn->setVisible(flag);
+}
+
+bool KnotEditorHolderView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == valueTextField) {
+        // A single click on the value acts as the key button; other clicks do nothing.
+        if (event->type() == QEvent::MouseButtonPress) {
+            keyClick();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonDblClick) return true;
+        return QWidget::eventFilter(watched, event);
+    }
+    if (watched != gl_view) return QWidget::eventFilter(watched, event);
+    auto surfacePoint = [this](const QMouseEvent* e) {
+        return glm::vec2(float(e->position().x()), surfaceHeight() - float(e->position().y()));
+    };
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton) mousePress(surfacePoint(e), e->modifiers() & Qt::ControlModifier);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->buttons() & Qt::LeftButton) mouseDrag(surfacePoint(e));
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) mouseRelease();
+        return true;
+    case QEvent::Wheel: {
+        auto* e = static_cast<QWheelEvent*>(event);
+        const float delta = float(e->angleDelta().y()) / 120.0f;
+        const float v = std::clamp(scrollValue(vertical_scroller) - 0.01f * delta, 0.0f, 1.0f);
+        vertical_scroller->setValue(int(std::lround(v * kScrollSteps)));
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+bool KnotEditorHolderView::doTimeSelect(glm::vec2 p)
+{
+    if (editor_views.empty()) return false;
+    RigRenderView* canvas = getMainRigRenderView();
+    if (canvas && canvas->getShouldPlayback()) return false;
+    const WinSplineKnots& first = *editor_views.front();
+    if (p.x < first.getLabelWidth()) return false;
+    const std::vector<WinSplineKnots::frameCell> cells = first.getCells();
+    const float top = surfaceHeight() - 15.0f;
+    for (const WinSplineKnots::frameCell& cell : cells) {
+        const float x = cell.x + first.getScrollOffset() + first.originX;
+        if (p.x < x || p.x > x + first.getCellWidth() || p.y < top || p.y > top + 50.0f) continue;
+        if (PlaybackView* bar = playbackView()) bar->setTime(cell.frame);
+        return true;
+    }
+    return false;
+}
+
+void KnotEditorHolderView::mousePress(glm::vec2 p, bool toggle)
+{
+    if (disable_view) return;
+    ensureLiveRows();
+    header_drag = doTimeSelect(p);
+    if (header_drag) return;
+    const glm::vec2 q = p + glm::vec2(0.01f, 0.01f);
+    for (const auto& row : editor_views)
+        row->clearScaleMarkers();
+    for (const auto& row : editor_views)
+        row->selectCellsInBox(p, q, !toggle, vert_scroll_displace);
+    refreshEditorViews();
+}
+
+void KnotEditorHolderView::mouseDrag(glm::vec2 p)
+{
+    if (disable_view) return;
+    if (header_drag) doTimeSelect(p);
+}
+
+void KnotEditorHolderView::mouseRelease()
+{
+    if (disable_view) return;
+    header_drag = false;
+    for (const auto& row : editor_views)
+        row->updateScaleMarkers();
+    processValueDisplay();
+}
+
+void KnotEditorHolderView::processValueDisplay()
+{
+    single_val_index = single_editor_index = single_knot_index = -1;
+    if (editor_views.empty()) {
+        showValueControls(false);
+        return;
+    }
+    ensureLiveRows();
+    size_t chosen = 0;
+    for (size_t i = 0; i < editor_views.size(); ++i) {
+        const std::vector<int32_t> frames = editor_views[i]->getSelectedFrames();
+        chosen += frames.size();
+        if (frames.size() == 1) {
+            single_val_index = frames.front();
+            single_editor_index = int32_t(i);
+        }
+    }
+    if (chosen != 1) {
+        showValueControls(false);
+        return;
+    }
+    showValueControls(true);
+    basicInterpolator* curve = editor_views[size_t(single_editor_index)]->getInterpolator();
+    if (auto* bezier = dynamic_cast<bezierPathSplineInterpolator*>(curve)) {
+        const std::vector<glm::vec2>& points = bezier->getPoints();
+        valueTextField->setText("No Key");
+        for (size_t j = 0; j < points.size(); ++j) {
+            if (std::abs(points[j].x - float(single_val_index)) > 0.0001f ||
+                !bezierPathSplineInterpolator::isKeyPointIndex(int(j)))
+                continue;
+            single_knot_index = int32_t(j);
+            valueTextField->setText(QString::asprintf("%.2f", points[j].y));
+            break;
+        }
+    } else if (auto* fixed = dynamic_cast<fixedValueInterpolator*>(curve)) {
+        valueTextField->setText(fixed->hasValue(single_val_index) ? "Texture" : "No Key");
+    }
+}
+
+void KnotEditorHolderView::keyClick()
+{
+    if (disable_view || single_editor_index < 0) return;
+    ensureLiveRows();
+    if (size_t(single_editor_index) >= editor_views.size()) return;
+    const WinSplineKnots& row = *editor_views[size_t(single_editor_index)];
+    auto* bezier = dynamic_cast<bezierPathSplineInterpolator*>(row.getInterpolator());
+    if (!bezier) return;
+    const std::vector<glm::vec2>& points = bezier->getPoints();
+    const size_t index = single_knot_index < 0 ? 0 : size_t(single_knot_index);
+    const float value = index < points.size() ? points[index].y : 0.0f;
+    interpolatorManager* motor = row.getInterpolateManager();
+    const bool typed = dynamic_cast<meshBonesMotor*>(motor) || dynamic_cast<meshDeformMotor*>(motor) ||
+                       dynamic_cast<forceFieldMotor*>(motor) || dynamic_cast<meshControllerMotor*>(motor);
+    const std::string help =
+        getMotorPropertyHelpHtml(typed ? row.getMotorTypeName() : std::string(), row.getPropertyName());
+    if (!help.empty()) {
+        DataInputWindowController* input = getAppDelegate() ? getAppDelegate()->getDataInputWindow() : nullptr;
+        if (!input) return;
+        input->initStartWithValue(QString::fromStdString(help), value);
+        input->exec();
+        if (input->valueWasEntered()) setKeyValueKnotFromInput(input->getValue());
+        return;
+    }
+    DrovaneMacLayer::alertRequest request;
+    request.message = "Enter Key Value:";
+    request.buttons = {"OK", "Cancel"};
+    request.hasTextField = true;
+    request.fieldText = QString::asprintf("%.2f", value).toStdString();
+    if (DrovaneMacLayer::runAlert(request) != 0) return;
+    bool ok = false;
+    const float entered = QString::fromStdString(request.fieldText).toFloat(&ok);
+    // Text that is no number keys nothing.
+    if (ok && std::isfinite(entered)) setKeyValueKnotFromInput(entered);
+}
+
+void KnotEditorHolderView::setKeyValueKnotFromInput(float value)
+{
+    ensureLiveRows();
+    if (single_editor_index < 0 || size_t(single_editor_index) >= editor_views.size()) return;
+    auto* bezier = dynamic_cast<bezierPathSplineInterpolator*>(editor_views[size_t(single_editor_index)]->getInterpolator());
+    if (!bezier) return;
+    const int32_t frame = single_val_index;
+    auto key = [&] {
+        DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+        bezier->setKey(float(frame), value);
+    };
+    RigRenderView* canvas = getMainRigRenderView();
+    if (canvas)
+        canvas->runUnderDrawLock(key);
+    else
+        key();
+    valueTextField->setText(QString::asprintf("%.2f", value));
+    if (canvas) canvas->setRecomputeCache(true);
+    refreshEditorViews();
+    processValueDisplay();
+}

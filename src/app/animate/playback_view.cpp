@@ -1,0 +1,363 @@
+#include "app/animate/playback_view.h"
+
+#include "app/animate/knot_editor_holder_view.h"
+#include "app/animate/timeline_view.h"
+#include "app/canvas/rig_modes.h"
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_interface_host.h"
+#include "app/shell/interface_helpers.h"
+#include "app/shell/main_window_controller.h"
+#include "app/shell/toolbar_images.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_utilities.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+bool onMainThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void post(const char* name, const void* object)
+{
+    tvk::NotificationCenter::defaultCenter().postNotificationName(name, object);
+}
+
+} // namespace
+
+PlaybackView::PlaybackView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("PlaybackView");
+    setFixedSize(kWidth, kHeight);
+    initUI();
+    is_playing = false;
+    store_play_time = 0;
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        this, [this](const tvk::Notification&) { frameChangeNotify(); }, MAIN_NOTIFY_FRAME_CHANGE);
+}
+
+PlaybackView::~PlaybackView()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+RigRenderView* PlaybackView::canvas()
+{
+    return getMainRigRenderView();
+}
+
+void PlaybackView::place(QWidget* control, float x, float y, float w, float h)
+{
+    control->setGeometry(int(x), int(float(kHeight) - y - h), int(w), int(h));
+}
+
+QToolButton* PlaybackView::createButtonWithImage(const char* image, float x, float y, float w, float h)
+{
+    auto* button = new QToolButton(this);
+    button->setIcon(toolbarImage(image));
+    button->setIconSize(QSize(int(w) - 6, int(h) - 6));
+    button->setAutoRaise(true);
+    place(button, x, y, w, h);
+    return button;
+}
+
+void PlaybackView::initUI()
+{
+    auto textButton = [this](const char* name, const char* title, float x, float y, float w, float h) {
+        auto* button = new QPushButton(title, this);
+        button->setObjectName(name);
+        button->setFlat(true);
+        QFont font = button->font();
+        font.setPixelSize(11);
+        button->setFont(font);
+        place(button, x, y, w, h);
+        return button;
+    };
+    timeStartBtn = textButton("timeStartBtn", "0", 5, 30, 50, 15);
+    timeEndBtn = textButton("timeEndBtn", "24", 175, 30, 50, 15);
+    timeCurrentBtn = textButton("timeCurrentBtn", "0", 175, 0, 50, 20);
+    timeSlider = new QSlider(Qt::Horizontal, this);
+    timeSlider->setObjectName("timeSlider");
+    place(timeSlider, 60, 27, 110, 20);
+
+    backSkipBtn = createButtonWithImage("ui-toolbar-backskip.png", 5, 0, 25, 25);
+    backSkipBtn->setObjectName("backSkipBtn");
+    backwardBtn = createButtonWithImage("ui-toolbar-backward.png", 32.5f, 0, 25, 25);
+    backwardBtn->setObjectName("backwardBtn");
+    playBtn = createButtonWithImage("ui-toolbar-play.png", 60, 0, 25, 25);
+    playBtn->setObjectName("playBtn");
+    forwardBtn = createButtonWithImage("ui-toolbar-forward.png", 87.5f, 0, 25, 25);
+    forwardBtn->setObjectName("forwardBtn");
+    forwardSkipBtn = createButtonWithImage("ui-toolbar-skip.png", 115, 0, 25, 25);
+    forwardSkipBtn->setObjectName("forwardSkipBtn");
+    repeatBtn = createButtonWithImage("ui-toolbar-repeat.png", 142.5f, 0, 25, 25);
+    repeatBtn->setObjectName("repeatBtn");
+    repeatBtn->setCheckable(true);
+
+    connect(playBtn, &QToolButton::clicked, this, [this] { playClick(); });
+    connect(repeatBtn, &QToolButton::clicked, this, [this] { repeatClick(); });
+    connect(backSkipBtn, &QToolButton::clicked, this, [this] { backSkipClick(); });
+    connect(forwardSkipBtn, &QToolButton::clicked, this, [this] { forwardSkipClick(); });
+    connect(backwardBtn, &QToolButton::clicked, this, [this] { backwardClick(); });
+    connect(forwardBtn, &QToolButton::clicked, this, [this] { forwardClick(); });
+    connect(timeSlider, &QSlider::valueChanged, this, [this] { timeSliderChange(); });
+    connect(timeStartBtn, &QPushButton::clicked, this, [this] { timeStartClick(); });
+    connect(timeEndBtn, &QPushButton::clicked, this, [this] { timeEndClick(); });
+    connect(timeCurrentBtn, &QPushButton::clicked, this, [this] { timeCurrentClick(); });
+    updateFrameInfo();
+}
+
+void PlaybackView::setSliderFromFrame(int32_t frame)
+{
+    const auto [start, end] = DU::getGlobalTimeRange();
+    const QSignalBlocker block(timeSlider);
+    timeSlider->setRange(0, std::max(0, end - start));
+    // The slider clamps, so a frame outside the range lands on its nearer end.
+    timeSlider->setValue(int(std::clamp<int64_t>(int64_t(frame) - start, 0, std::max(0, end - start))));
+}
+
+int32_t PlaybackView::getSliderFrame() const
+{
+    return DU::getGlobalTimeRange().first + timeSlider->value();
+}
+
+void PlaybackView::setTime(int32_t frame)
+{
+    // Widgets belong to the main thread: a call from elsewhere is handed over whole.
+    if (!onMainThread()) {
+        QMetaObject::invokeMethod(this, [this, frame] { setTime(frame); }, Qt::QueuedConnection);
+        return;
+    }
+    setSliderFromFrame(frame);
+    QTimer::singleShot(0, this, [this] { timeSliderChange(); });
+}
+
+void PlaybackView::timeSliderChange()
+{
+    if (is_playing) return;
+    DU::setCurrentTime(getSliderFrame());
+    if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
+    updateAnimateUIControls();
+    updateFrameInfo();
+    post(MAIN_NOTIFY_USER_FRAME_CHANGE, this);
+}
+
+void PlaybackView::updateAnimateUIControls()
+{
+    RigRenderView* view = canvas();
+    if (!view) return;
+    view->safeUpdateRenderPose();
+    if (DU::getSelectedBoneMotor() && view->getRigMode() == rigModes::kBones) view->doSafeMotorSelectionChange();
+}
+
+void PlaybackView::delayRunUpdateAnimateUIControls()
+{
+    QTimer::singleShot(100, this, [this] { updateAnimateUIControls(); });
+}
+
+void PlaybackView::postUserFrameChange(bool withSelection)
+{
+    post(MAIN_NOTIFY_USER_FRAME_CHANGE, this);
+    if (withSelection) post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, this);
+}
+
+void PlaybackView::backwardClick()
+{
+    DU::setCurrentTime(DU::getCurrentTime() - 1);
+    if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
+    updateAnimateUIControls();
+    updateFrameInfo();
+    postUserFrameChange(false);
+}
+
+void PlaybackView::forwardClick()
+{
+    DU::setCurrentTime(DU::getCurrentTime() + 1);
+    if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
+    updateAnimateUIControls();
+    updateFrameInfo();
+    postUserFrameChange(false);
+}
+
+void PlaybackView::backSkipClick()
+{
+    DU::setCurrentTime(DU::getGlobalTimeRange().first);
+    if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
+    delayRunUpdateAnimateUIControls();
+    updateFrameInfo();
+    postUserFrameChange(false);
+}
+
+void PlaybackView::forwardSkipClick()
+{
+    DU::setCurrentTime(DU::getGlobalTimeRange().second);
+    if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
+    delayRunUpdateAnimateUIControls();
+    updateFrameInfo();
+    postUserFrameChange(false);
+}
+
+void PlaybackView::rebuildKeyRows()
+{
+    MainWindowController* window = getMainWindowController();
+    TimelineView* timeline = window ? window->getTimelineView() : nullptr;
+    if (KnotEditorHolderView* keys = timeline ? timeline->getKnotHolderView() : nullptr) {
+        keys->createEditorViews();
+        keys->update();
+    }
+}
+
+void PlaybackView::updateFrameRangeData()
+{
+    const auto [start, end] = DU::getGlobalTimeRange();
+    const int32_t current = DU::getCurrentTime();
+    // A frame past a shortened range goes back to its start.
+    if (current < start || current > end) DU::setCurrentTime(start);
+    DU::storeRangeInActiveClip();
+    rebuildKeyRows();
+    updateFrameInfo();
+    if (RigRenderView* view = canvas()) view->setRecomputeCache(true);
+    postUserFrameChange(true);
+}
+
+void PlaybackView::updateFrameInfo()
+{
+    const auto [start, end] = DU::getGlobalTimeRange();
+    timeStartBtn->setText(QString::number(start));
+    timeEndBtn->setText(QString::number(end));
+    timeCurrentBtn->setText(QString::number(DU::getCurrentTime()));
+    setSliderFromFrame(DU::getCurrentTime());
+    timeSlider->update();
+}
+
+void PlaybackView::enableUI(bool flag)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{playBtn, timeSlider, backSkipBtn, backwardBtn,
+                                                            forwardSkipBtn, forwardBtn, timeStartBtn, timeEndBtn,
+                                                            timeCurrentBtn, repeatBtn})
+        control->setEnabled(flag);
+}
+
+void PlaybackView::playClick()
+{
+    if (is_playing) {
+        {
+            std::lock_guard<std::mutex> lock(play_lock);
+            is_playing = false;
+        }
+        stopPlayingAndRestoreTime();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(play_lock);
+        is_playing = true;
+    }
+    playBtn->setIcon(toolbarImage("ui-toolbar-stop.png"));
+    if (RigRenderView* view = canvas()) view->setShouldPlayback(true);
+    for (QWidget* control : {static_cast<QWidget*>(timeSlider), static_cast<QWidget*>(backSkipBtn),
+                             static_cast<QWidget*>(backwardBtn), static_cast<QWidget*>(forwardSkipBtn),
+                             static_cast<QWidget*>(forwardBtn)})
+        control->setEnabled(false);
+    post(MAIN_NOTIFY_ANIM_START_PLAYING, this);
+    store_play_time = timeCurrentBtn->text().toInt();
+}
+
+void PlaybackView::repeatClick()
+{
+    if (RigRenderView* view = canvas()) view->setShouldRepeatPlayback(repeatBtn->isChecked());
+}
+
+void PlaybackView::frameChangeNotify()
+{
+    std::lock_guard<std::mutex> lock(play_lock);
+    if (!is_playing) return;
+    const bool goOn = repeatBtn->isChecked() || DU::getCurrentTime() < DU::getGlobalTimeRange().second;
+    if (!goOn) is_playing = false;
+    // The interface is updated on the main thread, never waited for.
+    QMetaObject::invokeMethod(
+        this,
+        [this, goOn] {
+            if (goOn)
+                updateFrameInfo();
+            else
+                stopPlayingAndRestoreTime();
+        },
+        Qt::QueuedConnection);
+}
+
+void PlaybackView::stopPlayingAndRestoreTime()
+{
+    playBtn->setIcon(toolbarImage("ui-toolbar-play.png"));
+    // The canvas takes its draw lock to stop, so no frame of playback is left running after
+    // this returns; nothing has to sleep.
+    if (RigRenderView* view = canvas()) view->setShouldPlayback(false);
+    DU::setCurrentTime(store_play_time);
+    if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
+    updateAnimateUIControls();
+    for (QWidget* control : {static_cast<QWidget*>(timeSlider), static_cast<QWidget*>(backSkipBtn),
+                             static_cast<QWidget*>(backwardBtn), static_cast<QWidget*>(forwardSkipBtn),
+                             static_cast<QWidget*>(forwardBtn)})
+        control->setEnabled(true);
+    post(MAIN_NOTIFY_ANIM_END_PLAYING, this);
+    postUserFrameChange(true);
+    updateFrameInfo();
+}
+
+bool PlaybackView::askFrame(const char* message, int32_t shown, int32_t& entered)
+{
+    DrovaneMacLayer::alertRequest request;
+    request.message = message;
+    request.buttons = {"OK", "Cancel"};
+    request.hasTextField = true;
+    request.fieldText = std::to_string(shown);
+    alertDialog alert(request, window());
+    if (auto* field = alert.findChild<QLineEdit*>("alertTextField")) field->setValidator(new NumbersOnly(field));
+    alert.exec();
+    if (alert.pressedButton() != 0) return false;
+    // Empty text and a lone sign count as 0.
+    entered = alert.fieldText().toInt();
+    return true;
+}
+
+void PlaybackView::timeStartClick()
+{
+    if (is_playing) return;
+    int32_t value = 0;
+    if (!askFrame("Enter Start Frame:", DU::getGlobalTimeRange().first, value)) return;
+    DU::setGlobalTimeRange(value, DU::getGlobalTimeRange().second);
+    updateFrameRangeData();
+}
+
+void PlaybackView::timeEndClick()
+{
+    if (is_playing) return;
+    int32_t value = 0;
+    if (!askFrame("Enter End Frame:", DU::getGlobalTimeRange().second, value)) return;
+    DU::setGlobalTimeRange(DU::getGlobalTimeRange().first, value);
+    updateFrameRangeData();
+}
+
+void PlaybackView::timeCurrentClick()
+{
+    if (is_playing) return;
+    int32_t value = 0;
+    if (!askFrame("Enter Frame to jump to:", DU::getCurrentTime(), value)) return;
+    DU::setCurrentTime(value);
+    if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
+    updateFrameInfo();
+    updateAnimateUIControls();
+    postUserFrameChange(true);
+}

@@ -1,0 +1,88 @@
+#include "app/animate/timeline_view.h"
+
+#include "app/animate/knot_editor_holder_view.h"
+#include "app/shell/holder_views.h"
+#include "motors/framework/mesh_bones_motor.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_utilities.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTabWidget>
+
+TimelineView::TimelineView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("TimelineView");
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        this,
+        [this](const tvk::Notification&) {
+            QMetaObject::invokeMethod(this, [this] { showSelectedBoneMotor(); }, Qt::QueuedConnection);
+        },
+        MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
+}
+
+TimelineView::~TimelineView()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void TimelineView::showSelectedBoneMotor()
+{
+    meshBonesMotor* motor = DrovaneUtilities::getSelectedBoneMotor();
+    if (!knot_holder_view || !motor || DrovaneUtilities::getMainMode() != DrovaneUtilities::MAIN_MODE_FULL_BODY)
+        return;
+    if (knot_holder_view->addInterpolateManager(motor)) knot_holder_view->createEditorViews();
+    knot_holder_view->highlightSelectedMotor(motor->getName());
+    knot_holder_view->refreshEditorViews();
+}
+
+void TimelineView::initUI()
+{
+    tab_view = new QTabWidget(this);
+    tab_view->setObjectName("timelineTabView");
+    tab_view->setGeometry(rect());
+    knot_holder_view = new KnotEditorHolderView;
+    tab_view->addTab(knot_holder_view, "Keys/Knots");
+    tab_view->widget(0)->setProperty("identifier", "Keys/Knots");
+    spline_holder_view = new pendingPanel("Spline");
+    spline_holder_view->setObjectName("SplineEditorHolderView");
+    spline_holder_view->setProperty("identifier", "Spline");
+    tab_view->addTab(spline_holder_view, "Spline");
+    tab_view->setCurrentIndex(0);
+}
+
+void TimelineView::refreshUI()
+{
+    if (tab_view) tab_view->setGeometry(0, 0, width(), height());
+}
+
+void TimelineView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    refreshUI();
+}
+
+FrameLineView::FrameLineView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("FrameLineView");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void FrameLineView::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    const QRectF r = rect();
+    const QColor grey = palette().color(QPalette::Dark);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The y-up drawing turned over for Qt's y-down painter: the triangle hangs from the top.
+    QPainterPath triangle;
+    triangle.moveTo(r.left(), r.top());
+    triangle.lineTo(r.right(), r.top());
+    triangle.lineTo(r.center().x(), r.top() + 10.0);
+    triangle.closeSubpath();
+    painter.fillPath(triangle, grey);
+    painter.setPen(QPen(grey, 2.0));
+    painter.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// The timeline panel under the main canvas: a tab view whose pages are the key editor
+// ("Keys/Knots") and the curve editor ("Spline"), and the small current-frame marker the
+// editors place at their left edge. Main thread.
+
+#include <QWidget>
+
+class KnotEditorHolderView;
+class QTabWidget;
+
+class TimelineView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TimelineView(QWidget* parent = nullptr);
+    ~TimelineView() override;
+
+    // Builds the tab view and both pages; the first page shows first.
+    void initUI();
+    // Null before initUI.
+    KnotEditorHolderView* getKnotHolderView() const { return knot_holder_view; }
+    // The curve editor's page (a placeholder until that editor exists); null before initUI.
+    QWidget* getSplineHolderView() const { return spline_holder_view; }
+    QTabWidget* getTabView() const { return tab_view; }
+    void refreshUI();
+
+    // The selected bone motor handed to the key editor, as the bones outline hands it over
+    // once that outline is in the window.
+    void showSelectedBoneMotor();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QTabWidget* tab_view = nullptr;
+    KnotEditorHolderView* knot_holder_view = nullptr;
+    QWidget* spline_holder_view = nullptr;
+};
+
+// A filled triangle at the top edge pointing down, and a 2-pixel line from the top to the
+// bottom through its tip, in dark grey.
+class FrameLineView : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrameLineView(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

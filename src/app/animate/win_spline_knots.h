@@ -1,0 +1,135 @@
+#pragma once
+
+// One row of the key editor: one curve of one motor over the frames of the global time range,
+// a label column (motor and property names) and one cell per frame. Keys show as dots linked by
+// a line; cells are selected by mouse boxes; the retime markers sit on the first and last
+// selected cell. The row never owns its curve or motor: the host rebuilds its rows whenever
+// motors go away. Drawing goes through the host's vector context in a viewport of the row's
+// size (x from the left, y down from the top). Main thread.
+//
+// Host coordinates: origin at the host's bottom left, y up; the host scrolls every row
+// vertically by vs, so every hit test takes host points and vs.
+
+#include <glm/vec2.hpp>
+
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class basicInterpolator;
+class interpolatorManager;
+struct NVGcontext;
+
+class WinSplineKnots {
+public:
+    struct frameCell {
+        int32_t frame = 0;
+        // Left edge in row pixels before scrolling.
+        float x = 0.0f;
+    };
+
+    WinSplineKnots() = default;
+    virtual ~WinSplineKnots() = default;
+    WinSplineKnots(const WinSplineKnots&) = delete;
+    WinSplineKnots& operator=(const WinSplineKnots&) = delete;
+
+    void setPropertyName(const std::string& name) { propertyName = name; }
+    void setMotorName(const std::string& name) { motorName = name; }
+    void setMotorGroup(const std::string& name) { motorGroup = name; }
+    void setMotorTypeName(const std::string& name) { motorTypeName = name; }
+    std::string getPropertyName() const { return propertyName; }
+    std::string getMotorName() const { return motorName; }
+    std::string getMotorGroup() const { return motorGroup; }
+    std::string getMotorTypeName() const { return motorTypeName; }
+    void setMotorId(int32_t id) { motorId = id; }
+    int32_t getMotorId() const { return motorId; }
+    void setInterpolator(basicInterpolator* curve) { interpolator = curve; }
+    basicInterpolator* getInterpolator() const { return interpolator; }
+    void setInterpolateManager(interpolatorManager* manager) { interpolateManager = manager; }
+    interpolatorManager* getInterpolateManager() const { return interpolateManager; }
+    void setBgColor(float r, float g, float b);
+    void setHighlighted(bool flag) { highlighted = flag; }
+    bool getHighlighted() const { return highlighted; }
+    void setSize(float w, float h);
+    float getWidth() const { return width; }
+    float getHeight() const { return height; }
+    void setCellWidth(float w) { cellWidth = w; }
+    float getCellWidth() const { return cellWidth; }
+    void setHorizontalScroll(float s) { horizontalScroll = s; }
+    float getHorizontalScroll() const { return horizontalScroll; }
+    void setNVGContext(NVGcontext* context) { vg = context; }
+
+    // 200 × the interface scale (capped at 2).
+    float getLabelWidth() const;
+    // Minus the pixels the cells are scrolled left.
+    float getScrollOffset() const;
+    std::vector<frameCell> getCells() const { return cells; }
+    // One cell per frame of the global range; the selection survives an unchanged cell count.
+    void rebuildCells();
+    // The frame's cell centre lies right of the label column and inside the view's width.
+    bool isFrameVisible(int32_t frame, float viewWidth) const;
+
+    // Frames holding a key: the map frames of image-swap and sound curves, else each bezier
+    // key's time truncated to a whole frame.
+    std::set<int32_t> getKeyFrames() const;
+    // Radius of the key dots.
+    float getDotRadius() const;
+
+    void draw();
+    void drawLabel();
+
+    // Mouse tests on host points a and b with the vertical displacement vs.
+    bool hitLabel(glm::vec2 a, glm::vec2 b, float vs) const;
+    int findCellInBox(glm::vec2 a, glm::vec2 b, float vs) const;
+    bool pickCellFrame(glm::vec2 a, glm::vec2 b, int32_t* outFrame, bool anyCell, float vs) const;
+    // Replace: each bit becomes whether the box hits its cell; else the hit bits flip. The
+    // number of cells hit.
+    int selectCellsInBox(glm::vec2 a, glm::vec2 b, bool replace, float vs);
+    void selectCellsAtFrame(int32_t frame);
+    void clearCellSelection();
+    std::vector<int32_t> getSelectedFrames() const;
+    void updateScaleMarkers();
+    void clearScaleMarkers();
+    bool hitScaleMarker(glm::vec2 a, glm::vec2 b, bool isStart, float vs) const;
+    void setShiftVisible(bool flag) { shiftVisible = flag; }
+    void setShiftFrame(int32_t frame) { shiftFrame = frame; }
+
+    // Placed by the row builder and the hosts.
+    float originX = 0.0f;
+    float originY = 0.0f;
+    int32_t shiftStartFrame = 0;
+    int32_t scaleStartFrame = -1;
+    int32_t scaleEndFrame = -1;
+
+private:
+    void drawKeyCells();
+    // The cell's left edge in host x, scrolled.
+    float cellHostX(size_t index) const;
+    // The mouse box of two host points, corrected by vs.
+    static std::pair<glm::vec2, glm::vec2> mouseBox(glm::vec2 a, glm::vec2 b, float vs);
+    bool cellHit(size_t index, const std::pair<glm::vec2, glm::vec2>& box) const;
+
+    basicInterpolator* interpolator = nullptr;
+    interpolatorManager* interpolateManager = nullptr;
+    std::string propertyName;
+    std::string motorName;
+    std::string motorGroup;
+    std::string motorTypeName;
+    int32_t motorId = -1;
+    float cellWidth = 100.0f;
+    float horizontalScroll = 0.0f;
+    float bgColor[3] = {0.0f, 0.0f, 0.0f};
+    float highlightColor[3] = {1.0f, 1.0f, 0.3f};
+    bool highlighted = false;
+    std::mutex cellsLock;
+    float width = 0.0f;
+    float height = 0.0f;
+    bool shiftVisible = false;
+    int32_t shiftFrame = 0;
+    std::vector<frameCell> cells;
+    std::vector<bool> selectedCells;
+    NVGcontext* vg = nullptr;
+};
