@@ -314,6 +314,8 @@ TEST_F(AnimateWindow, ClipsAreListedFilteredCreatedDuplicatedAndDeletedFromThePi
     AnimClipViewController* picker = window->getAnimClipView();
     EXPECT_EQ(picker->clipBtn->text(), "Walk");
 
+    // The picker is held off while the canvas bakes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->clipBtn->isEnabled(); }, 30000));
     picker->clipBtn->click();
     AnimClipManagerWindowController* manager = delegate.getAnimClipManagerWindowController();
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager->isVisible(); }));
@@ -346,6 +348,8 @@ TEST_F(AnimateWindow, ClipsAreListedFilteredCreatedDuplicatedAndDeletedFromThePi
     EXPECT_EQ(picker->clipBtn->text(), "default0");
 
     // Deleting another clip keeps the active one; deleting the active one goes to the list's first.
+    // The picker is held off while the canvas bakes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->clipBtn->isEnabled(); }, 30000));
     picker->clipBtn->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager->isVisible(); }));
     manager->clipListView->setCurrentRow(3);
@@ -353,6 +357,8 @@ TEST_F(AnimateWindow, ClipsAreListedFilteredCreatedDuplicatedAndDeletedFromThePi
     manager->deleteBtn->click();
     EXPECT_FALSE(DU::hasAnimClip("run"));
     EXPECT_EQ(DU::getActiveClipName(), "default0");
+    // The picker is held off while the canvas bakes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->clipBtn->isEnabled(); }, 30000));
     picker->clipBtn->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager->isVisible(); }));
     manager->clipListView->setCurrentRow(2);
@@ -406,3 +412,40 @@ TEST_F(AnimateWindow, KeyRowsFollowTheSelectedMotorAndAreRebuiltWhenItsMotorsGoA
 }
 
 } // namespace
+
+// ---- The timeline alone ----
+
+TEST(TimelineTabs, PagesComeInOrderOnlyAfterInitUIAndTheMarkerDrawsItsTriangleAndLine)
+{
+    TimelineView timeline;
+    EXPECT_EQ(timeline.getKnotHolderView(), nullptr);
+    timeline.resize(600, 300);
+    timeline.initUI();
+    ASSERT_NE(timeline.getKnotHolderView(), nullptr);
+    QTabWidget* tabs = timeline.getTabView();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "Keys/Knots");
+    EXPECT_EQ(tabs->tabText(1), "Spline");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(tabs->widget(0)->property("identifier").toString(), "Keys/Knots");
+    // Resizing the timeline resizes its tab view.
+    timeline.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&timeline));
+    timeline.resize(800, 250);
+    QTest::qWait(10);
+    EXPECT_EQ(tabs->geometry(), QRect(0, 0, 800, 250));
+
+    // A 20 by 100 marker: the triangle hangs 10 pixels from the top edge, the line runs down
+    // the middle.
+    FrameLineView marker;
+    marker.resize(20, 100);
+    const QImage picture = marker.grab().toImage();
+    const QColor ground = picture.pixelColor(2, 60);
+    auto drawn = [&](int x, int y) { return picture.pixelColor(x, y) != ground; };
+    EXPECT_TRUE(drawn(10, 2));
+    EXPECT_TRUE(drawn(3, 1));
+    EXPECT_FALSE(drawn(3, 8)) << "outside the triangle";
+    EXPECT_TRUE(drawn(10, 60));
+    EXPECT_TRUE(drawn(10, 98));
+    EXPECT_FALSE(drawn(15, 60));
+}

@@ -12,6 +12,8 @@
 #include "app/editing/rig_build_mode_bar.h"
 #include "app/editing/rig_build_weight_panel.h"
 #include "app/editing/texture_grid_render_view.h"
+#include "app/motors/motor_edit_view.h"
+#include "app/motors/motor_install_window.h"
 #include "app/shell/app_interface_host.h"
 #include "app/shell/data_input_window.h"
 #include "foundation/data_serialize.h"
@@ -157,21 +159,38 @@ TEST_F(MainRoad, APictureBecomesACharacterAnimatedInTheWindowThatTheRuntimePlaye
     PlaybackView* bar = window->getPlaybackView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }));
 
-    // An FK motor installed on the right bar's bone, selected as the install dialog leaves it.
-    meshBone* arm = character()->getRenderCompositions().front()->getBonesMap().at("Bone_1");
-    std::string message;
-    bool installed = false;
-    animation()->runUnderDrawLock([&] {
-        installed = meshBoneUtil::installMotorWithConditions(float(DU::getCurrentTime()),
-                                                             DU::getGlobalBonesMotorManager(), {arm}, "meshFKMotor",
-                                                             message);
-    });
-    ASSERT_TRUE(installed) << message;
-    meshBonesMotor* motor = DU::getGlobalBonesMotorManager()->getMotorsWithBone(arm).front();
-    DU::getSelectedBones() = {arm};
-    DU::setSelectedBoneMotor(motor);
-    animation()->setRecomputeCache(true);
-    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
+    // An FK motor installed on the right bar's bone from the bone motor panel's install sheet;
+    // a click on the bone picks it and its motor.
+    auto boneMiddle = [&] {
+        meshBone* bone = character()->getRenderCompositions().front()->getBonesMap().at("Bone_1");
+        return 0.5f * (glm::vec2(bone->getWorldStartPt()) + glm::vec2(bone->getWorldEndPt()));
+    };
+    auto clickBone = [&] {
+        const glm::vec2 world = boneMiddle();
+        const b2Vec2 centre = animation()->getCameraPos();
+        const float w = animation()->getCameraWidth(), h = animation()->getCameraHeight();
+        const QPointF at((world.x - (centre.x - w / 2)) / w * animation()->width(),
+                         (1.0 - (world.y - (centre.y - h / 2)) / h) * animation()->height());
+        clickOn(animation(), at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getSelectedBoneMotor() != nullptr; }));
+    };
+    clickBone();
+    ASSERT_EQ(DU::getSelectedBones().size(), 1u);
+    EXPECT_EQ(DU::getSelectedBones().front()->getName(), "Bone_1");
+    MotorEditView* motorPanel = window->getMotorEditView();
+    ASSERT_NE(motorPanel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return motorPanel->installMotorBtn->isEnabled(); }));
+    motorPanel->installMotorBtn->click();
+    MotorInstallWindowController* installer = delegate.getMotorInstallWindowController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return installer->isVisible(); }));
+    const std::vector<std::string> types = installer->getTypeNames();
+    const auto fk = std::find(types.begin(), types.end(), "meshFKMotor");
+    ASSERT_NE(fk, types.end());
+    installer->motorListView->setCurrentRow(int(fk - types.begin()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !installer->isVisible() && settled(); }, 30000));
+    clickBone();
+    meshBonesMotor* motor = DU::getSelectedBoneMotor();
+    ASSERT_EQ(motor->getTypeName(), "meshFKMotor");
 
     // Its curves show as key rows; the angle is keyed at frames 0 and 20 in them.
     KnotEditorHolderView* keys = window->getTimelineView()->getKnotHolderView();

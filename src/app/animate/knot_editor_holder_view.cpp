@@ -277,6 +277,8 @@ bool KnotEditorHolderView::addInterpolateManager(interpolatorManager* motor)
 
 void KnotEditorHolderView::createEditorViews()
 {
+    // Motors removed since they were added are never built on.
+    interpolate_managers = refindManagers();
     removeEditorViews();
     if (interpolate_managers.empty()) return;
     {
@@ -337,44 +339,40 @@ void KnotEditorHolderView::ensureLiveRows()
     if (!rowsAreLive()) resyncEditorViews();
 }
 
-void KnotEditorHolderView::resyncEditorViews()
+std::vector<interpolatorManager*> KnotEditorHolderView::refindManagers() const
 {
-    // Each shown motor found again by group word and name, else by id, among the live ones.
-    struct identity {
-        std::string group;
-        std::string name;
-        int32_t id;
-    };
-    std::vector<identity> shown;
-    for (const auto& row : editor_views) {
-        const identity next{row->getMotorGroup(), row->getMotorName(), row->getMotorId()};
-        const bool listed = std::any_of(shown.begin(), shown.end(), [&](const identity& have) {
-            return have.group == next.group && have.name == next.name;
-        });
-        if (!listed) shown.push_back(next);
-    }
     const std::vector<DU::namedMotor> live = liveMotors();
-    std::vector<interpolatorManager*> found;
-    for (const identity& wanted : shown) {
-        interpolatorManager* match = nullptr;
+    auto isLive = [&](const interpolatorManager* motor) {
+        return std::any_of(live.begin(), live.end(), [motor](const DU::namedMotor& named) { return named.motor == motor; });
+    };
+    auto findLive = [&](const WinSplineKnots& row) -> interpolatorManager* {
         for (const DU::namedMotor& named : live)
-            if (named.name == wanted.name && AppSideUtil::getMotorGroupWord(named.motor) == wanted.group) {
-                match = named.motor;
-                break;
-            }
-        if (!match)
-            for (const DU::namedMotor& named : live)
-                if (named.motor->id == wanted.id && AppSideUtil::getMotorGroupWord(named.motor) == wanted.group) {
-                    match = named.motor;
-                    break;
-                }
+            if (named.name == row.getMotorName() && AppSideUtil::getMotorGroupWord(named.motor) == row.getMotorGroup())
+                return named.motor;
+        for (const DU::namedMotor& named : live)
+            if (named.motor->id == row.getMotorId() && AppSideUtil::getMotorGroupWord(named.motor) == row.getMotorGroup())
+                return named.motor;
+        return nullptr;
+    };
+    std::vector<interpolatorManager*> found;
+    for (interpolatorManager* motor : interpolate_managers) {
+        // Only addresses are compared until the motor is known to be live; a motor gone is
+        // found again through the names its rows kept.
+        interpolatorManager* match = isLive(motor) ? motor : nullptr;
+        for (size_t i = 0; !match && i < editor_views.size(); ++i)
+            if (editor_views[i]->getInterpolateManager() == motor) match = findLive(*editor_views[i]);
         if (match && std::find(found.begin(), found.end(), match) == found.end()) found.push_back(match);
     }
+    return found;
+}
+
+void KnotEditorHolderView::resyncEditorViews()
+{
     const float scroll = scrollValue(horizontal_scroller);
+    const std::vector<interpolatorManager*> found = refindManagers();
     // The knot clipboard names its motors, so it stays valid and is kept.
     clearInterpolateManagers();
-    for (interpolatorManager* motor : found)
-        addInterpolateManager(motor);
+    interpolate_managers = found;
     createEditorViews();
     horizontal_scroller->setValue(int(std::lround(scroll * kScrollSteps)));
     refreshEditorViews();

@@ -113,6 +113,9 @@ private:
     void mouseRelease();
     // True when every row's motor is a live motor holding the row's curve.
     bool rowsAreLive() const;
+    // The shown motors that are still live, and those gone found again by their rows' group
+    // and name (or id), in their order; motors gone without a match are left out.
+    std::vector<interpolatorManager*> refindManagers() const;
     // Resyncs when rowsAreLive fails; then the rows may be used.
     void ensureLiveRows();
     void observeNotifications();

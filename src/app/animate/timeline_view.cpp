@@ -3,6 +3,7 @@
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/shell/holder_views.h"
 #include "motors/framework/mesh_bones_motor.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "state/drovane_utilities.h"
@@ -29,9 +30,12 @@ TimelineView::~TimelineView()
 
 void TimelineView::showSelectedBoneMotor()
 {
-    meshBonesMotor* motor = DrovaneUtilities::getSelectedBoneMotor();
-    if (!knot_holder_view || !motor || DrovaneUtilities::getMainMode() != DrovaneUtilities::MAIN_MODE_FULL_BODY)
-        return;
+    if (!knot_holder_view || DrovaneUtilities::getMainMode() != DrovaneUtilities::MAIN_MODE_FULL_BODY) return;
+    // This runs after the notification: by now the motor may have been removed, so it is only
+    // used while the clip still lists it.
+    meshBonesMotorManager* motors = DrovaneUtilities::getGlobalBonesMotorManager();
+    meshBonesMotor* motor = motors ? motors->containsMotor(DrovaneUtilities::getSelectedBoneMotor()) : nullptr;
+    if (!motor) return;
     if (knot_holder_view->addInterpolateManager(motor)) knot_holder_view->createEditorViews();
     knot_holder_view->highlightSelectedMotor(motor->getName());
     knot_holder_view->refreshEditorViews();
