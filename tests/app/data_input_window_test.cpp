@@ -31,7 +31,9 @@ TEST(DataInputWindow, ShowsTheValueWithThreeDecimalsAndTheDescriptionAndTakesRet
 
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    EXPECT_TRUE(dialog.inputTextVal->hasFocus());
+    // The window's focus widget: whether the window is the active one depends on the other
+    // windows on the display.
+    EXPECT_EQ(dialog.focusWidget(), dialog.inputTextVal);
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("data_input_window.png", {dialog.grab().toImage()}, false));
 
     EXPECT_FALSE(runTyping(dialog, "9", Qt::Key_Escape));
