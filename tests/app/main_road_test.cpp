@@ -9,7 +9,7 @@
 #include "app/animate/timeline_view.h"
 #include "app/animate/win_spline_knots.h"
 #include "app/canvas/rig_render_view.h"
-#include "app/editing/rig_build_mode_bar.h"
+#include "app/editing/rig_build_modes.h"
 #include "app/editing/rig_build_weight_panel.h"
 #include "app/editing/texture_grid_render_view.h"
 #include "app/motors/motor_edit_view.h"
@@ -132,7 +132,7 @@ TEST_F(MainRoad, APictureBecomesACharacterAnimatedInTheWindowThatTheRuntimePlaye
     canvas->setDelayAddMeshStringsAndPositions({regionName(0), regionName(1)}, {b2Vec2(-8, 0), b2Vec2(8, 0)});
     frames();
     ASSERT_EQ(canvas->getTriPackages()->size(), 2u);
-    rigBuildModeBar* modes = window->getRigBuildModeBar();
+    rigBuildModes* modes = window->getRigBuildModes();
     modes->setBoneEditMode(BoneRenderView::kBoneRigMode);
     modes->setBoneSubmode(BoneRenderView::kAddBones);
     click(b2Vec2(-14, 0));
