@@ -119,7 +119,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "animateActionsPlayStartStopItem", "animateActionsJumpStartItem", "animateActionsJumpEndItem",
                "animateActionsNextKeyFrameItem", "animateActionsPrevKeyFrameItem", "animateCopySelectedMotor",
                "animatePasteSelectedMotor", "animateAnimFixInvalidBoneMotorsItem", "animateFixBoneChain",
-               "toolActionsSpriteDimensions"})},
+               "animateActionsAddCurKeyFrameKnotsItem", "animateKnotsSelectCurTime", "toolActionsSpriteDimensions"})},
     };
     for (const auto& mode : modes) {
         switchMode(mode.mode);
@@ -195,9 +195,9 @@ TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndTheUnbuiltOnesSayWhy)
     QMenu* animate = window->menuBar()->findChild<QMenu*>("animateActionsMenu");
     switchMode(DU::MAIN_MODE_FULL_BODY);
     emit animate->aboutToShow();
-    QAction* knots = window->getMenuItem("animateCutKnotsItem");
+    QAction* knots = window->getMenuItem("animateAnimLightingItem");
     EXPECT_FALSE(knots->isEnabled());
-    EXPECT_EQ(knots->toolTip(), "Not available yet: the knot editor is not built.");
+    EXPECT_EQ(knots->toolTip(), "Not available yet: the lighting window is not built.");
     EXPECT_TRUE(window->getMenuItem("animateCopySelectedMotor")->isEnabled());
     emit animate->aboutToHide();
     EXPECT_FALSE(knots->isEnabled());

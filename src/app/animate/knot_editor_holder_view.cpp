@@ -1,13 +1,12 @@
 #include "app/animate/knot_editor_holder_view.h"
 
-#include "app/animate/playback_view.h"
 #include "app/animate/timeline_view.h"
 #include "app/animate/win_spline_knots.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/motors/motor_panel_images.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/data_input_window.h"
-#include "app/shell/main_window_controller.h"
 #include "document/engine_values.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/data_exchange_node.h"
@@ -33,6 +32,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
@@ -74,12 +74,6 @@ std::vector<DU::namedMotor> liveMotors()
         for (forceFieldMotor* motor : fields->getMotors())
             motors.push_back({motor->getName(), motor});
     return motors;
-}
-
-PlaybackView* playbackView()
-{
-    MainWindowController* window = getMainWindowController();
-    return window ? window->getPlaybackView() : nullptr;
 }
 
 } // namespace
@@ -189,12 +183,17 @@ KnotEditorHolderView::KnotEditorHolderView(QWidget* parent) : QWidget(parent)
     zoom_slider->setValue(100);
     connect(zoom_slider, &QSlider::valueChanged, this, [this] { zoomChange(); });
 
-    focusBtn = new QToolButton(this);
-    focusBtn->setObjectName("focusBtn");
-    focusBtn->setText("Focus");
-    focusBtn->setToolTip("Scroll to current time.");
-    connect(focusBtn, &QToolButton::clicked, this, [this] {
-        QTimer::singleShot(0, this, [this] { scrollToCurrentTime(); });
+    zoom_up_icon = new QLabel(this);
+    zoom_up_icon->setPixmap(motorPanelImage("ui-toolbar-magnify-up.png").pixmap(16, 16));
+    zoom_down_icon = new QLabel(this);
+    zoom_down_icon->setPixmap(motorPanelImage("ui-toolbar-magnify-down.png").pixmap(16, 16));
+    createToolbar();
+    // Drags go on while the pointer rests, so a rubber band outside the page keeps scrolling.
+    selection_timer = new QTimer(this);
+    selection_timer->setInterval(100);
+    connect(selection_timer, &QTimer::timeout, this, [this] {
+        if (drag_work == dragWork::selection) processMouseSelection();
+        if (drag_work == dragWork::scale) processMouseScale();
     });
 
     valueLabel = new QLabel("Value: ", this);
@@ -204,7 +203,7 @@ KnotEditorHolderView::KnotEditorHolderView(QWidget* parent) : QWidget(parent)
     valueTextField->installEventFilter(this);
     keyBtn = new QToolButton(this);
     keyBtn->setObjectName("keyBtn");
-    keyBtn->setText("Key");
+    keyBtn->setIcon(motorPanelImage("ui-toolbar-key-button.png"));
     keyBtn->setToolTip("Set a Key Knot/Value for this motor.");
     connect(keyBtn, &QToolButton::clicked, this, [this] { keyClick(); });
     showValueControls(false);
@@ -213,8 +212,51 @@ KnotEditorHolderView::KnotEditorHolderView(QWidget* parent) : QWidget(parent)
     frame_line_view->setGeometry(0, 0, 20, height());
 
     removeEditorViews();
+    setClipboardButtonsEnable();
     observeNotifications();
     refreshUI();
+}
+
+void KnotEditorHolderView::createToolbar()
+{
+    auto button = [this](const char* name, const char* image, const char* tip, void (KnotEditorHolderView::*action)()) {
+        auto* made = new QToolButton(this);
+        made->setObjectName(name);
+        made->setIcon(motorPanelImage(image));
+        made->setIconSize(QSize(24, 24));
+        made->setAutoRaise(true);
+        made->setToolTip(tip);
+        connect(made, &QToolButton::clicked, this, [this, action] { (this->*action)(); });
+        return made;
+    };
+    clear_btn = button("clear_btn", "ui-toolbar-remove.png", "Hide Motors in editing sheet.",
+                       &KnotEditorHolderView::clearClick);
+    remove_btn = button("remove_btn", "ui-toolbar-delete-button.png", "Delete Key Knot.",
+                        &KnotEditorHolderView::tryRemoveSelectedKnot);
+    copyBtn = button("copyBtn", "ui-toolbar-copy-button.png", "Copy Selected Key Knots.", &KnotEditorHolderView::copyClick);
+    cutBtn = button("cutBtn", "ui-toolbar-cut-button.png", "Cut Selected Key Knots.", &KnotEditorHolderView::cutClick);
+    pasteBtn =
+        button("pasteBtn", "ui-toolbar-paste-button.png", "Paste Selected Key Knots.", &KnotEditorHolderView::pasteClick);
+    shiftBtn =
+        button("shiftBtn", "ui-toolbar-shift-button.png", "Shift Selected Key Knots.", &KnotEditorHolderView::shiftClick);
+    retimeBtn = button("retimeBtn", "ui-toolbar-retime-button.png", "Retime Selected Key Knots.",
+                       &KnotEditorHolderView::retimeClick);
+    focusBtn = button("focusBtn", "ui-toolbar-focus.png", "Scroll to current time.",
+                      &KnotEditorHolderView::scrollToCurrentTime);
+    breakdownBtn = button("breakdownBtn", "ui-toolbar-breakdown.png",
+                          "Writes the value(s) of the selected motor at the current frame",
+                          &KnotEditorHolderView::breakDownClick);
+
+    clear_menu = new QMenu("Clear Animation Timeline", this);
+    clear_menu->setObjectName("clearAnimationTimelineMenu");
+    clear_menu->addAction("Clear the Animation Editor Sheet", this, [this] { clearAll(); });
+    clear_menu->addAction("Remove selected motor timeline from Animation Editor Sheet", this,
+                          [this] { clearSelectInterps(); });
+}
+
+std::vector<QToolButton*> KnotEditorHolderView::toolbarButtons() const
+{
+    return {clear_btn, remove_btn, copyBtn, cutBtn, pasteBtn, shiftBtn, retimeBtn, focusBtn, breakdownBtn};
 }
 
 KnotEditorHolderView::~KnotEditorHolderView()
@@ -288,7 +330,10 @@ void KnotEditorHolderView::createEditorViews()
     if (!editor_views.empty()) {
         horizontal_scroller->show();
         zoom_slider->show();
-        focusBtn->show();
+        zoom_up_icon->show();
+        zoom_down_icon->show();
+        for (QToolButton* button : toolbarButtons())
+            button->show();
     }
     refreshUI();
     setEditorsWithZoomAndScroll();
@@ -302,9 +347,13 @@ void KnotEditorHolderView::removeEditorViews()
     }
     horizontal_scroller->hide();
     zoom_slider->hide();
-    focusBtn->hide();
+    zoom_up_icon->hide();
+    zoom_down_icon->hide();
+    for (QToolButton* button : toolbarButtons())
+        button->hide();
     showValueControls(false);
     single_editor_index = single_val_index = single_knot_index = -1;
+    selected_knot_copy_data.clear();
 }
 
 void KnotEditorHolderView::clearInterpolateManagers()
@@ -407,7 +456,11 @@ void KnotEditorHolderView::refreshUI()
     // and scroller below.
     gl_view->setGeometry(0, 55, std::max(0, w - 30), std::max(0, h - 90));
     zoom_slider->setGeometry(35, 0, 142, 20);
-    focusBtn->setGeometry(zoom_slider->x() - 20, 22, 48, 28);
+    zoom_up_icon->setGeometry(zoom_slider->x() - 20, 2, 16, 16);
+    zoom_down_icon->setGeometry(zoom_slider->x() + zoom_slider->width() + 2, 2, 16, 16);
+    const std::vector<QToolButton*> buttons = toolbarButtons();
+    for (size_t k = 0; k < buttons.size(); ++k)
+        buttons[k]->setGeometry(zoom_slider->x() - 20 + 35 * int(k), 22, 32, 32);
     horizontal_scroller->setGeometry(210, h - 10 - s, std::max(0, w - 210), s);
     vertical_scroller->setGeometry(w - 15, 0, s, std::max(0, h - 20));
     valueLabel->setGeometry(10, h - 22, 60, 20);
@@ -427,7 +480,9 @@ void KnotEditorHolderView::resizeEvent(QResizeEvent* event)
 void KnotEditorHolderView::disableView(bool flag)
 {
     disable_view = flag;
+    clear_btn->setEnabled(!flag);
     keyBtn->setEnabled(!flag);
+    setClipboardButtonsEnable();
 }
 
 void KnotEditorHolderView::zoomChange()
@@ -607,16 +662,16 @@ bool KnotEditorHolderView::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::LeftButton) mousePress(surfacePoint(e), e->modifiers() & Qt::ControlModifier);
+        if (e->button() == Qt::LeftButton) mouseDown(surfacePoint(e), e->modifiers() & Qt::ControlModifier);
         return true;
     }
     case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (e->buttons() & Qt::LeftButton) mouseDrag(surfacePoint(e));
+        if (e->buttons() & Qt::LeftButton) mouseMoveTo(surfacePoint(e));
         return true;
     }
     case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) mouseRelease();
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) mouseUp();
         return true;
     case QEvent::Wheel: {
         auto* e = static_cast<QWheelEvent*>(event);
@@ -630,54 +685,13 @@ bool KnotEditorHolderView::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
-bool KnotEditorHolderView::doTimeSelect(glm::vec2 p)
-{
-    if (editor_views.empty()) return false;
-    RigRenderView* canvas = getMainRigRenderView();
-    if (canvas && canvas->getShouldPlayback()) return false;
-    const WinSplineKnots& first = *editor_views.front();
-    if (p.x < first.getLabelWidth()) return false;
-    const std::vector<WinSplineKnots::frameCell> cells = first.getCells();
-    const float top = surfaceHeight() - 15.0f;
-    for (const WinSplineKnots::frameCell& cell : cells) {
-        const float x = cell.x + first.getScrollOffset() + first.originX;
-        if (p.x < x || p.x > x + first.getCellWidth() || p.y < top || p.y > top + 50.0f) continue;
-        if (PlaybackView* bar = playbackView()) bar->setTime(cell.frame);
-        return true;
-    }
-    return false;
-}
-
-void KnotEditorHolderView::mousePress(glm::vec2 p, bool toggle)
-{
-    if (disable_view) return;
-    ensureLiveRows();
-    header_drag = doTimeSelect(p);
-    if (header_drag) return;
-    const glm::vec2 q = p + glm::vec2(0.01f, 0.01f);
-    for (const auto& row : editor_views)
-        row->clearScaleMarkers();
-    for (const auto& row : editor_views)
-        row->selectCellsInBox(p, q, !toggle, vert_scroll_displace);
-    refreshEditorViews();
-}
-
-void KnotEditorHolderView::mouseDrag(glm::vec2 p)
-{
-    if (disable_view) return;
-    if (header_drag) doTimeSelect(p);
-}
-
-void KnotEditorHolderView::mouseRelease()
-{
-    if (disable_view) return;
-    header_drag = false;
-    for (const auto& row : editor_views)
-        row->updateScaleMarkers();
-    processValueDisplay();
-}
-
 void KnotEditorHolderView::processValueDisplay()
+{
+    showSingleValue();
+    buildSelectedKnotsData();
+}
+
+void KnotEditorHolderView::showSingleValue()
 {
     single_val_index = single_editor_index = single_knot_index = -1;
     if (editor_views.empty()) {

@@ -2,8 +2,11 @@
 
 // The "Keys/Knots" page of the timeline: one key row (WinSplineKnots) per curve of the motors
 // handed to it, under a frame-number header with a marker at the current frame, with zoom and
-// scrollers. A press in the header moves the current frame; a click on a cell chooses it, and
-// with one cell chosen the value area shows the key there and the key button sets it.
+// scrollers. A press in the header moves the current frame; clicks and rubber bands choose
+// cells, a drag of chosen cells shifts their keys, a drag of the retime markers rescales their
+// timing, and the toolbar removes, copies, cuts, pastes, shifts, retimes and keys them. With one
+// cell chosen the value area shows the key there and the key button sets it. Every edit of a
+// curve takes one undo snapshot and asks the canvas to bake again.
 //
 // Rows hold borrowed curve and motor pointers. Before each draw and each mouse event the page
 // checks that every row's motor is still a live motor of the clip holding that curve; rows of
@@ -12,12 +15,15 @@
 // posted elsewhere hop to it.
 
 #include "render/ui/nano_vg_view.h"
+#include "state/knot_editing.h"
 
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +32,10 @@
 class FrameLineView;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QScrollBar;
 class QSlider;
+class QTimer;
 class QToolButton;
 class WinSplineKnots;
 class interpolatorManager;
@@ -79,11 +87,54 @@ public:
     void keyClick();
     void setKeyValueKnotFromInput(float value);
 
+    // The chosen keys as records: each key or stepped value, and the two handles after a key
+    // that has a following segment. Rebuilt at every change of the choice.
+    const std::vector<DrovaneUtilities::knotRecord>& getSelectedKnotCopyData() const { return selected_knot_copy_data; }
+    // The earliest chosen frame (keyed or not), else the range's start: where a paste proposes.
+    int32_t getSelectMinTime() const { return select_min_time; }
+    bool canDoCopyAndCut() const { return !selected_knot_copy_data.empty(); }
+    bool canDoPaste() const;
+    bool hasSelectedKnots() const { return !selected_knot_copy_data.empty(); }
+    void selectKnotsAtCurFrame();
+    // Removes the chosen keys and values in one undo step; none removed leaves no step.
+    // Without keepLastPoint a curve's only key goes too, leaving the curve empty.
+    void removeSelectedKnot(bool keepLastPoint);
+    // removeSelectedKnot while the remove button is enabled.
+    void tryRemoveSelectedKnot();
+    void copyClick();
+    void cutClick();
+    // Asks for the frame, proposing the earliest chosen one, and pastes there.
+    void pasteClick();
+    void pasteAtTime(int32_t frame);
+    void shiftClick();
+    // Asks for the number of frames, proposing frames; the choice is dropped either way.
+    void startShift(int32_t frames);
+    void retimeClick();
+    // Scales the chosen keys' timing about the earliest chosen key, or the latest.
+    void startRetime(float scale, bool scaleFromEnd);
+    // Keys every curve of the selected bones' motors at the current frame (bones mode).
+    void breakDownClick();
+    // Pops up the clear menu under its button.
+    void clearClick();
+    // Drops the rows of the highlighted motor, keeping the other motors shown.
+    void clearSelectInterps();
+
     NanoVGView* gl_view = nullptr;
     QScrollBar* horizontal_scroller = nullptr;
     QScrollBar* vertical_scroller = nullptr;
     QSlider* zoom_slider = nullptr;
+    QLabel* zoom_up_icon = nullptr;
+    QLabel* zoom_down_icon = nullptr;
+    QToolButton* clear_btn = nullptr;
+    QToolButton* remove_btn = nullptr;
+    QToolButton* copyBtn = nullptr;
+    QToolButton* cutBtn = nullptr;
+    QToolButton* pasteBtn = nullptr;
+    QToolButton* shiftBtn = nullptr;
+    QToolButton* retimeBtn = nullptr;
     QToolButton* focusBtn = nullptr;
+    QToolButton* breakdownBtn = nullptr;
+    QMenu* clear_menu = nullptr;
     QLabel* valueLabel = nullptr;
     QLineEdit* valueTextField = nullptr;
     QToolButton* keyBtn = nullptr;
@@ -98,19 +149,21 @@ protected:
 
 private:
     class renderSource;
+    // What a press started: the drag timer and pointer moves carry it on.
+    enum class dragWork { none, selection, scale };
 
+    void createToolbar();
+    // The toolbar's buttons in their order, the focus button among them.
+    std::vector<QToolButton*> toolbarButtons() const;
     void zoomChange();
     void trackKnob();
     void updateVertScroll();
     void setEditorsWithZoomAndScroll();
     void showValueControls(bool flag);
+    // The value area for the single chosen cell, if there is one.
+    void showSingleValue();
     void drawFramesUI(float width, float height);
     void drawFrameLineView(float width, float height);
-    // The header sets the current frame from a press or drag at p (surface points, y up).
-    bool doTimeSelect(glm::vec2 p);
-    void mousePress(glm::vec2 p, bool toggle);
-    void mouseDrag(glm::vec2 p);
-    void mouseRelease();
     // True when every row's motor is a live motor holding the row's curve.
     bool rowsAreLive() const;
     // The shown motors that are still live, and those gone found again by their rows' group
@@ -121,15 +174,61 @@ private:
     void observeNotifications();
     float surfaceHeight() const;
 
+    // Mouse, in surface points (y up).
+    void mouseDown(glm::vec2 p, bool toggle);
+    void mouseMoveTo(glm::vec2 p);
+    void mouseUp();
+    void startDrag(dragWork work);
+    void endSelectionTimer();
+    void processMouseSelection();
+    void processMouseScale();
+    // The header sets the current frame from a press or drag at p.
+    bool doTimeSelect(glm::vec2 p);
+    // The frame whose cell column holds p.x; both edges count, the left cell first.
+    std::optional<int32_t> getMouseOnTime(glm::vec2 p) const;
+    bool trySelectMotorFromEditorView(size_t index);
+    void setEditorShiftVis(bool visible, int32_t frame, bool isStart);
+    void clearMarkersSelection();
+    void buildSelectedKnotsData();
+    // One record per row with a chosen cell: where a paste goes.
+    std::vector<DrovaneUtilities::knotRecord> getImmediateSelectedKnotsData() const;
+    void setClipboardButtonsEnable();
+    // The value area and the buttons, once the edit that asks for it has settled.
+    void updateUIControls();
+    // A value sheet: the message and the proposed text; the typed text on OK.
+    std::optional<std::string> runValueSheet(const std::string& message, const std::string& text);
+    // Runs the curve edit under the canvas's draw lock, then asks for a bake and a redraw.
+    void editCurves(const std::function<void()>& work);
+    // Tells the user a shift or retime was refused; nothing changed.
+    void reportRefusedMove();
+
     std::shared_ptr<renderSource> source;
     std::vector<std::unique_ptr<WinSplineKnots>> editor_views;
     std::vector<interpolatorManager*> interpolate_managers;
+    std::vector<DrovaneUtilities::knotRecord> selected_knot_copy_data;
     std::mutex draw_lock;
     bool disable_view = false;
-    bool header_drag = false;
     float vert_scroll_displace = 0.0f;
+    float save_vert_scroll_displace = 0.0f;
     int32_t single_editor_index = -1;
     int32_t single_val_index = -1;
     int32_t single_knot_index = -1;
+    int32_t select_min_time = -1;
     bool redraw_queued = false;
+
+    QTimer* selection_timer = nullptr;
+    dragWork drag_work = dragWork::none;
+    bool mouse_started_selection = false;
+    bool mouse_started_shifting = false;
+    bool did_tap_scale_start_marker = false;
+    bool did_tap_scale_end_marker = false;
+    int32_t mouse_start_shift_time = 0;
+    int32_t mouse_end_shift_time = 0;
+    int32_t orig_start_marker_index = -1;
+    int32_t orig_end_marker_index = -1;
+    int32_t move_start_marker_index = -1;
+    int32_t move_end_marker_index = -1;
+    glm::vec2 mouse_down_pt{0.0f};
+    // The pointer's last place during a press, which the drag timer reads.
+    glm::vec2 mouse_to_pt{0.0f};
 };

@@ -262,6 +262,12 @@ public slots:
     void myAnimMenuJumpEnd();
     void myAnimMenuJumpNextKeyFrame();
     void myAnimMenuJumpPrevKeyFrame();
+    void myAnimMenuAddCurKeyFrameKnots();
+    void myAnimMenuCopyKnots();
+    void myAnimMenuCutKnots();
+    void myAnimMenuPasteKnots();
+    void myAnimMenuKnotsSelectCurTime();
+    void myAnimMenuRemoveSelectedKnots();
     void myModeMeshing();
     void myModeRig();
     void myModeAnimate();

@@ -1,6 +1,8 @@
 // The commands of the main window's View, Rig, Animate and Tools menus and of its mode items.
 
+#include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/playback_view.h"
+#include "app/animate/timeline_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/rig_build_view.h"
 #include "app/editing/texture_grid_render_view.h"
@@ -13,6 +15,8 @@
 #include "model/mesh_grid.h"
 #include "model/mesh_render_region.h"
 #include "motors/framework/mesh_bones_motor.h"
+#include "motors/framework/mesh_deform_motor.h"
+#include "state/knot_editing.h"
 #include "motors/motor_install.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
@@ -212,6 +216,46 @@ void MainWindowController::myAnimMenuJumpNextKeyFrame()
 void MainWindowController::myAnimMenuJumpPrevKeyFrame()
 {
     playback_view->setTime(DU::jumpKeyFrame(DU::getCurrentTime(), false, rig_render_view->getRigMode()));
+}
+
+void MainWindowController::myAnimMenuAddCurKeyFrameKnots()
+{
+    KnotEditorHolderView* keys = timeline_view->getKnotHolderView();
+    const auto [bones, deforms] = DU::getMotorsWithKnotsAt(DU::getCurrentTime());
+    auto show = [keys](interpolatorManager* motor, const std::string& name) {
+        if (keys->addInterpolateManager(motor)) keys->createEditorViews();
+        keys->highlightSelectedMotor(name);
+    };
+    for (const auto& [motor, curves] : bones)
+        show(motor, motor->getName());
+    for (const auto& [motor, curves] : deforms)
+        show(motor, motor->getName());
+    keys->refreshEditorViews();
+}
+
+void MainWindowController::myAnimMenuCopyKnots()
+{
+    timeline_view->getKnotHolderView()->copyClick();
+}
+
+void MainWindowController::myAnimMenuCutKnots()
+{
+    timeline_view->getKnotHolderView()->cutClick();
+}
+
+void MainWindowController::myAnimMenuPasteKnots()
+{
+    timeline_view->getKnotHolderView()->pasteClick();
+}
+
+void MainWindowController::myAnimMenuKnotsSelectCurTime()
+{
+    timeline_view->getKnotHolderView()->selectKnotsAtCurFrame();
+}
+
+void MainWindowController::myAnimMenuRemoveSelectedKnots()
+{
+    timeline_view->getKnotHolderView()->tryRemoveSelectedKnot();
 }
 
 void MainWindowController::setPlaybackToStartTime()

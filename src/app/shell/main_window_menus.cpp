@@ -3,6 +3,8 @@
 
 #include "app/shell/main_window_controller.h"
 
+#include "app/animate/knot_editor_holder_view.h"
+#include "app/animate/timeline_view.h"
 #include "app/canvas/rig_modes.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/rig_build_view.h"
@@ -196,8 +198,7 @@ bool MainWindowController::validateMenuItem(const QAction* item) const
         return nudgeOrSwitch && rigMode == rigModes::kBones;
     }
     case itemRule::removeSelectedKnots:
-        // No knot can be selected while the knot editor is not in the window.
-        return false;
+        return animationStopped && timeline_view->getKnotHolderView()->hasSelectedKnots();
     case itemRule::always:
         return true;
     case itemRule::never:
@@ -408,7 +409,7 @@ void MainWindowController::createAdditionalMenus()
          {"Jump to Next Keyframe", "Alt+.", "animateActionsNextKeyFrameItem", &MW::myAnimMenuJumpNextKeyFrame},
          {"Jump to Previous Keyframe", "Alt+,", "animateActionsPrevKeyFrameItem", &MW::myAnimMenuJumpPrevKeyFrame},
          {"Add ALL Motors with Keyframes at the current time to Timeline", "", "animateActionsAddCurKeyFrameKnotsItem",
-          nullptr, "the knot editor"},
+          &MW::myAnimMenuAddCurKeyFrameKnots},
          {},
          {"Animation Loop Analysis", "Alt+Shift+L", "animateActionsLoopAnalysisItem", nullptr, "the loop analysis"},
          {"Loop and Convert to FK", "", "animateActionsLoopItem", nullptr, "the loop window"},
@@ -423,12 +424,12 @@ void MainWindowController::createAdditionalMenus()
          {"Pose Capture Library", "", "animatePoseCaptureItem", nullptr, "the pose capture window"},
          {"Capture Animation", "", "animateAnimCaptureItem", nullptr, "the animation capture window"},
          {},
-         {"Copy Animation Knots", "Ctrl+C", "animateCopyKnotsItem", nullptr, "the knot editor"},
-         {"Cut Animation Knots", "Ctrl+X", "animateCutKnotsItem", nullptr, "the knot editor"},
-         {"Paste Animation Knots", "Ctrl+V", "animatePasteKnotsItem", nullptr, "the knot editor"},
+         {"Copy Animation Knots", "Ctrl+C", "animateCopyKnotsItem", &MW::myAnimMenuCopyKnots},
+         {"Cut Animation Knots", "Ctrl+X", "animateCutKnotsItem", &MW::myAnimMenuCutKnots},
+         {"Paste Animation Knots", "Ctrl+V", "animatePasteKnotsItem", &MW::myAnimMenuPasteKnots},
          {"Remove All Motor Animation Knots in Range", "", "animateRemoveAllKnotsRange", nullptr, "the range window"},
-         {"Select Animation Knots on the Current Frame", "Shift+K", "animateKnotsSelectCurTime", nullptr,
-          "the knot editor"},
+         {"Select Animation Knots on the Current Frame", "Shift+K", "animateKnotsSelectCurTime",
+          &MW::myAnimMenuKnotsSelectCurTime},
          {"Copy values of Selected Motor", "Ctrl+Shift+D", "animateCopySelectedMotor",
           &MW::myAnimMenuCopySelectedMotor},
          {"Paste values of Selected Motor", "Ctrl+Shift+A", "animatePasteSelectedMotor",
@@ -448,7 +449,8 @@ void MainWindowController::createAdditionalMenus()
     addMenuEntries(
         this, animate,
         {{},
-         {"Remove Selected Knots", "Backspace", "animateActionsRemoveSelectedKnotsItem", nullptr, "the knot editor"},
+         {"Remove Selected Knots", "Backspace", "animateActionsRemoveSelectedKnotsItem",
+          &MW::myAnimMenuRemoveSelectedKnots},
          {},
          {"Start Mouse Tracking Record", "", "animateMouseRecord", nullptr, "motor transform recording"},
          {},
@@ -518,10 +520,11 @@ bool MainWindowController::checkRigSwitchModeMenu(const QAction* item) const
     return true;
 }
 
-bool MainWindowController::checkAnimationClipboardMenuStates(const QAction*) const
+bool MainWindowController::checkAnimationClipboardMenuStates(const QAction* item) const
 {
-    // Copy, cut and paste act on the knot editor's selection; without the editor nothing can.
-    return false;
+    if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) return false;
+    const KnotEditorHolderView* keys = timeline_view->getKnotHolderView();
+    return item->objectName() == "animatePasteKnotsItem" ? keys->canDoPaste() : keys->canDoCopyAndCut();
 }
 
 void MainWindowController::updateModeMenuStates()

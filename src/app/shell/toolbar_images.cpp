@@ -47,6 +47,15 @@ void arrowHead(QPainter& p, qreal left, qreal right, bool pointsRight)
     p.fillPath(path, p.pen().color());
 }
 
+// A magnifying glass with a plus (or a minus), for the zoom slider's ends.
+void magnifier(QPainter& p, bool plus)
+{
+    p.drawEllipse(QPointF(26, 26), 16, 16);
+    p.drawLine(38, 38, 54, 54);
+    p.drawLine(18, 26, 34, 26);
+    if (plus) p.drawLine(26, 18, 26, 34);
+}
+
 const std::map<QString, drawing>& drawings()
 {
     static const std::map<QString, drawing> table = {
@@ -162,6 +171,63 @@ const std::map<QString, drawing>& drawings()
              p.drawEllipse(QPointF(32, 32), 22, 22);
              p.drawPolyline(QPolygonF({QPointF(32, 16), QPointF(32, 32), QPointF(44, 38)}));
          }},
+        // The key editor's toolbar.
+        {"ui-toolbar-remove.png",
+         [](QPainter& p) {
+             for (int y : {16, 30, 44})
+                 p.drawLine(10, y, 36, y);
+             p.drawEllipse(QPointF(46, 40), 10, 10);
+             p.drawLine(40, 40, 52, 40);
+         }},
+        {"ui-toolbar-copy-button.png",
+         [](QPainter& p) {
+             p.drawRoundedRect(QRectF(10, 10, 28, 34), 4, 4);
+             p.drawRoundedRect(QRectF(24, 20, 28, 34), 4, 4);
+         }},
+        {"ui-toolbar-cut-button.png",
+         [](QPainter& p) {
+             p.drawEllipse(QPointF(20, 46), 8, 8);
+             p.drawEllipse(QPointF(44, 46), 8, 8);
+             p.drawLine(24, 39, 44, 10);
+             p.drawLine(40, 39, 20, 10);
+         }},
+        {"ui-toolbar-paste-button.png",
+         [](QPainter& p) {
+             p.drawRoundedRect(QRectF(14, 12, 36, 44), 4, 4);
+             p.drawRect(QRectF(24, 8, 16, 8));
+             p.drawLine(22, 30, 42, 30);
+             p.drawLine(22, 40, 42, 40);
+         }},
+        {"ui-toolbar-shift-button.png",
+         [](QPainter& p) {
+             p.drawLine(10, 32, 54, 32);
+             p.drawPolyline(QPolygonF({QPointF(44, 22), QPointF(54, 32), QPointF(44, 42)}));
+             p.drawEllipse(QPointF(20, 32), 5, 5);
+         }},
+        {"ui-toolbar-retime-button.png",
+         [](QPainter& p) {
+             p.drawLine(10, 14, 10, 50);
+             p.drawLine(54, 14, 54, 50);
+             p.drawLine(18, 32, 46, 32);
+             p.drawPolyline(QPolygonF({QPointF(26, 24), QPointF(18, 32), QPointF(26, 40)}));
+             p.drawPolyline(QPolygonF({QPointF(38, 24), QPointF(46, 32), QPointF(38, 40)}));
+         }},
+        {"ui-toolbar-focus.png",
+         [](QPainter& p) {
+             p.drawEllipse(QPointF(32, 32), 16, 16);
+             p.drawLine(32, 8, 32, 22);
+             p.drawLine(32, 42, 32, 56);
+             p.drawLine(8, 32, 22, 32);
+             p.drawLine(42, 32, 56, 32);
+         }},
+        {"ui-toolbar-breakdown.png",
+         [](QPainter& p) {
+             p.drawPolygon(QPolygonF({QPointF(32, 16), QPointF(46, 32), QPointF(32, 48), QPointF(18, 32)}));
+             p.drawLine(32, 6, 32, 12);
+             p.drawLine(32, 52, 32, 58);
+         }},
+        {"ui-toolbar-magnify-up.png", [](QPainter& p) { magnifier(p, true); }},
+        {"ui-toolbar-magnify-down.png", [](QPainter& p) { magnifier(p, false); }},
         {"loop-icon.png",
          [](QPainter& p) {
              p.drawArc(QRectF(12, 12, 40, 40), 30 * 16, 300 * 16);

@@ -1,0 +1,325 @@
+// Editing keys in the key editor page through the window: choosing cells with the mouse,
+// dragging them to shift, dragging the retime markers, the toolbar and the Animate menu.
+
+#include "app/animate/knot_editor_holder_view.h"
+#include "app/animate/playback_view.h"
+#include "app/animate/timeline_view.h"
+#include "app/animate/win_spline_knots.h"
+#include "app/canvas/rig_modes.h"
+#include "app/canvas/rig_render_view.h"
+#include "model/mesh_bone.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "window_project_fixture.h"
+
+#include <QMenu>
+#include <QSlider>
+#include <QToolButton>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+using tvk::test::answerNextAlert;
+
+class KnotEditor : public tvk::test::WindowProject {
+protected:
+    void SetUp() override
+    {
+        WindowProject::SetUp();
+        window->resize(1400, 900);
+        ASSERT_TRUE(window->createProjectFromPath(path("keys.tvkProj"), writeBarsImage()));
+        buildRig();
+        tvk::test::showAnimatePage(*window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->getPlaybackView()->isVisible(); }));
+        keys = window->getTimelineView()->getKnotHolderView();
+        canvas = window->getRigRenderView();
+        // The page has emptied its rows for the new mode.
+        waitIdle();
+        DU::setGlobalTimeRange(0, 60);
+        DU::setSelectedBoneMotor(DU::getGlobalBonesMotorManager()->findMotorByName("turn"));
+        tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keys->getEditorViews().size() == 3; }));
+        // Narrow cells, so that frames 0 to 45 show.
+        keys->zoom_slider->setValue(15);
+        waitIdle();
+    }
+
+    // The canvas has baked and the page takes the mouse again.
+    void waitIdle()
+    {
+        // A bake asked for by a queued handler starts first.
+        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !canvas->getRecomputeCache() && !canvas->isRecomputing() && !keys->getDisableView(); }, 30000));
+    }
+    const WinSplineKnots& row(const std::string& curve) const
+    {
+        for (const auto& shown : keys->getEditorViews())
+            if (shown->getPropertyName() == curve) return *shown;
+        ADD_FAILURE() << "no row " << curve;
+        return *keys->getEditorViews().front();
+    }
+    // The surface point (y down) over the cell of the frame in the curve's row; dx moves it
+    // along the cell, from -0.5 (its left edge) to 0.5 (its right edge).
+    QPointF cellPoint(const std::string& curve, int frame, float dx = 0.0f) const
+    {
+        const WinSplineKnots& shown = row(curve);
+        for (const WinSplineKnots::frameCell& cell : shown.getCells())
+            if (cell.frame == frame) {
+                const float x = cell.x + shown.getScrollOffset() + (0.5f + dx) * shown.getCellWidth();
+                const float y = shown.originY + keys->getVertScrollDisplace() + 0.5f * shown.getHeight();
+                return QPointF(x, float(keys->gl_view->height()) - y);
+            }
+        ADD_FAILURE() << "no cell " << frame;
+        return {};
+    }
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* surface = keys->gl_view;
+        QMouseEvent event(type, at, surface->mapToGlobal(at), Qt::LeftButton, buttons, modifiers);
+        QApplication::sendEvent(surface, &event);
+    }
+    // Presses wait for the lock-out of a bake to lift, as a user would.
+    void click(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        waitIdle();
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, modifiers);
+        mouse(QEvent::MouseButtonRelease, at, Qt::NoButton, modifiers);
+    }
+    void drag(QPointF from, QPointF to)
+    {
+        waitIdle();
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(QEvent::MouseMove, (from + to) / 2.0, Qt::LeftButton);
+        mouse(QEvent::MouseMove, to, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+    static bezierPathSplineInterpolator* curve(const char* name)
+    {
+        meshBonesMotor* turn = DU::getGlobalBonesMotorManager()->findMotorByName("turn");
+        return dynamic_cast<bezierPathSplineInterpolator*>(turn->getInterpolator(name));
+    }
+    static std::vector<float> keyTimes(const char* name)
+    {
+        std::vector<float> times;
+        const bezierPathSplineInterpolator* shown = curve(name);
+        for (int index : shown->getKeyPointIndices())
+            times.push_back(shown->getPoints()[size_t(index)].x);
+        return times;
+    }
+    size_t undoSteps() const { return DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(); }
+
+    KnotEditorHolderView* keys = nullptr;
+    RigRenderView* canvas = nullptr;
+};
+
+TEST_F(KnotEditor, ADragOfChosenKeysShiftsThemByTheFramesMovedInOneUndoStepAndARefusedShiftSaysSo)
+{
+    // The angle is keyed at 0 and 15.
+    click(cellPoint("angle", 15));
+    EXPECT_EQ(keys->getSelectedKnotCopyData().size(), 1u) << "the last key has no handles";
+    EXPECT_TRUE(keys->shiftBtn->isEnabled());
+
+    // Released on the frame it was pressed on: no sheet.
+    auto asked = answerNextAlert("OK");
+    drag(cellPoint("angle", 15, -0.3f), cellPoint("angle", 15, 0.3f));
+    QTest::qWait(50);
+    EXPECT_FALSE(asked->shown);
+
+    // While dragging, the rows preview the keys' new place.
+    waitIdle();
+    mouse(QEvent::MouseButtonPress, cellPoint("angle", 15), Qt::LeftButton);
+    mouse(QEvent::MouseMove, cellPoint("angle", 18), Qt::LeftButton);
+    keys->gl_view->update();
+    const QImage preview = keys->gl_view->grabFramebuffer();
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("key_editor_shift_preview.png", {keys->grab().toImage()}, false));
+    const size_t before = undoSteps();
+    mouse(QEvent::MouseButtonRelease, cellPoint("angle", 18), Qt::NoButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked->shown; }));
+    EXPECT_EQ(asked->message, "Shift Key Values by number of frames:");
+    EXPECT_EQ(keyTimes("angle"), (std::vector<float>{0.0f, 18.0f}));
+    EXPECT_EQ(undoSteps(), before + 1);
+    EXPECT_TRUE(row("angle").getSelectedFrames().empty()) << "the choice is dropped";
+    // The preview shades the cells the keys would land on.
+    const QPointF landing = cellPoint("angle", 18);
+    const QColor shaded = preview.pixelColor(landing.toPoint() + QPoint(0, 6));
+    const QColor plain = preview.pixelColor(cellPoint("angle", 30).toPoint() + QPoint(0, 6));
+    EXPECT_GT(shaded.red() + shaded.green() - shaded.blue(), plain.red() + plain.green() - plain.blue())
+        << "yellow over the landing cell";
+
+    // A shift onto the key before is refused whole, and the user is told.
+    click(cellPoint("angle", 18));
+    auto frames = answerNextAlert("OK", "-18");
+    auto refused = answerNextAlert("OK", QString(), "Cannot move the selected Key Knots");
+    waitIdle();
+    keys->shiftBtn->click();
+    EXPECT_EQ(frames->message, "Shift Key Values by number of frames:");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused->shown; }));
+    EXPECT_EQ(keyTimes("angle"), (std::vector<float>{0.0f, 18.0f}));
+    EXPECT_EQ(undoSteps(), before + 1);
+
+    waitIdle();
+    choose("undoMenuItem");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyTimes("angle") == std::vector<float>{0.0f, 15.0f}; }));
+}
+
+TEST_F(KnotEditor, ARubberBandPlacesTheRetimeMarkersWhoseDragsRescaleTheKeysAboutTheOtherEnd)
+{
+    canvas->runUnderDrawLock([] {
+        curve("angle")->setKey(10.0f, 30.0f);
+        curve("angle")->setKey(20.0f, 60.0f);
+    });
+    canvas->setRecomputeCache(true);
+    waitIdle();
+    ASSERT_EQ(keyTimes("angle"), (std::vector<float>{0.0f, 10.0f, 15.0f, 20.0f}));
+
+    // A band from 10 to 20 chooses the cells between, keyed or not.
+    drag(cellPoint("angle", 10), cellPoint("angle", 20));
+    EXPECT_EQ(row("angle").getSelectedFrames(),
+              (std::vector<int32_t>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+    EXPECT_TRUE(row("posX").getSelectedFrames().empty());
+    EXPECT_EQ(row("angle").scaleStartFrame, 10);
+    EXPECT_EQ(row("angle").scaleEndFrame, 20);
+    EXPECT_EQ(keys->getSelectMinTime(), 10);
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("key_editor_retime_markers.png", {keys->grab().toImage()}, false));
+
+    // The end marker dragged to 30: the keys' timing doubles about 10.
+    drag(cellPoint("angle", 20, 0.4f), cellPoint("angle", 30));
+    EXPECT_EQ(keyTimes("angle"), (std::vector<float>{0.0f, 10.0f, 20.0f, 30.0f}));
+    EXPECT_TRUE(row("angle").getSelectedFrames().empty());
+    EXPECT_EQ(row("angle").scaleEndFrame, -1);
+
+    // The start marker dragged from 10 to 20 halves it about the end, 30; it cannot pass the
+    // end marker's frame.
+    drag(cellPoint("angle", 10), cellPoint("angle", 30));
+    waitIdle();
+    mouse(QEvent::MouseButtonPress, cellPoint("angle", 10, -0.4f), Qt::LeftButton);
+    mouse(QEvent::MouseMove, cellPoint("angle", 35), Qt::LeftButton);
+    EXPECT_EQ(row("angle").scaleStartFrame, 10) << "not past the end";
+    mouse(QEvent::MouseMove, cellPoint("angle", 20), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, cellPoint("angle", 20), Qt::NoButton);
+    EXPECT_EQ(keyTimes("angle"), (std::vector<float>{0.0f, 20.0f, 25.0f, 30.0f}));
+}
+
+TEST_F(KnotEditor, KeysCopiedAt12And15ArePastedAt40And43AndTheMenuFollowsTheClipboard)
+{
+    canvas->runUnderDrawLock([] {
+        curve("posX")->setKey(12.0f, 4.0f);
+        curve("posX")->setKey(15.0f, 7.0f);
+    });
+    waitIdle();
+    DU::clearKnotClipboard();
+    auto allowed = [&](const char* item) { return window->validateMenuItem(window->getMenuItem(item)); };
+    EXPECT_FALSE(allowed("animateCopyKnotsItem"));
+    EXPECT_FALSE(allowed("animatePasteKnotsItem"));
+
+    // Ctrl toggles single cells into the choice.
+    click(cellPoint("posX", 12));
+    click(cellPoint("posX", 15), Qt::ControlModifier);
+    click(cellPoint("posX", 30), Qt::ControlModifier);
+    click(cellPoint("posX", 30), Qt::ControlModifier);
+    EXPECT_EQ(row("posX").getSelectedFrames(), (std::vector<int32_t>{12, 15}));
+    EXPECT_TRUE(allowed("animateCopyKnotsItem"));
+    choose("animateCopyKnotsItem");
+    EXPECT_TRUE(allowed("animatePasteKnotsItem"));
+    EXPECT_TRUE(keys->pasteBtn->isEnabled());
+
+    auto asked = answerNextAlert("OK", "40");
+    const size_t before = undoSteps();
+    waitIdle();
+    keys->pasteBtn->click();
+    EXPECT_EQ(asked->message, "Paste Key Values starting at frame:");
+    EXPECT_EQ(keyTimes("posX"), (std::vector<float>{0.0f, 12.0f, 15.0f, 40.0f, 43.0f}));
+    EXPECT_FLOAT_EQ(curve("posX")->getPointValueAtTime(43.0f), 7.0f);
+    EXPECT_EQ(undoSteps(), before + 1);
+
+    // Cut takes the keys chosen now, not those of an earlier choice.
+    click(cellPoint("posX", 40));
+    choose("animateCutKnotsItem");
+    EXPECT_EQ(keyTimes("posX"), (std::vector<float>{0.0f, 12.0f, 15.0f, 43.0f}));
+    ASSERT_EQ(DU::getKnotClipboard().size(), 3u) << "the key and its two handles";
+    EXPECT_EQ(DU::getKnotClipboard().front().time, 40.0f);
+    // Clearing the sheet empties the clipboard with it.
+    keys->clear_menu->actions().at(0)->trigger();
+    EXPECT_TRUE(keys->getEditorViews().empty());
+    EXPECT_FALSE(allowed("animatePasteKnotsItem"));
+    // The menu brings back every motor keyed on the current frame.
+    DU::setCurrentTime(12);
+    choose("animateActionsAddCurKeyFrameKnotsItem");
+    EXPECT_EQ(keys->getEditorViews().size(), 3u);
+    EXPECT_TRUE(row("posX").getHighlighted());
+}
+
+TEST_F(KnotEditor, RemovingTakesTheChosenKeysInOneStepEvenACurvesOnlyKeyAndAnEmptyChoiceTakesNoStep)
+{
+    // Frames without keys: nothing to remove, no undo step.
+    click(cellPoint("posY", 5));
+    EXPECT_FALSE(keys->remove_btn->isEnabled());
+    EXPECT_FALSE(window->validateMenuItem(window->getMenuItem("animateActionsRemoveSelectedKnotsItem")));
+    const size_t before = undoSteps();
+    keys->removeSelectedKnot(false);
+    EXPECT_EQ(undoSteps(), before);
+
+    waitIdle();
+    // Every row's key at frame 0: the only keys of posX and posY, and the first of the angle.
+    DU::setCurrentTime(0);
+    choose("animateKnotsSelectCurTime");
+    EXPECT_EQ(row("posY").getSelectedFrames(), std::vector<int32_t>{0});
+    choose("animateActionsRemoveSelectedKnotsItem");
+    EXPECT_TRUE(curve("posY")->getPoints().empty()) << "a curve's only key goes too";
+    EXPECT_TRUE(curve("posX")->getPoints().empty());
+    EXPECT_EQ(keyTimes("angle"), std::vector<float>{15.0f});
+    EXPECT_EQ(undoSteps(), before + 1);
+    waitIdle();
+    choose("undoMenuItem");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return curve("posY")->getPoints().size() == 1u; }));
+    EXPECT_EQ(keyTimes("angle"), (std::vector<float>{0.0f, 15.0f}));
+}
+
+TEST_F(KnotEditor, BreakdownKeysTheSelectedBonesMotorsAtTheCurrentFrameOrSaysABoneIsNeeded)
+{
+    ASSERT_EQ(canvas->getRigMode(), rigModes::kBones);
+    DU::getSelectedBones().clear();
+    auto warned = answerNextAlert("OK");
+    keys->breakdownBtn->click();
+    EXPECT_EQ(warned->message, "Cannot write out Knot Values");
+    EXPECT_EQ(warned->informativeText, "A bone motor needs to be selected!");
+
+    DU::getSelectedBones() = {DU::getGlobalBoneComposition()->getRootBone()};
+    DU::setCurrentTime(6);
+    // The value the curve has there, from a rebuilt copy.
+    bezierPathSplineInterpolator copy(0.0f, 0.0f);
+    copy.copyFrom(*curve("angle"));
+    copy.rebuildCurve();
+    const float angle = copy.valueAt(6.0f * copy.step);
+    keys->breakdownBtn->click();
+    for (const char* name : {"angle", "posX", "posY"})
+        EXPECT_TRUE(curve(name)->hasKeyAtTime(6.0f)) << name;
+    EXPECT_NEAR(curve("angle")->getPointValueAtTime(6.0f), angle, 1e-4f);
+}
+
+TEST_F(KnotEditor, TheClearMenuDropsTheHighlightedMotorsRows)
+{
+    ASSERT_TRUE(row("angle").getHighlighted());
+    // A second motor shown beside the highlighted one.
+    auto* other = new meshFKMotor();
+    other->setName("lift");
+    other->setBoneChain({DU::getGlobalBoneComposition()->getRootBone()});
+    other->setInterpolator("angle", new bezierPathSplineInterpolator(0.0f, 0.0f));
+    canvas->runUnderDrawLock([&] { DU::getGlobalBonesMotorManager()->addMotor(other); });
+    ASSERT_TRUE(keys->addInterpolateManager(other));
+    keys->createEditorViews();
+    keys->highlightSelectedMotor("turn");
+    ASSERT_EQ(keys->getEditorViews().size(), 4u);
+
+    keys->clear_btn->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys->clear_menu->isVisible(); }));
+    EXPECT_EQ(keys->clear_menu->title(), "Clear Animation Timeline");
+    keys->clear_menu->actions().at(1)->trigger();
+    keys->clear_menu->close();
+    ASSERT_EQ(keys->getEditorViews().size(), 1u);
+    EXPECT_EQ(keys->getEditorViews().front()->getMotorName(), "lift");
+    EXPECT_EQ(keys->getInterpolateManagers(), std::vector<interpolatorManager*>{other});
+}
+
+} // namespace
