@@ -248,20 +248,25 @@ meshBoneComposition::matchGridEntities(const meshGrid& grid)
         }
     }
 
-    // A package stays with the region of most triangles among those claiming it.
+    // A package stays with the region of most triangles among those claiming it; of equal
+    // ones the first in the grid's order, so the outcome does not hang on the map's order.
     for (const meshTriPackage* package : tri_packages) {
         const std::string& name = package->getName();
         std::vector<std::vector<std::string>*> claims;
         const meshGridEntity* winner = nullptr;
         std::vector<std::string>* winnerList = nullptr;
-        for (auto& [entityName, names] : matches) {
+        for (const meshGridEntity& entity : grid.getGridEntities()) {
+            const auto found = matches.find(entity.getName());
+            if (found == matches.end()) {
+                continue;
+            }
+            std::vector<std::string>& names = found->second;
             if (std::find(names.begin(), names.end(), name) == names.end()) {
                 continue;
             }
             claims.push_back(&names);
-            const meshGridEntity* entity = grid.findGridEntity(entityName);
-            if (entity && (!winner || entity->getTable().size() > winner->getTable().size())) {
-                winner = entity;
+            if (!winner || entity.getTable().size() > winner->getTable().size()) {
+                winner = &entity;
                 winnerList = &names;
             }
         }

@@ -183,22 +183,27 @@ TEST(Remeshing, ACollinearRegionKeepsFiniteScalesAndWeights)
     }
 }
 
+// Adds the one region of `other` to `grid`, with its own copies of the points and triangles.
+void appendRegion(meshGrid& grid, const meshGrid& other)
+{
+    const size_t offset = grid.getGridPts().size();
+    grid.getGridPts().insert(grid.getGridPts().end(), other.getGridPts().begin(), other.getGridPts().end());
+    meshGridEntity region(other.getGridEntities()[0].getName());
+    for (const auto& [key, tri] : other.getGridEntities()[0].getTable()) {
+        meshGridTri moved(tri.getIndex(0) + int(offset), tri.getIndex(1) + int(offset),
+                          tri.getIndex(2) + int(offset));
+        grid.getGridTris().push_back(moved);
+        region.addTri(int(grid.getGridTris().size()) - 1, moved);
+    }
+    grid.getGridEntities().push_back(region);
+}
+
 TEST(Remeshing, MatchesGridRegionsToPackagesByTheirTextureAreas)
 {
     // Three regions: "big" (4 triangles) and "small" (2) over the same texture area, "far"
     // alone in a corner. Packages: "body" on that area, "hand" between it and "far".
     meshGrid grid = latticeGrid("big", 2, 1, 1.0f, 0.5f);
-    const meshGrid small = latticeGrid("small", 1, 1, 1.0f, 0.5f);
-    const size_t offset = grid.getGridPts().size();
-    grid.getGridPts().insert(grid.getGridPts().end(), small.getGridPts().begin(), small.getGridPts().end());
-    meshGridEntity smallRegion("small");
-    for (const auto& [key, tri] : small.getGridEntities()[0].getTable()) {
-        meshGridTri moved(tri.getIndex(0) + int(offset), tri.getIndex(1) + int(offset),
-                          tri.getIndex(2) + int(offset));
-        grid.getGridTris().push_back(moved);
-        smallRegion.addTri(int(grid.getGridTris().size()) - 1, moved);
-    }
-    grid.getGridEntities().push_back(smallRegion);
+    appendRegion(grid, latticeGrid("small", 1, 1, 1.0f, 0.5f));
     const size_t farStart = grid.getGridPts().size();
     grid.getGridPts().insert(grid.getGridPts().end(), {{0.9f, 0.9f}, {1.0f, 0.9f}, {1.0f, 1.0f}});
     meshGridEntity farRegion("far");
@@ -220,6 +225,23 @@ TEST(Remeshing, MatchesGridRegionsToPackagesByTheirTextureAreas)
     EXPECT_TRUE(matches.at("small").empty());
     // Any distance under 1000 gives the nearest package ("hand", 0.35 away; "body" 0.83).
     EXPECT_THAT(matches.at("far"), ElementsAre("hand"));
+}
+
+// Of two regions of as many triangles over one package, the first in the grid keeps it, whatever
+// order their names hash in.
+TEST(Remeshing, ATieForAPackageGoesToTheFirstRegionOfTheGrid)
+{
+    for (const auto& [first, second] : {std::pair{"a", "b"}, std::pair{"b", "a"}, std::pair{"zeta", "alpha"}}) {
+        meshGrid grid = latticeGrid(first, 1, 1, 1.0f, 0.5f);
+        appendRegion(grid, latticeGrid(second, 1, 1, 1.0f, 0.5f));
+        ownedComposition rig;
+        rig.addTriPackage(packageFrom(grid, first));
+        rig.getTriPackages()[0]->setName("body");
+
+        const auto matches = rig.matchGridEntities(grid);
+        EXPECT_THAT(matches.at(first), ElementsAre("body")) << first;
+        EXPECT_TRUE(matches.at(second).empty()) << second;
+    }
 }
 
 } // namespace
