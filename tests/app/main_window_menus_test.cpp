@@ -234,23 +234,24 @@ TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndTheUnbuiltOnesSayWhy)
 
 TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)
 {
-    // Zoom reaches the canvas of the page shown, the meshing one as well.
+    // Zoom reaches the canvas of the page shown, the meshing one as well. Heights are compared:
+    // a late resize of the canvas changes the camera's width but keeps its height.
     switchMode(DU::MAIN_MODE_TEXTURE);
     TextureGridRenderView* meshing = window->getTextureRenderView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return meshing->getInitReady(); }));
-    const float meshingWidth = meshing->getCameraWidth();
+    const float meshingHeight = meshing->getCameraHeight();
     choose("viewZoomInItem");
-    EXPECT_LT(meshing->getCameraWidth(), meshingWidth);
+    EXPECT_LT(meshing->getCameraHeight(), meshingHeight);
 
     switchMode(DU::MAIN_MODE_FULL_BODY);
     RigRenderView* canvas = window->getRigRenderView();
 
-    const float width = canvas->getCameraWidth();
+    const float height = canvas->getCameraHeight();
     choose("viewZoomInItem");
-    EXPECT_LT(canvas->getCameraWidth(), width);
-    const float zoomed = canvas->getCameraWidth();
+    EXPECT_LT(canvas->getCameraHeight(), height);
+    const float zoomed = canvas->getCameraHeight();
     choose("viewZoomOutItem");
-    EXPECT_GT(canvas->getCameraWidth(), zoomed);
+    EXPECT_GT(canvas->getCameraHeight(), zoomed);
 
     // Nudging keys the selected motor at the current frame, with no undo snapshot.
     DU::setSelectedBoneMotor(DU::getGlobalBonesMotorManager()->findMotorByName("turn"));

@@ -31,6 +31,7 @@
 #include "state/hot_keys.h"
 #include "state/texture_grid_selection.h"
 #include "support/test_paths.h"
+#include "window_project_fixture.h"
 
 #include <QMenu>
 #include <QMimeData>
@@ -49,33 +50,19 @@ namespace {
 
 namespace DU = DrovaneUtilities;
 
-class MeshingPage : public tvk::test::LiveClip {
+class MeshingPage : public tvk::test::WindowProject {
 protected:
     void SetUp() override
     {
-        LiveClip::SetUp();
-        tvk::test::useBuiltResources();
-        setStartFilePath("");
-        AppSideUtil::getHotKeyTable().clear();
         AppSideUtil::clearSelectedTextureRegions();
-        DU::setProjectPath("");
-        DU::setCharacterFilePath("");
-        DU::setMainMode(DU::MAIN_MODE_TEXTURE);
-        settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
-        tvk::setStandardUserDefaults(settings.get());
-        delegate.applicationDidFinishLaunching();
-        window = delegate.getMainWindowController();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->getFirstTimeRun(); }));
+        WindowProject::SetUp();
         window->resize(1200, 800);
         canvas = window->getTextureRenderView();
         table = window->getTextureRegionsView();
         ASSERT_NE(canvas, nullptr);
         ASSERT_NE(table, nullptr);
 
-        const std::string image = path("bars.png");
-        ASSERT_TRUE(tvk::test::writeBarsImage(image));
-        ASSERT_TRUE(window->createProjectFromPath(path("bars.tvkProj"), image));
+        ASSERT_TRUE(window->createProjectFromPath(path("bars.tvkProj"), writeBarsImage()));
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return canvas->getInitReady() && canvas->getDrawActive() &&
                    canvas->getMeshTextureFilename() == "character.png" && canvas->getNumRegions() == 2;
@@ -90,11 +77,7 @@ protected:
     {
         if (canvas) canvas->finishPolyCustom();
         AppSideUtil::clearSelectedTextureRegions();
-        tvk::setStandardUserDefaults(nullptr);
-        AppSideUtil::getHotKeyTable().clear();
-        AppSideUtil::getHotKeyActions().clear();
-        DU::setMainMode(DU::MAIN_MODE_TEXTURE);
-        LiveClip::TearDown();
+        WindowProject::TearDown();
     }
 
     static meshGrid& grid() { return *DU::getGlobalMeshGrid(); }
@@ -189,9 +172,6 @@ protected:
         return names;
     }
 
-    std::unique_ptr<tvk::qt::settingsUserDefaults> settings;
-    AppDelegate delegate;
-    MainWindowController* window = nullptr;
     TextureGridRenderView* canvas = nullptr;
     TextureRegionsView* table = nullptr;
     int red = -1, blue = -1;
