@@ -88,13 +88,13 @@ void RigRenderView::mouseReleaseEvent(QMouseEvent* event)
 void RigRenderView::enterEvent(QEnterEvent* event)
 {
     trackDeformEditMode(0, toB2(event->position()));
-    BaseOpenGLRenderView::enterEvent(event);
+    CameraRenderView::enterEvent(event);
 }
 
 void RigRenderView::leaveEvent(QEvent* event)
 {
     trackDeformEditMode(2, b2Vec2(0.0f, 0.0f));
-    BaseOpenGLRenderView::leaveEvent(event);
+    CameraRenderView::leaveEvent(event);
 }
 
 void RigRenderView::wheelEvent(QWheelEvent* event)
@@ -105,7 +105,7 @@ void RigRenderView::wheelEvent(QWheelEvent* event)
 void RigRenderView::keyPressEvent(QKeyEvent* event)
 {
     if (!keyDown(moduleHostView::hostCharacter(*event), modifierFlags(event->modifiers() & ~Qt::KeypadModifier)))
-        BaseOpenGLRenderView::keyPressEvent(event);
+        CameraRenderView::keyPressEvent(event);
 }
 
 // ---- Handlers ----

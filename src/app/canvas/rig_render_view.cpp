@@ -45,7 +45,7 @@ void log(const char* line)
 
 } // namespace
 
-RigRenderView::RigRenderView(QWidget* parent) : BaseOpenGLRenderView(parent)
+RigRenderView::RigRenderView(QWidget* parent) : CameraRenderView(parent)
 {
     // The deform editors follow the pointer without a button too.
     setMouseTracking(true);
@@ -110,7 +110,7 @@ void RigRenderView::shutDownCore()
 
 void RigRenderView::initializeGL()
 {
-    BaseOpenGLRenderView::initializeGL();
+    CameraRenderView::initializeGL();
     std::lock_guard<std::mutex> lock(draw_lock);
     initCore(kWorldScale, kWorldScale);
     basic_game =
@@ -355,31 +355,6 @@ void RigRenderView::resizeGL(int w, int h)
     if (render_manager) updateCameraWithFrameSize(float(w), float(h));
 }
 
-void RigRenderView::setCameraDimensions(float width, float height)
-{
-    if (camera) camera->setCameraDimensions(width, height);
-}
-
-void RigRenderView::setCameraPos(const b2Vec2& position)
-{
-    if (camera) camera->setCameraPos(position);
-}
-
-void RigRenderView::moveCamera(const b2Vec2& delta)
-{
-    if (camera) camera->moveCamera(delta);
-}
-
-void RigRenderView::zoomCamera(float factor)
-{
-    if (camera) camera->zoomCamera(factor);
-}
-
-void RigRenderView::updateCameraWithFrameSize(float width, float height)
-{
-    if (camera) camera->updateCameraWithFrameSize(width, height, float(pixelScale()));
-}
-
 void RigRenderView::centerCameraOnPose()
 {
     const posedCharacterMesh* posed = DrovaneUtilities::getRenderPoseEntity();
@@ -399,22 +374,3 @@ void RigRenderView::frameCameraOn(const b2Vec2& low, const b2Vec2& high)
     }
 }
 
-b2Vec2 RigRenderView::getWorldPosFromScreen(const b2Vec2& point) const
-{
-    return camera ? camera->getWorldPosFromScreen(point, float(width()), float(height())) : point;
-}
-
-b2Vec2 RigRenderView::getCameraPos() const
-{
-    return camera ? camera->getCameraPos() : b2Vec2(0.0f, 0.0f);
-}
-
-float RigRenderView::getCameraWidth() const
-{
-    return camera ? camera->getCameraWidth() : 0.0f;
-}
-
-float RigRenderView::getCameraHeight() const
-{
-    return camera ? camera->getCameraHeight() : 0.0f;
-}

@@ -22,7 +22,7 @@
 #include "app/canvas/frame_recording.h"
 #include "app/canvas/rig_modes.h"
 #include "platform/deferred_task_list.h"
-#include "render/ui/base_opengl_render_view.h"
+#include "render/ui/camera_render_view.h"
 
 #include <box2d/b2_math.h>
 #include <glm/vec3.hpp>
@@ -74,7 +74,7 @@ namespace meshBoneUtil {
 struct cacheBakeProgress;
 }
 
-class RigRenderView : public BaseOpenGLRenderView {
+class RigRenderView : public CameraRenderView {
     Q_OBJECT
 public:
     // The display timer's interval.
@@ -367,21 +367,11 @@ public:
     // Renames the bone in the rig and in the posed character, holding the draw lock.
     void renameBone(meshBone* bone, const std::string& name);
 
-    // Camera: centre and size of the shown world rectangle (see render/canvas_camera.h).
-    void setCameraDimensions(float width, float height);
-    void setCameraPos(const b2Vec2& position);
-    void moveCamera(const b2Vec2& delta);
-    void zoomCamera(float factor);
-    void updateCameraWithFrameSize(float width, float height);
+    // ---- Camera (the commands are the base's) ----
     // Frames the posed character's bounds with a margin; nothing without a character.
     void centerCameraOnPose();
     // Frames the rectangle with the same margin.
     void frameCameraOn(const b2Vec2& low, const b2Vec2& high);
-    // A view point (points, y up) in world units.
-    b2Vec2 getWorldPosFromScreen(const b2Vec2& point) const;
-    b2Vec2 getCameraPos() const;
-    float getCameraWidth() const;
-    float getCameraHeight() const;
 
     // ---- Bones, selection and motor handles (rig_canvas_bones.cpp) ----
     // One bone render per bone of the rig, posed; rebuilt with the character.
@@ -595,7 +585,6 @@ private:
     std::unique_ptr<renderManager> render_manager;
     std::unique_ptr<textureManager> texture_manager;
     std::unique_ptr<localGame> basic_game;
-    std::unique_ptr<canvasCamera> camera;
 
     // Owned by the render manager's shader manager; null where a shader file was missing.
     shaderProgram* standard_shader_program = nullptr;

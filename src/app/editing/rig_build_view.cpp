@@ -61,7 +61,7 @@ void log(const char* line)
 
 } // namespace
 
-BoneRenderView::BoneRenderView(QWidget* parent) : BaseOpenGLRenderView(parent)
+BoneRenderView::BoneRenderView(QWidget* parent) : CameraRenderView(parent)
 {
     setAcceptDrops(true);
     setMouseTracking(true);
@@ -107,7 +107,7 @@ void BoneRenderView::shutDownCore()
 
 void BoneRenderView::initializeGL()
 {
-    BaseOpenGLRenderView::initializeGL();
+    CameraRenderView::initializeGL();
     std::lock_guard<std::mutex> lock(draw_lock);
     select_tri_data_index = -1;
     transform_mode = rigTransformHandles::kMoveTool;
@@ -356,26 +356,6 @@ void BoneRenderView::post(const char* name)
 
 // ---- Camera ----
 
-void BoneRenderView::setCameraDimensions(float w, float h)
-{
-    if (camera) camera->setCameraDimensions(w, h);
-}
-
-void BoneRenderView::setCameraPos(const b2Vec2& position)
-{
-    if (camera) camera->setCameraPos(position);
-}
-
-void BoneRenderView::moveCamera(const b2Vec2& delta)
-{
-    if (camera) camera->moveCamera(delta);
-}
-
-void BoneRenderView::zoomCamera(float factor)
-{
-    if (camera) camera->zoomCamera(factor);
-}
-
 void BoneRenderView::centerCameraOnPose()
 {
     if (!camera) return;
@@ -385,26 +365,6 @@ void BoneRenderView::centerCameraOnPose()
         camera->setCameraDimensions(fit.size.x, fit.size.y);
         camera->setCameraPos(fit.centre);
     }
-}
-
-b2Vec2 BoneRenderView::getWorldPosFromScreen(const b2Vec2& point) const
-{
-    return camera ? camera->getWorldPosFromScreen(point, float(width()), float(height())) : point;
-}
-
-b2Vec2 BoneRenderView::getCameraPos() const
-{
-    return camera ? camera->getCameraPos() : b2Vec2(0.0f, 0.0f);
-}
-
-float BoneRenderView::getCameraWidth() const
-{
-    return camera ? camera->getCameraWidth() : 0.0f;
-}
-
-float BoneRenderView::getCameraHeight() const
-{
-    return camera ? camera->getCameraHeight() : 0.0f;
 }
 
 // ---- Input ----
@@ -572,24 +532,24 @@ bool BoneRenderView::event(QEvent* event)
             return true;
         }
     }
-    return BaseOpenGLRenderView::event(event);
+    return CameraRenderView::event(event);
 }
 
 void BoneRenderView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Space) pan_key_down = true;
-    BaseOpenGLRenderView::keyPressEvent(event);
+    CameraRenderView::keyPressEvent(event);
 }
 
 void BoneRenderView::keyReleaseEvent(QKeyEvent* event)
 {
     if (!event->isAutoRepeat()) pan_key_down = false;
-    BaseOpenGLRenderView::keyReleaseEvent(event);
+    CameraRenderView::keyReleaseEvent(event);
 }
 
 void BoneRenderView::enterEvent(QEnterEvent* event)
 {
-    BaseOpenGLRenderView::enterEvent(event);
+    CameraRenderView::enterEvent(event);
     if (DU::getBoneEditMode() == kBoneRigMode && bone_submode == kWeightBones &&
         bone_weight_style == kBrushWeight && bone_weight_circle_render)
         withDrawLock([&] { bone_weight_circle_render->setVisible(true); });
@@ -597,7 +557,7 @@ void BoneRenderView::enterEvent(QEnterEvent* event)
 
 void BoneRenderView::leaveEvent(QEvent* event)
 {
-    BaseOpenGLRenderView::leaveEvent(event);
+    CameraRenderView::leaveEvent(event);
     if (DU::getBoneEditMode() == kBoneRigMode && bone_weight_circle_render)
         withDrawLock([&] { bone_weight_circle_render->setVisible(false); });
 }

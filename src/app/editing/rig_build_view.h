@@ -20,7 +20,7 @@
 #include "app/editing/rig_build_packet.h"
 #include "foundation/single_bounce_value.h"
 #include "render/rig_display_module.h"
-#include "render/ui/base_opengl_render_view.h"
+#include "render/ui/camera_render_view.h"
 
 #include <box2d/b2_math.h>
 
@@ -59,7 +59,7 @@ namespace AppSideUtil {
 class rigRegionsController;
 }
 
-class BoneRenderView : public BaseOpenGLRenderView {
+class BoneRenderView : public CameraRenderView {
     Q_OBJECT
 public:
     enum : int { kRegionRigMode = 1, kBoneRigMode = 2, kTestRigMode = 3 };
@@ -84,17 +84,8 @@ public:
     void setRefreshVisible(bool flag) { refresh_visible = flag; }
 
     // ---- Camera ----
-    void setCameraDimensions(float width, float height);
-    void setCameraPos(const b2Vec2& position);
-    void moveCamera(const b2Vec2& delta);
-    void zoomCamera(float factor);
     // Fits the view around every region with a margin of 1.35.
     void centerCameraOnPose();
-    // A view point (points, y up) in world units.
-    b2Vec2 getWorldPosFromScreen(const b2Vec2& point) const;
-    b2Vec2 getCameraPos() const;
-    float getCameraWidth() const;
-    float getCameraHeight() const;
 
     // ---- Regions ----
     std::vector<AppSideUtil::triPacketData>* getTriPackages() { return &tri_packages; }
@@ -308,7 +299,6 @@ private:
     std::unique_ptr<renderManager> render_manager;
     std::unique_ptr<textureManager> texture_manager;
     std::unique_ptr<localGame> basic_game;
-    std::unique_ptr<canvasCamera> camera;
     NVGcontext* ctx = nullptr;
     std::unique_ptr<IMGuiManager::manager> im_manager;
     std::shared_ptr<RigOverlayImage> rig_overlay;

@@ -58,7 +58,7 @@ std::unique_ptr<textureObject> loadBasePicture(const std::string& path)
 
 } // namespace
 
-TextureGridRenderView::TextureGridRenderView(QWidget* parent) : BaseOpenGLRenderView(parent)
+TextureGridRenderView::TextureGridRenderView(QWidget* parent) : CameraRenderView(parent)
 {
     setObjectName("textureGridRenderView");
     setFocusPolicy(Qt::StrongFocus);
@@ -100,7 +100,7 @@ void TextureGridRenderView::shutDownCore()
 
 void TextureGridRenderView::initializeGL()
 {
-    BaseOpenGLRenderView::initializeGL();
+    CameraRenderView::initializeGL();
     {
         std::lock_guard<std::mutex> lock(draw_lock);
         initCore(kWorldScale, kWorldScale);
@@ -459,52 +459,6 @@ void TextureGridRenderView::resetCamera()
     setCameraPos(b2Vec2(0.5f, 0.5f));
 }
 
-void TextureGridRenderView::setCameraDimensions(float width, float height)
-{
-    if (camera) camera->setCameraDimensions(width, height);
-}
-
-void TextureGridRenderView::setCameraPos(const b2Vec2& position)
-{
-    if (camera) camera->setCameraPos(position);
-}
-
-void TextureGridRenderView::moveCamera(const b2Vec2& delta)
-{
-    if (camera) camera->moveCamera(delta);
-}
-
-void TextureGridRenderView::zoomCamera(float factor)
-{
-    if (camera) camera->zoomCamera(factor);
-}
-
-void TextureGridRenderView::updateCameraWithFrameSize(float width, float height)
-{
-    if (camera && width > 0.0f && height > 0.0f)
-        camera->updateCameraWithFrameSize(width, height, float(pixelScale()));
-}
-
-b2Vec2 TextureGridRenderView::getWorldPosFromScreen(const b2Vec2& point) const
-{
-    return camera ? camera->getWorldPosFromScreen(point, float(width()), float(height())) : point;
-}
-
-b2Vec2 TextureGridRenderView::getCameraPos() const
-{
-    return camera ? camera->getCameraPos() : b2Vec2(0.0f, 0.0f);
-}
-
-float TextureGridRenderView::getCameraWidth() const
-{
-    return camera ? camera->getCameraWidth() : 0.0f;
-}
-
-float TextureGridRenderView::getCameraHeight() const
-{
-    return camera ? camera->getCameraHeight() : 0.0f;
-}
-
 void TextureGridRenderView::resizeGL(int w, int h)
 {
     std::lock_guard<std::mutex> lock(draw_lock);
@@ -685,19 +639,19 @@ bool TextureGridRenderView::event(QEvent* event)
             return true;
         }
     }
-    return BaseOpenGLRenderView::event(event);
+    return CameraRenderView::event(event);
 }
 
 void TextureGridRenderView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Space) pan_key_down = true;
-    BaseOpenGLRenderView::keyPressEvent(event);
+    CameraRenderView::keyPressEvent(event);
 }
 
 void TextureGridRenderView::keyReleaseEvent(QKeyEvent* event)
 {
     pan_key_down = false;
-    BaseOpenGLRenderView::keyReleaseEvent(event);
+    CameraRenderView::keyReleaseEvent(event);
 }
 
 void TextureGridRenderView::enterEvent(QEnterEvent* event)
@@ -707,11 +661,11 @@ void TextureGridRenderView::enterEvent(QEnterEvent* event)
         moveBrush(getWorldPosFromScreen(b2Vec2(float(at.x()), float(height() - at.y()))));
         showTrackCircle(true);
     }
-    BaseOpenGLRenderView::enterEvent(event);
+    CameraRenderView::enterEvent(event);
 }
 
 void TextureGridRenderView::leaveEvent(QEvent* event)
 {
     showTrackCircle(false);
-    BaseOpenGLRenderView::leaveEvent(event);
+    CameraRenderView::leaveEvent(event);
 }

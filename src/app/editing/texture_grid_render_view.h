@@ -18,7 +18,7 @@
 // Notifications posted while it is held reach their observers after it is released. Main
 // thread only.
 
-#include "render/ui/base_opengl_render_view.h"
+#include "render/ui/camera_render_view.h"
 
 #include <box2d/b2_math.h>
 
@@ -42,7 +42,7 @@ class textureManager;
 class textureObject;
 class TextureRegionsView;
 
-class TextureGridRenderView : public BaseOpenGLRenderView {
+class TextureGridRenderView : public CameraRenderView {
     Q_OBJECT
 public:
     static constexpr int kDisplayTimerMs = 10;
@@ -110,17 +110,6 @@ public:
     // ---- Camera ----
     // Shows the unit square around (0.5, 0.5), then takes the view's aspect.
     void resetCamera();
-    void setCameraDimensions(float width, float height);
-    void setCameraPos(const b2Vec2& position);
-    void moveCamera(const b2Vec2& delta);
-    // factor > 1 zooms in.
-    void zoomCamera(float factor);
-    void updateCameraWithFrameSize(float width, float height);
-    // A view point (points, y up) in world units.
-    b2Vec2 getWorldPosFromScreen(const b2Vec2& point) const;
-    b2Vec2 getCameraPos() const;
-    float getCameraWidth() const;
-    float getCameraHeight() const;
 
     // ---- Mesh mode and brush ----
     int getMeshMode() const { return mesh_mode; }
@@ -230,7 +219,6 @@ private:
     std::unique_ptr<renderManager> render_manager;
     std::unique_ptr<textureManager> texture_manager;
     std::unique_ptr<localGame> basic_game;
-    std::unique_ptr<canvasCamera> camera;
     std::unique_ptr<singleBounceValue> region_fade_value;
 
     // Owned by the render manager's shader manager.
