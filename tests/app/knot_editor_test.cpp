@@ -322,4 +322,16 @@ TEST_F(KnotEditor, TheClearMenuDropsTheHighlightedMotorsRows)
     EXPECT_EQ(keys->getInterpolateManagers(), std::vector<interpolatorManager*>{other});
 }
 
+TEST_F(KnotEditor, APlainKeyOnTheRowsRunsTheHotKeyBoundToIt)
+{
+    int runs = 0;
+    AppSideUtil::getHotKeyActions()["Count"] = [&] { ++runs; };
+    AppSideUtil::setHotKey('j', "Count");
+    QTest::keyClick(keys->gl_view, Qt::Key_J);
+    EXPECT_EQ(runs, 1);
+    QTest::keyClick(keys->gl_view, Qt::Key_J, Qt::ShiftModifier);
+    QTest::keyClick(keys->gl_view, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(runs, 1) << "keys with a modifier are not hot keys";
+}
+
 } // namespace

@@ -27,12 +27,14 @@
 #include "render/vg/nanovg.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "state/hot_keys.h"
 #include "state/knot_editing.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
@@ -166,6 +168,8 @@ KnotEditorHolderView::KnotEditorHolderView(QWidget* parent) : QWidget(parent)
     gl_view->setup();
     gl_view->installEventFilter(this);
     gl_view->setMouseTracking(false);
+    // A click on the rows gives them the keyboard for the hot keys.
+    gl_view->setFocusPolicy(Qt::ClickFocus);
 
     horizontal_scroller = new QScrollBar(Qt::Horizontal, this);
     horizontal_scroller->setRange(0, kScrollSteps);
@@ -679,6 +683,15 @@ bool KnotEditorHolderView::eventFilter(QObject* watched, QEvent* event)
         const float v = std::clamp(scrollValue(vertical_scroller) - 0.01f * delta, 0.0f, 1.0f);
         vertical_scroller->setValue(int(std::lround(v * kScrollSteps)));
         return true;
+    }
+    case QEvent::KeyPress: {
+        // A plain key runs the hot key bound to it; the key goes on to the surface either way.
+        auto* e = static_cast<QKeyEvent*>(event);
+        const QString text = e->text();
+        if (!(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+            text.size() == 1)
+            AppSideUtil::runHotKeyAction(int32_t(text.toLower().at(0).unicode()));
+        return QWidget::eventFilter(watched, event);
     }
     default:
         return QWidget::eventFilter(watched, event);
