@@ -103,17 +103,47 @@ void ListBox::applyFont(NVGcontext* ctx) const
     nvgFontFace(ctx, mFont.c_str());
 }
 
-void ListBox::itemBounds(NVGcontext* ctx, const std::string& item, float offset, float* bounds) const
+void textRowBounds(NVGcontext* ctx, const std::string& text, float x, float y, float fixedWidth, float height,
+                   float offset, float* bounds)
 {
-    if (mFixedSize.x() > 0) {
+    if (fixedWidth > 0) {
         nvgTextAlign(ctx, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
-        nvgTextBoxBounds(ctx, float(mPos.x()), float(mPos.y()) + offset, float(mFixedSize.x()), item.c_str(), nullptr,
-                         bounds);
+        nvgTextBoxBounds(ctx, x, y + offset, fixedWidth, text.c_str(), nullptr, bounds);
     } else {
         nvgTextAlign(ctx, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
-        nvgTextBounds(ctx, float(mPos.x()), float(mPos.y()) + float(mSize.y()) * 0.5f + offset, item.c_str(), nullptr,
-                      bounds);
+        nvgTextBounds(ctx, x, y + height * 0.5f + offset, text.c_str(), nullptr, bounds);
     }
+}
+
+void drawTextRow(NVGcontext* ctx, const std::string& text, float x, float y, float fixedWidth, float height,
+                 float offset)
+{
+    if (fixedWidth > 0) {
+        nvgTextAlign(ctx, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
+        nvgTextBox(ctx, x, y + offset, fixedWidth, text.c_str(), nullptr);
+    } else {
+        nvgTextAlign(ctx, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+        nvgText(ctx, x, y + height * 0.5f + offset, text.c_str(), nullptr);
+    }
+}
+
+Vector2i textListPreferredSize(NVGcontext* ctx, std::string longest, float fixedWidth, int visibleRows,
+                               int lineHeight)
+{
+    if (longest.empty())
+        longest = "Hello World. This is a test string.";
+    if (fixedWidth > 0) {
+        float bounds[4];
+        nvgTextAlign(ctx, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
+        nvgTextBoxBounds(ctx, 0, 0, fixedWidth, longest.c_str(), nullptr, bounds);
+        return Vector2i(int(fixedWidth), int(float(visibleRows) * (bounds[3] - bounds[1])));
+    }
+    return Vector2i(int(nvgTextBounds(ctx, 0, 0, longest.c_str(), nullptr, nullptr)), visibleRows * lineHeight);
+}
+
+void ListBox::itemBounds(NVGcontext* ctx, const std::string& item, float offset, float* bounds) const
+{
+    textRowBounds(ctx, item, float(mPos.x()), float(mPos.y()), float(mFixedSize.x()), float(mSize.y()), offset, bounds);
 }
 
 Vector2i ListBox::preferredSize(NVGcontext* ctx) const
@@ -122,17 +152,9 @@ Vector2i ListBox::preferredSize(NVGcontext* ctx) const
     for (const std::string& item : mItems)
         if (item.size() > longest.size())
             longest = item;
-    if (longest.empty())
-        longest = "Hello World. This is a test string.";
     applyFont(ctx);
-    if (mFixedSize.x() > 0) {
-        float bounds[4];
-        nvgTextAlign(ctx, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
-        nvgTextBoxBounds(ctx, 0, 0, float(mFixedSize.x()), longest.c_str(), nullptr, bounds);
-        return Vector2i(mFixedSize.x(), int(float(mVisibleRows) * (bounds[3] - bounds[1])));
-    }
-    return Vector2i(int(nvgTextBounds(ctx, 0, 0, longest.c_str(), nullptr, nullptr)),
-                    mVisibleRows * (mTheme ? mTheme->mStandardFontSize : fontSize()));
+    return textListPreferredSize(ctx, longest, float(mFixedSize.x()), mVisibleRows,
+                                 mTheme ? mTheme->mStandardFontSize : fontSize());
 }
 
 bool ListBox::mouseButtonEvent(const Vector2i& p, int button, bool down, int)
@@ -230,10 +252,7 @@ void ListBox::draw(NVGcontext* ctx)
         nvgFillColor(ctx, mHighlighted.count(item) ? pulsed : mTextColor);
         float bounds[4];
         itemBounds(ctx, item, offset, bounds);
-        if (mFixedSize.x() > 0)
-            nvgTextBox(ctx, x, y + offset, fw, item.c_str(), nullptr);
-        else
-            nvgText(ctx, x, y + float(mSize.y()) * 0.5f + offset, item.c_str(), nullptr);
+        drawTextRow(ctx, item, x, y, fw, float(mSize.y()), offset);
         const float itemHeight = bounds[3] - bounds[1];
         if (isSelected(int(i))) {
             nvgBeginPath(ctx);

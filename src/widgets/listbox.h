@@ -17,6 +17,18 @@
 
 namespace nanogui {
 
+// Text rows as the list box and the tree box measure and draw them, with the font already
+// set: with a fixed width a row is a text box hanging from (x, y + offset), else a line
+// centred on the widget's middle (y + height / 2 + offset). Bounds: left, top, right, bottom.
+void textRowBounds(NVGcontext* ctx, const std::string& text, float x, float y, float fixedWidth, float height,
+                   float offset, float* bounds);
+void drawTextRow(NVGcontext* ctx, const std::string& text, float x, float y, float fixedWidth, float height,
+                 float offset);
+// Preferred size of a text list showing visibleRows rows of the longest text (or of a sample
+// sentence when there is none); lineHeight is used without a fixed width.
+Vector2i textListPreferredSize(NVGcontext* ctx, std::string longest, float fixedWidth, int visibleRows,
+                               int lineHeight);
+
 class ListBox : public Widget {
 public:
     enum SelectionMode { Single = 0, Toggle = 1 };
@@ -58,7 +70,6 @@ public:
     void draw(NVGcontext* ctx) override;
 
 private:
-    // Box of an item at vertical offset o: left, top, right, bottom.
     void itemBounds(NVGcontext* ctx, const std::string& item, float offset, float* bounds) const;
     void applyFont(NVGcontext* ctx) const;
     void resolveClick(NVGcontext* ctx);
