@@ -1,0 +1,293 @@
+#include "widgets/nano_skin_swap_window.h"
+
+#include "foundation/ui_translation.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_tri_package.h"
+#include "model/skin_swap_collection.h"
+#include "platform/drovane_mac_layer.h"
+#include "state/drovane_utilities.h"
+#include "widgets/button.h"
+#include "widgets/checkbox.h"
+#include "widgets/combobox.h"
+#include "widgets/label.h"
+#include "widgets/layout.h"
+#include "widgets/listbox_panel.h"
+#include "widgets/screenx.h"
+#include "widgets/window.h"
+
+#include <algorithm>
+
+using namespace nanogui;
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+constexpr int kFontSize = 18;
+
+// Icons of the buttons, as code points of the icon font.
+constexpr int kNewIcon = 128165, kDuplicateIcon = 59190, kRenameIcon = 8646, kRemoveIcon = 9003,
+              kSelectRegionIcon = 59146, kAddRegionIcon = 8862, kRemoveRegionIcon = 8863, kCloseIcon = 128281;
+
+Widget* makeRow(Widget* parent)
+{
+    auto* row = new Widget(parent);
+    row->setLayout(new BoxLayout(Orientation::Horizontal, Alignment::Middle, 0, 6));
+    return row;
+}
+
+Button* makeButton(Widget* parent, const std::string& caption, int icon, const std::string& tooltip,
+                   std::function<void()> callback)
+{
+    auto* button = new Button(parent, caption.empty() ? "" : translateText(caption), icon);
+    button->setFontSize(kFontSize);
+    if (!tooltip.empty())
+        button->setTooltip(translateText(tooltip));
+    button->setCallback(std::move(callback));
+    return button;
+}
+
+SkinSwapCollection& collection()
+{
+    return *DU::getSkinSwapCollection();
+}
+
+} // namespace
+
+NanoSkinSwapWindow::NanoSkinSwapWindow(NVGcontext* ctx, ScreenX* screen, bool editable, skinSwapCanvasLink link)
+    : ctx(ctx), screen(screen), editable(editable), link(std::move(link))
+{
+    build();
+    activeCheck->setChecked(collection().enabled);
+    updateButtonStates();
+    refreshLists();
+    window->setVisible(false);
+}
+
+NanoSkinSwapWindow::~NanoSkinSwapWindow() = default;
+
+void NanoSkinSwapWindow::build()
+{
+    window = new Window(screen, translateText("Skin Swap"));
+    window->setLayout(new BoxLayout(Orientation::Vertical, Alignment::Middle, 10, 8));
+
+    Widget* top = makeRow(window);
+    new Label(top, translateText("Skins:"), "sans", kFontSize);
+    swapCombo = new ComboBox(top, {}, true);
+    swapCombo->setFontSize(kFontSize);
+    // The scrolling popup's list.
+    if (swapCombo->popup()->childCount() > 0)
+        swapCombo->popup()->childAt(0)->setFixedHeight(350);
+    swapCombo->setCallback([this](int index) {
+        const std::vector<std::string> names = collection().getSkinSwapNames();
+        if (index < 0 || index >= int(names.size()))
+            return;
+        collection().activeSwapName = names[size_t(index)];
+        refreshLists();
+    });
+    activeCheck = new CheckBox(top, translateText("Active"), [this](bool value) {
+        collection().enabled = value;
+        refreshCanvases();
+        const int mode = DU::getMainMode();
+        if ((mode == DU::MAIN_MODE_BODY_PART || mode == DU::MAIN_MODE_FULL_BODY) && link.rebuildInfoRenders)
+            link.rebuildInfoRenders(mode);
+    });
+    activeCheck->setFontSize(kFontSize);
+
+    if (editable) {
+        Widget* swaps = makeRow(window);
+        newSwapButton = makeButton(swaps, "", kNewIcon, "New Skin Swap",
+                                   [this] { askName([this](const std::string& name) { newSwap(name); }); });
+        duplicateSwapButton = makeButton(swaps, "", kDuplicateIcon, "Duplicate Skin Swap",
+                                         [this] { askName([this](const std::string& name) { duplicateSwap(name); }); });
+        renameSwapButton = makeButton(swaps, "", kRenameIcon, "Rename Skin Swap",
+                                      [this] { askName([this](const std::string& name) { renameSwap(name); }); });
+        removeSwapButton = makeButton(swaps, "", kRemoveIcon, "Remove Skin Swap", [this] { removeSwap(); });
+        selectRegionButton = makeButton(swaps, "", kSelectRegionIcon, "Select Mesh Region", [this] { selectMeshRegion(); });
+    }
+
+    regionList = new ListboxPanel(window, 1, 15);
+    regionList->setClasses({{translateText("Regions"), 190}});
+    regionList->mListBox->setFixedSize(Vector2i(370, 200));
+    regionList->mListBox->mMultiSelect = true;
+    regionList->mListBox->mSelectionCallback = [this] { updateButtonStates(); };
+
+    if (editable) {
+        Widget* regions = makeRow(window);
+        addRegionButton = makeButton(regions, "Add Region", kAddRegionIcon, "", [this] { addRegions(); });
+        removeRegionButton = makeButton(regions, "Remove Region", kRemoveRegionIcon, "", [this] { removeRegions(); });
+    }
+
+    closeButton = makeButton(window, "Close", kCloseIcon, "", [this] { setVisible(false); });
+    closeButton->setFixedWidth(300);
+}
+
+void NanoSkinSwapWindow::setVisible(bool flag)
+{
+    window->setVisible(flag);
+    activeCheck->setChecked(collection().enabled);
+    updateButtonStates();
+    refreshLists();
+}
+
+void NanoSkinSwapWindow::refreshLists()
+{
+    ListboxScrollerPanel* list = regionList->mListBox;
+    list->clearItems();
+    rowNames.clear();
+    SkinSwapCollection& swaps = collection();
+    // The combo's own buttons are kept while the names stay: a pick runs inside one of them.
+    const std::vector<std::string> names = swaps.getSkinSwapNames();
+    if (!names.empty() && names != swapCombo->items())
+        swapCombo->setItems(names);
+    if (SkinSwap* active = swaps.getSkinSwap(swaps.activeSwapName)) {
+        swapCombo->setSelectedIndex(swaps.getActiveSkinSwapIndex());
+        // The set has no order of its own; rows follow the names.
+        rowNames.assign(active->swapItems.begin(), active->swapItems.end());
+        std::sort(rowNames.begin(), rowNames.end());
+        for (const std::string& name : rowNames) {
+            Widget* row = list->newItem();
+            // A plain name: the row's selection shows through it.
+            auto* cell = new Button(row, name);
+            cell->setFontSize(kFontSize);
+            cell->setDrawBackground(false);
+            list->commitItem(row);
+        }
+    }
+    if (ctx)
+        screen->performLayout(ctx);
+    refreshCanvases();
+    updateButtonStates();
+}
+
+void NanoSkinSwapWindow::updateButtonStates()
+{
+    const size_t selected = regionList->mListBox->getSelection().size();
+    if (removeSwapButton)
+        removeSwapButton->setEnabled(collection().swaps.size() >= 2);
+    if (removeRegionButton)
+        removeRegionButton->setEnabled(selected >= 1);
+    if (selectRegionButton)
+        selectRegionButton->setEnabled(selected == 1);
+}
+
+void NanoSkinSwapWindow::refreshCanvases()
+{
+    if (DU::getMainMode() == DU::MAIN_MODE_BODY_PART && DU::getBoneEditMode() != 3 && link.refreshVisibleRegions)
+        link.refreshVisibleRegions();
+}
+
+void NanoSkinSwapWindow::changed()
+{
+    if (link.markProjectChanged)
+        link.markProjectChanged();
+}
+
+void NanoSkinSwapWindow::askName(std::function<void(const std::string&)> use)
+{
+    std::weak_ptr<bool> living = alive;
+    DrovaneMacLayer::queueOnMain([this, living, use = std::move(use)] {
+        if (living.expired())
+            return;
+        const std::string name =
+            DrovaneMacLayer::runTextInputAlert(translateText("New Name:"), collection().getNewSkinSwapName());
+        if (!name.empty() && !living.expired())
+            use(name);
+    });
+}
+
+void NanoSkinSwapWindow::newSwap(const std::string& name)
+{
+    if (!collection().addSkinSwap(name, nullptr))
+        return;
+    collection().activeSwapName = name;
+    changed();
+    refreshLists();
+}
+
+void NanoSkinSwapWindow::duplicateSwap(const std::string& name)
+{
+    SkinSwapCollection& swaps = collection();
+    if (!swaps.addSkinSwap(name, swaps.getSkinSwap(swaps.activeSwapName)))
+        return;
+    swaps.activeSwapName = name;
+    changed();
+    refreshLists();
+}
+
+void NanoSkinSwapWindow::renameSwap(const std::string& name)
+{
+    SkinSwapCollection& swaps = collection();
+    if (!swaps.renameSkinSwap(swaps.activeSwapName, name))
+        return;
+    changed();
+    refreshLists();
+}
+
+void NanoSkinSwapWindow::removeSwap()
+{
+    std::weak_ptr<bool> living = alive;
+    DrovaneMacLayer::queueOnMain([this, living] {
+        if (living.expired())
+            return;
+        if (!DrovaneMacLayer::runConfirmAlert(translateText("Remove SkinSwap"),
+                                              translateText("Are you sure you want to remove this Skin Swap?")) ||
+            living.expired())
+            return;
+        SkinSwapCollection& swaps = collection();
+        if (swaps.swaps.size() > 1)
+            swaps.removeSkinSwap(swaps.activeSwapName);
+        changed();
+        refreshLists();
+    });
+}
+
+void NanoSkinSwapWindow::addRegions()
+{
+    SkinSwapCollection& swaps = collection();
+    SkinSwap* active = swaps.getSkinSwap(swaps.activeSwapName);
+    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    if (!active || !rig || !link.selectedRegionIndices)
+        return;
+    const std::vector<meshTriPackage*>& packages = rig->getTriPackages();
+    for (int index : link.selectedRegionIndices())
+        if (index >= 0 && index < int(packages.size()) && packages[size_t(index)])
+            active->swapItems.insert(packages[size_t(index)]->getName());
+    refreshLists();
+    changed();
+}
+
+std::vector<std::string> NanoSkinSwapWindow::selectedRowNames() const
+{
+    std::vector<std::string> names;
+    for (int row : regionList->mListBox->getSelection())
+        if (row >= 0 && row < int(rowNames.size()))
+            names.push_back(rowNames[size_t(row)]);
+    return names;
+}
+
+void NanoSkinSwapWindow::removeRegions()
+{
+    SkinSwapCollection& swaps = collection();
+    SkinSwap* active = swaps.getSkinSwap(swaps.activeSwapName);
+    if (!active)
+        return;
+    for (const std::string& name : selectedRowNames())
+        active->swapItems.erase(name);
+    refreshLists();
+    changed();
+}
+
+void NanoSkinSwapWindow::selectMeshRegion()
+{
+    const std::vector<std::string> names = selectedRowNames();
+    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    SkinSwapCollection& swaps = collection();
+    if (names.size() != 1 || !rig || !swaps.getSkinSwap(swaps.activeSwapName) || !link.selectRegion)
+        return;
+    const std::vector<meshTriPackage*>& packages = rig->getTriPackages();
+    for (size_t i = 0; i < packages.size(); ++i)
+        if (packages[i] && packages[i]->getName() == names.front()) {
+            link.selectRegion(int(i));
+            return;
+        }
+}
