@@ -1,6 +1,7 @@
 #include "render/basic_game.h"
 
 #include "foundation/fast_random.h"
+#include "render/basic_game_components.h"
 #include "render/font_texture_glyphs.h"
 #include "render/heads_up_items.h"
 #include "render/render_basic_texture_entity.h"
@@ -40,6 +41,7 @@ basicGame::basicGame(renderManager* renderer, bodyManager* bodies, textureManage
 
 basicGame::~basicGame()
 {
+    basicGameComponentsCreator::forgetGame(this);
     // Whatever is still held goes with the container, which owns it.
     for (basicGameScoreToken* token : scoreTokens)
         delete token;

@@ -1,5 +1,7 @@
 #include "scene/basic_game_process_interface.h"
 
+#include "scene/basic_game_lua_manager.h"
+
 #include <atomic>
 
 namespace {
@@ -9,7 +11,11 @@ std::atomic<int32_t> processObjectCounter{0};
 
 basicGameProcessInterface::basicGameProcessInterface() : id(++processObjectCounter) {}
 
-basicGameProcessInterface::~basicGameProcessInterface() = default;
+basicGameProcessInterface::~basicGameProcessInterface()
+{
+    if (scriptManager)
+        scriptManager->forgetManagedObject(this);
+}
 
 void basicGameProcessInterface::update() {}
 

@@ -1,0 +1,381 @@
+#include "scene/basic_game_lua_manager.h"
+
+#include "platform/platform_services.h"
+#include "scene/directible_game_process_interface.h"
+
+#include <lua.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const managerClassName = "basicGameLuaManager";
+// The count hook runs every this many instructions.
+constexpr int hookInterval = 1000;
+
+basicGameLuaManager* managerOf(lua_State* L)
+{
+    void* ud = nullptr;
+    lua_getallocf(L, &ud);
+    return static_cast<basicGameLuaManager*>(ud);
+}
+
+// Library functions a scene script has no use for and that reach outside the program.
+void removeFields(lua_State* L, const char* table, std::initializer_list<const char*> names)
+{
+    lua_getglobal(L, table);
+    for (const char* name : names) {
+        lua_pushnil(L);
+        lua_setfield(L, -2, name);
+    }
+    lua_pop(L, 1);
+}
+
+void openSceneLibraries(lua_State* L)
+{
+    const luaL_Reg libraries[] = {{"_G", luaopen_base},           {LUA_TABLIBNAME, luaopen_table},
+                                  {LUA_STRLIBNAME, luaopen_string}, {LUA_MATHLIBNAME, luaopen_math},
+                                  {LUA_COLIBNAME, luaopen_coroutine}, {LUA_BITLIBNAME, luaopen_bit32},
+                                  {LUA_OSLIBNAME, luaopen_os}};
+    for (const luaL_Reg& library : libraries) {
+        luaL_requiref(L, library.name, library.func, 1);
+        lua_pop(L, 1);
+    }
+    removeFields(L, "_G", {"dofile", "loadfile", "load"});
+    removeFields(L, LUA_OSLIBNAME, {"execute", "exit", "getenv", "remove", "rename", "setlocale", "tmpname"});
+}
+
+int setSceneModeSwitchToFromScript(lua_State* L)
+{
+    auto** manager = static_cast<basicGameLuaManager**>(luaL_checkudata(L, 1, managerClassName));
+    (*manager)->setSceneModeSwitchTo(luaL_checkstring(L, 2));
+    return 0;
+}
+
+std::string errorOnTop(lua_State* L)
+{
+    const char* message = lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER ? lua_tostring(L, -1)
+                                                                                           : nullptr;
+    std::string text = message ? message : "missing error";
+    lua_pop(L, 1);
+    return text;
+}
+
+// The resource of that name, or, for an absolute path, the path when it is the resource of
+// its file name; empty otherwise.
+std::string scriptPath(const std::string& name, bool absolute)
+{
+    if (!absolute)
+        return getResourcePathString(name, "");
+    const fs::path requested(name);
+    const std::string resource = getResourcePathString(requested.filename().string(), "");
+    std::error_code ec;
+    if (resource.empty() || !fs::equivalent(fs::path(resource), requested, ec) || ec) {
+        std::cout << "basicGameLuaManager::loadFile() - ERROR! Scripts are loaded only from the program's resources."
+                  << std::endl;
+        return {};
+    }
+    return resource;
+}
+
+void countHook(lua_State* L, lua_Debug*)
+{
+    basicGameLuaManager* manager = managerOf(L);
+    if (manager && manager->countInstructions(hookInterval))
+        luaL_error(L, "the script was stopped after %d instructions; does it loop forever?",
+                   basicGameLuaManager::instructionLimit);
+}
+
+} // namespace
+
+void* basicGameLuaManager::allocate(void* ud, void* ptr, size_t osize, size_t nsize)
+{
+    auto* manager = static_cast<basicGameLuaManager*>(ud);
+    // Without a block, osize names the kind of object rather than a size.
+    const size_t old = ptr ? osize : 0;
+    if (nsize == 0) {
+        std::free(ptr);
+        manager->scriptBytes -= old;
+        return nullptr;
+    }
+    if (nsize > old && manager->scriptBytes - old + nsize > memoryLimit)
+        return nullptr;
+    void* block = std::realloc(ptr, nsize);
+    if (block)
+        manager->scriptBytes = manager->scriptBytes - old + nsize;
+    return block;
+}
+
+basicGameLuaManager::basicGameLuaManager(const std::string& name, basicGame* game) : managerName(name), game(game)
+{
+    luaState = lua_newstate(allocate, this);
+    if (!luaState) {
+        std::cout << "basicGameLuaManager::basicGameLuaManager() - ERROR! Could not initialize lua state!"
+                  << std::endl;
+        std::abort();
+    }
+    openSceneLibraries(luaState);
+    lua_sethook(luaState, countHook, LUA_MASKCOUNT, hookInterval);
+    lua_settop(luaState, 0);
+}
+
+basicGameLuaManager::~basicGameLuaManager()
+{
+    lua_close(luaState);
+    for (basicGameProcessInterface* object : managedObjects) {
+        object->scriptManager = nullptr;
+        object->markedForRemoval = true;
+    }
+}
+
+bool basicGameLuaManager::countInstructions(int count)
+{
+    instructionsRun += count;
+    return instructionsRun > instructionLimit;
+}
+
+void basicGameLuaManager::update()
+{
+    if (!eventQueue.empty()) {
+        const std::string event = eventQueue.front();
+        eventQueue.pop_front();
+        announceEvent(event);
+    }
+    if (runEventTimes) {
+        if (eventTimes.count(frameCounter))
+            runEventTime(frameCounter);
+        ++frameCounter;
+    }
+}
+
+void basicGameLuaManager::runScene(const std::string&) {}
+
+void basicGameLuaManager::registerScriptClasses() {}
+
+void basicGameLuaManager::runEventTime(int32_t) {}
+
+bool basicGameLuaManager::loadFile(const std::string& name, bool absolute)
+{
+    const std::string path = scriptPath(name, absolute);
+    int status = LUA_ERRFILE;
+    if (!path.empty()) {
+        instructionsRun = 0;
+        // Text only: precompiled chunks are not checked by the interpreter.
+        status = luaL_loadfilex(luaState, path.c_str(), "t");
+        if (status == LUA_OK)
+            status = lua_pcall(luaState, 0, LUA_MULTRET, 0);
+        else if (lua_gettop(luaState) == 0)
+            lua_pushstring(luaState, "cannot read the file");
+    }
+    else {
+        lua_pushstring(luaState, ("no script named " + name).c_str());
+    }
+    if (status != LUA_OK) {
+        reportErrors(luaState, status);
+        std::cout << "basicGameLuaManager::loadFile() - ERROR! Could not load file: " << name << std::endl;
+    }
+    lua_settop(luaState, 0);
+    return status == LUA_OK;
+}
+
+void basicGameLuaManager::reportErrors(lua_State* state, int status)
+{
+    if (status == 0)
+        return;
+    const char* message = lua_tostring(state, -1);
+    std::cout << "basicGameLuaManager::reportErrors() LUA ERROR -- " << (message ? message : "missing error")
+              << std::endl;
+    lua_pop(state, 1);
+}
+
+void basicGameLuaManager::addManagedObject(basicGameProcessInterface* object)
+{
+    object->scriptManager = this;
+    managedObjects.push_back(object);
+}
+
+void basicGameLuaManager::forgetManagedObject(const basicGameProcessInterface* object)
+{
+    std::erase(managedObjects, object);
+}
+
+directibleGameProcessInterface* basicGameLuaManager::findManagedObjectByName(const std::string& name) const
+{
+    for (basicGameProcessInterface* object : managedObjects)
+        if (auto* directible = dynamic_cast<directibleGameProcessInterface*>(object);
+            directible && directible->name == name)
+            return directible;
+    return nullptr;
+}
+
+size_t basicGameLuaManager::hideManagedObjects()
+{
+    rememberedVisibility.clear();
+    for (basicGameProcessInterface* object : managedObjects)
+        if (auto* directible = dynamic_cast<directibleGameProcessInterface*>(object)) {
+            rememberedVisibility[directible->name] = directible->visible;
+            directible->setVisible(false);
+        }
+    return managedObjects.size();
+}
+
+void basicGameLuaManager::showRememberedObjects()
+{
+    for (basicGameProcessInterface* object : managedObjects)
+        if (auto* directible = dynamic_cast<directibleGameProcessInterface*>(object)) {
+            const auto remembered = rememberedVisibility.find(directible->name);
+            if (remembered != rememberedVisibility.end() && remembered->second)
+                directible->setVisible(true);
+        }
+}
+
+void basicGameLuaManager::signalManagedObjects(int signal)
+{
+    for (basicGameProcessInterface* object : managedObjects)
+        if (auto* directible = dynamic_cast<directibleGameProcessInterface*>(object))
+            directible->receiveSignal(signal);
+}
+
+void basicGameLuaManager::setManagedObjectsOnTop(bool onTop)
+{
+    for (basicGameProcessInterface* object : managedObjects)
+        if (auto* directible = dynamic_cast<directibleGameProcessInterface*>(object))
+            directible->setDrawOnTop(onTop);
+}
+
+basicGameLuaManager::callOutcome basicGameLuaManager::callGlobal(const std::string& functionName,
+                                                                 const std::vector<scriptArgument>& arguments,
+                                                                 int results, std::string& error)
+{
+    lua_settop(luaState, 0);
+    // A raw read: a script's metamethod on the globals would run outside protected mode.
+    lua_rawgeti(luaState, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushlstring(luaState, functionName.data(), functionName.size());
+    lua_rawget(luaState, -2);
+    lua_remove(luaState, -2);
+    if (lua_isnil(luaState, -1)) {
+        lua_pop(luaState, 1);
+        return callOutcome::missing;
+    }
+    for (const scriptArgument& argument : arguments)
+        pushArgument(argument);
+    instructionsRun = 0;
+    if (lua_pcall(luaState, int(arguments.size()), results, 0) != LUA_OK) {
+        error = errorOnTop(luaState);
+        return callOutcome::failed;
+    }
+    return callOutcome::done;
+}
+
+basicGameLuaManager::callOutcome basicGameLuaManager::callScriptFunction(
+    const std::string& functionName, const std::vector<scriptArgument>& arguments, std::string& error)
+{
+    const callOutcome outcome = callGlobal(functionName, arguments, 0, error);
+    lua_settop(luaState, 0);
+    return outcome;
+}
+
+void basicGameLuaManager::pushArgument(const scriptArgument& argument)
+{
+    if (const auto* text = std::get_if<std::string>(&argument)) {
+        lua_pushlstring(luaState, text->data(), text->size());
+    }
+    else if (const auto* number = std::get_if<double>(&argument)) {
+        lua_pushnumber(luaState, *number);
+    }
+    else if (const auto* ids = std::get_if<const std::map<std::string, int32_t>*>(&argument)) {
+        lua_createtable(luaState, 0, int((*ids)->size()));
+        for (const auto& [name, id] : **ids) {
+            lua_pushinteger(luaState, id);
+            lua_setfield(luaState, -2, name.c_str());
+        }
+    }
+    else {
+        auto** slot = static_cast<basicGameLuaManager**>(lua_newuserdata(luaState, sizeof(basicGameLuaManager*)));
+        *slot = std::get<basicGameLuaManager*>(argument);
+        // Without the class exposed the manager reaches the script as a plain value.
+        luaL_setmetatable(luaState, managerClassName);
+    }
+}
+
+void basicGameLuaManager::exposeManagerClass()
+{
+    luaL_newmetatable(luaState, managerClassName);
+    lua_newtable(luaState);
+    lua_pushcfunction(luaState, setSceneModeSwitchToFromScript);
+    lua_setfield(luaState, -2, "setSceneModeSwitchTo");
+    lua_pushvalue(luaState, -1);
+    lua_setglobal(luaState, managerClassName);
+    lua_setfield(luaState, -2, "__index");
+    // Scripts may not swap the class of the manager they are handed.
+    lua_pushboolean(luaState, 0);
+    lua_setfield(luaState, -2, "__metatable");
+    lua_pop(luaState, 1);
+}
+
+void basicGameLuaManager::runPlainFunction(const std::string& functionName)
+{
+    std::string error;
+    if (callScriptFunction(functionName, {}, error) == callOutcome::failed)
+        std::cout << "basicGameLuaManager::runPlainFunction() - " << error << std::endl;
+}
+
+std::string basicGameLuaManager::obtainStringFromFunction(const std::string& functionName)
+{
+    std::string error;
+    std::string text;
+    const callOutcome outcome = callGlobal(functionName, {}, 1, error);
+    if (outcome == callOutcome::failed)
+        std::cout << "basicGameLuaManager::obtainStringFromFunction() - " << error << std::endl;
+    else if (outcome == callOutcome::done && lua_type(luaState, -1) == LUA_TSTRING)
+        text = lua_tostring(luaState, -1);
+    lua_settop(luaState, 0);
+    return text;
+}
+
+std::vector<std::string> basicGameLuaManager::obtainSceneModes()
+{
+    std::string error;
+    std::vector<std::string> modes;
+    const callOutcome outcome = callGlobal("getAvailableModes", {}, 1, error);
+    if (outcome == callOutcome::failed) {
+        std::cout << "basicGameLuaManager::obtainSceneModes() - " << error << std::endl;
+    }
+    else if (outcome == callOutcome::done && lua_istable(luaState, -1)) {
+        // Raw reads: a metamethod failing here would be outside protected mode.
+        const size_t length = lua_rawlen(luaState, -1);
+        for (size_t i = 1; i <= length; ++i) {
+            lua_rawgeti(luaState, -1, int(i));
+            if (lua_type(luaState, -1) == LUA_TSTRING)
+                modes.emplace_back(lua_tostring(luaState, -1));
+            lua_pop(luaState, 1);
+        }
+    }
+    lua_settop(luaState, 0);
+    return modes;
+}
+
+void basicGameLuaManager::queueEvent(const std::string& eventName)
+{
+    if (eventsEnabled)
+        eventQueue.push_back(eventName);
+}
+
+void basicGameLuaManager::announceEvent(const std::string& eventName)
+{
+    pendingModeSwitch.clear();
+    std::string error;
+    if (callScriptFunction("announceEvent", {eventName, this}, error) == callOutcome::failed)
+        std::cout << "basicGameLuaManager::announceEvent() - " << error << std::endl;
+    if (!pendingModeSwitch.empty()) {
+        const std::string mode = pendingModeSwitch;
+        runScene(mode);
+    }
+    pendingModeSwitch.clear();
+}

@@ -1,0 +1,251 @@
+// The script manager of a scene: scripts from the resources, events, modes, timed events,
+// errors, the sandbox and the managed objects.
+#include "platform/platform_services.h"
+#include "scene/basic_game_lua_manager.h"
+#include "scene/directible_game_process_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records the scene-specific calls and lets the script call setSceneModeSwitchTo.
+class recordingManager : public basicGameLuaManager {
+public:
+    recordingManager() : basicGameLuaManager("ui1", nullptr) { exposeManagerClass(); }
+    void runScene(const std::string& sceneName) override { scenes.push_back(sceneName); }
+    void runEventTime(int32_t frame) override { eventFrames.push_back(frame); }
+    void disableEvents() { eventsEnabled = false; }
+
+    std::vector<std::string> scenes;
+    std::vector<int32_t> eventFrames;
+};
+
+class LuaManager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() /
+                 ("tvk_lua_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::create_directories(folder);
+        setResourceFolder(folder.string());
+    }
+    void TearDown() override
+    {
+        setResourceFolder("");
+        fs::remove_all(folder);
+    }
+    void writeScript(const std::string& name, const std::string& text)
+    {
+        std::ofstream(folder / name) << text;
+    }
+    // Loads the script and returns what was printed.
+    std::string load(recordingManager& manager, const std::string& name, bool absolute, bool expected)
+    {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(manager.loadFile(name, absolute), expected) << name;
+        return testing::internal::GetCapturedStdout();
+    }
+
+    fs::path folder;
+};
+
+const char* const sceneScript = R"(
+heard = {}
+function announceEvent(name, manager)
+  heard[#heard + 1] = name
+  if name == "door" then manager:setSceneModeSwitchTo("inside") end
+end
+function heardText() return table.concat(heard, ",") end
+function getAvailableModes() return {"start", 3, "battle"} end
+function number() return 42 end
+function broken() error("the wheel came off") end
+function spin() while true do end end
+)";
+
+} // namespace
+
+TEST_F(LuaManager, EventsModesAndTimedEvents)
+{
+    writeScript("scene.lua", sceneScript);
+    recordingManager manager;
+    load(manager, "scene.lua", false, true);
+
+    // One event per frame, in queue order; a switch requested by the script runs once after.
+    manager.queueEvent("door");
+    manager.queueEvent("bell");
+    manager.update();
+    EXPECT_EQ(manager.obtainStringFromFunction("heardText"), "door");
+    EXPECT_EQ(manager.scenes, std::vector<std::string>{"inside"});
+    manager.update();
+    EXPECT_EQ(manager.obtainStringFromFunction("heardText"), "door,bell");
+    EXPECT_EQ(manager.scenes.size(), 1u);
+
+    manager.disableEvents();
+    manager.queueEvent("lost");
+    EXPECT_TRUE(manager.getEventQueue().empty());
+
+    EXPECT_EQ(manager.obtainSceneModes(), (std::vector<std::string>{"start", "battle"}));
+    EXPECT_EQ(manager.obtainStringFromFunction("number"), "");
+    EXPECT_EQ(manager.obtainStringFromFunction("nothingHere"), "");
+    manager.runPlainFunction("nothingHere");
+
+    // Timed events fire on the frames counted from the first update with them switched on.
+    manager.addEventTime(0);
+    manager.addEventTime(5);
+    for (int i = 0; i < 3; ++i)
+        manager.update();
+    EXPECT_TRUE(manager.eventFrames.empty());
+    EXPECT_EQ(manager.getFrameCounter(), 0);
+    manager.setRunEventTimes(true);
+    manager.update();
+    EXPECT_EQ(manager.eventFrames, std::vector<int32_t>{0});
+    for (int i = 0; i < 5; ++i)
+        manager.update();
+    EXPECT_EQ(manager.eventFrames, (std::vector<int32_t>{0, 5}));
+    EXPECT_EQ(manager.getFrameCounter(), 6);
+}
+
+TEST_F(LuaManager, ErrorsArePrintedWithTheirPrefixesAndTheStateStaysUsable)
+{
+    writeScript("scene.lua", sceneScript);
+    writeScript("bad.lua", "function x( end");
+    recordingManager manager;
+
+    std::string out = load(manager, "missing.lua", false, false);
+    EXPECT_NE(out.find("basicGameLuaManager::loadFile() - ERROR! Could not load file: missing.lua"), std::string::npos);
+    out = load(manager, "bad.lua", false, false);
+    EXPECT_NE(out.find("basicGameLuaManager::reportErrors() LUA ERROR -- "), std::string::npos);
+    EXPECT_NE(out.find("Could not load file: bad.lua"), std::string::npos);
+    load(manager, "scene.lua", false, true);
+
+    struct failing {
+        std::function<void()> call;
+        const char* prefix;
+    };
+    const std::vector<failing> calls = {
+        {[&] { manager.runPlainFunction("broken"); }, "basicGameLuaManager::runPlainFunction() - "},
+        {[&] { EXPECT_EQ(manager.obtainStringFromFunction("broken"), ""); },
+         "basicGameLuaManager::obtainStringFromFunction() - "},
+        {[&] { manager.runPlainFunction("heard"); }, "basicGameLuaManager::runPlainFunction() - "},
+    };
+    for (const failing& f : calls) {
+        testing::internal::CaptureStdout();
+        f.call();
+        out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind(f.prefix, 0), 0u) << out;
+    }
+    EXPECT_NE(out.find("attempt to call"), std::string::npos) << "a global that is not a function fails the call";
+
+    // A runaway script is stopped, and the state still answers afterwards.
+    testing::internal::CaptureStdout();
+    manager.runPlainFunction("spin");
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("stopped after"), std::string::npos) << out;
+    EXPECT_EQ(manager.obtainSceneModes().size(), 2u);
+
+    writeScript("modes.lua", "function getAvailableModes() error('no modes') end "
+                             "function announceEvent(name, m) m:setSceneModeSwitchTo(7, 8) error(name) end");
+    load(manager, "modes.lua", false, true);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(manager.obtainSceneModes().empty());
+    manager.announceEvent("boom");
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("basicGameLuaManager::obtainSceneModes() - "), std::string::npos);
+    EXPECT_NE(out.find("basicGameLuaManager::announceEvent() - "), std::string::npos);
+    EXPECT_EQ(manager.scenes, std::vector<std::string>{"7"});
+}
+
+TEST_F(LuaManager, ScriptsReachNothingOutsideTheProgram)
+{
+    writeScript("probe.lua", R"(
+function reach()
+  local found = {}
+  for _, name in ipairs({"io", "package", "require", "dofile", "loadfile", "load", "debug"}) do
+    if _G[name] ~= nil then found[#found + 1] = name end
+  end
+  for _, name in ipairs({"execute", "exit", "getenv", "remove", "rename", "tmpname"}) do
+    if os[name] ~= nil then found[#found + 1] = "os." .. name end
+  end
+  return table.concat(found, ",")
+end
+function hog() local s = "x" while true do s = s .. s end end
+function useful() return string.format("%d", math.floor(os.clock() * 0) + #table.concat({"a", "b"})) end
+)");
+    recordingManager manager;
+    load(manager, "probe.lua", false, true);
+    EXPECT_EQ(manager.obtainStringFromFunction("reach"), "");
+    EXPECT_EQ(manager.obtainStringFromFunction("useful"), "2");
+    testing::internal::CaptureStdout();
+    manager.runPlainFunction("hog");
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("not enough memory"), std::string::npos);
+    EXPECT_EQ(manager.obtainStringFromFunction("useful"), "2");
+
+    // An absolute path loads only when it is the resource itself.
+    load(manager, (folder / "probe.lua").string(), true, true);
+    const fs::path outside = fs::temp_directory_path() / "tvk_lua_outside.lua";
+    std::ofstream(outside) << "x = 1";
+    const std::string out = load(manager, outside.string(), true, false);
+    EXPECT_NE(out.find("only from the program's resources"), std::string::npos);
+    fs::remove(outside);
+    load(manager, "../probe.lua", false, false);
+
+    // Precompiled chunks are refused.
+    std::ofstream(folder / "compiled.lua", std::ios::binary) << "\x1bLua\x52";
+    load(manager, "compiled.lua", false, false);
+}
+
+namespace {
+
+class managedObject : public directibleGameProcessInterface {
+public:
+    explicit managedObject(const std::string& objectName) : directibleGameProcessInterface(objectName) {}
+    void receiveSignal(int signal) override { signals.push_back(signal); }
+    void setDrawOnTop(bool onTop) override { drawOnTop = onTop; }
+
+    std::vector<int> signals;
+    bool drawOnTop = false;
+};
+
+} // namespace
+
+TEST_F(LuaManager, ManagedObjectsAreFoundHiddenShownAndHandedBack)
+{
+    auto manager = std::make_unique<recordingManager>();
+    managedObject shown("shown");
+    managedObject hidden("hidden");
+    basicGameProcessInterface plain;
+    hidden.visible = false;
+    auto* gone = new managedObject("gone");
+    for (basicGameProcessInterface* object : std::vector<basicGameProcessInterface*>{&shown, &hidden, &plain, gone})
+        manager->addManagedObject(object);
+    EXPECT_EQ(shown.scriptManager, manager.get());
+    EXPECT_EQ(manager->findManagedObjectByName("hidden"), &hidden);
+    EXPECT_EQ(manager->findManagedObjectByName("nobody"), nullptr);
+
+    // An object deleted first drops out of the list.
+    delete gone;
+    EXPECT_EQ(manager->getManagedObjects().size(), 3u);
+
+    EXPECT_EQ(manager->hideManagedObjects(), 3u);
+    EXPECT_FALSE(shown.visible);
+    manager->showRememberedObjects();
+    EXPECT_TRUE(shown.visible);
+    EXPECT_FALSE(hidden.visible);
+    manager->signalManagedObjects(4);
+    manager->setManagedObjectsOnTop(true);
+    EXPECT_EQ(hidden.signals, std::vector<int>{4});
+    EXPECT_TRUE(shown.drawOnTop);
+
+    manager.reset();
+    EXPECT_EQ(shown.scriptManager, nullptr);
+    EXPECT_TRUE(shown.markedForRemoval);
+    EXPECT_TRUE(plain.markedForRemoval);
+}
