@@ -1,0 +1,47 @@
+// The test window: the engine meshes the program's dragon and draws it in a real window.
+#include "app/shell/test_window_controller.h"
+#include "render/test_render_view.h"
+#include "render/ui/test_render_gl_view.h"
+#include "scene/body_manager.h"
+#include "support/test_paths.h"
+
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(TestWindow, ShowsTheMeshedPictureAndStepsEveryFrame)
+{
+    tvk::test::useBuiltResources();
+    testing::internal::CaptureStdout();
+    TestWindowController window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWaitFor([&] { return window.render_view->getCore() && window.render_view->getCore()->getFramesDrawn() >= 3; },
+                    5000);
+    testing::internal::GetCapturedStdout();
+    const TestRenderView* core = window.render_view->getCore();
+    ASSERT_NE(core, nullptr);
+    ASSERT_NE(core->getTestEntity(), nullptr) << "the dragon picture was not meshed";
+    EXPECT_GE(core->getFramesDrawn(), 3);
+    EXPECT_GE(core->getBodyManager()->frameCount, 3.0f);
+
+    const QImage frame = window.render_view->grabFramebuffer();
+    ASSERT_FALSE(frame.isNull());
+    frame.save(QString::fromStdString(tvk::test::screenshotPath("test_window.png").string()));
+    // Grey around the picture, which fills the middle 80 % of the view.
+    const QColor corner = frame.pixelColor(3, 3);
+    EXPECT_NEAR(corner.red(), 128, 3);
+    EXPECT_NEAR(corner.blue(), 128, 3);
+    int covered = 0;
+    for (int y = frame.height() / 10; y < frame.height() * 9 / 10; y += 4)
+        for (int x = frame.width() / 10; x < frame.width() * 9 / 10; x += 4) {
+            const QColor c = frame.pixelColor(x, y);
+            covered += std::abs(c.red() - 128) + std::abs(c.green() - 128) + std::abs(c.blue() - 128) > 30;
+        }
+    EXPECT_GT(covered, 200) << "the picture is not drawn";
+    // Upright: the purple wing over the yellow belly.
+    const QColor wing = frame.pixelColor(270, 140);
+    const QColor belly = frame.pixelColor(300, 315);
+    EXPECT_TRUE(wing.red() > 110 && wing.blue() > 110 && wing.green() < 100) << wing.name().toStdString();
+    EXPECT_TRUE(belly.red() > 180 && belly.green() > 160 && belly.blue() < 140) << belly.name().toStdString();
+}
