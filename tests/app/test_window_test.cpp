@@ -1,4 +1,5 @@
 // The test window: the engine meshes the program's dragon and draws it in a real window.
+#include "app/shell/app_delegate.h"
 #include "app/shell/test_window_controller.h"
 #include "render/test_render_view.h"
 #include "render/ui/test_render_gl_view.h"
@@ -44,4 +45,20 @@ TEST(TestWindow, ShowsTheMeshedPictureAndStepsEveryFrame)
     const QColor belly = frame.pixelColor(300, 315);
     EXPECT_TRUE(wing.red() > 110 && wing.blue() > 110 && wing.green() < 100) << wing.name().toStdString();
     EXPECT_TRUE(belly.red() > 180 && belly.green() > 160 && belly.blue() < 140) << belly.name().toStdString();
+}
+
+TEST(TestWindow, TheDelegateMakesItOnFirstUse)
+{
+    tvk::test::useBuiltResources();
+    AppDelegate delegate;
+    EXPECT_EQ(delegate.getTestWindowController(), nullptr);
+    testing::internal::CaptureStdout();
+    delegate.showWindowTest();
+    TestWindowController* window = delegate.getTestWindowController();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    delegate.showWindowTest();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(delegate.getTestWindowController(), window);
+    EXPECT_TRUE(window->isVisible());
 }

@@ -13,6 +13,7 @@
 #include "app/shell/main_window_controller.h"
 #include "app/shell/preferences_window.h"
 #include "app/shell/restore_previous_window.h"
+#include "app/shell/test_window_controller.h"
 #include "document/app_preferences.h"
 #include "document/drovane_mac_layer_edits.h"
 #include "platform/drovane_mac_layer.h"
@@ -104,6 +105,14 @@ void AppDelegate::showPreferencesWindow()
     preferencesWindow->show();
     preferencesWindow->raise();
     preferencesWindow->activateWindow();
+}
+
+void AppDelegate::showWindowTest()
+{
+    if (!window_test)
+        window_test = std::make_unique<TestWindowController>();
+    window_test->show();
+    window_test->raise();
 }
 
 RestorePreviousWindowController* AppDelegate::getRestorePreviousWindowController() const

@@ -24,6 +24,7 @@ class QWidget;
 class RemeshWindowController;
 class RepackAtlasWindowController;
 class RestorePreviousWindowController;
+class TestWindowController;
 namespace DrovaneMacLayer {
 class interfaceHost;
 }
@@ -61,6 +62,8 @@ public:
     void loadUtilWindows();
     void loadPreferencesUI();
     void showPreferencesWindow();
+    // The engine's test window, made on first use.
+    void showWindowTest();
     void aboutAction();
 
     MainWindowController* getMainWindowController() const { return mainWindow.get(); }
@@ -74,6 +77,8 @@ public:
     RemeshWindowController* getRemeshWindowController() const;
     RepackAtlasWindowController* getRepackAtlasWindow() const;
     AnimClipManagerWindowController* getAnimClipManagerWindowController() const;
+    // Null until showWindowTest.
+    TestWindowController* getTestWindowController() const { return window_test.get(); }
 
     // Asks, when the project has unsaved changes, whether to keep them.
     static unsavedChangesAnswer askAboutUnsavedChanges();
@@ -85,6 +90,7 @@ public:
 private:
     std::unique_ptr<MainWindowController> mainWindow;
     std::unique_ptr<PreferencesWindowController> preferencesWindow;
+    std::unique_ptr<TestWindowController> window_test;
     std::unique_ptr<DrovaneMacLayer::interfaceHost> interfaceHost;
     // Last, so its windows, which may be attached to the main window, go first.
     controllerRegistry controllers;
