@@ -38,7 +38,7 @@ void basicGameComponentsManager::registerScriptClasses()
     exposeManagerClass();
 }
 
-bool basicGameComponentsManager::callWithComponents(const char* functionName, const scriptArgument& first,
+void basicGameComponentsManager::callWithComponents(const char* functionName, const scriptArgument& first,
                                                     const char* prefix)
 {
     eventsEnabled = false;
@@ -48,11 +48,10 @@ bool basicGameComponentsManager::callWithComponents(const char* functionName, co
     std::string error;
     const callOutcome outcome = callScriptFunction(functionName, {first, &componentIds}, error);
     if (outcome == callOutcome::missing)
-        return false;
+        return;
     if (outcome == callOutcome::failed)
         std::cout << prefix << error << std::endl;
     eventsEnabled = true;
-    return outcome == callOutcome::done;
 }
 
 void basicGameComponentsManager::runScene(const std::string& sceneName)

@@ -27,7 +27,7 @@ public:
     std::map<std::string, int32_t> componentIds;
 
 private:
-    bool callWithComponents(const char* functionName, const scriptArgument& first, const char* prefix);
+    void callWithComponents(const char* functionName, const scriptArgument& first, const char* prefix);
 };
 
 // What scripts reach of the scene: functions over the context of the manager that last

@@ -170,8 +170,6 @@ bool basicGameLuaManager::loadFile(const std::string& name, bool absolute)
         status = luaL_loadfilex(luaState, path.c_str(), "t");
         if (status == LUA_OK)
             status = lua_pcall(luaState, 0, LUA_MULTRET, 0);
-        else if (lua_gettop(luaState) == 0)
-            lua_pushstring(luaState, "cannot read the file");
     }
     else {
         lua_pushstring(luaState, ("no script named " + name).c_str());
