@@ -113,6 +113,10 @@ void renderTextEntity::draw()
 
     const float textureWidth = float(std::max(fontTexture->width, 1));
     const float textureHeight = float(std::max(fontTexture->height, 1));
+    // Glyph rows count from the picture's top, whichever way it was uploaded.
+    const auto rowToV = [&](float row) {
+        return fontTexture->bottomRowFirst ? 1.0f - row / textureHeight : row / textureHeight;
+    };
     const bool masked = maskText.size() == text.size();
     offsets.resize(text.size());
     float pen = 0.0f;
@@ -122,9 +126,9 @@ void renderTextEntity::draw()
             const float w = float(glyph->width), h = float(glyph->height), s = scale;
             // The sampled rectangle reaches 15 % past the glyph box; the drawn quad does not.
             const float left = float(glyph->x) / textureWidth;
-            const float top = float(glyph->y) / textureHeight;
             const float right = std::floor(float(glyph->x) + w + 0.15f * w) / textureWidth;
-            const float bottom = std::floor(float(glyph->y) + h + 0.15f * h) / textureHeight;
+            const float top = rowToV(float(glyph->y));
+            const float bottom = rowToV(std::floor(float(glyph->y) + h + 0.15f * h));
             const float centreX = position[0] + pen + offset[0] + w * s / 2.0f;
             const float centreY = position[1] + offset[1] - (float(glyph->yOffset) + h / 2.0f) * s;
             const float hw = w * s / 2.0f, hh = h * s / 2.0f;

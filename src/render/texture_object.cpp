@@ -50,7 +50,8 @@ textureObject::textureObject(const unsigned char* pixels, int width, int height,
 }
 
 textureObject::textureObject(const textureObject& other, float u0, float u1, float v0, float v1)
-    : u0(u0), u1(u1), v0(v0), v1(v1), width(other.width), height(other.height), glName(other.glName)
+    : u0(u0), u1(u1), v0(v0), v1(v1), width(other.width), height(other.height),
+      bottomRowFirst(other.bottomRowFirst), glName(other.glName)
 {
 }
 
@@ -70,6 +71,7 @@ void textureObject::copyFrom(textureObject& other)
         glDeleteTextures(1, &glName);
     width = other.width;
     height = other.height;
+    bottomRowFirst = other.bottomRowFirst;
     glName = other.glName;
     ownsName = other.ownsName;
     other.ownsName = false;
@@ -152,7 +154,9 @@ std::unique_ptr<textureObject> makeTextureFromImage(const unsigned char* image, 
         return nullptr;
     const std::vector<unsigned char> pixels =
         imagePixelsForTexture(image, width, height, flipY, cropLeft, cropRight, cropTop, cropBottom);
-    return std::make_unique<textureObject>(pixels.data(), width, height, clamp, kTextureFormatRGBA8, u0, u1, v0, v1);
+    auto texture = std::make_unique<textureObject>(pixels.data(), width, height, clamp, kTextureFormatRGBA8, u0, u1, v0, v1);
+    texture->bottomRowFirst = flipY;
+    return texture;
 }
 
 namespace {

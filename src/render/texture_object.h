@@ -38,6 +38,9 @@ public:
     // First and second vertical coordinate (flipV swaps them).
     float v0 = 0.0f, v1 = 1.0f;
     int width = 0, height = 0;
+    // Set when the picture was uploaded bottom row first (a flipped load): its row r from
+    // the top is at v = 1 − r / height. Pixel-addressed readers (the text glyphs) need it.
+    bool bottomRowFirst = false;
     unsigned glName = 0;
     bool ownsName = false;
     std::string name;

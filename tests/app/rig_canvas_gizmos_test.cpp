@@ -15,7 +15,7 @@
 
 namespace {
 
-class RigCanvasGizmos : public tvk::test::rigCanvasProject {
+class RigCanvasGizmos : public tvk::test::rigCanvasScaledProject {
 protected:
     meshBone* bone(const std::string& name) const
     {

@@ -41,11 +41,11 @@ namespace DU = DrovaneUtilities;
 
 namespace {
 
-class RigCanvasInput : public tvk::test::rigCanvasProject {
+class RigCanvasInput : public tvk::test::rigCanvasScaledProject {
 protected:
     void SetUp() override
     {
-        rigCanvasProject::SetUp();
+        rigCanvasScaledProject::SetUp();
         tvk::NotificationCenter::defaultCenter().addObserver(
             this, [this](const tvk::Notification&) { ++userSelectionPosts; }, MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE);
     }
@@ -53,7 +53,7 @@ protected:
     {
         tvk::NotificationCenter::defaultCenter().removeObserver(this);
         DU::setItemVisible("animateBones", "root", true);
-        rigCanvasProject::TearDown();
+        rigCanvasScaledProject::TearDown();
     }
 
     // The fixture's bones reach far past its small picture: the camera frames them.
@@ -125,6 +125,9 @@ TEST_F(RigCanvasInput, ClicksSelectBonesCommandAddsAndEmptySpaceStartsABox)
     saveShot(selected, "rig_canvas_bone_selected.png");
 
     EXPECT_NE(before, selected);
+    // The bones draw over the picture: the selected arrow shows light over the body.
+    const QColor overBody = selected.pixelColor(at(middle("root")).toPoint());
+    EXPECT_GT(overBody.red() + overBody.green() + overBody.blue(), 3 * 200) << overBody.name().toStdString();
 
     // Ctrl stands for Command: the first bone stays.
     click(middle("arm_bone"), Qt::ControlModifier);

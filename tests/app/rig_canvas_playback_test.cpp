@@ -65,7 +65,7 @@ struct recomputeLog {
     std::map<std::string, int> counts;
 };
 
-class RigCanvasCharacter : public tvk::test::rigCanvasProject {
+class RigCanvasCharacter : public tvk::test::rigCanvasScaledProject {
 protected:
     // The middle of a region as the character stands posed: its points skinned from the
     // caches at the frame it was last drawn at.

@@ -279,3 +279,28 @@ TEST_F(SpriteTextDraw, TextDrawsGlyphQuadsExceptMaskedOnes)
     EXPECT_GT(litInGlyph(1), 100);
     EXPECT_GT(litInGlyph(2), 100);
 }
+
+TEST_F(SpriteTextDraw, TextReadsTheSameFromAFontUploadedBottomRowFirst)
+{
+    // The canvases load their pictures flipped; glyph rows are still counted from the top.
+    auto upright = loadTextureFromBundleImage("fontTexture.png", true, false, 0, 1, 0, 1);
+    auto flipped = loadTextureFromBundleImage("fontTexture.png", true, true, 0, 1, 0, 1);
+    ASSERT_NE(upright, nullptr);
+    ASSERT_NE(flipped, nullptr);
+    EXPECT_TRUE(flipped->bottomRowFirst);
+    auto text = renderTextEntity::create(program("Base Texture Program"), upright.get(), &getFontTextureGlyphs());
+    renderTextEntity* label = text.get();
+    label->scale = 1.5f;
+    label->position[0] = 2;
+    label->position[1] = 40;
+    label->setText("Pg7");
+    manager->addEntity(text.release());
+    drawFrame();
+    const std::vector<uint8_t> expected = pixels;
+    ASSERT_GT(litPixels(0, 0, 127, 63), 200);
+
+    label->fontTexture = flipped.get();
+    drawFrame();
+    shot("text_entity_flipped_font");
+    EXPECT_EQ(pixels, expected);
+}

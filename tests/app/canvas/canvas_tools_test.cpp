@@ -27,9 +27,17 @@ TEST_F(CanvasTools, TheAnchorToolPlacesTheClipsAnchorInsteadOfPickingBones)
     // The marker pulses in from transparent.
     for (int i = 0; i < 15; ++i)
         drawFrame();
-    saveShot(drawFrame(), "canvas_anchor_point.png");
+    const QImage shown = drawFrame();
+    saveShot(shown, "canvas_anchor_point.png");
+    const QPoint marker = at(glm::vec2(5.0f, -2.0f)).toPoint();
+    const auto brightness = [&](const QImage& image) {
+        const QColor c = image.pixelColor(marker);
+        return c.red() + c.green() + c.blue();
+    };
+    EXPECT_GT(brightness(shown), 3 * 180) << "the marker stands on the anchor";
 
     canvas->setAnchorPointActive(false);
+    EXPECT_LT(brightness(drawFrame()), 3 * 120) << "and goes with the tool";
     click(middle("root"));
     EXPECT_EQ(DU::getSelectedBones().size(), 1u) << "inactive, the press picks again";
     EXPECT_NEAR(anchor->point.x, 5.0f, 0.05f);
