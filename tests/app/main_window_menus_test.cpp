@@ -119,7 +119,8 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "animateActionsPlayStartStopItem", "animateActionsJumpStartItem", "animateActionsJumpEndItem",
                "animateActionsNextKeyFrameItem", "animateActionsPrevKeyFrameItem", "animateCopySelectedMotor",
                "animatePasteSelectedMotor", "animateAnimFixInvalidBoneMotorsItem", "animateFixBoneChain",
-               "animateActionsAddCurKeyFrameKnotsItem", "animateKnotsSelectCurTime", "toolActionsSpriteDimensions"})},
+               "animateActionsAddCurKeyFrameKnotsItem", "animateKnotsSelectCurTime", "animateMouseRecord",
+               "toolActionsSpriteDimensions"})},
     };
     for (const auto& mode : modes) {
         switchMode(mode.mode);
@@ -147,7 +148,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
     EXPECT_EQ(enabledItems(),
               with({"quitItem", "preferencesItem", "aboutItem", "animateAnimPreviewItem", "viewZoomInItem",
                     "viewZoomOutItem", "meshingItem", "rigItem", "animateItem", "animateChildrenSelect",
-                    "animateParentSelect"},
+                    "animateParentSelect", "animateMouseRecord"},
                    {"rigActionsNudgeDownItem", "rigActionsNudgeUpItem", "rigActionsNudgeLeftItem",
                     "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem", "animateActionsPlayStartStopItem",
                     "animateActionsJumpStartItem", "animateActionsJumpEndItem"}));

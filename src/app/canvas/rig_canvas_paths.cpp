@@ -207,6 +207,18 @@ void RigRenderView::shiftPathRenderPt(int32_t frame, int32_t newFrame)
     });
 }
 
+void RigRenderView::importPathRender(const std::string& file, int32_t mapX, int32_t mapY, float scale)
+{
+    runHoldingDrawLock([&] {
+        meshPathMotor* path = DrovaneUtilities::getSelectedPathMotor();
+        if (!path) return;
+        const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
+        // A file that cannot be read leaves the path as it was.
+        if (!path->importCurveData(file, mapX, mapY, start, end, scale)) return;
+        if (pathRenderComponent* render = getSelectedPathRender()) render->rebuild(true);
+    });
+}
+
 void RigRenderView::doPathTransfer(int32_t kind, bool angle, bool position, float timeOffset,
                                    const b2Vec2& distanceOffset, float angleOffset, const std::string& pathName)
 {

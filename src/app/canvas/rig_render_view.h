@@ -176,6 +176,7 @@ public:
     void startTransformRecord();
     void setExecTransformRecord(bool on) { exec_transform_record = on; }
     void setTransformRecordSpeed(float speed) { record_transform_speed = speed; }
+    float getTransformRecordSpeed() const { return record_transform_speed; }
     // Replays the recorded points as keys, unlocks the window and returns to mode 100 with a
     // blocked recompute. Runs inside a drawn frame.
     void endTransformRecord(float speed);
@@ -295,6 +296,9 @@ public:
     // Holding the draw lock: the knot at the frame removed, or moved to another frame.
     void removePathRenderPt(int32_t frame);
     void shiftPathRenderPt(int32_t frame, int32_t newFrame);
+    // The selected path's knots replaced by a curve file over the animation's range: axis
+    // mapX and mapY (0 x, 1 y, 2 z) become its x and y, scaled by scale percent.
+    void importPathRender(const std::string& file, int32_t mapX, int32_t mapY, float scale);
     void setPathTransformSubmode(int32_t mode) { select_path_transform_submode = mode; }
     int32_t getPathTransformSubmode() const { return select_path_transform_submode; }
     // Keys the selected bone motor from the named path, time offset rounded and negated:

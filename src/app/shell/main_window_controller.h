@@ -247,6 +247,7 @@ public slots:
     void myAnimMenuPasteSelectedMotor();
     void myAnimFixInvalidBoneMotors();
     void myAnimMenuFixBoneChain();
+    void myAnimMenuMouseRecord();
     void myToolsMenuAnimateSpriteDimensions();
     // The rig-building lists' commands (main_window_outline_actions.cpp).
     void myDelete();

@@ -11,6 +11,7 @@
 #include "app/shell/segmented_control.h"
 #include "document/app_preferences.h"
 #include "document/engine_values.h"
+#include "foundation/string_util.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_render_region.h"
@@ -29,6 +30,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 
@@ -44,6 +47,14 @@ void sheet(DrovaneMacLayer::alertStyle style, const std::string& message, const 
     request.informativeText = informativeText;
     request.buttons = {"OK"};
     DrovaneMacLayer::runAlert(request);
+}
+
+// The typed record speed within 0.1 … 10; text that is no number counts as 0.
+float recordSpeedFromText(std::string text)
+{
+    text = trimString(text);
+    const float speed = isNumber(text) ? std::strtof(text.c_str(), nullptr) : 0.0f;
+    return std::clamp(speed, 0.1f, 10.0f);
 }
 
 } // namespace
@@ -304,6 +315,25 @@ void MainWindowController::myAnimMenuPasteSelectedMotor()
 void MainWindowController::myAnimMenuFixBoneChain()
 {
     rig_render_view->fixBoneChainToCurve();
+}
+
+void MainWindowController::myAnimMenuMouseRecord()
+{
+    // Only FK and IK handles can be recorded; anything else would start a recording that
+    // keys nothing.
+    if (!rig_render_view->canTransformRecord()) {
+        sheet(DrovaneMacLayer::alertStyle::warning, "Start Mouse Tracking Record",
+              "Select a bone with an FK or IK motor to record.");
+        return;
+    }
+    DrovaneMacLayer::alertRequest request;
+    request.message = "Enter Record speed (0.1 - 10, Smaller is faster):";
+    request.buttons = {"OK", "Cancel"};
+    request.hasTextField = true;
+    request.fieldText = "1";
+    if (DrovaneMacLayer::runAlert(request) != 0) return;
+    rig_render_view->setTransformRecordSpeed(recordSpeedFromText(request.fieldText));
+    rig_render_view->startTransformRecord();
 }
 
 void MainWindowController::myAnimFixInvalidBoneMotors()

@@ -452,7 +452,7 @@ void MainWindowController::createAdditionalMenus()
          {"Remove Selected Knots", "Backspace", "animateActionsRemoveSelectedKnotsItem",
           &MW::myAnimMenuRemoveSelectedKnots},
          {},
-         {"Start Mouse Tracking Record", "", "animateMouseRecord", nullptr, "motor transform recording"},
+         {"Start Mouse Tracking Record", "", "animateMouseRecord", &MW::myAnimMenuMouseRecord},
          {},
          {"Select Bone Children", "Ctrl+M", "animateChildrenSelect", &MW::myAnimMenuChildrenSelect},
          {"Select Bone Next Parent", "Shift+N", "animateParentSelect", &MW::myAnimMenuParentSelect},

@@ -11,6 +11,9 @@
 #include "render/components/path_render_component.h"
 #include "render/render_curve_entity.h"
 
+#include <fstream>
+#include <map>
+
 namespace DU = DrovaneUtilities;
 
 namespace {
@@ -117,6 +120,35 @@ TEST_F(CanvasPaths, PathsShowInThePathModeByOutlineByNameAndBySelection)
     for (int dx = -3; dx <= 3 && !drawn; ++dx)
         drawn = image.pixelColor(int(onPath.x()) + dx, int(onPath.y())) != background;
     EXPECT_TRUE(drawn);
+}
+
+TEST_F(CanvasPaths, ACurveFileReplacesTheSelectedPathOverTheClipsRange)
+{
+    start();
+    meshPathMotor* path = makePath();
+    const std::filesystem::path file = folder / "arc.curvedata";
+    // Two samples 10 apart, the second 4 up in z.
+    std::ofstream(file) << R"({"numPts": 2,
+        "data0": {"distance": 0, "posX": 2, "posY": 9, "posZ": 0, "tangentX": 1, "tangentY": 0, "tangentZ": 0},
+        "data1": {"distance": 10, "posX": 6, "posY": 9, "posZ": 4, "tangentX": 0, "tangentY": 0, "tangentZ": 1}})";
+
+    // X becomes x and Z becomes y, at half size, over frames 0 to 12.
+    canvas->importPathRender(file.string(), 0, 2, 50.0f);
+    EXPECT_EQ(path->getKnotTimes(), (std::vector<int>{0, 12}));
+    EXPECT_EQ(*path->findKnotAtTime(0), glm::vec2(1.0f, 0.0f));
+    EXPECT_EQ(*path->findKnotAtTime(12), glm::vec2(3.0f, 2.0f));
+    EXPECT_EQ(canvas->getSelectedPathRender()->nodes.size(), path->getTimes().size()) << "drawn anew";
+
+    // A file that is no curve leaves the path; without a selected path nothing is read.
+    const std::map<int, glm::vec2> imported = path->getPoints();
+    std::ofstream(folder / "bad.curvedata") << "[1, 2]";
+    testing::internal::CaptureStdout();
+    canvas->importPathRender((folder / "bad.curvedata").string(), 0, 2, 100.0f);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(path->getPoints(), imported);
+    DU::setSelectedPathMotor(nullptr);
+    canvas->importPathRender(file.string(), 0, 1, 100.0f);
+    EXPECT_EQ(path->getPoints(), imported);
 }
 
 TEST_F(CanvasPaths, APathTransferredToTheRootsFKMotorMovesTheBoneAlongIt)

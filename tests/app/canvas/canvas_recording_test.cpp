@@ -1,5 +1,6 @@
 // The rig canvas's recordings: a handle drag recorded in mode 110 and replayed as keys, and
 // clip frames rendered off screen and written as PNG images, compared with the canvas's own.
+#include "app/app_test_support.h"
 #include "app/canvas/frame_recording.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/rig_canvas_fixture.h"
@@ -154,8 +155,11 @@ TEST_F(CanvasRecording, AHandleDragRecordedInTheRecordModeReplaysAsKeysOnSuccess
     ASSERT_TRUE(canvas->canTransformRecord()) << "the root's FK motor is selected";
     const size_t undos = DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size();
 
-    canvas->setTransformRecordSpeed(1.0f);
-    canvas->startTransformRecord();
+    // Started from the Animate menu at the speed typed.
+    auto prompt = tvk::test::answerNextAlert("OK", "1");
+    window->getMenuItem("animateMouseRecord")->trigger();
+    ASSERT_TRUE(prompt->shown);
+    EXPECT_EQ(prompt->message, "Enter Record speed (0.1 - 10, Smaller is faster):");
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(canvas->getRigMode(), rigModes::kBoneRecord);
     EXPECT_EQ(canvas->getModeCaption(), "Bone Record Mode");
@@ -196,6 +200,40 @@ TEST_F(CanvasRecording, AHandleDragRecordedInTheRecordModeReplaysAsKeysOnSuccess
     showFrame(3);
     drawFrame();
     saveShot(drawFrame(), "canvas_transform_replayed.png");
+}
+
+TEST_F(CanvasRecording, TheMenuTakesASpeedWithinItsRangeAndNeedsAnFKOrIKMotor)
+{
+    start();
+    QAction* record = window->getMenuItem("animateMouseRecord");
+    auto refusal = tvk::test::answerNextAlert("OK");
+    record->trigger();
+    ASSERT_TRUE(refusal->shown) << "no motor selected";
+    EXPECT_EQ(canvas->getRigMode(), rigModes::kBones);
+
+    click(middle("root"));
+    auto cancelled = tvk::test::answerNextAlert("Cancel", "5");
+    record->trigger();
+    ASSERT_TRUE(cancelled->shown);
+    EXPECT_EQ(canvas->getRigMode(), rigModes::kBones);
+    EXPECT_EQ(canvas->getTransformRecordSpeed(), 1.0f);
+
+    const struct {
+        const char* typed;
+        float speed;
+    } cases[] = {{"0", 0.1f}, {"50", 10.0f}, {" 2.5 ", 2.5f}, {"fast", 0.1f}, {"-3", 0.1f}};
+    for (const auto& c : cases) {
+        auto prompt = tvk::test::answerNextAlert("OK", c.typed);
+        record->trigger();
+        ASSERT_TRUE(prompt->shown) << c.typed;
+        EXPECT_EQ(canvas->getTransformRecordSpeed(), c.speed) << c.typed;
+        EXPECT_EQ(canvas->getRigMode(), rigModes::kBoneRecord) << c.typed;
+        // An empty recording ends in the bones mode again.
+        click(middle("root"));
+        drawFrame();
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(canvas->getRigMode(), rigModes::kBones) << c.typed;
+    }
 }
 
 TEST_F(CanvasRecording, ClipFramesMatchTheCanvasesOwnAndMirrorLeftToRight)
