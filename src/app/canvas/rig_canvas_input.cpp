@@ -3,6 +3,8 @@
 
 #include "app/canvas/rig_render_view.h"
 
+#include "app/motors/path_node_edit_view.h"
+
 #include "document/item_visibility.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
@@ -152,6 +154,10 @@ void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
         case rigModes::kDeformEdit:
             mouseDeformEditMode(0, world, modifiers);
             break;
+        case rigModes::kPathEdit:
+            path_drag_last_pt = world;
+            if (path_edit_view) path_edit_view->mouseActionDown(world);
+            break;
         default:
             break;
         }
@@ -169,6 +175,12 @@ void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
         if (rig_mode == rigModes::kGuides) mouseDraggedGuideMotorMode(world);
         if (rig_mode == rigModes::kBoneRecord) processTransformRecord(world);
         if (rig_mode == rigModes::kDeformEdit) mouseDeformEditMode(1, world, modifiers);
+        if (rig_mode == rigModes::kPathEdit) {
+            // The bar takes steps whose y grows downward, as on screen.
+            const b2Vec2 step(world.x - path_drag_last_pt.x, path_drag_last_pt.y - world.y);
+            path_drag_last_pt = world;
+            if (path_edit_view) path_edit_view->mouseActionDragged(step);
+        }
         if (rig_mode != rigModes::kBones) return;
         if ((modifiers & kShiftKeyMask) || pose_curve_drawing) {
             pose_curve_drawing = true;
@@ -201,6 +213,8 @@ void RigRenderView::mouseUp(const b2Vec2& viewPoint, uint32_t modifiers)
         }
         if (rig_mode == rigModes::kGuides) mouseUpGuideMotorMode(getWorldPosFromScreen(viewPoint));
         if (rig_mode == rigModes::kDeformEdit) mouseDeformEditMode(2, getWorldPosFromScreen(viewPoint), modifiers);
+        if (rig_mode == rigModes::kPathEdit && path_edit_view)
+            path_edit_view->mouseActionUp(getWorldPosFromScreen(viewPoint));
         if (rig_mode != rigModes::kBones) return;
         if (pose_curve_drawing) {
             mouseUpPoseCurve();

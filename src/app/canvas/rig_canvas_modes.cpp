@@ -92,6 +92,7 @@ void RigRenderView::switchToDeformEditRender(bool on, const std::string& motorTy
 void RigRenderView::switchToPathEditRender(bool on)
 {
     if (!render_anim_pose) return;
+    if (on) createPathEditRender();
     runHoldingDrawLock([&] {
         if (on) showBoneRenders(false);
         rig_mode = on ? rigModes::kPathEdit : rigModes::kPaths;

@@ -4,6 +4,10 @@
 
 #include "app/canvas/rig_render_view.h"
 
+#include "app/motors/path_node_edit_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/holder_views.h"
+#include "app/shell/main_window_controller.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_render_bone_composition.h"
@@ -205,6 +209,38 @@ void RigRenderView::shiftPathRenderPt(int32_t frame, int32_t newFrame)
         if (knot < 0 || !path->shiftKnotTime(knot, newFrame)) return;
         if (pathRenderComponent* render = getSelectedPathRender()) render->rebuild(true);
     });
+}
+
+void RigRenderView::createPathEditRender()
+{
+    // The bar is made after the call returns: the mode switch runs it before taking the lock.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            MainWindowController* window = getMainWindowController();
+            if (!window) return;
+            MotorEditHolderView* holder = window->getMotorEditHolderView();
+            auto* bar = new PathNodeEditView;
+            path_edit_view = bar;
+            // Taken down once the click that finished has returned; the paths panel shows again.
+            QObject::connect(bar, &PathNodeEditView::editingFinished, holder, [holder] {
+                QMetaObject::invokeMethod(
+                    holder,
+                    [holder] {
+                        holder->removeTopHolderView();
+                        holder->setTab(2);
+                    },
+                    Qt::QueuedConnection);
+            });
+            holder->addHolderView(bar, "PATH_EDIT_MODE");
+            holder->setTopTab();
+        },
+        Qt::QueuedConnection);
+}
+
+PathNodeEditView* RigRenderView::getPathEditView() const
+{
+    return path_edit_view;
 }
 
 void RigRenderView::importPathRender(const std::string& file, int32_t mapX, int32_t mapY, float scale)

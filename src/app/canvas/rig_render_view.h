@@ -25,6 +25,7 @@
 #include "render/ui/camera_render_view.h"
 
 #include <box2d/b2_math.h>
+#include <QPointer>
 #include <glm/vec3.hpp>
 
 #include <atomic>
@@ -59,6 +60,7 @@ class localGame;
 class meshBone;
 class meshBonesMotor;
 class meshDeformMotor;
+class PathNodeEditView;
 class PreviewDraw;
 class renderManager;
 class renderPoseMeshEntity;
@@ -299,6 +301,10 @@ public:
     // The selected path's knots replaced by a curve file over the animation's range: axis
     // mapX and mapY (0 x, 1 y, 2 z) become its x and y, scaled by scale percent.
     void importPathRender(const std::string& file, int32_t mapX, int32_t mapY, float scale);
+    // The path editing bar, made on the main thread after the call and shown as the
+    // motor-edit holder's top page; it takes the mouse in mode 104.
+    void createPathEditRender();
+    PathNodeEditView* getPathEditView() const;
     void setPathTransformSubmode(int32_t mode) { select_path_transform_submode = mode; }
     int32_t getPathTransformSubmode() const { return select_path_transform_submode; }
     // Keys the selected bone motor from the named path, time offset rounded and negated:
@@ -724,6 +730,9 @@ private:
     bool load_particles_cache = false;
     std::vector<pathRenderComponent*> path_renders;
     int32_t select_path_transform_submode = 11;
+    QPointer<PathNodeEditView> path_edit_view;
+    // Mode 104's drags hand the bar the pointer's world step since the last event.
+    b2Vec2 path_drag_last_pt = b2Vec2(0.0f, 0.0f);
 
     std::unique_ptr<PreviewDraw> preview_render;
     std::unique_ptr<canvasImGuiLayer> im_manager;

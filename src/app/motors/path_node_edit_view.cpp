@@ -1,0 +1,402 @@
+#include "app/motors/path_node_edit_view.h"
+
+#include "app/animate/playback_view.h"
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/interface_helpers.h"
+#include "app/shell/main_window_controller.h"
+#include "app/shell/segmented_control.h"
+#include "foundation/string_util.h"
+#include "motors/scene/mesh_path_motor.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "render/components/axis_handles.h"
+#include "render/components/path_render_component.h"
+#include "state/drovane_utilities.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+constexpr int kButtonWidth = 156;
+constexpr int kButtonHeight = 45;
+constexpr int kSegmentWidth = 96;
+constexpr int kControlWidth = 300;
+constexpr int kControlHeight = 32;
+
+// The canvas's path submodes by segment: point editing, translate, scale.
+constexpr int kPointMode = 11;
+constexpr int kTranslateMode = 12;
+constexpr int kScaleMode = 13;
+
+// A drag moves or scales the path by this share of the pointer's world delta.
+constexpr float kDragFactor = 0.02f;
+constexpr float kMaxScaleStep = 0.2f;
+constexpr float kGrabbedOffset = 0.2f;
+
+simpleAxisMoveComponent* moveGizmo(RigRenderView& canvas)
+{
+    return dynamic_cast<simpleAxisMoveComponent*>(canvas.getPickerComponent("node_translate_component"));
+}
+
+simpleAxisScaleComponent* scaleGizmo(RigRenderView& canvas)
+{
+    return dynamic_cast<simpleAxisScaleComponent*>(canvas.getPickerComponent("node_scale_component"));
+}
+
+void placeGizmo(axisHandleComponent* gizmo, const glm::vec2& point)
+{
+    gizmo->setConstantProperty("posX", point.x);
+    gizmo->setConstantProperty("posY", point.y);
+}
+
+} // namespace
+
+PathNodeEditView::PathNodeEditView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("PathNodeEditView");
+    initUI();
+    for (const char* name : {MAIN_NOTIFY_FRAME_CHANGE, MAIN_NOTIFY_USER_FRAME_CHANGE})
+        tvk::NotificationCenter::defaultCenter().addObserver(
+            this, [this](const tvk::Notification&) { QTimer::singleShot(0, this, &PathNodeEditView::updateUI); },
+            name);
+}
+
+PathNodeEditView::~PathNodeEditView()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void PathNodeEditView::initUI()
+{
+    editModeControl = new segmentedControl({"Point", "Translate", "Scale"}, kSegmentWidth, kControlHeight, true, this);
+    editModeControl->setObjectName("editModeControl");
+    editModeControl->setSelectedSegment(0);
+    connect(editModeControl, &segmentedControl::segmentChosen, this, &PathNodeEditView::editModeClick);
+
+    const auto button = [this](const char* name, const char* title) {
+        auto* made = new QPushButton(QString::fromUtf8(title), this);
+        made->setObjectName(name);
+        made->resize(kButtonWidth, kButtonHeight);
+        // Shown once placed.
+        made->hide();
+        return made;
+    };
+    addPtBtn = button("addPtBtn", "Add Point");
+    // Pushed on, it waits for the next click on the canvas.
+    addPtBtn->setCheckable(true);
+    removePtBtn = button("removePtBtn", "Remove Point");
+    shiftTimeBtn = button("shiftTimeBtn", "Shift Point Time");
+    importBtn = button("importBtn", "Import Path");
+    importBtn->setEnabled(false);
+    importBtn->setToolTip("Not available yet: the curve import window is not built.");
+    doneBtn = button("doneBtn", "Finished Editing");
+    connect(removePtBtn, &QPushButton::clicked, this, &PathNodeEditView::removePtBtnClick);
+    connect(shiftTimeBtn, &QPushButton::clicked, this, &PathNodeEditView::shiftTimeBtnClick);
+    connect(doneBtn, &QPushButton::clicked, this, &PathNodeEditView::doneBtnClick);
+    updateUI();
+    // Placed once the bar has its size in the holder.
+    QTimer::singleShot(200, this, &PathNodeEditView::placeUI);
+}
+
+void PathNodeEditView::placeUI()
+{
+    const float h = float(height());
+    editModeControl->resize(kControlWidth, kControlHeight);
+    setViewOriginFromBottom(editModeControl, float(width() - kControlWidth) / 2.0f, h - 60.0f);
+    const float x = float(width() - kButtonWidth) / 2.0f;
+    float y = h - 120.0f;
+    for (QPushButton* control : {addPtBtn, removePtBtn, shiftTimeBtn, importBtn, doneBtn}) {
+        setViewOriginFromBottom(control, x, y);
+        control->show();
+        y -= 50.0f;
+    }
+}
+
+void PathNodeEditView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeUI();
+}
+
+void PathNodeEditView::updateUI()
+{
+    const meshPathMotor* path = DU::getSelectedPathMotor();
+    const int t = DU::getCurrentTime();
+    const bool onKnot = path && path->getKnotTimeSet().count(t);
+    const bool canAdd = path && !onKnot && path->canAddKnotAt(t);
+    removePtBtn->setEnabled(onKnot);
+    shiftTimeBtn->setEnabled(onKnot);
+    addPtBtn->setEnabled(canAdd);
+    // A knot pending for a frame that can no longer take one is dropped.
+    if (!canAdd) addPtBtn->setChecked(false);
+}
+
+void PathNodeEditView::resetUI()
+{
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setPathTransformSubmode(kPointMode);
+    editModeControl->setSelectedSegment(0);
+}
+
+void PathNodeEditView::editModeClick(int segment)
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    if (!canvas) return;
+    canvas->setPathTransformSubmode(segment == 1 ? kTranslateMode : segment == 2 ? kScaleMode : kPointMode);
+    prepareManipControls();
+}
+
+void PathNodeEditView::prepareManipControls()
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    if (!canvas) return;
+    oper_submode = -1;
+    canvas->runUnderDrawLock([&] {
+        simpleAxisMoveComponent* move = moveGizmo(*canvas);
+        simpleAxisScaleComponent* scale = scaleGizmo(*canvas);
+        const meshPathMotor* path = DU::getSelectedPathMotor();
+        if (!move || !scale) return;
+        const glm::vec2 centre = path ? path->getCentroid() : glm::vec2(0.0f);
+        switch (canvas->getPathTransformSubmode()) {
+        case kScaleMode:
+            move->setActive(false);
+            scale->setActive(true);
+            placeGizmo(scale, centre);
+            break;
+        case kTranslateMode:
+            move->setActive(true);
+            scale->setActive(false);
+            placeGizmo(move, centre);
+            break;
+        case kPointMode:
+            move->setActive(false);
+            scale->setActive(false);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void PathNodeEditView::removePtBtnClick()
+{
+    if (RigRenderView* canvas = getMainRigRenderView(); canvas && DU::getSelectedPathMotor())
+        canvas->removePathRenderPt(DU::getCurrentTime());
+    updateUI();
+}
+
+void PathNodeEditView::shiftTimeBtnClick()
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    if (!canvas || !DU::getSelectedPathMotor()) return;
+    DrovaneMacLayer::alertRequest request;
+    request.message = "Enter New Time/Frame for Point:";
+    request.buttons = {"Ok", "Cancel"};
+    request.hasTextField = true;
+    if (DrovaneMacLayer::runAlert(request) != 0) return;
+    std::string text = request.fieldText;
+    text = trimString(text);
+    const long typed = isNumber(text) ? std::strtol(text.c_str(), nullptr, 10) : 0;
+    const int frame = int(std::clamp<long>(typed, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    canvas->shiftPathRenderPt(DU::getCurrentTime(), frame);
+    updateUI();
+}
+
+void PathNodeEditView::doneBtnClick()
+{
+    editModeControl->setSelectedSegment(0);
+    editModeClick(0);
+    emit editingFinished();
+    if (RigRenderView* canvas = getMainRigRenderView()) {
+        canvas->switchToPathEditRender(false);
+        canvas->setRecomputeCache(true);
+    }
+}
+
+void PathNodeEditView::jumpToSelectedTime()
+{
+    if (MainWindowController* window = getMainWindowController())
+        if (PlaybackView* playback = window->getPlaybackView()) playback->setTime(selected_time);
+}
+
+// ---- Mouse, from the canvas in mode 104 ----
+
+void PathNodeEditView::mouseActionDown(const b2Vec2& point)
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    if (!canvas) return;
+    switch (canvas->getPathTransformSubmode()) {
+    case kPointMode:
+        mousePointsActionDown(point);
+        break;
+    case kTranslateMode:
+        mouseTranslateActionDown(point);
+        break;
+    case kScaleMode:
+        mouseScaleActionDown(point);
+        break;
+    default:
+        break;
+    }
+}
+
+void PathNodeEditView::mouseActionDragged(const b2Vec2& delta)
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    if (!canvas) return;
+    switch (canvas->getPathTransformSubmode()) {
+    case kPointMode:
+        mousePointsActionDragged(delta);
+        break;
+    case kTranslateMode:
+        mouseTranslateActionDragged(delta);
+        break;
+    case kScaleMode:
+        mouseScaleActionDragged(delta);
+        break;
+    default:
+        break;
+    }
+}
+
+void PathNodeEditView::mouseActionUp(const b2Vec2&)
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    if (!canvas) return;
+    const int submode = canvas->getPathTransformSubmode();
+    if (submode == kTranslateMode) mouseTranslateActionUp();
+    if (submode == kScaleMode) mouseScaleActionUp();
+    DrovaneMacLayer::setRigViewRecomputeCache();
+}
+
+void PathNodeEditView::mousePointsActionDown(const b2Vec2& point)
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    if (addPtBtn->isChecked()) {
+        canvas->addPathRenderPt(point, DU::getCurrentTime());
+        addPtBtn->setChecked(false);
+        addPtBtn->setEnabled(false);
+        return;
+    }
+    selected_time = 0;
+    is_selected = false;
+    const meshPathMotor* path = DU::getSelectedPathMotor();
+    pathRenderComponent* render = canvas->getSelectedPathRender();
+    if (!path || !render || path->getPoints().empty()) return;
+    int time = 0;
+    if (!render->hitTestNodes(point, time)) return;
+    selected_time = time;
+    is_selected = true;
+    QTimer::singleShot(0, this, &PathNodeEditView::jumpToSelectedTime);
+}
+
+void PathNodeEditView::mousePointsActionDragged(const b2Vec2& delta)
+{
+    if (addPtBtn->isChecked() || !is_selected) return;
+    RigRenderView* canvas = getMainRigRenderView();
+    meshPathMotor* path = DU::getSelectedPathMotor();
+    if (!path) return;
+    const glm::vec2* node = path->findPointAtTime(selected_time);
+    if (!node) return;
+    const glm::vec2 step(delta.x, -delta.y);
+    // A knot takes its handles along; a handle moves alone.
+    std::vector<int> moved = {selected_time};
+    if (path->getKnotTimeSet().count(selected_time)) {
+        const auto [before, after] = path->getNeighbourTimes(selected_time);
+        for (int t : {before, after})
+            if (t != selected_time) moved.push_back(t);
+    }
+    for (int t : moved) {
+        const glm::vec2 p = *path->findPointAtTime(t) + step;
+        canvas->setPathRenderPt(b2Vec2(p.x, p.y), t);
+    }
+}
+
+void PathNodeEditView::mouseTranslateActionDown(const b2Vec2& point)
+{
+    simpleAxisMoveComponent* move = moveGizmo(*getMainRigRenderView());
+    if (!move) return;
+    oper_submode = move->pickHandle(point.x, point.y);
+    if (oper_submode > 0) move->setHandleOffset(oper_submode, kGrabbedOffset);
+}
+
+void PathNodeEditView::mouseTranslateActionDragged(const b2Vec2& delta)
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    meshPathMotor* path = DU::getSelectedPathMotor();
+    simpleAxisMoveComponent* move = moveGizmo(*canvas);
+    if (!path || !move) return;
+    float dx = kDragFactor * delta.x, dy = -kDragFactor * delta.y;
+    // The centre moves freely, each arrow along its own axis.
+    switch (oper_submode) {
+    case 3:
+        break;
+    case 2:
+        dy = 0.0f;
+        break;
+    case 1:
+        dx = 0.0f;
+        break;
+    default:
+        return;
+    }
+    const glm::vec2 centre = path->getCentroid();
+    path->translatePoints(dx, dy);
+    placeGizmo(move, centre + glm::vec2(dx, dy));
+    canvas->updateSelectedPathRender();
+}
+
+void PathNodeEditView::mouseTranslateActionUp()
+{
+    if (simpleAxisMoveComponent* move = moveGizmo(*getMainRigRenderView())) move->resetHandleOffsets();
+}
+
+void PathNodeEditView::mouseScaleActionDown(const b2Vec2& point)
+{
+    simpleAxisScaleComponent* scale = scaleGizmo(*getMainRigRenderView());
+    if (!scale) return;
+    oper_submode = scale->pickHandle(point.x, point.y);
+    if (oper_submode > 0) scale->setHandleOffset(oper_submode, kGrabbedOffset);
+}
+
+void PathNodeEditView::mouseScaleActionDragged(const b2Vec2& delta)
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    meshPathMotor* path = DU::getSelectedPathMotor();
+    if (!path) return;
+    const float ax = std::clamp(kDragFactor * delta.x, -kMaxScaleStep, kMaxScaleStep);
+    const float ay = std::clamp(kDragFactor * delta.y, -kMaxScaleStep, kMaxScaleStep);
+    float sx = 1.0f, sy = 1.0f;
+    switch (oper_submode) {
+    case 1:
+        sy = 1.0f + ay;
+        break;
+    case 2:
+        sx = 1.0f + ax;
+        break;
+    case 3: {
+        // The centre knob scales evenly, shrinking when dragged to the left.
+        const float s = std::copysign(std::sqrt(ax * ax + ay * ay), ax);
+        sx = sy = 1.0f + s;
+        break;
+    }
+    default:
+        break;
+    }
+    path->scalePoints(sx, sy);
+    canvas->updateSelectedPathRender();
+}
+
+void PathNodeEditView::mouseScaleActionUp()
+{
+    if (simpleAxisScaleComponent* scale = scaleGizmo(*getMainRigRenderView())) scale->resetHandleOffsets();
+}
