@@ -1,5 +1,6 @@
 #include "app/shell/controller_registry.h"
 
+#include "app/canvas/anchor_point_window.h"
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
 #include "app/motors/deform_motor_window.h"
@@ -138,6 +139,8 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("TransformDialog", [] { return std::make_unique<TransformDialog>(); });
     registry.registerFactory("RigBonesDebugWindowController",
                              [] { return std::make_unique<RigBonesDebugWindowController>(); });
+    registry.registerFactory("AnchorPointWindowController",
+                             [] { return std::make_unique<AnchorPointWindowController>(); });
     registry.registerFactory("AnimClipManagerWindowController",
                              [] { return std::make_unique<AnimClipManagerWindowController>(); });
 }

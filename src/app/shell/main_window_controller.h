@@ -248,6 +248,7 @@ public slots:
     void myAnimFixInvalidBoneMotors();
     void myAnimMenuFixBoneChain();
     void myAnimMenuMouseRecord();
+    void myAnimAnchorPoint();
     void myToolsMenuAnimateSpriteDimensions();
     // The rig-building lists' commands (main_window_outline_actions.cpp).
     void myDelete();

@@ -3,6 +3,7 @@
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/playback_view.h"
 #include "app/animate/timeline_view.h"
+#include "app/canvas/anchor_point_window.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/rig_build_view.h"
 #include "app/editing/texture_grid_render_view.h"
@@ -334,6 +335,16 @@ void MainWindowController::myAnimMenuMouseRecord()
     if (DrovaneMacLayer::runAlert(request) != 0) return;
     rig_render_view->setTransformRecordSpeed(recordSpeedFromText(request.fieldText));
     rig_render_view->startTransformRecord();
+}
+
+void MainWindowController::myAnimAnchorPoint()
+{
+    AnchorPointWindowController* tool = AnchorPointWindowController::fromApplication();
+    if (!tool) return;
+    tool->show();
+    tool->raise();
+    tool->initState();
+    rig_render_view->setAnchorPointActive(true);
 }
 
 void MainWindowController::myAnimFixInvalidBoneMotors()

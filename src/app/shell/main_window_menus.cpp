@@ -415,7 +415,7 @@ void MainWindowController::createAdditionalMenus()
          {"Loop and Convert to FK", "", "animateActionsLoopItem", nullptr, "the loop window"},
          {"Animation Preview", "", "animateAnimPreviewItem", &MW::myAnimMenuPreview},
          {"Draw Guides", "", "animateAnimGuideCanvasItem", nullptr, "the guide-canvas window"},
-         {"Set Anchor Point", "", "animateAnimAnchorPointItem", nullptr, "the anchor-point window"},
+         {"Set Anchor Point", "", "animateAnimAnchorPointItem", &MW::myAnimAnchorPoint},
          {"Vertex Mesh Attachments", "", "animateAnimVertexAttachItem", nullptr, "the canvas's attachment tool"},
          {"Lighting and Normal Map Preview", "", "animateAnimLightingItem", nullptr, "the lighting window"},
          {"Animation Rig Layout Graph", "", "animateAnimRigLayoutItem", nullptr, "the rig layout graph window"},

@@ -1,9 +1,15 @@
 // The rig canvas's attachment tools take the mouse while active: the clip's anchor point
 // follows presses and drags, a press embeds a point in the posed triangle under it.
+#include "app/canvas/anchor_point_window.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/rig_canvas_fixture.h"
 #include "model/anchor_point_holder.h"
 #include "render/components/marker_draws.h"
+#include "app/shell/holder_views.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QStackedWidget>
 
 namespace DU = DrovaneUtilities;
 
@@ -41,6 +47,43 @@ TEST_F(CanvasTools, TheAnchorToolPlacesTheClipsAnchorInsteadOfPickingBones)
     click(middle("root"));
     EXPECT_EQ(DU::getSelectedBones().size(), 1u) << "inactive, the press picks again";
     EXPECT_NEAR(anchor->point.x, 5.0f, 0.05f);
+}
+
+TEST_F(CanvasTools, TheAnchorWindowKeepsTheToolOnAndTheEditingControlsLockedUntilItGoes)
+{
+    start();
+    QStackedWidget* motorPages = window->getMotorEditHolderView()->getTabView();
+    ASSERT_TRUE(motorPages->isVisible());
+    QAction* item = window->getMenuItem("animateAnimAnchorPointItem");
+    ASSERT_TRUE(window->validateMenuItem(item));
+    item->trigger();
+    AnchorPointWindowController* tool = AnchorPointWindowController::fromApplication();
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+    EXPECT_TRUE(tool->windowFlags() & Qt::WindowStaysOnTopHint) << "floats over the main window";
+    EXPECT_TRUE(canvas->getAnchorPointActive());
+    EXPECT_FALSE(motorPages->isVisible()) << "the editing controls are locked";
+    ASSERT_NO_FATAL_FAILURE(saveShot(tool->grab().toImage(), "canvas_anchor_window.png"));
+
+    click(glm::vec2(-4.0f, 3.0f));
+    anchorPoint* anchor = DU::getAnchorPointHolder()->getAnchor(DU::getActiveClipName());
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_NEAR(anchor->point.x, -4.0f, 0.05f);
+    EXPECT_NEAR(anchor->point.y, 3.0f, 0.05f);
+
+    QTest::mouseClick(tool->okBtn, Qt::LeftButton);
+    EXPECT_FALSE(tool->isVisible());
+    EXPECT_FALSE(canvas->getAnchorPointActive());
+    EXPECT_TRUE(motorPages->isVisible());
+
+    // Escape, like the title bar's close button, ends it the same way.
+    item->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+    ASSERT_TRUE(canvas->getAnchorPointActive());
+    QTest::keyClick(tool, Qt::Key_Escape);
+    EXPECT_FALSE(tool->isVisible());
+    EXPECT_FALSE(canvas->getAnchorPointActive());
+    EXPECT_TRUE(motorPages->isVisible());
 }
 
 TEST_F(CanvasTools, TheBarycentricToolEmbedsThePressInTheTriangleUnderIt)
