@@ -230,6 +230,8 @@ TEST_F(PartsOutlines, TheVisibleBoxHidesThePartOnTheCanvas)
     chooseTab("Regions");
     for (const char* name : {"body", "arm"})
         clickVisible(regions, name);
+    // The canvas's text read-outs are no part of the character.
+    canvas->showFrameInfoRender(false);
     EXPECT_FALSE(DU::isItemVisible("animateRegions", "arm"));
     drawFrame();
     const QImage empty = drawFrame();

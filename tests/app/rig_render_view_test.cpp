@@ -287,6 +287,8 @@ TEST_F(RigCanvas, TheOriginIsInTheMiddleAndResizingKeepsTheCameraHeight)
     renderManager* renderer = canvas->getRenderManager();
     auto* shown = new pictureEntity(renderer->shaders->findProgram("Base Texture Program"), picture.get(), 10, 5);
     renderer->addEntity(shown);
+    // The frame and mode read-outs stay out of the measured picture.
+    canvas->showFrameInfoRender(false);
     const QImage frame = canvas->grabFramebuffer();
     ASSERT_TRUE(frame.save(QString::fromStdString(tvk::test::screenshotPath("rig_canvas.png").string())));
     const QRect drawn = differingPixels(frame, frame.pixelColor(2, 2));

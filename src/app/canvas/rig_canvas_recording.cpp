@@ -131,7 +131,7 @@ void RigRenderView::startRecord(int32_t size, int32_t startFrame, int32_t endFra
 
         showBoneRenders(false);
         showAllRegions();
-        frame_info_shown = false;
+        showFrameInfoRender(false);
         showDirectUIControls(false);
         guide_lines_visible = false;
 
@@ -255,7 +255,7 @@ void RigRenderView::processStopRecord()
 {
     offscreen_render.reset();
     record_setup_pending = false;
-    frame_info_shown = true;
+    showFrameInfoRender(true);
     updateToTime(float(DrovaneUtilities::getCurrentTime()));
     guide_lines_visible = true;
     if (rig_mode == rigModes::kRegions) {

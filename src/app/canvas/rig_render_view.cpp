@@ -126,6 +126,7 @@ void RigRenderView::initializeGL()
                                    .plainAmbient = plain_ambient_shader_program});
     initPickerComponents();
     createAnchorPointDraw();
+    createFrameInfoRender();
     guide_host = std::make_unique<meshGuideRenderHost>(render_manager.get(),
                                                        render_manager->shaders->findProgram("Base Texture Program"));
 
@@ -273,6 +274,7 @@ void RigRenderView::updateState()
     updateGuides();
     updateBoneRenders();
     updatePoseCurve();
+    updateFrameInfoRender();
     runTasks();
 }
 

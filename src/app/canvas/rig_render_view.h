@@ -52,6 +52,7 @@ class meshGuideMotor;
 class meshGuideRenderHost;
 class pathRenderComponent;
 class deformRenderComponent;
+class descripTextRenderComponent;
 class meshWarpMotor;
 class warpRenderComponent;
 class renderCurveEntity;
@@ -259,6 +260,22 @@ public:
     const std::vector<forceFieldDraw*>& getForceFieldRenders() const { return force_field_renders; }
     // One undo step; the field and its draw go.
     void removeForceField(forceFieldMotor* motor);
+
+    // ---- Text overlays (rig_canvas_tools.cpp) ----
+    // In view space, made at set-up: the frame number, the mode caption, the curve-posing hint
+    // (bones mode with curve posing allowed, not recording) and the last log line, which fades
+    // out over 100 frames.
+    struct frameAnimInfoRenders {
+        descripTextRenderComponent* frameInfoRender = nullptr;
+        descripTextRenderComponent* modeInfoRender = nullptr;
+        descripTextRenderComponent* curvePoseInfoRender = nullptr;
+        descripTextRenderComponent* logInfoRender = nullptr;
+    };
+    const frameAnimInfoRenders& getInfoRenders() const { return info_renders; }
+    // The frame, mode and curve-posing overlays shown or hidden.
+    void showFrameInfoRender(bool show);
+    // Holding the draw lock: the log line shows the text at full opacity.
+    void showLogMessage(const std::string& message);
 
     // ---- Attachment tools and particle caches (rig_canvas_tools.cpp) ----
     // While a tool is active it takes the canvas's presses before the rig mode does.
@@ -524,6 +541,9 @@ private:
     void dropWarpRender();
     void hostGuide(meshGuideMotor& guide);
     void createAnchorPointDraw();
+    void createFrameInfoRender();
+    // Per frame: texts, places and visibility for the view's size and the canvas's state.
+    void updateFrameInfoRender();
     // The active tool's press and drag; false when no tool is active.
     bool mouseDownActiveTool(const b2Vec2& point, uint32_t modifiers);
     bool mouseDraggedActiveTool(const b2Vec2& point);
@@ -677,6 +697,7 @@ private:
     std::unique_ptr<renderOffScreenObject> offscreen_render;
     // The frame, mode and curve-posing overlays; off while frames are recorded.
     bool frame_info_shown = true;
+    frameAnimInfoRenders info_renders;
     AppSideUtil::tempRecordBitmaps record_bitmaps;
     std::string record_error;
     int32_t select_motor_transform_submode = 0;

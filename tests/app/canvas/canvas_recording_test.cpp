@@ -317,6 +317,8 @@ TEST_F(CanvasRecording, AFocusedRecordingFramesTheCharacterOverTheFramesAndEndsE
         return left;
     };
     ASSERT_TRUE(canvas->setRigMode(rigModes::kRegions));
+    // Only the character: the text read-outs off.
+    canvas->showFrameInfoRender(false);
     const QImage own = showFrame(0);
     const float worldLeft = canvas->getCameraPos().x - 0.5f * canvas->getCameraWidth() +
                             float(leftmost(own)) / float(own.width()) * canvas->getCameraWidth();

@@ -4,7 +4,9 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/rig_canvas_fixture.h"
 #include "model/anchor_point_holder.h"
+#include "render/components/descrip_text_render_component.h"
 #include "render/components/marker_draws.h"
+#include "render/render_text_entity.h"
 #include "app/shell/holder_views.h"
 
 #include <QAction>
@@ -84,6 +86,56 @@ TEST_F(CanvasTools, TheAnchorWindowKeepsTheToolOnAndTheEditingControlsLockedUnti
     EXPECT_FALSE(tool->isVisible());
     EXPECT_FALSE(canvas->getAnchorPointActive());
     EXPECT_TRUE(motorPages->isVisible());
+}
+
+TEST_F(CanvasTools, TextOverlaysShowTheFrameTheModeTheCurveHintAndAFadingLogLine)
+{
+    start();
+    const RigRenderView::frameAnimInfoRenders& info = canvas->getInfoRenders();
+    ASSERT_TRUE(info.frameInfoRender && info.modeInfoRender && info.curvePoseInfoRender && info.logInfoRender);
+    const auto text = [](descripTextRenderComponent* render) { return render->mainText->getText(); };
+    const auto shown = [](descripTextRenderComponent* render) { return render->mainText->visible; };
+    showFrame(5);
+    // The texts are set in a frame's update and drawn from the next.
+    const QImage frame = drawFrame();
+    EXPECT_EQ(text(info.frameInfoRender), "Frame 5");
+    EXPECT_EQ(text(info.modeInfoRender), "Bone Mode");
+    EXPECT_TRUE(shown(info.curvePoseInfoRender));
+    // The frame number is drawn upright at the bottom left: light pixels there.
+    int light = 0;
+    for (int y = frame.height() - 80; y < frame.height() - 40; ++y)
+        for (int x = 50; x < 200; ++x)
+            light += QColor(frame.pixel(x, y)).lightness() > 200 ? 1 : 0;
+    EXPECT_GT(light, 50);
+    ASSERT_NO_FATAL_FAILURE(saveShot(frame, "canvas_text_overlays.png"));
+
+    // The hint belongs to the bones mode, and not while frames are recorded.
+    ASSERT_TRUE(canvas->setRigMode(rigModes::kPaths));
+    drawFrame();
+    EXPECT_EQ(text(info.modeInfoRender), "Path Mode");
+    EXPECT_FALSE(shown(info.curvePoseInfoRender));
+    ASSERT_TRUE(canvas->setRigMode(rigModes::kBones));
+    drawFrame();
+    EXPECT_TRUE(shown(info.curvePoseInfoRender));
+    canvas->startRecord(64, 0, 12, 1.0f, false, false, false);
+    drawFrame();
+    EXPECT_FALSE(shown(info.curvePoseInfoRender)) << "recording";
+    EXPECT_FALSE(shown(info.frameInfoRender));
+    canvas->stopRecord();
+    drawFrame();
+    drawFrame();
+    EXPECT_TRUE(shown(info.curvePoseInfoRender));
+    EXPECT_TRUE(shown(info.frameInfoRender));
+
+    // A log line fades by a hundredth a frame; a second one starts again at full strength.
+    canvas->showLogMessage("Saved");
+    for (int i = 0; i < 10; ++i)
+        drawFrame();
+    EXPECT_NEAR(info.logInfoRender->getAlpha(), 0.9f, 1e-4f);
+    canvas->showLogMessage("Saved again");
+    EXPECT_EQ(info.logInfoRender->getAlpha(), 1.0f);
+    EXPECT_EQ(text(info.logInfoRender), "Saved again");
+    canvas->freeRecordBitmaps();
 }
 
 TEST_F(CanvasTools, TheBarycentricToolEmbedsThePressInTheTriangleUnderIt)
