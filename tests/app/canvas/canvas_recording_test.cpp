@@ -211,7 +211,10 @@ TEST_F(CanvasRecording, TheMenuTakesASpeedWithinItsRangeAndNeedsAnFKOrIKMotor)
     ASSERT_TRUE(refusal->shown) << "no motor selected";
     EXPECT_EQ(canvas->getRigMode(), rigModes::kBones);
 
+    // A bake still running holds the pick back.
+    drawUntilBaked();
     click(middle("root"));
+    ASSERT_TRUE(canvas->canTransformRecord()) << "the root's FK motor is selected";
     auto cancelled = tvk::test::answerNextAlert("Cancel", "5");
     record->trigger();
     ASSERT_TRUE(cancelled->shown);
@@ -233,6 +236,8 @@ TEST_F(CanvasRecording, TheMenuTakesASpeedWithinItsRangeAndNeedsAnFKOrIKMotor)
         drawFrame();
         QCoreApplication::sendPostedEvents();
         ASSERT_EQ(canvas->getRigMode(), rigModes::kBones) << c.typed;
+        drawUntilBaked();
+        ASSERT_TRUE(canvas->canTransformRecord()) << c.typed;
     }
 }
 
