@@ -14,7 +14,7 @@ pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGLWidgets Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGLWidgets Network Test)
 
 # Debian ships OpenCV's modules without the CMake package unless libopencv-dev is
 # installed; we only need a few modules, so find them directly.

@@ -26,6 +26,7 @@ endforeach()
 
 # Sprite pictures and the label font picture, drawn by a program of ours.
 find_file(TVK_LABEL_FONT DejaVuSansMono.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED NO_DEFAULT_PATH)
+find_file(TVK_BOLD_FONT DejaVuSans-Bold.ttf PATHS /usr/share/fonts/truetype/dejavu REQUIRED NO_DEFAULT_PATH)
 add_executable(tvk_make_pictures ${CMAKE_SOURCE_DIR}/resources/pictures/make_pictures.cpp)
 target_include_directories(tvk_make_pictures PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(tvk_make_pictures PRIVATE PkgConfig::STB)
@@ -33,12 +34,13 @@ set(tvk_pictures bone-arrow.png bone-circle.png bone-select-circle.png bone-radi
   black.png line-block.png line-red-block.png ui-toolbar-stop.png plain-node.png dotted-line.png
   square-handle.png bone-weight-circle.png checkerboard2.png character-dragon2.png fontTexture.png fontTexture2.png
   ui-translate-arrow1.png ui-translate-arrow2.png ui-translate-ball.png ui-rotate.png ui-scale-arrow1.png
-  ui-scale-arrow2.png)
+  ui-scale-arrow2.png ui-splash-create.png ui-splash-open.png ui-splash-runtimes.png ui-splash-samples.png
+  ui-splash-tutorials.png ui-splash-docs.png ui-splash-screen.png)
 list(TRANSFORM tvk_pictures PREPEND ${TVK_RESOURCE_DIR}/ OUTPUT_VARIABLE tvk_picture_outputs)
 add_custom_command(OUTPUT ${tvk_picture_outputs}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TVK_RESOURCE_DIR}
-  COMMAND tvk_make_pictures ${TVK_RESOURCE_DIR} ${TVK_LABEL_FONT}
-  DEPENDS tvk_make_pictures ${TVK_LABEL_FONT} VERBATIM)
+  COMMAND tvk_make_pictures ${TVK_RESOURCE_DIR} ${TVK_LABEL_FONT} ${TVK_BOLD_FONT}
+  DEPENDS tvk_make_pictures ${TVK_LABEL_FONT} ${TVK_BOLD_FONT} VERBATIM)
 list(APPEND tvk_resource_outputs ${tvk_picture_outputs})
 
 # The interface fonts, from fonts-dejavu-core, under the names the program asks for.

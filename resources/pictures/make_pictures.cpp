@@ -1,5 +1,6 @@
-// Draws the sprite pictures of the editing canvases and the label font picture into the
-// resource folder at build time: make_pictures <output folder> <monospace TrueType font>.
+// Draws the sprite pictures of the editing canvases, the label font picture and the start
+// screen's tiles and banner into the resource folder at build time:
+// make_pictures <output folder> <monospace TrueType font> <bold TrueType font>.
 // Pictures are white (or the colour they are named for) with alpha, so that the sprites'
 // tint colours them; edges are anti-aliased from signed distances.
 #include "render/font_texture_glyphs.h"
@@ -30,17 +31,8 @@ public:
     void paint(const std::function<float(float, float)>& distance, rgba colour)
     {
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const float coverage = std::clamp(0.5f - distance(x + 0.5f, y + 0.5f), 0.0f, 1.0f) * colour.a;
-                rgba& p = pixels[std::size_t(y) * width + x];
-                const float a = coverage + p.a * (1.0f - coverage);
-                if (a <= 0.0f)
-                    continue;
-                p.r = (colour.r * coverage + p.r * p.a * (1.0f - coverage)) / a;
-                p.g = (colour.g * coverage + p.g * p.a * (1.0f - coverage)) / a;
-                p.b = (colour.b * coverage + p.b * p.a * (1.0f - coverage)) / a;
-                p.a = a;
-            }
+            for (int x = 0; x < width; ++x)
+                blend(x, y, 0.5f - distance(x + 0.5f, y + 0.5f), colour);
     }
 
     void fill(const std::function<rgba(float, float)>& shade)
@@ -48,6 +40,22 @@ public:
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 pixels[std::size_t(y) * width + x] = shade(x + 0.5f, y + 0.5f);
+    }
+
+    // Lays colour over one pixel with the given coverage (0 to 1).
+    void blend(int x, int y, float coverage, rgba colour)
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        coverage = std::clamp(coverage, 0.0f, 1.0f) * colour.a;
+        rgba& p = pixels[std::size_t(y) * width + x];
+        const float a = coverage + p.a * (1.0f - coverage);
+        if (a <= 0.0f)
+            return;
+        p.r = (colour.r * coverage + p.r * p.a * (1.0f - coverage)) / a;
+        p.g = (colour.g * coverage + p.g * p.a * (1.0f - coverage)) / a;
+        p.b = (colour.b * coverage + p.b * p.a * (1.0f - coverage)) / a;
+        p.a = a;
     }
 
     bool save(const std::string& path) const
@@ -105,18 +113,58 @@ float polygon(float x, float y, const std::vector<std::pair<float, float>>& poin
     return in ? inside : outside;
 }
 
-bool fontPicture(const std::string& fontPath, const std::string& outPath, float shade)
+std::vector<unsigned char> readFile(const std::string& path)
 {
-    FILE* file = std::fopen(fontPath.c_str(), "rb");
+    std::vector<unsigned char> bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
-        return false;
-    std::vector<unsigned char> font;
+        return bytes;
     unsigned char chunk[65536];
     for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        font.insert(font.end(), chunk, chunk + n);
+        bytes.insert(bytes.end(), chunk, chunk + n);
     std::fclose(file);
+    return bytes;
+}
+
+bool initFont(stbtt_fontinfo& info, const std::vector<unsigned char>& font)
+{
+    return !font.empty() && stbtt_InitFont(&info, font.data(), stbtt_GetFontOffsetForIndex(font.data(), 0));
+}
+
+// One line of text centred on centreX with its base line at baseline, pixelHeight tall.
+void paintText(picture& target, const stbtt_fontinfo& info, const std::string& text, float centreX, int baseline,
+               float pixelHeight, rgba colour)
+{
+    const float scale = stbtt_ScaleForPixelHeight(&info, pixelHeight);
+    float width = 0.0f;
+    for (char c : text) {
+        int advance = 0, bearing = 0;
+        stbtt_GetCodepointHMetrics(&info, c, &advance, &bearing);
+        width += advance * scale;
+    }
+    float pen = centreX - width / 2.0f;
+    for (char c : text) {
+        int advance = 0, bearing = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetCodepointHMetrics(&info, c, &advance, &bearing);
+        stbtt_GetCodepointBitmapBox(&info, c, scale, scale, &x0, &y0, &x1, &y1);
+        const int w = x1 - x0, h = y1 - y0;
+        if (w > 0 && h > 0) {
+            std::vector<unsigned char> alpha(std::size_t(w) * h);
+            stbtt_MakeCodepointBitmap(&info, alpha.data(), w, h, w, scale, scale, c);
+            const int left = int(std::lround(pen)) + x0, top = baseline + y0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    target.blend(left + x, top + y, alpha[std::size_t(y) * w + x] / 255.0f, colour);
+        }
+        pen += advance * scale;
+    }
+}
+
+bool fontPicture(const std::string& fontPath, const std::string& outPath, float shade)
+{
+    const std::vector<unsigned char> font = readFile(fontPath);
     stbtt_fontinfo info;
-    if (!stbtt_InitFont(&info, font.data(), stbtt_GetFontOffsetForIndex(font.data(), 0)))
+    if (!initFont(info, font))
         return false;
     const float scale = stbtt_ScaleForPixelHeight(&info, float(kFontGlyphHeight));
 
@@ -147,12 +195,90 @@ bool fontPicture(const std::string& fontPath, const std::string& outPath, float 
     return atlas.save(outPath);
 }
 
+// The start screen's six tiles (a symbol over a caption on a dark card) and its banner (the
+// program's name and what it is for).
+bool splashPictures(const std::string& boldFontPath, const std::function<void(const picture&, const char*)>& save)
+{
+    const std::vector<unsigned char> font = readFile(boldFontPath);
+    stbtt_fontinfo info;
+    if (!initFont(info, font))
+        return false;
+    const rgba card{0.16f, 0.19f, 0.25f, 1}, rim{0.36f, 0.42f, 0.52f, 1}, symbol{0.92f, 0.94f, 0.97f, 1};
+    const rgba accent{0.35f, 0.65f, 0.95f, 1};
+    struct tile {
+        const char* file;
+        const char* caption;
+        std::function<void(picture&)> draw;
+    };
+    const float cx = 100, cy = 82;
+    const tile tiles[] = {
+        {"ui-splash-create.png", "Create Project",
+         [&](picture& p) {
+             p.paint([&](float x, float y) { return circle(x, y, cx, cy, 46); }, accent);
+             p.paint([&](float x, float y) { return box(x, y, cx - 6, cy - 30, cx + 6, cy + 30, 3); }, symbol);
+             p.paint([&](float x, float y) { return box(x, y, cx - 30, cy - 6, cx + 30, cy + 6, 3); }, symbol);
+         }},
+        {"ui-splash-open.png", "Open Project",
+         [&](picture& p) {
+             p.paint([&](float x, float y) { return box(x, y, 48, 44, 96, 64, 5); }, symbol);
+             p.paint([&](float x, float y) { return box(x, y, 48, 56, 152, 124, 6); }, symbol);
+             p.paint([&](float x, float y) { return box(x, y, 56, 70, 144, 116, 4); }, accent);
+         }},
+        {"ui-splash-runtimes.png", "Runtimes",
+         [&](picture& p) {
+             p.paint([&](float x, float y) { return polygon(x, y, {{70, 50}, {80, 60}, {52, 82}, {44, 82}}); }, symbol);
+             p.paint([&](float x, float y) { return polygon(x, y, {{44, 82}, {52, 82}, {80, 104}, {70, 114}}); }, symbol);
+             p.paint([&](float x, float y) { return polygon(x, y, {{120, 60}, {130, 50}, {156, 82}, {148, 82}}); }, symbol);
+             p.paint([&](float x, float y) { return polygon(x, y, {{148, 82}, {156, 82}, {130, 114}, {120, 104}}); },
+                     symbol);
+             p.paint([&](float x, float y) { return polygon(x, y, {{106, 40}, {118, 40}, {94, 124}, {82, 124}}); }, accent);
+         }},
+        {"ui-splash-samples.png", "Samples",
+         [&](picture& p) {
+             for (int row = 0; row < 2; ++row)
+                 for (int col = 0; col < 2; ++col) {
+                     const float left = 56 + col * 46.0f, top = 38 + row * 46.0f;
+                     p.paint([&](float x, float y) { return box(x, y, left, top, left + 40, top + 40, 6); },
+                             (row + col) % 2 ? accent : symbol);
+                 }
+         }},
+        {"ui-splash-tutorials.png", "Tutorials",
+         [&](picture& p) {
+             p.paint([&](float x, float y) { return box(x, y, 40, 40, 160, 124, 10); }, symbol);
+             p.paint([&](float x, float y) { return polygon(x, y, {{86, 60}, {124, 82}, {86, 104}}); }, accent);
+         }},
+        {"ui-splash-docs.png", "Documentation",
+         [&](picture& p) {
+             p.paint([&](float x, float y) { return box(x, y, 62, 32, 138, 132, 6); }, symbol);
+             for (int line = 0; line < 5; ++line) {
+                 const float top = 50 + line * 15.0f, right = line == 4 ? 106.0f : 126.0f;
+                 p.paint([&](float x, float y) { return box(x, y, 74, top, right, top + 6, 3); }, accent);
+             }
+         }},
+    };
+    for (const tile& t : tiles) {
+        picture p(200, 210);
+        // The tiles are drawn 200 wide on 186 wide buttons side by side: the card leaves room.
+        p.paint([](float x, float y) { return box(x, y, 11, 4, 189, 206, 18); }, rim);
+        p.paint([](float x, float y) { return box(x, y, 14, 7, 186, 203, 15); }, card);
+        t.draw(p);
+        paintText(p, info, t.caption, 100, 178, 21, symbol);
+        save(p, t.file);
+    }
+
+    picture banner(967, 169);
+    paintText(banner, info, "Tarvick", 483.5f, 112, 118, symbol);
+    paintText(banner, info, "2D skeletal animation", 483.5f, 160, 34, rgba{0.7f, 0.75f, 0.82f, 1});
+    save(banner, "ui-splash-screen.png");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_pictures <output folder> <font file>\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: make_pictures <output folder> <font file> <bold font file>\n");
         return 2;
     }
     const std::string out = std::string(argv[1]) + "/";
@@ -288,6 +414,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "make_pictures: cannot make %s from %s\n", name, argv[2]);
             ok = false;
         }
+    }
+    if (!splashPictures(argv[3], save)) {
+        std::fprintf(stderr, "make_pictures: cannot make the start screen pictures from %s\n", argv[3]);
+        ok = false;
     }
     return ok ? 0 : 1;
 }

@@ -29,6 +29,7 @@ int main(int argc, char** argv)
         if (arguments.size() > 1)
             delegate.openFile(
                 std::filesystem::absolute(arguments.at(1).toStdString()).lexically_normal().string());
+        delegate.setShowsStartScreen(true);
         delegate.applicationDidFinishLaunching();
         result = QApplication::exec();
     }

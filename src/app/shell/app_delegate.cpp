@@ -14,6 +14,9 @@
 #include "app/shell/preferences_window.h"
 #include "app/shell/restore_previous_window.h"
 #include "app/shell/test_window_controller.h"
+#include "app/start/mesh_project_window.h"
+#include "app/start/splash_screen.h"
+#include "app/start/start_screen_window.h"
 #include "document/app_preferences.h"
 #include "document/drovane_mac_layer_edits.h"
 #include "platform/drovane_mac_layer.h"
@@ -155,6 +158,22 @@ CreateProjectWindowController* AppDelegate::getCreateProjectWindowController() c
     return qobject_cast<CreateProjectWindowController*>(controllers.getController("CreateProjectWindowController"));
 }
 
+SplashScreenGLController* AppDelegate::getSplashScreenWindow() const
+{
+    return qobject_cast<SplashScreenGLController*>(controllers.getController("SplashScreenGLController"));
+}
+
+StartScreenWindowController* AppDelegate::getStartScreenWindowController() const
+{
+    return qobject_cast<StartScreenWindowController*>(controllers.getController("StartScreenWindowController"));
+}
+
+MeshProjectCreateGLWindowController* AppDelegate::getMeshProjectCreateGLWindow() const
+{
+    return qobject_cast<MeshProjectCreateGLWindowController*>(
+        controllers.getController("MeshProjectCreateGLWindowController"));
+}
+
 void AppDelegate::showMainWindow()
 {
     if (!mainWindow) mainWindow = std::make_unique<MainWindowController>();
@@ -176,7 +195,17 @@ bool AppDelegate::openFile(const std::string& path)
         return false;
     std::cout << "Appdelegate::openFile() - Trying to save out current changes if required" << std::endl;
     if (!settleUnsavedChanges()) return false;
-    mainWindow->loadProjectFromPath(path, false);
+    // A project opened while the start screen is up closes it; with a project open, closing
+    // the start screen no longer means quitting.
+    if (mainWindow->loadProjectFromPath(path, false) && !mainWindow->getAllowMenus())
+        if (SplashScreenGLController* splash = getSplashScreenWindow())
+            QMetaObject::invokeMethod(
+                splash,
+                [splash] {
+                    splash->setDismissCnt(1);
+                    splash->closeOutWindow();
+                },
+                Qt::QueuedConnection);
     return true;
 }
 

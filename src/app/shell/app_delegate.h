@@ -17,6 +17,7 @@ class AnimClipManagerWindowController;
 class CreateProjectWindowController;
 class DataInputWindowController;
 class MainWindowController;
+class MeshProjectCreateGLWindowController;
 class MotorInstallWindowController;
 class DeformMotorWindowController;
 class PreferencesWindowController;
@@ -25,6 +26,8 @@ class RemeshWindowController;
 class RepackAtlasWindowController;
 class RestorePreviousWindowController;
 class TestWindowController;
+class SplashScreenGLController;
+class StartScreenWindowController;
 namespace DrovaneMacLayer {
 class interfaceHost;
 }
@@ -79,6 +82,17 @@ public:
     AnimClipManagerWindowController* getAnimClipManagerWindowController() const;
     // Null until showWindowTest.
     TestWindowController* getTestWindowController() const { return window_test.get(); }
+    SplashScreenGLController* getSplashScreenWindow() const;
+    StartScreenWindowController* getStartScreenWindowController() const;
+    MeshProjectCreateGLWindowController* getMeshProjectCreateGLWindow() const;
+
+    // Whether the main window shows the start screen when no project is open and for New
+    // Project. The program turns it on; off, as windows tested on their own want it, the
+    // window stays empty and New Project goes straight to the new-project dialog.
+    void setShowsStartScreen(bool flag) { showsStartScreen = flag; }
+    bool getShowsStartScreen() const { return showsStartScreen; }
+    // The start screen while the program shows one, else null.
+    SplashScreenGLController* getStartScreen() const { return showsStartScreen ? getSplashScreenWindow() : nullptr; }
 
     // Asks, when the project has unsaved changes, whether to keep them.
     static unsavedChangesAnswer askAboutUnsavedChanges();
@@ -92,6 +106,7 @@ private:
     std::unique_ptr<PreferencesWindowController> preferencesWindow;
     std::unique_ptr<TestWindowController> window_test;
     std::unique_ptr<DrovaneMacLayer::interfaceHost> interfaceHost;
+    bool showsStartScreen = false;
     // Last, so its windows, which may be attached to the main window, go first.
     controllerRegistry controllers;
 };

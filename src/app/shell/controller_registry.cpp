@@ -12,6 +12,9 @@
 #include "app/shell/create_project_window.h"
 #include "app/shell/data_input_window.h"
 #include "app/shell/restore_previous_window.h"
+#include "app/start/mesh_project_window.h"
+#include "app/start/splash_screen.h"
+#include "app/start/start_screen_window.h"
 
 #include <algorithm>
 
@@ -143,4 +146,9 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<AnchorPointWindowController>(); });
     registry.registerFactory("AnimClipManagerWindowController",
                              [] { return std::make_unique<AnimClipManagerWindowController>(); });
+    registry.registerFactory("StartScreenWindowController",
+                             [] { return std::make_unique<StartScreenWindowController>(); });
+    registry.registerFactory("SplashScreenGLController", [] { return std::make_unique<SplashScreenGLController>(); });
+    registry.registerFactory("MeshProjectCreateGLWindowController",
+                             [] { return std::make_unique<MeshProjectCreateGLWindowController>(); });
 }

@@ -4,6 +4,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
+#include "app/start/splash_screen.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -135,7 +136,14 @@ void CreateProjectWindowController::createClick()
     // Cancel the dialog stays.
     if (AppDelegate* delegate = getAppDelegate(); delegate && !delegate->settleUnsavedChanges()) return;
     close();
-    if (MainWindowController* window = getMainWindowController()) window->createProjectFromPath(project_path, image);
+    MainWindowController* window = getMainWindowController();
+    if (!window || !window->createProjectFromPath(project_path, image)) return;
+    // Made from the start screen: it goes, and closing it later no longer quits.
+    if (SplashScreenGLController* splash = getAppDelegate() ? getAppDelegate()->getSplashScreenWindow() : nullptr;
+        splash && splash->isShowing()) {
+        splash->setDismissCnt(1);
+        splash->closeOutWindow();
+    }
 }
 
 void CreateProjectWindowController::cancelClick()

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -75,4 +76,25 @@ void showAsSheet(QDialog* dialog, QWidget* window)
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+}
+
+std::string pickProjectFolder(QWidget* window, bool forSaving, const QString& title)
+{
+    QFileDialog dialog(window, !title.isEmpty() ? title
+                               : forSaving      ? "Pick folder where project should save to"
+                                                : "Pick Project where character resides");
+    dialog.setObjectName(forSaving ? "saveProjectPanel" : "openProjectPanel");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (forSaving) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix("tvkProj");
+        dialog.setLabelText(QFileDialog::Accept, "Save to Folder");
+    } else {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setLabelText(QFileDialog::Accept, "Pick Project");
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdString();
 }

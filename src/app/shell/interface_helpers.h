@@ -2,8 +2,10 @@
 
 // Layout helpers for hand-built views, and the validator of whole-number fields.
 
+#include <QString>
 #include <QValidator>
 
+#include <string>
 #include <vector>
 
 class QLineEdit;
@@ -34,3 +36,7 @@ class QDialog;
 // Shows the dialog attached to the window, which it holds until the dialog closes; returns at
 // once.
 void showAsSheet(QDialog* dialog, QWidget* window);
+
+// The project folder the user picks in a dialog on the window, to open ("Pick Project where
+// character resides") or to save into; empty when cancelled. A title replaces the default one.
+std::string pickProjectFolder(QWidget* window, bool forSaving, const QString& title = QString());

@@ -21,6 +21,7 @@
 #include "app/shell/holder_views.h"
 #include "app/shell/segmented_control.h"
 #include "app/shell/split_view.h"
+#include "app/start/splash_screen.h"
 #include "document/project_restore.h"
 #include "document/undo_snapshots.h"
 #include "motors/animation_cache_bake.h"
@@ -309,6 +310,12 @@ void MainWindowController::loadFileOnStart()
 
 void MainWindowController::showStartScreen()
 {
+    AppDelegate* delegate = getAppDelegate();
+    if (SplashScreenGLController* splash = delegate ? delegate->getStartScreen() : nullptr) {
+        setAllowMenus(false);
+        splash->showModal();
+        return;
+    }
     // Without a start screen the window stays empty and its menus make or open a project.
     std::cout << "MainWindowController::showStartScreen() - No project is open: make one with New Project "
                  "or open one with Open."

@@ -10,7 +10,9 @@
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/create_project_window.h"
+#include "app/shell/interface_helpers.h"
 #include "app/shell/restore_previous_window.h"
+#include "app/start/splash_screen.h"
 #include "document/app_preferences.h"
 #include "document/archiver_doc.h"
 #include "document/engine_values.h"
@@ -32,7 +34,6 @@
 #include "state/drovane_utilities.h"
 #include "state/project_state.h"
 
-#include <QFileDialog>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -76,28 +77,6 @@ bool isReadableImage(const std::string& path)
     unsigned char* pixels = loadAppleImage(path, width, height);
     std::free(pixels);
     return pixels && width > 0 && height > 0;
-}
-
-// The project folder the user picks in a dialog of the window; empty when cancelled.
-std::string pickProjectFolder(QWidget* window, bool forSaving, const QString& title = QString())
-{
-    QFileDialog dialog(window, !title.isEmpty() ? title
-                               : forSaving      ? "Pick folder where project should save to"
-                                                : "Pick Project where character resides");
-    dialog.setObjectName(forSaving ? "saveProjectPanel" : "openProjectPanel");
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (forSaving) {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix("tvkProj");
-        dialog.setLabelText(QFileDialog::Accept, "Save to Folder");
-    } else {
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setLabelText(QFileDialog::Accept, "Pick Project");
-    }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front().toStdString();
 }
 
 } // namespace
@@ -376,7 +355,14 @@ void MainWindowController::refreshRigDataView()
 
 void MainWindowController::newDocument()
 {
-    auto* dialog = getAppDelegate() ? getAppDelegate()->getCreateProjectWindowController() : nullptr;
+    AppDelegate* delegate = getAppDelegate();
+    // The start screen, from which new projects are made, over the open project.
+    if (SplashScreenGLController* splash = delegate ? delegate->getStartScreen() : nullptr) {
+        splash->setDismissCnt(1);
+        showStartScreen();
+        return;
+    }
+    auto* dialog = delegate ? delegate->getCreateProjectWindowController() : nullptr;
     if (!dialog) return;
     dialog->initUI();
     dialog->showAsSheetOn(this);

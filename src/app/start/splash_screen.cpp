@@ -1,0 +1,333 @@
+#include "app/start/splash_screen.h"
+
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/main_window_controller.h"
+#include "app/start/mesh_project_window.h"
+#include "app/start/online_content.h"
+#include "app/start/start_actions.h"
+#include "foundation/fast_random.h"
+#include "widgets/screenx.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iostream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kGLStartDelayMs = 1000;
+constexpr int kWindowWidth = 1200, kWindowHeight = 780;
+const char* const kNoPsdDialog = "Not available yet: the PSD project dialog is not built.";
+const char* const kNoMeshProjection = "Not available yet: the mesh-projection tool is not built.";
+
+} // namespace
+
+// --- response ---
+
+void WinSplashResponse::queue(void (SplashScreenGLView::*action)())
+{
+    QMetaObject::invokeMethod(
+        view, [v = view, action] { (v->*action)(); }, Qt::QueuedConnection);
+}
+
+void WinSplashResponse::createProject()
+{
+    queue(&SplashScreenGLView::runCreateProj);
+}
+void WinSplashResponse::openProject()
+{
+    queue(&SplashScreenGLView::runOpenProj);
+}
+void WinSplashResponse::showRuntimes()
+{
+    queue(&SplashScreenGLView::runShowRuntimes);
+}
+void WinSplashResponse::showSamples()
+{
+    queue(&SplashScreenGLView::runShowSamples);
+}
+void WinSplashResponse::showTutorials()
+{
+    queue(&SplashScreenGLView::runShowTutorials);
+}
+void WinSplashResponse::showDocumentation()
+{
+    queue(&SplashScreenGLView::runShowDocs);
+}
+
+void WinSplashResponse::openOnlineItem(int index)
+{
+    QMetaObject::invokeMethod(
+        view, [v = view, index] { v->runOnlineItem(index); }, Qt::QueuedConnection);
+}
+
+// --- view ---
+
+SplashScreenGLView::SplashScreenGLView(QWidget* parent) : moduleHostView(parent) {}
+
+SplashScreenGLView::~SplashScreenGLView()
+{
+    stopDownloads = true;
+    if (downloader.joinable()) downloader.join();
+}
+
+std::unique_ptr<QVBaseProcessModule> SplashScreenGLView::createModule()
+{
+    return std::make_unique<QVStartScreenModule>(std::make_shared<WinSplashResponse>(this));
+}
+
+void SplashScreenGLView::initializeGL()
+{
+    moduleHostView::initializeGL();
+    loadOnlineData();
+}
+
+void SplashScreenGLView::drawModuleFrame(int width, int height)
+{
+    getModule()->renderFrame(width, height);
+}
+
+void SplashScreenGLView::loadOnlineData()
+{
+    QVStartScreenModule* module = getModule();
+    if (!module || downloader.joinable()) return;
+    const std::string address = onlineContent::getServiceAddress();
+    if (address.empty()) {
+        module->setContentOffline(true);
+        return;
+    }
+    module->setContentOffline(false);
+    const std::vector<QVStartOnlineData>& entries = module->getOnlineEntries();
+    const int n = int(entries.size());
+    if (n == 0) return;
+    // Drawn here: the generator belongs to the main thread.
+    const int first = std::min(fastRandomRange(0, n - 3), n - 1);
+    const int second = std::min(fastRandomRange(n - 3, n), n - 1);
+    std::vector<std::pair<int, std::string>> picks;
+    for (int index : {first, second})
+        picks.emplace_back(index, address + entries[size_t(index)].imageUrl);
+
+    downloading = true;
+    downloader = std::thread([this, module, picks = std::move(picks)] {
+        for (size_t k = 0; k < picks.size() && !stopDownloads; ++k) {
+            const auto& [index, url] = picks[k];
+            const onlineContent::fetchResult fetched = onlineContent::fetchDocument(
+                url, onlineContent::kRequestTimeout, onlineContent::kMaxImageBytes, &stopDownloads);
+            onlineContent::decodedImage image;
+            std::string error = fetched.error;
+            if (fetched.ok &&
+                onlineContent::decodeDownloadedImage(
+                    fetched.data, "Drovane_Splash_0x1_" + std::to_string(k) + "_", image, error)) {
+                module->setOnlineItemImage(index, std::move(image.pixels), image.width, image.height);
+                std::cout << "SplashScreenGLView::loadOnlineData() -  Downloaded file: " << url << std::endl;
+            } else {
+                std::cout << "SplashScreenGLView::loadOnlineData() -  Failed to Downloaded file: " << url
+                          << std::endl;
+                std::cout << "SplashScreenGLView::loadOnlineData() -  " << error << std::endl;
+            }
+        }
+        downloading = false;
+    });
+}
+
+void SplashScreenGLView::tryNewProject()
+{
+    if (!createMenu) {
+        createMenu = new QMenu("Create Project...", this);
+        createMenu->setObjectName("createProjectMenu");
+        createMenu->setToolTipsVisible(true);
+        createMenu->addAction("Create from Single Image Atlas", this,
+                              &SplashScreenGLView::createFromImageClick);
+        QAction* psd =
+            createMenu->addAction("Create from PSD File", this, &SplashScreenGLView::createFromPSDClick);
+        psd->setEnabled(false);
+        psd->setToolTip(kNoPsdDialog);
+        QAction* mesh = createMenu->addAction("Create from 3D Mesh File", this,
+                                              &SplashScreenGLView::createFrom3DMeshClick);
+        mesh->setEnabled(false);
+        mesh->setToolTip(kNoMeshProjection);
+    }
+    createMenu->popup(QCursor::pos());
+}
+
+void SplashScreenGLView::createFromImageClick()
+{
+    showNewProjectDialog(window());
+}
+
+void SplashScreenGLView::createFromPSDClick()
+{
+    std::cout << "SplashScreenGLView::createFromPSDClick() - " << kNoPsdDialog << std::endl;
+}
+
+void SplashScreenGLView::createFrom3DMeshClick()
+{
+    AppDelegate* delegate = getAppDelegate();
+    MeshProjectCreateGLWindowController* meshWindow =
+        delegate ? delegate->getMeshProjectCreateGLWindow() : nullptr;
+    if (!meshWindow || !base_window) return;
+    meshWindow->startGLRenders();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        meshWindow->setGeometry(screen->availableGeometry());
+    base_window->setDismissCnt(1);
+    base_window->closeOutWindow();
+    meshWindow->showModal();
+}
+
+void SplashScreenGLView::tryOpenProject()
+{
+    if (!openProjectFromStartScreen(window()) || !base_window) return;
+    if (MainWindowController* main = getMainWindowController()) main->setAllowMenus(true);
+    base_window->setDismissCnt(1);
+    base_window->closeOutWindow();
+}
+
+void SplashScreenGLView::runShowRuntimes()
+{
+    openStartPage(startPage::runtimes);
+}
+void SplashScreenGLView::runShowSamples()
+{
+    openStartPage(startPage::samples);
+}
+void SplashScreenGLView::runShowTutorials()
+{
+    openStartPage(startPage::tutorials);
+}
+void SplashScreenGLView::runShowDocs()
+{
+    openStartPage(startPage::documentation);
+}
+
+void SplashScreenGLView::runOnlineItem(int index)
+{
+    QVStartScreenModule* module = getModule();
+    if (!module) return;
+    const std::vector<QVStartOnlineData> items = module->getLoadedItems();
+    if (index >= 0 && size_t(index) < items.size()) openServicePage(items[size_t(index)].link);
+}
+
+void SplashScreenGLView::mousePressEvent(QMouseEvent* event)
+{
+    // Only the left button means anything here.
+    if (event->button() == Qt::LeftButton) moduleHostView::mousePressEvent(event);
+}
+
+void SplashScreenGLView::moduleMouseDown(const QPointF& point, bool)
+{
+    getModule()->mouseDown(float(point.x()), float(point.y()));
+}
+
+void SplashScreenGLView::mouseMoveEvent(QMouseEvent* event)
+{
+    // Hover matters here: it brightens the pictures.
+    std::lock_guard<std::mutex> hold(draw_lock);
+    QVStartScreenModule* module = getModule();
+    if (!module || !module->screen) return;
+    const QPointF p = event->position();
+    module->screen->cursorPosCallbackEvent(p.x(), p.y());
+    const QPointF fromBottom = getScreenPos(event);
+    const glm::vec2 world = module->screenToWorld({float(fromBottom.x()), float(fromBottom.y())},
+                                                  float(width()), float(height()));
+    win_mouse_pos = b2Vec2(world.x, world.y);
+    module->mouseMoved(float(p.x()), float(p.y()));
+}
+
+void SplashScreenGLView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() & Qt::ShiftModifier) return;
+    moduleHostView::keyPressEvent(event);
+}
+
+// --- controller ---
+
+SplashScreenGLController::SplashScreenGLController(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName("SplashScreenGLController");
+    setWindowTitle("Welcome");
+    resize(kWindowWidth, kWindowHeight);
+    windowDidLoad();
+}
+
+SplashScreenGLController::~SplashScreenGLController()
+{
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isWindow()) child->setParent(nullptr);
+}
+
+void SplashScreenGLController::windowDidLoad()
+{
+    gl_view = new SplashScreenGLView(this);
+    gl_view->setCoreWindow(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(gl_view);
+}
+
+void SplashScreenGLController::showModal()
+{
+    setWindowModality(Qt::ApplicationModal);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    startGLRenders();
+    show();
+    raise();
+    activateWindow();
+}
+
+void SplashScreenGLController::startGLRenders()
+{
+    is_showing = true;
+    QTimer::singleShot(kGLStartDelayMs, this, &SplashScreenGLController::initGLRenders);
+}
+
+void SplashScreenGLController::initGLRenders()
+{
+    if (!is_showing) return;
+    if (!gl_done_init) {
+        gl_view->initGLWork();
+        gl_done_init = true;
+    } else {
+        gl_view->startDrawing();
+    }
+}
+
+void SplashScreenGLController::closeOutWindow()
+{
+    if (dismiss_cnt <= 0) {
+        std::cout << "SplashScreenGLController::closeOutWindow() - No project is open; quitting."
+                  << std::endl;
+        QCoreApplication::exit(SplashScreenGLView::kExitStatus);
+        return;
+    }
+    if (!is_showing) return;
+    if (MainWindowController* main = getMainWindowController()) main->setAllowMenus(true);
+    gl_view->stopDrawing();
+    hide();
+    is_showing = false;
+}
+
+void SplashScreenGLController::closeEvent(QCloseEvent* event)
+{
+    closeOutWindow();
+    // Ending the program leaves the window to go with it.
+    if (dismiss_cnt <= 0)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
+}
