@@ -20,6 +20,7 @@
 
 #include <QDesktopServices>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -80,6 +81,14 @@ protected:
         nanogui::Button* button = module()->getTiles()[size_t(tile)];
         const nanogui::Vector2i at = button->absolutePosition() + button->size() / 2;
         QTest::mouseClick(splash->getView(), Qt::LeftButton, {}, QPoint(at.x(), at.y()));
+    }
+    // The pointer resting at the point, straight to the view: the display's own pointer may be
+    // elsewhere, and its moves would take the hover away.
+    void hoverAt(const QPoint& point)
+    {
+        QMouseEvent move(QEvent::MouseMove, point, splash->getView()->mapToGlobal(point), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(splash->getView(), &move);
     }
     // The twenty pictures of the online service, each a flat colour, in a folder it serves.
     std::string writeServiceFolder()
@@ -226,6 +235,27 @@ TEST_F(StartScreen, ItsTilesOpenTheNewProjectMenuAndDialogAndTheOpenDialog)
     EXPECT_TRUE(window->getAllowMenus());
 }
 
+TEST_F(StartScreen, AProjectOpenedFromTheDesktopClosesItWithoutEndingTheProgram)
+{
+    launch();
+    // A folder that is no project: its alert, and the start screen stays.
+    std::filesystem::create_directories(path("empty"));
+    auto alert = tvk::test::answerNextAlert("OK");
+    EXPECT_TRUE(delegate.openFile(path("empty")));
+    EXPECT_TRUE(alert->shown);
+    QTest::qWait(50);
+    EXPECT_TRUE(splash->isVisible());
+
+    // A project: loaded, and the start screen goes as one closed over an open project does (a
+    // count of 0 would have ended the program and left the window up).
+    ASSERT_TRUE(window->createProjectFromPath(path("desk.tvkProj"), ""));
+    EXPECT_TRUE(delegate.openFile(path("desk.tvkProj")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !splash->isVisible(); }));
+    EXPECT_EQ(splash->getDismissCnt(), 1);
+    EXPECT_TRUE(window->getAllowMenus());
+    EXPECT_EQ(DU::getProjectPath(), path("desk.tvkProj"));
+}
+
 TEST_F(StartScreen, OnlinePicturesComeFromTheServiceFadeInBrightenUnderThePointerAndOpenTheirPage)
 {
     settings->setString(onlineContent::kServiceAddressKey, writeServiceFolder());
@@ -267,10 +297,12 @@ TEST_F(StartScreen, OnlinePicturesComeFromTheServiceFadeInBrightenUnderThePointe
     EXPECT_EQ(drawn.red(), 255);
 
     // Hovering grows it towards 1.035 and brightens its description.
-    QTest::mouseMove(splash->getView(), middle);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return module()->getLoadedItems()[0].hovered; }));
-    for (int i = 0; i < 10; ++i)
+    hoverAt(middle);
+    ASSERT_TRUE(module()->getLoadedItems()[0].hovered);
+    for (int i = 0; i < 10; ++i) {
+        hoverAt(middle);
         frame();
+    }
     const QVStartOnlineData hovered = module()->getLoadedItems()[0];
     EXPECT_NEAR(hovered.hoverScale, 1.035f, 0.001f);
     EXPECT_GT(hovered.drawnWidth, first.drawnWidth * 1.03f);
@@ -278,6 +310,7 @@ TEST_F(StartScreen, OnlinePicturesComeFromTheServiceFadeInBrightenUnderThePointe
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("start_screen_online.png", {frame()}, false));
 
     // A click opens the page of the loaded item under the pointer.
+    hoverAt(middle);
     QTest::mouseClick(splash->getView(), Qt::LeftButton, {}, middle);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pages.opened.empty(); }));
     EXPECT_EQ(pages.opened.back(), onlineContent::getServiceAddress() + first.link);
