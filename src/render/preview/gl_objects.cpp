@@ -111,7 +111,13 @@ glBuffer::~glBuffer()
 void glBuffer::upload(const void* data, size_t bytes, bool staticData)
 {
     glBindBuffer(target, buffer);
-    glBufferData(target, GLsizeiptr(bytes), data, staticData ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
+    if (bytes > 0 && bytes == storedBytes && staticData == storedStatic) {
+        glBufferSubData(target, 0, GLsizeiptr(bytes), data);
+    } else {
+        glBufferData(target, GLsizeiptr(bytes), data, staticData ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
+        storedBytes = bytes;
+        storedStatic = staticData;
+    }
     checkGLError("upload buffer");
 }
 

@@ -54,7 +54,8 @@ public:
     glBuffer(const glBuffer&) = delete;
     glBuffer& operator=(const glBuffer&) = delete;
 
-    // Replaces the contents; static for data that never changes, else dynamic.
+    // Replaces the contents; static for data that never changes, else dynamic. Contents of the
+    // size the buffer has already are written into its storage in place.
     void upload(const void* data, size_t bytes, bool staticData);
     void bind() const;
     unsigned name() const { return buffer; }
@@ -62,6 +63,8 @@ public:
 private:
     unsigned buffer = 0;
     unsigned target;
+    size_t storedBytes = 0;
+    bool storedStatic = false;
 };
 
 class glVertexArray {
