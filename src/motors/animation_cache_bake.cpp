@@ -131,6 +131,25 @@ private:
     cacheBakeProgress* progress;
 };
 
+// A bake edits no curve: over its frames the deform motors step their curves flat, and
+// the curves are brought up to date however the bake leaves.
+class flatSteppingScope {
+public:
+    explicit flatSteppingScope(meshDeformMotorManager* motors) : motors(motors)
+    {
+        if (motors) motors->setFlatStepping(true);
+    }
+    ~flatSteppingScope()
+    {
+        if (motors) motors->setFlatStepping(false);
+    }
+    flatSteppingScope(const flatSteppingScope&) = delete;
+    flatSteppingScope& operator=(const flatSteppingScope&) = delete;
+
+private:
+    meshDeformMotorManager* motors;
+};
+
 void countStoredFrame(cacheBakeProgress* progress)
 {
     if (progress) ++progress->framesStored;
@@ -176,6 +195,7 @@ void bakeLocked(const bakeInputs& in, const bakeBonesMap& bonesMap, const bakeRe
     const float start = float(in.startFrame);
     if (in.boneMotors) in.boneMotors->setStartTime(start);
     if (in.deformMotors) in.deformMotors->prepareForBake(start);
+    const flatSteppingScope flatCurves(in.deformMotors);
     prepareStepped(in.uvMotors, start);
     if (in.warpMotors) in.warpMotors->resetMotors(start);
     prepareStepped(in.opacityMotors, start);

@@ -148,6 +148,20 @@ protected:
 TEST_F(bakeWholeClipTest, BakesEveryMotorKindIntoTheCachesAlikeInBothModes)
 {
     recompute(true);
+    // The bake leaves the curves where stepping them over its frames leaves them.
+    {
+        const auto* px = static_cast<bezierPathSplineInterpolator*>(poly->getPointCurves(4).first);
+        bezierPathSplineInterpolator stepped(0.0f, 0.0f);
+        stepped.copyFrom(*px);
+        stepped.step = px->step;
+        stepped.reset();
+        stepped.setTime(float(kStart));
+        for (int frame = kStart; frame <= kEnd; ++frame)
+            stepped.update();
+        EXPECT_EQ(px->t, stepped.t);
+        EXPECT_EQ(px->value, stepped.value);
+        EXPECT_EQ(px->value, 0.05f * float(kEnd));
+    }
     for (int frame = kStart; frame <= kEnd; ++frame) {
         SCOPED_TRACE(frame);
         ASSERT_TRUE(boneCache.isFrameReady(frame) && displacementCache.isFrameReady(frame) &&

@@ -68,12 +68,12 @@ void meshDeformPolyMotor::registerMissingPtCurveNames(int count)
             registerPtCurveNames(i);
 }
 
-void meshDeformPolyMotor::applyCurve(const polyPtRef& ref, const basicInterpolator* curve, int count)
+void meshDeformPolyMotor::applyValue(const polyPtRef& ref, float value, int count)
 {
     if (ref.ptIndex < 0) return;
     if (int(offsets.size()) != count) offsets.resize(std::size_t(count), glm::vec2(0.0f));
     if (ref.ptIndex >= int(offsets.size())) return;
-    (ref.isX ? offsets[ref.ptIndex].x : offsets[ref.ptIndex].y) = curve->value;
+    (ref.isX ? offsets[ref.ptIndex].x : offsets[ref.ptIndex].y) = value;
 }
 
 void meshDeformPolyMotor::onInterpolatorUpdate(basicInterpolator* curve, const std::string& curveName)
@@ -82,25 +82,43 @@ void meshDeformPolyMotor::onInterpolatorUpdate(basicInterpolator* curve, const s
     registerMissingPtCurveNames(count);
     auto it = ptCurveNames.find(curveName);
     if (it == ptCurveNames.end()) return;
-    applyCurve(it->second, curve, count);
+    applyValue(it->second, curve->value, count);
+}
+
+void meshDeformPolyMotor::refreshListedRefs()
+{
+    registerMissingPtCurveNames(displacementCount());
+    if (refsListing == getListingCount() && refsNamesVersion == ptCurveNames.version()) return;
+    const std::vector<const std::string*>& names = getListedNames();
+    listedRefs.assign(names.size(), polyPtRef{-1, true});
+    for (size_t k = 0; k < names.size(); ++k) {
+        auto it = ptCurveNames.find(*names[k]);
+        if (it != ptCurveNames.end()) listedRefs[k] = it->second;
+    }
+    refsListing = getListingCount();
+    refsNamesVersion = ptCurveNames.version();
 }
 
 // The same as onInterpolatorUpdate, with each listed curve's point found once per listing.
 void meshDeformPolyMotor::onInterpolatorUpdateAt(size_t step, basicInterpolator* curve, const std::string&)
 {
-    const int count = displacementCount();
-    registerMissingPtCurveNames(count);
-    if (refsListing != getListingCount() || refsNamesVersion != ptCurveNames.version()) {
-        const std::vector<const std::string*>& names = getListedNames();
-        listedRefs.assign(names.size(), polyPtRef{-1, true});
-        for (size_t k = 0; k < names.size(); ++k) {
-            auto it = ptCurveNames.find(*names[k]);
-            if (it != ptCurveNames.end()) listedRefs[k] = it->second;
-        }
-        refsListing = getListingCount();
-        refsNamesVersion = ptCurveNames.version();
-    }
-    applyCurve(listedRefs[step], curve, count);
+    refreshListedRefs();
+    applyValue(listedRefs[step], curve->value, displacementCount());
+}
+
+// The point curves are read only here.
+bool meshDeformPolyMotor::takesFlatValues(size_t step)
+{
+    refreshListedRefs();
+    return listedRefs[step].ptIndex >= 0;
+}
+
+void meshDeformPolyMotor::onFlatValues(const uint32_t* steps, const float* values, size_t count)
+{
+    refreshListedRefs();
+    const int points = displacementCount();
+    for (size_t k = 0; k < count; ++k)
+        applyValue(listedRefs[steps[k]], values[k], points);
 }
 
 void meshDeformPolyMotor::runMotor()

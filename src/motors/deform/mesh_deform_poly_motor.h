@@ -25,6 +25,8 @@ public:
 
     void onInterpolatorUpdate(basicInterpolator* curve, const std::string& curveName) override;
     void onInterpolatorUpdateAt(size_t step, basicInterpolator* curve, const std::string& curveName) override;
+    bool takesFlatValues(size_t step) override;
+    void onFlatValues(const uint32_t* steps, const float* values, size_t count) override;
     void runMotor() override;
     bool supportsExecGraph() const override { return true; }
     void createDefaultInterpolators(float time) override;
@@ -49,7 +51,9 @@ private:
     int displacementCount() const;
     // Registers every point's curve names when none are (curves read from a file).
     void registerMissingPtCurveNames(int count);
-    void applyCurve(const polyPtRef& ref, const basicInterpolator* curve, int count);
+    void applyValue(const polyPtRef& ref, float value, int count);
+    // Brings listedRefs up to date with the listing and the names.
+    void refreshListedRefs();
 
     namedMap<polyPtRef> ptCurveNames;
     std::vector<glm::vec2> offsets;

@@ -4,6 +4,8 @@
 
 #include <glm/vec2.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -11,6 +13,58 @@
 // One of the 101 evenly spaced values from lo to hi inclusive, from the C library's
 // generator (not seeded here).
 float randomStepInRange(float lo, float hi);
+
+// What the value of a table-driven curve is read from: one sample per frame from firstFrame
+// to lastFrame (times need not be whole frames), or a constant where there is no table.
+struct sampledCurve {
+    const glm::vec2* samples = nullptr; // nullptr: the value is `constant`
+    int32_t count = 0;
+    int32_t firstFrame = 0;
+    int32_t lastFrame = 0;
+    float constant = 0.0f;
+
+    // The value at frame x, blended on the samples' own times.
+    float valueAtFrame(float x) const
+    {
+        if (!samples) {
+            return constant;
+        }
+        const float a = std::floor(x);
+        const int b = int(a);
+        const int next = std::min(b + 1, int(lastFrame));
+        if (firstFrame >= b) {
+            return samples[0].y;
+        }
+        if (lastFrame <= b) {
+            return samples[count - 1].y;
+        }
+        // A frame's sample is found by its offset from the first.
+        const int i0 = b - firstFrame;
+        const int i1 = next - firstFrame;
+        if (i1 >= count) {
+            return samples[count - 1].y;
+        }
+        const int i = i0 + int(float(i1 - i0) * (x - a));
+        if (i >= i1) {
+            return samples[i1].y;
+        }
+        const glm::vec2& s0 = samples[i];
+        const glm::vec2& s1 = samples[i + 1];
+        if (s1.x - s0.x <= 0.0f) {
+            return s0.y;
+        }
+        return s0.y + (s1.y - s0.y) * (x - s0.x) / (s1.x - s0.x);
+    }
+    // Where valueAtFrame(x) reads, for fetching it ahead.
+    const void* readAddress(float x) const
+    {
+        if (!samples) {
+            return nullptr;
+        }
+        const int offset = x > float(firstFrame) ? int(x) - firstFrame : 0;
+        return samples + std::min(offset, count - 1);
+    }
+};
 
 // A curve: a float `value` that changes as animation time advances. `t` is the curve's
 // own normalised time; one update() moves it on by `step`, which is one frame.
@@ -31,6 +85,10 @@ public:
     // Asks for the data the next update() reads to be fetched into the cache; the set of
     // curves calls it a few curves ahead of updating them. Nothing here.
     virtual void prefetchUpdate() const {}
+    // For a curve whose update() is value = valueAt(t) read from a table, then t += step with
+    // no end rule: that table, so a set can step the curve from a copy of t and step without
+    // its object. False for every other curve.
+    virtual bool sampledView(sampledCurve&) const { return false; }
 
     float t = 0.0f;
     float step = 0.01f;

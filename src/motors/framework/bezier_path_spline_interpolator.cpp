@@ -33,56 +33,44 @@ void bezierPathSplineInterpolator::setTime(float x)
     t = x * step;
 }
 
+// The single point, or without samples (an emptied curve, or one not rebuilt yet) the first
+// point, or 0 for no points at all; else the sample table.
+sampledCurve bezierPathSplineInterpolator::view() const
+{
+    sampledCurve table;
+    if (points.size() == 1 || samples.empty()) {
+        table.constant = points.empty() ? 0.0f : points[0].y;
+        return table;
+    }
+    table.samples = samples.data();
+    table.count = int32_t(samples.size());
+    table.firstFrame = firstFrame;
+    table.lastFrame = lastFrame;
+    return table;
+}
+
 void bezierPathSplineInterpolator::prefetchUpdate() const
 {
-    // The single point, or the sample of the frame the curve stands on.
     if (points.size() == 1 || samples.empty()) {
         __builtin_prefetch(points.data());
         return;
     }
-    const float frame = t / step;
-    const int offset = frame > float(firstFrame) ? int(frame) - firstFrame : 0;
-    __builtin_prefetch(samples.data() + std::min(offset, int(samples.size()) - 1));
+    __builtin_prefetch(view().readAddress(t / step));
+}
+
+bool bezierPathSplineInterpolator::sampledView(sampledCurve& out) const
+{
+    // The end rule of update() would change t in ways the table does not follow.
+    if (clampEnd) {
+        return false;
+    }
+    out = view();
+    return true;
 }
 
 float bezierPathSplineInterpolator::valueAt(float time)
 {
-    if (points.size() == 1) {
-        return points[0].y;
-    }
-    // Without samples (an emptied curve, or one not rebuilt yet) there is nothing to
-    // look up: answer the first point, or 0 for no points at all.
-    if (samples.empty()) {
-        return points.empty() ? 0.0f : points[0].y;
-    }
-    const float x = time / step;
-    const float a = std::floor(x);
-    const int b = int(a);
-    const int next = std::min(b + 1, int(lastFrame));
-    if (firstFrame >= b) {
-        return samples.front().y;
-    }
-    if (lastFrame <= b) {
-        return samples.back().y;
-    }
-    // The table holds one sample per frame from firstFrame on, so a frame's sample is
-    // found by its offset rather than through a lookup.
-    const int i0 = b - firstFrame;
-    const int i1 = next - firstFrame;
-    if (i1 >= int(samples.size())) {
-        return samples.back().y;
-    }
-    const int i = i0 + int(float(i1 - i0) * (x - a));
-    if (i >= i1) {
-        return samples[i1].y;
-    }
-    const glm::vec2& s0 = samples[i];
-    const glm::vec2& s1 = samples[i + 1];
-    if (s1.x - s0.x <= 0.0f) {
-        return s0.y;
-    }
-    // Blend on the samples' own times, which need not sit on whole frames.
-    return s0.y + (s1.y - s0.y) * (x - s0.x) / (s1.x - s0.x);
+    return view().valueAtFrame(time / step);
 }
 
 void bezierPathSplineInterpolator::addKey(float time, float value)

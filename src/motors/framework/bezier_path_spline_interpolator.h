@@ -18,6 +18,7 @@ public:
     float valueAt(float t) override;
     void setTime(float x) override;
     void prefetchUpdate() const override;
+    bool sampledView(sampledCurve& out) const override;
 
     void addKey(float time, float value);
     // Sets the key within 0.001 of time, else adds one. A straight segment beside the
@@ -78,6 +79,8 @@ public:
     int32_t lastFrame = -1;
 
 private:
+    // What valueAt reads.
+    sampledCurve view() const;
     void insertKeyAt(int segment, float time, float value);
     void setKeyValue(int keyIndex, float value);
     int findKeyNear(float time, float tolerance) const;

@@ -3,13 +3,29 @@
 #include <algorithm>
 #include <functional>
 
-#include "motors/framework/basic_interpolator.h"
-
 #include <atomic>
 
 namespace {
 // Curve sets are also created on worker threads, and ids must never repeat.
 std::atomic<int32_t> setIdCounter{0};
+
+// Updates count of the listed curves, the k-th at listing position at(k). A motor may hold a
+// great many curves, each in its own allocations: asking for a curve some steps ahead, and for
+// the data its update reads once it is there, lets the fetches overlap.
+template <typename At>
+void updateCurveObjects(const std::vector<basicInterpolator*>& curves, size_t count, At at)
+{
+    constexpr size_t kAhead = 8;
+    for (size_t k = 0; k < count; ++k) {
+        if (k + 2 * kAhead < count) {
+            __builtin_prefetch(curves[at(k + 2 * kAhead)]);
+        }
+        if (k + kAhead < count) {
+            curves[at(k + kAhead)]->prefetchUpdate();
+        }
+        curves[at(k)]->update();
+    }
+}
 } // namespace
 
 interpolatorManager::interpolatorManager() : id(++setIdCounter)
@@ -30,6 +46,7 @@ void interpolatorManager::onInterpolatorUpdate(basicInterpolator*, const std::st
 std::pair<const std::string, basicInterpolator*>&
 interpolatorManager::setInterpolator(const std::string& name, basicInterpolator* curve)
 {
+    flushFlatTable();
     auto [it, inserted] = interpolators.try_emplace(name, curve);
     // Storing the curve it already holds must not destroy it.
     if (!inserted && it->second != curve) {
@@ -48,6 +65,7 @@ basicInterpolator* interpolatorManager::getInterpolator(const std::string& name)
 
 size_t interpolatorManager::removeInterpolator(const std::string& name)
 {
+    flushFlatTable();
     auto it = interpolators.find(name);
     if (it == interpolators.end()) {
         return 0;
@@ -59,6 +77,7 @@ size_t interpolatorManager::removeInterpolator(const std::string& name)
 
 void interpolatorManager::deleteAllInterpolators()
 {
+    flushFlatTable();
     for (auto& entry : interpolators) {
         delete entry.second;
     }
@@ -94,16 +113,25 @@ void interpolatorManager::bindValue(const std::string& name, float& field)
 
 void interpolatorManager::setAllTimes(float t)
 {
-    for (auto& entry : interpolators) {
-        entry.second->t = t;
+    flushFlatTable();
+    listCurves();
+    for (basicInterpolator* curve : listed.curves) {
+        curve->t = t;
     }
 }
 
 void interpolatorManager::resetAllToTime(float x)
 {
-    for (auto& entry : interpolators) {
-        entry.second->reset();
-        entry.second->setTime(x);
+    flushFlatTable();
+    listCurves();
+    constexpr size_t kAhead = 8;
+    const size_t count = listed.curves.size();
+    for (size_t k = 0; k < count; ++k) {
+        if (k + kAhead < count) {
+            __builtin_prefetch(listed.curves[k + kAhead]);
+        }
+        listed.curves[k]->reset();
+        listed.curves[k]->setTime(x);
     }
 }
 
@@ -125,9 +153,14 @@ void interpolatorManager::onInterpolatorUpdateAt(size_t, basicInterpolator* curv
     onInterpolatorUpdate(curve, name);
 }
 
+bool interpolatorManager::listingIsCurrent() const
+{
+    return listed.curvesVersion == interpolators.version() && listed.callbacksVersion == updateCallbacks.version();
+}
+
 void interpolatorManager::listCurves()
 {
-    if (listed.curvesVersion == interpolators.version() && listed.callbacksVersion == updateCallbacks.version()) {
+    if (listingIsCurrent()) {
         return;
     }
     listed.curves.clear();
@@ -140,12 +173,12 @@ void interpolatorManager::listCurves()
     for (auto& entry : interpolators) {
         curves.emplace_back(entry.second, &entry.first);
     }
-    std::sort(curves.begin(), curves.end(), [](const auto& a, const auto& b) {
-        return std::less<const basicInterpolator*>()(a.first, b.first);
-    });
-    std::unordered_map<const std::string*, size_t> stepOf;
+    const auto byAddress = [](const auto& a, const auto& b) {
+        const std::less<> less;
+        return less(a.first, b.first) || (!less(b.first, a.first) && less(a.second, b.second));
+    };
+    std::sort(curves.begin(), curves.end(), byAddress);
     for (const auto& [curve, name] : curves) {
-        stepOf.emplace(name, listed.curves.size());
         listed.curves.push_back(curve);
         listed.names.push_back(name);
     }
@@ -153,7 +186,9 @@ void interpolatorManager::listCurves()
     for (auto& entry : updateCallbacks) {
         auto curve = interpolators.find(entry.first);
         if (curve != interpolators.end()) {
-            listed.callbacks.emplace_back(&entry.second, stepOf.at(&curve->first));
+            const auto at =
+                std::lower_bound(curves.begin(), curves.end(), std::make_pair(curve->second, &curve->first), byAddress);
+            listed.callbacks.emplace_back(&entry.second, size_t(at - curves.begin()));
         }
     }
     listed.curvesVersion = interpolators.version();
@@ -161,22 +196,115 @@ void interpolatorManager::listCurves()
     ++listed.count;
 }
 
+void interpolatorManager::setFlatStepping(bool on)
+{
+    if (!on) flushFlatTable();
+    flat.on = on;
+}
+
+void interpolatorManager::flatCurves::add(size_t listingStep, basicInterpolator* curve, const sampledCurve& table)
+{
+    if (table.samples) tables.push_back(table);
+    t.push_back(curve->t);
+    step.push_back(curve->step);
+    // What a step gives a constant curve; a sampled curve's is written at every step (a table
+    // is built only to be stepped at once).
+    values.push_back(table.constant);
+    steps.push_back(uint32_t(listingStep));
+    objects.push_back(curve);
+}
+
+void interpolatorManager::flatCurves::writeBack()
+{
+    for (size_t k = 0; k < objects.size(); ++k) {
+        objects[k]->t = t[k];
+        objects[k]->value = values[k];
+    }
+}
+
+void interpolatorManager::buildFlatTable()
+{
+    const size_t count = listed.curves.size();
+    std::vector<bool> hasCallback(count, false);
+    for (const auto& entry : listed.callbacks)
+        hasCallback[entry.second] = true;
+    flat.sampled = {};
+    flat.constant = {};
+    flat.objectSteps.clear();
+    for (size_t step = 0; step < count; ++step) {
+        basicInterpolator* curve = listed.curves[step];
+        sampledCurve table;
+        if (!hasCallback[step] && takesFlatValues(step) && curve->sampledView(table)) {
+            (table.samples ? flat.sampled : flat.constant).add(step, curve, table);
+        } else {
+            flat.objectSteps.push_back(uint32_t(step));
+        }
+    }
+    flat.built = true;
+}
+
+void interpolatorManager::flushFlatTable()
+{
+    if (!flat.built) return;
+    flat.sampled.writeBack();
+    flat.constant.writeBack();
+    flat.built = false;
+    flat.sampled = {};
+    flat.constant = {};
+    flat.objectSteps = {};
+}
+
+void interpolatorManager::stepFlatCurves()
+{
+    flatCurves& sampled = flat.sampled;
+    const size_t count = sampled.tables.size();
+    constexpr size_t kAhead = 16;
+    for (size_t k = 0; k < count; ++k) {
+        if (k + kAhead < count) {
+            const size_t a = k + kAhead;
+            __builtin_prefetch(sampled.tables[a].readAddress(sampled.t[a] / sampled.step[a]));
+        }
+        sampled.values[k] = sampled.tables[k].valueAtFrame(sampled.t[k] / sampled.step[k]);
+        sampled.t[k] += sampled.step[k];
+    }
+    flatCurves& constant = flat.constant;
+    for (size_t k = 0; k < constant.t.size(); ++k) {
+        constant.t[k] += constant.step[k];
+    }
+}
+
+template <typename At> void interpolatorManager::runCurveHooks(size_t count, At at)
+{
+    constexpr size_t kAhead = 8;
+    float out = 0.0f;
+    for (size_t k = 0; k < count; ++k) {
+        if (k + kAhead < count) {
+            __builtin_prefetch(listed.curves[at(k + kAhead)]);
+        }
+        const size_t step = at(k);
+        basicInterpolator* curve = listed.curves[step];
+        const std::string& name = *listed.names[step];
+        withOverride(curve, name, out, [&] { onInterpolatorUpdateAt(step, curve, name); });
+    }
+}
+
 void interpolatorManager::updateInterpolators()
 {
+    // An override replaces values by curve name, which the flat table does not carry.
+    const bool useFlat = flat.on && !overrideFunc;
+    if (flat.built && (!useFlat || !listingIsCurrent())) {
+        flushFlatTable();
+    }
     listCurves();
-    // A motor may hold a great many curves, each in its own allocations: asking for a curve
-    // some steps ahead, and for the data its update reads once it is there, lets the fetches
-    // overlap.
-    constexpr size_t kAhead = 8;
-    const size_t count = listed.curves.size();
-    for (size_t step = 0; step < count; ++step) {
-        if (step + 2 * kAhead < count) {
-            __builtin_prefetch(listed.curves[step + 2 * kAhead]);
-        }
-        if (step + kAhead < count) {
-            listed.curves[step + kAhead]->prefetchUpdate();
-        }
-        listed.curves[step]->update();
+    if (useFlat && !flat.built) buildFlatTable();
+    const std::vector<uint32_t>& objectSteps = flat.objectSteps;
+    const auto objectStep = [&](size_t k) -> size_t { return objectSteps[k]; };
+    const auto anyStep = [](size_t k) { return k; };
+    if (flat.built) {
+        updateCurveObjects(listed.curves, objectSteps.size(), objectStep);
+        stepFlatCurves();
+    } else {
+        updateCurveObjects(listed.curves, listed.curves.size(), anyStep);
     }
     float out = 0.0f;
     for (const auto& entry : listed.callbacks) {
@@ -184,12 +312,11 @@ void interpolatorManager::updateInterpolators()
         basicInterpolator* curve = listed.curves[entry.second];
         withOverride(curve, *listed.names[entry.second], out, [&] { callback(curve); });
     }
-    for (size_t step = 0; step < count; ++step) {
-        if (step + kAhead < count) {
-            __builtin_prefetch(listed.curves[step + kAhead]);
-        }
-        basicInterpolator* curve = listed.curves[step];
-        const std::string& name = *listed.names[step];
-        withOverride(curve, name, out, [&] { onInterpolatorUpdateAt(step, curve, name); });
+    if (flat.built) {
+        runCurveHooks(objectSteps.size(), objectStep);
+        for (const flatCurves* curves : {&flat.sampled, &flat.constant})
+            if (!curves->steps.empty()) onFlatValues(curves->steps.data(), curves->values.data(), curves->steps.size());
+    } else {
+        runCurveHooks(listed.curves.size(), anyStep);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "motors/framework/basic_interpolator.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -7,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-class basicInterpolator;
 class interpolatorManager;
 
 // Copies a curve's current value into the motor that registered it.
@@ -104,6 +105,16 @@ public:
     // looked up by name at every update.
     void updateInterpolators();
 
+    // While on, the curves the set takes flat values of (takesFlatValues) and that read their
+    // value from a table (basicInterpolator::sampledView) are stepped from one flat array,
+    // without their objects: a motor of a great many curves then reads a few bytes per curve
+    // per frame, in order. Their objects' t and value are brought up to date when it is turned
+    // off and before the set changes its curves or their times; until then they stand where
+    // they were when it was turned on. Their keys must not be edited while it is on. A bake
+    // turns it on over its frames.
+    void setFlatStepping(bool on);
+    bool isFlatStepping() const { return flat.on; }
+
     namedMap<basicInterpolator*> interpolators;
     namedMap<interpolatorCallback> updateCallbacks;
     interpolatorOverride overrideFunc;
@@ -116,6 +127,12 @@ protected:
     // calls onInterpolatorUpdate; a motor that finds its own data for a curve by name can
     // find it once per listing instead.
     virtual void onInterpolatorUpdateAt(size_t step, basicInterpolator* curve, const std::string& name);
+    // Whether the set reads the listed curve only through its hooks, so that while flat
+    // stepping is on it may get the curve's values through onFlatValues instead.
+    virtual bool takesFlatValues(size_t) { return false; }
+    // The hook for the curves stepped flat, at every update after the callbacks and the other
+    // curves' hooks, in one or more batches: their listing positions and their values.
+    virtual void onFlatValues(const uint32_t* /*steps*/, const float* /*values*/, size_t /*count*/) {}
     // The curves' names in listing order, and a count that changes whenever they are listed
     // again.
     const std::vector<const std::string*>& getListedNames() const { return listed.names; }
@@ -132,11 +149,43 @@ private:
         std::vector<const std::string*> names;
         std::vector<std::pair<interpolatorCallback*, size_t>> callbacks;
     };
+    bool listingIsCurrent() const;
     void listCurves();
+
+    // Curves stepped flat, one array per field: their times, steps and values, where they
+    // stand in the listing and their objects; `tables` for curves that have a sample table.
+    struct flatCurves {
+        std::vector<sampledCurve> tables;
+        std::vector<float> t;
+        std::vector<float> step;
+        std::vector<float> values;
+        std::vector<uint32_t> steps;
+        std::vector<basicInterpolator*> objects;
+
+        void add(size_t listingStep, basicInterpolator* curve, const sampledCurve& table);
+        void writeBack();
+    };
+    // Curves with a sample table apart from constant ones, whose values never change and
+    // between which the fetches of the tables would not be asked for far enough ahead;
+    // `objectSteps` lists the other curves.
+    struct flatState {
+        bool on = false;
+        bool built = false;
+        flatCurves sampled;
+        flatCurves constant;
+        std::vector<uint32_t> objectSteps;
+    };
+    void buildFlatTable();
+    // Writes the flat curves' t and value back into their objects and drops the table.
+    void flushFlatTable();
+    void stepFlatCurves();
+    // Runs the hooks of count listed curves, the k-th at listing position at(k).
+    template <typename At> void runCurveHooks(size_t count, At at);
 
     // Runs fn with the curve's value replaced by the override's, when it gives one.
     template <typename Fn>
     void withOverride(basicInterpolator* curve, const std::string& name, float& out, Fn&& fn);
 
     listing listed;
+    flatState flat;
 };

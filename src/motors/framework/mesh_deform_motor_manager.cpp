@@ -458,6 +458,12 @@ void meshDeformMotorManager::prepareForBake(float startTime)
     if (execActive) forEachPreOrder(execRoots, [&](meshDeformExecNode& node) { bindExecNode(node, *this); });
 }
 
+void meshDeformMotorManager::setFlatStepping(bool on)
+{
+    for (meshDeformMotor* motor : motors)
+        motor->setFlatStepping(on);
+}
+
 float meshDeformMotorManager::runStep()
 {
     runExecNodeMotors();

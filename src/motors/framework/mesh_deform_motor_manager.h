@@ -117,6 +117,8 @@ public:
     // Called once before a bake: curves reset to the start, motors prepared, the parallel
     // list built and the graph bound.
     void prepareForBake(float startTime);
+    // Flat curve stepping (interpolatorManager::setFlatStepping) for every motor.
+    void setFlatStepping(bool on);
     void runExecNodeMotors();
     void runMotorsParallel(const std::vector<meshDeformMotor*>& list, bool skipPhysicsMotors);
     const std::vector<meshDeformMotor*>& getParallelMotors() const { return parallelMotors; }

@@ -1,11 +1,16 @@
 #include "motors/framework/interpolator_manager.h"
 
 #include "motors/framework/basic_interpolator.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -183,4 +188,106 @@ TEST(InterpolatorManager, UpdatesFollowCurvesAndCallbacksChangedBetweenThem)
     set.seen.clear();
     set.updateInterpolators();
     EXPECT_TRUE(set.seen.empty());
+}
+
+namespace {
+
+// Takes flat values of the curves whose names start with "p" and records every value its
+// hooks see, per name and update.
+struct flatWatchingSet : interpolatorManager {
+    void onInterpolatorUpdate(basicInterpolator* curve, const std::string& name) override
+    {
+        seen[name].push_back(curve->value);
+    }
+    bool takesFlatValues(size_t step) override { return (*getListedNames()[step])[0] == 'p'; }
+    void onFlatValues(const uint32_t* steps, const float* values, size_t count) override
+    {
+        ++flatCalls;
+        for (size_t k = 0; k < count; ++k)
+            seen[*getListedNames()[steps[k]]].push_back(values[k]);
+    }
+    std::map<std::string, std::vector<float>> seen;
+    int flatCalls = 0;
+};
+
+// The same curves in any set: keyed and single-key bezier curves, one with a callback, one
+// with the end rule, one emptied, and a curve of another kind.
+void addCurves(interpolatorManager& set, std::map<std::string, float>& called)
+{
+    auto* keyed = new bezierPathSplineInterpolator(2.0f, 1.0f);
+    keyed->setKey(5.0f, -3.0f);
+    keyed->setKey(9.5f, 4.0f);
+    set.setInterpolator("pKeyed", keyed);
+    set.setInterpolator("pSingle", new bezierPathSplineInterpolator(0.0f, 6.0f));
+    auto* called_ = new bezierPathSplineInterpolator(0.0f, 0.0f);
+    called_->setKey(4.0f, 8.0f);
+    set.setInterpolator("pCalled", called_);
+    set.updateCallbacks["pCalled"] = [&called](basicInterpolator* c) { called["pCalled"] = c->value; };
+    auto* ending = new bezierPathSplineInterpolator(0.0f, 0.0f);
+    ending->setKey(3.0f, 2.0f);
+    ending->clampEnd = true;
+    set.setInterpolator("pEnding", ending);
+    auto* emptied = new bezierPathSplineInterpolator(0.0f, 5.0f);
+    emptied->clear();
+    set.setInterpolator("pEmptied", emptied);
+    set.setInterpolator("pLinear", new linearInterpolator(0.0f, 2.0f));
+    set.setInterpolator("other", new bezierPathSplineInterpolator(0.0f, 7.0f));
+}
+
+std::map<std::string, std::pair<float, float>> timesAndValues(const interpolatorManager& set)
+{
+    std::map<std::string, std::pair<float, float>> out;
+    for (const auto& [name, curve] : set.interpolators)
+        out[name] = {curve->t, curve->value};
+    return out;
+}
+
+} // namespace
+
+// Stepping from the flat table gives every hook the values stepping the curves themselves
+// gives, bit for bit, and leaves the curves' times and values where that leaves them when the
+// curves change, an override comes in or flat stepping ends.
+TEST(InterpolatorManager, FlatSteppingMatchesSteppingTheCurves)
+{
+    flatWatchingSet plain, flat;
+    std::map<std::string, float> plainCalled, flatCalled;
+    addCurves(plain, plainCalled);
+    addCurves(flat, flatCalled);
+    for (interpolatorManager* set : {static_cast<interpolatorManager*>(&plain), static_cast<interpolatorManager*>(&flat)}) {
+        set->resetAllToTime(1.0f);
+        for (auto& entry : set->interpolators)
+            entry.second->step = 0.37f;
+    }
+    flat.setFlatStepping(true);
+    const auto stepBoth = [&](int frames) {
+        for (int f = 0; f < frames; ++f) {
+            plain.updateInterpolators();
+            flat.updateInterpolators();
+        }
+    };
+
+    stepBoth(12);
+    EXPECT_EQ(flat.flatCalls, 24) << "keyed and single-key curves, handed apart";
+    EXPECT_EQ(flat.seen, plain.seen);
+    EXPECT_EQ(flatCalled, plainCalled);
+
+    // Removing a curve writes the others back first; the next update lists and builds anew.
+    plain.removeInterpolator("pSingle");
+    flat.removeInterpolator("pSingle");
+    EXPECT_EQ(timesAndValues(flat), timesAndValues(plain));
+    stepBoth(5);
+    const auto overrideFunc = [](interpolatorManager*, int, const std::string& name, float& out) {
+        out = 11.0f;
+        return name == "pKeyed";
+    };
+    plain.overrideFunc = overrideFunc;
+    flat.overrideFunc = overrideFunc;
+    stepBoth(3);
+    plain.overrideFunc = nullptr;
+    flat.overrideFunc = nullptr;
+    stepBoth(9);
+    flat.setFlatStepping(false);
+    EXPECT_FALSE(flat.isFlatStepping());
+    EXPECT_EQ(flat.seen, plain.seen);
+    EXPECT_EQ(timesAndValues(flat), timesAndValues(plain));
 }
