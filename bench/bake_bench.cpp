@@ -4,8 +4,8 @@
 // motors and half by flap motors, with the deform motors stepping on one thread or on all.
 // Reports the frames baked per second, the time per point and frame (by the clock and by the
 // processor time of all threads), the share of the bake spent in each stage, the memory the
-// bake took beside the bytes its caches hold, and the hash of the caches, which must not
-// depend on the threads.
+// bake took beside the bytes its caches hold and the time of the first bake, and the hash of
+// the caches, which must not depend on the threads.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -225,23 +225,21 @@ void BM_BakeClip(benchmark::State& state)
     // 0: every worker.
     tvk::dispatch::setParallelLoopThreads(std::size_t(state.range(2)));
     bakeScene scene(cols, rows);
+    // The first bake starts from empty caches and lists the motors' curves, once after they
+    // change; what it grows the process by is the bake's memory, its time is reported apart
+    // and the timed bakes are the ones after it.
+    meshBoneUtil::cacheBakeTimes first;
+    resetPeakResident();
+    const double residentBefore = statusBytes("VmRSS");
+    scene.bake(first);
+    const double bakeBytes = statusBytes("VmHWM") - residentBefore;
     meshBoneUtil::cacheBakeTimes sum;
-    double bakeBytes = 0.0;
     double cpuSeconds = 0.0;
     for (auto _ : state) {
         meshBoneUtil::cacheBakeTimes times;
-        // The first bake starts from empty caches; what it grows the process by is its cost.
-        const bool first = bakeBytes == 0.0;
-        if (first) {
-            resetPeakResident();
-        }
-        const double before = statusBytes("VmRSS");
         const double cpuBefore = processSeconds();
         scene.bake(times);
         cpuSeconds += processSeconds() - cpuBefore;
-        if (first) {
-            bakeBytes = statusBytes("VmHWM") - before;
-        }
         sum.setup += times.setup;
         sum.boneMotors += times.boneMotors;
         sum.poseComposition += times.poseComposition;
@@ -259,6 +257,7 @@ void BM_BakeClip(benchmark::State& state)
     state.counters["cpu_ns/point/frame"] = 1e9 * cpuSeconds / (double(state.iterations()) * kFrames * points);
     state.counters["cache_MB"] = scene.cacheBytes() / 1e6;
     state.counters["bake_MB"] = bakeBytes / 1e6;
+    state.counters["first_bake_ms"] = 1e3 * first.total();
     state.counters["%setup"] = 100.0 * sum.setup / total;
     state.counters["%bone"] = 100.0 * sum.boneMotors / total;
     state.counters["%pose"] = 100.0 * sum.poseComposition / total;

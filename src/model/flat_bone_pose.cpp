@@ -127,14 +127,6 @@ void flatBonePose::readWorldPoints()
     }
 }
 
-void flatBonePose::prefetchWorldPoints() const
-{
-    for (const meshBone* bone : bones) {
-        __builtin_prefetch(&bone->getWorldStartPt(), 1);
-        __builtin_prefetch(&bone->getWorldEndPt(), 1);
-    }
-}
-
 void flatBonePose::writeWorldPoints() const
 {
     for (size_t i = 0; i < bones.size(); ++i) {

@@ -43,9 +43,6 @@ public:
 
     void readWorldPoints();
     void writeWorldPoints() const;
-    // Asks for the bone objects' world points to be fetched into the cache, so that a
-    // writeWorldPoints after this frame's work finds them there.
-    void prefetchWorldPoints() const;
 
 private:
     std::vector<meshBone*> bones;

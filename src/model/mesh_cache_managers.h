@@ -93,16 +93,18 @@ inline uint64_t freshCacheGeneration()
 // changes; used by one thread at a time.
 class cacheSlotTargets {
 public:
-    void reset() { slotPositions.clear(); }
+    void reset() { slotLists.clear(); }
 
 private:
     template <typename Entry> friend class meshCacheManagerBase;
     const void* cache = nullptr;
     const cacheNameIndex* names = nullptr;
     uint64_t generation = 0;
-    // Per slot: for each entry, its position in the list or -1; resolved[slot] when found.
-    std::vector<std::vector<int32_t>> slotPositions;
-    std::vector<uint8_t> resolved;
+    // Per slot, which of positionLists holds each of its entries' position in the list (-1
+    // for none), or -1 until found. Slots that list the same names in the same order, as
+    // a bake stores them, share one list.
+    std::vector<int32_t> slotLists;
+    std::vector<std::vector<int32_t>> positionLists;
 };
 
 // What the four cache managers share: one slot of entries per frame from startTime to
@@ -227,26 +229,37 @@ protected:
     void readResolvedAt(float time, cacheSlotTargets& targets, const cacheNameIndex& names, Read&& read) const
     {
         std::lock_guard<std::mutex> lock(mutex);
+        readSlotsLocked(time, [&](int32_t iF, int32_t iC, float fraction) {
+            read(frameTable[iF], frameTable[iC], fraction, resolvedPositionsLocked(targets, names, iF));
+        });
+    }
+
+    // The slot's entry positions in `names`, for a caller holding the lock.
+    const std::vector<int32_t>& resolvedPositionsLocked(cacheSlotTargets& targets, const cacheNameIndex& names,
+                                                        int32_t slot) const
+    {
         if (targets.cache != this || targets.names != &names || targets.generation != generation ||
-            targets.slotPositions.size() != frameTable.size()) {
+            targets.slotLists.size() != frameTable.size()) {
             targets.cache = this;
             targets.names = &names;
             targets.generation = generation;
-            targets.slotPositions.assign(frameTable.size(), {});
-            targets.resolved.assign(frameTable.size(), 0);
+            targets.slotLists.assign(frameTable.size(), -1);
+            targets.positionLists.clear();
         }
-        readSlotsLocked(time, [&](int32_t iF, int32_t iC, float fraction) {
-            std::vector<int32_t>& positions = targets.slotPositions[iF];
-            if (!targets.resolved[iF]) {
-                positions.clear();
-                for (const Entry& entry : frameTable[iF]) {
-                    auto it = names.find(entry.name);
-                    positions.push_back(it == names.end() ? -1 : it->second);
-                }
-                targets.resolved[iF] = 1;
+        int32_t& list = targets.slotLists[slot];
+        if (list < 0) {
+            std::vector<int32_t> positions;
+            positions.reserve(frameTable[slot].size());
+            for (const Entry& entry : frameTable[slot]) {
+                auto it = names.find(entry.name);
+                positions.push_back(it == names.end() ? -1 : it->second);
             }
-            read(frameTable[iF], frameTable[iC], fraction, positions);
-        });
+            if (targets.positionLists.empty() || targets.positionLists.back() != positions) {
+                targets.positionLists.push_back(std::move(positions));
+            }
+            list = int32_t(targets.positionLists.size()) - 1;
+        }
+        return targets.positionLists[size_t(list)];
     }
 
     // The slot indices around the time, for a caller holding the lock.
@@ -333,7 +346,9 @@ class meshBoneCacheManager : public meshCacheManagerBase<meshBoneCache> {
 public:
     void storeFrame(int32_t frame, const std::unordered_map<std::string, meshBone*>& bonesMap);
     void applyAtTime(const std::unordered_map<std::string, meshBone*>& bonesMap, float time);
-    // The same into flat arrays of world points, by the bones' positions in `names`.
+    // The same into flat arrays of world points, by the bones' positions in `names`. It reads
+    // the slots' points from flat copies made on the first such reading after the slots
+    // change.
     void applyAtTime(cacheSlotTargets& targets, const cacheNameIndex& names, glm::vec4* starts, glm::vec4* ends,
                      float time);
     // (start, end) of the bone at the time; zeros when a frame is not ready or the bone
@@ -342,6 +357,26 @@ public:
     // The same for every bone of the list, in one pass.
     std::vector<std::pair<glm::vec4, glm::vec4>> interpolateBonesAtTime(const std::vector<std::string>& boneNames,
                                                                         float time);
+
+private:
+    // Each slot's world points, start and end of each entry in entry order, as of a
+    // generation of the slots: a frame read by index then streams 32 bytes a bone rather
+    // than whole entries. Made under the lock; a copied cache starts without them.
+    struct flatSlotPoints {
+        flatSlotPoints() = default;
+        flatSlotPoints(const flatSlotPoints&) {}
+        flatSlotPoints& operator=(const flatSlotPoints&)
+        {
+            points.clear();
+            generations.clear();
+            return *this;
+        }
+        std::vector<std::vector<glm::vec4>> points;
+        std::vector<uint64_t> generations;
+    };
+    const glm::vec4* slotPointsLocked(int32_t slot) const;
+
+    mutable flatSlotPoints flatSlots;
 };
 
 class meshDisplacementCacheManager : public meshCacheManagerBase<meshDisplacementCache> {

@@ -319,4 +319,14 @@ TEST(MeshCaches, AppliesByPositionAsByName)
     EXPECT_EQ(starts[0], pt(4, 0));
     EXPECT_EQ(starts[1], pt(0, 4));
     EXPECT_EQ(f.face->getOpacity(), 0.0f);
+
+    // Slots whose entries stand in different orders each keep their own positions.
+    std::vector<meshBoneCache>& slot10 = f.boneCache.getFrameCaches()[10];
+    std::reverse(slot10.begin(), slot10.end());
+    for (float time : {10.0f, 11.0f}) {
+        applyByPosition(time);
+        const float pose = time == 10.0f ? 0.0f : 8.0f;
+        EXPECT_EQ(starts[0], pt(pose, 0)) << time;
+        EXPECT_EQ(starts[1], pt(0, pose)) << time;
+    }
 }

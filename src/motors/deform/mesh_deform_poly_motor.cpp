@@ -71,7 +71,11 @@ void meshDeformPolyMotor::registerMissingPtCurveNames(int count)
 void meshDeformPolyMotor::applyValue(const polyPtRef& ref, float value, int count)
 {
     if (ref.ptIndex < 0) return;
-    if (int(offsets.size()) != count) offsets.resize(std::size_t(count), glm::vec2(0.0f));
+    if (int(offsets.size()) != count) {
+        offsets.resize(std::size_t(count), glm::vec2(0.0f));
+        // The offsets of curves handed once are kept here.
+        rehandFlatValues();
+    }
     if (ref.ptIndex >= int(offsets.size())) return;
     (ref.isX ? offsets[ref.ptIndex].x : offsets[ref.ptIndex].y) = value;
 }

@@ -214,10 +214,14 @@ void interpolatorManager::flatCurves::add(size_t listingStep, basicInterpolator*
     objects.push_back(curve);
 }
 
-void interpolatorManager::flatCurves::writeBack()
+void interpolatorManager::flatCurves::writeBack(size_t pending)
 {
     for (size_t k = 0; k < objects.size(); ++k) {
-        objects[k]->t = t[k];
+        // One step at a time, as update() moves it, for the same rounding.
+        float time = t[k];
+        for (size_t n = 0; n < pending; ++n)
+            time += step[k];
+        objects[k]->t = time;
         objects[k]->value = values[k];
     }
 }
@@ -241,13 +245,15 @@ void interpolatorManager::buildFlatTable()
         }
     }
     flat.built = true;
+    flat.constantsHanded = false;
+    flat.updates = 0;
 }
 
 void interpolatorManager::flushFlatTable()
 {
     if (!flat.built) return;
-    flat.sampled.writeBack();
-    flat.constant.writeBack();
+    flat.sampled.writeBack(0);
+    flat.constant.writeBack(flat.updates);
     flat.built = false;
     flat.sampled = {};
     flat.constant = {};
@@ -267,10 +273,7 @@ void interpolatorManager::stepFlatCurves()
         sampled.values[k] = sampled.tables[k].valueAtFrame(sampled.t[k] / sampled.step[k]);
         sampled.t[k] += sampled.step[k];
     }
-    flatCurves& constant = flat.constant;
-    for (size_t k = 0; k < constant.t.size(); ++k) {
-        constant.t[k] += constant.step[k];
-    }
+    ++flat.updates;
 }
 
 template <typename At> void interpolatorManager::runCurveHooks(size_t count, At at)
@@ -314,8 +317,14 @@ void interpolatorManager::updateInterpolators()
     }
     if (flat.built) {
         runCurveHooks(objectSteps.size(), objectStep);
-        for (const flatCurves* curves : {&flat.sampled, &flat.constant})
-            if (!curves->steps.empty()) onFlatValues(curves->steps.data(), curves->values.data(), curves->steps.size());
+        const flatCurves& sampled = flat.sampled;
+        if (!sampled.steps.empty()) onFlatValues(sampled.steps.data(), sampled.values.data(), sampled.steps.size());
+        const flatCurves& constant = flat.constant;
+        if (!flat.constantsHanded && !constant.steps.empty()) {
+            // Marked first: a set that loses the values while taking them asks again.
+            flat.constantsHanded = true;
+            onFlatValues(constant.steps.data(), constant.values.data(), constant.steps.size());
+        }
     } else {
         runCurveHooks(listed.curves.size(), anyStep);
     }

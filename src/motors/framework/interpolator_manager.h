@@ -127,12 +127,17 @@ protected:
     // calls onInterpolatorUpdate; a motor that finds its own data for a curve by name can
     // find it once per listing instead.
     virtual void onInterpolatorUpdateAt(size_t step, basicInterpolator* curve, const std::string& name);
-    // Whether the set reads the listed curve only through its hooks, so that while flat
-    // stepping is on it may get the curve's values through onFlatValues instead.
+    // Whether the set reads the listed curve only through its hooks and keeps the values it
+    // is handed, so that while flat stepping is on it may get the curve's values through
+    // onFlatValues instead: a curve that has no sample table, whose value cannot change, is
+    // then handed its value once, at the first update after the flat table is built.
     virtual bool takesFlatValues(size_t) { return false; }
-    // The hook for the curves stepped flat, at every update after the callbacks and the other
-    // curves' hooks, in one or more batches: their listing positions and their values.
+    // The hook for the curves stepped flat, after the callbacks and the other curves' hooks,
+    // in one or more batches: their listing positions and their values.
     virtual void onFlatValues(const uint32_t* /*steps*/, const float* /*values*/, size_t /*count*/) {}
+    // Has the next update hand every flat curve's value again, for a set that lost the values
+    // it kept.
+    void rehandFlatValues() { flat.constantsHanded = false; }
     // The curves' names in listing order, and a count that changes whenever they are listed
     // again.
     const std::vector<const std::string*>& getListedNames() const { return listed.names; }
@@ -163,14 +168,17 @@ private:
         std::vector<basicInterpolator*> objects;
 
         void add(size_t listingStep, basicInterpolator* curve, const sampledCurve& table);
-        void writeBack();
+        // Each curve's t moved on by `pending` more steps first.
+        void writeBack(size_t pending);
     };
     // Curves with a sample table apart from constant ones, whose values never change and
-    // between which the fetches of the tables would not be asked for far enough ahead;
-    // `objectSteps` lists the other curves.
+    // whose times are moved on only when written back; `objectSteps` lists the other curves.
     struct flatState {
         bool on = false;
         bool built = false;
+        bool constantsHanded = false;
+        // Updates since the table was built: the steps the constant curves' times are behind.
+        size_t updates = 0;
         flatCurves sampled;
         flatCurves constant;
         std::vector<uint32_t> objectSteps;

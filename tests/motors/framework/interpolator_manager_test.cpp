@@ -192,21 +192,32 @@ TEST(InterpolatorManager, UpdatesFollowCurvesAndCallbacksChangedBetweenThem)
 
 namespace {
 
-// Takes flat values of the curves whose names start with "p" and records every value its
-// hooks see, per name and update.
+// Takes flat values of the curves whose names start with "p", keeps the latest value its
+// hooks saw per name and records what it holds after every update.
 struct flatWatchingSet : interpolatorManager {
     void onInterpolatorUpdate(basicInterpolator* curve, const std::string& name) override
     {
-        seen[name].push_back(curve->value);
+        held[name] = curve->value;
     }
     bool takesFlatValues(size_t step) override { return (*getListedNames()[step])[0] == 'p'; }
     void onFlatValues(const uint32_t* steps, const float* values, size_t count) override
     {
         ++flatCalls;
         for (size_t k = 0; k < count; ++k)
-            seen[*getListedNames()[steps[k]]].push_back(values[k]);
+            held[*getListedNames()[steps[k]]] = values[k];
     }
-    std::map<std::string, std::vector<float>> seen;
+    void update()
+    {
+        updateInterpolators();
+        history.push_back(held);
+    }
+    void loseHeldValues()
+    {
+        held.clear();
+        rehandFlatValues();
+    }
+    std::map<std::string, float> held;
+    std::vector<std::map<std::string, float>> history;
     int flatCalls = 0;
 };
 
@@ -244,9 +255,9 @@ std::map<std::string, std::pair<float, float>> timesAndValues(const interpolator
 
 } // namespace
 
-// Stepping from the flat table gives every hook the values stepping the curves themselves
-// gives, bit for bit, and leaves the curves' times and values where that leaves them when the
-// curves change, an override comes in or flat stepping ends.
+// Stepping from the flat table leaves a set that keeps its values with the values stepping
+// the curves themselves gives, bit for bit, and the curves' times and values where that
+// leaves them when the curves change, an override comes in or flat stepping ends.
 TEST(InterpolatorManager, FlatSteppingMatchesSteppingTheCurves)
 {
     flatWatchingSet plain, flat;
@@ -261,15 +272,20 @@ TEST(InterpolatorManager, FlatSteppingMatchesSteppingTheCurves)
     flat.setFlatStepping(true);
     const auto stepBoth = [&](int frames) {
         for (int f = 0; f < frames; ++f) {
-            plain.updateInterpolators();
-            flat.updateInterpolators();
+            plain.update();
+            flat.update();
         }
     };
 
     stepBoth(12);
-    EXPECT_EQ(flat.flatCalls, 24) << "keyed and single-key curves, handed apart";
-    EXPECT_EQ(flat.seen, plain.seen);
+    EXPECT_EQ(flat.flatCalls, 13) << "keyed curves at every update, single-key ones once";
+    EXPECT_EQ(flat.history, plain.history);
     EXPECT_EQ(flatCalled, plainCalled);
+    // A set that lost what it was handed is handed everything again.
+    plain.held.clear();
+    flat.loseHeldValues();
+    stepBoth(2);
+    EXPECT_EQ(flat.history, plain.history);
 
     // Removing a curve writes the others back first; the next update lists and builds anew.
     plain.removeInterpolator("pSingle");
@@ -288,6 +304,6 @@ TEST(InterpolatorManager, FlatSteppingMatchesSteppingTheCurves)
     stepBoth(9);
     flat.setFlatStepping(false);
     EXPECT_FALSE(flat.isFlatStepping());
-    EXPECT_EQ(flat.seen, plain.seen);
+    EXPECT_EQ(flat.history, plain.history);
     EXPECT_EQ(timesAndValues(flat), timesAndValues(plain));
 }
