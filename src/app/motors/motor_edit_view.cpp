@@ -1,5 +1,6 @@
 #include "app/motors/motor_edit_view.h"
 
+#include "app/motors/convert_fk_window.h"
 #include "app/motors/motor_install_window.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/motors/property_inspector_view.h"
@@ -10,10 +11,12 @@
 #include "document/item_visibility.h"
 #include "motors/framework/data_exchange_worker.h"
 #include "motors/framework/mesh_bones_motor.h"
+#include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "state/motion_tools.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +24,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -38,6 +44,12 @@ MotorInstallWindowController* installWindow()
 {
     AppDelegate* delegate = getAppDelegate();
     return delegate ? delegate->getMotorInstallWindowController() : nullptr;
+}
+
+ConvertFKViewController* convertFKWindow()
+{
+    AppDelegate* delegate = getAppDelegate();
+    return delegate ? delegate->getConvertFKWindowController() : nullptr;
 }
 
 const char* const kNoPathTransfer = "Not available yet: the path transfer dialog is not built.";
@@ -260,13 +272,61 @@ void MotorEditView::installMotorBtnClick()
 void MotorEditView::convertFKBtnClick()
 {
     QMenu* menu = motorPanels::popUpMenu("Convert to FK Method", convertFKMotorsBtn, this);
-    for (const char* title :
-         {"Convert Selected Motor to FK/Free FK", "Convert ALL Motors to FK", "Convert ALL Motors to Free FK"}) {
-        QAction* item = menu->addAction(title);
-        item->setEnabled(false);
-        item->setToolTip("Not available yet: the FK conversion is not built.");
-    }
+    connect(menu->addAction("Convert Selected Motor to FK/Free FK"), &QAction::triggered, this,
+            &MotorEditView::runRegularConvertFK);
+    connect(menu->addAction("Convert ALL Motors to FK"), &QAction::triggered, this, &MotorEditView::runAllConvertFK);
+    connect(menu->addAction("Convert ALL Motors to Free FK"), &QAction::triggered, this,
+            &MotorEditView::runAllConvertFreeFK);
     menu->addSeparator();
+}
+
+void MotorEditView::runRegularConvertFK()
+{
+    ConvertFKViewController* sheet = convertFKWindow();
+    if (!sheet) return;
+    sheet->reloadInfo();
+    sheet->showSheet();
+}
+
+void MotorEditView::runAllConvertFK()
+{
+    if (const auto detail = askConversionDetail("Enter FK Conversion Detail ( 50 is the default, range is 1 to 100)"))
+        convertAllToFK(*detail, false);
+}
+
+void MotorEditView::runAllConvertFreeFK()
+{
+    if (const auto detail =
+            askConversionDetail("Enter Free FK Conversion Detail ( 50 is the default, range is 1 to 100)"))
+        convertAllToFK(*detail, true);
+}
+
+std::optional<float> MotorEditView::askConversionDetail(const std::string& message)
+{
+    DrovaneMacLayer::alertRequest alert;
+    alert.message = message;
+    alert.buttons = {"Ok", "Cancel"};
+    alert.hasTextField = true;
+    alert.fieldText = std::to_string(ConvertFKViewController::kDefaultDetail);
+    if (DrovaneMacLayer::runAlert(alert) != 0) return std::nullopt;
+    const std::optional<float> detail = parseConversionDetail(QString::fromStdString(alert.fieldText));
+    if (!detail)
+        DrovaneMacLayer::showErrorAlert("Invalid Conversion Detail",
+                                        "The detail must be a number from 1 to 100. No motor was converted.");
+    return detail;
+}
+
+std::optional<float> MotorEditView::parseConversionDetail(const QString& text)
+{
+    bool ok = false;
+    const float detail = text.trimmed().toFloat(&ok);
+    if (!ok || !std::isfinite(detail)) return std::nullopt;
+    return std::clamp(detail, 1.0f, 100.0f);
+}
+
+void MotorEditView::convertAllToFK(float detail, bool useFreeFK)
+{
+    motorPanels::runFKConversion([&] { DU::convertAllMotorsToFK(useFreeFK, detail); }, this);
 }
 
 void MotorEditView::removeMotorBtnClick()

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,12 @@ public:
     PropertyInspectorView* getPropertyView() const { return properties_inspector_view; }
     void updatePropertiesView();
 
+    // The conversion detail typed by the user held to 1..100; nothing for text that is no number.
+    static std::optional<float> parseConversionDetail(const QString& text);
+    // Every motor of the active clip that is no FK motor (with free FK, every motor) becomes a
+    // keyed FK or free FK motor, as one undo step.
+    void convertAllToFK(float detail, bool useFreeFK);
+
     QLineEdit* nameLabel = nullptr;
     QLineEdit* nameValueLabel = nullptr;
     QLineEdit* typeLabel = nullptr;
@@ -62,6 +69,9 @@ public:
 public slots:
     void installMotorBtnClick();
     void convertFKBtnClick();
+    void runRegularConvertFK();
+    void runAllConvertFK();
+    void runAllConvertFreeFK();
     void removeMotorBtnClick();
     void removeSelectedMotorBtn();
     void removeAllMotorsBtn();
@@ -74,6 +84,8 @@ private:
     void initUI();
     // The descriptor of the selected motor, bound to it; null without either.
     dataExchangeWorker* selectedWorker() const;
+    // Asks for the conversion detail; nothing when cancelled or refused.
+    std::optional<float> askConversionDetail(const std::string& message);
     // After a clear: the panel and the canvas hear of the new motors once the menu has closed.
     void announceMotorChange();
 

@@ -1,6 +1,5 @@
 #include "app/motors/motor_install_window.h"
 
-#include "app/canvas/rig_render_view.h"
 #include "app/motors/motor_edit_view.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/shell/app_access.h"
@@ -53,15 +52,6 @@ void selectFirstMotorBone(meshBonesMotorManager& manager)
     if (holding.empty() || holding.front()->getBones().empty()) return;
     selected = {holding.front()->getBones().front()};
     DU::updateSelectedBoneMotor();
-}
-
-// No bone motor is selected, and the canvas lets go of the one it held at once: the install
-// may have deleted it, and the canvas's next frame would use it before any notification.
-// Under the draw lock.
-void dropSelectedMotor()
-{
-    DU::setSelectedBoneMotor(nullptr);
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->doMotorSelectionChange();
 }
 
 } // namespace
@@ -122,7 +112,7 @@ std::pair<bool, std::string> MotorInstallWindowController::doInstallMotor(const 
                                                                  DU::getSelectedBones(), typeName, message);
             settleRig(*manager);
             selectFirstMotorBone(*manager);
-            dropSelectedMotor();
+            motorPanels::dropSelectedBoneMotor();
         });
     }
     finishInstall();
@@ -142,7 +132,7 @@ void MotorInstallWindowController::doClearAllMotors()
                 meshBoneUtil::installMotorWithConditions(float(DU::getCurrentTime()), manager, bones, "meshFKMotor",
                                                          ignored);
             settleRig(*manager);
-            dropSelectedMotor();
+            motorPanels::dropSelectedBoneMotor();
         });
     }
     finishInstall();

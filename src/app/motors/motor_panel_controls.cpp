@@ -5,6 +5,9 @@
 #include "app/shell/app_access.h"
 #include "app/shell/interface_helpers.h"
 #include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_utilities.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -68,6 +71,22 @@ void underDrawLock(const std::function<void()>& work)
 void askForBake()
 {
     if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRecomputeCache(true);
+}
+
+void dropSelectedBoneMotor()
+{
+    DrovaneUtilities::setSelectedBoneMotor(nullptr);
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->doMotorSelectionChange();
+}
+
+void runFKConversion(const std::function<void()>& convert, QObject* sender)
+{
+    underDrawLock([&] {
+        convert();
+        dropSelectedBoneMotor();
+    });
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRunBlockRecomputeCache(true);
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, sender);
 }
 
 void showInstallError(const std::string& message)

@@ -11,6 +11,7 @@
 
 class QLineEdit;
 class QMenu;
+class QObject;
 class QPushButton;
 class QWidget;
 
@@ -31,6 +32,13 @@ QMenu* popUpMenu(const QString& title, QPushButton* anchor, QWidget* parent);
 void underDrawLock(const std::function<void()>& work);
 // The main canvas bakes the clip again.
 void askForBake();
+// No bone motor is selected, and the main canvas lets go of the one it held at once: the
+// change made may have deleted it, and the canvas's next frame would use it before any
+// notification. Under the draw lock.
+void dropSelectedBoneMotor();
+// Runs an FK conversion under the draw lock; then no bone motor is selected, the canvas bakes
+// the clip again and the panels hear of it from the sender.
+void runFKConversion(const std::function<void()>& convert, QObject* sender);
 // The critical alert of a refused bone motor install, with the installer's reason.
 void showInstallError(const std::string& message);
 

@@ -4,6 +4,7 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
+#include "app/motors/convert_fk_window.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/motor_install_window.h"
 #include "app/shell/app_access.h"
@@ -136,6 +137,11 @@ MotorInstallWindowController* AppDelegate::getMotorInstallWindowController() con
 DeformMotorWindowController* AppDelegate::getDeformMotorInstallWindowController() const
 {
     return qobject_cast<DeformMotorWindowController*>(controllers.getController("DeformMotorWindowController"));
+}
+
+ConvertFKViewController* AppDelegate::getConvertFKWindowController() const
+{
+    return qobject_cast<ConvertFKViewController*>(controllers.getController("ConvertFKViewController"));
 }
 
 RemeshWindowController* AppDelegate::getRemeshWindowController() const

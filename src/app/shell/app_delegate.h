@@ -14,6 +14,7 @@
 #include <string>
 
 class AnimClipManagerWindowController;
+class ConvertFKViewController;
 class CreateProjectWindowController;
 class DataInputWindowController;
 class MainWindowController;
@@ -77,6 +78,7 @@ public:
     DataInputWindowController* getDataInputWindow() const;
     MotorInstallWindowController* getMotorInstallWindowController() const;
     DeformMotorWindowController* getDeformMotorInstallWindowController() const;
+    ConvertFKViewController* getConvertFKWindowController() const;
     RemeshWindowController* getRemeshWindowController() const;
     RepackAtlasWindowController* getRepackAtlasWindow() const;
     AnimClipManagerWindowController* getAnimClipManagerWindowController() const;

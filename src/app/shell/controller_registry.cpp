@@ -3,6 +3,7 @@
 #include "app/canvas/anchor_point_window.h"
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
+#include "app/motors/convert_fk_window.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/motor_install_window.h"
 #include "app/animate/anim_clip_manager.h"
@@ -134,6 +135,7 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<MotorInstallWindowController>(); });
     registry.registerFactory("DeformMotorWindowController",
                              [] { return std::make_unique<DeformMotorWindowController>(); });
+    registry.registerFactory("ConvertFKViewController", [] { return std::make_unique<ConvertFKViewController>(); });
     registry.registerFactory("RemeshWindowController", [] { return std::make_unique<RemeshWindowController>(); });
     registry.registerFactory("RepackAtlasWindowController",
                              [] { return std::make_unique<RepackAtlasWindowController>(); });

@@ -1,6 +1,7 @@
 // The bone motor panel and its install sheet through the main window: bones picked on the
 // canvas, a motor type chosen in the sheet, its settings changed in the panel, cleared through
 // the remove menu, with every change one undo step.
+#include "app/motors/convert_fk_window.h"
 #include "app/motors/motor_edit_view.h"
 #include "app/motors/motor_install_window.h"
 #include "app/motors/property_inspector_view.h"
@@ -14,6 +15,10 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QListWidget>
+#include <QSlider>
+
+#include <optional>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +27,9 @@ namespace DU = DrovaneUtilities;
 
 namespace {
 
+using motorEntry = std::pair<std::string, std::vector<std::string>>;
+const std::vector<motorEntry> fixtureMotors = {{"meshFKMotor", {"root"}}, {"meshRotateCycleMotor", {"arm_bone"}}};
+
 class BoneMotorPanel : public tvk::test::motorPanelProject {
 protected:
     MotorEditView* panel() const { return window->getMotorEditView(); }
@@ -29,9 +37,9 @@ protected:
     static meshBonesMotorManager& motors() { return *DU::getGlobalBonesMotorManager(); }
 
     // (type, bone names) of every motor, in the manager's order.
-    static std::vector<std::pair<std::string, std::vector<std::string>>> motorList()
+    static std::vector<motorEntry> motorList()
     {
-        std::vector<std::pair<std::string, std::vector<std::string>>> list;
+        std::vector<motorEntry> list;
         for (meshBonesMotor* motor : motors().getMotors()) {
             std::vector<std::string> bones;
             for (meshBone* bone : motor->getBones()) bones.push_back(bone->getName());
@@ -47,6 +55,61 @@ protected:
         const auto row = std::find(types.begin(), types.end(), type);
         ASSERT_NE(row, types.end()) << type;
         clickRow(sheet()->motorListView, int(row - types.begin()));
+    }
+    // The arm's tip at each frame as the baked clip poses it.
+    std::vector<glm::vec2> armTips(const std::vector<int>& frames)
+    {
+        const int current = DU::getCurrentTime();
+        std::vector<glm::vec2> tips;
+        for (int frame : frames) {
+            showFrame(frame);
+            tips.emplace_back(bone("arm_bone")->getWorldEndPt());
+        }
+        // The bone handles take the pose a frame later.
+        showFrame(current);
+        drawFrame();
+        return tips;
+    }
+    // From the clip's second frame: a conversion reads its first frame one frame on.
+    static std::vector<int> framesAcrossTheClip()
+    {
+        const auto [start, end] = DU::getGlobalTimeRange();
+        std::vector<int> frames;
+        for (int i = 0; i <= 5; ++i) frames.push_back(start + 1 + (end - start - 1) * i / 5);
+        return frames;
+    }
+    // As close as the fitted keys follow the motion: 2% of the arm's length.
+    void expectSameTips(const std::vector<glm::vec2>& tips, const std::vector<glm::vec2>& want,
+                        const std::vector<int>& frames)
+    {
+        const float tolerance =
+            0.02f * glm::distance(glm::vec2(bone("arm_bone")->getWorldStartPt()), glm::vec2(bone("arm_bone")->getWorldEndPt()));
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            EXPECT_LT(glm::distance(tips[i], want[i]), tolerance) << "frame " << frames[i];
+    }
+    // The key count of the motor's "angle" curve; 0 without one.
+    static int angleKeys(meshBonesMotor* motor)
+    {
+        auto* curve = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("angle"));
+        return curve ? curve->getKeyCount() : 0;
+    }
+    // The item of the conversion menu, with the arm's motor selected.
+    void chooseConversion(const QString& item)
+    {
+        clickCanvas(middle("arm_bone"));
+        ASSERT_TRUE(panel()->convertFKMotorsBtn->isEnabled()) << panel()->typeValueLabel->text().toStdString();
+        clickWidget(panel()->convertFKMotorsBtn);
+        ASSERT_TRUE(chooseMenuItem(item));
+    }
+    void undoOnce()
+    {
+        const size_t undos = animationUndoCount();
+        window->myUndo();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos - 1 && character(); }, 5000));
+        drawUntilBaked();
+        // The new character was framed whole: framed on the bones again.
+        canvas->frameCameraOn(b2Vec2(-14.0f, -6.0f), b2Vec2(16.0f, 6.0f));
+        drawFrame();
     }
     // Picks the entry of the row's combo box from its list, as the user does.
     void pickEntry(QComboBox* combo, const QString& label)
@@ -124,8 +187,7 @@ TEST_F(BoneMotorPanel, AnIKMotorInstalledFromTheSheetIsTunedInThePanelAndUndone)
     installFromSheet("meshIKMotor");
     EXPECT_FALSE(sheet()->isVisible());
     EXPECT_EQ(animationUndoCount(), undos + 1);
-    using motorEntry = std::pair<std::string, std::vector<std::string>>;
-    EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshIKMotor", {"root", "arm_bone"}}}));
+        EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshIKMotor", {"root", "arm_bone"}}}));
     EXPECT_EQ(DU::getSelectedBones(), std::vector<meshBone*>{bone("root")}) << "the new motor's first bone";
     // The bones outline follows the new selection and picks the motor holding it.
     EXPECT_EQ(DU::getSelectedBoneMotor(), motors().getMotors().front());
@@ -230,8 +292,7 @@ TEST_F(BoneMotorPanel, RefusedInstallsSayWhyAndChangeNoMotor)
 TEST_F(BoneMotorPanel, TheRemoveMenuPutsFreshFKMotorsOnTheSameBones)
 {
     startOnBones();
-    using motorEntry = std::pair<std::string, std::vector<std::string>>;
-    ASSERT_EQ(motorList(), (std::vector<motorEntry>{{"meshFKMotor", {"root"}}, {"meshRotateCycleMotor", {"arm_bone"}}}));
+    ASSERT_EQ(motorList(), fixtureMotors);
     const auto keysAtMostOne = [] {
         for (meshBonesMotor* motor : motors().getMotors())
             for (const std::string& name : motor->getInterpolatorNames())
@@ -260,6 +321,133 @@ TEST_F(BoneMotorPanel, TheRemoveMenuPutsFreshFKMotorsOnTheSameBones)
     EXPECT_TRUE(keysAtMostOne());
     EXPECT_EQ(animationUndoCount(), undos + 1);
     EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BoneMotorPanel, ConvertingAllMotorsKeysFKMotorsThatPlayTheSameMotionInOneUndoStep)
+{
+    startOnBones();
+    const std::vector<int> frames = framesAcrossTheClip();
+    const std::vector<glm::vec2> cycled = armTips(frames);
+    ASSERT_GT(glm::distance(cycled.front(), cycled[frames.size() / 2]), 0.5f) << "the arm is animated";
+
+    size_t undos = animationUndoCount();
+    auto prompt = tvk::test::answerNextAlert("Ok");
+    chooseConversion("Convert ALL Motors to FK");
+    ASSERT_TRUE(prompt->shown);
+    EXPECT_EQ(prompt->message, "Enter FK Conversion Detail ( 50 is the default, range is 1 to 100)");
+    EXPECT_EQ(prompt->buttons, (std::vector<std::string>{"Ok", "Cancel"}));
+    EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshFKMotor", {"root"}}, {"meshFKMotor", {"arm_bone"}}}));
+    EXPECT_GT(angleKeys(motors().getMotors().back()), 2) << "the cycle is keyed into the arm's curve";
+    EXPECT_EQ(animationUndoCount(), undos + 1);
+    EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
+    EXPECT_EQ(panel()->typeValueLabel->text(), "<EMPTY>");
+    EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing());
+    drawUntilBaked();
+    const std::vector<glm::vec2> keyed = armTips(frames);
+    expectSameTips(keyed, cycled, frames);
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("bone_motor_panel_converted.png", {window->grab().toImage()}, false));
+
+    // One undo brings the cycle back.
+    undoOnce();
+    EXPECT_EQ(motorList(), fixtureMotors);
+
+    // Free FK converts the FK motor too; a detail past 100 converts at 100.
+    undos = animationUndoCount();
+    prompt = tvk::test::answerNextAlert("Ok", "250");
+    chooseConversion("Convert ALL Motors to Free FK");
+    ASSERT_TRUE(prompt->shown);
+    EXPECT_EQ(prompt->message, "Enter Free FK Conversion Detail ( 50 is the default, range is 1 to 100)");
+    EXPECT_EQ(motorList(),
+              (std::vector<motorEntry>{{"meshFreeFKMotor", {"root"}}, {"meshFreeFKMotor", {"arm_bone"}}}));
+    EXPECT_EQ(animationUndoCount(), undos + 1);
+    drawUntilBaked();
+    const std::vector<glm::vec2> free = armTips(frames);
+    expectSameTips(free, cycled, frames);
+}
+
+TEST_F(BoneMotorPanel, ADetailThatIsNoNumberIsRefusedAndCancelConvertsNothing)
+{
+    struct detailCase {
+        const char* typed;
+        std::optional<float> detail;
+    };
+    for (const detailCase& c : std::vector<detailCase>{{"50", 50.0f},
+                                                       {" 7.5 ", 7.5f},
+                                                       {"0", 1.0f},
+                                                       {"-20", 1.0f},
+                                                       {"250", 100.0f},
+                                                       {"", std::nullopt},
+                                                       {"fifty", std::nullopt},
+                                                       {"12abc", std::nullopt},
+                                                       {"nan", std::nullopt},
+                                                       {"inf", std::nullopt}})
+        EXPECT_EQ(MotorEditView::parseConversionDetail(c.typed), c.detail) << '"' << c.typed << '"';
+
+    startOnBones();
+    const size_t undos = animationUndoCount();
+    const auto prompt = "Enter FK Conversion Detail ( 50 is the default, range is 1 to 100)";
+    auto typed = tvk::test::answerNextAlert("Ok", "fifty", prompt);
+    auto refusal = tvk::test::answerNextAlert("OK", QString(), "Invalid Conversion Detail");
+    chooseConversion("Convert ALL Motors to FK");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refusal->shown; }, 5000));
+    EXPECT_TRUE(typed->shown);
+    EXPECT_EQ(refusal->informativeText, "The detail must be a number from 1 to 100. No motor was converted.");
+    EXPECT_EQ(motorList(), fixtureMotors);
+    EXPECT_EQ(animationUndoCount(), undos);
+    EXPECT_FALSE(canvas->getRecomputeCache());
+
+    auto cancelled = tvk::test::answerNextAlert("Cancel", "80", prompt);
+    chooseConversion("Convert ALL Motors to FK");
+    EXPECT_TRUE(cancelled->shown);
+    EXPECT_EQ(motorList(), fixtureMotors);
+    EXPECT_EQ(animationUndoCount(), undos);
+}
+
+TEST_F(BoneMotorPanel, TheSelectedMotorConvertsFromItsSheet)
+{
+    startOnBones();
+    const std::vector<int> frames = framesAcrossTheClip();
+    const std::vector<glm::vec2> cycled = armTips(frames);
+    ConvertFKViewController& sheet = *delegate.getConvertFKWindowController();
+
+    // The sheet lists the motor's bones and takes no pick; Cancel changes nothing.
+    size_t undos = animationUndoCount();
+    chooseConversion("Convert Selected Motor to FK/Free FK");
+    ASSERT_TRUE(sheet.isVisible());
+    ASSERT_EQ(sheet.boneListView->count(), 1);
+    EXPECT_EQ(sheet.boneListView->item(0)->text(), "arm_bone");
+    clickRow(sheet.boneListView, 0);
+    EXPECT_TRUE(sheet.boneListView->selectedItems().isEmpty());
+    EXPECT_EQ(sheet.detailSlider->value(), 50);
+    QTest::qWait(50);
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("convert_fk_sheet.png", {sheet.grab().toImage()}, false));
+    clickWidget(sheet.cancelBtn);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(motorList(), fixtureMotors);
+    EXPECT_EQ(animationUndoCount(), undos);
+
+    // Converted to free FK at a finer detail: the root's motor stays, the arm plays as before.
+    chooseConversion("Convert Selected Motor to FK/Free FK");
+    ASSERT_TRUE(sheet.isVisible());
+    QTest::mouseClick(sheet.freeFKCheck, Qt::LeftButton, Qt::NoModifier, QPoint(8, sheet.freeFKCheck->height() / 2));
+    EXPECT_TRUE(sheet.freeFKCheck->isChecked());
+    sheet.detailSlider->setFocus();
+    QTest::keyClick(sheet.detailSlider, Qt::Key_PageUp);
+    EXPECT_GT(sheet.detailSlider->value(), 50);
+    clickWidget(sheet.convertBtn);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshFKMotor", {"root"}}, {"meshFreeFKMotor", {"arm_bone"}}}));
+    EXPECT_EQ(animationUndoCount(), undos + 1);
+    EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
+    drawUntilBaked();
+    const std::vector<glm::vec2> keyed = armTips(frames);
+    expectSameTips(keyed, cycled, frames);
+    undoOnce();
+    EXPECT_EQ(motorList(), fixtureMotors);
 }
 
 } // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+// The sheet converting the selected bone motor into a keyed FK (or free FK) motor: it lists
+// the motor's bones, and the detail decides how closely the keys follow the baked motion.
+// "Convert" converts as one undo step; either button ends the sheet. Main thread only.
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSlider;
+
+class ConvertFKViewController : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultDetail = 50;
+
+    explicit ConvertFKViewController(QWidget* parent = nullptr);
+
+    // Lists the selected motor's bones in its order; none without a selected motor.
+    void reloadInfo();
+    // Attached to the application's main window, returning at once.
+    void showSheet();
+
+    QListWidget* boneListView = nullptr;
+    QSlider* detailSlider = nullptr;
+    QLabel* detailValueLabel = nullptr;
+    QCheckBox* freeFKCheck = nullptr;
+    QPushButton* convertBtn = nullptr;
+    QPushButton* cancelBtn = nullptr;
+
+public slots:
+    void convertClick();
+    void cancelClick();
+};
