@@ -154,14 +154,23 @@ bool applyCapturedPoseToFK(const meshAnimPoseCapture& pose, float frame)
     return true;
 }
 
-bool canRunForwardBoneMotor(const forwardBoneMotor& motor)
+forwardMotorRefusal checkForwardBoneMotor(const forwardBoneMotor& motor)
 {
     TVK_ASSERT_MAIN_THREAD();
     const std::vector<meshBone*>& selected = getSelectedBones();
-    if (selected.empty() || int(selected.size()) < motor.getMinBoneCount()) return false;
+    if (selected.empty()) return forwardMotorRefusal::noBoneSelected;
     const std::vector<meshBonesMotor*> motors = getMotorsOfSelectedBones();
-    return std::all_of(motors.begin(), motors.end(),
-                       [](meshBonesMotor* m) { return dynamic_cast<meshFKMotor*>(m) != nullptr; });
+    if (!std::all_of(motors.begin(), motors.end(),
+                     [](meshBonesMotor* m) { return dynamic_cast<meshFKMotor*>(m) != nullptr; })) {
+        return forwardMotorRefusal::notAllFKMotors;
+    }
+    if (int(selected.size()) < motor.getMinBoneCount()) return forwardMotorRefusal::tooFewBones;
+    return forwardMotorRefusal::none;
+}
+
+bool canRunForwardBoneMotor(const forwardBoneMotor& motor)
+{
+    return checkForwardBoneMotor(motor) == forwardMotorRefusal::none;
 }
 
 bool runForwardBoneMotor(forwardBoneMotor& motor, float startFrame, float endFrame, float detail)
@@ -169,7 +178,11 @@ bool runForwardBoneMotor(forwardBoneMotor& motor, float startFrame, float endFra
     TVK_ASSERT_MAIN_THREAD();
     const meshBoneUtil::fkConversionTarget clip = getLiveConversionTarget();
     if (!clip.manager || !clip.cache || !canRunForwardBoneMotor(motor)) return false;
-    if (motor.bakesCache() && !bakeLiveCachesIfNeeded()) return false;
+    if (motor.bakesCache() &&
+        (!bakeLiveCachesIfNeeded() ||
+         !meshBoneUtil::isCacheBakedOver(*clip.cache, int32_t(startFrame), int32_t(endFrame)))) {
+        return false;
+    }
     motor.setup(clip.cache, clip.manager, getSelectedBones(), startFrame, endFrame, 0.0f, detail);
     pushAnimationUndo();
     const bool done = motor.run();

@@ -45,11 +45,14 @@ bool repeatMotorCurveRange(int32_t repeatCount, float startFrame, float endFrame
 // The capture keyed into the rig's FK motors at the frame.
 bool applyCapturedPoseToFK(const meshAnimPoseCapture& pose, float frame);
 
-// Whether the forward motor may run on the selected bones: some are selected, every motor
-// acting on them is an FK motor, and there are at least as many as it needs.
+// Why the forward motor may not run on the selected bones, checked in this order: none are
+// selected, a motor acting on them is no FK motor, fewer are selected than it needs.
+enum class forwardMotorRefusal { none, noBoneSelected, notAllFKMotors, tooFewBones };
+forwardMotorRefusal checkForwardBoneMotor(const forwardBoneMotor& motor);
 bool canRunForwardBoneMotor(const forwardBoneMotor& motor);
 // Sets the motor up on the selected bones over startFrame..endFrame (the posed character's
-// cache, the active clip's manager) and runs it, its settings as the dialog left them.
+// cache, the active clip's manager) and runs it, its settings as the dialog left them. A motor
+// that bakes is refused, before any snapshot, for frames outside the baked clip.
 bool runForwardBoneMotor(forwardBoneMotor& motor, float startFrame, float endFrame, float detail);
 
 // Keys the cage's bones below bone at the frame, baking each keyed bone's frame of the posed

@@ -120,7 +120,8 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "animateActionsNextKeyFrameItem", "animateActionsPrevKeyFrameItem", "animateCopySelectedMotor",
                "animatePasteSelectedMotor", "animateAnimFixInvalidBoneMotorsItem", "animateFixBoneChain",
                "animateActionsAddCurKeyFrameKnotsItem", "animateKnotsSelectCurTime", "animateMouseRecord",
-               "animateAnimAnchorPointItem", "toolActionsSpriteDimensions"})},
+               "animateAnimAnchorPointItem", "animateMotionEnhanceMotor0", "animateMotionEnhanceMotor1",
+               "animateMotionEnhanceMotor2", "toolActionsSpriteDimensions"})},
     };
     for (const auto& mode : modes) {
         switchMode(mode.mode);
@@ -203,9 +204,6 @@ TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndTheUnbuiltOnesSayWhy)
     emit animate->aboutToHide();
     EXPECT_FALSE(knots->isEnabled());
     EXPECT_TRUE(window->getMenuItem("animateCopySelectedMotor")->isEnabled());
-    QAction* enhance = window->menuBar()->findChild<QMenu*>("animateMotionEnhanceMenu")->menuAction();
-    EXPECT_FALSE(enhance->isEnabled());
-    EXPECT_TRUE(window->getMenuMotionEnhanceList().empty());
 
     // The menus as the user opens them; a disabled item's text is clearly dimmer than an
     // enabled one's.

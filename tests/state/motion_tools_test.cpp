@@ -71,11 +71,17 @@ TEST_F(motionToolsTest, ALoopWithABlendShortensTheTimeRange)
 TEST_F(motionToolsTest, ForwardMotorsRunOnTheSelectedFKBones)
 {
     deltaAmpForwardBoneMotor delta;
+    EXPECT_EQ(DU::checkForwardBoneMotor(delta), DU::forwardMotorRefusal::noBoneSelected);
     EXPECT_FALSE(DU::runForwardBoneMotor(delta, 0.0f, 10.0f, 50.0f)) << "nothing selected";
     DU::getSelectedBones() = {character.arm};
     physicsForwardBoneMotor physics;
+    EXPECT_EQ(DU::checkForwardBoneMotor(physics), DU::forwardMotorRefusal::tooFewBones);
     EXPECT_FALSE(DU::canRunForwardBoneMotor(physics)) << "one bone of two";
+    // Frames past the clip cannot be read back for the bake.
+    DU::getSelectedBones() = {character.root, character.arm};
+    EXPECT_FALSE(DU::runForwardBoneMotor(physics, 0.0f, 60.0f, 50.0f));
     EXPECT_EQ(snapshots(), 0u);
+    DU::getSelectedBones() = {character.arm};
 
     auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(armMotor()->getInterpolator("angle"));
     ASSERT_TRUE(DU::runForwardBoneMotor(delta, 0.0f, 10.0f, 50.0f));

@@ -249,6 +249,8 @@ public slots:
     void myAnimMenuFixBoneChain();
     void myAnimMenuMouseRecord();
     void myAnimAnchorPoint();
+    // Runs the forward motor at the item's place in menuMotionEnhanceList.
+    void myAnimMotionEnhanceMotor(QAction* sender);
     void myToolsMenuAnimateSpriteDimensions();
     // The rig-building lists' commands (main_window_outline_actions.cpp).
     void myDelete();

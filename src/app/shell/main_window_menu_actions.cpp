@@ -7,6 +7,7 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/rig_build_view.h"
 #include "app/editing/texture_grid_render_view.h"
+#include "app/motors/motion_enhance_dialog.h"
 #include "app/shell/main_mode_popover.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/segmented_control.h"
@@ -16,6 +17,7 @@
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_render_region.h"
+#include "motors/forward_bone_motors.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_deform_motor.h"
 #include "state/knot_editing.h"
@@ -26,6 +28,7 @@
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/key_frame_navigation.h"
+#include "state/motion_tools.h"
 
 #include <QAction>
 #include <QStatusBar>
@@ -419,4 +422,34 @@ void MainWindowController::myModeAnimate()
     }
     sheet(DrovaneMacLayer::alertStyle::informational, "Unable to Start Animating",
           "You need to create a rig with regions and bones first before you can animate!");
+}
+
+void MainWindowController::myAnimMotionEnhanceMotor(QAction* sender)
+{
+    const auto item = std::find(menuMotionEnhanceList.begin(), menuMotionEnhanceList.end(), sender);
+    const std::vector<std::shared_ptr<forwardBoneMotor>> motors = meshBoneUtil::getForwardBoneMotors();
+    const auto index = std::size_t(item - menuMotionEnhanceList.begin());
+    if (index >= motors.size()) return;
+    forwardBoneMotor& motor = *motors[index];
+    const char* refusal = nullptr;
+    switch (DU::checkForwardBoneMotor(motor)) {
+    case DU::forwardMotorRefusal::none:
+        break;
+    case DU::forwardMotorRefusal::noBoneSelected:
+        refusal = "No Bone Selected!";
+        break;
+    case DU::forwardMotorRefusal::notAllFKMotors:
+        refusal = "All bones must have a FK Motor assigned. Convert bones to FK and try again.";
+        break;
+    case DU::forwardMotorRefusal::tooFewBones:
+        refusal = "Incorrect number of bones for this action.";
+        break;
+    }
+    if (refusal) {
+        sheet(DrovaneMacLayer::alertStyle::warning, refusal, "Unable run Motion Enhance");
+        return;
+    }
+    MotionEnhanceDialog dialog(this);
+    dialog.setForwardMotor(&motor);
+    dialog.exec();
 }

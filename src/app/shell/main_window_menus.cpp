@@ -13,6 +13,7 @@
 #include "app/shell/segmented_control.h"
 #include "document/engine_values.h"
 #include "document/undo_snapshots.h"
+#include "motors/forward_bone_motors.h"
 #include "state/drovane_utilities.h"
 
 #include <QAction>
@@ -481,13 +482,20 @@ void MainWindowController::createAdditionalMenus()
 
 void MainWindowController::createMotionEnhanceMenu(QMenu* animate)
 {
-    // One item per forward bone motor; none is built, so the submenu is empty and says why.
+    // One item per forward bone motor, in the order of the process's list.
     QMenu* enhance = animate->addMenu("Motion Enhance");
     enhance->setObjectName("animateMotionEnhanceMenu");
     enhance->menuAction()->setObjectName("animateMotionEnhanceItem");
-    enhance->menuAction()->setProperty("missingTarget", "the forward bone motors");
-    enhance->menuAction()->setToolTip("Not available yet: the forward bone motors are not built.");
-    enhance->menuAction()->setEnabled(false);
+    const auto motors = meshBoneUtil::getForwardBoneMotors();
+    for (std::size_t i = 0; i < motors.size(); ++i) {
+        QAction* item = enhance->addAction(QString::fromStdString(motors[i]->getDisplayName()));
+        item->setObjectName(QString("animateMotionEnhanceMotor%1").arg(i));
+        connect(item, &QAction::triggered, this, [this, item] {
+            if (validateMenuItem(item)) myAnimMotionEnhanceMotor(item);
+        });
+        menuMotionEnhanceList.push_back(item);
+    }
+    installMenuValidation(enhance);
 }
 
 QString MainWindowController::getMissingTarget(const QAction* item) const
