@@ -141,6 +141,7 @@ void MotorInstallWindowController::doClearAllMotors()
 void MotorInstallWindowController::finishInstall()
 {
     motorPanels::askForBake();
+    motorPanels::clearCurveEditors();
     {
         const QSignalBlocker quiet(motorListView);
         motorListView->clearSelection();

@@ -1,9 +1,12 @@
 #include "app/motors/motor_panel_controls.h"
 
+#include "app/animate/knot_editor_holder_view.h"
+#include "app/animate/timeline_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/motors/motor_panel_images.h"
 #include "app/shell/app_access.h"
 #include "app/shell/interface_helpers.h"
+#include "app/shell/main_window_controller.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -73,6 +76,16 @@ void askForBake()
     if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRecomputeCache(true);
 }
 
+void clearCurveEditors()
+{
+    MainWindowController* window = getMainWindowController();
+    TimelineView* timeline = window ? window->getTimelineView() : nullptr;
+    if (KnotEditorHolderView* keys = timeline ? timeline->getKnotHolderView() : nullptr) {
+        keys->clearInterpolateManagers();
+        keys->refreshEditorViews();
+    }
+}
+
 void dropSelectedBoneMotor()
 {
     DrovaneUtilities::setSelectedBoneMotor(nullptr);
@@ -86,6 +99,7 @@ void runFKConversion(const std::function<void()>& convert, QObject* sender)
         dropSelectedBoneMotor();
     });
     if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRunBlockRecomputeCache(true);
+    clearCurveEditors();
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, sender);
 }
 

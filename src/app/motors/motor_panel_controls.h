@@ -32,6 +32,8 @@ QMenu* popUpMenu(const QString& title, QPushButton* anchor, QWidget* parent);
 void underDrawLock(const std::function<void()>& work);
 // The main canvas bakes the clip again.
 void askForBake();
+// The timeline's key rows let go of their motors: a change of the motor list replaced them.
+void clearCurveEditors();
 // No bone motor is selected, and the main canvas lets go of the one it held at once: the
 // change made may have deleted it, and the canvas's next frame would use it before any
 // notification. Under the draw lock.

@@ -1,6 +1,8 @@
 // The bone motor panel and its install sheet through the main window: bones picked on the
 // canvas, a motor type chosen in the sheet, its settings changed in the panel, cleared through
 // the remove menu, with every change one undo step.
+#include "app/animate/knot_editor_holder_view.h"
+#include "app/animate/timeline_view.h"
 #include "app/motors/convert_fk_window.h"
 #include "app/motors/motor_edit_view.h"
 #include "app/motors/motor_install_window.h"
@@ -334,6 +336,11 @@ TEST_F(BoneMotorPanel, ConvertingAllMotorsKeysFKMotorsThatPlayTheSameMotionInOne
     const std::vector<glm::vec2> cycled = armTips(frames);
     ASSERT_GT(glm::distance(cycled.front(), cycled[frames.size() / 2]), 0.5f) << "the arm is animated";
 
+    // The timeline shows the cycle's curves until the conversion replaces it.
+    KnotEditorHolderView* keys = window->getTimelineView()->getKnotHolderView();
+    ASSERT_TRUE(keys->addInterpolateManager(motors().getMotors().back()));
+    keys->createEditorViews();
+
     size_t undos = animationUndoCount();
     auto prompt = tvk::test::answerNextAlert("Ok");
     chooseConversion("Convert ALL Motors to FK");
@@ -345,6 +352,7 @@ TEST_F(BoneMotorPanel, ConvertingAllMotorsKeysFKMotorsThatPlayTheSameMotionInOne
     EXPECT_EQ(animationUndoCount(), undos + 1);
     EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
     EXPECT_EQ(panel()->typeValueLabel->text(), "<EMPTY>");
+    EXPECT_TRUE(keys->getInterpolateManagers().empty());
     EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing());
     drawUntilBaked();
     const std::vector<glm::vec2> keyed = armTips(frames);
