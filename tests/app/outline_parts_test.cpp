@@ -13,6 +13,8 @@
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
 #include "motors/bone/mesh_fk_motor.h"
+#include "motors/deform/mesh_warp_motor.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/scene/force_field_motor.h"
@@ -50,6 +52,7 @@ protected:
         paths = parts->getPathPartsHolderView()->getPathPartsView();
         guides = parts->getGuidePartsHolderView()->getGuidePartsView();
         fields = parts->getForcePartsHolderView()->getForcePartsView();
+        warps = parts->getWarpPartsHolderView()->getWarpPartsView();
         settle();
     }
     void TearDown() override
@@ -138,6 +141,7 @@ protected:
     PathPartsView* paths = nullptr;
     GuidePartsView* guides = nullptr;
     ForcePartsView* fields = nullptr;
+    WarpPartsView* warps = nullptr;
     std::map<std::string, int> posts;
 };
 
@@ -358,6 +362,68 @@ TEST_F(PartsOutlines, ListsReloadOnChangesAndWriteTheirSelection)
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE,
                                                                   nullptr);
     EXPECT_EQ(rowKeys(regions), std::vector<std::string>{"body"});
+}
+
+// Warps added on the canvas are listed in order, visible; a pick selects the warp, renames follow
+// the list rules, the visible box keeps its flag over reloads, a reload deselects, and the list
+// is off while a warp is edited.
+TEST_F(PartsOutlines, WarpsAreListedPickedRenamedAndHidden)
+{
+    countPosts(MAIN_NOTIFY_WARP_SELECTION_CHANGE);
+    for (int i = 0; i < 3; ++i) canvas->addWarp();
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_WARP_CHANGE, nullptr);
+    settle();
+    chooseTab("Warps");
+    const auto shownNames = [this] {
+        std::vector<std::string> names;
+        outlineModel* model = warps->getOutlineModel();
+        for (int row = 0; row < model->rowCount(); ++row)
+            names.push_back(model->data(model->index(row, model->columnOf("motorNameData")), Qt::DisplayRole)
+                                .toString()
+                                .toStdString());
+        return names;
+    };
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"mesh_warp_1", "mesh_warp_2", "mesh_warp_3"}));
+    for (const char* name : {"mesh_warp_1", "mesh_warp_2", "mesh_warp_3"})
+        EXPECT_EQ(warps->getOutlineModel()->data(warps->indexOfKey(name, "visible"), Qt::CheckStateRole).toInt(),
+                  int(Qt::Checked))
+            << name;
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("outline_warps.png", {parts->grab().toImage()}, false));
+
+    clickRow(warps, "mesh_warp_2");
+    ASSERT_NE(DU::getSelectedWarpMotor(), nullptr);
+    EXPECT_EQ(DU::getSelectedWarpMotor()->getName(), "mesh_warp_2");
+    EXPECT_EQ(posts[MAIN_NOTIFY_WARP_SELECTION_CHANGE], 1);
+
+    // Blank and taken names are refused; a rename is one undo step and reloads unselected.
+    const size_t undos = animationUndos();
+    for (const char* refused : {"   ", "mesh_warp_1"}) {
+        warps->getOutlineModel()->setData(warps->indexOfKey("mesh_warp_2", "motorNameData"), refused, Qt::EditRole);
+        settle();
+    }
+    EXPECT_EQ(animationUndos(), undos);
+    EXPECT_NE(DU::getWarpMotorManager()->findMotorByName("mesh_warp_2"), nullptr);
+    typeName(warps, warps->indexOfKey("mesh_warp_2", "motorNameData"), "tail");
+    settle();
+    EXPECT_EQ(animationUndos(), undos + 1);
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"mesh_warp_1", "tail", "mesh_warp_3"}));
+    EXPECT_EQ(DU::getSelectedWarpMotor(), nullptr);
+    EXPECT_EQ(posts[MAIN_NOTIFY_WARP_SELECTION_CHANGE], 2);
+
+    // The flag lives in the engine: it outlasts a reload, the others stay ticked.
+    clickVisible(warps, "mesh_warp_1");
+    EXPECT_FALSE(DU::isItemVisible("animateWarps", "mesh_warp_1"));
+    EXPECT_TRUE(DU::isItemVisible("animateWarps", "tail"));
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_WARP_CHANGE, nullptr);
+    settle();
+    EXPECT_EQ(warps->getOutlineModel()->data(warps->indexOfKey("mesh_warp_1", "visible"), Qt::CheckStateRole).toInt(),
+              int(Qt::Unchecked));
+
+    // While a warp is edited the list takes no pick.
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_RIG_WARP_MODE_SWITCH, nullptr);
+    EXPECT_FALSE(warps->isEnabled());
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_RIG_MODE_SWITCH, nullptr);
+    EXPECT_TRUE(warps->isEnabled());
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/deform/mesh_warp_motor.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/scene/force_field_motor.h"
 #include "motors/scene/force_field_motor_manager.h"
 #include "motors/scene/mesh_guide_motor.h"
@@ -339,6 +341,54 @@ void GuidePartsView::updateGuidesSelection()
 {
     const meshGuideMotor* guide = DU::getSelectedGuideMotor();
     if (guide) selectKeys({guide->getName()});
+}
+
+// ---- Warps ----
+
+WarpPartsView::WarpPartsView(QWidget* parent)
+    : partsOutlineView({visibleColumn(), {"motorNameData", "Warp", true}}, "animateWarps", false, false,
+                       parent)
+{
+    observeQueued(MAIN_NOTIFY_WARP_CHANGE, [this] { reloadData(); });
+    observe(MAIN_NOTIFY_RIG_MODE_SWITCH, [this] { setEnabled(true); });
+    observe(MAIN_NOTIFY_RIG_WARP_MODE_SWITCH, [this] { setEnabled(false); });
+}
+
+void WarpPartsView::reloadData()
+{
+    // The selected row goes with the reload, and the engine hears of it as of any deselection.
+    const bool hadSelection = !selectedItems().empty();
+    partsOutlineView::reloadData();
+    if (hadSelection) outlineSelectionDidChange();
+}
+
+std::vector<outlineItem> WarpPartsView::loadOutlineItems()
+{
+    return itemsOf(DU::getWarpMotorManager()->getMotors());
+}
+
+std::string WarpPartsView::outlineCellText(const outlineItem& item, const std::string&)
+{
+    return item.key;
+}
+
+void WarpPartsView::outlineCellEdited(const outlineItem& item, const std::string&, const std::string& typed)
+{
+    meshWarpMotorManager* warps = DU::getWarpMotorManager();
+    meshWarpMotor* warp = warps->findMotorByName(item.key);
+    if (!warp) return;
+    if (renameMotor(warp, warps, typed))
+        queue([this] { reloadData(); });
+}
+
+void WarpPartsView::outlineSelectionDidChange()
+{
+    const std::vector<const outlineItem*> rows = selectedItems();
+    if (rows.empty())
+        DU::setSelectedWarpMotor(nullptr);
+    else if (meshWarpMotor* warp = DU::getWarpMotorManager()->findMotorByName(rows.front()->key))
+        DU::setSelectedWarpMotor(warp);
+    post(MAIN_NOTIFY_WARP_SELECTION_CHANGE, this);
 }
 
 // ---- Force fields ----

@@ -1,7 +1,7 @@
 #pragma once
 
 // The outlines of the animate page's parts view: bones with their motors, regions with their
-// deform motors, paths, guides and force fields. Each mirrors the engine state (the rig, the
+// deform motors, paths, guides, warps and force fields. Each mirrors the engine state (the rig, the
 // posed character, the active clip's managers), writes the user's selection into it and posts
 // the selection notification the canvas and the panels follow; names are edited in place
 // (applyNameEdit, animation undo context) and the "visible" column hides the part on the
@@ -79,6 +79,24 @@ public:
     void outlineCellEdited(const outlineItem& item, const std::string& column,
                            const std::string& typed) override;
     void outlineVisibilityChanged(const outlineItem& item) override;
+
+protected:
+    void outlineSelectionDidChange() override;
+};
+
+// Mesh warps of the active clip, flat; a reload leaves no warp selected. Disabled while the
+// canvas edits a warp, so the warp under edit stays selected.
+class WarpPartsView : public partsOutlineView {
+    Q_OBJECT
+public:
+    explicit WarpPartsView(QWidget* parent = nullptr);
+
+    void reloadData() override;
+
+    std::vector<outlineItem> loadOutlineItems() override;
+    std::string outlineCellText(const outlineItem& item, const std::string& column) override;
+    void outlineCellEdited(const outlineItem& item, const std::string& column,
+                           const std::string& typed) override;
 
 protected:
     void outlineSelectionDidChange() override;

@@ -73,8 +73,11 @@ GuidePartsView* GuidePartsHolderView::getGuidePartsView() const
     return static_cast<GuidePartsView*>(getList());
 }
 
-WarpPartsHolderView::WarpPartsHolderView(QWidget* parent) : partsHolderView(new pendingPanel("Warps"), parent)
+WarpPartsHolderView::WarpPartsHolderView(QWidget* parent) : partsHolderView(new WarpPartsView, parent) {}
+
+WarpPartsView* WarpPartsHolderView::getWarpPartsView() const
 {
+    return static_cast<WarpPartsView*>(getList());
 }
 
 ForcePartsHolderView::ForcePartsHolderView(QWidget* parent) : partsHolderView(new ForcePartsView, parent) {}

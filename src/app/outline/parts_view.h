@@ -15,6 +15,7 @@ class RigPartsView;
 class RegionPartsView;
 class PathPartsView;
 class GuidePartsView;
+class WarpPartsView;
 class ForcePartsView;
 
 // A holder keeps its list in the lower nine tenths of itself.
@@ -62,11 +63,11 @@ public:
     GuidePartsView* getGuidePartsView() const;
 };
 
-// The warps list belongs to the motor editors; until it exists the tab holds its place.
 class WarpPartsHolderView : public partsHolderView {
     Q_OBJECT
 public:
     explicit WarpPartsHolderView(QWidget* parent = nullptr);
+    WarpPartsView* getWarpPartsView() const;
 };
 
 class ForcePartsHolderView : public partsHolderView {
