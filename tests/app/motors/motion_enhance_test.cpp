@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <algorithm>
 #include <functional>
 
 namespace DU = DrovaneUtilities;
@@ -65,6 +66,11 @@ protected:
     {
         QMenu* menu = window->menuBar()->findChild<QMenu*>("animateMotionEnhanceMenu");
         ASSERT_NE(menu, nullptr);
+        // Animation commands wait while a bake runs, as the user does.
+        const std::vector<QAction*>& items = window->getMenuMotionEnhanceList();
+        const auto item = std::find_if(items.begin(), items.end(), [&](QAction* i) { return i->text() == title; });
+        ASSERT_NE(item, items.end()) << title.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->validateMenuItem(*item); }, 20000));
         menu->popup(window->mapToGlobal(QPoint(300, 200)));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
         ASSERT_TRUE(chooseMenuItem(title)) << title.toStdString();
