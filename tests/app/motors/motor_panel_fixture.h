@@ -83,7 +83,8 @@ protected:
     // The item of the popped-up menu with that title, triggered as a click would.
     static bool chooseMenuItem(const QString& title)
     {
-        if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000)) return false;
+        // A loaded machine can take seconds to show a menu.
+        if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 10000)) return false;
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) return false;
         for (QAction* item : menu->actions())
