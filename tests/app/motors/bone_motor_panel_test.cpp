@@ -100,8 +100,7 @@ protected:
     {
         clickCanvas(middle("arm_bone"));
         ASSERT_TRUE(panel()->convertFKMotorsBtn->isEnabled()) << panel()->typeValueLabel->text().toStdString();
-        clickWidget(panel()->convertFKMotorsBtn);
-        ASSERT_TRUE(chooseMenuItem(item));
+        ASSERT_TRUE(chooseFromMenu([this] { clickWidget(panel()->convertFKMotorsBtn); }, item));
     }
     void undoOnce()
     {
@@ -308,8 +307,8 @@ TEST_F(BoneMotorPanel, TheRemoveMenuPutsFreshFKMotorsOnTheSameBones)
     clickCanvas(middle("arm_bone"));
     ASSERT_EQ(panel()->typeValueLabel->text(), "Rotate Cycle Motor");
     size_t undos = animationUndoCount();
-    clickWidget(panel()->removeMotorBtn);
-    ASSERT_TRUE(chooseMenuItem("Remove/Clear Animation from Selected Motor"));
+    ASSERT_TRUE(chooseFromMenu([this] { clickWidget(panel()->removeMotorBtn); },
+                               "Remove/Clear Animation from Selected Motor"));
     EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshFKMotor", {"root"}}, {"meshFKMotor", {"arm_bone"}}}));
     EXPECT_EQ(animationUndoCount(), undos + 1);
     EXPECT_EQ(panel()->typeValueLabel->text(), "<EMPTY>") << "the selected motor was cleared";
@@ -317,8 +316,8 @@ TEST_F(BoneMotorPanel, TheRemoveMenuPutsFreshFKMotorsOnTheSameBones)
     // Then every motor.
     clickCanvas(middle("root"));
     undos = animationUndoCount();
-    clickWidget(panel()->removeMotorBtn);
-    ASSERT_TRUE(chooseMenuItem("Remove/Clear Animation from ALL Motors"));
+    ASSERT_TRUE(
+        chooseFromMenu([this] { clickWidget(panel()->removeMotorBtn); }, "Remove/Clear Animation from ALL Motors"));
     EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshFKMotor", {"root"}}, {"meshFKMotor", {"arm_bone"}}}));
     EXPECT_TRUE(keysAtMostOne());
     EXPECT_EQ(animationUndoCount(), undos + 1);

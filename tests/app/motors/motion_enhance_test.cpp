@@ -71,9 +71,8 @@ protected:
         const auto item = std::find_if(items.begin(), items.end(), [&](QAction* i) { return i->text() == title; });
         ASSERT_NE(item, items.end()) << title.toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->validateMenuItem(*item); }, 20000));
-        menu->popup(window->mapToGlobal(QPoint(300, 200)));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-        ASSERT_TRUE(chooseMenuItem(title)) << title.toStdString();
+        ASSERT_TRUE(chooseFromMenu([&] { menu->popup(window->mapToGlobal(QPoint(300, 200))); }, title))
+            << title.toStdString();
     }
     // Every motor of the clip keyed into FK motors by the bone motor panel.
     void convertAllToFK()
