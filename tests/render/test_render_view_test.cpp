@@ -65,7 +65,7 @@ TEST(TestRenderView, MeshesAPictureAndDrawsItInTheMiddleOfTheView)
     TVK_REQUIRE_GL(context);
     tvk::test::useBuiltResources();
     tvk::gl::setHostFramebuffer(context.framebuffer());
-    const fs::path folder = fs::temp_directory_path() / "tvk_test_render_view";
+    const fs::path folder = tvk::test::scratchPath("render_view");
     fs::create_directories(folder);
     const std::string figure = makeFigure(folder);
 

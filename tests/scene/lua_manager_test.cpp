@@ -3,6 +3,7 @@
 #include "platform/platform_services.h"
 #include "scene/basic_game_lua_manager.h"
 #include "scene/directible_game_process_interface.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,7 @@ class LuaManager : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-                 ("tvk_lua_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = tvk::test::scratchPath(testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder);
         setResourceFolder(folder.string());
     }
@@ -190,7 +190,7 @@ function useful() return string.format("%d", math.floor(os.clock() * 0) + #table
 
     // An absolute path loads only when it is the resource itself.
     load(manager, (folder / "probe.lua").string(), true, true);
-    const fs::path outside = fs::temp_directory_path() / "tvk_lua_outside.lua";
+    const fs::path outside = tvk::test::scratchPath("outside.lua");
     std::ofstream(outside) << "x = 1";
     const std::string out = load(manager, outside.string(), true, false);
     EXPECT_NE(out.find("only from the program's resources"), std::string::npos);

@@ -3,6 +3,7 @@
 #include "platform/platform_services.h"
 #include "platform/user_defaults.h"
 #include "scene/sound_manager.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -46,7 +47,8 @@ protected:
     }
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / "tvk_sound_manager_test";
+        // Per process: the test programs run side by side.
+        folder = tvk::test::scratchPath("sounds");
         fs::create_directories(folder);
         writeTone(folder / "long.wav", 1, 5.0);
         writeTone(folder / "stereo.wav", 2, 5.0);

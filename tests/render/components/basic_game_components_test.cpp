@@ -4,6 +4,7 @@
 #include "render/basic_game_components.h"
 #include "render/render_manager.h"
 #include "render/texture_manager.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ class ComponentsManager : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / "tvk_components_test";
+        folder = tvk::test::scratchPath("components");
         fs::create_directories(folder);
         setResourceFolder(folder.string());
         std::ofstream(folder / "scene.lua") << R"(
