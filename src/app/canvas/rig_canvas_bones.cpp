@@ -322,6 +322,12 @@ void RigRenderView::syncAllGuiNodes()
 
 void RigRenderView::doMotorSelectionChange()
 {
+    // A running bake sets its motors up again on its own thread, remaking their handle
+    // nodes: the handles are placed once it has ended.
+    if (running_bake && !running_bake->ended) {
+        motor_selection_change = true;
+        return;
+    }
     syncAllGuiNodes();
     selected_motor = DrovaneUtilities::getSelectedBoneMotor();
     selected_motor_node_index = DrovaneUtilities::getSelectedBones().empty() ? -1 : 0;
