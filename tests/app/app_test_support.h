@@ -86,7 +86,11 @@ inline std::shared_ptr<AnsweredAlert> answerNextAlert(const QString& button, con
         answered->message = dialog->findChild<QLabel*>("alertMessage")->text().toStdString();
         if (auto* informative = dialog->findChild<QLabel*>("alertInformativeText"))
             answered->informativeText = informative->text().toStdString();
-        if (!typed.isNull()) dialog->findChild<QLineEdit*>("alertTextField")->setText(typed);
+        if (!typed.isNull()) {
+            // An alert without a field (a refusal where a prompt was expected) is answered
+            // without typing; the caller's checks on what it said then fail.
+            if (auto* field = dialog->findChild<QLineEdit*>("alertTextField")) field->setText(typed);
+        }
         QPushButton* pressed = nullptr;
         for (QPushButton* candidate : dialog->findChildren<QPushButton*>()) {
             answered->buttons.push_back(candidate->text().toStdString());
