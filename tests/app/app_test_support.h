@@ -20,10 +20,13 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -103,6 +106,38 @@ inline std::shared_ptr<AnsweredAlert> answerNextAlert(const QString& button, con
     });
     timer->start();
     return answered;
+}
+
+// Chooses the item of that title in the menu open() pops up, as the user does; true once it has
+// fired. open() may run the menu in its own loop or return at once. Another program's window
+// taking the shared display's focus closes a popup before it is clicked, so the try is repeated.
+inline bool chooseFromMenu(const std::function<void()>& open, const QString& title)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        auto fired = std::make_shared<bool>(false);
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&poll, fired, title] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            poll.stop();
+            for (QAction* item : menu->actions())
+                if (item->text() == title && item->isEnabled()) {
+                    QObject::connect(item, &QAction::triggered, [fired] { *fired = true; });
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+                    return;
+                }
+            menu->close();
+        });
+        poll.start();
+        open();
+        (void)QTest::qWaitFor([&] { return *fired || (!poll.isActive() && !QApplication::activePopupWidget()); }, 3000);
+        if (*fired) return true;
+        poll.stop();
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        QCoreApplication::processEvents();
+    }
+    return false;
 }
 
 // Chooses the path in the next file dialog that opens, as the user would, and accepts it.

@@ -33,7 +33,6 @@
 #include "support/test_paths.h"
 #include "window_project_fixture.h"
 
-#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStackedWidget>
@@ -515,18 +514,7 @@ TEST_F(MeshingPage, TheAtlasIsRepackedIntoANewPictureOnlyWhenTheRegionsFit)
                                ->widgetForAction(window->getToolbarItem("MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID"))
                                ->findChild<QToolButton*>();
     answerRepack("64", "64");
-    bool offered = false;
-    QTimer::singleShot(100, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        for (QAction* item : menu->actions())
-            if (item->text() == "Repack Atlas Texture") {
-                offered = item->isEnabled();
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-            }
-    });
-    QTest::mouseClick(picture, Qt::LeftButton);
-    EXPECT_TRUE(offered);
+    EXPECT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(picture, Qt::LeftButton); }, "Repack Atlas Texture"));
     RemeshWindowController* sheet = delegate.getRemeshWindowController();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); })) << "the repack is followed by a remesh";
     EXPECT_EQ(DU::getCharacterImageName(), "character_img_0.png");

@@ -100,7 +100,7 @@ protected:
     {
         clickCanvas(middle("arm_bone"));
         ASSERT_TRUE(panel()->convertFKMotorsBtn->isEnabled()) << panel()->typeValueLabel->text().toStdString();
-        ASSERT_TRUE(chooseFromMenu([this] { clickWidget(panel()->convertFKMotorsBtn); }, item));
+        ASSERT_TRUE(tvk::test::chooseFromMenu([this] { clickWidget(panel()->convertFKMotorsBtn); }, item));
     }
     void undoOnce()
     {
@@ -307,7 +307,7 @@ TEST_F(BoneMotorPanel, TheRemoveMenuPutsFreshFKMotorsOnTheSameBones)
     clickCanvas(middle("arm_bone"));
     ASSERT_EQ(panel()->typeValueLabel->text(), "Rotate Cycle Motor");
     size_t undos = animationUndoCount();
-    ASSERT_TRUE(chooseFromMenu([this] { clickWidget(panel()->removeMotorBtn); },
+    ASSERT_TRUE(tvk::test::chooseFromMenu([this] { clickWidget(panel()->removeMotorBtn); },
                                "Remove/Clear Animation from Selected Motor"));
     EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshFKMotor", {"root"}}, {"meshFKMotor", {"arm_bone"}}}));
     EXPECT_EQ(animationUndoCount(), undos + 1);
@@ -317,7 +317,7 @@ TEST_F(BoneMotorPanel, TheRemoveMenuPutsFreshFKMotorsOnTheSameBones)
     clickCanvas(middle("root"));
     undos = animationUndoCount();
     ASSERT_TRUE(
-        chooseFromMenu([this] { clickWidget(panel()->removeMotorBtn); }, "Remove/Clear Animation from ALL Motors"));
+        tvk::test::chooseFromMenu([this] { clickWidget(panel()->removeMotorBtn); }, "Remove/Clear Animation from ALL Motors"));
     EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshFKMotor", {"root"}}, {"meshFKMotor", {"arm_bone"}}}));
     EXPECT_TRUE(keysAtMostOne());
     EXPECT_EQ(animationUndoCount(), undos + 1);

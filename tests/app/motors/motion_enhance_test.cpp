@@ -71,7 +71,7 @@ protected:
         const auto item = std::find_if(items.begin(), items.end(), [&](QAction* i) { return i->text() == title; });
         ASSERT_NE(item, items.end()) << title.toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->validateMenuItem(*item); }, 20000));
-        ASSERT_TRUE(chooseFromMenu([&] { menu->popup(window->mapToGlobal(QPoint(300, 200))); }, title))
+        ASSERT_TRUE(tvk::test::chooseFromMenu([&] { menu->popup(window->mapToGlobal(QPoint(300, 200))); }, title))
             << title.toStdString();
     }
     // Every motor of the clip keyed into FK motors by the bone motor panel.

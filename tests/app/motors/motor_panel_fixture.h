@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QListWidget>
-#include <QMenu>
 #include <QTest>
 
 #include <functional>
@@ -81,35 +80,6 @@ protected:
         const QRect place = list->visualItemRect(list->item(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
         settle();
-    }
-    // The item of the popped-up menu with that title, clicked; true once it has fired.
-    static bool chooseMenuItem(const QString& title)
-    {
-        if (!QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, 3000))
-            return false;
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        for (QAction* item : menu->actions())
-            if (item->text() == title && item->isEnabled()) {
-                auto fired = std::make_shared<bool>(false);
-                QObject::connect(item, &QAction::triggered, [fired] { *fired = true; });
-                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
-                settle();
-                return *fired;
-            }
-        menu->close();
-        return false;
-    }
-    // The menu popped up by open(), and its item chosen. Another program's window taking the
-    // shared display's focus closes a popup before it is clicked, so the user's try is repeated.
-    static bool chooseFromMenu(const std::function<void()>& open, const QString& title)
-    {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            open();
-            if (chooseMenuItem(title)) return true;
-            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-            settle();
-        }
-        return false;
     }
     static size_t animationUndoCount()
     {
