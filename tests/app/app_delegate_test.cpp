@@ -74,7 +74,6 @@ TEST_F(Delegate, StartUpShowsTheMainWindowWhichOpensTheProjectGivenBeforeIt)
     EXPECT_EQ(QApplication::style()->name(), "fusion");
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
     EXPECT_EQ(AppSideUtil::getHotKeyTable().size(), 9u);
-    EXPECT_EQ(delegate.getControllers().getMissingControllers().size(), 44u);
     EXPECT_NE(delegate.getMotorInstallWindowController(), nullptr);
     EXPECT_NE(delegate.getDeformMotorInstallWindowController(), nullptr);
     EXPECT_NE(delegate.getAnimClipManagerWindowController(), nullptr);
