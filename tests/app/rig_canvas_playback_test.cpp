@@ -15,6 +15,7 @@
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
 #include "model/mesh_tri_package.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
@@ -366,6 +367,12 @@ TEST_F(RigCanvasCharacter, ModesShowTheirPartsAndCaptions)
     canvas->switchToPathEditRender(false);
     EXPECT_EQ(canvas->getRigMode(), 103);
 
+    // Warp editing works on the selected warp: without one nothing changes.
+    DU::setSelectedWarpMotor(nullptr);
+    canvas->switchToWarpEditRender(true);
+    EXPECT_EQ(canvas->getRigMode(), 103);
+    canvas->addWarp();
+    DU::setSelectedWarpMotor(DU::getWarpMotorManager()->getMotors().back());
     DU::setCurrentTime(7);
     ASSERT_TRUE(canvas->setRigMode(107));
     EXPECT_EQ(canvas->getRigMode(), 107);
@@ -376,6 +383,7 @@ TEST_F(RigCanvasCharacter, ModesShowTheirPartsAndCaptions)
     EXPECT_TRUE(canvas->getRecomputeCache());
     tvk::NotificationCenter::defaultCenter().removeObserver(&observer);
     EXPECT_EQ(switches, 6);
+    DU::setSelectedWarpMotor(nullptr);
     drawUntilBaked();
 }
 

@@ -68,8 +68,11 @@ bool RigRenderView::runInputUnderDrawLock(const std::function<void()>& work)
 void RigRenderView::mousePressEvent(QMouseEvent* event)
 {
     const b2Vec2 point = toB2(getScreenPos(event));
-    if (event->button() == Qt::LeftButton)
+    im_pointer = event->position();
+    if (event->button() == Qt::LeftButton) {
+        im_left_down = im_press_pending = true;
         mouseDown(point, modifierFlags(event->modifiers()));
+    }
     else if (event->button() == Qt::RightButton)
         rightMouseDown(point);
 }
@@ -77,6 +80,7 @@ void RigRenderView::mousePressEvent(QMouseEvent* event)
 void RigRenderView::mouseMoveEvent(QMouseEvent* event)
 {
     const b2Vec2 point = toB2(getScreenPos(event));
+    im_pointer = event->position();
     if (event->buttons() == Qt::NoButton) trackDeformEditMode(1, point);
     if (event->buttons() & Qt::LeftButton) mouseDragged(point, modifierFlags(event->modifiers()));
     if (event->buttons() & Qt::RightButton) rightMouseDragged(point);
@@ -84,7 +88,10 @@ void RigRenderView::mouseMoveEvent(QMouseEvent* event)
 
 void RigRenderView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) mouseUp(toB2(getScreenPos(event)), modifierFlags(event->modifiers()));
+    im_pointer = event->position();
+    if (event->button() != Qt::LeftButton) return;
+    im_left_down = false;
+    mouseUp(toB2(getScreenPos(event)), modifierFlags(event->modifiers()));
 }
 
 void RigRenderView::enterEvent(QEnterEvent* event)
@@ -158,6 +165,9 @@ void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
             path_drag_last_pt = world;
             if (path_edit_view) path_edit_view->mouseActionDown(world);
             break;
+        case rigModes::kWarpEdit:
+            mouseWarpEditMode(0, viewPoint);
+            break;
         default:
             break;
         }
@@ -175,6 +185,7 @@ void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
         if (rig_mode == rigModes::kGuides) mouseDraggedGuideMotorMode(world);
         if (rig_mode == rigModes::kBoneRecord) processTransformRecord(world);
         if (rig_mode == rigModes::kDeformEdit) mouseDeformEditMode(1, world, modifiers);
+        if (rig_mode == rigModes::kWarpEdit) mouseWarpEditMode(1, viewPoint);
         if (rig_mode == rigModes::kPathEdit) {
             // The bar takes steps whose y grows downward, as on screen.
             const b2Vec2 step(world.x - path_drag_last_pt.x, path_drag_last_pt.y - world.y);
@@ -215,6 +226,7 @@ void RigRenderView::mouseUp(const b2Vec2& viewPoint, uint32_t modifiers)
         if (rig_mode == rigModes::kDeformEdit) mouseDeformEditMode(2, getWorldPosFromScreen(viewPoint), modifiers);
         if (rig_mode == rigModes::kPathEdit && path_edit_view)
             path_edit_view->mouseActionUp(getWorldPosFromScreen(viewPoint));
+        if (rig_mode == rigModes::kWarpEdit) mouseWarpEditMode(2, viewPoint);
         if (rig_mode != rigModes::kBones) return;
         if (pose_curve_drawing) {
             mouseUpPoseCurve();

@@ -6,6 +6,7 @@
 #include "motors/deform/mesh_warp_motor_manager.h"
 #include "platform/notification_names.h"
 #include "render/render_pose_mesh_entity.h"
+#include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 
 #include <QMetaObject>
@@ -103,10 +104,15 @@ void RigRenderView::switchToPathEditRender(bool on)
 void RigRenderView::switchToWarpEditRender(bool on)
 {
     if (!render_anim_pose) return;
-    if (on)
+    // The editing works on the selected warp: without one there is nothing to edit.
+    if (on && !DrovaneUtilities::getSelectedWarpMotor()) return;
+    if (on) {
+        // The one undo step of the whole pass: keys and bindings made while editing push none.
+        runHoldingDrawLock([] { DrovaneUtilities::pushUndoState(2, true, true); });
         createWarpEditRender();
-    else
+    } else {
         removeWarpEditRender();
+    }
     runHoldingDrawLock([&] {
         rig_mode = on ? rigModes::kWarpEdit : rigModes::kWarps;
         // While a warp is edited its manager stops updating the warps.

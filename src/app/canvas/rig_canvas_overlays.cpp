@@ -244,6 +244,7 @@ void RigRenderView::addWarpRender()
         warp_render = new warpRenderComponent(basic_game.get(), motor);
         basic_game->addToUi(warp_render);
         warp_render->setShown(true);
+        addWarpEditModule();
     });
 }
 
@@ -254,6 +255,7 @@ void RigRenderView::removeWarpRender()
 
 void RigRenderView::dropWarpRender()
 {
+    dropWarpEditModule();
     if (!warp_render) return;
     warp_render->markedForRemoval = true;
     basic_game->removeMarkedProcessObjects();

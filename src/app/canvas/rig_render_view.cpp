@@ -26,8 +26,6 @@
 #include "state/rig_renames.h"
 #include "widgets/widget_controller.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <QOpenGLContext>
 
 #include <iostream>
@@ -291,10 +289,9 @@ void RigRenderView::runTasks()
 void RigRenderView::updateImManager()
 {
     if (!im_manager || !im_manager->hasClients()) return;
-    const QPointF pointer = mapFromGlobal(QCursor::pos());
     im_manager->setDisplaySize(float(width()), float(height()));
-    im_manager->setMouse(float(pointer.x()), float(pointer.y()),
-                         QGuiApplication::mouseButtons() == Qt::LeftButton);
+    im_manager->setMouse(float(im_pointer.x()), float(im_pointer.y()), im_left_down || im_press_pending);
+    im_press_pending = false;
     im_manager->render();
 }
 

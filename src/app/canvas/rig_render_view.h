@@ -62,6 +62,10 @@ class meshBone;
 class meshBonesMotor;
 class meshDeformMotor;
 class PathNodeEditView;
+class WarpNodeEditView;
+namespace WarpNodeEditSpace {
+class WarpNodeEditModule;
+}
 class PreviewDraw;
 class renderManager;
 class renderPoseMeshEntity;
@@ -127,8 +131,9 @@ public:
     void switchToDeformEditRender(bool on, const std::string& motorType);
     // Path edit: on enters 104 (bones hidden), off lands in 103.
     void switchToPathEditRender(bool on);
-    // Warp edit: on enters 107 (warps stop updating, the current frame goes to the range's
-    // start), off lands in 106 and asks for a recompute.
+    // Warp edit of the selected warp (none: nothing happens): on takes one undo step and
+    // enters 107 (warps stop updating, the current frame goes to the range's start), off
+    // lands in 106 and asks for a recompute.
     void switchToWarpEditRender(bool on);
     // The mode overlay's text; a mode without a caption leaves the one before.
     const std::string& getModeCaption() const { return mode_caption; }
@@ -233,9 +238,16 @@ public:
     // The selected warp's overlay while it is edited (mode 107).
     void addWarpRender();
     void removeWarpRender();
-    void createWarpEditRender() { addWarpRender(); }
     void removeWarpEditRender() { removeWarpRender(); }
     warpRenderComponent* getWarpRender() const { return warp_render; }
+
+    // ---- Warp editing (rig_canvas_warp_edit.cpp) ----
+    // The overlay and the mesh warp window, then, on the main thread after the call, the
+    // warp editing bar as the motor-edit holder's top page; the bar takes the mouse in mode 107.
+    void createWarpEditRender();
+    // The mesh warp window while a warp is edited (registered as "warp_node_edit_display").
+    WarpNodeEditSpace::WarpNodeEditModule* getWarpEditModule() const { return warp_node_edit_module.get(); }
+    WarpNodeEditView* getWarpEditView() const;
 
     // ---- Guides and force fields (rig_canvas_guides.cpp) ----
     static constexpr const char* kImageGuide = "Image Guide";
@@ -539,6 +551,11 @@ private:
     // The editors flagged for the scene to delete, with the draw lock held by the caller.
     void dropDeformEditRender();
     void dropWarpRender();
+    // The mesh warp window registered with the ImGui manager, and dropped; draw lock held.
+    void addWarpEditModule();
+    void dropWarpEditModule();
+    // Mode 107's press (0), drag (1) and release (2) at a view point, to the warp bar.
+    void mouseWarpEditMode(int phase, const b2Vec2& viewPoint);
     void hostGuide(meshGuideMotor& guide);
     void createAnchorPointDraw();
     void createFrameInfoRender();
@@ -734,6 +751,11 @@ private:
     deformRenderComponent* deform_edit_render = nullptr;
     bool should_compute_deform_motor_mode = true;
     warpRenderComponent* warp_render = nullptr;
+    // Warp editing: the mesh warp window, the bar, and the view point of the last drag event
+    // (the bar takes the pointer's steps in view points).
+    std::shared_ptr<WarpNodeEditSpace::WarpNodeEditModule> warp_node_edit_module;
+    QPointer<WarpNodeEditView> warp_edit_view;
+    b2Vec2 warp_drag_last_pt = b2Vec2(0.0f, 0.0f);
 
     // Guides draw through the host; the project owns them.
     std::unique_ptr<meshGuideRenderHost> guide_host;
@@ -757,6 +779,11 @@ private:
 
     std::unique_ptr<PreviewDraw> preview_render;
     std::unique_ptr<canvasImGuiLayer> im_manager;
+    // The pointer as the canvas's own mouse events left it (from the top left), fed to the
+    // tool windows each frame; a press is shown for one frame even when released before it.
+    QPointF im_pointer{-1.0, -1.0};
+    bool im_left_down = false;
+    bool im_press_pending = false;
     NVGcontext* nvg_context = nullptr;
     std::unique_ptr<NanoWidgets::widgetController> widget_controller;
 };

@@ -21,6 +21,7 @@ public:
 
     void update() override;
     void setShown(bool flag) { shown = flag; }
+    bool isShown() const { return shown; }
 
     renderGeneralTrianglesEntity* mesh = nullptr;
     // Pose by the mesh's own transform rather than the motor's rotation curves.

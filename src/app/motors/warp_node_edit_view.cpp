@@ -1,0 +1,372 @@
+#include "app/motors/warp_node_edit_view.h"
+
+#include "app/animate/anim_clip_manager.h"
+#include "app/animate/knot_editor_holder_view.h"
+#include "app/animate/playback_view.h"
+#include "app/animate/timeline_view.h"
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/interface_helpers.h"
+#include "app/shell/main_window_controller.h"
+#include "model/mesh_render_bone_composition.h"
+#include "model/mesh_render_region.h"
+#include "motors/deform/mesh_warp_motor.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
+#include "render/components/axis_handles.h"
+#include "render/components/warp_render_component.h"
+#include "render/warp_node_edit_module.h"
+#include "state/drovane_utilities.h"
+#include "state/posed_character_mesh.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+
+#include <vector>
+
+namespace DU = DrovaneUtilities;
+using WarpNodeEditSpace::WarpNodeEditModule;
+
+namespace {
+
+constexpr int kButtonWidth = 150;
+constexpr int kButtonHeight = 20;
+constexpr int kBoxColumnWidth = 50;
+// A setup drag moves the warp mesh by this share of the pointer's step in view points.
+constexpr float kDragFactor = 0.02f;
+constexpr float kGrabbedOffset = 0.2f;
+// The move gizmo's handles: the up arrow, the right arrow, the centre.
+constexpr int kHandleY = 1, kHandleX = 2, kHandleCentre = 3;
+
+simpleAxisMoveComponent* moveGizmo(RigRenderView& canvas)
+{
+    return dynamic_cast<simpleAxisMoveComponent*>(canvas.getPickerComponent("node_translate_component"));
+}
+
+// The posed rig's regions in their order; empty without a character.
+std::vector<meshRenderRegion*> rigRegions()
+{
+    posedCharacterMesh* character = DU::getRenderPoseEntity();
+    if (!character || character->getRenderCompositions().empty()) return {};
+    return character->getRenderCompositions().front()->getRegions();
+}
+
+meshRenderRegion* findRegion(const std::string& name)
+{
+    for (meshRenderRegion* region : rigRegions())
+        if (region->getName() == name) return region;
+    return nullptr;
+}
+
+} // namespace
+
+WarpNodeEditView::WarpNodeEditView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("WarpNodeEditView");
+    initUI();
+}
+
+void WarpNodeEditView::initUI()
+{
+    holdWindow(true);
+    region_model = new QStandardItemModel(0, 4, this);
+    region_model->setHorizontalHeaderLabels({"Active", "Region", "Attachment", "BackProjection"});
+    regionListView = new QTreeView(this);
+    regionListView->setObjectName("regionListView");
+    regionListView->setModel(region_model);
+    regionListView->setRootIsDecorated(false);
+    regionListView->setItemsExpandable(false);
+    regionListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    regionListView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    for (int column : {kActiveColumn, kAttachmentColumn, kBackProjectionColumn})
+        regionListView->setColumnWidth(column, kBoxColumnWidth);
+    regionListView->header()->setStretchLastSection(false);
+    connect(region_model, &QStandardItemModel::itemChanged, this, &WarpNodeEditView::regionItemChanged);
+
+    const auto button = [this](const char* name, const char* title, void (WarpNodeEditView::*action)()) {
+        auto* made = new QPushButton(QString::fromUtf8(title), this);
+        made->setObjectName(name);
+        made->resize(kButtonWidth, kButtonHeight);
+        connect(made, &QPushButton::clicked, this, action);
+        return made;
+    };
+    selectAllBtn = button("selectAllBtn", "Select All", &WarpNodeEditView::selectAllClick);
+    selectSingleBtn = button("selectSingleBtn", "Select Single", &WarpNodeEditView::selectSingleClick);
+    clearAllBtn = button("clearAllBtn", "Clear All", &WarpNodeEditView::clearAllClick);
+    okBtn = button("okBtn", "Done", &WarpNodeEditView::okClick);
+    reloadData();
+    // Placed once the bar has its size in the holder.
+    QTimer::singleShot(200, this, &WarpNodeEditView::placeUI);
+}
+
+void WarpNodeEditView::placeUI()
+{
+    const float w = float(width()), h = float(height());
+    const float listY = h / 2.0f - 50.0f;
+    regionListView->resize(int(0.8f * w), int(0.5f * h));
+    setViewOriginFromBottom(regionListView, 10.0f, listY);
+    const float drops[] = {30.0f, 65.0f, 100.0f, 145.0f};
+    QPushButton* const buttons[] = {selectAllBtn, selectSingleBtn, clearAllBtn, okBtn};
+    for (int i = 0; i < 4; ++i)
+        setViewOriginFromBottom(buttons[i], 10.0f, listY - drops[i]);
+}
+
+void WarpNodeEditView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeUI();
+}
+
+void WarpNodeEditView::holdWindow(bool hold)
+{
+    MainWindowController* window = getMainWindowController();
+    if (!window) return;
+    window->setAllowMenus(!hold);
+    if (AnimClipViewController* clips = window->getAnimClipView(); clips && clips->clipBtn)
+        clips->clipBtn->setVisible(!hold);
+}
+
+void WarpNodeEditView::initData()
+{
+    oper_submode = -1;
+    QTimer::singleShot(kPlaceGizmoDelayMs, this, &WarpNodeEditView::prepareManipControls);
+}
+
+void WarpNodeEditView::reloadData()
+{
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRecomputeCache(true);
+    reloadRegionList();
+}
+
+void WarpNodeEditView::reloadRegionList()
+{
+    const meshWarpMotor* warp = DU::getSelectedWarpMotor();
+    filling = true;
+    region_model->removeRows(0, region_model->rowCount());
+    for (meshRenderRegion* region : rigRegions()) {
+        const bool bound = warp && warp->hasRegion(region->getName());
+        const auto box = [](bool ticked) {
+            auto* item = new QStandardItem;
+            item->setCheckable(true);
+            item->setEditable(false);
+            item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+            return item;
+        };
+        auto* name = new QStandardItem(QString::fromStdString(region->getName()));
+        name->setEditable(false);
+        region_model->appendRow({box(bound), name, box(bound && warp->hasAttachmentId(region->getTagId())),
+                                 box(bound && warp->hasBackProjectionId(region->getTagId()))});
+    }
+    filling = false;
+}
+
+void WarpNodeEditView::changeWarp(const std::function<void(meshWarpMotor&)>& change)
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    meshWarpMotor* warp = DU::getSelectedWarpMotor();
+    if (!canvas || !warp) return;
+    canvas->runUnderDrawLock([&] { change(*warp); });
+    // The list is not refilled from inside its own change signal.
+    QTimer::singleShot(0, this, &WarpNodeEditView::reloadData);
+}
+
+void WarpNodeEditView::regionItemChanged(QStandardItem* item)
+{
+    if (filling || item->column() == kRegionColumn) return;
+    const std::string name = region_model->item(item->row(), kRegionColumn)->text().toStdString();
+    meshRenderRegion* region = findRegion(name);
+    if (!region) return;
+    const bool on = item->checkState() == Qt::Checked;
+    const int column = item->column();
+    changeWarp([&](meshWarpMotor& warp) {
+        const int32_t id = region->getTagId();
+        switch (column) {
+        case kActiveColumn:
+            on ? warp.addRegion(region) : warp.removeRegion(name);
+            break;
+        case kAttachmentColumn:
+            on ? warp.addAttachmentId(id) : warp.removeAttachmentId(id);
+            break;
+        case kBackProjectionColumn:
+            on ? warp.addBackProjectionId(id) : warp.removeBackProjectionId(id);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void WarpNodeEditView::selectAllClick()
+{
+    changeWarp([](meshWarpMotor& warp) {
+        for (meshRenderRegion* region : rigRegions())
+            warp.addRegion(region);
+    });
+}
+
+void WarpNodeEditView::selectSingleClick()
+{
+    const QModelIndex row = regionListView->currentIndex();
+    if (!row.isValid() || !regionListView->selectionModel()->hasSelection()) return;
+    meshRenderRegion* chosen = findRegion(region_model->item(row.row(), kRegionColumn)->text().toStdString());
+    if (!chosen) return;
+    changeWarp([&](meshWarpMotor& warp) {
+        for (meshRenderRegion* region : rigRegions())
+            warp.removeRegion(region->getName());
+        warp.addRegion(chosen);
+    });
+}
+
+void WarpNodeEditView::clearAllClick()
+{
+    changeWarp([](meshWarpMotor& warp) {
+        for (meshRenderRegion* region : rigRegions())
+            warp.removeRegion(region->getName());
+    });
+}
+
+void WarpNodeEditView::okClick()
+{
+    if (RigRenderView* canvas = getMainRigRenderView()) {
+        // The gizmo belongs to the editing that ends.
+        canvas->runUnderDrawLock([&] {
+            if (simpleAxisMoveComponent* move = moveGizmo(*canvas)) move->setActive(false);
+        });
+        canvas->switchToWarpEditRender(false);
+    }
+    holdWindow(false);
+    emit editingFinished();
+}
+
+void WarpNodeEditView::enableControls(bool on)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{regionListView, selectAllBtn, selectSingleBtn, clearAllBtn})
+        control->setEnabled(on);
+}
+
+int WarpNodeEditView::getMainMode() const
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    const WarpNodeEditModule* module = canvas ? canvas->getWarpEditModule() : nullptr;
+    return module ? module->getMode() : -1;
+}
+
+void WarpNodeEditView::addToKnotEditors()
+{
+    MainWindowController* window = getMainWindowController();
+    meshWarpMotor* warp = DU::getSelectedWarpMotor();
+    TimelineView* timeline = window ? window->getTimelineView() : nullptr;
+    KnotEditorHolderView* keys = timeline ? timeline->getKnotHolderView() : nullptr;
+    if (!warp || !keys) return;
+    if (keys->addInterpolateManager(warp)) keys->createEditorViews();
+    keys->highlightSelectedMotor(warp->getName());
+    keys->refreshEditorViews();
+}
+
+void WarpNodeEditView::prepareManipControls()
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    if (!canvas) return;
+    const int mode = getMainMode();
+    canvas->runUnderDrawLock([&] {
+        simpleAxisMoveComponent* move = moveGizmo(*canvas);
+        if (!move || (mode != WarpNodeEditModule::kSetup && mode != WarpNodeEditModule::kAnimate)) return;
+        move->setActive(mode == WarpNodeEditModule::kSetup);
+        if (axisHandleComponent* scale = canvas->getPickerComponent("node_scale_component")) scale->setActive(false);
+        if (const meshWarpMotor* warp = DU::getSelectedWarpMotor()) {
+            move->setConstantProperty("posX", warp->getMeshTranslate().x);
+            move->setConstantProperty("posY", warp->getMeshTranslate().y);
+        }
+    });
+}
+
+// ---- Mouse, from the canvas in mode 107 ----
+
+void WarpNodeEditView::mouseActionDown(const b2Vec2& point)
+{
+    if (getMainMode() == WarpNodeEditModule::kSetup) mouseSetupTranslateActionDown(point);
+}
+
+void WarpNodeEditView::mouseActionDragged(const b2Vec2& delta)
+{
+    if (getMainMode() == WarpNodeEditModule::kSetup) mouseSetupTranslateActionDragged(delta);
+}
+
+void WarpNodeEditView::mouseActionUp(const b2Vec2&)
+{
+    if (getMainMode() == WarpNodeEditModule::kSetup) mouseSetupTranslateActionUp();
+    applyModeRequest();
+}
+
+void WarpNodeEditView::mouseSetupTranslateActionDown(const b2Vec2& point)
+{
+    simpleAxisMoveComponent* move = moveGizmo(*getMainRigRenderView());
+    if (!move) return;
+    oper_submode = move->pickHandle(point.x, point.y);
+    if (oper_submode > 0) move->setHandleOffset(oper_submode, kGrabbedOffset);
+}
+
+void WarpNodeEditView::mouseSetupTranslateActionDragged(const b2Vec2& delta)
+{
+    meshWarpMotor* warp = DU::getSelectedWarpMotor();
+    simpleAxisMoveComponent* move = moveGizmo(*getMainRigRenderView());
+    if (!warp || !move) return;
+    float dx = kDragFactor * delta.x, dy = -kDragFactor * delta.y;
+    // The centre moves freely, each arrow along its own axis.
+    switch (oper_submode) {
+    case kHandleCentre:
+        break;
+    case kHandleX:
+        dy = 0.0f;
+        break;
+    case kHandleY:
+        dx = 0.0f;
+        break;
+    default:
+        return;
+    }
+    const glm::vec3 moved = warp->getMeshTranslate() + glm::vec3(dx, dy, 0.0f);
+    warp->setMeshTranslate(moved);
+    move->setConstantProperty("posX", moved.x);
+    move->setConstantProperty("posY", moved.y);
+}
+
+void WarpNodeEditView::mouseSetupTranslateActionUp()
+{
+    if (simpleAxisMoveComponent* move = moveGizmo(*getMainRigRenderView())) move->resetHandleOffsets();
+    oper_submode = -1;
+}
+
+void WarpNodeEditView::applyModeRequest()
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    WarpNodeEditModule* module = canvas ? canvas->getWarpEditModule() : nullptr;
+    if (!module) return;
+    const int request = module->takeModeRequest();
+    if (request == WarpNodeEditModule::kNoRequest) return;
+    meshWarpMotorManager* warps = DU::getWarpMotorManager();
+    warpRenderComponent* overlay = canvas->getWarpRender();
+    // The warps animate in the animate stage and stand still for their setup.
+    const bool animate = request != WarpNodeEditModule::kGoToSetup;
+    if (warps) warps->setActive(animate);
+    if (request != WarpNodeEditModule::kRotationKeyed) {
+        module->setMode(animate ? WarpNodeEditModule::kAnimate : WarpNodeEditModule::kSetup);
+        if (overlay) overlay->setShown(!animate);
+    }
+    if (overlay) overlay->useBindPose = !animate;
+    canvas->setRecomputeCache(true);
+    if (request == WarpNodeEditModule::kRotationKeyed) return;
+    const int stage = animate ? WarpNodeEditModule::kAnimate : WarpNodeEditModule::kSetup;
+    QTimer::singleShot(0, this, [this, stage] { followStage(stage); });
+}
+
+void WarpNodeEditView::followStage(int stage)
+{
+    enableControls(stage == WarpNodeEditModule::kSetup);
+    if (MainWindowController* window = getMainWindowController())
+        if (PlaybackView* playback = window->getPlaybackView()) playback->backSkipClick();
+    QTimer::singleShot(kPlaceGizmoDelayMs, this, &WarpNodeEditView::prepareManipControls);
+    if (stage == WarpNodeEditModule::kAnimate) addToKnotEditors();
+}
