@@ -330,6 +330,16 @@ int main(int argc, char** argv)
     stop.paint([](float x, float y) { return box(x, y, 12, 12, 52, 52, 6); }, kWhite);
     save(stop, "ui-toolbar-stop.png");
 
+    // Download: an arrow down into an open tray.
+    picture download(128, 128);
+    download.paint([](float x, float y) {
+        const float arrow = std::min(polygon(x, y, {{64, 92}, {32, 56}, {96, 56}}), box(x, y, 54, 12, 74, 60));
+        const float tray = std::min({box(x, y, 14, 100, 114, 114, 4), box(x, y, 14, 76, 28, 114, 4),
+                                     box(x, y, 100, 76, 114, 114, 4)});
+        return std::min(arrow, tray);
+    }, kWhite);
+    save(download, "ui-toolbar-save.png");
+
     picture node(64, 64);
     node.paint([](float x, float y) { return circle(x, y, 32, 32, 28) / 2.0f; }, kWhite);
     save(node, "plain-node.png");

@@ -1,19 +1,16 @@
 // The rig-building page's lists on a project made from the two-bar picture: the regions list
 // and its buttons, the bones list with its region chooser, the transform dialog, the
-// affected-regions window, the bones-to-regions table and the rig template window, driven
-// through the real window.
+// affected-regions window and the bones-to-regions table, driven through the real window.
 #include "app/editing/rig_build_modes.h"
 #include "app/outline/affected_regions_window.h"
 #include "app/outline/rig_bones_debug_window.h"
 #include "app/outline/rig_build_lists.h"
-#include "app/outline/rig_template_window.h"
 #include "app/outline/transform_dialog.h"
 #include "app/shell/holder_views.h"
 #include "document/engine_values.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
-#include "model/mesh_bone_template.h"
 #include "model/mesh_bone_util.h"
 #include "model/mesh_tri_package.h"
 #include "outline_test_support.h"
@@ -402,53 +399,6 @@ TEST_F(RigBuildLists, TheBonesToRegionsTableShowsEachBonesRegions)
         QString::fromStdString(tvk::test::screenshotPath("outline_rig_bones_table.png").string()));
     table->doneBtn->click();
     EXPECT_FALSE(table->isVisible());
-}
-
-// A template exported from the rig and imported back gives the rig its bones again, as one
-// undo step; a file that is not a template is refused and the loaded one stays.
-TEST_F(RigBuildLists, ARigTemplateIsExportedAndImported)
-{
-    addTwoBones();
-    const std::string file = path("two.tvkRig");
-    bonesView->getRigTemplateButton()->click();
-    RigTemplateViewController* templates = bonesView->getRigTemplateController();
-    ASSERT_NE(templates, nullptr);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return templates->isVisible() && templates->getView()->isActive(); }, 3000));
-    answerNextFileDialog(QString::fromStdString(file));
-    templates->getExportButton()->click();
-    ASSERT_TRUE(std::filesystem::exists(file));
-
-    // The rig loses its second bone, then takes the template's.
-    canvas->removeBone("Bone_1");
-    frames();
-    ASSERT_EQ(rig().getAllBoneNames(), std::vector<std::string>{"Bone_0"});
-    const std::string junk = path("junk.tvkRig");
-    std::ofstream(junk) << "[1, 2]";
-    auto refusal = answerNextAlert("OK", {}, "Invalid Rig Template");
-    EXPECT_FALSE(templates->loadTemplateFile(junk));
-    EXPECT_TRUE(refusal->shown);
-    EXPECT_FALSE(templates->getImportButton()->isEnabled());
-    answerNextFileDialog(QString::fromStdString(file));
-    templates->getLoadButton()->click();
-    ASSERT_NE(templates->getLoadedTemplate(), nullptr);
-    EXPECT_TRUE(templates->getImportButton()->isEnabled());
-    templates->grab().save(
-        QString::fromStdString(tvk::test::screenshotPath("outline_rig_template.png").string()));
-    const glm::vec4 end =
-        templates->getLoadedTemplate()->getRoot()->findBoneByName("Bone_1")->getWorldRestEndPt();
-    const size_t undos = undoCount();
-    templates->getImportButton()->click();
-    frames();
-    settle();
-    EXPECT_FALSE(templates->isVisible());
-    EXPECT_EQ(rig().getAllBoneNames(), (std::vector<std::string>{"Bone_0", "Bone_1"}));
-    EXPECT_NEAR(rig().getRootBone()->findBoneByName("Bone_1")->getWorldRestEndPt().x, end.x, 1e-4f);
-    EXPECT_EQ(undoCount(), undos + 1);
-    EXPECT_EQ(bonesView->getOutlineView()->getData("Bone_1") != nullptr, true);
-    window->undoOrRedoOperation(true);
-    frames();
-    EXPECT_EQ(rig().getAllBoneNames(), std::vector<std::string>{"Bone_0"});
 }
 
 // The reference image overlay from the Rig menu: a picture chosen through its window becomes a

@@ -1,77 +1,96 @@
 #pragma once
 
-// The rig template window of the rig-building page: rig templates are bone layouts kept in
-// ".tvkRig" files. The window shows the loaded template's skeleton over the boxes of the
-// character's regions, loads a template file, exports the rig's skeleton as a template, and
-// imports the loaded template as the rig (one rig-building undo step), closing after an
-// import. A file that is not a template with bones is refused with a message and the loaded
-// template stays. Opened modally by the rig-building bones list; a new window each time.
-// Main thread only.
+// The rig template window of the rig-building page: an OpenGL view hosting the rig template
+// tool module, which shows a template over the character's regions, lets its parts be
+// defined and assigned, and calls back here to load a ".tvkRig" file, export one, import the
+// loaded template as the rig (one rig-building undo step, the window closing after it) and
+// open the templates page. A file that is not a template with bones is refused with a message
+// and the loaded template stays. Opened modally by the rig-building bones list; a new window
+// each time. Main thread only.
+
+#include "tools/rig_template/qv_rig_template_module.h"
+#include "widgets/ui/module_host_view.h"
 
 #include <QDialog>
-#include <QWidget>
 
 #include <memory>
 #include <string>
 
-class meshBone;
-class meshBoneTemplate;
-class QPushButton;
-class QLabel;
+class RigTemplateViewController;
+class RigTemplateGLView;
 
-// Draws the region boxes and the template's bones, fitted into the view.
-class rigTemplatePreview : public QWidget {
-    Q_OBJECT
+// Hands each of the module's requests to the view on the main thread, after the event that
+// made it, outside the view's draw lock.
+class WinRigTemplateCallbacks : public CRigTemplateCallbacks {
 public:
-    explicit rigTemplatePreview(QWidget* parent = nullptr);
-    void setActive(bool active);
-    bool isActive() const { return is_active; }
-    void setTemplateRoot(meshBone* root);
+    explicit WinRigTemplateCallbacks(RigTemplateGLView* view) : view(view) {}
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    void webBrowse() override;
+    void fileLoad() override;
+    void fileExport() override;
+    void fileImport() override;
 
 private:
-    meshBone* template_root = nullptr;
-    bool is_active = false;
+    void queue(void (RigTemplateGLView::*action)());
+
+    RigTemplateGLView* view;
+};
+
+class RigTemplateGLView : public moduleHostView {
+    Q_OBJECT
+public:
+    // The templates page under the online service's address.
+    static constexpr const char* kTemplatesPage = "rig-templates";
+
+    explicit RigTemplateGLView(QWidget* parent = nullptr);
+
+    void setParentController(RigTemplateViewController* controller) { parent_controller = controller; }
+    QVRigTemplateModule* getModule() const { return static_cast<QVRigTemplateModule*>(getStartModule()); }
+
+    // Ask for a file, then load or export; import the loaded template; open the page.
+    void fileLoad();
+    void fileExport();
+    void fileImport();
+    void webBrowse();
+    // The same without the file panels; false (with a message shown) when it failed.
+    bool loadTemplateFile(const std::string& path);
+    bool exportTemplateFile(const std::string& path);
+    bool importLoadedTemplate();
+
+protected:
+    std::unique_ptr<QVBaseProcessModule> createModule() override;
+    void drawModuleFrame(int width, int height) override;
+    void moduleMouseDown(const QPointF& point, bool rightButton) override;
+    void moduleMouseDragged(const QPointF& point) override;
+    void moduleMouseUp(const QPointF& point) override;
+    void moduleScroll(int amount) override;
+    // The project's undo would replace the rig's bones under the Export tab.
+    bool hasUndo() const override { return false; }
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    RigTemplateViewController* parent_controller = nullptr;
+    std::shared_ptr<WinRigTemplateCallbacks> template_callbacks;
+    // Control held at the last press: picks add to the selection.
+    bool additive_press = false;
 };
 
 class RigTemplateViewController : public QDialog {
     Q_OBJECT
 public:
     explicit RigTemplateViewController(QWidget* parent = nullptr);
-    ~RigTemplateViewController() override;
 
     // The view starts drawing a second after, on the main thread.
     void startGLRenders();
     void initGLRenders();
     void closeOutWindow();
 
-    // Asks for a file, then loads, exports or imports.
-    void fileLoad();
-    void fileExport();
-    void fileImport();
-    // The same without the file panels; false (with a message shown) when it failed.
-    bool loadTemplateFile(const std::string& path);
-    bool exportTemplateFile(const std::string& path);
-    bool importLoadedTemplate();
+    RigTemplateGLView* getView() const { return gl_view; }
 
-    rigTemplatePreview* getView() const { return gl_view; }
-    meshBoneTemplate* getLoadedTemplate() const { return loaded_template.get(); }
-    QPushButton* getLoadButton() const { return load_btn; }
-    QPushButton* getExportButton() const { return export_btn; }
-    QPushButton* getImportButton() const { return import_btn; }
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    void updateButtons();
-
-    rigTemplatePreview* gl_view = nullptr;
-    QLabel* caption_label = nullptr;
-    QPushButton* load_btn = nullptr;
-    QPushButton* export_btn = nullptr;
-    QPushButton* import_btn = nullptr;
-    QPushButton* close_btn = nullptr;
-    // The template read from a file, and its bones, which the template does not own.
-    std::unique_ptr<meshBoneTemplate> loaded_template;
+    RigTemplateGLView* gl_view = nullptr;
     bool gl_done_init = false;
 };

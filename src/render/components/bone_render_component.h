@@ -43,6 +43,8 @@ public:
 
     meshBone* getBone() const { return bone; }
     bool getSelected() const { return selected; }
+    bool isVisible() const { return visible; }
+    int getSelectedHandle() const { return selectedHandle; }
     float getHandleSize() const { return handleSize; }
 
     // Written directly by the canvases.
