@@ -79,6 +79,11 @@ void setRigViewRecomputeCache()
     if (installedHost) installedHost->setRigViewRecomputeCache();
 }
 
+void setRemoveBtnEnabled(bool enabled)
+{
+    if (installedHost) installedHost->setRemoveBtnEnabled(enabled);
+}
+
 void queueOnMain(std::function<void()> work)
 {
     tvk::dispatch::mainAsync(std::move(work));

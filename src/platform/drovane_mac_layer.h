@@ -55,6 +55,9 @@ public:
     virtual void doGlobalRenameMeshByPSD(const std::string& atlasFile) = 0;
     // The main canvas bakes its caches again at its next frame.
     virtual void setRigViewRecomputeCache() = 0;
+    // The "Delete Node" button of the motor edit bar on top of the motor edit holder, when
+    // that bar has one.
+    virtual void setRemoveBtnEnabled(bool enabled) {}
 };
 
 // The host stays the caller's; null removes it. Without a host, alerts print their message
@@ -76,6 +79,9 @@ void showErrorAlert(const std::string& message, const std::string& informativeTe
 
 // Asks the main canvas, through the host, to bake its caches again; nothing without a host.
 void setRigViewRecomputeCache();
+
+// Enables or disables the top motor edit bar's "Delete Node" through the host. Main thread.
+void setRemoveBtnEnabled(bool enabled);
 
 // Posts "MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE" with no object.
 void postBoneUserSelectionChange();

@@ -3,6 +3,8 @@
 
 #include "app/canvas/rig_render_view.h"
 
+#include "app/motors/deform_control_pts_edit_view.h"
+#include "app/motors/deform_key_edit_views.h"
 #include "app/motors/deform_mean_value_edit_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/holder_views.h"
@@ -59,10 +61,29 @@ deformRenderComponent* makeDeformEditor(const std::string& type, basicGame* game
     return nullptr;
 }
 
-// The motor's edit panel, for the types that have one.
-QWidget* makeDeformEditPanel(const std::string& type)
+// The panel, taken down from the holder once the click that finished it has returned.
+template <class Panel>
+QWidget* takenDownWhenFinished(Panel* panel, MotorEditHolderView* holder)
 {
-    if (type == "meshDeformCageMotor") return new DeformMeanValueEditView;
+    QObject::connect(panel, &Panel::editingFinished, holder, [holder] {
+        QMetaObject::invokeMethod(
+            holder,
+            [holder] {
+                holder->removeTopHolderView();
+                holder->setTab(1);
+            },
+            Qt::QueuedConnection);
+    });
+    return panel;
+}
+
+// The motor's edit panel, for the types that have one.
+QWidget* makeDeformEditPanel(const std::string& type, MotorEditHolderView* holder)
+{
+    if (type == "meshDeformCageMotor") return takenDownWhenFinished(new DeformMeanValueEditView, holder);
+    if (type == "meshDeformControlPtsMotor") return takenDownWhenFinished(new DeformControlPtsEditView, holder);
+    if (type == "meshDeformGridMotor") return takenDownWhenFinished(new DeformGridEditView, holder);
+    if (type == "meshDeformPolyMotor") return takenDownWhenFinished(new DeformPolyEditView, holder);
     return nullptr;
 }
 
@@ -111,25 +132,13 @@ void RigRenderView::createDeformEditRender(const std::string& motorType)
     // The panel is made after the lock, never inside a drawn frame.
     const auto addPanel = [motorType] {
         MainWindowController* window = getMainWindowController();
-        QWidget* panel = makeDeformEditPanel(motorType);
-        if (!window || !panel) {
-            delete panel;
-            return;
-        }
+        if (!window) return;
         MotorEditHolderView* holder = window->getMotorEditHolderView();
-        if (auto* cage = qobject_cast<DeformMeanValueEditView*>(panel))
-            // The holder takes the panel down once the call that finished has returned.
-            QObject::connect(cage, &DeformMeanValueEditView::editingFinished, holder, [holder] {
-                QMetaObject::invokeMethod(
-                    holder,
-                    [holder] {
-                        holder->removeTopHolderView();
-                        holder->setTab(1);
-                    },
-                    Qt::QueuedConnection);
-            });
+        QWidget* panel = makeDeformEditPanel(motorType, holder);
+        if (!panel) return;
         holder->addHolderView(panel, "MOTOR_EDIT_MODE");
         holder->setTopTab();
+        if (auto* controlPts = qobject_cast<DeformControlPtsEditView*>(panel)) controlPts->initMode();
     };
     if (isInsideDrawnFrame())
         QMetaObject::invokeMethod(this, addPanel, Qt::QueuedConnection);

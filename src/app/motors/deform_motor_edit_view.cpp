@@ -74,7 +74,8 @@ void post(const char* name, const void* sender)
 // no way back.
 bool hasEditBar(const std::string& type)
 {
-    return type == kCageType;
+    return type == kCageType || type == "meshDeformControlPtsMotor" || type == "meshDeformGridMotor" ||
+           type == "meshDeformPolyMotor";
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "app/shell/app_interface_host.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/motors/deform_control_pts_edit_view.h"
 #include "app/shell/app_access.h"
+#include "app/shell/holder_views.h"
 #include "app/shell/main_window_controller.h"
 #include "state/rig_renames.h"
 
@@ -117,6 +119,13 @@ void qtInterfaceHost::refreshRigDataView()
 void qtInterfaceHost::setRigViewRecomputeCache()
 {
     if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRecomputeCache(true);
+}
+
+void qtInterfaceHost::setRemoveBtnEnabled(bool enabled)
+{
+    MainWindowController* window = getMainWindowController();
+    QWidget* top = window ? window->getMotorEditHolderView()->getTopTabSubview() : nullptr;
+    if (auto* bar = qobject_cast<DeformControlPtsEditView*>(top)) bar->getRemoveBtn()->setEnabled(enabled);
 }
 
 bool qtInterfaceHost::createProjectFromPath(const std::string& folder, const std::string& imagePath)

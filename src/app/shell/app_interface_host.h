@@ -33,6 +33,7 @@ public:
     void renameBoneOnCanvas(meshBone* bone, const std::string& name) override;
     void refreshRigDataView() override;
     void setRigViewRecomputeCache() override;
+    void setRemoveBtnEnabled(bool enabled) override;
     bool createProjectFromPath(const std::string& folder, const std::string& imagePath) override;
     void doGlobalRenameMeshByPSD(const std::string& atlasFile) override;
 };

@@ -2,6 +2,7 @@
 
 #include "motors/deform/mesh_deform_control_pts_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
+#include "platform/drovane_mac_layer.h"
 #include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_general_triangles_entity.h"
@@ -130,6 +131,7 @@ void deformControlPtsRenderComponent::setMode(int m)
         for (deformCircleNode* node : controlNodes)
             node->setHidden(false);
         meshPreview->setUseOffsets(false);
+        DrovaneMacLayer::setRemoveBtnEnabled(selected >= 0);
     } else if (m <= 4) {
         if (!motor) return;
         motor->evalPosePtsAtTime(currentFrame);
@@ -190,6 +192,7 @@ void deformControlPtsRenderComponent::editPress(float x, float y)
     selected = hit;
     operation = -1;
     lastPoint = glm::vec2(x, y);
+    DrovaneMacLayer::setRemoveBtnEnabled(selected >= 0);
     if (selected < 0) return;
     deformCircleNode* node = controlNodes[std::size_t(selected)];
     if (node->pickCorner(b2Vec2(x, y))) {
@@ -248,6 +251,7 @@ void deformControlPtsRenderComponent::removeSelected()
     controlNodes[std::size_t(selected)]->markedForRemoval = true;
     controlNodes.erase(controlNodes.begin() + selected);
     selected = -1;
+    DrovaneMacLayer::setRemoveBtnEnabled(false);
 
     // Copies of the curves of the points that remain, then every curve renamed by position.
     std::vector<meshDeformPosePt>& poses = motor->getPosePts();

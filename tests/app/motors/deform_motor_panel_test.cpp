@@ -2,7 +2,6 @@
 // canvas, a deform motor installed from the sheet, one of its properties keyed in the panel's
 // inspector (the canvas bakes the region anew), the region's switches, removal, undo.
 #include "app/canvas/rig_modes.h"
-#include "app/motors/deform_mean_value_edit_view.h"
 #include "app/motors/deform_motor_edit_view.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/property_inspector_view.h"
@@ -254,32 +253,43 @@ TEST_F(DeformMotorPanel, ATransformMotorIsInstalledKeyedInTheInspectorAndRemoved
     EXPECT_EQ(back->getTypeName(), "meshDeformXformMotor");
 }
 
-TEST_F(DeformMotorPanel, TheCageIsEditedOnItsOwnBarAndFinishedEditingReturnsToThePanel)
+TEST_F(DeformMotorPanel, EachEditableMotorIsEditedOnItsOwnBarAndFinishedEditingReturnsToThePanel)
 {
     startOnRegions();
-    pickRegion();
-    clickWidget(panel()->installMotorBtn);
-    clickRow(sheet()->motorListView, 1);
-    ASSERT_EQ(DU::getGlobalDeformMotorManager()->findMotorForRegion(region)->getTypeName(), "meshDeformCageMotor");
-    drawUntilBaked();
-    pickRegion();
-    ASSERT_TRUE(panel()->editMotorBtn->isVisible());
-    const int pages = holder()->getTabCount();
+    const struct {
+        int row;
+        const char* type;
+        const char* bar;
+    } cases[] = {{1, "meshDeformCageMotor", "DeformMeanValueEditView"},
+                 {2, "meshDeformControlPtsMotor", "DeformControlPtsEditView"},
+                 {4, "meshDeformGridMotor", "DeformGridEditView"},
+                 {6, "meshDeformPolyMotor", "DeformPolyEditView"}};
+    for (const auto& c : cases) {
+        pickRegion();
+        clickWidget(panel()->installMotorBtn);
+        clickRow(sheet()->motorListView, c.row);
+        ASSERT_EQ(DU::getGlobalDeformMotorManager()->findMotorForRegion(region)->getTypeName(), c.type);
+        drawUntilBaked();
+        pickRegion();
+        ASSERT_TRUE(panel()->editMotorBtn->isVisible()) << c.type;
+        ASSERT_TRUE(panel()->editMotorBtn->isEnabled()) << c.type;
+        const int pages = holder()->getTabCount();
 
-    const size_t undos = animationUndoCount();
-    clickWidget(panel()->editMotorBtn);
-    EXPECT_EQ(canvas->getRigMode(), rigModes::kDeformEdit);
-    EXPECT_EQ(animationUndoCount(), undos + 1);
-    ASSERT_EQ(holder()->getTabCount(), pages + 1);
-    auto* bar = qobject_cast<DeformMeanValueEditView*>(holder()->getTopTabSubview());
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(holder()->getTabType(pages), "MOTOR_EDIT_MODE");
-    EXPECT_EQ(holder()->getTabView()->currentWidget(), bar);
+        const size_t undos = animationUndoCount();
+        clickWidget(panel()->editMotorBtn);
+        EXPECT_EQ(canvas->getRigMode(), rigModes::kDeformEdit);
+        EXPECT_EQ(animationUndoCount(), undos + 1);
+        ASSERT_EQ(holder()->getTabCount(), pages + 1) << c.type;
+        QWidget* bar = holder()->getTopTabSubview();
+        EXPECT_STREQ(bar->metaObject()->className(), c.bar);
+        EXPECT_EQ(holder()->getTabType(pages), "MOTOR_EDIT_MODE");
+        EXPECT_EQ(holder()->getTabView()->currentWidget(), bar);
 
-    clickWidget(bar->doneBtn);
-    EXPECT_EQ(holder()->getTabCount(), pages);
-    EXPECT_EQ(holder()->getSelectedTab(), 1);
-    EXPECT_EQ(canvas->getRigMode(), rigModes::kRegions);
+        clickWidget(bar->findChild<QPushButton*>("doneBtn"));
+        EXPECT_EQ(holder()->getTabCount(), pages);
+        EXPECT_EQ(holder()->getSelectedTab(), 1);
+        EXPECT_EQ(canvas->getRigMode(), rigModes::kRegions);
+    }
 }
 
 } // namespace

@@ -1,0 +1,214 @@
+#include "app/motors/deform_control_pts_edit_view.h"
+
+#include "app/animate/knot_editor_holder_view.h"
+#include "app/animate/timeline_view.h"
+#include "app/canvas/rig_render_view.h"
+#include "app/motors/motor_panel_controls.h"
+#include "app/motors/motor_panel_images.h"
+#include "app/shell/app_access.h"
+#include "app/shell/interface_helpers.h"
+#include "app/shell/main_window_controller.h"
+#include "app/shell/segmented_control.h"
+#include "motors/deform/mesh_deform_control_pts_motor.h"
+#include "render/components/deform_control_pts_render_component.h"
+#include "state/drovane_utilities.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+constexpr int kButtonWidth = 156;
+constexpr int kButtonHeight = 45;
+constexpr int kSegmentWidth = 96;
+constexpr int kSegmentHeight = 32;
+
+// The overlay's edit modes.
+constexpr int kAddMode = 0;
+constexpr int kEditMode = 1;
+constexpr int kTranslateMode = 2;
+constexpr int kScaleMode = 3;
+constexpr int kRotateMode = 4;
+
+deformControlPtsRenderComponent* controlPtsOverlay()
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    return canvas ? dynamic_cast<deformControlPtsRenderComponent*>(canvas->getDeformEditRender()) : nullptr;
+}
+
+meshDeformControlPtsMotor* selectedControlPtsMotor()
+{
+    return dynamic_cast<meshDeformControlPtsMotor*>(DU::getSelectedRegionDeformMotor());
+}
+
+KnotEditorHolderView* knotEditor()
+{
+    MainWindowController* window = getMainWindowController();
+    TimelineView* timeline = window ? window->getTimelineView() : nullptr;
+    return timeline ? timeline->getKnotHolderView() : nullptr;
+}
+
+} // namespace
+
+DeformControlPtsEditView::DeformControlPtsEditView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("DeformControlPtsEditView");
+    initUI();
+}
+
+void DeformControlPtsEditView::initUI()
+{
+    mainModeControl = new segmentedControl({"Author", "Animate"}, kSegmentWidth, kSegmentHeight, true, this);
+    mainModeControl->setObjectName("mainModeControl");
+    authorModeControl = new segmentedControl({"Edit", "Add"}, kSegmentWidth, kSegmentHeight, true, this);
+    authorModeControl->setObjectName("authorModeControl");
+    transformModeControl =
+        new segmentedControl({"Translate", "Rotate", "Scale"}, kSegmentWidth, kSegmentHeight, true, this);
+    transformModeControl->setObjectName("transformModeControl");
+    const char* images[] = {"ui-toolbar-translate-button.png", "ui-toolbar-rotate-button.png",
+                            "ui-toolbar-scale-button.png"};
+    for (int i = 0; i < 3; ++i) {
+        QToolButton* segment = transformModeControl->segmentButton(i);
+        segment->setIcon(motorPanelImage(images[i]));
+        segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
+    for (segmentedControl* control : {mainModeControl, authorModeControl, transformModeControl})
+        control->setSelectedSegment(0);
+    transformModeControl->hide();
+    connect(mainModeControl, &segmentedControl::segmentChosen, this, &DeformControlPtsEditView::mainModeClick);
+    connect(authorModeControl, &segmentedControl::segmentChosen, this, &DeformControlPtsEditView::authorModeClick);
+    connect(transformModeControl, &segmentedControl::segmentChosen, this,
+            &DeformControlPtsEditView::transformModeClick);
+
+    removeBtn = motorPanels::imageButton(this, "removeBtn", "Delete Node", "ui-toolbar-delete-button.png", {});
+    // The overlay enables it while a control point is selected.
+    removeBtn->setEnabled(false);
+    // Its action is left to the timeline's own clear commands.
+    clearBtn = motorPanels::imageButton(this, "clearBtn", "Clear Animation", "ui-toolbar-delete-button.png", {});
+    clearBtn->hide();
+    projectionBtn = new QCheckBox("Advanced Projection", this);
+    projectionBtn->setObjectName("projectionBtn");
+    projectionBtn->resize(kButtonWidth, kButtonHeight);
+    doneBtn = new QPushButton("Finished Editing", this);
+    doneBtn->setObjectName("doneBtn");
+    doneBtn->resize(kButtonWidth, kButtonHeight);
+    descripText = new QLabel("Shift + Click to Add a new Control Pt.", this);
+    descripText->setObjectName("descripText");
+    // Two lines within the bar's column.
+    descripText->setWordWrap(true);
+    descripText->resize(kButtonWidth, kButtonHeight);
+    connect(removeBtn, &QPushButton::clicked, this, &DeformControlPtsEditView::removeBtnClick);
+    connect(doneBtn, &QPushButton::clicked, this, &DeformControlPtsEditView::doneBtnClick);
+    // Placed once the bar has its size in the holder.
+    QTimer::singleShot(200, this, &DeformControlPtsEditView::placeUI);
+}
+
+void DeformControlPtsEditView::placeUI()
+{
+    const float h = float(height());
+    const auto centre = [this](QWidget* control, float y) {
+        setViewOriginFromBottom(control, float(width() - control->width()) / 2.0f, y);
+    };
+    centre(mainModeControl, h - 80.0f);
+    centre(transformModeControl, h - 120.0f);
+    centre(authorModeControl, h - 120.0f);
+    centre(clearBtn, h - 190.0f);
+    centre(removeBtn, h - 190.0f);
+    centre(doneBtn, h - 250.0f);
+    centre(projectionBtn, h - 300.0f);
+    centre(descripText, h - 350.0f);
+
+    // The motor is edited and previewed without its post bindings; the box keeps whether it
+    // gets them back. A later pass finds the flag cleared and leaves the box as the user set it.
+    meshDeformControlPtsMotor* motor = selectedControlPtsMotor();
+    if (!motor || !motor->getUsePostBindings()) return;
+    projectionBtn->setChecked(true);
+    motorPanels::underDrawLock([motor] { motor->setUsePostBindings(false); });
+    motorPanels::askForBake();
+}
+
+void DeformControlPtsEditView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeUI();
+}
+
+void DeformControlPtsEditView::initMode()
+{
+    clearKnotsView();
+}
+
+void DeformControlPtsEditView::clearKnotsView()
+{
+    motorPanels::clearCurveEditors();
+}
+
+void DeformControlPtsEditView::setOverlayMode(int mode)
+{
+    motorPanels::underDrawLock([mode] {
+        if (deformControlPtsRenderComponent* overlay = controlPtsOverlay()) overlay->setMode(mode);
+    });
+}
+
+void DeformControlPtsEditView::mainModeClick(int segment)
+{
+    const bool animate = segment == 1;
+    transformModeControl->setVisible(animate);
+    clearBtn->setVisible(animate);
+    removeBtn->setVisible(!animate);
+    authorModeControl->setVisible(!animate);
+    descripText->setVisible(!animate);
+    if (animate) {
+        transformModeControl->setSelectedSegment(0);
+        setOverlayMode(kTranslateMode);
+        // The pose curves are keyed on the timeline.
+        meshDeformControlPtsMotor* motor = selectedControlPtsMotor();
+        if (KnotEditorHolderView* keys = knotEditor(); keys && motor && keys->addInterpolateManager(motor))
+            keys->createEditorViews();
+    } else {
+        authorModeControl->setSelectedSegment(0);
+        setOverlayMode(kEditMode);
+        clearKnotsView();
+    }
+}
+
+void DeformControlPtsEditView::authorModeClick(int segment)
+{
+    setOverlayMode(segment == 1 ? kAddMode : kEditMode);
+}
+
+void DeformControlPtsEditView::transformModeClick(int segment)
+{
+    const int modes[] = {kTranslateMode, kRotateMode, kScaleMode};
+    if (segment >= 0 && segment < 3) setOverlayMode(modes[segment]);
+}
+
+void DeformControlPtsEditView::removeBtnClick()
+{
+    bool removed = false;
+    motorPanels::underDrawLock([&] {
+        if (deformControlPtsRenderComponent* overlay = controlPtsOverlay()) {
+            overlay->removeSelected();
+            removed = true;
+        }
+    });
+    if (!removed) return;
+    clearKnotsView();
+    motorPanels::askForBake();
+}
+
+void DeformControlPtsEditView::doneBtnClick()
+{
+    if (meshDeformControlPtsMotor* motor = selectedControlPtsMotor()) {
+        const bool project = projectionBtn->isChecked();
+        motorPanels::underDrawLock([motor, project] { motor->setUsePostBindings(project); });
+        motorPanels::askForBake();
+    }
+    emit editingFinished();
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->switchToDeformEditRender(false, "");
+}
