@@ -120,7 +120,8 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "animateActionsNextKeyFrameItem", "animateActionsPrevKeyFrameItem", "animateCopySelectedMotor",
                "animatePasteSelectedMotor", "animateAnimFixInvalidBoneMotorsItem", "animateFixBoneChain",
                "animateActionsAddCurKeyFrameKnotsItem", "animateKnotsSelectCurTime", "animateMouseRecord",
-               "animateAnimAnchorPointItem", "animateMotionEnhanceMotor0", "animateMotionEnhanceMotor1",
+               "animateAnimAnchorPointItem", "animateAnimVertexAttachItem", "animateSkinSwapItem",
+               "animateMotionEnhanceMotor0", "animateMotionEnhanceMotor1",
                "animateMotionEnhanceMotor2", "toolActionsSpriteDimensions"})},
     };
     for (const auto& mode : modes) {
@@ -149,7 +150,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
     EXPECT_EQ(enabledItems(),
               with({"quitItem", "preferencesItem", "aboutItem", "animateAnimPreviewItem", "viewZoomInItem",
                     "viewZoomOutItem", "meshingItem", "rigItem", "animateItem", "animateChildrenSelect",
-                    "animateParentSelect", "animateMouseRecord"},
+                    "animateParentSelect", "animateMouseRecord", "animateSkinSwapItem"},
                    {"rigActionsNudgeDownItem", "rigActionsNudgeUpItem", "rigActionsNudgeLeftItem",
                     "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem", "animateActionsPlayStartStopItem",
                     "animateActionsJumpStartItem", "animateActionsJumpEndItem"}));

@@ -27,8 +27,8 @@
 #include "state/hot_keys.h"
 #include "state/key_frame_navigation.h"
 #include "state/knot_editing.h"
+#include "widgets/nano_anim_ui.h"
 #include "widgets/screenx.h"
-#include "widgets/widget_controller.h"
 #include "widgets/window.h"
 
 #include <QApplication>
@@ -422,14 +422,11 @@ TEST_F(RigCanvasInput, TheLiveClipsKeysAreFoundRemovedAndTheirMotorsBonesSelecte
 TEST_F(RigCanvasInput, APressOnAWidgetPanelNeverReachesTheBones)
 {
     startOnBones();
-    // A panel lying over the root bone, as the canvas's widget panels do.
-    NanoWidgets::widgetController& widgets = *canvas->getWidgetController();
+    // The skin-swap panel lying over the root bone.
     const QPointF over = at(middle("root"));
-    auto* panel = new nanogui::Window(widgets.screen.get(), "Panel");
-    panel->setPosition(nanogui::Vector2i(int(over.x()) - 60, int(over.y()) - 40));
-    panel->setFixedSize(nanogui::Vector2i(120, 80));
-    widgets.addUI(std::make_shared<NanoWidgets::widgetBaseUI>(nullptr, widgets.screen.get()));
-    widgets.screen->performLayout();
+    canvas->getSkinSwapUI()->showSkinSwapWindow(true);
+    nanogui::Window* panel = canvas->getSkinSwapUI()->skinSwapWindow->window;
+    panel->setPosition(nanogui::Vector2i(int(over.x()), int(over.y())) - panel->size() / 2);
     drawFrame();
 
     press(middle("root"));

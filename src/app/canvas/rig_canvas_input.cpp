@@ -269,7 +269,7 @@ bool RigRenderView::keyDown(char32_t character, uint32_t modifiers)
 {
     if (modifiers & (kShiftKeyMask | kControlKeyMask | kOptionKeyMask | kCommandKeyMask)) return false;
     if (character == 0 || isInsideDrawnFrame()) return false;
-    if (widget_controller && widget_controller->screen && !widget_controller->uis.empty()) {
+    if (widgetPanelsShown()) {
         runInputUnderDrawLock([&] { DrovaneMacLayer::forwardKeyToWidgets(character, *widget_controller->screen); });
         return true;
     }

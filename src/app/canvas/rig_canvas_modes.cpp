@@ -64,11 +64,17 @@ bool RigRenderView::setRigMode(int32_t mode)
         default:
             break;
         }
-        if (entry.caption) mode_caption = std::string(entry.caption) + (skinSwapOn() ? rigModes::kSkinOnSuffix : "");
         guide_lines_visible = true;
         rig_mode = mode;
+        refreshModeCaption();
     });
     return true;
+}
+
+void RigRenderView::refreshModeCaption()
+{
+    if (const char* caption = rigModes::findMode(rig_mode).caption)
+        mode_caption = std::string(caption) + (skinSwapOn() ? rigModes::kSkinOnSuffix : "");
 }
 
 void RigRenderView::switchToDeformEditRender(bool on, const std::string& motorType)

@@ -34,7 +34,6 @@
 #include "scene/body_manager.h"
 #include "state/drovane_utilities.h"
 #include "state/motor_region_links.h"
-#include "widgets/widget_controller.h"
 
 #include <rapidjson/document.h>
 
@@ -490,12 +489,11 @@ void RigRenderView::updatePreviewRender()
     if (!preview_render || !render_anim_pose || !nvg_context) return;
     constexpr float kPreviewScale = 0.2f;
     const bool toolWindowsOpen = im_manager && im_manager->hasClients();
-    const bool widgetPanelsShown = widget_controller && !widget_controller->uis.empty();
     // The inset poses the rig's bones at its own frame: never while a bake poses them, nor
     // before the caches are whole.
     const bool cachesWhole = !running_bake && render_anim_pose->getBoneCacheManager()->isAllReady();
     PreviewDraw& preview = *preview_render;
-    preview.enabled = getAnimPreview() && !toolWindowsOpen && !widgetPanelsShown && cachesWhole &&
+    preview.enabled = getAnimPreview() && !toolWindowsOpen && !widgetPanelsShown() && cachesWhole &&
                       rig_mode == rigModes::kBones && !should_playback && !should_record && !offscreen_render;
     if (!preview.enabled) return;
 

@@ -19,6 +19,7 @@
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
 #include "state/drovane_utilities.h"
+#include "state/invalid_motor_marks.h"
 
 #include <QMetaObject>
 
@@ -156,6 +157,7 @@ void RigRenderView::endBake()
         fillDeformPreviewOffsets();
         if (full) {
             render_anim_pose->refreshLayerState();
+            AppSideUtil::refreshInvalidMotorBones();
             // The motor handles are placed again on the new pose.
             motor_selection_change = true;
             if (soundMotorManager* sounds = DrovaneUtilities::getSoundMotorManager())

@@ -9,6 +9,8 @@
 #include "render/components/marker_draws.h"
 #include "state/drovane_side_files.h"
 #include "state/drovane_utilities.h"
+#include "state/invalid_motor_marks.h"
+#include "widgets/nano_anim_ui.h"
 
 #include <algorithm>
 #include <string>
@@ -26,6 +28,9 @@ void RigRenderView::createFrameInfoRender()
     info_renders.curvePoseInfoRender = make(50.0f, 20.0f, 0.45f, "Shift + Drag to Curve Pose");
     info_renders.logInfoRender = make(50.0f, 20.0f, 0.45f, "");
     info_renders.logInfoRender->setAlpha(0.0f);
+    info_renders.invalidBoneMotorsInfoRender =
+        make(50.0f, 20.0f, 0.45f, "WARNING Run Fix Invalid Bone Motors in Animate Menu");
+    info_renders.invalidBoneMotorsInfoRender->setVisible(false);
 }
 
 void RigRenderView::updateFrameInfoRender()
@@ -34,7 +39,8 @@ void RigRenderView::updateFrameInfoRender()
     if (!renders.frameInfoRender) return;
     const float w = float(width()), h = float(height());
     for (descripTextRenderComponent* render :
-         {renders.frameInfoRender, renders.modeInfoRender, renders.curvePoseInfoRender, renders.logInfoRender})
+         {renders.frameInfoRender, renders.modeInfoRender, renders.curvePoseInfoRender, renders.logInfoRender,
+          renders.invalidBoneMotorsInfoRender})
         render->setViewSize(w, h);
     renders.frameInfoRender->setText("Frame " + std::to_string(DrovaneUtilities::getCurrentTime()));
     renders.frameInfoRender->setVisible(frame_info_shown);
@@ -46,6 +52,10 @@ void RigRenderView::updateFrameInfoRender()
     renders.curvePoseInfoRender->setPosition(b2Vec2(w - 200.0f, 20.0f));
     renders.logInfoRender->setPosition(b2Vec2(10.0f, h - 25.0f));
     renders.logInfoRender->setAlpha(std::max(0.0f, renders.logInfoRender->getAlpha() - 0.01f));
+    // Kept out of recorded frames like the other read-outs.
+    renders.invalidBoneMotorsInfoRender->setVisible(frame_info_shown &&
+                                                    !AppSideUtil::getInvalidMotorBoneIds().empty());
+    renders.invalidBoneMotorsInfoRender->setPosition(b2Vec2(w - 420.0f, h - 25.0f));
 }
 
 void RigRenderView::showFrameInfoRender(bool show)
@@ -55,7 +65,10 @@ void RigRenderView::showFrameInfoRender(bool show)
     if (!info_renders.frameInfoRender) return;
     info_renders.frameInfoRender->setVisible(show);
     info_renders.modeInfoRender->setVisible(show);
-    if (!show) info_renders.curvePoseInfoRender->setVisible(false);
+    if (!show) {
+        info_renders.curvePoseInfoRender->setVisible(false);
+        info_renders.invalidBoneMotorsInfoRender->setVisible(false);
+    }
 }
 
 void RigRenderView::showLogMessage(const std::string& message)
@@ -92,6 +105,7 @@ void RigRenderView::showVertAttachDraw(bool on)
             vert_attach_draw->markedForRemoval = true;
             vert_attach_draw = nullptr;
         }
+        if (widget_anim_ui) widget_anim_ui->showVertAttachWindow(on);
         if (!on) return;
         vert_attach_draw = new vertAttachDraw("VertAttachDraw", basic_game.get());
         vert_attach_draw->setShown(true);

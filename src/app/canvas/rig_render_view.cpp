@@ -34,7 +34,6 @@ namespace {
 
 constexpr float kStartCameraSize = 30.0f;
 constexpr float kPoseFrameMargin = 1.35f;
-constexpr float kWidgetScaleCap = 2.0f;
 
 void log(const char* line)
 {
@@ -91,6 +90,7 @@ void RigRenderView::shutDownCore()
     guide_host.reset();
     preview_render.reset();
     im_manager.reset();
+    widget_anim_ui.reset();
     widget_controller.reset();
     if (nvg_context) {
         nvgDeleteGL3(nvg_context);
@@ -186,13 +186,6 @@ void RigRenderView::createCoreShaders()
     render_manager->shaders->buildAllPrograms();
 }
 
-void RigRenderView::createWidgetUI()
-{
-    if (nvg_context)
-        widget_controller = std::make_unique<NanoWidgets::widgetController>(
-            nvg_context, DrovaneUtilities::getUIScale(kWidgetScaleCap));
-}
-
 void RigRenderView::displayTimerFired()
 {
     if (draw_active) update();
@@ -233,8 +226,7 @@ void RigRenderView::drawView()
     updatePreviewRender();
     updateImManager();
     processParticlesCacheLoad();
-    if (widget_controller && !widget_controller->uis.empty())
-        widget_controller->draw(width() - 1, height() - 1);
+    drawWidgetPanels();
 }
 
 void RigRenderView::updateState()

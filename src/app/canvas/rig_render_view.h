@@ -74,6 +74,7 @@ class shaderProgram;
 class textureManager;
 class textureObject;
 struct NVGcontext;
+class NanoAnimUI;
 namespace NanoWidgets {
 class widgetController;
 }
@@ -276,18 +277,26 @@ public:
     // ---- Text overlays (rig_canvas_tools.cpp) ----
     // In view space, made at set-up: the frame number, the mode caption, the curve-posing hint
     // (bones mode with curve posing allowed, not recording) and the last log line, which fades
-    // out over 100 frames.
+    // out over 100 frames, and the warning while the last full bake found motors short of bones.
     struct frameAnimInfoRenders {
         descripTextRenderComponent* frameInfoRender = nullptr;
         descripTextRenderComponent* modeInfoRender = nullptr;
         descripTextRenderComponent* curvePoseInfoRender = nullptr;
         descripTextRenderComponent* logInfoRender = nullptr;
+        descripTextRenderComponent* invalidBoneMotorsInfoRender = nullptr;
     };
     const frameAnimInfoRenders& getInfoRenders() const { return info_renders; }
     // The frame, mode and curve-posing overlays shown or hidden.
     void showFrameInfoRender(bool show);
     // Holding the draw lock: the log line shows the text at full opacity.
     void showLogMessage(const std::string& message);
+
+    // ---- Widget panels (rig_canvas_widgets.cpp) ----
+    // The skin-swap and vertex-attachment panels on the widget screen; null before set-up.
+    std::shared_ptr<NanoAnimUI> getSkinSwapUI() const { return widget_anim_ui; }
+    // While a panel shows, the widget screen draws over the frame, takes typed characters
+    // instead of the hot keys, and the preview inset is hidden.
+    bool widgetPanelsShown() const;
 
     // ---- Attachment tools and particle caches (rig_canvas_tools.cpp) ----
     // While a tool is active it takes the canvas's presses before the rig mode does.
@@ -509,6 +518,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // While a widget panel shows, the keys it takes are not menu shortcuts (rig_canvas_widgets.cpp).
+    bool event(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -786,4 +797,10 @@ private:
     bool im_press_pending = false;
     NVGcontext* nvg_context = nullptr;
     std::unique_ptr<NanoWidgets::widgetController> widget_controller;
+    // The widget panels: made with the controller, which also holds them.
+    std::shared_ptr<NanoAnimUI> widget_anim_ui;
+    // The mode overlay's caption for the current mode, with the skin-swap suffix.
+    void refreshModeCaption();
+    // Last in each frame, over everything, while a panel shows.
+    void drawWidgetPanels();
 };

@@ -249,6 +249,9 @@ public slots:
     void myAnimMenuFixBoneChain();
     void myAnimMenuMouseRecord();
     void myAnimAnchorPoint();
+    void myAnimVertexMeshAttach();
+    // Shows the animating canvas's skin-swap panel (the rig-building canvas has none yet).
+    void myMenuSkinSwap();
     // Runs the forward motor at the item's place in menuMotionEnhanceList.
     void myAnimMotionEnhanceMotor(QAction* sender);
     void myToolsMenuAnimateSpriteDimensions();

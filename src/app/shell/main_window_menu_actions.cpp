@@ -29,6 +29,7 @@
 #include "state/drovane_utilities.h"
 #include "state/key_frame_navigation.h"
 #include "state/motion_tools.h"
+#include "widgets/nano_anim_ui.h"
 
 #include <QAction>
 #include <QStatusBar>
@@ -338,6 +339,18 @@ void MainWindowController::myAnimMenuMouseRecord()
     if (DrovaneMacLayer::runAlert(request) != 0) return;
     rig_render_view->setTransformRecordSpeed(recordSpeedFromText(request.fieldText));
     rig_render_view->startTransformRecord();
+}
+
+void MainWindowController::myAnimVertexMeshAttach()
+{
+    rig_render_view->showVertAttachDraw(true);
+}
+
+void MainWindowController::myMenuSkinSwap()
+{
+    if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) return;
+    if (const std::shared_ptr<NanoAnimUI> panels = rig_render_view->getSkinSwapUI())
+        panels->showSkinSwapWindow(true);
 }
 
 void MainWindowController::myAnimAnchorPoint()

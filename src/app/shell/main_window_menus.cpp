@@ -417,7 +417,7 @@ void MainWindowController::createAdditionalMenus()
          {"Animation Preview", "", "animateAnimPreviewItem", &MW::myAnimMenuPreview},
          {"Draw Guides", "", "animateAnimGuideCanvasItem", nullptr, "the guide-canvas window"},
          {"Set Anchor Point", "", "animateAnimAnchorPointItem", &MW::myAnimAnchorPoint},
-         {"Vertex Mesh Attachments", "", "animateAnimVertexAttachItem", nullptr, "the canvas's attachment tool"},
+         {"Vertex Mesh Attachments", "", "animateAnimVertexAttachItem", &MW::myAnimVertexMeshAttach},
          {"Lighting and Normal Map Preview", "", "animateAnimLightingItem", nullptr, "the lighting window"},
          {"Animation Rig Layout Graph", "", "animateAnimRigLayoutItem", nullptr, "the rig layout graph window"},
          {"Animate Region Ordering/Event Triggers", "", "animateAnimLayerOrderItem", nullptr,
@@ -439,7 +439,7 @@ void MainWindowController::createAdditionalMenus()
     effects->setObjectName("animateEffectsMenu");
     addMenuEntries(
         this, effects,
-        {{"Skin Swap", "", "animateSkinSwapItem", nullptr, "the skin-swap window"},
+        {{"Skin Swap", "", "animateSkinSwapItem", &MW::myMenuSkinSwap},
          {"Animation Controllers", "", "animateAnimControllerItem", nullptr, "the controllers window"},
          {"Region Node Execution Graph", "", "animateAnimRegionNodeItem", nullptr, "the region node window"},
          {"Flow: Advanced Particle FX", "", "animateAnimParticlesToolItem", nullptr, "the particle tool window"},
