@@ -93,11 +93,10 @@ template <typename Map> typename Map::mapped_type findIn(const Map& map, const s
 void meshBoneCacheManager::storeFrame(int32_t frame,
                                       const std::unordered_map<std::string, meshBone*>& bonesMap)
 {
-    storeEntries(frame, bonesMap, [](const std::string& boneName, meshBone* bone) {
-        meshBoneCache entry(boneName);
+    storeEntries(frame, bonesMap, [](meshBoneCache& entry, const std::string& boneName, meshBone* bone) {
+        entry.name = boneName;
         entry.worldStartPt = bone->getWorldStartPt();
         entry.worldEndPt = bone->getWorldEndPt();
-        return entry;
     });
 }
 
@@ -179,16 +178,21 @@ meshBoneCacheManager::interpolateBonesAtTime(const std::vector<std::string>& bon
 void meshDisplacementCacheManager::storeFrame(
     int32_t frame, const std::unordered_map<std::string, meshRenderRegion*>& regionsMap)
 {
-    storeEntries(frame, regionsMap, [](const std::string& regionName, meshRenderRegion* region) {
-        meshDisplacementCache entry(regionName);
-        if (region->getUseLocalDisplacements()) {
-            entry.localDisplacements = region->getLocalDisplacements();
-        }
-        if (region->getUsePostDisplacements()) {
-            entry.postDisplacements = region->getPostDisplacements();
-        }
-        return entry;
-    });
+    storeEntries(frame, regionsMap,
+                 [](meshDisplacementCache& entry, const std::string& regionName, meshRenderRegion* region) {
+                     entry.name = regionName;
+                     // Copied into the storage the entry has; a field that is off holds none.
+                     if (region->getUseLocalDisplacements()) {
+                         entry.localDisplacements = region->getLocalDisplacements();
+                     } else {
+                         entry.localDisplacements = {};
+                     }
+                     if (region->getUsePostDisplacements()) {
+                         entry.postDisplacements = region->getPostDisplacements();
+                     } else {
+                         entry.postDisplacements = {};
+                     }
+                 });
 }
 
 void meshDisplacementCacheManager::applyAtTime(
@@ -275,14 +279,13 @@ void meshDisplacementCacheManager::getLocalDisplacementsAtTime(const std::string
 void meshUVWarpCacheManager::storeFrame(int32_t frame,
                                         const std::unordered_map<std::string, meshRenderRegion*>& regionsMap)
 {
-    storeEntries(frame, regionsMap, [](const std::string&, meshRenderRegion* region) {
-        meshUVWarpCache entry(region->getName());
+    storeEntries(frame, regionsMap, [](meshUVWarpCache& entry, const std::string&, meshRenderRegion* region) {
+        entry.name = region->getName();
         entry.uvWarpLocalOffset = region->getUvWarpLocalOffset();
         entry.uvWarpGlobalOffset = region->getUvWarpGlobalOffset();
         entry.uvWarpScale = region->getUvWarpScale();
         entry.uvLevel = region->getUvLevel();
         entry.enabled = region->getUseUvWarp();
-        return entry;
     });
 }
 
@@ -350,13 +353,12 @@ meshUVWarpCacheManager::getUvWarpsAtTime(const std::vector<meshRenderRegion*>& r
 void meshOpacityCacheManager::storeFrame(int32_t frame,
                                          const std::unordered_map<std::string, meshRenderRegion*>& regionsMap)
 {
-    storeEntries(frame, regionsMap, [](const std::string&, meshRenderRegion* region) {
-        meshOpacityCache entry(region->getName());
+    storeEntries(frame, regionsMap, [](meshOpacityCache& entry, const std::string&, meshRenderRegion* region) {
+        entry.name = region->getName();
         entry.opacity = region->getOpacity();
         entry.red = region->getRed();
         entry.green = region->getGreen();
         entry.blue = region->getBlue();
-        return entry;
     });
 }
 

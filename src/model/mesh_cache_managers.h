@@ -137,6 +137,12 @@ public:
         startTime = start;
         endTime = end;
         const int64_t count = std::max<int64_t>(0, int64_t(end) - int64_t(start) + 1);
+        // The old slots' storage is kept for the frames stored next: a rebake then writes
+        // into memory it already has instead of faulting in fresh pages for every frame.
+        for (std::vector<Entry>& slot : frameTable) {
+            if (!slot.empty()) spareSlots.push_back(std::move(slot));
+        }
+        if (spareSlots.size() > size_t(count)) spareSlots.resize(size_t(count));
         frameTable.clear();
         frameTable.resize(static_cast<size_t>(count));
         readyBits.assign(static_cast<size_t>(count), 0);
@@ -192,22 +198,33 @@ public:
     }
 
 protected:
-    // Builds the frame's entries from a bones or regions map in its iteration order, then
+    // Fills the frame's entries from a bones or regions map in its iteration order, with
+    // fill(entry, key, item) over the storage of a spare slot where there is one, then
     // replaces the frame's slot and marks it ready.
-    template <typename Map, typename MakeEntry>
-    void storeEntries(int32_t frame, const Map& map, MakeEntry&& makeEntry)
+    template <typename Map, typename Fill> void storeEntries(int32_t frame, const Map& map, Fill&& fill)
     {
         std::vector<Entry> entries;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!spareSlots.empty()) {
+                entries = std::move(spareSlots.back());
+                spareSlots.pop_back();
+            }
+        }
+        if (entries.size() > map.size()) entries.erase(entries.begin() + std::ptrdiff_t(map.size()), entries.end());
         entries.reserve(map.size());
+        size_t k = 0;
         for (const auto& [key, item] : map) {
-            entries.push_back(makeEntry(key, item));
+            if (k == entries.size()) entries.emplace_back(key);
+            fill(entries[k++], key, item);
         }
         std::lock_guard<std::mutex> lock(mutex);
         if (frameTable.empty()) {
             return;
         }
         const int32_t index = frameIndexForTime(frame);
-        frameTable[index] = std::move(entries);
+        std::swap(frameTable[index], entries);
+        if (!entries.empty()) spareSlots.push_back(std::move(entries));
         if (size_t(index) < readyBits.size()) {
             readyBits[index] = 1;
         }
@@ -320,6 +337,9 @@ protected:
     }
 
     FrameTable frameTable;
+    // Slots dropped by initFrameRange or replaced by a store, whose storage the next stores
+    // reuse; never read as frames, and not copied with the cache.
+    FrameTable spareSlots;
     std::vector<uint8_t> readyBits;
     int32_t startTime = 0;
     int32_t endTime = 0;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "model/mesh_bone.h"
 
@@ -120,12 +122,6 @@ meshRenderRegion::meshRenderRegion(uint32_t* indices, float* restPts, float* uvs
     }
 }
 
-glm::vec2 meshRenderRegion::getRestPtXY(int i) const
-{
-    const float* p = getRestPts() + 3 * i;
-    return glm::vec2(p[0], p[1]);
-}
-
 glm::vec2 meshRenderRegion::getGlobalRestPtXY(int i) const
 {
     const float* p = storeRestPts + 3 * i;
@@ -183,14 +179,17 @@ void meshRenderRegion::setUsePostDisplacements(bool value)
     }
 }
 
+// Zero bytes are zero points; memset clears a big field without reading it in first.
+static_assert(std::is_standard_layout_v<glm::vec2> && sizeof(glm::vec2) == 2 * sizeof(float));
+
 void meshRenderRegion::clearLocalDisplacements()
 {
-    std::fill(localDisplacements.begin(), localDisplacements.end(), glm::vec2(0.0f));
+    if (!localDisplacements.empty()) std::memset(static_cast<void*>(localDisplacements.data()), 0, localDisplacements.size() * sizeof(glm::vec2));
 }
 
 void meshRenderRegion::clearPostDisplacements()
 {
-    std::fill(postDisplacements.begin(), postDisplacements.end(), glm::vec2(0.0f));
+    if (!postDisplacements.empty()) std::memset(static_cast<void*>(postDisplacements.data()), 0, postDisplacements.size() * sizeof(glm::vec2));
 }
 
 void meshRenderRegion::setUseUvWarp(bool value)

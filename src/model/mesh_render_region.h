@@ -33,7 +33,12 @@ public:
     float* getRestPts() const { return storeRestPts + 3 * startPtIndex; }
     float* getUVs() const { return storeUvs + 2 * startPtIndex; }
     uint32_t getIndex(int i) const { return storeIndices[startIndex + i]; }
-    glm::vec2 getRestPtXY(int i) const;
+    // Inline: the deform motors read it for every point of every frame.
+    glm::vec2 getRestPtXY(int i) const
+    {
+        const float* p = getRestPts() + 3 * i;
+        return glm::vec2(p[0], p[1]);
+    }
     glm::vec2 getGlobalRestPtXY(int i) const;
 
     std::unordered_map<std::string, std::vector<float>>& getWeights() { return normalWeightMap; }

@@ -330,3 +330,64 @@ TEST(MeshCaches, AppliesByPositionAsByName)
         EXPECT_EQ(starts[1], pt(0, pose)) << time;
     }
 }
+
+// A rebake stores into the storage of the last bake's slots: what it leaves must be what a
+// fresh cache holds, whatever the slots held before (more entries, fields since switched off,
+// a frame stored twice).
+TEST(MeshCaches, ARebakeHoldsWhatAFreshCacheHolds)
+{
+    const auto secondBake = [](cacheFixture& f) {
+        f.initAll(0, 1);
+        // From here both fixtures' bones and regions are in the same state.
+        f.storePose(0, 1.0f);
+        f.face->setUseLocalDisplacements(false);
+        f.hand->setUseLocalDisplacements(true);
+        f.hand->getLocalDisplacements() = {{1, 2}};
+        std::unordered_map<std::string, meshBone*> oneBone{{"knee", &f.knee}};
+        f.boneCache.storeFrame(0, oneBone);
+        f.displacementCache.storeFrame(0, f.regions);
+        f.face->setUseLocalDisplacements(true);
+        f.storePose(1, 3.0f);
+        f.storePose(1, 5.0f);
+    };
+    cacheFixture reused, fresh;
+    reused.initAll(0, 3);
+    for (int frame = 0; frame <= 3; ++frame) {
+        reused.hand->setUsePostDisplacements(true);
+        reused.hand->getPostDisplacements() = {{9, 9}, {9, 9}, {9, 9}};
+        reused.storePose(frame, 20.0f + float(frame));
+    }
+    reused.hand->setUsePostDisplacements(false);
+    secondBake(reused);
+    secondBake(fresh);
+
+    for (int frame = 0; frame <= 1; ++frame) {
+        SCOPED_TRACE(frame);
+        const auto& bones = reused.boneCache.getFrameCaches()[frame];
+        const auto& freshBones = fresh.boneCache.getFrameCaches()[frame];
+        ASSERT_EQ(bones.size(), freshBones.size());
+        for (size_t k = 0; k < bones.size(); ++k) {
+            EXPECT_EQ(bones[k].name, freshBones[k].name);
+            EXPECT_EQ(bones[k].worldStartPt, freshBones[k].worldStartPt);
+            EXPECT_EQ(bones[k].worldEndPt, freshBones[k].worldEndPt);
+        }
+        const auto& fields = reused.displacementCache.getFrameCaches()[frame];
+        const auto& freshFields = fresh.displacementCache.getFrameCaches()[frame];
+        ASSERT_EQ(fields.size(), freshFields.size());
+        for (size_t k = 0; k < fields.size(); ++k) {
+            EXPECT_EQ(fields[k].name, freshFields[k].name);
+            EXPECT_EQ(fields[k].localDisplacements, freshFields[k].localDisplacements);
+            EXPECT_EQ(fields[k].postDisplacements, freshFields[k].postDisplacements);
+        }
+        const auto& tints = reused.opacityCache.getFrameCaches()[frame];
+        const auto& freshTints = fresh.opacityCache.getFrameCaches()[frame];
+        ASSERT_EQ(tints.size(), freshTints.size());
+        for (size_t k = 0; k < tints.size(); ++k) {
+            EXPECT_EQ(tints[k].name, freshTints[k].name);
+            EXPECT_EQ(tints[k].opacity, freshTints[k].opacity);
+            EXPECT_EQ(tints[k].red, freshTints[k].red);
+        }
+    }
+    EXPECT_EQ(reused.boneCache.getFrameCaches().size(), 2u);
+    EXPECT_EQ(reused.boneCache.getFrameCaches()[0].size(), 1u);
+}

@@ -1,5 +1,7 @@
 #include "motors/deform/mesh_deform_poly_motor.h"
 
+#include <algorithm>
+
 #include "model/mesh_render_region.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_deform_data_worker.h"
@@ -121,8 +123,31 @@ void meshDeformPolyMotor::onFlatValues(const uint32_t* steps, const float* value
 {
     refreshListedRefs();
     const int points = displacementCount();
+    flatValueTargets& targets = flatTargets;
+    const bool repeated = targets.steps == steps && targets.count == count &&
+                          targets.table == getFlatTableCount() && targets.offsetCount == offsets.size() &&
+                          int(offsets.size()) == points;
+    if (repeated && targets.built) {
+        for (const auto& [at, k] : targets.order)
+            offsets[at >> 1][int(at & 1)] = values[k];
+        return;
+    }
     for (size_t k = 0; k < count; ++k)
         applyValue(listedRefs[steps[k]], values[k], points);
+    if (repeated) {
+        targets.order.clear();
+        for (size_t k = 0; k < count; ++k) {
+            const polyPtRef& ref = listedRefs[steps[k]];
+            if (ref.ptIndex >= 0 && size_t(ref.ptIndex) < offsets.size())
+                targets.order.emplace_back(uint32_t(ref.ptIndex) * 2 + (ref.isX ? 0 : 1), uint32_t(k));
+        }
+        // Stable: of two curves on one coordinate, the later one's value stands, as above.
+        std::stable_sort(targets.order.begin(), targets.order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        targets.built = true;
+    } else {
+        targets = {steps, count, getFlatTableCount(), offsets.size(), false, {}};
+    }
 }
 
 void meshDeformPolyMotor::runMotor()

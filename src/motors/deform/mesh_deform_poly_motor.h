@@ -62,4 +62,17 @@ private:
     std::vector<polyPtRef> listedRefs;
     uint64_t refsListing = 0;
     uint64_t refsNamesVersion = ~uint64_t(0);
+    // Where the values of one repeated onFlatValues call go, each as point * 2 + (0 for X,
+    // 1 for Y) with its value's position, in the order of the offsets: found on the second
+    // such call of a flat table, so a frame's values are then written in order without a
+    // lookup per curve.
+    struct flatValueTargets {
+        const uint32_t* steps = nullptr;
+        size_t count = 0;
+        uint64_t table = 0;
+        size_t offsetCount = 0;
+        bool built = false;
+        std::vector<std::pair<uint32_t, uint32_t>> order;
+    };
+    flatValueTargets flatTargets;
 };

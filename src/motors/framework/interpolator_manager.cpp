@@ -245,6 +245,7 @@ void interpolatorManager::buildFlatTable()
         }
     }
     flat.built = true;
+    ++flat.tables;
     flat.constantsHanded = false;
     flat.updates = 0;
 }
@@ -252,28 +253,71 @@ void interpolatorManager::buildFlatTable()
 void interpolatorManager::flushFlatTable()
 {
     if (!flat.built) return;
-    flat.sampled.writeBack(0);
+    if (flat.batchRow > 0) {
+        // Where the curves stand after the steps taken of the batch.
+        flatCurves& sampled = flat.sampled;
+        const float* last = flatSampledValues();
+        for (size_t k = 0; k < sampled.tables.size(); ++k) {
+            sampled.t[k] = flat.batchStartT[k];
+            sampled.values[k] = last[k];
+        }
+        sampled.writeBack(flat.batchRow);
+    } else {
+        flat.sampled.writeBack(0);
+    }
     flat.constant.writeBack(flat.updates);
     flat.built = false;
     flat.sampled = {};
     flat.constant = {};
     flat.objectSteps = {};
+    flat.batch = {};
+    flat.batchStartT = {};
+    flat.batchRow = 0;
 }
 
-void interpolatorManager::stepFlatCurves()
+namespace {
+// Steps of a flat batch: enough to read each sample table a few lines at a time, few enough
+// that a batch of a big set stays in the cache it is read from.
+constexpr size_t kFlatBatchSteps = 16;
+} // namespace
+
+void interpolatorManager::fillFlatBatch()
 {
     flatCurves& sampled = flat.sampled;
     const size_t count = sampled.tables.size();
-    constexpr size_t kAhead = 16;
+    flat.batch.resize(count * kFlatBatchSteps);
+    flat.batchStartT.resize(count);
+    float* rows = flat.batch.data();
+    constexpr size_t kAhead = 4;
     for (size_t k = 0; k < count; ++k) {
         if (k + kAhead < count) {
             const size_t a = k + kAhead;
             __builtin_prefetch(sampled.tables[a].readAddress(sampled.t[a] / sampled.step[a]));
         }
-        sampled.values[k] = sampled.tables[k].valueAtFrame(sampled.t[k] / sampled.step[k]);
-        sampled.t[k] += sampled.step[k];
+        const sampledCurve& table = sampled.tables[k];
+        const float step = sampled.step[k];
+        // One add per step, as update() moves it, for the same rounding.
+        float time = sampled.t[k];
+        flat.batchStartT[k] = time;
+        for (size_t r = 0; r < kFlatBatchSteps; ++r) {
+            rows[r * count + k] = table.valueAtFrame(time / step);
+            time += step;
+        }
+        sampled.t[k] = time;
     }
+    flat.batchRow = 0;
+}
+
+void interpolatorManager::stepFlatCurves()
+{
+    if (flat.batch.empty() || flat.batchRow == kFlatBatchSteps) fillFlatBatch();
+    ++flat.batchRow;
     ++flat.updates;
+}
+
+const float* interpolatorManager::flatSampledValues() const
+{
+    return flat.batch.data() + (flat.batchRow - 1) * flat.sampled.tables.size();
 }
 
 template <typename At> void interpolatorManager::runCurveHooks(size_t count, At at)
@@ -318,7 +362,7 @@ void interpolatorManager::updateInterpolators()
     if (flat.built) {
         runCurveHooks(objectSteps.size(), objectStep);
         const flatCurves& sampled = flat.sampled;
-        if (!sampled.steps.empty()) onFlatValues(sampled.steps.data(), sampled.values.data(), sampled.steps.size());
+        if (!sampled.steps.empty()) onFlatValues(sampled.steps.data(), flatSampledValues(), sampled.steps.size());
         const flatCurves& constant = flat.constant;
         if (!flat.constantsHanded && !constant.steps.empty()) {
             // Marked first: a set that loses the values while taking them asks again.

@@ -138,6 +138,9 @@ protected:
     // Has the next update hand every flat curve's value again, for a set that lost the values
     // it kept.
     void rehandFlatValues() { flat.constantsHanded = false; }
+    // A count that changes whenever the flat table is built again: the steps onFlatValues
+    // is handed for the sampled curves stay the same until then.
+    uint64_t getFlatTableCount() const { return flat.tables; }
     // The curves' names in listing order, and a count that changes whenever they are listed
     // again.
     const std::vector<const std::string*>& getListedNames() const { return listed.names; }
@@ -177,16 +180,27 @@ private:
         bool on = false;
         bool built = false;
         bool constantsHanded = false;
+        uint64_t tables = 0;
         // Updates since the table was built: the steps the constant curves' times are behind.
         size_t updates = 0;
         flatCurves sampled;
         flatCurves constant;
         std::vector<uint32_t> objectSteps;
+        // The sampled curves' values for a batch of steps, step by step (row r holds every
+        // curve's value at the batch's r-th step): each sample table is read once a batch,
+        // in one go, rather than once a step. `batchStartT` holds the curves' times at the
+        // batch's first step, `batchRow` the steps taken of it.
+        std::vector<float> batch;
+        std::vector<float> batchStartT;
+        size_t batchRow = 0;
     };
     void buildFlatTable();
     // Writes the flat curves' t and value back into their objects and drops the table.
     void flushFlatTable();
     void stepFlatCurves();
+    void fillFlatBatch();
+    // The sampled curves' values at the last step.
+    const float* flatSampledValues() const;
     // Runs the hooks of count listed curves, the k-th at listing position at(k).
     template <typename At> void runCurveHooks(size_t count, At at);
 

@@ -277,8 +277,9 @@ TEST(InterpolatorManager, FlatSteppingMatchesSteppingTheCurves)
         }
     };
 
-    stepBoth(12);
-    EXPECT_EQ(flat.flatCalls, 13) << "keyed curves at every update, single-key ones once";
+    // Past a batch of flat steps and into the next.
+    stepBoth(20);
+    EXPECT_EQ(flat.flatCalls, 21) << "keyed curves at every update, single-key ones once";
     EXPECT_EQ(flat.history, plain.history);
     EXPECT_EQ(flatCalled, plainCalled);
     // A set that lost what it was handed is handed everything again.
@@ -301,7 +302,7 @@ TEST(InterpolatorManager, FlatSteppingMatchesSteppingTheCurves)
     stepBoth(3);
     plain.overrideFunc = nullptr;
     flat.overrideFunc = nullptr;
-    stepBoth(9);
+    stepBoth(37);
     flat.setFlatStepping(false);
     EXPECT_FALSE(flat.isFlatStepping());
     EXPECT_EQ(flat.history, plain.history);
