@@ -194,8 +194,9 @@ void bakeLocked(const bakeInputs& in, const bakeBonesMap& bonesMap, const bakeRe
 
     const float start = float(in.startFrame);
     if (in.boneMotors) in.boneMotors->setStartTime(start);
-    if (in.deformMotors) in.deformMotors->prepareForBake(start);
+    // On before the deform motors' curves are reset, which builds their flat tables.
     const flatSteppingScope flatCurves(in.deformMotors);
+    if (in.deformMotors) in.deformMotors->prepareForBake(start);
     prepareStepped(in.uvMotors, start);
     if (in.warpMotors) in.warpMotors->resetMotors(start);
     prepareStepped(in.opacityMotors, start);

@@ -9,20 +9,27 @@ namespace {
 // Curve sets are also created on worker threads, and ids must never repeat.
 std::atomic<int32_t> setIdCounter{0};
 
-// Updates count of the listed curves, the k-th at listing position at(k). A motor may hold a
-// great many curves, each in its own allocations: asking for a curve some steps ahead, and for
-// the data its update reads once it is there, lets the fetches overlap.
+// Before the k-th of count listed curves (the k-th at listing position at(k)) is used. A motor
+// may hold a great many curves, each in its own allocations: asking for a curve some steps
+// ahead, and for the data its update reads once it is there, lets the fetches overlap.
+template <typename At>
+void fetchCurvesAhead(const std::vector<basicInterpolator*>& curves, size_t k, size_t count, At at)
+{
+    constexpr size_t kAhead = 8;
+    if (k + 2 * kAhead < count) {
+        __builtin_prefetch(curves[at(k + 2 * kAhead)]);
+    }
+    if (k + kAhead < count) {
+        curves[at(k + kAhead)]->prefetchUpdate();
+    }
+}
+
+// Updates count of the listed curves, the k-th at listing position at(k).
 template <typename At>
 void updateCurveObjects(const std::vector<basicInterpolator*>& curves, size_t count, At at)
 {
-    constexpr size_t kAhead = 8;
     for (size_t k = 0; k < count; ++k) {
-        if (k + 2 * kAhead < count) {
-            __builtin_prefetch(curves[at(k + 2 * kAhead)]);
-        }
-        if (k + kAhead < count) {
-            curves[at(k + kAhead)]->prefetchUpdate();
-        }
+        fetchCurvesAhead(curves, k, count, at);
         curves[at(k)]->update();
     }
 }
@@ -120,21 +127,6 @@ void interpolatorManager::setAllTimes(float t)
     }
 }
 
-void interpolatorManager::resetAllToTime(float x)
-{
-    flushFlatTable();
-    listCurves();
-    constexpr size_t kAhead = 8;
-    const size_t count = listed.curves.size();
-    for (size_t k = 0; k < count; ++k) {
-        if (k + kAhead < count) {
-            __builtin_prefetch(listed.curves[k + kAhead]);
-        }
-        listed.curves[k]->reset();
-        listed.curves[k]->setTime(x);
-    }
-}
-
 template <typename Fn>
 void interpolatorManager::withOverride(basicInterpolator* curve, const std::string& name, float& out, Fn&& fn)
 {
@@ -207,8 +199,7 @@ void interpolatorManager::flatCurves::add(size_t listingStep, basicInterpolator*
     if (table.samples) tables.push_back(table);
     t.push_back(curve->t);
     step.push_back(curve->step);
-    // What a step gives a constant curve; a sampled curve's is written at every step (a table
-    // is built only to be stepped at once).
+    // What a step gives a constant curve; a sampled curve's comes from its batch.
     values.push_back(table.constant);
     steps.push_back(uint32_t(listingStep));
     objects.push_back(curve);
@@ -216,7 +207,9 @@ void interpolatorManager::flatCurves::add(size_t listingStep, basicInterpolator*
 
 void interpolatorManager::flatCurves::writeBack(size_t pending)
 {
+    constexpr size_t kAhead = 8;
     for (size_t k = 0; k < objects.size(); ++k) {
+        if (k + kAhead < objects.size()) __builtin_prefetch(objects[k + kAhead], 1);
         // One step at a time, as update() moves it, for the same rounding.
         float time = t[k];
         for (size_t n = 0; n < pending; ++n)
@@ -226,7 +219,7 @@ void interpolatorManager::flatCurves::writeBack(size_t pending)
     }
 }
 
-void interpolatorManager::buildFlatTable()
+template <typename Prepare> void interpolatorManager::buildFlatTable(Prepare&& prepare)
 {
     const size_t count = listed.curves.size();
     std::vector<bool> hasCallback(count, false);
@@ -236,7 +229,9 @@ void interpolatorManager::buildFlatTable()
     flat.constant = {};
     flat.objectSteps.clear();
     for (size_t step = 0; step < count; ++step) {
+        fetchCurvesAhead(listed.curves, step, count, [](size_t k) { return k; });
         basicInterpolator* curve = listed.curves[step];
+        prepare(curve);
         sampledCurve table;
         if (!hasCallback[step] && takesFlatValues(step) && curve->sampledView(table)) {
             (table.samples ? flat.sampled : flat.constant).add(step, curve, table);
@@ -250,11 +245,33 @@ void interpolatorManager::buildFlatTable()
     flat.updates = 0;
 }
 
+void interpolatorManager::resetAllToTime(float x)
+{
+    flushFlatTable();
+    listCurves();
+    const auto resetCurve = [x](basicInterpolator* curve) {
+        curve->reset();
+        curve->setTime(x);
+    };
+    // A bake resets its curves with flat stepping on: the table is built in the same pass, so
+    // a big set's curves are fetched once.
+    if (usesFlatTable()) {
+        buildFlatTable(resetCurve);
+        return;
+    }
+    const size_t count = listed.curves.size();
+    for (size_t k = 0; k < count; ++k) {
+        fetchCurvesAhead(listed.curves, k, count, [](size_t at) { return at; });
+        resetCurve(listed.curves[k]);
+    }
+}
+
 void interpolatorManager::flushFlatTable()
 {
     if (!flat.built) return;
-    if (flat.batchRow > 0) {
-        // Where the curves stand after the steps taken of the batch.
+    // Not stepped since the table was built, the curves stand as they did then.
+    if (flat.updates > 0) {
+        // Where the sampled curves stand after the steps taken of the batch.
         flatCurves& sampled = flat.sampled;
         const float* last = flatSampledValues();
         for (size_t k = 0; k < sampled.tables.size(); ++k) {
@@ -262,10 +279,8 @@ void interpolatorManager::flushFlatTable()
             sampled.values[k] = last[k];
         }
         sampled.writeBack(flat.batchRow);
-    } else {
-        flat.sampled.writeBack(0);
+        flat.constant.writeBack(flat.updates);
     }
-    flat.constant.writeBack(flat.updates);
     flat.built = false;
     flat.sampled = {};
     flat.constant = {};
@@ -337,13 +352,12 @@ template <typename At> void interpolatorManager::runCurveHooks(size_t count, At 
 
 void interpolatorManager::updateInterpolators()
 {
-    // An override replaces values by curve name, which the flat table does not carry.
-    const bool useFlat = flat.on && !overrideFunc;
+    const bool useFlat = usesFlatTable();
     if (flat.built && (!useFlat || !listingIsCurrent())) {
         flushFlatTable();
     }
     listCurves();
-    if (useFlat && !flat.built) buildFlatTable();
+    if (useFlat && !flat.built) buildFlatTable([](basicInterpolator*) {});
     const std::vector<uint32_t>& objectSteps = flat.objectSteps;
     const auto objectStep = [&](size_t k) -> size_t { return objectSteps[k]; };
     const auto anyStep = [](size_t k) { return k; };

@@ -194,7 +194,10 @@ private:
         std::vector<float> batchStartT;
         size_t batchRow = 0;
     };
-    void buildFlatTable();
+    // An override replaces values by curve name, which the flat table does not carry.
+    bool usesFlatTable() const { return flat.on && !overrideFunc; }
+    // Builds the table with prepare(curve) done to each listed curve first.
+    template <typename Prepare> void buildFlatTable(Prepare&& prepare);
     // Writes the flat curves' t and value back into their objects and drops the table.
     void flushFlatTable();
     void stepFlatCurves();

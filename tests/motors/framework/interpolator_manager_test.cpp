@@ -302,9 +302,20 @@ TEST(InterpolatorManager, FlatSteppingMatchesSteppingTheCurves)
     stepBoth(3);
     plain.overrideFunc = nullptr;
     flat.overrideFunc = nullptr;
+    // A reset with flat stepping on builds the table in the same pass.
+    plain.resetAllToTime(2.0f);
+    flat.resetAllToTime(2.0f);
+    EXPECT_EQ(timesAndValues(flat), timesAndValues(plain));
     stepBoth(37);
     flat.setFlatStepping(false);
     EXPECT_FALSE(flat.isFlatStepping());
     EXPECT_EQ(flat.history, plain.history);
+    EXPECT_EQ(timesAndValues(flat), timesAndValues(plain));
+
+    // A table built by a reset and never stepped leaves the curves as the reset left them.
+    plain.resetAllToTime(3.0f);
+    flat.setFlatStepping(true);
+    flat.resetAllToTime(3.0f);
+    flat.setFlatStepping(false);
     EXPECT_EQ(timesAndValues(flat), timesAndValues(plain));
 }
