@@ -6,6 +6,8 @@
 #include "app/motors/deform_control_pts_edit_view.h"
 #include "app/motors/deform_key_edit_views.h"
 #include "app/motors/deform_mean_value_edit_view.h"
+#include "app/motors/deform_pbd_edit_view.h"
+#include "app/motors/deform_xform_edit_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/main_window_controller.h"
@@ -81,9 +83,11 @@ QWidget* takenDownWhenFinished(Panel* panel, MotorEditHolderView* holder)
 QWidget* makeDeformEditPanel(const std::string& type, MotorEditHolderView* holder)
 {
     if (type == "meshDeformCageMotor") return takenDownWhenFinished(new DeformMeanValueEditView, holder);
+    if (type == "meshDeformXformMotor") return takenDownWhenFinished(new DeformXformEditView, holder);
     if (type == "meshDeformControlPtsMotor") return takenDownWhenFinished(new DeformControlPtsEditView, holder);
     if (type == "meshDeformGridMotor") return takenDownWhenFinished(new DeformGridEditView, holder);
     if (type == "meshDeformPolyMotor") return takenDownWhenFinished(new DeformPolyEditView, holder);
+    if (type == "meshDeformPhysicsMotor") return takenDownWhenFinished(new DeformPBDEditView, holder);
     return nullptr;
 }
 

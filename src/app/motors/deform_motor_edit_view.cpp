@@ -70,14 +70,6 @@ void post(const char* name, const void* sender)
     tvk::NotificationCenter::defaultCenter().postNotificationName(name, sender);
 }
 
-// The types whose edit bar exists; the others would leave the canvas in an edit mode with
-// no way back.
-bool hasEditBar(const std::string& type)
-{
-    return type == kCageType || type == "meshDeformControlPtsMotor" || type == "meshDeformGridMotor" ||
-           type == "meshDeformPolyMotor";
-}
-
 } // namespace
 
 DeformMotorEditView::DeformMotorEditView(QWidget* parent) : QWidget(parent)
@@ -196,10 +188,6 @@ void DeformMotorEditView::updateViewData()
         const auto edit = worker->getAttributes().find("MOTOR_EDIT");
         if (edit != worker->getAttributes().end() && edit->second == "YES") {
             editMotorBtn->show();
-            const bool editable = hasEditBar(motor->getTypeName());
-            editMotorBtn->setEnabled(editable);
-            editMotorBtn->setToolTip(editable ? "Enters motor edit mode."
-                                              : "Not available yet: the edit bar of this motor type is not built.");
         }
     }
     motorPanels::showValue(typeValueLabel, typeText);
@@ -278,7 +266,7 @@ void DeformMotorEditView::onRunRegionsEditMotor()
     meshDeformMotor* motor = DU::getSelectedRegionDeformMotor();
     RigRenderView* canvas = getMainRigRenderView();
     MainWindowController* window = getMainWindowController();
-    if (!motor || !canvas || !window || !hasEditBar(motor->getTypeName())) return;
+    if (!motor || !canvas || !window) return;
     DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
     MotorEditHolderView* holder = window->getMotorEditHolderView();
     const int pages = holder->getTabCount();

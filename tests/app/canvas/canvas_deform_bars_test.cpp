@@ -1,4 +1,5 @@
-// The edit bars of the control-points, grid and poly deform motors beside the rig canvas:
+// The edit bars of the control-points, grid, poly, transform and soft-body deform motors
+// beside the rig canvas:
 // they come with their motor's editor, their controls drive the overlay and the motor, and
 // finishing takes them down. Driven through the window with synthetic events.
 #include "app/animate/knot_editor_holder_view.h"
@@ -10,26 +11,35 @@
 #include "app/shell/holder_views.h"
 #include "app/shell/segmented_control.h"
 #include "model/mesh_render_region.h"
+#include "app/motors/deform_pbd_edit_view.h"
+#include "app/motors/deform_xform_edit_view.h"
 #include "motors/deform/mesh_deform_control_pts_motor.h"
 #include "motors/deform/mesh_deform_grid_motor.h"
+#include "motors/deform/mesh_deform_pbd_motor.h"
 #include "motors/deform/mesh_deform_poly_motor.h"
+#include "motors/deform/mesh_deform_xform_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/motor_install.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/components/deform_control_pts_render_component.h"
+#include "render/components/deform_pbd_component.h"
 #include "render/components/deform_points_edit_component.h"
+#include "render/components/deform_xform_render_component.h"
 #include "render/render_basic_texture_entity.h"
 
 #include <QCheckBox>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace DU = DrovaneUtilities;
 
@@ -119,9 +129,17 @@ protected:
     }
     MotorEditHolderView* holder() const { return window->getMotorEditHolderView(); }
     KnotEditorHolderView* keyRows() const { return window->getTimelineView()->getKnotHolderView(); }
-    void finish(QPushButton* done)
+    // bakes: whether the click itself asks the canvas for a bake; unchecked when not given.
+    void finish(QPushButton* done, std::optional<bool> bakes = {})
     {
-        clickButton(done);
+        if (bakes) {
+            canvas->setRecomputeCache(false);
+            clickButton(done, false);
+            EXPECT_EQ(canvas->getRecomputeCache(), *bakes);
+            drawFrame();
+        } else {
+            clickButton(done);
+        }
         QCoreApplication::sendPostedEvents();
         drawFrame();
         EXPECT_EQ(holder()->getTabCount(), pagesBefore);
@@ -447,6 +465,180 @@ TEST_F(CanvasDeformBars, ThePolyBarHasNoGridRowAndKeysWholePosesOfItsPoints)
     bake();
     EXPECT_GT(changedAround(pasted, drawFrame(), node + offset, 10), 10) << "the point moved back";
     finish(bar->doneBtn);
+}
+
+TEST_F(CanvasDeformBars, TheTransformBarExplainsTheOriginDragWhichKeysTheOriginAtTheShownFrame)
+{
+    start();
+    DU::setGlobalTimeRange(0, 40);
+    auto* motor = dynamic_cast<meshDeformXformMotor*>(installOnArm("meshDeformXformMotor"));
+    ASSERT_NE(motor, nullptr);
+    // Half as long again about the origin: where the origin sits shows in the picture.
+    canvas->runUnderDrawLock([&] { motor->keyScaleAt(glm::vec2(1.5f, 1.0f), 0.0f); });
+    canvas->setRecomputeCache(true);
+    drawUntilBaked();
+    pagesBefore = holder()->getTabCount();
+    auto* bar = enter<DeformXformEditView>("meshDeformXformMotor");
+    ASSERT_NE(bar, nullptr);
+    auto* overlay = dynamic_cast<deformXformRenderComponent*>(canvas->getDeformEditRender());
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(holder()->getTabType(holder()->getSelectedTab()), "MOTOR_EDIT_MODE");
+    EXPECT_EQ(bar->descripLabel->text(), "Click & Drag to Set Origin");
+    EXPECT_TRUE(bar->descripLabel->isReadOnly());
+    // Both centred, their bottoms 100 and 180 below the bar's top.
+    const int w = bar->width(), labelWidth = bar->descripLabel->width();
+    EXPECT_GE(labelWidth, 150);
+    EXPECT_EQ(bar->descripLabel->geometry(), QRect(w / 2 - labelWidth / 2, 55, labelWidth, 45));
+    EXPECT_EQ(bar->doneBtn->geometry(), QRect(w / 2 - 78, 135, 156, 45));
+
+    const auto [boxMin, boxMax] = motor->getRestBounds();
+    const auto originAt = [&](float frame) { return motor->getOriginAt(boxMin, boxMax, frame); };
+    ASSERT_LT(glm::distance(originAt(0.0f), 0.5f * (boxMin + boxMax)), 1e-3f);
+    const QImage centred = drawFrame();
+
+    // The press puts the origin under the pointer, the drag carries it; the release bakes.
+    const glm::vec2 pressed(5.0f, 1.0f), target(boxMin.x + 0.3f, 0.0f);
+    canvas->setRecomputeCache(false);
+    press(pressed);
+    EXPECT_LT(glm::distance(originAt(0.0f), pressed), 0.05f);
+    dragTo(glm::vec2(3.0f, 0.5f));
+    dragTo(target);
+    release(target);
+    EXPECT_TRUE(canvas->getRecomputeCache());
+    EXPECT_LT(glm::distance(originAt(0.0f), target), 0.05f);
+    bake();
+    const QImage moved = drawFrame();
+    EXPECT_NEAR(overlay->handle->position.x, originAt(0.0f).x, 1e-4f) << "the handle sits on the origin";
+    // Stretched from the left end now, the region reaches further right and no longer left.
+    const float reachBefore = 7.5f + 6.8f * 1.5f, reachAfter = target.x + (boxMax.x - target.x) * 1.5f;
+    EXPECT_GT(changedAround(centred, moved, glm::vec2(0.5f * (reachBefore + reachAfter), 0.0f), 6), 50);
+    ASSERT_NO_FATAL_FAILURE(saveShot(window->grab().toImage(), "canvas_xform_bar.png"));
+
+    // At another frame the drag keys that frame; the first key stays.
+    showFrameOnEditor(20);
+    const glm::vec2 later(10.0f, -1.0f);
+    click(later);
+    EXPECT_LT(glm::distance(originAt(20.0f), later), 0.05f);
+    EXPECT_LT(glm::distance(originAt(0.0f), target), 0.05f);
+    bake();
+    finish(bar->doneBtn, false);
+    EXPECT_LT(glm::distance(originAt(20.0f), later), 0.05f) << "nothing to commit at the end";
+}
+
+TEST_F(CanvasDeformBars, TheSoftBodyBarSetsTheBrushAndFlexibilityWhilePaintingGluesAndFreesPoints)
+{
+    start();
+    auto* motor = dynamic_cast<meshDeformPBDMotor*>(installOnArm("meshDeformPhysicsMotor"));
+    ASSERT_NE(motor, nullptr);
+    ASSERT_EQ(motor->getDeformableResolution(), 3);
+    ASSERT_TRUE(motor->getConstrainedPoints().empty());
+    pagesBefore = holder()->getTabCount();
+    auto* bar = enter<DeformPBDEditView>("meshDeformPhysicsMotor");
+    ASSERT_NE(bar, nullptr);
+    auto* overlay = dynamic_cast<deformPBDComponent*>(canvas->getDeformEditRender());
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(holder()->getTabType(holder()->getSelectedTab()), "MOTOR_EDIT_MODE");
+
+    // The motor's resolution within 2 to 16; the brush at 0.35, gluing.
+    EXPECT_EQ(bar->flexibilitySlider->value(), 3);
+    EXPECT_EQ(bar->flexibilitySlider->minimum(), 2);
+    EXPECT_EQ(bar->flexibilitySlider->maximum(), 16);
+    EXPECT_EQ(bar->glueRadiusSlider->value(), 35);
+    EXPECT_FLOAT_EQ(overlay->getBrush()->getRadius(), 0.35f);
+    EXPECT_EQ(bar->glueModeControl->selectedSegment(), 0);
+    EXPECT_EQ(bar->glueModeControl->labelForSegment(1), "Remove");
+    EXPECT_EQ(bar->glueRadiusLabel->text(), "Radius:");
+    EXPECT_EQ(bar->flexibilityLabel->text(), "Flexibility:");
+    // A centred column, each control's bottom the given distance below the bar's top.
+    const int w = bar->width();
+    EXPECT_EQ(bar->glueRadiusLabel->geometry(), QRect(w / 2 - 40, 30 - 16, 80, 16));
+    EXPECT_EQ(bar->glueRadiusSlider->geometry(), QRect(w / 2 - 75, 60 - 32, 150, 32));
+    EXPECT_EQ(bar->flexibilityLabel->geometry(), QRect(w / 2 - 40, 90 - 16, 80, 16));
+    EXPECT_EQ(bar->flexibilitySlider->geometry(), QRect(w / 2 - 75, 120 - 32, 150, 32));
+    const QSize mode = bar->glueModeControl->size();
+    EXPECT_EQ(bar->glueModeControl->geometry(), QRect(QPoint(w / 2 - mode.width() / 2, 150 - mode.height()), mode));
+    EXPECT_EQ(bar->doneBtn->geometry(), QRect(w / 2 - 78, 210 - 45, 156, 45));
+
+    // The radius slider's ends by keyboard, then a middle value.
+    QTest::keyClick(bar->glueRadiusSlider, Qt::Key_End);
+    EXPECT_FLOAT_EQ(overlay->getBrush()->getRadius(), 2.5f);
+    QTest::keyClick(bar->glueRadiusSlider, Qt::Key_Home);
+    EXPECT_FLOAT_EQ(overlay->getBrush()->getRadius(), 0.1f);
+    bar->glueRadiusSlider->setValue(150);
+    EXPECT_FLOAT_EQ(overlay->getBrush()->getRadius(), 1.5f);
+
+    // A stroke along the arm glues the points under the brush; only drags paint, and no
+    // stroke asks for a bake.
+    const meshRenderRegion* region = arm();
+    const auto nearest = [&](int point, const std::vector<glm::vec2>& along) {
+        float best = 1e9f;
+        for (const glm::vec2& p : along) best = std::min(best, glm::distance(region->getRestPtXY(point), p));
+        return best;
+    };
+    const auto glued = [&](int point) {
+        const std::vector<int32_t> all = motor->getConstrainedPoints();
+        return std::find(all.begin(), all.end(), point) != all.end();
+    };
+    const QPointF entered = at(glm::vec2(3.0f, 0.0f));
+    QEnterEvent enter(entered, entered, canvas->mapToGlobal(entered));
+    QApplication::sendEvent(canvas, &enter);
+    canvas->setRecomputeCache(false);
+    const QImage unglued = drawFrame();
+    const std::vector<glm::vec2> stroke = {{5.0f, 0.0f}, {6.0f, 0.0f}, {7.0f, 0.0f}};
+    press(glm::vec2(3.0f, 0.0f));
+    EXPECT_TRUE(motor->getConstrainedPoints().empty()) << "a press paints nothing";
+    for (const glm::vec2& p : stroke) dragTo(p);
+    release(stroke.back());
+    EXPECT_FALSE(canvas->getRecomputeCache());
+    int gluedCount = 0;
+    for (int i = 0; i < region->getNumPts(); ++i) {
+        const float d = nearest(i, stroke);
+        if (d < 1.45f) EXPECT_TRUE(glued(i)) << i;
+        if (d > 1.55f) EXPECT_FALSE(glued(i)) << i;
+        gluedCount += glued(i);
+    }
+    EXPECT_GT(gluedCount, 3);
+    const QImage painted = drawFrame();
+    EXPECT_GT(changedAround(unglued, painted, glm::vec2(6.0f, 0.0f), 10), 50) << "glued points show bright";
+    ASSERT_NO_FATAL_FAILURE(saveShot(window->grab().toImage(), "canvas_soft_body_bar.png"));
+
+    // "Remove" frees what a small brush passes over; "Glue" glues again.
+    choose(bar->glueModeControl, 1);
+    bar->glueRadiusSlider->setValue(50);
+    const std::vector<glm::vec2> freeing = {{6.0f, 0.1f}, {6.0f, 0.0f}};
+    press(freeing.front());
+    for (const glm::vec2& p : freeing) dragTo(p);
+    release(freeing.back());
+    for (int i = 0; i < region->getNumPts(); ++i) {
+        if (nearest(i, freeing) < 0.45f) EXPECT_FALSE(glued(i)) << i;
+        if (nearest(i, freeing) > 0.55f && nearest(i, stroke) < 1.45f) EXPECT_TRUE(glued(i)) << i;
+    }
+    EXPECT_LT(int(motor->getConstrainedPoints().size()), gluedCount);
+    choose(bar->glueModeControl, 0);
+    press(freeing.front());
+    for (const glm::vec2& p : freeing) dragTo(p);
+    release(freeing.back());
+    EXPECT_EQ(int(motor->getConstrainedPoints().size()), gluedCount);
+
+    // Flexibility writes the motor at once, without a bake.
+    QTest::keyClick(bar->flexibilitySlider, Qt::Key_End);
+    EXPECT_EQ(motor->getDeformableResolution(), 16);
+    QTest::keyClick(bar->flexibilitySlider, Qt::Key_Home);
+    EXPECT_EQ(motor->getDeformableResolution(), 2);
+    bar->flexibilitySlider->setValue(6);
+    EXPECT_EQ(motor->getDeformableResolution(), 6);
+    EXPECT_FALSE(canvas->getRecomputeCache());
+
+    // Finishing bakes what was painted; opened again, the bar shows the motor's resolution and
+    // finishing bakes even with nothing changed.
+    finish(bar->doneBtn, true);
+    bake();
+    EXPECT_EQ(int(motor->getConstrainedPoints().size()), gluedCount);
+    bar = enter<DeformPBDEditView>("meshDeformPhysicsMotor");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->flexibilitySlider->value(), 6);
+    EXPECT_EQ(motor->getDeformableResolution(), 6);
+    finish(bar->doneBtn, true);
 }
 
 } // namespace

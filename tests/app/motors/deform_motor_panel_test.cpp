@@ -177,7 +177,7 @@ TEST_F(DeformMotorPanel, ATransformMotorIsInstalledKeyedInTheInspectorAndRemoved
     EXPECT_EQ(panel()->nameValueLabel->text().toStdString(), motor->getName());
     EXPECT_TRUE(panel()->removeMotorBtn->isEnabled());
     EXPECT_TRUE(panel()->editMotorBtn->isVisible());
-    EXPECT_FALSE(panel()->editMotorBtn->isEnabled()) << "its edit bar is not built";
+    EXPECT_TRUE(panel()->editMotorBtn->isEnabled());
     const std::vector<propertyViews>& rows = panel()->getPropertyView()->getPropertyViews();
     std::vector<std::string> names;
     for (const propertyViews& row : rows) {
@@ -263,7 +263,9 @@ TEST_F(DeformMotorPanel, EachEditableMotorIsEditedOnItsOwnBarAndFinishedEditingR
     } cases[] = {{1, "meshDeformCageMotor", "DeformMeanValueEditView"},
                  {2, "meshDeformControlPtsMotor", "DeformControlPtsEditView"},
                  {4, "meshDeformGridMotor", "DeformGridEditView"},
-                 {6, "meshDeformPolyMotor", "DeformPolyEditView"}};
+                 {5, "meshDeformPhysicsMotor", "DeformPBDEditView"},
+                 {6, "meshDeformPolyMotor", "DeformPolyEditView"},
+                 {7, "meshDeformXformMotor", "DeformXformEditView"}};
     for (const auto& c : cases) {
         pickRegion();
         clickWidget(panel()->installMotorBtn);

@@ -1,0 +1,150 @@
+#include "app/motors/deform_pbd_edit_view.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/motors/motor_panel_controls.h"
+#include "app/shell/app_access.h"
+#include "app/shell/interface_helpers.h"
+#include "app/shell/segmented_control.h"
+#include "motors/deform/mesh_deform_pbd_motor.h"
+#include "render/components/deform_pbd_component.h"
+#include "state/drovane_utilities.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+
+namespace {
+
+constexpr int kButtonWidth = 156;
+constexpr int kButtonHeight = 45;
+constexpr int kLabelWidth = 80;
+constexpr int kLabelHeight = 16;
+constexpr int kSliderWidth = 150;
+constexpr int kSliderHeight = 32;
+constexpr int kSegmentWidth = 96;
+constexpr int kSegmentHeight = 32;
+// The radius slider steps in hundredths.
+constexpr float kRadiusSteps = 100.0f;
+constexpr int kRadiusLow = 10;
+constexpr int kRadiusHigh = 250;
+constexpr int kRadiusStart = 35;
+
+meshDeformPBDMotor* selectedSoftBodyMotor()
+{
+    return dynamic_cast<meshDeformPBDMotor*>(DrovaneUtilities::getSelectedRegionDeformMotor());
+}
+
+// Call on the main thread: the canvas swaps its overlay there.
+deformPBDComponent* softBodyOverlay()
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    return canvas ? dynamic_cast<deformPBDComponent*>(canvas->getDeformEditRender()) : nullptr;
+}
+
+QLineEdit* label(QWidget* parent, const char* name, const QString& text)
+{
+    auto* made = new QLineEdit(text, parent);
+    made->setObjectName(name);
+    makeLabelStatic(made);
+    made->resize(kLabelWidth, kLabelHeight);
+    return made;
+}
+
+QSlider* slider(QWidget* parent, const char* name, int low, int high, int value)
+{
+    auto* made = new QSlider(Qt::Horizontal, parent);
+    made->setObjectName(name);
+    made->setRange(low, high);
+    made->setValue(value);
+    made->resize(kSliderWidth, kSliderHeight);
+    return made;
+}
+
+} // namespace
+
+DeformPBDEditView::DeformPBDEditView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("DeformPBDEditView");
+    initUI();
+}
+
+void DeformPBDEditView::initUI()
+{
+    const meshDeformPBDMotor* motor = selectedSoftBodyMotor();
+    const int resolution = motor ? motor->getDeformableResolution() : meshDeformPBDMotor::defaultResolution;
+    glueRadiusLabel = label(this, "glueRadiusLabel", "Radius:");
+    glueRadiusSlider = slider(this, "glueRadiusSlider", kRadiusLow, kRadiusHigh, kRadiusStart);
+    flexibilityLabel = label(this, "flexibilityLabel", "Flexibility:");
+    // A stored resolution outside the range shows at the nearest end; the motor keeps it
+    // until the slider is moved.
+    flexibilitySlider = slider(this, "flexibilitySlider", meshDeformPBDMotor::minResolution,
+                               meshDeformPBDMotor::maxResolution, resolution);
+    glueModeControl = new segmentedControl({"Glue", "Remove"}, kSegmentWidth, kSegmentHeight, true, this);
+    glueModeControl->setObjectName("glueModeControl");
+    glueModeControl->setSelectedSegment(0);
+    doneBtn = new QPushButton("Finished Editing", this);
+    doneBtn->setObjectName("doneBtn");
+    doneBtn->resize(kButtonWidth, kButtonHeight);
+    // Connected after the starting values are set: making the bar changes nothing.
+    connect(glueRadiusSlider, &QSlider::valueChanged, this, &DeformPBDEditView::radiusValueChanged);
+    connect(flexibilitySlider, &QSlider::valueChanged, this, &DeformPBDEditView::flexibilityValueChanged);
+    connect(glueModeControl, &segmentedControl::segmentChosen, this, &DeformPBDEditView::glueModeClick);
+    connect(doneBtn, &QPushButton::clicked, this, &DeformPBDEditView::doneBtnClick);
+    // Placed once the bar has its size in the holder.
+    QTimer::singleShot(200, this, &DeformPBDEditView::placeUI);
+}
+
+void DeformPBDEditView::placeUI()
+{
+    const float h = float(height());
+    const auto place = [this](QWidget* control, int w, int ht, float y) {
+        control->resize(w, ht);
+        setViewOriginFromBottom(control, float(width() / 2 - w / 2), y);
+    };
+    place(glueRadiusLabel, kLabelWidth, kLabelHeight, h - 30.0f);
+    place(glueRadiusSlider, kSliderWidth, kSliderHeight, h - 60.0f);
+    place(flexibilityLabel, kLabelWidth, kLabelHeight, h - 90.0f);
+    place(flexibilitySlider, kSliderWidth, kSliderHeight, h - 120.0f);
+    place(glueModeControl, glueModeControl->width(), glueModeControl->height(), h - 150.0f);
+    place(doneBtn, kButtonWidth, kButtonHeight, h - 210.0f);
+}
+
+void DeformPBDEditView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeUI();
+}
+
+void DeformPBDEditView::radiusValueChanged(int hundredths)
+{
+    const float radius = float(hundredths) / kRadiusSteps;
+    motorPanels::underDrawLock([radius] {
+        if (deformPBDComponent* overlay = softBodyOverlay()) overlay->setBrushRadius(radius);
+    });
+}
+
+void DeformPBDEditView::flexibilityValueChanged(int resolution)
+{
+    // Taken up when the motor is next installed, at the bake that ends the editing.
+    meshDeformPBDMotor* motor = selectedSoftBodyMotor();
+    if (!motor) return;
+    motorPanels::underDrawLock([motor, resolution] { motor->setDeformableResolution(resolution); });
+}
+
+void DeformPBDEditView::glueModeClick(int segment)
+{
+    const bool glue = segment == 0;
+    motorPanels::underDrawLock([glue] {
+        if (deformPBDComponent* overlay = softBodyOverlay()) overlay->setGlue(glue);
+    });
+}
+
+void DeformPBDEditView::doneBtnClick()
+{
+    // Strokes asked for no bake: the glued points and the flexibility take effect now.
+    motorPanels::askForBake();
+    emit editingFinished();
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->switchToDeformEditRender(false, "");
+}

@@ -1,0 +1,65 @@
+#include "app/motors/deform_xform_edit_view.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/interface_helpers.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kButtonWidth = 156;
+constexpr int kButtonHeight = 45;
+constexpr int kLabelWidth = 150;
+
+} // namespace
+
+DeformXformEditView::DeformXformEditView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("DeformXformEditView");
+    initUI();
+}
+
+void DeformXformEditView::initUI()
+{
+    const QString text = "Click & Drag to Set Origin";
+    descripLabel = new QLineEdit(text, this);
+    descripLabel->setObjectName("descripLabel");
+    makeLabelStatic(descripLabel);
+    // Wider than 150 where the font found needs it, so the whole sentence shows.
+    const int needed = descripLabel->fontMetrics().horizontalAdvance(text) + 12;
+    descripLabel->setGeometry(10, 15, std::max(kLabelWidth, needed), 15);
+    descripLabel->setCursorPosition(0);
+    doneBtn = new QPushButton("Finished Editing", this);
+    doneBtn->setObjectName("doneBtn");
+    doneBtn->setGeometry(5, 15, kButtonWidth, kButtonHeight);
+    connect(doneBtn, &QPushButton::clicked, this, &DeformXformEditView::doneBtnClick);
+    // Placed once the bar has its size in the holder.
+    QTimer::singleShot(200, this, &DeformXformEditView::placeUI);
+}
+
+void DeformXformEditView::placeUI()
+{
+    const float h = float(height());
+    descripLabel->resize(descripLabel->width(), kButtonHeight);
+    setViewOriginFromBottom(descripLabel, float(width() / 2 - descripLabel->width() / 2), h - 100.0f);
+    doneBtn->resize(kButtonWidth, kButtonHeight);
+    setViewOriginFromBottom(doneBtn, float(width() / 2 - kButtonWidth / 2), h - 180.0f);
+}
+
+void DeformXformEditView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeUI();
+}
+
+void DeformXformEditView::doneBtnClick()
+{
+    // The origin was keyed on the motor as it was dragged: nothing is left to commit.
+    emit editingFinished();
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->switchToDeformEditRender(false, "");
+}
