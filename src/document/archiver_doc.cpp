@@ -117,12 +117,7 @@ bool archiverDoc::openArchive(const std::string& archivePath, const std::string&
 
 std::string archiverDoc::getDamagedPath(const std::string& archivePath)
 {
-    const std::string base = archivePath + ".damaged";
-    std::string candidate = base;
-    std::error_code ec;
-    for (int n = 1; std::filesystem::exists(candidate, ec); ++n)
-        candidate = base + "." + std::to_string(n);
-    return candidate;
+    return firstFreePath(archivePath + ".damaged");
 }
 
 bool archiverDoc::startOverDamaged(const std::string& archivePath, const std::string& baseFilePath)

@@ -96,6 +96,15 @@ bool replaceFile(const std::string& target, const std::function<bool(int fd)>& f
     return true;
 }
 
+std::string firstFreePath(const std::string& base)
+{
+    std::string candidate = base;
+    std::error_code ec;
+    for (int n = 1; std::filesystem::exists(candidate, ec); ++n)
+        candidate = base + "." + std::to_string(n);
+    return candidate;
+}
+
 bool fileExists(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

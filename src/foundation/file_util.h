@@ -50,6 +50,10 @@ int removeStaleTemporaries(const std::string& folder);
 // CRC-32 of the file's bytes; 0 when it cannot be read.
 std::uint32_t fileCrc32(const std::string& path);
 
+// base when nothing is there, else the first of base + ".1", ".2", ... that is free: where a
+// damaged file is moved aside without covering an earlier one.
+std::string firstFreePath(const std::string& base);
+
 // The part after the last '/' or '\'; the whole path when there is none.
 std::string getFileNameFromPath(const std::string& path);
 // The part before the last '/' or '\'; the whole path when there is none.

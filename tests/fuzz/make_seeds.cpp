@@ -42,6 +42,7 @@
 #include "runtime/runtime_fixture.h"
 #include "state/drovane_side_files.h"
 #include "state/drovane_utilities.h"
+#include "state/guide_canvas.h"
 
 namespace fs = std::filesystem;
 using namespace DrovaneUtilities;
@@ -121,6 +122,14 @@ void projectSeeds(const fs::path& folder)
         seed(target, "character.csf", text);
     seedFile("fuzz_project_meta", "project_meta.json", folder / "project_meta.json");
     seedFile("fuzz_sounds_file", "sounds.data", folder / "sounds.data");
+    GuideCanvas guides(800, 600);
+    guides.addStrokePoint(10.0f, 20.0f, 3, true);
+    guides.addStrokePoint(60.0f, 20.0f, 3, false);
+    guides.setErase(true);
+    guides.addStrokePoint(30.0f, 20.0f, -2, true);
+    guides.saveToFile((folder / "guide_canvas.data").string(), "run");
+    guides.saveToFile((folder / "guide_canvas.data").string(), "walk");
+    seedFile("fuzz_guide_canvas", "guide_canvas.data", folder / "guide_canvas.data");
     saveCompositeClips((folder / "composites.json").string(), false);
     seedFile("fuzz_composite_clips", "composites.json", folder / "composites.json");
     saveParticlesCache();

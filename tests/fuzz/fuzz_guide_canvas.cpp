@@ -1,0 +1,20 @@
+// "guide_canvas.data": the guide strokes of a project, read for a clip and saved again.
+
+#include "fuzz_support.h"
+#include "state/guide_canvas.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    tvk::fuzz::quiet();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string path = tvk::fuzz::inputFile(data, size, "guide_canvas.data");
+    GuideCanvas canvas(800, 600);
+    canvas.loadFromFile(path, "walk");
+    canvas.addStrokePoint(10.0f, 10.0f, 0, false);
+    canvas.saveToFile(path, "walk");
+    return 0;
+}
