@@ -3,6 +3,7 @@
 #include <iostream>
 #include <vector>
 
+#include "document/engine_values.h"
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
@@ -13,6 +14,7 @@
 #include "motors/animation_cache_bake.h"
 #include "platform/assertion.h"
 #include "state/drovane_utilities.h"
+#include "state/guide_canvas.h"
 #include "state/project_state.h"
 
 namespace DrovaneUtilities {
@@ -83,6 +85,24 @@ bool hasCharacterFile(const std::string& folder)
     return fileExists(folder + "/character.csf");
 }
 
+std::string getGuideCanvasPath()
+{
+    return inProject("guide_canvas.data");
+}
+
+void loadGuideCanvas(const std::string& clipName)
+{
+    if (GuideCanvas* canvas = getGuideCanvas()) canvas->loadFromFile(getGuideCanvasPath(), clipName);
+}
+
+bool saveGuideCanvas()
+{
+    GuideCanvas* canvas = getGuideCanvas();
+    if (!canvas) return true;
+    const std::string clip = canvas->getClipName().empty() ? getActiveClipName() : canvas->getClipName();
+    return clip.empty() || canvas->saveToFile(getGuideCanvasPath(), clip);
+}
+
 void createNewProject(const std::string& folder, const std::string& imagePath)
 {
     TVK_ASSERT_MAIN_THREAD();
@@ -125,6 +145,8 @@ void createNewProject(const std::string& folder, const std::string& imagePath)
     clearProjectLists(folder);
     resetAnimClips();
     clearClipSnapshot();
+    // The guide strokes of the project open before would otherwise be saved into this one.
+    loadGuideCanvas(getActiveClipName());
 }
 
 bool transferRigFromCharacterFile(const std::string& sourceFile, const std::string& targetFile)

@@ -26,6 +26,17 @@ std::pair<std::string, std::string> getAtlasPaths();
 
 // Project folder + "/project_meta.json".
 std::string getProjectMetaPath();
+// Project folder + "/guide_canvas.data".
+std::string getGuideCanvasPath();
+// The registered guide canvas (none: nothing happens) loads the clip's strokes from that file.
+// A damaged file leaves the canvas empty, with a message, and stays as it is.
+void loadGuideCanvas(const std::string& clipName);
+// The registered guide canvas writes its strokes into that file under the clip they were
+// loaded for, or the active clip when none was: the canvas holds them until it loads another
+// clip's, so a clip switched to since must not receive them. True when there is no canvas or
+// no clip name, false when the file could not be written.
+bool saveGuideCanvas();
+
 // True when folder + "/character.csf" exists.
 bool hasCharacterFile(const std::string& folder);
 

@@ -326,6 +326,7 @@ bool restoreProject(const std::string& path, std::string& clipName)
 
     setClipSnapshot(node.getRawText());
     clipName = chosen;
+    loadGuideCanvas(chosen);
     readClipSections(node, chosen);
     setActiveClipByName(chosen);
     getSkinSwapCollection()->readData(doc);

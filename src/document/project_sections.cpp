@@ -145,6 +145,7 @@ bool saveCharacterData(const std::string& path, const std::string& comments, boo
     bool saved = node.saveFile(path);
     if (writeExtras) {
         saved = saveSoundAssets(getProjectPath() + "/sounds.data") && saved;
+        saved = saveGuideCanvas() && saved;
         saved = writeProjectMeta() && saved;
     }
     return saved;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "document/engine_values.h"
 #include "document/project_files.h"
 #include "document/project_fixture.h"
 #include "document/project_restore.h"
@@ -18,6 +19,7 @@
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "state/guide_canvas.h"
 #include "state/project_state.h"
 
 using namespace DrovaneUtilities;
@@ -177,6 +179,52 @@ TEST_F(ProjectSaveRestore, DamagedDocumentsAreRefusedAndTheOpenProjectStays)
     }
     std::string clip = "walk";
     EXPECT_FALSE(restoreProject(path("missing.csf"), clip));
+}
+
+TEST_F(ProjectSaveRestore, TheGuideStrokesAreSavedWithTheProjectAndReadForTheClipOpened)
+{
+    // As the rig canvas registers it.
+    GuideCanvas canvas(800, 600);
+    struct registration {
+        explicit registration(GuideCanvas* canvas) { setGuideCanvas(canvas); }
+        ~registration() { setGuideCanvas(nullptr); }
+    } registered(&canvas);
+    ASSERT_TRUE(writeStringToFile(path("guide_canvas.data"), R"({"run":{"Keys":{}}})"));
+    canvas.addStrokePoint(40.0f, 30.0f, 4, true);
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
+    EXPECT_EQ(readFileToString(path("guide_canvas.data")).rfind(R"({"run":{"Keys":{}},"walk":{"Keys":{"4":)", 0), 0u);
+
+    canvas.clearFrame(4);
+    canvas.addStrokePoint(1.0f, 1.0f, 9, true);
+    std::string clip = "walk";
+    ASSERT_TRUE(restoreProject(path("character.csf"), clip));
+    GuideCanvas::frameMap frames = canvas.getFrames();
+    ASSERT_EQ(frames.size(), 1u) << "the file's strokes in place of the ones held";
+    EXPECT_FLOAT_EQ(frames.at(4).front().x, 40.0f);
+
+    // The strokes held are the clip's they were read for: another clip made active meanwhile
+    // does not receive them.
+    getAnimClips().push_back(meshAnimClip("jump", 0, 10));
+    setActiveClipByName("jump");
+    canvas.addStrokePoint(2.0f, 2.0f, 5, true);
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
+    rapidjson::Document saved = parse(path("guide_canvas.data"));
+    EXPECT_FALSE(saved.HasMember("jump"));
+    EXPECT_TRUE(saved["walk"]["Keys"].HasMember("5"));
+
+    // A damaged file is reported, left as it is, and the project opens all the same.
+    ASSERT_TRUE(writeStringToFile(path("guide_canvas.data"), "{\"walk\":"));
+    clip = "walk";
+    ASSERT_TRUE(restoreProject(path("character.csf"), clip));
+    EXPECT_TRUE(canvas.getFrames().empty());
+    EXPECT_FALSE(canvas.getLoadError().empty());
+    EXPECT_EQ(readFileToString(path("guide_canvas.data")), "{\"walk\":");
+
+    // A new project starts without the strokes of the one open before.
+    canvas.addStrokePoint(3.0f, 3.0f, 1, true);
+    std::filesystem::create_directories(dir / "new");
+    createNewProject((dir / "new").string(), "");
+    EXPECT_TRUE(canvas.getFrames().empty());
 }
 
 TEST_F(ProjectSaveRestore, ProjectMetaSkipsIncompleteEntries)
