@@ -130,6 +130,7 @@ void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
             widget_controller_clicked = true;
             return;
         }
+        if (mouseDownGuideCanvas(viewPoint)) return;
         undo_saved = false;
         pose_curve_drawing = false;
         const b2Vec2 world = getWorldPosFromScreen(viewPoint);
@@ -180,6 +181,7 @@ void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
     runInputUnderDrawLock([&] {
         if (widget_controller) widget_controller->mouseMove(int(viewPoint.x), int(float(height()) - viewPoint.y));
         if (widget_controller_clicked) return;
+        if (mouseDraggedGuideCanvas(viewPoint)) return;
         const b2Vec2 world = getWorldPosFromScreen(viewPoint);
         if (mouseDraggedActiveTool(world)) return;
         if (rig_mode == rigModes::kGuides) mouseDraggedGuideMotorMode(world);
@@ -217,7 +219,11 @@ void RigRenderView::mouseUp(const b2Vec2& viewPoint, uint32_t modifiers)
             widget_controller_clicked = false;
             return;
         }
-        if (should_playback || anchor_point_active || vert_attach_active || bary_centric_active) return;
+        // The stroke ends even when playback started meanwhile.
+        guide_canvas_drawing = false;
+        if (should_playback || guide_canvas_active || anchor_point_active || vert_attach_active ||
+            bary_centric_active)
+            return;
         if (rig_mode == rigModes::kBoneRecord) {
             setExecTransformRecord(true);
             return;

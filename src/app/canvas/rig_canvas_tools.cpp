@@ -1,16 +1,22 @@
-// The rig canvas's text overlays, its attachment tools, which take the mouse while active (the
-// clip's anchor point, vertex attachments, a point embedded in a posed triangle), and the
-// particle cache load run inside a drawn frame.
+// The rig canvas's text overlays, its tools, which take the mouse while active (the guide
+// canvas's free-hand strokes, the clip's anchor point, vertex attachments, a point embedded in a
+// posed triangle), and the particle cache load run inside a drawn frame.
 
 #include "app/canvas/rig_render_view.h"
 
 #include "render/basic_game.h"
 #include "render/components/descrip_text_render_component.h"
 #include "render/components/marker_draws.h"
+#include "render/guide_canvas_target.h"
+#include "render/render_manager.h"
+#include "document/engine_values.h"
 #include "state/drovane_side_files.h"
 #include "state/drovane_utilities.h"
 #include "state/invalid_motor_marks.h"
 #include "widgets/nano_anim_ui.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
 #include <string>
@@ -78,6 +84,49 @@ void RigRenderView::showLogMessage(const std::string& message)
         info_renders.logInfoRender->setText(message);
         info_renders.logInfoRender->setAlpha(1.0f);
     });
+}
+
+void RigRenderView::createGuideCanvas()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(width(), height());
+    guide_canvas =
+        std::make_unique<GuideCanvas>(size.width(), size.height(), std::make_unique<guideCanvasTarget>());
+    DrovaneUtilities::setGuideCanvas(guide_canvas.get());
+}
+
+void RigRenderView::setGuideCanvasActive(bool on)
+{
+    runHoldingDrawLock([&] {
+        guide_canvas_active = on;
+        guide_canvas_drawing = false;
+    });
+}
+
+void RigRenderView::updateGuideCanvas()
+{
+    if (!guide_canvas_active || !guide_canvas) return;
+    render_manager->applyViewport();
+    guide_canvas->draw(plain_shader_program, nvg_context, DrovaneUtilities::getCurrentTime(), width(), height());
+}
+
+bool RigRenderView::mouseDownGuideCanvas(const b2Vec2& viewPoint)
+{
+    if (!guide_canvas_active || !guide_canvas) return false;
+    // The strokes are kept from the top-left corner, as they are drawn.
+    guide_canvas->addStrokePoint(viewPoint.x, float(height()) - viewPoint.y, DrovaneUtilities::getCurrentTime(),
+                                 true);
+    guide_canvas_drawing = true;
+    return true;
+}
+
+bool RigRenderView::mouseDraggedGuideCanvas(const b2Vec2& viewPoint)
+{
+    if (!guide_canvas_active || !guide_canvas) return false;
+    if (guide_canvas_drawing)
+        guide_canvas->addStrokePoint(viewPoint.x, float(height()) - viewPoint.y, DrovaneUtilities::getCurrentTime(),
+                                     false);
+    return true;
 }
 
 void RigRenderView::createAnchorPointDraw()

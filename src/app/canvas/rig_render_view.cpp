@@ -20,6 +20,7 @@
 #include "render/texture_object.h"
 #include "render/vg/interface_fonts.h"
 #include "render/vg/nanovg.h"
+#include "state/guide_canvas.h"
 #include "scene/body_manager.h"
 #include "state/drovane_utilities.h"
 #include "state/posed_character_mesh.h"
@@ -83,6 +84,8 @@ RigRenderView::~RigRenderView()
 void RigRenderView::shutDownCore()
 {
     offscreen_render.reset();
+    if (DrovaneUtilities::getGuideCanvas() == guide_canvas.get()) DrovaneUtilities::setGuideCanvas(nullptr);
+    guide_canvas.reset();
     // The project's guides outlive the canvas: they stop drawing through it.
     if (meshGuideMotorManager* guides = DrovaneUtilities::getGuideMotorManager())
         for (meshGuideMotor* guide : guides->getMotors())
@@ -123,6 +126,7 @@ void RigRenderView::initializeGL()
                                    .standardBlend = standard_blend_shader_program,
                                    .plainAmbient = plain_ambient_shader_program});
     initPickerComponents();
+    createGuideCanvas();
     createAnchorPointDraw();
     createFrameInfoRender();
     guide_host = std::make_unique<meshGuideRenderHost>(render_manager.get(),
@@ -223,6 +227,7 @@ void RigRenderView::drawView()
         processRecomputeCache();
     }
     updateState();
+    updateGuideCanvas();
     updatePreviewRender();
     updateImManager();
     processParticlesCacheLoad();

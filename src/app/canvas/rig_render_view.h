@@ -44,6 +44,7 @@ class boneBoundsDraw;
 class boneRenderComponent;
 class canvasCamera;
 class anchorPointDraw;
+class GuideCanvas;
 class baryCentricTriDraw;
 class vertAttachDraw;
 class forceFieldDraw;
@@ -300,6 +301,12 @@ public:
 
     // ---- Attachment tools and particle caches (rig_canvas_tools.cpp) ----
     // While a tool is active it takes the canvas's presses before the rig mode does.
+    // The guide canvas, sized to the screen and registered in the engine state at set-up:
+    // while active, its strokes of the current frame show over the canvas and presses and
+    // drags paint into them. Holding the draw lock.
+    void setGuideCanvasActive(bool on);
+    bool getGuideCanvasActive() const { return guide_canvas_active; }
+    GuideCanvas* getGuideCanvas() const { return guide_canvas.get(); }
     // The anchor point: presses and drags place the active clip's anchor.
     void setAnchorPointActive(bool on);
     bool getAnchorPointActive() const { return anchor_point_active; }
@@ -568,6 +575,12 @@ private:
     // Mode 107's press (0), drag (1) and release (2) at a view point, to the warp bar.
     void mouseWarpEditMode(int phase, const b2Vec2& viewPoint);
     void hostGuide(meshGuideMotor& guide);
+    void createGuideCanvas();
+    // Per frame while active: the current frame's strokes over the canvas.
+    void updateGuideCanvas();
+    // The press starts a stroke, the drags continue it; false when the guide canvas is off.
+    bool mouseDownGuideCanvas(const b2Vec2& viewPoint);
+    bool mouseDraggedGuideCanvas(const b2Vec2& viewPoint);
     void createAnchorPointDraw();
     void createFrameInfoRender();
     // Per frame: texts, places and visibility for the view's size and the canvas's state.
@@ -774,6 +787,10 @@ private:
     std::set<int32_t> hosted_guides;
     bool refresh_guide_renders = false;
     std::vector<forceFieldDraw*> force_field_renders;
+    // The guide canvas; the engine state holds it too while this canvas lives.
+    std::unique_ptr<GuideCanvas> guide_canvas;
+    bool guide_canvas_active = false;
+    bool guide_canvas_drawing = false;
     // Attachment tools; the draws live in the "ui" group.
     anchorPointDraw* anchor_point_draw = nullptr;
     vertAttachDraw* vert_attach_draw = nullptr;

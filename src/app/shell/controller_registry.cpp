@@ -1,6 +1,7 @@
 #include "app/shell/controller_registry.h"
 
 #include "app/canvas/anchor_point_window.h"
+#include "app/canvas/guide_canvas_dialog.h"
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
 #include "app/motors/convert_fk_window.h"
@@ -144,6 +145,7 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("TransformDialog", [] { return std::make_unique<TransformDialog>(); });
     registry.registerFactory("RigBonesDebugWindowController",
                              [] { return std::make_unique<RigBonesDebugWindowController>(); });
+    registry.registerFactory("GuideCanvasDialog", [] { return std::make_unique<GuideCanvasDialog>(); });
     registry.registerFactory("AnchorPointWindowController",
                              [] { return std::make_unique<AnchorPointWindowController>(); });
     registry.registerFactory("AnimClipManagerWindowController",

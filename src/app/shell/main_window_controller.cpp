@@ -6,6 +6,7 @@
 #include "app/animate/anim_clip_manager.h"
 #include "app/animate/playback_view.h"
 #include "app/animate/timeline_view.h"
+#include "app/canvas/guide_canvas_dialog.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/regions_list_view.h"
 #include "app/editing/rig_build_modes.h"
@@ -413,6 +414,9 @@ void MainWindowController::focusSplitViewWorker()
     default:
         break;
     }
+    // Closed, not just hidden: the canvas stops taking presses as strokes, and they are saved.
+    if (GuideCanvasDialog* guides = GuideCanvasDialog::fromApplication(); guides && guides->isVisible())
+        guides->close();
 }
 
 void MainWindowController::showProgressIndicator(bool flag)

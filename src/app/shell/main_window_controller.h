@@ -248,6 +248,7 @@ public slots:
     void myAnimFixInvalidBoneMotors();
     void myAnimMenuFixBoneChain();
     void myAnimMenuMouseRecord();
+    void myAnimGuideCanvas();
     void myAnimAnchorPoint();
     void myAnimVertexMeshAttach();
     // Shows the animating canvas's skin-swap panel (the rig-building canvas has none yet).

@@ -4,6 +4,7 @@
 #include "app/animate/playback_view.h"
 #include "app/animate/timeline_view.h"
 #include "app/canvas/anchor_point_window.h"
+#include "app/canvas/guide_canvas_dialog.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/rig_build_view.h"
 #include "app/editing/texture_grid_render_view.h"
@@ -351,6 +352,16 @@ void MainWindowController::myMenuSkinSwap()
     if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) return;
     if (const std::shared_ptr<NanoAnimUI> panels = rig_render_view->getSkinSwapUI())
         panels->showSkinSwapWindow(true);
+}
+
+void MainWindowController::myAnimGuideCanvas()
+{
+    GuideCanvasDialog* tool = GuideCanvasDialog::fromApplication();
+    if (!tool) return;
+    tool->show();
+    tool->raise();
+    tool->initControls();
+    rig_render_view->setGuideCanvasActive(true);
 }
 
 void MainWindowController::myAnimAnchorPoint()

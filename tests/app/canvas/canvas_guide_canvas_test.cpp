@@ -1,0 +1,230 @@
+// The guide canvas as the artist meets it: "Draw Guides" in the Animate menu floats its window,
+// presses and drags on the rig canvas paint round stamps into the current frame over the
+// picture, the window's colour, radius, eraser and clear act on them, and closing the window
+// keeps them in the project's "guide_canvas.data", from which reopening it reads them back.
+#include "app/app_test_support.h"
+#include "app/canvas/guide_canvas_dialog.h"
+#include "app/canvas/rig_render_view.h"
+#include "app/rig_canvas_fixture.h"
+#include "app/shell/preferences_window.h"
+#include "document/engine_values.h"
+#include "foundation/file_util.h"
+#include "state/guide_canvas.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+
+#include <rapidjson/document.h>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+class CanvasGuideCanvas : public tvk::test::rigCanvasScaledProject {
+protected:
+    std::string guidesFile() const { return (folder / "guide_canvas.data").string(); }
+
+    // "Draw Guides" chosen in the Animate menu, as the user does.
+    GuideCanvasDialog* openFromMenu()
+    {
+        QMenu* animate = window->menuBar()->findChild<QMenu*>("animateActionsMenu");
+        EXPECT_NE(animate, nullptr);
+        if (!animate) return nullptr;
+        EXPECT_TRUE(tvk::test::chooseFromMenu([&] { animate->popup(window->mapToGlobal(QPoint(300, 200))); },
+                                              "Draw Guides"));
+        GuideCanvasDialog* dialog = GuideCanvasDialog::fromApplication();
+        EXPECT_NE(dialog, nullptr);
+        if (dialog) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        }
+        return dialog;
+    }
+
+    // A view point (from the top left) right of the preview inset, which covers the top left.
+    QPointF p(double dx, double dy) const { return QPointF(canvas->width() * 0.55 + dx, canvas->height() * 0.3 + dy); }
+    QPoint px(double dx, double dy) const { return p(dx, dy).toPoint(); }
+
+    // Mouse events at view points, through the window.
+    void sendAt(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPointF local)
+    {
+        QMouseEvent event(type, local, canvas->mapToGlobal(local), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &event);
+    }
+    // A stroke from the first point through the others.
+    void stroke(std::initializer_list<QPointF> points)
+    {
+        const QPointF* last = nullptr;
+        for (const QPointF& point : points) {
+            if (!last)
+                sendAt(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, point);
+            else
+                sendAt(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, point);
+            last = &point;
+        }
+        sendAt(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, *last);
+    }
+
+    // Picks the colour in the well's panel, as the user does.
+    static void pickColor(GuideCanvasDialog& dialog, const QColor& color)
+    {
+        auto* timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, [timer, color] {
+            auto* panel = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            if (!panel) return;
+            timer->stop();
+            timer->deleteLater();
+            panel->setCurrentColor(color);
+            QMetaObject::invokeMethod(panel, "accept");
+        });
+        timer->start(10);
+        dialog.colorPicker->click();
+    }
+
+    // The slider moved with the keyboard: Home is radius 1, each Right one more.
+    static void slideRadius(GuideCanvasDialog& dialog, int radius)
+    {
+        dialog.radiusSlider->setFocus();
+        QTest::keyClick(dialog.radiusSlider, Qt::Key_Home);
+        for (int i = 1; i < radius; ++i)
+            QTest::keyClick(dialog.radiusSlider, Qt::Key_Right);
+    }
+
+    static bool isColor(const QImage& image, QPoint at, QColor color)
+    {
+        const QColor shown = image.pixelColor(at);
+        return std::abs(shown.red() - color.red()) < 8 && std::abs(shown.green() - color.green()) < 8 &&
+               std::abs(shown.blue() - color.blue()) < 8;
+    }
+
+    tvk::test::InstalledQtHost host;
+};
+
+TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
+{
+    start();
+    GuideCanvas* guides = DU::getGuideCanvas();
+    ASSERT_NE(guides, nullptr) << "the canvas registers its guide canvas at set-up";
+    ASSERT_EQ(guides, canvas->getGuideCanvas());
+    const QImage before = showFrame(12);
+
+    GuideCanvasDialog* dialog = openFromMenu();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->windowFlags() & Qt::WindowStaysOnTopHint) << "floats over the main window";
+    EXPECT_TRUE(canvas->getGuideCanvasActive());
+    EXPECT_EQ(dialog->radiusSlider->value(), 10);
+    EXPECT_EQ(dialog->colorPicker->color(), QColor(Qt::white));
+
+    // A white stroke of radius 10 across the top, and no bone picked by it.
+    DU::getSelectedBones().clear();
+    stroke({p(0, 0), p(60, 0), p(100, 0)});
+    QImage shown = drawFrame();
+    for (int x : {0, 30, 50, 100})
+        EXPECT_TRUE(isColor(shown, px(x, 0), Qt::white)) << x;
+    EXPECT_EQ(shown.pixelColor(px(50, 25)), before.pixelColor(px(50, 25))) << "nothing beyond the radius";
+    EXPECT_TRUE(DU::getSelectedBones().empty());
+
+    // A red stroke of radius 4 below it.
+    pickColor(*dialog, QColor(255, 0, 0));
+    slideRadius(*dialog, 4);
+    EXPECT_FLOAT_EQ(guides->getRadius(), 4.0f);
+    stroke({p(0, 100), p(100, 100)});
+    shown = drawFrame();
+    EXPECT_TRUE(isColor(shown, px(50, 100), QColor(255, 0, 0)));
+    EXPECT_EQ(shown.pixelColor(px(50, 108)), before.pixelColor(px(50, 108))) << "a thinner brush";
+    ASSERT_NO_FATAL_FAILURE(saveShot(shown, "canvas_guide_strokes.png"));
+
+    // The eraser of radius 20 at the middle of the white stroke takes what it touches.
+    QTest::mouseClick(dialog->eraseCheck, Qt::LeftButton);
+    ASSERT_TRUE(guides->getErase());
+    slideRadius(*dialog, 20);
+    stroke({p(50, 0)});
+    shown = drawFrame();
+    EXPECT_EQ(shown.pixelColor(px(50, 0)), before.pixelColor(px(50, 0))) << "erased";
+    EXPECT_TRUE(isColor(shown, px(0, 0), Qt::white)) << "beyond the eraser";
+    ASSERT_NO_FATAL_FAILURE(saveShot(shown, "canvas_guide_erased.png"));
+
+    // Frame 13 has strokes of its own; frame 12's are not shown there.
+    QTest::mouseClick(dialog->eraseCheck, Qt::LeftButton);
+    ASSERT_FALSE(guides->getErase());
+    shown = showFrame(13);
+    EXPECT_EQ(shown.pixelColor(px(0, 0)), before.pixelColor(px(0, 0)));
+    stroke({p(200, 50), p(240, 50)});
+    const std::size_t frame13 = guides->getFrames().at(13).size();
+    EXPECT_TRUE(isColor(drawFrame(), px(220, 50), QColor(255, 0, 0)));
+
+    // Clearing on frame 12 takes only frame 12's strokes.
+    showFrame(12);
+    QTest::mouseClick(dialog->clearBtn, Qt::LeftButton);
+    EXPECT_FALSE(guides->getFrames().count(12));
+    shown = drawFrame();
+    EXPECT_EQ(shown.pixelColor(px(0, 0)), before.pixelColor(px(0, 0)));
+    EXPECT_EQ(shown.pixelColor(px(50, 100)), before.pixelColor(px(50, 100)));
+    EXPECT_TRUE(isColor(showFrame(13), px(220, 50), QColor(255, 0, 0)));
+    ASSERT_NO_FATAL_FAILURE(saveShot(dialog->grab().toImage(), "guide_canvas_dialog.png"));
+
+    // Closing the window ends the painting and writes the clip's strokes.
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(canvas->getGuideCanvasActive());
+    rapidjson::Document file;
+    file.Parse(readFileToString(guidesFile()).c_str());
+    ASSERT_TRUE(file.IsObject()) << guidesFile();
+    const rapidjson::Value& keys = file[DU::getActiveClipName().c_str()]["Keys"];
+    EXPECT_FALSE(keys.HasMember("12"));
+    ASSERT_TRUE(keys.HasMember("13"));
+    EXPECT_EQ(keys["13"].Size(), frame13);
+    // Off, the strokes are not shown and a press is the rig's again.
+    shown = drawFrame();
+    EXPECT_EQ(shown.pixelColor(px(220, 50)), before.pixelColor(px(220, 50)));
+    stroke({p(300, 150)});
+    EXPECT_FALSE(guides->getFrames().count(12));
+
+    // Reopened, the window shows the brush and reads the strokes back from the file.
+    guides->clearFrame(13);
+    dialog = openFromMenu();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->colorPicker->color(), QColor(255, 0, 0));
+    EXPECT_EQ(dialog->radiusSlider->value(), 20);
+    EXPECT_FALSE(dialog->eraseCheck->isChecked());
+    ASSERT_TRUE(guides->getFrames().count(13));
+    EXPECT_EQ(guides->getFrames().at(13).size(), frame13);
+    EXPECT_TRUE(isColor(showFrame(13), px(220, 50), QColor(255, 0, 0)));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+}
+
+TEST_F(CanvasGuideCanvas, ADamagedFileIsNamedKeptAsideAndTheProjectStillOpens)
+{
+    ASSERT_TRUE(writeStringToFile(guidesFile(), "{\"walk\":[1,"));
+    start();
+    ASSERT_NE(character(), nullptr) << "the project opened";
+    GuideCanvas* guides = DU::getGuideCanvas();
+    ASSERT_NE(guides, nullptr);
+    EXPECT_TRUE(guides->getFrames().empty());
+
+    GuideCanvasDialog* dialog = openFromMenu();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->statusLabel->isVisible());
+    EXPECT_TRUE(dialog->statusLabel->text().contains("guide_canvas.data is not JSON")) << dialog->statusLabel->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveShot(dialog->grab().toImage(), "guide_canvas_dialog_damaged.png"));
+
+    showFrame(3);
+    stroke({p(0, 0), p(60, 20)});
+    EXPECT_TRUE(isColor(drawFrame(), px(0, 0), Qt::white));
+
+    // Leaving the animation page closes the window as its close button does.
+    DU::setMainMode(DU::MAIN_MODE_TEXTURE);
+    window->focusSplitView();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(canvas->getGuideCanvasActive());
+    EXPECT_EQ(readFileToString(guidesFile() + ".damaged"), "{\"walk\":[1,");
+    GuideCanvas reread(100, 100);
+    ASSERT_TRUE(reread.loadFromFile(guidesFile(), DU::getActiveClipName()));
+    EXPECT_EQ(reread.getFrames().at(3).size(), guides->getFrames().at(3).size());
+}
+
+} // namespace
