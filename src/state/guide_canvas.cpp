@@ -1,8 +1,9 @@
 #include "state/guide_canvas.h"
 
-#include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -11,6 +12,8 @@
 #include <iostream>
 
 namespace {
+
+using json = nlohmann::ordered_json;
 
 // The members of a stamp, in the order they are written.
 constexpr const char* kNumberKeys[] = {"PosX", "PosY", "R", "G", "B", "Radius"};
@@ -24,41 +27,47 @@ int frameOfName(const std::string& name)
 }
 
 // False when the element is not an object with the six numbers and "Erase".
-bool readStamp(const rapidjson::Value& element, GuideCanvas::strokePoint& stamp)
+bool readStamp(const json& element, GuideCanvas::strokePoint& stamp)
 {
-    if (!element.IsObject()) return false;
+    if (!element.is_object()) return false;
     float values[6];
     for (int i = 0; i < 6; ++i) {
-        const auto member = element.FindMember(kNumberKeys[i]);
-        if (member == element.MemberEnd() || !member->value.IsNumber()) return false;
-        values[i] = float(member->value.GetDouble());
+        const auto member = element.find(kNumberKeys[i]);
+        if (member == element.end() || !member->is_number()) return false;
+        values[i] = float(member->get<double>());
         if (!std::isfinite(values[i])) return false;
     }
-    const auto erase = element.FindMember("Erase");
-    if (erase == element.MemberEnd() || !erase->value.IsBool()) return false;
-    stamp = {values[0], values[1], values[2], values[3], values[4], values[5], erase->value.GetBool()};
+    const auto erase = element.find("Erase");
+    if (erase == element.end() || !erase->is_boolean()) return false;
+    stamp = {values[0], values[1], values[2], values[3], values[4], values[5], erase->get<bool>()};
     return true;
 }
 
-rapidjson::Value writeStamp(const GuideCanvas::strokePoint& stamp, rapidjson::Document::AllocatorType& alloc)
+json writeStamp(const GuideCanvas::strokePoint& stamp)
 {
-    rapidjson::Value object(rapidjson::kObjectType);
+    json object = json::object();
     const float values[6] = {stamp.x, stamp.y, stamp.r, stamp.g, stamp.b, stamp.radius};
+    // Single precision widened, written in the shortest form that reads back the same double.
     for (int i = 0; i < 6; ++i)
-        object.AddMember(rapidjson::StringRef(kNumberKeys[i]), double(values[i]), alloc);
-    object.AddMember("Erase", stamp.erase, alloc);
+        object[kNumberKeys[i]] = double(values[i]);
+    object["Erase"] = stamp.erase;
     return object;
 }
 
 // The document of the file when it is a JSON object; else a message in why.
-bool readDocument(const std::string& path, rapidjson::Document& doc, std::string& why)
+bool readDocument(const std::string& path, json& doc, std::string& why)
 {
-    std::string reason;
-    if (!dataExSerialize::parseJson(doc, readFileToString(path), &reason)) {
-        why = path + " is not JSON" + (reason.empty() ? std::string() : " (" + reason + ")");
+    const std::string text = readFileToString(path);
+    if (dataExSerialize::findTooDeepJson(text) >= 0) {
+        why = path + " nests deeper than a guides file can";
         return false;
     }
-    if (!doc.IsObject()) {
+    doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        why = path + " is not JSON";
+        return false;
+    }
+    if (!doc.is_object()) {
         why = path + " does not hold a JSON object";
         return false;
     }
@@ -176,39 +185,39 @@ bool GuideCanvas::loadFromFile(const std::string& path, const std::string& clipN
     clip_name = clipName;
     load_error.clear();
     if (!fileExists(path)) return true;
-    rapidjson::Document doc;
+    json doc;
     if (!readDocument(path, doc, load_error)) {
         std::cout << "GuideCanvas::loadFromFile() - ERROR! " << load_error << "; no guide strokes were read.\n";
         return false;
     }
-    const auto clip = doc.FindMember(clipName);
-    if (clip == doc.MemberEnd()) return true;
-    const rapidjson::Value* keys = nullptr;
-    if (clip->value.IsObject()) {
-        const auto found = clip->value.FindMember("Keys");
-        if (found == clip->value.MemberEnd()) return true;
-        keys = &found->value;
+    const auto clip = doc.find(clipName);
+    if (clip == doc.end()) return true;
+    const json* keys = nullptr;
+    if (clip->is_object()) {
+        const auto found = clip->find("Keys");
+        if (found == clip->end()) return true;
+        keys = &*found;
     }
-    if (!keys || !keys->IsObject()) {
+    if (!keys || !keys->is_object()) {
         load_error = "the guide strokes of " + clipName + " in " + path + " are damaged";
         std::cout << "GuideCanvas::loadFromFile() - ERROR! " << load_error << "; none were read.\n";
         return true;
     }
     int skipped = 0;
-    for (const auto& member : keys->GetObject()) {
-        if (!member.value.IsArray()) {
+    for (const auto& [name, list] : keys->items()) {
+        if (!list.is_array()) {
             ++skipped;
             continue;
         }
         std::vector<strokePoint> stamps;
-        for (const rapidjson::Value& element : member.value.GetArray()) {
+        for (const json& element : list) {
             strokePoint stamp;
             if (readStamp(element, stamp))
                 stamps.push_back(stamp);
             else
                 ++skipped;
         }
-        frames[frameOfName(member.name.GetString())] = std::move(stamps);
+        frames[frameOfName(name)] = std::move(stamps);
     }
     if (skipped > 0) {
         load_error = std::to_string(skipped) + " damaged guide stroke entries of " + clipName + " in " + path +
@@ -220,7 +229,7 @@ bool GuideCanvas::loadFromFile(const std::string& path, const std::string& clipN
 
 bool GuideCanvas::saveToFile(const std::string& path, const std::string& clipName)
 {
-    rapidjson::Document doc;
+    json doc = json::object();
     std::string why;
     if (fileExists(path) && !readDocument(path, doc, why)) {
         const std::string aside = firstFreePath(path + ".damaged");
@@ -232,25 +241,26 @@ bool GuideCanvas::saveToFile(const std::string& path, const std::string& clipNam
             return false;
         }
         std::cout << "GuideCanvas::saveToFile() - " << why << "; it was kept as " << aside << ".\n";
+        doc = json::object();
     }
-    if (!doc.IsObject()) doc.SetObject();
-    auto& alloc = doc.GetAllocator();
-    // Erased in place, so the other clips keep their order.
-    while (doc.EraseMember(rapidjson::StringRef(clipName.data(), rapidjson::SizeType(clipName.size())))) {
-    }
-    rapidjson::Value keys(rapidjson::kObjectType);
+    // Erased in place, so the other clips keep their order; the clip goes last.
+    doc.erase(clipName);
+    json keys = json::object();
     {
         std::lock_guard<std::mutex> guard(lock);
         for (const auto& [frame, stamps] : frames) {
-            rapidjson::Value list(rapidjson::kArrayType);
+            json list = json::array();
             for (const strokePoint& stamp : stamps)
-                list.PushBack(writeStamp(stamp, alloc), alloc);
-            keys.AddMember(rapidjson::Value(std::to_string(frame), alloc), list, alloc);
+                list.push_back(writeStamp(stamp));
+            keys[std::to_string(frame)] = std::move(list);
         }
         clip_name = clipName;
     }
-    rapidjson::Value clip(rapidjson::kObjectType);
-    clip.AddMember("Keys", keys, alloc);
-    doc.AddMember(rapidjson::Value(clipName, alloc), clip, alloc);
-    return writeJsonToFile(path, doc);
+    doc[clipName] = json{{"Keys", std::move(keys)}};
+    // A name that is not UTF-8 is written with replacement characters rather than not at all.
+    if (!writeStringToFile(path, doc.dump(-1, ' ', false, json::error_handler_t::replace))) {
+        std::cout << "GuideCanvas::saveToFile() - ERROR! Could not write " << path << "; the previous file is kept.\n";
+        return false;
+    }
+    return true;
 }

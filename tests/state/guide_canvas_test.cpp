@@ -114,7 +114,8 @@ TEST(GuideCanvas, TheEraserRemovesWhatItTouchesAndStaysInTheList)
     // Erasing everything keeps the frame, holding only eraser stamps.
     canvas.addStrokePoint(300.0f, 100.0f, 0, true);
     canvas.addStrokePoint(315.01f, 200.0f, 0, true);
-    for (const GuideCanvas::strokePoint& stamp : canvas.getFrames().at(0))
+    const GuideCanvas::frameMap frames = canvas.getFrames();
+    for (const GuideCanvas::strokePoint& stamp : frames.at(0))
         EXPECT_TRUE(stamp.erase);
 }
 
