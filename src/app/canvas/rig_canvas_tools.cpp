@@ -4,12 +4,12 @@
 
 #include "app/canvas/rig_render_view.h"
 
+#include "document/engine_values.h"
 #include "render/basic_game.h"
 #include "render/components/descrip_text_render_component.h"
 #include "render/components/marker_draws.h"
 #include "render/guide_canvas_target.h"
 #include "render/render_manager.h"
-#include "document/engine_values.h"
 #include "state/drovane_side_files.h"
 #include "state/drovane_utilities.h"
 #include "state/invalid_motor_marks.h"

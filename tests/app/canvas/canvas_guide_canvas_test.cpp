@@ -110,6 +110,8 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
     GuideCanvas* guides = DU::getGuideCanvas();
     ASSERT_NE(guides, nullptr) << "the canvas registers its guide canvas at set-up";
     ASSERT_EQ(guides, canvas->getGuideCanvas());
+    // The clip runs from frame 0 to 12.
+    const QImage before5 = showFrame(5);
     const QImage before = showFrame(12);
 
     GuideCanvasDialog* dialog = openFromMenu();
@@ -148,13 +150,13 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
     EXPECT_TRUE(isColor(shown, px(0, 0), Qt::white)) << "beyond the eraser";
     ASSERT_NO_FATAL_FAILURE(saveShot(shown, "canvas_guide_erased.png"));
 
-    // Frame 13 has strokes of its own; frame 12's are not shown there.
+    // Frame 5 has strokes of its own; frame 12's are not shown there.
     QTest::mouseClick(dialog->eraseCheck, Qt::LeftButton);
     ASSERT_FALSE(guides->getErase());
-    shown = showFrame(13);
-    EXPECT_EQ(shown.pixelColor(px(0, 0)), before.pixelColor(px(0, 0)));
+    shown = showFrame(5);
+    EXPECT_EQ(shown.pixelColor(px(0, 0)), before5.pixelColor(px(0, 0)));
     stroke({p(200, 50), p(240, 50)});
-    const std::size_t frame13 = guides->getFrames().at(13).size();
+    const std::size_t frame5 = guides->getFrames().at(5).size();
     EXPECT_TRUE(isColor(drawFrame(), px(220, 50), QColor(255, 0, 0)));
 
     // Clearing on frame 12 takes only frame 12's strokes.
@@ -164,7 +166,7 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
     shown = drawFrame();
     EXPECT_EQ(shown.pixelColor(px(0, 0)), before.pixelColor(px(0, 0)));
     EXPECT_EQ(shown.pixelColor(px(50, 100)), before.pixelColor(px(50, 100)));
-    EXPECT_TRUE(isColor(showFrame(13), px(220, 50), QColor(255, 0, 0)));
+    EXPECT_TRUE(isColor(showFrame(5), px(220, 50), QColor(255, 0, 0)));
     ASSERT_NO_FATAL_FAILURE(saveShot(dialog->grab().toImage(), "guide_canvas_dialog.png"));
 
     // Closing the window ends the painting and writes the clip's strokes.
@@ -176,24 +178,24 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
     ASSERT_TRUE(file.IsObject()) << guidesFile();
     const rapidjson::Value& keys = file[DU::getActiveClipName().c_str()]["Keys"];
     EXPECT_FALSE(keys.HasMember("12"));
-    ASSERT_TRUE(keys.HasMember("13"));
-    EXPECT_EQ(keys["13"].Size(), frame13);
+    ASSERT_TRUE(keys.HasMember("5"));
+    EXPECT_EQ(keys["5"].Size(), frame5);
     // Off, the strokes are not shown and a press is the rig's again.
     shown = drawFrame();
-    EXPECT_EQ(shown.pixelColor(px(220, 50)), before.pixelColor(px(220, 50)));
+    EXPECT_EQ(shown.pixelColor(px(220, 50)), before5.pixelColor(px(220, 50)));
     stroke({p(300, 150)});
     EXPECT_FALSE(guides->getFrames().count(12));
 
     // Reopened, the window shows the brush and reads the strokes back from the file.
-    guides->clearFrame(13);
+    guides->clearFrame(5);
     dialog = openFromMenu();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->colorPicker->color(), QColor(255, 0, 0));
     EXPECT_EQ(dialog->radiusSlider->value(), 20);
     EXPECT_FALSE(dialog->eraseCheck->isChecked());
-    ASSERT_TRUE(guides->getFrames().count(13));
-    EXPECT_EQ(guides->getFrames().at(13).size(), frame13);
-    EXPECT_TRUE(isColor(showFrame(13), px(220, 50), QColor(255, 0, 0)));
+    ASSERT_TRUE(guides->getFrames().count(5));
+    EXPECT_EQ(guides->getFrames().at(5).size(), frame5);
+    EXPECT_TRUE(isColor(showFrame(5), px(220, 50), QColor(255, 0, 0)));
     QTest::keyClick(dialog, Qt::Key_Escape);
 }
 
