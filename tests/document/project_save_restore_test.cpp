@@ -207,7 +207,7 @@ TEST_F(ProjectSaveRestore, TheGuideStrokesAreSavedWithTheProjectAndReadForTheCli
     getAnimClips().push_back(meshAnimClip("jump", 0, 10));
     setActiveClipByName("jump");
     canvas.addStrokePoint(2.0f, 2.0f, 5, true);
-    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
+    ASSERT_TRUE(saveGuideCanvas());
     rapidjson::Document saved = parse(path("guide_canvas.data"));
     EXPECT_FALSE(saved.HasMember("jump"));
     EXPECT_TRUE(saved["walk"]["Keys"].HasMember("5"));

@@ -110,6 +110,7 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
     GuideCanvas* guides = DU::getGuideCanvas();
     ASSERT_NE(guides, nullptr) << "the canvas registers its guide canvas at set-up";
     ASSERT_EQ(guides, canvas->getGuideCanvas());
+    DU::getSelectedBones().clear();
     // The clip runs from frame 0 to 12.
     const QImage before5 = showFrame(5);
     const QImage before = showFrame(12);
@@ -122,7 +123,6 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
     EXPECT_EQ(dialog->colorPicker->color(), QColor(Qt::white));
 
     // A white stroke of radius 10 across the top, and no bone picked by it.
-    DU::getSelectedBones().clear();
     stroke({p(0, 0), p(60, 0), p(100, 0)});
     QImage shown = drawFrame();
     for (int x : {0, 30, 50, 100})
