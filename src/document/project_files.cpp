@@ -98,7 +98,8 @@ void loadGuideCanvas(const std::string& clipName)
 bool saveGuideCanvas()
 {
     GuideCanvas* canvas = getGuideCanvas();
-    if (!canvas) return true;
+    // Without a project there is no folder to write into.
+    if (!canvas || getProjectPath().empty()) return true;
     const std::string clip = canvas->getClipName().empty() ? getActiveClipName() : canvas->getClipName();
     return clip.empty() || canvas->saveToFile(getGuideCanvasPath(), clip);
 }

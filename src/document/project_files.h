@@ -33,8 +33,8 @@ std::string getGuideCanvasPath();
 void loadGuideCanvas(const std::string& clipName);
 // The registered guide canvas writes its strokes into that file under the clip they were
 // loaded for, or the active clip when none was: the canvas holds them until it loads another
-// clip's, so a clip switched to since must not receive them. True when there is no canvas or
-// no clip name, false when the file could not be written.
+// clip's, so a clip switched to since must not receive them. True when there is no canvas,
+// project or clip name, false when the file could not be written.
 bool saveGuideCanvas();
 
 // True when folder + "/character.csf" exists.
