@@ -84,6 +84,21 @@ void setRemoveBtnEnabled(bool enabled)
     if (installedHost) installedHost->setRemoveBtnEnabled(enabled);
 }
 
+void setLoopTestPlayback(bool flag)
+{
+    // The host is looked up when the work runs: it may have gone meanwhile.
+    queueOnMain([flag] {
+        if (installedHost) installedHost->setLoopTestPlayback(flag);
+    });
+}
+
+void showRigFrame(float frame)
+{
+    queueOnMain([frame] {
+        if (installedHost) installedHost->showRigFrame(frame);
+    });
+}
+
 void queueOnMain(std::function<void()> work)
 {
     tvk::dispatch::mainAsync(std::move(work));

@@ -58,6 +58,11 @@ public:
     // The "Delete Node" button of the motor edit bar on top of the motor edit holder, when
     // that bar has one.
     virtual void setRemoveBtnEnabled(bool enabled) {}
+    // The loop preview of the analysis window: off (true) ends the main window's playback
+    // worker and enables the playback bar; on (false) starts it and disables the bar.
+    virtual void setLoopTestPlayback(bool flag) {}
+    // The main canvas shows the character at the frame.
+    virtual void showRigFrame(float frame) {}
 };
 
 // The host stays the caller's; null removes it. Without a host, alerts print their message
@@ -82,6 +87,11 @@ void setRigViewRecomputeCache();
 
 // Enables or disables the top motor edit bar's "Delete Node" through the host. Main thread.
 void setRemoveBtnEnabled(bool enabled);
+
+// Queued on the main queue, so callable from inside a drawn frame: the loop preview's
+// playback switch and the frame the main canvas shows (see interfaceHost).
+void setLoopTestPlayback(bool flag);
+void showRigFrame(float frame);
 
 // Posts "MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE" with no object.
 void postBoneUserSelectionChange();

@@ -121,7 +121,8 @@ void RigRenderView::keyPressEvent(QKeyEvent* event)
 
 void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
 {
-    if (!init_ready || should_playback) return;
+    // The analysis window takes the pointer through the ImGui layer alone.
+    if (!init_ready || im_analysis_on || should_playback) return;
     runInputUnderDrawLock([&] {
         widget_controller_clicked = false;
         if (widget_controller &&
@@ -177,7 +178,7 @@ void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
 
 void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
 {
-    if (!init_ready || should_playback) return;
+    if (!init_ready || im_analysis_on || should_playback) return;
     runInputUnderDrawLock([&] {
         if (widget_controller) widget_controller->mouseMove(int(viewPoint.x), int(float(height()) - viewPoint.y));
         if (widget_controller_clicked) return;
@@ -212,7 +213,7 @@ void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
 
 void RigRenderView::mouseUp(const b2Vec2& viewPoint, uint32_t modifiers)
 {
-    if (!init_ready) return;
+    if (!init_ready || im_analysis_on) return;
     runInputUnderDrawLock([&] {
         if (widget_controller) widget_controller->mouseUp();
         if (widget_controller_clicked) {

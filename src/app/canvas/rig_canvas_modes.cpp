@@ -120,6 +120,7 @@ void RigRenderView::switchToWarpEditRender(bool on)
         removeWarpEditRender();
     }
     runHoldingDrawLock([&] {
+        if (on) removeAnimationAnalysisUI();
         rig_mode = on ? rigModes::kWarpEdit : rigModes::kWarps;
         // While a warp is edited its manager stops updating the warps.
         if (meshWarpMotorManager* warps = DrovaneUtilities::getWarpMotorManager()) warps->setActive(!on);

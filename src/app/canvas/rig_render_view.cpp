@@ -7,6 +7,7 @@
 #include "render/basic_game.h"
 #include "render/canvas_camera.h"
 #include "render/gl_host.h"
+#include "app/animate/win_anim_analysis.h"
 #include "render/imgui_manager.h"
 #include "render/preview_draw.h"
 #include "motors/scene/gl/mesh_guide_render_host.h"
@@ -290,6 +291,7 @@ void RigRenderView::updateImManager()
     im_manager->setMouse(float(im_pointer.x()), float(im_pointer.y()), im_left_down || im_press_pending);
     im_press_pending = false;
     im_manager->render();
+    if (win_analysis && win_analysis->getIsDismissed()) removeAnimationAnalysisUI();
 }
 
 void RigRenderView::setImManager(std::unique_ptr<canvasImGuiLayer> manager)

@@ -58,6 +58,7 @@ class meshWarpMotor;
 class warpRenderComponent;
 class renderCurveEntity;
 class canvasImGuiLayer;
+class WinAnimAnalysis;
 class localGame;
 class meshBone;
 class meshBonesMotor;
@@ -250,6 +251,18 @@ public:
     // The mesh warp window while a warp is edited (registered as "warp_node_edit_display").
     WarpNodeEditSpace::WarpNodeEditModule* getWarpEditModule() const { return warp_node_edit_module.get(); }
     WarpNodeEditView* getWarpEditView() const;
+
+    // ---- The loop analysis window (rig_canvas_analysis.cpp) ----
+    // Holding the draw lock: the analysis of the posed character, registered with the ImGui
+    // manager as "animation_analysis" in place of any earlier one. While it is open the canvas
+    // drops presses, drags and releases (the window still sees the pointer). Nothing without a
+    // character.
+    void createAnimationAnalysisUI();
+    // The window goes, its loop preview ended; nothing when none is open. The caller holds
+    // the draw lock (a drawn frame does).
+    void removeAnimationAnalysisUI();
+    bool getAnimationAnalysisOn() const { return im_analysis_on; }
+    WinAnimAnalysis* getAnimationAnalysis() const { return win_analysis.get(); }
 
     // ---- Guides and force fields (rig_canvas_guides.cpp) ----
     static constexpr const char* kImageGuide = "Image Guide";
@@ -807,6 +820,8 @@ private:
 
     std::unique_ptr<PreviewDraw> preview_render;
     std::unique_ptr<canvasImGuiLayer> im_manager;
+    std::shared_ptr<WinAnimAnalysis> win_analysis;
+    bool im_analysis_on = false;
     // The pointer as the canvas's own mouse events left it (from the top left), fed to the
     // tool windows each frame; a press is shown for one frame even when released before it.
     QPointF im_pointer{-1.0, -1.0};

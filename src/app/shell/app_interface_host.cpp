@@ -1,5 +1,6 @@
 #include "app/shell/app_interface_host.h"
 
+#include "app/animate/playback_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/motors/deform_control_pts_edit_view.h"
 #include "app/shell/app_access.h"
@@ -126,6 +127,22 @@ void qtInterfaceHost::setRemoveBtnEnabled(bool enabled)
     MainWindowController* window = getMainWindowController();
     QWidget* top = window ? window->getMotorEditHolderView()->getTopTabSubview() : nullptr;
     if (auto* bar = qobject_cast<DeformControlPtsEditView*>(top)) bar->getRemoveBtn()->setEnabled(enabled);
+}
+
+void qtInterfaceHost::setLoopTestPlayback(bool flag)
+{
+    MainWindowController* window = getMainWindowController();
+    if (!window) return;
+    if (flag)
+        window->endPlayBackWorker();
+    else
+        window->startPlayBackWorker();
+    window->getPlaybackView()->enableUI(flag);
+}
+
+void qtInterfaceHost::showRigFrame(float frame)
+{
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->updateToTime(frame);
 }
 
 bool qtInterfaceHost::createProjectFromPath(const std::string& folder, const std::string& imagePath)

@@ -34,6 +34,8 @@ public:
     void refreshRigDataView() override;
     void setRigViewRecomputeCache() override;
     void setRemoveBtnEnabled(bool enabled) override;
+    void setLoopTestPlayback(bool flag) override;
+    void showRigFrame(float frame) override;
     bool createProjectFromPath(const std::string& folder, const std::string& imagePath) override;
     void doGlobalRenameMeshByPSD(const std::string& atlasFile) override;
 };

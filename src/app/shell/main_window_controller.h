@@ -243,6 +243,10 @@ public slots:
     void myToolsMenuSyncMeshToRig();
     void myRigMenuTransfer();
     void myAnimMenuPreview();
+    // The loop analysis window on the main canvas.
+    void myAnimMenuLoopAnalysis();
+    // The best loop of the animation range offered as the active clip's export range.
+    void myAnimMenuAutoLoop();
     void myAnimMenuCopySelectedMotor();
     void myAnimMenuPasteSelectedMotor();
     void myAnimFixInvalidBoneMotors();

@@ -3,6 +3,7 @@
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/playback_view.h"
 #include "app/animate/timeline_view.h"
+#include "app/animate/win_anim_analysis.h"
 #include "app/canvas/anchor_point_window.h"
 #include "app/canvas/guide_canvas_dialog.h"
 #include "app/canvas/rig_render_view.h"
@@ -13,6 +14,7 @@
 #include "app/shell/main_window_controller.h"
 #include "app/shell/segmented_control.h"
 #include "document/app_preferences.h"
+#include "document/drovane_mac_layer_edits.h"
 #include "document/engine_values.h"
 #include "foundation/string_util.h"
 #include "model/mesh_bone_composition.h"
@@ -44,6 +46,9 @@
 namespace {
 
 namespace DU = DrovaneUtilities;
+
+// The auto loop looks for loops starting in the first 70% of the range.
+constexpr float kAutoLoopFraction = 0.7f;
 
 void sheet(DrovaneMacLayer::alertStyle style, const std::string& message, const std::string& informativeText)
 {
@@ -285,6 +290,25 @@ void MainWindowController::myAnimMenuPreview()
     DU::setAnimPreview(!DU::getAnimPreview());
     saveAppPreferences();
     getMenuItem("animateAnimPreviewItem")->setChecked(DU::getAnimPreview());
+}
+
+void MainWindowController::myAnimMenuLoopAnalysis()
+{
+    rig_render_view->createAnimationAnalysisUI();
+}
+
+void MainWindowController::myAnimMenuAutoLoop()
+{
+    std::pair<int, int> loop;
+    bool found = false;
+    // The search poses the character: no frame may draw it and no bake may run meanwhile.
+    rig_render_view->runUnderDrawLock([&] {
+        if (!rig_render_view->getPoseAnimRender()) return;
+        loop = WinAnimAnalysis(rig_render_view->getPoseAnimRender()).findBestLoop(kAutoLoopFraction);
+        found = true;
+    });
+    // The offer asks the user, with the canvas free to draw.
+    if (found) DrovaneMacLayer::offerLoopFrameRange(DU::getActiveClipName(), loop.first, loop.second);
 }
 
 void MainWindowController::copyOrPasteSelectedMotor(bool paste)

@@ -183,8 +183,7 @@ bool MainWindowController::validateMenuItem(const QAction* item) const
                name == "animateActionsJumpEndItem";
     }
     case itemRule::loopTools:
-        // The canvas's loop analysis is not running while no analysis exists.
-        return animationStopped;
+        return animationStopped && !rig_render_view->getAnimationAnalysisOn();
     case itemRule::animationStopped:
         return animationStopped;
     case itemRule::rigModeOnly:
@@ -412,7 +411,7 @@ void MainWindowController::createAdditionalMenus()
          {"Add ALL Motors with Keyframes at the current time to Timeline", "", "animateActionsAddCurKeyFrameKnotsItem",
           &MW::myAnimMenuAddCurKeyFrameKnots},
          {},
-         {"Animation Loop Analysis", "Alt+Shift+L", "animateActionsLoopAnalysisItem", nullptr, "the loop analysis"},
+         {"Animation Loop Analysis", "Alt+Shift+L", "animateActionsLoopAnalysisItem", &MW::myAnimMenuLoopAnalysis},
          {"Loop and Convert to FK", "", "animateActionsLoopItem", nullptr, "the loop window"},
          {"Animation Preview", "", "animateAnimPreviewItem", &MW::myAnimMenuPreview},
          {"Draw Guides", "", "animateAnimGuideCanvasItem", &MW::myAnimGuideCanvas},

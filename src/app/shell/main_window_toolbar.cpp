@@ -508,11 +508,12 @@ void MainWindowController::createRigToolBar()
         insertToolbarItem(identifier, index++);
     auto* loop = mainToolBar->widgetForAction(getToolbarItem("MAIN_APP_TOOLBAR_ANIM_MAKE_LOOP_ID"))
                      ->findChild<QToolButton*>();
-    connect(loop, &QToolButton::clicked, this, [loop] {
+    connect(loop, &QToolButton::clicked, this, [this, loop] {
         popUpMenu(loop, "Make Animation Loop...",
                   {{"Loop via FK Conversion ( Easy )", "the loop window"},
-                   {"Auto Loop Inference for Game Engine Export ( Easy, Non-destructive )", "the loop analysis"},
-                   {"Loop Analysis ( Advanced, Non-destructive )", "the loop analysis"},
+                   {"Auto Loop Inference for Game Engine Export ( Easy, Non-destructive )", nullptr,
+                    [this] { myAnimMenuAutoLoop(); }},
+                   {"Loop Analysis ( Advanced, Non-destructive )", nullptr, [this] { myAnimMenuLoopAnalysis(); }},
                    {"Loop Selected Motors", "the loop-motors window"}});
     });
 }
