@@ -216,8 +216,8 @@ TEST_F(SkinSwapWindow, TextsComeThroughTheTranslationTable)
     answer(window->newSwapButton, 1);
     EXPECT_EQ(host.alerts.back().message, "Neuer Name:");
 
-    // The screenshot shows the German window with two regions, one selected.
-    setCurrentLanguage("EN");
+    // The screenshot shows the German window with three regions, the second selected; the
+    // tear-down switches back to English.
     canvasSelection = {0, 1, 3};
     clickOn(window->addRegionButton);
     clickOn(window->regionList->mListBox->getItem(1));
