@@ -18,6 +18,8 @@ namespace {
 
 TEST(DocumentThreads, EntryPointsRefuseWorkers)
 {
+    // Without the check the calls would run on the worker for real.
+    TVK_SKIP_WITHOUT_ASSERTIONS();
     const std::pair<const char*, std::function<void()>> calls[] = {
         {"restoreProject",
          [] {

@@ -1,4 +1,5 @@
 #include "platform/assertion.h"
+#include "support/assertion_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ void record(const char* condition, const char* message, const char* file, int li
 
 TEST(Assertion, FailuresReachTheInstalledHandlerWithWhatAndWhere)
 {
+    TVK_SKIP_WITHOUT_ASSERTIONS();
     failures.clear();
     const tvk::assertionHandler previous = tvk::setAssertionHandler(&record);
     const int two = 2;
@@ -38,6 +40,7 @@ TEST(Assertion, FailuresReachTheInstalledHandlerWithWhatAndWhere)
 
 TEST(Assertion, TheMainThreadCheckFailsOnAnyOtherThread)
 {
+    TVK_SKIP_WITHOUT_ASSERTIONS();
     failures.clear();
     const tvk::assertionHandler previous = tvk::setAssertionHandler(&record);
     TVK_ASSERT_MAIN_THREAD();
@@ -50,6 +53,7 @@ TEST(Assertion, TheMainThreadCheckFailsOnAnyOtherThread)
 
 TEST(AssertionDeathTest, TheDefaultHandlerSaysWhatFailedAndAborts)
 {
+    TVK_SKIP_WITHOUT_ASSERTIONS();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // null puts the default back.
     tvk::setAssertionHandler(nullptr);

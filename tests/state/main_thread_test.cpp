@@ -14,6 +14,8 @@ namespace {
 
 TEST(EngineStateThreads, EntryPointsRefuseWorkers)
 {
+    // Without the check the calls would run on the worker for real.
+    TVK_SKIP_WITHOUT_ASSERTIONS();
     const std::pair<const char*, std::function<void()>> calls[] = {
         {"getGlobalMeshGrid", [] { DU::getGlobalMeshGrid(); }},
         {"setCurrentTime", [] { DU::setCurrentTime(3); }},

@@ -7,7 +7,19 @@
 
 #include "platform/assertion.h"
 
+// Skips the rest of a test that shows an assertion at work, in builds that compile TVK_ASSERT
+// out (NDEBUG).
+#define TVK_SKIP_WITHOUT_ASSERTIONS()                                                                    \
+    if (!::tvk::test::assertionsEnabled) GTEST_SKIP() << "TVK_ASSERT checks nothing in this build"
+
 namespace tvk::test {
+
+// Whether TVK_ASSERT checks anything: the engine and its tests are built with the same NDEBUG.
+#ifdef NDEBUG
+inline constexpr bool assertionsEnabled = false;
+#else
+inline constexpr bool assertionsEnabled = true;
+#endif
 
 // What a failed assertion throws while an assertionsThrow is alive.
 struct assertionFailure : std::logic_error {

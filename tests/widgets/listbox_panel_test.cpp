@@ -203,6 +203,7 @@ TEST_F(ListPanelTest, RemovingARowKeepsTheSelectionOnTheSameRows)
     EXPECT_TRUE(list->getSelection().empty());
     EXPECT_FALSE(key(key::Down)) << "nothing stale is left to navigate from";
 
+    TVK_SKIP_WITHOUT_ASSERTIONS();
     tvk::test::assertionsThrow throwing;
     try {
         list->removeItem(9);

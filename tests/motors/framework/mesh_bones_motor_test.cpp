@@ -131,6 +131,7 @@ TEST(MeshBonesMotor, PosingAChainTheRigNoLongerHoldsIsAnAssertion)
     motor.setupMotor();
     EXPECT_NO_THROW(motor.applyBoneTransforms());
 
+    TVK_SKIP_WITHOUT_ASSERTIONS();
     // b is taken off a without the motor hearing of it.
     a->getChildren().clear();
     tvk::test::assertionsThrow throwing;
