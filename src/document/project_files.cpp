@@ -101,7 +101,12 @@ bool saveGuideCanvas()
     // Without a project there is no folder to write into.
     if (!canvas || getProjectPath().empty()) return true;
     const std::string clip = canvas->getClipName().empty() ? getActiveClipName() : canvas->getClipName();
-    return clip.empty() || canvas->saveToFile(getGuideCanvasPath(), clip);
+    if (clip.empty()) return true;
+    const std::string target = getGuideCanvasPath(), source = canvas->getFilePath();
+    // Saved into another folder: the other clips' strokes, which the canvas does not hold, come
+    // along.
+    if (!source.empty() && source != target && fileExists(source) && !fileExists(target)) fileCopy(source, target);
+    return canvas->saveToFile(target, clip);
 }
 
 void createNewProject(const std::string& folder, const std::string& imagePath)

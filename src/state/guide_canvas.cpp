@@ -183,6 +183,7 @@ bool GuideCanvas::loadFromFile(const std::string& path, const std::string& clipN
     frames.clear();
     dirty = true;
     clip_name = clipName;
+    file_path = path;
     load_error.clear();
     if (!fileExists(path)) return true;
     json doc;
@@ -255,6 +256,7 @@ bool GuideCanvas::saveToFile(const std::string& path, const std::string& clipNam
             keys[std::to_string(frame)] = std::move(list);
         }
         clip_name = clipName;
+        file_path = path;
     }
     doc[clipName] = json{{"Keys", std::move(keys)}};
     // A name that is not UTF-8 is written with replacement characters rather than not at all.

@@ -89,8 +89,10 @@ public:
     // path + ".damaged" (".damaged.1", ... when taken), so nothing in it is lost. The file is
     // replaced through a temporary beside it. False, with a message, when nothing was written.
     bool saveToFile(const std::string& path, const std::string& clipName);
-    // The clip whose strokes the canvas holds: the one last loaded or saved; empty before.
+    // The clip whose strokes the canvas holds, and the file they belong to: the ones last loaded
+    // or saved; empty before.
     const std::string& getClipName() const { return clip_name; }
+    const std::string& getFilePath() const { return file_path; }
     // What the last load found wrong with the file; empty when nothing.
     const std::string& getLoadError() const { return load_error; }
 
@@ -109,5 +111,6 @@ private:
     int lastFrame = -1000;
     float lastPosition[2] = {0.0f, 0.0f};
     std::string clip_name;
+    std::string file_path;
     std::string load_error;
 };

@@ -202,6 +202,13 @@ TEST_F(ProjectSaveRestore, TheGuideStrokesAreSavedWithTheProjectAndReadForTheCli
     ASSERT_EQ(frames.size(), 1u) << "the file's strokes in place of the ones held";
     EXPECT_FLOAT_EQ(frames.at(4).front().x, 40.0f);
 
+    // Saved into another folder, the other clips' strokes come along.
+    std::filesystem::create_directories(dir / "copy");
+    setProjectPath((dir / "copy").string());
+    ASSERT_TRUE(saveGuideCanvas());
+    EXPECT_TRUE(parse(path("copy/guide_canvas.data")).HasMember("run"));
+    setProjectPath(dir.string());
+
     // The strokes held are the clip's they were read for: another clip made active meanwhile
     // does not receive them.
     getAnimClips().push_back(meshAnimClip("jump", 0, 10));
