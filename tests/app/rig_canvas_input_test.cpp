@@ -88,11 +88,11 @@ protected:
         meshBonesMotor* sway = DU::getGlobalBonesMotorManager()->findMotorByName("sway");
         return dynamic_cast<bezierPathSplineInterpolator*>(sway->getInterpolator(curve));
     }
-    // The world y the canvas reads for a press at that point (through the view's pixels).
-    float mouseWorldY(glm::vec2 world) const
+    // The world point the canvas reads for a press at that point (through the view's pixels).
+    b2Vec2 mouseWorld(glm::vec2 world) const
     {
         const QPointF p = at(world);
-        return canvas->getWorldPosFromScreen(b2Vec2(float(p.x()), float(canvas->height() - p.y()))).y;
+        return canvas->getWorldPosFromScreen(b2Vec2(float(p.x()), float(canvas->height() - p.y())));
     }
     size_t animationUndoCount() { return DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(); }
     float bakedAngle(const std::string& name, float frame) const
@@ -526,6 +526,85 @@ TEST_F(RigCanvasInput, AGuideIsPickedAndDraggedInTheGuidesMode)
     guides.removeMotor(guide->getName(), false);
 }
 
+TEST_F(RigCanvasInput, TheBaseHandleMovesTheFKBonesStartByItsArrowsOrFreely)
+{
+    startOnBones();
+    showAt(3);
+    click(middle("root"));
+    auto* primary = dynamic_cast<simpleAxisMoveComponent*>(canvas->getPickerComponent("node_translate_component"));
+    auto* secondary =
+        dynamic_cast<simpleAxisMoveComponent*>(canvas->getPickerComponent("node_secondary_translate_component"));
+    ASSERT_TRUE(primary && secondary);
+    ASSERT_TRUE(secondary->isActive()) << "the FK motor's base handle shows on the bone's start";
+
+    // Each arrow grabbed beside the centre knob; the centre ball itself.
+    const struct {
+        const char* handle;
+        int submode;
+        glm::vec2 towardsTip;
+    } cases[] = {{"x arrow", 8, {0.25f, 0.0f}}, {"y arrow", 9, {0.0f, 0.25f}}, {"centre", 10, {0.0f, 0.0f}}};
+    for (const auto& c : cases) {
+        renderBasicTextureEntity* sprite =
+            c.submode == 8 ? secondary->arrowX : c.submode == 9 ? secondary->arrowY : secondary->knobCentre;
+        const b2Vec2 handle = secondary->position;
+        const glm::vec2 grab = glm::vec2(sprite->position.x, sprite->position.y) +
+                               c.towardsTip * glm::vec2(sprite->size.x, sprite->size.y);
+        const glm::vec2 step(2.0f, 1.5f);
+        press(grab);
+        ASSERT_EQ(canvas->getTransformSubmode(), c.submode) << c.handle;
+        dragTo(grab + step);
+        auto* node = dynamic_cast<meshBoneGuiTranslateAndMoveNode*>(canvas->getSelectedMotor()->getGuiNodes().front());
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(node->baseMoved) << c.handle;
+        EXPECT_FALSE(primary->isActive()) << c.handle << ": the tip's handle hides while the base moves";
+        // An arrow moves its axis by the pointer's step and keeps the other at the press; the
+        // centre follows the pointer itself.
+        if (c.submode == 8) {
+            EXPECT_NEAR(node->basePos.x, handle.x + step.x, 0.1f);
+            EXPECT_EQ(node->basePos.y, mouseWorld(grab).y);
+        } else if (c.submode == 9) {
+            EXPECT_EQ(node->basePos.x, mouseWorld(grab).x);
+            EXPECT_NEAR(node->basePos.y, handle.y + step.y, 0.1f);
+        } else {
+            EXPECT_EQ(node->basePos.x, mouseWorld(grab + step).x);
+            EXPECT_EQ(node->basePos.y, mouseWorld(grab + step).y);
+        }
+        const glm::vec2 moved(node->basePos);
+        release(grab + step);
+        EXPECT_EQ(canvas->getTransformSubmode(), 0);
+        drawUntilBaked();
+        EXPECT_TRUE(swayCurve("posX")->hasKeyAtTime(3.0f)) << c.handle;
+        const glm::vec2 start(character()->getBoneCacheManager()->interpolateBoneAtTime("root", 3.0f).first);
+        EXPECT_NEAR(start.x, moved.x, 0.1f) << c.handle << ": the bone starts where the base was left";
+        EXPECT_NEAR(start.y, moved.y, 0.1f) << c.handle;
+        showAt(3);
+        click(middle("root"));
+    }
+    saveShot(drawFrame(), "rig_canvas_base_handle_moved.png");
+}
+
+TEST_F(RigCanvasInput, OnOverlappingHandlesTheBaseArrowWinsButTheGrabIsMeasuredFromTheTip)
+{
+    startOnBones();
+    click(middle("root"));
+    // From far away the handles, sized by the camera, grow over the whole bone.
+    canvas->setCameraDimensions(600.0f, 600.0f * float(canvas->height()) / float(canvas->width()));
+    drawFrame();
+    drawFrame();
+    const axisHandleComponent* primary = canvas->getPickerComponent("node_translate_component");
+    const glm::vec2 tip = bone("root")->getWorldEndPt();
+    press(tip);
+    ASSERT_EQ(canvas->getTransformSubmode(), 8) << "the base's horizontal arrow reaches the tip";
+    const glm::vec2 step(40.0f, 30.0f);
+    dragTo(tip + step);
+    const auto* node =
+        dynamic_cast<meshBoneGuiTranslateAndMoveNode*>(canvas->getSelectedMotor()->getGuiNodes().front());
+    ASSERT_NE(node, nullptr);
+    EXPECT_NEAR(node->basePos.x, mouseWorld(tip + step).x - (mouseWorld(tip).x - primary->position.x), 1e-3f);
+    EXPECT_EQ(node->basePos.y, mouseWorld(tip).y);
+    release(tip + step);
+}
+
 TEST_F(RigCanvasInput, TheHorizontalArrowMovesTheTargetAlongXOnly)
 {
     startOnBones();
@@ -540,7 +619,7 @@ TEST_F(RigCanvasInput, TheHorizontalArrowMovesTheTargetAlongXOnly)
     dragTo(pressed + glm::vec2(-3.0f, 2.5f));
     const glm::vec3 target = canvas->getSelectedMotor()->getGuiNodes().front()->pos;
     // The press point's y is kept exactly; x follows the pointer less the grab offset.
-    EXPECT_EQ(target.y, mouseWorldY(pressed));
+    EXPECT_EQ(target.y, mouseWorld(pressed).y);
     EXPECT_NEAR(target.x, primary->position.x - 3.0f, 0.05f);
     release(pressed + glm::vec2(-3.0f, 2.5f));
     EXPECT_EQ(canvas->getTransformSubmode(), 0);
