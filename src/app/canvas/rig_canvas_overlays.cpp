@@ -205,11 +205,16 @@ void RigRenderView::removeDeformMotor(meshDeformMotor* motor)
     if (!motor) return;
     runHoldingDrawLock([&] {
         DrovaneUtilities::pushUndoState(2, true, true);
+        meshDeformMotorManager* motors = DrovaneUtilities::getGlobalDeformMotorManager();
+        // A motor the clip does not hold is not ours to delete.
+        if (!motors || std::find(motors->getMotors().begin(), motors->getMotors().end(), motor) ==
+                           motors->getMotors().end())
+            return;
         if (meshRenderRegion* region = motor->getRegion()) {
             region->setUseLocalDisplacements(false);
             region->setUsePostDisplacements(false);
         }
-        if (meshDeformMotorManager* motors = DrovaneUtilities::getGlobalDeformMotorManager()) motors->removeMotor(motor);
+        motors->removeMotor(motor);
         // The undo state holds the motor; nothing else does now.
         delete motor;
         setRecomputeCache(true);

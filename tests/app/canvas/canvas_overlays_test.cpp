@@ -11,6 +11,8 @@
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/motor_install.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "render/components/deform_control_pts_render_component.h"
 #include "render/components/deform_mean_value_render_component.h"
 #include "render/components/deform_pbd_component.h"
@@ -168,6 +170,56 @@ TEST_F(CanvasOverlays, DraggingALatticePointKeysItAndTheReleaseBakesTheClip)
     EXPECT_NE(after, before) << "the lattice bends the region";
     EXPECT_EQ(grid->previewOffsets[0], after) << "the preview shows the baked displacements";
     saveShot(drawFrame(), "canvas_grid_editor.png");
+}
+
+TEST_F(CanvasOverlays, RemovingADeformMotorFreesItsRegionAndBakesTheClipAgain)
+{
+    start();
+    editArmWith("meshDeformGridMotor");
+    auto* grid = dynamic_cast<deformGridRenderComponent*>(canvas->getDeformEditRender());
+    ASSERT_NE(grid, nullptr);
+    // The lattice bent by a drag, so that the arm shows displaced.
+    canvas->frameCameraOn(b2Vec2(-2.0f, -8.0f), b2Vec2(18.0f, 8.0f));
+    drawFrame();
+    const glm::vec2 node(grid->nodes.front()->position.x, grid->nodes.front()->position.y);
+    click(node);
+    press(node);
+    dragTo(node + glm::vec2(-3.0f, -3.0f));
+    release(node + glm::vec2(-3.0f, -3.0f));
+    drawUntilBaked();
+    canvas->switchToDeformEditRender(false, "");
+    drawFrame();
+    meshDeformMotorManager* motors = DU::getGlobalDeformMotorManager();
+    meshDeformMotor* motor = motors->findMotorForRegion(region("arm"));
+    ASSERT_NE(motor, nullptr);
+    ASSERT_TRUE(region("arm")->getUseLocalDisplacements());
+
+    int posts = 0;
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        &posts, [&](const tvk::Notification&) { ++posts; }, MAIN_NOTIFY_REGION_NEW_CHANGE);
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        &posts, [&](const tvk::Notification&) { ++posts; }, MAIN_NOTIFY_ANIM_CLEAR_INTERPS);
+    const size_t undos = DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size();
+    canvas->removeDeformMotor(motor);
+    tvk::NotificationCenter::defaultCenter().removeObserver(&posts);
+    EXPECT_EQ(motors->findMotorForRegion(region("arm")), nullptr);
+    EXPECT_FALSE(region("arm")->getUseLocalDisplacements());
+    EXPECT_FALSE(region("arm")->getUsePostDisplacements());
+    EXPECT_EQ(DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(), undos + 1);
+    EXPECT_EQ(posts, 2);
+    EXPECT_TRUE(canvas->getRecomputeCache());
+    drawUntilBaked();
+    std::vector<glm::vec2> offsets;
+    character()->getDisplacementCacheManager()->getLocalDisplacementsAtTime("arm", offsets, 0.0f);
+    for (const glm::vec2& offset : offsets)
+        ASSERT_EQ(offset, glm::vec2(0.0f)) << "the arm is back at rest";
+
+    // A motor the clip does not hold is left alone; none is nothing at all.
+    meshDeformMotor stray;
+    const size_t count = motors->getMotors().size();
+    canvas->removeDeformMotor(&stray);
+    canvas->removeDeformMotor(nullptr);
+    EXPECT_EQ(motors->getMotors().size(), count);
 }
 
 TEST_F(CanvasOverlays, AWarpIsAddedShownWhileEditedAndRemovedWithItsSelection)
