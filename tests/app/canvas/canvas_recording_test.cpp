@@ -12,6 +12,8 @@
 #include "platform/notification_names.h"
 #include "state/drovane_undo.h"
 
+#include <QSignalSpy>
+
 #include <sys/stat.h>
 
 #include <cmath>
@@ -328,6 +330,31 @@ TEST_F(CanvasRecording, AFocusedRecordingFramesTheCharacterOverTheFramesAndEndsE
     const float worldLeft = canvas->getCameraPos().x - 0.5f * canvas->getCameraWidth() +
                             float(leftmost(own)) / float(own.width()) * canvas->getCameraWidth();
     EXPECT_NEAR(float(leftmost(image)), (worldLeft - low.x) / (high.x - low.x) * 256.0f, 2.0f);
+}
+
+TEST_F(CanvasRecording, AFrameThatCannotBeWrittenEndsTheRecordingWithItsReason)
+{
+    start();
+    QSignalSpy failed(canvas, &RigRenderView::recordFailed);
+    canvas->startRecord(128, 0, 12, 1.0f, true, false, false);
+    drawFrame();
+    ASSERT_EQ(canvas->getRecordBitmaps().size(), 1u);
+    // The private folder gone and a file in its place.
+    const std::filesystem::path folder = canvas->getRecordBitmaps().front().parent_path();
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "not a folder";
+    testing::internal::CaptureStdout();
+    drawFrame();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(canvas->isRecording());
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_NE(failed.front().front().toString().indexOf("raw_img_1.png"), -1);
+    EXPECT_NE(printed.find("raw_img_1.png"), std::string::npos);
+    EXPECT_EQ(canvas->getRecordError(), failed.front().front().toString().toStdString());
+    EXPECT_EQ(renderedPosts, 0) << "an export of missing frames is not announced";
+    drawFrame();
+    EXPECT_TRUE(canvas->getBoneRendersShown()) << "the decoration is back";
+    std::filesystem::remove(folder);
 }
 
 } // namespace
