@@ -41,6 +41,10 @@ namespace {
 constexpr float kFaintOpacity = 0.2f;
 constexpr float kPartGap = 20.0f;
 constexpr float kPartRowGap = 10.0f;
+constexpr float kCurrentTabFontSize = 50.0f;
+constexpr float kOtherTabFontSize = 32.0f;
+// Least space between the two tab labels.
+constexpr float kTabLabelGap = 12.0f;
 // The character takes this share of the free area when the camera is first fitted.
 constexpr float kCameraFitShare = 0.9f;
 // Room kept below the free area for the part boxes.
@@ -446,15 +450,27 @@ void QVRigTemplateModule::drawInterface(int width, int height)
     nvgFill(nvgContext);
     nvgFontFace(nvgContext, "sans-bold");
     nvgTextAlign(nvgContext, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
-    const auto tab = [&](const char* label, const glm::vec2& at, bool current) {
-        nvgFontSize(nvgContext, current ? 50.0f : 32.0f);
+    importTabPos = glm::vec2(80.0f, 35.0f);
+    exportTabPos = glm::vec2(200.0f, 35.0f);
+    const bool importing = mode == kImportMode;
+    const auto labelWidth = [&](const char* label, float size) {
+        nvgFontSize(nvgContext, size);
+        return nvgTextBounds(nvgContext, 0.0f, 0.0f, label, nullptr, nullptr);
+    };
+    // The current tab's label is the larger. Both shrink by one factor when the font would make
+    // them run into each other between their centres.
+    const float importSize = importing ? kCurrentTabFontSize : kOtherTabFontSize;
+    const float exportSize = importing ? kOtherTabFontSize : kCurrentTabFontSize;
+    const float halves = 0.5f * (labelWidth("Import", importSize) + labelWidth("Export", exportSize));
+    const float room = exportTabPos.x - importTabPos.x - kTabLabelGap;
+    const float fit = halves > room ? room / halves : 1.0f;
+    const auto tab = [&](const char* label, const glm::vec2& at, float size, bool current) {
+        nvgFontSize(nvgContext, size * fit);
         nvgFillColor(nvgContext, current ? nvgRGBA(255, 255, 255, 255) : nvgRGBA(100, 100, 100, 255));
         nvgText(nvgContext, at.x, at.y, label, nullptr);
     };
-    importTabPos = glm::vec2(80.0f, 35.0f);
-    exportTabPos = glm::vec2(200.0f, 35.0f);
-    tab("Import", importTabPos, mode == kImportMode);
-    tab("Export", exportTabPos, mode == kExportMode);
+    tab("Import", importTabPos, importSize, importing);
+    tab("Export", exportTabPos, exportSize, !importing);
     nvgEndFrame(nvgContext);
 
     for (nanogui::Window* window : {exportWindow, importWindow})
