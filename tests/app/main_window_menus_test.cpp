@@ -121,9 +121,8 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "animatePasteSelectedMotor", "animateAnimFixInvalidBoneMotorsItem", "animateFixBoneChain",
                "animateActionsAddCurKeyFrameKnotsItem", "animateKnotsSelectCurTime", "animateMouseRecord",
                "animateAnimAnchorPointItem", "animateAnimVertexAttachItem", "animateAnimGuideCanvasItem",
-               "animateSkinSwapItem",
-               "animateMotionEnhanceMotor0", "animateMotionEnhanceMotor1",
-               "animateMotionEnhanceMotor2", "toolActionsSpriteDimensions"})},
+               "animateSkinSwapItem", "animateActionsLoopAnalysisItem", "animateMotionEnhanceMotor0",
+               "animateMotionEnhanceMotor1", "animateMotionEnhanceMotor2", "toolActionsSpriteDimensions"})},
     };
     for (const auto& mode : modes) {
         switchMode(mode.mode);
