@@ -94,6 +94,13 @@ protected:
             QTest::keyClick(dialog.radiusSlider, Qt::Key_Right);
     }
 
+    // On its box: the check box is as wide as the window, its middle beyond box and text.
+    static void clickErase(GuideCanvasDialog& dialog)
+    {
+        QTest::mouseClick(dialog.eraseCheck, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(8, dialog.eraseCheck->height() / 2));
+    }
+
     static bool isColor(const QImage& image, QPoint at, QColor color)
     {
         const QColor shown = image.pixelColor(at);
@@ -141,7 +148,7 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
     ASSERT_NO_FATAL_FAILURE(saveShot(shown, "canvas_guide_strokes.png"));
 
     // The eraser of radius 20 at the middle of the white stroke takes what it touches.
-    QTest::mouseClick(dialog->eraseCheck, Qt::LeftButton);
+    clickErase(*dialog);
     ASSERT_TRUE(guides->getErase());
     slideRadius(*dialog, 20);
     stroke({p(50, 0)});
@@ -151,7 +158,7 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
     ASSERT_NO_FATAL_FAILURE(saveShot(shown, "canvas_guide_erased.png"));
 
     // Frame 5 has strokes of its own; frame 12's are not shown there.
-    QTest::mouseClick(dialog->eraseCheck, Qt::LeftButton);
+    clickErase(*dialog);
     ASSERT_FALSE(guides->getErase());
     shown = showFrame(5);
     EXPECT_EQ(shown.pixelColor(px(0, 0)), before5.pixelColor(px(0, 0)));
