@@ -62,8 +62,9 @@ protected:
         ASSERT_NE(table, nullptr);
 
         ASSERT_TRUE(window->createProjectFromPath(path("bars.tvkProj"), writeBarsImage()));
+        // The wireframes shown before the project's picture is loaded are the previous grid's.
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            return canvas->getInitReady() && canvas->getDrawActive() &&
+            return canvas->getInitReady() && canvas->getDrawActive() && !canvas->getShouldRefreshTexture() &&
                    canvas->getMeshTextureFilename() == "character.png" && canvas->getNumRegions() == 2;
         }));
         QTest::qWait(50);

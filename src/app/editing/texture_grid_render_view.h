@@ -82,6 +82,7 @@ public:
     // The same at the next drawn frame.
     void delaySwapNewTexture(const std::string& fileName);
     void setShouldRefreshTexture(bool flag) { should_refresh_texture = flag; }
+    bool getShouldRefreshTexture() const { return should_refresh_texture; }
     const std::string& getMeshTextureFilename() const { return mesh_texture_filename; }
     textureObject* getBaseTexture() const { return base_texture; }
     renderBasicTextureEntity* getBaseTextureRender() const { return base_texture_render; }
