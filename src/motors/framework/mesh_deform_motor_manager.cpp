@@ -494,21 +494,38 @@ void meshDeformMotorManager::runExecNode(meshDeformExecNode& node)
 void meshDeformMotorManager::runMotorsParallel(const std::vector<meshDeformMotor*>& list,
                                                bool skipPhysicsMotors)
 {
-    // One task per region. A project should give a region one motor at most; should it give
-    // more, they share a task and run one after the other, adding up, instead of racing.
-    std::vector<std::vector<meshDeformMotor*>> tasks;
-    std::unordered_map<meshRenderRegion*, std::size_t> taskOfRegion;
+    // One job per region. A project should give a region one motor at most; should it give
+    // more, they share a job and run one after the other, adding up, instead of racing.
+    std::vector<std::vector<meshDeformMotor*>> jobs;
+    std::unordered_map<meshRenderRegion*, std::size_t> jobOfRegion;
     for (meshDeformMotor* motor : list) {
         if (!motor->getRegion()) continue;
-        auto [it, fresh] = taskOfRegion.emplace(motor->getRegion(), tasks.size());
-        if (fresh) tasks.emplace_back();
-        tasks[it->second].push_back(motor);
+        auto [it, fresh] = jobOfRegion.emplace(motor->getRegion(), jobs.size());
+        if (fresh) jobs.emplace_back();
+        jobs[it->second].push_back(motor);
     }
-    tvk::dispatch::apply(tasks.size(), [&](std::size_t t) {
-        const auto& task = tasks[t];
-        task.front()->getRegion()->clearLocalDisplacements();
-        for (meshDeformMotor* motor : task)
-            if (!(skipPhysicsMotors && motor->isPhysicsMotor())) motor->updateAndRun();
+    // Small regions are gathered into shared tasks: handing a few thousand points to another
+    // thread costs more than deforming them, so a small character stays on this thread.
+    constexpr int64_t kMinPointsPerTask = 16384;
+    int64_t total = 0;
+    for (const auto& job : jobs)
+        total += std::max(0, job.front()->getRegion()->getNumPts());
+    std::vector<std::vector<std::size_t>> tasks(1);
+    int64_t filled = 0;
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        tasks.back().push_back(j);
+        filled += std::max(0, jobs[j].front()->getRegion()->getNumPts());
+        if (total >= 2 * kMinPointsPerTask && filled >= kMinPointsPerTask && j + 1 < jobs.size()) {
+            tasks.emplace_back();
+            filled = 0;
+        }
+    }
+    tvk::dispatch::apply(jobs.empty() ? 0 : tasks.size(), [&](std::size_t t) {
+        for (std::size_t j : tasks[t]) {
+            jobs[j].front()->getRegion()->clearLocalDisplacements();
+            for (meshDeformMotor* motor : jobs[j])
+                if (!(skipPhysicsMotors && motor->isPhysicsMotor())) motor->updateAndRun();
+        }
     });
 }
 
