@@ -101,6 +101,14 @@ protected:
                           QPoint(8, dialog.eraseCheck->height() / 2));
     }
 
+    // The picture of the frame: the first one drawn after a change of time still shows the bones
+    // and the frame caption of the frame before, which the drawn frame's bookkeeping catches up.
+    QImage settledFrame(int frame)
+    {
+        showFrame(frame);
+        return drawFrame();
+    }
+
     static bool isColor(const QImage& image, QPoint at, QColor color)
     {
         const QColor shown = image.pixelColor(at);
@@ -119,8 +127,8 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
     ASSERT_EQ(guides, canvas->getGuideCanvas());
     DU::getSelectedBones().clear();
     // The clip runs from frame 0 to 12.
-    const QImage before5 = showFrame(5);
-    const QImage before = showFrame(12);
+    const QImage before5 = settledFrame(5);
+    const QImage before = settledFrame(12);
 
     GuideCanvasDialog* dialog = openFromMenu();
     ASSERT_NE(dialog, nullptr);
@@ -171,9 +179,10 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
     QTest::mouseClick(dialog->clearBtn, Qt::LeftButton);
     EXPECT_FALSE(guides->getFrames().count(12));
     shown = drawFrame();
-    EXPECT_EQ(shown.pixelColor(px(0, 0)), before.pixelColor(px(0, 0)));
-    // Not checked yet at (50, 100), where the red stroke lay: a known fault leaves the picture
-    // darker there after the clear (a trace of the stroke in the off-screen image).
+    // Where the white and the red strokes lay, the picture is as it was before them.
+    for (const QPoint at : {px(0, 0), px(100, 0), px(0, 100), px(50, 100), px(100, 100)})
+        EXPECT_TRUE(isColor(shown, at, before.pixelColor(at))) << at.x() << "," << at.y();
+    ASSERT_NO_FATAL_FAILURE(saveShot(shown, "canvas_guide_cleared.png"));
     EXPECT_TRUE(isColor(showFrame(5), px(220, 50), QColor(255, 0, 0)));
     ASSERT_NO_FATAL_FAILURE(saveShot(dialog->grab().toImage(), "guide_canvas_dialog.png"));
 
