@@ -74,6 +74,33 @@ bool readDocument(const std::string& path, json& doc, std::string& why)
     return true;
 }
 
+// Reads the clip's entry into frames; returns how many of its parts were damaged and skipped,
+// or -1 when the entry as a whole is not a clip's strokes. An entry without "Keys" is empty.
+int readClip(const json& clip, GuideCanvas::frameMap& frames)
+{
+    if (!clip.is_object()) return -1;
+    const auto keys = clip.find("Keys");
+    if (keys == clip.end()) return 0;
+    if (!keys->is_object()) return -1;
+    int skipped = 0;
+    for (const auto& [name, list] : keys->items()) {
+        if (!list.is_array()) {
+            ++skipped;
+            continue;
+        }
+        std::vector<GuideCanvas::strokePoint> stamps;
+        for (const json& element : list) {
+            GuideCanvas::strokePoint stamp;
+            if (readStamp(element, stamp))
+                stamps.push_back(stamp);
+            else
+                ++skipped;
+        }
+        frames[frameOfName(name)] = std::move(stamps);
+    }
+    return skipped;
+}
+
 } // namespace
 
 GuideCanvas::GuideCanvas(int width, int height, std::unique_ptr<drawTarget> target) : target(std::move(target))
@@ -144,12 +171,13 @@ void GuideCanvas::addPoint(float x, float y, int frame)
     }
     stamps.push_back({x, y, color[0], color[1], color[2], radius, erase});
     dirty = true;
+    unsaved = true;
 }
 
 void GuideCanvas::clearFrame(int frame)
 {
     std::lock_guard<std::mutex> guard(lock);
-    frames.erase(frame);
+    if (frames.erase(frame) > 0) unsaved = true;
     dirty = true;
 }
 
@@ -182,6 +210,7 @@ bool GuideCanvas::loadFromFile(const std::string& path, const std::string& clipN
     std::lock_guard<std::mutex> guard(lock);
     frames.clear();
     dirty = true;
+    unsaved = false;
     clip_name = clipName;
     file_path = path;
     load_error.clear();
@@ -193,32 +222,11 @@ bool GuideCanvas::loadFromFile(const std::string& path, const std::string& clipN
     }
     const auto clip = doc.find(clipName);
     if (clip == doc.end()) return true;
-    const json* keys = nullptr;
-    if (clip->is_object()) {
-        const auto found = clip->find("Keys");
-        if (found == clip->end()) return true;
-        keys = &*found;
-    }
-    if (!keys || !keys->is_object()) {
+    const int skipped = readClip(*clip, frames);
+    if (skipped < 0) {
         load_error = "the guide strokes of " + clipName + " in " + path + " are damaged";
         std::cout << "GuideCanvas::loadFromFile() - ERROR! " << load_error << "; none were read.\n";
         return true;
-    }
-    int skipped = 0;
-    for (const auto& [name, list] : keys->items()) {
-        if (!list.is_array()) {
-            ++skipped;
-            continue;
-        }
-        std::vector<strokePoint> stamps;
-        for (const json& element : list) {
-            strokePoint stamp;
-            if (readStamp(element, stamp))
-                stamps.push_back(stamp);
-            else
-                ++skipped;
-        }
-        frames[frameOfName(name)] = std::move(stamps);
     }
     if (skipped > 0) {
         load_error = std::to_string(skipped) + " damaged guide stroke entries of " + clipName + " in " + path +
@@ -244,6 +252,21 @@ bool GuideCanvas::saveToFile(const std::string& path, const std::string& clipNam
         std::cout << "GuideCanvas::saveToFile() - " << why << "; it was kept as " << aside << ".\n";
         doc = json::object();
     }
+    // The clip's entry is about to be replaced: what of it could not be read goes along with a
+    // copy of the file, as a damaged file does.
+    if (const auto clip = doc.find(clipName); clip != doc.end()) {
+        frameMap unused;
+        if (readClip(*clip, unused) != 0) {
+            const std::string aside = firstFreePath(path + ".damaged");
+            if (!fileCopy(path, aside)) {
+                std::cout << "GuideCanvas::saveToFile() - ERROR! The damaged guide strokes of " << clipName << " in "
+                          << path << " cannot be copied to " << aside << "; the guide strokes were not saved.\n";
+                return false;
+            }
+            std::cout << "GuideCanvas::saveToFile() - the guide strokes of " << clipName << " in " << path
+                      << " were damaged; the file was kept as " << aside << ".\n";
+        }
+    }
     // Erased in place, so the other clips keep their order; the clip goes last.
     doc.erase(clipName);
     json keys = json::object();
@@ -264,5 +287,6 @@ bool GuideCanvas::saveToFile(const std::string& path, const std::string& clipNam
         std::cout << "GuideCanvas::saveToFile() - ERROR! Could not write " << path << "; the previous file is kept.\n";
         return false;
     }
+    unsaved = false;
     return true;
 }

@@ -86,8 +86,10 @@ public:
     bool loadFromFile(const std::string& path, const std::string& clipName);
     // Writes the stamps into the file under the clip's name, keeping the other clips' entries
     // in their order. A file that is not a JSON object is first moved aside to
-    // path + ".damaged" (".damaged.1", ... when taken), so nothing in it is lost. The file is
-    // replaced through a temporary beside it. False, with a message, when nothing was written.
+    // path + ".damaged" (".damaged.1", ... when taken), so nothing in it is lost; a file whose
+    // entry for the clip has damaged parts is copied there before the entry is replaced. The
+    // file is replaced through a temporary beside it. False, with a message, when nothing was
+    // written.
     bool saveToFile(const std::string& path, const std::string& clipName);
     // The clip whose strokes the canvas holds, and the file they belong to: the ones last loaded
     // or saved; empty before.
@@ -95,6 +97,8 @@ public:
     const std::string& getFilePath() const { return file_path; }
     // What the last load found wrong with the file; empty when nothing.
     const std::string& getLoadError() const { return load_error; }
+    // The stamps changed since they were last loaded or saved (a save that failed leaves them so).
+    bool hasUnsavedStrokes() const { return unsaved; }
 
 private:
     void addPoint(float x, float y, int frame);
@@ -110,6 +114,7 @@ private:
     // The frame the target's image shows; none at first, so the first draw renders.
     int lastFrame = -1000;
     float lastPosition[2] = {0.0f, 0.0f};
+    bool unsaved = false;
     std::string clip_name;
     std::string file_path;
     std::string load_error;

@@ -162,7 +162,9 @@ TEST_F(GuideCanvasFile, TheFileHoldsEachFramesStampsInOrderUnderTheClipsName)
     canvas.addStrokePoint(100.0f, 100.0f, -3, true);
     canvas.addStrokePoint(100.0f, 100.0f, 5, true);
     canvas.clearFrame(5);
+    EXPECT_TRUE(canvas.hasUnsavedStrokes());
     ASSERT_TRUE(canvas.saveToFile(file, "walk"));
+    EXPECT_FALSE(canvas.hasUnsavedStrokes());
     EXPECT_EQ(readFileToString(file),
               R"({"walk":{"Keys":{"-3":[{"PosX":100.0,"PosY":100.0,"R":0.30000001192092896,"G":1.0,"B":0.0,)"
               R"("Radius":4.0,"Erase":true}],"12":[{"PosX":1.5,"PosY":2.0,"R":0.30000001192092896,"G":1.0,)"
@@ -196,6 +198,7 @@ TEST_F(GuideCanvasFile, SavingOneClipKeepsTheOtherClipsEntriesAsTheyAre)
     ASSERT_TRUE(canvas.saveToFile(file, "walk"));
     const std::string saved = readFileToString(file);
     EXPECT_EQ(saved.substr(0, run.size() + 2), "{" + run + ",") << "untouched, the saved clip after it";
+    EXPECT_FALSE(fileExists(file + ".damaged")) << "nothing was damaged";
     EXPECT_NE(saved.find(R"("walk":{"Keys":{"1":[{"PosX":5.0,)"), std::string::npos) << saved;
 
     // Integers are numbers too; a frame name that is no number is frame 0.
@@ -227,6 +230,7 @@ TEST_F(GuideCanvasFile, DamagedFilesAreReportedAndNothingInThemIsLost)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        std::filesystem::remove(file + ".damaged");
         ASSERT_TRUE(writeStringToFile(file, c.text));
         GuideCanvas canvas(800, 600);
         canvas.addStrokePoint(50.0f, 50.0f, 9, true);
@@ -236,7 +240,13 @@ TEST_F(GuideCanvasFile, DamagedFilesAreReportedAndNothingInThemIsLost)
         for (const auto& [frame, list] : canvas.getFrames())
             read += list.size();
         EXPECT_EQ(read, c.stampsRead);
+        // Saved, the clip's entry is whole again and the file as it was is kept beside it.
+        ASSERT_TRUE(canvas.saveToFile(file, "walk"));
+        EXPECT_EQ(readFileToString(file + ".damaged"), c.text);
+        ASSERT_TRUE(canvas.loadFromFile(file, "walk"));
+        EXPECT_TRUE(canvas.getLoadError().empty()) << canvas.getLoadError();
     }
+    std::filesystem::remove(file + ".damaged");
 
     // Saving over a damaged file keeps it aside, under a name no earlier copy has.
     ASSERT_TRUE(writeStringToFile(file + ".damaged", "an earlier copy"));
@@ -249,6 +259,9 @@ TEST_F(GuideCanvasFile, DamagedFilesAreReportedAndNothingInThemIsLost)
     ASSERT_TRUE(canvas.loadFromFile(file, "walk"));
     EXPECT_EQ(canvas.getFrames().at(9).size(), 1u);
 
-    // A file that cannot be written is reported.
+    // A file that cannot be written is reported, and the strokes stay unsaved.
+    canvas.clearFrame(9);
+    EXPECT_TRUE(canvas.hasUnsavedStrokes());
     EXPECT_FALSE(canvas.saveToFile((folder / "missing" / "guide_canvas.data").string(), "walk"));
+    EXPECT_TRUE(canvas.hasUnsavedStrokes());
 }
