@@ -87,6 +87,14 @@ void GuideCanvasDialog::initControls()
         radiusSlider->setValue(int(canvas->getRadius()));
         eraseCheck->setChecked(canvas->getErase());
     }
+    // Strokes a failed save left behind are written before the file is read again, or kept.
+    if (canvas->hasUnsavedStrokes() && !DU::saveGuideCanvas()) {
+        statusLabel->setText(QString::fromStdString("The guide drawings could not be written to " +
+                                                    DU::getGuideCanvasPath() +
+                                                    "; they are kept and written when this window closes."));
+        statusLabel->show();
+        return;
+    }
     RigRenderView* view = getMainRigRenderView();
     std::unique_lock<std::mutex> drawing;
     if (view) drawing = std::unique_lock<std::mutex>(*view->getDrawLock());

@@ -23,7 +23,8 @@ public:
     static GuideCanvasDialog* fromApplication();
 
     // Shows the canvas's brush and loads the active clip's strokes, holding the rig canvas's
-    // draw lock; a damaged file is named in the status line.
+    // draw lock; a damaged file is named in the status line. Strokes whose save failed are
+    // saved first; when that fails again they stay, and the status line says so.
     void initControls();
     void colorClick();
     void radiusSlide();

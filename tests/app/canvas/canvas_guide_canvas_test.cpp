@@ -203,8 +203,10 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
     stroke({p(300, 150)});
     EXPECT_FALSE(guides->getFrames().count(12));
 
-    // Reopened, the window shows the brush and reads the strokes back from the file.
-    guides->clearFrame(5);
+    // Reopened, the window shows the brush and reads the strokes back from the file, over
+    // another clip's (none) that the canvas holds meanwhile.
+    ASSERT_TRUE(guides->loadFromFile(guidesFile(), "another clip"));
+    ASSERT_TRUE(guides->getFrames().empty());
     dialog = openFromMenu();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->colorPicker->color(), QColor(255, 0, 0));
@@ -244,6 +246,54 @@ TEST_F(CanvasGuideCanvas, ADamagedFileIsNamedKeptAsideAndTheProjectStillOpens)
     GuideCanvas reread(100, 100);
     ASSERT_TRUE(reread.loadFromFile(guidesFile(), DU::getActiveClipName()));
     EXPECT_EQ(reread.getFrames().at(3).size(), guides->getFrames().at(3).size());
+}
+
+TEST_F(CanvasGuideCanvas, StrokesThatCouldNotBeSavedStayWhenTheWindowOpensAgain)
+{
+    start();
+    GuideCanvas* guides = DU::getGuideCanvas();
+    ASSERT_NE(guides, nullptr);
+    GuideCanvasDialog* dialog = openFromMenu();
+    ASSERT_NE(dialog, nullptr);
+    showFrame(3);
+    stroke({p(0, 0), p(60, 0)});
+    const std::size_t painted = guides->getFrames().at(3).size();
+
+    // The project folder is gone (a drive taken away) when the window closes.
+    const std::filesystem::path away = folder.string() + ".away";
+    std::filesystem::rename(folder, away);
+    struct putBack {
+        std::filesystem::path from, to;
+        ~putBack()
+        {
+            std::error_code ec;
+            if (std::filesystem::exists(from, ec)) std::filesystem::rename(from, to, ec);
+        }
+    } guard{away, folder};
+    const auto alert = tvk::test::answerNextAlert("OK");
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->shown; }));
+    EXPECT_EQ(alert->message, "Unable to Save Guides");
+    EXPECT_FALSE(dialog->isVisible());
+
+    // Opened again, the window cannot read the file over them: they stay, and it says so.
+    dialog = openFromMenu();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->statusLabel->isVisible());
+    EXPECT_TRUE(dialog->statusLabel->text().contains("could not be written")) << dialog->statusLabel->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(saveShot(dialog->grab().toImage(), "guide_canvas_dialog_unsaved.png"));
+    ASSERT_TRUE(guides->getFrames().count(3));
+    EXPECT_EQ(guides->getFrames().at(3).size(), painted);
+    EXPECT_TRUE(isColor(showFrame(3), px(30, 0), Qt::white));
+
+    // With the folder back, closing the window writes them.
+    std::filesystem::rename(away, folder);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(guides->hasUnsavedStrokes());
+    GuideCanvas reread(100, 100);
+    ASSERT_TRUE(reread.loadFromFile(guidesFile(), DU::getActiveClipName()));
+    ASSERT_TRUE(reread.getFrames().count(3));
+    EXPECT_EQ(reread.getFrames().at(3).size(), painted);
 }
 
 } // namespace
