@@ -40,7 +40,9 @@ void BM_BonesOutlineReload(benchmark::State& state)
     view.show();
     for (auto _ : state) {
         view.reloadData();
-        // The rows the user would see are laid out and asked for their text.
+        // The selection update the reload queued, and the rows the user would see laid out
+        // and asked for their text.
+        QApplication::processEvents();
         view.expandAll();
         benchmark::DoNotOptimize(view.getOutlineModel()->rowCount());
     }

@@ -11,6 +11,18 @@
 
 namespace AppSideUtil {
 
+namespace {
+
+template <typename Caches> void renameCacheEntries(Caches* caches, const std::string& oldName, const std::string& name)
+{
+    if (!caches) return;
+    for (auto& frame : caches->getFrameCaches())
+        for (auto& entry : frame)
+            if (entry.name == oldName) entry.name = name;
+}
+
+} // namespace
+
 void renameBone(meshBone* bone, const std::string& name)
 {
     const std::string oldName = bone->getName();
@@ -33,6 +45,29 @@ void renameBone(meshBone* bone, const std::string& name)
     if (meshBoneComposition* rig = DrovaneUtilities::getGlobalBoneComposition())
         for (meshTriPackage* package : rig->getTriPackages())
             package->renameBoneWeights(oldName, name);
+}
+
+void renameRegion(meshRenderRegion* region, const std::string& name)
+{
+    const std::string oldName = region->getName();
+    region->setName(name);
+    if (meshBoneComposition* rig = DrovaneUtilities::getGlobalBoneComposition())
+        for (meshTriPackage* package : rig->getTriPackages())
+            if (package->getName() == oldName) {
+                package->setName(name);
+                break;
+            }
+
+    posedCharacterMesh* posed = DrovaneUtilities::getRenderPoseEntity();
+    if (!posed) return;
+    for (meshRenderBoneComposition* composition : posed->getRenderCompositions()) {
+        composition->initBoneMap();
+        composition->initRegionsMap();
+    }
+    // Baked frames name their regions: they keep applying to the renamed one.
+    renameCacheEntries(posed->getDisplacementCacheManager(), oldName, name);
+    renameCacheEntries(posed->getUVWarpCacheManager(), oldName, name);
+    renameCacheEntries(posed->getOpacityCacheManager(), oldName, name);
 }
 
 } // namespace AppSideUtil

@@ -2,6 +2,9 @@
 // driven by a motor of the active clip, regions "body" and "arm"), driven through the real window: tabs
 // chosen on the tab bar, rows clicked, check boxes ticked, names typed; checked on the engine state, the
 // canvas's mode and selection, and the drawn pixels.
+#include "app/animate/knot_editor_holder_view.h"
+#include "app/animate/timeline_view.h"
+#include "app/animate/win_spline_knots.h"
 #include "app/canvas/rig_modes.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/outline/parts_lists.h"
@@ -9,18 +12,30 @@
 #include "app/shell/holder_views.h"
 #include "app_test_support.h"
 #include "document/item_visibility.h"
+#include "foundation/image_file.h"
 #include "model/mesh_bone.h"
+#include "model/mesh_bone_util.h"
+#include "motors/motor_install.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/deform/mesh_warp_motor.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/scene/force_field_motor.h"
 #include "motors/scene/force_field_motor_manager.h"
+#include "motors/framework/mesh_deform_motor.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/scene/mesh_guide_motor.h"
+#include "motors/scene/mesh_opacity_motor.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_path_motor.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "motors/scene/mesh_uv_swap_motor.h"
+#include "render/components/path_render_component.h"
+#include "render/render_curve_entity.h"
 #include "outline_test_support.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -29,6 +44,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <set>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -133,6 +149,32 @@ protected:
              {MAIN_NOTIFY_PATH_CHANGE, MAIN_NOTIFY_GUIDE_CHANGE, MAIN_NOTIFY_FORCE_FIELD_SELECTION_CHANGE})
             tvk::NotificationCenter::defaultCenter().postNotificationName(name, nullptr);
         settle();
+    }
+
+    meshRenderRegion* posedRegion(const char* name) const
+    {
+        return character()->getRenderCompositions().front()->getRegionsMap().at(name);
+    }
+    // The motors whose curves the timeline's keys editor lists; with highlighted, only those
+    // it highlights.
+    std::set<std::string> keysEditorMotors(bool highlighted = false) const
+    {
+        QApplication::processEvents();
+        std::set<std::string> names;
+        for (const auto& row : window->getTimelineView()->getKnotHolderView()->getEditorViews())
+            if (!highlighted || row->getHighlighted()) names.insert(row->getMotorName());
+        return names;
+    }
+    // Pixels of the frame tinted green: the guide's picture.
+    static int greenPixels(const QImage& image)
+    {
+        int count = 0;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+            }
+        return count;
     }
 
     PartsView* parts = nullptr;
@@ -250,7 +292,8 @@ TEST_F(PartsOutlines, TheVisibleBoxHidesThePartOnTheCanvas)
 }
 
 // Names typed into the cells: refused when unchanged, taken (also once trimmed) or blank, with
-// no undo step; stored trimmed otherwise, one undo step each.
+// no undo step; stored trimmed otherwise, one undo step each. A region renamed is found by its
+// new name in the posed character and the rig.
 TEST_F(PartsOutlines, RenamesFollowTheRulesInEveryList)
 {
     addPathGuideAndField();
@@ -275,6 +318,7 @@ TEST_F(PartsOutlines, RenamesFollowTheRulesInEveryList)
     const std::vector<list> lists{
         {"Bones", bones, child, "motorNameData", "other", [dash] { return dash->getName(); }},
         {"Bones", bones, child, "mainData", "root", [childBone] { return childBone->getName(); }},
+        {"Regions", regions, "arm", "mainData", "body", [arm = posedRegion("arm")] { return arm->getName(); }},
         {"Paths", paths, path0, "motorNameData", path1,
          [] { return DU::getPathMotorManager()->getMotors()[0]->getName(); }},
         {"Guides", guides, "backdrop", "motorNameData", "sketch",
@@ -307,6 +351,109 @@ TEST_F(PartsOutlines, RenamesFollowTheRulesInEveryList)
                   renamed);
     }
     EXPECT_NE(rigBone(child + "_new"), nullptr);
+    // The region is found by its new name in the posed character and the rig.
+    meshRenderBoneComposition* posed = character()->getRenderCompositions().front();
+    EXPECT_EQ(posed->getRegionsMap().count("arm"), 0u);
+    ASSERT_EQ(posed->getRegionsMap().count("arm_new"), 1u);
+    EXPECT_EQ(posed->getRegionsMap().at("arm_new")->getName(), "arm_new");
+    EXPECT_NE(DU::getGlobalBoneComposition()->getTriPackageByName("arm_new"), nullptr);
+}
+
+// The motors of what is picked go to the timeline's keys editor: a bone's motor highlighted, the
+// motors of bones driven by two listed with none highlighted; a region's deform, UV swap and
+// opacity motors with the opacity motor highlighted; a force field highlighted; a cleared pick
+// highlights nothing.
+TEST_F(PartsOutlines, ThePickedPartsMotorsGoToTheKeysEditor)
+{
+    addPathGuideAndField();
+    const std::string child = childName();
+    const std::string childMotor = firstMotor(child)->getName(), rootMotor = firstMotor("root")->getName();
+    ASSERT_NE(childMotor, rootMotor);
+    chooseTab("Bones");
+    bones->expandAll();
+    clickRow(bones, child);
+    EXPECT_EQ(keysEditorMotors(true), std::set<std::string>{childMotor});
+    clickRow(bones, "root", Qt::ControlModifier);
+    EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
+    EXPECT_TRUE(keysEditorMotors().count(rootMotor));
+    EXPECT_TRUE(keysEditorMotors(true).empty());
+
+    // The arm region with a deform motor, a UV swap motor (its UVs warped) and an opacity motor.
+    meshRenderRegion* arm = posedRegion("arm");
+    canvas->runUnderDrawLock([&] {
+        ASSERT_TRUE(meshBoneUtil::installDeformMotor(0.0f, DU::getGlobalDeformMotorManager(), arm,
+                                                     &character()->getRenderCompositions().front()->getBonesMap(),
+                                                     "meshDeformControlPtsMotor"));
+    });
+    arm->setUseUvWarp(true);
+    meshDeformMotor* deform = DU::getGlobalDeformMotorManager()->findMotorForRegion(arm);
+    meshUVSwapMotor* uv = DU::getGlobalUVMotorManager()->addMotorForRegion(arm);
+    meshOpacityMotor* opacity = DU::getGlobalOpacityMotorManager()->addMotorForRegion(arm);
+    chooseTab("Regions");
+    clickRow(regions, "arm");
+    const std::vector<interpolatorManager*>& handed =
+        window->getTimelineView()->getKnotHolderView()->getInterpolateManagers();
+    for (interpolatorManager* motor : std::vector<interpolatorManager*>{deform, uv, opacity})
+        EXPECT_NE(std::find(handed.begin(), handed.end(), motor), handed.end())
+            << AppSideUtil::getMotorGroupWord(motor);
+    EXPECT_EQ(keysEditorMotors(true), std::set<std::string>{opacity->getName()});
+    clickRow(regions, "arm", Qt::ControlModifier);
+    EXPECT_TRUE(DU::getSelectedRegions().empty());
+    EXPECT_TRUE(keysEditorMotors(true).empty());
+
+    forceFieldMotor* gust = DU::getGlobalForceFieldMotorManager()->findMotorByName("gust");
+    gust->setInterpolator("radius", new bezierPathSplineInterpolator(0.0f, 10.0f));
+    chooseTab("Force Fields");
+    clickRow(fields, "gust");
+    EXPECT_EQ(keysEditorMotors(true), std::set<std::string>{"gust"});
+    clickRow(fields, "gust", Qt::ControlModifier);
+    EXPECT_EQ(DU::getSelectedForceField(), nullptr);
+    EXPECT_TRUE(keysEditorMotors(true).empty());
+}
+
+// A path or guide picked in its list shows picked on the canvas; its "Visible" box hides it there.
+TEST_F(PartsOutlines, PathsAndGuidesPickedOrHiddenInTheirListsShowSoOnTheCanvas)
+{
+    canvas->addPathRenderWithPoints({{b2Vec2(-10, -4), b2Vec2(-2, 4)}, {0, 12}});
+    canvas->addPathRenderWithPoints({{b2Vec2(2, -4), b2Vec2(10, 4)}, {0, 12}});
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_PATH_CHANGE, nullptr);
+    canvas->frameCameraOn(b2Vec2(-14.0f, -8.0f), b2Vec2(14.0f, 8.0f));
+    canvas->showFrameInfoRender(false);
+    chooseTab("Paths");
+    const std::vector<pathRenderComponent*>& drawn = canvas->getPathRenders();
+    ASSERT_EQ(drawn.size(), 2u);
+    const std::string second = DU::getPathMotorManager()->getMotors()[1]->getName();
+    const QImage both = drawFrame();
+    clickRow(paths, second);
+    EXPECT_FALSE(drawn[0]->curve->visible);
+    EXPECT_TRUE(drawn[1]->curve->visible);
+    const QImage picked = drawFrame();
+    EXPECT_NE(both, picked);
+    clickVisible(paths, second);
+    EXPECT_TRUE(drawn[0]->curve->visible) << "the visible paths show again";
+    EXPECT_FALSE(drawn[1]->curve->visible);
+    const QImage hidden = drawFrame();
+
+    // A green picture guide.
+    std::vector<unsigned char> green(4 * 4 * 4, 0);
+    for (std::size_t i = 0; i < green.size(); i += 4)
+        green[i + 1] = green[i + 3] = 255;
+    const std::string picture = (folder / "green.png").string();
+    ASSERT_TRUE(saveAppleImage(picture, green.data(), 4, 4, false));
+    ASSERT_TRUE(canvas->addGuide("Image Guide", picture));
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_CHANGE, nullptr);
+    chooseTab("Guides");
+    const std::string guide = DU::getGuideMotorManager()->getMotors().front()->getName();
+    const QImage unpicked = drawFrame();
+    EXPECT_GT(greenPixels(unpicked), 0);
+    clickRow(guides, guide);
+    const QImage guidePicked = drawFrame();
+    EXPECT_NE(unpicked, guidePicked) << "its handles show";
+    clickVisible(guides, guide);
+    const QImage guideHidden = drawFrame();
+    EXPECT_EQ(greenPixels(guideHidden), 0);
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("outline_paths_guides_on_canvas.png",
+                                               {both, picked, hidden, unpicked, guidePicked, guideHidden}, false));
 }
 
 // The lists reload on their engine's change notifications, their rows never outliving the

@@ -1,5 +1,7 @@
 #include "app/outline/parts_lists.h"
 
+#include "app/animate/knot_editor_holder_view.h"
+#include "app/animate/timeline_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/rig_build_view.h"
 #include "app/outline/outline_engine.h"
@@ -19,7 +21,11 @@
 #include "motors/scene/force_field_motor.h"
 #include "motors/scene/force_field_motor_manager.h"
 #include "motors/scene/mesh_guide_motor.h"
+#include "motors/scene/mesh_opacity_motor.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_path_motor.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "motors/scene/mesh_uv_swap_motor.h"
 #include "platform/notification_names.h"
 #include "state/drovane_utilities.h"
 #include "state/posed_character_mesh.h"
@@ -59,6 +65,19 @@ bool renameMotor(Motor* motor, Manager* manager, const std::string& typed, const
             motor->setName(name);
             if (poster) post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, poster);
         });
+}
+// The motors' curves shown in the timeline's keys editor (each motor added once), the named
+// motor highlighted; an empty name highlights none.
+void showInKeysEditor(const std::vector<interpolatorManager*>& motors, const std::string& highlight)
+{
+    MainWindowController* window = getMainWindowController();
+    TimelineView* timeline = window ? window->getTimelineView() : nullptr;
+    KnotEditorHolderView* keys = timeline ? timeline->getKnotHolderView() : nullptr;
+    if (!keys) return;
+    for (interpolatorManager* motor : motors)
+        if (keys->addInterpolateManager(motor)) keys->createEditorViews();
+    keys->highlightSelectedMotor(highlight);
+    keys->refreshEditorViews();
 }
 } // namespace
 
@@ -166,7 +185,11 @@ RegionPartsView::RegionPartsView(QWidget* parent)
                         {"motorTypeData", "Motor Type", false}},
                        "animateRegions", false, false, parent)
 {
-    observe(MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE, [this] { updateRegionSelection(); });
+    // A region picked elsewhere shows its motors as one picked here does.
+    observe(MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE, [this] {
+        updateRegionSelection();
+        doMotorSelection();
+    });
     observe(MAIN_NOTIFY_REGION_NEW_CHANGE, [this] { reloadData(); });
     observe(MAIN_NOTIFY_RIG_MODE_SWITCH, [this] { setEnabled(true); });
     observe(MAIN_NOTIFY_RIG_DEFORM_MODE_SWITCH, [this] { setEnabled(false); });
@@ -202,7 +225,7 @@ void RegionPartsView::outlineCellEdited(const outlineItem& item, const std::stri
                 MainWindowController* window = getMainWindowController();
                 if (BoneRenderView* builder = window ? window->getBoneRenderView() : nullptr)
                     builder->renameTriPackage(oldName, name);
-                withRigCanvasLock([&] { region->setName(name); });
+                withRigCanvasLock([&] { AppSideUtil::renameRegion(region, name); });
                 post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
             });
     } else if (column == "motorNameData") {
@@ -227,6 +250,32 @@ void RegionPartsView::outlineSelectionDidChange()
     if (!rows.empty())
         if (meshRenderRegion* region = findPosedRegion(rows.front()->key)) selected.push_back(region);
     post(MAIN_NOTIFY_REGION_SELECTION_CHANGE, this);
+    doMotorSelection();
+}
+
+void RegionPartsView::doMotorSelection()
+{
+    // The region's deform, UV swap (while it warps its UVs) and opacity motors go to the keys
+    // editor; the last of them found is highlighted.
+    std::vector<interpolatorManager*> motors;
+    std::string name;
+    if (meshDeformMotor* deform = DU::getSelectedRegionDeformMotor()) {
+        motors.push_back(deform);
+        name = deform->getName();
+    }
+    if (!DU::getSelectedRegions().empty()) {
+        const meshRenderRegion* region = DU::getSelectedRegions().front();
+        meshUVMotorManager* uvMotors = DU::getGlobalUVMotorManager();
+        if (meshUVSwapMotor* uv = region->getUseUvWarp() && uvMotors ? uvMotors->getMotorForRegion(region) : nullptr) {
+            motors.push_back(uv);
+            name = uv->getName();
+        }
+        if (meshOpacityMotor* opacity = DU::getSelectedRegionOpacityMotor()) {
+            motors.push_back(opacity);
+            name = opacity->getName();
+        }
+    }
+    showInKeysEditor(motors, name);
     post(MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE, this);
 }
 
@@ -281,6 +330,7 @@ void PathPartsView::outlineSelectionDidChange()
         DU::setSelectedPathMotor(nullptr);
     else if (meshPathMotor* path = DU::getPathMotorManager()->findMotorByName(rows.front()->key))
         DU::setSelectedPathMotor(path);
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->showPathRenderSelected();
     post(MAIN_NOTIFY_PATH_SELECTION_CHANGE, this);
 }
 
@@ -321,10 +371,7 @@ void GuidePartsView::outlineCellEdited(const outlineItem& item, const std::strin
 
 void GuidePartsView::outlineVisibilityChanged(const outlineItem&)
 {
-    withRigCanvasLock([] {
-        for (meshGuideMotor* guide : DU::getGuideMotorManager()->getMotors())
-            guide->setVisible(DU::isItemVisible("animateGuide", guide->getName()));
-    });
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->updateGuideRendersVis();
 }
 
 void GuidePartsView::outlineSelectionDidChange()
@@ -335,6 +382,7 @@ void GuidePartsView::outlineSelectionDidChange()
     else if (meshGuideMotor* guide = DU::getGuideMotorManager()->findMotorByName(rows.front()->key))
         DU::setSelectedGuideMotor(guide);
     post(MAIN_NOTIFY_GUIDE_SELECTION_CHANGE, this);
+    if (RigRenderView* canvas = getMainRigRenderView()) canvas->updateGuideSelectionChange();
 }
 
 void GuidePartsView::updateGuidesSelection()
@@ -434,5 +482,15 @@ void ForcePartsView::outlineSelectionDidChange()
         DU::setSelectedForceField(nullptr);
     else if (forceFieldMotor* field = fields ? fields->findMotorByName(rows.front()->key) : nullptr)
         DU::setSelectedForceField(field);
+    doMotorSelection();
+}
+
+void ForcePartsView::doMotorSelection()
+{
+    forceFieldMotor* field = DU::getSelectedForceField();
+    if (field)
+        showInKeysEditor({field}, field->getName());
+    else
+        showInKeysEditor({}, {});
     post(MAIN_NOTIFY_FORCE_FIELD_CHANGE, this);
 }

@@ -39,6 +39,8 @@ public:
     explicit RegionPartsView(QWidget* parent = nullptr);
 
     void updateRegionSelection();
+    // The selected region's motors go to the keys editor; the panels are told.
+    void doMotorSelection();
 
     std::vector<outlineItem> loadOutlineItems() override;
     std::string outlineCellText(const outlineItem& item, const std::string& column) override;
@@ -109,6 +111,8 @@ public:
     explicit ForcePartsView(QWidget* parent = nullptr);
 
     void reloadData() override;
+    // The selected field goes to the keys editor; the force-field panel is told.
+    void doMotorSelection();
 
     std::vector<outlineItem> loadOutlineItems() override;
     std::string outlineCellText(const outlineItem& item, const std::string& column) override;
