@@ -375,7 +375,7 @@ TEST_F(PartsOutlines, ThePickedPartsMotorsGoToTheKeysEditor)
     EXPECT_EQ(keysEditorMotors(true), std::set<std::string>{childMotor});
     clickRow(bones, "root", Qt::ControlModifier);
     EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
-    EXPECT_TRUE(keysEditorMotors().count(rootMotor));
+    EXPECT_EQ(keysEditorMotors(), (std::set<std::string>{childMotor, rootMotor}));
     EXPECT_TRUE(keysEditorMotors(true).empty());
 
     // The arm region with a deform motor, a UV swap motor (its UVs warped) and an opacity motor.

@@ -35,15 +35,9 @@ void TimelineView::showSelectedBoneMotor()
     // used while the clip still lists it.
     meshBonesMotorManager* motors = DrovaneUtilities::getGlobalBonesMotorManager();
     meshBonesMotor* motor = motors ? motors->containsMotor(DrovaneUtilities::getSelectedBoneMotor()) : nullptr;
-    if (motor) {
-        if (knot_holder_view->addInterpolateManager(motor)) knot_holder_view->createEditorViews();
-        knot_holder_view->highlightSelectedMotor(motor->getName());
-    } else {
-        // Bones driven by several motors: every one is shown, none highlighted.
-        for (meshBonesMotor* shown : DrovaneUtilities::getMotorsOfSelectedBones())
-            if (knot_holder_view->addInterpolateManager(shown)) knot_holder_view->createEditorViews();
-        knot_holder_view->highlightSelectedMotor("");
-    }
+    if (!motor) return;
+    if (knot_holder_view->addInterpolateManager(motor)) knot_holder_view->createEditorViews();
+    knot_holder_view->highlightSelectedMotor(motor->getName());
     knot_holder_view->refreshEditorViews();
 }
 

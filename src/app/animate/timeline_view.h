@@ -24,8 +24,8 @@ public:
     QTabWidget* getTabView() const { return tab_view; }
     void refreshUI();
 
-    // The selected bone motor handed to the key editor, as the bones outline hands it over
-    // once that outline is in the window.
+    // The selected bone motor handed to the keys editor after every bone motor selection
+    // change; bones of several motors are listed by the bones outline.
     void showSelectedBoneMotor();
 
 protected:

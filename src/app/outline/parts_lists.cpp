@@ -172,7 +172,12 @@ void RigPartsView::updateBonesSelection()
 
 void RigPartsView::doMotorSelection()
 {
-    DU::updateSelectedBoneMotor();
+    // One motor is handed over by the timeline, which follows every motor selection change;
+    // bones of several motors (or none) list them all and highlight none.
+    if (DU::updateSelectedBoneMotor().size() != 1) {
+        const std::vector<meshBonesMotor*> motors = DU::getMotorsOfSelectedBones();
+        showInKeysEditor({motors.begin(), motors.end()}, {});
+    }
     post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, this);
 }
 
@@ -185,10 +190,11 @@ RegionPartsView::RegionPartsView(QWidget* parent)
                         {"motorTypeData", "Motor Type", false}},
                        "animateRegions", false, false, parent)
 {
-    // A region picked elsewhere shows its motors as one picked here does.
+    // A region picked elsewhere shows its motors as one picked here does; the motor panel
+    // follows that pick by itself.
     observe(MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE, [this] {
         updateRegionSelection();
-        doMotorSelection();
+        showMotorsInKeysEditor();
     });
     observe(MAIN_NOTIFY_REGION_NEW_CHANGE, [this] { reloadData(); });
     observe(MAIN_NOTIFY_RIG_MODE_SWITCH, [this] { setEnabled(true); });
@@ -255,6 +261,12 @@ void RegionPartsView::outlineSelectionDidChange()
 
 void RegionPartsView::doMotorSelection()
 {
+    showMotorsInKeysEditor();
+    post(MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE, this);
+}
+
+void RegionPartsView::showMotorsInKeysEditor()
+{
     // The region's deform, UV swap (while it warps its UVs) and opacity motors go to the keys
     // editor; the last of them found is highlighted.
     std::vector<interpolatorManager*> motors;
@@ -276,7 +288,6 @@ void RegionPartsView::doMotorSelection()
         }
     }
     showInKeysEditor(motors, name);
-    post(MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE, this);
 }
 
 void RegionPartsView::updateRegionSelection()

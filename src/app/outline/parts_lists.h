@@ -19,7 +19,8 @@ public:
     void reloadData() override;
     // Selects the rows of the engine's selected bones.
     void updateBonesSelection();
-    // The selected bones' motor becomes the selected bone motor when there is one.
+    // The selected bones' motor becomes the selected bone motor when there is one; bones of
+    // several motors list them all in the keys editor.
     void doMotorSelection();
 
     std::vector<outlineItem> loadOutlineItems() override;
@@ -41,6 +42,9 @@ public:
     void updateRegionSelection();
     // The selected region's motors go to the keys editor; the panels are told.
     void doMotorSelection();
+
+private:
+    void showMotorsInKeysEditor();
 
     std::vector<outlineItem> loadOutlineItems() override;
     std::string outlineCellText(const outlineItem& item, const std::string& column) override;
