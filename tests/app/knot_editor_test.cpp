@@ -8,11 +8,15 @@
 #include "app/canvas/rig_modes.h"
 #include "app/canvas/rig_render_view.h"
 #include "model/mesh_bone.h"
+#include "motors/framework/basic_interpolator.h"
+#include "motors/scene/sound_motor.h"
+#include "motors/scene/sound_motor_manager.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "window_project_fixture.h"
 
 #include <QMenu>
+#include <QMenuBar>
 #include <QSlider>
 #include <QToolButton>
 
@@ -332,6 +336,53 @@ TEST_F(KnotEditor, APlainKeyOnTheRowsRunsTheHotKeyBoundToIt)
     QTest::keyClick(keys->gl_view, Qt::Key_J, Qt::ShiftModifier);
     QTest::keyClick(keys->gl_view, Qt::Key_J, Qt::ControlModifier);
     EXPECT_EQ(runs, 1) << "keys with a modifier are not hot keys";
+}
+
+TEST_F(KnotEditor, TheSoundItemShowsTheFirstSoundMotorsKeysOnceAndDoesNothingWithoutOne)
+{
+    QMenu* animate = window->menuBar()->findChild<QMenu*>("animateActionsMenu");
+    const auto chooseSound = [&] {
+        waitIdle();
+        ASSERT_TRUE(tvk::test::chooseFromMenu([&] { animate->popup(window->mapToGlobal(QPoint(300, 60))); },
+                                              "Add Sound to Animation Knots Timeline"));
+    };
+    ASSERT_NO_FATAL_FAILURE(chooseSound());
+    EXPECT_EQ(keys->getEditorViews().size(), 3u) << "no sound motor: nothing to add";
+
+    // Two sound motors; the first plays a sound at frames 10 and 30.
+    auto* steps = new soundMotor();
+    steps->setName("steps");
+    steps->getSoundCurve()->setValue(10, 0);
+    steps->getSoundCurve()->setValue(30, 1);
+    auto* voice = new soundMotor();
+    voice->setName("voice");
+    canvas->runUnderDrawLock([&] {
+        DU::getSoundMotorManager()->addMotor(steps);
+        DU::getSoundMotorManager()->addMotor(voice);
+    });
+    ASSERT_NO_FATAL_FAILURE(chooseSound());
+    ASSERT_EQ(keys->getEditorViews().size(), 4u);
+    const WinSplineKnots& sound = row("sound");
+    EXPECT_EQ(sound.getMotorName(), "steps");
+    EXPECT_EQ(sound.getInterpolateManager(), steps);
+    EXPECT_EQ(sound.getInterpolator(), steps->getSoundCurve());
+    EXPECT_EQ(sound.getKeyFrames(), (std::set<int32_t>{10, 30}));
+
+    // The sound's keyed cells are drawn like any key.
+    keys->gl_view->update();
+    const QImage shown = keys->gl_view->grabFramebuffer();
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("key_editor_sound_row.png", {keys->grab().toImage()}, false));
+    const auto cellColour = [&](int frame) { return shown.pixelColor(cellPoint("sound", frame).toPoint()); };
+    EXPECT_NE(cellColour(10), cellColour(11));
+    EXPECT_NE(cellColour(30), cellColour(29));
+    EXPECT_EQ(cellColour(10), cellColour(30));
+
+    // Chosen again, the row is not doubled; a resync finds the motor again by its name.
+    ASSERT_NO_FATAL_FAILURE(chooseSound());
+    EXPECT_EQ(keys->getEditorViews().size(), 4u);
+    keys->resyncEditorViews();
+    ASSERT_EQ(keys->getEditorViews().size(), 4u);
+    EXPECT_EQ(row("sound").getInterpolateManager(), steps);
 }
 
 } // namespace

@@ -121,8 +121,9 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "animatePasteSelectedMotor", "animateAnimFixInvalidBoneMotorsItem", "animateFixBoneChain",
                "animateActionsAddCurKeyFrameKnotsItem", "animateKnotsSelectCurTime", "animateMouseRecord",
                "animateAnimAnchorPointItem", "animateAnimVertexAttachItem", "animateAnimGuideCanvasItem",
-               "animateSkinSwapItem", "animateActionsLoopAnalysisItem", "animateMotionEnhanceMotor0",
-               "animateMotionEnhanceMotor1", "animateMotionEnhanceMotor2", "toolActionsSpriteDimensions"})},
+               "animateSkinSwapItem", "animateActionsLoopAnalysisItem", "animateAnimSoundKnotsItem",
+               "animateMotionEnhanceMotor0", "animateMotionEnhanceMotor1", "animateMotionEnhanceMotor2",
+               "toolActionsSpriteDimensions"})},
     };
     for (const auto& mode : modes) {
         switchMode(mode.mode);
@@ -150,7 +151,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
     EXPECT_EQ(enabledItems(),
               with({"quitItem", "preferencesItem", "aboutItem", "animateAnimPreviewItem", "viewZoomInItem",
                     "viewZoomOutItem", "meshingItem", "rigItem", "animateItem", "animateChildrenSelect",
-                    "animateParentSelect", "animateMouseRecord", "animateSkinSwapItem"},
+                    "animateParentSelect", "animateMouseRecord", "animateSkinSwapItem", "animateAnimSoundKnotsItem"},
                    {"rigActionsNudgeDownItem", "rigActionsNudgeUpItem", "rigActionsNudgeLeftItem",
                     "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem", "animateActionsPlayStartStopItem",
                     "animateActionsJumpStartItem", "animateActionsJumpEndItem"}));

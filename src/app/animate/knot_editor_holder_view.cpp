@@ -20,6 +20,8 @@
 #include "motors/scene/mesh_opacity_motor.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/mesh_uv_swap_motor.h"
+#include "motors/scene/sound_motor.h"
+#include "motors/scene/sound_motor_manager.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -75,6 +77,9 @@ std::vector<DU::namedMotor> liveMotors()
     if (forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager())
         for (forceFieldMotor* motor : fields->getMotors())
             motors.push_back({motor->getName(), motor});
+    if (soundMotorManager* sounds = DU::getSoundMotorManager())
+        for (soundMotor* motor : sounds->getMotors())
+            motors.push_back({motor->getName(), motor});
     return motors;
 }
 
@@ -90,6 +95,8 @@ std::string getMotorGroupWord(interpolatorManager* motor)
     if (dynamic_cast<meshOpacityMotor*>(motor)) return "OpacityMotor";
     if (dynamic_cast<forceFieldMotor*>(motor)) return "ForceFieldMotor";
     if (dynamic_cast<meshControllerMotor*>(motor)) return "MeshControllerMotor";
+    // Its own family, so that a resync finds the sound row again by name.
+    if (dynamic_cast<soundMotor*>(motor)) return "SoundMotor";
     return "";
 }
 
@@ -103,6 +110,7 @@ std::string motorNameOf(interpolatorManager* motor)
     if (auto* m = dynamic_cast<meshOpacityMotor*>(motor)) return m->getName();
     if (auto* m = dynamic_cast<forceFieldMotor*>(motor)) return m->getName();
     if (auto* m = dynamic_cast<meshControllerMotor*>(motor)) return m->getName();
+    if (auto* m = dynamic_cast<soundMotor*>(motor)) return m->getName();
     return "";
 }
 

@@ -257,6 +257,8 @@ public slots:
     void myAnimVertexMeshAttach();
     // Shows the animating canvas's skin-swap panel (the rig-building canvas has none yet).
     void myMenuSkinSwap();
+    // The clip's first sound motor joins the key rows.
+    void myAnimMenuSoundKnots();
     // Runs the forward motor at the item's place in menuMotionEnhanceList.
     void myAnimMotionEnhanceMotor(QAction* sender);
     void myToolsMenuAnimateSpriteDimensions();

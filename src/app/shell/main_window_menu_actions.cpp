@@ -23,6 +23,8 @@
 #include "motors/forward_bone_motors.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_deform_motor.h"
+#include "motors/scene/sound_motor.h"
+#include "motors/scene/sound_motor_manager.h"
 #include "state/knot_editing.h"
 #include "motors/motor_install.h"
 #include "platform/drovane_mac_layer.h"
@@ -253,6 +255,14 @@ void MainWindowController::myAnimMenuAddCurKeyFrameKnots()
     for (const auto& [motor, curves] : deforms)
         show(motor, motor->getName());
     keys->refreshEditorViews();
+}
+
+void MainWindowController::myAnimMenuSoundKnots()
+{
+    soundMotorManager* sounds = DU::getSoundMotorManager();
+    if (!sounds || sounds->getMotors().empty()) return;
+    KnotEditorHolderView* keys = timeline_view->getKnotHolderView();
+    if (keys->addInterpolateManager(sounds->getMotors().front())) keys->createEditorViews();
 }
 
 void MainWindowController::myAnimMenuCopyKnots()

@@ -458,7 +458,7 @@ void MainWindowController::createAdditionalMenus()
          {"Select Bone Next Parent", "Shift+N", "animateParentSelect", &MW::myAnimMenuParentSelect},
          {},
          {"Sound Asset Manager", "", "animateAnimSoundAssetItem", nullptr, "the sound asset window"},
-         {"Add Sound to Animation Knots Timeline", "", "animateAnimSoundKnotsItem", nullptr, "the knot editor"},
+         {"Add Sound to Animation Knots Timeline", "", "animateAnimSoundKnotsItem", &MW::myAnimMenuSoundKnots},
          {}});
     getMenuItem("animateAnimPreviewItem")->setCheckable(true);
     getMenuItem("animateAnimPreviewItem")->setChecked(DU::getAnimPreview());
