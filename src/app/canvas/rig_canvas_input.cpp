@@ -20,6 +20,7 @@
 #include "state/hot_keys.h"
 #include "widgets/drovane_mac_layer_keys.h"
 #include "widgets/ui/module_host_view.h"
+#include "widgets/canvas_widget_layer.h"
 #include "widgets/widget_controller.h"
 
 #include <QKeyEvent>
@@ -124,13 +125,9 @@ void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
     // The analysis window takes the pointer through the ImGui layer alone.
     if (!init_ready || im_analysis_on || should_playback) return;
     runInputUnderDrawLock([&] {
-        widget_controller_clicked = false;
-        if (widget_controller &&
-            widget_controller->mouseDown(int(viewPoint.x), int(float(height()) - viewPoint.y),
-                                         modifiers & kShiftKeyMask, modifiers & kCommandKeyMask)) {
-            widget_controller_clicked = true;
+        if (widget_layer && widget_layer->pointerDown(int(viewPoint.x), int(float(height()) - viewPoint.y),
+                                                      modifiers & kShiftKeyMask, modifiers & kCommandKeyMask))
             return;
-        }
         if (mouseDownGuideCanvas(viewPoint)) return;
         undo_saved = false;
         pose_curve_drawing = false;
@@ -180,8 +177,7 @@ void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
 {
     if (!init_ready || im_analysis_on || should_playback) return;
     runInputUnderDrawLock([&] {
-        if (widget_controller) widget_controller->mouseMove(int(viewPoint.x), int(float(height()) - viewPoint.y));
-        if (widget_controller_clicked) return;
+        if (widget_layer && widget_layer->pointerMoved(int(viewPoint.x), int(float(height()) - viewPoint.y))) return;
         if (mouseDraggedGuideCanvas(viewPoint)) return;
         const b2Vec2 world = getWorldPosFromScreen(viewPoint);
         if (mouseDraggedActiveTool(world)) return;
@@ -215,11 +211,7 @@ void RigRenderView::mouseUp(const b2Vec2& viewPoint, uint32_t modifiers)
 {
     if (!init_ready || im_analysis_on) return;
     runInputUnderDrawLock([&] {
-        if (widget_controller) widget_controller->mouseUp();
-        if (widget_controller_clicked) {
-            widget_controller_clicked = false;
-            return;
-        }
+        if (widget_layer && widget_layer->pointerUp()) return;
         // The stroke ends even when playback started meanwhile.
         guide_canvas_drawing = false;
         if (should_playback || guide_canvas_active || anchor_point_active || vert_attach_active ||
@@ -267,7 +259,7 @@ void RigRenderView::scrollWheel(float deltaY)
 {
     if (!init_ready || !draw_active) return;
     runInputUnderDrawLock([&] {
-        if (widget_controller && widget_controller->scroll(int(100.0f * deltaY))) return;
+        if (widget_layer && widget_layer->scroll(deltaY)) return;
         if (deltaY != 0.0f) zoomCamera(deltaY > 0.0f ? 1.1f : 0.9f);
     });
 }
@@ -277,7 +269,8 @@ bool RigRenderView::keyDown(char32_t character, uint32_t modifiers)
     if (modifiers & (kShiftKeyMask | kControlKeyMask | kOptionKeyMask | kCommandKeyMask)) return false;
     if (character == 0 || isInsideDrawnFrame()) return false;
     if (widgetPanelsShown()) {
-        runInputUnderDrawLock([&] { DrovaneMacLayer::forwardKeyToWidgets(character, *widget_controller->screen); });
+        runInputUnderDrawLock(
+            [&] { DrovaneMacLayer::forwardKeyToWidgets(character, *widget_layer->getController()->screen); });
         return true;
     }
     // The action may take the draw lock itself: it runs without it.

@@ -154,7 +154,7 @@ void RigRenderView::showVertAttachDraw(bool on)
             vert_attach_draw->markedForRemoval = true;
             vert_attach_draw = nullptr;
         }
-        if (widget_anim_ui) widget_anim_ui->showVertAttachWindow(on);
+        if (const std::shared_ptr<NanoAnimUI> panels = getSkinSwapUI()) panels->showVertAttachWindow(on);
         if (!on) return;
         vert_attach_draw = new vertAttachDraw("VertAttachDraw", basic_game.get());
         vert_attach_draw->setShown(true);

@@ -26,7 +26,7 @@
 #include "state/drovane_utilities.h"
 #include "state/posed_character_mesh.h"
 #include "state/rig_renames.h"
-#include "widgets/widget_controller.h"
+#include "widgets/canvas_widget_layer.h"
 
 #include <QOpenGLContext>
 
@@ -94,8 +94,7 @@ void RigRenderView::shutDownCore()
     guide_host.reset();
     preview_render.reset();
     im_manager.reset();
-    widget_anim_ui.reset();
-    widget_controller.reset();
+    widget_layer.reset();
     if (nvg_context) {
         nvgDeleteGL3(nvg_context);
         nvg_context = nullptr;
@@ -232,7 +231,7 @@ void RigRenderView::drawView()
     updatePreviewRender();
     updateImManager();
     processParticlesCacheLoad();
-    drawWidgetPanels();
+    if (widget_layer) widget_layer->draw(width(), height());
 }
 
 void RigRenderView::updateState()

@@ -77,6 +77,7 @@ class textureManager;
 class textureObject;
 struct NVGcontext;
 class NanoAnimUI;
+class canvasWidgetLayer;
 namespace NanoWidgets {
 class widgetController;
 }
@@ -114,7 +115,8 @@ public:
     localGame* getGame() const { return basic_game.get(); }
     renderManager* getRenderManager() const { return render_manager.get(); }
     textureManager* getTextureManager() const { return texture_manager.get(); }
-    NanoWidgets::widgetController* getWidgetController() const { return widget_controller.get(); }
+    // Null before set-up.
+    NanoWidgets::widgetController* getWidgetController() const;
     // The canvas takes the ImGui layer over, in place of the manager it made at set-up; it
     // draws over every frame while it has clients.
     void setImManager(std::unique_ptr<canvasImGuiLayer> manager);
@@ -307,7 +309,7 @@ public:
 
     // ---- Widget panels (rig_canvas_widgets.cpp) ----
     // The skin-swap and vertex-attachment panels on the widget screen; null before set-up.
-    std::shared_ptr<NanoAnimUI> getSkinSwapUI() const { return widget_anim_ui; }
+    std::shared_ptr<NanoAnimUI> getSkinSwapUI() const;
     // While a panel shows, the widget screen draws over the frame, takes typed characters
     // instead of the hot keys, and the preview inset is hidden.
     bool widgetPanelsShown() const;
@@ -779,7 +781,6 @@ private:
     bool can_pose_curve = true;
     bool undo_saved = false;
     bool bone_just_selected = false;
-    bool widget_controller_clicked = false;
     b2Vec2 mouse_down_global_pt{0.0f, 0.0f};
     b2Vec2 mouse_down_global_offset{0.0f, 0.0f};
     b2Vec2 win_mouse_drag_pos{0.0f, 0.0f};
@@ -828,11 +829,8 @@ private:
     bool im_left_down = false;
     bool im_press_pending = false;
     NVGcontext* nvg_context = nullptr;
-    std::unique_ptr<NanoWidgets::widgetController> widget_controller;
-    // The widget panels: made with the controller, which also holds them.
-    std::shared_ptr<NanoAnimUI> widget_anim_ui;
+    // Drawn last in each frame, over everything, while a panel shows.
+    std::unique_ptr<canvasWidgetLayer> widget_layer;
     // The mode overlay's caption for the current mode, with the skin-swap suffix.
     void refreshModeCaption();
-    // Last in each frame, over everything, while a panel shows.
-    void drawWidgetPanels();
 };

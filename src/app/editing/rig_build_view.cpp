@@ -31,6 +31,7 @@
 #include "scene/body_manager.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "widgets/canvas_widget_layer.h"
 
 #include <QCursor>
 #include <QFileDialog>
@@ -93,6 +94,7 @@ void BoneRenderView::shutDownCore()
     // The overlay's pictures are this context's textures.
     rig_overlay.reset();
     im_manager.reset();
+    widget_layer.reset();
     // The components mark their entities, which the render manager then deletes.
     basic_game.reset();
     if (ctx) {
@@ -133,6 +135,7 @@ void BoneRenderView::initializeGL()
         registerInterfaceFonts(ctx);
         rig_display_module.loadFonts(ctx);
     }
+    createWidgetUI();
     im_manager = std::make_unique<IMGuiManager::manager>(1.0f);
     startDrawing(kDisplayTimerMs);
     init_ready = true;
@@ -206,6 +209,7 @@ void BoneRenderView::drawView()
     updateImManager();
     render_manager->removeMarkedEntities();
     body_manager->cleanupBodies();
+    if (widget_layer) widget_layer->draw(width(), height());
     ++drawn_frames;
 }
 
@@ -395,6 +399,9 @@ void BoneRenderView::mousePressEvent(QMouseEvent* event)
         }
         if (event->button() != Qt::LeftButton) return;
         last_left_pos = pointer.view;
+        if (widget_layer && widget_layer->pointerDown(int(pointer.view.x), int(float(height()) - pointer.view.y),
+                                                      pointer.shift, pointer.command))
+            return;
         if (pan_key_down) {
             win_mouse_drag_pos = pointer.view;
             return;
@@ -427,6 +434,8 @@ void BoneRenderView::mouseMoveEvent(QMouseEvent* event)
     const pointerEvent pointer = makePointerEvent(event);
     const Qt::MouseButtons buttons = event->buttons();
     withDrawLock([&] {
+        if (widget_layer && widget_layer->pointerMoved(int(pointer.view.x), int(float(height()) - pointer.view.y)))
+            return;
         const bool leftDrag = buttons & Qt::LeftButton;
         if (buttons & Qt::RightButton || (leftDrag && pan_key_down)) {
             if (buttons & Qt::RightButton && pointer.shift) {
@@ -489,9 +498,10 @@ void BoneRenderView::mouseReleaseEvent(QMouseEvent* event)
         if (candidate) QTimer::singleShot(0, this, [this, candidate] { runReparentBone(candidate); });
         return;
     }
-    if (event->button() != Qt::LeftButton || pan_key_down) return;
+    if (event->button() != Qt::LeftButton) return;
     bool chainCurve = false;
     withDrawLock([&] {
+        if ((widget_layer && widget_layer->pointerUp()) || pan_key_down) return;
         switch (DU::getBoneEditMode()) {
         case kRegionRigMode:
             mouseUpBoneRegionMode(pointer);
@@ -517,8 +527,10 @@ void BoneRenderView::wheelEvent(QWheelEvent* event)
 {
     if (!init_ready || !draw_active) return;
     const float delta = float(event->angleDelta().y());
-    if (delta == 0.0f) return;
-    withDrawLock([&] { zoomCamera(delta > 0.0f ? 1.1f : 0.9f); });
+    withDrawLock([&] {
+        if ((widget_layer && widget_layer->scroll(delta / 120.0f)) || delta == 0.0f) return;
+        zoomCamera(delta > 0.0f ? 1.1f : 0.9f);
+    });
 }
 
 bool BoneRenderView::event(QEvent* event)

@@ -2,9 +2,10 @@
 
 // The rig-building canvas: the character's regions placed as packets of the rig, the bone
 // tree over them, and the weights of the regions' points to the bones. It owns its engine set
-// (body, render and texture managers, the "ui" scene group, the programs, a vector context)
-// and loads its own copy of the character picture: textures are never handed to another
-// canvas's context. The rig, the grid and the motor managers are the engine state's.
+// (body, render and texture managers, the "ui" scene group, the programs, a vector context,
+// the widget panels) and loads its own copy of the character picture: textures are never
+// handed to another canvas's context. The rig, the grid and the motor managers are the
+// engine state's.
 //
 // Edit modes (the engine state's bone edit mode): 1 regions, 2 bones, 3 test posing. In bone
 // mode the submode says what a click does: 8 add, 9 edit, 10 weight; in weight submode the
@@ -50,6 +51,8 @@ struct NVGcontext;
 class QDragEnterEvent;
 class QDropEvent;
 class RigOverlayImage;
+class NanoAnimUI;
+class canvasWidgetLayer;
 
 namespace IMGuiManager {
 class manager;
@@ -193,6 +196,15 @@ public:
     void showRigOverlayWidget(bool show);
     RigOverlayImage* getRigOverlayWidget() const { return rig_overlay.get(); }
 
+    // ---- Widget panels (rig_build_widgets.cpp) ----
+    // The skin-swap panel on the widget screen, opened from the Rig menu; null before set-up.
+    std::shared_ptr<NanoAnimUI> getSkinSwapUI() const;
+    // While a panel shows, the widget screen draws over the frame.
+    bool widgetPanelsShown() const;
+    // The regions the skin-swap panel adds: the region group, or else the selected region
+    // (-1 when none).
+    std::vector<int> getSelectedRegionIds() const;
+
 signals:
     // The weighting tab of the bone toolbar is enabled when a bone is selected.
     void boneWeightModeEnabled(bool enabled);
@@ -237,6 +249,7 @@ private:
     void askForOverlayImage();
     // The pointer is over a tool window.
     bool toolWindowHasMouse() const;
+    void createWidgetUI();
     void updateVisible();
     void prepUndoSave() { undo_saved = false; }
     void tryUndoSave();
@@ -302,6 +315,8 @@ private:
     NVGcontext* ctx = nullptr;
     std::unique_ptr<IMGuiManager::manager> im_manager;
     std::shared_ptr<RigOverlayImage> rig_overlay;
+    // Offered every pointer event first; drawn last in each frame while a panel shows.
+    std::unique_ptr<canvasWidgetLayer> widget_layer;
     // Owned by the render manager's shader manager.
     shaderProgram* plain_shader_program = nullptr;
     // Owned by the texture manager.

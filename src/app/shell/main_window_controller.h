@@ -255,7 +255,7 @@ public slots:
     void myAnimGuideCanvas();
     void myAnimAnchorPoint();
     void myAnimVertexMeshAttach();
-    // Shows the animating canvas's skin-swap panel (the rig-building canvas has none yet).
+    // Shows the skin-swap panel of the page's canvas: the rig-building or the animating one.
     void myMenuSkinSwap();
     // The clip's first sound motor joins the key rows.
     void myAnimMenuSoundKnots();

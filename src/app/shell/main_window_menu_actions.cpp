@@ -383,9 +383,10 @@ void MainWindowController::myAnimVertexMeshAttach()
 
 void MainWindowController::myMenuSkinSwap()
 {
-    if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) return;
-    if (const std::shared_ptr<NanoAnimUI> panels = rig_render_view->getSkinSwapUI())
-        panels->showSkinSwapWindow(true);
+    std::shared_ptr<NanoAnimUI> panels;
+    if (DU::getMainMode() == DU::MAIN_MODE_BODY_PART) panels = bone_render_view->getSkinSwapUI();
+    if (DU::getMainMode() == DU::MAIN_MODE_FULL_BODY) panels = rig_render_view->getSkinSwapUI();
+    if (panels) panels->showSkinSwapWindow(true);
 }
 
 void MainWindowController::myAnimGuideCanvas()

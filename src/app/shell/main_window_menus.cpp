@@ -388,7 +388,7 @@ void MainWindowController::createAdditionalMenus()
          {},
          {"Import and Transfer from external Rig", "", "rigTransferItem", &MW::myRigMenuTransfer},
          {"Bones to Affected Regions Table", "", "rigBonesDebugItem", &MW::myRigMenuDebugBones},
-         {"Skin Swap Setup", "", "rigActionsSkinSwapItem", nullptr, "the skin-swap window"}});
+         {"Skin Swap Setup", "", "rigActionsSkinSwapItem", &MW::myMenuSkinSwap}});
     makeRadioGroup(this,
                    {getMenuItem("rigActionsSwitchRegionItem"), getMenuItem("rigActionsSwitchBoneItem"),
                     getMenuItem("rigActionsSwitchTestItem")},

@@ -1,0 +1,36 @@
+// The rig-building canvas's widget panels: the skin-swap window on the widget screen, which
+// takes every pointer event first. Adding regions to a swap takes the canvas's selection;
+// choosing one of the swap's regions selects it on the canvas.
+
+#include "app/editing/rig_build_view.h"
+
+#include "state/drovane_undo.h"
+#include "widgets/canvas_widget_layer.h"
+
+void BoneRenderView::createWidgetUI()
+{
+    if (!ctx) return;
+    // The window calls these from inside the canvas's pointer handlers, under the draw lock.
+    skinSwapCanvasLink link;
+    link.selectedRegionIndices = [this] { return getSelectedRegionIds(); };
+    link.selectRegion = [this](int index) { delayInitSelectMeshRender(index); };
+    link.refreshVisibleRegions = [this] { setRefreshVisible(true); };
+    link.markProjectChanged = [] { DrovaneUtilities::setProjectChanged(true); };
+    widget_layer = std::make_unique<canvasWidgetLayer>(ctx, std::move(link));
+}
+
+std::shared_ptr<NanoAnimUI> BoneRenderView::getSkinSwapUI() const
+{
+    return widget_layer ? widget_layer->getAnimUI() : nullptr;
+}
+
+bool BoneRenderView::widgetPanelsShown() const
+{
+    return widget_layer && widget_layer->panelsShown();
+}
+
+std::vector<int> BoneRenderView::getSelectedRegionIds() const
+{
+    if (getGroupSelectMeshCount() < 2) return {select_tri_data_index};
+    return getGroupSelectMeshIds();
+}
