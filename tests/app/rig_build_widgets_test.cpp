@@ -64,6 +64,9 @@ TEST_F(RigBuildingPanels, SkinSwapSetupShowsThePanelOverTheRegionsAndItsClicksEd
     ASSERT_TRUE(panels);
     EXPECT_FALSE(canvas->widgetPanelsShown());
     const QImage before = grab();
+    // Selected before the panel opens: the panel may cover it.
+    click(b2Vec2(region(0).getTranslate().x, region(0).getTranslate().y));
+    ASSERT_EQ(canvas->getSelectTriDataIndex(), 0);
 
     QMenu* rig = window->menuBar()->findChild<QMenu*>("rigActionsMenu");
     ASSERT_TRUE(tvk::test::chooseFromMenu([&] { rig->popup(window->mapToGlobal(QPoint(300, 60))); }, "Skin Swap Setup"));
@@ -77,8 +80,6 @@ TEST_F(RigBuildingPanels, SkinSwapSetupShowsThePanelOverTheRegionsAndItsClicksEd
     EXPECT_GT(changed(before, shown, panel), 0.5) << "the panel is drawn over the canvas";
 
     // The selected region joins the active swap; the press on the button reaches no region.
-    click(b2Vec2(region(0).getTranslate().x, region(0).getTranslate().y));
-    ASSERT_EQ(canvas->getSelectTriDataIndex(), 0);
     SkinSwapCollection& swaps = *DU::getSkinSwapCollection();
     ASSERT_EQ(swaps.activeSwapName, "Default");
     const size_t undos = undoCount();
@@ -105,12 +106,13 @@ TEST_F(RigBuildingPanels, SkinSwapSetupShowsThePanelOverTheRegionsAndItsClicksEd
     mouse(QEvent::MouseButtonRelease, grip + QPoint(40, 20), Qt::LeftButton, Qt::NoButton);
     frames();
     EXPECT_EQ(swap.window->position(), at + nanogui::Vector2i(40, 20));
+    EXPECT_EQ(canvas->getSelectTriDataIndex(), 0) << "the canvas saw no press";
     EXPECT_EQ(region(0).getTranslate().x, place.x);
     EXPECT_EQ(region(0).getTranslate().y, place.y);
     EXPECT_EQ(undoCount(), undos);
 
     // Away from the panel a click drops the selection; the swap's row picks its region again.
-    clickView(QPoint(5, canvas->height() - 5));
+    clickView(QPoint(canvas->width() - 5, canvas->height() - 5));
     ASSERT_EQ(canvas->getSelectTriDataIndex(), -1);
     clickWidget(swap.regionList->mListBox->getItem(0));
     clickWidget(swap.selectRegionButton);
@@ -121,7 +123,7 @@ TEST_F(RigBuildingPanels, SkinSwapSetupShowsThePanelOverTheRegionsAndItsClicksEd
     EXPECT_TRUE(regionShown(1));
     clickWidget(swap.closeButton);
     EXPECT_FALSE(canvas->widgetPanelsShown());
-    clickView(QPoint(5, canvas->height() - 5));
+    clickView(QPoint(canvas->width() - 5, canvas->height() - 5));
     EXPECT_LT(changed(before, grab(), rectOf(swap.window)), 0.02) << "nothing of the panel is left";
 }
 
