@@ -346,8 +346,17 @@ TEST_F(KnotEditor, TheSoundItemShowsTheFirstSoundMotorsKeysOnceAndDoesNothingWit
         ASSERT_TRUE(tvk::test::chooseFromMenu([&] { animate->popup(window->mapToGlobal(QPoint(300, 60))); },
                                               "Add Sound to Animation Knots Timeline"));
     };
+    // A clip starts with one sound motor; once the clip has none the item adds nothing.
+    soundMotorManager& sounds = *DU::getSoundMotorManager();
+    canvas->runUnderDrawLock([&] {
+        const std::vector<soundMotor*> motors = sounds.getMotors();
+        for (soundMotor* motor : motors) {
+            sounds.removeMotor(motor);
+            delete motor;
+        }
+    });
     ASSERT_NO_FATAL_FAILURE(chooseSound());
-    EXPECT_EQ(keys->getEditorViews().size(), 3u) << "no sound motor: nothing to add";
+    EXPECT_EQ(keys->getEditorViews().size(), 3u);
 
     // Two sound motors; the first plays a sound at frames 10 and 30.
     auto* steps = new soundMotor();
@@ -357,8 +366,8 @@ TEST_F(KnotEditor, TheSoundItemShowsTheFirstSoundMotorsKeysOnceAndDoesNothingWit
     auto* voice = new soundMotor();
     voice->setName("voice");
     canvas->runUnderDrawLock([&] {
-        DU::getSoundMotorManager()->addMotor(steps);
-        DU::getSoundMotorManager()->addMotor(voice);
+        sounds.addMotor(steps);
+        sounds.addMotor(voice);
     });
     ASSERT_NO_FATAL_FAILURE(chooseSound());
     ASSERT_EQ(keys->getEditorViews().size(), 4u);
