@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <unordered_set>
+
 namespace {
 
 namespace DU = DrovaneUtilities;
@@ -84,7 +86,7 @@ TEST_F(RigBuildingPanels, SkinSwapSetupShowsThePanelOverTheRegionsAndItsClicksEd
     ASSERT_EQ(swaps.activeSwapName, "Default");
     const size_t undos = undoCount();
     clickWidget(swap.addRegionButton);
-    EXPECT_EQ(swaps.getSkinSwap("Default")->swapItems, (std::set<std::string>{regionName(0)}));
+    EXPECT_EQ(swaps.getSkinSwap("Default")->swapItems, (std::unordered_set<std::string>{regionName(0)}));
     ASSERT_EQ(swap.regionList->mListBox->getItemCount(), 1);
     EXPECT_EQ(canvas->getSelectTriDataIndex(), 0);
     EXPECT_EQ(undoCount(), undos);
@@ -105,7 +107,7 @@ TEST_F(RigBuildingPanels, SkinSwapSetupShowsThePanelOverTheRegionsAndItsClicksEd
         mouse(QEvent::MouseMove, grip + QPoint(10, 5) * step, Qt::NoButton, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, grip + QPoint(40, 20), Qt::LeftButton, Qt::NoButton);
     frames();
-    EXPECT_EQ(swap.window->position(), at + nanogui::Vector2i(40, 20));
+    EXPECT_EQ(swap.window->position(), nanogui::Vector2i(at + nanogui::Vector2i(40, 20)));
     EXPECT_EQ(canvas->getSelectTriDataIndex(), 0) << "the canvas saw no press";
     EXPECT_EQ(region(0).getTranslate().x, place.x);
     EXPECT_EQ(region(0).getTranslate().y, place.y);
