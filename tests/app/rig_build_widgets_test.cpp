@@ -76,7 +76,6 @@ TEST_F(RigBuildingPanels, SkinSwapSetupShowsThePanelOverTheRegionsAndItsClicksEd
     EXPECT_TRUE(canvas->widgetPanelsShown());
     NanoSkinSwapWindow& swap = *panels->skinSwapWindow;
     const QImage shown = grab();
-    ASSERT_TRUE(tvk::test::saveScreenshotSheet("rig_build_skin_swap_panel.png", {shown}, false));
     const QRect panel = rectOf(swap.window);
     ASSERT_TRUE(QRect(0, 0, canvas->width(), canvas->height()).contains(panel)) << "kept inside the view";
     EXPECT_GT(changed(before, shown, panel), 0.5) << "the panel is drawn over the canvas";
@@ -97,6 +96,7 @@ TEST_F(RigBuildingPanels, SkinSwapSetupShowsThePanelOverTheRegionsAndItsClicksEd
     EXPECT_TRUE(swaps.enabled);
     EXPECT_TRUE(regionShown(0));
     EXPECT_FALSE(regionShown(1));
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("rig_build_skin_swap_panel.png", {shown, grab()}, false));
 
     // A drag that starts on the panel moves the panel, never a region.
     const b2Vec2 place(region(0).getTranslate().x, region(0).getTranslate().y);
