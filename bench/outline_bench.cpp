@@ -1,6 +1,5 @@
-// Reloading the bones outline of a large rig: the items rebuilt from the rig, the tree linked
-// and the view reset, as after every change the outline is told of. A frame at 60 Hz is about
-// 16.7 ms.
+// Reloading the bones outline of a large rig, as after every change the outline is told of,
+// with and without the paint that follows. A frame at 60 Hz is about 16.7 ms.
 #include "app/outline/parts_lists.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
@@ -31,6 +30,9 @@ meshBoneComposition* makeRig(int count)
     return rig;
 }
 
+// The reload itself: items rebuilt, tree linked, model reset, the tree opened and the
+// selection update the reload queues run. The view is shown so that it lays its rows out as
+// the window's would, but no frame is painted.
 void BM_BonesOutlineReload(benchmark::State& state)
 {
     meshBoneComposition* rig = makeRig(int(state.range(0)));
@@ -38,12 +40,10 @@ void BM_BonesOutlineReload(benchmark::State& state)
     RigPartsView view;
     view.resize(400, 800);
     view.show();
+    QApplication::processEvents();
     for (auto _ : state) {
         view.reloadData();
-        // The selection update the reload queued, and the rows the user would see laid out
-        // and asked for their text.
-        QApplication::processEvents();
-        view.expandAll();
+        QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
         benchmark::DoNotOptimize(view.getOutlineModel()->rowCount());
     }
     state.counters["bones"] = double(state.range(0));
@@ -51,6 +51,28 @@ void BM_BonesOutlineReload(benchmark::State& state)
     DrovaneUtilities::freeBoneComposition(rig);
 }
 BENCHMARK(BM_BonesOutlineReload)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The frame the user sees after a reload: the reload, then the pending events and a paint of
+// the rows in view (their text asked of the outline).
+void BM_BonesOutlineReloadAndPaint(benchmark::State& state)
+{
+    meshBoneComposition* rig = makeRig(int(state.range(0)));
+    DrovaneUtilities::setGlobalBoneComposition(rig);
+    RigPartsView view;
+    view.resize(400, 800);
+    view.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        view.reloadData();
+        QApplication::processEvents();
+        view.viewport()->repaint();
+        benchmark::DoNotOptimize(view.getOutlineModel()->rowCount());
+    }
+    state.counters["bones"] = double(state.range(0));
+    DrovaneUtilities::setGlobalBoneComposition(nullptr);
+    DrovaneUtilities::freeBoneComposition(rig);
+}
+BENCHMARK(BM_BonesOutlineReloadAndPaint)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
