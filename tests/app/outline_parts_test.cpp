@@ -400,6 +400,14 @@ TEST_F(PartsOutlines, ThePickedPartsMotorsGoToTheKeysEditor)
     clickRow(regions, "arm", Qt::ControlModifier);
     EXPECT_TRUE(DU::getSelectedRegions().empty());
     EXPECT_TRUE(keysEditorMotors(true).empty());
+    // Picked elsewhere: the same hand-over, and the motor panel, which follows that pick
+    // itself, is not told a second time.
+    countPosts(MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE);
+    DU::getSelectedRegions() = {arm};
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE,
+                                                                  nullptr);
+    EXPECT_EQ(keysEditorMotors(true), std::set<std::string>{opacity->getName()});
+    EXPECT_EQ(posts[MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE], 0);
 
     forceFieldMotor* gust = DU::getGlobalForceFieldMotorManager()->findMotorByName("gust");
     gust->setInterpolator("radius", new bezierPathSplineInterpolator(0.0f, 10.0f));
