@@ -346,6 +346,11 @@ void RigRenderView::renameBone(meshBone* bone, const std::string& name)
     runHoldingDrawLock([&] { AppSideUtil::renameBone(bone, name); });
 }
 
+void RigRenderView::renameMeshRegion(meshRenderRegion* region, const std::string& name)
+{
+    runHoldingDrawLock([&] { AppSideUtil::renameRegion(region, name); });
+}
+
 void RigRenderView::resizeGL(int w, int h)
 {
     std::lock_guard<std::mutex> lock(draw_lock);

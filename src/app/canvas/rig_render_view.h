@@ -63,6 +63,7 @@ class localGame;
 class meshBone;
 class meshBonesMotor;
 class meshDeformMotor;
+class meshRenderRegion;
 class PathNodeEditView;
 class WarpNodeEditView;
 namespace WarpNodeEditSpace {
@@ -436,6 +437,9 @@ public:
 
     // Renames the bone in the rig and in the posed character, holding the draw lock.
     void renameBone(meshBone* bone, const std::string& name);
+    // Renames the posed region and every map and baked frame that finds it by name, holding
+    // the draw lock.
+    void renameMeshRegion(meshRenderRegion* region, const std::string& name);
 
     // ---- Camera (the commands are the base's) ----
     // Frames the posed character's bounds with a margin; nothing without a character.

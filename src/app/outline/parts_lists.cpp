@@ -231,7 +231,10 @@ void RegionPartsView::outlineCellEdited(const outlineItem& item, const std::stri
                 MainWindowController* window = getMainWindowController();
                 if (BoneRenderView* builder = window ? window->getBoneRenderView() : nullptr)
                     builder->renameTriPackage(oldName, name);
-                withRigCanvasLock([&] { AppSideUtil::renameRegion(region, name); });
+                if (RigRenderView* canvas = getMainRigRenderView())
+                    canvas->renameMeshRegion(region, name);
+                else
+                    AppSideUtil::renameRegion(region, name);
                 post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
             });
     } else if (column == "motorNameData") {
