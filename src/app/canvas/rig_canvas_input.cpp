@@ -170,6 +170,7 @@ void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
         default:
             break;
         }
+        nanoComponentsPress(viewPoint, true);
     });
 }
 
@@ -191,19 +192,21 @@ void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
             path_drag_last_pt = world;
             if (path_edit_view) path_edit_view->mouseActionDragged(step);
         }
-        if (rig_mode != rigModes::kBones) return;
-        if ((modifiers & kShiftKeyMask) || pose_curve_drawing) {
-            pose_curve_drawing = true;
-            mouseDraggedPoseCurve(world);
-        } else if (isBoxSelecting()) {
-            std::map<std::string, meshBone*> bones;
-            if (render_anim_pose && !render_anim_pose->getRenderCompositions().empty())
-                for (const auto& [name, bone] : render_anim_pose->getRenderCompositions().front()->getBonesMap())
-                    bones.emplace(name, bone);
-            bones_select_bounds_controller->mouseDragged(world, bone_renders, bones);
-        } else {
-            mouseDraggedRigMotorNodeMode(world);
+        if (rig_mode == rigModes::kBones) {
+            if ((modifiers & kShiftKeyMask) || pose_curve_drawing) {
+                pose_curve_drawing = true;
+                mouseDraggedPoseCurve(world);
+            } else if (isBoxSelecting()) {
+                std::map<std::string, meshBone*> bones;
+                if (render_anim_pose && !render_anim_pose->getRenderCompositions().empty())
+                    for (const auto& [name, bone] : render_anim_pose->getRenderCompositions().front()->getBonesMap())
+                        bones.emplace(name, bone);
+                bones_select_bounds_controller->mouseDragged(world, bone_renders, bones);
+            } else {
+                mouseDraggedRigMotorNodeMode(world);
+            }
         }
+        nanoComponentsDrag(viewPoint);
     });
 }
 
@@ -217,27 +220,29 @@ void RigRenderView::mouseUp(const b2Vec2& viewPoint, uint32_t modifiers)
         if (should_playback || guide_canvas_active || anchor_point_active || vert_attach_active ||
             bary_centric_active)
             return;
-        if (rig_mode == rigModes::kBoneRecord) {
-            setExecTransformRecord(true);
-            return;
-        }
+        if (rig_mode == rigModes::kBoneRecord) setExecTransformRecord(true);
         if (rig_mode == rigModes::kGuides) mouseUpGuideMotorMode(getWorldPosFromScreen(viewPoint));
         if (rig_mode == rigModes::kDeformEdit) mouseDeformEditMode(2, getWorldPosFromScreen(viewPoint), modifiers);
         if (rig_mode == rigModes::kPathEdit && path_edit_view)
             path_edit_view->mouseActionUp(getWorldPosFromScreen(viewPoint));
         if (rig_mode == rigModes::kWarpEdit) mouseWarpEditMode(2, viewPoint);
-        if (rig_mode != rigModes::kBones) return;
-        if (pose_curve_drawing) {
-            mouseUpPoseCurve();
-            pose_curve_drawing = false;
-            return;
-        }
-        if (!bone_just_selected) mouseUpBoneRigMotorNodeMode();
-        if (isBoxSelecting()) {
-            bones_select_bounds_controller->mouseUp();
-            userBoneSelectionChanged();
-        }
+        if (rig_mode == rigModes::kBones) mouseUpBonesMode();
+        nanoComponentsPress(viewPoint, false);
     });
+}
+
+void RigRenderView::mouseUpBonesMode()
+{
+    if (pose_curve_drawing) {
+        mouseUpPoseCurve();
+        pose_curve_drawing = false;
+        return;
+    }
+    if (!bone_just_selected) mouseUpBoneRigMotorNodeMode();
+    if (isBoxSelecting()) {
+        bones_select_bounds_controller->mouseUp();
+        userBoneSelectionChanged();
+    }
 }
 
 void RigRenderView::rightMouseDown(const b2Vec2& viewPoint)

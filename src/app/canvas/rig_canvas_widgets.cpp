@@ -1,11 +1,14 @@
 // The rig canvas's widget panels: the skin-swap and vertex-attachment windows on the widget
 // screen, which takes every pointer event first and, while a panel shows, the typed characters.
+// And the vector components drawn over the scene in their own rig mode.
 
 #include "app/canvas/rig_render_view.h"
 
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "widgets/canvas_widget_layer.h"
+#include "widgets/nano_component.h"
+#include "widgets/nano_force_field_component.h"
 #include "widgets/ui/module_host_view.h"
 
 #include <QKeyEvent>
@@ -52,4 +55,31 @@ bool RigRenderView::event(QEvent* event)
         }
     }
     return CameraRenderView::event(event);
+}
+
+// ---- Vector components ----
+
+void RigRenderView::createNanoComponents()
+{
+    nano_manager = std::make_unique<NanoComponent::Manager>();
+    nano_manager->addComponent(rigModes::kForceFields, std::make_shared<nanoForceFieldComponent>(), true);
+}
+
+void RigRenderView::updateNanoComponents()
+{
+    if (!nano_manager || !nvg_context) return;
+    nano_manager->render(nvg_context, rig_mode, width(), height());
+}
+
+void RigRenderView::nanoComponentsPress(const b2Vec2& viewPoint, bool pressed)
+{
+    if (!nano_manager) return;
+    nano_manager->mouseDown(rig_mode, int(viewPoint.x), int(float(height()) - viewPoint.y), pressed ? 1 : 0, width(),
+                            height());
+}
+
+void RigRenderView::nanoComponentsDrag(const b2Vec2& viewPoint)
+{
+    if (!nano_manager) return;
+    nano_manager->mouseMove(rig_mode, int(viewPoint.x), int(float(height()) - viewPoint.y), width(), height());
 }

@@ -27,6 +27,7 @@
 #include "state/posed_character_mesh.h"
 #include "state/rig_renames.h"
 #include "widgets/canvas_widget_layer.h"
+#include "widgets/nano_component.h"
 
 #include <QOpenGLContext>
 
@@ -94,6 +95,7 @@ void RigRenderView::shutDownCore()
     guide_host.reset();
     preview_render.reset();
     im_manager.reset();
+    nano_manager.reset();
     widget_layer.reset();
     if (nvg_context) {
         nvgDeleteGL3(nvg_context);
@@ -138,6 +140,7 @@ void RigRenderView::initializeGL()
 
     if (!im_manager) im_manager = std::make_unique<IMGuiManager::manager>(1.0f);
     createWidgetUI();
+    createNanoComponents();
     startDrawing(kDisplayTimerMs);
     init_ready = true;
 }
@@ -270,6 +273,7 @@ void RigRenderView::updateState()
     updateBoneRenders();
     updatePoseCurve();
     updateFrameInfoRender();
+    updateNanoComponents();
     runTasks();
 }
 

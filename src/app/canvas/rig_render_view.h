@@ -79,6 +79,9 @@ class textureObject;
 struct NVGcontext;
 class NanoAnimUI;
 class canvasWidgetLayer;
+namespace NanoComponent {
+class Manager;
+}
 namespace NanoWidgets {
 class widgetController;
 }
@@ -314,6 +317,9 @@ public:
     // While a panel shows, the widget screen draws over the frame, takes typed characters
     // instead of the hot keys, and the preview inset is hidden.
     bool widgetPanelsShown() const;
+    // The vector components drawn over the scene in their rig mode (the force-field dial in
+    // mode 108); they get the presses, drags and releases after the mode's own handling.
+    NanoComponent::Manager* getNanoManager() const { return nano_manager.get(); }
 
     // ---- Attachment tools and particle caches (rig_canvas_tools.cpp) ----
     // While a tool is active it takes the canvas's presses before the rig mode does.
@@ -654,6 +660,8 @@ private:
     bool mouseDownRigMotorNodeMode(const b2Vec2& point);
     void mouseDraggedRigMotorNodeMode(const b2Vec2& point);
     void mouseUpBoneRigMotorNodeMode();
+    // Mode 100's release: the pose stroke ends, else the handle drag and the box selection.
+    void mouseUpBonesMode();
     void mouseDownSelectBone(const b2Vec2& point, uint32_t modifiers);
     void mouseDownSelectRegion(const b2Vec2& point);
     // Guides mode: the topmost guide shown under the point is selected and dragged.
@@ -837,4 +845,11 @@ private:
     std::unique_ptr<canvasWidgetLayer> widget_layer;
     // The mode overlay's caption for the current mode, with the skin-swap suffix.
     void refreshModeCaption();
+    std::unique_ptr<NanoComponent::Manager> nano_manager;
+    void createNanoComponents();
+    void updateNanoComponents();
+    // The mode's components get the pointer at the view point, flipped to a top-left origin:
+    // a press (pressed), a release (not pressed), or a drag.
+    void nanoComponentsPress(const b2Vec2& viewPoint, bool pressed);
+    void nanoComponentsDrag(const b2Vec2& viewPoint);
 };

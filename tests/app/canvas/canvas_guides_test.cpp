@@ -1,6 +1,6 @@
 // The rig canvas's guides and force fields: a picture guide added, its corner dragged in the
 // guides mode through the window, saved with the project; removal, refusals and the fields'
-// draws shown by the mode and their outline.
+// draws shown by the mode and their outline; the direction dial over the force-field mode.
 #include "app/app_test_support.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/rig_canvas_fixture.h"
@@ -17,6 +17,7 @@
 #include "render/render_basic_texture_entity.h"
 #include "state/drovane_undo.h"
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -30,6 +31,7 @@ protected:
     void TearDown() override
     {
         DU::setSelectedGuideMotor(nullptr);
+        DU::setSelectedForceField(nullptr);
         rigCanvasScaledProject::TearDown();
     }
     meshGuideMotorManager& guides() const { return *DU::getGuideMotorManager(); }
@@ -43,6 +45,13 @@ protected:
         const std::string picture = (folder / "green.png").string();
         EXPECT_TRUE(saveAppleImage(picture, green.data(), 4, 4, false));
         return picture;
+    }
+    // A left-button event at a point of the view, from its top left.
+    void sendAtView(QEvent::Type type, QPointF local, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, local, canvas->mapToGlobal(local),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &event);
     }
     tvk::test::InstalledQtHost host;
 };
@@ -188,6 +197,60 @@ TEST_F(CanvasGuides, ForceFieldsShowInTheirModeUnlessHiddenAndGoWithTheirField)
     EXPECT_TRUE(canvas->getForceFieldRenders().empty());
     EXPECT_EQ(undoCount(), undos + 1);
     drawFrame();
+}
+
+TEST_F(CanvasGuides, TheForceFieldDialShowsInItsModeAndADragOnItsTipKeysTheDirection)
+{
+    start();
+    auto* field = new forceFieldMotor;
+    field->setName("breeze");
+    const std::pair<const char*, float> curves[] = {{"posX", 0.0f},  {"posY", 0.0f},       {"radius", 6.0f},
+                                                    {"angle", 0.0f}, {"angleDelta", 20.0f}, {"scale", 1.0f}};
+    for (const auto& [name, value] : curves)
+        field->setInterpolator(name, new bezierPathSplineInterpolator(0.0f, value));
+    ASSERT_TRUE(DU::getGlobalForceFieldMotorManager()->addMotor(field));
+    canvas->createForceFieldRenders(true);
+    DU::setSelectedForceField(field);
+    showFrame(4);
+
+    // The dial sits on the view's centre; its direction handle (yellow) at angle 0 to the right.
+    const double radius = double(canvas->width() + canvas->height()) * 0.5 * 0.3;
+    const QPointF centre(canvas->width() / 2, canvas->height() / 2);
+    const QPointF right = centre + QPointF(radius, 0.0), up = centre - QPointF(0.0, radius);
+    const auto handleAt = [](const QImage& image, QPointF p) {
+        const QColor c = image.pixelColor(p.toPoint());
+        return c.red() > 200 && c.green() > 200 && c.blue() < 120;
+    };
+    EXPECT_FALSE(handleAt(drawFrame(), right)) << "no dial in the bones mode";
+    ASSERT_TRUE(canvas->setRigMode(rigModes::kForceFields));
+    drawFrame();
+    const QImage dial = drawFrame();
+    EXPECT_TRUE(handleAt(dial, right));
+    saveShot(dial, "canvas_force_field_dial.png");
+
+    // The tip dragged a quarter turn up keys the direction at the current frame, one undo step.
+    const size_t undos = undoCount();
+    sendAtView(QEvent::MouseButtonPress, right, Qt::LeftButton);
+    sendAtView(QEvent::MouseMove, centre + radius * QPointF(std::sqrt(0.5), -std::sqrt(0.5)), Qt::LeftButton);
+    sendAtView(QEvent::MouseMove, up, Qt::LeftButton);
+    sendAtView(QEvent::MouseButtonRelease, up, Qt::NoButton);
+    auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(field->getInterpolator("angle"));
+    ASSERT_TRUE(angle->hasKeyAtTime(4.0f));
+    EXPECT_NEAR(angle->valueAtStep(4.0f), 90.0f, 0.5f);
+    EXPECT_EQ(undoCount(), undos + 1);
+    EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing()) << "the release asks for a bake";
+    EXPECT_TRUE(DU::getSelectedBones().empty());
+    drawUntilBaked();
+    drawFrame();
+    const QImage turned = drawFrame();
+    EXPECT_TRUE(handleAt(turned, up));
+    EXPECT_FALSE(handleAt(turned, right));
+    saveShot(turned, "canvas_force_field_dial_turned.png");
+
+    // The dial leaves with its mode.
+    ASSERT_TRUE(canvas->setRigMode(rigModes::kRegions));
+    drawFrame();
+    EXPECT_FALSE(handleAt(drawFrame(), up));
 }
 
 } // namespace
