@@ -30,25 +30,37 @@ meshBoneComposition* makeRig(int count)
     return rig;
 }
 
+// The bones outline of a rig of that many bones, shown so that it lays its rows out as the
+// window's would.
+struct shownOutline {
+    explicit shownOutline(int bones) : rig(makeRig(bones))
+    {
+        DrovaneUtilities::setGlobalBoneComposition(rig);
+        view.resize(400, 800);
+        view.show();
+        QApplication::processEvents();
+    }
+    ~shownOutline()
+    {
+        DrovaneUtilities::setGlobalBoneComposition(nullptr);
+        DrovaneUtilities::freeBoneComposition(rig);
+    }
+    meshBoneComposition* rig;
+    RigPartsView view;
+};
+
 // The reload itself: items rebuilt, tree linked, model reset, the tree opened and the
-// selection update the reload queues run. The view is shown so that it lays its rows out as
-// the window's would, but no frame is painted.
+// selection update the reload queues run; no frame is painted.
 void BM_BonesOutlineReload(benchmark::State& state)
 {
-    meshBoneComposition* rig = makeRig(int(state.range(0)));
-    DrovaneUtilities::setGlobalBoneComposition(rig);
-    RigPartsView view;
-    view.resize(400, 800);
-    view.show();
-    QApplication::processEvents();
+    shownOutline outline(int(state.range(0)));
+    RigPartsView& view = outline.view;
     for (auto _ : state) {
         view.reloadData();
         QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
         benchmark::DoNotOptimize(view.getOutlineModel()->rowCount());
     }
     state.counters["bones"] = double(state.range(0));
-    DrovaneUtilities::setGlobalBoneComposition(nullptr);
-    DrovaneUtilities::freeBoneComposition(rig);
 }
 BENCHMARK(BM_BonesOutlineReload)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
@@ -56,12 +68,8 @@ BENCHMARK(BM_BonesOutlineReload)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosec
 // the rows in view (their text asked of the outline).
 void BM_BonesOutlineReloadAndPaint(benchmark::State& state)
 {
-    meshBoneComposition* rig = makeRig(int(state.range(0)));
-    DrovaneUtilities::setGlobalBoneComposition(rig);
-    RigPartsView view;
-    view.resize(400, 800);
-    view.show();
-    QApplication::processEvents();
+    shownOutline outline(int(state.range(0)));
+    RigPartsView& view = outline.view;
     for (auto _ : state) {
         view.reloadData();
         QApplication::processEvents();
@@ -69,8 +77,6 @@ void BM_BonesOutlineReloadAndPaint(benchmark::State& state)
         benchmark::DoNotOptimize(view.getOutlineModel()->rowCount());
     }
     state.counters["bones"] = double(state.range(0));
-    DrovaneUtilities::setGlobalBoneComposition(nullptr);
-    DrovaneUtilities::freeBoneComposition(rig);
 }
 BENCHMARK(BM_BonesOutlineReloadAndPaint)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

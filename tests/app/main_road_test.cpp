@@ -129,9 +129,7 @@ TEST_F(MainRoad, APictureBecomesACharacterAnimatedInTheWindowThatTheRuntimePlaye
     DU::setMainMode(DU::MAIN_MODE_BODY_PART);
     window->focusSplitView();
     frames();
-    canvas->setDelayAddMeshStringsAndPositions({regionName(0), regionName(1)}, {b2Vec2(-8, 0), b2Vec2(8, 0)});
-    frames();
-    ASSERT_EQ(canvas->getTriPackages()->size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(placeBothBars());
     rigBuildModes* modes = window->getRigBuildModes();
     modes->setBoneEditMode(BoneRenderView::kBoneRigMode);
     modes->setBoneSubmode(BoneRenderView::kAddBones);

@@ -43,9 +43,7 @@ protected:
     void SetUp() override
     {
         RigBuilding::SetUp();
-        canvas->setDelayAddMeshStringsAndPositions({regionName(0), regionName(1)},
-                                                   {b2Vec2(-8, 0), b2Vec2(8, 0)});
-        frames();
+        ASSERT_NO_FATAL_FAILURE(placeBothBars());
         canvas->duplicateTriPackage(0);
         frames();
         ASSERT_EQ(canvas->getTriPackages()->size(), 3u);

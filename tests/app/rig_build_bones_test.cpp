@@ -35,10 +35,7 @@ protected:
     void SetUp() override
     {
         RigBuilding::SetUp();
-        // Each bar is about 14.5 by 4.4: they lie side by side with a gap of 1.4.
-        canvas->setDelayAddMeshStringsAndPositions({regionName(0), regionName(1)}, {b2Vec2(-8, 0), b2Vec2(8, 0)});
-        frames();
-        ASSERT_EQ(canvas->getTriPackages()->size(), 2u);
+        ASSERT_NO_FATAL_FAILURE(placeBothBars());
         modes = window->getRigBuildModes();
         ASSERT_NE(modes, nullptr);
         modes->setBoneEditMode(BoneRenderView::kBoneRigMode);

@@ -65,11 +65,19 @@ protected:
         LiveClip::TearDown();
     }
 
-    // Waits until the canvas has drawn count more frames.
+    // Waits until the canvas has drawn count more frames, allowing a slow machine half a
+    // second a frame.
     void frames(int count = 2)
     {
         const int target = canvas->getDrawnFrames() + count;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getDrawnFrames() >= target; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getDrawnFrames() >= target; }, std::max(5000, 500 * count)));
+    }
+    // Drops the picture's two bars side by side: each is about 14.5 by 4.4, with a gap of 1.4.
+    void placeBothBars()
+    {
+        canvas->setDelayAddMeshStringsAndPositions({regionName(0), regionName(1)}, {b2Vec2(-8, 0), b2Vec2(8, 0)});
+        frames();
+        ASSERT_EQ(canvas->getTriPackages()->size(), 2u);
     }
     static std::string regionName(int index)
     {

@@ -25,9 +25,7 @@ protected:
     void SetUp() override
     {
         RigBuilding::SetUp();
-        canvas->setDelayAddMeshStringsAndPositions({regionName(0), regionName(1)}, {b2Vec2(-8, 0), b2Vec2(8, 0)});
-        frames();
-        ASSERT_EQ(canvas->getTriPackages()->size(), 2u);
+        ASSERT_NO_FATAL_FAILURE(placeBothBars());
     }
     void TearDown() override
     {
