@@ -113,9 +113,25 @@ protected:
     void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, glm::vec2 world,
               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        const QPointF local = at(world);
+        sendAt(type, button, buttons, at(world), modifiers);
+    }
+    // The same at view points (from the top left).
+    void sendAt(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPointF local,
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
         QMouseEvent event(type, local, canvas->mapToGlobal(local), button, buttons, modifiers);
         QApplication::sendEvent(canvas, &event);
+    }
+    // A click that the canvas's immediate-mode windows see: the pointer there in one frame,
+    // down in the next, up in the next.
+    void clickAt(QPointF local)
+    {
+        sendAt(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, local);
+        drawFrame();
+        sendAt(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, local);
+        drawFrame();
+        sendAt(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, local);
+        drawFrame();
     }
     void press(glm::vec2 world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {

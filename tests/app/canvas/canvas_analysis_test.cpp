@@ -70,22 +70,6 @@ protected:
         std::ofstream(file) << project.dump();
     }
 
-    // Events at view points (from the top left).
-    void sendAt(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPointF local)
-    {
-        QMouseEvent event(type, local, canvas->mapToGlobal(local), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(canvas, &event);
-    }
-    // A click that ImGui sees: the pointer there in one frame, down in the next, up in the next.
-    void clickAt(QPointF local)
-    {
-        sendAt(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, local);
-        drawFrame();
-        sendAt(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, local);
-        drawFrame();
-        sendAt(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, local);
-        drawFrame();
-    }
     void pressAt(QPointF local)
     {
         sendAt(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, local);

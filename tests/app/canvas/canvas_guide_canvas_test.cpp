@@ -49,12 +49,6 @@ protected:
     QPointF p(double dx, double dy) const { return QPointF(canvas->width() * 0.55 + dx, canvas->height() * 0.3 + dy); }
     QPoint px(double dx, double dy) const { return p(dx, dy).toPoint(); }
 
-    // Mouse events at view points, through the window.
-    void sendAt(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPointF local)
-    {
-        QMouseEvent event(type, local, canvas->mapToGlobal(local), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(canvas, &event);
-    }
     // A stroke from the first point through the others.
     void stroke(std::initializer_list<QPointF> points)
     {

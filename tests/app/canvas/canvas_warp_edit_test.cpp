@@ -80,22 +80,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // Events at view points (from the top left), as the fixture sends them at world points.
-    void sendAt(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPointF local)
-    {
-        QMouseEvent event(type, local, canvas->mapToGlobal(local), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(canvas, &event);
-    }
-    // A click that ImGui sees: pointer down in one frame, up in the next.
-    void clickAt(QPointF local)
-    {
-        sendAt(QEvent::MouseMove, Qt::NoButton, Qt::NoButton, local);
-        drawFrame();
-        sendAt(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, local);
-        drawFrame();
-        sendAt(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, local);
-        drawFrame();
-    }
     static QPointF centre(const WarpNodeEditModule::box& box)
     {
         return QPointF((box.x0 + box.x1) / 2.0, (box.y0 + box.y1) / 2.0);
