@@ -27,6 +27,8 @@ namespace {
 const std::string kXformSuffix = "_global_xform_";
 const std::string kUvSource = "uvSource";
 constexpr std::array<double, 6> kChildBounds{-1000.0, -1000.0, -1000.0, 1000.0, 1000.0, 1000.0};
+// Clips are baked one frame every 1/24 s; readers place the samples in seconds.
+constexpr int kFramesPerSecond = 24;
 
 bool fail(const std::string& why)
 {
@@ -106,14 +108,18 @@ bool exportAlembic(const std::string& runtimeJsonPath, const std::string& output
     const bool written = replaceFile(outputPath, [&](int fd) {
         ogawaWriter out(fd);
         try {
-            abc::archiveWriter archive(out, abc::metaDataText({{"_ai_Application", "Tarvick"}}));
+            abc::archiveWriter archive(out, abc::metaDataText({{"_ai_Application", "Tarvick"},
+                                                               {"_ai_DCC_FPS", std::to_string(kFramesPerSecond)}}));
             for (const std::string& name : clipNames) {
                 manager->SetActiveAnimationName(name);
                 const std::shared_ptr<TarvickAnimation> clip = manager->GetAnimation(name);
-                abc::xformWriter xform(archive.top(), name + kXformSuffix);
-                abc::polyMeshWriter mesh(xform.getObject(), name, kUvSource);
                 const auto first = std::int64_t(clip->GetStartTime());
                 const auto last = std::int64_t(clip->GetEndTime());
+                // Sample i is frame first + i * gapStep, at that frame's time.
+                const std::uint32_t sampling = archive.addTimeSampling(abc::timeSampling::uniform(
+                    double(first) / kFramesPerSecond, double(gapStep) / kFramesPerSecond));
+                abc::xformWriter xform(archive.top(), name + kXformSuffix, sampling);
+                abc::polyMeshWriter mesh(xform.getObject(), name, kUvSource, sampling);
                 for (std::int64_t frame = first; frame <= last && out.good(); frame += gapStep) {
                     manager->SetRunTime(float(frame));
                     manager->SetIsPlaying(true);

@@ -10,6 +10,8 @@ namespace TarvickModule {
 // it) becomes one sample of each: the posed points as (x * scale, layer, y * scale), where the
 // layer is layerStep times the position of the point's region in the character's region
 // list, the triangles, face-varying UVs and normals (0, -1, 0), and child bounds of ±1000.
+// Each sample is placed at its frame's time (frame / 24 s) by a time sampling of the clip, and
+// the archive's metadata gives the frame rate ("_ai_DCC_FPS").
 // The file is written beside outputPath and renamed over it. False, with a message on the
 // error stream and any previous file kept, when the runtime JSON does not load, a value is
 // unusable (a gap step below 1, a scale or layer step that is not finite, a clip name that

@@ -12,13 +12,14 @@ namespace {
 using childRef = ogawaWriter::childRef;
 using bytes = std::vector<std::uint8_t>;
 
-// The format revisions readers check: the archive layout, and the library release whose
-// layout this follows.
-constexpr std::int32_t kFileVersion = 1;
+// The format revisions readers check: the archive layout (readers accept only 0), and the
+// library release whose layout this follows.
+constexpr std::int32_t kArchiveVersion = 0;
 constexpr std::int32_t kLibraryVersion = 10800;
 
 // Property header bits.
 constexpr std::uint32_t kArrayScalarLike = 0x1;
+constexpr std::uint32_t kHasTimeSampling = 0x100;
 constexpr std::uint32_t kNeedsFirstLast = 0x200;
 constexpr std::uint32_t kHomogenous = 0x400;
 constexpr std::uint32_t kConstant = 0x800;
@@ -227,31 +228,35 @@ private:
 };
 
 property::property(archiveWriter& archive, kind type, std::string name, std::string metaData, podType pod,
-                   std::uint8_t extent)
-    : archive(archive), type(type), name(std::move(name)), metaData(std::move(metaData)), pod(pod), extent(extent)
+                   std::uint8_t extent, std::uint32_t sampling)
+    : archive(archive), type(type), name(std::move(name)), metaData(std::move(metaData)), pod(pod), extent(extent),
+      sampling(sampling)
 {
+    if (sampling >= archive.timeSamplings.size()) {
+        throw std::invalid_argument("no time sampling " + std::to_string(sampling) + " in the archive");
+    }
 }
 
 property& property::addCompound(const std::string& childName, const std::string& childMetaData)
 {
     children.push_back(
-        std::make_unique<property>(archive, kind::compound, childName, childMetaData, podType::uint8, 0));
+        std::make_unique<property>(archive, kind::compound, childName, childMetaData, podType::uint8, 0, 0));
     return *children.back();
 }
 
 property& property::addScalar(const std::string& childName, const std::string& childMetaData, podType childPod,
-                              std::uint8_t childExtent)
+                              std::uint8_t childExtent, std::uint32_t childSampling)
 {
-    children.push_back(
-        std::make_unique<property>(archive, kind::scalar, childName, childMetaData, childPod, childExtent));
+    children.push_back(std::make_unique<property>(archive, kind::scalar, childName, childMetaData, childPod,
+                                                  childExtent, childSampling));
     return *children.back();
 }
 
 property& property::addArray(const std::string& childName, const std::string& childMetaData, podType childPod,
-                             std::uint8_t childExtent)
+                             std::uint8_t childExtent, std::uint32_t childSampling)
 {
-    children.push_back(
-        std::make_unique<property>(archive, kind::array, childName, childMetaData, childPod, childExtent));
+    children.push_back(std::make_unique<property>(archive, kind::array, childName, childMetaData, childPod,
+                                                  childExtent, childSampling));
     return *children.back();
 }
 
@@ -277,7 +282,7 @@ std::pair<std::size_t, std::size_t> property::changedRange() const
 
 object::object(archiveWriter& archive, std::string name, std::string metaData)
     : name(std::move(name)), metaData(std::move(metaData)),
-      props(std::make_unique<property>(archive, property::kind::compound, "", "", podType::uint8, 0))
+      props(std::make_unique<property>(archive, property::kind::compound, "", "", podType::uint8, 0, 0))
 {
 }
 
@@ -299,8 +304,21 @@ archiveWriter::archiveWriter(ogawaWriter& out, std::string archiveMetaData)
     : out(out), archiveMetaData(std::move(archiveMetaData)), topObject(std::make_unique<object>(*this, "ABC", ""))
 {
     // Versions first, so that a reader can tell the layout from the start of the file.
-    fileVersion = out.writeData(asBytes(kFileVersion));
+    archiveVersion = out.writeData(asBytes(kArchiveVersion));
     libraryVersion = out.writeData(asBytes(kLibraryVersion));
+}
+
+std::uint32_t archiveWriter::addTimeSampling(const timeSampling& sampling)
+{
+    if (sampling.times.empty() || !(sampling.timePerCycle > 0.0) ||
+        !std::is_sorted(sampling.times.begin(), sampling.times.end())) {
+        throw std::invalid_argument("a time sampling needs one or more times in order and a positive cycle");
+    }
+    auto found = std::find(timeSamplings.begin(), timeSamplings.end(), sampling);
+    if (found == timeSamplings.end()) {
+        found = timeSamplings.insert(found, sampling);
+    }
+    return checkedSize(std::size_t(found - timeSamplings.begin()), "the list of time samplings");
 }
 
 std::pair<childRef, digest> archiveWriter::storeSample(std::span<const std::uint8_t> values)
@@ -320,8 +338,8 @@ std::pair<childRef, digest> archiveWriter::storeSample(std::span<const std::uint
 
 // A property's header as its compound lists it: an info word (type, width of the counts,
 // data type, flags, extent, metadata index), then the sample count, the first and last changed
-// samples unless they are the default (1 and the last), the name, and the metadata when it is
-// not in the table.
+// samples unless they are the default (1 and the last), the time sampling unless it is the
+// default, the name, and the metadata when it is not in the table.
 void archiveWriter::pushPropertyHeader(std::vector<std::uint8_t>& headers, const property& p,
                                        metaDataTable& table)
 {
@@ -352,6 +370,10 @@ void archiveWriter::pushPropertyHeader(std::vector<std::uint8_t>& headers, const
             info |= kNeedsFirstLast;
             counts.push_back(std::uint32_t(first));
             counts.push_back(std::uint32_t(last));
+        }
+        if (p.sampling != 0) {
+            info |= kHasTimeSampling;
+            counts.push_back(p.sampling);
         }
     }
     counts.push_back(checkedSize(p.name.size(), "a property name"));
@@ -451,10 +473,9 @@ bool archiveWriter::close()
     hashes topHashes;
     const childRef topGroup = writeObject(*topObject, table, topHashes);
 
-    // The default time sampling: one sample per second from time 0, with the most samples
-    // any property holds.
-    std::size_t maxSamples = 0;
-    std::vector<const property*> pending{topObject->props.get()};
+    // Each time sampling with the most samples a property of it holds, then its cycle and times.
+    std::vector<std::size_t> maxSamples(timeSamplings.size(), 0);
+    std::vector<const property*> pending;
     std::vector<const object*> objects{topObject.get()};
     while (!objects.empty()) {
         const object* o = objects.back();
@@ -467,27 +488,31 @@ bool archiveWriter::close()
     while (!pending.empty()) {
         const property* p = pending.back();
         pending.pop_back();
-        maxSamples = std::max(maxSamples, p->samples.size());
+        if (p->type != property::kind::compound) {
+            maxSamples[p->sampling] = std::max(maxSamples[p->sampling], p->samples.size());
+        }
         for (const auto& child : p->children) {
             pending.push_back(child.get());
         }
     }
-    bytes timeSamplings;
-    pushUint32(timeSamplings, checkedSize(maxSamples, "a property's sample list"));
-    const double timePerCycle = 1.0;
-    const double startTime = 0.0;
-    const auto tpc = asBytes(timePerCycle);
-    timeSamplings.insert(timeSamplings.end(), tpc.begin(), tpc.end());
-    pushUint32(timeSamplings, 1);
-    const auto start = asBytes(startTime);
-    timeSamplings.insert(timeSamplings.end(), start.begin(), start.end());
+    bytes samplings;
+    for (std::size_t i = 0; i < timeSamplings.size(); ++i) {
+        pushUint32(samplings, checkedSize(maxSamples[i], "a property's sample list"));
+        const auto cycle = asBytes(timeSamplings[i].timePerCycle);
+        samplings.insert(samplings.end(), cycle.begin(), cycle.end());
+        pushUint32(samplings, checkedSize(timeSamplings[i].times.size(), "a time sampling"));
+        for (const double time : timeSamplings[i].times) {
+            const auto t = asBytes(time);
+            samplings.insert(samplings.end(), t.begin(), t.end());
+        }
+    }
 
     const std::vector<childRef> root{
-        fileVersion,
+        archiveVersion,
         libraryVersion,
         topGroup,
         out.writeData({reinterpret_cast<const std::uint8_t*>(archiveMetaData.data()), archiveMetaData.size()}),
-        out.writeData(timeSamplings),
+        out.writeData(samplings),
         out.writeData(table.serialize()),
     };
     return out.finish(out.writeGroup(root)) && out.good();
@@ -515,39 +540,43 @@ std::string geomParamMetaData(const std::string& interpretation, int extent, con
 
 } // namespace
 
-xformWriter::xformWriter(object& parent, const std::string& name)
+xformWriter::xformWriter(object& parent, const std::string& name, std::uint32_t sampling)
     : self(parent.addChild(name,
                            metaDataText({{"schema", kXformSchema}, {"schemaObjTitle", kXformSchema + ":.xform"}}))),
       xform(self.properties().addCompound(".xform", metaDataText({{"schema", kXformSchema}}))),
-      inherits(xform.addScalar(".inherits", "", podType::boolean, 1)),
-      ops(xform.addScalar(".ops", "", podType::uint8, 1)),
-      vals(xform.addScalar(".vals", "", podType::float64, 3))
+      inherits(xform.addScalar(".inherits", "", podType::boolean, 1, sampling)),
+      ops(xform.addScalar(".ops", "", podType::uint8, 1, sampling)),
+      vals(xform.addScalar(".vals", "", podType::float64, 3, sampling))
 {
 }
 
 void xformWriter::addIdentitySample()
 {
-    // A translation (operation 0, hint 0) by zero, inheriting the parent's transform.
+    // A translation by zero, inheriting the parent's transform. An operation byte holds the
+    // operation in its high four bits (0 scale, 1 translate, 2 rotate, 3 matrix) and a hint
+    // for other programs in the low four.
     const std::uint8_t inherit = 1;
-    const std::uint8_t translate = 0;
+    const std::uint8_t translate = 1 << 4;
     const double zero[3] = {0.0, 0.0, 0.0};
     inherits.addSample(&inherit, 1);
     ops.addSample(&translate, 1);
     vals.addSample(zero, 1);
 }
 
-polyMeshWriter::polyMeshWriter(object& parent, const std::string& name, const std::string& uvSourceName)
+polyMeshWriter::polyMeshWriter(object& parent, const std::string& name, const std::string& uvSourceName,
+                               std::uint32_t sampling)
     : self(parent.addChild(name, metaDataText({{"schema", kPolyMeshSchema},
                                                {"schemaBaseType", kGeomBase},
                                                {"schemaObjTitle", kPolyMeshSchema + ":.geom"}}))),
       geom(self.properties().addCompound(
           ".geom", metaDataText({{"schema", kPolyMeshSchema}, {"schemaBaseType", kGeomBase}}))),
-      selfBounds(geom.addScalar(".selfBnds", kBox, podType::float64, 6)),
-      positions(geom.addArray("P", metaDataText({{"interpretation", "point"}}), podType::float32, 3)),
-      faceIndices(geom.addArray(".faceIndices", "", podType::int32, 1)),
-      faceCounts(geom.addArray(".faceCounts", "", podType::int32, 1)),
-      uvs(geom.addArray("uv", geomParamMetaData("vector", 2, uvSourceName), podType::float32, 2)),
-      normals(geom.addArray("N", geomParamMetaData("normal", 3, ""), podType::float32, 3))
+      selfBounds(geom.addScalar(".selfBnds", kBox, podType::float64, 6, sampling)),
+      positions(geom.addArray("P", metaDataText({{"interpretation", "point"}}), podType::float32, 3, sampling)),
+      faceIndices(geom.addArray(".faceIndices", "", podType::int32, 1, sampling)),
+      faceCounts(geom.addArray(".faceCounts", "", podType::int32, 1, sampling)),
+      uvs(geom.addArray("uv", geomParamMetaData("vector", 2, uvSourceName), podType::float32, 2, sampling)),
+      normals(geom.addArray("N", geomParamMetaData("normal", 3, ""), podType::float32, 3, sampling)),
+      sampling(sampling)
 {
 }
 
@@ -573,7 +602,7 @@ void polyMeshWriter::addSample(const sample& values)
 void polyMeshWriter::addChildBounds(const std::array<double, 6>& box)
 {
     if (childBounds == nullptr) {
-        childBounds = &geom.addScalar(".childBnds", kBox, podType::float64, 6);
+        childBounds = &geom.addScalar(".childBnds", kBox, podType::float64, 6, sampling);
     }
     childBounds->addSample(box.data(), 1);
 }

@@ -15,16 +15,17 @@
 // Alembic scenes written on the Ogawa container: objects holding properties holding samples,
 // and on top of them the two geometry schemas the exports need (Xform and PolyMesh).
 //
-// The archive's root group holds, in order: the file version (int32), the library version
-// (int32), the top object's group, the archive metadata, the time samplings and the table of
-// metadata strings that headers name by index.
+// The archive's root group holds, in order: the archive version (int32, 0 for this layout), the
+// library version (int32), the top object's group, the archive metadata, the time samplings and
+// the table of metadata strings that headers name by index.
 // An object's group holds its property compound, its children's groups and last a data block
 // with the children's headers followed by two 16-byte hashes (properties, children).
 // A compound's group holds its properties' groups and last a data block with their headers.
 // A scalar property's group holds one data block per stored sample; an array property's two:
 // the values and the dimensions (empty for the plain lists written here). Each sample's values
 // follow a 16-byte digest of them, and equal samples are stored once.
-// Every sample uses the default time sampling (sample i at time i).
+// A property's samples fall at the times of one of the archive's time samplings; the first,
+// index 0, is the default (sample i at i seconds).
 namespace abc {
 
 // Plain data types, numbered as the file stores them.
@@ -47,6 +48,17 @@ std::string metaDataText(const std::map<std::string, std::string>& entries);
 
 class archiveWriter;
 
+// When the samples of a property fall: sample i at times[i % n] + (i / n) * timePerCycle for the
+// n times of a cycle; one time and a step make a uniform sampling.
+struct timeSampling {
+    double timePerCycle = 1.0;
+    std::vector<double> times{0.0};
+
+    // Sample i at start + i * step.
+    static timeSampling uniform(double start, double step) { return {step, {start}}; }
+    bool operator==(const timeSampling&) const = default;
+};
+
 // A compound, scalar or array property. Samples go to the file as they are added; the
 // property's header is written when the archive closes.
 class property {
@@ -54,14 +66,17 @@ public:
     enum class kind : std::uint8_t { compound = 0, scalar = 1, array = 2 };
 
     property(archiveWriter& archive, kind type, std::string name, std::string metaData, podType pod,
-             std::uint8_t extent);
+             std::uint8_t extent, std::uint32_t sampling);
     property(const property&) = delete;
     property& operator=(const property&) = delete;
 
-    // Properties of a compound, kept in the order they were made.
+    // Properties of a compound, kept in the order they were made. A scalar or array samples at
+    // the times of the archive's time sampling of that index (see archiveWriter::addTimeSampling).
     property& addCompound(const std::string& name, const std::string& metaData);
-    property& addScalar(const std::string& name, const std::string& metaData, podType pod, std::uint8_t extent);
-    property& addArray(const std::string& name, const std::string& metaData, podType pod, std::uint8_t extent);
+    property& addScalar(const std::string& name, const std::string& metaData, podType pod, std::uint8_t extent,
+                        std::uint32_t sampling = 0);
+    property& addArray(const std::string& name, const std::string& metaData, podType pod, std::uint8_t extent,
+                       std::uint32_t sampling = 0);
 
     // Appends a sample of `count` elements of `extent` values each; a scalar takes one.
     void addSample(const void* values, std::size_t count);
@@ -84,6 +99,7 @@ private:
     std::string metaData;
     podType pod;
     std::uint8_t extent;
+    std::uint32_t sampling;
     std::vector<sample> samples;
     std::vector<std::unique_ptr<property>> children;
 };
@@ -121,6 +137,9 @@ public:
 
     // The scene's top object (named "ABC"), parent of the objects written.
     object& top() { return *topObject; }
+    // The index properties name the sampling by; an equal sampling added before keeps its index
+    // (0 for the default).
+    std::uint32_t addTimeSampling(const timeSampling& sampling);
     // Writes every header and the root, completing the file; false when a write failed
     // (then see ogawaWriter::error).
     bool close();
@@ -143,16 +162,18 @@ private:
 
     ogawaWriter& out;
     std::string archiveMetaData;
+    // Before the top object, whose properties check their sampling against it.
+    std::vector<timeSampling> timeSamplings{timeSampling{}};
     std::unique_ptr<object> topObject;
     std::map<digest, ogawaWriter::childRef> storedSamples;
-    ogawaWriter::childRef fileVersion;
+    ogawaWriter::childRef archiveVersion;
     ogawaWriter::childRef libraryVersion;
 };
 
 // An Xform object whose every sample is the identity, stored as a translation by (0, 0, 0).
 class xformWriter {
 public:
-    xformWriter(object& parent, const std::string& name);
+    xformWriter(object& parent, const std::string& name, std::uint32_t sampling = 0);
     void addIdentitySample();
     object& getObject() { return self; }
 
@@ -177,7 +198,8 @@ public:
     };
 
     // `uvSourceName` names the UV set for readers that keep several.
-    polyMeshWriter(object& parent, const std::string& name, const std::string& uvSourceName);
+    polyMeshWriter(object& parent, const std::string& name, const std::string& uvSourceName,
+                   std::uint32_t sampling = 0);
     // Also stores the bounds of the positions.
     void addSample(const sample& values);
     // The box holding the object's children, as min x, y, z then max x, y, z.
@@ -194,6 +216,7 @@ private:
     property& uvs;
     property& normals;
     property* childBounds = nullptr;
+    std::uint32_t sampling;
 };
 
 } // namespace abc

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "alembic_reader.h"
 #include "foundation/file_util.h"
 #include "player_fixture.h"
 #include "runtime/alembic_export.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_manager.h"
+#include "support/alembic_check.h"
 
 using namespace playertest;
 using TarvickModule::exportAlembic;
@@ -40,16 +40,6 @@ std::vector<float> posedPoints(const json& doc, const std::string& clip, float f
     return out;
 }
 
-const abcread::object& childNamed(const abcread::object& parent, const std::string& name)
-{
-    for (const auto& child : parent.children) {
-        if (child.name == name) {
-            return child;
-        }
-    }
-    throw std::runtime_error("no object " + name + " under " + parent.name);
-}
-
 struct exportFixture : ::testing::Test {
     tempFolder folder;
     std::string jsonPath;
@@ -70,14 +60,11 @@ TEST_F(exportFixture, EachClipIsAnXformOverAPolyMeshWhoseSamplesAreThePosedPoint
     const float layerStep = 0.05f;
     ASSERT_TRUE(exportAlembic(jsonPath, abcPath, 3, scale, layerStep));
 
-    const abcread::archive scene(abcPath);
-    EXPECT_EQ(scene.fileVersion, 1);
-    EXPECT_EQ(scene.timePerCycle, 1.0);
-    EXPECT_EQ(scene.sampleTimes, std::vector<double>{0.0});
+    const abccheck::archive scene(abcPath);
+    EXPECT_EQ(scene.metaData.at("_ai_DCC_FPS"), "24");
     ASSERT_EQ(scene.top.children.size(), 2u);
     EXPECT_EQ(scene.top.children[0].name, "wave_global_xform_");
     EXPECT_EQ(scene.top.children[1].name, "slide_global_xform_");
-    EXPECT_EQ(scene.maxSamples, 4u);
 
     // "wave" runs over frames 0 to 10, "slide" over 0 to 4: a gap of 3 writes 0, 3, 6, 9
     // and 0, 3, never the end frame the step does not land on.
@@ -85,68 +72,62 @@ TEST_F(exportFixture, EachClipIsAnXformOverAPolyMeshWhoseSamplesAreThePosedPoint
     const std::vector<float> layers{0.0f, 0.0f, layerStep, 2 * layerStep};
     for (const auto& [clip, frames] : clips) {
         SCOPED_TRACE(clip);
-        const abcread::object& xform = childNamed(scene.top, clip + "_global_xform_");
-        EXPECT_NE(xform.metaData.find("schema=AbcGeom_Xform_v3"), std::string::npos);
-        const abcread::property& xformProps = xform.props.child(".xform");
-        for (const char* name : {".inherits", ".ops", ".vals"}) {
-            const abcread::property& p = xformProps.child(name);
-            EXPECT_EQ(p.numSamples, frames.size()) << name;
-            for (std::uint32_t i = 0; i < p.numSamples; ++i) {
-                if (std::string(name) == ".vals") {
-                    EXPECT_EQ(scene.sample<double>(p, i), (std::vector<double>{0, 0, 0}));
-                } else {
-                    EXPECT_EQ(scene.sample<std::uint8_t>(p, i), std::vector<std::uint8_t>{name[1] == 'i'})
-                        << name;
-                }
-            }
+        const abccheck::object& xform = scene.top[clip + "_global_xform_"];
+        EXPECT_EQ(abccheck::parseMetaData(xform.metaData).at("schema"), "AbcGeom_Xform_v3");
+        const abccheck::property& ops = xform.properties[".xform"][".ops"];
+        ASSERT_EQ(ops.samples, frames.size());
+        for (std::uint32_t i = 0; i < ops.samples; ++i) {
+            // The transform leaves every point where it is, and the mesh inherits its parent's.
+            EXPECT_EQ(abccheck::xformMatrix(scene, xform, i), abccheck::identity()) << "sample " << i;
+            EXPECT_EQ(scene.values<std::uint8_t>(xform.properties[".xform"][".inherits"], i),
+                      std::vector<std::uint8_t>{1});
+            EXPECT_DOUBLE_EQ(scene.timeOf(ops, i), frames[i] / 24.0);
         }
 
         ASSERT_EQ(xform.children.size(), 1u);
-        const abcread::object& mesh = xform.children[0];
+        const abccheck::object& mesh = xform.children[0];
         EXPECT_EQ(mesh.name, clip);
-        EXPECT_NE(mesh.metaData.find("schema=AbcGeom_PolyMesh_v1"), std::string::npos);
-        const abcread::property& geom = mesh.props.child(".geom");
-        const abcread::property& positions = geom.child("P");
-        ASSERT_EQ(positions.numSamples, frames.size());
-        EXPECT_EQ(positions.extent, 3);
-        EXPECT_EQ(positions.pod, 10);
-        EXPECT_NE(geom.child("uv").metaData.find("sourceName=uvSource"), std::string::npos);
-        EXPECT_NE(geom.child("uv").metaData.find("geoScope=fvr"), std::string::npos);
+        const abccheck::property& geom = mesh.properties[".geom"];
+        EXPECT_EQ(geom["P"].samples, frames.size());
+        EXPECT_EQ(geom["P"].extent, 3);
+        EXPECT_EQ(geom["P"].pod, 10);
+        EXPECT_EQ(abccheck::parseMetaData(geom["uv"].metaData).at("sourceName"), "uvSource");
+        EXPECT_EQ(abccheck::parseMetaData(geom["uv"].metaData).at("geoScope"), "fvr");
+        EXPECT_EQ(geom[".childBnds"].timeSampling, geom["P"].timeSampling);
+        EXPECT_EQ(scene.timeSamplings.at(geom["P"].timeSampling).maxSamples, 4u);
 
         for (std::uint32_t i = 0; i < frames.size(); ++i) {
             SCOPED_TRACE("frame " + std::to_string(frames[i]));
+            const abccheck::meshSample sample = abccheck::polyMesh(scene, mesh, i);
+            EXPECT_DOUBLE_EQ(sample.time, frames[i] / 24.0);
             const std::vector<float> posed = posedPoints(doc, clip, float(frames[i]));
-            const std::vector<float> p = scene.sample<float>(positions, i);
+            const std::vector<float>& p = sample.positions;
             ASSERT_EQ(p.size(), 12u);
             for (int k = 0; k < 4; ++k) {
                 EXPECT_FLOAT_EQ(p[3 * k], posed[3 * k] * scale) << "point " << k;
                 EXPECT_FLOAT_EQ(p[3 * k + 1], layers[k]) << "point " << k;
                 EXPECT_FLOAT_EQ(p[3 * k + 2], posed[3 * k + 1] * scale) << "point " << k;
             }
-            EXPECT_EQ(scene.sample<std::int32_t>(geom.child(".faceIndices"), i),
-                      (std::vector<std::int32_t>{0, 1, 2, 1, 3, 2}));
-            EXPECT_EQ(scene.sample<std::int32_t>(geom.child(".faceCounts"), i), (std::vector<std::int32_t>{3, 3}));
+            EXPECT_EQ(sample.faceIndices, (std::vector<std::int32_t>{0, 1, 2, 1, 3, 2}));
+            EXPECT_EQ(sample.faceCounts, (std::vector<std::int32_t>{3, 3}));
             // One (u, v) per corner: the UVs of points 0, 1, 2, 1, 3, 2.
-            EXPECT_EQ(scene.sample<float>(geom.child("uv"), i),
-                      (std::vector<float>{0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0}));
+            EXPECT_EQ(sample.uvs, (std::vector<float>{0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 0}));
             std::vector<float> normals;
             for (int k = 0; k < 6; ++k) {
                 normals.insert(normals.end(), {0.0f, -1.0f, 0.0f});
             }
-            EXPECT_EQ(scene.sample<float>(geom.child("N"), i), normals);
-            EXPECT_EQ(scene.sample<double>(geom.child(".childBnds"), i),
+            EXPECT_EQ(sample.normals, normals);
+            EXPECT_EQ(scene.values<double>(geom[".childBnds"], i),
                       (std::vector<double>{-1000, -1000, -1000, 1000, 1000, 1000}));
-            const std::vector<double> bounds = scene.sample<double>(geom.child(".selfBnds"), i);
-            ASSERT_EQ(bounds.size(), 6u);
             for (int k = 0; k < 4; ++k) {
                 for (int axis = 0; axis < 3; ++axis) {
-                    EXPECT_LE(bounds[axis], p[3 * k + axis]);
-                    EXPECT_GE(bounds[3 + axis], p[3 * k + axis]);
+                    EXPECT_LE(sample.selfBounds[axis], p[3 * k + axis]);
+                    EXPECT_GE(sample.selfBounds[3 + axis], p[3 * k + axis]);
                 }
             }
         }
         // The triangles never change: one stored sample stands for all.
-        EXPECT_EQ(geom.child(".faceIndices").firstChanged, 0u);
+        EXPECT_EQ(geom[".faceIndices"].firstChanged, 0u);
     }
 }
 
@@ -160,13 +141,14 @@ TEST_F(exportFixture, TheGapStepChoosesTheFramesWritten)
     for (const auto& [gap, frames] : cases) {
         SCOPED_TRACE("gap " + std::to_string(gap));
         ASSERT_TRUE(exportAlembic(jsonPath, abcPath, gap, 1.0f, 0.1f));
-        const abcread::archive scene(abcPath);
-        const abcread::property& positions =
-            childNamed(scene.top, "wave_global_xform_").children.at(0).props.child(".geom").child("P");
-        ASSERT_EQ(positions.numSamples, frames.size());
+        const abccheck::archive scene(abcPath);
+        const abccheck::property& positions = scene.top["wave_global_xform_"]["wave"].properties[".geom"]["P"];
+        ASSERT_EQ(positions.samples, frames.size());
         for (std::uint32_t i = 0; i < frames.size(); ++i) {
+            // Each sample at its frame's time, 24 frames a second.
+            EXPECT_DOUBLE_EQ(scene.timeOf(positions, i), frames[i] / 24.0);
             const std::vector<float> posed = posedPoints(doc, "wave", float(frames[i]));
-            const std::vector<float> p = scene.sample<float>(positions, i);
+            const std::vector<float> p = scene.values<float>(positions, i);
             ASSERT_EQ(p.size(), 12u);
             for (int k = 0; k < 4; ++k) {
                 EXPECT_FLOAT_EQ(p[3 * k], posed[3 * k]) << "frame " << frames[i] << ", point " << k;
@@ -174,6 +156,25 @@ TEST_F(exportFixture, TheGapStepChoosesTheFramesWritten)
             }
         }
     }
+}
+
+TEST_F(exportFixture, AClipThatStartsLateKeepsItsFramesTimes)
+{
+    json doc = character();
+    doc["animation"]["late"] = clip({{5, bonesFrame({0, 0}, 0.0f)}, {9, bonesFrame({2, 0}, 0.0f)}});
+    writeCharacter(doc);
+    ASSERT_TRUE(exportAlembic(jsonPath, abcPath, 2, 1.0f, 0.1f));
+    const abccheck::archive scene(abcPath);
+    const abccheck::property& late = scene.top["late_global_xform_"]["late"].properties[".geom"]["P"];
+    const abccheck::property& wave = scene.top["wave_global_xform_"]["wave"].properties[".geom"]["P"];
+    ASSERT_EQ(late.samples, 3u);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(scene.timeOf(late, i), (5 + 2 * i) / 24.0) << "sample " << i;
+    }
+    EXPECT_DOUBLE_EQ(scene.timeOf(wave, 1), 2 / 24.0);
+    // "wave" and "slide" start together and share one sampling; "late" has its own.
+    EXPECT_EQ(scene.top["slide_global_xform_"]["slide"].properties[".geom"]["P"].timeSampling, wave.timeSampling);
+    EXPECT_NE(late.timeSampling, wave.timeSampling);
 }
 
 TEST_F(exportFixture, BadInputOrAFailedWriteKeepsThePreviousFileAndSaysWhy)

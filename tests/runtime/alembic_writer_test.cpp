@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "alembic_reader.h"
 #include "foundation/file_util.h"
 #include "foundation/ogawa_writer.h"
 #include "player_fixture.h"
 #include "runtime/alembic_writer.h"
+#include "support/alembic_check.h"
 
 namespace {
 
@@ -33,7 +33,13 @@ TEST(AlembicArchive, AnEmptySceneHasTheFormatsByteLayout)
     const std::vector<std::uint8_t> bytes =
         readFileToVector(writeScene(folder, "a=b", [](abc::archiveWriter&) {}));
     const std::uint64_t data = std::uint64_t(1) << 63;
-    const auto u64At = [&](std::size_t at) { return abcread::cursor{bytes, at}.uint(8); };
+    const auto u64At = [&](std::size_t at) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            v |= std::uint64_t(bytes.at(at + i)) << (8 * i);
+        }
+        return v;
+    };
 
     // Header: magic, frozen, version 0 1, the root group's offset.
     ASSERT_EQ(bytes.size(), 203u);
@@ -44,8 +50,8 @@ TEST(AlembicArchive, AnEmptySceneHasTheFormatsByteLayout)
     EXPECT_EQ(u64At(8), 147u);
 
     // Blocks follow in the order written: each data block is its size, then its bytes.
-    EXPECT_EQ(u64At(16), 4u); // file version 1
-    EXPECT_EQ(bytes[24], 1);
+    EXPECT_EQ(u64At(16), 4u); // archive version 0
+    EXPECT_EQ(bytes[24], 0);
     EXPECT_EQ(u64At(28), 4u); // library version
     EXPECT_EQ(u64At(40), 32u); // the top object's header block: only the two hashes
     // The top object's group: an empty property compound (offset 0) and the header block.
@@ -92,44 +98,92 @@ TEST(AlembicArchive, RepeatedSamplesAreStoredOnceAndReadBackInPlace)
         EXPECT_THROW(archive.top().addChild("a/b", ""), std::invalid_argument);
     });
 
-    const abcread::archive scene(path);
+    const abccheck::archive scene(path);
     ASSERT_EQ(scene.top.children.size(), 1u);
-    const abcread::object& item = scene.top.children[0];
+    const abccheck::object& item = scene.top.children[0];
     EXPECT_EQ(item.metaData, "kind=test");
-    const abcread::property& group = item.props.child("group");
+    const abccheck::property& group = item.properties["group"];
 
-    const abcread::property& varying = group.child("varying");
+    const abccheck::property& varying = group["varying"];
     EXPECT_EQ(varying.metaData, longMeta);
-    EXPECT_EQ(varying.numSamples, 6u);
+    EXPECT_EQ(varying.samples, 6u);
     EXPECT_EQ(varying.firstChanged, 2u);
     EXPECT_EQ(varying.lastChanged, 4u);
     EXPECT_FALSE(varying.homogenous);
     EXPECT_FALSE(varying.scalarLike);
     for (std::uint32_t i = 0; i < changing.size(); ++i) {
-        EXPECT_EQ(scene.sample<float>(varying, i), changing[i]) << "sample " << i;
+        EXPECT_EQ(scene.values<float>(varying, i), changing[i]) << "sample " << i;
     }
     // Sample 0, then samples 2 to 4, as value and dimension blocks.
-    EXPECT_EQ(scene.file.group(varying.group).size(), 8u);
+    EXPECT_EQ(scene.storedBlocks(varying), 8u);
 
-    const abcread::property& fixed = group.child("fixed");
-    EXPECT_EQ(fixed.numSamples, 6u);
+    const abccheck::property& fixed = group["fixed"];
+    EXPECT_EQ(fixed.samples, 6u);
     EXPECT_EQ(fixed.firstChanged, 0u);
     EXPECT_TRUE(fixed.homogenous);
     EXPECT_TRUE(fixed.scalarLike);
     EXPECT_EQ(fixed.extent, 3);
-    EXPECT_EQ(scene.file.group(fixed.group).size(), 2u);
-    EXPECT_EQ(scene.sample<float>(fixed, 5), constant);
+    EXPECT_EQ(scene.storedBlocks(fixed), 2u);
+    EXPECT_EQ(scene.values<float>(fixed, 5), constant);
 
-    const abcread::property& flag = group.child("flag");
-    EXPECT_EQ(flag.kind, 1);
+    const abccheck::property& flag = group["flag"];
+    EXPECT_EQ(flag.type, abccheck::property::scalar);
     EXPECT_EQ(flag.pod, 0);
-    EXPECT_EQ(scene.sample<std::uint8_t>(flag, 3), std::vector<std::uint8_t>{0});
-    EXPECT_EQ(scene.sample<std::uint8_t>(flag, 5), std::vector<std::uint8_t>{1});
-    EXPECT_EQ(scene.maxSamples, 6u);
+    EXPECT_EQ(scene.values<std::uint8_t>(flag, 3), std::vector<std::uint8_t>{0});
+    EXPECT_EQ(scene.values<std::uint8_t>(flag, 5), std::vector<std::uint8_t>{1});
+    ASSERT_EQ(scene.timeSamplings.size(), 1u);
+    EXPECT_EQ(scene.timeSamplings[0].maxSamples, 6u);
 
     // Equal values are one block, wherever they are used.
-    const auto blocks = scene.file.group(varying.group);
+    const auto blocks = scene.blocks(varying);
     EXPECT_EQ(blocks[2], blocks[4]);
+}
+
+TEST(AlembicArchive, PropertiesSampleAtTheTimesOfTheirTimeSampling)
+{
+    playertest::tempFolder folder;
+    const std::string path = writeScene(folder, "", [&](abc::archiveWriter& archive) {
+        // Every fourth frame at 24 a second from frame 2; the same sampling again shares its
+        // index; a cycle of two times repeats each second.
+        const std::uint32_t frames = archive.addTimeSampling(abc::timeSampling::uniform(2.0 / 24, 4.0 / 24));
+        EXPECT_EQ(frames, 1u);
+        EXPECT_EQ(archive.addTimeSampling(abc::timeSampling::uniform(2.0 / 24, 4.0 / 24)), frames);
+        EXPECT_EQ(archive.addTimeSampling(abc::timeSampling{}), 0u);
+        const std::uint32_t cycle = archive.addTimeSampling(abc::timeSampling{1.0, {0.25, 0.5}});
+        EXPECT_EQ(cycle, 2u);
+        EXPECT_THROW(archive.addTimeSampling(abc::timeSampling{0.0, {0.0}}), std::invalid_argument);
+        EXPECT_THROW(archive.addTimeSampling(abc::timeSampling{1.0, {}}), std::invalid_argument);
+        EXPECT_THROW(archive.top().properties().addScalar("bad", "", abc::podType::int32, 1, 3),
+                     std::invalid_argument);
+
+        abc::property& a = archive.top().properties().addScalar("a", "", abc::podType::int32, 1, frames);
+        abc::property& b = archive.top().properties().addArray("b", "", abc::podType::float32, 1, cycle);
+        abc::property& c = archive.top().properties().addScalar("c", "", abc::podType::int32, 1);
+        for (std::int32_t i = 0; i < 5; ++i) {
+            const float f = float(i);
+            a.addSample(&i, 1);
+            b.addSample(&f, 1);
+        }
+        c.addSample(&frames, 1);
+    });
+
+    const abccheck::archive scene(path);
+    ASSERT_EQ(scene.timeSamplings.size(), 3u);
+    EXPECT_EQ(scene.timeSamplings[0].maxSamples, 1u);
+    EXPECT_EQ(scene.timeSamplings[1].maxSamples, 5u);
+    EXPECT_EQ(scene.timeSamplings[2].maxSamples, 5u);
+    const abccheck::property& props = scene.top.properties;
+    EXPECT_EQ(props["a"].timeSampling, 1u);
+    EXPECT_EQ(props["b"].timeSampling, 2u);
+    EXPECT_EQ(props["c"].timeSampling, 0u);
+    const std::vector<double> aTimes{2.0 / 24, 6.0 / 24, 10.0 / 24, 14.0 / 24, 18.0 / 24};
+    const std::vector<double> bTimes{0.25, 0.5, 1.25, 1.5, 2.25};
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(scene.timeOf(props["a"], i), aTimes[i], 1e-12) << i;
+        EXPECT_DOUBLE_EQ(scene.timeOf(props["b"], i), bTimes[i]) << i;
+        EXPECT_EQ(scene.values<std::int32_t>(props["a"], i), std::vector<std::int32_t>{std::int32_t(i)});
+    }
+    EXPECT_EQ(scene.timeOf(props["c"], 0), 0.0);
 }
 
 } // namespace
