@@ -174,7 +174,7 @@ public:
     bool isUnweighted() const;
     std::vector<float> copyUVs() const;
     // The posed mesh as Wavefront OBJ text: header, "v" and "vt" lines per point, "f" lines
-    // per triangle (1-based).
+    // per triangle (1-based, each corner naming its point and its texture coordinate: "f 1/1 2/2 3/3").
     std::string makeOBJText() const;
     // Writes makeOBJText beside path and renames it over; false, leaving any old file, when
     // it cannot be written.

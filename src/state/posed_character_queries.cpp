@@ -132,9 +132,17 @@ std::string posedCharacterMesh::makeOBJText() const
         text << "v " << posed[3 * p] << ' ' << posed[3 * p + 1] << ' ' << posed[3 * p + 2] << '\n';
     for (int p = 0; p < points; ++p)
         text << "vt " << uvs[2 * p] << ' ' << uvs[2 * p + 1] << '\n';
+    // Each corner names its point and the texture coordinate of the same number ("f 1/1 2/2 3/3"),
+    // so that readers give the faces their UVs.
     const uint32_t* indices = getIndices();
-    for (int t = 0; t < getIndexCount() / 3; ++t)
-        text << "f " << indices[3 * t] + 1 << ' ' << indices[3 * t + 1] + 1 << ' ' << indices[3 * t + 2] + 1 << '\n';
+    for (int t = 0; t < getIndexCount() / 3; ++t) {
+        text << 'f';
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t corner = indices[3 * t + k] + 1;
+            text << ' ' << corner << '/' << corner;
+        }
+        text << '\n';
+    }
     return text.str();
 }
 

@@ -116,8 +116,10 @@ struct editorCharacter {
     std::vector<meshBone*> arm;
 
     // Meshes the image into its two regions, places the arm beside the body, lays a bone
-    // through the body and a chain of armBones equal bones along the arm, and weights them.
-    explicit editorCharacter(const std::filesystem::path& folder, int armBones = 1)
+    // through the body and a chain of armBones equal bones along the arm, and weights them:
+    // where the arm meets the body its points are weighted sharedRootWeight to the root and
+    // the rest to the arm bone over them.
+    explicit editorCharacter(const std::filesystem::path& folder, int armBones = 1, float sharedRootWeight = 0.4f)
     {
         std::vector<std::unique_ptr<meshTriPackage>> packages = meshImage(folder, 2);
         // The body is the blob further left in the image.
@@ -177,12 +179,12 @@ struct editorCharacter {
         }
         for (const glm::vec2& p : armRegion->getFinalTriPts()) {
             const bool blended = p.x < shared;
-            armRoot.push_back(blended ? 0.4f : 0.0f);
+            armRoot.push_back(blended ? sharedRootWeight : 0.0f);
             const int over = std::clamp(int((p.x - rootEnd.x) / step), 0, armBones - 1);
             for (int i = 0; i < armBones; ++i) {
                 armRegion->getBoneWeights(arm[i]->getName())
                     .push_back(i != over ? 0.0f
-                               : blended ? 0.6f
+                               : blended ? 1.0f - sharedRootWeight
                                          : 1.0f);
             }
         }
