@@ -1,8 +1,9 @@
 // Skinning of one region of 10,000, 100,000 and 1,000,000 points, each weighted to 4 of 8
 // chained bones, through the fast and the general paths: the vector kernels on one thread and
-// on all threads (the region's blocks shared on the parallel loop), and the point-by-point
-// paths they replace, beside a copy of the same number of bytes through a buffer far larger
-// than the caches (the DRAM bandwidth the skinning is measured against).
+// on all threads (the region's blocks shared on the parallel loop), the fast path's kernels
+// of either instruction set, and the point-by-point paths they replace, beside a copy of the
+// same number of bytes through a buffer several times the last-level cache (the DRAM
+// bandwidth the skinning is measured against).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -157,7 +158,8 @@ void skinPass(skinningRig& r, int64_t path, size_t parts)
     r.region->finishPose();
 }
 
-// The vector kernels, on one thread or on the calling thread and every worker.
+// The vector kernels, on one thread or on the calling thread and every worker, with the
+// instruction set the processor's best.
 void BM_Skin(benchmark::State& state)
 {
     skinningRig& r = rigOf(int(state.range(0)));
@@ -176,6 +178,29 @@ BENCHMARK(BM_Skin)
     ->ArgNames({"points", "path", "all_threads"})
     ->ArgsProduct({kSizes, {fastPath, dualQuaternionPath, matrixPath}, {0, 1}})
     ->UseRealTime();
+
+// The fast path's kernels of each instruction set on one thread: SSE2, which every x86-64
+// processor runs, and AVX2 where the processor has it.
+void BM_SkinFastKernel(benchmark::State& state)
+{
+    skinningRig& r = rigOf(int(state.range(0)));
+    const auto set = state.range(1) != 0 ? tvk::skin::instructionSet::avx2 : tvk::skin::instructionSet::sse2;
+    if (set == tvk::skin::instructionSet::avx2 && tvk::skin::bestInstructionSet() != set) {
+        state.SkipWithError("the processor has no AVX2");
+        return;
+    }
+    const tvk::skin::instructionSet saved = tvk::skin::activeInstructionSet();
+    tvk::skin::useInstructionSet(set);
+    for (auto _ : state) {
+        skinPass(r, fastPath, 1);
+        benchmark::DoNotOptimize(r.out.data());
+        benchmark::ClobberMemory();
+    }
+    tvk::skin::useInstructionSet(saved);
+    report(state, r.numPts);
+    state.SetLabel(set == tvk::skin::instructionSet::avx2 ? "fast, avx2" : "fast, sse2");
+}
+BENCHMARK(BM_SkinFastKernel)->ArgNames({"points", "avx2"})->ArgsProduct({kSizes, {0, 1}})->UseRealTime();
 
 // The point-by-point paths the kernels replaced, still the reference they are tested against.
 void BM_SkinPointByPoint(benchmark::State& state)
@@ -199,8 +224,9 @@ BENCHMARK(BM_SkinPointByPoint)
     ->ArgNames({"points", "path"})
     ->ArgsProduct({kSizes, {fastPath, dualQuaternionPath, matrixPath}});
 
-// A buffer of twice the last-level cache (at least 256 MB), copied slice by slice so that no
-// slice is still cached when its turn comes again.
+// A buffer of four times the last-level cache (at least 256 MB), touched once when it is made,
+// copied slice by slice and wrapping around, so that no slice is still cached when its turn
+// comes again and no page is first touched while timed.
 struct dramArena {
     std::vector<char> bytes;
     size_t half = 0;
@@ -209,8 +235,15 @@ struct dramArena {
     dramArena()
     {
         const long cache = std::max(sysconf(_SC_LEVEL3_CACHE_SIZE), sysconf(_SC_LEVEL2_CACHE_SIZE));
-        half = std::max<size_t>(size_t(std::max(cache, 0L)) * 2, size_t(256) << 20);
+        half = std::max<size_t>(size_t(std::max(cache, 0L)) * 4, size_t(256) << 20);
         bytes.assign(2 * half, 1);
+        // assign may have its pages mapped lazily (a zero-fill it leaves to the kernel): write
+        // every page.
+        const long page = std::max(sysconf(_SC_PAGESIZE), 4096L);
+        for (size_t at = 0; at < bytes.size(); at += size_t(page)) {
+            bytes[at] = char(at);
+        }
+        benchmark::DoNotOptimize(bytes.data());
     }
 
     // Source and target of the next slice of `size` bytes, wrapping around.

@@ -150,6 +150,41 @@ void skinSparseDq(const influenceTable& table, const planarDq* bones, const poin
     kernels().sparseDq(view, bones, run, firstBlock, endBlock);
 }
 
+int32_t runBlockCount(int32_t count)
+{
+    return count <= 0 ? 0 : std::max(1, blockCount(count));
+}
+
+void skinSparseDqRun(const influenceTable& table, const planarDq* bones, const pointRun& run, int32_t firstBlock,
+                     int32_t endBlock)
+{
+    if (run.count >= kBlock) {
+        skinSparseDq(table, bones, run, firstBlock, endBlock);
+        return;
+    }
+    if (run.count <= 0 || firstBlock >= endBlock || table.pointCount() != run.count) {
+        return;
+    }
+    // The table's one block weighs nothing on the padding lanes, which keep their zeros.
+    const size_t n = size_t(run.count);
+    float rest[3 * kBlock] = {}, local[2 * kBlock] = {}, post[2 * kBlock] = {}, out[3 * kBlock];
+    std::copy(run.rest, run.rest + 3 * n, rest);
+    pointRun padded;
+    padded.rest = rest;
+    if (run.local) {
+        std::copy(run.local, run.local + 2 * n, local);
+        padded.local = local;
+    }
+    if (run.post) {
+        std::copy(run.post, run.post + 2 * n, post);
+        padded.post = post;
+    }
+    padded.out = out;
+    padded.count = kBlock;
+    skinSparseDq(table, bones, padded, 0, 1);
+    std::copy(out, out + 3 * n, run.out);
+}
+
 void skinDenseDq(const float* const* weights, const planarDq* bones, int32_t numBones, const pointRun& run,
                  int32_t firstBlock, int32_t endBlock)
 {

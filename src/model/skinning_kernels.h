@@ -60,6 +60,13 @@ private:
 // and z = 1, over blocks [firstBlock, endBlock) of a run of table.pointCount() points.
 void skinSparseDq(const influenceTable& table, const planarDq* bones, const pointRun& run, int32_t firstBlock,
                   int32_t endBlock);
+// The blocks of a run as skinSparseDqRun takes them: blockCount's, or one for a run of 1 to
+// kBlock - 1 points.
+int32_t runBlockCount(int32_t count);
+// skinSparseDq over blocks [firstBlock, endBlock) of runBlockCount(run.count), which for a run
+// shorter than a block skins a zero-padded copy of it; the table must be built for the run.
+void skinSparseDqRun(const influenceTable& table, const planarDq* bones, const pointRun& run, int32_t firstBlock,
+                     int32_t endBlock);
 // General path: every bone's weights for every point of the run (weights[j][i], not
 // renormalised); x and y blended, z kept. A point whose blend has no rotation keeps its place.
 void skinDenseDq(const float* const* weights, const planarDq* bones, int32_t numBones, const pointRun& run,

@@ -74,29 +74,42 @@ struct sse2Lanes {
     }
 };
 
-// Without a gather, each point sums its bones' four components in one register; a transpose
-// then turns the four points' sums into lanes.
+// Without a gather, each point sums its bones' four components in one register, the block's
+// eight points side by side so that their sums do not wait on one another; a transpose then
+// turns each four points' sums into lanes.
 void sparseDq(const sparseView& table, const planarDq* bones, const pointRun& run, int32_t firstBlock,
               int32_t endBlock)
 {
     const float* components = &bones[0].rz;
-    forEachLanePack<sse2Lanes>(run, firstBlock, endBlock,
-                               [&](int32_t b, int32_t h, int32_t, f4 x, f4 y, f4, f4& qx, f4& qy, f4& qz) {
-                                   __m128 sums[4];
-                                   for (int32_t j = 0; j < 4; ++j) {
-                                       __m128 acc = _mm_setzero_ps();
-                                       for (int32_t s = table.blockSlots[b]; s < table.blockSlots[b + 1]; ++s) {
-                                           const int32_t lane = s * kBlock + h + j;
-                                           const __m128 dq = _mm_loadu_ps(components + 4 * table.slotBones[lane]);
-                                           acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(table.slotWeights[lane]), dq));
-                                       }
-                                       sums[j] = acc;
-                                   }
-                                   _MM_TRANSPOSE4_PS(sums[0], sums[1], sums[2], sums[3]);
-                                   applyPlanarBlend<sse2Lanes>({sums[0]}, {sums[1]}, {sums[2]}, {sums[3]}, x, y,
-                                                               qx, qy);
-                                   qz = sse2Lanes::splat(1.0f);
-                               });
+    __m128 sums[kBlock];
+    forEachLanePack<sse2Lanes>(
+        run, firstBlock, endBlock, [&](int32_t b, int32_t h, int32_t, f4 x, f4 y, f4, f4& qx, f4& qy, f4& qz) {
+            if (h == 0) {
+                for (__m128& sum : sums) {
+                    sum = _mm_setzero_ps();
+                }
+                for (int32_t s = table.blockSlots[b], end = table.blockSlots[b + 1]; s < end; ++s) {
+                    const int32_t* index = table.slotBones + size_t(s) * kBlock;
+                    const float* weight = table.slotWeights + size_t(s) * kBlock;
+                    const __m128 low = _mm_loadu_ps(weight), high = _mm_loadu_ps(weight + 4);
+                    auto add = [&](int32_t lane, __m128 w) {
+                        sums[lane] = _mm_add_ps(sums[lane], _mm_mul_ps(w, _mm_loadu_ps(components + 4 * index[lane])));
+                    };
+                    add(0, _mm_shuffle_ps(low, low, _MM_SHUFFLE(0, 0, 0, 0)));
+                    add(1, _mm_shuffle_ps(low, low, _MM_SHUFFLE(1, 1, 1, 1)));
+                    add(2, _mm_shuffle_ps(low, low, _MM_SHUFFLE(2, 2, 2, 2)));
+                    add(3, _mm_shuffle_ps(low, low, _MM_SHUFFLE(3, 3, 3, 3)));
+                    add(4, _mm_shuffle_ps(high, high, _MM_SHUFFLE(0, 0, 0, 0)));
+                    add(5, _mm_shuffle_ps(high, high, _MM_SHUFFLE(1, 1, 1, 1)));
+                    add(6, _mm_shuffle_ps(high, high, _MM_SHUFFLE(2, 2, 2, 2)));
+                    add(7, _mm_shuffle_ps(high, high, _MM_SHUFFLE(3, 3, 3, 3)));
+                }
+            }
+            __m128 rz = sums[h], rw = sums[h + 1], dx = sums[h + 2], dy = sums[h + 3];
+            _MM_TRANSPOSE4_PS(rz, rw, dx, dy);
+            applyPlanarBlend<sse2Lanes>({rz}, {rw}, {dx}, {dy}, x, y, qx, qy);
+            qz = sse2Lanes::splat(1.0f);
+        });
 }
 
 void denseDq(const float* const* weights, const planarDq* bones, int32_t numBones, const pointRun& run,
