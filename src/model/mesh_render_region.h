@@ -107,6 +107,8 @@ public:
     // (fastDqs[k] for getFastBones()[k]), as a flat pose has them.
     void prepareFastPose(bool applyLocal, bool applyPost, bool applyUvWarp, const tvk::skin::planarDq* fastDqs);
     const std::vector<meshBone*>& getFastBones() const { return fastBones; }
+    // The influence table buildFastWeights made, its local bones those of getFastBones().
+    const tvk::skin::influenceTable& getFastInfluences() const { return fastInfluences; }
     int32_t getNumBlocks() const;
     void poseBlocks(float* out, int32_t firstBlock, int32_t endBlock) const;
     void finishPose();

@@ -11,52 +11,71 @@
 #include "model/flat_bone_pose.h"
 #include "model/mesh_render_bone_composition.h"
 #include "motors/scene/uv_swap_item.h"
+#include "runtime/tarvick_mesh.h"
 
 class meshBone;
+class meshRenderRegion;
 struct TarvickJSONData;
 
 namespace TarvickModule {
 
-// A character as the runtime player holds it: the mesh of a runtime character file, its
-// skeleton and regions as a posable composition, the names of its clips and its anchor
-// points and the swap items of its atlas regions. Posing writes the render points (see
-// TarvickManager).
+class TarvickManager;
+
+// A character as the runtime player holds it: the mesh of a runtime character file, shared
+// with every other character made from the same TarvickMesh, and what is its own: its
+// skeleton and regions as a posable composition, its flat bone pose, its texture coordinates
+// (UV warps and item swaps rewrite them), its posed points and colours and the swap items it
+// shows. Posing writes the render points (see TarvickManager). Used by one thread at a time;
+// characters sharing a mesh may be used on different threads at once.
 class Tarvick {
 public:
-    // Loads the character from a parsed file. Throws TarvickLoadError, naming the offending
-    // member, when the file lacks a member, holds a value of the wrong type, a range outside
-    // its arrays or a skeleton that is not a tree. The data may be released afterwards.
+    // Loads the character from a parsed file into a mesh of its own. Throws TarvickLoadError,
+    // naming the offending member, when the file lacks a member, holds a value of the wrong
+    // type, a range outside its arrays or a skeleton that is not a tree. The data may be
+    // released afterwards.
     explicit Tarvick(const TarvickJSONData& data);
+    // Another character of a loaded mesh (GetMesh of a character made from the file): a crowd
+    // made this way holds the rest points, weights and skinning tables once.
+    explicit Tarvick(std::shared_ptr<const TarvickMesh> mesh);
     Tarvick(const Tarvick&) = delete;
     Tarvick& operator=(const Tarvick&) = delete;
     virtual ~Tarvick();
 
-    uint32_t* GetGlobalIndices() { return globalIndices.data(); }
+    const std::shared_ptr<const TarvickMesh>& GetMesh() const { return mesh; }
+
+    const uint32_t* GetGlobalIndices() const { return mesh->GetIndices().data(); }
     // Rest points, 3 floats a point (z = 0).
-    float* GetGlobalPts() { return globalPts.data(); }
+    const float* GetGlobalPts() const { return mesh->GetRestPts().data(); }
     // Texture coordinates, 2 floats a point; UV warps and item swaps rewrite them.
     float* GetGlobalUvs() { return globalUvs.data(); }
     // Posed points, 3 floats a point.
     float* GetRenderPts() { return renderPts.data(); }
     // RGBA, 4 bytes a point.
     uint8_t* GetRenderColours() { return renderColours.data(); }
-    int GetPointCount() const { return pointCount; }
-    int GetIndexCount() const { return indexCount; }
+    int GetPointCount() const { return mesh->GetPointCount(); }
+    int GetIndexCount() const { return mesh->GetIndexCount(); }
 
-    meshRenderBoneComposition& GetRenderComposition() { return composition; }
+    // The composition as of the last posing: its bones get the posed world points and its
+    // regions their weights (and fast weights) here, on demand, since the player poses the
+    // flat pose and skins from the shared mesh. Call it again after each posing; the player
+    // skins from the mesh's tables whatever is done to the regions' weights.
+    meshRenderBoneComposition& GetRenderComposition();
     // The composition's bones as flat arrays, and its regions by name (the last region of a
-    // repeated name), resolved once here for the player's every frame.
+    // repeated name), resolved once for the player's every frame.
     flatBonePose& GetBonePose() { return bonePose; }
-    const cacheNameIndex& GetRegionIndex() const { return regionIndex; }
-    // The pose indices of the bones the fast skinning of the composition's i-th region blends
-    // (its getFastBones()), found again when its fast weights were rebuilt since.
-    const std::vector<int32_t>& GetFastBoneIndices(size_t region);
-    const std::vector<std::string>& GetAnimationNames() const { return animationNames; }
+    const cacheNameIndex& GetRegionIndex() const { return mesh->GetRegionIndex(); }
+    // The pose indices of the bones the fast skinning of the i-th region blends, in its
+    // table's order (-1 for a bone the pose lacks); found when the mesh was loaded.
+    const std::vector<int32_t>& GetFastBoneIndices(size_t region) const
+    {
+        return mesh->GetRegions()[region].poseBones;
+    }
+    const std::vector<std::string>& GetAnimationNames() const { return mesh->GetAnimationNames(); }
 
     void FillRenderColours(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 
     // Per region, the atlas images its UV warp can be pointed at, each under a tag.
-    std::map<std::string, std::vector<uvSwapItem>>& GetUvSwapItems() { return uvSwapItems; }
+    const std::map<std::string, std::vector<uvSwapItem>>& GetUvSwapItems() const { return mesh->GetUvSwapItems(); }
     // Shows the region's swap item of that tag from the next playback step on.
     void SetActiveItemSwap(const std::string& regionName, int tag) { activeItemSwaps[regionName] = tag; }
     // False when the region showed no swap item.
@@ -66,27 +85,27 @@ public:
     void SetAnchorPointsActive(bool active) { anchorPointsActive = active; }
     bool GetAnchorPointsActive() const { return anchorPointsActive; }
     // The clip's anchor point, (0, 0) when it has none.
-    glm::vec2 GetAnchorPoint(const std::string& clipName) const;
+    glm::vec2 GetAnchorPoint(const std::string& clipName) const { return mesh->GetAnchorPoint(clipName); }
 
 private:
-    std::vector<uint32_t> globalIndices;
-    std::vector<float> globalPts;
+    friend class TarvickManager;
+    // For the player's step: the regions as they are (no weights filled), and the note that
+    // the flat pose moved past the bone objects.
+    std::vector<meshRenderRegion*>& posedRegions() { return composition.getRegions(); }
+    void bonesPosed() { boneObjectsBehind = true; }
+
+    std::shared_ptr<const TarvickMesh> mesh;
     std::vector<float> globalUvs;
     std::vector<float> renderPts;
     std::vector<uint8_t> renderColours;
-    int pointCount = 0;
-    int indexCount = 0;
-    // Every bone read, in the tree or not (a later bone of the same id replaces an earlier
-    // one in the tree); declared before the composition, which points into them.
+    // Every bone made, in the tree or not; declared before the composition, which points into
+    // them.
     std::vector<std::unique_ptr<meshBone>> bones;
     meshRenderBoneComposition composition;
     flatBonePose bonePose;
-    cacheNameIndex regionIndex;
-    std::vector<std::vector<int32_t>> fastBoneIndices;
-    std::vector<std::string> animationNames;
-    std::map<std::string, std::vector<uvSwapItem>> uvSwapItems;
+    bool boneObjectsBehind = false;
+    bool weightsFilled = false;
     std::map<std::string, int> activeItemSwaps;
-    std::map<std::string, glm::vec2> anchorPoints;
     bool anchorPointsActive = false;
 };
 

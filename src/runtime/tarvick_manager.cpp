@@ -9,9 +9,11 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_render_region.h"
 #include "model/skin_regions.h"
+#include "model/skinning_kernels.h"
 #include "platform/dispatch.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_animation.h"
+#include "runtime/tarvick_mesh.h"
 
 namespace TarvickModule {
 
@@ -23,6 +25,29 @@ constexpr float kMinBoneLength = 1e-6f;
 // A bone the flat pose does not hold (which the composition's bones map never gives) is not
 // moved by the skinning.
 constexpr tvk::skin::planarDq kIdentityDq{0.0f, 1.0f, 0.0f, 0.0f};
+
+// UpdateAll hands characters to tasks in runs of at least this many points: a step of fewer
+// costs about what handing it to another thread does.
+constexpr int64_t kCrowdPointsPerTask = 1024;
+
+// The displacements a region's skinning adds: null when it uses none, else its own values, or a
+// zero-padded copy in `padded` when it holds fewer than its points.
+const float* displacementsOf(bool use, const std::vector<glm::vec2>& values, int32_t count,
+                             std::vector<float>& padded)
+{
+    if (!use || count <= 0) {
+        return nullptr;
+    }
+    if (int64_t(values.size()) >= count) {
+        return &values.front().x;
+    }
+    padded.assign(2 * size_t(count), 0.0f);
+    for (size_t i = 0; i < values.size(); ++i) {
+        padded[2 * i] = values[i].x;
+        padded[2 * i + 1] = values[i].y;
+    }
+    return padded.data();
+}
 
 } // namespace
 
@@ -124,7 +149,7 @@ void TarvickManager::setRegionSwitches(const std::shared_ptr<TarvickAnimation>& 
     static const std::vector<meshUVWarpCache> noUvWarps;
     const auto& displacements = displacementFrames.empty() ? noDisplacements : displacementFrames.front();
     const auto& uvWarps = uvFrames.empty() ? noUvWarps : uvFrames.front();
-    std::vector<meshRenderRegion*>& regions = target->GetRenderComposition().getRegions();
+    std::vector<meshRenderRegion*>& regions = target->posedRegions();
     for (size_t i = 0; i < regions.size(); ++i) {
         const bool hasDisplacements = i < displacements.size();
         regions[i]->setUseLocalDisplacements(hasDisplacements &&
@@ -157,10 +182,14 @@ void TarvickManager::poseBones(TarvickAnimation& clip, float time)
             ends[size_t(i)] -= shift;
         }
     }
-    pose.writeWorldPoints();
+    // The bone objects get the posed points only when asked (Tarvick::GetRenderComposition),
+    // or here for a callback that reads and moves them.
     if (bonesOverrideCallback) {
-        bonesOverrideCallback(target->GetRenderComposition().getBonesMap());
+        pose.writeWorldPoints();
+        bonesOverrideCallback(target->composition.getBonesMap());
         pose.readWorldPoints();
+    } else {
+        target->bonesPosed();
     }
 }
 
@@ -171,7 +200,7 @@ void TarvickManager::poseFull(const std::shared_ptr<TarvickAnimation>& clip, flo
 {
     setRegionSwitches(clip);
     poseBones(*clip, time);
-    const std::vector<meshRenderRegion*>& regions = target->GetRenderComposition().getRegions();
+    const std::vector<meshRenderRegion*>& regions = target->posedRegions();
     const cacheNameIndex& regionIndex = target->GetRegionIndex();
     clipTargets& targets = targetsOf(*clip);
     clip->GetDisplacementCache().applyAtTime(targets.displacements, regionIndex, regions, time);
@@ -179,25 +208,87 @@ void TarvickManager::poseFull(const std::shared_ptr<TarvickAnimation>& clip, flo
     clip->GetOpacityCache().applyAtTime(targets.opacities, regionIndex, regions, time);
 
     // The cached world points are final: no parent transform is handed down.
-    flatBonePose& pose = target->GetBonePose();
-    pose.computeDeltas();
-    const std::vector<tvk::skin::planarDq>& deltas = pose.getDeltas();
-    for (size_t r = 0; r < regions.size(); ++r) {
-        const std::vector<int32_t>& bones = target->GetFastBoneIndices(r);
-        regionDqs.resize(bones.size());
-        for (size_t k = 0; k < bones.size(); ++k) {
-            regionDqs[k] = bones[k] >= 0 ? deltas[size_t(bones[k])] : kIdentityDq;
+    target->GetBonePose().computeDeltas();
+    skinRegions(out);
+}
+
+void TarvickManager::skinRegions(float* out)
+{
+    const TarvickMesh& mesh = *target->GetMesh();
+    const std::vector<TarvickMesh::region>& shapes = mesh.GetRegions();
+    const std::vector<meshRenderRegion*>& regions = target->posedRegions();
+    const std::vector<tvk::skin::planarDq>& deltas = target->GetBonePose().getDeltas();
+    const size_t count = std::min(shapes.size(), regions.size());
+
+    // Each region's run, and this frame's transforms of the bones its table blends.
+    regionDqs.resize(count * mesh.GetMostRegionBones());
+    regionRuns.resize(count);
+    paddedLocal.resize(count);
+    paddedPost.resize(count);
+    int64_t total = 0;
+    for (size_t r = 0; r < count; ++r) {
+        const TarvickMesh::region& shape = shapes[r];
+        meshRenderRegion& region = *regions[r];
+        tvk::skin::planarDq* dqs = regionDqs.data() + r * mesh.GetMostRegionBones();
+        for (size_t k = 0; k < shape.poseBones.size(); ++k) {
+            const int32_t bone = shape.poseBones[k];
+            dqs[k] = bone >= 0 ? deltas[size_t(bone)] : kIdentityDq;
         }
-        regions[r]->prepareFastPose(true, true, true, regionDqs.data());
+        const int32_t points = std::max(0, shape.pointCount());
+        tvk::skin::pointRun& run = regionRuns[r];
+        run.rest = mesh.GetRestPts().data() + 3 * size_t(shape.startPt);
+        run.local = displacementsOf(region.getUseLocalDisplacements(), region.getLocalDisplacements(), points,
+                                    paddedLocal[r]);
+        run.post = displacementsOf(region.getUsePostDisplacements(), region.getPostDisplacements(), points,
+                                   paddedPost[r]);
+        run.out = out + 3 * size_t(shape.startPt);
+        run.count = points;
+        total += points;
     }
-    tvk::skin::poseRegions(regions, out);
+
+    auto skin = [&](size_t r, int32_t firstBlock, int32_t endBlock) {
+        tvk::skin::skinSparseDqRun(shapes[r].influences, regionDqs.data() + r * mesh.GetMostRegionBones(),
+                                   regionRuns[r], firstBlock, endBlock);
+    };
+    if (total < 2 * int64_t(tvk::skin::kMinPointsPerTask)) {
+        for (size_t r = 0; r < count; ++r) {
+            skin(r, 0, tvk::skin::runBlockCount(regionRuns[r].count));
+        }
+    } else {
+        // A large character's regions are cut along their blocks into parts of at least the
+        // points a task is worth.
+        struct piece {
+            size_t region;
+            int32_t firstBlock, endBlock;
+        };
+        std::vector<piece> pieces;
+        for (size_t r = 0; r < count; ++r) {
+            const int32_t points = regionRuns[r].count;
+            if (points < tvk::skin::kBlock) {
+                pieces.push_back({r, 0, tvk::skin::runBlockCount(points)});
+                continue;
+            }
+            for (const auto& [first, end] :
+                 tvk::skin::splitBlocks(points, std::max(1, points / tvk::skin::kMinPointsPerTask))) {
+                pieces.push_back({r, first, end});
+            }
+        }
+        tvk::dispatch::apply(pieces.size(), [&](size_t t) {
+            skin(pieces[t].region, pieces[t].firstBlock, pieces[t].endBlock);
+        });
+    }
+    for (size_t r = 0; r < count; ++r) {
+        if (regions[r]->getUseUvWarp()) {
+            regions[r]->runUvWarp();
+        }
+    }
 }
 
 void TarvickManager::poseBonesOnly(const std::shared_ptr<TarvickAnimation>& clip, float time)
 {
     setRegionSwitches(clip);
     poseBones(*clip, time);
-    const std::vector<meshRenderRegion*>& regions = target->GetRenderComposition().getRegions();
+    const std::vector<meshRenderRegion*>& regions = target->posedRegions();
     clipTargets& targets = targetsOf(*clip);
     clip->GetOpacityCache().applyAtTime(targets.opacities, target->GetRegionIndex(), regions, time);
     clip->GetUVWarpCache().applyAtTime(targets.uvWarps, target->GetRegionIndex(), regions, time);
@@ -318,11 +409,12 @@ void TarvickManager::Update(float delta)
 
 void TarvickManager::UpdateAll(const std::vector<TarvickManager*>& managers, float delta)
 {
-    // Characters go to tasks in runs of about the points a task is worth.
+    // Characters go to tasks in runs of about the points a task is worth; a large character's
+    // step shares its regions out again.
     std::vector<std::pair<size_t, size_t>> tasks;
     int64_t points = 0;
     for (size_t i = 0; i < managers.size(); ++i) {
-        if (tasks.empty() || points >= tvk::skin::kMinPointsPerTask) {
+        if (tasks.empty() || points >= kCrowdPointsPerTask) {
             tasks.emplace_back(i, i);
             points = 0;
         }
@@ -343,7 +435,7 @@ void TarvickManager::RunUVItemSwap()
     if (items.empty() || active.empty()) {
         return;
     }
-    auto& regionsMap = target->GetRenderComposition().getRegionsMap();
+    auto& regionsMap = target->composition.getRegionsMap();
     for (const auto& [regionName, tag] : active) {
         auto region = regionsMap.find(regionName);
         auto regionItems = items.find(regionName);
@@ -478,14 +570,12 @@ std::string TarvickManager::GetContactBoneName(const glm::vec2& point, const glm
 {
     const glm::vec4 moved = matrix * glm::vec4(point, 0.0f, 1.0f);
     const glm::vec2 p(mirrorX ? -moved.x : moved.x, moved.y);
-    meshBone* root = target->GetRenderComposition().getRootBone();
-    if (!root) {
-        return std::string();
-    }
-    for (meshBone* bone : root->getAllChildren()) {
-        const glm::vec2 start(bone->getWorldStartPt());
+    // The flat pose holds the bones depth first from the root, as posed last.
+    flatBonePose& pose = target->GetBonePose();
+    for (int32_t i = 0; i < pose.size(); ++i) {
+        const glm::vec2 start(pose.getStarts()[size_t(i)]);
         const glm::vec2 offset = p - start;
-        const glm::vec2 along = glm::vec2(bone->getWorldEndPt()) - start;
+        const glm::vec2 along = glm::vec2(pose.getEnds()[size_t(i)]) - start;
         const float length = glm::length(along);
         bool hit;
         if (length < kMinBoneLength) {
@@ -499,7 +589,7 @@ std::string TarvickManager::GetContactBoneName(const glm::vec2& point, const glm
             hit = projection >= 0.0f && projection <= length && distance <= radius;
         }
         if (hit) {
-            return bone->getName();
+            return pose.bone(i)->getName();
         }
     }
     return std::string();

@@ -27,9 +27,10 @@ class TarvickAnimation;
 // steps many at once, each on one thread.
 //
 // Posing works on the character's flat bone pose (Tarvick::GetBonePose) with the clips'
-// entries resolved to bone and region indices once per clip; the composition's bones get
-// the posed world points, the delta transforms stay in the flat pose. A large character's
-// regions are skinned on the parallel loop.
+// entries resolved to bone and region indices once per clip, and skins from the tables of the
+// character's shared mesh; the composition's bones get the posed world points only when asked
+// for (Tarvick::GetRenderComposition). A large character's regions are skinned on the
+// parallel loop. The points do not depend on the number of threads.
 class TarvickManager {
 public:
     using BonesOverrideCallback = std::function<void(std::unordered_map<std::string, meshBone*>&)>;
@@ -89,8 +90,8 @@ public:
     // One playback step of `delta` (times the time scale, in frames) into the render points.
     void Update(float delta);
     // Update of every manager, on the dispatch layer's parallel loop with the calling thread
-    // taking part; small crowds stay on the calling thread. The managers must play distinct
-    // characters (clips may be shared).
+    // taking part, the characters shared out among the threads. The managers must play
+    // distinct characters (which may share a mesh; clips may be shared too).
     static void UpdateAll(const std::vector<TarvickManager*>& managers, float delta);
 
     void SetBlending(bool blending);
@@ -122,6 +123,8 @@ private:
     void setRegionSwitches(const std::shared_ptr<TarvickAnimation>& clip);
     void poseBones(TarvickAnimation& clip, float time);
     void poseFull(const std::shared_ptr<TarvickAnimation>& clip, float* out, float time);
+    // Skins every region of the posed deltas into `out`, and runs the UV warps that are on.
+    void skinRegions(float* out);
     void poseBonesOnly(const std::shared_ptr<TarvickAnimation>& clip, float time);
     // Pose from the point cache when it is used and filled, else by skinning.
     void poseInto(const std::shared_ptr<TarvickAnimation>& clip, float* out, float time);
@@ -161,8 +164,12 @@ private:
     // The clip the regions' displacement and UV-warp switches were last set for.
     std::weak_ptr<TarvickAnimation> switchesClip;
     std::unordered_map<const TarvickAnimation*, clipTargets> clipTargetsByClip;
-    // This frame's transforms of the bones one region's fast skinning blends.
+    // This frame's transforms of the bones each region's fast skinning blends (the mesh's
+    // most per region apart), its run and the padded copies of short displacements.
     std::vector<tvk::skin::planarDq> regionDqs;
+    std::vector<tvk::skin::pointRun> regionRuns;
+    std::vector<std::vector<float>> paddedLocal;
+    std::vector<std::vector<float>> paddedPost;
 };
 
 } // namespace TarvickModule

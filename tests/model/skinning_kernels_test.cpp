@@ -184,6 +184,24 @@ TEST(SkinningKernels, MatchThePointByPointPathsOnRandomRigs)
                 r.region->setUseDq(false);
                 r.region->poseFinalPts(mat.data(), r.rig.getBonesMap());
                 expectClose(fast, fastReference, what + ", fast");
+
+                // The region's table skinned as one run, short ones included, as the runtime
+                // player does with the tables its characters share.
+                std::vector<tvk::skin::planarDq> dqs;
+                for (meshBone* bone : r.region->getFastBones()) {
+                    const dualQuat& d = bone->getWorldDq();
+                    dqs.push_back({d.real.z, d.real.w, d.dual.x, d.dual.y});
+                }
+                std::vector<float> run = r.buffer();
+                tvk::skin::pointRun points;
+                points.rest = r.rest.data();
+                points.local = r.region->getUseLocalDisplacements() ? &r.region->getLocalDisplacements()[0].x : nullptr;
+                points.post = r.region->getUsePostDisplacements() ? &r.region->getPostDisplacements()[0].x : nullptr;
+                points.out = run.data();
+                points.count = c.points;
+                tvk::skin::skinSparseDqRun(r.region->getFastInfluences(), dqs.data(), points, 0,
+                                           tvk::skin::runBlockCount(c.points));
+                expectClose(run, fastReference, what + ", fast as one run");
                 expectClose(dq, dqReference, what + ", dual quaternion");
                 expectClose(mat, matReference, what + ", matrix");
             }

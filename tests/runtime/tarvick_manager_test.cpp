@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "model/mesh_bone.h"
+#include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
+#include "platform/dispatch.h"
 #include "player_fixture.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_animation.h"
@@ -34,6 +36,14 @@ struct player {
     {
         for (const std::string& name : tarvick->GetAnimationNames()) {
             manager.MakeAnimation(*data, name);
+        }
+    }
+
+    // Another character of the same mesh, with the same clips; `same` must outlive it.
+    explicit player(const player& same) : tarvick(std::make_shared<Tarvick>(same.tarvick->GetMesh())), manager(tarvick)
+    {
+        for (const std::string& name : tarvick->GetAnimationNames()) {
+            manager.MakeAnimation(*same.data, name);
         }
     }
 
@@ -395,10 +405,42 @@ TEST(TarvickManager, ContactBoneIsTheFirstBoneNearThePoint)
     EXPECT_EQ(p.manager.GetContactBoneName({-10, 8}, glm::mat4(1.0f), 1), "arm");
 }
 
-// A crowd stepped on the parallel loop poses every character as stepping each in turn does,
-// including characters large enough for their regions to be skinned in parts on several
-// threads.
-TEST(TarvickManager, UpdateAllPosesAsUpdatingEachInTurn)
+TEST(TarvickManager, CharactersOfOneMeshShareItAndPoseApart)
+{
+    player first;
+    player second(first);
+    ASSERT_EQ(first.tarvick->GetMesh(), second.tarvick->GetMesh());
+    EXPECT_EQ(first.tarvick->GetGlobalPts(), second.tarvick->GetGlobalPts());
+    EXPECT_NE(first.tarvick->GetRenderPts(), second.tarvick->GetRenderPts());
+    EXPECT_NE(first.tarvick->GetGlobalUvs(), second.tarvick->GetGlobalUvs());
+
+    first.manager.SetActiveAnimationName("wave");
+    second.manager.SetActiveAnimationName("slide");
+    second.tarvick->SetActiveItemSwap("hand", 2);
+    for (player* p : {&first, &second}) {
+        p->manager.SetIsPlaying(true);
+        p->manager.SetRunTime(2.0f);
+        p->manager.Update(0.0f);
+    }
+    expectPoints(first.tarvick->GetRenderPts(), wavePose(2.0f), "the first, waving");
+    expectPoints(second.tarvick->GetRenderPts(), shifted({2, 0}), "the second, sliding");
+    // Tag 2 of "hand" on the second only.
+    EXPECT_FLOAT_EQ(first.tarvick->GetGlobalUvs()[5], 0.0f);
+    EXPECT_FLOAT_EQ(second.tarvick->GetGlobalUvs()[5], 0.5f);
+
+    // The bone objects and the regions' weights are each character's own, given on demand.
+    meshRenderBoneComposition& composition = second.tarvick->GetRenderComposition();
+    EXPECT_NEAR(composition.getBonesMap().at("arm")->getWorldEndPt().x, 22.0f, kTol);
+    const glm::vec4 waved = first.tarvick->GetRenderComposition().getBonesMap().at("arm")->getWorldEndPt();
+    EXPECT_NEAR(waved.x, 18.0f, kTol);
+    EXPECT_NEAR(waved.y, 2.0f, kTol);
+    EXPECT_EQ(composition.getRegionsMap().at("hand")->getWeights().at("arm"), (std::vector<float>{1, 1}));
+}
+
+// A crowd stepped on the parallel loop poses every character as stepping each in turn on one
+// thread does, to the bit, including characters large enough for their regions to be skinned
+// in parts on several threads; the crowd's characters of one file share its mesh.
+TEST(TarvickManager, UpdateAllPosesAsUpdatingEachInTurnOnOneThread)
 {
     // "hand" grows to enough points to be cut into tasks, spread along the arm.
     json doc = character();
@@ -412,13 +454,19 @@ TEST(TarvickManager, UpdateAllPosesAsUpdatingEachInTurn)
     doc["mesh"]["points"] = points;
     doc["mesh"]["uvs"] = uvs;
     doc["mesh"]["regions"]["hand"]["end_pt_index"] = 1 + kHandPts;
-    doc["mesh"]["regions"]["hand"]["weights"]["arm"] = std::vector<float>(kHandPts, 1.0f);
+    std::vector<float> weights(kHandPts);
+    for (int i = 0; i < kHandPts; ++i) {
+        weights[size_t(i)] = float(i % 5) / 4.0f;
+    }
+    doc["mesh"]["regions"]["hand"]["weights"]["arm"] = weights;
+    doc["mesh"]["regions"]["hand"]["weights"]["root"] = std::vector<float>(kHandPts, 0.5f);
 
+    const player large(doc), small;
     std::vector<std::unique_ptr<player>> crowd, inTurn;
     std::vector<TarvickManager*> managers;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 12; ++i) {
         for (auto* list : {&crowd, &inTurn}) {
-            list->push_back(std::make_unique<player>(i % 2 ? doc : character()));
+            list->push_back(std::make_unique<player>(i % 2 ? large : small));
             TarvickManager& manager = list->back()->manager;
             manager.SetActiveAnimationName(i % 3 ? "wave" : "slide");
             manager.SetIsPlaying(true);
@@ -427,7 +475,9 @@ TEST(TarvickManager, UpdateAllPosesAsUpdatingEachInTurn)
         managers.push_back(&crowd.back()->manager);
     }
     for (int step = 0; step < 3; ++step) {
+        tvk::dispatch::setParallelLoopThreads(0);
         TarvickManager::UpdateAll(managers, 0.05f);
+        tvk::dispatch::setParallelLoopThreads(1);
         for (auto& p : inTurn) {
             p->manager.Update(0.05f);
         }
@@ -438,4 +488,5 @@ TEST(TarvickManager, UpdateAllPosesAsUpdatingEachInTurn)
             EXPECT_TRUE(std::equal(together, together + count, alone)) << "character " << i << ", step " << step;
         }
     }
+    tvk::dispatch::setParallelLoopThreads(0);
 }
