@@ -2,10 +2,13 @@
 // each weighted to 10 bones) and one clip of 240 baked frames, in which two regions carry
 // local displacements and one a UV warp: the JSON, the flat binary converted from that JSON
 // file, and the same flat binary written from the data in memory. The JSON is also written for
-// rigs of 50 and 200 bones over 20 regions of 10 points, where the bone track is most of the
-// file. The file sizes are reported as counters.
+// rigs of 50 to 10,000 bones over 20 regions of 10 points, where the bone track is most of the
+// file: items are bone-frames, and peak_mb the most memory the process held while writing
+// beyond what it held before (the character and its baked clip). The file sizes are reported
+// as counters.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -168,17 +171,41 @@ exportCharacter& character(int bones, int pointsPerRegion)
     return *instance;
 }
 
+// The process's resident memory ("VmRSS") or its peak ("VmHWM") in bytes, from
+// /proc/self/status; 0 where that is not there.
+double residentBytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stod(line.substr(field.size() + 1)) * 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+// Sets the peak back to the resident memory of now (Linux 4.0 on).
+void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 void BM_WriteRuntimeJSON(benchmark::State& state)
 {
     exportCharacter& c = character(int(state.range(1)), int(state.range(2)));
     const bool fullPrecision = state.range(0) != 0;
     const std::string path = (c.dir / "bench_character_data.json").string();
+    resetPeakResident();
+    const double before = residentBytes("VmRSS");
     for (auto _ : state) {
         if (!c.write(path, fullPrecision)) {
             state.SkipWithError("the runtime JSON was not written");
         }
     }
+    state.counters["peak_mb"] = (residentBytes("VmHWM") - before) / double(1 << 20);
     state.counters["json_bytes"] = double(getFileSize(path));
+    state.SetItemsProcessed(state.iterations() * c.numBones * kFrames);
 }
 BENCHMARK(BM_WriteRuntimeJSON)
     ->ArgNames({"full_precision", "bones", "region_points"})
@@ -186,6 +213,8 @@ BENCHMARK(BM_WriteRuntimeJSON)
     ->Args({1, 100, 1000})
     ->Args({0, 50, 10})
     ->Args({0, 200, 10})
+    ->Args({0, 1000, 10})
+    ->Args({0, 10000, 10})
     ->Unit(benchmark::kMillisecond);
 
 void BM_ConvertJSONToFlatBinary(benchmark::State& state)

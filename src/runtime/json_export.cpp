@@ -477,15 +477,23 @@ bool writeRuntimeJSON(std::vector<meshBoneExportPacket>& packets, meshRenderBone
                       const std::map<std::string, std::vector<uvSwapItem>>& uvSwapItems,
                       const anchorPointHolder& anchorPoints, bool flipWinding, int gapStep)
 {
-    rapidjson::StringBuffer buffer;
-    RuntimeJSONWriter writer(buffer, fullPrecision);
-    if (!emitRuntimeDocument(writer, packets, composition, indexCount, pointCount, indices, points, scale, uvs,
-                             uvSwapItems, anchorPoints, flipWinding, gapStep)) {
+    // Streamed to a file beside the target through a fixed buffer: a large character's file
+    // is never held whole in memory.
+    bool finite = true;
+    const bool written = replaceFile(outputPath, [&](int fd) {
+        RuntimeFileStream out(fd);
+        RuntimeJSONStreamWriter<RuntimeFileStream> writer(out, fullPrecision);
+        finite = emitRuntimeDocument(writer, packets, composition, indexCount, pointCount, indices, points, scale,
+                                     uvs, uvSwapItems, anchorPoints, flipWinding, gapStep);
+        out.Flush();
+        return finite && !out.failed();
+    });
+    if (!finite) {
         std::cout << "writeRuntimeJSON() - ERROR! A value of the character is not a finite number; "
                   << outputPath << " was not written." << std::endl;
         return false;
     }
-    if (!writeBytesToFile(outputPath, buffer.GetString(), buffer.GetSize())) {
+    if (!written) {
         std::cout << "writeRuntimeJSON() - ERROR! Could not write " << outputPath
                   << "; the previous file is kept." << std::endl;
         return false;

@@ -9,6 +9,7 @@
 
 #include "runtime/runtime_json_writer.h"
 #include "runtime_fixture.h"
+#include "support/test_paths.h"
 
 using rapidjson::Value;
 using runtimetest::bakedCharacter;
@@ -317,6 +318,29 @@ TEST_F(RuntimeJSONTest, UnbakedCachesAndNoPacketsGiveTheDefaults)
     }
 }
 
+// The file is streamed to disk through a small buffer; its bytes stay those of the files in
+// tests/data/runtime, which the writer wrote when it built the whole text in memory first.
+TEST_F(RuntimeJSONTest, StreamedFilesKeepTheirBytes)
+{
+    struct fileCase {
+        const char* name;
+        float scale;
+        int gapStep;
+        bool flipWinding;
+        bool fullPrecision;
+    };
+    const fileCase cases[] = {{"baked_character.json", 1.5f, 4, true, false},
+                              {"baked_character_full.json", 1.0f, 1, false, true}};
+    for (const fileCase& c : cases) {
+        std::vector<meshBoneExportPacket> packets{character.packet("walk", 0, 12), character.packet("short", 2, 7)};
+        const std::string file = path(c.name);
+        ASSERT_TRUE(character.write(packets, file, c.scale, c.gapStep, c.flipWinding, c.fullPrecision));
+        const std::string expected = slurp(tvk::test::dataPath(std::string("runtime/") + c.name).string());
+        ASSERT_FALSE(expected.empty()) << c.name;
+        EXPECT_TRUE(slurp(file) == expected) << c.name;
+    }
+}
+
 TEST_F(RuntimeJSONTest, AFailedWriteReportsAndKeepsThePreviousFile)
 {
     std::vector<meshBoneExportPacket> packets{character.packet("walk", 0, 12)};
@@ -329,6 +353,8 @@ TEST_F(RuntimeJSONTest, AFailedWriteReportsAndKeepsThePreviousFile)
     EXPECT_FALSE(character.write(packets, file));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("writeRuntimeJSON() - ERROR!"), std::string::npos);
     EXPECT_EQ(slurp(file), "previous");
+    // Nothing of the streamed file stays beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
 
     character.points[4] = 0.0f;
     testing::internal::CaptureStdout();
