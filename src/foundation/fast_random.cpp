@@ -4,7 +4,14 @@
 #include <cstdlib>
 
 namespace {
-std::uint32_t fastRandomSeed = 1000;
+fastRandomState programWide;
+}
+
+int fastRandomState::range(int a, int b)
+{
+    if (a >= b) return a;
+    const long long span = static_cast<long long>(b) - a;
+    return static_cast<int>(a + next() % span);
 }
 
 int randomIntRange(int a, int b)
@@ -17,20 +24,17 @@ int randomIntRange(int a, int b)
 
 void setFastRandomSeed(std::uint32_t seed)
 {
-    fastRandomSeed = seed;
+    programWide.seed(seed);
 }
 
 int fastRandom()
 {
-    fastRandomSeed = fastRandomSeed * 214013u + 2531011u;
-    return static_cast<int>((fastRandomSeed >> 16) & 0x7fff);
+    return programWide.next();
 }
 
 int fastRandomRange(int a, int b)
 {
-    if (a >= b) return a;
-    const long long span = static_cast<long long>(b) - a;
-    return static_cast<int>(a + fastRandom() % span);
+    return programWide.range(a, b);
 }
 
 glm::vec2 fastRandomGridPoint(glm::vec2 corner, glm::vec2 origin, int n)

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "foundation/file_util.h"
+#include "particles/particles_solver.h"
 
 namespace ParticleEngine {
 
@@ -122,6 +123,53 @@ bool readSnapshot(byteReader& in, ParticleSnapshot& s)
 } // namespace
 
 ParticleCache::ParticleCache() = default;
+
+void ParticleCache::init(ParticlesSolver& owner)
+{
+    frames.clear();
+    solver = &owner;
+    recording = true;
+    owner.getShaderNode().onEvaluated = [this](ParticleShader& shader) {
+        record(shader.current(), shader.alpha, solver->getParticleNode().particle);
+    };
+}
+
+std::vector<ParticleSnapshot>& ParticleCache::openRegion(int32_t region)
+{
+    std::vector<ParticleSnapshot>& snapshots = frames[openFrameIndex][region];
+    if (snapshots.empty()) {
+        std::size_t room = 500;
+        auto before = frames.find(openFrameIndex - 1);
+        if (before != frames.end()) {
+            auto r = before->second.find(region);
+            if (r != before->second.end()) room = std::max(room, r->second.size());
+        }
+        snapshots.reserve(room);
+    }
+    return snapshots;
+}
+
+void ParticleCache::fill(ParticleSnapshot& s, const ParticleShader::shaded& shaded, float alpha,
+                         const SimParticle& particle) const
+{
+    s.position = shaded.position;
+    s.velocity = shaded.velocity;
+    s.angle = shaded.angle;
+    s.angularVelocity = shaded.angleVelocity;
+    s.spriteImage = shaded.spriteImage;
+    s.color = shaded.color;
+    s.size = shaded.size;
+    s.regionIdx = shaded.regionIdx;
+    s.alpha = alpha;
+    s.uvRect = solver ? solver->spriteUVRect(s.spriteImage) : glm::vec4(0.0f);
+    s.hasTrail = particle.hasTrail;
+    s.trail = particle.trail;
+}
+
+void ParticleCache::record(const ParticleShader::shaded& shaded, float alpha, const SimParticle& particle)
+{
+    fill(openRegion(shaded.regionIdx).emplace_back(), shaded, alpha, particle);
+}
 
 void ParticleCache::openFrame(int32_t frame)
 {

@@ -7,6 +7,8 @@
 
 #include <glm/glm.hpp>
 
+#include "particles/particle_nodes.h"
+
 namespace ParticleEngine {
 
 class ParticlesSolver;
@@ -30,13 +32,26 @@ struct ParticleSnapshot {
 };
 
 // The frames a solver recorded: per frame, per mesh region, the particles in recording order.
-// It writes and reads the binary cache files kept in the project folder.
+// It writes and reads the binary cache files kept in the project folder. Filled by the thread
+// that runs its solver; read by others only when no run goes on.
 class ParticleCache {
 public:
     using regionMap = std::unordered_map<int32_t, std::vector<ParticleSnapshot>>;
 
     ParticleCache();
 
+    // Empties the frames and installs the recorder as the solver's shader callback.
+    void init(ParticlesSolver& owner);
+    // Whether init installed the recorder for owner.
+    bool records(const ParticlesSolver& owner) const { return recording && solver == &owner; }
+    // Appends what the shader gave for the particle just stored (its trail comes from the
+    // particle) to the open frame, under the shaded region.
+    void record(const ParticleShader::shaded& shaded, float alpha, const SimParticle& particle);
+    // The snapshot record makes, into s.
+    void fill(ParticleSnapshot& s, const ParticleShader::shaded& shaded, float alpha, const SimParticle& particle) const;
+    // The region's snapshots in the open frame, made with room for as many as the frame before
+    // held there (500 at least).
+    std::vector<ParticleSnapshot>& openRegion(int32_t region);
     // The frame new snapshots are recorded into; made when missing.
     void openFrame(int32_t frame);
     int32_t countFrameParticles(int32_t frame) const;
@@ -53,6 +68,9 @@ public:
     // The identifier every cache file starts with.
     int32_t cacheId = 0;
     ParticlesSolver* solver = nullptr;
+
+private:
+    bool recording = false;
 };
 
 } // namespace ParticleEngine

@@ -37,7 +37,13 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/scene/mesh_opacity_motor.h"
 #include "motors/scene/mesh_opacity_motor_manager.h"
+#include "particles/char_embed_pos.h"
+#include "particles/force_fields.h"
 #include "particles/particle_cache.h"
+#include "particles/particle_sources.h"
+#include "particles/particles_manager.h"
+#include "particles/particles_solver.h"
+#include "particles/solver_sensor.h"
 #include "runtime/flat_binary_export.h"
 #include "runtime/runtime_fixture.h"
 #include "state/drovane_side_files.h"
@@ -70,6 +76,36 @@ std::string compact(const rapidjson::Value& value)
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     value.Accept(writer);
     return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// A particle graph of every node kind: a solver whose two sources follow an embedded point, whose
+// fields push them and whose sensor scales what its shader records.
+void addParticleGraph()
+{
+    using namespace ParticleEngine;
+    ParticlesManager& graph = *getParticlesManager();
+    auto add = [&](auto node) {
+        graph.addObject(node);
+        return node;
+    };
+    auto solver = add(std::make_shared<ParticlesSolver>());
+    auto radial = add(std::make_shared<RadialSource>());
+    auto expiry = add(std::make_shared<LifetimeSubEmitSource>());
+    auto point = add(std::make_shared<CharEmbedPos>());
+    auto sensor = add(std::make_shared<SolverSensor>());
+    radial->stored.useTrail = true;
+    radial->stored.useSpriteAnimation = true;
+    radial->stored.spriteAnimation = {2, 3};
+    point->embedTri = 1;
+    for (const auto& source : {std::shared_ptr<dataFlow::Object>(radial), std::shared_ptr<dataFlow::Object>(expiry)})
+        solver->getObjectNodeProperty("Source")->addObjectConnection(source);
+    for (const auto& field : std::vector<std::shared_ptr<dataFlow::Object>>{
+             add(std::make_shared<GravityField>()), add(std::make_shared<WindField>()),
+             add(std::make_shared<DragField>()), add(std::make_shared<CurlNoiseField>())})
+        solver->getObjectNodeProperty("Fields")->addObjectConnection(field);
+    solver->getObjectNodeProperty("Sensors")->addObjectConnection(sensor);
+    radial->getProperty("Position.X")->addConnection(point->getProperty("OutputPoint.X"), point.get());
+    solver->getShaderNode().getProperty("ColorScale.A")->addConnection(sensor->getProperty("Lifetime"), sensor.get());
 }
 
 // The open project: a 4 x 3 grid, a rig r -> a with one weighted region, an FK motor and an
@@ -109,6 +145,7 @@ void makeProject(const fs::path& folder)
     getPoseCaptureManager()->addCapture(meshAnimPoseCapture("pose_1", "pose_1.png"));
     getExportFrameRangeMap()["walk"] = {2, 20};
     getCompositeClipMap()["both"] = {{"walk", 0, 10, 0}, {"run", 5, 9, 1}};
+    addParticleGraph();
 }
 
 void projectSeeds(const fs::path& folder)
@@ -141,6 +178,7 @@ void projectSeeds(const fs::path& folder)
     seed("fuzz_mesh_grid", "grid.json", compact(doc["MeshGrid"]));
     seed("fuzz_editor_rig", "rig.json", compact(doc["MeshBoneComposition"]));
     seed("fuzz_bone_tree", "bones.json", compact(doc["MeshBoneComposition"]["all_bones"]));
+    seed("fuzz_particle_graph", "graph.json", compact(doc["ParticlesManager.walk"]));
     for (auto m = doc.MemberBegin(); m != doc.MemberEnd(); ++m) {
         const std::string key = m->name.GetString();
         if (!m->value.IsObject() || !m->value.HasMember("motors")) continue;

@@ -3,10 +3,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 
 #include "foundation/file_util.h"
-#include "motors/scene/section_text.h"
 #include "particles/char_embed_pos.h"
 #include "particles/particle_cache.h"
 #include "particles/particles_manager.h"
@@ -141,34 +139,4 @@ TEST(ParticlesManager, ObjectsIdsNamesAndTypedViews)
     ASSERT_EQ(mgr.getCharEmbedPosObjects().size(), 1u);
     EXPECT_EQ(mgr.getCharEmbedPosObjects()[0], embed);
     EXPECT_EQ(solver->getParticleCache().solver, solver.get());
-}
-
-TEST(ParticlesManager, SavedGraphIsKeptUntilItsNodeKindsExist)
-{
-    const std::string saved =
-        R"({"name":"walk","type":"ParticlesObjectManager","m_Objects":[{"m_obj_id":4,"m_objType":)"
-        R"("PARTICLES_SOLVER","m_objName":"Solver","m_properties":[{"propertyType":"FLOAT","m_name":"TimeStep",)"
-        R"("floatVal":0.016}]},{"m_obj_id":9,"m_objType":"RADIAL_SOURCE","m_objName":"Node0","m_properties":[]}]})";
-    rapidjson::Document doc;
-    doc.Parse(saved.c_str());
-    ParticleEngine::ParticlesManager mgr;
-    mgr.setManagerName("walk");
-    testing::internal::CaptureStdout();
-    mgr.readData(doc, doc);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("PARTICLES_SOLVER"), std::string::npos);
-    EXPECT_NE(out.find("RADIAL_SOURCE"), std::string::npos);
-    EXPECT_TRUE(mgr.getSolvers().empty());
-    EXPECT_EQ(scenetest::sectionText(mgr), saved);
-
-    auto added = std::make_shared<dataFlow::Object>();
-    added->m_objName = "Node0";
-    mgr.addObject(added);
-    EXPECT_EQ(added->m_obj_id, 10) << "kept ids stay taken: connections name them";
-    EXPECT_EQ(added->m_objName, "Node1");
-
-    rapidjson::Document noObjects;
-    noObjects.Parse(R"({"name":"walk"})");
-    mgr.readData(noObjects, noObjects);
-    EXPECT_EQ(mgr.getObjects().size(), 1u) << "no \"m_Objects\": the graph stays";
 }

@@ -1,0 +1,79 @@
+// One step of a particle solver holding 100,000 live particles fed by two radial sources and
+// pushed by two force fields (gravity and the curl-noise flow), each particle shown to the
+// graph, shaded and recorded as a run does. The argument is the number of threads the particle
+// updates may use (1, or 0 for every worker). Rates: particles stepped per second (items per
+// second) and, as "per_core", that rate divided by the threads used.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "particles/force_fields.h"
+#include "particles/particle_sources.h"
+#include "particles/particles_manager.h"
+#include "particles/particles_solver.h"
+#include "platform/dispatch.h"
+
+namespace {
+
+constexpr int kParticles = 100000;
+
+struct busyGraph {
+    busyGraph()
+    {
+        solver = std::make_shared<ParticleEngine::ParticlesSolver>();
+        solver->particlesMaxNum = kParticles;
+        mgr.addObject(solver);
+        for (int k = 0; k < 2; ++k) {
+            auto source = std::make_shared<ParticleEngine::RadialSource>();
+            // Together they emit more than die each step, so the pool stays full.
+            source->stored.spawnNum = 1200;
+            source->stored.lifetime = 1.0f;
+            source->stored.lifetimeFade = 1.0f;
+            source->emission.position = {float(100 * k), 0.0f, 0.0f};
+            mgr.addObject(source);
+            solver->getObjectNodeProperty("Source")->addObjectConnection(source);
+        }
+        auto gravity = std::make_shared<ParticleEngine::GravityField>();
+        auto curl = std::make_shared<ParticleEngine::CurlNoiseField>();
+        for (const std::shared_ptr<dataFlow::Object>& field : {std::shared_ptr<dataFlow::Object>(gravity),
+                                                               std::shared_ptr<dataFlow::Object>(curl)}) {
+            mgr.addObject(field);
+            solver->getObjectNodeProperty("Fields")->addObjectConnection(field);
+        }
+    }
+
+    void step()
+    {
+        mgr.rebuildDependencies();
+        solver->step(-1.0f);
+    }
+
+    ParticleEngine::ParticlesManager mgr;
+    std::shared_ptr<ParticleEngine::ParticlesSolver> solver;
+};
+
+void BM_ParticleStep(benchmark::State& state)
+{
+    const int threads = int(state.range(0));
+    busyGraph graph;
+    graph.solver->setWorkerThreads(threads);
+    graph.solver->init(0);
+    while (graph.solver->countLiveParticles() < kParticles)
+        graph.step();
+    auto& frames = graph.solver->getParticleCache().frames;
+    for (auto _ : state) {
+        graph.step();
+        state.PauseTiming();
+        // A run keeps every frame; here only the last, so that memory stays flat.
+        frames.erase(graph.solver->currentFrame - 2);
+        state.ResumeTiming();
+    }
+    const double used = threads > 0 ? threads : double(tvk::dispatch::globalQueue().workerCount() + 1);
+    state.SetItemsProcessed(state.iterations() * int64_t(graph.solver->countLiveParticles()));
+    state.counters["threads"] = used;
+    state.counters["per_core"] =
+        benchmark::Counter(double(state.iterations()) * kParticles / used, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ParticleStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,127 @@
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "document/project_fixture.h"
+#include "document/project_restore.h"
+#include "document/project_sections.h"
+#include "foundation/data_serialize.h"
+#include "particles/char_embed_pos.h"
+#include "particle_graph_fixture.h"
+#include "state/drovane_side_files.h"
+#include "state/drovane_utilities.h"
+#include "state/posed_character_fixture.h"
+
+using namespace particletest;
+using namespace ParticleEngine;
+namespace DU = DrovaneUtilities;
+
+TEST(PosedCharacterParticles, ASourceOnAnEmbeddedPointFollowsThePosedCharacter)
+{
+    posedtest::twoRegionCharacter rig;
+    auto character = std::make_unique<posedCharacterMesh>();
+    rig.bind(*character);
+    rig.animate(*character);
+    rig.bake(*character);
+    DU::setRenderPoseEntity(character.get());
+
+    ParticlesManager& mgr = *DU::getParticlesManager();
+    auto solver = add<ParticlesSolver>(mgr);
+    auto source = add<RadialSource>(mgr);
+    auto point = add<CharEmbedPos>(mgr);
+    list(*solver, "Source", source);
+    source->emission.radius = 0.0f;
+    source->emission.velStart = source->emission.velEnd = 0.0f;
+    source->stored.spawnNum = 1;
+    // The arm's outer corner (22, -4): the second corner of its first triangle.
+    point->embedTri = 2;
+    point->baryCentricCoords = {0.0f, 1.0f, 0.0f};
+    for (const char* axis : {".X", ".Y", ".Z"})
+        ASSERT_TRUE(wire(*point, std::string("OutputPoint") + axis, *source, std::string("Position") + axis));
+
+    DU::refreshParticleEmbedPositions();
+    const int last = posedtest::twoRegionCharacter::kLastFrame;
+    ASSERT_TRUE(mgr.runSolvers(0, last, character->getGhostFramePoints(0, last), nullptr).ok);
+    for (int f = 0; f < last; ++f) {
+        const auto& frame = solver->getParticleCache().frames.at(f).at(0);
+        ASSERT_EQ(frame.size(), std::size_t(f + 1)) << "one more each frame, none moving";
+        const glm::vec2 corner = posedtest::carried(*rig.arm, *character->getBoneCacheManager(), float(f), {22, -4});
+        EXPECT_NEAR(frame.back().position.x, corner.x, 1e-3f) << f;
+        EXPECT_NEAR(frame.back().position.y, corner.y, 1e-3f) << f;
+    }
+    EXPECT_GT(glm::distance(glm::vec2(solver->getParticleCache().frames.at(9).at(0).back().position),
+                            glm::vec2(22, -4)),
+              5.0f)
+        << "the arm has turned";
+    DU::setRenderPoseEntity(nullptr);
+}
+
+namespace {
+
+class ParticleProject : public tvk::test::ProjectFolder {
+protected:
+    void SetUp() override
+    {
+        ProjectFolder::SetUp();
+        DU::setProjectPath(dir.string());
+    }
+
+    // A one-clip project file whose "walk" clip holds the graph section given.
+    void writeProject(const std::string& graphSection)
+    {
+        std::ofstream(path("character.csf"))
+            << R"({"AnimClips":{"anim_clips":[{"name":"walk","start_time":0,"end_time":5}]},)"
+            << R"("ParticlesManager.walk":)" << graphSection << "}";
+    }
+};
+
+} // namespace
+
+TEST_F(ParticleProject, TheGraphSavesWithTheProjectAndReadsBackEqual)
+{
+    ParticlesManager graph;
+    graph.setManagerName("walk");
+    auto solver = add<ParticlesSolver>(graph);
+    auto source = add<RadialSource>(graph);
+    auto gravity = add<GravityField>(graph);
+    list(*solver, "Source", source);
+    list(*solver, "Fields", gravity);
+    source->stored.spawnNum = 4;
+    const std::string saved = sectionOf(graph);
+    writeProject(saved);
+
+    std::string clip = "walk";
+    ASSERT_TRUE(DU::restoreProject(path("character.csf"), clip));
+    EXPECT_EQ(sectionOf(*DU::getParticlesManager()), saved);
+    ASSERT_TRUE(DU::saveCharacterData(path("again.csf"), "None", false));
+    rapidjson::Document again = parse(path("again.csf"));
+    ASSERT_TRUE(again.HasMember("ParticlesManager.walk"));
+    ParticlesManager reread;
+    reread.setManagerName("walk");
+    ASSERT_EQ(readSection(reread, [&] {
+                  rapidjson::StringBuffer buffer;
+                  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+                  again["ParticlesManager.walk"].Accept(writer);
+                  return std::string(buffer.GetString());
+              }()),
+              "");
+    EXPECT_EQ(sectionOf(reread), saved);
+}
+
+TEST_F(ParticleProject, AProjectWhoseGraphHasALoopIsRefusedWithAMessage)
+{
+    writeProject(R"({"m_Objects":[{"m_obj_id":1,"m_objType":"PARTICLES_SOLVER","m_objName":"s","m_properties":[
+        {"propertyType":"OBJECT_NODE","m_name":"Source","m_objsData":[2]}]},
+        {"m_obj_id":2,"m_objType":"RADIAL_SOURCE","m_objName":"r","m_properties":[{"m_connections":
+        [{"m_prop_name":"ParticlesMaxNum","m_obj_id":1}],"propertyType":"INT","m_name":"SpawnNum","intVal":1}]}]})");
+    auto open = add<RadialSource>(*DU::getParticlesManager());
+    std::string clip = "walk";
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(DU::restoreProject(path("character.csf"), clip));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("closes a loop"), std::string::npos) << out;
+    ASSERT_EQ(DU::getParticlesManager()->getObjects().size(), 1u) << "the open graph stays";
+    EXPECT_EQ(DU::getParticlesManager()->getObjects()[0], open);
+}
