@@ -270,3 +270,27 @@ int removeStaleTemporaries(const std::string& folder)
     }
     return removed;
 }
+
+bool replaceFiles(const std::vector<std::pair<std::string, std::function<bool(const std::string& temporary)>>>& files)
+{
+    static std::atomic<unsigned> counter{0};
+    std::vector<std::string> temporaries;
+    const auto discard = [&temporaries] {
+        for (const std::string& temp : temporaries) std::remove(temp.c_str());
+        return false;
+    };
+    for (const auto& [target, fill] : files) {
+        std::string temp;
+        std::error_code ec;
+        do {
+            temp = target + kTemporaryMark + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        } while (std::filesystem::exists(temp, ec));
+        temporaries.push_back(temp);
+        if (!fill(temp)) return discard();
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (std::rename(temporaries[i].c_str(), files[i].first.c_str()) != 0) return discard();
+        syncFolderOf(files[i].first);
+    }
+    return true;
+}

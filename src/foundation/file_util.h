@@ -5,6 +5,7 @@
 #include <functional>
 #include <ios>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Whole-file reading and writing, copying and path splitting on plain UTF-8 paths.
@@ -63,3 +64,8 @@ std::string getFileExtension(const std::string& name);
 // The part before the last '.'; the whole name when there is none.
 std::string removeFileExtension(const std::string& name);
 std::string getPathSeparator();
+
+// Replaces several files together: each fill writes its new file to the temporary path it is
+// given, beside its target; only when every fill succeeded are the temporaries renamed over
+// their targets. On any failure the temporaries are removed and every target is as it was.
+bool replaceFiles(const std::vector<std::pair<std::string, std::function<bool(const std::string& temporary)>>>& files);

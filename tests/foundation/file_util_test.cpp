@@ -127,6 +127,28 @@ TEST_F(FileUtil, FailedCopyKeepsTheTarget)
     EXPECT_THAT(entries(), ::testing::ElementsAre("dst.txt"));
 }
 
+TEST_F(FileUtil, FilesReplacedTogetherAllChangeOrNoneDoes)
+{
+    writeStringToFile(path("a.png"), "old picture");
+    writeStringToFile(path("a.json"), "old sheet");
+    const auto write = [](const std::string& text) {
+        return [text](const std::string& temporary) { return writeStringToFile(temporary, text); };
+    };
+    const auto fail = [](const std::string& temporary) {
+        writeStringToFile(temporary, "half");
+        return false;
+    };
+    EXPECT_FALSE(replaceFiles({{path("a.png"), write("new picture")}, {path("a.json"), fail}}));
+    EXPECT_EQ(readFileToString(path("a.png")), "old picture");
+    EXPECT_EQ(readFileToString(path("a.json")), "old sheet");
+    EXPECT_THAT(entries(), ::testing::ElementsAre("a.json", "a.png"));
+
+    EXPECT_TRUE(replaceFiles({{path("a.png"), write("new picture")}, {path("a.json"), write("new sheet")}}));
+    EXPECT_EQ(readFileToString(path("a.png")), "new picture");
+    EXPECT_EQ(readFileToString(path("a.json")), "new sheet");
+    EXPECT_THAT(entries(), ::testing::ElementsAre("a.json", "a.png"));
+}
+
 TEST_F(FileUtil, LargeCopyIsComplete)
 {
     std::vector<unsigned char> big(300000);
