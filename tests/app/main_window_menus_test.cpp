@@ -103,7 +103,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
         int32_t mode;
         std::set<std::string> enabled;
     } modes[] = {
-        {DU::MAIN_MODE_TEXTURE, with(kProjectItems, {"viewZoomInItem", "viewZoomOutItem"})},
+        {DU::MAIN_MODE_TEXTURE, with(kProjectItems, {"viewZoomInItem", "viewZoomOutItem", "toolActionsMeshImagerPacker"})},
         {DU::MAIN_MODE_BODY_PART,
          with(kProjectItems,
               {"rigActionsSwitchRegionItem", "rigActionsSwitchBoneItem", "rigActionsSwitchTestItem",

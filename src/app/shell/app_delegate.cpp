@@ -18,6 +18,7 @@
 #include "app/start/mesh_project_window.h"
 #include "app/start/splash_screen.h"
 #include "app/start/start_screen_window.h"
+#include "video/ui/imager_packer_window.h"
 #include "document/app_preferences.h"
 #include "document/drovane_mac_layer_edits.h"
 #include "platform/drovane_mac_layer.h"
@@ -152,6 +153,11 @@ RemeshWindowController* AppDelegate::getRemeshWindowController() const
 RepackAtlasWindowController* AppDelegate::getRepackAtlasWindow() const
 {
     return qobject_cast<RepackAtlasWindowController*>(controllers.getController("RepackAtlasWindowController"));
+}
+
+ImagerPackerWindowController* AppDelegate::getImagerPackerWindow() const
+{
+    return qobject_cast<ImagerPackerWindowController*>(controllers.getController("ImagerPackerWindowController"));
 }
 
 AnimClipManagerWindowController* AppDelegate::getAnimClipManagerWindowController() const

@@ -21,6 +21,7 @@ class MainWindowController;
 class MeshProjectCreateGLWindowController;
 class MotorInstallWindowController;
 class DeformMotorWindowController;
+class ImagerPackerWindowController;
 class PreferencesWindowController;
 class QWidget;
 class RemeshWindowController;
@@ -81,6 +82,7 @@ public:
     ConvertFKViewController* getConvertFKWindowController() const;
     RemeshWindowController* getRemeshWindowController() const;
     RepackAtlasWindowController* getRepackAtlasWindow() const;
+    ImagerPackerWindowController* getImagerPackerWindow() const;
     AnimClipManagerWindowController* getAnimClipManagerWindowController() const;
     // Null until showWindowTest.
     TestWindowController* getTestWindowController() const { return window_test.get(); }

@@ -17,6 +17,7 @@
 #include "app/start/mesh_project_window.h"
 #include "app/start/splash_screen.h"
 #include "app/start/start_screen_window.h"
+#include "video/ui/imager_packer_window.h"
 
 #include <algorithm>
 
@@ -140,6 +141,8 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("RemeshWindowController", [] { return std::make_unique<RemeshWindowController>(); });
     registry.registerFactory("RepackAtlasWindowController",
                              [] { return std::make_unique<RepackAtlasWindowController>(); });
+    registry.registerFactory("ImagerPackerWindowController",
+                             [] { return std::make_unique<ImagerPackerWindowController>(); });
     registry.registerFactory("AffectedRegionsWindowController",
                              [] { return std::make_unique<AffectedRegionsWindowController>(); });
     registry.registerFactory("TransformDialog", [] { return std::make_unique<TransformDialog>(); });

@@ -262,6 +262,9 @@ public slots:
     // Runs the forward motor at the item's place in menuMotionEnhanceList.
     void myAnimMotionEnhanceMotor(QAction* sender);
     void myToolsMenuAnimateSpriteDimensions();
+    // The image packer, run modally; an atlas it hands over becomes the character's picture
+    // and the remesh sheet cuts one region per packed picture out of it.
+    void myToolsMenuMeshImagerPacker();
     // The rig-building lists' commands (main_window_outline_actions.cpp).
     void myDelete();
     void myRigMenuTransform();

@@ -475,7 +475,7 @@ void MainWindowController::createAdditionalMenus()
          {"Sync Mesh to Rig Regions", "", "toolActionsSyncMeshToRig", &MW::myToolsMenuSyncMeshToRig},
          {"Determine Sprite Swap Dimensions", "", "toolActionsSpriteDimensions",
           &MW::myToolsMenuAnimateSpriteDimensions},
-         {"Run Image Packer", "", "toolActionsMeshImagerPacker", nullptr, "the image packer"},
+         {"Run Image Packer", "", "toolActionsMeshImagerPacker", &MW::myToolsMenuMeshImagerPacker},
          {"Spine to Tarvick Project Convert", "", "toolActionsSPConvert", nullptr, "the conversion window"}});
 }
 

@@ -33,6 +33,7 @@
 #include "state/drovane_utilities.h"
 #include "state/grid_atlas.h"
 #include "state/project_state.h"
+#include "video/ui/imager_packer_window.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -402,7 +403,8 @@ void MainWindowController::createTextureToolBar()
     connect(picture, &QToolButton::clicked, this, [this, picture] {
         popUpMenu(picture, "Import Image...",
                   {{"Import Single Image", "the picture swap that re-matches the regions"},
-                   {"Import Multiple PNGs/Photoshop PSD File using Image Packer", "the image packer"},
+                   {"Import Multiple PNGs/Photoshop PSD File using Image Packer", nullptr,
+                    [this] { myToolsMenuMeshImagerPacker(); }},
                    {nullptr, nullptr},
                    {"Repack Atlas Texture", nullptr, [this] { repackAtlasClick(); }}});
     });
@@ -461,6 +463,39 @@ void MainWindowController::repackAtlasClick()
     // The rig's regions now sample the new picture.
     refreshRigRenderView();
     remeshBtnClick();
+}
+
+void MainWindowController::myToolsMenuMeshImagerPacker()
+{
+    AppDelegate* delegate = getAppDelegate();
+    ImagerPackerWindowController* packer = delegate ? delegate->getImagerPackerWindow() : nullptr;
+    RemeshWindowController* remesh = delegate ? delegate->getRemeshWindowController() : nullptr;
+    if (!packer || !remesh) return;
+    packer->adjustSize();
+    packer->move(geometry().center() - packer->rect().center());
+    packer->exec();
+    const std::string atlas = packer->getLayoutPngFilename();
+    const std::string sheet = packer->getLayoutJsonFilename();
+    if (atlas.empty() || sheet.empty() || DU::getProjectPath().empty()) return;
+
+    // The atlas is copied in under a new picture name; the project takes it only once the
+    // copy is there, so a failed copy leaves the picture as it was.
+    const std::string newName = DU::makeUniqueCharacterImageName();
+    if (!fileCopy(atlas, DU::getProjectPath() + "/" + newName)) {
+        DrovaneMacLayer::showErrorAlert("Cannot import the packed image", "It could not be copied into the project.");
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(*texture_render_view->getDrawLock());
+        DU::pushUndoState(DU::MAIN_MODE_TEXTURE, false, true);
+    }
+    DU::setCharacterImageName(newName);
+    texture_render_view->swapNewTexture(newName);
+    // The atlas comes from loose pictures, not from a PSD file.
+    DU::removePsdDataFiles();
+    remesh->setGlobalRemesh(true);
+    remesh->setUseLoadLayoutJson(sheet);
+    showAsSheet(remesh, this);
 }
 
 void MainWindowController::remeshSelectionBtnClick()

@@ -1,0 +1,254 @@
+#include "video/ui/imager_packer_window.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include "app/app_test_support.h"
+#include "app/editing/remesh_window.h"
+#include "app/shell/app_delegate.h"
+#include "app/window_project_fixture.h"
+#include "state/project_state.h"
+#include "foundation/file_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using tvk::test::answerNextAlert;
+using tvk::test::answerNextFileDialog;
+
+// The committed pictures, sorted, and the folder they are in.
+std::vector<std::string> pictureNames()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(tvk::test::dataPath("pictures")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Picks every committed picture in the next open panel, as a user selecting them all does.
+void answerNextOpenPanelWithPictures()
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!panel) return;
+        timer->stop();
+        timer->deleteLater();
+        panel->setDirectory(QString::fromStdString(tvk::test::dataPath("pictures").string()));
+        QStringList quoted;
+        for (const std::string& name : pictureNames()) quoted << "\"" + QString::fromStdString(name) + "\"";
+        panel->selectFile(quoted.join(' '));
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+    timer->start();
+}
+
+// Answers the next "Pack Image Error" alert with OK, its picture first saved to the screenshot
+// folder.
+std::shared_ptr<tvk::test::AnsweredAlert> grabAndAnswerRefusal(const std::string& name)
+{
+    auto answered = std::make_shared<tvk::test::AnsweredAlert>();
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto* alert = qobject_cast<alertDialog*>(QApplication::activeModalWidget());
+        if (!alert || alert->findChild<QLabel*>("alertMessage")->text() != "Pack Image Error") return;
+        timer->stop();
+        timer->deleteLater();
+        answered->shown = true;
+        answered->message = "Pack Image Error";
+        answered->informativeText = alert->findChild<QLabel*>("alertInformativeText")->text().toStdString();
+        alert->grab().toImage().save(QString::fromStdString(tvk::test::screenshotPath(name).string()));
+        for (QPushButton* button : alert->findChildren<QPushButton*>())
+            if (button->text() == "OK") button->click();
+    });
+    timer->start();
+    return answered;
+}
+
+rapidjson::Document readSheet(const std::string& path)
+{
+    rapidjson::Document sheet;
+    sheet.Parse(readFileToString(path).c_str());
+    return sheet;
+}
+
+// Pixels of the preview that are no grey check: the atlas shows there.
+int colouredPixels(const QImage& preview)
+{
+    int count = 0;
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x) {
+            const QColor c = preview.pixelColor(x, y);
+            if (std::abs(c.red() - c.green()) > 30 || std::abs(c.green() - c.blue()) > 30) ++count;
+        }
+    return count;
+}
+
+class PackerWindow : public tvk::test::AppSession {
+protected:
+    void SetUp() override
+    {
+        AppSession::SetUp();
+        removeFile(ImagerPackerWindowController::getWorkingAtlasPath());
+        removeFile(ImagerPackerWindowController::getWorkingSheetPath());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // The user's road to a packing: the import button, its menu, the open panel, the side.
+    std::shared_ptr<tvk::test::AnsweredAlert> packPictures(const QString& side, const QString& button = "OK")
+    {
+        answerNextOpenPanelWithPictures();
+        auto asked = answerNextAlert(button, side, "Enter Pack Image Square Resolution::");
+        EXPECT_TRUE(tvk::test::chooseFromMenu(
+            [&] { QTest::mouseClick(window.pngImportBtn, Qt::LeftButton); }, "Import PNG Images"));
+        EXPECT_TRUE(asked->shown);
+        return asked;
+    }
+
+    tvk::test::InstalledQtHost host;
+    ImagerPackerWindowController window;
+};
+
+TEST_F(PackerWindow, PacksThePicturesPreviewsSavesCopiesAndHandsThemOver)
+{
+    const auto asked = packPictures("400");
+    EXPECT_EQ(asked->buttons, (std::vector<std::string>{"OK", "Cancel"}));
+    const std::string atlas = ImagerPackerWindowController::getWorkingAtlasPath();
+    const std::string sheet = ImagerPackerWindowController::getWorkingSheetPath();
+    ASSERT_TRUE(fileExists(atlas));
+    const rapidjson::Document frames = readSheet(sheet);
+    ASSERT_TRUE(frames.IsObject());
+    EXPECT_EQ(frames["frames"].Size(), pictureNames().size());
+    EXPECT_EQ(frames["meta"]["size"]["w"].GetInt(), 400);
+    EXPECT_EQ(frames["meta"]["size"]["padding"].GetInt(), 2);
+    EXPECT_TRUE(window.importRemeshBtn->isEnabled());
+    EXPECT_GT(colouredPixels(window.showBitmp->grab().toImage()), 20000);
+    window.grab().toImage().save(QString::fromStdString(tvk::test::screenshotPath("imager_packer_packed.png").string()));
+
+    // Saving waits for both destinations, chosen in either order.
+    const std::string pngCopy = tvk::test::scratchPath("copies/packed.png").string();
+    const std::string jsonCopy = tvk::test::scratchPath("copies/packed.json").string();
+    fs::create_directories(tvk::test::scratchPath("copies"));
+    EXPECT_FALSE(window.generateBtn->isEnabled());
+    answerNextFileDialog(QString::fromStdString(jsonCopy));
+    QTest::mouseClick(window.layoutFilenameBtn, Qt::LeftButton);
+    EXPECT_EQ(window.layoutFilenameBtn->text().toStdString(), jsonCopy);
+    EXPECT_FALSE(window.generateBtn->isEnabled());
+    answerNextFileDialog(QString::fromStdString(pngCopy));
+    QTest::mouseClick(window.pngFilenameBtn, Qt::LeftButton);
+    ASSERT_TRUE(window.generateBtn->isEnabled());
+    const auto saved = answerNextAlert("OK");
+    QTest::mouseClick(window.generateBtn, Qt::LeftButton);
+    EXPECT_EQ(saved->message, "Data Export");
+    EXPECT_EQ(saved->informativeText, "Image Packing Data exported.");
+    EXPECT_EQ(readFileToVector(pngCopy), readFileToVector(atlas));
+    EXPECT_EQ(readFileToVector(jsonCopy), readFileToVector(sheet));
+
+    QTest::mouseClick(window.importRemeshBtn, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.getLayoutPngFilename(), atlas);
+    EXPECT_EQ(window.getLayoutJsonFilename(), sheet);
+    EXPECT_TRUE(window.getLayoutPngFilename().ends_with("/tvk_pack_01.png"));
+    EXPECT_TRUE(window.getLayoutJsonFilename().ends_with("/tvk_pack_01.json"));
+    EXPECT_EQ(window.getPsdFilename(), "");
+}
+
+TEST_F(PackerWindow, SaysWhyPicturesDoNotPackAndOffersNothingToImport)
+{
+    ASSERT_TRUE(window.pngImportBtn->isEnabled());
+    const auto refused = grabAndAnswerRefusal("imager_packer_refused_alert.png");
+    packPictures("100");
+    ASSERT_TRUE(refused->shown);
+    EXPECT_TRUE(refused->informativeText.starts_with("Could not pack images!")) << refused->informativeText;
+    EXPECT_NE(refused->informativeText.find("banner.png is 203 x 37 pixels"), std::string::npos);
+    EXPECT_FALSE(fileExists(ImagerPackerWindowController::getWorkingAtlasPath()));
+    EXPECT_FALSE(fileExists(ImagerPackerWindowController::getWorkingSheetPath()));
+    EXPECT_FALSE(window.importRemeshBtn->isEnabled());
+    EXPECT_EQ(colouredPixels(window.showBitmp->grab().toImage()), 0);
+    window.grab().toImage().save(QString::fromStdString(tvk::test::screenshotPath("imager_packer_refused.png").string()));
+
+    // A padding that is no number packs without padding.
+    QTest::mouseDClick(window.paddingText, Qt::LeftButton);
+    window.paddingText->selectAll();
+    QTest::keyClicks(window.paddingText, "abc");
+    packPictures("400");
+    EXPECT_EQ(readSheet(ImagerPackerWindowController::getWorkingSheetPath())["meta"]["size"]["padding"].GetInt(), 0);
+
+    // Cancelling the side leaves no working files, so saving does nothing.
+    const std::string pngCopy = tvk::test::scratchPath("cancelled.png").string();
+    const std::string jsonCopy = tvk::test::scratchPath("cancelled.json").string();
+    answerNextFileDialog(QString::fromStdString(pngCopy));
+    QTest::mouseClick(window.pngFilenameBtn, Qt::LeftButton);
+    answerNextFileDialog(QString::fromStdString(jsonCopy));
+    QTest::mouseClick(window.layoutFilenameBtn, Qt::LeftButton);
+    packPictures("400", "Cancel");
+    EXPECT_FALSE(fileExists(ImagerPackerWindowController::getWorkingAtlasPath()));
+    EXPECT_FALSE(window.importRemeshBtn->isEnabled());
+    ASSERT_TRUE(window.generateBtn->isEnabled());
+    QTest::mouseClick(window.generateBtn, Qt::LeftButton);
+    EXPECT_EQ(QApplication::activeModalWidget(), &window);
+    EXPECT_FALSE(fileExists(pngCopy));
+
+    // Closing hands nothing over.
+    QTest::mouseClick(window.closeBtn, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.getLayoutPngFilename(), "");
+    EXPECT_EQ(window.getLayoutJsonFilename(), "");
+}
+
+class PackerFromTheMenu : public tvk::test::WindowProject {};
+
+TEST_F(PackerFromTheMenu, TheToolsMenuRunsThePackerWhoseAtlasBecomesThePictureToRemesh)
+{
+    ASSERT_TRUE(window->createProjectFromPath(path("packed.tvkProj"), writeBarsImage()));
+    const std::string before = DrovaneUtilities::getCharacterImageName();
+    QAction* item = window->getMenuItem("toolActionsMeshImagerPacker");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "Run Image Packer");
+    ASSERT_TRUE(window->validateMenuItem(item));
+
+    // Inside the packer's modal run: pack every picture, then hand the atlas over.
+    ImagerPackerWindowController* packer = delegate.getImagerPackerWindow();
+    ASSERT_NE(packer, nullptr);
+    bool handedOver = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == packer; }));
+        answerNextOpenPanelWithPictures();
+        answerNextAlert("OK", "400", "Enter Pack Image Square Resolution::");
+        ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(packer->pngImportBtn, Qt::LeftButton); },
+                                              "Import PNG Images"));
+        ASSERT_TRUE(packer->importRemeshBtn->isEnabled());
+        QTest::mouseClick(packer->importRemeshBtn, Qt::LeftButton);
+        handedOver = true;
+    });
+    item->trigger();
+    ASSERT_TRUE(handedOver);
+
+    const std::string picture = DrovaneUtilities::getCharacterImageName();
+    EXPECT_NE(picture, before);
+    EXPECT_EQ(readFileToVector(DrovaneUtilities::getProjectPath() + "/" + picture),
+              readFileToVector(ImagerPackerWindowController::getWorkingAtlasPath()));
+    RemeshWindowController* remesh = delegate.getRemeshWindowController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remesh->isVisible(); }));
+    EXPECT_TRUE(remesh->getGlobalRemesh());
+    window->grab().toImage().save(
+        QString::fromStdString(tvk::test::screenshotPath("imager_packer_to_remesh.png").string()));
+    QTest::mouseClick(remesh->cancelBtn, Qt::LeftButton);
+}
+
+} // namespace
