@@ -1,6 +1,7 @@
 #include "foundation/data_attribute_holder.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <iostream>
 
 namespace {
@@ -10,6 +11,9 @@ namespace {
 // holds is left alone.
 bool touchFile(const std::string& path, const char* mode)
 {
+    // Something other than a file in its place (a pipe would block the open) is refused.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return false;
     std::FILE* file = std::fopen(path.c_str(), mode);
     if (!file) return false;
     std::fclose(file);

@@ -21,15 +21,38 @@
 
 namespace {
 
-// Size of a regular file that opens for reading, or -1.
-std::int64_t readableFileSize(const std::string& path, std::ifstream& in)
+// A regular file opened for reading, or -1. Opened without waiting, so a pipe put in its
+// place is refused rather than blocking until something writes to it.
+int openRegularFile(const std::string& path, std::int64_t& size)
 {
-    in.open(path, std::ios::binary);
-    if (!in.is_open()) return -1;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > static_cast<std::uintmax_t>(INT64_MAX)) return -1;
-    return static_cast<std::int64_t>(size);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    size = info.st_size;
+    return fd;
+}
+
+// Reads up to size bytes of the file into buffer; the count read (a file that shrank while
+// being read yields what was there), or -1 when it cannot be read.
+std::int64_t readRegularFile(const std::string& path, const std::function<char*(std::size_t)>& buffer)
+{
+    std::int64_t size = 0;
+    const int fd = openRegularFile(path, size);
+    if (fd < 0) return -1;
+    char* data = buffer(static_cast<std::size_t>(size));
+    std::int64_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, data + done, static_cast<std::size_t>(size - done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += got;
+    }
+    ::close(fd);
+    return done;
 }
 
 // A write past the process's file-size limit raises SIGXFSZ, which ends the program by
@@ -105,10 +128,24 @@ std::string firstFreePath(const std::string& base)
     return candidate;
 }
 
+bool isRegularFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool fileExists(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return in.is_open();
+    std::int64_t size = 0;
+    const int fd = openRegularFile(path, size);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        std::cout << "fileExists() - ERROR! " << path << " is not a regular file; it is not read." << std::endl;
+    return false;
 }
 
 void removeFile(const std::string& path)
@@ -118,38 +155,40 @@ void removeFile(const std::string& path)
 
 std::streampos getFileSize(const std::string& path)
 {
-    std::ifstream in;
-    return std::streampos(std::streamoff(readableFileSize(path, in)));
+    std::int64_t size = -1;
+    const int fd = openRegularFile(path, size);
+    if (fd < 0) return std::streampos(std::streamoff(-1));
+    ::close(fd);
+    return std::streampos(std::streamoff(size));
 }
 
 int getFileLength(const std::string& path)
 {
-    std::ifstream in;
-    const std::int64_t size = readableFileSize(path, in);
+    const std::int64_t size = std::streamoff(getFileSize(path));
     return size > INT_MAX ? -1 : static_cast<int>(size);
 }
 
 unsigned char* readFileBytes(const std::string& path, std::int64_t& length)
 {
     length = 0;
-    std::ifstream in;
-    const std::int64_t size = readableFileSize(path, in);
-    if (size < 0) return nullptr;
-    auto bytes = std::make_unique<unsigned char[]>(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.get()), size);
-    // A file that shrank while being read yields what was there.
-    length = in.gcount();
+    std::unique_ptr<unsigned char[]> bytes;
+    const std::int64_t read = readRegularFile(path, [&](std::size_t size) {
+        bytes = std::make_unique<unsigned char[]>(size);
+        return reinterpret_cast<char*>(bytes.get());
+    });
+    if (read < 0) return nullptr;
+    length = read;
     return bytes.release();
 }
 
 std::vector<unsigned char> readFileToVector(const std::string& path)
 {
-    std::ifstream in;
-    const std::int64_t size = readableFileSize(path, in);
-    if (size < 0) return {};
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::vector<unsigned char> bytes;
+    const std::int64_t read = readRegularFile(path, [&](std::size_t size) {
+        bytes.resize(size);
+        return reinterpret_cast<char*>(bytes.data());
+    });
+    bytes.resize(static_cast<std::size_t>(read < 0 ? 0 : read));
     return bytes;
 }
 
@@ -165,12 +204,12 @@ bool writeBytesToFile(const std::string& path, const void* data, std::size_t siz
 
 std::string readFileToString(const std::string& path)
 {
-    std::ifstream in;
-    const std::int64_t size = readableFileSize(path, in);
-    if (size < 0) return {};
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), size);
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::string text;
+    const std::int64_t read = readRegularFile(path, [&](std::size_t size) {
+        text.resize(size);
+        return text.data();
+    });
+    text.resize(static_cast<std::size_t>(read < 0 ? 0 : read));
     return text;
 }
 
@@ -182,17 +221,17 @@ bool writeStringToFile(const std::string& path, const std::string& text)
 bool fileCopy(const std::string& source, const std::string& target)
 {
     if (source == target) return true;
-    std::ifstream in(source, std::ios::binary);
-    std::error_code ec;
-    const bool copied =
-        in.is_open() && std::filesystem::is_regular_file(source, ec) && replaceFile(target, [&](int fd) {
-            char buffer[65536];
-            while (in) {
-                in.read(buffer, sizeof buffer);
-                if (!writeAll(fd, buffer, static_cast<std::size_t>(in.gcount()))) return false;
-            }
-            return in.eof();
-        });
+    // Checked before opening: a pipe would block the open.
+    std::ifstream in;
+    if (isRegularFile(source)) in.open(source, std::ios::binary);
+    const bool copied = in.is_open() && replaceFile(target, [&](int fd) {
+        char buffer[65536];
+        while (in) {
+            in.read(buffer, sizeof buffer);
+            if (!writeAll(fd, buffer, static_cast<std::size_t>(in.gcount()))) return false;
+        }
+        return in.eof();
+    });
     if (!copied) {
         std::cout << "fileCopy() - ERROR! Could not copy " << source << " to " << target << std::endl;
         return false;

@@ -10,7 +10,12 @@
 
 // Whole-file reading and writing, copying and path splitting on plain UTF-8 paths.
 
-// True when the path opens for reading.
+// True for a regular file, through links: a pipe, device or folder is no file to read (a pipe
+// would block the reader for ever).
+bool isRegularFile(const std::string& path);
+// True when the path is a regular file that opens for reading; for anything else that is
+// there (a pipe, device or folder) false, with a message. Every reader below reads regular
+// files only.
 bool fileExists(const std::string& path);
 // A missing file is no error.
 void removeFile(const std::string& path);

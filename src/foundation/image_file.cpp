@@ -31,7 +31,8 @@ void appendBytes(void* context, void* data, int size)
 bool readImageSize(const std::string& path, int& width, int& height)
 {
     int channels = 0;
-    if (stbi_info(path.c_str(), &width, &height, &channels) == 1) return true;
+    // A pipe in a picture's place would block the decoder's open.
+    if (isRegularFile(path) && stbi_info(path.c_str(), &width, &height, &channels) == 1) return true;
     width = height = 0;
     return false;
 }
@@ -45,7 +46,7 @@ unsigned char* loadAppleImage(const std::string& path, int& width, int& height, 
                   << " pixels is larger than " << kMaxImagePixels << " pixels" << std::endl;
         return nullptr;
     }
-    stbi_uc* decoded = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    stbi_uc* decoded = isRegularFile(path) ? stbi_load(path.c_str(), &w, &h, &channels, 4) : nullptr;
     if (!decoded) {
         width = height = 0;
         std::cout << "ERROR! loadAppleImage- Cannot load image: " << path << std::endl;

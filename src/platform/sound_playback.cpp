@@ -1,5 +1,7 @@
 #include "platform/platform_services.h"
 
+#include "foundation/file_util.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -122,7 +124,8 @@ private:
     static void start(const std::string& path, std::list<Stream>& streams)
     {
         SF_INFO info{};
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        // A pipe in a sound's place would block the open.
+        SNDFILE* file = isRegularFile(path) ? sf_open(path.c_str(), SFM_READ, &info) : nullptr;
         if (!file)
             return;
         if (info.channels < 1 || info.samplerate <= 0) {

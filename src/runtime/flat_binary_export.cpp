@@ -32,7 +32,8 @@ struct invalidInput {
 
 bool readJsonFile(const std::string& path, rapidjson::Document& doc)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // A pipe in the file's place would block the open.
+    std::FILE* file = isRegularFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
     if (file == nullptr) {
         std::cerr << "convertJSONToFlatBinary() - ERROR! Cannot open " << path << std::endl;
         return false;

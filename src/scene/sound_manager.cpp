@@ -1,6 +1,7 @@
 #include "scene/sound_manager.h"
 
 #include "foundation/fast_random.h"
+#include "foundation/file_util.h"
 #include "platform/platform_services.h"
 #include "platform/user_defaults.h"
 
@@ -27,7 +28,8 @@ struct decodedSound {
 bool decodeSoundFile(const std::string& path, decodedSound& out)
 {
     SF_INFO info{};
-    SNDFILE* file = path.empty() ? nullptr : sf_open(path.c_str(), SFM_READ, &info);
+    // A pipe in the sound's place would block the open.
+    SNDFILE* file = isRegularFile(path) ? sf_open(path.c_str(), SFM_READ, &info) : nullptr;
     if (!file) {
         std::printf("getOpenALAudioData: ExtAudioFileOpenURL FAILED, Error = %ld\n", long(sf_error(nullptr)));
         return false;

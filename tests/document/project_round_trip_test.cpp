@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -305,6 +307,26 @@ TEST_F(ProjectRoundTrip, DamagedContentAnywhereIsRefusedBeforeAnythingChanges)
     EXPECT_FALSE(readAnimClipsFromFile(path("clips.csf")));
     EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("is damaged"));
     EXPECT_THAT(clipNames(), ElementsAre("walk", "run"));
+}
+
+TEST_F(ProjectRoundTrip, PipesInPlaceOfTheProjectsFilesAreNotRead)
+{
+    // Reading a pipe would wait for ever for something to write to it.
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", false));
+    for (const char* name : {"sounds.data", "project_meta.json", "guide_canvas.data", "tarvick_log.txt.txt"}) {
+        std::filesystem::remove(path(name));
+        ASSERT_EQ(::mkfifo(path(name).c_str(), 0600), 0) << name;
+    }
+    std::string clip = "walk";
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(restoreProject(path("character.csf"), clip));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("sounds.data is not a regular file"));
+    EXPECT_THAT(clipNames(), ElementsAre("walk", "run"));
+
+    ASSERT_EQ(::mkfifo(path("piped.csf").c_str(), 0600), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(restoreProject(path("piped.csf"), clip));
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("nothing was read"));
 }
 
 TEST_F(ProjectRoundTrip, NewProjectStartsWithAnEmptyRigAndOneDefaultClip)

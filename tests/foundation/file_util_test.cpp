@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -73,8 +74,13 @@ TEST_F(FileUtil, WriteAndReadBackBinaryContent)
 
 TEST_F(FileUtil, UnreadablePathsGiveEmptyResults)
 {
-    // A folder opens for reading but has no size: it must not be read as a file.
-    for (const std::string& p : {path("missing"), dir.string()}) {
+    // A folder opens for reading but has no size, and a pipe would block the reader until
+    // something writes to it: neither is read as a file.
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    for (const std::string& p : {path("missing"), dir.string(), path("pipe")}) {
+        EXPECT_FALSE(fileExists(p)) << p;
+        EXPECT_FALSE(isRegularFile(p)) << p;
+        EXPECT_FALSE(fileCopy(p, path("copy"))) << p;
         EXPECT_EQ(getFileSize(p), std::streampos(-1)) << p;
         EXPECT_EQ(getFileLength(p), -1) << p;
         std::int64_t length = 99;
