@@ -1,5 +1,7 @@
 #include "platform/movie_reader.h"
 
+#include "foundation/file_util.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -9,6 +11,7 @@ extern "C" {
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -17,6 +20,21 @@ std::string ffmpegError(int code)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof(text));
     return text;
+}
+
+// The size of the pictures when they are beyond the cap; empty when they are within it.
+std::string oversize(int width, int height)
+{
+    if (static_cast<long long>(width) * height <= kMaxImagePixels)
+        return {};
+    return "the pictures of " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels are larger than " + std::to_string(kMaxImagePixels) + " pixels";
+}
+
+// The decoders refuse frames beyond the cap themselves, for streams whose header said less.
+void capDecodedPixels(AVDictionary** options)
+{
+    av_dict_set_int(options, "max_pixels", kMaxImagePixels, 0);
 }
 
 // Frames closer than this ahead of the one on show are reached by decoding on; further
@@ -35,6 +53,9 @@ struct movieReader::decoder {
     AVFrame* ahead = nullptr;
     bool hasShown = false, hasAhead = false;
     bool drained = false;
+    // The last request ran out of budget; the next one goes on from where it stopped.
+    bool cutShort = false;
+    long long decodeBudget = 0;
     int stream = -1;
     AVRational timeBase{1, 1};
     double startTime = 0.0, duration = 0.0;
@@ -85,24 +106,29 @@ struct movieReader::decoder {
         hasShown = hasAhead = drained = false;
     }
 
-    // Decodes on until the frame after target is ahead (or the track ends).
-    void decodeUpTo(std::int64_t target)
+    // Decodes on until the frame after target is ahead (or the track ends); false when the
+    // budget ran out before.
+    bool decodeUpTo(std::int64_t target)
     {
+        long long spent = 0;
         for (;;) {
             if (!hasAhead) {
+                if (spent > decodeBudget)
+                    return false;
                 if (!decodeNext(ahead))
-                    return;
+                    return true;
+                spent += static_cast<long long>(ahead->width) * ahead->height;
                 hasAhead = true;
             }
             const bool pastTarget = timestampOf(ahead) > target;
             if (pastTarget && hasShown)
-                return;
+                return true;
             // Before the first frame, the first one is shown.
             std::swap(shown, ahead);
             hasShown = true;
             hasAhead = false;
             if (pastTarget)
-                return;
+                return true;
         }
     }
 
@@ -111,11 +137,12 @@ struct movieReader::decoder {
         // Nearest tick, so a time computed in floats does not fall just short of its frame.
         const std::int64_t target = std::llround(seconds / av_q2d(timeBase));
         const std::int64_t onward = std::llround(kDecodeOnSeconds / av_q2d(timeBase));
-        const bool canDecodeOn = hasShown && timestampOf(shown) <= target && target - timestampOf(shown) <= onward;
+        const bool canDecodeOn =
+            hasShown && timestampOf(shown) <= target && (cutShort || target - timestampOf(shown) <= onward);
         if (!canDecodeOn)
             seekBefore(target);
-        decodeUpTo(target);
-        return hasShown;
+        cutShort = !decodeUpTo(target);
+        return hasShown && !cutShort;
     }
 
     // The shown frame at the track's picture size.
@@ -140,10 +167,15 @@ movieReader::movieReader(std::unique_ptr<decoder> state) : state(std::move(state
 
 movieReader::~movieReader() = default;
 
-std::unique_ptr<movieReader> movieReader::open(const std::string& path, std::string& error)
+std::unique_ptr<movieReader> movieReader::open(const std::string& path, std::string& error, long long decodeBudget)
 {
     if (path.empty()) {
         error = "no file given";
+        return nullptr;
+    }
+    // A pipe or device would block the opening or never end.
+    if (!isRegularFile(path)) {
+        error = "not a regular file";
         return nullptr;
     }
     // The library's own notes would fill the console; its errors reach the caller here.
@@ -158,10 +190,31 @@ std::unique_ptr<movieReader> movieReader::open(const std::string& path, std::str
         error = ffmpegError(result);
         return nullptr;
     }
-    if ((result = avformat_find_stream_info(state->format, nullptr)) < 0) {
+    // Containers that state the picture size in their header are refused before the streams
+    // are probed, which decodes frames.
+    const auto oversizeStream = [&]() -> std::string {
+        for (unsigned i = 0; i < state->format->nb_streams; ++i) {
+            const AVCodecParameters* parameters = state->format->streams[i]->codecpar;
+            if (parameters->codec_type == AVMEDIA_TYPE_VIDEO)
+                if (std::string text = oversize(parameters->width, parameters->height); !text.empty())
+                    return text;
+        }
+        return {};
+    };
+    if (!(error = oversizeStream()).empty())
+        return nullptr;
+    std::vector<AVDictionary*> probeOptions(state->format->nb_streams, nullptr);
+    for (AVDictionary*& streamOptions : probeOptions)
+        capDecodedPixels(&streamOptions);
+    result = avformat_find_stream_info(state->format, probeOptions.data());
+    for (AVDictionary*& streamOptions : probeOptions)
+        av_dict_free(&streamOptions);
+    if (result < 0) {
         error = ffmpegError(result);
         return nullptr;
     }
+    if (!(error = oversizeStream()).empty())
+        return nullptr;
     const AVCodec* codec = nullptr;
     state->stream = av_find_best_stream(state->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (state->stream < 0 || !codec) {
@@ -170,8 +223,13 @@ std::unique_ptr<movieReader> movieReader::open(const std::string& path, std::str
     }
     const AVStream* stream = state->format->streams[state->stream];
     state->codec = avcodec_alloc_context3(codec);
-    if (!state->codec || avcodec_parameters_to_context(state->codec, stream->codecpar) < 0 ||
-        (result = avcodec_open2(state->codec, codec, nullptr)) < 0) {
+    AVDictionary* codecOptions = nullptr;
+    capDecodedPixels(&codecOptions);
+    result = AVERROR(EINVAL);
+    if (state->codec && avcodec_parameters_to_context(state->codec, stream->codecpar) >= 0)
+        result = avcodec_open2(state->codec, codec, &codecOptions);
+    av_dict_free(&codecOptions);
+    if (result < 0) {
         error = "cannot decode the video track: " + ffmpegError(result);
         return nullptr;
     }
@@ -181,6 +239,9 @@ std::unique_ptr<movieReader> movieReader::open(const std::string& path, std::str
         error = "the video track has no picture size";
         return nullptr;
     }
+    if (!(error = oversize(state->width, state->height)).empty())
+        return nullptr;
+    state->decodeBudget = decodeBudget;
     state->timeBase = stream->time_base;
     state->startTime = stream->start_time != AV_NOPTS_VALUE ? double(stream->start_time) * av_q2d(stream->time_base)
                                                             : 0.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/image_file.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,12 +17,19 @@ struct movieFrame {
 
 // Reads the pictures of a movie file's first video track by time, exactly: a jump lands on
 // the key frame before the time and decodes forward to it. Only local files are opened:
-// a path naming a network protocol (or a playlist pointing at one) is refused. Not thread
-// safe: one thread at a time uses a reader.
+// a path naming a network protocol (or a playlist pointing at one), or anything but a regular
+// file, is refused. Pictures are capped at kMaxImagePixels, like images: a track declaring
+// larger ones is refused from its header, before any frame is decoded. Not thread safe: one
+// thread at a time uses a reader.
 class movieReader {
 public:
+    // Pixels one request may decode: about a thousand frames of 1920 x 1080, or 32 of the
+    // largest.
+    static constexpr long long defaultDecodeBudget = 32 * kMaxImagePixels;
+
     // Null, with the reason in error, when the file cannot be read as a movie.
-    static std::unique_ptr<movieReader> open(const std::string& path, std::string& error);
+    static std::unique_ptr<movieReader> open(const std::string& path, std::string& error,
+                                             long long decodeBudget = defaultDecodeBudget);
     ~movieReader();
     movieReader(const movieReader&) = delete;
     movieReader& operator=(const movieReader&) = delete;
@@ -33,7 +42,9 @@ public:
     int getHeight() const;
 
     // The picture on show at seconds: the last one starting at or before it (the first one
-    // for a time before the movie). False when nothing could be decoded.
+    // for a time before the movie). False when nothing could be decoded, or when reaching the
+    // picture needs more than the decode budget: the request then stops where it got to, and
+    // the next request for that time or a later one goes on from there.
     bool readFrameAt(double seconds, movieFrame& out);
 
 private:

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -126,4 +127,49 @@ TEST(MovieReader, OpensOnlyLocalMovieFiles)
                             << address << "/part.ts\n#EXT-X-ENDLIST\n";
     EXPECT_EQ(movieReader::open(playlist.string(), error), nullptr);
     EXPECT_FALSE(listener.knocked());
+}
+
+TEST(MovieReader, RefusesPicturesBeyondTheSizeCapBeforeDecodingAny)
+{
+    // A GIF of three 1 x 1 images on a declared screen of 16000 x 16000: each decoded frame
+    // would be the whole screen.
+    std::vector<unsigned char> gif = {'G', 'I', 'F', '8', '9', 'a', 0x80, 0x3E, 0x80, 0x3E, 0x80, 0, 0,
+                                      0, 0, 0, 0xFF, 0xFF, 0xFF};
+    for (int i = 0; i < 3; ++i)
+        gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0});
+    gif.push_back(0x3B);
+    const fs::path path = tvk::test::scratchPath("huge_screen.gif");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(gif.data()), std::streamsize(gif.size()));
+    std::string error;
+    EXPECT_EQ(movieReader::open(path.string(), error), nullptr);
+    EXPECT_NE(error.find("16000 x 16000"), std::string::npos) << error;
+}
+
+TEST(MovieReader, ARequestStopsAtItsDecodingBudgetAndTheNextGoesOn)
+{
+    // One key frame: frame 25 lies 26 decodes away, the budget allows 10 a request.
+    const fs::path path = tvk::test::scratchPath("one_key.mp4");
+    ASSERT_TRUE(tvk::test::writeCounterMovie(path.string(), 30, 10, 64, 48, 30));
+    std::string error;
+    auto reader = movieReader::open(path.string(), error, 64 * 48 * 10);
+    ASSERT_NE(reader, nullptr) << error;
+    movieFrame frame;
+    ASSERT_TRUE(reader->readFrameAt(0.5, frame));
+    EXPECT_EQ(counterOf(frame), 5);
+    EXPECT_FALSE(reader->readFrameAt(2.5, frame));
+    int requests = 1;
+    while (!reader->readFrameAt(2.5, frame) && requests < 10)
+        ++requests;
+    EXPECT_LE(requests, 3);
+    EXPECT_EQ(counterOf(frame), 25);
+}
+
+TEST(MovieReader, RefusesFilesThatAreNoRegularFiles)
+{
+    const fs::path fifo = tvk::test::scratchPath("pipe.mp4");
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string error;
+    EXPECT_EQ(movieReader::open(fifo.string(), error), nullptr);
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
