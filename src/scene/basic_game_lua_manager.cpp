@@ -2,6 +2,7 @@
 
 #include "platform/platform_services.h"
 #include "scene/directible_game_process_interface.h"
+#include "scene/script_patterns.h"
 
 #include <lua.hpp>
 
@@ -37,6 +38,110 @@ void removeFields(lua_State* L, const char* table, std::initializer_list<const c
     lua_pop(L, 1);
 }
 
+// Ends the running call for good: the error is raised again by every catcher the script
+// has, up to the call the manager made.
+[[noreturn]] void stopScript(lua_State* L)
+{
+    if (basicGameLuaManager* manager = managerOf(L))
+        manager->markStopped();
+    luaL_error(L, "the script was stopped after %d instructions; does it loop forever?",
+               basicGameLuaManager::instructionLimit);
+    std::abort();
+}
+
+bool stopped(lua_State* L)
+{
+    const basicGameLuaManager* manager = managerOf(L);
+    return manager && manager->wasStopped();
+}
+
+void countHook(lua_State* L, lua_Debug*)
+{
+    basicGameLuaManager* manager = managerOf(L);
+    if (manager && manager->countInstructions(hookInterval))
+        stopScript(L);
+}
+
+void chargePatternSteps(lua_State* L, int steps)
+{
+    basicGameLuaManager* manager = managerOf(L);
+    if (manager && manager->countInstructions(steps))
+        stopScript(L);
+}
+
+// pcall and xpcall as the base library has them, except that a stopped script's error goes
+// on up. The stock xpcall runs its handler inside the error, where the instruction count is
+// off; this one calls it afterwards like any function.
+int finishProtectedCall(lua_State* L, bool succeeded)
+{
+    if (!succeeded && stopped(L))
+        return lua_error(L);
+    if (!lua_checkstack(L, 1)) {
+        lua_settop(L, 0);
+        lua_pushboolean(L, 0);
+        lua_pushstring(L, "stack overflow");
+        return 2;
+    }
+    lua_pushboolean(L, succeeded);
+    lua_replace(L, 1);
+    return lua_gettop(L);
+}
+
+int protectedCallResumed(lua_State* L)
+{
+    return finishProtectedCall(L, lua_getctx(L, nullptr) == LUA_YIELD);
+}
+
+int protectedCall(lua_State* L)
+{
+    luaL_checkany(L, 1);
+    lua_pushnil(L);
+    lua_insert(L, 1);
+    const int status = lua_pcallk(L, lua_gettop(L) - 2, LUA_MULTRET, 0, 0, protectedCallResumed);
+    return finishProtectedCall(L, status == LUA_OK);
+}
+
+// Stack: the handler, then what the call left: its results or its error.
+int finishHandledCall(lua_State* L, bool succeeded)
+{
+    if (succeeded || stopped(L))
+        return finishProtectedCall(L, succeeded);
+    lua_pushvalue(L, 1);
+    lua_insert(L, -2);
+    lua_pcall(L, 1, 1, 0);
+    return finishProtectedCall(L, false);
+}
+
+int handledCallResumed(lua_State* L)
+{
+    return finishHandledCall(L, lua_getctx(L, nullptr) == LUA_YIELD);
+}
+
+int handledCall(lua_State* L)
+{
+    const int count = lua_gettop(L);
+    luaL_argcheck(L, count >= 2, 2, "value expected");
+    // The handler goes first, where the results' flag will replace it.
+    lua_pushvalue(L, 1);
+    lua_copy(L, 2, 1);
+    lua_replace(L, 2);
+    const int status = lua_pcallk(L, count - 2, LUA_MULTRET, 0, 0, handledCallResumed);
+    return finishHandledCall(L, status == LUA_OK);
+}
+
+// coroutine.resume, raising a stopped script's error in the thread that resumed it.
+int resumeCoroutine(lua_State* L)
+{
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    if (!lua_toboolean(L, 1) && stopped(L)) {
+        lua_settop(L, 2);
+        return lua_error(L);
+    }
+    return lua_gettop(L);
+}
+
 void openSceneLibraries(lua_State* L)
 {
     const luaL_Reg libraries[] = {{"_G", luaopen_base},           {LUA_TABLIBNAME, luaopen_table},
@@ -49,6 +154,14 @@ void openSceneLibraries(lua_State* L)
     }
     removeFields(L, "_G", {"dofile", "loadfile", "load"});
     removeFields(L, LUA_OSLIBNAME, {"execute", "exit", "getenv", "remove", "rename", "setlocale", "tmpname"});
+    lua_register(L, "pcall", protectedCall);
+    lua_register(L, "xpcall", handledCall);
+    lua_getglobal(L, LUA_COLIBNAME);
+    lua_getfield(L, -1, "resume");
+    lua_pushcclosure(L, resumeCoroutine, 1);
+    lua_setfield(L, -2, "resume");
+    lua_pop(L, 1);
+    installCountedPatterns(L, chargePatternSteps);
 }
 
 int setSceneModeSwitchToFromScript(lua_State* L)
@@ -82,14 +195,6 @@ std::string scriptPath(const std::string& name, bool absolute)
         return {};
     }
     return resource;
-}
-
-void countHook(lua_State* L, lua_Debug*)
-{
-    basicGameLuaManager* manager = managerOf(L);
-    if (manager && manager->countInstructions(hookInterval))
-        luaL_error(L, "the script was stopped after %d instructions; does it loop forever?",
-                   basicGameLuaManager::instructionLimit);
 }
 
 } // namespace
@@ -134,6 +239,12 @@ basicGameLuaManager::~basicGameLuaManager()
     }
 }
 
+void basicGameLuaManager::startCall()
+{
+    instructionsRun = 0;
+    scriptStopped = false;
+}
+
 bool basicGameLuaManager::countInstructions(int count)
 {
     instructionsRun += count;
@@ -165,7 +276,7 @@ bool basicGameLuaManager::loadFile(const std::string& name, bool absolute)
     const std::string path = scriptPath(name, absolute);
     int status = LUA_ERRFILE;
     if (!path.empty()) {
-        instructionsRun = 0;
+        startCall();
         // Text only: precompiled chunks are not checked by the interpreter.
         status = luaL_loadfilex(luaState, path.c_str(), "t");
         if (status == LUA_OK)
@@ -263,7 +374,7 @@ basicGameLuaManager::callOutcome basicGameLuaManager::callGlobal(const std::stri
     }
     for (const scriptArgument& argument : arguments)
         pushArgument(argument);
-    instructionsRun = 0;
+    startCall();
     if (lua_pcall(luaState, int(arguments.size()), results, 0) != LUA_OK) {
         error = errorOnTop(luaState);
         return callOutcome::failed;

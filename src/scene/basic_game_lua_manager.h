@@ -22,8 +22,9 @@ class directibleGameProcessInterface;
 // also keeps the scene objects it manages, to find, hide, show, signal and raise them together.
 //
 // Scripts run with the base, table, string, math, coroutine and bit32 libraries and the time
-// functions of os; they cannot run commands, open files or load modules or bytecode, and a
-// call that runs too long is stopped with an error. Main thread only.
+// functions of os; they cannot run commands, open files or load modules or bytecode. A call
+// that runs too long, in instructions or in pattern matching, is stopped with an error the
+// script cannot catch: pcall, xpcall and coroutine.resume hand it on. Main thread only.
 class basicGameLuaManager : public luaWrapInterface, public basicGameProcessInterface {
 public:
     basicGameLuaManager(const std::string& name, basicGame* game);
@@ -81,6 +82,9 @@ public:
     static constexpr size_t memoryLimit = size_t(64) << 20;
     // Counts instructions of the running call; true once it has run too long.
     bool countInstructions(int count);
+    // The running call was stopped for running too long; cleared when the next call starts.
+    void markStopped() { scriptStopped = true; }
+    bool wasStopped() const { return scriptStopped; }
 
 protected:
     // What a script function is handed: text, a number, a table of named ids, or this manager.
@@ -114,6 +118,10 @@ private:
     int32_t frameCounter = 0;
     bool runEventTimes = false;
     std::set<int32_t> eventTimes;
+    // Starts the count of a call into the script.
+    void startCall();
+
     int instructionsRun = 0;
+    bool scriptStopped = false;
     size_t scriptBytes = 0;
 };

@@ -163,6 +163,105 @@ TEST_F(LuaManager, ErrorsArePrintedWithTheirPrefixesAndTheStateStaysUsable)
     EXPECT_EQ(manager.scenes, std::vector<std::string>{"7"});
 }
 
+TEST_F(LuaManager, ARunawayScriptIsStoppedWhateverCatchesTheError)
+{
+    writeScript("runaway.lua", R"lua(
+local function spin() while true do end end
+local backtracking = string.rep("a-", 24) .. "b"
+local subject = string.rep("a", 48)
+cases = {
+  caught = function() while true do pcall(spin) end end,
+  handled = function() xpcall(spin, spin) end,
+  handledAgain = function() while true do xpcall(spin, function(e) return e end) end end,
+  inCoroutine = function()
+    local co = coroutine.create(function() while true do pcall(spin) end end)
+    while true do coroutine.resume(co) end
+  end,
+  wrapped = function() while true do pcall(coroutine.wrap(spin)) end end,
+  find = function() string.find(subject, backtracking) end,
+  match = function() return subject:match(backtracking) end,
+  gmatch = function() for _ in subject:gmatch(backtracking) do end end,
+  gsub = function() string.gsub(subject, backtracking, "") end,
+  caughtPattern = function() while true do pcall(string.find, subject, backtracking) end end,
+  plain = function() string.find(string.rep("a", 1000000), string.rep("a", 500000) .. "b", 1, true) end,
+}
+for name, f in pairs(cases) do _G[name] = f end
+function alive() return "yes" end
+)lua");
+    recordingManager manager;
+    load(manager, "runaway.lua", false, true);
+    for (const char* name : {"caught", "handled", "handledAgain", "inCoroutine", "wrapped", "find", "match",
+                             "gmatch", "gsub", "caughtPattern", "plain"}) {
+        testing::internal::CaptureStdout();
+        manager.runPlainFunction(name);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("stopped after"), std::string::npos) << name << ": " << out;
+        EXPECT_EQ(manager.obtainStringFromFunction("alive"), "yes") << name;
+    }
+}
+
+TEST_F(LuaManager, PatternFunctionsKeepTheirResults)
+{
+    writeScript("patterns.lua", R"lua(
+local function show(...)
+  local out = {}
+  for i = 1, select("#", ...) do out[#out + 1] = tostring((select(i, ...))) end
+  return table.concat(out, ",")
+end
+local function pairsOf(text, pattern)
+  local out = {}
+  for k, v in string.gmatch(text, pattern) do out[#out + 1] = k .. (v or "") end
+  return table.concat(out, ";")
+end
+local function count(iterator) local n = 0 for _ in iterator do n = n + 1 end return n end
+results = {
+  show(string.find("hello world", "o w")),
+  show(string.find("hello world", "l+")),
+  show(string.find("a.b", ".", 1, true)),
+  show(string.find("hello", "")),
+  show(string.find("hello", "xyz")),
+  show(string.find("hello", "l", -2)),
+  show(("abc"):find("b", 10)),
+  show(string.find("THE (quick) fox", "%f[%a]%a+", 5)),
+  show(string.match("key = value", "(%w+)%s*=%s*(%w+)")),
+  show(string.match("  trim me  ", "^%s*(.-)%s*$")),
+  show(string.match("hello", "()ll()")),
+  show(string.match("f(a(b)c)d", "%b()")),
+  show(string.match("hello", "(h)(e)(l)%3")),
+  show(string.match("[x]", "[]]"), string.match("a-b", "[a%-]+"), string.match("x1", "[^%d]")),
+  show(("abc"):match("c$"), ("abc$"):match("c$"), ("a$b"):match("$b")),
+  show(string.gsub("hello world", "(%w+)", "<%1>")),
+  show(string.gsub("abc", "%w", "%0%%")),
+  show(string.gsub("hello world", "%w+", {hello = "HI"})),
+  show(string.gsub("abc", "b*", "-")),
+  show(string.gsub("hello", "l", "L", 1)),
+  show(string.gsub("abc", "^a", "x")),
+  show(string.gsub("1 2 3", "%d", function(d) return d * 2 end)),
+  show(string.gsub("ab", "%w", function(c) if c == "a" then return "A" end end)),
+  pairsOf("a=1, b=2", "(%w+)=(%w+)"),
+  show(count(string.gmatch("abc", "x*"))),
+  show(pcall(string.find, "a", "[a")),
+  show(pcall(string.find, "a", "%")),
+  show(pcall(string.gsub, "a", "a", "%2")),
+  show(pcall(string.gsub, "a", "a", "%x")),
+  show(select(2, string.gsub(string.rep("word ", 20000), "%s+", "_"))),
+}
+function all() return table.concat(results, "\n") end
+)lua");
+    recordingManager manager;
+    load(manager, "patterns.lua", false, true);
+    const std::string expected = "5,7\n3,4\n2,2\n1,0\nnil\n4,4\nnil\n6,10\n"
+                                 "key,value\ntrim me\n3,5\n(a(b)c)\nh,e,l\n],a-,x\nc,nil,$b\n"
+                                 "<hello> <world>,2\na%b%c%,3\nHI world,2\n-a--c-,4\nheLlo,1\nxbc,1\n"
+                                 "2 4 6,3\nAb,2\na1;b2\n4\n"
+                                 "false,malformed pattern (missing ']')\n"
+                                 "false,malformed pattern (ends with '%')\n"
+                                 "false,invalid capture index %2\n"
+                                 "false,invalid use of '%' in replacement string\n"
+                                 "20000";
+    EXPECT_EQ(manager.obtainStringFromFunction("all"), expected);
+}
+
 TEST_F(LuaManager, ScriptsReachNothingOutsideTheProgram)
 {
     writeScript("probe.lua", R"(
