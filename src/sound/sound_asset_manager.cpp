@@ -136,10 +136,15 @@ void soundAssetManager::readFromFile(const std::string& path)
     for (const auto& member : soundsIt->value.GetObject()) {
         const int id = std::atoi(member.name.GetString());
         const rapidjson::Value& value = member.value;
-        auto nameIt = value.IsObject() ? value.FindMember("name") : value.MemberEnd();
-        auto fileIt = value.IsObject() ? value.FindMember("filename") : value.MemberEnd();
-        if (!value.IsObject() || nameIt == value.MemberEnd() || !nameIt->value.IsString() ||
-            fileIt == value.MemberEnd() || !fileIt->value.IsString()) {
+        if (!value.IsObject()) {
+            std::cout << "soundAssetManager::readFromFile() - ERROR! Sound " << member.name.GetString()
+                      << " is not an object; it is left out." << std::endl;
+            continue;
+        }
+        auto nameIt = value.FindMember("name");
+        auto fileIt = value.FindMember("filename");
+        if (nameIt == value.MemberEnd() || !nameIt->value.IsString() || fileIt == value.MemberEnd() ||
+            !fileIt->value.IsString()) {
             std::cout << "soundAssetManager::readFromFile() - ERROR! Sound " << member.name.GetString()
                       << " has no \"name\" and \"filename\" text; it is left out." << std::endl;
             continue;

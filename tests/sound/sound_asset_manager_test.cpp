@@ -109,11 +109,12 @@ TEST_F(soundAssetTest, ReadingAcceptsOnlyItsOwnFileNames)
     const std::string path = inFolder("sounds.data");
     writeStringToFile(path, R"({"sounds":{"7":{"name":"ok","filename":"tarvick_sound_7.wav"},)"
                             R"("8":{"name":"bad","filename":"../../outside.wav"},)"
-                            R"("9":{"name":"noname"}}})");
+                            R"("9":{"name":"noname"},"10":5,"11":null,"12":["name"]}})");
     testing::internal::CaptureStdout();
     assets.readFromFile(path);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("../../outside.wav"), std::string::npos);
+    EXPECT_NE(out.find("Sound 12 is not an object"), std::string::npos) << out;
     EXPECT_EQ(assets.getSounds().size(), 1u);
     EXPECT_EQ(assets.getNextId(), 8);
     EXPECT_FALSE(assets.deleteSound("bad"));
