@@ -65,6 +65,8 @@ bool matchesClass(int c, int className)
     case 'u': result = std::isupper(c); break;
     case 'w': result = std::isalnum(c); break;
     case 'x': result = std::isxdigit(c); break;
+    // The zero byte, still understood by the interpreter this sandbox runs on.
+    case 'z': result = c == 0; break;
     default: return className == c;
     }
     return std::isupper(className) ? !result : result;
@@ -553,7 +555,9 @@ int countedGsub(lua_State* L)
     const char* s = luaL_checklstring(L, 1, &sLength);
     const char* p = luaL_checklstring(L, 2, &pLength);
     const int kind = lua_type(L, 3);
-    const lua_Integer maxCount = luaL_optinteger(L, 4, static_cast<lua_Integer>(sLength) + 1);
+    // As the stock library reads it: a negative count wraps round to no limit.
+    const std::size_t maxCount =
+        static_cast<std::size_t>(luaL_optinteger(L, 4, static_cast<lua_Integer>(sLength) + 1));
     luaL_argcheck(L, kind == LUA_TNUMBER || kind == LUA_TSTRING || kind == LUA_TFUNCTION || kind == LUA_TTABLE, 3,
                   "string/function/table expected");
     luaL_Buffer b;
@@ -565,7 +569,7 @@ int countedGsub(lua_State* L)
     }
     matchState ms;
     prepare(ms, L, s, sLength, p, pLength);
-    lua_Integer count = 0;
+    std::size_t count = 0;
     while (count < maxCount) {
         restart(ms);
         const char* end = doMatch(ms, s, p);
@@ -588,7 +592,7 @@ int countedGsub(lua_State* L)
     }
     luaL_addlstring(&b, s, static_cast<std::size_t>(ms.subjectEnd - s));
     luaL_pushresult(&b);
-    lua_pushinteger(L, count);
+    lua_pushinteger(L, static_cast<lua_Integer>(count));
     return 2;
 }
 

@@ -230,11 +230,13 @@ results = {
   show(string.match("hello", "(h)(e)(l)%3")),
   show(string.match("[x]", "[]]"), string.match("a-b", "[a%-]+"), string.match("x1", "[^%d]")),
   show(("abc"):match("c$"), ("abc$"):match("c$"), ("a$b"):match("$b")),
+  show(("a\0b"):find("%z"), ("\0\0x"):match("%Z")),
   show(string.gsub("hello world", "(%w+)", "<%1>")),
   show(string.gsub("abc", "%w", "%0%%")),
   show(string.gsub("hello world", "%w+", {hello = "HI"})),
   show(string.gsub("abc", "b*", "-")),
   show(string.gsub("hello", "l", "L", 1)),
+  show(string.gsub("hello", "l", "L", -1)),
   show(string.gsub("abc", "^a", "x")),
   show(string.gsub("1 2 3", "%d", function(d) return d * 2 end)),
   show(string.gsub("ab", "%w", function(c) if c == "a" then return "A" end end)),
@@ -251,8 +253,8 @@ function all() return table.concat(results, "\n") end
     recordingManager manager;
     load(manager, "patterns.lua", false, true);
     const std::string expected = "5,7\n3,4\n2,2\n1,0\nnil\n4,4\nnil\n6,10\n"
-                                 "key,value\ntrim me\n3,5\n(a(b)c)\nh,e,l\n],a-,x\nc,nil,$b\n"
-                                 "<hello> <world>,2\na%b%c%,3\nHI world,2\n-a--c-,4\nheLlo,1\nxbc,1\n"
+                                 "key,value\ntrim me\n3,5\n(a(b)c)\nh,e,l\n],a-,x\nc,nil,$b\n2,x\n"
+                                 "<hello> <world>,2\na%b%c%,3\nHI world,2\n-a--c-,4\nheLlo,1\nheLLo,2\nxbc,1\n"
                                  "2 4 6,3\nAb,2\na1;b2\n4\n"
                                  "false,malformed pattern (missing ']')\n"
                                  "false,malformed pattern (ends with '%')\n"
