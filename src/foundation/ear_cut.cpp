@@ -1,6 +1,10 @@
 #include "foundation/ear_cut.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <numeric>
+#include <string>
 
 #include <glm/common.hpp>
 
@@ -14,6 +18,8 @@ namespace {
 // Above this many points, ear tests look only at the points near the ear through a z-order
 // index instead of scanning the whole ring.
 constexpr size_t kHashThreshold = 80;
+// Holes crossing other rings left out before the rest is cut as drawn.
+constexpr int kMostHolesLeftOut = 64;
 
 struct Node {
     int vertex; // position in the boundary; copies made by bridges share it
@@ -25,11 +31,16 @@ struct Node {
 
 class EarCutter {
 public:
+    // A lenient cutter takes rings that cross: it cuts crossings off as triangles where no
+    // ear is left, and leaves what resists even splitting uncovered instead of failing.
     EarCutter(std::vector<std::array<int, 3>>& out, const std::vector<glm::dvec2>& pts,
-              const RegionBoundary& boundary)
-        : out(out), pts(pts), boundary(boundary)
+              const RegionBoundary& boundary, bool lenient = false)
+        : out(out), pts(pts), boundary(boundary), lenient(lenient)
     {
     }
+
+    // Parts a lenient cut left uncovered.
+    int uncoveredParts() const { return uncovered; }
 
     bool run()
     {
@@ -49,9 +60,9 @@ public:
         }
         for (const auto& [from, hole] : boundary.bridges) {
             // Earlier bridges split the corners they left from: take the copy facing the hole.
-            const int a = facing(from, hole), h = facing(hole, from);
-            if (a < 0 || h < 0) return false;
-            connect(a, h);
+            int a = facing(from, hole), h = facing(hole, from);
+            if ((a < 0 || h < 0) && !lenient) return false;
+            connect(a < 0 ? from : a, h < 0 ? hole : h);
         }
 
         hashed = nodes.size() > kHashThreshold;
@@ -74,6 +85,8 @@ private:
     const RegionBoundary& boundary;
     std::vector<Node> nodes;
     std::vector<int> live; // per vertex: nodes still in a ring there
+    bool lenient;
+    int uncovered = 0;
     bool ok = true;
     bool hashed = false;
     MortonIndex index;
@@ -234,7 +247,8 @@ private:
     void emit(int a, int b, int c) { out.push_back({nodes[a].index, nodes[b].index, nodes[c].index}); }
 
     // Clips ears from the ring at ear. Stuck rings are cleaned of what encloses no area (pass 1),
-    // then split along a diagonal (pass 2); a ring that still resists is given up.
+    // then, when lenient, rid of the crossings of neighbouring edges (pass 2), and split along
+    // a diagonal (last); a ring that still resists is given up.
     void cutRing(int ear, int pass)
     {
         if (hashed && pass == 0) indexRing(ear);
@@ -253,7 +267,9 @@ private:
             if (ear == stop) {
                 if (pass == 0)
                     cutRing(filterPoints(ear), 1);
-                else if (pass == 1)
+                else if (pass == 1 && lenient)
+                    cutRing(cutCrossings(ear), 2);
+                else
                     splitRing(ear);
                 return;
             }
@@ -301,9 +317,165 @@ private:
             }
             a = nodes[a].next;
         } while (a != start);
-        ok = false;
+        if (lenient)
+            ++uncovered;
+        else
+            ok = false;
+    }
+
+    // Whether the open segments a-b and c-d cross at a point inside both.
+    bool cross(int a, int b, int c, int d) const
+    {
+        return orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0;
+    }
+
+    // Where the edge before p crosses the edge after its next (a, p, n, b with a-p crossing
+    // n-b), cuts off the triangle a, p, b and takes p and n out. Returns a node still in the
+    // ring.
+    int cutCrossings(int start)
+    {
+        int p = start;
+        do {
+            if (nodes[nodes[p].next].next == nodes[p].prev) break; // three nodes left
+            const int a = nodes[p].prev, n = nodes[p].next, b = nodes[n].next;
+            if (!same(a, b) && cross(a, p, n, b) && locallyInside(a, b) && locallyInside(b, a)) {
+                const int turn = orient(a, p, b);
+                if (turn > 0)
+                    emit(a, p, b);
+                else if (turn < 0)
+                    emit(a, b, p);
+                unlink(p);
+                unlink(n);
+                p = start = b;
+                continue;
+            }
+            p = nodes[p].next;
+        } while (p != start);
+        return filterPoints(p);
     }
 };
+
+// The boundary of rings taken as they are, for rings that cross and so trace no region: the
+// outline walked counter-clockwise and each hole clockwise, each hole bridged from its
+// leftmost point to a point of the outline or of a hole bridged before it. Points at one
+// position are one vertex.
+RegionBoundary ringsAsGiven(const std::vector<glm::dvec2>& pts, const std::vector<int>& ringEnds)
+{
+    RegionBoundary b;
+    const int count = static_cast<int>(pts.size());
+    std::vector<int> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int i, int j) {
+        return pts[i].x < pts[j].x || (pts[i].x == pts[j].x && pts[i].y < pts[j].y);
+    });
+    b.cornerVertex.assign(count, 0);
+    for (int k = 0; k < count; ++k) {
+        if (k == 0 || pts[order[k]] != pts[order[k - 1]]) b.vertexSource.push_back(order[k]);
+        b.cornerVertex[order[k]] = static_cast<int>(b.vertexSource.size()) - 1;
+    }
+
+    // Ring by ring: its corners linked in the wanted winding, and its leftmost corner.
+    b.cornerNext.assign(count, 0);
+    std::vector<int> leftmost;
+    int first = 0;
+    for (size_t r = 0; r < ringEnds.size(); ++r) {
+        const int end = ringEnds[r], n = end - first;
+        double area = 0;
+        int left = first;
+        for (int i = first; i < end; ++i) {
+            const glm::dvec2 u = pts[i], w = pts[i + 1 < end ? i + 1 : first];
+            area += u.x * w.y - w.x * u.y;
+            if (pts[i].x < pts[left].x || (pts[i].x == pts[left].x && pts[i].y < pts[left].y)) left = i;
+        }
+        const bool reverse = (area > 0) != (r == 0);
+        for (int i = first; i < end; ++i)
+            b.cornerNext[i] = reverse ? (i == first ? end - 1 : i - 1) : (i + 1 < end ? i + 1 : first);
+        if (r > 0 && n >= 3) leftmost.push_back(left);
+        first = end;
+    }
+    b.parts.push_back(0);
+
+    // Holes from the left, each bridged to what is joined already: to the point it sees first
+    // looking left (the end of the edge it meets that lies further right, or a point inside the
+    // triangle so made that is closer to the line of sight), or, when looking left meets
+    // nothing, to the nearest point.
+    std::sort(leftmost.begin(), leftmost.end(),
+              [&](int i, int j) { return pts[i].x < pts[j].x || (pts[i].x == pts[j].x && pts[i].y < pts[j].y); });
+    std::vector<int> joined(ringEnds.empty() ? 0 : ringEnds[0]);
+    std::iota(joined.begin(), joined.end(), 0);
+    for (int hole : leftmost) {
+        const glm::dvec2 h = pts[hole];
+        double hitX = -INFINITY;
+        int best = -1;
+        for (int c : joined) {
+            const glm::dvec2 u = pts[c], w = pts[b.cornerNext[c]];
+            if (u.y == w.y || std::min(u.y, w.y) > h.y || std::max(u.y, w.y) < h.y) continue;
+            const double x = u.x + (h.y - u.y) * (w.x - u.x) / (w.y - u.y);
+            if (x <= h.x && x > hitX) {
+                hitX = x;
+                best = u.x > w.x ? c : b.cornerNext[c];
+            }
+        }
+        if (best >= 0 && pts[best] != h) {
+            const glm::dvec2 hit(hitX, h.y), m = pts[best];
+            const int turn = orientation(h, hit, m);
+            double bestSlope = INFINITY;
+            for (int c : joined) {
+                const glm::dvec2 q = pts[c];
+                if (c == best || q.x >= h.x || turn == 0) continue;
+                if (orientation(h, hit, q) * turn < 0 || orientation(hit, m, q) * turn < 0 ||
+                    orientation(m, h, q) * turn < 0)
+                    continue;
+                const double slope = std::abs(q.y - h.y) / (h.x - q.x);
+                if (slope < bestSlope || (slope == bestSlope && q.x > pts[best].x)) {
+                    best = c;
+                    bestSlope = slope;
+                }
+            }
+        }
+        if (best < 0) {
+            double bestDistance = INFINITY;
+            for (int c : joined) {
+                const glm::dvec2 d = pts[c] - h;
+                if (d.x * d.x + d.y * d.y < bestDistance) {
+                    best = c;
+                    bestDistance = d.x * d.x + d.y * d.y;
+                }
+            }
+        }
+        b.bridges.push_back({best, hole});
+        for (int c = hole;;) {
+            joined.push_back(c);
+            c = b.cornerNext[c];
+            if (c == hole) break;
+        }
+    }
+    return b;
+}
+
+
+// Swaps the two middle points of every run a, p, n, b along a ring where a-p crosses n-b: a
+// twist of two neighbouring points, as tracing a picture or simplifying a border makes.
+// Returns how many twists were undone; source follows the points to their input positions.
+int untwist(std::vector<glm::dvec2>& pts, std::vector<int>& source, const std::vector<int>& ringEnds)
+{
+    int undone = 0;
+    int first = 0;
+    for (int end : ringEnds) {
+        const int n = end - first;
+        for (int i = 0; n >= 4 && i < n; ++i) {
+            const int a = first + i, p = first + (i + 1) % n, q = first + (i + 2) % n, b = first + (i + 3) % n;
+            const glm::dvec2 A = pts[a], P = pts[p], Q = pts[q], B = pts[b];
+            if (orientation(A, P, Q) * orientation(A, P, B) < 0 && orientation(Q, B, A) * orientation(Q, B, P) < 0) {
+                std::swap(pts[p], pts[q]);
+                std::swap(source[p], source[q]);
+                ++undone;
+            }
+        }
+        first = end;
+    }
+    return undone;
+}
 
 } // namespace
 
@@ -319,13 +491,60 @@ bool earCut(const std::vector<std::vector<glm::vec2>>& rings, std::vector<std::a
         ringEnds.push_back(static_cast<int>(pts.size()));
     }
     RegionBoundary boundary;
-    if (!traceRegionBoundary(pts, ringEnds, boundary).empty()) return false;
-    EarCutter cutter(tris, pts, boundary);
-    if (!cutter.run()) {
-        tris.clear();
-        return false;
+    const std::string problem = traceRegionBoundary(pts, ringEnds, boundary);
+    if (problem.empty()) {
+        EarCutter cutter(tris, pts, boundary);
+        if (!cutter.run()) {
+            tris.clear();
+            return false;
+        }
+        return true;
     }
-    return true;
+    if (problem.find("not a finite number") != std::string::npos || problem.find("no area") != std::string::npos ||
+        problem.find("fewer than") != std::string::npos)
+        return false;
+
+    // Rings that cross or overlap. Twists of neighbouring points are undone first, then holes
+    // that cross a ring are left out one by one; what still crosses is cut as it runs,
+    // covering about the area the rings wind around.
+    std::vector<int> source(pts.size());
+    std::iota(source.begin(), source.end(), 0);
+    const int twists = untwist(pts, source, ringEnds);
+    int dropped = 0, ringAtFault = -1;
+    std::string now = traceRegionBoundary(pts, ringEnds, boundary, ringAtFault);
+    while (!now.empty() && ringAtFault > 0 && dropped < kMostHolesLeftOut) {
+        const int from = ringEnds[ringAtFault - 1], to = ringEnds[ringAtFault];
+        pts.erase(pts.begin() + from, pts.begin() + to);
+        source.erase(source.begin() + from, source.begin() + to);
+        ringEnds.erase(ringEnds.begin() + ringAtFault);
+        for (size_t r = ringAtFault; r < ringEnds.size(); ++r)
+            ringEnds[r] -= to - from;
+        ++dropped;
+        now = traceRegionBoundary(pts, ringEnds, boundary, ringAtFault);
+    }
+    std::string how;
+    if (twists > 0) how = std::to_string(twists) + " twist(s) of neighbouring points were undone";
+    if (dropped > 0) how += (how.empty() ? "" : " and ") + std::to_string(dropped) + " crossing hole(s) left out";
+    int uncovered = 0;
+    if (now.empty()) {
+        EarCutter cutter(tris, pts, boundary);
+        if (!cutter.run()) tris.clear();
+    } else {
+        how += (how.empty() ? "" : "; ") + std::string("it was cut as drawn");
+        const RegionBoundary given = ringsAsGiven(pts, ringEnds);
+        EarCutter cutter(tris, pts, given, true);
+        cutter.run();
+        uncovered = cutter.uncoveredParts();
+    }
+    for (auto& t : tris)
+        for (int& i : t)
+            i = source[i];
+    std::cout << "earCut() - The outline is no simple polygon (" << problem << "): " << how
+              << ", so the triangles may cover a little more or less than it"
+              << (uncovered > 0 ? ", and " + std::to_string(uncovered) + " part(s) could not be cut at all"
+                                : std::string())
+              << "." << std::endl;
+    return !tris.empty();
 }
 
 } // namespace tvk

@@ -15,9 +15,16 @@ namespace tvk {
 // points counted through the rings in order (of points at one position, the first). A point on
 // a straight run of the edge, or with no area beside it, may be left out of the triangles.
 //
-// Returns false, with no triangles, when the rings do not make a polygon: edges that cross,
-// places inside the outline twice or inside a hole but outside the outline, no area.
-// O(n log n) for outlines whose ears are small against the whole.
+// Rings that do not make a polygon (edges that cross, places inside the outline twice or inside
+// a hole but outside the outline), as outlines traced from pictures and map borders may be,
+// are still cut, with a message saying how: twists of two neighbouring points are undone, holes
+// that cross another ring are left out, and what crosses even then is cut as drawn (crossings
+// of neighbouring edges cut off as triangles, the rest split; a part that resists is left
+// uncovered). The triangles then cover about the area the rings wind around.
+//
+// Returns false, with no triangles, when there is nothing to cut: fewer than three points, no
+// area, a point that is no finite number. O(n log n) for outlines whose ears are small against
+// the whole.
 bool earCut(const std::vector<std::vector<glm::vec2>>& rings, std::vector<std::array<int, 3>>& tris);
 
 } // namespace tvk

@@ -16,6 +16,9 @@ std::string ringName(int ring)
 
 class Tracer {
 public:
+    // The later of two rings found crossing, or -1.
+    int faultRing = -1;
+
     Tracer(const std::vector<glm::dvec2>& points, const std::vector<int>& ringEnds, RegionBoundary& out)
         : in(points), ringEnds(ringEnds), out(out)
     {
@@ -118,6 +121,7 @@ private:
         if (contacts.crossed()) {
             const auto [s, t] = contacts.crossing();
             const int a = std::min(rawRing[s], rawRing[t]), b = std::max(rawRing[s], rawRing[t]);
+            faultRing = b;
             if (a == b) return ringName(a) + " crosses itself";
             return ringName(b) + " crosses " + ringName(a);
         }
@@ -323,7 +327,17 @@ private:
 std::string traceRegionBoundary(const std::vector<glm::dvec2>& points, const std::vector<int>& ringEnds,
                                 RegionBoundary& boundary)
 {
-    return Tracer(points, ringEnds, boundary).run();
+    int ringAtFault = -1;
+    return traceRegionBoundary(points, ringEnds, boundary, ringAtFault);
+}
+
+std::string traceRegionBoundary(const std::vector<glm::dvec2>& points, const std::vector<int>& ringEnds,
+                                RegionBoundary& boundary, int& ringAtFault)
+{
+    Tracer tracer(points, ringEnds, boundary);
+    std::string problem = tracer.run();
+    ringAtFault = tracer.faultRing;
+    return problem;
 }
 
 } // namespace tvk

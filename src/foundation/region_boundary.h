@@ -40,5 +40,9 @@ struct RegionBoundary {
 // and outside the outline, no area. O(n log n) for n points with few points on other edges.
 std::string traceRegionBoundary(const std::vector<glm::dvec2>& points, const std::vector<int>& ringEnds,
                                 RegionBoundary& boundary);
+// As above; ringAtFault then names the ring whose edge crosses an edge of its own or of an
+// earlier ring (the later of the two), or is -1.
+std::string traceRegionBoundary(const std::vector<glm::dvec2>& points, const std::vector<int>& ringEnds,
+                                RegionBoundary& boundary, int& ringAtFault);
 
 } // namespace tvk

@@ -235,19 +235,73 @@ TEST(Triangulators, CoverTouchingRings)
     }
 }
 
-TEST(Triangulators, RefuseRingsThatAreNoPolygon)
+TEST(ConstrainedDelaunay, RefusesRingsThatAreNoPolygon)
 {
     for (const RingsCase& c : kInvalid) {
         SCOPED_TRACE(c.name);
-        Tris tris;
-        EXPECT_FALSE(tvk::earCut(c.rings, tris));
-        EXPECT_TRUE(tris.empty());
-
         const auto cdt = delaunayOf(c.rings);
         EXPECT_FALSE(cdt->triangulate());
         EXPECT_FALSE(cdt->error().empty());
         EXPECT_TRUE(cdt->triangles().empty());
     }
+}
+
+TEST(EarCut, CutsRingsThatAreNoPolygonAsDrawnAndSaysSo)
+{
+    for (const RingsCase& c : kInvalid) {
+        SCOPED_TRACE(c.name);
+        Tris tris;
+        testing::internal::CaptureStdout();
+        const bool cut = tvk::earCut(c.rings, tris);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (std::string(c.name) == "all in a line") {
+            EXPECT_FALSE(cut);
+            EXPECT_TRUE(tris.empty());
+            continue;
+        }
+        EXPECT_TRUE(cut);
+        EXPECT_NE(out.find("is no simple polygon"), std::string::npos) << out;
+        const auto pts = flatten(c.rings);
+        for (const auto& t : tris)
+            EXPECT_GT(cross(pts[t[0]], pts[t[1]], pts[t[2]]), 0);
+    }
+}
+
+// A traced outline of a disc with holes, where tracing went astray the way it does on real
+// pictures: two neighbouring points swapped (the outline crosses itself) and a hole pushed
+// across the outline. The triangles cover the disc less the holes within a small deviation.
+TEST(EarCut, CoversTracedOutlinesThatCrossThemselvesNearlyExactly)
+{
+    constexpr int kPoints = 400;
+    Rings rings(1);
+    for (int i = 0; i < kPoints; ++i) {
+        const double a = 2 * M_PI * i / kPoints;
+        rings[0].emplace_back(100 * std::cos(a), 100 * std::sin(a));
+    }
+    std::swap(rings[0][100], rings[0][101]);
+    std::swap(rings[0][300], rings[0][301]);
+    double expected = std::abs(signedArea(rings[0]));
+    for (int h = 0; h < 25; ++h) {
+        const glm::vec2 centre(-60 + 30 * (h % 5), -60 + 30 * (h / 5));
+        rings.push_back({centre + glm::vec2(-4, -4), centre + glm::vec2(4, -4), centre + glm::vec2(4, 4),
+                         centre + glm::vec2(-4, 4)});
+        expected -= 64;
+    }
+    // Across the outline on the right: a square of 8 of which about half lies inside.
+    rings.push_back({{96, -4}, {104, -4}, {104, 4}, {96, 4}});
+
+    Tris tris;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(tvk::earCut(rings, tris));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("is no simple polygon"), std::string::npos);
+    const auto pts = flatten(rings);
+    double area = 0;
+    for (const auto& t : tris) {
+        const double twice = cross(pts[t[0]], pts[t[1]], pts[t[2]]);
+        EXPECT_GT(twice, 0);
+        area += twice / 2;
+    }
+    EXPECT_NEAR(area, expected, 0.005 * expected);
 }
 
 TEST(Triangulators, CoverRandomTouchingRings)
