@@ -14,6 +14,7 @@
 #include "model/mesh_tri_package.h"
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
+#include "support/armed_answers.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
@@ -22,9 +23,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -72,88 +75,119 @@ struct AnsweredAlert {
 };
 
 // Presses the button of that title on the next alert that opens (the next with that message,
-// when one is given), typing text into its field first when one is given.
+// when one is given), typing text into its field first when one is given. The answer lasts
+// until the test ends; left unused, it fails the test.
 inline std::shared_ptr<AnsweredAlert> answerNextAlert(const QString& button, const QString& typed = QString(),
                                                       const QString& message = QString())
 {
     auto answered = std::make_shared<AnsweredAlert>();
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto* dialog = qobject_cast<alertDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        if (!message.isNull() && dialog->findChild<QLabel*>("alertMessage")->text() != message) return;
-        timer->stop();
-        timer->deleteLater();
-        answered->shown = true;
-        answered->message = dialog->findChild<QLabel*>("alertMessage")->text().toStdString();
-        if (auto* informative = dialog->findChild<QLabel*>("alertInformativeText"))
-            answered->informativeText = informative->text().toStdString();
-        if (!typed.isNull()) {
-            // An alert without a field (a refusal where a prompt was expected) is answered
-            // without typing; the caller's checks on what it said then fail.
-            if (auto* field = dialog->findChild<QLineEdit*>("alertTextField")) field->setText(typed);
-        }
-        QPushButton* pressed = nullptr;
-        for (QPushButton* candidate : dialog->findChildren<QPushButton*>()) {
-            answered->buttons.push_back(candidate->text().toStdString());
-            if (candidate->text() == button) pressed = candidate;
-        }
-        if (pressed)
-            pressed->click();
-        else
-            dialog->reject();
-    });
-    timer->start();
+    const auto said = [](alertDialog& dialog) { return dialog.findChild<QLabel*>("alertMessage")->text(); };
+    answerNextModal<alertDialog>(
+        "the answer \"" + button.toStdString() + "\" to the next alert" +
+            (message.isNull() ? std::string() : " saying \"" + message.toStdString() + "\""),
+        [=](alertDialog& dialog) {
+            answered->shown = true;
+            answered->message = said(dialog).toStdString();
+            if (auto* informative = dialog.findChild<QLabel*>("alertInformativeText"))
+                answered->informativeText = informative->text().toStdString();
+            if (!typed.isNull()) {
+                // An alert without a field (a refusal where a prompt was expected) is answered
+                // without typing; the caller's checks on what it said then fail.
+                if (auto* field = dialog.findChild<QLineEdit*>("alertTextField")) field->setText(typed);
+            }
+            QPushButton* pressed = nullptr;
+            for (QPushButton* candidate : dialog.findChildren<QPushButton*>()) {
+                answered->buttons.push_back(candidate->text().toStdString());
+                if (candidate->text() == button) pressed = candidate;
+            }
+            if (pressed)
+                pressed->click();
+            else
+                dialog.reject();
+        },
+        [=](alertDialog& dialog) { return message.isNull() || said(dialog) == message; });
     return answered;
 }
 
-// Chooses the item of that title in the menu open() pops up, as the user does; true once it has
-// fired. open() may run the menu in its own loop or return at once. Another program's window
-// taking the shared display's focus closes a popup before it is clicked, so the try is repeated.
-inline bool chooseFromMenu(const std::function<void()>& open, const QString& title)
+// Chooses the item of that title in the menu open() pops up, as the user does, once: a menu
+// that closes before its item is clicked is a fault of the window, not a reason to try again.
+// open() may run the menu in its own loop or return at once.
+inline testing::AssertionResult chooseFromMenu(const std::function<void()>& open, const QString& title)
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        auto fired = std::make_shared<bool>(false);
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&poll, fired, title] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
-            poll.stop();
-            for (QAction* item : menu->actions())
-                if (item->text() == title && item->isEnabled()) {
-                    QObject::connect(item, &QAction::triggered, [fired] { *fired = true; });
-                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
-                    return;
-                }
+    enum class Outcome { waiting, fired, noSuchItem, closedFirst, clickLost };
+    // Watches for the first menu to show, clicks its item once the event loop has drawn it,
+    // and notes a menu that hides while still waiting for the click.
+    class Chooser : public QObject {
+    public:
+        explicit Chooser(const QString& title) : title(title) {}
+        Outcome outcome = Outcome::waiting;
+        QPointer<QMenu> menu;
+        QStringList offered;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* shown = qobject_cast<QMenu*>(watched);
+            if (!shown || outcome != Outcome::waiting) return false;
+            if (event->type() == QEvent::Show && !menu) {
+                menu = shown;
+                QMetaObject::invokeMethod(this, [this] { click(); }, Qt::QueuedConnection);
+            } else if (event->type() == QEvent::Hide && shown == menu && !clicking) {
+                outcome = Outcome::closedFirst;
+            }
+            return false;
+        }
+
+    private:
+        void click()
+        {
+            if (outcome != Outcome::waiting || !menu) return;
+            for (QAction* item : menu->actions()) {
+                offered << item->text() + (item->isEnabled() ? "" : " (disabled)");
+                if (item->text() != title || !item->isEnabled()) continue;
+                QObject::connect(item, &QAction::triggered, this, [this] { outcome = Outcome::fired; });
+                clicking = true;
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+                clicking = false;
+                if (outcome == Outcome::waiting) outcome = Outcome::clickLost;
+                return;
+            }
+            outcome = Outcome::noSuchItem;
             menu->close();
-        });
-        poll.start();
-        open();
-        (void)QTest::qWaitFor([&] { return *fired || (!poll.isActive() && !QApplication::activePopupWidget()); }, 3000);
-        if (*fired) return true;
-        poll.stop();
-        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-        QCoreApplication::processEvents();
+        }
+        QString title;
+        bool clicking = false;
+    };
+
+    Chooser chooser(title);
+    qApp->installEventFilter(&chooser);
+    open();
+    (void)QTest::qWaitFor([&] { return chooser.outcome != Outcome::waiting; }, 5000);
+    qApp->removeEventFilter(&chooser);
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    const std::string item = "\"" + title.toStdString() + "\"";
+    switch (chooser.outcome) {
+    case Outcome::fired: return testing::AssertionSuccess();
+    case Outcome::noSuchItem:
+        return testing::AssertionFailure() << "the menu has no enabled " << item
+                                           << "; it offers: " << chooser.offered.join(", ").toStdString();
+    case Outcome::closedFirst: return testing::AssertionFailure() << "the menu closed before " << item << " was clicked";
+    case Outcome::clickLost: return testing::AssertionFailure() << "the click on " << item << " triggered nothing";
+    case Outcome::waiting: break;
     }
-    return false;
+    return testing::AssertionFailure() << (chooser.menu ? "the menu stayed open without a choice"
+                                                        : "no menu opened within 5 s");
 }
 
-// Chooses the path in the next file dialog that opens, as the user would, and accepts it.
+// Chooses the path in the next file dialog that opens, as the user would, and accepts it. The
+// answer lasts until the test ends; left unused, it fails the test.
 inline void answerNextFileDialog(const QString& path)
 {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        timer->stop();
-        timer->deleteLater();
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    timer->start();
+    answerNextModal<QFileDialog>("the choice of " + path.toStdString() + " in the next file dialog",
+                                 [path](QFileDialog& dialog) {
+                                     dialog.selectFile(path);
+                                     QMetaObject::invokeMethod(&dialog, "accept");
+                                 });
 }
 
 // A 64 by 64 picture of a red bar above a blue one on a clear ground: two regions.

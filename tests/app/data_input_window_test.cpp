@@ -11,13 +11,16 @@ namespace {
 // Runs the dialog modally, typing the text (when given) and pressing the key in its field.
 bool runTyping(DataInputWindowController& dialog, const QString& typed, Qt::Key key)
 {
-    QTimer::singleShot(50, &dialog, [&] {
-        if (!typed.isNull()) {
-            dialog.inputTextVal->selectAll();
-            QTest::keyClicks(dialog.inputTextVal, typed);
-        }
-        QTest::keyClick(dialog.inputTextVal, key);
-    });
+    tvk::test::answerWhenOpen(
+        "typing into the value dialog",
+        [&dialog]() -> QWidget* { return QApplication::activeModalWidget() == &dialog ? &dialog : nullptr; },
+        [&](QWidget&) {
+            if (!typed.isNull()) {
+                dialog.inputTextVal->selectAll();
+                QTest::keyClicks(dialog.inputTextVal, typed);
+            }
+            QTest::keyClick(dialog.inputTextVal, key);
+        });
     dialog.exec();
     return dialog.valueWasEntered();
 }

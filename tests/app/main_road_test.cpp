@@ -55,25 +55,23 @@ using tvk::test::answerNextAlert;
 // or the plain alert for a curve without one) and confirms it.
 void answerNextValuePrompt(const QString& value)
 {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* dialog = qobject_cast<DataInputWindowController*>(modal);
-        auto* alert = qobject_cast<alertDialog*>(modal);
-        if (!dialog && !alert) return;
-        timer->stop();
-        timer->deleteLater();
-        if (dialog) {
-            dialog->inputTextVal->setText(value);
-            dialog->okBtn->click();
-            return;
-        }
-        alert->findChild<QLineEdit*>("alertTextField")->setText(value);
-        for (QPushButton* button : alert->findChildren<QPushButton*>())
-            if (button->text() == "OK") button->click();
-    });
-    timer->start();
+    tvk::test::answerWhenOpen(
+        "the value " + value.toStdString() + " for the next value prompt",
+        [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            return qobject_cast<DataInputWindowController*>(modal) || qobject_cast<alertDialog*>(modal) ? modal
+                                                                                                        : nullptr;
+        },
+        [value](QWidget& modal) {
+            if (auto* dialog = qobject_cast<DataInputWindowController*>(&modal)) {
+                dialog->inputTextVal->setText(value);
+                dialog->okBtn->click();
+                return;
+            }
+            modal.findChild<QLineEdit*>("alertTextField")->setText(value);
+            for (QPushButton* button : modal.findChildren<QPushButton*>())
+                if (button->text() == "OK") button->click();
+        });
 }
 
 class MainRoad : public tvk::test::RigBuilding {

@@ -94,17 +94,11 @@ TEST_F(PreferencesWindow, ThreePanesWhoseChangesRoundTripThroughTheSettingsFile)
 
     // The colour panel offers the opacity too.
     auto* colours = static_cast<PreferencesColourViewController*>(window.getPane("ColorPreferences"));
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [timer] {
-        auto* panel = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-        if (!panel) return;
-        timer->stop();
-        timer->deleteLater();
-        EXPECT_TRUE(panel->testOption(QColorDialog::ShowAlphaChannel));
-        panel->setCurrentColor(QColor(51, 102, 204, 128));
-        QMetaObject::invokeMethod(panel, "accept");
+    tvk::test::answerNextModal<QColorDialog>("a half-clear blue in the colour panel", [](QColorDialog& panel) {
+        EXPECT_TRUE(panel.testOption(QColorDialog::ShowAlphaChannel));
+        panel.setCurrentColor(QColor(51, 102, 204, 128));
+        QMetaObject::invokeMethod(&panel, "accept");
     });
-    timer->start(10);
     colours->bgColorWell->click();
 
     auto* hotKeys = static_cast<PreferencesHotKeysController*>(window.getPane("CustomHotKeys"));

@@ -196,17 +196,10 @@ TEST_F(StartScreen, ItsTilesOpenTheNewProjectMenuAndDialogAndTheOpenDialog)
 
     // Open, cancelled: the start screen stays.
     auto cancelled = std::make_shared<bool>(false);
-    auto* cancel = new QTimer(qApp);
-    cancel->setInterval(10);
-    QObject::connect(cancel, &QTimer::timeout, [cancel, cancelled] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            cancel->stop();
-            cancel->deleteLater();
-            *cancelled = true;
-            dialog->reject();
-        }
+    tvk::test::answerNextModal<QFileDialog>("a cancel of the next file dialog", [cancelled](QFileDialog& dialog) {
+        *cancelled = true;
+        dialog.reject();
     });
-    cancel->start();
     clickTile(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return *cancelled; }));
     QTest::qWait(50);

@@ -474,18 +474,18 @@ TEST_F(MeshingPage, TheToolbarRemeshesThePictureAndCutsAlongPickedTriangles)
 // The repack dialog, answered once it shows.
 static void answerRepack(const QString& width, const QString& height)
 {
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        RepackAtlasWindowController* dialog = getAppDelegate()->getRepackAtlasWindow();
-        if (!dialog->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        dialog->imageWidthText->setText(width);
-        dialog->imageHeightText->setText(height);
-        QTest::mouseClick(dialog->okBtn, Qt::LeftButton);
-    });
-    timer->start();
+    tvk::test::answerWhenOpen(
+        "the size " + width.toStdString() + " by " + height.toStdString() + " in the repack dialog",
+        []() -> QWidget* {
+            RepackAtlasWindowController* dialog = getAppDelegate()->getRepackAtlasWindow();
+            return dialog->isVisible() ? dialog : nullptr;
+        },
+        [width, height](QWidget& shown) {
+            auto& dialog = static_cast<RepackAtlasWindowController&>(shown);
+            dialog.imageWidthText->setText(width);
+            dialog.imageHeightText->setText(height);
+            QTest::mouseClick(dialog.okBtn, Qt::LeftButton);
+        });
 }
 
 // A repack that fails leaves the project as it was; one that fits makes a new picture of the

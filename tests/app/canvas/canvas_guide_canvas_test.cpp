@@ -66,16 +66,11 @@ protected:
     // Picks the colour in the well's panel, as the user does.
     static void pickColor(GuideCanvasDialog& dialog, const QColor& color)
     {
-        auto* timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, [timer, color] {
-            auto* panel = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-            if (!panel) return;
-            timer->stop();
-            timer->deleteLater();
-            panel->setCurrentColor(color);
-            QMetaObject::invokeMethod(panel, "accept");
-        });
-        timer->start(10);
+        tvk::test::answerNextModal<QColorDialog>("the colour " + color.name().toStdString() + " in the colour panel",
+                                                 [color](QColorDialog& panel) {
+                                                     panel.setCurrentColor(color);
+                                                     QMetaObject::invokeMethod(&panel, "accept");
+                                                 });
         dialog.colorPicker->click();
     }
 
