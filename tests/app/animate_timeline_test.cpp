@@ -270,7 +270,6 @@ TEST_F(AnimateWindow, PlayStopsAtTheEndWithoutRepeatAndReturnsToTheFrameItStarte
     // Range and frame entries are held off while playing; setTime moves only the slider.
     bar->timeCurrentBtn->click();
     bar->setTime(9);
-    QTest::qWait(20);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isPlaying(); }, 20000));
     waitForFrame(4);
     EXPECT_TRUE(bar->forwardBtn->isEnabled());
@@ -432,8 +431,8 @@ TEST(TimelineTabs, PagesComeInOrderOnlyAfterInitUIAndTheMarkerDrawsItsTriangleAn
     timeline.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&timeline));
     timeline.resize(800, 250);
-    QTest::qWait(10);
-    EXPECT_EQ(tabs->geometry(), QRect(0, 0, 800, 250));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->geometry() == QRect(0, 0, 800, 250); }))
+        << "the tabs are at " << tabs->x() << ", " << tabs->y() << ", " << tabs->width() << " by " << tabs->height();
 
     // A 20 by 100 marker: the triangle hangs 10 pixels from the top edge, the line runs down
     // the middle.

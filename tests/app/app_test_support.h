@@ -12,6 +12,7 @@
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_tri_package.h"
+#include "platform/dispatch.h"
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
 #include "support/armed_answers.h"
@@ -65,6 +66,18 @@ public:
 private:
     qtInterfaceHost host;
 };
+
+// Runs what the window has queued for the event loop (posted events, queued calls, layouts)
+// and the main queue's due tasks, until neither has more.
+inline void runQueued()
+{
+    // Work that queues more work at once for ever is a fault, not a reason to hang.
+    for (int round = 0; round < 1000; ++round) {
+        QCoreApplication::sendPostedEvents();
+        if (tvk::dispatch::drainMainQueue() == 0) return;
+    }
+    ADD_FAILURE() << "the main queue never ran dry";
+}
 
 // What the alert that was answered said.
 struct AnsweredAlert {

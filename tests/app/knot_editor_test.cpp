@@ -51,8 +51,8 @@ protected:
     // The canvas has baked and the page takes the mouse again.
     void waitIdle()
     {
-        // A bake asked for by a queued handler starts first.
-        QTest::qWait(20);
+        // A bake asked for by a queued handler is asked for first.
+        tvk::test::runQueued();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !canvas->getRecomputeCache() && !canvas->isRecomputing() && !keys->getDisableView(); }, 30000));
     }
@@ -124,10 +124,10 @@ TEST_F(KnotEditor, ADragOfChosenKeysShiftsThemByTheFramesMovedInOneUndoStepAndAR
     EXPECT_EQ(keys->getSelectedKnotCopyData().size(), 1u) << "the last key has no handles";
     EXPECT_TRUE(keys->shiftBtn->isEnabled());
 
-    // Released on the frame it was pressed on: no sheet.
+    // Released on the frame it was pressed on: no sheet (the release runs one in its handler).
     auto asked = answerNextAlert("OK");
     drag(cellPoint("angle", 15, -0.3f), cellPoint("angle", 15, 0.3f));
-    QTest::qWait(50);
+    tvk::test::runQueued();
     EXPECT_FALSE(asked->shown);
 
     // While dragging, the rows preview the keys' new place.

@@ -50,10 +50,9 @@ protected:
         window->focusSplitView();
         if (mode != DU::MAIN_MODE_FULL_BODY) return;
         // Until the first bake has framed the character.
-        RigRenderView* canvas = window->getRigRenderView();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getPoseAnimRender() != nullptr; }));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->isRecomputing() && !canvas->getRecomputeCache(); }));
-        QTest::qWait(100);
+        waitForRigCanvasIdle();
+        // What the bake's end hands to the window.
+        tvk::test::runQueued();
     }
     // Every item of the window's menus, submenus included.
     std::vector<QAction*> allItems() const
@@ -77,7 +76,7 @@ protected:
         QAction* item = window->getMenuItem(name);
         ASSERT_NE(item, nullptr) << name;
         item->trigger();
-        QTest::qWait(20);
+        tvk::test::runQueued();
     }
     QWidget* toolbarControl(const char* identifier) const
     {
@@ -214,7 +213,8 @@ TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndTheUnbuiltOnesSayWhy)
     for (const char* name : {"viewActionsMenu", "rigActionsMenu", "animateActionsMenu", "toolActionsMenu"}) {
         QMenu* menu = window->menuBar()->findChild<QMenu*>(name);
         menu->popup(window->mapToGlobal(QPoint(40, 40)));
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == menu; })) << name;
+        tvk::test::runQueued();
         menus.push_back(menu->grab().toImage());
         int brightest[2] = {-1, -1};
         for (QAction* item : menu->actions()) {

@@ -158,8 +158,7 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
 {
     ASSERT_TRUE(window->createProjectFromPath(path("pages.tvkProj"), writeBarsImage()));
     buildRig();
-    window->resize(1200, 760);
-    QTest::qWait(50);
+    resizeWindow(1200, 760);
     std::vector<QImage> pages;
     const struct {
         int32_t mode;
@@ -180,8 +179,7 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
             EXPECT_TRUE(window->getTextureRenderView()->isVisible());
             ASSERT_TRUE(QTest::qWaitFor([&] { return window->getTextureRenderView()->getNumRegions() == 2; }));
         } else {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return window->getRigRenderView()->getPoseAnimRender() != nullptr; }));
-            QTest::qWait(200);
+            waitForRigCanvasIdle();
         }
         pages.push_back(window->grab().toImage());
     }
@@ -198,15 +196,14 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
 
 TEST_F(WindowProject, TheWindowAndItsDividersKeepTheirLimits)
 {
-    window->resize(300, 200);
-    QTest::qWait(50);
+    resizeWindow(300, 200);
     EXPECT_GE(window->width(), 800);
     EXPECT_GE(window->height(), 600);
 
-    window->resize(1200, 760);
+    resizeWindow(1200, 760);
     DU::setMainMode(DU::MAIN_MODE_FULL_BODY);
     window->focusSplitView();
-    QTest::qWait(50);
+    tvk::test::runQueued();
     splitView* rig = window->getRigSplitView();
     EXPECT_EQ(window->splitViewConstrainMaxCoordinate(rig, 5000, 0), window->frameGeometry().width() - 450);
     EXPECT_EQ(window->splitViewConstrainMaxCoordinate(rig, 300, 0), 300);
@@ -275,13 +272,13 @@ TEST_F(WindowProject, MenuItemsFollowTheModeThePlaybackAndTheWindowsState)
 TEST_F(WindowProject, ACustomUndoCallbackTakesUndoAndRedo)
 {
     ASSERT_TRUE(window->createProjectFromPath(path("custom.tvkProj"), ""));
-    QTest::qWait(20); // the switch to the new project's page, which empties the undo lists
+    tvk::test::runQueued(); // the switch to the new project's page, which empties the undo lists
     DU::pushUndoState(DU::MAIN_MODE_TEXTURE, false, true);
     std::vector<bool> calls;
     window->setCustomUndoRedoCallback([&](bool undo) { calls.push_back(undo); });
     window->myUndo();
     window->myRedo();
-    QTest::qWait(20);
+    tvk::test::runQueued();
     EXPECT_EQ(calls, (std::vector<bool>{true, false}));
     EXPECT_TRUE(DU::hasUndoState(DU::MAIN_MODE_TEXTURE));
     window->clearCustomUndoRedoCallback();

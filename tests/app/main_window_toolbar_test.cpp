@@ -38,7 +38,7 @@ protected:
     {
         DU::setMainMode(mode);
         window->focusSplitView();
-        QTest::qWait(100);
+        tvk::test::runQueued();
     }
     QStringList identifiers() const { return window->getToolbarItemIdentifiers(); }
     QWidget* itemView(const char* identifier) const
@@ -51,7 +51,7 @@ protected:
     {
         ASSERT_NE(control, nullptr);
         QTest::mouseClick(control->segmentButton(segment), Qt::LeftButton);
-        QTest::qWait(10);
+        tvk::test::runQueued();
     }
 };
 
@@ -179,7 +179,7 @@ TEST_F(WindowToolbar, TheRigPageSegmentsSetTheEditModeThePanelsAndTheItems)
 
     // The menu's region item goes back to region rigging.
     window->getMenuItem("rigActionsSwitchRegionItem")->trigger();
-    QTest::qWait(20);
+    tvk::test::runQueued();
     EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit, kBoneTransform, kAddRegion}));
     EXPECT_EQ(DU::getBoneEditMode(), 1);
     EXPECT_EQ(panels->getSelectedTab(), 2);
@@ -247,7 +247,7 @@ TEST_F(WindowToolbar, TheModePopoverSwitchesPagesAndOffersAnimationOnlyWithARig)
     // The page's own mode only closes the popover.
     testing::internal::CaptureStdout();
     QTest::mouseClick(choices->getTextureBtn(), Qt::LeftButton);
-    QTest::qWait(20);
+    tvk::test::runQueued();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Texture Mode clicked.\n");
     EXPECT_FALSE(window->getMainModePopover()->isVisible());
     EXPECT_EQ(DU::getMainMode(), DU::MAIN_MODE_TEXTURE);
@@ -267,7 +267,7 @@ TEST_F(WindowToolbar, TheModePopoverSwitchesPagesAndOffersAnimationOnlyWithARig)
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getPoseAnimRender() != nullptr; }));
     if (canvas->setRigMode(104)) {
         QTest::mouseClick(window->getMainModeBtn(), Qt::LeftButton);
-        QTest::qWait(20);
+        tvk::test::runQueued();
         EXPECT_FALSE(window->getMainModePopover()->isVisible());
         canvas->setRigMode(100);
     }

@@ -117,7 +117,7 @@ TEST_F(PreferencesWindow, ThreePanesWhoseChangesRoundTripThroughTheSettingsFile)
     std::vector<QImage> panes;
     for (const char* pane : {"GeneralPreferences", "ColorPreferences", "CustomHotKeys"}) {
         window.selectPane(pane);
-        QTest::qWait(20);
+        tvk::test::runQueued();
         panes.push_back(window.grab().toImage());
     }
     window.hide();

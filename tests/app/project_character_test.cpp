@@ -112,11 +112,10 @@ protected:
     static QImage waitForCharacter(RigRenderView& canvas)
     {
         QImage frame;
-        for (int tries = 0; tries < 200; ++tries) {
+        (void)QTest::qWaitFor([&] {
             frame = canvas.grabFramebuffer();
-            if (findColour(frame, Qt::red).count > 0 && findColour(frame, Qt::blue).count > 0) break;
-            QTest::qWait(25);
-        }
+            return findColour(frame, Qt::red).count > 0 && findColour(frame, Qt::blue).count > 0;
+        }, 5000);
         return frame;
     }
 

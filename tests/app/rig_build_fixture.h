@@ -65,12 +65,12 @@ protected:
         LiveClip::TearDown();
     }
 
-    // Waits until the canvas has drawn count more frames, allowing a slow machine half a
-    // second a frame.
+    // Waits until the canvas has drawn count more frames; the deadline only stops a canvas
+    // that draws nothing from hanging the test, however loaded the machine.
     void frames(int count = 2)
     {
         const int target = canvas->getDrawnFrames() + count;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getDrawnFrames() >= target; }, std::max(5000, 500 * count)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getDrawnFrames() >= target; }, std::max(30000, 500 * count)));
     }
     // Drops the picture's two bars side by side: each is about 14.5 by 4.4, with a gap of 1.4.
     void placeBothBars()

@@ -6,6 +6,7 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
+#include "app_test_support.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_render_bone_composition.h"
 #include "render/render_pose_mesh_entity.h"
@@ -73,11 +74,10 @@ protected:
     // Draws frames until the running bake has ended.
     void drawUntilBaked()
     {
-        for (int i = 0; i < 4000 && (canvas->isRecomputing() || canvas->getRecomputeCache()); ++i) {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
             drawFrame();
-            QTest::qWait(1);
-        }
-        ASSERT_FALSE(canvas->isRecomputing());
+            return !canvas->isRecomputing() && !canvas->getRecomputeCache();
+        }, 30000)) << "still baking";
     }
 
     // Where a world point shows in the canvas's picture.

@@ -293,7 +293,8 @@ TEST_F(RigCanvasCharacter, ALongBakeLeavesTheWindowDrawingAndShowsItsProgress)
             return !canvas->isRecomputing();
         },
         120000));
-    QTest::qWait(50);
+    // The bake's last progress and its end reach the window through the event loop.
+    tvk::test::runQueued();
     EXPECT_TRUE(drewWhileBaking) << canvas->getDisplayTickCount() - ticks << " ticks in all";
     EXPECT_TRUE(shownWhileBaking);
     EXPECT_FALSE(previewWhileBaking) << "the preview inset poses the bones the bake poses";
@@ -376,7 +377,7 @@ TEST_F(RigCanvasCharacter, ModesShowTheirPartsAndCaptions)
     DU::setCurrentTime(7);
     ASSERT_TRUE(canvas->setRigMode(107));
     EXPECT_EQ(canvas->getRigMode(), 107);
-    QTest::qWait(20);
+    tvk::test::runQueued();
     EXPECT_EQ(DU::getCurrentTime(), DU::getGlobalTimeRange().first) << "warps are edited from the first frame";
     canvas->switchToWarpEditRender(false);
     EXPECT_EQ(canvas->getRigMode(), 106);

@@ -138,7 +138,9 @@ TEST_F(RigCanvas, FramesAdvanceAndADeferredTaskRunsOnceAfterTheFramesOtherSteps)
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0], "scene");
     EXPECT_EQ(log[1], "task");
-    QTest::qWait(100);
+    // Each drawn frame runs the list: three more frames would have run it again.
+    const uint32_t ranBy = canvas->getDisplayTickCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getDisplayTickCount() >= ranBy + 3; }));
     EXPECT_EQ(std::count(log.begin(), log.end(), "task"), 1);
     object->markedForRemoval = true;
 }
@@ -303,10 +305,14 @@ TEST_F(RigCanvas, TheOriginIsInTheMiddleAndResizingKeepsTheCameraHeight)
 
     const QSize before = canvas->size();
     window.resize(1400, 620);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->size() != before; }));
-    QTest::qWait(50);
+    // The window's layouts may pass through sizes on the way; the camera follows each.
+    const auto cameraFitsCanvas = [&] {
+        return std::abs(canvas->getCameraWidth() - float(canvas->width()) / float(canvas->height()) * 30.0f) < 1e-3f;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->size() != before && cameraFitsCanvas(); }))
+        << "camera " << canvas->getCameraWidth() << " wide over a canvas of " << canvas->width() << " by "
+        << canvas->height();
     EXPECT_FLOAT_EQ(canvas->getCameraHeight(), 30.0f);
-    EXPECT_NEAR(canvas->getCameraWidth(), float(canvas->width()) / float(canvas->height()) * 30.0f, 1e-3f);
 }
 
 TEST_F(RigCanvas, AWorldPointIsFoundFromAViewPoint)

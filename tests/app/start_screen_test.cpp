@@ -132,7 +132,7 @@ TEST_F(StartScreen, TheProgramStartsOnItAndClosingItWithNoProjectEndsTheProgramW
     for (int tile = 0; tile < 6; ++tile)
         EXPECT_EQ(module()->getTiles()[size_t(tile)]->enabled(), tile < 2) << tile;
     clickTile(4);
-    QTest::qWait(50);
+    tvk::test::runQueued();
     EXPECT_TRUE(pages.opened.empty());
 
     const QImage shown = frame();
@@ -202,15 +202,16 @@ TEST_F(StartScreen, ItsTilesOpenTheNewProjectMenuAndDialogAndTheOpenDialog)
     });
     clickTile(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return *cancelled; }));
-    QTest::qWait(50);
+    tvk::test::runQueued();
     EXPECT_TRUE(splash->isVisible());
 
     // Open, a folder that is no project: refused, the start screen stays.
     std::filesystem::create_directories(path("empty"));
-    tvk::test::answerNextAlert("OK");
+    auto refused = tvk::test::answerNextAlert("OK");
     answerNextFileDialog(QString::fromStdString(path("empty")));
     clickTile(1);
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused->shown; }));
+    tvk::test::runQueued();
     EXPECT_TRUE(splash->isVisible());
     EXPECT_EQ(DU::getProjectPath(), path("made.tvkProj"));
 
@@ -236,7 +237,7 @@ TEST_F(StartScreen, AProjectOpenedFromTheDesktopClosesItWithoutEndingTheProgram)
     auto alert = tvk::test::answerNextAlert("OK");
     EXPECT_TRUE(delegate.openFile(path("empty")));
     EXPECT_TRUE(alert->shown);
-    QTest::qWait(50);
+    tvk::test::runQueued();
     EXPECT_TRUE(splash->isVisible());
 
     // A project: loaded, and the start screen goes as one closed over an open project does (a

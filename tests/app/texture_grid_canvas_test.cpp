@@ -67,7 +67,7 @@ protected:
             return canvas->getInitReady() && canvas->getDrawActive() && !canvas->getShouldRefreshTexture() &&
                    canvas->getMeshTextureFilename() == "character.png" && canvas->getNumRegions() == 2;
         }));
-        QTest::qWait(50);
+        tvk::test::runQueued();
         red = regionAt(0.5f, 0.75f);
         blue = regionAt(0.5f, 0.25f);
         ASSERT_GE(red, 0);
@@ -146,7 +146,7 @@ protected:
     }
     QImage frame()
     {
-        QTest::qWait(40);
+        tvk::test::runQueued();
         return canvas->grabFramebuffer();
     }
     void shot(const char* name)
@@ -401,7 +401,8 @@ TEST_F(MeshingPage, TheToolbarRemeshesThePictureAndCutsAlongPickedTriangles)
         sheet->bgColorWell->setColor(QColor(0, 0, 0, 25));
         QTest::mouseClick(sheet->okBtn, Qt::LeftButton);
         EXPECT_FALSE(sheet->isVisible());
-        QTest::qWait(50);
+        // The sheet hands the remesh to the event loop once it has closed.
+        tvk::test::runQueued();
     };
     remeshAt("1", "2");
     EXPECT_EQ(grid().getResX(), 3) << "a resolution below 3 is raised to 3";
@@ -431,7 +432,7 @@ TEST_F(MeshingPage, TheToolbarRemeshesThePictureAndCutsAlongPickedTriangles)
     QTest::mouseClick(remeshButton, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }));
     QTest::mouseClick(sheet->cancelBtn, Qt::LeftButton);
-    QTest::qWait(20);
+    tvk::test::runQueued();
     EXPECT_EQ(undoSteps(), steps);
     EXPECT_EQ(grid().getResY(), 24);
 
@@ -759,7 +760,7 @@ TEST(MeshingCanvas, WithoutAProjectItShowsTheSamplePictureMeshed)
             EXPECT_EQ(sample->getGridEntities()[i].getName(), "TextureMesh" + std::to_string(i));
         EXPECT_EQ(canvas->getNumRegions(), int(sample->getGridEntities().size()));
         canvas->visAllRegionRenders();
-        QTest::qWait(60);
+        tvk::test::runQueued();
         ASSERT_TRUE(tvk::test::saveScreenshotSheet("meshing_sample.png", {window.grab().toImage()}, false));
     }
     delete DU::getGlobalMeshGrid();
@@ -790,7 +791,7 @@ TEST_F(MeshingCanvasOpen, ACharacterOpenBeforeTheCanvasKeepsItsGridAndPicture)
         window.focusSplitView();
         TextureGridRenderView* canvas = window.getTextureRenderView();
         ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getInitReady() && canvas->getNumRegions() == 2; }));
-        QTest::qWait(60);
+        tvk::test::runQueued();
         EXPECT_EQ(DU::getGlobalMeshGrid(), open);
         EXPECT_EQ(open->getGridEntities()[0].getName(), "TextureMesh0");
         EXPECT_EQ(open->getGridEntities()[0].getTable().size(), triangles);

@@ -3,6 +3,7 @@
 // The application started through its delegate with no project open, its user defaults in a
 // file of the test's own; the window tests make their projects through it.
 
+#include "app/canvas/rig_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
@@ -57,6 +58,24 @@ protected:
         AppSession::TearDown();
     }
 
+    // Resizes the window as the user's drag of its corner does (within its limits) and lets its
+    // layouts place the new size.
+    void resizeWindow(int width, int height)
+    {
+        const QSize wanted = QSize(width, height).expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+        window->resize(wanted);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == wanted; })) << "the window is still "
+            << window->width() << " by " << window->height();
+        tvk::test::runQueued();
+    }
+    // The rig canvas has framed the character and no bake is asked for or running.
+    void waitForRigCanvasIdle()
+    {
+        RigRenderView* canvas = window->getRigRenderView();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return canvas->getPoseAnimRender() != nullptr && !canvas->isRecomputing() && !canvas->getRecomputeCache();
+        }, 30000));
+    }
     // Chooses the menu item as the user does, the rules deciding.
     void choose(const char* item)
     {

@@ -4,6 +4,7 @@
 // finishing takes them down. Driven through the window with synthetic events.
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/timeline_view.h"
+#include "app/app_test_support.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/motors/deform_control_pts_edit_view.h"
 #include "app/motors/deform_key_edit_views.h"
@@ -391,8 +392,7 @@ TEST_F(CanvasDeformBars, TheGridBarKeysBreaksDownClearsAndStepsBetweenKeyFrames)
     for (const auto& s : steps) {
         showFrameOnEditor(s.from);
         clickButton(s.forward ? bar->nextKeyBtn : bar->prevKeyBtn);
-        QTest::qWait(20);
-        QCoreApplication::processEvents();
+        tvk::test::runQueued();
         EXPECT_EQ(DU::getCurrentTime(), s.to) << s.from << (s.forward ? " next" : " prev");
     }
 

@@ -76,8 +76,7 @@ protected:
         list->setCurrentIndex(rows()->index(row, column));
         QTest::keyClick(list, Qt::Key_Space);
         // The list is read again after the change.
-        QTest::qWait(1);
-        QCoreApplication::processEvents();
+        tvk::test::runQueued();
     }
 
     static QPointF centre(const WarpNodeEditModule::box& box)
@@ -92,8 +91,7 @@ protected:
         clickAt(centre(stage == WarpNodeEditModule::kAnimate ? module()->getAnimateButtonBox()
                                                              : module()->getSetupButtonBox()));
         clickCanvasCorner();
-        QTest::qWait(1);
-        QCoreApplication::processEvents();
+        tvk::test::runQueued();
     }
 
     size_t undos_before = 0;
@@ -269,8 +267,7 @@ TEST_F(CanvasWarpEdit, RotationIsKeyedAtTheFrameAndDoneLeavesOneUndoStep)
 
     // Done: the bar and the window go, the warp panel shows, the window is the user's again.
     bar()->okBtn->click();
-    QTest::qWait(1);
-    QCoreApplication::processEvents();
+    tvk::test::runQueued();
     EXPECT_EQ(canvas->getRigMode(), rigModes::kWarps);
     EXPECT_EQ(canvas->getWarpEditModule(), nullptr);
     EXPECT_EQ(canvas->getWarpRender(), nullptr);
@@ -298,8 +295,7 @@ TEST_F(CanvasWarpEdit, WithoutASelectedWarpThereIsNoEditing)
     DU::setSelectedWarpMotor(nullptr);
     const size_t undos = undoCount();
     canvas->switchToWarpEditRender(true);
-    QTest::qWait(1);
-    QCoreApplication::processEvents();
+    tvk::test::runQueued();
     EXPECT_EQ(canvas->getRigMode(), rigModes::kWarps);
     EXPECT_EQ(canvas->getWarpEditModule(), nullptr);
     EXPECT_EQ(bar(), nullptr);

@@ -164,7 +164,8 @@ TEST_F(BoneMotorPanel, TheSheetListsEveryBoneMotorTypeWithItsPictureNameAndDescr
     clickWidget(panel()->installMotorBtn);
     ASSERT_TRUE(list.isVisible());
     list.resize(620, 700);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.size() == QSize(620, 700); }));
+    tvk::test::runQueued();
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("motor_install_sheet.png", {list.grab().toImage()}, false));
     clickWidget(list.cancelBtn);
     EXPECT_FALSE(list.isVisible());
@@ -430,7 +431,7 @@ TEST_F(BoneMotorPanel, TheSelectedMotorConvertsFromItsSheet)
     clickRow(sheet.boneListView, 0);
     EXPECT_TRUE(sheet.boneListView->selectedItems().isEmpty());
     EXPECT_EQ(sheet.detailSlider->value(), 50);
-    QTest::qWait(50);
+    tvk::test::runQueued();
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("convert_fk_sheet.png", {sheet.grab().toImage()}, false));
     clickWidget(sheet.cancelBtn);
     EXPECT_FALSE(sheet.isVisible());
