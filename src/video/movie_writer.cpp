@@ -96,6 +96,8 @@ public:
         if (std::strcmp(h264->name, "libx264") == 0) {
             av_dict_set(&options, "preset", "fast", 0);
             av_dict_set(&options, "crf", "18", 0);
+            // The encoder's statistics are no news to the user.
+            av_dict_set(&options, "x264-params", "log=1", 0);
         }
         int code = avcodec_open2(codec, h264, &options);
         av_dict_free(&options);
