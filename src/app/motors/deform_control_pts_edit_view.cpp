@@ -16,7 +16,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 
 namespace DU = DrovaneUtilities;
@@ -104,8 +103,6 @@ void DeformControlPtsEditView::initUI()
     descripText->resize(kButtonWidth, kButtonHeight);
     connect(removeBtn, &QPushButton::clicked, this, &DeformControlPtsEditView::removeBtnClick);
     connect(doneBtn, &QPushButton::clicked, this, &DeformControlPtsEditView::doneBtnClick);
-    // Placed once the bar has its size in the holder.
-    QTimer::singleShot(200, this, &DeformControlPtsEditView::placeUI);
 }
 
 void DeformControlPtsEditView::placeUI()

@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -105,8 +104,6 @@ void DeformKeyEditView::initUI(bool withGridRow)
     connect(breakDownBtn, &QPushButton::clicked, this, &DeformKeyEditView::breakDownClick);
     connect(clearAnimationBtn, &QPushButton::clicked, this, &DeformKeyEditView::clearAnimationClick);
     connect(doneBtn, &QPushButton::clicked, this, &DeformKeyEditView::doneBtnClick);
-    // Placed once the bar has its size in the holder.
-    QTimer::singleShot(200, this, &DeformKeyEditView::placeUI);
 }
 
 int DeformKeyEditView::getButtonsWidth(int count, int btnWidth) const

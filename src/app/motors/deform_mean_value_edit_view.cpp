@@ -1,7 +1,6 @@
 #include "app/motors/deform_mean_value_edit_view.h"
 
 #include <QPushButton>
-#include <QTimer>
 
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/app_access.h"
@@ -32,8 +31,6 @@ void DeformMeanValueEditView::initUI()
         button->setGeometry(5, 15, kButtonWidth, kButtonHeight);
     connect(clearBtn, &QPushButton::clicked, this, &DeformMeanValueEditView::clearBtnClick);
     connect(doneBtn, &QPushButton::clicked, this, &DeformMeanValueEditView::doneBtnClick);
-    // Placed once the panel has its size in the holder.
-    QTimer::singleShot(200, this, &DeformMeanValueEditView::placeUI);
 }
 
 void DeformMeanValueEditView::placeUI()

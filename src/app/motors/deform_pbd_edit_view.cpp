@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QTimer>
 
 
 namespace {
@@ -92,8 +91,6 @@ void DeformPBDEditView::initUI()
     connect(flexibilitySlider, &QSlider::valueChanged, this, &DeformPBDEditView::flexibilityValueChanged);
     connect(glueModeControl, &segmentedControl::segmentChosen, this, &DeformPBDEditView::glueModeClick);
     connect(doneBtn, &QPushButton::clicked, this, &DeformPBDEditView::doneBtnClick);
-    // Placed once the bar has its size in the holder.
-    QTimer::singleShot(200, this, &DeformPBDEditView::placeUI);
 }
 
 void DeformPBDEditView::placeUI()

@@ -6,7 +6,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -38,8 +37,6 @@ void DeformXformEditView::initUI()
     doneBtn->setObjectName("doneBtn");
     doneBtn->setGeometry(5, 15, kButtonWidth, kButtonHeight);
     connect(doneBtn, &QPushButton::clicked, this, &DeformXformEditView::doneBtnClick);
-    // Placed once the bar has its size in the holder.
-    QTimer::singleShot(200, this, &DeformXformEditView::placeUI);
 }
 
 void DeformXformEditView::placeUI()

@@ -104,8 +104,6 @@ void PathNodeEditView::initUI()
     connect(shiftTimeBtn, &QPushButton::clicked, this, &PathNodeEditView::shiftTimeBtnClick);
     connect(doneBtn, &QPushButton::clicked, this, &PathNodeEditView::doneBtnClick);
     updateUI();
-    // Placed once the bar has its size in the holder.
-    QTimer::singleShot(200, this, &PathNodeEditView::placeUI);
 }
 
 void PathNodeEditView::placeUI()

@@ -97,8 +97,6 @@ void WarpNodeEditView::initUI()
     clearAllBtn = button("clearAllBtn", "Clear All", &WarpNodeEditView::clearAllClick);
     okBtn = button("okBtn", "Done", &WarpNodeEditView::okClick);
     reloadData();
-    // Placed once the bar has its size in the holder.
-    QTimer::singleShot(200, this, &WarpNodeEditView::placeUI);
 }
 
 void WarpNodeEditView::placeUI()
