@@ -27,3 +27,10 @@ function(tvk_split_layers all engine gl ui)
   set(${gl} ${g} PARENT_SCOPE)
   set(${ui} ${u} PARENT_SCOPE)
 endfunction()
+
+# Headers nearly every file of the engine and its tests includes, compiled once per layer.
+set(TVK_COMMON_PCH
+  <algorithm> <array> <cmath> <cstdint> <functional> <map> <memory> <mutex> <optional> <set>
+  <string> <string_view> <unordered_map> <vector>
+  <glm/glm.hpp> <glm/gtc/matrix_transform.hpp> <rapidjson/document.h> <rapidjson/stringbuffer.h>
+  <rapidjson/writer.h> <box2d/b2_math.h>)

@@ -74,7 +74,7 @@ int edgeIndex(const Tri& t, int a, int b)
 
 // A node of the advancing front: the x-monotone chain of points above which nothing is
 // triangulated yet. `tri` is the triangle under the edge to the next node.
-struct Node {
+struct FrontNode {
     int point;
     int prev = -1, next = -1;
     int tri = -1;
@@ -116,7 +116,7 @@ private:
     int n;                                   // real points; n and n + 1 start the front
     std::vector<std::vector<int>> lowerEnds; // per point: the other ends of its edges swept earlier
     std::vector<Tri> T;
-    std::vector<Node> front;
+    std::vector<FrontNode> front;
     std::vector<int> frontOf;                // point -> its front node, or -1
     std::vector<int> triOf;                  // point -> a triangle that uses it
     int search = 0;                          // front node near the last point event

@@ -218,19 +218,12 @@ std::pair<glm::vec2, glm::vec2> meshGrid::getPtsBounds() const
 
 namespace {
 
-bool cornersInRange(const meshGridTri& tri, size_t pointCount)
-{
-    for (int v : tri.getIndices())
-        if (v < 0 || static_cast<size_t>(v) >= pointCount) return false;
-    return true;
-}
-
 } // namespace
 
 void meshGrid::makeTrisCounterClockwise()
 {
     for (meshGridTri& tri : grid_tris) {
-        if (!cornersInRange(tri, grid_pts.size())) continue;
+        if (!tri.cornersBelow(grid_pts.size())) continue;
         const auto& [i0, i1, i2] = tri.getIndices();
         const glm::vec2& p0 = grid_pts[i0];
         if (VectorUtil::crossVec2(grid_pts[i1] - p0, grid_pts[i2] - p0) < 0.0f) tri.setIndices(i0, i2, i1);
@@ -382,7 +375,7 @@ int meshGrid::findActiveTriAtPoint(const glm::vec2& p, float scale) const
     std::vector<glm::vec2> corners(3);
     for (size_t t = 0; t < grid_tris.size(); ++t) {
         const meshGridTri& tri = grid_tris[t];
-        if (!tri.getActive() || !cornersInRange(tri, grid_pts.size())) continue;
+        if (!tri.getActive() || !tri.cornersBelow(grid_pts.size())) continue;
         for (int k = 0; k < 3; ++k)
             corners[k] = grid_pts[tri.getIndex(k)];
         const glm::vec2 centre = VectorUtil::averagePoint(corners);
@@ -400,7 +393,7 @@ std::set<int> meshGrid::findTrisNearPoint(const glm::vec2& p, float radius) cons
     const float radiusSq = radius * radius;
     for (size_t t = 0; t < grid_tris.size(); ++t) {
         const meshGridTri& tri = grid_tris[t];
-        if (!cornersInRange(tri, grid_pts.size())) continue;
+        if (!tri.cornersBelow(grid_pts.size())) continue;
         bool near = false;
         for (int k = 0; k < 3; ++k) {
             corners[k] = grid_pts[tri.getIndex(k)];

@@ -42,6 +42,13 @@ public:
     int getIndex(int corner) const { return indices[corner]; }
     void setIndices(int i0, int i1, int i2) { indices = {i0, i1, i2}; }
     bool hasIndex(int v) const { return indices[0] == v || indices[1] == v || indices[2] == v; }
+    // Whether every corner names one of pointCount points (stored indices can be anything).
+    bool cornersBelow(size_t pointCount) const
+    {
+        for (int v : indices)
+            if (v < 0 || static_cast<size_t>(v) >= pointCount) return false;
+        return true;
+    }
     // Same indices in the same order.
     bool sameIndices(const meshGridTri& other) const { return indices == other.indices; }
 

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <unordered_map>
 
+#include "foundation/index_checks.h"
 #include "foundation/vector_util.h"
 #include "model/mesh_grid.h"
 
@@ -24,11 +25,6 @@ struct triIndicesHash {
         return h * 1000003u ^ std::hash<int>()(idx[2]);
     }
 };
-
-bool inRange(int index, size_t count)
-{
-    return index >= 0 && static_cast<size_t>(index) < count;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "foundation/index_checks.h"
 #include "foundation/string_util.h"
 #include "model/mesh_grid.h"
 
@@ -36,11 +37,6 @@ bool readNodeArray(const Value& root, const Value& obj, const char* key, std::ve
         list.push_back(node);
     }
     return true;
-}
-
-bool inRange(int index, size_t count)
-{
-    return index >= 0 && static_cast<size_t>(index) < count;
 }
 
 } // namespace

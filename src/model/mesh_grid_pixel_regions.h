@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <vector>
@@ -28,3 +29,9 @@ struct meshGridPixelRegions {
     // 1 artwork no label covers, a label of 2 or more otherwise.
     cv::Mat label_img;
 };
+
+// Image cells from a point scaled to pixel units: halves round away from zero.
+inline int roundHalfAway(float v)
+{
+    return static_cast<int>(std::lround(v));
+}

@@ -11,6 +11,7 @@
 #include "foundation/border_check.h"
 #include "foundation/constrained_delaunay.h"
 #include "foundation/ear_cut.h"
+#include "foundation/index_checks.h"
 #include "foundation/vector_util.h"
 #include "foundation/vector_util_polygon.h"
 #include "model/mesh_grid.h"
@@ -23,17 +24,6 @@ constexpr float mergeTolerance = 1e-5f;
 // Interior lattice points this close to the border are left out: on an edge or a rounding
 // step off it they would make slivers.
 constexpr float borderClearance = 1e-4f;
-
-bool inRange(int index, size_t count)
-{
-    return index >= 0 && static_cast<size_t>(index) < count;
-}
-
-bool cornersInRange(const meshGridTri& tri, size_t count)
-{
-    return inRange(tri.getIndex(0), count) && inRange(tri.getIndex(1), count) &&
-           inRange(tri.getIndex(2), count);
-}
 
 // Finds the first listed point within a tolerance of a query through a hash of cells one
 // tolerance wide, so that merging a large triangulation stays linear.
@@ -151,7 +141,7 @@ bool meshGridEntity::makePrivateGrid(const meshGrid& parent, int cols, int rows,
     std::vector<glm::vec2> corners;
     corners.reserve(regionTris.size() * 3);
     for (const meshGridTri& tri : regionTris)
-        if (cornersInRange(tri, src.size()))
+        if (tri.cornersBelow(src.size()))
             for (int v : tri.getIndices())
                 corners.push_back(src[v]);
     const auto [mn, mx] = VectorUtil::getMinMaxPts(corners);
@@ -342,7 +332,7 @@ bool meshGrid::insertPolyPt(const glm::vec2& p)
 {
     std::vector<glm::vec2> corners(3);
     for (size_t t = 0; t < grid_tris.size(); ++t) {
-        if (!cornersInRange(grid_tris[t], grid_pts.size())) continue;
+        if (!grid_tris[t].cornersBelow(grid_pts.size())) continue;
         for (int k = 0; k < 3; ++k)
             corners[k] = grid_pts[grid_tris[t].getIndex(k)];
         if (VectorUtil::ptInPolygon(p, corners)) return insertPtInTri(static_cast<int>(t), p);
@@ -352,7 +342,7 @@ bool meshGrid::insertPolyPt(const glm::vec2& p)
 
 bool meshGrid::insertPtInTri(int t, std::optional<glm::vec2> p)
 {
-    if (mesh_type != 1 || !inRange(t, grid_tris.size()) || !cornersInRange(grid_tris[t], grid_pts.size()))
+    if (mesh_type != 1 || !inRange(t, grid_tris.size()) || !grid_tris[t].cornersBelow(grid_pts.size()))
         return false;
     const meshGridTri split = grid_tris[t];
     const auto [i0, i1, i2] = split.getIndices();
@@ -401,7 +391,7 @@ bool meshGrid::insertPtInTri(int t, std::optional<glm::vec2> p)
 bool meshGrid::retriangulateTris(const std::vector<meshGridTri>& tris)
 {
     for (const meshGridTri& tri : tris)
-        if (!cornersInRange(tri, grid_pts.size())) return false;
+        if (!tri.cornersBelow(grid_pts.size())) return false;
     const std::vector<int> loop = getBoundaryLoop(-1, tris, false);
     if (loop.empty()) return false;
     const std::vector<glm::vec2> outline = pointsOf(loop, grid_pts);
@@ -429,7 +419,7 @@ bool meshGrid::retriangulateTris(const std::vector<meshGridTri>& tris)
 bool meshGrid::splitPolyEdge(const glm::vec2& p, float tolerance)
 {
     for (const meshGridTri& tri : grid_tris) {
-        if (!cornersInRange(tri, grid_pts.size())) continue;
+        if (!tri.cornersBelow(grid_pts.size())) continue;
         for (int k = 0; k < 3; ++k) {
             const int a = tri.getIndex(k);
             const int b = tri.getIndex((k + 1) % 3);
@@ -474,7 +464,7 @@ bool meshGrid::removePolyPt(int v)
     const std::vector<meshGridTri> fan = getTrisWithVertex(v);
     if (fan.empty()) return false;
     for (const meshGridTri& tri : fan)
-        if (!cornersInRange(tri, grid_pts.size())) return false;
+        if (!tri.cornersBelow(grid_pts.size())) return false;
 
     bool onOutline = false;
     for (const auto& [a, b] : getBoundaryEdges(grid_tris))

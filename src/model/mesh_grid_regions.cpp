@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "foundation/index_checks.h"
 #include "foundation/string_util.h"
 #include "foundation/vector_util.h"
 #include "model/mesh_grid.h"
@@ -62,16 +63,6 @@ private:
     std::vector<int> offsets;
     std::vector<int> entries;
 };
-
-bool inRange(int index, size_t count)
-{
-    return index >= 0 && static_cast<size_t>(index) < count;
-}
-
-int roundHalfAway(float v)
-{
-    return static_cast<int>(std::lround(v));
-}
 
 } // namespace
 

@@ -19,11 +19,6 @@ bool outside(int x, int y, int width, int height)
            static_cast<unsigned>(y) >= static_cast<unsigned>(height);
 }
 
-int roundHalfAway(float v)
-{
-    return static_cast<int>(std::lround(v));
-}
-
 // Source position for output position i of n along a side of size, ends mapped to ends.
 int nearestSource(int i, int n, int size)
 {

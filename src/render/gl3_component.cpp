@@ -286,10 +286,6 @@ void drawQuad::quadArrays(float uvs[8], float colours[16], float red, float gree
     }
 }
 
-namespace {
-const unsigned kQuadIndices[6] = {0, 1, 2, 1, 3, 2};
-}
-
 void drawQuad::draw(const float matrix[4][4], const float positions[12], float red, float green, float blue,
                     float alpha)
 {

@@ -137,6 +137,9 @@ class drawQuad : public drawMesh {
 public:
     drawQuad() : drawMesh(4, 2) {}
 
+    // The two triangles of a quad over its four vertices in the order draw takes them.
+    static constexpr unsigned kQuadIndices[6] = {0, 1, 2, 1, 3, 2};
+
     // positions: 4 vertices × 3 floats, in the order bottom-left, bottom-right, top-left,
     // top-right. Texture coordinates from texture 0's rectangle, every colour the given one
     // premultiplied by alpha.

@@ -12,7 +12,6 @@
 
 namespace {
 
-const unsigned kQuadIndices[6] = {0, 1, 2, 1, 3, 2};
 const float kWholeTexture[8] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
 const float kWhite[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
@@ -254,5 +253,6 @@ void renderOffScreenObject::drawTexturedQuad(float x, float y, float w, float h,
     matrix4LoadIdentity(matrix);
     matrix4Ortho(matrix, 0.0f, viewWidth, 0.0f, viewHeight, -1.0f, 1.0f);
     const float positions[12] = {x, y, 0.0f, x + w, y, 0.0f, x, y + h, 0.0f, x + w, y + h, 0.0f};
-    quad.gl3Component::drawMesh::draw(matrix, 6, 0, kQuadIndices, positions, uvs, kWhite);
+    quad.gl3Component::drawMesh::draw(matrix, 6, 0, gl3Component::drawQuad::kQuadIndices, positions, uvs,
+                                      kWhite);
 }

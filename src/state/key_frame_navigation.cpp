@@ -7,19 +7,13 @@
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "state/drovane_utilities.h"
+#include "state/rig_mode_ids.h"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 
 namespace DrovaneUtilities {
-
-namespace {
-
-constexpr int32_t kBonesMode = 100;
-constexpr int32_t kRegionsMode = 102;
-
-} // namespace
 
 std::vector<int32_t> collectKnotFrames(const std::vector<interpolatorManager*>& motors)
 {
@@ -38,9 +32,9 @@ std::vector<int32_t> collectKnotFrames(const std::vector<interpolatorManager*>& 
 
 std::vector<int32_t> getKeyFramesForMode(int32_t rigMode)
 {
-    if (rigMode == kBonesMode)
+    if (rigMode == rigModes::kBones)
         if (meshBonesMotor* motor = getSelectedBoneMotor()) return collectKnotFrames({motor});
-    if (rigMode == kRegionsMode)
+    if (rigMode == rigModes::kRegions)
         if (meshDeformMotor* motor = getSelectedRegionDeformMotor()) return collectKnotFrames({motor});
     std::vector<interpolatorManager*> motors;
     if (meshBonesMotorManager* bones = getGlobalBonesMotorManager())

@@ -17,6 +17,7 @@
 #include "state/posed_character_mesh.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "state/rig_mode_ids.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -29,8 +30,6 @@ namespace DrovaneUtilities {
 namespace {
 
 constexpr int32_t kAnimationContext = 2;
-constexpr int32_t kBonesMode = 100;
-constexpr int32_t kRegionsMode = 102;
 
 // The records of one curve, in selection order.
 struct knotGroup {
@@ -364,7 +363,7 @@ void fixInvalidBoneMotors()
 
 bool selectItemOfMotor(const std::string& motorName, int32_t rigMode)
 {
-    if (rigMode == kRegionsMode) {
+    if (rigMode == rigModes::kRegions) {
         meshDeformMotorManager* deforms = getGlobalDeformMotorManager();
         meshOpacityMotorManager* opacities = getGlobalOpacityMotorManager();
         if (!deforms || !opacities) return false;
@@ -379,7 +378,7 @@ bool selectItemOfMotor(const std::string& motorName, int32_t rigMode)
         getSelectedRegions() = {region};
         return true;
     }
-    if (rigMode == kBonesMode) {
+    if (rigMode == rigModes::kBones) {
         meshBonesMotorManager* bones = getGlobalBonesMotorManager();
         meshBonesMotor* motor = bones ? bones->findMotorByName(motorName) : nullptr;
         if (!motor || motor->getBones().empty()) return false;

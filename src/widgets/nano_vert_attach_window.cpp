@@ -18,14 +18,14 @@ using namespace nanogui;
 namespace {
 
 // Icons, as code points of the icon font.
-constexpr int kAddIcon = 0x2295, kRemoveIcon = 0x2296, kCloseIcon = 0x1F519;
+constexpr int kAddAttachmentIcon = 0x2295, kRemoveAttachmentIcon = 0x2296, kCloseWindowIcon = 0x1F519;
 
 vertAttachHolder& holder()
 {
     return *DrovaneUtilities::getVertAttachHolder();
 }
 
-Widget* makeRow(Widget* parent)
+Widget* makeGridRow(Widget* parent)
 {
     auto* row = new Widget(parent);
     row->setLayout(new GridLayout(Orientation::Horizontal, 4, Alignment::Middle, 10, 10));
@@ -63,7 +63,7 @@ void NanoVertAttachWindow::build()
     list->mListBox->mMultiSelect = false;
     list->mListBox->mSelectionCallback = [this] { refreshFromSelection(); };
 
-    Widget* nameRow = makeRow(window);
+    Widget* nameRow = makeGridRow(window);
     new Label(nameRow, "Name:", "sans", 19);
     nameBox = new TextBox(nameRow, "");
     nameBox->setFixedWidth(150);
@@ -71,18 +71,18 @@ void NanoVertAttachWindow::build()
     nameBox->setEditable(true);
     nameBox->setCallback([this](const std::string& name) { return rename(name); });
 
-    Widget* buttonRow = makeRow(window);
-    addButton = makeButton(buttonRow, "Add attachment", kAddIcon, 20, [this] { addAttachment(); });
-    removeButton = makeButton(buttonRow, "Remove attachment", kRemoveIcon, 20, [this] { removeAttachment(); });
+    Widget* buttonRow = makeGridRow(window);
+    addButton = makeButton(buttonRow, "Add attachment", kAddAttachmentIcon, 20, [this] { addAttachment(); });
+    removeButton = makeButton(buttonRow, "Remove attachment", kRemoveAttachmentIcon, 20, [this] { removeAttachment(); });
 
-    Widget* paintRow = makeRow(window);
+    Widget* paintRow = makeGridRow(window);
     groupPaintCheck = new CheckBox(paintRow, "Vertex Group Paint",
                                    [](bool on) { holder().edit_mode = on ? 1 : 0; });
     groupPaintCheck->setFontSize(20);
     groupPaintCheck->setTooltip("Switch to Painting a Group of Vertices");
     new Label(paintRow, "ALT+CLICK Erases", "sans", 19);
 
-    closeButton = makeButton(window, "Close", kCloseIcon, 18, [this] {
+    closeButton = makeButton(window, "Close", kCloseWindowIcon, 18, [this] {
         if (closeDrawing) closeDrawing();
         setVisible(false);
     });

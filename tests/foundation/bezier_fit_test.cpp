@@ -1,4 +1,5 @@
 #include "foundation/bezier_fit.h"
+#include "support/point_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,6 @@ float distanceToCurve(const Points& curve, const glm::vec2& p)
         for (int i = 0; i <= 400; ++i)
             best = std::min(best, glm::length(cubicAt(&curve[k], i / 400.0f) - p));
     return best;
-}
-
-bool allFinite(const Points& pts)
-{
-    for (const auto& p : pts)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-    return true;
 }
 
 } // namespace
@@ -163,7 +157,7 @@ TEST(FitBezierCurve, RepeatedPointsFinishWithFiniteKeysInRange)
     for (const auto& pts : cases) {
         const Points curve = fitBezierCurve(pts, 0, int(pts.size()), 0.01);
         ASSERT_EQ(curve.size() % 3, 1u);
-        EXPECT_TRUE(allFinite(curve));
+        EXPECT_TRUE(tvk::test::allFinite(curve));
         EXPECT_EQ(curve.front(), pts.front());
         EXPECT_EQ(curve.back(), pts.back());
         for (size_t k = 0; k < curve.size(); k += 3)

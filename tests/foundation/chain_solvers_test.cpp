@@ -1,4 +1,5 @@
 #include "foundation/chain_solvers.h"
+#include "support/point_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,6 @@ glm::vec2 twoBoneEnd(float a1, float a2, float len1, float len2)
 {
     return len1 * glm::vec2(std::cos(a1), std::sin(a1)) +
            len2 * glm::vec2(std::cos(a1 + a2), std::sin(a1 + a2));
-}
-
-bool allFinite(const Chain& c)
-{
-    for (const auto& p : c)
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
-    return true;
 }
 
 void expectNear(const Series& got, const Series& want, float tol = 1e-5f)
@@ -149,7 +143,7 @@ TEST(SolveFabrik, CoincidentJointsGiveFinitePoses)
     for (const auto& c : cases) {
         Chain out;
         EXPECT_TRUE(solveFabrik(c.chain, out, c.target));
-        EXPECT_TRUE(allFinite(out));
+        EXPECT_TRUE(tvk::test::allFinite(out));
         EXPECT_EQ(out[0], c.chain[0]);
     }
 }

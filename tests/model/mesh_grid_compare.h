@@ -7,6 +7,24 @@
 
 namespace tvk::test {
 
+// A region's triangle keys, in table order.
+inline std::vector<int> keysOf(const meshGridEntity& region)
+{
+    std::vector<int> keys;
+    for (const auto& entry : region.getTable())
+        keys.push_back(entry.first);
+    return keys;
+}
+
+// The grid's region names, in order.
+inline std::vector<std::string> namesOf(const meshGrid& grid)
+{
+    std::vector<std::string> names;
+    for (const meshGridEntity& region : grid.getGridEntities())
+        names.push_back(region.getName());
+    return names;
+}
+
 inline void expectSameTris(const std::vector<meshGridTri>& a, const std::vector<meshGridTri>& b)
 {
     ASSERT_EQ(a.size(), b.size());

@@ -1,29 +1,16 @@
 #include "model/mesh_grid.h"
+#include "model/mesh_grid_compare.h"
 
 #include <gtest/gtest.h>
 
+using tvk::test::keysOf;
+using tvk::test::namesOf;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 namespace {
 
 using triIndices = std::array<int, 3>;
-
-std::vector<int> keysOf(const meshGridEntity& region)
-{
-    std::vector<int> keys;
-    for (const auto& entry : region.getTable())
-        keys.push_back(entry.first);
-    return keys;
-}
-
-std::vector<std::string> namesOf(const meshGrid& grid)
-{
-    std::vector<std::string> names;
-    for (const meshGridEntity& region : grid.getGridEntities())
-        names.push_back(region.getName());
-    return names;
-}
 
 meshGridEntity regionOf(const meshGrid& grid, const std::string& name, std::initializer_list<int> tris)
 {

@@ -399,8 +399,8 @@ TEST(PrivateGrids, ResizingTheCanvasKeepsPointsOnTheirPixels)
 
 namespace {
 
-constexpr int imageW = 200;
-constexpr int imageH = 100;
+constexpr int discImageW = 200;
+constexpr int discImageH = 100;
 
 // One disc of artwork, centre (60, 50) from the top left, radius 25.
 unsigned disc(int x, int y)
@@ -416,7 +416,7 @@ class PrivateGridFromImage : public tvk::test::ImageFolderTest {};
 
 TEST_F(PrivateGridFromImage, FinerLatticeRefilledFromTheRegionsArtwork)
 {
-    const std::string path = writeImage("character.png", imageW, imageH, disc);
+    const std::string path = writeImage("character.png", discImageW, discImageH, disc);
     meshGrid parent(9, 5);
     parent.setTextureFolder(folder.string());
     parent.setTextureFilename("character.png");
@@ -431,7 +431,7 @@ TEST_F(PrivateGridFromImage, FinerLatticeRefilledFromTheRegionsArtwork)
     meshTriangleImageSelectCriteria fine(path);
     ASSERT_TRUE(region.makePrivateGrid(parent, 30, 30, fine));
     const meshGrid& grid = *region.getPrivateGrid();
-    EXPECT_EQ(grid.getImageWidth(), imageW);
+    EXPECT_EQ(grid.getImageWidth(), discImageW);
     const auto [gridMin, gridMax] = grid.getPtsBounds();
     EXPECT_NEAR(gridMin.x, coarseMin.x, 1e-5f);
     EXPECT_NEAR(gridMax.y, coarseMax.y, 1e-5f);
@@ -444,8 +444,8 @@ TEST_F(PrivateGridFromImage, FinerLatticeRefilledFromTheRegionsArtwork)
     const std::unique_ptr<meshTriPackage> package = region.makeTriPackage(parent, true);
     const auto [uvMin, uvMax] = VectorUtil::getMinMaxPts(package->getTriUvs());
     const glm::vec2 cell = (coarseMax - coarseMin) * parent.getAspectScale(false) / 29.0f + 0.01f;
-    const glm::vec2 discMin(35.0f / imageW, 1 - 75.0f / imageH);
-    const glm::vec2 discMax(85.0f / imageW, 1 - 25.0f / imageH);
+    const glm::vec2 discMin(35.0f / discImageW, 1 - 75.0f / discImageH);
+    const glm::vec2 discMax(85.0f / discImageW, 1 - 25.0f / discImageH);
     EXPECT_LE(uvMin.x, discMin.x + 0.01f);
     EXPECT_GE(uvMin.x, discMin.x - cell.x);
     EXPECT_GE(uvMax.y, discMax.y - 0.01f);

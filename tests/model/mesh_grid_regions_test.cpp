@@ -3,26 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "mesh_test_images.h"
+#include "model/mesh_grid_compare.h"
 #include "model/mesh_grid_pixel_regions.h"
 #include "model/mesh_tri_package.h"
 
+using tvk::test::keysOf;
+using tvk::test::namesOf;
+
 namespace {
-
-std::vector<int> keysOf(const meshGridEntity& region)
-{
-    std::vector<int> keys;
-    for (const auto& entry : region.getTable())
-        keys.push_back(entry.first);
-    return keys;
-}
-
-std::vector<std::string> namesOf(const meshGrid& grid)
-{
-    std::vector<std::string> names;
-    for (const meshGridEntity& region : grid.getGridEntities())
-        names.push_back(region.getName());
-    return names;
-}
 
 void activate(meshGrid& grid, std::initializer_list<int> tris)
 {

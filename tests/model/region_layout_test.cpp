@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "model/mesh_grid.h"
+#include "model/mesh_grid_compare.h"
 #include "model/region_layout.h"
+
+using tvk::test::namesOf;
 
 namespace fs = std::filesystem;
 using testing::ElementsAre;
@@ -28,13 +31,6 @@ void addSquareRegion(meshGrid& grid, const std::string& name, const glm::vec2& m
         region.addTri(key, tri);
     }
     grid.getGridEntities().push_back(region);
-}
-
-std::vector<std::string> namesOf(const meshGrid& grid)
-{
-    std::vector<std::string> names;
-    for (const meshGridEntity& entity : grid.getGridEntities()) names.push_back(entity.getName());
-    return names;
 }
 
 void expectPlacement(const meshBoneUtil::regionPlacement& placement, const std::string& name, glm::vec2 pos)

@@ -17,11 +17,11 @@ GLuint compile(GLenum type, const char* source)
     return shader;
 }
 
-struct Rgba {
+struct HostRgba {
     int r, g, b, a;
 };
 
-Rgba pixelAt(const std::vector<uint8_t>& pixels, int width, int x, int y)
+HostRgba hostPixelAt(const std::vector<uint8_t>& pixels, int width, int x, int y)
 {
     const uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
@@ -66,8 +66,8 @@ TEST(GlHost, DrawsTriangleIntoHostFramebuffer)
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
     const auto pixels = ctx.readPixels();
-    const Rgba inside = pixelAt(pixels, 64, 8, 8);
-    const Rgba outside = pixelAt(pixels, 64, 56, 56);
+    const HostRgba inside = hostPixelAt(pixels, 64, 8, 8);
+    const HostRgba outside = hostPixelAt(pixels, 64, 56, 56);
     EXPECT_EQ(inside.r, 255);
     EXPECT_EQ(inside.b, 0);
     EXPECT_EQ(outside.r, 0);

@@ -25,7 +25,7 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-constexpr int kSize = 128;
+constexpr int kCanvasSize = 128;
 
 // A window of fixed place and size with a line of text and a button; records its updates and
 // clicks, and runs an extra step inside its frame when given one.
@@ -59,7 +59,7 @@ using Rgba = std::array<int, 4>;
 
 Rgba pixelAt(const std::vector<std::uint8_t>& bottomUp, int x, int yFromTop)
 {
-    const std::size_t at = std::size_t(((kSize - 1 - yFromTop) * kSize + x) * 4);
+    const std::size_t at = std::size_t(((kCanvasSize - 1 - yFromTop) * kCanvasSize + x) * 4);
     return {bottomUp[at], bottomUp[at + 1], bottomUp[at + 2], bottomUp[at + 3]};
 }
 
@@ -118,9 +118,9 @@ protected:
         TVK_REQUIRE_GL(context);
         tvk::test::useBuiltResources();
         tvk::gl::setHostFramebuffer(context.framebuffer());
-        manager.setDisplaySize(float(kSize), float(kSize));
+        manager.setDisplaySize(float(kCanvasSize), float(kCanvasSize));
         CaptureStdout();
-        scene = std::make_unique<renderManager>(0, 0, 0, kSize, kSize, 0, 0, kSize, kSize, 0, 0, kSize, kSize);
+        scene = std::make_unique<renderManager>(0, 0, 0, kCanvasSize, kCanvasSize, 0, 0, kCanvasSize, kCanvasSize, 0, 0, kCanvasSize, kCanvasSize);
         loadProgramSet(*scene, programRowCanvas);
         scene->shaders->buildAllPrograms();
         texture = makePlainWhiteTexture();
@@ -137,7 +137,7 @@ protected:
         tvk::gl::setHostFramebuffer(0);
     }
 
-    tvk::test::OffscreenGLContext context{kSize, kSize};
+    tvk::test::OffscreenGLContext context{kCanvasSize, kCanvasSize};
     IMGuiManager::manager manager{1.0f};
     // A canvas's render manager showing pixels as world units, with a white texture.
     std::unique_ptr<renderManager> scene;
@@ -286,8 +286,8 @@ TEST_F(ImGuiManagerTest, AWindowOverASceneLeavesTheScenesNextFrameUnchanged)
     manager.addClient("analysis", window);
     manager.render();
     const std::vector<std::uint8_t> covered = context.readPixels();
-    tvk::test::saveScreenshot("imgui-over-scene", tvk::test::topDownOpaque(covered, kSize, kSize), kSize,
-                              kSize);
+    tvk::test::saveScreenshot("imgui-over-scene", tvk::test::topDownOpaque(covered, kCanvasSize, kCanvasSize), kCanvasSize,
+                              kCanvasSize);
     // The title bar is the tool windows' dark grey, and the text is pale yellow.
     EXPECT_EQ(pixelAt(covered, 100, 12), (Rgba{51, 51, 51, 255}));
     EXPECT_GT(yellowishPixels(covered, 8, 108, 28, 78), 20);
@@ -312,7 +312,7 @@ TEST_F(ImGuiManagerTest, ThePointerPressesAButton)
 TEST_F(ImGuiManagerTest, TwoManagersKeepTheirWindowsApart)
 {
     IMGuiManager::manager other(1.0f);
-    other.setDisplaySize(float(kSize), float(kSize));
+    other.setDisplaySize(float(kCanvasSize), float(kCanvasSize));
     std::vector<std::string> log;
     manager.addClient("one", std::make_shared<toolWindow>("One", &log, 0, 0));
     other.addClient("two", std::make_shared<toolWindow>("Two", &log, 28, 58));

@@ -29,7 +29,7 @@ namespace {
 
 // The canvas shows world units -40 … 40 across and -32 … 32 up; the inset at scale 0.5 is the
 // 100 × 80 box at its top left, showing the same camera.
-constexpr int kWidth = 200, kHeight = 160;
+constexpr int kPreviewWidth = 200, kPreviewHeight = 160;
 constexpr float kScale = 0.5f;
 constexpr int kBoxWidth = 100, kBoxHeight = 80;
 const b2Vec2 kCameraMin(-40.0f, -32.0f), kCameraMax(40.0f, 32.0f);
@@ -38,12 +38,12 @@ const b2Vec2 kLimitMin(-64.0f, -64.0f), kLimitMax(64.0f, 64.0f);
 using Rgb = std::array<int, 3>;
 
 // Rows from the bottom, as read back.
-struct Frame {
+struct PreviewFrame {
     std::vector<std::uint8_t> rgba;
     // x from the left, y from the top of the canvas.
     Rgb at(int x, int y) const
     {
-        const std::size_t p = (std::size_t(kHeight - 1 - y) * kWidth + std::size_t(x)) * 4;
+        const std::size_t p = (std::size_t(kPreviewHeight - 1 - y) * kPreviewWidth + std::size_t(x)) * 4;
         return {rgba[p], rgba[p + 1], rgba[p + 2]};
     }
     // The inset's pixels, rows from the top.
@@ -76,7 +76,7 @@ protected:
         tvk::test::useBuiltResources();
         tvk::gl::setHostFramebuffer(context.framebuffer());
         CaptureStdout();
-        canvas = std::make_unique<renderManager>(0, 0, 0, kWidth, kHeight, kCameraMin.x, kCameraMin.y, kCameraMax.x,
+        canvas = std::make_unique<renderManager>(0, 0, 0, kPreviewWidth, kPreviewHeight, kCameraMin.x, kCameraMin.y, kCameraMax.x,
                                                  kCameraMax.y, kLimitMin.x, kLimitMin.y, kLimitMax.x, kLimitMax.y);
         loadProgramSet(*canvas, programRowRig);
         canvas->shaders->buildAllPrograms();
@@ -112,11 +112,11 @@ protected:
     // The canvas's camera as the preview is given it; the canvas itself keeps its own.
     void layOut()
     {
-        preview->setLayout(0.0f, b2Vec2(kWidth, kHeight), cameraMin, cameraMax, kLimitMin, kLimitMax, kScale);
+        preview->setLayout(0.0f, b2Vec2(kPreviewWidth, kPreviewHeight), cameraMin, cameraMax, kLimitMin, kLimitMax, kScale);
     }
 
     // One canvas frame at time t with the preview drawn over it, as the rig canvas draws.
-    Frame frameAt(float t, bool useGivenTime = false)
+    PreviewFrame frameAt(float t, bool useGivenTime = false)
     {
         tvk::gl::bindHostFramebuffer();
         tvk::gl::clearColorAndDepth(0.0f, 0.0f, 0.3f, 1.0f);
@@ -126,10 +126,10 @@ protected:
         layOut();
         preview->draw(vg, useGivenTime, t);
         GetCapturedStdout();
-        return Frame{context.readPixels()};
+        return PreviewFrame{context.readPixels()};
     }
 
-    tvk::test::OffscreenGLContext context{kWidth, kHeight};
+    tvk::test::OffscreenGLContext context{kPreviewWidth, kPreviewHeight};
     b2Vec2 cameraMin = kCameraMin, cameraMax = kCameraMax;
     twoRegionCharacter character;
     std::unique_ptr<renderManager> canvas;
@@ -180,7 +180,7 @@ TEST_F(PreviewInset, DrawsNothingWhileDisabled)
 {
     preview->enabled = false;
     preview->frame = 4.0f;
-    const Frame withPreview = frameAt(1.0f);
+    const PreviewFrame withPreview = frameAt(1.0f);
     EXPECT_EQ(preview->frame, 4.0f);
 
     tvk::gl::bindHostFramebuffer();
@@ -198,7 +198,7 @@ TEST_F(PreviewInset, FollowsTheCanvasCameraUntilLocked)
         return std::array<float, 4>{view[0], view[1], view[2], view[3]};
     };
     // The body's middle, (-8, 0), in the inset for the canvas's first camera.
-    const auto bodyShown = [](const Frame& frame) { return frame.at(40, 40) == Rgb{255, 0, 0}; };
+    const auto bodyShown = [](const PreviewFrame& frame) { return frame.at(40, 40) == Rgb{255, 0, 0}; };
     layOut();
     EXPECT_EQ(cameraOf(), (std::array<float, 4>{-40, -32, 40, 32}));
     const float* viewport = preview->getRenderer()->viewportRect;
@@ -230,7 +230,7 @@ TEST_F(PreviewInset, ShowsItsBoxBorderAndLockButtonOverTheCanvas)
     struct buttonPixels {
         int white = 0, yellow = 0, yellowish = 0;
     };
-    const auto countButton = [](const Frame& frame) {
+    const auto countButton = [](const PreviewFrame& frame) {
         buttonPixels count;
         for (int y = 45; y < kBoxHeight; ++y)
             for (int x = 65; x < kBoxWidth; ++x) {
@@ -243,14 +243,14 @@ TEST_F(PreviewInset, ShowsItsBoxBorderAndLockButtonOverTheCanvas)
     };
 
     preview->frame = 3.0f;
-    const Frame open = frameAt(0.0f);
-    tvk::test::saveScreenshot("preview-inset-unlocked", tvk::test::topDownOpaque(open.rgba, kWidth, kHeight),
-                              kWidth, kHeight);
+    const PreviewFrame open = frameAt(0.0f);
+    tvk::test::saveScreenshot("preview-inset-unlocked", tvk::test::topDownOpaque(open.rgba, kPreviewWidth, kPreviewHeight),
+                              kPreviewWidth, kPreviewHeight);
     preview->toggleLockAt(10.0f, 10.0f);
     preview->frame = 3.0f;
-    const Frame locked = frameAt(0.0f);
-    tvk::test::saveScreenshot("preview-inset-locked", tvk::test::topDownOpaque(locked.rgba, kWidth, kHeight),
-                              kWidth, kHeight);
+    const PreviewFrame locked = frameAt(0.0f);
+    tvk::test::saveScreenshot("preview-inset-locked", tvk::test::topDownOpaque(locked.rgba, kPreviewWidth, kPreviewHeight),
+                              kPreviewWidth, kPreviewHeight);
 
     EXPECT_EQ(open.at(6, 6), (Rgb{60, 60, 60})) << "the backdrop";
     EXPECT_EQ(open.at(50, 0), (Rgb{255, 255, 255})) << "the border";
@@ -271,10 +271,10 @@ TEST_F(PreviewInset, ShowsItsBoxBorderAndLockButtonOverTheCanvas)
 TEST_F(PreviewInset, DrawsNoOnionSkinsOfTheCanvasCharacter)
 {
     preview->frame = 4.0f;
-    const Frame plain = frameAt(5.0f);
+    const PreviewFrame plain = frameAt(5.0f);
     source->setGhostFrames(1, 1, 2);
     preview->frame = 4.0f;
-    const Frame withSkins = frameAt(5.0f);
+    const PreviewFrame withSkins = frameAt(5.0f);
     ASSERT_NE(withSkins.rgba, plain.rgba) << "the canvas shows its skins";
     EXPECT_EQ(withSkins.box(), plain.box());
 }

@@ -21,10 +21,10 @@ using tvk::test::colourQuadEntity;
 
 namespace {
 
-constexpr int kSize = 64;
+constexpr int kViewSize = 64;
 const float kRed[4] = {1, 0, 0, 1}, kGreen[4] = {0, 1, 0, 1}, kBlue[4] = {0, 0, 1, 1}, kWhite[4] = {1, 1, 1, 1};
 
-struct Rgba {
+struct DrawnRgba {
     int r, g, b, a;
 };
 
@@ -37,7 +37,7 @@ protected:
         tvk::test::useBuiltResources();
         tvk::gl::setHostFramebuffer(context.framebuffer());
         CaptureStdout();
-        manager = std::make_unique<renderManager>(0, 0, 0, kSize, kSize, 0, 0, kSize, kSize, 0, 0, kSize, kSize);
+        manager = std::make_unique<renderManager>(0, 0, 0, kViewSize, kViewSize, 0, 0, kViewSize, kViewSize, 0, 0, kViewSize, kViewSize);
         loadProgramSet(*manager, programRowCanvas);
         program = manager->shaders->findProgram("Base Texture Program");
         texture = makePlainWhiteTexture();
@@ -69,19 +69,19 @@ protected:
         pixels = context.readPixels();
     }
     // (x, y) counted from the bottom left, as GL reads them.
-    Rgba at(int x, int y) const
+    DrawnRgba at(int x, int y) const
     {
-        const uint8_t* p = &pixels[(std::size_t(y) * kSize + x) * 4];
+        const uint8_t* p = &pixels[(std::size_t(y) * kViewSize + x) * 4];
         return {p[0], p[1], p[2], p[3]};
     }
     void expectColour(int x, int y, int r, int g, int b) const
     {
-        const Rgba p = at(x, y);
+        const DrawnRgba p = at(x, y);
         EXPECT_LE(std::abs(p.r - r) + std::abs(p.g - g) + std::abs(p.b - b), 3)
             << "at (" << x << ", " << y << "): " << p.r << " " << p.g << " " << p.b;
     }
 
-    tvk::test::OffscreenGLContext context{kSize, kSize};
+    tvk::test::OffscreenGLContext context{kViewSize, kViewSize};
     std::unique_ptr<renderManager> manager;
     shaderProgram* program = nullptr;
     std::unique_ptr<textureObject> texture;

@@ -21,7 +21,7 @@ using TarvickModule::TarvickManager;
 
 namespace {
 
-constexpr float kTol = 1e-4f;
+constexpr float kPointTol = 1e-4f;
 
 const glm::vec2 kRest[4] = {{5, 1}, {5, -1}, {15, 1}, {15, -1}};
 
@@ -60,8 +60,8 @@ struct player {
 void expectPoints(const float* actual, const std::vector<glm::vec2>& expected, const std::string& what)
 {
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_NEAR(actual[3 * i], expected[i].x, kTol) << what << ", point " << i;
-        EXPECT_NEAR(actual[3 * i + 1], expected[i].y, kTol) << what << ", point " << i;
+        EXPECT_NEAR(actual[3 * i], expected[i].x, kPointTol) << what << ", point " << i;
+        EXPECT_NEAR(actual[3 * i + 1], expected[i].y, kPointTol) << what << ", point " << i;
     }
 }
 
@@ -172,8 +172,8 @@ TEST(TarvickManager, ActiveClipAndPlaying)
     expectPoints(p.tarvick->GetRenderPts(), shifted({2.0f, 0.0f}), "slide at 2");
     p.manager.SetMirrorX(true);
     p.manager.Update(0.0f);
-    EXPECT_NEAR(p.pt(2).x, -17.0f, kTol);
-    EXPECT_NEAR(p.pt(2).y, 1.0f, kTol);
+    EXPECT_NEAR(p.pt(2).x, -17.0f, kPointTol);
+    EXPECT_NEAR(p.pt(2).y, 1.0f, kPointTol);
 }
 
 TEST(TarvickManager, BlendsTwoClipsByTheFactor)
@@ -278,7 +278,7 @@ TEST(TarvickManager, PointCacheHoldsEveryFrame)
     }
     expectPoints(p.tarvick->GetRenderPts(), expected, "from the cache");
     meshBone* arm = p.tarvick->GetRenderComposition().getBonesMap().at("arm");
-    EXPECT_NEAR(arm->getWorldEndPt().x, 17.5f, kTol);
+    EXPECT_NEAR(arm->getWorldEndPt().x, 17.5f, kPointTol);
 
     p.manager.ClearPointCache("wave");
     EXPECT_FALSE(wave->HasCachePts());
@@ -430,10 +430,10 @@ TEST(TarvickManager, CharactersOfOneMeshShareItAndPoseApart)
 
     // The bone objects and the regions' weights are each character's own, given on demand.
     meshRenderBoneComposition& composition = second.tarvick->GetRenderComposition();
-    EXPECT_NEAR(composition.getBonesMap().at("arm")->getWorldEndPt().x, 22.0f, kTol);
+    EXPECT_NEAR(composition.getBonesMap().at("arm")->getWorldEndPt().x, 22.0f, kPointTol);
     const glm::vec4 waved = first.tarvick->GetRenderComposition().getBonesMap().at("arm")->getWorldEndPt();
-    EXPECT_NEAR(waved.x, 18.0f, kTol);
-    EXPECT_NEAR(waved.y, 2.0f, kTol);
+    EXPECT_NEAR(waved.x, 18.0f, kPointTol);
+    EXPECT_NEAR(waved.y, 2.0f, kPointTol);
     EXPECT_EQ(composition.getRegionsMap().at("hand")->getWeights().at("arm"), (std::vector<float>{1, 1}));
 }
 

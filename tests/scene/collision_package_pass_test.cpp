@@ -12,7 +12,7 @@ using tvk::test::engineSetManager;
 
 namespace {
 
-constexpr float dt = 0.01f;
+constexpr float kStep = 0.01f;
 
 // Remembers what the pass told it and refuses partners when asked to.
 class recordingListener : public collisionPackageListener {
@@ -53,10 +53,10 @@ protected:
         std::vector<b2Vec2> afterPass;
         for (baseBody* body : manager->bodies)
             afterPass.push_back(body->simBodies.front()->GetLinearVelocity());
-        manager->world->Step(dt, 15, 15);
+        manager->world->Step(kStep, 15, 15);
         std::vector<b2Vec2> forces;
         for (size_t i = 0; i < manager->bodies.size(); ++i)
-            forces.push_back((1.0f / dt) * (manager->bodies[i]->simBodies.front()->GetLinearVelocity() - afterPass[i]));
+            forces.push_back((1.0f / kStep) * (manager->bodies[i]->simBodies.front()->GetLinearVelocity() - afterPass[i]));
         return forces;
     }
 

@@ -28,6 +28,12 @@ namespace posedtest {
 
 inline glm::vec4 pt(float x, float y) { return glm::vec4(x, y, 0.0f, 1.0f); }
 
+// The mesh's posed points, three floats each.
+inline std::vector<float> pointsOf(const posedCharacterMesh& mesh)
+{
+    return std::vector<float>(mesh.getPosedPoints(), mesh.getPosedPoints() + 3 * mesh.getPointCount());
+}
+
 // Where a rest point of a region weighted fully to one bone goes at time t: carried rigidly
 // from the bone's rest line to its line in the bone cache.
 inline glm::vec2 carried(const meshBone& bone, meshBoneCacheManager& cache, float t, glm::vec2 p)

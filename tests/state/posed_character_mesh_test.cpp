@@ -14,15 +14,11 @@
 #include "support/test_paths.h"
 
 using posedtest::carried;
+using posedtest::pointsOf;
 using posedtest::twoRegionCharacter;
 using testing::ElementsAre;
 
 namespace {
-
-std::vector<float> pointsOf(const posedCharacterMesh& mesh)
-{
-    return std::vector<float>(mesh.getPosedPoints(), mesh.getPosedPoints() + 3 * mesh.getPointCount());
-}
 
 // The two-region character bound to a mesh; animated and baked on request.
 class PosedCharacter : public testing::Test {

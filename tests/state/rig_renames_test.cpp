@@ -8,11 +8,6 @@
 
 namespace {
 
-std::vector<float> pointsOf(const posedCharacterMesh& mesh)
-{
-    return std::vector<float>(mesh.getPosedPoints(), mesh.getPosedPoints() + 3 * mesh.getPointCount());
-}
-
 // A renamed bone keeps the character posing as before: its weights and baked frames follow
 // the new name in the posed character and the editor's rig alike.
 TEST(RigRenames, ARenamedBoneKeepsItsWeightsAndBakedFramesEverywhere)
@@ -25,7 +20,7 @@ TEST(RigRenames, ARenamedBoneKeepsItsWeightsAndBakedFramesEverywhere)
     mesh.setCachePlayback(true);
     mesh.setRenderTime(7.0f);
     mesh.updatePose();
-    const std::vector<float> posedBefore = pointsOf(mesh);
+    const std::vector<float> posedBefore = posedtest::pointsOf(mesh);
 
     DrovaneUtilities::setRenderPoseEntity(&mesh);
     DrovaneUtilities::setGlobalBoneComposition(&character.rig);
@@ -45,7 +40,7 @@ TEST(RigRenames, ARenamedBoneKeepsItsWeightsAndBakedFramesEverywhere)
             EXPECT_NE(entry.name, "arm");
 
     mesh.updatePose();
-    const std::vector<float> posedAfter = pointsOf(mesh);
+    const std::vector<float> posedAfter = posedtest::pointsOf(mesh);
     ASSERT_EQ(posedAfter.size(), posedBefore.size());
     for (size_t i = 0; i < posedAfter.size(); ++i)
         EXPECT_NEAR(posedAfter[i], posedBefore[i], 1e-4f) << i;

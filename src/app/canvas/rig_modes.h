@@ -1,22 +1,13 @@
 #pragma once
 
 // The rig modes of the main canvas: which parts of the character it draws and lets the user
-// pick, and the caption its mode overlay shows. There is no mode 109.
+// pick, and the caption its mode overlay shows.
+
+#include "state/rig_mode_ids.h"
 
 #include <cstdint>
 
 namespace rigModes {
-
-constexpr int32_t kBones = 100;
-constexpr int32_t kDeformEdit = 101;
-constexpr int32_t kRegions = 102;
-constexpr int32_t kPaths = 103;
-constexpr int32_t kPathEdit = 104;
-constexpr int32_t kGuides = 105;
-constexpr int32_t kWarps = 106;
-constexpr int32_t kWarpEdit = 107;
-constexpr int32_t kForceFields = 108;
-constexpr int32_t kBoneRecord = 110;
 
 // What a plain mode change does to one kind of part renders.
 enum class partChange { unchanged, shown, hidden };

@@ -8,6 +8,7 @@
 // Shapes are filled with the non-zero rule: solids add up, holes cut out.
 
 #include "render/vg/vg_icons.h"
+#include "render/vg/vg_internal.h"
 
 #include FT_OUTLINE_H
 
@@ -21,7 +22,6 @@ namespace tvk::vg {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
 constexpr float kMiddle = 0.346f; // em above the baseline where the box is centred
 
 const std::map<uint32_t, const char*>& iconTable()

@@ -11,6 +11,8 @@
 
 namespace tvk::vg {
 
+constexpr float kPi = 3.14159265358979323846f;
+
 // One vertex of everything drawn. Shapes: coverage is clamp((1 - |2u - 1|) m) * clamp(v),
 // which gives a one-pixel ramp across an edge (u) and along a stroke's end (v). Glyphs
 // have m < 0 and take their coverage from the glyph atlas at (u, v). g is the position

@@ -10,7 +10,6 @@ using namespace tvk::vg;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
 constexpr float kKappa = 0.5522847493f; // control distance of a quarter circle as a cubic
 constexpr size_t kMaxGroupedShapes = 256;
 

@@ -11,8 +11,6 @@ using namespace tvk::vg;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-
 float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
 float hueChannel(float h, float m1, float m2)

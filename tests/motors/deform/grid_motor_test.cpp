@@ -17,8 +17,8 @@ using gridMotor = deformtest::oneRegionMotor<meshDeformGridMotor>;
 
 // A 9 x 5 lattice of region points over (0, 0) - (80, 40), with a 5 x 3 lattice of control
 // points laid over it: lattice point (i, j) has the flat index i * 3 + j.
-struct wideRegion : gridMotor {
-    wideRegion() : gridMotor(regionSet::gridPts(9, 5, vec2(0, 0), 10.0f), regionSet::gridTris(9, 5))
+struct wideGridRegion : gridMotor {
+    wideGridRegion() : gridMotor(regionSet::gridPts(9, 5, vec2(0, 0), 10.0f), regionSet::gridTris(9, 5))
     {
         motor->buildGrid(5, 3, true, 0.0f);
     }
@@ -57,7 +57,7 @@ TEST(GridMotor, KeepsTheRegionsAspectWithAtLeastThreePointsEachWay)
 
 TEST(GridMotor, FreshCurvesHoldTheRestLatticeAndMoveNothing)
 {
-    wideRegion m;
+    wideGridRegion m;
     ASSERT_EQ(m.motor->getGridResX(), 5);
     const std::vector<vec2>& rest = *m.motor->getRestGridPts();
     EXPECT_EQ(meshDeformGridMotor::getPtCurveName(0, 2, true), "Point_0_2_X");
@@ -74,7 +74,7 @@ TEST(GridMotor, FreshCurvesHoldTheRestLatticeAndMoveNothing)
 
 TEST(GridMotor, AKeyedLatticePointBendsOnlyItsCells)
 {
-    wideRegion m;
+    wideGridRegion m;
     // Lattice point (2, 2): the top middle, near the rest point (40, 40).
     const vec2 restPt = (*m.motor->getRestGridPts())[std::size_t(2 * 3 + 2)];
     keyCurve(*m.motor, "Point_2_2_Y", 0.0f, restPt.y + 8.0f);
@@ -93,7 +93,7 @@ TEST(GridMotor, AKeyedLatticePointBendsOnlyItsCells)
 
 TEST(GridMotor, MovingLatticePointsKeysTheirCurvesAtTheFrame)
 {
-    wideRegion m;
+    wideGridRegion m;
     keyCurve(*m.motor, "Point_1_0_X", 10.0f, 30.0f);
     const float before = m.motor->getPtCurve(1, 0, true)->valueAtStep(5.0f);
     m.motor->moveGridPts({1 * 3 + 0, 14, 99, -1}, vec2(2, -1), 5.0f);
@@ -107,7 +107,7 @@ TEST(GridMotor, MovingLatticePointsKeysTheirCurvesAtTheFrame)
 
 TEST(GridMotor, SavedResolutionAndCurvesDriveTheRebuiltLattice)
 {
-    wideRegion m;
+    wideGridRegion m;
     const vec2 corner = (*m.motor->getRestGridPts())[std::size_t(4 * 3 + 2)];
     keyCurve(*m.motor, "Point_4_2_X", 0.0f, corner.x + 6.0f);
     m.run(1);
@@ -128,7 +128,7 @@ TEST(GridMotor, SavedResolutionAndCurvesDriveTheRebuiltLattice)
 
 TEST(GridMotor, ALatticePointWithoutItsCurveStaysWhereItIs)
 {
-    wideRegion m;
+    wideGridRegion m;
     keyCurve(*m.motor, "Point_2_1_Y", 0.0f, 50.0f);
     // As after reading a project that lacks some point curves.
     m.motor->removeInterpolator("Point_2_1_X");

@@ -7,10 +7,10 @@
 using vgtest::Canvas;
 using vgtest::expectSame;
 using vgtest::reference;
+using vgtest::kSize;
 
 namespace {
 
-constexpr int kSize = 96;
 constexpr float kPi = 3.14159265f;
 
 struct Shape {

@@ -9,10 +9,9 @@
 using vgtest::Canvas;
 using vgtest::expectSame;
 using vgtest::reference;
+using vgtest::kSize;
 
 namespace {
-
-constexpr int kSize = 96;
 
 QImage checker(int cells)
 {

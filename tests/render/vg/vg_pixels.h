@@ -19,6 +19,9 @@
 
 namespace vgtest {
 
+// The side of the square pictures most comparisons draw.
+constexpr int kSize = 96;
+
 // Premultiplied RGBA, rows from the top: what both sides of a comparison produce.
 constexpr QImage::Format kFormat = QImage::Format_RGBA8888_Premultiplied;
 

@@ -5,10 +5,9 @@
 using vgtest::Canvas;
 using vgtest::expectSame;
 using vgtest::reference;
+using vgtest::kSize;
 
 namespace {
-
-constexpr int kSize = 96;
 
 struct StrokeCase {
     const char* name;
