@@ -102,10 +102,14 @@ TEST_F(WindowToolbar, EachPageShowsItsItemsAtTheirSizesWithTheirTips)
         EXPECT_EQ(item->iconText(), expected.paletteLabel);
         EXPECT_EQ(item->toolTip().toStdString().rfind(expected.tip, 0), 0u) << expected.item;
     }
-    // A button whose window is not built is held off and its tip says so; Make Loop opens its menu.
+    // A button whose window is not built is held off and its tip says so; Export opens its
+    // chooser and Make Loop its menu.
+    auto* ghostBtn = itemView("MAIN_APP_TOOLBAR_GHOSTING_ID")->findChild<QToolButton*>();
+    EXPECT_FALSE(ghostBtn->isEnabled());
+    EXPECT_TRUE(ghostBtn->toolTip().endsWith("Not available yet: the ghosting window is not built."));
+    // Export is held off while the page's first bake runs, like playback.
     auto* exportBtn = itemView("MAIN_APP_TOOLBAR_EXPORT_ID")->findChild<QToolButton*>();
-    EXPECT_FALSE(exportBtn->isEnabled());
-    EXPECT_TRUE(exportBtn->toolTip().endsWith("Not available yet: the export windows is not built."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return exportBtn->isEnabled(); }, 20000));
     EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_ANIM_MAKE_LOOP_ID")->findChild<QToolButton*>()->isEnabled());
 
     switchMode(DU::MAIN_MODE_BODY_PART);
@@ -293,7 +297,8 @@ TEST_F(WindowToolbar, PlayingHoldsOffThePanelsAndButtonsThatWouldChangeIt)
     centre.postNotificationName(MAIN_NOTIFY_ANIM_END_PLAYING, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->getMainModeBtn()->isEnabled(); }));
     EXPECT_FALSE(window->getMotorEditHolderView()->getTabView()->isHidden());
-    EXPECT_FALSE(itemView("MAIN_APP_TOOLBAR_EXPORT_ID")->findChild<QToolButton*>()->isEnabled())
+    EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_EXPORT_ID")->findChild<QToolButton*>()->isEnabled());
+    EXPECT_FALSE(itemView("MAIN_APP_TOOLBAR_GHOSTING_ID")->findChild<QToolButton*>()->isEnabled())
         << "a button whose window is not built stays off";
 }
 

@@ -4,6 +4,7 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
+#include "app/export/export_video_window.h"
 #include "app/motors/convert_fk_window.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/motor_install_window.h"
@@ -148,6 +149,11 @@ ConvertFKViewController* AppDelegate::getConvertFKWindowController() const
 RemeshWindowController* AppDelegate::getRemeshWindowController() const
 {
     return qobject_cast<RemeshWindowController*>(controllers.getController("RemeshWindowController"));
+}
+
+ExportVideoWindowController* AppDelegate::getExportVideoWindowController() const
+{
+    return qobject_cast<ExportVideoWindowController*>(controllers.getController("ExportVideoWindowController"));
 }
 
 RepackAtlasWindowController* AppDelegate::getRepackAtlasWindow() const

@@ -25,6 +25,7 @@ class ImagerPackerWindowController;
 class PreferencesWindowController;
 class QWidget;
 class RemeshWindowController;
+class ExportVideoWindowController;
 class RepackAtlasWindowController;
 class RestorePreviousWindowController;
 class TestWindowController;
@@ -81,6 +82,7 @@ public:
     DeformMotorWindowController* getDeformMotorInstallWindowController() const;
     ConvertFKViewController* getConvertFKWindowController() const;
     RemeshWindowController* getRemeshWindowController() const;
+    ExportVideoWindowController* getExportVideoWindowController() const;
     RepackAtlasWindowController* getRepackAtlasWindow() const;
     ImagerPackerWindowController* getImagerPackerWindow() const;
     AnimClipManagerWindowController* getAnimClipManagerWindowController() const;

@@ -4,6 +4,7 @@
 #include "app/canvas/guide_canvas_dialog.h"
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
+#include "app/export/export_video_window.h"
 #include "app/motors/convert_fk_window.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/motor_install_window.h"
@@ -139,6 +140,8 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<DeformMotorWindowController>(); });
     registry.registerFactory("ConvertFKViewController", [] { return std::make_unique<ConvertFKViewController>(); });
     registry.registerFactory("RemeshWindowController", [] { return std::make_unique<RemeshWindowController>(); });
+    registry.registerFactory("ExportVideoWindowController",
+                             [] { return std::make_unique<ExportVideoWindowController>(); });
     registry.registerFactory("RepackAtlasWindowController",
                              [] { return std::make_unique<RepackAtlasWindowController>(); });
     registry.registerFactory("ImagerPackerWindowController",

@@ -29,6 +29,7 @@ class TimelineView;
 class rigBuildModes;
 class BoneTabHolderView;
 class MainModePopOverViewController;
+class ExportMainModeViewController;
 class MotorEditHolderView;
 class MotorEditView;
 class DeformMotorEditView;
@@ -179,6 +180,14 @@ public:
     // Shows (or closes) the main-mode popover under its button; the Animate choice is held
     // off while there is no rig to animate.
     void showMainModePopover(bool flag);
+    // Export: the chooser under the Export button (not while a deform, path or warp edit
+    // runs), the video export window it opens as a sheet, and the game-engine export window.
+    void exportBtnClick();
+    void showExportModePopover(bool flag);
+    void showVideoExportWindow();
+    void showGameEngineExportWindow(bool flag, QWidget* parent);
+    // Made on first use.
+    popover* getExportModePopover();
     // The rig-building page's controls: what each segment sets in the engine and the panels.
     void boneModeSelect(segmentedControl* control);
     void boneEditMode(segmentedControl* control);
@@ -385,6 +394,8 @@ private:
     QPointer<segmentedControl> boneWeightSegmentControl;
     popover* mainModePopover = nullptr;
     MainModePopOverViewController* mainModePopOverController = nullptr;
+    popover* exportModePopover = nullptr;
+    ExportMainModeViewController* exportPopOverController = nullptr;
 
     std::function<void(bool)> customUndoRedoCallback;
     std::vector<QAction*> menuMotionEnhanceList;

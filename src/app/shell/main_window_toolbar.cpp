@@ -101,7 +101,7 @@ const toolbarItemSpec kItems[] = {
     {"MAIN_APP_TOOLBAR_ANIM_CLIP_ID", "Animation Clips", "Animation Clips", itemKind::view, 200, 46,
      "Animation clips", "", nullptr},
     {"MAIN_APP_TOOLBAR_EXPORT_ID", "Export", "Export animation to video or game engines", itemKind::button, 100, 48,
-     "Export", "ui-toolbar-export.png", "the export windows"},
+     "Export", "ui-toolbar-export.png", nullptr},
     {"MAIN_APP_TOOLBAR_GHOSTING_ID", "Ghosting",
      "Overlays the next and previous frames of the animation. Also known as Onion Skinning.", itemKind::button, 115,
      48, "Ghosting", "ui-toolbar-ghosting.png", "the ghosting window"},
@@ -230,7 +230,9 @@ QAction* MainWindowController::insertToolbarItem(const QString& identifier, int 
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         // A border only while the mouse is over it.
         button->setAutoRaise(true);
-        if (identifier == kTextureRemesh) {
+        if (identifier == "MAIN_APP_TOOLBAR_EXPORT_ID") {
+            connect(button, &QToolButton::clicked, this, &MainWindowController::exportBtnClick);
+        } else if (identifier == kTextureRemesh) {
             connect(button, &QToolButton::clicked, this, &MainWindowController::remeshBtnClick);
         } else if (identifier == kTextureRemeshSelection) {
             // Pushed on until the boundary bar ends the mode.

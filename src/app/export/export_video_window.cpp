@@ -1,0 +1,470 @@
+#include "app/export/export_video_window.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/interface_helpers.h"
+#include "app/shell/main_window_controller.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_utilities.h"
+#include "video/gif_writer.h"
+#include "video/movie_writer.h"
+
+#include <QCheckBox>
+#include <QDoubleValidator>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <iostream>
+
+namespace {
+
+const QString kUnsetPath = "<CLICK TO SET>";
+constexpr int kMinResolution = 8;
+constexpr int kMaxResolution = 4096;
+
+QLineEdit* numberField(const QString& text, QValidator* validator)
+{
+    auto* field = new QLineEdit(text);
+    field->setValidator(validator);
+    field->setFixedWidth(90);
+    return field;
+}
+
+} // namespace
+
+// ---- Option views ----
+
+ExportOptionViewController::ExportOptionViewController(ExportVideoWindowController* window, bool chooseFolder,
+                                                       const QString& fileType)
+    : window(window), chooseFolder(chooseFolder), fileType(fileType)
+{
+    form = new QFormLayout(this);
+    pathBtn = new QPushButton(kUnsetPath);
+    pathBtn->setObjectName("pathBtn");
+    pathBtn->setMinimumWidth(320);
+    connect(pathBtn, &QPushButton::clicked, this, &ExportOptionViewController::pathClick);
+    form->addRow(chooseFolder ? "Folder:" : "File:", pathBtn);
+    resolutionTextField = numberField("512", new NumbersOnly(this));
+    resolutionTextField->setObjectName("resolutionTextField");
+    form->addRow("Resolution:", resolutionTextField);
+}
+
+void ExportOptionViewController::addRow(const QString& label, QWidget* field)
+{
+    form->addRow(label, field);
+}
+
+void ExportOptionViewController::resetUI()
+{
+    pathBtn->setText(kUnsetPath);
+}
+
+QString ExportOptionViewController::getPath() const
+{
+    return pathBtn->text() == kUnsetPath ? QString() : pathBtn->text();
+}
+
+int ExportOptionViewController::getResolution() const
+{
+    return resolutionTextField->text().toInt();
+}
+
+void ExportOptionViewController::pathClick()
+{
+    auto* panel = new QFileDialog(window);
+    panel->setObjectName("exportPathPanel");
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    if (chooseFolder) {
+        panel->setFileMode(QFileDialog::Directory);
+        panel->setOption(QFileDialog::ShowDirsOnly);
+        panel->setAcceptMode(QFileDialog::AcceptOpen);
+    } else {
+        panel->setAcceptMode(QFileDialog::AcceptSave);
+        panel->setNameFilter(QString("*.%1").arg(fileType));
+        panel->setDefaultSuffix(fileType);
+        panel->setOption(QFileDialog::ShowDirsOnly, false);
+    }
+    connect(panel, &QFileDialog::accepted, this, [this, panel] {
+        const QStringList chosen = panel->selectedFiles();
+        if (chosen.isEmpty()) return;
+        pathBtn->setText(chosen.front());
+        window->updateRecordEnabled();
+    });
+    panel->open();
+}
+
+ExportPNGFramesViewController::ExportPNGFramesViewController(ExportVideoWindowController* window)
+    : ExportOptionViewController(window, true, QString())
+{
+}
+
+ExportPNGSheetViewController::ExportPNGSheetViewController(ExportVideoWindowController* window)
+    : ExportOptionViewController(window, false, "png")
+{
+    maxPerRowTextField = numberField("5", new NumbersOnly(this));
+    maxPerRowTextField->setObjectName("maxPerRowTextField");
+    addRow("Maximum per row:", maxPerRowTextField);
+    paddingTextField = numberField("0", new NumbersOnly(this));
+    paddingTextField->setObjectName("paddingTextField");
+    addRow("Padding:", paddingTextField);
+    powersTwoBtn = new QCheckBox("Powers of two");
+    powersTwoBtn->setObjectName("powersTwoBtn");
+    addRow(QString(), powersTwoBtn);
+}
+
+ExportQTViewController::ExportQTViewController(ExportVideoWindowController* window)
+    : ExportOptionViewController(window, false, "mov")
+{
+}
+
+ExportGifViewController::ExportGifViewController(ExportVideoWindowController* window)
+    : ExportOptionViewController(window, false, "gif")
+{
+    ditherBtn = new QCheckBox("Dither");
+    ditherBtn->setObjectName("ditherBtn");
+    addRow(QString(), ditherBtn);
+}
+
+// ---- Wait view ----
+
+ExportVideoWaitViewController::ExportVideoWaitViewController(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    spinner = new QProgressBar;
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    textLabel = new QLabel("Please wait...");
+    textLabel->setObjectName("waitText");
+    textLabel->setAlignment(Qt::AlignCenter);
+    cancelBtn = new QPushButton("Cancel");
+    cancelBtn->setObjectName("waitCancelBtn");
+    connect(cancelBtn, &QPushButton::clicked, this, &ExportVideoWaitViewController::cancelClick);
+    layout->addStretch();
+    layout->addWidget(spinner);
+    layout->addWidget(textLabel);
+    layout->addWidget(cancelBtn, 0, Qt::AlignCenter);
+    layout->addStretch();
+}
+
+void ExportVideoWaitViewController::cancelClick()
+{
+    if (export_controller) export_controller->stopRecord();
+}
+
+// ---- The window ----
+
+ExportVideoWindowController::ExportVideoWindowController(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("Export Video");
+    auto* layout = new QVBoxLayout(this);
+
+    generalBox = new QGroupBox("Recording");
+    auto* general = new QFormLayout(generalBox);
+    startFrameLabel = numberField(QString(), new NumbersOnly(this));
+    startFrameLabel->setObjectName("startFrameLabel");
+    endFrameLabel = numberField(QString(), new NumbersOnly(this));
+    endFrameLabel->setObjectName("endFrameLabel");
+    timeDeltaLabel = numberField(QString(), new QDoubleValidator(this));
+    timeDeltaLabel->setObjectName("timeDeltaLabel");
+    general->addRow("Start Frame:", startFrameLabel);
+    general->addRow("End Frame:", endFrameLabel);
+    general->addRow("Time Step:", timeDeltaLabel);
+    trackCheckbox = new QCheckBox("Track character");
+    trackCheckbox->setObjectName("trackCheckbox");
+    trackCheckbox->setChecked(true);
+    flipCheckbox = new QCheckBox("Flip");
+    flipCheckbox->setObjectName("flipCheckbox");
+    fixedCheckbox = new QCheckBox("Fixed box");
+    fixedCheckbox->setObjectName("fixedCheckbox");
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(trackCheckbox);
+    checks->addWidget(flipCheckbox);
+    checks->addWidget(fixedCheckbox);
+    general->addRow(checks);
+    layout->addWidget(generalBox);
+
+    tabView = new QTabWidget;
+    tabView->setObjectName("tabView");
+    connect(tabView, &QTabWidget::currentChanged, this, &ExportVideoWindowController::updateRecordEnabled);
+    layout->addWidget(tabView);
+
+    auto* buttons = new QHBoxLayout;
+    cancelBtn = new QPushButton("Cancel");
+    cancelBtn->setObjectName("cancelBtn");
+    recordBtn = new QPushButton("Record");
+    recordBtn->setObjectName("recordBtn");
+    recordBtn->setDefault(true);
+    connect(cancelBtn, &QPushButton::clicked, this, &ExportVideoWindowController::cancelClick);
+    connect(recordBtn, &QPushButton::clicked, this, &ExportVideoWindowController::recordClick);
+    buttons->addStretch();
+    buttons->addWidget(cancelBtn);
+    buttons->addWidget(recordBtn);
+    layout->addLayout(buttons);
+
+    exportPNGFramesController = new ExportPNGFramesViewController(this);
+    exportPNGSheetController = new ExportPNGSheetViewController(this);
+    exportQTController = new ExportQTViewController(this);
+    exportGifController = new ExportGifViewController(this);
+    exportFbxController = new QLabel("Not available yet: the FBX scene writer is not built.");
+    addHolderView(exportPNGFramesController, "Images");
+    addHolderView(exportPNGSheetController, "Sheet");
+    addHolderView(exportQTController, "Movie");
+    addHolderView(exportGifController, "Gif");
+    addHolderView(exportFbxController, "FBX");
+    tabView->setTabEnabled(tabView->count() - 1, false);
+
+    waitController = new ExportVideoWaitViewController;
+    waitController->setExportController(this);
+    waitController->setMinimumHeight(160);
+    layout->addWidget(waitController);
+    waitController->hide();
+
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        this, [this](const tvk::Notification&) { bitmapsRendered(); }, MAIN_NOTIFY_ANIM_VIDEO_EXPORT_RENDERED);
+}
+
+ExportVideoWindowController::~ExportVideoWindowController()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+    should_encode = false;
+    joinWriter();
+}
+
+void ExportVideoWindowController::addHolderView(QWidget* view, const QString& type)
+{
+    view->setObjectName(type);
+    tabView->addTab(view, type);
+}
+
+// The fields take the animation range when the window is first shown.
+void ExportVideoWindowController::windowDidLoad()
+{
+    loaded = true;
+    mode = kIdle;
+    should_encode = true;
+    const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
+    startFrameLabel->setText(QString::number(start));
+    endFrameLabel->setText(QString::number(end));
+    timeDeltaLabel->setText("1.0");
+    recordBtn->setEnabled(false);
+}
+
+void ExportVideoWindowController::showEvent(QShowEvent* event)
+{
+    if (!loaded) windowDidLoad();
+    QDialog::showEvent(event);
+}
+
+void ExportVideoWindowController::resetUI()
+{
+    if (!loaded) windowDidLoad();
+    generalBox->show();
+    tabView->show();
+    recordBtn->show();
+    cancelBtn->show();
+    waitController->hide();
+    for (ExportOptionViewController* option :
+         {static_cast<ExportOptionViewController*>(exportPNGFramesController),
+          static_cast<ExportOptionViewController*>(exportPNGSheetController),
+          static_cast<ExportOptionViewController*>(exportQTController),
+          static_cast<ExportOptionViewController*>(exportGifController)})
+        option->resetUI();
+    updateRecordEnabled();
+    mode = kIdle;
+    notify_aware = true;
+}
+
+void ExportVideoWindowController::showWaitUI()
+{
+    waitController->textLabel->setText("Please wait...");
+    waitController->show();
+    generalBox->hide();
+    tabView->hide();
+    recordBtn->hide();
+    cancelBtn->hide();
+}
+
+void ExportVideoWindowController::updateRecordEnabled()
+{
+    const auto* option = qobject_cast<ExportOptionViewController*>(tabView->currentWidget());
+    recordBtn->setEnabled(option && !option->getPath().isEmpty());
+}
+
+RigRenderView* ExportVideoWindowController::getRigView() const
+{
+    if (rig_view) return rig_view;
+    MainWindowController* window = getMainWindowController();
+    return window ? window->getRigRenderView() : nullptr;
+}
+
+void ExportVideoWindowController::recordClick()
+{
+    const auto* option = qobject_cast<ExportOptionViewController*>(tabView->currentWidget());
+    RigRenderView* view = getRigView();
+    if (!option || option->getPath().isEmpty() || !view) return;
+    const int resolution = option->getResolution();
+    if (resolution < kMinResolution || resolution > kMaxResolution) {
+        DrovaneMacLayer::showErrorAlert("The resolution must be a whole number from " +
+                                            std::to_string(kMinResolution) + " to " + std::to_string(kMaxResolution) +
+                                            ".",
+                                        "");
+        return;
+    }
+    // A writer cancelled earlier ends with the frame it was writing; its frames must stay
+    // readable until then.
+    joinWriter();
+    showWaitUI();
+    mode = kRendering;
+    should_encode = true;
+    notify_aware = true;
+
+    const int start = startFrameLabel->text().toInt();
+    const int end = endFrameLabel->text().toInt();
+    const float step = timeDeltaLabel->text().toFloat();
+    connect(view, &RigRenderView::recordFailed, this,
+            [this](const QString& message) {
+                if (mode == kRendering) recordFailed(message.toStdString());
+            },
+            Qt::UniqueConnection);
+    view->setDrawActive(true);
+    view->startRecord(resolution, start, end, step > 0.0f ? step : 1.0f, trackCheckbox->isChecked(),
+                      flipCheckbox->isChecked(), fixedCheckbox->isChecked());
+}
+
+void ExportVideoWindowController::bitmapsRendered()
+{
+    if (!notify_aware || mode != kRendering) return;
+    mode = kEncoding;
+    // Posted from inside the canvas's drawn frame: the writing starts after it.
+    QMetaObject::invokeMethod(this, &ExportVideoWindowController::doRecord, Qt::QueuedConnection);
+}
+
+void ExportVideoWindowController::doRecord()
+{
+    RigRenderView* view = getRigView();
+    if (mode != kEncoding || !view) return;
+    if (MainWindowController* window = getMainWindowController(); window && window->getRigRenderView() == view)
+        window->stopAllRenders();
+    const recordFrameList frames = view->getRecordBitmaps();
+    const int width = view->getRecordWidth(), height = view->getRecordHeight();
+    const QString type = tabView->tabText(tabView->currentIndex());
+
+    std::function<bool()> write;
+    if (type == "Images") {
+        const std::string folder = exportPNGFramesController->getPath().toStdString();
+        writtenPath = exportPNGFramesController->getPath();
+        write = [=, this] { return appleVideoWriteImageFrames(frames, width, height, folder, this); };
+    } else if (type == "Sheet") {
+        const std::string path = exportPNGSheetController->getPath().toStdString();
+        const int maxPerRow = exportPNGSheetController->maxPerRowTextField->text().toInt();
+        const float padding = static_cast<float>(exportPNGSheetController->paddingTextField->text().toInt());
+        const bool powersOfTwo = exportPNGSheetController->powersTwoBtn->isChecked();
+        writtenPath = exportPNGSheetController->getPath();
+        write = [=, this] {
+            return appleVideoWriteImageSheet(frames, width, height, maxPerRow, powersOfTwo, path, padding, this);
+        };
+    } else if (type == "Movie") {
+        const std::string path = exportQTController->getPath().toStdString();
+        writtenPath = exportQTController->getPath();
+        write = [=, this] { return appleVideoWriteMovie(frames, width, height, path, this); };
+    } else if (type == "Gif") {
+        const std::string path = exportGifController->getPath().toStdString();
+        const bool dither = exportGifController->ditherBtn->isChecked();
+        writtenPath = exportGifController->getPath();
+        write = [=, this] { return appleVideoWriteGif(frames, width, height, dither, path, this); };
+    } else {
+        return;
+    }
+    writing = true;
+    writer = std::thread([this, write] {
+        write();
+        writing = false;
+    });
+}
+
+bool ExportVideoWindowController::shouldStopRecord()
+{
+    return !should_encode;
+}
+
+void ExportVideoWindowController::recordProgress(int percent, bool done)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, percent, done] {
+            if (mode == kEncoding)
+                waitController->textLabel->setText(QString("Encoding progress: %1 % done").arg(percent));
+            if (!done) return;
+            std::cout << "Done Video Recording" << std::endl;
+            writerEnded(true, "Exported " + writtenPath);
+            if (mode == kEncoding) exitRecord();
+        },
+        Qt::QueuedConnection);
+}
+
+void ExportVideoWindowController::recordFailed(const std::string& message)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, text = QString::fromStdString(message)] {
+            if (mode != kIdle) exitRecord();
+            writerEnded(false, text);
+            DrovaneMacLayer::showErrorAlert("The export failed", text.toStdString());
+        },
+        Qt::QueuedConnection);
+}
+
+void ExportVideoWindowController::writerEnded(bool ok, const QString& message)
+{
+    lastMessage = message;
+    emit exported(ok, message);
+}
+
+void ExportVideoWindowController::stopRecord()
+{
+    if (mode == kEncoding) {
+        should_encode = false;
+    } else if (mode == kRendering) {
+        if (RigRenderView* view = getRigView()) view->stopRecord();
+    }
+    exitRecord();
+}
+
+void ExportVideoWindowController::exitRecord()
+{
+    if (RigRenderView* view = getRigView()) view->setDrawActive(true);
+    notify_aware = false;
+    mode = kIdle;
+    if (isVisible()) accept();
+}
+
+void ExportVideoWindowController::cancelClick()
+{
+    notify_aware = false;
+    done(-1002);
+}
+
+void ExportVideoWindowController::reject()
+{
+    if (mode == kIdle)
+        cancelClick();
+    else
+        stopRecord();
+}
+
+void ExportVideoWindowController::joinWriter()
+{
+    if (writer.joinable()) writer.join();
+}

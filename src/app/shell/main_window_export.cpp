@@ -1,0 +1,75 @@
+// The main window's export commands: the chooser under the Export button and the windows it
+// opens.
+#include "app/canvas/rig_render_view.h"
+#include "app/export/export_main_mode_popover.h"
+#include "app/export/export_video_window.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/interface_helpers.h"
+#include "app/shell/main_mode_popover.h"
+#include "app/shell/main_window_controller.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QToolBar>
+
+namespace {
+
+// The game-engine export window once it is built.
+QDialog* gameEngineExportWindow()
+{
+    AppDelegate* delegate = getAppDelegate();
+    return delegate ? qobject_cast<QDialog*>(delegate->getControllers().getController("ExportJSONWindowController"))
+                    : nullptr;
+}
+
+} // namespace
+
+popover* MainWindowController::getExportModePopover()
+{
+    if (!exportModePopover) {
+        exportPopOverController = new ExportMainModeViewController(this);
+        exportModePopover = new popover(exportPopOverController, this);
+    }
+    return exportModePopover;
+}
+
+void MainWindowController::exportBtnClick()
+{
+    const int32_t rigMode = rig_render_view->getRigMode();
+    if (rigMode == 101 || rigMode == 104 || rigMode == 107) return;
+    showExportModePopover(true);
+}
+
+void MainWindowController::showExportModePopover(bool flag)
+{
+    popover* chooser = getExportModePopover();
+    if (!flag) {
+        chooser->close();
+        return;
+    }
+    exportPopOverController->gameEngineExportBtn->setEnabled(gameEngineExportWindow() != nullptr);
+    QWidget* anchor = nullptr;
+    if (QAction* item = getToolbarItem("MAIN_APP_TOOLBAR_EXPORT_ID")) anchor = getMainToolBar()->widgetForAction(item);
+    chooser->showRelativeTo(anchor ? anchor : static_cast<QWidget*>(this));
+}
+
+void MainWindowController::showVideoExportWindow()
+{
+    AppDelegate* delegate = getAppDelegate();
+    ExportVideoWindowController* sheet = delegate ? delegate->getExportVideoWindowController() : nullptr;
+    if (!sheet) return;
+    sheet->resetUI();
+    showAsSheet(sheet, this);
+}
+
+void MainWindowController::showGameEngineExportWindow(bool flag, QWidget* parent)
+{
+    QDialog* sheet = gameEngineExportWindow();
+    if (!sheet) return;
+    if (!flag) {
+        sheet->close();
+        return;
+    }
+    showAsSheet(sheet, parent ? parent : this);
+}

@@ -1,0 +1,246 @@
+// The video export window as the user meets it on the animating page: opened from the export
+// chooser under the toolbar's Export button, a path chosen in each tab's panel, Record, the
+// frames rendered by the rig canvas and written by the tab's writer while the wait view shows
+// the progress; the files read back by their own readers.
+#include "app/app_test_support.h"
+#include "app/export/export_main_mode_popover.h"
+#include "app/export/export_video_window.h"
+#include "app/rig_canvas_fixture.h"
+#include "app/shell/main_mode_popover.h"
+#include "foundation/file_util.h"
+#include "platform/movie_reader.h"
+#include "video/movie_writer.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <nlohmann/json.hpp>
+#include <stb_image.h>
+
+namespace {
+
+class ExportWindow : public tvk::test::rigCanvasScaledProject {
+protected:
+    void SetUp() override
+    {
+        rigCanvasScaledProject::SetUp();
+        start();
+        drawUntilBaked();
+        out = folder / "exports";
+        std::filesystem::create_directories(out);
+    }
+    void TearDown() override
+    {
+        if (exporter) ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter->isWriting(); }, 20000));
+        rigCanvasScaledProject::TearDown();
+    }
+
+    QToolButton* exportButton() const
+    {
+        QAction* item = window->getToolbarItem("MAIN_APP_TOOLBAR_EXPORT_ID");
+        return item ? window->getMainToolBar()->widgetForAction(item)->findChild<QToolButton*>() : nullptr;
+    }
+    // The chooser opened from the toolbar and its video choice clicked.
+    void openFromChooser()
+    {
+        QToolButton* button = exportButton();
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        popover* chooser = window->getExportModePopover();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->isVisible(); }));
+        auto* content = qobject_cast<ExportMainModeViewController*>(chooser->getContentViewController());
+        ASSERT_NE(content, nullptr);
+        chooserShot = chooser->grab().toImage();
+        QTest::mouseClick(content->videoExportBtn, Qt::LeftButton);
+        EXPECT_FALSE(chooser->isVisible());
+        exporter = delegate.getExportVideoWindowController();
+        ASSERT_NE(exporter, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(exporter));
+    }
+    // The tab shown and its panel given the path, as the user types it there.
+    void choosePath(const QString& tab, const std::filesystem::path& path)
+    {
+        for (int i = 0; i < exporter->tabView->count(); ++i)
+            if (exporter->tabView->tabText(i) == tab) exporter->tabView->setCurrentIndex(i);
+        ASSERT_EQ(exporter->tabView->tabText(exporter->tabView->currentIndex()), tab);
+        auto* option = qobject_cast<ExportOptionViewController*>(exporter->tabView->currentWidget());
+        ASSERT_NE(option, nullptr);
+        option->resolutionTextField->setText("64");
+        QTest::mouseClick(option->pathBtn, Qt::LeftButton);
+        QFileDialog* panel = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = exporter->findChild<QFileDialog*>("exportPathPanel")); }));
+        if (panel->fileMode() == QFileDialog::Directory)
+            panel->setDirectory(QString::fromStdString(path.string()));
+        else
+            panel->selectFile(QString::fromStdString(path.string()));
+        QMetaObject::invokeMethod(panel, "accept");
+        ASSERT_EQ(option->getPath().toStdString(), path.string());
+    }
+    // Record pressed; frames drawn until the canvas has rendered them, then the writer runs
+    // and the window closes once the file is complete.
+    void record()
+    {
+        ASSERT_TRUE(exporter->recordBtn->isEnabled());
+        QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
+        EXPECT_TRUE(exporter->waitController->isVisible());
+        EXPECT_FALSE(exporter->tabView->isVisible());
+        EXPECT_EQ(exporter->getMode(), ExportVideoWindowController::kRendering);
+        for (int i = 0; i < 200 && canvas->isRecording(); ++i) drawFrame();
+        ASSERT_FALSE(canvas->isRecording());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter->isVisible() && !exporter->isWriting(); }, 60000))
+            << exporter->waitController->textLabel->text().toStdString();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(exporter->getMode(), ExportVideoWindowController::kIdle);
+        EXPECT_TRUE(exporter->getLastMessage().startsWith("Exported")) << exporter->getLastMessage().toStdString();
+    }
+    void setRange(int start, int end)
+    {
+        exporter->startFrameLabel->setText(QString::number(start));
+        exporter->endFrameLabel->setText(QString::number(end));
+    }
+
+    std::filesystem::path out;
+    ExportVideoWindowController* exporter = nullptr;
+    QImage chooserShot;
+};
+
+} // namespace
+
+TEST_F(ExportWindow, TheChooserOpensTheWindowWhichRecordsTheClipToEachFormat)
+{
+    openFromChooser();
+    // Record waits for a path for the tab on show; the fields hold the animation range.
+    EXPECT_FALSE(exporter->recordBtn->isEnabled());
+    const auto [first, last] = DrovaneUtilities::getGlobalTimeRange();
+    EXPECT_EQ(exporter->startFrameLabel->text().toInt(), first);
+    EXPECT_EQ(exporter->endFrameLabel->text().toInt(), last);
+    EXPECT_EQ(exporter->timeDeltaLabel->text(), "1.0");
+    QStringList tabs;
+    for (int i = 0; i < exporter->tabView->count(); ++i) tabs << exporter->tabView->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"Images", "Sheet", "Movie", "Gif", "FBX"}));
+
+    // Movie: frames 0 to 5, one a frame.
+    setRange(0, 5);
+    choosePath("Movie", out / "clip.mov");
+    const QImage options = exporter->grab().toImage();
+    record();
+    std::string error;
+    const std::unique_ptr<movieReader> movie = movieReader::open((out / "clip.mov").string(), error);
+    ASSERT_TRUE(movie) << error;
+    EXPECT_NEAR(movie->getDuration(), 6.0 / 60.0, 1e-6);
+    const int width = canvas->getRecordWidth(), height = canvas->getRecordHeight();
+    EXPECT_EQ(std::max(width, height), 64);
+    EXPECT_EQ(movie->getWidth(), evenMovieSide(width));
+    movieFrame shown;
+    ASSERT_TRUE(movie->readFrameAt(5.0 / 60.0, shown));
+    QImage movieShot(shown.width, shown.height, QImage::Format_RGBA8888);
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+            const std::uint8_t* p = &shown.argb[(static_cast<std::size_t>(y) * shown.width + x) * 4];
+            movieShot.setPixel(x, y, qRgba(p[1], p[2], p[3], p[0]));
+        }
+
+    // Gif: every other frame of 0 to 8.
+    openFromChooser();
+    setRange(0, 8);
+    exporter->timeDeltaLabel->setText("2");
+    choosePath("Gif", out / "clip.gif");
+    record();
+    {
+        const std::vector<unsigned char> bytes = readFileToVector((out / "clip.gif").string());
+        int* delays = nullptr;
+        int w = 0, h = 0, frames = 0, channels = 0;
+        stbi_uc* pixels = stbi_load_gif_from_memory(bytes.data(), static_cast<int>(bytes.size()), &delays, &w, &h,
+                                                    &frames, &channels, 4);
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(frames, 5);
+        EXPECT_EQ(delays[0], 20) << "2/100 s a frame";
+        EXPECT_EQ(std::max(w, h), 64);
+        stbi_image_free(pixels);
+        stbi_image_free(delays);
+    }
+
+    // Images: frames 2 to 4 into a folder.
+    openFromChooser();
+    setRange(2, 4);
+    exporter->timeDeltaLabel->setText("1.0");
+    std::filesystem::create_directories(out / "frames");
+    choosePath("Images", out / "frames");
+    record();
+    for (const char* name : {"Image_00000.png", "Image_00001.png", "Image_00002.png"})
+        EXPECT_TRUE(std::filesystem::exists(out / "frames" / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(out / "frames" / "Image_00003.png"));
+
+    // Sheet: frames 0 to 5, three a row.
+    openFromChooser();
+    setRange(0, 5);
+    choosePath("Sheet", out / "sheet.png");
+    exporter->exportPNGSheetController->maxPerRowTextField->setText("3");
+    record();
+    int sheetWidth = 0, sheetHeight = 0, channels = 0;
+    stbi_uc* sheet = stbi_load((out / "sheet.png").string().c_str(), &sheetWidth, &sheetHeight, &channels, 4);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheetWidth, 3 * width);
+    EXPECT_EQ(sheetHeight, 2 * height);
+    const QImage sheetShot = QImage(sheet, sheetWidth, sheetHeight, QImage::Format_RGBA8888).copy();
+    stbi_image_free(sheet);
+    const nlohmann::json places = nlohmann::json::parse(readFileToString((out / "sheet.json").string()));
+    EXPECT_EQ(places["frames"].size(), 6u);
+
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("export_video_window.png",
+                                               {chooserShot, options, movieShot, sheetShot}, false));
+}
+
+TEST_F(ExportWindow, CancelWhileWritingClosesAtOnceAndTheWriterStopsAfterItsFrame)
+{
+    openFromChooser();
+    setRange(0, 30);
+    choosePath("Movie", out / "cancelled.mov");
+    // Large frames, so that the writer is still at work when Cancel comes.
+    exporter->exportQTController->resolutionTextField->setText("512");
+    QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
+    for (int i = 0; i < 400 && canvas->isRecording(); ++i) drawFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exporter->isWriting() || !exporter->isVisible(); }));
+    ASSERT_TRUE(exporter->isVisible()) << "the writer ended before Cancel could be pressed";
+    const QImage waiting = exporter->grab().toImage();
+    QTest::mouseClick(exporter->waitController->cancelBtn, Qt::LeftButton);
+    EXPECT_FALSE(exporter->isVisible()) << "the sheet closes at once";
+    EXPECT_TRUE(exporter->shouldStopRecord());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter->isWriting(); }, 60000));
+    std::string error;
+    const std::unique_ptr<movieReader> movie = movieReader::open((out / "cancelled.mov").string(), error);
+    ASSERT_TRUE(movie) << "the frames written so far make a whole movie: " << error;
+    EXPECT_LT(movie->getDuration(), 31.0 / 60.0);
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("export_video_wait.png", {waiting}, false));
+}
+
+TEST_F(ExportWindow, AFailedWriteSaysWhyAndTheWindowCancelButtonClosesWithoutRecording)
+{
+    openFromChooser();
+    setRange(0, 2);
+    // The folder is removed after it was chosen: the sequence cannot be written.
+    std::filesystem::create_directories(out / "gone");
+    choosePath("Images", out / "gone");
+    std::filesystem::remove(out / "gone");
+    auto alert = tvk::test::answerNextAlert("OK");
+    QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
+    for (int i = 0; i < 200 && canvas->isRecording(); ++i) drawFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->shown; }, 20000));
+    EXPECT_EQ(alert->message, "The export failed");
+    EXPECT_NE(alert->informativeText.find("Could not write"), std::string::npos) << alert->informativeText;
+    EXPECT_FALSE(exporter->isVisible());
+
+    openFromChooser();
+    EXPECT_EQ(exporter->exportPNGFramesController->getPath(), QString()) << "each opening resets the paths";
+    QTest::mouseClick(exporter->cancelBtn, Qt::LeftButton);
+    EXPECT_FALSE(exporter->isVisible());
+    EXPECT_EQ(exporter->result(), -1002);
+    EXPECT_FALSE(exporter->getNotifyAware());
+}
