@@ -16,10 +16,10 @@ extern "C" {
 
 namespace {
 
-constexpr int kFramesPerSecond = 60;
+constexpr int kMovieFramesPerSecond = 60;
 constexpr int kIoBufferSize = 1 << 16;
 
-std::string ffmpegError(int code)
+std::string encoderError(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -81,9 +81,9 @@ public:
         codec->width = width;
         codec->height = height;
         codec->pix_fmt = AV_PIX_FMT_YUV420P;
-        codec->time_base = AVRational{1, kFramesPerSecond};
-        codec->framerate = AVRational{kFramesPerSecond, 1};
-        codec->gop_size = kFramesPerSecond;
+        codec->time_base = AVRational{1, kMovieFramesPerSecond};
+        codec->framerate = AVRational{kMovieFramesPerSecond, 1};
+        codec->gop_size = kMovieFramesPerSecond;
         // Without reordered frames every frame's decode time is its show time and a movie
         // stopped after any frame is whole.
         codec->max_b_frames = 0;
@@ -101,17 +101,17 @@ public:
         }
         int code = avcodec_open2(codec, h264, &options);
         av_dict_free(&options);
-        if (code < 0) return fail("the H.264 encoder refused the picture size (" + ffmpegError(code) + ")");
+        if (code < 0) return fail("the H.264 encoder refused the picture size (" + encoderError(code) + ")");
 
         stream = avformat_new_stream(format, nullptr);
         if (!stream) return fail("out of memory");
         stream->time_base = codec->time_base;
-        if ((code = avcodec_parameters_from_context(stream->codecpar, codec)) < 0) return fail(ffmpegError(code));
+        if ((code = avcodec_parameters_from_context(stream->codecpar, codec)) < 0) return fail(encoderError(code));
         AVDictionary* muxing = nullptr;
         av_dict_set(&muxing, "video_track_timescale", "60", 0);
         code = avformat_write_header(format, &muxing);
         av_dict_free(&muxing);
-        if (code < 0) return fail(ffmpegError(code));
+        if (code < 0) return fail(encoderError(code));
 
         picture = av_frame_alloc();
         packet = av_packet_alloc();
@@ -121,7 +121,7 @@ public:
         picture->format = AV_PIX_FMT_YUV420P;
         picture->width = width;
         picture->height = height;
-        if ((code = av_frame_get_buffer(picture, 0)) < 0) return fail(ffmpegError(code));
+        if ((code = av_frame_get_buffer(picture, 0)) < 0) return fail(encoderError(code));
         return true;
     }
 
@@ -129,24 +129,24 @@ public:
     bool append(const std::vector<std::uint8_t>& rgba)
     {
         int code = av_frame_make_writable(picture);
-        if (code < 0) return fail(ffmpegError(code));
+        if (code < 0) return fail(encoderError(code));
         const std::uint8_t* source[1] = {rgba.data()};
         const int stride[1] = {width * 4};
         sws_scale(scaler, source, stride, 0, height, picture->data, picture->linesize);
         picture->pts = appended++;
-        if ((code = avcodec_send_frame(codec, picture)) < 0) return fail(ffmpegError(code));
+        if ((code = avcodec_send_frame(codec, picture)) < 0) return fail(encoderError(code));
         return drain();
     }
 
     bool finish()
     {
         const int code = avcodec_send_frame(codec, nullptr);
-        if (code < 0) return fail(ffmpegError(code));
+        if (code < 0) return fail(encoderError(code));
         if (!drain()) return false;
         const int trailer = av_write_trailer(format);
-        if (trailer < 0) return fail(ffmpegError(trailer));
+        if (trailer < 0) return fail(encoderError(trailer));
         avio_flush(io);
-        if (io->error < 0) return fail(ffmpegError(io->error));
+        if (io->error < 0) return fail(encoderError(io->error));
         return true;
     }
 
@@ -159,11 +159,11 @@ private:
         for (;;) {
             const int code = avcodec_receive_packet(codec, packet);
             if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
-            if (code < 0) return fail(ffmpegError(code));
+            if (code < 0) return fail(encoderError(code));
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             const int written = av_interleaved_write_frame(format, packet);
-            if (written < 0) return fail(ffmpegError(written));
+            if (written < 0) return fail(encoderError(written));
         }
     }
     bool fail(const std::string& reason)
