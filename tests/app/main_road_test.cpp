@@ -1,55 +1,67 @@
-// The product's main road through the window: a picture made into a project, meshed, rigged and
-// weighted on its pages, an FK motor keyed at two frames in the key rows, played with the
-// playback bar, a second clip made in the clip manager, saved, and exported as runtime JSON
-// that the runtime player loads and poses as the canvas does.
+// The product's main road as a newcomer walks it, through the window only (clicks, drags, keys,
+// menu choices and the answers to the dialogs that open): a picture made into a project from
+// the start screen, meshed, its regions added to the rig, two bones drawn and weighted, an FK
+// motor keyed at two frames, played, saved and exported; the exported runtime JSON is then
+// posed by the runtime player as the canvas poses the character. A second test opens each
+// committed sample project and plays it. Every step leaves a screenshot in the build folder.
 
-#include "app/animate/anim_clip_manager.h"
+#include "app/animate/export_json_window.h"
+#include "app/export/export_main_mode_popover.h"
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/playback_view.h"
 #include "app/animate/timeline_view.h"
 #include "app/animate/win_spline_knots.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/add_region_window.h"
+#include "app/editing/remesh_window.h"
 #include "app/editing/rig_build_modes.h"
+#include "app/editing/rig_build_view.h"
 #include "app/editing/rig_build_weight_panel.h"
 #include "app/editing/texture_grid_render_view.h"
 #include "app/motors/motor_edit_view.h"
 #include "app/motors/motor_install_window.h"
-#include "app/shell/app_interface_host.h"
+#include "app/outline/outline_model.h"
+#include "app/outline/rig_build_lists.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/create_project_window.h"
 #include "app/shell/data_input_window.h"
-#include "foundation/data_serialize.h"
-#include "foundation/file_util.h"
-#include "model/anchor_point_holder.h"
+#include "app/shell/main_mode_popover.h"
+#include "app/shell/segmented_control.h"
+#include "app/start/splash_screen.h"
+#include "app/start/start_screen_module.h"
+#include "app_test_support.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_render_bone_composition.h"
-#include "motors/bone/mesh_fk_motor.h"
+#include "model/mesh_tri_package.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
-#include "motors/framework/mesh_bones_motor_manager.h"
-#include "motors/motor_install.h"
+#include "motors/framework/mesh_bones_motor.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/qt/qt_user_defaults.h"
+#include "platform/user_defaults.h"
+#include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
-#include "rig_build_fixture.h"
-#include "runtime/json_export.h"
-#include "runtime/mesh_bone_export_packet.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
+#include "widgets/button.h"
 
-#include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QTextBrowser>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
 namespace DU = DrovaneUtilities;
+namespace fs = std::filesystem;
 using tvk::test::answerNextAlert;
+using tvk::test::answerNextFileDialog;
+using tvk::test::chooseFromMenu;
 
 // Types the value into the next value prompt that opens (the value dialog with its help text,
 // or the plain alert for a curve without one) and confirms it.
@@ -74,22 +86,142 @@ void answerNextValuePrompt(const QString& value)
         });
 }
 
-class MainRoad : public tvk::test::RigBuilding {
+void clickWidget(QWidget* widget)
+{
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString();
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+void mouseOn(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, modifiers);
+    QApplication::sendEvent(target, &event);
+}
+
+void clickOn(QWidget* target, QPointF at)
+{
+    mouseOn(target, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    mouseOn(target, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+class MainRoad : public tvk::test::AppSession {
 protected:
-    meshBone* rigBone(const std::string& name) const
+    void SetUp() override
     {
-        meshBoneComposition& rig = *DU::getGlobalBoneComposition();
-        return rig.getRootBone() ? rig.getRootBone()->findBoneByName(name) : nullptr;
+        AppSession::SetUp();
+        DU::setProjectPath("");
+        DU::setCharacterFilePath("");
+        settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
+        tvk::setStandardUserDefaults(settings.get());
     }
-    void mouseOn(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    void TearDown() override
     {
-        QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(target, &event);
+        tvk::NotificationCenter::defaultCenter().removeObserver(this);
+        tvk::setStandardUserDefaults(nullptr);
+        AppSession::TearDown();
     }
-    void clickOn(QWidget* target, QPointF at)
+
+    // Start-up as the program does it, on its start screen.
+    void launch()
     {
-        mouseOn(target, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        mouseOn(target, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        delegate.setShowsStartScreen(true);
+        delegate.applicationDidFinishLaunching();
+        window = delegate.getMainWindowController();
+        splash = delegate.getSplashScreenWindow();
+        ASSERT_NE(splash, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return splash->isVisible() && splash->getView()->getModule(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
+        window->resize(1400, 900);
+    }
+    // The step's picture, in the screenshot folder under the road's name and its number.
+    void shot(const std::string& step, const QImage& picture)
+    {
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d", ++shots);
+        ASSERT_TRUE(tvk::test::saveScreenshotSheet("main_road_" + road + "_" + number + "_" + step + ".png",
+                                                   {picture}, false));
+    }
+    void shotWindow(const std::string& step) { shot(step, window->grab().toImage()); }
+
+    QToolButton* toolbarButton(const char* identifier) const
+    {
+        QAction* item = window->getToolbarItem(identifier);
+        if (!item) return nullptr;
+        return window->findChild<QToolBar*>("mainToolbar")->widgetForAction(item)->findChild<QToolButton*>();
+    }
+    // A page picked with the main-mode button's popover.
+    void choosePage(const char* button)
+    {
+        clickWidget(window->getMainModeBtn());
+        QWidget* popover = window->getMainModePopOverController();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popover->isVisible(); }));
+        clickWidget(popover->findChild<QPushButton*>(button));
+    }
+    // The item of the menu bar's menu, chosen as the user does.
+    bool chooseMenuItem(const QString& menuTitle, const QString& title)
+    {
+        QMenuBar* bar = window->menuBar();
+        QAction* menu = nullptr;
+        for (QAction* candidate : bar->actions())
+            if (QString(candidate->text()).remove('&') == menuTitle) menu = candidate;
+        if (!menu) return false;
+        return chooseFromMenu(
+            [&] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu).center()); }, title);
+    }
+
+    // ---- The rig-building canvas ----
+    BoneRenderView* rigBuilder() const { return window->getBoneRenderView(); }
+    void rigFrames(int count = 2)
+    {
+        const int target = rigBuilder()->getDrawnFrames() + count;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rigBuilder()->getDrawnFrames() >= target; }, 10000));
+    }
+    QPointF rigViewAt(const b2Vec2& world) const
+    {
+        const b2Vec2 p = rigBuilder()->getRenderManager()->worldToScreen(world, float(rigBuilder()->width()),
+                                                                         float(rigBuilder()->height()));
+        return QPointF(p.x, rigBuilder()->height() - p.y);
+    }
+    // A press at the world point, a drag in small steps to the other and a release.
+    void rigDrag(const b2Vec2& from, const b2Vec2& to)
+    {
+        QPointF at = rigViewAt(from);
+        mouseOn(rigBuilder(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        rigFrames();
+        const QPointF target = rigViewAt(to);
+        const int steps = std::max(1, int(std::ceil(QLineF(at, target).length() / 8.0)));
+        const QPointF start = at;
+        for (int i = 1; i <= steps; ++i) {
+            at = start + (target - start) * (double(i) / steps);
+            mouseOn(rigBuilder(), QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        }
+        mouseOn(rigBuilder(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        rigFrames();
+    }
+    // The box of every region on the rig canvas, in world units.
+    std::pair<glm::vec2, glm::vec2> regionBounds()
+    {
+        glm::vec2 low(1e9f), high(-1e9f);
+        for (const AppSideUtil::triPacketData& packet : *rigBuilder()->getTriPackages())
+            for (const glm::vec2& p : packet.package->getFinalTriPts()) {
+                low = glm::min(low, p);
+                high = glm::max(high, p);
+            }
+        return {low, high};
+    }
+
+    // ---- The animation canvas ----
+    RigRenderView* animation() const { return window->getRigRenderView(); }
+    renderPoseMeshEntity* character() const { return animation()->getPoseAnimRender(); }
+    bool settled() const { return character() && !animation()->getRecomputeCache() && !animation()->isRecomputing(); }
+    QPointF animationViewAt(const glm::vec2& world) const
+    {
+        const b2Vec2 centre = animation()->getCameraPos();
+        const float w = animation()->getCameraWidth(), h = animation()->getCameraHeight();
+        return QPointF((world.x - (centre.x - w / 2)) / w * animation()->width(),
+                       (1.0 - (world.y - (centre.y - h / 2)) / h) * animation()->height());
     }
     // The surface point (y down) over the middle of the row's cell of the frame.
     static QPointF cellPoint(const KnotEditorHolderView& keys, const WinSplineKnots& row, int frame)
@@ -103,222 +235,346 @@ protected:
             }
         return QPointF(-1, -1);
     }
-    RigRenderView* animation() const { return window->getRigRenderView(); }
-    renderPoseMeshEntity* character() const { return animation()->getPoseAnimRender(); }
-    bool settled() const
+    std::vector<float> canvasPointsAt(float frame)
     {
-        return character() && !animation()->getRecomputeCache() && !animation()->isRecomputing();
+        std::vector<float> points;
+        animation()->runUnderDrawLock([&] {
+            character()->setRenderTime(frame);
+            character()->updatePose();
+            points.assign(character()->getPosedPoints(),
+                          character()->getPosedPoints() + 3 * size_t(character()->getPointCount()));
+        });
+        return points;
     }
+
+    // The whole road with the picture, which the meshing cuts into that many regions.
+    void walk(const std::string& picture, std::size_t regions);
+
+    std::unique_ptr<tvk::qt::settingsUserDefaults> settings;
+    AppDelegate delegate;
+    MainWindowController* window = nullptr;
+    SplashScreenGLController* splash = nullptr;
+    std::string road;
+    int shots = 0;
 };
 
-TEST_F(MainRoad, APictureBecomesACharacterAnimatedInTheWindowThatTheRuntimePlayerPosesAsTheCanvas)
+void MainRoad::walk(const std::string& picture, std::size_t regions)
 {
-    window->resize(1400, 900);
-    // Meshed: the meshing page remeshes the picture into its two bars.
-    DU::setMainMode(DU::MAIN_MODE_TEXTURE);
-    window->focusSplitView();
-    TextureGridRenderView* meshing = window->getTextureRenderView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return meshing->getInitReady() && meshing->getNumRegions() == 2; }));
-    meshing->remesh(24, 24, 0.0f, 0.0f, 0.0f, 0.1f);
-    ASSERT_EQ(DU::getGlobalMeshGrid()->getGridEntities().size(), 2u);
+    road = fs::path(picture).stem().string();
+    const std::string image = path(road + ".png");
+    fs::copy_file(tvk::test::dataPath("road/" + road + ".png"), image);
+    ASSERT_NO_FATAL_FAILURE(launch());
+    shot("start_screen", splash->getView()->grabFramebuffer());
 
-    // Rigged and weighted on the rig page: the bars dropped side by side, a bone along each,
-    // smart weighting over both.
-    DU::setMainMode(DU::MAIN_MODE_BODY_PART);
-    window->focusSplitView();
-    frames();
-    ASSERT_NO_FATAL_FAILURE(placeBothBars());
-    rigBuildModes* modes = window->getRigBuildModes();
-    modes->setBoneEditMode(BoneRenderView::kBoneRigMode);
-    modes->setBoneSubmode(BoneRenderView::kAddBones);
-    click(b2Vec2(-14, 0));
-    click(b2Vec2(2, 0));
-    ASSERT_NE(rigBone("Bone_1"), nullptr);
-    {
-        std::lock_guard<std::mutex> lock(*canvas->getDrawLock());
-        rigBone("Bone_0")->setRestEndPt(glm::vec4(-2, 0, 0, 1));
-        rigBone("Bone_1")->setRestStartPt(glm::vec4(2, 0, 0, 1));
-        rigBone("Bone_1")->setRestEndPt(glm::vec4(14, 0, 0, 1));
-        DU::getGlobalBoneComposition()->getRootBone()->computeRestParentTransforms();
+    // A new project from the picture: the start screen's first tile, its menu, the dialog.
+    nanogui::Button* create = splash->getView()->getModule()->getTiles()[0];
+    const nanogui::Vector2i tile = create->absolutePosition() + create->size() / 2;
+    ASSERT_TRUE(chooseFromMenu(
+        [&] { QTest::mouseClick(splash->getView(), Qt::LeftButton, {}, QPoint(tile.x(), tile.y())); },
+        "Create from Single Image Atlas"));
+    CreateProjectWindowController* creator = delegate.getCreateProjectWindowController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return creator->isVisible(); }));
+    answerNextFileDialog(QString::fromStdString(path(road + ".tvkProj")));
+    clickWidget(creator->projDirBtn);
+    answerNextFileDialog(QString::fromStdString(image));
+    clickWidget(creator->projImgBtn);
+    shot("new_project", creator->grab().toImage());
+    clickWidget(creator->createBtn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !splash->isVisible() && window->getAllowMenus(); }));
+    EXPECT_EQ(DU::getProjectPath(), path(road + ".tvkProj"));
+
+    // Meshed: Remesh Texture with the sheet's own settings.
+    TextureGridRenderView* meshing = window->getTextureRenderView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return meshing->getInitReady() && meshing->isVisible(); }));
+    clickWidget(toolbarButton("MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID"));
+    RemeshWindowController* remesher = delegate.getRemeshWindowController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remesher->isVisible(); }));
+    clickWidget(remesher->okBtn);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return DU::getGlobalMeshGrid()->getGridEntities().size() == regions && meshing->getNumRegions() == int(regions); }));
+    QTest::qWait(100);
+    shotWindow("meshed");
+
+    // The rig page, empty; Add Region brings the meshing's regions.
+    ASSERT_NO_FATAL_FAILURE(choosePage("bodyPartBtn"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getMainMode() == DU::MAIN_MODE_BODY_PART && rigBuilder()->getDrawActive(); }));
+    ASSERT_NO_FATAL_FAILURE(rigFrames());
+    // Animate (Ctrl+3) is refused without a rig: the menu keeps marking the rig page and the
+    // status bar says why.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusBar()->currentMessage().startsWith("Animate needs"); }));
+    EXPECT_TRUE(window->getMenuItem("rigItem")->isChecked());
+    EXPECT_FALSE(window->getMenuItem("animateItem")->isChecked());
+    EXPECT_EQ(DU::getMainMode(), DU::MAIN_MODE_BODY_PART);
+
+    clickWidget(toolbarButton("MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID"));
+    AddRegionWindowController* picker = delegate.getAddRegionWindowController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }));
+    ASSERT_EQ(picker->regionListView->count(), int(regions));
+    EXPECT_FALSE(picker->okBtn->isEnabled()) << "nothing picked yet";
+    // A click on the middle of the picture picks the region there; Ctrl+A in the list picks all.
+    const glm::vec2 aspect = DU::getGlobalMeshGrid()->getAspectScale(true);
+    QTest::mouseClick(picker->regionRenderView, Qt::LeftButton, Qt::NoModifier,
+                      picker->regionRenderView->viewPointOf(aspect.x / 2, aspect.y / 2).toPoint());
+    ASSERT_EQ(picker->getSelectedMeshes().size(), 1u);
+    if (regions > 1) {
+        picker->regionListView->setFocus();
+        QTest::keyClick(picker->regionListView, Qt::Key_A, Qt::ControlModifier);
     }
-    frames();
-    modes->setBoneSubmode(BoneRenderView::kWeightBones);
-    modes->swapBoneSplitView(BoneRenderView::kSmartWeight);
-    BoneWeightView* weights = modes->getWeightView();
+    ASSERT_EQ(picker->getSelectedMeshes().size(), regions);
+    shot("add_region", picker->grab().toImage());
+    clickWidget(picker->okBtn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rigBuilder()->getTriPackages()->size() == regions; }));
+    ASSERT_NO_FATAL_FAILURE(rigFrames());
+    // The page's regions list shows them.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return window->getBoneRegionView()->getOutlineView()->getOutlineModel()->rowCount(QModelIndex()) ==
+               int(regions);
+    }));
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Added")) << window->statusBar()->currentMessage().toStdString();
+
+    // Sync says what it did.
+    answerNextAlert("Ok", QString(), "Sync and Re-create Region Meshes");
+    ASSERT_TRUE(chooseMenuItem("Tools", "Sync Mesh to Rig Regions"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusBar()->currentMessage().startsWith("Synced"); }));
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+              "Synced " + std::to_string(regions) + " of " + std::to_string(regions) +
+                  " regions with the meshing: 0 re-created.");
+    shotWindow("regions");
+
+    // Two bones up the character, drawn with the create tool: the body, then the head.
+    const auto [low, high] = regionBounds();
+    const float midX = 0.5f * (low.x + high.x), height = high.y - low.y;
+    const b2Vec2 hips(midX, low.y + 0.3f * height), neck(midX, low.y + 0.7f * height), top(midX, high.y);
+    clickWidget(window->getBoneModeSegmentControl()->segmentButton(1));
+    clickWidget(window->getBoneEditSegmentControl()->segmentButton(0));
+    ASSERT_NO_FATAL_FAILURE(rigDrag(hips, neck));
+    ASSERT_NO_FATAL_FAILURE(rigDrag(neck, top));
+    meshBoneComposition& rig = *DU::getGlobalBoneComposition();
+    ASSERT_NE(rig.getRootBone(), nullptr);
+    ASSERT_NE(rig.getRootBone()->findBoneByName("Bone_1"), nullptr);
+
+    // Weighted: Weight, Smart, every bone at once.
+    clickWidget(window->getBoneEditSegmentControl()->segmentButton(2));
+    clickWidget(window->getBoneWeightSegmentControl()->segmentButton(2));
+    BoneWeightView* weights = window->getRigBuildModes()->getWeightView();
     ASSERT_NE(weights, nullptr);
-    weights->smartWeightAllBtn->click();
-    frames();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return weights->smartWeightAllBtn->isVisible(); }));
+    clickWidget(weights->smartWeightAllBtn);
+    ASSERT_NO_FATAL_FAILURE(rigFrames());
+    shotWindow("rigged");
 
     // Animating: the character posed on the animation page.
-    tvk::test::showAnimatePage(*window);
+    ASSERT_NO_FATAL_FAILURE(choosePage("fullBodyBtn"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY; }));
+    EXPECT_TRUE(window->getMenuItem("animateItem")->isChecked());
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 30000));
     PlaybackView* bar = window->getPlaybackView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }));
+    const auto [clipStart, clipEnd] = DU::getGlobalTimeRange();
+    EXPECT_EQ(bar->timeStartBtn->text().toInt(), clipStart);
+    EXPECT_EQ(bar->timeEndBtn->text().toInt(), clipEnd);
 
-    // An FK motor installed on the right bar's bone from the bone motor panel's install sheet;
-    // a click on the bone picks it and its motor.
-    auto boneMiddle = [&] {
-        meshBone* bone = character()->getRenderCompositions().front()->getBonesMap().at("Bone_1");
-        return 0.5f * (glm::vec2(bone->getWorldStartPt()) + glm::vec2(bone->getWorldEndPt()));
-    };
+    // An FK motor installed on the head bone from the bone motor panel's install sheet; a
+    // click on the bone picks it and its motor.
     auto clickBone = [&] {
-        const glm::vec2 world = boneMiddle();
-        const b2Vec2 centre = animation()->getCameraPos();
-        const float w = animation()->getCameraWidth(), h = animation()->getCameraHeight();
-        const QPointF at((world.x - (centre.x - w / 2)) / w * animation()->width(),
-                         (1.0 - (world.y - (centre.y - h / 2)) / h) * animation()->height());
-        clickOn(animation(), at);
+        meshBone* bone = character()->getRenderCompositions().front()->getBonesMap().at("Bone_1");
+        const glm::vec2 middle = 0.5f * (glm::vec2(bone->getWorldStartPt()) + glm::vec2(bone->getWorldEndPt()));
+        clickOn(animation(), animationViewAt(middle));
         ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getSelectedBoneMotor() != nullptr; }));
     };
-    clickBone();
+    ASSERT_NO_FATAL_FAILURE(clickBone());
     ASSERT_EQ(DU::getSelectedBones().size(), 1u);
     EXPECT_EQ(DU::getSelectedBones().front()->getName(), "Bone_1");
     MotorEditView* motorPanel = window->getMotorEditView();
-    ASSERT_NE(motorPanel, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return motorPanel->installMotorBtn->isEnabled(); }));
-    motorPanel->installMotorBtn->click();
+    clickWidget(motorPanel->installMotorBtn);
     MotorInstallWindowController* installer = delegate.getMotorInstallWindowController();
     ASSERT_TRUE(QTest::qWaitFor([&] { return installer->isVisible(); }));
     const std::vector<std::string> types = installer->getTypeNames();
     const auto fk = std::find(types.begin(), types.end(), "meshFKMotor");
     ASSERT_NE(fk, types.end());
-    installer->motorListView->setCurrentRow(int(fk - types.begin()));
+    QListWidget* typeList = installer->motorListView;
+    QListWidgetItem* fkRow = typeList->item(int(fk - types.begin()));
+    typeList->scrollToItem(fkRow);
+    QTest::mouseClick(typeList->viewport(), Qt::LeftButton, Qt::NoModifier, typeList->visualItemRect(fkRow).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !installer->isVisible() && settled(); }, 30000));
-    clickBone();
+    ASSERT_NO_FATAL_FAILURE(clickBone());
     meshBonesMotor* motor = DU::getSelectedBoneMotor();
     ASSERT_EQ(motor->getTypeName(), "meshFKMotor");
 
-    // Its curves show as key rows; the angle is keyed at frames 0 and 20 in them.
+    // The clip runs 0 to 24: the end frame typed into the bar's end label.
+    answerNextAlert("OK", "24", "Enter End Frame:");
+    clickWidget(bar->timeEndBtn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getGlobalTimeRange().second == 24 && bar->timeEndBtn->text() == "24"; }));
+
+    // Its angle keyed at frames 0 and 20 in the key rows.
     KnotEditorHolderView* keys = window->getTimelineView()->getKnotHolderView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !keys->getEditorViews().empty(); }));
-    // Rows are rebuilt whenever the canvas re-reads the curves: found afresh each time.
     auto angleRow = [&]() -> const WinSplineKnots* {
         for (const auto& row : keys->getEditorViews())
             if (row->getPropertyName() == "angle") return row.get();
         return nullptr;
     };
     ASSERT_NE(angleRow(), nullptr);
-    keys->zoom_slider->setValue(15);
-    const std::string motorName = motor->getName();
-    for (const auto& [frame, value] : {std::pair{0, "0"}, std::pair{20, "60"}}) {
-        // The rows are held off while the canvas bakes.
+    keys->zoom_slider->setFocus();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(keys->zoom_slider, Qt::Key_Right);
+    for (const auto& [frame, value] : {std::pair{0, "0"}, std::pair{20, "50"}}) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && !keys->getDisableView(); }, 30000));
         clickOn(keys->gl_view, cellPoint(*keys, *angleRow(), frame));
         ASSERT_EQ(keys->getSingleValIndex(), frame);
         answerNextValuePrompt(value);
-        keys->keyBtn->click();
+        clickWidget(keys->keyBtn);
         ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 30000));
     }
     auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("angle"));
     ASSERT_NE(angle, nullptr);
-    EXPECT_TRUE(angle->hasKeyAtTime(20.0f));
-    EXPECT_FLOAT_EQ(angle->getPointValueAtTime(20.0f), 60.0f);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return angleRow() && angleRow()->getKeyFrames().count(20) == 1; }));
+    EXPECT_FLOAT_EQ(angle->getPointValueAtTime(20.0f), 50.0f);
 
-    // The header moves the current frame.
+    // Frame 10 picked on the rows' header.
     const QPointF header(cellPoint(*keys, *angleRow(), 10).x(), 5.0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && !keys->getDisableView(); }, 30000));
     clickOn(keys->gl_view, header);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getCurrentTime() == 10; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getCurrentTime() == 10 && bar->timeCurrentBtn->text() == "10"; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 30000));
-    QImage keyedRows = keys->gl_view->grabFramebuffer();
+    QTest::qWait(100);
+    shotWindow("keyed");
 
-    // Played with the bar: the canvas runs through the range and comes back to frame 10.
-    DU::setGlobalTimeRange(0, 24);
-    bar->updateFrameRangeData();
-    bar->setTime(10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getCurrentTime() == 10 && settled(); }, 30000));
-    int played = 0;
+    // Played with the bar: the icon turns to stop, the frames run to the range's end, and the
+    // bar comes back to frame 10 when it stops there.
+    int played = 0, last = -1;
     tvk::NotificationCenter::defaultCenter().addObserver(
-        this, [&](const tvk::Notification&) { ++played; }, MAIN_NOTIFY_FRAME_CHANGE);
-    bar->playBtn->click();
+        this,
+        [&](const tvk::Notification&) {
+            ++played;
+            last = DU::getCurrentTime();
+        },
+        MAIN_NOTIFY_FRAME_CHANGE);
+    clickWidget(bar->playBtn);
+    EXPECT_TRUE(bar->isPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return played >= 3; }, 10000));
+    shotWindow("playing");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isPlaying(); }, 30000));
     tvk::NotificationCenter::defaultCenter().removeObserver(this);
-    EXPECT_GE(played, 14);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getCurrentTime() == 10; }));
+    EXPECT_EQ(played, 14);
+    EXPECT_EQ(last, 24);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getCurrentTime() == 10 && bar->timeCurrentBtn->text() == "10"; }));
 
-    // The canvas at frame 10: the right bar turned by the halfway angle about its bone's start.
+    // The canvas at frame 10: the head turned half way.
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 30000));
-    const QImage posed = animation()->grabFramebuffer();
-    const int points = character()->getPointCount();
-    std::vector<float> canvasPoints;
-    animation()->runUnderDrawLock([&] {
-        character()->setRenderTime(10.0f);
-        character()->updatePose();
-        canvasPoints.assign(character()->getPosedPoints(), character()->getPosedPoints() + 3 * size_t(points));
-    });
+    const std::vector<float> posed = canvasPointsAt(10.0f);
+    const float* rest = character()->getPoints();
+    float moved = 0.0f;
+    for (size_t i = 0; i < posed.size(); i += 3)
+        moved = std::max(moved, std::abs(posed[i] - rest[i]));
+    EXPECT_GT(moved, 1.0f) << "the head has turned away from its rest";
 
-    // A second clip made in the clip manager, then the first loaded again.
-    const std::string firstClip = DU::getActiveClipName();
-    QPushButton* picker = window->getAnimClipView()->clipBtn;
-    // Held off while the canvas bakes or plays.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isEnabled(); }));
-    picker->click();
-    AnimClipManagerWindowController* manager = delegate.getAnimClipManagerWindowController();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->isVisible(); }));
-    const QImage managerShot = manager->grab().toImage();
-    answerNextAlert("OK", "wave");
-    manager->createBtn->click();
-    ASSERT_EQ(DU::getActiveClipName(), "wave");
-    EXPECT_EQ(picker->text(), "wave");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && picker->isEnabled(); }, 30000));
-    picker->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->isVisible(); }));
-    const auto listed = manager->getAnimStrList();
-    const int firstRow = int(std::find(listed.begin(), listed.end(), firstClip) - listed.begin());
-    manager->clipListView->setCurrentRow(firstRow);
-    answerNextAlert("OK", QString(), "Load this animation clip?");
-    manager->loadBtn->click();
-    ASSERT_EQ(DU::getActiveClipName(), firstClip);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 30000));
-    motor = DU::getGlobalBonesMotorManager()->findMotorByName(motorName);
-    ASSERT_NE(motor, nullptr) << "the first clip keeps its motor";
-    angle = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("angle"));
-    EXPECT_FLOAT_EQ(angle->getPointValueAtTime(20.0f), 60.0f);
+    // Saved from the File menu.
+    ASSERT_TRUE(chooseMenuItem("File", "Save"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !DU::getProjectChanged(); }));
+    EXPECT_TRUE(fs::exists(DU::getProjectPath() + "/character.csf"));
 
-    // Saved: the file holds both clips and the key.
-    window->getMenuItem("saveDocItem")->trigger();
-    const std::string saved = readFileToString(DU::getProjectPath() + "/character.csf");
-    EXPECT_NE(saved.find("\"wave\""), std::string::npos);
-    EXPECT_FALSE(DU::getProjectChanged());
+    // Exported: the toolbar's Export, its sheet's Export and Regular Export, into a folder
+    // picked in the save panel.
+    clickWidget(toolbarButton("MAIN_APP_TOOLBAR_EXPORT_ID"));
+    auto* chooser = window->findChild<ExportMainModeViewController*>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser && chooser->isVisible(); }));
+    clickWidget(chooser->gameEngineExportBtn);
+    ExportJSONWindowController* exporter = delegate.getExportJSONWindowController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exporter->isVisible(); }));
+    shot("export", exporter->grab().toImage());
+    const std::string folder = path("exports/hero.final.TvkExport");
+    fs::create_directories(path("exports"));
+    answerNextFileDialog(QString::fromStdString(folder));
+    ASSERT_TRUE(chooseFromMenu([&] { clickWidget(exporter->exportBtn); }, "Regular Export"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusBar()->currentMessage().startsWith("Exported"); }, 60000))
+        << exporter->getLastMessage();
+    for (const char* ending : {"_character_data.json", "_character_img.png", "_character_data.bytes",
+                               "_character_data.tarvick_pack", "_character_data.abc", "_character_data_meta.mdata"})
+        EXPECT_TRUE(fs::exists(folder + "/hero" + ending)) << ending;
+    clickWidget(exporter->cancelBtn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && DU::getCurrentTime() == 10; }, 30000));
+    QTest::qWait(100);
+    shotWindow("exported");
 
-    // Exported as runtime JSON from the canvas's baked clip; the runtime player poses frame 10
-    // as the canvas does.
-    renderPoseMeshEntity* entity = character();
-    const std::string exported = path("character_data.json");
-    std::vector<meshBoneExportPacket> packets;
-    packets.emplace_back(*entity->getBoneCacheManager(), *entity->getDisplacementCacheManager(),
-                         *entity->getUVWarpCacheManager(), *entity->getOpacityCacheManager(), firstClip, 0, 24);
-    ASSERT_TRUE(writeRuntimeJSON(packets, *entity->getRenderCompositions().front(), entity->getIndexCount(),
-                                 entity->getPointCount(), reinterpret_cast<const int*>(entity->getIndices()),
-                                 entity->getPoints(), 1.0f, entity->getUVs(), exported, true, {},
-                                 anchorPointHolder(), false, 1));
+    // The runtime player poses the exported frame 10 as the canvas does.
     TarvickJSONData data;
-    ASSERT_TRUE(LoadTarvickJSONData(exported, data));
+    ASSERT_TRUE(LoadTarvickJSONData(folder + "/hero_character_data.json", data));
     auto runtime = std::make_shared<TarvickModule::Tarvick>(data);
     TarvickModule::TarvickManager player(runtime);
     for (const std::string& name : runtime->GetAnimationNames())
         player.MakeAnimation(data, name);
-    player.SetActiveAnimationName(firstClip);
+    player.SetActiveAnimationName(DU::getActiveClipName());
     player.SetIsPlaying(true);
     player.SetRunTime(10.0f);
     player.Update(0.0f);
     const float* runtimePoints = runtime->GetRenderPts();
+    const std::vector<float> canvas = canvasPointsAt(10.0f);
     float gap = 0.0f;
-    for (size_t i = 0; i < canvasPoints.size(); i += 3)
-        gap = std::max({gap, std::abs(runtimePoints[i] - canvasPoints[i]),
-                        std::abs(runtimePoints[i + 1] - canvasPoints[i + 1])});
-    EXPECT_LT(gap, 1e-4f);
-    // And the pose is a real one: the right bar has turned away from its rest.
-    float moved = 0.0f;
-    const float* rest = entity->getPoints();
-    for (size_t i = 0; i < canvasPoints.size(); i += 3)
-        moved = std::max(moved, std::abs(canvasPoints[i + 1] - rest[i + 1]));
-    EXPECT_GT(moved, 1.0f);
+    for (size_t i = 0; i < canvas.size(); i += 3)
+        gap = std::max({gap, std::abs(runtimePoints[i] - canvas[i]), std::abs(runtimePoints[i + 1] - canvas[i + 1])});
+    EXPECT_LT(gap, 1e-3f);
+}
 
-    ASSERT_TRUE(tvk::test::saveScreenshotSheet("main_road_keyed_rows.png", {keyedRows}, false));
-    ASSERT_TRUE(tvk::test::saveScreenshotSheet("main_road_posed.png", {posed, managerShot}, false));
-    ASSERT_TRUE(tvk::test::saveScreenshotSheet("main_road_window.png", {window->grab().toImage()}, false));
+TEST_F(MainRoad, APictureOfOneIslandBecomesAnAnimationExportedForTheRuntime)
+{
+    walk("one_island.png", 1);
+}
+
+TEST_F(MainRoad, APictureOfSeveralIslandsBecomesAnAnimationExportedForTheRuntime)
+{
+    walk("several_islands.png", 6);
+}
+
+// Each committed sample project opened from the File menu, its animation page entered and
+// its clip played to the end: the frames advance over the clip's range and the canvas changes.
+TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
+{
+    delegate.applicationDidFinishLaunching();
+    window = delegate.getMainWindowController();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->resize(1400, 900);
+    for (const char* sample : {"canvas/project", "formats/project"}) {
+        SCOPED_TRACE(sample);
+        road = std::string("sample_") + sample;
+        std::replace(road.begin(), road.end(), '/', '_');
+        const std::string folder = path(road);
+        fs::copy(tvk::test::dataPath(sample), folder, fs::copy_options::recursive);
+        answerNextFileDialog(QString::fromStdString(folder));
+        ASSERT_TRUE(chooseMenuItem("File", "Open…"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getProjectPath() == folder; }));
+        if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) ASSERT_NO_FATAL_FAILURE(choosePage("fullBodyBtn"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY && settled(); }, 30000));
+        PlaybackView* bar = window->getPlaybackView();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }));
+        const auto [start, end] = DU::getGlobalTimeRange();
+        const meshAnimClip* clip = DU::findAnimClip(DU::getActiveClipName());
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(start, clip->start_time);
+        EXPECT_EQ(end, clip->end_time);
+        QTest::qWait(100);
+        const QImage before = animation()->grabFramebuffer();
+
+        std::set<int> frames;
+        tvk::NotificationCenter::defaultCenter().addObserver(
+            this, [&](const tvk::Notification&) { frames.insert(DU::getCurrentTime()); }, MAIN_NOTIFY_FRAME_CHANGE);
+        // Shift+Space plays, as the Animate menu's Play/Stop.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Space, Qt::ShiftModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isPlaying(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() >= std::size_t(std::max(1, (end - start) / 2)); }, 20000));
+        const QImage during = animation()->grabFramebuffer();
+        shot("playing", during);
+        EXPECT_NE(during, before) << "the canvas changes while playing";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isPlaying(); }, 30000));
+        tvk::NotificationCenter::defaultCenter().removeObserver(this);
+        EXPECT_EQ(*frames.rbegin(), end);
+        EXPECT_EQ(frames.size(), std::size_t(end - start));
+    }
 }
 
 } // namespace

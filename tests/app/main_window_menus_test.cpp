@@ -102,18 +102,18 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
         int32_t mode;
         std::set<std::string> enabled;
     } modes[] = {
-        {DU::MAIN_MODE_TEXTURE, with(kProjectItems, {"viewZoomInItem", "viewZoomOutItem", "toolActionsMeshImagerPacker"})},
+        {DU::MAIN_MODE_TEXTURE, with(kProjectItems, {"viewZoomInItem", "viewZoomOutItem", "viewFrameAllItem", "toolActionsMeshImagerPacker"})},
         {DU::MAIN_MODE_BODY_PART,
          with(kProjectItems,
               {"rigActionsSwitchRegionItem", "rigActionsSwitchBoneItem", "rigActionsSwitchTestItem",
-               "rigTransferItem", "viewZoomInItem", "viewZoomOutItem", "rigActionsNudgeDownItem",
+               "rigTransferItem", "viewZoomInItem", "viewZoomOutItem", "viewFrameAllItem", "rigActionsNudgeDownItem",
                "rigActionsNudgeUpItem", "rigActionsNudgeLeftItem", "rigActionsNudgeRightItem",
                "rigActionsSwitchTransformItem", "rigActionsTransformItem", "rigActionsMoveFrontItem",
                "rigActionsMoveBackItem", "rigOverlayImageItem", "rigActionsSkinSwapItem",
                "toolActionsSyncMeshToRig"})},
         {DU::MAIN_MODE_FULL_BODY,
          with(kProjectItems,
-              {"viewZoomInItem", "viewZoomOutItem", "rigActionsNudgeDownItem", "rigActionsNudgeUpItem",
+              {"viewZoomInItem", "viewZoomOutItem", "viewFrameAllItem", "rigActionsNudgeDownItem", "rigActionsNudgeUpItem",
                "rigActionsNudgeLeftItem", "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem",
                "animateActionsPlayForwardItem", "animateActionsPlayBackwardItem",
                "animateActionsPlayStartStopItem", "animateActionsJumpStartItem", "animateActionsJumpEndItem",
@@ -150,7 +150,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
     window->getRigRenderView()->setShouldPlayback(true);
     EXPECT_EQ(enabledItems(),
               with({"quitItem", "preferencesItem", "aboutItem", "animateAnimPreviewItem", "viewZoomInItem",
-                    "viewZoomOutItem", "meshingItem", "rigItem", "animateItem", "animateChildrenSelect",
+                    "viewZoomOutItem", "viewFrameAllItem", "meshingItem", "rigItem", "animateItem", "animateChildrenSelect",
                     "animateParentSelect", "animateMouseRecord", "animateSkinSwapItem", "animateAnimSoundKnotsItem"},
                    {"rigActionsNudgeDownItem", "rigActionsNudgeUpItem", "rigActionsNudgeLeftItem",
                     "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem", "animateActionsPlayStartStopItem",

@@ -397,8 +397,8 @@ TEST_F(RigBones, BonesAreReparentedByARightDragAndTestPosed)
     auto warned = answerNextAlert("OK", QString(), "No Bone Weighting");
     modes->setBoneEditMode(BoneRenderView::kTestRigMode);
     ASSERT_TRUE(QTest::qWaitFor([&] { return warned->shown; }));
-    EXPECT_EQ(warned->informativeText, "You are seeing nothing because you have not weighted any mesh regions to "
-                                       "bones yet. Please go back to Rigging Mode and weigh the bones!");
+    EXPECT_EQ(warned->informativeText, "No region is weighted to a bone yet, so the posed character has nothing to show. On the Rig page choose "
+              "Bone, then Weight, and weight the regions to the bones (Smart weights them all at once).");
     ASSERT_NE(canvas->getPoseTestRender(), nullptr);
     modes->setBoneEditMode(BoneRenderView::kBoneRigMode);
     EXPECT_EQ(canvas->getPoseTestRender(), nullptr);

@@ -512,8 +512,8 @@ TEST_F(RigCanvasCharacter, AnUnweightedCharacterIsReportedOutsideTheFrame)
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered->shown; }, 10000));
     EXPECT_EQ(answered->message, "No Bone Weighting");
     EXPECT_EQ(answered->informativeText,
-              "You are seeing nothing because you have not weighted any mesh regions to bones yet. Please go back "
-              "to Rigging Mode and weigh the bones!");
+              "No region is weighted to a bone yet, so the posed character has nothing to show. On the Rig page choose "
+              "Bone, then Weight, and weight the regions to the bones (Smart weights them all at once).");
     EXPECT_FALSE(insideFrame);
     ASSERT_NE(character(), nullptr) << "the character stays";
     drawUntilBaked();

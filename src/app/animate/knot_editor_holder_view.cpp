@@ -612,13 +612,26 @@ void KnotEditorHolderView::drawFramesUI(float width, float height)
     const float c = first.getCellWidth();
     const float z = getRealZoomValue();
     const float size = z < 15.0f ? 12.0f : z < 50.0f ? 15.0f : 25.0f;
-    const bool everyCell = z >= 50.0f;
     nvgFontFace(vg, "bold");
     nvgFontSize(vg, size);
     nvgTextAlign(vg, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
     nvgFillColor(vg, nvgRGBA(255, 255, 255, 255));
+    // Every step-th frame is labelled, the step the least of 1, 2, 5, 10, 20, 50 ... that keeps
+    // the widest label clear of the next.
+    float widest = 0.0f;
+    if (cells.empty()) {
+        nvgEndFrame(vg);
+        return;
+    }
+    for (const WinSplineKnots::frameCell& cell : {cells.front(), cells.back()})
+        widest = std::max(widest, nvgTextBounds(vg, 0.0f, 0.0f, std::to_string(cell.frame).c_str(), nullptr, nullptr));
+    int step = 1;
+    for (int decade = 1, k = 0; float(step) * c < widest + 8.0f; ++k) {
+        step = decade * (k % 3 == 0 ? 2 : k % 3 == 1 ? 5 : 10);
+        if (k % 3 == 2) decade *= 10;
+    }
     for (size_t i = 0; i < cells.size(); ++i) {
-        if (!everyCell && i % 5 != 0) continue;
+        if (cells[i].frame % step != 0) continue;
         const float x = cells[i].x + scroll + 0.5f * c;
         if (x + 2.0f * size > width) break;
         if (x < label) continue;

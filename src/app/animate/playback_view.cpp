@@ -272,7 +272,8 @@ void PlaybackView::playClick()
                              static_cast<QWidget*>(forwardBtn)})
         control->setEnabled(false);
     post(MAIN_NOTIFY_ANIM_START_PLAYING, this);
-    store_play_time = timeCurrentBtn->text().toInt();
+    // The frame itself, not its label, which may not have caught up yet.
+    store_play_time = DU::getCurrentTime();
 }
 
 void PlaybackView::repeatClick()

@@ -210,8 +210,10 @@ void WinSplineKnots::drawLabel()
     nvgFontSize(vg, size);
     nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
     nvgFontBlur(vg, 0.5f);
+    // The property follows the motor's name, clear of it whatever its length.
+    const float motorEnd = 10.0f + nvgTextBounds(vg, 10.0f, 0.5f * height, motorName.c_str(), nullptr, nullptr);
     nvgFillColor(vg, nvgRGBA(255, 255, 180, 255));
-    nvgText(vg, 50.0f + size * float(motorName.size()) / 2.8f, 0.5f * height, propertyName.c_str(), nullptr);
+    nvgText(vg, std::max(50.0f, motorEnd + 12.0f), 0.5f * height, propertyName.c_str(), nullptr);
     nvgFillColor(vg, nvgRGBA(255, 255, 255, 255));
     nvgText(vg, 10.0f, 0.5f * height, motorName.c_str(), nullptr);
     nvgFontBlur(vg, 0.0f);

@@ -1,6 +1,7 @@
 // The rig canvas's posed character: its builds, its textures, region display and onion skins.
 
 #include "app/canvas/rig_render_view.h"
+#include "app/shell/interface_helpers.h"
 
 #include "document/engine_values.h"
 #include "document/item_visibility.h"
@@ -79,6 +80,8 @@ renderPoseMeshEntity* RigRenderView::buildPoseEntity()
     if (!getGlobalMeshGrid() || !rig) return nullptr;
     auto* entity = new renderPoseMeshEntity(plain_shader_program, getPackageTexture());
     entity->setGhostProgram(luminance_shader_program);
+    // Filtered, so the picture stays smooth when the canvas is zoomed in.
+    entity->setLinearFiltering(true);
     entity->setUpdateParents(false);
     entity->setOwnsMotorManagers(false);
     meshBoneRenderManager builder;
@@ -284,9 +287,7 @@ void RigRenderView::warnWhenUnweighted()
     if (!render_anim_pose->isUnweighted()) return;
     // Never inside a frame: the alert runs its own event loop.
     DrovaneMacLayer::queueOnMain([] {
-        DrovaneMacLayer::showErrorAlert("No Bone Weighting",
-                                        "You are seeing nothing because you have not weighted any mesh regions to "
-                                        "bones yet. Please go back to Rigging Mode and weigh the bones!");
+        showNoBoneWeightingAlert();
     });
 }
 

@@ -3,6 +3,7 @@
 // re-parenting by a right drag, chains laid along a drawn curve, and test posing.
 
 #include "app/editing/rig_build_view.h"
+#include "app/shell/interface_helpers.h"
 #include "document/item_visibility.h"
 #include "model/bone_tree_editing.h"
 #include "model/mesh_bone.h"
@@ -509,6 +510,7 @@ void BoneRenderView::createPoseTestRender()
     removePoseTestRender();
     if (!bone_composition || !getPackageTexture()) return;
     auto* entity = new renderPoseMeshEntity(plain_shader_program, package_texture);
+    entity->setLinearFiltering(true);
     entity->setOwnsMotorManagers(false);
     meshBoneRenderManager builder;
     builder.addRender(bone_composition);
@@ -521,9 +523,7 @@ void BoneRenderView::createPoseTestRender()
         if (!render_test_pose || render_test_pose->getRenderCompositions().empty() ||
             !meshBoneUtil::hasNoBoneWeights(render_test_pose->getRenderCompositions().front()))
             return;
-        DrovaneMacLayer::showErrorAlert("No Bone Weighting",
-                                        "You are seeing nothing because you have not weighted any mesh regions to "
-                                        "bones yet. Please go back to Rigging Mode and weigh the bones!");
+        showNoBoneWeightingAlert();
     });
 }
 

@@ -31,17 +31,30 @@ void refillPacket(triPacketData& packet)
     packet.weight_render->visible = false;
 }
 
-void syncMeshingToRegions(std::vector<triPacketData>& packets)
+std::string syncMeshingToRegions(std::vector<triPacketData>& packets)
 {
     meshBoneComposition* rig = DrovaneUtilities::getGlobalBoneComposition();
     meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
-    if (!rig || !grid) return;
+    if (!rig || !grid) return "Nothing synced: no character is open.";
+    const std::size_t regions = rig->getTriPackages().size();
+    if (regions == 0) return "Nothing synced: the rig has no regions yet. Add the meshing's regions with Add Region.";
+    std::size_t matched = 0, changed = 0;
+    for (const meshTriPackage* package : rig->getTriPackages()) {
+        if (!grid->findGridEntity(package->getName())) continue;
+        ++matched;
+        if (!rig->triPackageMatchesGridEntity(*grid, package->getName())) ++changed;
+    }
     DrovaneUtilities::pushUndoState(DrovaneUtilities::MAIN_MODE_BODY_PART, false, true);
     rig->remeshChangedTriPackages(*grid);
     for (triPacketData& packet : packets) {
         packet.package->computeFinalPts();
         refillPacket(packet);
     }
+    std::string said = "Synced " + std::to_string(matched) + " of " + std::to_string(regions) +
+                       " regions with the meshing: " + std::to_string(changed) + " re-created";
+    if (matched < regions)
+        said += ", " + std::to_string(regions - matched) + " with no meshing region of their name";
+    return said + ".";
 }
 
 cameraFit centerCameraOnTriRenders(const std::vector<triPacketData>& packets, float cameraWidth,

@@ -6,6 +6,7 @@
 
 #include <box2d/b2_math.h>
 
+#include <string>
 #include <vector>
 
 class meshTriPackage;
@@ -32,8 +33,8 @@ void fillMeshFromPackage(renderGeneralTrianglesEntity& mesh, const meshTriPackag
 void refillPacket(triPacketData& packet);
 
 // Remeshes the rig's packages from the engine state's grid (one rig-building undo snapshot
-// first) and refills every packet; nothing without a rig or a grid.
-void syncMeshingToRegions(std::vector<triPacketData>& packets);
+// first) and refills every packet; nothing without a rig or a grid. Says what it did.
+std::string syncMeshingToRegions(std::vector<triPacketData>& packets);
 
 struct cameraFit {
     b2Vec2 centre{0.0f, 0.0f};

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <limits>
 
 namespace DU = DrovaneUtilities;
 
@@ -42,8 +43,6 @@ AppSideUtil::triPacketData BoneRenderView::makePacket(meshTriPackage* package)
     AppSideUtil::triPacketData packet;
     packet.package = package;
     packet.render = new renderGeneralTrianglesEntity(plain_shader_program, getPackageTexture());
-    // The picture is sampled nearest so its pixels stay sharp when zoomed in.
-    packet.render->linearFiltering = false;
     render_manager->addEntity(packet.render);
     packet.weight_render = new renderGeneralTrianglesEntity(plain_shader_program, plain_texture);
     render_manager->addEntity(packet.weight_render);
@@ -104,7 +103,41 @@ void BoneRenderView::delayAddTriPackageByName(const std::string& name, const b2V
 
 void BoneRenderView::setDelayAddMeshStrings(const std::vector<std::string>& names)
 {
-    delay_add_mesh_strings = names;
+    withDrawLock([&] {
+        delay_add_mesh_strings = names;
+        delay_add_mesh_positions.clear();
+    });
+}
+
+void BoneRenderView::setDelayAddMeshStringsAsDrawn(const std::vector<std::string>& names)
+{
+    const meshGrid* grid = DU::getGlobalMeshGrid();
+    if (!grid) return;
+    // Each region's centre in the picture, and the middle of them all.
+    std::vector<glm::vec2> centres;
+    glm::vec2 low(std::numeric_limits<float>::max()), high(-std::numeric_limits<float>::max());
+    for (const std::string& name : names) {
+        const meshGridEntity* entity = grid->findGridEntity(name);
+        const std::unique_ptr<meshTriPackage> placed = entity ? entity->makeTriPackage(*grid, false) : nullptr;
+        const std::unique_ptr<meshTriPackage> centred = entity ? entity->makeTriPackage(*grid, true) : nullptr;
+        if (!placed || placed->getTriPts().empty()) {
+            centres.emplace_back(0.0f);
+            continue;
+        }
+        centres.push_back(placed->getTriPts().front() - centred->getTriPts().front());
+        for (const glm::vec2& p : placed->getTriPts()) {
+            low = glm::min(low, p);
+            high = glm::max(high, p);
+        }
+    }
+    const glm::vec2 middle = low.x <= high.x ? 0.5f * (low + high) : glm::vec2(0.0f);
+    const b2Vec2 camera = getCameraPos();
+    std::vector<b2Vec2> positions;
+    for (const glm::vec2& centre : centres) {
+        const glm::vec2 offset = (centre - middle) * kNewRegionScale;
+        positions.emplace_back(camera.x + offset.x, camera.y + offset.y);
+    }
+    setDelayAddMeshStringsAndPositions(names, positions);
 }
 
 void BoneRenderView::setDelayAddMeshStringsAndPositions(const std::vector<std::string>& names,
@@ -280,10 +313,12 @@ void BoneRenderView::setShouldUpdateWithNewData()
     center_on_pose = true;
 }
 
-void BoneRenderView::syncUpMeshingToRegions()
+std::string BoneRenderView::syncUpMeshingToRegions()
 {
-    withDrawLock([&] { AppSideUtil::syncMeshingToRegions(tri_packages); });
+    std::string said;
+    withDrawLock([&] { said = AppSideUtil::syncMeshingToRegions(tri_packages); });
     post(MAIN_NOTIFY_USER_RIG_REGION_CHANGE);
+    return said;
 }
 
 textureObject* BoneRenderView::getPackageTexture()

@@ -1,7 +1,9 @@
 #include "app/editing/rig_build_view.h"
+
 #include "app/canvas/canvas_engine_set.h"
 
 #include "app/editing/rig_regions_controller.h"
+#include "app/shell/interface_helpers.h"
 #include "document/engine_values.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
@@ -248,7 +250,9 @@ void BoneRenderView::askForOverlayImage()
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setNameFilter("Images (*.png *.jpg *.jpeg)");
+    panel.setDirectory(startFolderForPicker());
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    rememberPickedPath(panel.selectedFiles().front());
     const std::string path = panel.selectedFiles().front().toStdString();
     withDrawLock([&] {
         if (rig_overlay) rig_overlay->setImagePath(path);
@@ -275,6 +279,7 @@ void BoneRenderView::updateState()
             addTriPackageByName(delay_add_mesh_strings[i],
                                 positioned ? delay_add_mesh_positions[i] : getCameraPos());
         delay_add_mesh_strings.clear();
+        delay_add_mesh_positions.clear();
     }
     if (should_select_tri_data) {
         should_select_tri_data = false;

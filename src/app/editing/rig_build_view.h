@@ -89,6 +89,8 @@ public:
     // ---- Camera ----
     // Fits the view around every region with a margin of 1.35.
     void centerCameraOnPose();
+    // The same at the next frame, once the regions are built.
+    void fitOnNextFrame() { center_on_pose = true; }
 
     // ---- Regions ----
     std::vector<AppSideUtil::triPacketData>* getTriPackages() { return &tri_packages; }
@@ -98,7 +100,10 @@ public:
     std::string getUniqueTriPackageName(const std::string& name) const;
     // Queued: the grid region of that name added at the world point, then selected.
     void delayAddTriPackageByName(const std::string& name, const b2Vec2& position);
+    // Queued: the grid regions added at the camera centre.
     void setDelayAddMeshStrings(const std::vector<std::string>& names);
+    // Queued: the grid regions added around the camera centre as they lie in the picture.
+    void setDelayAddMeshStringsAsDrawn(const std::vector<std::string>& names);
     void setDelayAddMeshStringsAndPositions(const std::vector<std::string>& names,
                                             const std::vector<b2Vec2>& positions);
     // Adds the grid region; false (adding and posting nothing) without a grid or a grid
@@ -112,7 +117,8 @@ public:
     void removeAllTriPackages(const std::set<int>& indices);
     void renameTriPackage(const std::string& oldName, const std::string& newName);
     void renameTriPackagesBone(const std::string& oldName, const std::string& newName);
-    void syncUpMeshingToRegions();
+    // What it did, in a sentence for the status bar.
+    std::string syncUpMeshingToRegions();
     // Asks the next frame to reload the rig, refresh the picture and fit the camera.
     void setShouldUpdateWithNewData();
     void setShouldRefreshTexture(bool flag) { should_refresh_texture = flag; }

@@ -12,6 +12,7 @@
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
+#include "motors/framework/data_exchange_worker.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor.h"
@@ -38,6 +39,13 @@ namespace {
 
 // Animation edits are undone in the animation context.
 constexpr int kAnimateUndoContext = 2;
+
+// The name the user knows the motor type by ("FK Motor" for meshFKMotor).
+std::string motorTypeTitle(const std::string& typeName)
+{
+    const dataExchangeWorker* worker = dataExchangeWorker::findWorker(dataExchangeWorker::getRegistry(), typeName);
+    return worker && !worker->getDisplayName().empty() ? worker->getDisplayName() : typeName;
+}
 constexpr int kNameWidth = 140;
 
 outlineColumn visibleColumn()
@@ -116,7 +124,7 @@ std::string RigPartsView::outlineCellText(const outlineItem& item, const std::st
     if (column == "mainData") return item.key;
     const meshBonesMotor* motor = firstMotorOfBone(findRigBone(item.key));
     if (!motor) return {};
-    return column == "motorNameData" ? motor->getName() : motor->getTypeName();
+    return column == "motorNameData" ? motor->getName() : motorTypeTitle(motor->getTypeName());
 }
 
 void RigPartsView::outlineCellEdited(const outlineItem& item, const std::string& column,
@@ -213,7 +221,7 @@ std::string RegionPartsView::outlineCellText(const outlineItem& item, const std:
     if (column == "mainData") return item.key;
     const meshDeformMotor* motor = deformMotorOfRegion(findPosedRegion(item.key));
     if (!motor) return {};
-    return column == "motorNameData" ? motor->getName() : motor->getTypeName();
+    return column == "motorNameData" ? motor->getName() : motorTypeTitle(motor->getTypeName());
 }
 
 void RegionPartsView::outlineCellEdited(const outlineItem& item, const std::string& column,

@@ -1,7 +1,9 @@
 #include "app/shell/app_delegate.h"
 
 #include "app/animate/anim_clip_manager.h"
+#include "app/animate/export_json_window.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/add_region_window.h"
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
 #include "app/export/export_video_window.h"
@@ -154,6 +156,16 @@ RemeshWindowController* AppDelegate::getRemeshWindowController() const
 ExportVideoWindowController* AppDelegate::getExportVideoWindowController() const
 {
     return qobject_cast<ExportVideoWindowController*>(controllers.getController("ExportVideoWindowController"));
+}
+
+AddRegionWindowController* AppDelegate::getAddRegionWindowController() const
+{
+    return qobject_cast<AddRegionWindowController*>(controllers.getController("AddRegionWindowController"));
+}
+
+ExportJSONWindowController* AppDelegate::getExportJSONWindowController() const
+{
+    return qobject_cast<ExportJSONWindowController*>(controllers.getController("ExportJSONWindowController"));
 }
 
 RepackAtlasWindowController* AppDelegate::getRepackAtlasWindow() const

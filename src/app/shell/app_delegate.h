@@ -26,6 +26,8 @@ class PreferencesWindowController;
 class QWidget;
 class RemeshWindowController;
 class ExportVideoWindowController;
+class AddRegionWindowController;
+class ExportJSONWindowController;
 class RepackAtlasWindowController;
 class RestorePreviousWindowController;
 class TestWindowController;
@@ -83,6 +85,8 @@ public:
     ConvertFKViewController* getConvertFKWindowController() const;
     RemeshWindowController* getRemeshWindowController() const;
     ExportVideoWindowController* getExportVideoWindowController() const;
+    AddRegionWindowController* getAddRegionWindowController() const;
+    ExportJSONWindowController* getExportJSONWindowController() const;
     RepackAtlasWindowController* getRepackAtlasWindow() const;
     ImagerPackerWindowController* getImagerPackerWindow() const;
     AnimClipManagerWindowController* getAnimClipManagerWindowController() const;

@@ -2,6 +2,8 @@
 
 #include "app/canvas/anchor_point_window.h"
 #include "app/canvas/guide_canvas_dialog.h"
+#include "app/animate/export_json_window.h"
+#include "app/editing/add_region_window.h"
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
 #include "app/export/export_video_window.h"
@@ -142,6 +144,10 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("RemeshWindowController", [] { return std::make_unique<RemeshWindowController>(); });
     registry.registerFactory("ExportVideoWindowController",
                              [] { return std::make_unique<ExportVideoWindowController>(); });
+    registry.registerFactory("ExportJSONWindowController",
+                             [] { return std::make_unique<ExportJSONWindowController>(); });
+    registry.registerFactory("AddRegionWindowController",
+                             [] { return std::make_unique<AddRegionWindowController>(); });
     registry.registerFactory("RepackAtlasWindowController",
                              [] { return std::make_unique<RepackAtlasWindowController>(); });
     registry.registerFactory("ImagerPackerWindowController",

@@ -101,8 +101,10 @@ void CreateProjectWindowController::projDirClick()
     panel.setLabelText(QFileDialog::Accept, "Save to File");
     panel.setDefaultSuffix("tvkProj");
     panel.setNameFilter("Projects (*.tvkProj)");
+    panel.setDirectory(startFolderForPicker());
     panel.selectFile("default.tvkProj");
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    rememberPickedPath(panel.selectedFiles().front());
     project_path = panel.selectedFiles().front().toStdString();
     showPath(projDirBtn, project_path);
     folder_set = true;
@@ -116,7 +118,9 @@ void CreateProjectWindowController::projImgClick()
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setNameFilter("Images (*.png)");
+    panel.setDirectory(startFolderForPicker());
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    rememberPickedPath(panel.selectedFiles().front());
     image_path = panel.selectedFiles().front().toStdString();
     showPath(projImgBtn, image_path);
     img_set = true;

@@ -1,12 +1,23 @@
 #include "app/shell/interface_helpers.h"
 
+#include "platform/drovane_mac_layer.h"
+#include "platform/user_defaults.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QWidget>
 
 #include <charconv>
+
+namespace {
+
+const char* const kLastPickedFolderKey = "LAST_PICKED_FOLDER";
+
+} // namespace
 
 void makeLabelStatic(QLineEdit* field)
 {
@@ -78,6 +89,26 @@ void showAsSheet(QDialog* dialog, QWidget* window)
     dialog->activateWindow();
 }
 
+void showNoBoneWeightingAlert()
+{
+    DrovaneMacLayer::showErrorAlert(
+        "No Bone Weighting",
+        "No region is weighted to a bone yet, so the posed character has nothing to show. On the Rig page choose "
+        "Bone, then Weight, and weight the regions to the bones (Smart weights them all at once).");
+}
+
+QString startFolderForPicker()
+{
+    const QString last = QString::fromStdString(tvk::standardUserDefaults().stringForKey(kLastPickedFolderKey));
+    return !last.isEmpty() && QDir(last).exists() ? last : QDir::homePath();
+}
+
+void rememberPickedPath(const QString& picked)
+{
+    if (picked.isEmpty()) return;
+    tvk::standardUserDefaults().setString(kLastPickedFolderKey, QFileInfo(picked).absolutePath().toStdString());
+}
+
 std::string pickProjectFolder(QWidget* window, bool forSaving, const QString& title)
 {
     QFileDialog dialog(window, !title.isEmpty() ? title
@@ -95,6 +126,8 @@ std::string pickProjectFolder(QWidget* window, bool forSaving, const QString& ti
         dialog.setOption(QFileDialog::ShowDirsOnly);
         dialog.setLabelText(QFileDialog::Accept, "Pick Project");
     }
+    dialog.setDirectory(startFolderForPicker());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    rememberPickedPath(dialog.selectedFiles().front());
     return dialog.selectedFiles().front().toStdString();
 }

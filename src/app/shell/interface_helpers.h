@@ -32,10 +32,18 @@ public:
     State validate(QString& input, int& position) const override;
 };
 
+// "No Bone Weighting": the posed character shows nothing, and what to do about it.
+void showNoBoneWeightingAlert();
+
 class QDialog;
 // Shows the dialog attached to the window, which it holds until the dialog closes; returns at
 // once.
 void showAsSheet(QDialog* dialog, QWidget* window);
+
+// Where a file picker starts: the folder of the last pick, or home when there was none or it
+// is gone. rememberPickedPath keeps the folder of a picked file or folder for the next one.
+QString startFolderForPicker();
+void rememberPickedPath(const QString& picked);
 
 // The project folder the user picks in a dialog on the window, to open ("Pick Project where
 // character resides") or to save into; empty when cancelled. A title replaces the default one.

@@ -28,6 +28,7 @@
 #include "motors/animation_cache_bake.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/user_defaults.h"
 #include "platform/version.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
@@ -67,6 +68,8 @@ void spinUntil(const std::function<bool()>& condition)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+const char* const kWindowGeometryKey = "MAIN_WINDOW_GEOMETRY";
+
 } // namespace
 
 MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent)
@@ -74,6 +77,8 @@ MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent
     setWindowTitle(QString::fromUtf8(tvk::programName()));
     setMinimumSize(800, 600);
     resize(1280, 800);
+    const std::string geometry = tvk::standardUserDefaults().stringForKey(kWindowGeometryKey);
+    if (!geometry.empty()) restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(geometry)));
     initAllViews();
     observePlaybackAndRigTest();
     QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
@@ -330,6 +335,9 @@ void MainWindowController::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The next start opens the window as it was left.
+    tvk::standardUserDefaults().setString(kWindowGeometryKey, saveGeometry().toBase64().toStdString());
+    tvk::standardUserDefaults().synchronize();
     QMainWindow::closeEvent(event);
 }
 
@@ -396,9 +404,11 @@ void MainWindowController::focusSplitViewWorker()
         boneSplitView->adjustSubviews();
         bone_tab_holder_view->setTab(2);
         bone_render_view->setDrawActive(true);
+        bone_render_view->fitOnNextFrame();
         break;
     case DU::MAIN_MODE_FULL_BODY:
-        tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
+        // The key rows stay, found again on the motors the page poses from.
+        tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, this);
         main_tab_view->setCurrentIndex(2);
         // The rig may have changed on the other pages: the character is posed from it again.
         rig_render_view->tryInstantRefreshPose();

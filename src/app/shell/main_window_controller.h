@@ -130,6 +130,9 @@ public:
 
     // Whether the menu item may be chosen now.
     bool validateMenuItem(const QAction* item) const;
+    // A shortcut reached an item its rule refuses now: the marks go back to what is shown and
+    // the status bar says why.
+    void explainRefusedMenuItem(QAction* item);
     // The menu shows each item enabled as validateMenuItem says while it is open; its items'
     // shortcuts are checked the same way when pressed.
     void installMenuValidation(QMenu* menu);
@@ -201,6 +204,8 @@ public:
     // until its bar ends it with restoreNormalTextureMeshMode, which may be sent from any
     // thread.
     void remeshBtnClick();
+    // Add Region: the add-region sheet, whose chosen regions the rig canvas adds.
+    void addRegionBtnClick();
     // The repack dialog, then the picture repacked to its size into a copy that becomes the
     // character picture, followed by a remesh; a repack that fails says so and changes nothing.
     void repackAtlasClick();
@@ -236,6 +241,8 @@ public slots:
     // Menu commands, named as the hot keys call them.
     void myViewMenuZoomIn();
     void myViewMenuZoomOut();
+    // The page's canvas fitted around the character.
+    void myViewMenuFrameAll();
     void myRigMenuSwitchRegion();
     void myRigMenuSwitchBone();
     void myRigMenuSwitchTest();

@@ -99,6 +99,23 @@ void MainWindowController::myViewMenuZoomOut()
     zoomCanvasOfMode(0.9f);
 }
 
+void MainWindowController::myViewMenuFrameAll()
+{
+    switch (DU::getMainMode()) {
+    case DU::MAIN_MODE_TEXTURE:
+        texture_render_view->resetCamera();
+        break;
+    case DU::MAIN_MODE_BODY_PART:
+        bone_render_view->centerCameraOnPose();
+        break;
+    case DU::MAIN_MODE_FULL_BODY:
+        rig_render_view->centerCameraOnPose();
+        break;
+    default:
+        break;
+    }
+}
+
 void MainWindowController::chooseSegment(segmentedControl* control, int segment,
                                          void (MainWindowController::*handler)(segmentedControl*))
 {
@@ -204,7 +221,8 @@ void MainWindowController::myToolsMenuSyncMeshToRig()
     request.informativeText = "This will sync up and re-create Regions from Meshing based off matching names. It "
                               "will also attempt to re-weigh the new mesh regions. Continue?";
     request.buttons = {"Ok", "Cancel"};
-    if (DrovaneMacLayer::runAlert(request) == 0) bone_render_view->syncUpMeshingToRegions();
+    if (DrovaneMacLayer::runAlert(request) != 0) return;
+    statusBar()->showMessage(QString::fromStdString(bone_render_view->syncUpMeshingToRegions()));
 }
 
 void MainWindowController::myAnimMenuPlayStepForward()
@@ -479,6 +497,8 @@ void MainWindowController::myModeAnimate()
         QTimer::singleShot(0, mainModePopOverController, &MainModePopOverViewController::fullBodyClick);
         return;
     }
+    // The menu keeps marking the page on screen.
+    explainRefusedMenuItem(getMenuItem("animateItem"));
     sheet(DrovaneMacLayer::alertStyle::informational, "Unable to Start Animating",
           "You need to create a rig with regions and bones first before you can animate!");
 }

@@ -20,6 +20,7 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 #include <algorithm>
 #include <initializer_list>
@@ -309,7 +310,10 @@ void addMenuEntries(MainWindowController* window, QMenu* menu, std::initializer_
         }
         const command action = entry.action;
         QObject::connect(item, &QAction::triggered, window, [window, item, action] {
-            if (window->validateMenuItem(item)) (window->*action)();
+            if (window->validateMenuItem(item))
+                (window->*action)();
+            else
+                window->explainRefusedMenuItem(item);
         });
     }
     window->installMenuValidation(menu);
@@ -360,7 +364,8 @@ void MainWindowController::createAdditionalMenus()
     QMenu* view = insertMenu("View", "viewActionsMenu");
     addMenuEntries(this, view,
                    {{"Zoom In", "Ctrl+=", "viewZoomInItem", &MW::myViewMenuZoomIn},
-                    {"Zoom Out", "Ctrl+-", "viewZoomOutItem", &MW::myViewMenuZoomOut}});
+                    {"Zoom Out", "Ctrl+-", "viewZoomOutItem", &MW::myViewMenuZoomOut},
+                    {"Frame All", "Ctrl+0", "viewFrameAllItem", &MW::myViewMenuFrameAll}});
 
     // An upper-case key letter carries Shift, as the letter is typed.
     QMenu* rig = insertMenu("Rig", "rigActionsMenu");
@@ -469,7 +474,7 @@ void MainWindowController::createAdditionalMenus()
         this, tools,
         {{"Create Texture Regions from Layout JSON...", "", "toolActionsMeshPSDCreate", nullptr,
           "the meshing regions list"},
-         {"Create Rig Regions Regions from Photoshop PSD File...", "", "toolActionsRigDirectPSDCreate", nullptr,
+         {"Create Rig Regions from Photoshop PSD File...", "", "toolActionsRigDirectPSDCreate", nullptr,
           "the PSD window"},
          {"Setup Rig Regions from Layout JSON...", "", "toolActionsRigPSDCreate", nullptr, "the PSD window"},
          {"Sync Mesh to Rig Regions", "", "toolActionsSyncMeshToRig", &MW::myToolsMenuSyncMeshToRig},
@@ -532,6 +537,19 @@ bool MainWindowController::checkAnimationClipboardMenuStates(const QAction* item
     if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) return false;
     const KnotEditorHolderView* keys = timeline_view->getKnotHolderView();
     return item->objectName() == "animatePasteKnotsItem" ? keys->canDoPaste() : keys->canDoCopyAndCut();
+}
+
+void MainWindowController::explainRefusedMenuItem(QAction* item)
+{
+    updateModeMenuStates();
+    updateRigMenuStates();
+    updateRigSwitchMenuStates();
+    const QString title = QString(item->text()).remove('&');
+    if (item->objectName() == "animateItem")
+        statusBar()->showMessage("Animate needs a rig with regions and bones: add regions and draw bones on the Rig "
+                                 "page first.");
+    else
+        statusBar()->showMessage("\"" + title + "\" is not available here.");
 }
 
 void MainWindowController::updateModeMenuStates()

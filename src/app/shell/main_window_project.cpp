@@ -34,6 +34,7 @@
 #include "state/drovane_utilities.h"
 #include "state/project_state.h"
 
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -410,13 +411,17 @@ void MainWindowController::myRigMenuTransfer()
 
 void MainWindowController::saveDocument()
 {
-    saveProjectFromPath(DU::getProjectPath());
+    const std::string folder = DU::getProjectPath();
+    statusBar()->showMessage(QString::fromStdString(saveProjectFromPath(folder) ? "Saved " + folder
+                                                                                : "Not saved: " + folder));
 }
 
 void MainWindowController::saveDocumentAs()
 {
     const std::string folder = pickProjectFolder(this, true);
-    if (!folder.empty()) saveProjectFromPath(folder);
+    if (folder.empty()) return;
+    statusBar()->showMessage(QString::fromStdString(saveProjectFromPath(folder) ? "Saved " + folder
+                                                                                : "Not saved: " + folder));
 }
 
 void MainWindowController::restorePrevious()

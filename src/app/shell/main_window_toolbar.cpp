@@ -6,6 +6,7 @@
 #include "app/animate/playback_view.h"
 #include "app/animate/timeline_view.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/add_region_window.h"
 #include "app/editing/regions_list_view.h"
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
@@ -39,6 +40,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -88,7 +90,7 @@ const toolbarItemSpec kItems[] = {
     {kBoneWeightMode, "Bone Weighting Operations", "Bone Weighting operations", itemKind::segmented, 100, 32,
      "Manual|Auto|Smart", "", nullptr},
     {kBoneAddRegion, "Add region", "Add a new region", itemKind::button, 110, 32, "Add Region",
-     "ui-toolbar-add-region.png", "the add-region window"},
+     "ui-toolbar-add-region.png", nullptr},
     {kTexturePicture, "Import Texture Image", "Import a new texture image", itemKind::button,
      170, 48, "Import Image", "ui-toolbar-picture.png", nullptr},
     {kTextureRemesh, "Meshing Controls", "Regenerate all the meshes with new parameters", itemKind::button, 170,
@@ -232,6 +234,8 @@ QAction* MainWindowController::insertToolbarItem(const QString& identifier, int 
         button->setAutoRaise(true);
         if (identifier == "MAIN_APP_TOOLBAR_EXPORT_ID") {
             connect(button, &QToolButton::clicked, this, &MainWindowController::exportBtnClick);
+        } else if (identifier == kBoneAddRegion) {
+            connect(button, &QToolButton::clicked, this, &MainWindowController::addRegionBtnClick);
         } else if (identifier == kTextureRemesh) {
             connect(button, &QToolButton::clicked, this, &MainWindowController::remeshBtnClick);
         } else if (identifier == kTextureRemeshSelection) {
@@ -419,6 +423,22 @@ void MainWindowController::remeshBtnClick()
     if (!sheet) return;
     sheet->setGlobalRemesh(true);
     sheet->setUseLoadLayoutJson(DU::getPsdLayoutDataPath(true));
+    showAsSheet(sheet, this);
+}
+
+void MainWindowController::addRegionBtnClick()
+{
+    AppDelegate* delegate = getAppDelegate();
+    AddRegionWindowController* sheet = delegate ? delegate->getAddRegionWindowController() : nullptr;
+    if (!sheet) return;
+    sheet->startRender(true);
+    // One completion per opening.
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (sheet->getResponse() != AddRegionWindowController::kAddResponse) return;
+        const std::vector<std::string> names = sheet->getSelectedMeshes();
+        bone_render_view->setDelayAddMeshStringsAsDrawn(names);
+        statusBar()->showMessage(QString("Added %1 region%2 to the rig").arg(names.size()).arg(names.size() == 1 ? "" : "s"));
+    }, Qt::SingleShotConnection);
     showAsSheet(sheet, this);
 }
 

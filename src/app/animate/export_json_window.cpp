@@ -1,0 +1,344 @@
+#include "app/animate/export_json_window.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/interface_helpers.h"
+#include "app/shell/main_window_controller.h"
+#include "document/clip_operations.h"
+#include "document/engine_values.h"
+#include "document/project_files.h"
+#include "document/project_sections.h"
+#include "foundation/file_util.h"
+#include "model/mesh_anim_clip.h"
+#include "model/mesh_render_bone_composition.h"
+#include "model/skin_swap_collection.h"
+#include "motors/animation_cache_bake.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/scene/force_field_motor_manager.h"
+#include "motors/scene/mesh_controller_motor_manager.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "render/render_pose_mesh_entity.h"
+#include "runtime/alembic_export.h"
+#include "runtime/clip_metadata.h"
+#include "runtime/flat_binary_export.h"
+#include "runtime/json_export.h"
+#include "runtime/mesh_bone_export_packet.h"
+#include "runtime/packed_export.h"
+#include "state/drovane_utilities.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+constexpr float kAlembicLayerStep = 0.05f;
+
+void post(const char* name, const void* object)
+{
+    tvk::NotificationCenter::defaultCenter().postNotificationName(name, object);
+}
+
+QLineEdit* numberField(QWidget* parent, const char* name, const QString& text)
+{
+    auto* field = new QLineEdit(text, parent);
+    field->setObjectName(name);
+    field->setMaximumWidth(120);
+    return field;
+}
+
+} // namespace
+
+ExportJSONWindowController::ExportJSONWindowController(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("ExportJSONWindowController");
+    setWindowTitle("Export to Game Engines");
+
+    fullPrecisionBtn = new QCheckBox("Full precision numbers", this);
+    fullPrecisionBtn->setObjectName("fullPrecisionBtn");
+    fullPrecisionBtn->setToolTip("Writes the runtime JSON's numbers in full, else with four decimals.");
+    counterClockwiseBtn = new QCheckBox("Counter-clockwise triangles", this);
+    counterClockwiseBtn->setObjectName("counterClockwiseBtn");
+    counterClockwiseBtn->setToolTip("Reverses the winding of every exported triangle.");
+    packUVCheck = new QCheckBox("Packed file: texture coordinates", this);
+    packUVCheck->setObjectName("packUVCheck");
+    packColorCheck = new QCheckBox("Packed file: colours", this);
+    packColorCheck->setObjectName("packColorCheck");
+    scaleText = numberField(this, "scaleText", "1.0");
+    scaleText->setToolTip("Scale applied to the exported point positions.");
+    gapText = numberField(this, "gapText", "1");
+    gapText->setToolTip("The runtime JSON keeps every n-th frame (1 keeps them all).");
+    packGapText = numberField(this, "packGapText", QString::number(std::clamp(DU::getPackGapStep(), 1, kMaxPackGap)));
+    packGapText->setToolTip("The packed file and the Alembic scene keep every n-th frame (1 to 20).");
+    packUVCheck->setChecked(DU::getPackUV());
+    packColorCheck->setChecked(DU::getPackColor());
+
+    exportBtn = new QPushButton("Export", this);
+    exportBtn->setObjectName("exportBtn");
+    exportBtn->setDefault(true);
+    cancelBtn = new QPushButton("Close", this);
+    cancelBtn->setObjectName("cancelBtn");
+
+    auto* intro = new QLabel("Writes the character and every clip into a .TvkExport folder: the runtime JSON, its "
+                             "picture, the flat binary, the packed file, an Alembic scene and the metadata.",
+                             this);
+    intro->setWordWrap(true);
+    auto* form = new QFormLayout;
+    form->addRow("Scale:", scaleText);
+    form->addRow("Frame step:", gapText);
+    form->addRow("Packed frame step:", packGapText);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancelBtn);
+    buttons->addWidget(exportBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(form);
+    for (QCheckBox* box : {fullPrecisionBtn, counterClockwiseBtn, packUVCheck, packColorCheck})
+        layout->addWidget(box);
+    layout->addLayout(buttons);
+    resize(480, 320);
+
+    connect(exportBtn, &QPushButton::clicked, this, &ExportJSONWindowController::exportClick);
+    connect(cancelBtn, &QPushButton::clicked, this, &ExportJSONWindowController::cancelClick);
+}
+
+void ExportJSONWindowController::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    exportBtn->setEnabled(json_export_enabled);
+}
+
+std::string ExportJSONWindowController::exportBaseName(const std::string& folder)
+{
+    const std::size_t slash = folder.find_last_of("/\\");
+    const std::string last = slash == std::string::npos ? folder : folder.substr(slash + 1);
+    return last.substr(0, last.find('.'));
+}
+
+exportFileNames ExportJSONWindowController::exportFilesIn(const std::string& folder)
+{
+    const std::string stem = folder + "/" + exportBaseName(folder);
+    return {stem + "_character_data.json",          stem + "_character_img.png",
+            stem + "_character_data.bytes",         stem + "_character_data.tarvick_pack",
+            stem + "_character_data.abc",           stem + "_character_data_meta.mdata"};
+}
+
+void ExportJSONWindowController::setJsonExportEnable(bool flag)
+{
+    json_export_enabled = flag;
+    exportBtn->setEnabled(flag);
+}
+
+void ExportJSONWindowController::enableUI(bool flag)
+{
+    exportBtn->setEnabled(flag && json_export_enabled);
+    cancelBtn->setEnabled(flag);
+}
+
+void ExportJSONWindowController::cancelClick()
+{
+    done(kSheetClosed);
+}
+
+void ExportJSONWindowController::updateTarvickPackSettings()
+{
+    DU::setPackGapStep(std::clamp(packGapText->text().toInt(), 1, kMaxPackGap));
+    packGapText->setText(QString::number(DU::getPackGapStep()));
+    DU::setPackUV(packUVCheck->isChecked());
+    DU::setPackColor(packColorCheck->isChecked());
+}
+
+int ExportJSONWindowController::gapStep() const
+{
+    return std::max(1, gapText->text().toInt());
+}
+
+void ExportJSONWindowController::exportClick()
+{
+    updateTarvickPackSettings();
+    QMenu menu("Export Method", this);
+    menu.setObjectName("exportMethodMenu");
+    menu.setToolTipsVisible(true);
+    QAction* regular = menu.addAction("Regular Export");
+    QAction* advanced = menu.addAction("Advanced Export (Resolution Remeshing)");
+    advanced->setEnabled(false);
+    advanced->setToolTip("Not available yet: the resolution remeshing windows are not built.");
+    if (menu.exec(exportBtn->mapToGlobal(QPoint(0, exportBtn->height()))) == regular) normalExport();
+}
+
+void ExportJSONWindowController::normalExport()
+{
+    QFileDialog panel(this, "Export to Folder");
+    panel.setObjectName("exportSavePanel");
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    panel.setNameFilter("Export folders (*.TvkExport)");
+    panel.setDefaultSuffix("TvkExport");
+    panel.setDirectory(startFolderForPicker());
+    panel.selectFile("defaultOutput.TvkExport");
+    panel.setLabelText(QFileDialog::Accept, "Export");
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    const QString chosen = panel.selectedFiles().front();
+    rememberPickedPath(chosen);
+    exportIntoFolder(chosen.toStdString());
+}
+
+bool ExportJSONWindowController::exportIntoFolder(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder)) {
+        last_message = "Data export failed. Could not create export folder";
+        DrovaneMacLayer::showErrorAlert("Error in Export", last_message);
+        emit exported(false, QString::fromStdString(last_message));
+        return false;
+    }
+    const exportFileNames files = exportFilesIn(folder);
+    return exportToJson(files.json, files.image, scaleText->text().toFloat(), files.flat, files.pack, files.alembic,
+                        files.meta, gapStep());
+}
+
+bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const std::string& imageFile, float scale,
+                                              const std::string& flatFile, const std::string& packFile,
+                                              const std::string& alembicFile, const std::string& metaFile,
+                                              int gapStep)
+{
+    MainWindowController* window = getMainWindowController();
+    RigRenderView* canvas = getMainRigRenderView();
+    if (!window || !canvas || !canvas->getPoseAnimRender()) {
+        last_message = "Nothing to export: open a rigged character on the Animate page first.";
+        emit exported(false, QString::fromStdString(last_message));
+        return false;
+    }
+    window->stopAllRenders();
+    enableUI(false);
+    const std::string previousClip = DU::getActiveClipName();
+    const int32_t previousFrame = DU::getCurrentTime();
+    const DU::exportFrameRangeMap ranges = DU::getExportFrameRangeMap();
+    std::vector<std::string> clipNames;
+    for (const meshAnimClip& clip : DU::getAnimClips())
+        clipNames.push_back(clip.getName());
+
+    std::string failure;
+    std::vector<meshBoneExportPacket> packets;
+    for (const std::string& name : clipNames) {
+        if (!DU::switchAnimClip(name, true)) {
+            failure = "The clip \"" + name + "\" could not be read.";
+            break;
+        }
+        DU::setActiveClipByName(name);
+        canvas->tryInstantCreatePose();
+        renderPoseMeshEntity* entity = canvas->getPoseAnimRender();
+        if (!entity || entity->getRenderCompositions().empty()) {
+            failure = "The clip \"" + name + "\" has no posed character.";
+            break;
+        }
+        const auto [start, end] = DU::getGlobalTimeRange();
+        meshRenderBoneComposition& posed = *entity->getRenderCompositions().front();
+        canvas->runUnderDrawLock([&] {
+            meshBoneUtil::recomputeCaches(
+                start, end, entity->getBoneCacheManager(), entity->getBonesMotorManager(),
+                entity->getDisplacementCacheManager(), entity->getUVWarpCacheManager(), entity->getOpacityCacheManager(),
+                entity->getDeformMotorManager(), entity->getUVMotorManager(), entity->getWarpMotorManager(),
+                entity->getOpacityMotorManager(), entity->getForceFieldMotorManager(),
+                DU::getControllerMotorManager().get(), posed.getRootBone(), posed.getBonesMap(), posed.getRegionsMap(),
+                true);
+        });
+        // A range set for the export replaces the clip's own.
+        const auto listed = ranges.find(name);
+        const int32_t from = listed != ranges.end() ? listed->second.first : start;
+        const int32_t to = listed != ranges.end() ? listed->second.second : end;
+        packets.emplace_back(*entity->getBoneCacheManager(), *entity->getDisplacementCacheManager(),
+                             *entity->getUVWarpCacheManager(), *entity->getOpacityCacheManager(), name, from, to);
+    }
+
+    std::vector<std::string> written;
+    renderPoseMeshEntity* entity = canvas->getPoseAnimRender();
+    if (failure.empty() && entity) {
+        bool nameChanged = false;
+        const std::string picture = DU::getCharacterImagePath(nameChanged);
+        if (picture != imageFile && !fileCopy(picture, imageFile))
+            failure = "The character picture could not be copied to " + imageFile + ".";
+        else
+            written.push_back(imageFile);
+    }
+    if (failure.empty() && entity) {
+        const std::vector<float> uvs(entity->getUVs(), entity->getUVs() + 2 * std::size_t(entity->getPointCount()));
+        if (writeRuntimeJSON(packets, *entity->getRenderCompositions().front(), entity->getIndexCount(),
+                             entity->getPointCount(), reinterpret_cast<const int*>(entity->getIndices()),
+                             entity->getPoints(), scale, uvs.data(), jsonFile, fullPrecisionBtn->isChecked(), {},
+                             *DU::getAnchorPointHolder(), counterClockwiseBtn->isChecked(), gapStep))
+            written.push_back(jsonFile);
+        else
+            failure = "The runtime JSON could not be written to " + jsonFile + ".";
+    }
+    const auto writeOne = [&](bool ok, const std::string& file, const char* what) {
+        if (ok)
+            written.push_back(file);
+        else if (failure.empty())
+            failure = std::string("The ") + what + " could not be written to " + file + ".";
+    };
+    if (failure.empty() && !flatFile.empty() && !packFile.empty()) {
+        writeOne(convertJSONToFlatBinary(jsonFile, flatFile), flatFile, "flat binary");
+        writeOne(TarvickModule::exportTarvickPack(jsonFile, packFile, "", DU::getPackUV(), DU::getPackColor(),
+                                                  DU::getPackGapStep(), 0),
+                 packFile, "packed file");
+        writeOne(TarvickModule::exportAlembic(jsonFile, alembicFile, DU::getPackGapStep(), 1.0f, kAlembicLayerStep),
+                 alembicFile, "Alembic scene");
+    }
+    if (failure.empty() && !metaFile.empty()) {
+        // The metadata reads the clips' motors from a saved copy of the project.
+        QTemporaryDir scratch;
+        const std::string project = scratch.path().toStdString() + "/tmp_character_001.csf";
+        bool ok = scratch.isValid() && DU::saveCharacterData(project, "", false) &&
+                  TarvickModule::writeClipMetadata(jsonFile, metaFile, project);
+        ok = ok && DU::getSkinSwapCollection()->writeSkinSwapsToFile(metaFile);
+        ok = ok && TarvickModule::writePhysicsData(jsonFile, metaFile, project);
+        writeOne(ok, metaFile, "metadata");
+    }
+
+    // Back to the clip and frame the user was on.
+    if (!previousClip.empty() && DU::switchAnimClip(previousClip, true)) DU::setActiveClipByName(previousClip);
+    DU::setCurrentTime(previousFrame);
+    canvas->tryInstantCreatePose();
+    canvas->updateToTime(float(DU::getCurrentTime()));
+    // The clip's motors were read again: the key rows find theirs anew.
+    post(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, this);
+    post(MAIN_NOTIFY_ANIM_CLIP_CHANGE, this);
+    canvas->setDrawActive(true);
+    enableUI(true);
+
+    const bool ok = failure.empty();
+    if (ok) {
+        const std::filesystem::path folder = std::filesystem::path(jsonFile).parent_path();
+        last_message = "Exported " + std::to_string(packets.size()) + (packets.size() == 1 ? " clip" : " clips") +
+                       " as " + std::to_string(written.size()) + " files into " + folder.string();
+    } else {
+        last_message = "Export failed: " + failure;
+        DrovaneMacLayer::showErrorAlert("Error in Export", failure);
+    }
+    window->statusBar()->showMessage(QString::fromStdString(last_message));
+    emit exported(ok, QString::fromStdString(last_message));
+    return ok;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// The game-engine export sheet: every clip of the open character baked and written as the
+// runtime JSON, the character picture, the flat binary, the packed runtime file, the Alembic
+// scene and the metadata file, into a ".TvkExport" folder the user picks; the files are named
+// after the folder's name up to its first ".". The export runs on the main thread with the
+// canvases stopped, each clip made active and baked in turn, and ends with the clip that was
+// active before. Main thread only.
+
+#include <QDialog>
+
+#include <string>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+// The six files of one export.
+struct exportFileNames {
+    std::string json, image, flat, pack, alembic, meta;
+};
+
+class ExportJSONWindowController : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kSheetClosed = -1002;
+    static constexpr int kMaxPackGap = 20;
+
+    explicit ExportJSONWindowController(QWidget* parent = nullptr);
+
+    // "hero.final.TvkExport" (after the last "/" or "\") gives "hero".
+    static std::string exportBaseName(const std::string& folder);
+    static exportFileNames exportFilesIn(const std::string& folder);
+
+    void setJsonExportEnable(bool flag);
+    // The export and cancel buttons together.
+    void enableUI(bool flag);
+    // The packed file's settings from the sheet into the project (gap kept in 1..20).
+    void updateTarvickPackSettings();
+
+    // Bakes every clip and writes the files; empty flat or packed names leave out the flat
+    // binary, the packed file and the Alembic scene, an empty meta name the metadata. False,
+    // with the reason in getLastMessage, when a file could not be written.
+    bool exportToJson(const std::string& jsonFile, const std::string& imageFile, float scale,
+                      const std::string& flatFile, const std::string& packFile, const std::string& alembicFile,
+                      const std::string& metaFile, int gapStep);
+    // The save panel, then the export into the chosen folder.
+    void normalExport();
+    // Into this folder without the panel.
+    bool exportIntoFolder(const std::string& folder);
+    // What the last export did, in a sentence.
+    const std::string& getLastMessage() const { return last_message; }
+
+    QPushButton* exportBtn = nullptr;
+    QPushButton* cancelBtn = nullptr;
+    QCheckBox* fullPrecisionBtn = nullptr;
+    QCheckBox* counterClockwiseBtn = nullptr;
+    QCheckBox* packUVCheck = nullptr;
+    QCheckBox* packColorCheck = nullptr;
+    QLineEdit* scaleText = nullptr;
+    QLineEdit* gapText = nullptr;
+    QLineEdit* packGapText = nullptr;
+
+public slots:
+    // Pops up the "Export Method" menu.
+    void exportClick();
+    void cancelClick();
+
+signals:
+    // An export ended; the message says what was written or what failed.
+    void exported(bool ok, const QString& message);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    int gapStep() const;
+
+    std::string last_message;
+    bool json_export_enabled = true;
+};

@@ -1,0 +1,69 @@
+// The export sheet's file names and its refusals; the export itself is walked in the main
+// road test.
+
+#include "app/animate/export_json_window.h"
+#include "app_test_support.h"
+#include "document/engine_values.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ExportJSONWindow, FilesAreNamedAfterTheFolderUpToItsFirstPoint)
+{
+    const struct {
+        const char* folder;
+        const char* base;
+    } cases[] = {
+        {"/tmp/out/hero.final.TvkExport", "hero"},
+        {"/tmp/out/hero.TvkExport", "hero"},
+        {"C:\\exports\\ninja.TvkExport", "ninja"},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExportJSONWindowController::exportBaseName(c.folder), c.base) << c.folder;
+    const exportFileNames files = ExportJSONWindowController::exportFilesIn("/x/hero.final.TvkExport");
+    EXPECT_EQ(files.json, "/x/hero.final.TvkExport/hero_character_data.json");
+    EXPECT_EQ(files.image, "/x/hero.final.TvkExport/hero_character_img.png");
+    EXPECT_EQ(files.flat, "/x/hero.final.TvkExport/hero_character_data.bytes");
+    EXPECT_EQ(files.pack, "/x/hero.final.TvkExport/hero_character_data.tarvick_pack");
+    EXPECT_EQ(files.alembic, "/x/hero.final.TvkExport/hero_character_data.abc");
+    EXPECT_EQ(files.meta, "/x/hero.final.TvkExport/hero_character_data_meta.mdata");
+}
+
+class ExportSheet : public tvk::test::AppSession {
+protected:
+    tvk::test::InstalledQtHost host;
+};
+
+TEST_F(ExportSheet, AFolderThatCannotBeMadeIsRefusedWithAnAlertAndNothingWritten)
+{
+    ExportJSONWindowController sheet;
+    const std::string blocker = path("blocker");
+    std::ofstream(blocker) << "a file where the folder would go";
+    auto refused = tvk::test::answerNextAlert("OK", QString(), "Error in Export");
+    EXPECT_FALSE(sheet.exportIntoFolder(blocker + "/hero.TvkExport"));
+    EXPECT_TRUE(refused->shown);
+    EXPECT_EQ(refused->informativeText, "Data export failed. Could not create export folder");
+    EXPECT_FALSE(fs::exists(blocker + "/hero.TvkExport"));
+}
+
+TEST_F(ExportSheet, ThePackedFrameStepIsKeptBetweenOneAndTwenty)
+{
+    ExportJSONWindowController sheet;
+    for (const auto& [typed, kept] : {std::pair{"50", 20}, std::pair{"0", 1}, std::pair{"-3", 1}, std::pair{"7", 7}}) {
+        sheet.packGapText->setText(typed);
+        sheet.updateTarvickPackSettings();
+        EXPECT_EQ(DrovaneUtilities::getPackGapStep(), kept) << typed;
+        EXPECT_EQ(sheet.packGapText->text().toInt(), kept) << typed;
+    }
+}
+
+} // namespace
