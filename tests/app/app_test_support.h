@@ -23,9 +23,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -77,6 +79,21 @@ inline void runQueued()
         if (tvk::dispatch::drainMainQueue() == 0) return;
     }
     ADD_FAILURE() << "the main queue never ran dry";
+}
+
+// Waits until the canvas has put count more frames on screen, so a picture taken next shows
+// what the last change drew.
+inline testing::AssertionResult framesShown(QOpenGLWidget* canvas, int count = 2, int timeoutMs = 10000)
+{
+    QSignalSpy shown(canvas, &QOpenGLWidget::frameSwapped);
+    const bool done = QTest::qWaitFor(
+        [&] {
+            canvas->update();
+            return shown.count() >= count;
+        },
+        timeoutMs);
+    if (done) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the canvas showed " << shown.count() << " of " << count << " frames";
 }
 
 // What the alert that was answered said.

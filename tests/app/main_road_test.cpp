@@ -62,6 +62,7 @@ namespace fs = std::filesystem;
 using tvk::test::answerNextAlert;
 using tvk::test::answerNextFileDialog;
 using tvk::test::chooseFromMenu;
+using tvk::test::framesShown;
 
 // Types the value into the next value prompt that opens (the value dialog with its help text,
 // or the plain alert for a curve without one) and confirms it.
@@ -160,13 +161,13 @@ protected:
         clickWidget(popover->findChild<QPushButton*>(button));
     }
     // The item of the menu bar's menu, chosen as the user does.
-    bool chooseMenuItem(const QString& menuTitle, const QString& title)
+    testing::AssertionResult chooseMenuItem(const QString& menuTitle, const QString& title)
     {
         QMenuBar* bar = window->menuBar();
         QAction* menu = nullptr;
         for (QAction* candidate : bar->actions())
             if (QString(candidate->text()).remove('&') == menuTitle) menu = candidate;
-        if (!menu) return false;
+        if (!menu) return testing::AssertionFailure() << "the menu bar has no " << menuTitle.toStdString();
         return chooseFromMenu(
             [&] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu).center()); }, title);
     }
@@ -292,7 +293,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     clickWidget(remesher->okBtn);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return DU::getGlobalMeshGrid()->getGridEntities().size() == regions && meshing->getNumRegions() == int(regions); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(framesShown(meshing));
     shotWindow("meshed");
 
     // The rig page, empty; Add Region brings the meshing's regions.
@@ -440,7 +441,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     clickOn(keys->gl_view, header);
     ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getCurrentTime() == 10 && bar->timeCurrentBtn->text() == "10"; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 30000));
-    QTest::qWait(100);
+    ASSERT_TRUE(framesShown(animation()));
     shotWindow("keyed");
 
     // Played with the bar: the icon turns to stop, the frames run to the range's end, and the
@@ -497,7 +498,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
         EXPECT_TRUE(fs::exists(folder + "/hero" + ending)) << ending;
     clickWidget(exporter->cancelBtn);
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled() && DU::getCurrentTime() == 10; }, 30000));
-    QTest::qWait(100);
+    ASSERT_TRUE(framesShown(animation()));
     shotWindow("exported");
 
     // The runtime player poses the exported frame 10 as the canvas does.
@@ -555,12 +556,15 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(start, clip->start_time);
         EXPECT_EQ(end, clip->end_time);
-        QTest::qWait(100);
+        ASSERT_TRUE(framesShown(animation()));
         const QImage before = animation()->grabFramebuffer();
 
         std::set<int> frames;
+        bool stopped = false;
         tvk::NotificationCenter::defaultCenter().addObserver(
             this, [&](const tvk::Notification&) { frames.insert(DU::getCurrentTime()); }, MAIN_NOTIFY_FRAME_CHANGE);
+        tvk::NotificationCenter::defaultCenter().addObserver(
+            this, [&](const tvk::Notification&) { stopped = true; }, MAIN_NOTIFY_ANIM_END_PLAYING);
         // Shift+Space plays, as the Animate menu's Play/Stop.
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -570,7 +574,8 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
         const QImage during = animation()->grabFramebuffer();
         shot("playing", during);
         EXPECT_NE(during, before) << "the canvas changes while playing";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isPlaying(); }, 30000));
+        // The bar has handled the stop (icon, canvas, frame) once it says playing ended.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stopped; }, 30000));
         tvk::NotificationCenter::defaultCenter().removeObserver(this);
         EXPECT_EQ(*frames.rbegin(), end);
         EXPECT_EQ(frames.size(), std::size_t(end - start));
