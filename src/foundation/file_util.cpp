@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "foundation/string_util.h"
+#include "platform/platform_services.h"
 
 namespace {
 
@@ -126,12 +127,6 @@ std::string firstFreePath(const std::string& base)
     for (int n = 1; std::filesystem::exists(candidate, ec); ++n)
         candidate = base + "." + std::to_string(n);
     return candidate;
-}
-
-bool isRegularFile(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool fileExists(const std::string& path)

@@ -10,9 +10,6 @@
 
 // Whole-file reading and writing, copying and path splitting on plain UTF-8 paths.
 
-// True for a regular file, through links: a pipe, device or folder is no file to read (a pipe
-// would block the reader for ever).
-bool isRegularFile(const std::string& path);
 // True when the path is a regular file that opens for reading; for anything else that is
 // there (a pipe, device or folder) false, with a message. Every reader below reads regular
 // files only.

@@ -1,6 +1,7 @@
 #include "foundation/image_file.h"
 
 #include "foundation/file_util.h"
+#include "platform/platform_services.h"
 
 #include <stb_image.h>
 #include <stb_image_write.h>

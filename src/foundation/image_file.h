@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/picture_limits.h"
+
 // Image files: PNG and the other formats stb decodes, read into and written from RGBA pixel
 // buffers. Failures are reported by printed lines, never thrown.
 
@@ -13,9 +15,6 @@
 // An image whose header gives more than kMaxImagePixels is refused, with a message, before
 // anything is decoded.
 unsigned char* loadAppleImage(const std::string& path, int& width, int& height, bool premultiplied = true);
-
-// 8192 x 8192: a picture beyond it is a damaged or hostile file, not artwork to mesh.
-constexpr long long kMaxImagePixels = 8192LL * 8192LL;
 
 // The image's size from its header alone, without decoding its pixels; false (width and
 // height 0) when the file is no image this program reads.

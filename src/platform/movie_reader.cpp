@@ -1,6 +1,6 @@
 #include "platform/movie_reader.h"
 
-#include "foundation/file_util.h"
+#include "platform/platform_services.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

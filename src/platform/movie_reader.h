@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/image_file.h"
+#include "platform/picture_limits.h"
 
 #include <cstdint>
 #include <memory>

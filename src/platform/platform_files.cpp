@@ -1,5 +1,7 @@
 #include "platform/platform_services.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -61,6 +63,12 @@ std::string getResourcePathString(const std::string& name, const std::string& ex
     std::cout << "getResourcePathString() - WARNING! No file found in resource! File is: " << name
               << std::endl;
     return {};
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void createDirector(const std::string& path)

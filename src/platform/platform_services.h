@@ -19,6 +19,10 @@ void setResourceFolder(const std::string& folder);
 // read or there is no audio device.
 void playSoundFile(const std::string& path);
 
+// True for a regular file, through links: a pipe, device or folder is no file to read (a pipe
+// would block the reader for ever).
+bool isRegularFile(const std::string& path);
+
 // Makes the folder with any missing parent folders when nothing exists at the path.
 void createDirector(const std::string& path);
 

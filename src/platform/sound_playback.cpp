@@ -1,6 +1,6 @@
 #include "platform/platform_services.h"
 
-#include "foundation/file_util.h"
+#include "platform/platform_services.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -15,6 +15,7 @@
 #include <rapidjson/filereadstream.h>
 
 #include "foundation/file_util.h"
+#include "platform/platform_services.h"
 #include "runtime/character_data_generated.h"
 #include "runtime/json_export.h"
 

@@ -13,6 +13,7 @@
 
 #include "foundation/file_util.h"
 #include "foundation/string_util.h"
+#include "platform/platform_services.h"
 
 namespace fs = std::filesystem;
 

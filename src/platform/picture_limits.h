@@ -1,0 +1,4 @@
+#pragma once
+
+// 8192 x 8192: a picture or movie frame beyond it is a damaged or hostile file, not artwork.
+constexpr long long kMaxImagePixels = 8192LL * 8192LL;
