@@ -71,13 +71,15 @@ protected:
     renderPoseMeshEntity* character() const { return canvas->getPoseAnimRender(); }
     QImage drawFrame() { return canvas->grabFramebuffer(); }
 
-    // Draws frames until the running bake has ended.
+    // Draws frames until the running bake has ended and the window has taken in its end (the
+    // panels held during the bake are back).
     void drawUntilBaked()
     {
         ASSERT_TRUE(QTest::qWaitFor([&] {
             drawFrame();
             return !canvas->isRecomputing() && !canvas->getRecomputeCache();
         }, 30000)) << "still baking";
+        tvk::test::runQueued();
     }
 
     // Where a world point shows in the canvas's picture.

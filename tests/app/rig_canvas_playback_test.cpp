@@ -47,10 +47,12 @@ namespace DU = DrovaneUtilities;
 
 namespace {
 
-// The fixture picture's colour, drawn over the dark canvas.
+// The fixture picture's orange (0xcc6633) covers more than half of the pixel over the grey
+// canvas: the picture is filtered, so its edges blend over a few pixels, and half coverage is
+// where its texels end.
 bool isCharacterPixel(const QColor& c)
 {
-    return std::abs(c.red() - 0xcc) + std::abs(c.green() - 0x66) + std::abs(c.blue() - 0x33) < 60;
+    return c.red() - c.blue() > (0xcc - 0x33) / 2;
 }
 
 // Counts the notifications of the recompute while it lives.
