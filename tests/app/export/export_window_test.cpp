@@ -37,7 +37,9 @@ protected:
     }
     void TearDown() override
     {
-        if (exporter) ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter->isWriting(); }, 20000));
+        if (exporter) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter->isWriting(); }, 20000));
+        }
         rigCanvasScaledProject::TearDown();
     }
 
