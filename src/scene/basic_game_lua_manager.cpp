@@ -142,6 +142,25 @@ int resumeCoroutine(lua_State* L)
     return lua_gettop(L);
 }
 
+// string.rep, except that repeating nothing returns at once: the stock loop runs the count
+// through however empty the result, for seconds near 2^31. Any other result is held to the
+// memory limit before the loop starts.
+int repeatString(lua_State* L)
+{
+    size_t length = 0, separatorLength = 0;
+    luaL_checklstring(L, 1, &length);
+    luaL_checkinteger(L, 2);
+    luaL_optlstring(L, 3, "", &separatorLength);
+    if (length + separatorLength == 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
 void openSceneLibraries(lua_State* L)
 {
     const luaL_Reg libraries[] = {{"_G", luaopen_base},           {LUA_TABLIBNAME, luaopen_table},
@@ -160,6 +179,11 @@ void openSceneLibraries(lua_State* L)
     lua_getfield(L, -1, "resume");
     lua_pushcclosure(L, resumeCoroutine, 1);
     lua_setfield(L, -2, "resume");
+    lua_pop(L, 1);
+    lua_getglobal(L, LUA_STRLIBNAME);
+    lua_getfield(L, -1, "rep");
+    lua_pushcclosure(L, repeatString, 1);
+    lua_setfield(L, -2, "rep");
     lua_pop(L, 1);
     installCountedPatterns(L, chargePatternSteps);
 }
@@ -275,20 +299,20 @@ bool basicGameLuaManager::loadFile(const std::string& name, bool absolute)
 {
     const std::string path = scriptPath(name, absolute);
     int status = LUA_ERRFILE;
-    if (!path.empty()) {
+    if (path.empty()) {
+        std::cout << "basicGameLuaManager::reportErrors() LUA ERROR -- no script named " << name << std::endl;
+    }
+    else {
         startCall();
         // Text only: precompiled chunks are not checked by the interpreter.
         status = luaL_loadfilex(luaState, path.c_str(), "t");
         if (status == LUA_OK)
             status = lua_pcall(luaState, 0, LUA_MULTRET, 0);
+        if (status != LUA_OK)
+            reportErrors(luaState, status);
     }
-    else {
-        lua_pushstring(luaState, ("no script named " + name).c_str());
-    }
-    if (status != LUA_OK) {
-        reportErrors(luaState, status);
+    if (status != LUA_OK)
         std::cout << "basicGameLuaManager::loadFile() - ERROR! Could not load file: " << name << std::endl;
-    }
     lua_settop(luaState, 0);
     return status == LUA_OK;
 }
@@ -358,26 +382,43 @@ void basicGameLuaManager::setManagedObjectsOnTop(bool onTop)
             directible->setDrawOnTop(onTop);
 }
 
+int basicGameLuaManager::runCall(lua_State* L)
+{
+    auto& call = *static_cast<pendingCall*>(lua_touserdata(L, 1));
+    lua_pop(L, 1);
+    // A raw read: a script's metamethod on the globals is not to run here.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushlstring(L, call.functionName.data(), call.functionName.size());
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (lua_isnil(L, -1)) {
+        call.missing = true;
+        return 0;
+    }
+    for (const scriptArgument& argument : call.arguments)
+        call.manager.pushArgument(argument);
+    lua_call(L, int(call.arguments.size()), call.results);
+    return call.results;
+}
+
 basicGameLuaManager::callOutcome basicGameLuaManager::callGlobal(const std::string& functionName,
                                                                  const std::vector<scriptArgument>& arguments,
                                                                  int results, std::string& error)
 {
     lua_settop(luaState, 0);
-    // A raw read: a script's metamethod on the globals would run outside protected mode.
-    lua_rawgeti(luaState, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-    lua_pushlstring(luaState, functionName.data(), functionName.size());
-    lua_rawget(luaState, -2);
-    lua_remove(luaState, -2);
-    if (lua_isnil(luaState, -1)) {
-        lua_pop(luaState, 1);
-        return callOutcome::missing;
-    }
-    for (const scriptArgument& argument : arguments)
-        pushArgument(argument);
     startCall();
-    if (lua_pcall(luaState, int(arguments.size()), results, 0) != LUA_OK) {
+    // The look-up and the arguments are made inside the protected call too: any allocation
+    // may run a script's finalizer, and an error outside protection would end the program.
+    pendingCall call{*this, functionName, arguments, results};
+    lua_pushcfunction(luaState, runCall);
+    lua_pushlightuserdata(luaState, &call);
+    if (lua_pcall(luaState, 1, results, 0) != LUA_OK) {
         error = errorOnTop(luaState);
         return callOutcome::failed;
+    }
+    if (call.missing) {
+        lua_settop(luaState, 0);
+        return callOutcome::missing;
     }
     return callOutcome::done;
 }

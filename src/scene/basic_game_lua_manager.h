@@ -109,6 +109,15 @@ private:
     callOutcome callGlobal(const std::string& functionName, const std::vector<scriptArgument>& arguments,
                            int results, std::string& error);
     void pushArgument(const scriptArgument& argument);
+    // What callGlobal hands to runCall, which runs in protected mode.
+    struct pendingCall {
+        basicGameLuaManager& manager;
+        const std::string& functionName;
+        const std::vector<scriptArgument>& arguments;
+        int results;
+        bool missing = false;
+    };
+    static int runCall(lua_State* L);
 
     lua_State* luaState = nullptr;
     std::vector<basicGameProcessInterface*> managedObjects;

@@ -200,6 +200,40 @@ function alive() return "yes" end
     }
 }
 
+// Garbage whose finalizer fails is collected by an allocation after the script has returned,
+// in the manager's own pushes of a call's arguments: the error ends that call, not the
+// program, and the calls after it run. Repeating nothing ends at once, however many times.
+TEST_F(LuaManager, AFailingFinalizerAndEmptyRepeatsEndOnlyTheCall)
+{
+    writeScript("finalizers.lua", R"lua(
+function litter()
+  collectgarbage("stop")
+  setmetatable({}, {__gc = function() error("finalizer failed") end})
+  collectgarbage("setpause", 0)
+  collectgarbage("setstepmul", 1000000)
+  collectgarbage("restart")
+end
+function emptyRepeats() return #string.rep("", 2^31 - 1) + #string.rep("", 2^31 - 1, "") end
+function announceEvent(name) heard = name end
+function lastHeard() return heard end
+)lua");
+    recordingManager manager;
+    load(manager, "finalizers.lua", false, true);
+    testing::internal::CaptureStdout();
+    manager.runPlainFunction("litter");
+    // Each event hands the script a new handle on the manager: an allocation.
+    manager.announceEvent("tick");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("basicGameLuaManager::announceEvent() - error in __gc metamethod"), std::string::npos) << out;
+    EXPECT_NE(out.find("finalizer failed"), std::string::npos) << out;
+    manager.announceEvent("tock");
+    EXPECT_EQ(manager.obtainStringFromFunction("lastHeard"), "tock");
+
+    testing::internal::CaptureStdout();
+    manager.runPlainFunction("emptyRepeats");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 TEST_F(LuaManager, PatternFunctionsKeepTheirResults)
 {
     writeScript("patterns.lua", R"lua(
