@@ -1,0 +1,599 @@
+#include "export/game_export_run.h"
+
+#include "document/clip_operations.h"
+#include "document/engine_values.h"
+#include "document/project_files.h"
+#include "document/project_sections.h"
+#include "export/atlas_files.h"
+#include "foundation/file_util.h"
+#include "model/anchor_point_holder.h"
+#include "model/mesh_anim_clip.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_bone_render_manager.h"
+#include "model/mesh_cache_managers.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_render_bone_composition.h"
+#include "model/mesh_render_region.h"
+#include "model/morph_shape.h"
+#include "model/skin_swap_collection.h"
+#include "model/vert_attach_holder.h"
+#include "motors/animation_cache_bake.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/scene/force_field_motor_manager.h"
+#include "motors/scene/mesh_controller_motor_manager.h"
+#include "motors/scene/mesh_layer_motor.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
+#include "motors/scene/mesh_path_motor.h"
+#include "motors/scene/mesh_uv_atlas_packet.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "platform/drovane_mac_layer.h"
+#include "runtime/alembic_export.h"
+#include "runtime/clip_metadata.h"
+#include "runtime/flat_binary_export.h"
+#include "runtime/json_export.h"
+#include "runtime/mesh_bone_export_packet.h"
+#include "runtime/packed_export.h"
+#include "state/drovane_side_files.h"
+#include "state/drovane_utilities.h"
+#include "state/motor_region_links.h"
+#include "state/posed_character_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+
+namespace DU = DrovaneUtilities;
+namespace fs = std::filesystem;
+
+namespace gameExport {
+
+namespace {
+
+constexpr const char* kGenName = "tmp_gen";
+constexpr const char* kOptName = "tmp_opt";
+constexpr float kAlembicLayerSpacing = 0.1f;
+constexpr int kAtlasSearchSteps = 30;
+constexpr int kSmallestFittedAtlas = 1600;
+
+const char* const kAtlasTooSmall = "FAILED to Export! Pick a larger Texture Atlas Size!";
+
+// The suffixes of one set, in the order the set is copied out (the meta data last).
+const std::vector<std::string>& setSuffixes()
+{
+    static const std::vector<std::string> suffixes = {"_character_img.png", "_character_data.json",
+                                                      "_character_data.bytes", "_character_data.tarvick_pack",
+                                                      "_character_data.abc"};
+    return suffixes;
+}
+constexpr const char* kMetaSuffix = "_character_meta.mdata";
+constexpr const char* kParticlesSuffix = ".particles";
+
+int leadingInt(const std::string& text)
+{
+    std::istringstream in(text);
+    int value = 0;
+    return in >> value ? value : 0;
+}
+
+float leadingFloat(const std::string& text)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const float value = std::strtof(begin, &end);
+    return end == begin || !std::isfinite(value) ? 0.0f : value;
+}
+
+// A region's tint is white on a frame when each channel is within 0.1 % of full.
+bool isWhite(const meshOpacityCache& entry)
+{
+    return std::abs(entry.red - 100.0f) <= 0.1f && std::abs(entry.green - 100.0f) <= 0.1f &&
+           std::abs(entry.blue - 100.0f) <= 0.1f;
+}
+
+uint8_t channelByte(float percent)
+{
+    return uint8_t(std::clamp(percent / 100.0f * 255.0f, 0.0f, 255.0f));
+}
+
+std::string joined(const std::string& folder, const std::string& name, const std::string& suffix)
+{
+    return folder + "/" + name + suffix;
+}
+
+} // namespace
+
+std::string makeJsonFilePath(const std::string& folder, const std::string& name)
+{
+    return joined(folder, name, "_character_data.json");
+}
+std::string makeImageFilePath(const std::string& folder, const std::string& name)
+{
+    return joined(folder, name, "_character_img.png");
+}
+std::string makeFlatFilePath(const std::string& folder, const std::string& name)
+{
+    return joined(folder, name, "_character_data.bytes");
+}
+std::string makeMetaFilePath(const std::string& folder, const std::string& name)
+{
+    return joined(folder, name, kMetaSuffix);
+}
+std::string makePackFilePath(const std::string& folder, const std::string& name)
+{
+    return joined(folder, name, "_character_data.tarvick_pack");
+}
+std::string makeAbcFilePath(const std::string& folder, const std::string& name)
+{
+    return joined(folder, name, "_character_data.abc");
+}
+std::string makeParticlesFilePath(const std::string& folder, const std::string& name)
+{
+    return joined(folder, name, kParticlesSuffix);
+}
+
+float readScale(const std::string& text)
+{
+    return std::clamp(leadingFloat(text), 0.1f, 20.0f);
+}
+
+int readGapStep(const std::string& text)
+{
+    return std::clamp(leadingInt(text), 1, 20);
+}
+
+std::pair<int, bool> atlasSize(const options& settings)
+{
+    static constexpr int kPowers[] = {512, 1024, 2048, 4096};
+    if (settings.powersOfTwo <= 0 || settings.powersOfTwo > 4) {
+        const int typed = leadingInt(settings.atlasSize);
+        return {typed > 255 ? typed : 256, false};
+    }
+    return {kPowers[settings.powersOfTwo - 1], true};
+}
+
+int deltaMode(int index)
+{
+    return index == 1 ? 3 : index == 2 ? 2 : 0;
+}
+
+bool needsRemesh(const options& settings, const std::vector<std::string>& regionNames)
+{
+    if (settings.resolution < 0.995f) return true;
+    for (const std::string& name : regionNames) {
+        const auto entry = settings.regionResolutionOverrides.find(name);
+        if (entry != settings.regionResolutionOverrides.end() && entry->second.first) return true;
+    }
+    return false;
+}
+
+std::pair<int32_t, int32_t> exportRangeFor(int32_t clipStart, int32_t clipEnd, int32_t start, int32_t end)
+{
+    const int32_t from = start >= clipStart && start < end ? start : clipStart;
+    const int32_t to = end > from && end <= clipEnd ? end : clipEnd;
+    return from > to ? std::pair{clipStart, clipEnd} : std::pair{from, to};
+}
+
+// What the bake stages collect for the character stage.
+struct updateRun::bake {
+    std::unique_ptr<posedCharacterMesh> entity;
+    std::vector<meshBoneExportPacket> packets;
+    bool needAtlas = false;
+    // The clips were baked with the atlas from the first one on.
+    bool atlasFromStart = false;
+    std::vector<float> uvs;
+    std::map<std::string, std::vector<uvSwapItem>> swapTable;
+    std::map<int32_t, meshUVImage> images;
+};
+
+updateRun::updateRun(options settings, recalcData recalc, std::string workFolder,
+                     std::shared_ptr<characterTables> tables)
+    : settings(std::move(settings)), recalc(recalc), workFolder(std::move(workFolder)), baked(std::make_unique<bake>()),
+      tables(std::move(tables))
+{
+    staging = this->workFolder + "/staging_" + std::to_string(::getpid());
+    std::error_code error;
+    fs::create_directories(this->workFolder, error);
+    fs::remove_all(staging, error);
+    fs::create_directories(staging, error);
+    if (error || !fs::is_directory(staging)) {
+        fail("The work folder " + staging + " could not be made.");
+        return;
+    }
+    startStages();
+}
+
+updateRun::~updateRun()
+{
+    std::error_code error;
+    fs::remove_all(staging, error);
+}
+
+void updateRun::startStages()
+{
+    std::vector<std::string> all;
+    for (const meshAnimClip& clip : DU::getAnimClips())
+        if (settings.exportClipSelection.empty() || settings.exportClipSelection.count(clip.getName()))
+            all.push_back(clip.getName());
+    const bool rebuild = recalc.rebuildCharacter || !fileExists(makeJsonFilePath(workFolder, kGenName)) ||
+                         !fileExists(makeImageFilePath(workFolder, kOptName));
+    recalc.rebuildCharacter = rebuild;
+    if (rebuild) clipsLeft.assign(all.rbegin(), all.rend());
+    clipsToBake = clipsLeft;
+    stagesTotal = (recalc.optimizeAtlas ? 1 : 0) + clipsLeft.size() + (rebuild ? 1 : 0) + 2;
+    progressText = recalc.optimizeAtlas ? "Optimizing Texture Size..." : "Computing Character...";
+}
+
+float updateRun::getProgress() const
+{
+    return current == state::done ? 1.0f : float(stagesDone) / float(std::max<size_t>(1, stagesTotal));
+}
+
+void updateRun::fail(const std::string& why)
+{
+    lastError = why;
+    progressText.clear();
+    current = state::failed;
+    std::error_code error;
+    fs::remove_all(staging, error);
+}
+
+void updateRun::cancel()
+{
+    if (current != state::running) return;
+    current = state::cancelled;
+    progressText.clear();
+    std::error_code error;
+    fs::remove_all(staging, error);
+}
+
+updateRun::state updateRun::runToEnd()
+{
+    while (step()) {}
+    return current;
+}
+
+bool updateRun::step()
+{
+    if (current != state::running) return false;
+    // Stage order: the atlas fit, each clip's bake, the character files, the reduction, the assets.
+    if (stage == 0) {
+        stage = 1;
+        if (recalc.optimizeAtlas) {
+            meshGrid* grid = DU::getGlobalMeshGrid();
+            const int side = std::max({grid ? grid->getImageWidth() : 0, grid ? grid->getImageHeight() : 0,
+                                       kSmallestFittedAtlas});
+            const auto [atlasJson, atlasPng] = DrovaneMacLayer::getAtlasFilePaths(DU::getProjectPath());
+            bool renamed = false;
+            fittedAtlasSize =
+                searchAtlasSize(atlasJson, atlasPng, DU::getCharacterImagePath(renamed), side, kAtlasSearchSteps);
+            settings.atlasSize = std::to_string(fittedAtlasSize);
+            settings.powersOfTwo = 0;
+            ++stagesDone;
+            progressText = "Computing Character...";
+            return true;
+        }
+    }
+    if (stage == 1) {
+        if (!clipsLeft.empty()) {
+            const std::string clip = clipsLeft.back();
+            clipsLeft.pop_back();
+            progressText = "Computing: " + clip;
+            bakeClip(clip);
+            ++stagesDone;
+            return current == state::running;
+        }
+        stage = 2;
+        if (recalc.rebuildCharacter) {
+            writeCharacter();
+            ++stagesDone;
+            progressText = "Remeshing...";
+            return current == state::running;
+        }
+    }
+    if (stage == 2) {
+        stage = 3;
+        std::vector<std::string> regions;
+        if (baked->entity && !baked->entity->getRenderCompositions().empty())
+            for (meshRenderRegion* region : baked->entity->getRenderCompositions().front()->getRegions())
+                regions.push_back(region->getName());
+        const std::string gen = recalc.rebuildCharacter ? makeJsonFilePath(staging, kGenName)
+                                                        : makeJsonFilePath(workFolder, kGenName);
+        // The mesh reduction is not part of this program yet: the set keeps the full mesh.
+        remeshSkipped = recalc.remesh && needsRemesh(settings, regions);
+        if (!fileCopy(gen, makeJsonFilePath(staging, kOptName))) {
+            fail("The runtime JSON could not be copied into the work folder.");
+            return false;
+        }
+        if (!recalc.rebuildCharacter &&
+            !fileCopy(makeImageFilePath(workFolder, kOptName), makeImageFilePath(staging, kOptName))) {
+            fail("The character picture could not be copied into the work folder.");
+            return false;
+        }
+        ++stagesDone;
+        progressText = "Building Assets...";
+        return true;
+    }
+    if (stage == 3) {
+        stage = 4;
+        buildAssets();
+        ++stagesDone;
+        if (current != state::running) return false;
+        finish();
+        return false;
+    }
+    return false;
+}
+
+void updateRun::bakeClip(const std::string& clip)
+{
+    // A bake of the canvas's own would write into the managers about to be replaced.
+    meshBoneUtil::cancelCacheBakes();
+    if (!DU::switchAnimClip(clip, true)) {
+        fail("The clip \"" + clip + "\" could not be read.");
+        return;
+    }
+    DU::setActiveClipByName(clip);
+    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    if (!rig || !rig->getRootBone()) {
+        fail("The character has no rig to export.");
+        return;
+    }
+    // The clip's managers on a character of the run's own, as the canvas binds them.
+    auto entity = std::make_unique<posedCharacterMesh>();
+    entity->setOwnsMotorManagers(false);
+    entity->setUpdateParents(false);
+    meshBoneRenderManager builder;
+    builder.addRender(rig);
+    entity->initFromRenderManager(&builder, false, 1);
+    if (entity->getRenderCompositions().empty()) {
+        fail("The character has no rig to export.");
+        return;
+    }
+    if (!DU::getGlobalBonesMotorManager()) DU::setGlobalBonesMotorManager(new meshBonesMotorManager());
+    if (!DU::getGlobalDeformMotorManager()) DU::setGlobalDeformMotorManager(new meshDeformMotorManager());
+    if (!DU::getGlobalUVMotorManager()) DU::setGlobalUVMotorManager(new meshUVMotorManager());
+    if (!DU::getWarpMotorManager()) DU::setWarpMotorManager(new meshWarpMotorManager());
+    if (!DU::getGlobalOpacityMotorManager()) DU::setGlobalOpacityMotorManager(new meshOpacityMotorManager());
+    if (!DU::getGlobalForceFieldMotorManager()) DU::setGlobalForceFieldMotorManager(new forceFieldMotorManager());
+    meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager();
+    entity->setBonesMotorManager(bones);
+    entity->setDeformMotorManager(DU::getGlobalDeformMotorManager());
+    entity->setUVMotorManager(DU::getGlobalUVMotorManager());
+    entity->setWarpMotorManager(DU::getWarpMotorManager());
+    entity->setOpacityMotorManager(DU::getGlobalOpacityMotorManager());
+    entity->setForceFieldMotorManager(DU::getGlobalForceFieldMotorManager());
+    entity->setLayerMotorManager(DU::getLayerMotorManager().get());
+    entity->setSkinSwapCollection(DU::getSkinSwapCollection());
+    bones->setForceFieldManager(DU::getGlobalForceFieldMotorManager());
+    DU::getGlobalDeformMotorManager()->setForceFieldManager(DU::getGlobalForceFieldMotorManager());
+    bones->setPathMotorManager(DU::getPathMotorManager());
+    AppSideUtil::linkMotorsToRenderRegions(*entity);
+
+    const meshAnimClip* record = nullptr;
+    for (const meshAnimClip& c : DU::getAnimClips())
+        if (c.getName() == clip) record = &c;
+    const int32_t clipStart = record ? record->start_time : DU::getGlobalTimeRange().first;
+    const int32_t clipEnd = record ? record->end_time : DU::getGlobalTimeRange().second;
+    meshRenderBoneComposition& posed = *entity->getRenderCompositions().front();
+    // The whole clip is baked; a stored export range only shortens the packet.
+    meshBoneUtil::recomputeCaches(clipStart, clipEnd, entity->getBoneCacheManager(), bones,
+                                  entity->getDisplacementCacheManager(), entity->getUVWarpCacheManager(),
+                                  entity->getOpacityCacheManager(), entity->getDeformMotorManager(),
+                                  entity->getUVMotorManager(), entity->getWarpMotorManager(),
+                                  entity->getOpacityMotorManager(), entity->getForceFieldMotorManager(),
+                                  DU::getControllerMotorManager().get(), posed.getRootBone(), posed.getBonesMap(),
+                                  posed.getRegionsMap(), true);
+    const auto& ranges = DU::getExportFrameRangeMap();
+    const auto stored = ranges.find(clip);
+    const auto [from, to] = stored == ranges.end()
+                                ? std::pair{clipStart, clipEnd}
+                                : exportRangeFor(clipStart, clipEnd, stored->second.first, stored->second.second);
+    baked->packets.emplace_back(*entity->getBoneCacheManager(), *entity->getDisplacementCacheManager(),
+                                *entity->getUVWarpCacheManager(), *entity->getOpacityCacheManager(), clip, from, to);
+    // Sprite swapping needs the atlas; so does a power-of-two picture. Once one clip needs it
+    // every clip is baked onto it, the ones before again.
+    const auto [atlasJson, atlasPng] = DrovaneMacLayer::getAtlasFilePaths(DU::getProjectPath());
+    const bool spriteSwaps = !entity->getUVMotorManager()->getMotors().empty();
+    if (!baked->needAtlas && fileExists(atlasJson) && (spriteSwaps || atlasSize(settings).second)) {
+        baked->needAtlas = true;
+        if (baked->packets.size() > 1) {
+            baked->packets.clear();
+            clipsLeft.assign(clipsToBake.begin(), clipsToBake.end());
+            stagesTotal += clipsToBake.size();
+            return;
+        }
+    }
+    baked->uvs = entity->copyUVs();
+    if (baked->needAtlas) {
+        // The clip's UVs on the repacked atlas, while the clip's managers and rig are live.
+        bool renamed = false;
+        std::shared_ptr<meshUVAtlasPacket> result = repackExportAtlas(
+            atlasJson, atlasPng, DU::getCharacterImagePath(renamed), makeImageFilePath(staging, kOptName), from,
+            float(atlasSize(settings).first), to, posed.getRegionsMap(), *entity->getUVMotorManager(),
+            entity->getUVs(), entity->getPointCount(), baked->swapTable, baked->images);
+        if (!result || !result->ready) {
+            fail(kAtlasTooSmall);
+            return;
+        }
+        baked->packets.back().getUVWarpCache() = result->uvWarpCache;
+        baked->uvs = result->atlasUvs;
+    }
+    baked->entity = std::move(entity);
+}
+
+void updateRun::writeCharacter()
+{
+    posedCharacterMesh* entity = baked->entity.get();
+    if (!entity) {
+        // No clip chosen: the rest pose of the rig with no clips.
+        meshBoneComposition* rig = DU::getGlobalBoneComposition();
+        if (!rig || !rig->getRootBone()) {
+            fail("The character has no rig to export.");
+            return;
+        }
+        baked->entity = std::make_unique<posedCharacterMesh>();
+        meshBoneRenderManager builder;
+        builder.addRender(rig);
+        baked->entity->initFromRenderManager(&builder, false, 1);
+        entity = baked->entity.get();
+        if (entity->getRenderCompositions().empty()) {
+            fail("The character has no rig to export.");
+            return;
+        }
+    }
+    meshRenderBoneComposition& posed = *entity->getRenderCompositions().front();
+    if (baked->uvs.empty()) baked->uvs = entity->copyUVs();
+    if (!baked->needAtlas) {
+        bool renamed = false;
+        const std::string picture = DU::getCharacterImagePath(renamed);
+        if (!fileCopy(picture, makeImageFilePath(staging, kOptName))) {
+            fail("The character picture " + picture + " could not be copied.");
+            return;
+        }
+    }
+
+    tables->regionColors.clear();
+    tables->images = std::move(baked->images);
+    for (meshBoneExportPacket& packet : baked->packets) {
+        const meshOpacityCacheManager& cache = packet.getOpacityCache();
+        const auto& frames = cache.getFrameCaches();
+        for (meshRenderRegion* region : posed.getRegions()) {
+            std::vector<regionColorEntry> entries;
+            bool allWhite = true;
+            for (size_t f = 0; f < frames.size(); ++f) {
+                for (const meshOpacityCache& entry : frames[f]) {
+                    if (entry.name != region->getName()) continue;
+                    allWhite = allWhite && isWhite(entry);
+                    entries.push_back({cache.getStartTime() + int32_t(f), channelByte(entry.red),
+                                       channelByte(entry.green), channelByte(entry.blue)});
+                }
+            }
+            if (!allWhite) tables->regionColors[packet.getClipName()][region->getName()] = std::move(entries);
+        }
+    }
+
+    if (!writeRuntimeJSON(baked->packets, posed, entity->getIndexCount(), entity->getPointCount(),
+                          reinterpret_cast<const int*>(entity->getIndices()), entity->getPoints(),
+                          readScale(settings.scale), baked->uvs.data(), makeJsonFilePath(staging, kGenName), true,
+                          baked->swapTable, *DU::getAnchorPointHolder(), settings.counterClockwise,
+                          readGapStep(settings.gapStep)))
+        fail("The runtime JSON could not be written.");
+}
+
+void updateRun::buildAssets()
+{
+    const std::string json = makeJsonFilePath(staging, kOptName);
+    const std::string meta = makeMetaFilePath(staging, kOptName);
+    const auto check = [this](bool ok, const char* what) {
+        if (!ok && current == state::running) fail(std::string("The ") + what + " could not be written.");
+        return ok;
+    };
+    if (!check(convertJSONToFlatBinary(json, makeFlatFilePath(staging, kOptName)), "flat binary")) return;
+    // The meta writers read the clips' motors from a saved copy of the project.
+    const std::string scratch = staging + "/tmp_character_001.csf";
+    if (!check(DU::saveCharacterData(scratch, "", false), "scratch project")) return;
+    bool ok = TarvickModule::writeClipMetadata(json, meta, scratch);
+    ok = ok && DU::getSkinSwapCollection()->writeSkinSwapsToFile(meta);
+    ok = ok && TarvickModule::writePhysicsData(json, meta, scratch);
+    ok = ok && DU::getAnchorPointHolder()->writeRuntimeData(meta, readScale(settings.scale));
+    ok = ok && DU::getVertAttachHolder()->writeRuntimeData(meta);
+    if (ok && !DU::getCompositeClipMap().empty()) ok = DU::saveCompositeClips(meta, true);
+    MorphCoordsEncode::MorphShape* morph = DU::getMorphShape();
+    if (ok && morph && !morph->getTargets().empty() && morph->isValid()) ok = morph->writeToFile(meta, true);
+    ok = ok && meshOpacityMotorManager::writeRegionColors(meta, tables->regionColors);
+    ok = ok && meshBoneUtil::writeUVsData(meta, tables->images);
+    std::error_code error;
+    fs::remove(scratch, error);
+    if (!check(ok, "meta data")) return;
+    if (!check(TarvickModule::exportTarvickPack(json, makePackFilePath(staging, kOptName), "", DU::getPackUV(),
+                                                DU::getPackColor(), DU::getPackGapStep(),
+                                                deltaMode(settings.deltaCompress)),
+               "packed file"))
+        return;
+    check(TarvickModule::exportAlembic(json, makeAbcFilePath(staging, kOptName), DU::getPackGapStep(), 1.0f,
+                                       kAlembicLayerSpacing),
+          "Alembic scene");
+}
+
+void updateRun::finish()
+{
+    // The finished set replaces the previous one file by file; every file is complete by now.
+    std::vector<std::pair<std::string, std::string>> moves;
+    if (recalc.rebuildCharacter)
+        moves.emplace_back(makeJsonFilePath(staging, kGenName), makeJsonFilePath(workFolder, kGenName));
+    for (const std::string& suffix : setSuffixes())
+        moves.emplace_back(joined(staging, kOptName, suffix), joined(workFolder, kOptName, suffix));
+    moves.emplace_back(makeMetaFilePath(staging, kOptName), makeMetaFilePath(workFolder, kOptName));
+    std::error_code error;
+    fs::remove(makeParticlesFilePath(workFolder, kOptName), error);
+    for (const auto& [from, to] : moves) {
+        fs::rename(from, to, error);
+        if (error) {
+            fail("The work folder could not take " + to + ": " + error.message());
+            return;
+        }
+    }
+    fs::remove_all(staging, error);
+    progressText.clear();
+    current = state::done;
+}
+
+bool saveExportFiles(const std::string& workFolder, const std::string& destination, bool hasParticles,
+                     std::string& why)
+{
+    std::error_code error;
+    const bool existed = fs::exists(destination, error);
+    fs::create_directories(destination, error);
+    if (error || !fs::is_directory(destination)) {
+        why = "The folder " + destination + " could not be made" + (error ? ": " + error.message() : ".");
+        return false;
+    }
+    std::string base;
+    const std::string name = fs::path(destination).filename().string();
+    for (size_t start = 0; start <= name.size() && base.empty();) {
+        const size_t dot = std::min(name.find('.', start), name.size());
+        base = name.substr(start, dot - start);
+        start = dot + 1;
+    }
+    if (base.empty()) base = "character";
+
+    std::vector<std::string> suffixes = setSuffixes();
+    if (hasParticles && fileExists(makeParticlesFilePath(workFolder, kOptName))) suffixes.push_back(kParticlesSuffix);
+    suffixes.push_back(kMetaSuffix);
+
+    // Every file written beside its target first; only a complete set is renamed in.
+    std::vector<std::pair<std::string, std::string>> written;
+    for (const std::string& suffix : suffixes) {
+        const std::string target = joined(destination, base, suffix);
+        const std::string part = target + ".part";
+        fs::copy_file(joined(workFolder, kOptName, suffix), part, fs::copy_options::overwrite_existing, error);
+        if (error) {
+            why = "Could not write " + target + ": " + error.message();
+            std::error_code ignored;
+            fs::remove(part, ignored);
+            for (const auto& [p, t] : written)
+                fs::remove(p, ignored);
+            if (!existed) fs::remove(destination, ignored);
+            return false;
+        }
+        written.emplace_back(part, target);
+    }
+    for (const auto& [part, target] : written) {
+        fs::rename(part, target, error);
+        if (error) {
+            why = "Could not write " + target + ": " + error.message();
+            std::error_code ignored;
+            for (const auto& [p, t] : written)
+                fs::remove(p, ignored);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace gameExport
