@@ -1,6 +1,7 @@
 // Writes a starting corpus for every fuzz target with the program's own writers: a small
 // project (grid, rig, motors with curves, two clips, lists), its side files, an archive of it,
-// the runtime export of a baked character, a particle cache and a picture.
+// the runtime export of a baked character, a particle cache, a picture, a movie and a GIF, a
+// scene script and pattern calls.
 // Usage: fuzz_seeds <folder>; each target's seeds go to <folder>/<target>/.
 
 #include <filesystem>
@@ -49,6 +50,8 @@
 #include "state/drovane_side_files.h"
 #include "state/drovane_utilities.h"
 #include "state/guide_canvas.h"
+#include "video/gif_writer.h"
+#include "video/movie_writer.h"
 
 namespace fs = std::filesystem;
 using namespace DrovaneUtilities;
@@ -260,6 +263,54 @@ void particleAndImageSeeds(const fs::path& folder)
     seedFile("fuzz_images", "image.png", folder / "image.png");
 }
 
+// A movie and a GIF of three small frames through our writers, a scene script answering every
+// call the target makes, and one pattern call of each kind: find, match, gsub and gmatch from
+// the first character (the first byte names the call and the start; subject, pattern and
+// replacement follow, apart by zero bytes).
+void movieAndScriptSeeds(const fs::path& folder)
+{
+    constexpr int width = 16, height = 8;
+    recordFrameList frames;
+    gifFileState gif;
+    const bool gifOpen = gifOpenFile(gif, (folder / "movie.gif").string(), width, height, 4);
+    for (int f = 0; f < 3; ++f) {
+        std::vector<unsigned char> pixels(4 * width * height);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<unsigned char>(i * 13 + f * 50) | (i % 4 == 3 ? 0xff : 0);
+        frames.push_back(folder / ("frame" + std::to_string(f) + ".png"));
+        saveAppleImage(frames.back().string(), pixels.data(), width, height, false);
+        if (gifOpen) gifAppendFrame(gif, pixels.data(), width, height, 4, 8, false);
+    }
+    if (gifOpen && gifCloseFile(gif)) seedFile("fuzz_movie_reader", "movie.gif", folder / "movie.gif");
+    if (appleVideoWriteMovie(frames, width, height, (folder / "movie.mov").string(), nullptr))
+        seedFile("fuzz_movie_reader", "movie.mov", folder / "movie.mov");
+
+    seed("fuzz_scene_script", "scene.lua", R"lua(local modes = {"start", "battle"}
+local heard = {}
+function getAvailableModes() return modes end
+function announceEvent(name)
+  heard[#heard + 1] = name:gsub("%a+", string.upper)
+  if name == "start" then heard[#heard + 1] = modes[2] end
+end
+function update()
+  local co = coroutine.wrap(function() for i = 1, 3 do coroutine.yield(i) end end)
+  local ok, total = pcall(function() return co() + co() + co() end)
+  for word in ("a b c"):gmatch("%a") do heard[#heard + 1] = word end
+  return ok and total or 0
+end
+function name() return table.concat(heard, ",") .. string.rep("-", 3) end
+)lua");
+    const char* const subject = "key = value; other = 42";
+    const std::vector<std::pair<std::string, std::string>> calls = {
+        {"find", "(%w+) = (%w+)"}, {"match", "%d+$"}, {"gsub", "(%w+) = (%w+)"}, {"gmatch", "%a+"}};
+    for (size_t call = 0; call < calls.size(); ++call) {
+        std::string bytes(1, char(4 * 5 + call)); // start at 1
+        bytes += subject + std::string(1, '\0') + calls[call].second;
+        if (calls[call].first == "gsub") bytes += std::string(1, '\0') + "%2 = %1";
+        seed("fuzz_script_patterns", calls[call].first, bytes);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -274,6 +325,7 @@ int main(int argc, char** argv)
     projectSeeds(work);
     runtimeSeeds(work);
     particleAndImageSeeds(work);
+    movieAndScriptSeeds(work);
     fs::remove_all(work);
     std::cout << "Seeds written to " << corpus << "\n";
     return 0;
