@@ -27,12 +27,15 @@ ExportMainModeViewController::ExportMainModeViewController(MainWindowController*
     auto* layout = new QVBoxLayout(this);
     videoExportBtn = choiceButton("Video, Images and Sprite Sheets", "videoExportBtn");
     gameEngineExportBtn = choiceButton("Game Engine", "gameEngineExportBtn");
+    gameExportToolBtn = choiceButton("Game Engine: Options and Preview", "gameExportToolBtn");
     cancelBtn = choiceButton("Cancel", "cancelBtn");
     layout->addWidget(videoExportBtn);
     layout->addWidget(gameEngineExportBtn);
+    layout->addWidget(gameExportToolBtn);
     layout->addWidget(cancelBtn);
     connect(videoExportBtn, &QPushButton::clicked, this, &ExportMainModeViewController::videoExportClick);
     connect(gameEngineExportBtn, &QPushButton::clicked, this, &ExportMainModeViewController::gameEngineExportClick);
+    connect(gameExportToolBtn, &QPushButton::clicked, this, &ExportMainModeViewController::gameExportToolClick);
     connect(cancelBtn, &QPushButton::clicked, this, &ExportMainModeViewController::cancelClick);
     adjustSize();
 }
@@ -47,6 +50,12 @@ void ExportMainModeViewController::gameEngineExportClick()
 {
     window->showExportModePopover(false);
     window->showGameEngineExportWindow(true, window);
+}
+
+void ExportMainModeViewController::gameExportToolClick()
+{
+    window->showExportModePopover(false);
+    window->showGameExportToolWindow();
 }
 
 void ExportMainModeViewController::cancelClick()

@@ -1,7 +1,8 @@
 #pragma once
 
 // The export chooser shown in a popover under the main window's Export button: the video and
-// image export window, the game-engine export window, or nothing. Each choice closes the
+// image export window, the game-engine export sheet, the game export tool window with its
+// options and preview, or nothing. Each choice closes the
 // popover first. Main thread only.
 
 #include <QWidget>
@@ -16,11 +17,13 @@ public:
 
     QPushButton* videoExportBtn = nullptr;
     QPushButton* gameEngineExportBtn = nullptr;
+    QPushButton* gameExportToolBtn = nullptr;
     QPushButton* cancelBtn = nullptr;
 
 public slots:
     void videoExportClick();
     void gameEngineExportClick();
+    void gameExportToolClick();
     void cancelClick();
 
 private:

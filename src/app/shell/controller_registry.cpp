@@ -7,6 +7,7 @@
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
 #include "app/export/export_video_window.h"
+#include "app/export/game_export_window.h"
 #include "app/motors/convert_fk_window.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/motor_install_window.h"
@@ -146,6 +147,8 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<ExportVideoWindowController>(); });
     registry.registerFactory("ExportJSONWindowController",
                              [] { return std::make_unique<ExportJSONWindowController>(); });
+    registry.registerFactory("GameExportGLWindowController",
+                             [] { return std::make_unique<GameExportGLWindowController>(); });
     registry.registerFactory("AddRegionWindowController",
                              [] { return std::make_unique<AddRegionWindowController>(); });
     registry.registerFactory("RepackAtlasWindowController",

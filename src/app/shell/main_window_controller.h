@@ -189,6 +189,9 @@ public:
     void showExportModePopover(bool flag);
     void showVideoExportWindow();
     void showGameEngineExportWindow(bool flag, QWidget* parent);
+    // The game export tool window with its options and preview; the canvases stop while it is
+    // open and the active clip comes back when it closes.
+    void showGameExportToolWindow();
     // Made on first use.
     popover* getExportModePopover();
     // The rig-building page's controls: what each segment sets in the engine and the panels.

@@ -3,6 +3,7 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/export/export_main_mode_popover.h"
 #include "app/export/export_video_window.h"
+#include "app/export/game_export_window.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/interface_helpers.h"
@@ -20,6 +21,14 @@ QDialog* gameEngineExportWindow()
 {
     AppDelegate* delegate = getAppDelegate();
     return delegate ? qobject_cast<QDialog*>(delegate->getControllers().getController("ExportJSONWindowController"))
+                    : nullptr;
+}
+
+GameExportGLWindowController* gameExportToolWindow()
+{
+    AppDelegate* delegate = getAppDelegate();
+    return delegate ? qobject_cast<GameExportGLWindowController*>(
+                          delegate->getControllers().getController("GameExportGLWindowController"))
                     : nullptr;
 }
 
@@ -49,6 +58,7 @@ void MainWindowController::showExportModePopover(bool flag)
         return;
     }
     exportPopOverController->gameEngineExportBtn->setEnabled(gameEngineExportWindow() != nullptr);
+    exportPopOverController->gameExportToolBtn->setEnabled(gameExportToolWindow() != nullptr);
     QWidget* anchor = nullptr;
     if (QAction* item = getToolbarItem("MAIN_APP_TOOLBAR_EXPORT_ID")) anchor = getMainToolBar()->widgetForAction(item);
     chooser->showRelativeTo(anchor ? anchor : static_cast<QWidget*>(this));
@@ -72,4 +82,13 @@ void MainWindowController::showGameEngineExportWindow(bool flag, QWidget* parent
         return;
     }
     showAsSheet(sheet, parent ? parent : this);
+}
+
+void MainWindowController::showGameExportToolWindow()
+{
+    GameExportGLWindowController* tool = gameExportToolWindow();
+    if (!tool) return;
+    tool->prepareToShow();
+    tool->setParent(this, Qt::Dialog);
+    tool->open();
 }

@@ -1,0 +1,230 @@
+#include "app/export/game_export_window.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/interface_helpers.h"
+#include "app/shell/main_window_controller.h"
+#include "app/start/start_actions.h"
+#include "document/clip_operations.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_utilities.h"
+#include "widgets/label.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+constexpr int kGameExportStartDelayMs = 1000;
+
+glm::vec2 pointOf(const QPointF& point)
+{
+    return glm::vec2(float(point.x()), float(point.y()));
+}
+
+} // namespace
+
+// ---- Callback ----
+
+void WinGameExportCallback::requestExport()
+{
+    QMetaObject::invokeMethod(view, [v = view] { v->fileExport(); }, Qt::QueuedConnection);
+}
+
+void WinGameExportCallback::runHostAction(int kind)
+{
+    void (GameExportGLView::*action)() = kind == 0   ? &GameExportGLView::webBrowse
+                                         : kind == 1 ? &GameExportGLView::webRuntimes
+                                         : kind == 2 ? &GameExportGLView::showFrameRangesPopupMenu
+                                                     : nullptr;
+    if (action) QMetaObject::invokeMethod(view, [v = view, action] { (v->*action)(); }, Qt::QueuedConnection);
+}
+
+// ---- View ----
+
+GameExportGLView::GameExportGLView(QWidget* parent) : moduleHostView(parent)
+{
+    setActive(false);
+}
+
+std::unique_ptr<QVBaseProcessModule> GameExportGLView::createModule()
+{
+    auto module = std::make_unique<gameExportUI::QVGameExportModule>();
+    export_callback = std::make_shared<WinGameExportCallback>(this);
+    module->callback = export_callback;
+    return module;
+}
+
+void GameExportGLView::drawModuleFrame(int width, int height)
+{
+    getModule()->aspectOverride = float(width) / float(std::max(1, height));
+    getModule()->renderFrame(width, height, 0.0f);
+}
+
+// The preview takes no pointer while an update runs: its options stay as the run read them.
+void GameExportGLView::moduleMouseDown(const QPointF& point, bool rightButton)
+{
+    if (getModule()->isComputing) return;
+    // Panning works in view points with y up, as the camera's world does.
+    getModule()->previewMouseDown(rightButton ? glm::vec2(point.x(), height() - point.y()) : pointOf(point),
+                                  rightButton);
+}
+
+void GameExportGLView::moduleMouseDragged(const QPointF& point)
+{
+    if (getModule()->isComputing) return;
+    getModule()->previewMouseDrag(glm::vec2(point.x(), height() - point.y()));
+}
+
+void GameExportGLView::moduleMouseUp(const QPointF&)
+{
+    getModule()->previewMouseUp();
+}
+
+void GameExportGLView::moduleScroll(int amount)
+{
+    if (!getModule()->isComputing) getModule()->previewScroll(amount);
+}
+
+void GameExportGLView::fileExport()
+{
+    QFileDialog panel(window(), "Export to Folder");
+    panel.setObjectName("gameExportSavePanel");
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    panel.setNameFilter("Export folders (*.TvkExport)");
+    panel.setDefaultSuffix("TvkExport");
+    panel.setDirectory(startFolderForPicker());
+    panel.selectFile("defaultOutput.TvkExport");
+    panel.setLabelText(QFileDialog::Accept, "Export");
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    const QString chosen = panel.selectedFiles().front();
+    rememberPickedPath(chosen);
+    exportToFolder(chosen.toStdString());
+}
+
+bool GameExportGLView::exportToFolder(const std::string& folder)
+{
+    gameExportUI::QVGameExportModule* module = getModule();
+    std::string why;
+    bool saved = false;
+    {
+        std::lock_guard<std::mutex> hold(draw_lock);
+        saved = module && module->saveExportFiles(folder, why);
+        if (module && module->statusLabel)
+            module->statusLabel->setCaption(saved ? "Exported into " + folder : "Export failed: " + why);
+    }
+    if (!saved) DrovaneMacLayer::showErrorAlert("Error in Export", why);
+    return saved;
+}
+
+void GameExportGLView::webBrowse()
+{
+    openServicePage(kPreviewerPage);
+}
+
+void GameExportGLView::webRuntimes()
+{
+    openServicePage(kRuntimesPage);
+}
+
+void GameExportGLView::showFrameRangesPopupMenu()
+{
+    delete frame_menu;
+    frame_menu = new QMenu("Frame Ranges/Morph Shapes...", this);
+    frame_menu->setObjectName("frameOperationsMenu");
+    frame_menu->setToolTipsVisible(true);
+    QAction* ranges = frame_menu->addAction("Frame Ranges...");
+    connect(ranges, &QAction::triggered, this, [this] {
+        std::lock_guard<std::mutex> hold(draw_lock);
+        if (getModule()) getModule()->openFrameRangesWindow();
+    });
+    for (const char* item : {"Custom Composite Clips...", "Morph Targets..."}) {
+        QAction* missing = frame_menu->addAction(item);
+        missing->setEnabled(false);
+        missing->setToolTip("Not available yet: composite clips and morph targets are not built.");
+    }
+    frame_menu->popup(QCursor::pos());
+}
+
+// ---- Controller ----
+
+GameExportGLWindowController::GameExportGLWindowController(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("GameExportGLWindowController");
+    setWindowTitle("Game Engine Export");
+    setWindowModality(Qt::ApplicationModal);
+    gl_view = new GameExportGLView(this);
+    gl_view->setParentController(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(gl_view);
+    resize(1200, 800);
+    connect(this, &QDialog::finished, this, &GameExportGLWindowController::restoreFromShow);
+}
+
+void GameExportGLWindowController::prepareToShow()
+{
+    startGLRenders();
+    if (gl_view->getModule()) {
+        gl_view->startDrawing();
+        std::lock_guard<std::mutex> hold(gl_view->drawLock());
+        gl_view->getModule()->runInitialUpdate();
+    }
+    if (MainWindowController* window = getMainWindowController()) window->stopAllRenders();
+    restore_clip_name = DU::getActiveClipName();
+}
+
+void GameExportGLWindowController::restoreFromShow()
+{
+    if (gl_view->getModule()) {
+        std::lock_guard<std::mutex> hold(gl_view->drawLock());
+        gl_view->getModule()->cancelUpdate();
+    }
+    if (!restore_clip_name.empty() && DU::switchAnimClip(restore_clip_name, true))
+        DU::setActiveClipByName(restore_clip_name);
+    if (RigRenderView* canvas = getMainRigRenderView()) {
+        canvas->tryInstantCreatePose();
+        canvas->updateToTime(float(DU::getCurrentTime()));
+        // The clip's motors were read again: the key rows find theirs anew.
+        tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, this);
+        tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
+        canvas->setDrawActive(true);
+    }
+}
+
+void GameExportGLWindowController::startGLRenders()
+{
+    QTimer::singleShot(kGameExportStartDelayMs, this, &GameExportGLWindowController::initGLRenders);
+}
+
+void GameExportGLWindowController::initGLRenders()
+{
+    gl_view->setActive(true);
+    if (gl_done_init) return;
+    gl_done_init = true;
+    if (gl_view->isReady()) gl_view->initGLWork();
+}
+
+void GameExportGLWindowController::closeOutWindow()
+{
+    gl_view->stopDrawing();
+    gl_view->setActive(false);
+    done(QDialog::Accepted);
+}
+
+void GameExportGLWindowController::closeEvent(QCloseEvent* event)
+{
+    gl_view->stopDrawing();
+    gl_view->setActive(false);
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,740 @@
+#include "tools/game_export/qv_game_export_module.h"
+
+#include "document/engine_values.h"
+#include "foundation/file_util.h"
+#include "foundation/string_util.h"
+#include "model/mesh_anim_clip.h"
+#include "model/mesh_render_bone_composition.h"
+#include "model/mesh_render_region.h"
+#include "render/render_general_triangles_entity.h"
+#include "render/render_manager.h"
+#include "render/texture_manager.h"
+#include "render/texture_object.h"
+#include "runtime/tarvick.h"
+#include "runtime/tarvick_json_data.h"
+#include "runtime/tarvick_manager.h"
+#include "render/basic_game.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/posed_character_mesh.h"
+#include "widgets/busy_banner.h"
+#include "widgets/button.h"
+#include "widgets/checkbox.h"
+#include "widgets/combobox.h"
+#include "widgets/label.h"
+#include "widgets/layout.h"
+#include "widgets/screenx.h"
+#include "widgets/slider.h"
+#include "widgets/textbox.h"
+#include "widgets/theme.h"
+#include "widgets/vscrollpanel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <unistd.h>
+
+namespace DU = DrovaneUtilities;
+
+namespace gameExportUI {
+
+namespace {
+
+constexpr int kLabelFont = 20;
+constexpr int kHeaderFont = 24;
+constexpr float kBannerFont = 70.0f;
+const nanogui::Vector2i kSubWindowSize(300, 400);
+
+nanogui::Widget* row(nanogui::Widget* parent, nanogui::Orientation orientation, int margin, int spacing,
+                     nanogui::Alignment alignment = nanogui::Alignment::Minimum)
+{
+    auto* widget = new nanogui::Widget(parent);
+    widget->setLayout(new nanogui::BoxLayout(orientation, alignment, margin, spacing));
+    return widget;
+}
+
+nanogui::Label* label(nanogui::Widget* parent, const std::string& caption, const std::string& font = "sans",
+                      int size = kLabelFont)
+{
+    return new nanogui::Label(parent, caption, font, size);
+}
+
+nanogui::CheckBox* checkBox(nanogui::Widget* parent, const std::string& caption, std::function<void(bool)> action)
+{
+    auto* box = new nanogui::CheckBox(parent, caption);
+    box->setFontSize(kLabelFont);
+    box->setCallback(std::move(action));
+    return box;
+}
+
+// The file's size in MB with two decimals, as "1.25 MB".
+std::string megabytes(const std::string& path)
+{
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(path, error);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f MB", error ? 0.0 : double(bytes) / double(1 << 20));
+    return text;
+}
+
+// The scroll window of a sub-window: rows in a scroll panel, "Close" in the footer.
+CustomScrollWindow* scrollWindow(nanogui::Widget* screen, const std::string& title, nanogui::Widget*& rows,
+                                 std::function<void()> close)
+{
+    auto* window = new CustomScrollWindow(screen, title);
+    window->setPosition(nanogui::Vector2i(10, 10));
+    auto* scroll = new nanogui::VScrollPanel(window);
+    rows = row(scroll, nanogui::Orientation::Vertical, 5, 5);
+    nanogui::Widget* footer = row(window, nanogui::Orientation::Horizontal, 5, 5, nanogui::Alignment::Maximum);
+    auto* button = new nanogui::Button(footer, "Close");
+    button->setFontSize(25);
+    button->setCallback(std::move(close));
+    return window;
+}
+
+} // namespace
+
+void CustomScrollWindow::performLayout(NVGcontext* ctx)
+{
+    const int header = theme() ? theme()->mWindowHeaderHeight : 0;
+    const int d = int(float(height() - header) * scrollFraction);
+    if (childCount() < 1) return;
+    nanogui::Widget* scroll = childAt(0);
+    scroll->setPosition(nanogui::Vector2i(0, header));
+    scroll->setFixedSize(nanogui::Vector2i(width(), d));
+    scroll->setSize(nanogui::Vector2i(width(), d));
+    scroll->performLayout(ctx);
+    if (childCount() != 2) return;
+    nanogui::Widget* footer = childAt(1);
+    footer->setPosition(nanogui::Vector2i(0, header + d));
+    footer->setSize(nanogui::Vector2i(width(), height() - header - d));
+    footer->performLayout(ctx);
+}
+
+QVGameExportModule::QVGameExportModule()
+{
+    workFolder = (std::filesystem::temp_directory_path() / ("tarvick_game_export_" + std::to_string(::getpid()))).string();
+    std::error_code error;
+    std::filesystem::create_directories(workFolder, error);
+}
+
+QVGameExportModule::~QVGameExportModule()
+{
+    run.reset();
+    if (previewEntity) renderMgr->removeEntity(previewEntity);
+    if (previewTexture) textureMgr->removeTexture(previewTexture->name);
+}
+
+void QVGameExportModule::initUI()
+{
+    screen = std::make_unique<nanogui::ScreenX>();
+    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, DU::getUIScale(2.0f));
+    createUI();
+    setBackgroundColor(0.2f, 0.2f, 0.2f, 1.0f);
+    screen->performLayout();
+    exportOptionsWindow->setPosition(nanogui::Vector2i(std::max(10, 1150 - exportOptionsWindow->width()), 10));
+    characterAnimationWindow->setPosition(nanogui::Vector2i(0, 10));
+    screen->performLayout();
+    runInitialUpdate();
+    uiReady = true;
+}
+
+nanogui::TextBox* QVGameExportModule::optionBox(nanogui::Widget* parent, const std::string& key,
+                                                 const std::string& text, gameExport::recalcData stages)
+{
+    auto* box = new nanogui::TextBox(parent, text);
+    box->setEditable(true);
+    box->setFontSize(kLabelFont);
+    box->setFixedWidth(80);
+    exportSettings[key] = text;
+    box->setCallback([this, key, stages](const std::string& value) {
+        if (exportSettings[key] == value) return true;
+        exportSettings[key] = value;
+        markChanged(stages);
+        return true;
+    });
+    return box;
+}
+
+void QVGameExportModule::markChanged(gameExport::recalcData stages)
+{
+    setRecalcData(stages.optimizeAtlas, stages.rebuildCharacter, stages.remesh);
+}
+
+void QVGameExportModule::createUI()
+{
+    using nanogui::Orientation;
+    const gameExport::recalcData character{false, true, true};
+    const gameExport::recalcData atlas{true, true, true};
+
+    exportOptionsWindow = new nanogui::Window(screen.get(), "Export Options");
+    exportOptionsWindow->setPosition(nanogui::Vector2i(10, 10));
+    exportOptionsWindow->setLayout(new nanogui::GroupLayout(10, 3, 3, 5));
+    label(exportOptionsWindow, "Standard Export", "sans-bold", kHeaderFont);
+    nanogui::Widget* standard = row(exportOptionsWindow, Orientation::Vertical, 5, 5);
+    nanogui::Widget* operations = row(standard, Orientation::Horizontal, 2, 2);
+    frameOperationsButton = new nanogui::Button(operations, "Frame Operations");
+    frameOperationsButton->setFontSize(kLabelFont);
+    frameOperationsButton->setTooltip("Frame Ranges/Morph Targets etc.");
+    frameOperationsButton->setCallback([this] {
+        if (callback) callback->runHostAction(2);
+    });
+    pickClipsButton = new nanogui::Button(operations, "Pick Clips");
+    pickClipsButton->setFontSize(kLabelFont);
+    pickClipsButton->setTooltip("Pick which clips to export");
+    pickClipsButton->setCallback([this] { switchToExportClipsWindow(); });
+    nanogui::Widget* scaleRow = row(standard, Orientation::Horizontal, 5, 5);
+    label(scaleRow, "Scale:");
+    scaleBox = optionBox(scaleRow, "scale", "1.0", character);
+    counterClockwiseBox = checkBox(scaleRow, "CounterClockwise", [this, character](bool) { markChanged(character); });
+    nanogui::Widget* atlasColumn = row(standard, Orientation::Vertical, 5, 5);
+    label(atlasColumn, "Texture Atlas ( Sprite Swapping Only)", "sans-bold");
+    nanogui::Widget* sizeRow = row(atlasColumn, Orientation::Horizontal, 5, 5);
+    label(sizeRow, "Size:");
+    atlasSizeBox = optionBox(sizeRow, "size", "1024", atlas);
+    label(sizeRow, "Powers of 2:");
+    atlasSizeCombo = new nanogui::ComboBox(sizeRow, {"NONE", "512", "1024", "2048", "4096"});
+    atlasSizeCombo->setFontSize(kLabelFont);
+    atlasSizeCombo->setCallback([this, atlas](int) { markChanged(atlas); });
+    nanogui::Widget* gapRow = row(standard, Orientation::Horizontal, 5, 5);
+    label(gapRow, "Gap Step:");
+    gapStepBox = optionBox(gapRow, "gapStep", "1", character);
+
+    label(exportOptionsWindow, "Tarvick Pack Export", "sans-bold", kHeaderFont);
+    nanogui::Widget* pack = row(exportOptionsWindow, Orientation::Vertical, 5, 5);
+    nanogui::Widget* packRow = row(pack, Orientation::Horizontal, 5, 5);
+    label(packRow, "Gap Step:");
+    packGapStepBox = optionBox(packRow, "packGapStep", std::to_string(std::clamp(DU::getPackGapStep(), 1, 20)),
+                               character);
+    // The shared packed gap step follows every edit, changed or not.
+    packGapStepBox->setCallback([this, character](const std::string& value) {
+        DU::setPackGapStep(std::clamp(stringToInt(value), 1, 20));
+        if (exportSettings["packGapStep"] == value) return true;
+        exportSettings["packGapStep"] = value;
+        markChanged(character);
+        return true;
+    });
+    label(packRow, "Delta Compress:");
+    deltaCompressCombo = new nanogui::ComboBox(packRow, {"0x", "2x", "4x"});
+    deltaCompressCombo->setFontSize(kLabelFont);
+    deltaCompressCombo->setFixedWidth(50);
+    deltaCompressCombo->setCallback([this, character](int) { markChanged(character); });
+    nanogui::Widget* packChecks = row(pack, Orientation::Horizontal, 5, 5);
+    uvSwapsBox = checkBox(packChecks, "UV Swaps", [this, character](bool on) {
+        DU::setPackUV(on);
+        markChanged(character);
+    });
+    uvSwapsBox->setChecked(DU::getPackUV());
+    colorsBox = checkBox(packChecks, "Colors", [this, character](bool on) {
+        DU::setPackColor(on);
+        markChanged(character);
+    });
+    colorsBox->setChecked(DU::getPackColor());
+
+    label(exportOptionsWindow, "Advanced Remeshing", "sans-bold", kHeaderFont);
+    nanogui::Widget* remesh = row(exportOptionsWindow, Orientation::Vertical, 5, 5);
+    nanogui::Widget* resolutionRow = row(remesh, Orientation::Horizontal, 5, 10);
+    label(resolutionRow, "Resolution:", "sans-bold");
+    resolutionSlider = new nanogui::Slider(resolutionRow);
+    resolutionSlider->setValue(1.0f);
+    resolutionSlider->setFixedSize(nanogui::Vector2i(100, 20));
+    resolutionSlider->setCallback([this](float value) {
+        resolutionBox->setValue(std::to_string(int(value * 100.0f)));
+        setRecalcData(false, recalc.rebuildCharacter, true);
+    });
+    resolutionBox = new nanogui::TextBox(resolutionRow, "100");
+    resolutionBox->setEditable(true);
+    resolutionBox->setFontSize(kLabelFont);
+    resolutionBox->setFixedWidth(60);
+    exportSettings["resolution"] = "100";
+    resolutionBox->setCallback([this](const std::string& value) {
+        const int percent = std::clamp(stringToInt(value), 10, 100);
+        resolutionSlider->setValue(float(percent) / 100.0f);
+        resolutionBox->setValue(std::to_string(percent));
+        if (exportSettings["resolution"] != value) {
+            exportSettings["resolution"] = value;
+            setRecalcData(false, recalc.rebuildCharacter, true);
+        }
+        return true;
+    });
+    regionResolutionsButton = new nanogui::Button(resolutionRow, "Regions...");
+    regionResolutionsButton->setFontSize(kLabelFont);
+    regionResolutionsButton->setTooltip("Specific Region Resolutions");
+    regionResolutionsButton->setCallback([this] {
+        hideMainWindows();
+        showRegionResolutionsWindow();
+    });
+    nanogui::Widget* trianglesRow = row(remesh, Orientation::Horizontal, 5, 10);
+    label(trianglesRow, "Min Triangles:", "sans-bold");
+    minTrianglesBox = optionBox(trianglesRow, "minTris", "100", {false, false, true});
+
+    nanogui::Widget* buttons = row(exportOptionsWindow, Orientation::Horizontal, 5, 5);
+    updateButton = new nanogui::Button(buttons, "Update");
+    updateButton->setFontSize(28);
+    updateButton->setCallback([this] {
+        const gameExport::recalcData stages = recalc;
+        clearRecalcData();
+        startUpdate(stages.optimizeAtlas, stages.rebuildCharacter, stages.remesh);
+    });
+    exportButton = new nanogui::Button(buttons, "Export");
+    exportButton->setFontSize(28);
+    exportButton->setCallback([this] {
+        if (callback && previewReady) callback->requestExport();
+    });
+    statusLabel = label(exportOptionsWindow, "");
+    statusLabel->setFixedWidth(420);
+
+    characterAnimationWindow = new nanogui::Window(screen.get(), "Character Animation");
+    characterAnimationWindow->setPosition(nanogui::Vector2i(10, 10));
+    characterAnimationWindow->setLayout(new nanogui::GroupLayout(10, 3, 3, 5));
+    nanogui::Widget* clipsRow = row(characterAnimationWindow, Orientation::Horizontal, 5, 5);
+    label(clipsRow, "Animation Clips:");
+    clipCombo = new nanogui::ComboBox(clipsRow, {"None"}, true);
+    clipCombo->setFontSize(kLabelFont);
+    clipCombo->setFixedWidth(200);
+    clipCombo->setCallback([this](int index) {
+        if (!previewManager || !previewCharacter) return;
+        const auto& names = previewCharacter->GetAnimationNames();
+        if (index >= 0 && index < int(names.size())) previewManager->SetActiveAnimationName(names[size_t(index)]);
+    });
+    nanogui::Widget* speedRow = row(characterAnimationWindow, Orientation::Horizontal, 5, 5);
+    label(speedRow, "Speed:");
+    speedSlider = new nanogui::Slider(speedRow);
+    speedSlider->setValue(0.5f);
+    speedSlider->setFixedSize(nanogui::Vector2i(100, 20));
+    wireframeBox = checkBox(speedRow, "Wireframe", [this](bool on) { wireframe = on; });
+    const auto statistic = [&](const std::string& caption) {
+        nanogui::Widget* line = row(characterAnimationWindow, Orientation::Horizontal, 5, 10);
+        label(line, caption, "sans-bold");
+        return label(line, caption);
+    };
+    atlasLabel = label(row(characterAnimationWindow, Orientation::Horizontal, 5, 10), "Atlas:", "sans-bold");
+    jsonSizeLabel = statistic("JSON Size:");
+    flatSizeLabel = statistic("FlatBuffers Size:");
+    packSizeLabel = statistic("TarvickPack Size:");
+    trianglesLabel = statistic("Triangles:");
+
+    busyWindow = new nanogui::Window(screen.get(), "");
+    busyWindow->setLayout(new nanogui::BoxLayout(Orientation::Horizontal, nanogui::Alignment::Middle, 10, 10));
+    cancelButton = new nanogui::Button(busyWindow, "Cancel");
+    cancelButton->setFontSize(28);
+    cancelButton->setCallback([this] { cancelUpdate(); });
+    busyWindow->setVisible(false);
+
+    onScreenWindows = {exportOptionsWindow, characterAnimationWindow};
+}
+
+void QVGameExportModule::clearRecalcData()
+{
+    recalc = {};
+    updateButton->setEnabled(false);
+    exportButton->setEnabled(previewReady);
+}
+
+void QVGameExportModule::setRecalcData(bool optimizeAtlas, bool rebuildCharacter, bool remesh)
+{
+    recalc = {optimizeAtlas, rebuildCharacter, remesh};
+    updateButton->setEnabled(true);
+    exportButton->setEnabled(false);
+}
+
+gameExport::options QVGameExportModule::currentOptions() const
+{
+    gameExport::options settings;
+    settings.scale = scaleBox->value();
+    settings.counterClockwise = counterClockwiseBox->checked();
+    settings.atlasSize = atlasSizeBox->value();
+    settings.powersOfTwo = atlasSizeCombo->selectedIndex();
+    settings.gapStep = gapStepBox->value();
+    settings.deltaCompress = deltaCompressCombo->selectedIndex();
+    settings.resolution = std::clamp(resolutionSlider->value(), 0.1f, 1.0f);
+    settings.minTriangles = minTrianglesBox->value();
+    settings.regionResolutionOverrides = regionResolutionOverrides;
+    settings.exportClipSelection = exportClipSelection;
+    return settings;
+}
+
+void QVGameExportModule::runInitialUpdate()
+{
+    if (!exportOptionsWindow) return;
+    clearRecalcData();
+    startUpdate(true, true, true);
+}
+
+void QVGameExportModule::startUpdate(bool optimizeAtlas, bool rebuildCharacter, bool remesh)
+{
+    if (callback) callback->notifyState(0);
+    runningRecalc = {optimizeAtlas, rebuildCharacter, remesh};
+    run = std::make_unique<gameExport::updateRun>(currentOptions(), runningRecalc, workFolder, tables);
+    std::lock_guard<std::mutex> hold(renderLock);
+    isComputing = true;
+    lastError.clear();
+    progressText = run->getProgressText();
+    statusLabel->setCaption("");
+    hideMainWindows();
+    busyWindow->setVisible(true);
+    onScreenWindows = {busyWindow};
+}
+
+void QVGameExportModule::cancelUpdate()
+{
+    if (run) run->cancel();
+}
+
+void QVGameExportModule::endRun()
+{
+    const gameExport::updateRun::state ended = run->getState();
+    if (run->getFittedAtlasSize() > 0) {
+        atlasSizeBox->setValue(std::to_string(run->getFittedAtlasSize()));
+        exportSettings["size"] = atlasSizeBox->value();
+        atlasSizeCombo->setSelectedIndex(0);
+    }
+    isComputing = false;
+    progressText.clear();
+    busyWindow->setVisible(false);
+    showMainWindows(nullptr);
+    if (ended == gameExport::updateRun::state::done) {
+        previewReady = true;
+        reloadPreviewPending = true;
+        hasParticles = run->getHasParticles();
+        if (run->getRemeshSkipped())
+            statusLabel->setCaption("Reduced resolution is not available yet: the mesh is exported whole.");
+        clearRecalcData();
+        if (callback) callback->notifyState(1);
+    } else if (ended == gameExport::updateRun::state::failed) {
+        lastError = run->getLastError();
+        statusLabel->setCaption(lastError);
+        showMessage("Error in Export", lastError);
+        // The set no longer matches the options: Update again before Export.
+        setRecalcData(runningRecalc.optimizeAtlas, runningRecalc.rebuildCharacter, runningRecalc.remesh);
+    } else {
+        statusLabel->setCaption("Update cancelled: the export still holds the last finished update.");
+        setRecalcData(runningRecalc.optimizeAtlas, runningRecalc.rebuildCharacter, runningRecalc.remesh);
+    }
+    run.reset();
+}
+
+void QVGameExportModule::renderFrame(int width, int height, float dt)
+{
+    lastWidth = std::max(1, width);
+    lastHeight = std::max(1, height);
+    render(width, height, false, dt);
+    if (isComputing && run) {
+        run->step();
+        {
+            std::lock_guard<std::mutex> hold(renderLock);
+            progressText = run->getProgressText();
+        }
+        if (run->getState() != gameExport::updateRun::state::running) endRun();
+    }
+    if (isComputing) {
+        drawBusyBanner(progressText, nvgContext, width, height, run ? run->getProgress() : 0.0f, kBannerFont);
+        busyWindow->setPosition(nanogui::Vector2i(width / 2 - busyWindow->width() / 2, height * 3 / 4));
+    } else {
+        if (reloadPreviewPending) {
+            reloadPreviewPending = false;
+            reloadPreview();
+        }
+        if (previewReady) updatePreview((0.0f + speedSlider->value() * 2.0f) * playbackStep);
+    }
+    if (uiReady) {
+        std::vector<nanogui::Window*> shown = onScreenWindows;
+        clampWindowsToScreen(width, height, shown);
+        screen->performLayout();
+        drawUI(width, height, dt);
+    }
+}
+
+std::string QVGameExportModule::workSetFile(const std::string& suffix) const
+{
+    return workFolder + "/tmp_opt" + suffix;
+}
+
+void QVGameExportModule::reloadPreview()
+{
+    auto data = std::make_unique<TarvickJSONData>();
+    if (!LoadTarvickJSONData(workSetFile("_character_data.json"), *data)) return;
+    std::shared_ptr<TarvickModule::Tarvick> character;
+    try {
+        character = std::make_shared<TarvickModule::Tarvick>(*data);
+    } catch (const std::exception& error) {
+        statusLabel->setCaption(std::string("The preview could not load the export: ") + error.what());
+        return;
+    }
+    auto manager = std::make_shared<TarvickModule::TarvickManager>(character);
+    for (const std::string& name : character->GetAnimationNames())
+        manager->MakeAnimation(*data, name);
+    if (!character->GetAnimationNames().empty()) manager->SetActiveAnimationName(character->GetAnimationNames().front());
+    manager->SetIsPlaying(true);
+    manager->SetShouldLoop(true);
+    character->SetAnchorPointsActive(true);
+    previewData = std::move(data);
+    previewCharacter = character;
+    previewManager = manager;
+
+    if (previewEntity) renderMgr->removeEntity(previewEntity);
+    previewEntity = nullptr;
+    if (previewTexture) textureMgr->removeTexture(previewTexture->name);
+    previewTexture = nullptr;
+    std::unique_ptr<textureObject> picture = loadTextureFromFile(workSetFile("_character_img.png"), "", true, false,
+                                                                 true, -1, -1, -1, -1, 0.0f, 1.0f, 0.0f, 1.0f);
+    if (picture) {
+        // A new name each time: the manager keeps one texture per name.
+        static int loads = 0;
+        picture->name = "game_export_preview_" + std::to_string(++loads);
+        previewTexture = picture.release();
+        textureMgr->addTexture(previewTexture);
+    }
+    previewEntity = new renderGeneralTrianglesEntity(game->getPlainProgram(),
+                                                     previewTexture ? previewTexture : game->getPlainTexture());
+    previewEntity->linearFiltering = true;
+    previewEntity->resize(character->GetPointCount(), character->GetIndexCount() / 3);
+    renderMgr->addEntity(previewEntity);
+    updatePreview(0.0f);
+
+    // Framed on the first pose.
+    const auto [low, high] = previewEntity->getMarkedPointsBounds();
+    const float w = std::max(high.x - low.x, 1e-3f);
+    const float r = float(lastWidth) / float(lastHeight);
+    setCamCentre(b2Vec2(0.5f * (low.x + high.x), 0.5f * (low.y + high.y)));
+    setZoom(r * 1.5f * w, 1.5f * w);
+
+    std::vector<std::string> names = character->GetAnimationNames();
+    clipCombo->setItems(names.empty() ? std::vector<std::string>{"None"} : names);
+    clipCombo->setSelectedIndex(0);
+    atlasLabel->setCaption(previewTexture ? "Atlas: " + std::to_string(previewTexture->width) + " X " +
+                                                std::to_string(previewTexture->height)
+                                          : "Atlas:");
+    jsonSizeLabel->setCaption(megabytes(workSetFile("_character_data.json")));
+    flatSizeLabel->setCaption(megabytes(workSetFile("_character_data.bytes")));
+    packSizeLabel->setCaption(megabytes(workSetFile("_character_data.tarvick_pack")));
+    trianglesLabel->setCaption(std::to_string(character->GetIndexCount() / 3));
+    screen->performLayout();
+}
+
+void QVGameExportModule::updatePreview(float delta)
+{
+    if (!previewEntity || !previewManager || !previewCharacter || !previewTexture) return;
+    previewManager->Update(delta);
+    const int points = previewCharacter->GetPointCount();
+    const int indices = previewCharacter->GetIndexCount();
+    previewEntity->fillFromArrays(previewCharacter->GetRenderPts(),
+                                  reinterpret_cast<const int*>(previewCharacter->GetGlobalIndices()),
+                                  previewCharacter->GetGlobalUvs(), points, indices, false);
+    previewEntity->setAllColors(1.0f, 1.0f, 1.0f, 1.0f);
+    previewEntity->setWireframe(wireframe);
+}
+
+bool QVGameExportModule::saveExportFiles(const std::string& destination, std::string& why)
+{
+    if (!previewReady || isComputing) {
+        why = "No finished update to export: press Update first.";
+        return false;
+    }
+    return gameExport::saveExportFiles(workFolder, destination, hasParticles, why);
+}
+
+// ---- Sub-windows ----
+
+void QVGameExportModule::hideMainWindows()
+{
+    exportOptionsWindow->setVisible(false);
+    characterAnimationWindow->setVisible(false);
+}
+
+void QVGameExportModule::showMainWindows(nanogui::Window* from)
+{
+    if (from) {
+        from->setVisible(false);
+        exportOptionsWindow->setPosition(from->position());
+    }
+    exportOptionsWindow->setVisible(true);
+    characterAnimationWindow->setVisible(true);
+    onScreenWindows = {exportOptionsWindow, characterAnimationWindow};
+}
+
+void QVGameExportModule::openFrameRangesWindow()
+{
+    hideMainWindows();
+    showFrameRangesWindow();
+}
+
+void QVGameExportModule::showFrameRangesWindow()
+{
+    if (frameRangesWindow) frameRangesWindow->dispose();
+    frameRangeRows.clear();
+    nanogui::Widget* rows = nullptr;
+    frameRangesWindow = scrollWindow(screen.get(), "Export Frame Ranges", rows, [this] { closeFrameRangesWindow(); });
+    const auto& ranges = DU::getExportFrameRangeMap();
+    for (const meshAnimClip& clip : std::vector<meshAnimClip>(DU::getAnimClips())) {
+        const int cs = clip.start_time, ce = clip.end_time;
+        int start = cs, end = ce;
+        if (const auto stored = ranges.find(clip.getName()); stored != ranges.end()) {
+            const int s = std::max(stored->second.first, cs);
+            start = s <= ce ? s : cs;
+            end = stored->second.second >= cs && stored->second.second <= ce ? stored->second.second : ce;
+        }
+        nanogui::Widget* line =
+            row(rows, nanogui::Orientation::Horizontal, 5, 5, nanogui::Alignment::Maximum);
+        label(line, clip.getName());
+        const auto box = [&](int value) {
+            auto* text = new nanogui::TextBox(line, std::to_string(value));
+            text->setEditable(true);
+            text->setFixedWidth(50);
+            text->setFontSize(kLabelFont);
+            return text;
+        };
+        nanogui::TextBox* startBox = box(start);
+        label(line, "to");
+        nanogui::TextBox* endBox = box(end);
+        auto* reset = new nanogui::Button(line, "Reset");
+        reset->setFontSize(kLabelFont);
+        reset->setTooltip("Reset Frame Range");
+        const std::string name = clip.getName();
+        reset->setCallback([this, name] {
+            for (const meshAnimClip& c : DU::getAnimClips()) {
+                if (c.getName() != name || !frameRangeRows.count(name)) continue;
+                std::get<0>(frameRangeRows[name])->setValue(std::to_string(c.start_time));
+                std::get<1>(frameRangeRows[name])->setValue(std::to_string(c.end_time));
+            }
+        });
+        frameRangeRows[name] = {startBox, endBox, reset};
+    }
+    frameRangesWindow->setFixedSize(kSubWindowSize);
+    frameRangesWindow->setSize(kSubWindowSize);
+    frameRangesWindow->setVisible(true);
+    frameRangesWindow->setPosition(exportOptionsWindow->position());
+    screen->performLayout();
+    onScreenWindows = {frameRangesWindow};
+}
+
+void QVGameExportModule::closeFrameRangesWindow()
+{
+    auto& ranges = DU::getExportFrameRangeMap();
+    ranges.clear();
+    for (const meshAnimClip& clip : std::vector<meshAnimClip>(DU::getAnimClips())) {
+        const auto found = frameRangeRows.find(clip.getName());
+        if (found == frameRangeRows.end()) {
+            ranges[clip.getName()] = {clip.start_time, clip.end_time};
+            continue;
+        }
+        ranges[clip.getName()] =
+            gameExport::exportRangeFor(clip.start_time, clip.end_time, stringToInt(std::get<0>(found->second)->value()),
+                                       stringToInt(std::get<1>(found->second)->value()));
+    }
+    DU::setProjectChanged(true);
+    showMainWindows(frameRangesWindow);
+    startUpdate(false, true, true);
+    clearRecalcData();
+}
+
+void QVGameExportModule::showRegionResolutionsWindow()
+{
+    if (regionResolutionsWindow) regionResolutionsWindow->dispose();
+    regionResolutionRows.clear();
+    nanogui::Widget* rows = nullptr;
+    regionResolutionsWindow =
+        scrollWindow(screen.get(), "Override Region Resolutions", rows, [this] { closeRegionResolutionsWindow(); });
+    std::vector<std::string> names;
+    if (posedCharacterMesh* posed = DU::getRenderPoseEntity(); posed && !posed->getRenderCompositions().empty())
+        for (meshRenderRegion* region : posed->getRenderCompositions().front()->getRegions())
+            names.push_back(region->getName());
+    for (const std::string& name : names) {
+        const auto entry = regionResolutionOverrides.find(name);
+        const bool enabled = entry != regionResolutionOverrides.end() && entry->second.first;
+        const int percent = entry != regionResolutionOverrides.end() ? entry->second.second : 100;
+        nanogui::Widget* line = row(rows, nanogui::Orientation::Horizontal, 5, 5);
+        auto* box = checkBox(line, "", nullptr);
+        box->setChecked(enabled);
+        label(line, name);
+        auto* text = new nanogui::TextBox(line, std::to_string(percent));
+        text->setEditable(true);
+        text->setFontSize(kLabelFont);
+        text->setFixedWidth(60);
+        regionResolutionRows[name] = {box, text};
+    }
+    regionResolutionsWindow->setFixedSize(kSubWindowSize);
+    regionResolutionsWindow->setSize(kSubWindowSize);
+    regionResolutionsWindow->setVisible(true);
+    regionResolutionsWindow->setPosition(exportOptionsWindow->position());
+    screen->performLayout();
+    onScreenWindows = {regionResolutionsWindow};
+}
+
+void QVGameExportModule::closeRegionResolutionsWindow()
+{
+    for (const auto& [name, widgets] : regionResolutionRows)
+        regionResolutionOverrides[name] = {widgets.first->checked(), stringToInt(widgets.second->value())};
+    const bool rebuild = recalc.rebuildCharacter;
+    showMainWindows(regionResolutionsWindow);
+    startUpdate(false, rebuild, true);
+    clearRecalcData();
+}
+
+void QVGameExportModule::switchToExportClipsWindow()
+{
+    hideMainWindows();
+    if (exportClipsWindow) exportClipsWindow->dispose();
+    if (exportClipSelection.empty())
+        for (const meshAnimClip& clip : DU::getAnimClips())
+            exportClipSelection.insert(clip.getName());
+    nanogui::Widget* rows = nullptr;
+    exportClipsWindow = scrollWindow(screen.get(), "Export Clips", rows, [this] { closeExportClipsWindow(); });
+    for (const meshAnimClip& clip : DU::getAnimClips()) {
+        nanogui::Widget* line = row(rows, nanogui::Orientation::Horizontal, 5, 5, nanogui::Alignment::Maximum);
+        const std::string name = clip.getName();
+        auto* box = checkBox(line, name, [this, name](bool on) {
+            if (on)
+                exportClipSelection.insert(name);
+            else
+                exportClipSelection.erase(name);
+        });
+        box->setChecked(exportClipSelection.count(name) > 0);
+    }
+    exportClipsWindow->setFixedSize(kSubWindowSize);
+    exportClipsWindow->setSize(kSubWindowSize);
+    exportClipsWindow->setVisible(true);
+    exportClipsWindow->setPosition(exportOptionsWindow->position());
+    screen->performLayout();
+    onScreenWindows = {exportClipsWindow};
+}
+
+void QVGameExportModule::closeExportClipsWindow()
+{
+    DU::setProjectChanged(true);
+    showMainWindows(exportClipsWindow);
+    startUpdate(false, true, true);
+    clearRecalcData();
+}
+
+// ---- Navigation ----
+
+void QVGameExportModule::previewMouseDown(const glm::vec2& point, bool startPan)
+{
+    if (!startPan) return;
+    panActive = true;
+    lastPanPoint = point;
+}
+
+void QVGameExportModule::previewMouseDrag(const glm::vec2& point)
+{
+    if (!panActive) return;
+    const glm::vec2 w0 = screenToWorld(lastPanPoint, float(lastWidth), float(lastHeight));
+    const glm::vec2 w1 = screenToWorld(point, float(lastWidth), float(lastHeight));
+    panCamera(b2Vec2(w0.x - w1.x, w0.y - w1.y));
+    lastPanPoint = point;
+}
+
+void QVGameExportModule::previewMouseUp()
+{
+    panActive = false;
+}
+
+void QVGameExportModule::previewScroll(int steps)
+{
+    if (steps > 0) zoom(1.1f);
+    if (steps < 0) zoom(0.9f);
+}
+
+} // namespace gameExportUI

@@ -1,0 +1,272 @@
+// The game export window as the user meets it on the animating page of a project with three
+// clips: opened from the export chooser, clips picked, a clip's frame range and a region's
+// resolution set in their windows, the preview playing, the export copied into a folder the
+// user picks and read back by the runtime player; a folder that cannot be written is refused.
+#include "app/app_test_support.h"
+#include "app/export/export_main_mode_popover.h"
+#include "app/export/game_export_window.h"
+#include "app/rig_canvas_fixture.h"
+#include "app/shell/main_mode_popover.h"
+#include "document/clip_operations.h"
+#include "foundation/file_util.h"
+#include "model/mesh_anim_clip.h"
+#include "runtime/tarvick.h"
+#include "runtime/tarvick_json_data.h"
+#include "runtime/tarvick_manager.h"
+#include "state/drovane_undo.h"
+#include "widgets/button.h"
+#include "widgets/checkbox.h"
+#include "widgets/combobox.h"
+#include "widgets/label.h"
+#include "widgets/textbox.h"
+#include "widgets/window.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+namespace fs = std::filesystem;
+using gameExportUI::QVGameExportModule;
+
+std::string slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class GameExportWindow : public tvk::test::rigCanvasScaledProject {
+protected:
+    void SetUp() override
+    {
+        rigCanvasScaledProject::SetUp();
+        start();
+        drawUntilBaked();
+        // The third clip: walk's motors over frames 2 to 8.
+        ASSERT_TRUE(DU::duplicateAnimClip("jump"));
+        for (meshAnimClip& clip : DU::getAnimClips())
+            if (clip.getName() == "jump") clip.start_time = 2, clip.end_time = 8;
+        DU::setProjectChanged(false);
+        out = folder / "exports";
+        fs::create_directories(out);
+    }
+    void TearDown() override
+    {
+        if (tool && tool->isVisible()) {
+            tool->closeOutWindow();
+            tvk::test::runQueued();
+        }
+        rigCanvasScaledProject::TearDown();
+    }
+
+    // The chooser opened from the toolbar's Export button and its game export choice clicked;
+    // the window's first update has finished.
+    void openFromChooser()
+    {
+        QAction* item = window->getToolbarItem("MAIN_APP_TOOLBAR_EXPORT_ID");
+        ASSERT_NE(item, nullptr);
+        auto* button = window->getMainToolBar()->widgetForAction(item)->findChild<QToolButton*>();
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        popover* chooser = window->getExportModePopover();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->isVisible(); }));
+        auto* content = qobject_cast<ExportMainModeViewController*>(chooser->getContentViewController());
+        ASSERT_NE(content, nullptr);
+        ASSERT_TRUE(content->gameExportToolBtn->isEnabled());
+        QTest::mouseClick(content->gameExportToolBtn, Qt::LeftButton);
+        EXPECT_FALSE(chooser->isVisible());
+        tool = qobject_cast<GameExportGLWindowController*>(
+            delegate.getControllers().getController("GameExportGLWindowController"));
+        ASSERT_NE(tool, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view()->isActive() && module() && module()->screen; }, 5000));
+        EXPECT_FALSE(canvas->getDrawActive()) << "the canvases stop while the window is open";
+        waitForUpdate();
+    }
+
+    GameExportGLView* view() const { return tool->getView(); }
+    QVGameExportModule* module() const { return view()->getModule(); }
+    QImage viewFrame() { return view()->grabFramebuffer(); }
+
+    // Frames drawn until the running update has ended.
+    void waitForUpdate()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            viewFrame();
+            return !module()->isComputing;
+        }, 60000)) << module()->progressText;
+        viewFrame();
+    }
+
+    void pointer(QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, view()->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view(), &event);
+    }
+    void clickAtView(const QPointF& at)
+    {
+        pointer(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        pointer(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+        viewFrame();
+    }
+    void clickWidget(nanogui::Widget* widget)
+    {
+        ASSERT_TRUE(widget->visibleRecursive());
+        const nanogui::Vector2i centre = widget->absolutePosition() + widget->size() / 2;
+        clickAtView(QPointF(centre.x(), centre.y()));
+    }
+    // The box's text replaced as typed: clicked, the cursor moved to its end, emptied, typed, Enter.
+    void typeInto(nanogui::TextBox* box, const QString& text)
+    {
+        const nanogui::Vector2i at = box->absolutePosition() + nanogui::Vector2i(box->width() - 3, box->height() / 2);
+        clickAtView(QPointF(at.x(), at.y()));
+        for (int i = 0; i < 8; ++i) QTest::keyClick(view(), Qt::Key_Right);
+        for (int i = 0; i < 8; ++i) QTest::keyClick(view(), Qt::Key_Backspace);
+        QTest::keyClicks(view(), text);
+        QTest::keyClick(view(), Qt::Key_Enter);
+        viewFrame();
+        ASSERT_EQ(box->value(), text.toStdString());
+    }
+    // The "Close" of a sub-window's footer.
+    nanogui::Widget* closeButtonOf(nanogui::Window* subWindow) const { return subWindow->childAt(1)->childAt(0); }
+    void shot(const char* name)
+    {
+        ASSERT_TRUE(viewFrame().save(QString::fromStdString(tvk::test::screenshotPath(name).string())));
+    }
+
+    fs::path out;
+    GameExportGLWindowController* tool = nullptr;
+};
+
+} // namespace
+
+TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewPlaysAndTheExportIsWritten)
+{
+    openFromChooser();
+    QVGameExportModule* m = module();
+    ASSERT_TRUE(m->previewReady) << m->lastError;
+    EXPECT_FALSE(m->updateButton->enabled());
+    EXPECT_TRUE(m->exportButton->enabled());
+    EXPECT_EQ(m->clipCombo->items(), (std::vector<std::string>{"walk", "run", "jump"}));
+    shot("game_export_window.png");
+
+    // An option changed asks for an update and holds the export back.
+    typeInto(m->scaleBox, "2.0");
+    EXPECT_TRUE(m->updateButton->enabled());
+    EXPECT_FALSE(m->exportButton->enabled());
+
+    // Pick Clips: every clip checked at first; "run" unchecked; Close updates.
+    clickWidget(m->pickClipsButton);
+    ASSERT_NE(m->exportClipsWindow, nullptr);
+    EXPECT_FALSE(m->exportOptionsWindow->visible());
+    std::vector<nanogui::CheckBox*> boxes;
+    for (nanogui::Widget* line : m->exportClipsWindow->childAt(0)->childAt(0)->children())
+        boxes.push_back(static_cast<nanogui::CheckBox*>(line->childAt(0)));
+    ASSERT_EQ(boxes.size(), 3u);
+    for (nanogui::CheckBox* box : boxes) EXPECT_TRUE(box->checked()) << box->caption();
+    clickWidget(boxes[1]);
+    EXPECT_EQ(m->exportClipSelection, (std::set<std::string>{"jump", "walk"}));
+    shot("game_export_clips.png");
+    clickWidget(closeButtonOf(m->exportClipsWindow));
+    EXPECT_TRUE(m->isComputing);
+    shot("game_export_busy.png");
+    waitForUpdate();
+    EXPECT_EQ(m->clipCombo->items(), (std::vector<std::string>{"walk", "jump"}));
+    EXPECT_TRUE(DU::getProjectChanged());
+
+    // Frame Ranges from the frame operations menu: walk exports frames 3 to 9.
+    ASSERT_TRUE(tvk::test::chooseFromMenu(
+        [&] {
+            clickWidget(m->frameOperationsButton);
+            tvk::test::runQueued();
+        },
+        "Frame Ranges..."));
+    viewFrame();
+    ASSERT_NE(m->frameRangesWindow, nullptr);
+    ASSERT_TRUE(m->frameRangesWindow->visible());
+    auto [startBox, endBox, reset] = m->frameRangeRows.at("walk");
+    typeInto(startBox, "3");
+    typeInto(endBox, "9");
+    shot("game_export_frame_ranges.png");
+    clickWidget(closeButtonOf(m->frameRangesWindow));
+    EXPECT_EQ(DU::getExportFrameRangeMap().at("walk"), (std::pair<int32_t, int32_t>{3, 9}));
+    EXPECT_EQ(DU::getExportFrameRangeMap().at("jump"), (std::pair<int32_t, int32_t>{2, 8}));
+    waitForUpdate();
+
+    // A region's resolution override, kept by the window.
+    clickWidget(m->regionResolutionsButton);
+    ASSERT_NE(m->regionResolutionsWindow, nullptr);
+    ASSERT_FALSE(m->regionResolutionRows.empty());
+    auto& [region, widgets] = *m->regionResolutionRows.begin();
+    const std::string regionName = region;
+    clickWidget(widgets.first);
+    typeInto(widgets.second, "50");
+    shot("game_export_region_resolutions.png");
+    clickWidget(closeButtonOf(m->regionResolutionsWindow));
+    EXPECT_EQ(m->regionResolutionOverrides.at(regionName), (std::pair<bool, int>{true, 50}));
+    waitForUpdate();
+    ASSERT_TRUE(m->previewReady) << m->lastError;
+
+    // The preview plays: its clock moves frame by frame and the character shows.
+    const float before = m->previewManager->GetRunTime();
+    viewFrame();
+    EXPECT_NE(m->previewManager->GetRunTime(), before);
+    const QImage playing = viewFrame();
+    shot("game_export_preview.png");
+    int characterPixels = 0;
+    for (int y = 0; y < playing.height(); y += 4)
+        for (int x = 0; x < playing.width(); x += 4)
+            if (qRed(playing.pixel(x, y)) > 120 || qBlue(playing.pixel(x, y)) > 120) ++characterPixels;
+    EXPECT_GT(characterPixels, 50);
+
+    // Export: the folder panel, then the set under the folder's name.
+    const fs::path hero = out / "hero.TvkExport";
+    tvk::test::answerNextFileDialog(QString::fromStdString(hero.string()));
+    clickWidget(m->exportButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(hero / "hero_character_meta.mdata"); }, 10000));
+    for (const char* suffix : {"_character_img.png", "_character_data.json", "_character_data.bytes",
+                               "_character_data.tarvick_pack", "_character_data.abc"})
+        EXPECT_EQ(slurp(hero / (std::string("hero") + suffix)), slurp(m->workFolder + "/tmp_opt" + suffix)) << suffix;
+
+    TarvickJSONData data;
+    ASSERT_TRUE(LoadTarvickJSONData((hero / "hero_character_data.json").string(), data));
+    auto character = std::make_shared<TarvickModule::Tarvick>(data);
+    EXPECT_EQ(character->GetAnimationNames(), (std::vector<std::string>{"walk", "jump"}));
+    const nlohmann::json runtime = nlohmann::json::parse(slurp(hero / "hero_character_data.json"));
+    std::vector<int> walkFrames;
+    for (const auto& [frame, bones] : runtime["animation"]["walk"]["bones"].items()) walkFrames.push_back(std::stoi(frame));
+    EXPECT_EQ(*std::min_element(walkFrames.begin(), walkFrames.end()), 3);
+    EXPECT_EQ(*std::max_element(walkFrames.begin(), walkFrames.end()), 9);
+
+    // Closing puts the clip that was active back and the canvases draw again.
+    tool->closeOutWindow();
+    tvk::test::runQueued();
+    EXPECT_EQ(DU::getActiveClipName(), "walk");
+    EXPECT_TRUE(canvas->getDrawActive());
+}
+
+TEST_F(GameExportWindow, AFolderThatCannotBeWrittenIsRefusedAndTheProjectStaysAsItWas)
+{
+    openFromChooser();
+    const std::string projectBefore = slurp(folder / "character.csf");
+    std::ofstream(out / "blocker") << "a file where the folder would go";
+    auto refused = tvk::test::answerNextAlert("OK", QString(), "Error in Export");
+    tvk::test::answerNextFileDialog(QString::fromStdString((out / "blocker" / "hero.TvkExport").string()));
+    clickWidget(module()->exportButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused->shown; }, 10000));
+    EXPECT_NE(refused->informativeText.find("could not be made"), std::string::npos) << refused->informativeText;
+    EXPECT_FALSE(fs::exists(out / "blocker" / "hero.TvkExport"));
+    viewFrame();
+    EXPECT_EQ(module()->statusLabel->caption().rfind("Export failed", 0), 0u) << module()->statusLabel->caption();
+    shot("game_export_refused.png");
+    EXPECT_EQ(slurp(folder / "character.csf"), projectBefore);
+    EXPECT_FALSE(DU::getProjectChanged());
+}
