@@ -14,6 +14,7 @@
 #include "model/mesh_grid.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
+#include "model/mesh_tri_package.h"
 #include "model/morph_shape.h"
 #include "model/skin_swap_collection.h"
 #include "model/vert_attach_holder.h"
@@ -291,20 +292,16 @@ bool updateRun::step()
         if (recalc.rebuildCharacter) {
             writeCharacter();
             ++stagesDone;
-            progressText = "Remeshing...";
+            progressText = remeshAsked() ? "Remeshing..." : "Building Assets...";
             return current == state::running;
         }
     }
     if (stage == 2) {
         stage = 3;
-        std::vector<std::string> regions;
-        if (baked->entity && !baked->entity->getRenderCompositions().empty())
-            for (meshRenderRegion* region : baked->entity->getRenderCompositions().front()->getRegions())
-                regions.push_back(region->getName());
         const std::string gen = recalc.rebuildCharacter ? makeJsonFilePath(staging, kGenName)
                                                         : makeJsonFilePath(workFolder, kGenName);
         // The mesh reduction is not part of this program yet: the set keeps the full mesh.
-        remeshSkipped = recalc.remesh && needsRemesh(settings, regions);
+        remeshSkipped = remeshAsked();
         if (!fileCopy(gen, makeJsonFilePath(staging, kOptName))) {
             fail("The runtime JSON could not be copied into the work folder.");
             return false;
@@ -327,6 +324,15 @@ bool updateRun::step()
         return false;
     }
     return false;
+}
+
+bool updateRun::remeshAsked() const
+{
+    std::vector<std::string> regions;
+    if (meshBoneComposition* rig = DU::getGlobalBoneComposition())
+        for (const meshTriPackage* package : rig->getTriPackages())
+            regions.push_back(package->getName());
+    return recalc.remesh && needsRemesh(settings, regions);
 }
 
 void updateRun::bakeClip(const std::string& clip)

@@ -117,6 +117,8 @@ private:
     struct bake;
 
     void fail(const std::string& why);
+    // The options ask for a reduced mesh, which this run cannot make yet.
+    bool remeshAsked() const;
     void startStages();
     void bakeClip(const std::string& clip);
     void writeCharacter();

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <nlohmann/json.hpp>
 
@@ -214,6 +215,7 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     EXPECT_EQ(m->regionResolutionOverrides.at(regionName), (std::pair<bool, int>{true, 50}));
     waitForUpdate();
     ASSERT_TRUE(m->previewReady) << m->lastError;
+    EXPECT_EQ(m->statusLabel->caption(), "Reduced resolution is not available yet: the mesh is exported whole.");
 
     // The preview plays: its clock moves frame by frame and the character shows.
     const float before = m->previewManager->GetRunTime();
@@ -269,4 +271,44 @@ TEST_F(GameExportWindow, AFolderThatCannotBeWrittenIsRefusedAndTheProjectStaysAs
     shot("game_export_refused.png");
     EXPECT_EQ(slurp(folder / "character.csf"), projectBefore);
     EXPECT_FALSE(DU::getProjectChanged());
+}
+
+TEST_F(GameExportWindow, AnUpdateCancelledFromItsBannerLeavesTheLastSetAndThePreviewPansAndZooms)
+{
+    openFromChooser();
+    QVGameExportModule* m = module();
+    const std::string finished = slurp(m->workFolder + "/tmp_opt_character_data.json");
+
+    typeInto(m->scaleBox, "3.0");
+    clickWidget(m->updateButton);
+    ASSERT_TRUE(m->isComputing);
+    EXPECT_FALSE(m->exportOptionsWindow->visible()) << "the options wait behind the banner";
+    clickWidget(m->cancelButton);
+    waitForUpdate();
+    EXPECT_EQ(slurp(m->workFolder + "/tmp_opt_character_data.json"), finished);
+    EXPECT_EQ(m->statusLabel->caption(), "Update cancelled: the export still holds the last finished update.");
+    EXPECT_TRUE(m->updateButton->enabled());
+    EXPECT_FALSE(m->exportButton->enabled());
+    for (const auto& entry : fs::directory_iterator(m->workFolder))
+        EXPECT_EQ(entry.path().filename().string().rfind("tmp_", 0), 0u) << entry.path() << " is left over";
+
+    // A left drag over the preview leaves the camera; a right drag pans it; the wheel zooms.
+    const QPointF from(500, 650), to(560, 620);
+    const b2Vec2 centre = m->camCentre;
+    const auto drag = [&](Qt::MouseButton button) {
+        pointer(QEvent::MouseButtonPress, from, button, button);
+        pointer(QEvent::MouseMove, to, Qt::NoButton, button);
+        pointer(QEvent::MouseButtonRelease, to, button, Qt::NoButton);
+        viewFrame();
+    };
+    drag(Qt::LeftButton);
+    EXPECT_EQ(m->camCentre.x, centre.x);
+    drag(Qt::RightButton);
+    EXPECT_LT(m->camCentre.x, centre.x) << "the scene follows the pointer to the right";
+    EXPECT_LT(m->camCentre.y, centre.y) << "and up";
+    const float zoomBefore = m->zoomY;
+    QWheelEvent wheel(from, view()->mapToGlobal(from), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view(), &wheel);
+    EXPECT_NEAR(m->zoomY, zoomBefore / 1.1f, 1e-3f * zoomBefore);
 }
