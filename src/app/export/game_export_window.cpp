@@ -4,6 +4,7 @@
 #include "app/shell/app_access.h"
 #include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
+#include "app/start/online_content.h"
 #include "app/start/start_actions.h"
 #include "document/clip_operations.h"
 #include "platform/drovane_mac_layer.h"
@@ -60,6 +61,7 @@ std::unique_ptr<QVBaseProcessModule> GameExportGLView::createModule()
     auto module = std::make_unique<gameExportUI::QVGameExportModule>();
     export_callback = std::make_shared<WinGameExportCallback>(this);
     module->callback = export_callback;
+    module->setWebAvailable(!onlineContent::getServiceAddress().empty());
     return module;
 }
 

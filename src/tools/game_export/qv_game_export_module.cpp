@@ -13,6 +13,10 @@
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
+#include "runtime/tarvick_mesh.h"
+#include "runtime/tarvick_meta_data.h"
+#include "runtime/tarvick_animation.h"
+#include "model/mesh_cache_managers.h"
 #include "render/basic_game.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
@@ -171,6 +175,21 @@ void QVGameExportModule::createUI()
     exportOptionsWindow = new nanogui::Window(screen.get(), "Export Options");
     exportOptionsWindow->setPosition(nanogui::Vector2i(10, 10));
     exportOptionsWindow->setLayout(new nanogui::GroupLayout(10, 3, 3, 5));
+    label(exportOptionsWindow, "General", "sans-bold", kHeaderFont);
+    nanogui::Widget* general = row(exportOptionsWindow, Orientation::Horizontal, 0, 5);
+    runtimesButton = new nanogui::Button(general, "Runtimes");
+    runtimesButton->setFontSize(kLabelFont);
+    runtimesButton->setTooltip("Download Runtimes");
+    runtimesButton->setCallback([this] {
+        if (callback) callback->runHostAction(1);
+    });
+    previewerButton = new nanogui::Button(general, "Web Previewer");
+    previewerButton->setFontSize(kLabelFont);
+    previewerButton->setTooltip("Launch Web Animation Previewer");
+    previewerButton->setCallback([this] {
+        if (callback) callback->runHostAction(0);
+    });
+    setWebAvailable(webAvailable);
     label(exportOptionsWindow, "Standard Export", "sans-bold", kHeaderFont);
     nanogui::Widget* standard = row(exportOptionsWindow, Orientation::Vertical, 5, 5);
     nanogui::Widget* operations = row(standard, Orientation::Horizontal, 2, 2);
@@ -325,6 +344,13 @@ void QVGameExportModule::createUI()
     onScreenWindows = {exportOptionsWindow, characterAnimationWindow};
 }
 
+void QVGameExportModule::setWebAvailable(bool available)
+{
+    webAvailable = available;
+    if (runtimesButton) runtimesButton->setEnabled(available);
+    if (previewerButton) previewerButton->setEnabled(available);
+}
+
 void QVGameExportModule::clearRecalcData()
 {
     recalc = {};
@@ -472,6 +498,16 @@ void QVGameExportModule::reloadPreview()
     previewData = std::move(data);
     previewCharacter = character;
     previewManager = manager;
+    drawIndices.assign(size_t(character->GetIndexCount()), 0u);
+    previewMetaData.reset();
+    if (fileExists(workSetFile("_character_meta.mdata"))) {
+        try {
+            previewMetaData = std::make_shared<TarvickModule::TarvickMetaData>(workSetFile("_character_meta.mdata"));
+            previewMetaData->ApplyRegionColours(manager->GetAllAnimations());
+        } catch (const std::exception& error) {
+            statusLabel->setCaption(std::string("The preview could not read the meta data: ") + error.what());
+        }
+    }
 
     if (previewEntity) renderMgr->removeEntity(previewEntity);
     previewEntity = nullptr;
@@ -519,10 +555,32 @@ void QVGameExportModule::updatePreview(float delta)
     previewManager->Update(delta);
     const int points = previewCharacter->GetPointCount();
     const int indices = previewCharacter->GetIndexCount();
-    previewEntity->fillFromArrays(previewCharacter->GetRenderPts(),
-                                  reinterpret_cast<const int*>(previewCharacter->GetGlobalIndices()),
+    const std::string& clip = previewManager->GetActiveAnimationName();
+    const int frame = int(previewManager->GetRunTime());
+    const uint32_t* order = previewCharacter->GetGlobalIndices();
+    if (previewMetaData && int(drawIndices.size()) == indices) {
+        previewMetaData->BuildDrawOrderIndices(drawIndices.data(), order, indices, clip, frame);
+        order = drawIndices.data();
+    }
+    previewEntity->fillFromArrays(previewCharacter->GetRenderPts(), reinterpret_cast<const int*>(order),
                                   previewCharacter->GetGlobalUvs(), points, indices, false);
-    previewEntity->setAllColors(1.0f, 1.0f, 1.0f, 1.0f);
+    // Each region's tint and opacity at the frame, premultiplied; whole in wireframe.
+    const std::shared_ptr<TarvickModule::TarvickAnimation> animation = previewManager->GetAnimation(clip);
+    const std::vector<meshOpacityCache>* tints = nullptr;
+    if (animation) {
+        const auto& frames = animation->GetOpacityCache().getFrameCaches();
+        const int at = frame - animation->GetOpacityCache().getStartTime();
+        if (at >= 0 && at < int(frames.size())) tints = &frames[size_t(at)];
+    }
+    for (const TarvickModule::TarvickMesh::region& region : previewCharacter->GetMesh()->GetRegions()) {
+        float r = 100.0f, g = 100.0f, b = 100.0f, opacity = 100.0f;
+        if (tints)
+            for (const meshOpacityCache& tint : *tints)
+                if (tint.name == region.name) r = tint.red, g = tint.green, b = tint.blue, opacity = tint.opacity;
+        const float alpha = wireframe ? 1.0f : std::clamp(opacity / 100.0f, 0.0f, 1.0f);
+        for (int p = region.startPt; p <= region.endPt && p < points; ++p)
+            previewEntity->setPointColor(p, r / 100.0f * alpha, g / 100.0f * alpha, b / 100.0f * alpha, alpha);
+    }
     previewEntity->setWireframe(wireframe);
 }
 

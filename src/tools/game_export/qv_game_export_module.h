@@ -29,6 +29,7 @@ struct TarvickJSONData;
 namespace TarvickModule {
 class Tarvick;
 class TarvickManager;
+class TarvickMetaData;
 } // namespace TarvickModule
 
 namespace nanogui {
@@ -101,6 +102,8 @@ public:
     void previewMouseUp();
     void previewScroll(int steps);
 
+    // The web buttons work only where the online service has an address.
+    void setWebAvailable(bool available);
     void reloadPreview();
     void updatePreview(float delta);
 
@@ -113,6 +116,8 @@ public:
     CustomScrollWindow* frameRangesWindow = nullptr;
     CustomScrollWindow* regionResolutionsWindow = nullptr;
     CustomScrollWindow* exportClipsWindow = nullptr;
+    nanogui::Button* runtimesButton = nullptr;
+    nanogui::Button* previewerButton = nullptr;
     nanogui::Button* frameOperationsButton = nullptr;
     nanogui::Button* pickClipsButton = nullptr;
     nanogui::TextBox* scaleBox = nullptr;
@@ -162,11 +167,15 @@ public:
     std::string progressText;
     std::string lastError;
     bool uiReady = false;
+    bool webAvailable = false;
 
     // The preview.
     std::unique_ptr<TarvickJSONData> previewData;
     std::shared_ptr<TarvickModule::Tarvick> previewCharacter;
     std::shared_ptr<TarvickModule::TarvickManager> previewManager;
+    // The set's draw orders and region colours; null without a readable meta file.
+    std::shared_ptr<TarvickModule::TarvickMetaData> previewMetaData;
+    std::vector<uint32_t> drawIndices;
     renderGeneralTrianglesEntity* previewEntity = nullptr;
     textureObject* previewTexture = nullptr;
     float playbackStep = 0.05f;

@@ -157,6 +157,8 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     EXPECT_FALSE(m->updateButton->enabled());
     EXPECT_TRUE(m->exportButton->enabled());
     EXPECT_EQ(m->clipCombo->items(), (std::vector<std::string>{"walk", "run", "jump"}));
+    EXPECT_NE(m->previewMetaData, nullptr) << "the preview draws in the set's region orders";
+    EXPECT_FALSE(m->runtimesButton->enabled()) << "no online service address is set";
     shot("game_export_window.png");
 
     // An option changed asks for an update and holds the export back.
