@@ -18,6 +18,7 @@
 #include "widgets/checkbox.h"
 #include "widgets/combobox.h"
 #include "widgets/label.h"
+#include "widgets/slider.h"
 #include "widgets/textbox.h"
 #include "widgets/window.h"
 
@@ -313,4 +314,46 @@ TEST_F(GameExportWindow, AnUpdateCancelledFromItsBannerLeavesTheLastSetAndThePre
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(view(), &wheel);
     EXPECT_NEAR(m->zoomY, zoomBefore / 1.1f, 1e-3f * zoomBefore);
+}
+
+TEST_F(GameExportWindow, TheResolutionIsKeptInItsRangeAndAFrameRangeResetStoresNothingUntilClose)
+{
+    openFromChooser();
+    QVGameExportModule* m = module();
+    // Typing the same text again changes nothing.
+    typeInto(m->minTrianglesBox, "100");
+    EXPECT_FALSE(m->updateButton->enabled());
+    for (const auto& [typed, shown] : {std::pair{"500", "100"}, {"3", "10"}, {"40", "40"}}) {
+        const nanogui::Vector2i at = m->resolutionBox->absolutePosition() +
+                                     nanogui::Vector2i(m->resolutionBox->width() - 3, m->resolutionBox->height() / 2);
+        clickAtView(QPointF(at.x(), at.y()));
+        for (int i = 0; i < 8; ++i) QTest::keyClick(view(), Qt::Key_Right);
+        for (int i = 0; i < 8; ++i) QTest::keyClick(view(), Qt::Key_Backspace);
+        QTest::keyClicks(view(), typed);
+        QTest::keyClick(view(), Qt::Key_Enter);
+        viewFrame();
+        EXPECT_EQ(m->resolutionBox->value(), shown) << typed;
+        EXPECT_FLOAT_EQ(m->resolutionSlider->value(), std::stof(shown) / 100.0f) << typed;
+    }
+    EXPECT_TRUE(m->updateButton->enabled());
+
+    DU::getExportFrameRangeMap()["walk"] = {4, 6};
+    ASSERT_TRUE(tvk::test::chooseFromMenu(
+        [&] {
+            clickWidget(m->frameOperationsButton);
+            tvk::test::runQueued();
+        },
+        "Frame Ranges..."));
+    viewFrame();
+    auto [startBox, endBox, reset] = m->frameRangeRows.at("walk");
+    EXPECT_EQ(startBox->value(), "4");
+    EXPECT_EQ(endBox->value(), "6");
+    clickWidget(reset);
+    EXPECT_EQ(startBox->value(), "0");
+    EXPECT_EQ(endBox->value(), "12");
+    EXPECT_EQ(std::get<0>(m->frameRangeRows.at("jump"))->value(), "2") << "only its own row";
+    EXPECT_EQ(DU::getExportFrameRangeMap().at("walk"), (std::pair<int32_t, int32_t>{4, 6})) << "stored at Close";
+    clickWidget(closeButtonOf(m->frameRangesWindow));
+    EXPECT_EQ(DU::getExportFrameRangeMap().at("walk"), (std::pair<int32_t, int32_t>{0, 12}));
+    waitForUpdate();
 }
