@@ -128,6 +128,9 @@ QVGameExportModule::~QVGameExportModule()
     run.reset();
     if (previewEntity) renderMgr->removeEntity(previewEntity);
     if (previewTexture) textureMgr->removeTexture(previewTexture->name);
+    // The work folder is this process's own; nothing in it outlives the window's module.
+    std::error_code error;
+    std::filesystem::remove_all(workFolder, error);
 }
 
 void QVGameExportModule::initUI()
