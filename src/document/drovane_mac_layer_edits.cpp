@@ -107,14 +107,14 @@ bool createNewProjectFromPSD(const std::string& projectFolder, const std::string
         showErrorAlert("Error Processing", "Neither a PSD file nor a generated rig file was given.");
         return false;
     }
-    if (generatedRigPath.empty()) {
-        // Reading the layers of a PSD file comes with the PSD reader.
-        showErrorAlert("Error Processing", "Reading the layers of a PSD file is not available yet.");
-        return false;
-    }
     interfaceHost* host = getInterfaceHost();
     if (!host || !host->createProjectFromPath(projectFolder, imagePath)) return false;
-    DrovaneUtilities::copyPsdDataFiles(layoutJsonPath, generatedRigPath);
+    if (!generatedRigPath.empty()) {
+        DrovaneUtilities::copyPsdDataFiles(layoutJsonPath, generatedRigPath);
+    } else if (std::string why; !DrovaneUtilities::importPsdData(layoutJsonPath, psdFilePath, &why)) {
+        // The project is there; only the layer placement data is missing.
+        showErrorAlert("Error Processing", "The layers of " + psdFilePath + " were not stored in the project: " + why + ".");
+    }
     const std::string layoutPath = DrovaneUtilities::getPsdLayoutDataPath(false);
     if (!fileExists(layoutPath)) writeStringToFile(layoutPath, "");
     host->doGlobalRenameMeshByPSD(layoutPath);

@@ -27,8 +27,9 @@ bool renameBone(const std::string& oldName, const std::string& newName);
 void offerLoopFrameRange(const std::string& clipName, int32_t start, int32_t end);
 
 // A new project in the folder from the artwork's image, with the PSD data files: the
-// generated rig file when it is given, else the layers of the PSD file. False, with an error
-// alert and nothing created, when both paths are empty.
+// generated rig file when it is given, else the layer layout of the PSD file (an alert says
+// when it could not be stored). False, with an error alert and nothing created, when both
+// paths are empty.
 bool createNewProjectFromPSD(const std::string& projectFolder, const std::string& imagePath,
                              const std::string& layoutJsonPath, const std::string& psdFilePath,
                              const std::string& generatedRigPath);

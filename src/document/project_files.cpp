@@ -7,6 +7,7 @@
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
+#include "import/psd_util.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_tri_package.h"
@@ -62,6 +63,19 @@ void copyPsdDataFiles(const std::string& layoutFile, const std::string& rigFile)
     if (!fileExists(layoutFile) || !fileExists(rigFile)) return;
     fileCopy(layoutFile, getPsdLayoutDataPath(false));
     fileCopy(rigFile, getPsdRigDataPath(false));
+}
+
+bool importPsdData(const std::string& layoutFile, const std::string& psdFile, std::string* error)
+{
+    if (!fileExists(layoutFile) || !fileExists(psdFile)) {
+        if (error) *error = "the layout file or the PSD file is missing";
+        return false;
+    }
+    // The layer layout is written first: a PSD that gives none leaves both files as they were.
+    if (!psdUtil::exportLayersAndLayout(psdFile, getPsdRigDataPath(false), error)) return false;
+    if (fileCopy(layoutFile, getPsdLayoutDataPath(false))) return true;
+    if (error) *error = "the layout file could not be copied into the project";
+    return false;
 }
 
 void removePsdDataFiles()

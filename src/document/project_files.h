@@ -20,6 +20,10 @@ std::string getPsdRigDataPath(bool mustExist);
 // Copies both files over the project's PSD data files; nothing happens unless both exist.
 void copyPsdDataFiles(const std::string& layoutFile, const std::string& rigFile);
 void removePsdDataFiles();
+// When both files exist: copies the layout file over the project's "psd_layout_data.json" and
+// writes the PSD's layer layout as its "psd_rig_data.json". False, with the reason in error,
+// when either is missing or the PSD gives no layout; the project's files are then as they were.
+bool importPsdData(const std::string& layoutFile, const std::string& psdFile, std::string* error = nullptr);
 
 // Project folder + "/atlas.json" and + "/atlas.png".
 std::pair<std::string, std::string> getAtlasPaths();

@@ -4,10 +4,12 @@
 
 #include "document/project_files.h"
 #include "document/project_fixture.h"
+#include "foundation/file_util.h"
 #include "foundation/image_file.h"
 #include "model/mesh_grid.h"
 #include "state/drovane_utilities.h"
 #include "state/project_state.h"
+#include "support/test_paths.h"
 
 using namespace DrovaneUtilities;
 
@@ -64,6 +66,28 @@ TEST_F(ProjectFiles, PsdDataFilesAreCopiedOnlyAsAPair)
     removePsdDataFiles();
     EXPECT_EQ(getPsdLayoutDataPath(true), "");
     EXPECT_EQ(getPsdRigDataPath(true), "");
+}
+
+TEST_F(ProjectFiles, PsdImportStoresTheSheetAndTheLayerLayoutOrNothing)
+{
+    const std::string psd = tvk::test::dataPath("psd/raw.psd").string();
+    std::ofstream(path("sheet.json")) << "{\"frames\":{}}";
+    std::string error;
+    // A missing file, or a file that is no PSD: the project's files are not touched.
+    touch("psd_layout_data.json");
+    EXPECT_FALSE(importPsdData(path("sheet.json"), path("missing.psd"), &error));
+    EXPECT_FALSE(importPsdData(path("sheet.json"), path("sheet.json"), &error));
+    EXPECT_NE(error.find("not a PSD file"), std::string::npos) << error;
+    EXPECT_EQ(readFileToString(path("psd_layout_data.json")), "x");
+    EXPECT_EQ(getPsdRigDataPath(true), "");
+
+    ASSERT_TRUE(importPsdData(path("sheet.json"), psd, &error)) << error;
+    EXPECT_EQ(readFileToString(path("psd_layout_data.json")), "{\"frames\":{}}");
+    EXPECT_EQ(readFileToString(path("psd_rig_data.json")),
+              R"({"header":{"canvasWidth":40,"canvasHeight":30},"regions":[)"
+              R"({"width":8,"height":8,"x":30,"y":20,"name":"head"},)"
+              R"({"width":12,"height":10,"x":5,"y":8,"name":"body"},)"
+              R"({"width":40,"height":30,"x":0,"y":0,"name":"bg"}]})");
 }
 
 TEST_F(ProjectFiles, NewProjectWithoutAnImageStartsFromABlankOne)

@@ -21,8 +21,8 @@ enum class Library { engine, gl, ui };
 const std::vector<std::string> kEngineOrder = {
     "platform",    "foundation",    "model",        "scene",    "motors/framework",
     "motors/bone", "motors/deform", "motors/scene", "motors",   "particles",
-    "sound",       "state",         "runtime",      "document", "export",
-    "import",      "video",         "capture"};
+    "sound",       "state",         "runtime",      "import",   "document",
+    "export",      "video",         "capture"};
 
 // Inside the GL and UI libraries: the render and widget layers first, then the GL or UI
 // halves of the engine folders, then the application and the tools on top.

@@ -513,8 +513,9 @@ void MainWindowController::myToolsMenuMeshImagerPacker()
     }
     DU::setCharacterImageName(newName);
     texture_render_view->swapNewTexture(newName);
-    // The atlas comes from loose pictures, not from a PSD file.
-    DU::removePsdDataFiles();
+    // An atlas of a PSD file's layers keeps its sheet and layer layout beside it; one of loose
+    // pictures has none.
+    if (!DU::importPsdData(sheet, packer->getPsdFilename())) DU::removePsdDataFiles();
     remesh->setGlobalRemesh(true);
     remesh->setUseLoadLayoutJson(sheet);
     showAsSheet(remesh, this);

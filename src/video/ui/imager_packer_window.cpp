@@ -13,7 +13,9 @@
 
 #include "document/project_files.h"
 #include "foundation/file_util.h"
+#include "import/psd_util.h"
 #include "platform/drovane_mac_layer.h"
+#include "platform/platform_services.h"
 #include "video/image_atlas_packer.h"
 
 namespace {
@@ -129,11 +131,8 @@ void ImagerPackerWindowController::importImagesClick()
     menu.setObjectName("importImagesMenu");
     connect(menu.addAction("Import PNG Images"), &QAction::triggered, this,
             &ImagerPackerWindowController::importPNGsClick);
-    // Layers come from a PSD file once this program reads PSD files.
-    QAction* psd = menu.addAction("Import Photoshop PSD File");
-    psd->setEnabled(false);
-    psd->setToolTip("Not available yet: the PSD reader is not built.");
-    menu.setToolTipsVisible(true);
+    connect(menu.addAction("Import Photoshop PSD File"), &QAction::triggered, this,
+            &ImagerPackerWindowController::importPSDClick);
     menu.exec(pngImportBtn->mapToGlobal(QPoint(0, 40)));
 }
 
@@ -147,7 +146,31 @@ void ImagerPackerWindowController::importPNGsClick()
     if (panel.exec() != QDialog::Accepted) return;
     std::vector<std::string> paths;
     for (const QString& file : panel.selectedFiles()) paths.push_back(file.toStdString());
-    if (!paths.empty()) runPacker(paths);
+    if (paths.empty()) return;
+    // The atlas no longer comes from a PSD file.
+    psdFilename.clear();
+    runPacker(paths);
+}
+
+void ImagerPackerWindowController::importPSDClick()
+{
+    QFileDialog panel(this, "Import Photoshop PSD File");
+    panel.setObjectName("importPsdPanel");
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setNameFilter("PSD Files (*.psd)");
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    psdFilename = panel.selectedFiles().front().toStdString();
+    std::string why;
+    const psdLayout layout = psdUtil::extractLayers(psdFilename, getTempDirectory(), &why);
+    if (layout.regions.empty()) {
+        DrovaneUtilities::removePsdDataFiles();
+        criticalAlert("PSD File Error", "Could not load PSD File!" + (why.empty() ? std::string() : "\n\n" + why));
+        return;
+    }
+    std::vector<std::string> paths;
+    for (const psdLayerRegion& region : layout.regions) paths.push_back(region.imagePath);
+    runPacker(paths);
 }
 
 void ImagerPackerWindowController::runPacker(const std::vector<std::string>& imagePaths)

@@ -23,6 +23,7 @@ public:
     // What the window handed over: empty unless it was closed with the import button.
     std::string getLayoutPngFilename() const { return layoutPng; }
     std::string getLayoutJsonFilename() const { return layoutJson; }
+    // The last PSD file whose layers were packed; empty once loose pictures are.
     std::string getPsdFilename() const { return psdFilename; }
 
     // The working atlas and sheet of the last packing run, in the temporary folder.
@@ -46,6 +47,9 @@ public:
 public slots:
     void importImagesClick();
     void importPNGsClick();
+    // The layers of a PSD file, written as pictures into the temporary folder, are packed; a
+    // file without usable layers gets an alert and the project's PSD data files go.
+    void importPSDClick();
     void pngFilenameClick();
     void layoutFilenameClick();
     void generateClick();

@@ -34,10 +34,20 @@ $IM -size 32x24 xc:"#102030" \
 $IM -size 1024x768 xc:"#102030" \( -size 200x150 xc:"#ff0000" -set label arm -repage +10+20 \) \
   -depth 8 -compress RLE arm.psd
 
+# A figure of three opaque parts for the project tests, from the bottom up body, arm and head;
+# then the same with the arm moved to the other side of the body.
+for place in +135+55:figure +45+55:figure_moved; do
+  $IM -size 200x160 xc:"#102030" \
+    \( -size 60x80 xc:"#d08040" -set label body -repage +70+50 \) \
+    \( -size 20x60 xc:"#4080d0" -set label arm -repage ${place%%:*} \) \
+    \( -size 40x40 xc:"#e0c0a0" -set label head -repage +80+5 \) \
+    -depth 8 -compress RLE ${place#*:}.psd
+done
+
 /usr/bin/python3 - <<'PY'
 from psd_tools import PSDImage
 
-for name in ("layers.psd", "raw.psd", "deep16.psd", "arm.psd"):
+for name in ("layers.psd", "raw.psd", "deep16.psd", "arm.psd", "figure.psd", "figure_moved.psd"):
     data = open(name, "rb").read()
     # This ImageMagick writes the normal blend mode's key byte-swapped, which psd-tools refuses.
     open(name, "wb").write(data.replace(b"8BIMmron", b"8BIMnorm"))

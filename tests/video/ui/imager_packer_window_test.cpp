@@ -17,6 +17,7 @@
 #include "app/editing/remesh_window.h"
 #include "app/shell/app_delegate.h"
 #include "app/window_project_fixture.h"
+#include "document/project_files.h"
 #include "state/project_state.h"
 #include "foundation/file_util.h"
 
@@ -248,6 +249,48 @@ TEST_F(PackerFromTheMenu, TheToolsMenuRunsThePackerWhoseAtlasBecomesThePictureTo
     EXPECT_TRUE(remesh->getGlobalRemesh());
     window->grab().toImage().save(
         QString::fromStdString(tvk::test::screenshotPath("imager_packer_to_remesh.png").string()));
+    QTest::mouseClick(remesh->cancelBtn, Qt::LeftButton);
+}
+
+TEST_F(PackerFromTheMenu, APsdFilesLayersArePackedAndItsLayoutKeptBesideTheProject)
+{
+    ASSERT_TRUE(window->createProjectFromPath(path("layers.tvkProj"), writeBarsImage()));
+    ImagerPackerWindowController* packer = delegate.getImagerPackerWindow();
+    const std::string psd = tvk::test::dataPath("psd/figure.psd").string();
+    bool handedOver = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == packer; }));
+        // A file that is no PSD first: said so, nothing packed.
+        const std::string bad = path("bad.psd");
+        ASSERT_TRUE(writeStringToFile(bad, "no layers here"));
+        answerNextFileDialog(QString::fromStdString(bad));
+        auto refused = answerNextAlert("OK", QString(), "PSD File Error");
+        ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(packer->pngImportBtn, Qt::LeftButton); },
+                                              "Import Photoshop PSD File"));
+        EXPECT_TRUE(refused->informativeText.starts_with("Could not load PSD File!")) << refused->informativeText;
+        EXPECT_FALSE(packer->importRemeshBtn->isEnabled());
+
+        answerNextFileDialog(QString::fromStdString(psd));
+        answerNextAlert("OK", "256", "Enter Pack Image Square Resolution::");
+        ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(packer->pngImportBtn, Qt::LeftButton); },
+                                              "Import Photoshop PSD File"));
+        ASSERT_TRUE(packer->importRemeshBtn->isEnabled());
+        packer->grab().toImage().save(QString::fromStdString(tvk::test::screenshotPath("imager_packer_psd.png").string()));
+        QTest::mouseClick(packer->importRemeshBtn, Qt::LeftButton);
+        handedOver = true;
+    });
+    window->getMenuItem("toolActionsMeshImagerPacker")->trigger();
+    ASSERT_TRUE(handedOver);
+    EXPECT_EQ(packer->getPsdFilename(), psd);
+
+    // One frame per layer; the sheet and the layer layout are the project's PSD data.
+    const rapidjson::Document sheet = readSheet(ImagerPackerWindowController::getWorkingSheetPath());
+    EXPECT_EQ(sheet["frames"].Size(), 3u);
+    EXPECT_EQ(readFileToVector(DrovaneUtilities::getPsdLayoutDataPath(true)),
+              readFileToVector(ImagerPackerWindowController::getWorkingSheetPath()));
+    EXPECT_NE(readFileToString(DrovaneUtilities::getPsdRigDataPath(true)).find(R"("name":"arm")"), std::string::npos);
+    RemeshWindowController* remesh = delegate.getRemeshWindowController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remesh->isVisible(); }));
     QTest::mouseClick(remesh->cancelBtn, Qt::LeftButton);
 }
 
