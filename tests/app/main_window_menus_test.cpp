@@ -110,7 +110,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "rigActionsNudgeUpItem", "rigActionsNudgeLeftItem", "rigActionsNudgeRightItem",
                "rigActionsSwitchTransformItem", "rigActionsTransformItem", "rigActionsMoveFrontItem",
                "rigActionsMoveBackItem", "rigOverlayImageItem", "rigActionsSkinSwapItem",
-               "toolActionsSyncMeshToRig"})},
+               "toolActionsSyncMeshToRig", "toolActionsRigPSDCreate", "toolActionsRigDirectPSDCreate"})},
         {DU::MAIN_MODE_FULL_BODY,
          with(kProjectItems,
               {"viewZoomInItem", "viewZoomOutItem", "viewFrameAllItem", "rigActionsNudgeDownItem", "rigActionsNudgeUpItem",

@@ -153,7 +153,7 @@ TEST_F(StartScreen, ItsTilesOpenTheNewProjectMenuAndDialogAndTheOpenDialog)
     const std::string image = path("bars.png");
     ASSERT_TRUE(tvk::test::writeBarsImage(image));
 
-    // Create: the menu of the three ways, two not built yet and saying so.
+    // Create: the menu of the three ways, one not built yet and saying so.
     clickTile(0);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return splash->getView()->getCreateMenu() && splash->getView()->getCreateMenu()->isVisible();
@@ -166,10 +166,9 @@ TEST_F(StartScreen, ItsTilesOpenTheNewProjectMenuAndDialogAndTheOpenDialog)
     EXPECT_EQ(ways[1]->text(), "Create from PSD File");
     EXPECT_EQ(ways[2]->text(), "Create from 3D Mesh File");
     EXPECT_TRUE(ways[0]->isEnabled());
-    for (QAction* unbuilt : {ways[1], ways[2]}) {
-        EXPECT_FALSE(unbuilt->isEnabled());
-        EXPECT_TRUE(unbuilt->toolTip().startsWith("Not available yet")) << unbuilt->toolTip().toStdString();
-    }
+    EXPECT_TRUE(ways[1]->isEnabled());
+    EXPECT_FALSE(ways[2]->isEnabled());
+    EXPECT_TRUE(ways[2]->toolTip().startsWith("Not available yet")) << ways[2]->toolTip().toStdString();
     ways[0]->trigger();
     menu->hide();
 

@@ -4,6 +4,7 @@
 #include "app/animate/export_json_window.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/add_region_window.h"
+#include "app/editing/psd_window.h"
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
 #include "app/export/export_video_window.h"
@@ -13,6 +14,7 @@
 #include "app/shell/app_access.h"
 #include "app/shell/app_interface_host.h"
 #include "app/shell/create_project_window.h"
+#include "app/start/create_project_psd_window.h"
 #include "app/shell/data_input_window.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/preferences_window.h"
@@ -186,6 +188,16 @@ AnimClipManagerWindowController* AppDelegate::getAnimClipManagerWindowController
 CreateProjectWindowController* AppDelegate::getCreateProjectWindowController() const
 {
     return qobject_cast<CreateProjectWindowController*>(controllers.getController("CreateProjectWindowController"));
+}
+
+CreateProjectPSDWindowController* AppDelegate::getCreateProjectPSDWindowController() const
+{
+    return qobject_cast<CreateProjectPSDWindowController*>(controllers.getController("CreateProjectPSDWindowController"));
+}
+
+PSDWindowController* AppDelegate::getPSDWindow() const
+{
+    return qobject_cast<PSDWindowController*>(controllers.getController("PSDWindowController"));
 }
 
 SplashScreenGLController* AppDelegate::getSplashScreenWindow() const

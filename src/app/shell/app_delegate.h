@@ -16,6 +16,8 @@
 class AnimClipManagerWindowController;
 class ConvertFKViewController;
 class CreateProjectWindowController;
+class CreateProjectPSDWindowController;
+class PSDWindowController;
 class DataInputWindowController;
 class MainWindowController;
 class MeshProjectCreateGLWindowController;
@@ -79,6 +81,8 @@ public:
     PreferencesWindowController* getPreferencesWindowController() const { return preferencesWindow.get(); }
     RestorePreviousWindowController* getRestorePreviousWindowController() const;
     CreateProjectWindowController* getCreateProjectWindowController() const;
+    CreateProjectPSDWindowController* getCreateProjectPSDWindowController() const;
+    PSDWindowController* getPSDWindow() const;
     DataInputWindowController* getDataInputWindow() const;
     MotorInstallWindowController* getMotorInstallWindowController() const;
     DeformMotorWindowController* getDeformMotorInstallWindowController() const;

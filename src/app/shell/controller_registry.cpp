@@ -4,6 +4,7 @@
 #include "app/canvas/guide_canvas_dialog.h"
 #include "app/animate/export_json_window.h"
 #include "app/editing/add_region_window.h"
+#include "app/editing/psd_window.h"
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
 #include "app/export/export_video_window.h"
@@ -18,6 +19,7 @@
 #include "app/shell/create_project_window.h"
 #include "app/shell/data_input_window.h"
 #include "app/shell/restore_previous_window.h"
+#include "app/start/create_project_psd_window.h"
 #include "app/start/mesh_project_window.h"
 #include "app/start/splash_screen.h"
 #include "app/start/start_screen_window.h"
@@ -134,6 +136,9 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
 {
     registry.registerFactory("CreateProjectWindowController",
                              [] { return std::make_unique<CreateProjectWindowController>(); });
+    registry.registerFactory("CreateProjectPSDWindowController",
+                             [] { return std::make_unique<CreateProjectPSDWindowController>(); });
+    registry.registerFactory("PSDWindowController", [] { return std::make_unique<PSDWindowController>(); });
     registry.registerFactory("RestorePreviousWindowController",
                              [] { return std::make_unique<RestorePreviousWindowController>(); });
     registry.registerFactory("DataInputWindowController", [] { return std::make_unique<DataInputWindowController>(); });

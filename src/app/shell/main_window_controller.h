@@ -284,6 +284,13 @@ public slots:
     // The image packer, run modally; an atlas it hands over becomes the character's picture
     // and the remesh sheet cuts one region per packed picture out of it.
     void myToolsMenuMeshImagerPacker();
+    // The PSD layer picker over a layout: written from a PSD file the user picks, or a layout
+    // file the user picks; both first ask whether to go on when no atlas sheet is known
+    // (main_window_psd.cpp).
+    void myToolsMenuMeshDirectPSDCreate();
+    void myToolsMenuRigPSDCreate();
+    // The PSD layer picker loaded with the layout file, shown attached to this window.
+    void showPSDRigDialog(const std::string& layoutPath);
     // The rig-building lists' commands (main_window_outline_actions.cpp).
     void myDelete();
     void myRigMenuTransform();

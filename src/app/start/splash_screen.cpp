@@ -2,7 +2,9 @@
 
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
+#include "app/start/create_project_psd_window.h"
 #include "app/start/mesh_project_window.h"
 #include "app/start/online_content.h"
 #include "app/start/start_actions.h"
@@ -29,7 +31,6 @@ namespace {
 
 constexpr int kGLStartDelayMs = 1000;
 constexpr int kWindowWidth = 1200, kWindowHeight = 780;
-const char* const kNoPsdDialog = "Not available yet: the PSD project dialog is not built.";
 const char* const kNoMeshProjection = "Not available yet: the mesh-projection tool is not built.";
 
 } // namespace
@@ -150,10 +151,7 @@ void SplashScreenGLView::tryNewProject()
         createMenu->setToolTipsVisible(true);
         createMenu->addAction("Create from Single Image Atlas", this,
                               &SplashScreenGLView::createFromImageClick);
-        QAction* psd =
-            createMenu->addAction("Create from PSD File", this, &SplashScreenGLView::createFromPSDClick);
-        psd->setEnabled(false);
-        psd->setToolTip(kNoPsdDialog);
+        createMenu->addAction("Create from PSD File", this, &SplashScreenGLView::createFromPSDClick);
         QAction* mesh = createMenu->addAction("Create from 3D Mesh File", this,
                                               &SplashScreenGLView::createFrom3DMeshClick);
         mesh->setEnabled(false);
@@ -169,7 +167,11 @@ void SplashScreenGLView::createFromImageClick()
 
 void SplashScreenGLView::createFromPSDClick()
 {
-    std::cout << "SplashScreenGLView::createFromPSDClick() - " << kNoPsdDialog << std::endl;
+    AppDelegate* delegate = getAppDelegate();
+    CreateProjectPSDWindowController* dialog = delegate ? delegate->getCreateProjectPSDWindowController() : nullptr;
+    if (!dialog) return;
+    dialog->initUI();
+    showAsSheet(dialog, window());
 }
 
 void SplashScreenGLView::createFrom3DMeshClick()
