@@ -18,6 +18,9 @@ void setResourceFolder(const std::string& folder);
 // Starts playing the sound file once and returns at once. Silent when the file cannot be
 // read or there is no audio device.
 void playSoundFile(const std::string& path);
+// The sounds asked for that have neither played through nor been dropped (unreadable, or no
+// audio device).
+int unfinishedSoundFiles();
 
 // True for a regular file, through links: a pipe, device or folder is no file to read (a pipe
 // would block the reader for ever).

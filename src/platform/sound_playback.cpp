@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -50,9 +51,12 @@ public:
             if (unavailable_)
                 return;
             pending_.push_back(path);
+            ++unfinished_;
         }
         wake_.notify_one();
     }
+
+    int unfinished() const { return unfinished_; }
 
     ~SoundPlayer()
     {
@@ -84,6 +88,7 @@ private:
                 alcCloseDevice(device);
             std::lock_guard<std::mutex> lock(mutex_);
             unavailable_ = true;
+            unfinished_ -= int(pending_.size());
             pending_.clear();
             return;
         }
@@ -103,13 +108,15 @@ private:
                 requests.swap(pending_);
             }
             for (const std::string& path : requests)
-                start(path, streams);
+                if (!start(path, streams))
+                    --unfinished_;
             for (auto it = streams.begin(); it != streams.end();) {
                 if (service(*it)) {
                     ++it;
                 } else {
                     close(*it);
                     it = streams.erase(it);
+                    --unfinished_;
                 }
             }
         }
@@ -121,16 +128,17 @@ private:
         alcCloseDevice(device);
     }
 
-    static void start(const std::string& path, std::list<Stream>& streams)
+    // False when the file cannot be played.
+    static bool start(const std::string& path, std::list<Stream>& streams)
     {
         SF_INFO info{};
         // A pipe in a sound's place would block the open.
         SNDFILE* file = isRegularFile(path) ? sf_open(path.c_str(), SFM_READ, &info) : nullptr;
         if (!file)
-            return;
+            return false;
         if (info.channels < 1 || info.samplerate <= 0) {
             sf_close(file);
-            return;
+            return false;
         }
         Stream& s = streams.emplace_back();
         s.file = file;
@@ -144,12 +152,13 @@ private:
         if (alGetError() != AL_NO_ERROR) {
             close(s);
             streams.pop_back();
-            return;
+            return false;
         }
         for (ALuint buffer : s.buffers)
             if (fill(s, buffer))
                 alSourceQueueBuffers(s.source, 1, &buffer);
         alSourcePlay(s.source);
+        return true;
     }
 
     // Reads the next piece of the file into buffer; false at the end of the file.
@@ -218,6 +227,8 @@ private:
     std::deque<std::string> pending_;
     bool stopping_ = false;
     bool unavailable_ = false;
+    // Requested and neither played through nor dropped.
+    std::atomic<int> unfinished_{0};
     std::thread worker_; // last: it starts once everything above exists
 };
 
@@ -226,4 +237,9 @@ private:
 void playSoundFile(const std::string& path)
 {
     SoundPlayer::instance().play(path);
+}
+
+int unfinishedSoundFiles()
+{
+    return SoundPlayer::instance().unfinished();
 }

@@ -24,7 +24,9 @@ renderVideoEntity::~renderVideoEntity() = default;
 
 void renderVideoEntity::initVideo()
 {
-    if (path.empty() || holder)
+    if (path.empty())
+        failed = true;
+    if (failed || holder)
         return;
     std::printf("renderVideoEntity::initVideo() - Trying to load video: %s\n", path.c_str());
     holder = std::make_unique<videoHolderData>();
@@ -35,6 +37,7 @@ void renderVideoEntity::initVideo()
 void renderVideoEntity::videoLoaded(const videoLoadResult& result)
 {
     if (!result.playable) {
+        failed = true;
         std::cerr << "renderVideoEntity::initVideo() - ERROR! Failed to load the tracks." << std::endl;
         std::cerr << "renderVideoEntity::initVideo() - " << path << ": " << result.error << std::endl;
         return;

@@ -40,6 +40,8 @@ public:
     // The load completion, on the main thread.
     void videoLoaded(const videoLoadResult& result);
     bool isReady() const { return ready; }
+    // The movie could not be loaded (or there is none); it is not tried again.
+    bool hasFailed() const { return failed; }
     // The frame on screen is the one asked for at currentTime.
     bool isFrameCurrent() const { return texture && shownTime == double(currentTime); }
 
@@ -63,6 +65,7 @@ private:
     // The movie side; exists once initVideo has run.
     std::unique_ptr<videoHolderData> holder;
     bool ready = false;
+    bool failed = false;
     double loadedStart = 0.0, loadedDuration = 0.0;
     // The last frame shown and the time it was asked for.
     std::unique_ptr<textureObject> texture;

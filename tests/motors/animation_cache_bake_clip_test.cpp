@@ -2,10 +2,8 @@
 // blink on three regions; a sphere warp over a fourth.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "model/mesh_cache_managers.h"
@@ -23,6 +21,7 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "support/region_set.h"
+#include "support/wait_until.h"
 
 using glm::vec2;
 using glm::vec3;
@@ -196,10 +195,7 @@ TEST_F(bakeWholeClipTest, BakesEveryMotorKindIntoTheCachesAlikeInBothModes)
     const auto syncBones = boneCache.getFrameCaches();
     const auto syncDisplacements = displacementCache.getFrameCaches();
     recompute(false);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!(displacementCache.isAllReady() && !meshBoneUtil::isBaking()) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    (void)tvk::test::waitUntil([&] { return displacementCache.isAllReady() && !meshBoneUtil::isBaking(); });
     meshBoneUtil::cancelCacheBakes();
     ASSERT_TRUE(displacementCache.isAllReady());
     ASSERT_EQ(displacementCache.getFrameCaches().size(), syncDisplacements.size());

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -26,6 +25,7 @@
 #include "motors/framework/stepped_motor_manager.h"
 #include "platform/dispatch.h"
 #include "support/region_set.h"
+#include "support/wait_until.h"
 
 using bonetest::keyedCurve;
 using bonetest::ramp;
@@ -176,14 +176,12 @@ protected:
         return out;
     }
 
-    bool waitUntil(const std::function<bool()>& done)
+    static bool waitUntil(const std::function<bool()>& done) { return tvk::test::waitUntil(done); }
+    // Lets the baking thread that waits on it go on.
+    static void open(std::atomic<bool>& gate)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        gate = true;
+        gate.notify_all();
     }
 
     static constexpr int kFrames = 40;
@@ -321,12 +319,17 @@ TEST_F(bakeClipTest, OneThreadAndAllThreadsBakeBitIdenticalCaches)
 
 TEST_F(bakeClipTest, NewerRequestsAndCancelsSupersedeQueuedBakes)
 {
-    // Slow frames, so that the first bake is still running when the next requests come.
-    forces.onStep = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+    // The first bake held at frame 2, so that it is still running when the next requests come.
+    std::atomic<bool> gate{false};
+    forces.onStep = [&gate](int frame) {
+        if (frame == 2) gate.wait(false);
+    };
     recompute(0, 399, false);
-    ASSERT_TRUE(waitUntil([&] { return boneCache.isFrameReady(1); }));
+    const bool running = waitUntil([&] { return boneCache.isFrameReady(1); });
     recompute(0, 30, false);
     recompute(0, 10, false);
+    open(gate);
+    ASSERT_TRUE(running);
     ASSERT_TRUE(waitUntil([&] { return boneCache.isAllReady() && opacityCache.isAllReady(); }));
     meshBoneUtil::cancelCacheBakes();
     EXPECT_EQ(boneCache.getEndTime(), 10);
@@ -337,7 +340,12 @@ TEST_F(bakeClipTest, NewerRequestsAndCancelsSupersedeQueuedBakes)
     meshBoneUtil::cancelCacheBakes();
     EXPECT_FALSE(meshBoneUtil::isBaking());
     const size_t steps = log.size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Tasks start in submission order: once one queued after the cancel has started, a bake
+    // queued before it has started too, and the cancel below waits for it to return.
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    tvk::dispatch::globalQueue().async([started] { *started = true; });
+    ASSERT_TRUE(waitUntil([&] { return started->load(); }));
+    meshBoneUtil::cancelCacheBakes();
     EXPECT_EQ(log.size(), steps);
 }
 
@@ -371,18 +379,17 @@ TEST_F(bakeClipTest, ProgressCountsTheFramesAndMarksHowTheBakeEnded)
     // In the background, halfway through, then stopped before its end: ended, not completed.
     std::atomic<bool> release{false};
     controllers.onStep = [&](int frame) {
-        while (frame == 20 && !release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (frame == 20) release.wait(false);
     };
     auto first = std::make_shared<meshBoneUtil::cacheBakeProgress>();
     meshBoneUtil::recomputeCaches(0, 39, &boneCache, &boneMotors, &displacementCache, &uvWarpCache,
                                   &opacityCache, &deformMotors, &uv, nullptr, &opacity, &forces, &controllers, r,
                                   bones, regions, false, first);
-    ASSERT_TRUE(waitUntil([&] { return first->framesStored == 20; }));
+    EXPECT_TRUE(waitUntil([&] { return first->framesStored == 20; }));
     EXPECT_NEAR(first->fraction(), 0.5f, 1e-6f);
     EXPECT_FALSE(first->ended);
     meshBoneUtil::stopCacheBake();
-    release = true;
+    open(release);
     EXPECT_TRUE(waitUntil([&] { return first->ended.load(); }));
     EXPECT_FALSE(first->completed);
     EXPECT_EQ(first->framesStored, 21);

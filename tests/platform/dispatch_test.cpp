@@ -1,9 +1,11 @@
 #include "platform/dispatch.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -18,14 +20,41 @@ namespace {
 // Waits on the test (main) thread until pred holds, draining the main queue meanwhile.
 template <class Pred> bool pumpUntil(Pred pred, std::chrono::milliseconds limit = 10s)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        dispatch::drainMainQueue();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return tvk::test::waitUntil(
+        [&] {
+            dispatch::drainMainQueue();
+            return pred();
+        },
+        limit);
 }
+
+// Holds each iteration of a parallel loop until `threads` threads, the caller's among them,
+// have taken part (or a deadline passes), so that the loop's threads are seen side by side
+// however busy the machine.
+class ThreadsMet {
+public:
+    explicit ThreadsMet(std::size_t threads) : wanted(threads) {}
+    void arrive()
+    {
+        std::unique_lock lock(m);
+        seen.insert(std::this_thread::get_id());
+        const auto together = [&] { return seen.size() >= wanted && seen.count(caller); };
+        if (together()) met.notify_all();
+        met.wait_for(lock, 10s, together);
+    }
+    std::set<std::thread::id> threads()
+    {
+        std::lock_guard lock(m);
+        return seen;
+    }
+
+private:
+    std::size_t wanted;
+    std::thread::id caller = std::this_thread::get_id();
+    std::mutex m;
+    std::condition_variable met;
+    std::set<std::thread::id> seen;
+};
 
 } // namespace
 
@@ -33,15 +62,12 @@ TEST(DispatchApply, RunsEveryIndexOnceAcrossThreads)
 {
     constexpr std::size_t n = 5000;
     std::vector<std::atomic<int>> hits(n);
-    std::mutex m;
-    std::set<std::thread::id> threads;
+    ThreadsMet meeting(2);
     dispatch::apply(n, [&](std::size_t i) {
         hits[i].fetch_add(1);
-        // Long enough that workers overlap with the caller.
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
-        std::lock_guard lock(m);
-        threads.insert(std::this_thread::get_id());
+        meeting.arrive();
     });
+    const std::set<std::thread::id> threads = meeting.threads();
     for (std::size_t i = 0; i < n; ++i)
         ASSERT_EQ(hits[i].load(), 1) << i;
     EXPECT_GT(threads.size(), 1u);
@@ -51,16 +77,13 @@ TEST(DispatchApply, RunsEveryIndexOnceAcrossThreads)
 TEST(DispatchApply, ThreadLimitBoundsTheThreadsTakingPart)
 {
     for (std::size_t limit : {std::size_t(1), std::size_t(2)}) {
-        std::mutex m;
-        std::set<std::thread::id> threads;
+        // Each iteration waits for the limit's worth of threads: one more would join meanwhile.
+        ThreadsMet meeting(limit);
         dispatch::setParallelLoopThreads(limit);
-        dispatch::apply(400, [&](std::size_t) {
-            std::this_thread::sleep_for(std::chrono::microseconds(20));
-            std::lock_guard lock(m);
-            threads.insert(std::this_thread::get_id());
-        });
+        dispatch::apply(400, [&](std::size_t) { meeting.arrive(); });
         dispatch::setParallelLoopThreads(0);
-        EXPECT_LE(threads.size(), limit);
+        const std::set<std::thread::id> threads = meeting.threads();
+        EXPECT_EQ(threads.size(), limit);
         EXPECT_TRUE(threads.count(std::this_thread::get_id())) << "the caller takes part";
     }
 }

@@ -1,4 +1,5 @@
 #include "platform/platform_services.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -186,9 +187,12 @@ TEST_F(PlatformServices, PlaySoundFileReturnsAtOnceAndIsSilentOnBadFiles)
     for (const char* name : {"mono.wav", "quad.wav", "bad.wav", "missing.wav"})
         playSoundFile(at(name));
     EXPECT_EQ(GetCapturedStdout(), "");
-    // The player reads the files while they play; removing the folder at the end of the test
-    // under a playing sound must not disturb it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The unreadable two are dropped; the player reads the others while they play, and the
+    // folder going from under them does not disturb them.
+    ASSERT_TRUE(tvk::test::waitUntil([] { return unfinishedSoundFiles() <= 2; }));
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(tvk::test::waitUntil([] { return unfinishedSoundFiles() == 0; }))
+        << unfinishedSoundFiles() << " sounds never finished";
 }
 
 TEST_F(PlatformServices, PlaySoundFileWithoutAnAudioDeviceDoesNothing)
@@ -200,8 +204,8 @@ TEST_F(PlatformServices, PlaySoundFileWithoutAnAudioDeviceDoesNothing)
             setenv("ALSOFT_DRIVERS", "no_such_driver", 1);
             playSoundFile(at("tone.wav"));
             playSoundFile(at("tone.wav"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            std::exit(0);
+            // Both dropped once the player has found no device.
+            std::exit(tvk::test::waitUntil([] { return unfinishedSoundFiles() == 0; }) ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

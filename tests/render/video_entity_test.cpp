@@ -5,15 +5,17 @@
 #include "render/render_video_entity.h"
 #include "support/test_movie.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <numbers>
-#include <thread>
 
 namespace fs = std::filesystem;
 using testing::internal::CaptureStderr;
@@ -60,15 +62,13 @@ protected:
     // Draws frames, handing the main queue its completions, until done() or the time is up.
     bool drawUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5))
     {
-        const auto give_up = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < give_up) {
-            drawFrame();
-            tvk::dispatch::drainMainQueue();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        return tvk::test::waitUntil(
+            [&] {
+                drawFrame();
+                tvk::dispatch::drainMainQueue();
+                return done();
+            },
+            limit);
     }
     int shownCounter() const { return tvk::test::readCounter(tvk::test::topDownOpaque(pixels, kWidth, kHeight), kWidth, kHeight); }
 
@@ -119,13 +119,20 @@ TEST_F(VideoEntityDraw, AMovieThatCannotLoadNeverBecomesReadyAndIsNotRetried)
 
     CaptureStderr();
     CaptureStdout();
-    for (int frame = 0; frame < 100; ++frame) {
+    // Drawn without the fixture's drawFrame, which captures standard output of its own.
+    const bool decided = tvk::test::waitUntil([&] {
         manager->drawFrame(nullptr, 0);
         tvk::dispatch::drainMainQueue();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return video->hasFailed() && empty->hasFailed();
+    });
+    // Frames after the failure would try again if anything did.
+    for (int frame = 0; frame < 10; ++frame) {
+        manager->drawFrame(nullptr, 0);
+        tvk::dispatch::drainMainQueue();
     }
     const std::string log = GetCapturedStdout();
     const std::string errors = GetCapturedStderr();
+    ASSERT_TRUE(decided);
     EXPECT_FALSE(video->isReady());
     EXPECT_FALSE(empty->isReady());
     EXPECT_NE(errors.find("renderVideoEntity::initVideo() - ERROR! Failed to load the tracks."), std::string::npos);
@@ -139,9 +146,14 @@ TEST_F(VideoEntityDraw, ACompletionAfterTheEntityIsGoneDoesNothing)
     const fs::path movie = tvk::test::scratchPath("late.mp4");
     ASSERT_TRUE(tvk::test::writeCounterMovie(movie.string(), 5, 10, kWidth, kHeight, 5));
     renderVideoEntity* video = addVideo(movie.string());
+    // The main queue says when the load has handed back its completion.
+    auto queued = std::make_shared<std::atomic<int>>(0);
+    tvk::dispatch::setMainQueueWakeup([queued](std::chrono::milliseconds) { ++*queued; });
     drawFrame(); // starts loading
     manager->removeEntity(video);
-    // The completion was queued (or is about to be) for an entity that no longer exists.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The completion is queued (now or soon) for an entity that no longer exists.
+    const bool handedBack = tvk::test::waitUntil([&] { return *queued > 0; });
+    tvk::dispatch::setMainQueueWakeup(nullptr);
+    ASSERT_TRUE(handedBack);
     EXPECT_EQ(tvk::dispatch::drainMainQueue(), 1u);
 }

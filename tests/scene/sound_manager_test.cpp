@@ -4,18 +4,18 @@
 #include "platform/user_defaults.h"
 #include "scene/sound_manager.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
+#include <AL/al.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -142,15 +142,16 @@ TEST_F(SoundManagerTest, AFinishedSoundCountsUntilTheNextPlay)
     });
     sounds.playSound(1, -1, -1, 1.0f, 1.0f);
     const soundSourceId first = sounds.getPlaying().front().second;
-    // The blip lasts 50 ms; give the null device's mixer time to finish it.
-    for (int i = 0; i < 200 && sounds.getPlaying().size() == 1; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        sounds.playSound(2, 29, 29, 1.0f, 1.0f);
-        if (sounds.getPlaying().size() == 2)
-            sounds.stopSound(2);
-        if (!sounds.isPlaying(1))
-            break;
-    }
+    // The blip lasts 50 ms; once the null device's mixer has played it through it stays
+    // listed, until the next play frees its source.
+    ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ALint state = AL_PLAYING;
+        alGetSourcei(first, AL_SOURCE_STATE, &state);
+        return state != AL_PLAYING;
+    })) << "the blip never finished";
+    EXPECT_TRUE(sounds.isPlaying(1));
+    sounds.playSound(2, 29, 29, 1.0f, 1.0f);
+    sounds.stopSound(2);
     EXPECT_FALSE(sounds.isPlaying(1)) << "the blip never finished";
     sounds.playSound(1, -1, -1, 1.0f, 1.0f);
     EXPECT_EQ(sounds.getPlaying().back().second, first) << "its source is free again";

@@ -7,12 +7,11 @@
 #include "platform/dispatch.h"
 #include "support/test_movie.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -73,16 +72,14 @@ TEST_F(GuideRenderHost, ImageAndVideoGuidesDrawTheirPicturesUnderTheirHandles)
     video->setTimes(5, 0, 20);
 
     // Draw until the movie's frame 5 is on screen.
-    bool shown = false;
-    for (int frame = 0; frame < 500 && !shown; ++frame) {
+    const bool shown = tvk::test::waitUntil([&] {
         image->update();
         video->update();
         drawFrame();
         tvk::dispatch::drainMainQueue();
         // The movie's top band is red, its bit 0 set (5 = 101b), bit 1 clear.
-        shown = at(96, 53).r > 180 && at(96, 53).g < 80 && at(71, 20).g > 180 && at(78, 20).g < 80;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+        return at(96, 53).r > 180 && at(96, 53).g < 80 && at(71, 20).g > 180 && at(78, 20).g < 80;
+    });
     shot("guides_image_and_video");
     ASSERT_TRUE(shown);
     expectColour(32, 32, 0, 255, 0);
