@@ -26,6 +26,7 @@
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
+#include "support/picture_compare.h"
 #include "support/test_paths.h"
 #include "window_project_fixture.h"
 
@@ -153,7 +154,8 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     EXPECT_EQ(checkpoints(project).size(), 4u);
 }
 
-// The three pages, each as the user sees it after picking its mode, in one picture.
+// The three pages, each as the user sees it after picking its mode, as expected and in one
+// picture.
 TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
 {
     ASSERT_TRUE(window->createProjectFromPath(path("pages.tvkProj"), writeBarsImage()));
@@ -163,8 +165,10 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
     const struct {
         int32_t mode;
         bool regionsList;
-    } modes[] = {
-        {DU::MAIN_MODE_TEXTURE, false}, {DU::MAIN_MODE_BODY_PART, true}, {DU::MAIN_MODE_FULL_BODY, false}};
+        const char* page;
+    } modes[] = {{DU::MAIN_MODE_TEXTURE, false, "texture"},
+                 {DU::MAIN_MODE_BODY_PART, true, "rig"},
+                 {DU::MAIN_MODE_FULL_BODY, false, "animate"}};
     for (const auto& mode : modes) {
         DU::pushUndoState(mode.mode, false, true);
         DU::setMainMode(mode.mode);
@@ -181,7 +185,9 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
         } else {
             waitForRigCanvasIdle();
         }
+        tvk::test::runQueued();
         pages.push_back(window->grab().toImage());
+        EXPECT_TRUE(tvk::test::matchesExpectedPicture(std::string("main_window_page_") + mode.page, pages.back()));
     }
     EXPECT_EQ(window->getBoneTabHolderView()->getSelectedTab(), 2) << "the rig page opens on its regions";
 

@@ -16,6 +16,7 @@
 #include "render/components/rig_bone_sizer.h"
 #include "render/render_manager.h"
 #include "rig_build_fixture.h"
+#include "support/picture_compare.h"
 #include "widgets/button.h"
 #include "widgets/label.h"
 #include "widgets/listbox.h"
@@ -230,7 +231,7 @@ TEST_F(RigTemplateTool, PartsAreDefinedOverTheRigAndExported)
     EXPECT_EQ(read.getBoneBodyMap(),
               (std::map<std::string, std::string>{{"Bone_0", "Body"}, {"Bone_1", "Leg"}}));
     DU::freeBoneTree(read.getRoot());
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("rig_template_export.png", {exportTab}, false));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("rig_template_export", exportTab));
 
     // The exported file comes back through the Import tab and becomes the rig again. (The
     // bone is removed behind the modal window once the tab no longer shows the rig's bones.)
@@ -306,6 +307,7 @@ TEST_F(RigTemplateTool, ALoadedTemplateIsFittedShapedAndImported)
     const auto [afterLow, afterHigh] = loaded.getRestBounds();
     EXPECT_GT(afterHigh.x - afterLow.x, beforeHigh.x - beforeLow.x + 1.0f);
     EXPECT_NEAR(afterHigh.y - afterLow.y, beforeHigh.y - beforeLow.y, 1e-3f);
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("rig_template_import", fitted));
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("rig_template_import.png", {fitted, viewFrame()}, false));
 
     const glm::vec4 legEnd = leg->getWorldRestEndPt();

@@ -11,6 +11,7 @@
 #include "app/start/splash_screen.h"
 #include "app/start/start_screen_window.h"
 #include "app_test_support.h"
+#include "support/picture_compare.h"
 #include "foundation/image_file.h"
 #include "platform/qt/qt_user_defaults.h"
 #include "platform/user_defaults.h"
@@ -136,7 +137,7 @@ TEST_F(StartScreen, TheProgramStartsOnItAndClosingItWithNoProjectEndsTheProgramW
     EXPECT_TRUE(pages.opened.empty());
 
     const QImage shown = frame();
-    ASSERT_TRUE(tvk::test::saveScreenshotSheet("start_screen.png", {shown}, false));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("start_screen", shown));
     // The ground, the tiles' cards and the white status text.
     EXPECT_EQ(shown.pixelColor(shown.width() - 5, 5), QColor::fromRgbF(0.2f, 0.2f, 0.2f)) << "ground";
     nanogui::Button* create = module()->getTiles()[0];

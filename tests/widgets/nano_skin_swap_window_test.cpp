@@ -11,6 +11,7 @@
 #include "render/gl_host.h"
 #include "state/drovane_utilities.h"
 #include "support/fake_interface_host.h"
+#include "support/picture_compare.h"
 #include "support/screenshot.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
@@ -224,6 +225,7 @@ TEST_F(SkinSwapWindow, TextsComeThroughTheTranslationTable)
     tvk::gl::bindHostFramebuffer();
     tvk::gl::clearColorAndDepth(0.2f, 0.2f, 0.22f, 1.f);
     frame();
-    tvk::test::saveScreenshot("skin_swap_window", tvk::test::topDownOpaque(gl->readPixels(), Width, Height), Width,
-                              Height);
+    const std::vector<uint8_t> pixels = tvk::test::topDownOpaque(gl->readPixels(), Width, Height);
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture(
+        "skin_swap_window", QImage(pixels.data(), Width, Height, QImage::Format_RGBA8888).copy()));
 }

@@ -5,6 +5,7 @@
 
 #include "model/vert_attach_holder.h"
 #include "state/drovane_utilities.h"
+#include "support/picture_compare.h"
 #include "support/screenshot.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
@@ -86,7 +87,9 @@ TEST_F(VertAttachWindow, AttachmentsAreAddedWithFreeNamesSelectedAndRemoved)
     EXPECT_EQ(window->nameBox->value(), "attach_1");
     EXPECT_TRUE(window->nameBox->enabled());
     EXPECT_TRUE(window->removeButton->enabled());
-    tvk::test::saveScreenshot("vert_attach_window", tvk::test::topDownOpaque(gl->readPixels(), Width, Height), Width, Height);
+    const std::vector<uint8_t> pixels = tvk::test::topDownOpaque(gl->readPixels(), Width, Height);
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture(
+        "vert_attach_window", QImage(pixels.data(), Width, Height, QImage::Format_RGBA8888).copy()));
 
     clickOn(window->removeButton);
     EXPECT_EQ(rows(), (std::vector<std::string>{"attach_0", "attach_2"}));

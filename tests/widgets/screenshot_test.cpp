@@ -1,6 +1,7 @@
 #include "screen_fixture.h"
 
 #include "render/gl_host.h"
+#include "support/picture_compare.h"
 #include "support/screenshot.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
@@ -190,12 +191,6 @@ TEST_F(WidgetScreenshot, EveryWidgetKindDrawnLikeTheDarkDesktopTheme)
     tvk::gl::clearColorAndDepth(bg.r(), bg.g(), bg.b(), 1.f);
     frame();
     const std::vector<uint8_t> pixels = tvk::test::topDownOpaque(gl->readPixels(), Width, Height);
-    const std::string path = tvk::test::saveScreenshot("widgets_gallery", pixels, Width, Height);
-
-    const tvk::test::PixelComparison cmp =
-        tvk::test::compareWithExpected("widgets/gallery_expected.png", pixels, Width, Height, 40);
-    ASSERT_TRUE(cmp.error.empty()) << cmp.error;
-    ASSERT_TRUE(cmp.sizeMatches);
-    // Anti-aliased edges may move by a shade between drivers; the picture may not.
-    EXPECT_LT(cmp.differing, cmp.total / 200) << "see " << path;
+    const QImage picture = QImage(pixels.data(), Width, Height, QImage::Format_RGBA8888).copy();
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("widgets_gallery", picture));
 }

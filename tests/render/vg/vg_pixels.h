@@ -5,6 +5,7 @@
 
 #include "render/vg/nanovg.h"
 #include "support/gl_context.h"
+#include "support/picture_compare.h"
 #include "support/test_paths.h"
 
 #include <QImage>
@@ -101,101 +102,24 @@ inline QImage softened(const QImage& image)
     return out;
 }
 
-struct Difference {
-    int worstInside = 0; // largest channel difference where the reference is locally flat
-    int worstEdge = 0;   // largest channel difference next to a change in the reference,
-                         // leaving out the few worst (corners where edges cross)
-    std::vector<int> edgeDiffs;
-    double coverageBias = 0; // (ours - reference) alpha summed over the image, in pixels
-};
+using Tolerance = tvk::test::PictureTolerance;
 
-inline int channelDiff(QRgb a, QRgb b)
-{
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
-                     std::abs(qAlpha(a) - qAlpha(b))});
-}
-
-inline Difference compare(const QImage& ours, const QImage& ref)
-{
-    const QImage a = ours.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage b = ref.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    Difference d;
-    for (int y = 0; y < b.height(); ++y)
-        for (int x = 0; x < b.width(); ++x) {
-            const QRgb r = b.pixel(x, y);
-            bool flat = true;
-            for (int dy = -1; dy <= 1 && flat; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = std::clamp(x + dx, 0, b.width() - 1), ny = std::clamp(y + dy, 0, b.height() - 1);
-                    if (channelDiff(b.pixel(nx, ny), r) > 2) {
-                        flat = false;
-                        break;
-                    }
-                }
-            const int diff = channelDiff(a.pixel(x, y), r);
-            if (flat) d.worstInside = std::max(d.worstInside, diff);
-            else d.edgeDiffs.push_back(diff);
-            d.coverageBias += (qAlpha(a.pixel(x, y)) - qAlpha(r)) / 255.0;
-        }
-    std::sort(d.edgeDiffs.rbegin(), d.edgeDiffs.rend());
-    return d;
-}
-
-// Writes ours, the reference and their difference (magnified four times) side by side,
-// enlarged, for a person to look at.
+// Writes ours, the reference and their difference side by side, enlarged, for a person to
+// look at.
 inline void saveImages(const std::string& name, const QImage& ours, const QImage& ref)
 {
-    const QImage a = ours.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage b = ref.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage diff(b.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < b.height(); ++y)
-        for (int x = 0; x < b.width(); ++x) {
-            const int v = std::min(255, channelDiff(a.pixel(x, y), b.pixel(x, y)) * 4);
-            diff.setPixel(x, y, qRgb(v, v, v));
-        }
-    const int w = b.width(), h = b.height(), scale = std::max(1, 300 / std::max(w, h));
-    QImage sheet(3 * w + 4, h, QImage::Format_ARGB32_Premultiplied);
-    sheet.fill(QColor(255, 255, 255));
-    QPainter p(&sheet);
-    p.fillRect(0, 0, w, h, QColor(255, 255, 255));
-    p.drawImage(0, 0, a);
-    p.drawImage(w + 2, 0, b);
-    p.drawImage(2 * w + 4, 0, diff);
-    p.end();
+    const int scale = std::max(1, 300 / std::max(ref.width(), ref.height()));
+    const QImage sheet = tvk::test::differenceSheet(ours, ref);
     sheet.scaled(sheet.size() * scale)
         .save(QString::fromStdString(tvk::test::screenshotPath("vg-" + name + ".png").string()));
 }
-
-struct Tolerance {
-    int inside = 2;       // rounding of translucent colours
-    int edge = 72;        // anti-aliased edges are estimated differently
-    int corners = 6;      // edge pixels allowed up to twice `edge`, where edges cross
-    double bias = 0.0;    // allowed summed coverage difference, in pixels; 0: a tenth of the perimeter
-};
 
 // Same picture within the tolerance: flat areas all but exact, edges close, and no
 // systematic growth or shrinking of the shape.
 inline void expectSame(const std::string& name, const QImage& ours, const QImage& ref, Tolerance tol = {})
 {
-    Difference d = compare(ours, ref);
-    const size_t skip = std::min(d.edgeDiffs.size(), size_t(tol.corners));
-    const bool cornersOk = d.edgeDiffs.empty() || d.edgeDiffs.front() <= 2 * tol.edge;
-    d.worstEdge = skip < d.edgeDiffs.size() ? d.edgeDiffs[skip] : 0;
-    int edgePixels = 0;
-    const QImage b = ref.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < b.height(); ++y)
-        for (int x = 0; x < b.width(); ++x) {
-            const int alpha = qAlpha(b.pixel(x, y));
-            edgePixels += alpha > 0 && alpha < 255;
-        }
-    const double allowedBias = tol.bias > 0 ? tol.bias : std::max(2.0, edgePixels * 0.1);
-    const bool ok = d.worstInside <= tol.inside && d.worstEdge <= tol.edge && cornersOk &&
-                    std::abs(d.coverageBias) <= allowedBias;
     saveImages(name, ours, ref);
-    EXPECT_TRUE(ok) << name << ": inside " << d.worstInside << " (<= " << tol.inside << "), edge " << d.worstEdge
-                    << " (<= " << tol.edge << "), worst corner " << (d.edgeDiffs.empty() ? 0 : d.edgeDiffs.front())
-                    << ", coverage bias " << d.coverageBias << " px (|.| <= " << allowedBias
-                    << ")";
+    EXPECT_TRUE(tvk::test::picturesMatch(ours, ref, tol)) << name;
 }
 
 } // namespace vgtest

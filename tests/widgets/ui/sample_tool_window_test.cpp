@@ -13,6 +13,7 @@
 #include "state/drovane_utilities.h"
 #include "state/posed_character_fixture.h"
 #include "support/fake_interface_host.h"
+#include "support/picture_compare.h"
 #include "support/screenshot.h"
 #include "widgets/label.h"
 #include "widgets/messagedialog.h"
@@ -169,7 +170,7 @@ TEST_F(SampleToolWindow, BuildsItsEngineSetOnceWithTheProgramSlots)
 TEST_F(SampleToolWindow, ShowsTheMirroredCharacterOnScreen)
 {
     const QImage image = frame();
-    saveImage("tool-window-on-screen", image);
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("tool_window_on_screen", image));
     EXPECT_TRUE(near(rgb(image, kBodyOnly), {255, 0, 0}));
     EXPECT_TRUE(near(rgb(image, kArmOnly), {0, 255, 0}));
     EXPECT_TRUE(near(rgb(image, kEmpty), {51, 51, 51}));

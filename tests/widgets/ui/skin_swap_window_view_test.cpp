@@ -6,7 +6,7 @@
 #include "platform/dispatch.h"
 #include "state/drovane_utilities.h"
 #include "support/fake_interface_host.h"
-#include "support/screenshot.h"
+#include "support/picture_compare.h"
 #include "widgets/button.h"
 #include "widgets/listbox_panel.h"
 #include "widgets/nano_skin_swap_window.h"
@@ -121,9 +121,8 @@ TEST_F(SkinSwapWindowView, ClicksInTheViewEditTheSwapsAndTheWindowShowsThem)
     EXPECT_EQ(w.regionList->mListBox->getSelection(), std::vector<int>{1});
     EXPECT_TRUE(w.removeRegionButton->enabled());
 
-    const QImage image = view->grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
-    std::vector<uint8_t> pixels(image.constBits(), image.constBits() + image.sizeInBytes());
-    tvk::test::saveScreenshot("skin_swap_window_view", pixels, image.width(), image.height());
+    const QImage image = view->grabFramebuffer();
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("skin_swap_window_view", image));
     // The selected row's highlight shows left of its centred name.
     const nanogui::Widget* row = w.regionList->mListBox->getItem(1);
     const nanogui::Vector2i p = row->absolutePosition() + nanogui::Vector2i(4, row->height() / 2) - nanogui::Vector2i(2, 2);
