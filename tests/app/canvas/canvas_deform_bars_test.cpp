@@ -86,14 +86,14 @@ protected:
         QCoreApplication::sendPostedEvents();
         drawFrame();
     }
+    // The frames the canvas draws as the bar comes in; the bar has placed its controls as it
+    // was laid out, before it showed.
     void settle()
     {
         for (int i = 0; i < 3; ++i) {
-            QTest::qWait(1);
+            tvk::test::runQueued();
             drawFrame();
         }
-        // The bar places its controls a moment after it is made.
-        QTest::qWait(250);
         drawFrame();
     }
     // Frames drawn after it unless the test looks at what the click asked of the canvas first.

@@ -47,14 +47,14 @@ protected:
         settle();
         return path;
     }
+    // The frames the canvas draws as the bar comes in; the bar has placed its controls as it
+    // was laid out, before it showed.
     void settle()
     {
         for (int i = 0; i < 3; ++i) {
-            QTest::qWait(1);
+            tvk::test::runQueued();
             drawFrame();
         }
-        // The bar places its controls a moment after it is made.
-        QTest::qWait(250);
     }
     // The current frame moved, past the clip's range too.
     void moveToFrame(int frame)

@@ -59,14 +59,14 @@ protected:
         settle();
         return warp;
     }
+    // The frames the canvas draws as the bar comes in; the bar has placed its controls as it
+    // was laid out, before it showed.
     void settle()
     {
         for (int i = 0; i < 3; ++i) {
-            QTest::qWait(1);
+            tvk::test::runQueued();
             drawFrame();
         }
-        // The bar places its controls a moment after it is made.
-        QTest::qWait(250);
     }
     // The way a user ticks a box: the row made current, the space bar.
     void toggleBox(int row, int column)
