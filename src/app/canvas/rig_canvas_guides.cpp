@@ -47,9 +47,9 @@ bool RigRenderView::removeGuide(const std::string& name, bool removeAsset)
     meshGuideMotor* guide = guides ? guides->findMotorByName(name) : nullptr;
     // Undo brings the guide back but not its file.
     if (guide && removeAsset && !guide->getAssetFilename().empty() &&
-        !DrovaneMacLayer::runConfirmAlert("Delete the guide's file as well?",
-                                          "\"" + guide->getAssetFilename() +
-                                              "\" is removed from the disk; undo does not bring it back."))
+        !DrovaneMacLayer::runConfirmAlert("Remove this guide?",
+                                          "Removing this guide will also delete the embedded asset file in your "
+                                          "project directory. You will not be able to undo this operation after this."))
         return false;
     runHoldingDrawLock([&] {
         DrovaneUtilities::pushUndoState(2, true, true);
@@ -142,6 +142,8 @@ void RigRenderView::removeForceFieldRenders()
 
 void RigRenderView::updateForceFieldRenders()
 {
+    // The draws step the same fields a running bake steps: they wait until it ends.
+    if (isRecomputing()) return;
     const float start = float(DrovaneUtilities::getGlobalTimeRange().first);
     for (forceFieldDraw* draw : force_field_renders)
         draw->setTime(start, float(DrovaneUtilities::getCurrentTime()));

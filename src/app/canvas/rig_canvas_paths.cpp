@@ -243,16 +243,19 @@ PathNodeEditView* RigRenderView::getPathEditView() const
     return path_edit_view;
 }
 
-void RigRenderView::importPathRender(const std::string& file, int32_t mapX, int32_t mapY, float scale)
+bool RigRenderView::importPathRender(const std::string& file, int32_t mapX, int32_t mapY, float scale)
 {
+    bool imported = false;
     runHoldingDrawLock([&] {
         meshPathMotor* path = DrovaneUtilities::getSelectedPathMotor();
         if (!path) return;
         const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
         // A file that cannot be read leaves the path as it was.
-        if (!path->importCurveData(file, mapX, mapY, start, end, scale)) return;
+        imported = path->importCurveData(file, mapX, mapY, start, end, scale);
+        if (!imported) return;
         if (pathRenderComponent* render = getSelectedPathRender()) render->rebuild(true);
     });
+    return imported;
 }
 
 void RigRenderView::doPathTransfer(int32_t kind, bool angle, bool position, float timeOffset,

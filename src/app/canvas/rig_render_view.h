@@ -366,8 +366,9 @@ public:
     void removePathRenderPt(int32_t frame);
     void shiftPathRenderPt(int32_t frame, int32_t newFrame);
     // The selected path's knots replaced by a curve file over the animation's range: axis
-    // mapX and mapY (0 x, 1 y, 2 z) become its x and y, scaled by scale percent.
-    void importPathRender(const std::string& file, int32_t mapX, int32_t mapY, float scale);
+    // mapX and mapY (0 x, 1 y, 2 z) become its x and y, scaled by scale percent. False, the
+    // path unchanged, without a selected path or for a file that holds no readable curve.
+    bool importPathRender(const std::string& file, int32_t mapX, int32_t mapY, float scale);
     // The path editing bar, made on the main thread after the call and shown as the
     // motor-edit holder's top page; it takes the mouse in mode 104.
     void createPathEditRender();

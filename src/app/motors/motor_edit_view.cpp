@@ -2,6 +2,7 @@
 
 #include "app/motors/convert_fk_window.h"
 #include "app/motors/motor_install_window.h"
+#include "app/motors/path_transfer_windows.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/motors/property_inspector_view.h"
 #include "app/shell/app_access.h"
@@ -9,6 +10,9 @@
 #include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "document/item_visibility.h"
+#include "motors/bone/mesh_fk_motor.h"
+#include "motors/bone/mesh_ik_motor.h"
+#include "motors/bone/mesh_pin_rope_physics_motor.h"
 #include "motors/framework/data_exchange_worker.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "platform/drovane_mac_layer.h"
@@ -52,8 +56,8 @@ ConvertFKViewController* convertFKWindow()
     return delegate ? delegate->getConvertFKWindowController() : nullptr;
 }
 
-const char* const kNoPathTransfer = "Not available yet: the path transfer dialog is not built.";
-const char* const kNoPicker = "Not available yet: the picker of this setting is not built.";
+const char* const kNoPicker = "Not available yet: the animation capture list is not built.";
+const char* const kPathBoneType = "meshPathBoneMotor";
 
 } // namespace
 
@@ -94,7 +98,6 @@ void MotorEditView::initUI()
                                  "Removes the motor from this region.");
     convertFKMotorsBtn->setEnabled(false);
     pathTransferMotorBtn->setEnabled(false);
-    pathTransferMotorBtn->setToolTip(kNoPathTransfer);
     removeMotorBtn->setEnabled(false);
 
     showBonesPlaybackCheckbox = new QCheckBox("Show Bones on Playback", this);
@@ -107,6 +110,7 @@ void MotorEditView::initUI()
 
     connect(installMotorBtn, &QPushButton::clicked, this, &MotorEditView::installMotorBtnClick);
     connect(convertFKMotorsBtn, &QPushButton::clicked, this, &MotorEditView::convertFKBtnClick);
+    connect(pathTransferMotorBtn, &QPushButton::clicked, this, &MotorEditView::pathTransferMotorBtnClick);
     connect(removeMotorBtn, &QPushButton::clicked, this, &MotorEditView::removeMotorBtnClick);
     connect(showBonesPlaybackCheckbox, &QCheckBox::clicked, this, &MotorEditView::showBonesCheckClick);
     placeUI();
@@ -153,6 +157,9 @@ void MotorEditView::updateViewData()
     }
     convertFKMotorsBtn->setEnabled(worker != nullptr);
     removeMotorBtn->setEnabled(worker != nullptr);
+    meshBonesMotor* motor = DU::getSelectedBoneMotor();
+    pathTransferMotorBtn->setEnabled(worker && (dynamic_cast<meshFKMotor*>(motor) || dynamic_cast<meshIKMotor*>(motor) ||
+                                                dynamic_cast<meshPinRopePhysicsMotor*>(motor)));
     motorPanels::showValue(typeValueLabel, typeText);
     motorPanels::showValue(nameValueLabel, nameText);
     showBonesPlaybackCheckbox->setChecked(DU::isItemVisible(kPlaybackCategory, kPlaybackItem));
@@ -186,8 +193,13 @@ void MotorEditView::createConstantsUIList()
         if (constant.kind == 3) {
             row.button = new QPushButton(QString::fromStdString(constant.text), this);
             row.button->resize(150, 25);
-            row.button->setEnabled(false);
-            row.button->setToolTip(kNoPicker);
+            // Only the first setting has a picker, and only a path bone motor's is built.
+            const bool picks = i == 0 && DU::getSelectedBoneMotor()->getTypeName() == kPathBoneType;
+            row.button->setEnabled(picks);
+            if (picks)
+                connect(row.button, &QPushButton::clicked, this, [this, i] { textBtnClick(int(i)); });
+            else
+                row.button->setToolTip(kNoPicker);
         } else if (constant.kind == 4) {
             row.comboBox = new QComboBox(this);
             row.comboBox->setEditable(false);
@@ -278,6 +290,30 @@ void MotorEditView::convertFKBtnClick()
     connect(menu->addAction("Convert ALL Motors to Free FK"), &QAction::triggered, this,
             &MotorEditView::runAllConvertFreeFK);
     menu->addSeparator();
+}
+
+void MotorEditView::pathTransferMotorBtnClick()
+{
+    AppDelegate* delegate = getAppDelegate();
+    PartsTransferWindowController* transfer = delegate ? delegate->getPathTransferWindowController() : nullptr;
+    if (!transfer || !DU::getSelectedBoneMotor()) return;
+    transfer->reloadData();
+    transfer->updateModes();
+    transfer->runModal();
+}
+
+void MotorEditView::textBtnClick(int row)
+{
+    AppDelegate* delegate = getAppDelegate();
+    PathBonesListWindowController* picker = delegate ? delegate->getPathBonesMotorWindow() : nullptr;
+    if (!picker || row != 0 || row >= int(constants_ui_list.size())) return;
+    picker->reloadData();
+    picker->exec();
+    // A cancelled pick leaves the last confirmed path, which applies again.
+    const std::string name = picker->getSelectedPathName();
+    if (name.empty()) return;
+    constants_ui_list[std::size_t(row)].button->setText(QString::fromStdString(name));
+    setConstantsFromUIList();
 }
 
 void MotorEditView::runRegularConvertFK()

@@ -69,6 +69,10 @@ public:
 public slots:
     void installMotorBtnClick();
     void convertFKBtnClick();
+    // The path transfer window for the selected motor.
+    void pathTransferMotorBtnClick();
+    // The picker of the first picked-text setting: a path for a path bone motor.
+    void textBtnClick(int row);
     void runRegularConvertFK();
     void runAllConvertFK();
     void runAllConvertFreeFK();

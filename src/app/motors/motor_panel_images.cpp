@@ -80,6 +80,38 @@ const std::map<QString, drawing>& drawings()
              p.drawEllipse(QPointF(10, 50), 4, 4);
              p.drawEllipse(QPointF(54, 14), 4, 4);
          }},
+        {"ui-toolbar-path-edit.png",
+         [](QPainter& p) {
+             QPainterPath path;
+             path.moveTo(10, 50);
+             path.cubicTo(20, 10, 44, 54, 54, 14);
+             p.drawPath(path);
+             for (const QPointF& node : {QPointF(10, 50), QPointF(32, 32), QPointF(54, 14)})
+                 p.drawRect(QRectF(node - QPointF(4, 4), QSizeF(8, 8)));
+         }},
+        {"ui-toolbar-force-direction.png",
+         [](QPainter& p) {
+             p.drawEllipse(QPointF(32, 32), 24, 24);
+             for (int y : {22, 32, 42}) {
+                 p.drawLine(18, y, 44, y);
+                 p.drawPolyline(QPolygonF({QPointF(38, y - 5), QPointF(45, y), QPointF(38, y + 5)}));
+             }
+         }},
+        {"ui-toolbar-guide.png",
+         [](QPainter& p) {
+             p.drawRect(QRectF(10, 14, 44, 36));
+             p.drawLine(32, 8, 32, 56);
+             p.drawLine(4, 32, 60, 32);
+         }},
+        {"ui-toolbar-cinema.png",
+         [](QPainter& p) {
+             p.drawRect(QRectF(8, 16, 48, 32));
+             for (int x : {12, 22, 32, 42, 50}) {
+                 p.drawRect(QRectF(x, 19, 3, 3));
+                 p.drawRect(QRectF(x, 42, 3, 3));
+             }
+             p.drawPolygon(QPolygonF({QPointF(27, 26), QPointF(39, 32), QPointF(27, 38)}));
+         }},
         {"ui-toolbar-delete-button.png",
          [](QPainter& p) {
              p.drawLine(18, 18, 46, 46);

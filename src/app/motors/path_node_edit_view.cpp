@@ -2,6 +2,8 @@
 
 #include "app/animate/playback_view.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/motors/curve_import_window.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/app_access.h"
 #include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
@@ -15,6 +17,7 @@
 #include "render/components/path_render_component.h"
 #include "state/drovane_utilities.h"
 
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -97,11 +100,11 @@ void PathNodeEditView::initUI()
     removePtBtn = button("removePtBtn", "Remove Point");
     shiftTimeBtn = button("shiftTimeBtn", "Shift Point Time");
     importBtn = button("importBtn", "Import Path");
-    importBtn->setEnabled(false);
-    importBtn->setToolTip("Not available yet: the curve import window is not built.");
+    importBtn->setToolTip("Replaces the path with a curve read from a curve file.");
     doneBtn = button("doneBtn", "Finished Editing");
     connect(removePtBtn, &QPushButton::clicked, this, &PathNodeEditView::removePtBtnClick);
     connect(shiftTimeBtn, &QPushButton::clicked, this, &PathNodeEditView::shiftTimeBtnClick);
+    connect(importBtn, &QPushButton::clicked, this, &PathNodeEditView::importBtnClick);
     connect(doneBtn, &QPushButton::clicked, this, &PathNodeEditView::doneBtnClick);
     updateUI();
 }
@@ -207,6 +210,23 @@ void PathNodeEditView::shiftTimeBtnClick()
     const int frame = int(std::clamp<long>(typed, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     canvas->shiftPathRenderPt(DU::getCurrentTime(), frame);
     updateUI();
+}
+
+void PathNodeEditView::importBtnClick()
+{
+    AppDelegate* delegate = getAppDelegate();
+    CurveImportWIndowController* options = delegate ? delegate->getCurveImportWindow() : nullptr;
+    if (!options || !DU::getSelectedPathMotor()) return;
+    QFileDialog panel(this, "Import Path");
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setNameFilter("Curve data (*.curvedata)");
+    panel.setDirectory(startFolderForPicker());
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    const QString picked = panel.selectedFiles().front();
+    rememberPickedPath(picked);
+    options->setImportFilename(picked.toStdString());
+    options->runModal();
 }
 
 void PathNodeEditView::doneBtnClick()

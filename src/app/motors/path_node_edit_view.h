@@ -4,7 +4,8 @@
 // segments choose what a drag on the canvas does: move the picked node (a knot takes its two
 // handles along), move the whole path with the move gizmo, or scale it about its centre with
 // the scale gizmo. Its buttons add a knot at the current frame (on the next click), remove or
-// re-time the knot there, and finish editing. It holds no path data: the selected path is
+// re-time the knot there, replace the path with a curve file's, and finish
+// editing. It holds no path data: the selected path is
 // read from the engine state and changed through the canvas.
 
 #include <box2d/b2_math.h>
@@ -58,6 +59,8 @@ private:
     void editModeClick(int segment);
     void removePtBtnClick();
     void shiftTimeBtnClick();
+    // A curve file picked, then laid onto the path in the curve import window.
+    void importBtnClick();
     void doneBtnClick();
     void jumpToSelectedTime();
     // Shows, hides and places the gizmos for the canvas's path submode.

@@ -14,6 +14,8 @@
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/framework/motor_property_help.h"
+#include "motors/scene/force_field_motor.h"
+#include "motors/scene/force_field_motor_manager.h"
 #include "motors/scene/mesh_controller_motor.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
 #include "platform/drovane_mac_layer.h"
@@ -165,6 +167,9 @@ interpolatorManager* PropertyInspectorView::liveManager() const
     if (meshDeformMotorManager* deforms = DU::getGlobalDeformMotorManager())
         for (meshDeformMotor* motor : deforms->getMotors())
             if (motor == interpolate_manager) return motor;
+    if (forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager())
+        for (forceFieldMotor* field : fields->getMotors())
+            if (field == interpolate_manager) return field;
     return nullptr;
 }
 

@@ -75,7 +75,7 @@ private:
     void createUI();
     void createAnimControllerUI();
     void removeAnimControllerUI();
-    // The shown motor while it is still one of the active clip's motors: a motor taken away
+    // The shown motor or force field while it is still one of the active clip's: one taken away
     // since it was handed in is never touched.
     interpolatorManager* liveManager() const;
     bezierPathSplineInterpolator* curveOfRow(int row) const;

@@ -8,9 +8,14 @@
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
 #include "app/export/export_video_window.h"
+#include "app/motors/anim_loop_motor_window.h"
 #include "app/motors/convert_fk_window.h"
+#include "app/motors/curve_import_window.h"
 #include "app/motors/deform_motor_window.h"
+#include "app/motors/force_field_windows.h"
+#include "app/motors/guide_install_window.h"
 #include "app/motors/motor_install_window.h"
+#include "app/motors/path_transfer_windows.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_interface_host.h"
 #include "app/shell/create_project_window.h"
@@ -148,6 +153,42 @@ DeformMotorWindowController* AppDelegate::getDeformMotorInstallWindowController(
 ConvertFKViewController* AppDelegate::getConvertFKWindowController() const
 {
     return qobject_cast<ConvertFKViewController*>(controllers.getController("ConvertFKViewController"));
+}
+
+CurveImportWIndowController* AppDelegate::getCurveImportWindow() const
+{
+    return qobject_cast<CurveImportWIndowController*>(controllers.getController("CurveImportWIndowController"));
+}
+
+FieldInstallMotorWindowController* AppDelegate::getFieldInstallWindow() const
+{
+    return qobject_cast<FieldInstallMotorWindowController*>(
+        controllers.getController("FieldInstallMotorWindowController"));
+}
+
+FieldAssignWindowController* AppDelegate::getFieldAssignWindow() const
+{
+    return qobject_cast<FieldAssignWindowController*>(controllers.getController("FieldAssignWindowController"));
+}
+
+GuideInstallWindowController* AppDelegate::getGuideInstallWindowController() const
+{
+    return qobject_cast<GuideInstallWindowController*>(controllers.getController("GuideInstallWindowController"));
+}
+
+AnimLoopMotorWindowController* AppDelegate::getAnimLoopMotorWindow() const
+{
+    return qobject_cast<AnimLoopMotorWindowController*>(controllers.getController("AnimLoopMotorWindowController"));
+}
+
+PartsTransferWindowController* AppDelegate::getPathTransferWindowController() const
+{
+    return qobject_cast<PartsTransferWindowController*>(controllers.getController("PartsTransferWindowController"));
+}
+
+PathBonesListWindowController* AppDelegate::getPathBonesMotorWindow() const
+{
+    return qobject_cast<PathBonesListWindowController*>(controllers.getController("PathBonesListWindowController"));
 }
 
 RemeshWindowController* AppDelegate::getRemeshWindowController() const

@@ -14,14 +14,21 @@
 #include <string>
 
 class AnimClipManagerWindowController;
+class AnimLoopMotorWindowController;
 class ConvertFKViewController;
 class CreateProjectWindowController;
 class CreateProjectPSDWindowController;
 class PSDWindowController;
+class CurveImportWIndowController;
+class FieldAssignWindowController;
+class FieldInstallMotorWindowController;
+class GuideInstallWindowController;
 class DataInputWindowController;
 class MainWindowController;
 class MeshProjectCreateGLWindowController;
 class MotorInstallWindowController;
+class PartsTransferWindowController;
+class PathBonesListWindowController;
 class DeformMotorWindowController;
 class ImagerPackerWindowController;
 class PreferencesWindowController;
@@ -87,6 +94,13 @@ public:
     MotorInstallWindowController* getMotorInstallWindowController() const;
     DeformMotorWindowController* getDeformMotorInstallWindowController() const;
     ConvertFKViewController* getConvertFKWindowController() const;
+    CurveImportWIndowController* getCurveImportWindow() const;
+    FieldInstallMotorWindowController* getFieldInstallWindow() const;
+    FieldAssignWindowController* getFieldAssignWindow() const;
+    GuideInstallWindowController* getGuideInstallWindowController() const;
+    AnimLoopMotorWindowController* getAnimLoopMotorWindow() const;
+    PartsTransferWindowController* getPathTransferWindowController() const;
+    PathBonesListWindowController* getPathBonesMotorWindow() const;
     RemeshWindowController* getRemeshWindowController() const;
     ExportVideoWindowController* getExportVideoWindowController() const;
     AddRegionWindowController* getAddRegionWindowController() const;

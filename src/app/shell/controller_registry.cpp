@@ -9,9 +9,14 @@
 #include "app/editing/repack_atlas_window.h"
 #include "app/export/export_video_window.h"
 #include "app/export/game_export_window.h"
+#include "app/motors/anim_loop_motor_window.h"
 #include "app/motors/convert_fk_window.h"
+#include "app/motors/curve_import_window.h"
 #include "app/motors/deform_motor_window.h"
+#include "app/motors/force_field_windows.h"
+#include "app/motors/guide_install_window.h"
 #include "app/motors/motor_install_window.h"
+#include "app/motors/path_transfer_windows.h"
 #include "app/animate/anim_clip_manager.h"
 #include "app/outline/affected_regions_window.h"
 #include "app/outline/rig_bones_debug_window.h"
@@ -147,6 +152,20 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("DeformMotorWindowController",
                              [] { return std::make_unique<DeformMotorWindowController>(); });
     registry.registerFactory("ConvertFKViewController", [] { return std::make_unique<ConvertFKViewController>(); });
+    registry.registerFactory("AnimLoopMotorWindowController",
+                             [] { return std::make_unique<AnimLoopMotorWindowController>(); });
+    registry.registerFactory("PartsTransferWindowController",
+                             [] { return std::make_unique<PartsTransferWindowController>(); });
+    registry.registerFactory("PathBonesListWindowController",
+                             [] { return std::make_unique<PathBonesListWindowController>(); });
+    registry.registerFactory("GuideInstallWindowController",
+                             [] { return std::make_unique<GuideInstallWindowController>(); });
+    registry.registerFactory("FieldInstallMotorWindowController",
+                             [] { return std::make_unique<FieldInstallMotorWindowController>(); });
+    registry.registerFactory("FieldAssignWindowController",
+                             [] { return std::make_unique<FieldAssignWindowController>(); });
+    registry.registerFactory("CurveImportWIndowController",
+                             [] { return std::make_unique<CurveImportWIndowController>(); });
     registry.registerFactory("RemeshWindowController", [] { return std::make_unique<RemeshWindowController>(); });
     registry.registerFactory("ExportVideoWindowController",
                              [] { return std::make_unique<ExportVideoWindowController>(); });

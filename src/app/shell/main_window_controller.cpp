@@ -14,7 +14,11 @@
 #include "app/editing/rig_build_view.h"
 #include "app/editing/texture_grid_render_view.h"
 #include "app/motors/deform_motor_edit_view.h"
+#include "app/motors/force_edit_view.h"
+#include "app/motors/guide_edit_view.h"
 #include "app/motors/motor_edit_view.h"
+#include "app/motors/path_edit_view.h"
+#include "app/motors/warp_edit_view.h"
 #include "app/outline/parts_view.h"
 #include "app/outline/rig_build_lists.h"
 #include "app/shell/app_access.h"
@@ -249,10 +253,10 @@ void MainWindowController::createRigSplitView()
     motor_edit_holder_view = new MotorEditHolderView;
     motor_edit_holder_view->addHolderView(new MotorEditView, "BonesTab");
     motor_edit_holder_view->addHolderView(new DeformMotorEditView, "DeformTab");
-    motor_edit_holder_view->addHolderView(new pendingPanel("Paths"), "PathTab");
-    motor_edit_holder_view->addHolderView(new pendingPanel("Guides"), "GuideTab");
-    motor_edit_holder_view->addHolderView(new pendingPanel("Warps"), "WarpTab");
-    motor_edit_holder_view->addHolderView(new pendingPanel("Force fields"), "FieldTab");
+    motor_edit_holder_view->addHolderView(new PathEditView, "PathTab");
+    motor_edit_holder_view->addHolderView(new GuideEditView, "GuideTab");
+    motor_edit_holder_view->addHolderView(new WarpEditView, "WarpTab");
+    motor_edit_holder_view->addHolderView(new ForceEditView, "FieldTab");
     motor_edit_holder_view->setTab(0);
     rigPropSplitView->addWidget(motor_edit_holder_view);
     rigPropSplitView->setStretchFactor(0, 0);
@@ -275,6 +279,26 @@ MotorEditView* MainWindowController::getMotorEditView() const
 DeformMotorEditView* MainWindowController::getDeformMotorEditView() const
 {
     return qobject_cast<DeformMotorEditView*>(motor_edit_holder_view->getTabSubview(1));
+}
+
+PathEditView* MainWindowController::getPathEditView() const
+{
+    return qobject_cast<PathEditView*>(motor_edit_holder_view->getTabSubview(2));
+}
+
+GuideEditView* MainWindowController::getGuideEditView() const
+{
+    return qobject_cast<GuideEditView*>(motor_edit_holder_view->getTabSubview(3));
+}
+
+WarpEditView* MainWindowController::getWarpEditView() const
+{
+    return qobject_cast<WarpEditView*>(motor_edit_holder_view->getTabSubview(4));
+}
+
+ForceEditView* MainWindowController::getForceEditView() const
+{
+    return qobject_cast<ForceEditView*>(motor_edit_holder_view->getTabSubview(5));
 }
 
 int MainWindowController::splitViewConstrainMinCoordinate(const splitView*, int, int) const

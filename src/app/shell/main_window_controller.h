@@ -33,6 +33,10 @@ class ExportMainModeViewController;
 class MotorEditHolderView;
 class MotorEditView;
 class DeformMotorEditView;
+class PathEditView;
+class WarpEditView;
+class GuideEditView;
+class ForceEditView;
 class PartsView;
 class BoneBoneView;
 class BoneRegionView;
@@ -76,6 +80,14 @@ public:
     MotorEditView* getMotorEditView() const;
     // The deform motor panel, page 1.
     DeformMotorEditView* getDeformMotorEditView() const;
+    // The path panel, page 2.
+    PathEditView* getPathEditView() const;
+    // The guide panel, page 3.
+    GuideEditView* getGuideEditView() const;
+    // The warp panel, page 4.
+    WarpEditView* getWarpEditView() const;
+    // The force-field panel, page 5.
+    ForceEditView* getForceEditView() const;
     BoneTabHolderView* getBoneTabHolderView() const { return bone_tab_holder_view; }
     // The animate page's outlines, and the rig-building page's bones and regions lists.
     PartsView* getPartsView() const { return parts_view; }
@@ -266,6 +278,8 @@ public slots:
     void myAnimMenuLoopAnalysis();
     // The best loop of the animation range offered as the active clip's export range.
     void myAnimMenuAutoLoop();
+    // The window repeating the selected bones' motor keys over a range.
+    void myAnimMenuLoopSelectedMotors();
     void myAnimMenuCopySelectedMotor();
     void myAnimMenuPasteSelectedMotor();
     void myAnimFixInvalidBoneMotors();

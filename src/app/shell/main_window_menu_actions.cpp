@@ -9,7 +9,10 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/rig_build_view.h"
 #include "app/editing/texture_grid_render_view.h"
+#include "app/motors/anim_loop_motor_window.h"
 #include "app/motors/motion_enhance_dialog.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/main_mode_popover.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/segmented_control.h"
@@ -337,6 +340,12 @@ void MainWindowController::myAnimMenuAutoLoop()
     });
     // The offer asks the user, with the canvas free to draw.
     if (found) DrovaneMacLayer::offerLoopFrameRange(DU::getActiveClipName(), loop.first, loop.second);
+}
+
+void MainWindowController::myAnimMenuLoopSelectedMotors()
+{
+    AppDelegate* delegate = getAppDelegate();
+    if (AnimLoopMotorWindowController* loop = delegate ? delegate->getAnimLoopMotorWindow() : nullptr) loop->runModal();
 }
 
 void MainWindowController::copyOrPasteSelectedMotor(bool paste)

@@ -572,7 +572,7 @@ void MainWindowController::createRigToolBar()
                    {"Auto Loop Inference for Game Engine Export ( Easy, Non-destructive )", nullptr,
                     [this] { myAnimMenuAutoLoop(); }},
                    {"Loop Analysis ( Advanced, Non-destructive )", nullptr, [this] { myAnimMenuLoopAnalysis(); }},
-                   {"Loop Selected Motors", "the loop-motors window"}});
+                   {"Loop Selected Motors", nullptr, [this] { myAnimMenuLoopSelectedMotors(); }}});
     });
 }
 

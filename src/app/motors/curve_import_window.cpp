@@ -1,0 +1,91 @@
+#include "app/motors/curve_import_window.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "platform/drovane_mac_layer.h"
+
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CurveImportWIndowController::CurveImportWIndowController(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("CurveImportWIndowController");
+    setWindowTitle("Import Curve");
+    const auto axisCombo = [this](const char* name, int initial) {
+        auto* combo = new QComboBox(this);
+        combo->setObjectName(name);
+        combo->addItems({"X", "Y", "Z"});
+        combo->setCurrentIndex(initial);
+        return combo;
+    };
+    mapXCombo = axisCombo("mapXCombo", 0);
+    mapXCombo->setToolTip("The curve's coordinate that becomes the path's x.");
+    mapYCombo = axisCombo("mapYCombo", 2);
+    mapYCombo->setToolTip("The curve's coordinate that becomes the path's y.");
+    scaleText = new QLineEdit("100", this);
+    scaleText->setObjectName("scaleText");
+    scaleText->setValidator(new QDoubleValidator(scaleText));
+    scaleText->setToolTip("The curve's size on the path, in percent.");
+    importBtn = new QPushButton("Import", this);
+    importBtn->setObjectName("importBtn");
+    importBtn->setDefault(true);
+    cancelBtn = new QPushButton("Cancel", this);
+    cancelBtn->setObjectName("cancelBtn");
+    cancelBtn->setAutoDefault(false);
+    connect(importBtn, &QPushButton::clicked, this, &CurveImportWIndowController::importClick);
+    connect(cancelBtn, &QPushButton::clicked, this, &CurveImportWIndowController::cancelClick);
+
+    auto* form = new QFormLayout;
+    form->addRow("Path X from:", mapXCombo);
+    form->addRow("Path Y from:", mapYCombo);
+    form->addRow("Scale (%):", scaleText);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancelBtn);
+    buttons->addWidget(importBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+}
+
+void CurveImportWIndowController::runModal()
+{
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+}
+
+void CurveImportWIndowController::importClick()
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    // An empty field gives 0, as any text that is no number.
+    const float scale = scaleText->text().toFloat();
+    const std::string file = import_filename;
+    closeOutWindow();
+    if (!canvas || canvas->importPathRender(file, mapXCombo->currentIndex(), mapYCombo->currentIndex(), scale))
+        return;
+    DrovaneMacLayer::alertRequest alert;
+    alert.style = DrovaneMacLayer::alertStyle::warning;
+    alert.message = "Could not import the curve.";
+    alert.informativeText = file + " holds no curve this program can read, or no path is selected. The path is "
+                                   "unchanged.";
+    alert.buttons = {"OK"};
+    DrovaneMacLayer::runAlert(alert);
+}
+
+void CurveImportWIndowController::cancelClick()
+{
+    closeOutWindow();
+}
+
+void CurveImportWIndowController::closeOutWindow()
+{
+    hide();
+    setWindowModality(Qt::NonModal);
+}

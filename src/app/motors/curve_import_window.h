@@ -1,0 +1,41 @@
+#pragma once
+
+// The window that lays a curve file onto the selected path: which of the curve's coordinates
+// becomes the path's x and which its y, and the scale (in percent: 100 keeps the curve's
+// units). Import hands all of it to the main canvas, which reads the file into the path; a
+// file it cannot read is reported and the path stays as it was. The choices stay between
+// imports. Application-modal while shown; main thread only.
+
+#include <QDialog>
+
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+class CurveImportWIndowController : public QDialog {
+    Q_OBJECT
+public:
+    explicit CurveImportWIndowController(QWidget* parent = nullptr);
+
+    void setImportFilename(const std::string& path) { import_filename = path; }
+    const std::string& getImportFilename() const { return import_filename; }
+    // Shown over every window of the application, returning at once.
+    void runModal();
+
+    QComboBox* mapXCombo = nullptr;
+    QComboBox* mapYCombo = nullptr;
+    QLineEdit* scaleText = nullptr;
+    QPushButton* importBtn = nullptr;
+    QPushButton* cancelBtn = nullptr;
+
+public slots:
+    void importClick();
+    void cancelClick();
+
+private:
+    void closeOutWindow();
+
+    std::string import_filename;
+};

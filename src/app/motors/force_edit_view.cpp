@@ -1,0 +1,145 @@
+#include "app/motors/force_edit_view.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/motors/force_field_windows.h"
+#include "app/motors/motor_panel_controls.h"
+#include "app/motors/property_inspector_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/interface_helpers.h"
+#include "motors/framework/data_exchange_worker.h"
+#include "motors/scene/force_field_motor.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_utilities.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace DU = DrovaneUtilities;
+
+ForceEditView::ForceEditView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("ForceEditView");
+    initUI();
+    // The force-field outline announces each selection with this.
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        this,
+        [this](const tvk::Notification&) {
+            motorSelectionNotify();
+            updateViewData();
+        },
+        MAIN_NOTIFY_FORCE_FIELD_CHANGE);
+}
+
+ForceEditView::~ForceEditView()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void ForceEditView::initUI()
+{
+    using motorPanels::imageButton;
+    using motorPanels::staticLabel;
+    nameLabel = staticLabel(this, "nameLabel", "Motor Name:", false);
+    nameValueLabel = staticLabel(this, "nameValueLabel", "", true);
+    typeLabel = staticLabel(this, "typeLabel", "Motor Type:", false);
+    typeValueLabel = staticLabel(this, "typeValueLabel", "", true);
+    installMotorBtn = imageButton(this, "installMotorBtn", "Install Motor", "ui-toolbar-motor-button.png",
+                                  "Installs a new force field into the scene.");
+    removeMotorBtn = imageButton(this, "removeMotorBtn", "Remove Motor", "ui-toolbar-delete-button.png",
+                                 "Removes the force field from the scene.");
+    assignBtn = imageButton(this, "assignBtn", "Assign Field", QString(), "Assigns force fields to motors");
+    removeMotorBtn->setEnabled(false);
+    assignBtn->hide();
+    properties_inspector_view = new PropertyInspectorView(this);
+    properties_inspector_view->setMode(1);
+    connect(installMotorBtn, &QPushButton::clicked, this, &ForceEditView::installMotorBtnClick);
+    connect(removeMotorBtn, &QPushButton::clicked, this, &ForceEditView::removeMotorBtnClick);
+    connect(assignBtn, &QPushButton::clicked, this, &ForceEditView::assignClick);
+    placeUI();
+}
+
+void ForceEditView::placeUI()
+{
+    const float h = float(height());
+    setViewOriginFromBottom(nameLabel, 5, h - 40);
+    setViewOriginFromBottom(nameValueLabel, 85, h - 40);
+    setViewOriginFromBottom(typeLabel, 5, h - 60);
+    setViewOriginFromBottom(typeValueLabel, 85, h - 60);
+    setViewOriginFromBottom(installMotorBtn, 5, h - 105);
+    setViewOriginFromBottom(removeMotorBtn, 185, h - 105);
+    setViewOriginFromBottom(assignBtn, 5, h - 155);
+    properties_inspector_view->setGeometry(5, 245, std::max(width() - 5, 0), std::max(height() - 250, 0));
+    properties_inspector_view->updateUI();
+}
+
+void ForceEditView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeUI();
+}
+
+void ForceEditView::updateViewData()
+{
+    forceFieldMotor* field = DU::getSelectedForceField();
+    assignBtn->setVisible(field != nullptr);
+    if (!field) return;
+    properties_inspector_view->setInterpolateManager(field);
+    QTimer::singleShot(0, this, &ForceEditView::updatePropertiesView);
+    QString typeText = "<EMPTY>", nameText = "<EMPTY>";
+    if (const dataExchangeWorker* worker =
+            dataExchangeWorker::findWorkerForNode(dataExchangeWorker::getRegistry(), field)) {
+        typeText = QString::fromStdString(worker->getDisplayName());
+        nameText = QString::fromStdString(field->getName());
+    }
+    motorPanels::showValue(typeValueLabel, typeText);
+    motorPanels::showValue(nameValueLabel, nameText);
+}
+
+void ForceEditView::motorSelectionNotify()
+{
+    removeMotorBtn->setEnabled(DU::getSelectedForceField() != nullptr);
+}
+
+void ForceEditView::updatePropertiesView()
+{
+    properties_inspector_view->resyncUI();
+}
+
+void ForceEditView::installMotorBtnClick()
+{
+    AppDelegate* delegate = getAppDelegate();
+    if (FieldInstallMotorWindowController* sheet = delegate ? delegate->getFieldInstallWindow() : nullptr)
+        sheet->showSheet();
+}
+
+void ForceEditView::removeMotorBtnClick()
+{
+    forceFieldMotor* field = DU::getSelectedForceField();
+    RigRenderView* canvas = getMainRigRenderView();
+    if (field && canvas) {
+        // The canvas takes the undo step.
+        canvas->removeForceField(field);
+        motorPanels::askForBake();
+    }
+    properties_inspector_view->setInterpolateManager(nullptr);
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_FORCE_FIELD_SELECTION_CHANGE, this);
+    properties_inspector_view->resyncUI();
+    motorPanels::showValue(nameValueLabel, "");
+    motorPanels::showValue(typeValueLabel, "");
+    removeMotorBtn->setEnabled(false);
+    assignBtn->hide();
+}
+
+void ForceEditView::assignClick()
+{
+    AppDelegate* delegate = getAppDelegate();
+    FieldAssignWindowController* assign = delegate ? delegate->getFieldAssignWindow() : nullptr;
+    if (!assign) return;
+    assign->reloadData();
+    assign->runModal();
+}

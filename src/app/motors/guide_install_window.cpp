@@ -1,0 +1,153 @@
+#include "app/motors/guide_install_window.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/motors/motor_panel_images.h"
+#include "app/shell/app_access.h"
+#include "app/shell/interface_helpers.h"
+#include "app/shell/main_window_controller.h"
+#include "foundation/file_util.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_utilities.h"
+
+#include <QFileDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kGuideRowHeight = 56;
+constexpr int kSheetEnded = -1002;
+
+} // namespace
+
+GuideInstallWindowController::GuideInstallWindowController(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("GuideInstallWindowController");
+    setWindowTitle("Install Guide");
+    resize(480, 260);
+    guide_items = {
+        {RigRenderView::kImageGuide, "Add a guide displaying an image into the scene.", "ui-toolbar-picture.png"},
+        {RigRenderView::kVideoGuide, "Add a guide displaying a video into the scene.", "ui-toolbar-cinema.png"},
+    };
+    guideListView = new QListWidget(this);
+    guideListView->setObjectName("guideListView");
+    guideListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    guideListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* cell = new ImageTextCell(guideListView);
+    cell->setDataDelegate(this);
+    guideListView->setItemDelegate(cell);
+    for (const guideItem& item : guide_items) {
+        auto* row = new QListWidgetItem(QString::fromStdString(item.title), guideListView);
+        row->setSizeHint(QSize(0, kGuideRowHeight));
+    }
+    cancelBtn = new QPushButton("Cancel", this);
+    cancelBtn->setObjectName("cancelBtn");
+    cancelBtn->setAutoDefault(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(guideListView);
+    layout->addWidget(cancelBtn, 0, Qt::AlignRight);
+    connect(cancelBtn, &QPushButton::clicked, this, &GuideInstallWindowController::cancelClick);
+    connect(guideListView, &QListWidget::itemSelectionChanged, this,
+            &GuideInstallWindowController::tableViewSelectionDidChange);
+}
+
+void GuideInstallWindowController::showSheet()
+{
+    if (QWidget* window = getMainWindowController())
+        showAsSheet(this, window);
+    else
+        show();
+}
+
+void GuideInstallWindowController::cancelClick()
+{
+    done(kSheetEnded);
+}
+
+const guideItem* GuideInstallWindowController::itemOf(const QVariant& data) const
+{
+    for (const guideItem& item : guide_items)
+        if (data.toString().toStdString() == item.title) return &item;
+    return nullptr;
+}
+
+QIcon GuideInstallWindowController::iconForCell(const ImageTextCell&, const QVariant& data) const
+{
+    const guideItem* item = itemOf(data);
+    return item ? motorPanelImage(QString::fromStdString(item->image)) : QIcon();
+}
+
+QString GuideInstallWindowController::primaryTextForCell(const ImageTextCell&, const QVariant& data) const
+{
+    const guideItem* item = itemOf(data);
+    return item ? QString::fromStdString(item->title) : QString();
+}
+
+QString GuideInstallWindowController::secondaryTextForCell(const ImageTextCell&, const QVariant& data) const
+{
+    const guideItem* item = itemOf(data);
+    return item ? QString::fromStdString(item->description) : QString();
+}
+
+std::string GuideInstallWindowController::copyIntoProject(const std::string& picked)
+{
+    // A unique name made by the system, so two copies of one file never meet.
+    std::string name = DrovaneUtilities::getProjectPath() + "/asset..XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    std::string failure;
+    std::string target;
+    if (fd < 0) {
+        failure = "No file could be made in the project folder.";
+    } else {
+        ::close(fd);
+        target = name + "." + getFileExtension(getFileNameFromPath(picked));
+        std::error_code error;
+        std::filesystem::rename(name, target, error);
+        if (error) {
+            failure = "The copy could not be named: " + error.message() + ".";
+            std::filesystem::remove(name, error);
+        } else if (!fileCopy(picked, target)) {
+            failure = "The file could not be copied into the project folder.";
+            std::filesystem::remove(target, error);
+        }
+    }
+    if (failure.empty()) return target;
+    DrovaneMacLayer::showErrorAlert("Could not install the guide", failure + " No guide was added.");
+    return {};
+}
+
+void GuideInstallWindowController::tableViewSelectionDidChange()
+{
+    const QList<QListWidgetItem*> selected = guideListView->selectedItems();
+    if (selected.isEmpty()) return;
+    const guideItem* item = itemOf(selected.front()->text());
+    {
+        // Cleared at once, so the same row can be chosen again.
+        const QSignalBlocker quiet(guideListView);
+        guideListView->clearSelection();
+    }
+    if (!item) return;
+    const bool image = item->title == RigRenderView::kImageGuide;
+    QFileDialog panel(this, QString::fromStdString(item->title));
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setNameFilter(image ? "Pictures (*.png)" : "Videos (*.mov *.mp4 *.m4v *.3gp)");
+    panel.setDirectory(startFolderForPicker());
+    if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty()) {
+        const QString picked = panel.selectedFiles().front();
+        rememberPickedPath(picked);
+        const std::string copy = copyIntoProject(picked.toStdString());
+        RigRenderView* canvas = getMainRigRenderView();
+        if (!copy.empty() && canvas && canvas->addGuide(item->title, copy))
+            tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_CHANGE, this);
+    }
+    done(kSheetEnded);
+}

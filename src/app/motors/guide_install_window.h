@@ -1,0 +1,52 @@
+#pragma once
+
+// The sheet listing the two guide kinds. Choosing one asks for a picture (png) or a video
+// (mov, mp4, m4v, 3gp); the chosen file is copied into the project folder under a name of its
+// own ("asset." and six unique characters, then its extension) and a guide of that kind is
+// added showing the copy, as one undo step. A copy that fails is reported and adds nothing.
+// Either way the sheet ends; "Cancel" ends it at once. Main thread only.
+
+#include "app/shell/outline_cells.h"
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QListWidget;
+class QPushButton;
+
+struct guideItem {
+    std::string title;
+    std::string description;
+    std::string image;
+};
+
+class GuideInstallWindowController : public QDialog, public ImageTextCellDataDelegate {
+    Q_OBJECT
+public:
+    explicit GuideInstallWindowController(QWidget* parent = nullptr);
+
+    // Attached to the application's main window, returning at once.
+    void showSheet();
+    const std::vector<guideItem>& getGuideItems() const { return guide_items; }
+    // The copy of the file in the project folder, as the guide shows it; empty, with a
+    // message, when the copy failed.
+    static std::string copyIntoProject(const std::string& picked);
+
+    QListWidget* guideListView = nullptr;
+    QPushButton* cancelBtn = nullptr;
+
+    QIcon iconForCell(const ImageTextCell& cell, const QVariant& data) const override;
+    QString primaryTextForCell(const ImageTextCell& cell, const QVariant& data) const override;
+    QString secondaryTextForCell(const ImageTextCell& cell, const QVariant& data) const override;
+
+public slots:
+    void cancelClick();
+
+private:
+    void tableViewSelectionDidChange();
+    const guideItem* itemOf(const QVariant& data) const;
+
+    std::vector<guideItem> guide_items;
+};

@@ -1,0 +1,119 @@
+#include "app/motors/path_edit_view.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/motors/motor_panel_controls.h"
+#include "app/shell/app_access.h"
+#include "app/shell/interface_helpers.h"
+#include "motors/scene/mesh_path_motor.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+
+#include <QPushButton>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+void postPathChange(const void* sender)
+{
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_PATH_CHANGE, sender);
+}
+
+} // namespace
+
+PathEditView::PathEditView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("PathEditView");
+    initUI();
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        this, [this](const tvk::Notification&) { updateUI(); }, MAIN_NOTIFY_PATH_SELECTION_CHANGE);
+}
+
+PathEditView::~PathEditView()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void PathEditView::initUI()
+{
+    using motorPanels::imageButton;
+    installMotorBtn = imageButton(this, "installMotorBtn", "Add Path", "ui-toolbar-path.png", "Adds a new path.");
+    removeMotorBtn =
+        imageButton(this, "removeMotorBtn", "Remove Path", "ui-toolbar-delete-button.png", "Removes the path.");
+    editMotorBtn =
+        imageButton(this, "editMotorBtn", "Edit Path", "ui-toolbar-path-edit.png", "Enters path edit mode.");
+    duplicateMotorBtn =
+        imageButton(this, "duplicateMotorBtn", "Duplicate Path", QString(), "Duplicates the selected Path");
+    connect(installMotorBtn, &QPushButton::clicked, this, &PathEditView::installMotorBtnClick);
+    connect(removeMotorBtn, &QPushButton::clicked, this, &PathEditView::removeMotorBtnClick);
+    connect(editMotorBtn, &QPushButton::clicked, this, &PathEditView::editMotorBtnClick);
+    connect(duplicateMotorBtn, &QPushButton::clicked, this, &PathEditView::duplicateMotorBtnClick);
+    updateUI();
+    placeUI();
+}
+
+void PathEditView::placeUI()
+{
+    const float h = float(height());
+    setViewOriginFromBottom(installMotorBtn, 5, h - 105);
+    setViewOriginFromBottom(removeMotorBtn, 185, h - 105);
+    setViewOriginFromBottom(editMotorBtn, 5, h - 155);
+    setViewOriginFromBottom(duplicateMotorBtn, 185, h - 155);
+}
+
+void PathEditView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeUI();
+}
+
+void PathEditView::updateUI()
+{
+    const bool selected = DU::getSelectedPathMotor() != nullptr;
+    removeMotorBtn->setEnabled(selected);
+    editMotorBtn->setVisible(selected);
+    duplicateMotorBtn->setVisible(selected);
+}
+
+void PathEditView::installMotorBtnClick()
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    if (!canvas || !DU::getPathMotorManager()) return;
+    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    canvas->addPathRender(b2Vec2(0.0f, 0.0f), DU::getCurrentTime());
+    postPathChange(this);
+}
+
+void PathEditView::removeMotorBtnClick()
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    const meshPathMotor* path = DU::getSelectedPathMotor();
+    if (!canvas || !path) return;
+    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    canvas->removePathRender(path->getName());
+    // The canvas let go of the selection with the path: nothing is left to remove or edit.
+    updateUI();
+    motorPanels::askForBake();
+    postPathChange(this);
+}
+
+void PathEditView::duplicateMotorBtnClick()
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    const meshPathMotor* path = DU::getSelectedPathMotor();
+    if (!canvas || !path) return;
+    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    canvas->duplicatePathRender(path->getName());
+    postPathChange(this);
+}
+
+void PathEditView::editMotorBtnClick()
+{
+    RigRenderView* canvas = getMainRigRenderView();
+    if (!canvas || !DU::getSelectedPathMotor()) return;
+    // The one undo step of the whole editing pass: the bar's edits take none of their own.
+    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    canvas->switchToPathEditRender(true);
+}
