@@ -32,7 +32,7 @@ GuideInstallWindowController::GuideInstallWindowController(QWidget* parent) : QD
 {
     setObjectName("GuideInstallWindowController");
     setWindowTitle("Install Guide");
-    resize(480, 260);
+    resize(560, 260);
     guide_items = {
         {RigRenderView::kImageGuide, "Add a guide displaying an image into the scene.", "ui-toolbar-picture.png"},
         {RigRenderView::kVideoGuide, "Add a guide displaying a video into the scene.", "ui-toolbar-cinema.png"},
