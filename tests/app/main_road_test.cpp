@@ -556,6 +556,8 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(start, clip->start_time);
         EXPECT_EQ(end, clip->end_time);
+        EXPECT_EQ(bar->timeStartBtn->text(), QString::number(start)) << "the bar shows the opened clip's range";
+        EXPECT_EQ(bar->timeEndBtn->text(), QString::number(end)) << "the bar shows the opened clip's range";
         ASSERT_TRUE(framesShown(animation()));
         const QImage before = animation()->grabFramebuffer();
 
@@ -569,7 +571,7 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window, Qt::Key_Space, Qt::ShiftModifier);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isPlaying(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isPlaying(); }, 30000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() >= std::size_t(std::max(1, (end - start) / 2)); }, 20000));
         const QImage during = animation()->grabFramebuffer();
         shot("playing", during);

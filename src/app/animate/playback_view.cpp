@@ -47,6 +47,18 @@ PlaybackView::PlaybackView(QWidget* parent) : QWidget(parent)
     store_play_time = 0;
     tvk::NotificationCenter::defaultCenter().addObserver(
         this, [this](const tvk::Notification&) { frameChangeNotify(); }, MAIN_NOTIFY_FRAME_CHANGE);
+    // An opened project or another clip brings its own range.
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        this,
+        [this](const tvk::Notification&) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!isPlaying()) updateFrameInfo();
+                },
+                Qt::QueuedConnection);
+        },
+        MAIN_NOTIFY_ANIM_CLIP_CHANGE);
 }
 
 PlaybackView::~PlaybackView()
