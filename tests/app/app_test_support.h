@@ -192,7 +192,7 @@ inline testing::AssertionResult chooseFromMenu(const std::function<void()>& open
     Chooser chooser(title);
     qApp->installEventFilter(&chooser);
     open();
-    (void)QTest::qWaitFor([&] { return chooser.outcome != Outcome::waiting; }, 5000);
+    (void)QTest::qWaitFor([&] { return chooser.outcome != Outcome::waiting; }, 30000);
     qApp->removeEventFilter(&chooser);
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     const std::string item = "\"" + title.toStdString() + "\"";

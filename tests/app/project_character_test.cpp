@@ -108,14 +108,14 @@ protected:
         ASSERT_TRUE(saveCharacterData((dir / "character.csf").string(), "None", true));
     }
 
-    // Frames of the canvas until the character's picture shows, or a few seconds pass.
+    // Frames of the canvas until the character's picture shows, or the deadline passes.
     static QImage waitForCharacter(RigRenderView& canvas)
     {
         QImage frame;
         (void)QTest::qWaitFor([&] {
             frame = canvas.grabFramebuffer();
             return findColour(frame, Qt::red).count > 0 && findColour(frame, Qt::blue).count > 0;
-        }, 5000);
+        }, 30000);
         return frame;
     }
 

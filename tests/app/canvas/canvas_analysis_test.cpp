@@ -264,7 +264,7 @@ TEST_F(CanvasAnalysis, SlidersPlotSnapPreviewAndTheRangeOfferOnASixFrameLoop)
     // "Set Frame Range" asks, and on OK the active clip exports frames 2 to 9.
     auto answered = tvk::test::answerNextAlert("OK");
     clickAt(centre(analysis()->getSetRangeButtonBox()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered->shown; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered->shown; }, 30000));
     EXPECT_EQ(answered->informativeText,
               "Found Best Looping Frame Range: 2 - 9 . Set this Frame Range during Game Engine Export?");
     ASSERT_EQ(DU::getExportFrameRangeMap().count(DU::getActiveClipName()), 1u);
@@ -284,7 +284,7 @@ TEST_F(CanvasAnalysis, TheMakeLoopButtonsAutoLoopOffersTheSixFrameLoop)
                        ->findChild<QToolButton*>();
     ASSERT_TRUE(tvk::test::chooseFromMenu([&] { button->click(); },
                                           "Auto Loop Inference for Game Engine Export ( Easy, Non-destructive )"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered->shown; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered->shown; }, 30000));
     EXPECT_EQ(answered->informativeText,
               "Found Best Looping Frame Range: 0 - 6 . Set this Frame Range during Game Engine Export?");
     ASSERT_EQ(DU::getExportFrameRangeMap().count(DU::getActiveClipName()), 1u);

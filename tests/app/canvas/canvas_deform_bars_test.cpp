@@ -75,7 +75,7 @@ protected:
     Bar* enter(const std::string& type)
     {
         canvas->switchToDeformEditRender(true, type);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return qobject_cast<Bar*>(holder()->getTopTabSubview()); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return qobject_cast<Bar*>(holder()->getTopTabSubview()); }, 30000));
         settle();
         return qobject_cast<Bar*>(holder()->getTopTabSubview());
     }

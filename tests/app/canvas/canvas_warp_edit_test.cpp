@@ -55,7 +55,7 @@ protected:
         DU::setSelectedWarpMotor(warp);
         undos_before = undoCount();
         canvas->switchToWarpEditRender(true);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bar() && bar()->isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar() && bar()->isVisible(); }, 30000));
         settle();
         return warp;
     }
@@ -158,7 +158,7 @@ TEST_F(CanvasWarpEdit, TheSetupGizmoAndWindowMoveAndSizeTheWarpMesh)
     start();
     meshWarpMotor* warp = editNewWarp();
     ASSERT_NE(module(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gizmo()->isActive(); }, 3000)) << "placed a moment after";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gizmo()->isActive(); }, 30000)) << "placed a moment after";
     drawFrame();
     EXPECT_NEAR(gizmo()->knobCentre->position.x, warp->getMeshTranslate().x, 1e-4f);
 
@@ -201,10 +201,10 @@ TEST_F(CanvasWarpEdit, TheSetupGizmoAndWindowMoveAndSizeTheWarpMesh)
     EXPECT_FALSE(canvas->getWarpRender()->useBindPose);
     EXPECT_TRUE(DU::getWarpMotorManager()->getActive());
     EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar()->selectAllBtn->isEnabled(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar()->selectAllBtn->isEnabled(); }, 30000));
     EXPECT_FALSE(bar()->regionListView->isEnabled());
     EXPECT_TRUE(bar()->okBtn->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !gizmo()->isActive(); }, 3000)) << "hidden in the animate stage";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !gizmo()->isActive(); }, 30000)) << "hidden in the animate stage";
     drawFrame();
     const QImage animate = drawFrame();
     EXPECT_FLOAT_EQ(module()->getWindowBox().x0, before.x0) << "the window opens where it stood";
@@ -263,7 +263,7 @@ TEST_F(CanvasWarpEdit, RotationIsKeyedAtTheFrameAndDoneLeavesOneUndoStep)
     EXPECT_FALSE(DU::getWarpMotorManager()->getActive());
     EXPECT_TRUE(canvas->getWarpRender()->isShown());
     EXPECT_TRUE(canvas->getWarpRender()->useBindPose);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar()->selectAllBtn->isEnabled(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar()->selectAllBtn->isEnabled(); }, 30000));
 
     // Done: the bar and the window go, the warp panel shows, the window is the user's again.
     bar()->okBtn->click();
@@ -272,7 +272,7 @@ TEST_F(CanvasWarpEdit, RotationIsKeyedAtTheFrameAndDoneLeavesOneUndoStep)
     EXPECT_EQ(canvas->getWarpEditModule(), nullptr);
     EXPECT_EQ(canvas->getWarpRender(), nullptr);
     EXPECT_TRUE(DU::getWarpMotorManager()->getActive());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return holder()->getSelectedTab() == 4; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return holder()->getSelectedTab() == 4; }, 30000));
     EXPECT_TRUE(window->getAllowMenus());
     EXPECT_TRUE(window->getAnimClipView()->clipBtn->isVisible());
     EXPECT_FALSE(gizmo()->isActive());

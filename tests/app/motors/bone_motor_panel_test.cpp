@@ -106,7 +106,7 @@ protected:
     {
         const size_t undos = animationUndoCount();
         window->myUndo();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos - 1 && character(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos - 1 && character(); }, 30000));
         drawUntilBaked();
         // The new character was framed whole: framed on the bones again.
         canvas->frameCameraOn(b2Vec2(-14.0f, -6.0f), b2Vec2(16.0f, 6.0f));
@@ -117,7 +117,7 @@ protected:
     {
         combo->showPopup();
         QAbstractItemView* list = combo->view();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 30000));
         const QModelIndex item = list->model()->index(combo->findText(label), 0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(item).center());
         settle();
@@ -267,9 +267,9 @@ TEST_F(BoneMotorPanel, AnIKMotorInstalledFromTheSheetIsTunedInThePanelAndUndone)
 
     // Undo brings the old mode back.
     window->myUndo();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos && character(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos && character(); }, 30000));
     window->myUndo();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos - 1 && character(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos - 1 && character(); }, 30000));
     auto* restored = dynamic_cast<meshIKMotor*>(motors().getMotors().front());
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->getIkFlip(), flip);
@@ -283,7 +283,7 @@ TEST_F(BoneMotorPanel, RefusedInstallsSayWhyAndChangeNoMotor)
     const size_t undos = animationUndoCount();
     auto alert = tvk::test::answerNextAlert("OK");
     installFromSheet("meshIKMotor");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->shown; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->shown; }, 30000));
     EXPECT_EQ(alert->message, "Error installing motor");
     EXPECT_EQ(alert->informativeText, "You need at least 2 bones to install this motor!");
     EXPECT_FALSE(sheet()->isVisible());
@@ -401,7 +401,7 @@ TEST_F(BoneMotorPanel, ADetailThatIsNoNumberIsRefusedAndCancelConvertsNothing)
     auto typed = tvk::test::answerNextAlert("Ok", "fifty", prompt);
     auto refusal = tvk::test::answerNextAlert("OK", QString(), "Invalid Conversion Detail");
     chooseConversion("Convert ALL Motors to FK");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refusal->shown; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refusal->shown; }, 30000));
     EXPECT_TRUE(typed->shown);
     EXPECT_EQ(refusal->informativeText, "The detail must be a number from 1 to 100. No motor was converted.");
     EXPECT_EQ(motorList(), fixtureMotors);

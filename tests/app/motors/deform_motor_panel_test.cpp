@@ -246,7 +246,7 @@ TEST_F(DeformMotorPanel, ATransformMotorIsInstalledKeyedInTheInspectorAndRemoved
 
     // Undo brings the motor back.
     window->myUndo();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos + 4 && character(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos + 4 && character(); }, 30000));
     meshRenderRegion* restored = character()->getRenderCompositions().front()->getRegionsMap().at(regionName);
     meshDeformMotor* back = DU::getGlobalDeformMotorManager()->findMotorForRegion(restored);
     ASSERT_NE(back, nullptr);

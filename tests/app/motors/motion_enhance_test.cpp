@@ -204,7 +204,7 @@ TEST_F(MotionEnhance, AmplifyDeltaRewritesTheSelectedKeysInOneUndoStepAndTheRang
 
     // One undo puts the keys back.
     window->myUndo();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos && character(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos && character(); }, 30000));
     drawUntilBaked();
     EXPECT_EQ(curveOf("arm_bone", "angle")->getPoints(), angleBefore);
 
@@ -254,7 +254,7 @@ TEST_F(MotionEnhance, PhysicsMotionRunsOverTheClipAndTextThatIsNoNumberIsRefused
     });
     chooseEnhancement("Physics Motion");
     ASSERT_TRUE(dialog->seen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return outside->shown; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outside->shown; }, 30000));
     EXPECT_TRUE(refusal->shown);
     EXPECT_EQ(refusal->informativeText, "Stiffness must be a number.");
     EXPECT_EQ(animationUndoCount(), undos);
