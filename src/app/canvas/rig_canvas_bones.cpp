@@ -331,6 +331,9 @@ void RigRenderView::doMotorSelectionChange()
     syncAllGuiNodes();
     selected_motor = DrovaneUtilities::getSelectedBoneMotor();
     selected_motor_node_index = DrovaneUtilities::getSelectedBones().empty() ? -1 : 0;
+    // While a warp or a path is edited its bar owns the move handles: a bake ending then must
+    // not take them away.
+    if (rig_mode == rigModes::kWarpEdit || rig_mode == rigModes::kPathEdit) return;
     axisHandleComponent* primary = getPickerComponent(kTranslateHandle);
     axisHandleComponent* secondary = getPickerComponent(kSecondaryHandle);
     axisHandleComponent* scaled = getPickerComponent(kTranslateScaleHandle);

@@ -158,8 +158,15 @@ TEST_F(CanvasWarpEdit, TheSetupGizmoAndWindowMoveAndSizeTheWarpMesh)
     start();
     meshWarpMotor* warp = editNewWarp();
     ASSERT_NE(module(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gizmo()->isActive(); }, 30000)) << "placed a moment after";
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        drawFrame();
+        return gizmo()->isActive();
+    }, 30000)) << "placed by a frame a moment after";
+    // A bake ending later (a slow machine, a large character) leaves the gizmo where it is.
+    canvas->setRecomputeCache(true);
+    drawUntilBaked();
     drawFrame();
+    EXPECT_TRUE(gizmo()->isActive());
     EXPECT_NEAR(gizmo()->knobCentre->position.x, warp->getMeshTranslate().x, 1e-4f);
 
     // The gizmo's centre dragged 50 points right and 50 down.
@@ -204,7 +211,10 @@ TEST_F(CanvasWarpEdit, TheSetupGizmoAndWindowMoveAndSizeTheWarpMesh)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bar()->selectAllBtn->isEnabled(); }, 30000));
     EXPECT_FALSE(bar()->regionListView->isEnabled());
     EXPECT_TRUE(bar()->okBtn->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !gizmo()->isActive(); }, 30000)) << "hidden in the animate stage";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        drawFrame();
+        return !gizmo()->isActive();
+    }, 30000)) << "hidden in the animate stage";
     drawFrame();
     const QImage animate = drawFrame();
     EXPECT_FLOAT_EQ(module()->getWindowBox().x0, before.x0) << "the window opens where it stood";
