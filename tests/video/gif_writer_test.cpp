@@ -1,9 +1,8 @@
 #include "recorded_frames.h"
 
 #include "foundation/file_util.h"
+#include "support/gif_check.h"
 #include "video/gif_writer.h"
-
-#include <gif_lib.h>
 
 #include <gtest/gtest.h>
 
@@ -15,31 +14,6 @@
 using namespace tvk::test;
 
 namespace {
-
-// A GIF as giflib reads it.
-struct gifCloser {
-    void operator()(GifFileType* gif) const
-    {
-        int error = 0;
-        DGifCloseFile(gif, &error);
-    }
-};
-using gifHandle = std::unique_ptr<GifFileType, gifCloser>;
-
-gifHandle readWithGiflib(const std::string& path)
-{
-    int error = 0;
-    gifHandle gif(DGifOpenFileName(path.c_str(), &error));
-    if (!gif) {
-        ADD_FAILURE() << "giflib cannot open " << path << ": " << GifErrorString(error);
-        return gif;
-    }
-    if (DGifSlurp(gif.get()) != GIF_OK) {
-        ADD_FAILURE() << "giflib cannot read " << path << ": " << GifErrorString(gif->Error);
-        return nullptr;
-    }
-    return gif;
-}
 
 // Frame i's pixel (x, y) as giflib decodes it: its palette index and colour.
 struct decodedPixel {

@@ -102,8 +102,11 @@ TEST(ImageAtlasPacker, EveryPictureStandsUnchangedWhereTheSheetSays)
     }
     EXPECT_EQ(listed.size(), pictures.size());
     // Wherever no picture stands the atlas is fully transparent.
-    for (size_t i = 0; i < covered.size(); ++i)
-        if (!covered[i]) ASSERT_EQ(std::memcmp(atlas.pixels.data() + i * 4, "\0\0\0\0", 4), 0) << i;
+    for (size_t i = 0; i < covered.size(); ++i) {
+        if (!covered[i]) {
+            ASSERT_EQ(std::memcmp(atlas.pixels.data() + i * 4, "\0\0\0\0", 4), 0) << i;
+        }
+    }
 }
 
 TEST(ImageAtlasPacker, RefusesPicturesThatDoNotFitAndKeepsThePreviousAtlas)

@@ -9,6 +9,7 @@
 #include "app/shell/main_mode_popover.h"
 #include "foundation/file_util.h"
 #include "platform/movie_reader.h"
+#include "support/gif_check.h"
 #include "video/movie_writer.h"
 
 #include <QCheckBox>
@@ -156,17 +157,13 @@ TEST_F(ExportWindow, TheChooserOpensTheWindowWhichRecordsTheClipToEachFormat)
     choosePath("Gif", out / "clip.gif");
     record();
     {
-        const std::vector<unsigned char> bytes = readFileToVector((out / "clip.gif").string());
-        int* delays = nullptr;
-        int w = 0, h = 0, frames = 0, channels = 0;
-        stbi_uc* pixels = stbi_load_gif_from_memory(bytes.data(), static_cast<int>(bytes.size()), &delays, &w, &h,
-                                                    &frames, &channels, 4);
-        ASSERT_NE(pixels, nullptr);
-        EXPECT_EQ(frames, 5);
-        EXPECT_EQ(delays[0], 20) << "2/100 s a frame";
-        EXPECT_EQ(std::max(w, h), 64);
-        stbi_image_free(pixels);
-        stbi_image_free(delays);
+        const tvk::test::gifHandle gif = tvk::test::readWithGiflib((out / "clip.gif").string());
+        ASSERT_NE(gif, nullptr);
+        EXPECT_EQ(gif->ImageCount, 5);
+        GraphicsControlBlock control;
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), 0, &control), GIF_OK);
+        EXPECT_EQ(control.DelayTime, 2) << "2/100 s a frame";
+        EXPECT_EQ(std::max(gif->SWidth, gif->SHeight), 64);
     }
 
     // Images: frames 2 to 4 into a folder.
