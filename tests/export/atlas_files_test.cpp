@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string picture(const std::string& name) { return tvk::test::dataPath("pictures/" + name).string(); }
+std::string picture(const std::string& name) { return tvk::test::dataPath("packer_pictures/" + name).string(); }
 
 std::string scratch(const std::string& name) { return tvk::test::scratchPath(name).string(); }
 

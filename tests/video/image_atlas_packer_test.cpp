@@ -47,7 +47,7 @@ std::vector<std::string> copyPictures(const std::string& folderName)
     const fs::path folder = tvk::test::scratchPath(folderName);
     fs::create_directories(folder);
     std::vector<std::string> paths;
-    for (const auto& entry : fs::directory_iterator(tvk::test::dataPath("pictures"))) {
+    for (const auto& entry : fs::directory_iterator(tvk::test::dataPath("packer_pictures"))) {
         fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
         paths.push_back((folder / entry.path().filename()).string());
     }

@@ -32,7 +32,7 @@ using tvk::test::answerNextFileDialog;
 std::vector<std::string> pictureNames()
 {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(tvk::test::dataPath("pictures")))
+    for (const auto& entry : fs::directory_iterator(tvk::test::dataPath("packer_pictures")))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -48,7 +48,7 @@ void answerNextOpenPanelWithPictures()
         if (!panel) return;
         timer->stop();
         timer->deleteLater();
-        panel->setDirectory(QString::fromStdString(tvk::test::dataPath("pictures").string()));
+        panel->setDirectory(QString::fromStdString(tvk::test::dataPath("packer_pictures").string()));
         QStringList quoted;
         for (const std::string& name : pictureNames()) quoted << "\"" + QString::fromStdString(name) + "\"";
         panel->selectFile(quoted.join(' '));
