@@ -1,0 +1,406 @@
+#include "tools/compositor/anim_compose.h"
+
+#include "document/clip_operations.h"
+#include "model/mesh_anim_clip.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "model/mesh_bone_render_manager.h"
+#include "model/mesh_render_bone_composition.h"
+#include "motors/animation_cache_bake.h"
+#include "motors/bone/mesh_fk_motor.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
+#include "motors/fk_bake.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/motor_install.h"
+#include "motors/scene/force_field_motor_manager.h"
+#include "motors/scene/mesh_controller_motor_manager.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
+#include "motors/scene/mesh_path_motor.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "runtime/mesh_bone_export_packet.h"
+#include "state/drovane_utilities.h"
+#include "state/motor_region_links.h"
+#include "state/posed_character_mesh.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+namespace DU = DrovaneUtilities;
+
+namespace AnimCompose {
+
+namespace {
+
+std::unique_ptr<bezierPathSplineInterpolator> copyFKCurve(const bezierPathSplineInterpolator* source)
+{
+    auto curve = std::make_unique<bezierPathSplineInterpolator>(0.0f, 0.0f);
+    if (source) curve->copyFrom(*source);
+    return curve;
+}
+
+const char* const kComposeFKCurveNames[] = {"angle", "posX", "posY"};
+
+// A cache of count frames from 0, every frame filled by fill(frame, entries) and ready.
+template <typename Fill> meshBoneCacheManager makeComposedCache(int count, Fill&& fill)
+{
+    meshBoneCacheManager out;
+    if (count <= 0) return out;
+    out.initFrameRange(0, count - 1);
+    auto& frames = out.getFrameCaches();
+    for (int f = 0; f < count; ++f)
+        fill(f, frames[size_t(f)]);
+    out.markAllFramesReady();
+    return out;
+}
+
+// The clip's range from the clip list; the global range for a clip the list lacks.
+std::pair<int32_t, int32_t> sourceClipRange(const std::string& name)
+{
+    if (const meshAnimClip* clip = DU::findAnimClip(name)) return {clip->start_time, clip->end_time};
+    return DU::getGlobalTimeRange();
+}
+
+// The live clip's managers made where missing, as a clip switch leaves some slots empty.
+void ensureLiveClipManagers()
+{
+    if (!DU::getGlobalBonesMotorManager()) DU::setGlobalBonesMotorManager(new meshBonesMotorManager());
+    if (!DU::getGlobalDeformMotorManager()) DU::setGlobalDeformMotorManager(new meshDeformMotorManager());
+    if (!DU::getGlobalUVMotorManager()) DU::setGlobalUVMotorManager(new meshUVMotorManager());
+    if (!DU::getGlobalOpacityMotorManager()) DU::setGlobalOpacityMotorManager(new meshOpacityMotorManager());
+    if (!DU::getGlobalForceFieldMotorManager()) DU::setGlobalForceFieldMotorManager(new forceFieldMotorManager());
+}
+
+// The live clip baked over its range on a character of its own, bound to its managers as the
+// canvas binds them.
+dataClip bakeLiveSourceClip(const std::string& name)
+{
+    dataClip clip;
+    clip.name = name;
+    const auto [first, last] = sourceClipRange(name);
+    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    posedCharacterMesh entity;
+    entity.setOwnsMotorManagers(false);
+    entity.setUpdateParents(false);
+    if (rig && rig->getRootBone()) {
+        meshBoneRenderManager builder;
+        builder.addRender(rig);
+        entity.initFromRenderManager(&builder, false, 1);
+    }
+    if (entity.getRenderCompositions().empty()) {
+        // No rig: an empty clip keeps the list in step with the project's clips.
+        clip.packet = std::make_unique<meshBoneExportPacket>(meshBoneCacheManager(), meshDisplacementCacheManager(),
+                                                             meshUVWarpCacheManager(), meshOpacityCacheManager(),
+                                                             name, first, last);
+        return clip;
+    }
+    ensureLiveClipManagers();
+    meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager();
+    entity.setBonesMotorManager(bones);
+    entity.setDeformMotorManager(DU::getGlobalDeformMotorManager());
+    entity.setUVMotorManager(DU::getGlobalUVMotorManager());
+    entity.setWarpMotorManager(DU::getWarpMotorManager());
+    entity.setOpacityMotorManager(DU::getGlobalOpacityMotorManager());
+    entity.setForceFieldMotorManager(DU::getGlobalForceFieldMotorManager());
+    entity.setLayerMotorManager(DU::getLayerMotorManager().get());
+    entity.setSkinSwapCollection(DU::getSkinSwapCollection());
+    bones->setForceFieldManager(DU::getGlobalForceFieldMotorManager());
+    bones->setAnimCaptureManager(DU::getAnimCaptureManager());
+    bones->setPathMotorManager(DU::getPathMotorManager());
+    DU::getGlobalDeformMotorManager()->setForceFieldManager(DU::getGlobalForceFieldMotorManager());
+    AppSideUtil::linkMotorsToRenderRegions(entity);
+
+    meshRenderBoneComposition& posed = *entity.getRenderCompositions().front();
+    meshBoneUtil::recomputeCaches(first, last, entity.getBoneCacheManager(), bones, entity.getDisplacementCacheManager(),
+                                  entity.getUVWarpCacheManager(), entity.getOpacityCacheManager(),
+                                  entity.getDeformMotorManager(), entity.getUVMotorManager(),
+                                  entity.getWarpMotorManager(), entity.getOpacityMotorManager(),
+                                  entity.getForceFieldMotorManager(), DU::getControllerMotorManager().get(),
+                                  posed.getRootBone(), posed.getBonesMap(), posed.getRegionsMap(), true);
+    clip.packet = std::make_unique<meshBoneExportPacket>(
+        *entity.getBoneCacheManager(), *entity.getDisplacementCacheManager(), *entity.getUVWarpCacheManager(),
+        *entity.getOpacityCacheManager(), name, first, last);
+
+    // Free FK and every other kind are left out: only plain FK knots can be spliced back.
+    for (meshBonesMotor* motor : bones->getMotors()) {
+        if (typeid(*motor) != typeid(meshFKMotor) || motor->getBones().empty()) continue;
+        const auto curve = [motor](const char* curveName) {
+            return dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator(curveName));
+        };
+        if (!curve("angle") || !curve("posX") || !curve("posY")) continue;
+        clip.fkCurves.emplace_back(*curve("angle"), *curve("posX"), *curve("posY"),
+                                   motor->getBones().front()->getName());
+    }
+    return clip;
+}
+
+} // namespace
+
+// ---- fkCurveSet ----
+
+fkCurveSet::fkCurveSet() : angle(copyFKCurve(nullptr)), posX(copyFKCurve(nullptr)), posY(copyFKCurve(nullptr)) {}
+
+fkCurveSet::fkCurveSet(const bezierPathSplineInterpolator& angleCurve, const bezierPathSplineInterpolator& xCurve,
+                       const bezierPathSplineInterpolator& yCurve, std::string bone)
+    : angle(copyFKCurve(&angleCurve)), posX(copyFKCurve(&xCurve)), posY(copyFKCurve(&yCurve)), boneName(std::move(bone))
+{
+}
+
+fkCurveSet::fkCurveSet(const fkCurveSet& other)
+    : angle(copyFKCurve(other.angle.get())), posX(copyFKCurve(other.posX.get())), posY(copyFKCurve(other.posY.get())),
+      boneName(other.boneName)
+{
+}
+
+fkCurveSet& fkCurveSet::operator=(const fkCurveSet& other)
+{
+    if (this != &other) *this = fkCurveSet(other);
+    return *this;
+}
+
+fkCurveSet::fkCurveSet(fkCurveSet&&) noexcept = default;
+fkCurveSet& fkCurveSet::operator=(fkCurveSet&&) noexcept = default;
+fkCurveSet::~fkCurveSet() = default;
+
+bezierPathSplineInterpolator* fkCurveSet::curveNamed(const std::string& curveName) const
+{
+    if (curveName == "angle") return angle.get();
+    if (curveName == "posX") return posX.get();
+    if (curveName == "posY") return posY.get();
+    return nullptr;
+}
+
+// ---- Source bake ----
+
+sourceClipBake::sourceClipBake() : activeClip(DU::getActiveClipName())
+{
+    for (const meshAnimClip& clip : DU::getAnimClips())
+        names.push_back(clip.getName());
+}
+
+sourceClipBake::~sourceClipBake()
+{
+    restoreActiveClip();
+}
+
+bool sourceClipBake::step(const progressCallback& progress)
+{
+    if (isDone()) {
+        restoreActiveClip();
+        return false;
+    }
+    const std::string& name = names[next];
+    if (progress) progress("Computing " + name);
+    // A canvas bake must not write into the managers about to be replaced.
+    meshBoneUtil::cancelCacheBakes();
+    // The first switch stores the active clip's unsaved edits; nothing changes them after.
+    if (DU::switchAnimClip(name, next == 0))
+        clips.push_back(bakeLiveSourceClip(name));
+    else
+        clips.push_back(dataClip{std::make_unique<meshBoneExportPacket>(
+                                     meshBoneCacheManager(), meshDisplacementCacheManager(), meshUVWarpCacheManager(),
+                                     meshOpacityCacheManager(), name, 0, 0),
+                                 name, {}});
+    ++next;
+    if (isDone()) restoreActiveClip();
+    return true;
+}
+
+void sourceClipBake::restoreActiveClip()
+{
+    if (restored || next == 0) return;
+    restored = true;
+    meshBoneUtil::cancelCacheBakes();
+    DU::switchAnimClip(activeClip, false);
+}
+
+std::vector<dataClip> bakeSourceClips(const std::function<void()>& done, const progressCallback& progress)
+{
+    sourceClipBake bake;
+    while (bake.step(progress)) {
+    }
+    std::vector<dataClip> clips = bake.takeClips();
+    if (done) done();
+    return clips;
+}
+
+// ---- Nodes ----
+
+blendNode makeBlendNode(const dataClip& clip)
+{
+    blendNode node;
+    if (clip.packet) {
+        node.cache = clip.packet->getBoneCache();
+        node.blendEnd = clip.packet->getEndFrame();
+        node.blendStart = std::max(clip.packet->getStartFrame(), clip.packet->getEndFrame() - 10);
+    }
+    node.clipName = clip.name;
+    node.fkCurves = clip.fkCurves;
+    return node;
+}
+
+const dataClip* findDataClip(const std::string& name, const std::vector<dataClip>& clips)
+{
+    for (const dataClip& clip : clips)
+        if (clip.name == name) return &clip;
+    return nullptr;
+}
+
+void assignCompositionRanges(std::vector<blendNode>& nodes)
+{
+    int sum = 0;
+    for (blendNode& node : nodes) {
+        node.compStart = sum;
+        sum += node.cache.getEndTime() - node.cache.getStartTime();
+        node.compEnd = sum;
+    }
+}
+
+// ---- Composition ----
+
+int frameCount(const meshBoneCacheManager& cache)
+{
+    return int(cache.getFrameCaches().size());
+}
+
+std::vector<std::string> collectBoneNames(const meshBoneCacheManager& cache)
+{
+    std::vector<std::string> names;
+    const auto& frames = cache.getFrameCaches();
+    if (frames.empty()) return names;
+    for (const meshBoneCache& entry : frames.front())
+        names.push_back(entry.name);
+    return names;
+}
+
+std::vector<meshBoneCache> sampleBoneFrame(const std::vector<std::string>& names, meshBoneCacheManager& cache,
+                                           float time)
+{
+    const auto points = cache.interpolateBonesAtTime(names, time);
+    std::vector<meshBoneCache> frame;
+    frame.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        frame.emplace_back(names[i]);
+        frame.back().worldStartPt = points[i].first;
+        frame.back().worldEndPt = points[i].second;
+    }
+    return frame;
+}
+
+meshBoneCacheManager concatBoneCaches(meshBoneCacheManager& a, meshBoneCacheManager& b)
+{
+    const std::vector<std::string> names = collectBoneNames(a);
+    const int lenA = a.getEndTime() - a.getStartTime() + 1;
+    const int lenB = b.getEndTime() - b.getStartTime() + 1;
+    return makeComposedCache(lenA + lenB, [&](int f, std::vector<meshBoneCache>& entries) {
+        entries = f < lenA ? sampleBoneFrame(names, a, float(a.getStartTime() + f))
+                           : sampleBoneFrame(names, b, float(b.getStartTime() + f - lenA));
+    });
+}
+
+meshBoneCacheManager blendBoneCaches(meshBoneCacheManager& a, meshBoneCacheManager& b, int s, int e)
+{
+    const int w = e - s;
+    // A window ending before it starts has no frames to fade over.
+    if (s < a.getStartTime() || e > a.getEndTime() || w > b.getEndTime() - b.getStartTime() || w < 0) return {};
+    const std::vector<std::string> names = collectBoneNames(a);
+    const int head = s - a.getStartTime();
+    const int lenB = b.getEndTime() - b.getStartTime() + 1;
+    return makeComposedCache(head + lenB, [&](int f, std::vector<meshBoneCache>& entries) {
+        if (f < head) {
+            entries = sampleBoneFrame(names, a, float(a.getStartTime() + f));
+            return;
+        }
+        const int j = f - head;
+        if (j > w) {
+            entries = sampleBoneFrame(names, b, float(b.getStartTime() + j));
+            return;
+        }
+        const float t = float(j) / float(w + 1);
+        entries = sampleBoneFrame(names, a, float(s + j));
+        const std::vector<meshBoneCache> into = sampleBoneFrame(names, b, float(b.getStartTime() + j));
+        for (size_t k = 0; k < entries.size(); ++k) {
+            entries[k].worldStartPt = (1.0f - t) * entries[k].worldStartPt + t * into[k].worldStartPt;
+            entries[k].worldEndPt = (1.0f - t) * entries[k].worldEndPt + t * into[k].worldEndPt;
+        }
+    });
+}
+
+meshBoneCacheManager composeBlendNodes(const std::vector<blendNode>& nodes, bool noBlend)
+{
+    if (nodes.size() < 2) return {};
+    meshBoneCacheManager out = nodes.front().cache;
+    for (size_t k = 0; k + 1 < nodes.size(); ++k) {
+        meshBoneCacheManager next = nodes[k + 1].cache;
+        if (noBlend) {
+            out = concatBoneCaches(out, next);
+            continue;
+        }
+        // Node k's clip is the tail of out: its last frame is out's last frame.
+        const int offset = out.getEndTime() - nodes[k].cache.getEndTime();
+        out = blendBoneCaches(out, next, nodes[k].blendStart + offset, nodes[k].blendEnd + offset);
+        if (frameCount(out) == 0) return {};
+    }
+    return out;
+}
+
+// ---- Bake into a clip ----
+
+bool bakeCompositionIntoClip(meshRenderBoneComposition& posed, meshBoneCacheManager& cache,
+                             meshBonesMotorManager& manager, bool useFreeFK, int startFrame, float detail,
+                             const std::vector<blendNode>& nodes, bool preserveFK)
+{
+    if (preserveFK) {
+        int total = 0;
+        for (const blendNode& node : nodes)
+            total += node.cache.getEndTime() - node.cache.getStartTime() + 1;
+        if (total != frameCount(cache)) return false;
+    }
+    meshBone* root = posed.getRootBone();
+    if (!root) return false;
+    const std::vector<meshBone*> bones = root->getAllChildren();
+    const std::string typeName = useFreeFK ? "meshFreeFKMotor" : "meshFKMotor";
+    std::string message;
+    meshBoneUtil::installMotorWithConditions(float(startFrame), &manager, bones, typeName, message);
+    posed.resetToWorldRestPts();
+    manager.sortMotorsByHierarchy(posed);
+
+    meshBoneUtil::fkConversionTarget target;
+    target.manager = &manager;
+    target.posed = &posed;
+    target.cache = &cache;
+    target.startFrame = cache.getStartTime();
+    target.endFrame = cache.getEndTime();
+    // By id, last first: a conversion replaces its motor, so addresses go stale.
+    std::vector<int32_t> ids;
+    for (const meshBonesMotor* motor : manager.getMotors())
+        ids.push_back(motor->id);
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+        if (meshBonesMotor* motor = manager.findMotorById(*it))
+            meshBoneUtil::convertMotorToFK(target, motor, &cache, useFreeFK, detail);
+
+    if (preserveFK) {
+        const std::vector<meshBonesMotor*> motors = manager.getMotors();
+        for (auto it = motors.rbegin(); it != motors.rend(); ++it) {
+            meshBonesMotor* motor = *it;
+            if (typeid(*motor) != typeid(meshFKMotor) || motor->getBones().empty()) continue;
+            const std::string& bone = motor->getBones().front()->getName();
+            int offset = 0;
+            for (const blendNode& node : nodes) {
+                const int length = node.cache.getEndTime() - node.cache.getStartTime();
+                for (const fkCurveSet& set : node.fkCurves) {
+                    if (set.boneName != bone) continue;
+                    for (const char* curveName : kComposeFKCurveNames) {
+                        auto* curve = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator(curveName));
+                        if (curve) curve->insertCurve(*set.curveNamed(curveName), length, float(offset));
+                    }
+                }
+                offset += length + 1;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace AnimCompose
