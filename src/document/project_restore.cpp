@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/clip_sections.h"
+#include "document/mocap_bind_store.h"
 #include "document/project_files.h"
 #include "document/project_logger.h"
 #include "document/project_sections.h"
@@ -412,6 +413,7 @@ bool readProjectMeta()
         }
     }
     readBoneRegionGroups(doc);
+    MocapUtil::loadBindStore(path);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "document/mocap_bind_store.h"
 #include "document/project_files.h"
 #include "foundation/data_serialize.h"
 #include "model/anchor_point_holder.h"
@@ -181,7 +182,8 @@ bool writeProjectMeta()
     doc.AddMember("composite_clips", composites, alloc);
     writeBoneRegionGroups(doc);
 
-    return writeJsonToFile(getProjectMetaPath(), doc);
+    if (!writeJsonToFile(getProjectMetaPath(), doc)) return false;
+    return MocapUtil::saveBindStore(getProjectMetaPath());
 }
 
 } // namespace DrovaneUtilities
