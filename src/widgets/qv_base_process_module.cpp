@@ -26,8 +26,6 @@ namespace {
 
 // The slot of each program of the tool row, in the row's order.
 constexpr std::array<int, 17> kToolRowSlots{0, 20, 1, 14, 13, 12, 2, 3, 4, 5, 6, 9, 15, 16, 17, 18, 19};
-constexpr int kBaseTextureSlot = 1;
-constexpr int kLuminanceSlot = 13;
 constexpr int kMotionBlurSlot = 19;
 constexpr int kMessageFrames = 10;
 

@@ -42,6 +42,9 @@ public:
     static constexpr int kProgramSlots = 21;
     // Slots the base never fills.
     static constexpr std::array<int, 4> kEmptyProgramSlots{7, 8, 10, 11};
+    // The "Base Texture Program" and the "Luminance Texture Program" the characters draw with.
+    static constexpr int kBaseTextureSlot = 1;
+    static constexpr int kLuminanceSlot = 13;
 
     QVBaseProcessModule();
     virtual ~QVBaseProcessModule();

@@ -1,6 +1,7 @@
 #include "app/shell/controller_registry.h"
 
 #include "app/canvas/anchor_point_window.h"
+#include "app/compose/anim_compose_window.h"
 #include "app/canvas/guide_canvas_dialog.h"
 #include "app/animate/export_json_window.h"
 #include "app/editing/add_region_window.h"
@@ -171,6 +172,8 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<ExportVideoWindowController>(); });
     registry.registerFactory("ExportJSONWindowController",
                              [] { return std::make_unique<ExportJSONWindowController>(); });
+    registry.registerFactory("AnimComposeWindowController",
+                             [] { return std::make_unique<AnimComposeWindowController>(); });
     registry.registerFactory("GameExportGLWindowController",
                              [] { return std::make_unique<GameExportGLWindowController>(); });
     registry.registerFactory("AddRegionWindowController",

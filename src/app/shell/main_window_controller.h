@@ -204,6 +204,10 @@ public:
     // The game export tool window with its options and preview; the canvases stop while it is
     // open and the active clip comes back when it closes.
     void showGameExportToolWindow();
+    // The clip compositor, modal; the animation controller's floating window, shown or hidden.
+    void myAnimComposeTool();
+    void myAnimController();
+    void showAnimController(bool flag);
     // Made on first use.
     popover* getExportModePopover();
     // The rig-building page's controls: what each segment sets in the engine and the panels.

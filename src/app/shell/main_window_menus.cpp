@@ -447,7 +447,7 @@ void MainWindowController::createAdditionalMenus()
          {"Animation Controllers", "", "animateAnimControllerItem", nullptr, "the controllers window"},
          {"Region Node Execution Graph", "", "animateAnimRegionNodeItem", nullptr, "the region node window"},
          {"Flow: Advanced Particle FX", "", "animateAnimParticlesToolItem", nullptr, "the particle tool window"},
-         {"Animation Compositor", "", "animateAnimComposeToolItem", nullptr, "the compositor window"},
+         {"Animation Compositor", "", "animateAnimComposeToolItem", &MW::myAnimComposeTool},
          {"Apply Bone Tracking", "", "animateTrackBone", nullptr, "the track-bone window"},
          {"Fix Bone Chain to Curve", "Shift+F", "animateFixBoneChain", &MW::myAnimMenuFixBoneChain},
          {"Fix Invalid Bone Motors", "", "animateAnimFixInvalidBoneMotorsItem", &MW::myAnimFixInvalidBoneMotors}});

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "model/mesh_cache_managers.h"
+#include "runtime/mesh_bone_export_packet.h"
 
 class bezierPathSplineInterpolator;
-class meshBoneExportPacket;
 class meshBonesMotorManager;
 class meshRenderBoneComposition;
 class posedCharacterMesh;

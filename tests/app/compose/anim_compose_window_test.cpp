@@ -1,0 +1,251 @@
+// The clip compositor as the user meets it on the animating page of a project with the clips
+// "walk" and "run": opened from its menu item, clips inserted from its clip menu, the list
+// rearranged, a cross-fade generated and previewed, and "Create" making a new clip that the main
+// canvas bakes; closing the window puts the clip that was active back.
+#include "app/app_test_support.h"
+#include "app/compose/anim_compose_window.h"
+#include "app/rig_canvas_fixture.h"
+#include "document/clip_operations.h"
+#include "model/mesh_anim_clip.h"
+#include "motors/bone/mesh_fk_motor.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "widgets/button.h"
+#include "widgets/checkbox.h"
+#include "widgets/textbox.h"
+
+#include <QMenu>
+
+#include <cmath>
+#include <typeinfo>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+
+class AnimComposeWindow : public tvk::test::rigCanvasScaledProject {
+protected:
+    void SetUp() override
+    {
+        rigCanvasScaledProject::SetUp();
+        start();
+        drawUntilBaked();
+    }
+    void TearDown() override
+    {
+        if (tool && tool->isVisible()) {
+            tool->closeOutWindow();
+            tvk::test::runQueued();
+        }
+        rigCanvasScaledProject::TearDown();
+    }
+
+    // The window opened from Animate > Motors/Swaps/Effects > "Animation Compositor", with every
+    // clip baked and the preview character loaded.
+    void openFromMenu()
+    {
+        QAction* item = window->getMenuItem("animateAnimComposeToolItem");
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        tool = qobject_cast<AnimComposeWindowController*>(
+            delegate.getControllers().getController("AnimComposeWindowController"));
+        ASSERT_NE(tool, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+        EXPECT_FALSE(canvas->getDrawActive()) << "the canvases stop while the window is open";
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            frame();
+            return module() && module()->computing;
+        }, 30000));
+        banner = frame();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            frame();
+            return !module()->computing && module()->previewEntity && module()->pendingTasks.empty();
+        }, 30000)) << module()->statusText;
+        ASSERT_EQ(module()->clips.size(), 2u);
+        EXPECT_EQ(DU::getActiveClipName(), "walk");
+    }
+
+    AnimComposeGLView* view() const { return tool->getView(); }
+    QVAnimCompose* module() const { return view()->getModule(); }
+    QImage frame() { return view()->grabFramebuffer(); }
+
+    void pointer(QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, view()->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view(), &event);
+    }
+    void clickWidget(nanogui::Widget* widget)
+    {
+        ASSERT_TRUE(widget->visibleRecursive());
+        const nanogui::Vector2i centre = widget->absolutePosition() + widget->size() / 2;
+        const QPointF at(centre.x(), centre.y());
+        pointer(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        pointer(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+        // The list changes queued by a click are made by the next frame.
+        frame();
+        frame();
+    }
+    void typeInto(nanogui::TextBox* box, const QString& text)
+    {
+        const nanogui::Vector2i at = box->absolutePosition() + nanogui::Vector2i(box->width() - 3, box->height() / 2);
+        pointer(QEvent::MouseButtonPress, QPointF(at.x(), at.y()), Qt::LeftButton, Qt::LeftButton);
+        pointer(QEvent::MouseButtonRelease, QPointF(at.x(), at.y()), Qt::LeftButton, Qt::NoButton);
+        frame();
+        for (int i = 0; i < 10; ++i) QTest::keyClick(view(), Qt::Key_Right);
+        for (int i = 0; i < 10; ++i) QTest::keyClick(view(), Qt::Key_Backspace);
+        QTest::keyClicks(view(), text);
+        QTest::keyClick(view(), Qt::Key_Return);
+        frame();
+        ASSERT_EQ(box->value(), text.toStdString());
+    }
+
+    // "Add Animation Clip", then the clip in the submenu of the choice, clicked as the user does.
+    void insertClip(const QString& choice, const QString& clip)
+    {
+        clickWidget(module()->addButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view()->getClipMenu() && view()->getClipMenu()->isVisible(); }));
+        QMenu* menu = view()->getClipMenu();
+        QMenu* submenu = nullptr;
+        for (QAction* item : menu->actions())
+            if (item->text() == choice) submenu = item->menu();
+        ASSERT_NE(submenu, nullptr);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(submenu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return submenu->isVisible(); }));
+        QAction* chosen = nullptr;
+        for (QAction* item : submenu->actions())
+            if (item->text() == clip) chosen = item;
+        ASSERT_NE(chosen, nullptr);
+        QTest::mouseClick(submenu, Qt::LeftButton, Qt::NoModifier, submenu->actionGeometry(chosen).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }));
+        frame();
+        frame();
+    }
+
+    std::vector<std::string> listedClips() const
+    {
+        std::vector<std::string> names;
+        for (const BlendNodeWidget* widget : module()->blendNodeWidgets())
+            names.push_back(widget->node.clipName);
+        return names;
+    }
+
+    AnimComposeWindowController* tool = nullptr;
+    QImage banner;
+};
+
+TEST_F(AnimComposeWindow, TheClipMenuInsertsClipsBeforeAndAfterTheSelectionAndTheListMovesAndRemovesThem)
+{
+    openFromMenu();
+    insertClip("Insert Clip AFTER", "walk");
+    ASSERT_EQ(listedClips(), (std::vector<std::string>{"walk"}));
+    // Every item of the menu carries its clip: tags 1, 2 before and -1, -2 after.
+    QMenu* menu = view()->getClipMenu();
+    std::vector<std::pair<std::string, int>> items;
+    for (QAction* choice : menu->actions())
+        for (QAction* item : choice->menu()->actions())
+            items.emplace_back(choice->text().toStdString() + "/" + item->text().toStdString(), item->data().toInt());
+    EXPECT_EQ(items, (std::vector<std::pair<std::string, int>>{{"Insert Clip BEFORE/walk", 1},
+                                                              {"Insert Clip BEFORE/run", 2},
+                                                              {"Insert Clip AFTER/walk", -1},
+                                                              {"Insert Clip AFTER/run", -2}}));
+
+    // Selected first node: BEFORE puts the new one first.
+    clickWidget(module()->blendNodeWidgets()[0]->clipButton);
+    EXPECT_EQ(module()->getSelectedBlendNodeIndex(), 0);
+    EXPECT_TRUE(module()->removeButton->enabled());
+    insertClip("Insert Clip BEFORE", "run");
+    EXPECT_EQ(listedClips(), (std::vector<std::string>{"run", "walk"}));
+    EXPECT_EQ(module()->getSelectedBlendNodeIndex(), -1) << "the reload clears the selection";
+    EXPECT_FALSE(module()->removeButton->enabled());
+
+    // The last node down changes nothing; up swaps and keeps it selected.
+    clickWidget(module()->blendNodeWidgets()[1]->clipButton);
+    clickWidget(module()->downButton);
+    EXPECT_EQ(listedClips(), (std::vector<std::string>{"run", "walk"}));
+    clickWidget(module()->upButton);
+    EXPECT_EQ(listedClips(), (std::vector<std::string>{"walk", "run"}));
+    EXPECT_EQ(module()->getSelectedBlendNodeIndex(), 0);
+    clickWidget(module()->removeButton);
+    EXPECT_EQ(listedClips(), (std::vector<std::string>{"run"}));
+    clickWidget(module()->blendNodeWidgets()[0]->clipButton);
+    clickWidget(module()->removeButton);
+    EXPECT_TRUE(listedClips().empty());
+    EXPECT_FALSE(module()->removeButton->enabled());
+    EXPECT_FALSE(module()->upButton->enabled());
+
+    // One node: Generate leaves the preview without frames and Create off.
+    insertClip("Insert Clip AFTER", "run");
+    clickWidget(module()->generateButton);
+    EXPECT_FALSE(module()->previewEntity->visible);
+    EXPECT_FALSE(module()->createButton->enabled());
+
+    // Closing with the close button puts the clip that was active back.
+    tool->close();
+    tvk::test::runQueued();
+    EXPECT_FALSE(tool->isVisible());
+    EXPECT_EQ(DU::getActiveClipName(), "walk");
+    EXPECT_TRUE(canvas->getDrawActive());
+}
+
+TEST_F(AnimComposeWindow, CreateBakesTheGeneratedCrossFadeIntoANewActiveClip)
+{
+    openFromMenu();
+    insertClip("Insert Clip AFTER", "walk");
+    insertClip("Insert Clip AFTER", "run");
+    ASSERT_EQ(listedClips(), (std::vector<std::string>{"walk", "run"}));
+    // The default window: walk's last ten frames and its last, 2..12.
+    EXPECT_EQ(module()->blendNodeWidgets()[0]->startBox->value(), "2");
+    EXPECT_EQ(module()->blendNodeWidgets()[0]->endBox->value(), "12");
+    EXPECT_EQ(module()->blendNodeWidgets()[0]->clipButton->caption(), "walk [ 0 - 12 ]");
+    clickWidget(module()->blendingBox);
+    ASSERT_TRUE(module()->blendingBox->checked());
+    clickWidget(module()->generateButton);
+    ASSERT_TRUE(module()->previewEntity->visible);
+    EXPECT_EQ(AnimCompose::frameCount(*module()->previewEntity->getBoneCacheManager()), 15);
+    EXPECT_TRUE(module()->playing);
+    for (int i = 0; i < 5; ++i) frame();
+    const QImage preview = frame();
+
+    // A taken name keeps Create off; a free one turns it on.
+    typeInto(module()->nameBox, "run");
+    EXPECT_FALSE(module()->createButton->enabled());
+    typeInto(module()->nameBox, "blend");
+    ASSERT_TRUE(module()->createButton->enabled());
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("anim_compose_window.png", {banner, preview}, false));
+    clickWidget(module()->createButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->isVisible(); }));
+    tvk::test::runQueued();
+    EXPECT_EQ(DU::getActiveClipName(), "blend");
+    EXPECT_TRUE(canvas->getDrawActive());
+    const meshAnimClip* clip = DU::findAnimClip("blend");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->start_time, 0);
+    EXPECT_EQ(clip->end_time, 14);
+    // The canvas's next frames bake the composition into the clip's motors, then its caches.
+    drawFrame();
+    drawUntilBaked();
+    const auto& motors = DU::getGlobalBonesMotorManager()->getMotors();
+    ASSERT_FALSE(motors.empty());
+    for (meshBonesMotor* motor : motors)
+        EXPECT_EQ(typeid(*motor), typeid(meshFKMotor)) << motor->getName();
+
+    // At the window's middle the bones stand as walk's frame 7 faded into run's frame 5.
+    meshBoneCacheManager& walk = module()->clips[0].packet->getBoneCache();
+    meshBoneCacheManager& run = module()->clips[1].packet->getBoneCache();
+    meshBoneCacheManager& baked = *character()->getBoneCacheManager();
+    const float t = 5.0f / 11.0f;
+    for (const std::string& bone : AnimCompose::collectBoneNames(walk)) {
+        const auto a = walk.interpolateBoneAtTime(bone, 7.0f);
+        const auto b = run.interpolateBoneAtTime(bone, 5.0f);
+        const glm::vec4 start = (1 - t) * a.first + t * b.first;
+        const auto got = baked.interpolateBoneAtTime(bone, 7.0f);
+        EXPECT_NEAR(got.first.x, start.x, 0.05f) << bone;
+        EXPECT_NEAR(got.first.y, start.y, 0.05f) << bone;
+    }
+    const QImage posed = showFrame(7);
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("anim_compose_new_clip.png", {posed}, false));
+}
+
+} // namespace
