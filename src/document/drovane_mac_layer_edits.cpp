@@ -53,7 +53,7 @@ bool renameBoneMotor(const std::string& oldName, const std::string& newName)
     meshBonesMotor* motor = manager->findMotorByName(oldName);
     if (!motor || !isAcceptableNewName(oldName, newName, manager->findMotorByName(newName) != nullptr))
         return false;
-    DrovaneUtilities::pushUndoState(DrovaneUtilities::MAIN_MODE_FULL_BODY, true, true);
+    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
     motor->setName(newName);
     post(MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
     post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
@@ -70,7 +70,7 @@ bool renameBone(const std::string& oldName, const std::string& newName)
     meshBone* bone = root->findBoneByName(oldName);
     if (!bone || !isAcceptableNewName(oldName, newName, root->findBoneByName(newName) != nullptr))
         return false;
-    DrovaneUtilities::pushUndoState(DrovaneUtilities::MAIN_MODE_FULL_BODY, false, true);
+    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, false, true);
     host->renameBoneOnCanvas(bone, newName);
     post(MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
     post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
@@ -82,7 +82,7 @@ bool clearCageAnimation()
 {
     auto* cage = dynamic_cast<meshDeformMeanValueMotor*>(DrovaneUtilities::getSelectedRegionDeformMotor());
     if (!cage) return false;
-    DrovaneUtilities::pushUndoState(DrovaneUtilities::MAIN_MODE_FULL_BODY, true, true);
+    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
     cage->resetToRestCage(float(DrovaneUtilities::getGlobalTimeRange().first));
     return true;
 }

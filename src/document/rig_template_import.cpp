@@ -15,8 +15,6 @@ namespace DrovaneUtilities {
 
 namespace {
 
-constexpr int32_t kRigContext = MAIN_MODE_BODY_PART;
-
 // A tree of its own, read back from the template's written bones.
 meshBone* copyBoneTree(meshBone* root)
 {
@@ -75,8 +73,8 @@ bool stageRigTemplateImport(meshBone* templateRoot,
 {
     TVK_ASSERT_MAIN_THREAD();
     if (!templateRoot || !getGlobalBoneComposition()) return false;
-    pushUndoState(kRigContext, false, true);
-    std::list<undoSnapshot>& list = getUndoStates()[kRigContext];
+    pushUndoState(UNDO_RIG, false, true);
+    std::list<undoSnapshot>& list = getUndoStates()[UNDO_RIG];
     if (list.empty()) return false;
     const rapidjson::Document* before = list.back().get();
     auto imported = std::make_unique<rapidjson::Document>();

@@ -61,7 +61,7 @@ bool restoreNewest(std::list<undoSnapshot>& list, undoTimeRanges& ranges, const 
 
 } // namespace
 
-void undo(int32_t context, const std::string& clipName)
+void undo(undoContext context, const std::string& clipName)
 {
     TVK_ASSERT_MAIN_THREAD();
     std::list<undoSnapshot>* list = nonEmptyList(getUndoStates(), context);
@@ -81,7 +81,7 @@ void undo(int32_t context, const std::string& clipName)
     }
 }
 
-void redo(int32_t context, const std::string& clipName)
+void redo(undoContext context, const std::string& clipName)
 {
     TVK_ASSERT_MAIN_THREAD();
     if (!hasRedoState(context)) return;
@@ -98,17 +98,17 @@ void redo(int32_t context, const std::string& clipName)
     }
 }
 
-bool hasUndoState(int32_t context)
+bool hasUndoState(undoContext context)
 {
     return nonEmptyList(getUndoStates(), context) != nullptr;
 }
 
-bool hasRedoState(int32_t context)
+bool hasRedoState(undoContext context)
 {
     return nonEmptyList(getRedoStates(), context) != nullptr;
 }
 
-void discardLastUndoState(int32_t context)
+void discardLastUndoState(undoContext context)
 {
     std::list<undoSnapshot>* list = nonEmptyList(getUndoStates(), context);
     if (!list) return;
@@ -123,7 +123,7 @@ void clearUndoStacks()
     getUndoStates().clear();
 }
 
-void clearUndoStack(int32_t context)
+void clearUndoStack(undoContext context)
 {
     const auto found = getUndoStates().find(context);
     if (found != getUndoStates().end()) freeList(found->second);

@@ -10,26 +10,28 @@
 
 #include <rapidjson/document.h>
 
+#include "state/undo_context.h"
+
 namespace DrovaneUtilities {
 
 // Restores the context's newest undo snapshot, keeping the present on its redo list, and
 // brings back the time range recorded with it. clipName is the active clip, the one read back.
 // A snapshot the restore refuses goes back on its list and the present kept for it is dropped,
 // so nothing is lost. An empty list does nothing.
-void undo(int32_t context, const std::string& clipName);
+void undo(undoContext context, const std::string& clipName);
 // The same from the redo list; the present goes onto the undo list, with the limit applied.
-void redo(int32_t context, const std::string& clipName);
+void redo(undoContext context, const std::string& clipName);
 
 // Whether the context has a list and it is not empty.
-bool hasUndoState(int32_t context);
-bool hasRedoState(int32_t context);
+bool hasUndoState(undoContext context);
+bool hasRedoState(undoContext context);
 
 // Takes back the newest undo snapshot, for an edit that did not happen after all.
-void discardLastUndoState(int32_t context);
+void discardLastUndoState(undoContext context);
 // Every context's undo snapshots. The redo snapshots keep their time ranges.
 void clearUndoStacks();
 // One context's undo snapshots.
-void clearUndoStack(int32_t context);
+void clearUndoStack(undoContext context);
 
 // The sections of every clip but the active one become those of the clip snapshot: copied
 // where the snapshot holds them, removed where it does not. A clip snapshot that is empty or

@@ -72,7 +72,7 @@ int32_t pasteKeysAtFrame(int32_t target, int32_t frame)
     TVK_ASSERT_MAIN_THREAD();
     const std::vector<interpolatorManager*> motors = keyTargets(target);
     if (motors.empty()) return 0;
-    pushUndoState(MAIN_MODE_FULL_BODY, true, true);
+    pushUndoState(UNDO_ANIMATION, true, true);
 
     int32_t count = 0;
     for (interpolatorManager* motor : motors) {

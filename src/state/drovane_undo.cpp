@@ -29,7 +29,19 @@ void freeSnapshots(std::list<undoSnapshot>& list, undoTimeRanges& ranges)
 
 } // namespace
 
-void pushUndoState(int32_t context, bool animationOnly, bool clearRedo)
+undoContext undoContextOfMode(int32_t mainMode)
+{
+    switch (mainMode) {
+    case MAIN_MODE_TEXTURE:
+        return UNDO_TEXTURE;
+    case MAIN_MODE_BODY_PART:
+        return UNDO_RIG;
+    default:
+        return UNDO_ANIMATION;
+    }
+}
+
+void pushUndoState(undoContext context, bool animationOnly, bool clearRedo)
 {
     TVK_ASSERT_MAIN_THREAD();
     projectChanged = true;
@@ -80,7 +92,7 @@ undoTimeRanges& getRedoTimeRanges()
     return redoRanges;
 }
 
-void clearRedoStack(int32_t context)
+void clearRedoStack(undoContext context)
 {
     TVK_ASSERT_MAIN_THREAD();
     auto found = redoStates.find(context);

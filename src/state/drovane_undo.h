@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine state's undo data: per editing context (the main mode) a list of whole-project
+// The engine state's undo data: per undo context a list of whole-project
 // snapshots, oldest first, and the same for redo. The project document restores from them;
 // the engine state takes the snapshots. Main thread only, like the rest of the engine state.
 
@@ -11,6 +11,8 @@
 #include <utility>
 
 #include <rapidjson/document.h>
+
+#include "state/undo_context.h"
 
 namespace dataExSerialize {
 class baseNode;
@@ -28,7 +30,7 @@ using undoTimeRanges = std::map<const rapidjson::Document*, std::pair<int32_t, i
 // range. animationOnly starts the snapshot from the base document, keeping its mesh grid and
 // rig. Past the undo limit the context's oldest
 // snapshot is dropped and its redo list emptied; clearRedo empties every redo list.
-void pushUndoState(int32_t context, bool animationOnly, bool clearRedo);
+void pushUndoState(undoContext context, bool animationOnly, bool clearRedo);
 
 // The project's section writer, which fills a snapshot node (partial: over the node's
 // document, keeping its mesh grid and rig). The project document sits above the engine state
@@ -41,7 +43,7 @@ undoStateLists& getRedoStates();
 undoTimeRanges& getUndoTimeRanges();
 undoTimeRanges& getRedoTimeRanges();
 // Frees one context's redo snapshots (and their time ranges) and empties its list.
-void clearRedoStack(int32_t context);
+void clearRedoStack(undoContext context);
 // The same for every context; the redo map is left empty.
 void clearRedoStacks();
 

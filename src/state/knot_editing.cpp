@@ -29,8 +29,6 @@ namespace DrovaneUtilities {
 
 namespace {
 
-constexpr int32_t kAnimationContext = 2;
-
 // The records of one curve, in selection order.
 struct knotGroup {
     bezierPathSplineInterpolator* curve = nullptr;
@@ -164,7 +162,7 @@ bool retimeGlobalKnots(int32_t frames, const std::vector<namedMotor>& motors, co
                 return false;
             }
     }
-    pushUndoState(kAnimationContext, true, true);
+    pushUndoState(UNDO_ANIMATION, true, true);
     for (knotGroup& group : groups) {
         if (!group.curve) continue;
         std::vector<float> times;
@@ -223,7 +221,7 @@ bool retimeGlobalKnots(const std::vector<namedMotor>& motors, const std::vector<
         }
         newTimes.push_back(times);
     }
-    pushUndoState(kAnimationContext, true, true);
+    pushUndoState(UNDO_ANIMATION, true, true);
 
     for (size_t g = 0; g < groups.size(); ++g) {
         std::vector<float>& times = newTimes[g];
@@ -259,7 +257,7 @@ void pasteKnotsAtTime(int32_t frame, const std::vector<namedMotor>& motors, cons
     const std::vector<knotRecord>& clipboard = getKnotClipboard();
     if (clipboard.empty()) return;
     const float target = float(clampToGlobalTimeRange(frame));
-    if (pushUndo) pushUndoState(kAnimationContext, true, true);
+    if (pushUndo) pushUndoState(UNDO_ANIMATION, true, true);
     float earliest = FLT_MAX;
     for (const knotRecord& record : clipboard)
         earliest = std::min(earliest, record.time);

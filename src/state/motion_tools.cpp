@@ -38,7 +38,7 @@ meshRenderBoneComposition* posedRig(posedCharacterMesh* entity)
 
 void pushAnimationUndo()
 {
-    pushUndoState(MAIN_MODE_FULL_BODY, true, true);
+    pushUndoState(UNDO_ANIMATION, true, true);
 }
 
 } // namespace

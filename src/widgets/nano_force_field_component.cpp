@@ -18,9 +18,6 @@ namespace {
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 constexpr float kHandleRadius = 15.0f;
 constexpr float kDraggedHandleRadius = 20.0f;
-// The animation undo list, as the other curve edits of a clip.
-constexpr int32_t kAnimationUndoContext = 2;
-
 bezierPathSplineInterpolator* findCurve(forceFieldMotor& field, const char* name)
 {
     return dynamic_cast<bezierPathSplineInterpolator*>(field.getInterpolator(name));
@@ -138,7 +135,7 @@ bool nanoForceFieldComponent::mouseDown(int x, int y, int button, int width, int
         else
             return false;
         lastPointer = p;
-        DrovaneUtilities::pushUndoState(kAnimationUndoContext, true, true);
+        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
         return true;
     }
     if (button == 0 && (draggingAngle || draggingSpread)) {

@@ -93,7 +93,7 @@ TEST_F(CagePanel, ClearAnimationResetsTheCageUndoablyAndHasTheCanvasBakeAgain)
     QTest::mouseClick(view.clearBtn, Qt::LeftButton);
     EXPECT_EQ(cleared.count(), 1);
     EXPECT_TRUE(canvas->getRecomputeCache());
-    EXPECT_EQ(DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(), 1u);
+    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), 1u);
     EXPECT_EQ(pointX(3).getKeyCount(), 1);
     EXPECT_TRUE(pointX(3).hasKeyAtTime(12.0f));
 }

@@ -111,7 +111,7 @@ protected:
             times.push_back(shown->getPoints()[size_t(index)].x);
         return times;
     }
-    size_t undoSteps() const { return DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(); }
+    size_t undoSteps() const { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
 
     KnotEditorHolderView* keys = nullptr;
     RigRenderView* canvas = nullptr;

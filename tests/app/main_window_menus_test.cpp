@@ -260,7 +260,7 @@ TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)
     DU::setCurrentTime(15);
     choose("rigActionsNudgeRightItem");
     EXPECT_NE(turnAngle()->getPointValueAtTime(15.0f), 90.0f);
-    EXPECT_FALSE(DU::hasUndoState(DU::MAIN_MODE_FULL_BODY));
+    EXPECT_FALSE(DU::hasUndoState(DU::UNDO_ANIMATION));
 
     // The selected motor's values copied at one frame are pasted at another.
     const float nudged = turnAngle()->getPointValueAtTime(15.0f);
@@ -270,7 +270,7 @@ TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)
     choose("animatePasteSelectedMotor");
     EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Pasted "));
     EXPECT_FLOAT_EQ(turnAngle()->getPointValueAtTime(5.0f), nudged);
-    EXPECT_TRUE(DU::hasUndoState(DU::MAIN_MODE_FULL_BODY));
+    EXPECT_TRUE(DU::hasUndoState(DU::UNDO_ANIMATION));
 
     // The selected chain is keyed in its current pose at the current frame.
     DU::getSelectedBones() = {DU::getRenderPoseEntity()->getRenderCompositions().front()->getRootBone()};
@@ -371,7 +371,7 @@ TEST_F(WindowMenus, ARigIsTransferredOnlyFromAProjectAndOnlyOnceTheUserAgreesAnd
     EXPECT_EQ(DU::getGlobalBoneComposition()->getTriPackages().size(), 2u) << "this project's regions";
 
     // The project as it was comes back with one undo.
-    ASSERT_TRUE(DU::hasUndoState(DU::MAIN_MODE_BODY_PART));
+    ASSERT_TRUE(DU::hasUndoState(DU::UNDO_RIG));
     choose("undoMenuItem");
     ASSERT_TRUE(QTest::qWaitFor([&] { return armBone() == nullptr; }));
 }

@@ -102,7 +102,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     // Animating: a key is added at frame 10, then undone and redone from the Edit menu.
     tvk::test::showAnimatePage(*window);
     EXPECT_EQ(window->getMainTabView()->currentIndex(), 2);
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     turnAngle()->setKey(10.0f, 123.25f);
     ASSERT_TRUE(window->validateMenuItem(window->getMenuItem("undoMenuItem")));
     EXPECT_FALSE(window->validateMenuItem(window->getMenuItem("redoMenuItem")));
@@ -170,11 +170,11 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
                  {DU::MAIN_MODE_BODY_PART, true, "rig"},
                  {DU::MAIN_MODE_FULL_BODY, false, "animate"}};
     for (const auto& mode : modes) {
-        DU::pushUndoState(mode.mode, false, true);
+        DU::pushUndoState(DU::undoContextOfMode(mode.mode), false, true);
         DU::setMainMode(mode.mode);
         window->focusSplitView();
         EXPECT_EQ(window->getMainTabView()->currentIndex(), mode.mode);
-        EXPECT_FALSE(DU::hasUndoState(mode.mode)) << "a mode switch empties the undo lists";
+        EXPECT_FALSE(DU::hasUndoState(DU::undoContextOfMode(mode.mode))) << "a mode switch empties the undo lists";
         EXPECT_EQ(window->getRigRenderView()->getDrawActive(), mode.mode == DU::MAIN_MODE_FULL_BODY);
         EXPECT_EQ(window->getTextureRenderView()->getDrawActive(), mode.mode == DU::MAIN_MODE_TEXTURE);
         if (mode.regionsList) {
@@ -279,17 +279,17 @@ TEST_F(WindowProject, ACustomUndoCallbackTakesUndoAndRedo)
 {
     ASSERT_TRUE(window->createProjectFromPath(path("custom.tvkProj"), ""));
     tvk::test::runQueued(); // the switch to the new project's page, which empties the undo lists
-    DU::pushUndoState(DU::MAIN_MODE_TEXTURE, false, true);
+    DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
     std::vector<bool> calls;
     window->setCustomUndoRedoCallback([&](bool undo) { calls.push_back(undo); });
     window->myUndo();
     window->myRedo();
     tvk::test::runQueued();
     EXPECT_EQ(calls, (std::vector<bool>{true, false}));
-    EXPECT_TRUE(DU::hasUndoState(DU::MAIN_MODE_TEXTURE));
+    EXPECT_TRUE(DU::hasUndoState(DU::UNDO_TEXTURE));
     window->clearCustomUndoRedoCallback();
     window->myUndo();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !DU::hasUndoState(DU::MAIN_MODE_TEXTURE); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !DU::hasUndoState(DU::UNDO_TEXTURE); }));
     EXPECT_EQ(calls.size(), 2u);
 }
 

@@ -204,7 +204,7 @@ TEST_F(WindowToolbar, TheRigPageControlsWorkRightAfterAnUndoOrAPageSwitch)
     };
     ASSERT_TRUE(QTest::qWaitFor(showsTheRig));
     const auto undo = [&] {
-        DU::pushUndoState(DU::getMainMode(), false, true);
+        DU::pushUndoState(DU::undoContextOfMode(DU::getMainMode()), false, true);
         window->myUndo();
         ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getUndoStates()[DU::getMainMode()].empty(); }));
     };

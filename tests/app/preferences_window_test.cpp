@@ -140,7 +140,7 @@ TEST_F(PreferencesWindow, ThreePanesWhoseChangesRoundTripThroughTheSettingsFile)
 TEST_F(PreferencesWindow, TypedLimitsAreCheckedAndAnUnchangedUndoLimitKeepsTheUndoLists)
 {
     auto* general = static_cast<PreferencesGeneralViewController*>(window.getPane("GeneralPreferences"));
-    DU::pushUndoState(DU::MAIN_MODE_TEXTURE, false, true);
+    DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
     for (const QString typed : {"0", "-5", "abc", "1000", "12x"}) {
         answerNextAlert("OK", typed);
         auto refused = answerNextAlert("OK", QString(), "Invalid limit");
@@ -151,7 +151,7 @@ TEST_F(PreferencesWindow, TypedLimitsAreCheckedAndAnUnchangedUndoLimitKeepsTheUn
     // The same number again: nothing is cleared.
     answerNextAlert("OK", "20");
     general->setUndoLevelClick();
-    EXPECT_TRUE(DU::hasUndoState(DU::MAIN_MODE_TEXTURE));
+    EXPECT_TRUE(DU::hasUndoState(DU::UNDO_TEXTURE));
     // Cancel changes nothing; a new number empties the lists.
     answerNextAlert("Cancel", "30");
     general->setUndoLevelClick();
@@ -160,15 +160,15 @@ TEST_F(PreferencesWindow, TypedLimitsAreCheckedAndAnUnchangedUndoLimitKeepsTheUn
     general->setUndoLevelClick();
     EXPECT_EQ(asked->message, "Set new undo/redo limit (This will clear current undo/redo stack):");
     EXPECT_EQ(DU::getUndoLimit(), 30);
-    EXPECT_FALSE(DU::hasUndoState(DU::MAIN_MODE_TEXTURE));
+    EXPECT_FALSE(DU::hasUndoState(DU::UNDO_TEXTURE));
     EXPECT_EQ(settings->integerForKey("UNDO_STACK_LIMIT"), 30);
 
     // A new backup limit clears nothing.
-    DU::pushUndoState(DU::MAIN_MODE_TEXTURE, false, true);
+    DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
     answerNextAlert("OK", "4");
     general->setBackupLimitClick();
     EXPECT_EQ(DU::getBackupLimit(), 4);
-    EXPECT_TRUE(DU::hasUndoState(DU::MAIN_MODE_TEXTURE));
+    EXPECT_TRUE(DU::hasUndoState(DU::UNDO_TEXTURE));
 }
 
 TEST_F(PreferencesWindow, AKeyTakenByAnotherActionIsRefused)

@@ -94,7 +94,7 @@ protected:
         const QPointF p = at(world);
         return canvas->getWorldPosFromScreen(b2Vec2(float(p.x()), float(canvas->height() - p.y())));
     }
-    size_t animationUndoCount() { return DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(); }
+    size_t animationUndoCount() { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
     float bakedAngle(const std::string& name, float frame) const
     {
         const auto [s, e] = character()->getBoneCacheManager()->interpolateBoneAtTime(name, frame);

@@ -163,7 +163,7 @@ protected:
                 if (std::abs(image.pixelColor(x, y).green() - bar.green()) > 40) ++count;
         return count;
     }
-    static std::size_t undoSteps() { return DU::getUndoStates()[DU::MAIN_MODE_TEXTURE].size(); }
+    static std::size_t undoSteps() { return DU::getUndoStates()[DU::UNDO_TEXTURE].size(); }
     static std::vector<std::string> regionNames()
     {
         std::vector<std::string> names;

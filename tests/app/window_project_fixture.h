@@ -100,7 +100,7 @@ protected:
     // and an FK motor turning it over the clip; an edit like any other.
     static void buildRig()
     {
-        DU::pushUndoState(DU::MAIN_MODE_BODY_PART, false, true);
+        DU::pushUndoState(DU::UNDO_RIG, false, true);
         meshBone* root = tvk::test::weightRegionsToOneBone();
         if (!DU::getGlobalBonesMotorManager()) {
             // The clip's managers, as the animation page makes them.

@@ -27,7 +27,7 @@ TEST(DocumentThreads, EntryPointsRefuseWorkers)
              DU::restoreProject("/nonexistent/character.csf", clip);
          }},
         {"saveCharacterData", [] { DU::saveCharacterData("/nonexistent/character.csf", "", false); }},
-        {"undo", [] { DU::undo(DU::MAIN_MODE_FULL_BODY, "default"); }},
+        {"undo", [] { DU::undo(DU::UNDO_ANIMATION, "default"); }},
         {"switchAnimClip", [] { DU::switchAnimClip("default", false); }},
         {"createNewProject", [] { DU::createNewProject("/nonexistent", ""); }},
     };

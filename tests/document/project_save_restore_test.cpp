@@ -264,7 +264,7 @@ TEST_F(ProjectSaveRestore, BaseDocumentAndUndoSnapshotsGoThroughTheSectionWriter
     storeBaseDocument();
     EXPECT_TRUE(getBaseDocument().HasMember("MeshGrid"));
 
-    pushUndoState(2, true, true);
+    pushUndoState(UNDO_ANIMATION, true, true);
     ASSERT_FALSE(getUndoStates()[2].empty());
     EXPECT_TRUE(getUndoStates()[2].back()->HasMember("DeformMotorManager.walk"));
     getUndoStates().clear();

@@ -90,64 +90,64 @@ protected:
 
 TEST_F(UndoLists, QueriesDiscardAndClearsWorkPerContextWithTheirTimeRanges)
 {
-    EXPECT_FALSE(DU::hasUndoState(0));
-    EXPECT_FALSE(DU::hasRedoState(0));
+    EXPECT_FALSE(DU::hasUndoState(DU::UNDO_TEXTURE));
+    EXPECT_FALSE(DU::hasRedoState(DU::UNDO_TEXTURE));
 
-    DU::pushUndoState(1, false, false);
-    DU::pushUndoState(1, false, false);
-    DU::pushUndoState(2, false, false);
+    DU::pushUndoState(DU::UNDO_RIG, false, false);
+    DU::pushUndoState(DU::UNDO_RIG, false, false);
+    DU::pushUndoState(DU::UNDO_ANIMATION, false, false);
     auto redo = std::make_unique<rapidjson::Document>();
     DU::getRedoTimeRanges()[redo.get()] = {0, 280};
     DU::getRedoStates()[2].push_back(std::move(redo));
-    EXPECT_TRUE(DU::hasUndoState(1));
-    EXPECT_TRUE(DU::hasRedoState(2));
-    EXPECT_FALSE(DU::hasRedoState(1));
+    EXPECT_TRUE(DU::hasUndoState(DU::UNDO_RIG));
+    EXPECT_TRUE(DU::hasRedoState(DU::UNDO_ANIMATION));
+    EXPECT_FALSE(DU::hasRedoState(DU::UNDO_RIG));
 
     const rapidjson::Document* first = DU::getUndoStates()[1].front().get();
     const rapidjson::Document* second = newest(1);
-    DU::discardLastUndoState(1);
+    DU::discardLastUndoState(DU::UNDO_RIG);
     EXPECT_EQ(newest(1), first);
     EXPECT_EQ(DU::getUndoTimeRanges().count(second), 0u);
-    DU::discardLastUndoState(1);
-    EXPECT_FALSE(DU::hasUndoState(1));
-    DU::discardLastUndoState(1);
+    DU::discardLastUndoState(DU::UNDO_RIG);
+    EXPECT_FALSE(DU::hasUndoState(DU::UNDO_RIG));
+    DU::discardLastUndoState(DU::UNDO_RIG);
 
-    DU::pushUndoState(1, false, false);
-    DU::clearUndoStack(1);
-    EXPECT_FALSE(DU::hasUndoState(1));
-    EXPECT_TRUE(DU::hasUndoState(2)) << "other contexts keep their snapshots";
+    DU::pushUndoState(DU::UNDO_RIG, false, false);
+    DU::clearUndoStack(DU::UNDO_RIG);
+    EXPECT_FALSE(DU::hasUndoState(DU::UNDO_RIG));
+    EXPECT_TRUE(DU::hasUndoState(DU::UNDO_ANIMATION)) << "other contexts keep their snapshots";
     EXPECT_EQ(DU::getUndoTimeRanges().count(newest(2)), 1u);
 
     DU::clearUndoStacks();
-    EXPECT_FALSE(DU::hasUndoState(2));
+    EXPECT_FALSE(DU::hasUndoState(DU::UNDO_ANIMATION));
     EXPECT_TRUE(DU::getUndoTimeRanges().empty());
-    EXPECT_TRUE(DU::hasRedoState(2));
+    EXPECT_TRUE(DU::hasRedoState(DU::UNDO_ANIMATION));
     EXPECT_EQ(DU::getRedoTimeRanges().size(), 1u) << "a redo still restores its time range";
 }
 
 TEST_F(UndoLists, UndoThenRedoRestoresTheProjectAndTheTimeRange)
 {
     addDeformMotor("before");
-    DU::pushUndoState(2, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     addDeformMotor("edit");
     DU::setGlobalTimeRange(10, 50);
 
-    DU::undo(2, "walk");
+    DU::undo(DU::UNDO_ANIMATION, "walk");
     EXPECT_EQ(deformMotorNames(), std::vector<std::string>{"before"});
     EXPECT_EQ(DU::getGlobalTimeRange(), std::make_pair(0, 100));
-    EXPECT_FALSE(DU::hasUndoState(2));
-    EXPECT_TRUE(DU::hasRedoState(2));
+    EXPECT_FALSE(DU::hasUndoState(DU::UNDO_ANIMATION));
+    EXPECT_TRUE(DU::hasRedoState(DU::UNDO_ANIMATION));
     EXPECT_TRUE(DU::getUndoTimeRanges().empty()) << "the restored snapshot's record goes with it";
 
-    DU::redo(2, "walk");
+    DU::redo(DU::UNDO_ANIMATION, "walk");
     EXPECT_EQ(deformMotorNames(), (std::vector<std::string>{"before", "edit"}));
     EXPECT_EQ(DU::getGlobalTimeRange(), std::make_pair(10, 50));
-    EXPECT_TRUE(DU::hasUndoState(2));
-    EXPECT_FALSE(DU::hasRedoState(2));
+    EXPECT_TRUE(DU::hasUndoState(DU::UNDO_ANIMATION));
+    EXPECT_FALSE(DU::hasRedoState(DU::UNDO_ANIMATION));
     EXPECT_TRUE(DU::getRedoTimeRanges().empty());
 
     // Nothing left to redo: nothing happens.
-    DU::redo(2, "walk");
+    DU::redo(DU::UNDO_ANIMATION, "walk");
     EXPECT_EQ(DU::getUndoStates()[2].size(), 1u);
 }
 
@@ -158,10 +158,10 @@ TEST_F(UndoLists, OnlyAProperRecordedRangeIsApplied)
         std::pair<int32_t, int32_t> after;
     } cases[] = {{{0, 280}, {0, 280}}, {{40, 40}, {5, 60}}, {{50, 10}, {5, 60}}};
     for (const auto& c : cases) {
-        DU::pushUndoState(2, false, true);
+        DU::pushUndoState(DU::UNDO_ANIMATION, false, true);
         DU::getUndoTimeRanges()[newest(2)] = c.recorded;
         DU::setGlobalTimeRange(5, 60);
-        DU::undo(2, "walk");
+        DU::undo(DU::UNDO_ANIMATION, "walk");
         EXPECT_EQ(DU::getGlobalTimeRange(), c.after) << c.recorded.first << ".." << c.recorded.second;
     }
 }
@@ -169,24 +169,24 @@ TEST_F(UndoLists, OnlyAProperRecordedRangeIsApplied)
 TEST_F(UndoLists, UndoInOneContextLeavesTheOthersAndTheLimitActsPerContext)
 {
     for (int i = 0; i < 20; ++i)
-        DU::pushUndoState(1, false, false);
+        DU::pushUndoState(DU::UNDO_RIG, false, false);
     auto redo = std::make_unique<rapidjson::Document>();
     DU::getRedoStates()[1].push_back(std::move(redo));
     const rapidjson::Document* oldest = DU::getUndoStates()[1].front().get();
-    DU::pushUndoState(2, false, false);
+    DU::pushUndoState(DU::UNDO_ANIMATION, false, false);
 
-    DU::undo(2, "walk");
+    DU::undo(DU::UNDO_ANIMATION, "walk");
     EXPECT_EQ(DU::getUndoStates()[1].size(), 20u);
     EXPECT_EQ(DU::getUndoStates()[1].front().get(), oldest);
-    EXPECT_TRUE(DU::hasRedoState(1));
-    EXPECT_TRUE(DU::hasRedoState(2));
+    EXPECT_TRUE(DU::hasRedoState(DU::UNDO_RIG));
+    EXPECT_TRUE(DU::hasRedoState(DU::UNDO_ANIMATION));
 
     // The 21st snapshot of context 1 drops its oldest and its redo; context 2 keeps its redo.
-    DU::pushUndoState(1, false, false);
+    DU::pushUndoState(DU::UNDO_RIG, false, false);
     EXPECT_EQ(DU::getUndoStates()[1].size(), 20u);
     EXPECT_NE(DU::getUndoStates()[1].front().get(), oldest);
-    EXPECT_FALSE(DU::hasRedoState(1));
-    EXPECT_TRUE(DU::hasRedoState(2));
+    EXPECT_FALSE(DU::hasRedoState(DU::UNDO_RIG));
+    EXPECT_TRUE(DU::hasRedoState(DU::UNDO_ANIMATION));
 }
 
 // The clip snapshot changed after the push (another clip was edited and switched away from):
@@ -196,13 +196,13 @@ TEST_F(UndoLists, OtherClipsKeepTheLatestClipSnapshotsSections)
     DU::setClipSnapshot(
         R"({"DeformMotorManager.run":{"motors":{},"v":"pushed"},"LayerMotorManager.run":{"v":"pushed"}})");
     addDeformMotor("before");
-    DU::pushUndoState(2, false, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, false, true);
     const std::string latest =
         R"({"DeformMotorManager.run":{"motors":{},"v":"latest"},"LayerMotorManager.run":{"v":"latest"}})";
     DU::setClipSnapshot(latest);
     addDeformMotor("edit");
 
-    DU::undo(2, "walk");
+    DU::undo(DU::UNDO_ANIMATION, "walk");
     EXPECT_EQ(deformMotorNames(), std::vector<std::string>{"before"});
     for (const char* key : {"DeformMotorManager.run", "LayerMotorManager.run"})
         EXPECT_EQ(sectionOf(DU::getClipSnapshot(), key), sectionOf(latest, key)) << key;
@@ -229,7 +229,7 @@ TEST_F(UndoLists, ARefusedSnapshotLosesNothing)
         const std::size_t undoCount = DU::getUndoStates()[2].size();
         const std::size_t redoCount = DU::getRedoStates()[2].size();
 
-        undoing ? DU::undo(2, "walk") : DU::redo(2, "walk");
+        undoing ? DU::undo(DU::UNDO_ANIMATION, "walk") : DU::redo(DU::UNDO_ANIMATION, "walk");
         EXPECT_EQ(liveProjectText(), live);
         EXPECT_EQ(DU::getClipSnapshot(), R"({"DeformMotorManager.run":{"motors":{}}})");
         EXPECT_EQ(DU::getGlobalTimeRange(), std::make_pair(0, 100));

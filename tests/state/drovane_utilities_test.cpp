@@ -197,7 +197,7 @@ TEST_F(KeysAtFrameTest, PastesIntoMotorsOfTheCopiedClassEvenAfterTheSourceIsGone
     EXPECT_EQ(DU::pasteKeysAtFrame(0, 20), 1);
     EXPECT_TRUE(curve->hasKeyAtTime(20.0f));
     EXPECT_FLOAT_EQ(curve->valueAtStep(20.0f), 50.0f);
-    EXPECT_EQ(DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(), 1u);
+    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), 1u);
 
     auto* other = new otherBendMotor();
     other->setBoneChain({c});
@@ -206,11 +206,11 @@ TEST_F(KeysAtFrameTest, PastesIntoMotorsOfTheCopiedClassEvenAfterTheSourceIsGone
     DU::setSelectedBoneMotor(other);
     EXPECT_EQ(DU::pasteKeysAtFrame(0, 20), 0);
     EXPECT_FALSE(otherCurve->hasKeyAtTime(20.0f));
-    EXPECT_EQ(DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(), 2u) << "the snapshot comes first";
+    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), 2u) << "the snapshot comes first";
 
     EXPECT_EQ(DU::copyKeysAtFrame(7, 10), 0);
     EXPECT_EQ(DU::pasteKeysAtFrame(7, 10), 0);
-    EXPECT_EQ(DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(), 2u);
+    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), 2u);
 
     // Another target leaves the copied keys alone.
     DU::setSelectedBoneMotor(target);
@@ -272,20 +272,20 @@ protected:
         EngineStateTest::TearDown();
     }
 
-    void push(int32_t context, bool animationOnly, bool clearRedo)
+    void push(DU::undoContext context, bool animationOnly, bool clearRedo)
     {
         DU::setComments(std::to_string(++pushes));
         DU::pushUndoState(context, animationOnly, clearRedo);
     }
 
-    static void addRedo(int32_t context)
+    static void addRedo(DU::undoContext context)
     {
         auto snapshot = std::make_unique<rapidjson::Document>();
         DU::getRedoTimeRanges()[snapshot.get()] = {1, 2};
         DU::getRedoStates()[context].push_back(std::move(snapshot));
     }
 
-    static std::vector<std::string> pushNumbers(int32_t context)
+    static std::vector<std::string> pushNumbers(DU::undoContext context)
     {
         std::vector<std::string> numbers;
         for (const auto& snapshot : DU::getUndoStates()[context])
@@ -299,13 +299,13 @@ protected:
 TEST_F(UndoTest, SnapshotsRecordTheTimeRangeAndMarkTheProjectChanged)
 {
     DU::setGlobalTimeRange(5, 50);
-    push(1, false, false);
+    push(DU::UNDO_RIG, false, false);
 
     EXPECT_TRUE(DU::getProjectChanged());
-    ASSERT_EQ(DU::getUndoStates()[1].size(), 1u);
-    const rapidjson::Document* snapshot = DU::getUndoStates()[1].front().get();
+    ASSERT_EQ(DU::getUndoStates()[DU::UNDO_RIG].size(), 1u);
+    const rapidjson::Document* snapshot = DU::getUndoStates()[DU::UNDO_RIG].front().get();
     EXPECT_EQ(DU::getUndoTimeRanges().at(snapshot), std::make_pair(5, 50));
-    EXPECT_EQ(pushNumbers(1), std::vector<std::string>{"1"});
+    EXPECT_EQ(pushNumbers(DU::UNDO_RIG), std::vector<std::string>{"1"});
 }
 
 TEST_F(UndoTest, AnimationOnlySnapshotsStartFromTheBaseDocument)
@@ -314,10 +314,10 @@ TEST_F(UndoTest, AnimationOnlySnapshotsStartFromTheBaseDocument)
     base.SetObject();
     base.AddMember("MeshGrid", "kept", base.GetAllocator());
 
-    push(2, true, true);
-    push(2, false, true);
+    push(DU::UNDO_ANIMATION, true, true);
+    push(DU::UNDO_ANIMATION, false, true);
 
-    const auto& list = DU::getUndoStates()[2];
+    const auto& list = DU::getUndoStates()[DU::UNDO_ANIMATION];
     ASSERT_TRUE(list.front()->HasMember("MeshGrid"));
     EXPECT_STREQ((*list.front())["MeshGrid"].GetString(), "kept");
     EXPECT_FALSE(list.back()->HasMember("MeshGrid"));
@@ -326,34 +326,34 @@ TEST_F(UndoTest, AnimationOnlySnapshotsStartFromTheBaseDocument)
 TEST_F(UndoTest, OverflowDropsTheOldestAndThatContextsRedo)
 {
     for (int i = 0; i < 20; ++i)
-        push(2, false, false);
-    addRedo(2);
-    addRedo(1);
-    const rapidjson::Document* oldest = DU::getUndoStates()[2].front().get();
+        push(DU::UNDO_ANIMATION, false, false);
+    addRedo(DU::UNDO_ANIMATION);
+    addRedo(DU::UNDO_RIG);
+    const rapidjson::Document* oldest = DU::getUndoStates()[DU::UNDO_ANIMATION].front().get();
 
-    push(2, false, false);
+    push(DU::UNDO_ANIMATION, false, false);
 
     std::vector<std::string> expected;
     for (int i = 2; i <= 21; ++i)
         expected.push_back(std::to_string(i));
-    EXPECT_EQ(pushNumbers(2), expected);
+    EXPECT_EQ(pushNumbers(DU::UNDO_ANIMATION), expected);
     EXPECT_EQ(DU::getUndoTimeRanges().count(oldest), 0u);
-    EXPECT_THAT(DU::getRedoStates()[2], IsEmpty());
-    EXPECT_EQ(DU::getRedoStates()[1].size(), 1u) << "other contexts keep their redo";
+    EXPECT_THAT(DU::getRedoStates()[DU::UNDO_ANIMATION], IsEmpty());
+    EXPECT_EQ(DU::getRedoStates()[DU::UNDO_RIG].size(), 1u) << "other contexts keep their redo";
     EXPECT_EQ(DU::getRedoTimeRanges().size(), 1u);
 }
 
 TEST_F(UndoTest, ClearRedoEmptiesEveryContextsRedo)
 {
-    addRedo(0);
-    addRedo(2);
-    push(1, false, false);
+    addRedo(DU::UNDO_TEXTURE);
+    addRedo(DU::UNDO_ANIMATION);
+    push(DU::UNDO_RIG, false, false);
     EXPECT_EQ(DU::getRedoStates().size(), 2u);
 
-    push(1, false, true);
+    push(DU::UNDO_RIG, false, true);
     EXPECT_THAT(DU::getRedoStates(), IsEmpty());
     EXPECT_THAT(DU::getRedoTimeRanges(), IsEmpty());
-    EXPECT_EQ(pushNumbers(1), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(pushNumbers(DU::UNDO_RIG), (std::vector<std::string>{"1", "2"}));
 }
 
 } // namespace

@@ -60,8 +60,8 @@ void fillEngineState()
     DU::setClipSnapshot("{}");
     DU::setProjectPath("/tmp/somewhere");
     DU::setProjectSectionsWriter(&DU::writeProjectSections);
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, false, false);
-    DU::getRedoStates()[DU::MAIN_MODE_FULL_BODY].push_back(std::make_unique<rapidjson::Document>());
+    DU::pushUndoState(DU::UNDO_ANIMATION, false, false);
+    DU::getRedoStates()[DU::UNDO_ANIMATION].push_back(std::make_unique<rapidjson::Document>());
 }
 
 TEST(EngineRelease, FreesEverythingAndCanRunTwice)

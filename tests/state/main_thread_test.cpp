@@ -21,7 +21,7 @@ TEST(EngineStateThreads, EntryPointsRefuseWorkers)
         {"setCurrentTime", [] { DU::setCurrentTime(3); }},
         {"getWarpMotorManager", [] { DU::getWarpMotorManager(); }},
         {"getSelectedBones", [] { DU::getSelectedBones(); }},
-        {"pushUndoState", [] { DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, false, false); }},
+        {"pushUndoState", [] { DU::pushUndoState(DU::UNDO_ANIMATION, false, false); }},
         {"getComments", [] { DU::getComments(); }},
         {"saveParticlesCache", [] { DU::saveParticlesCache(); }},
         {"releaseEngineState", [] { DU::releaseEngineState(); }},

@@ -34,7 +34,7 @@ protected:
         DU::getUndoTimeRanges().clear();
     }
 
-    size_t snapshots() { return DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(); }
+    size_t snapshots() { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
     meshBonesMotor* armMotor() { return character.bonesMotors.getMotorsWithBone(character.arm).front(); }
 
     posedtest::twoRegionCharacter character;

@@ -440,7 +440,7 @@ void KnotEditorHolderView::removeSelectedKnot(bool keepLastPoint)
     });
     if (!removable) return;
     editCurves([&] {
-        DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
         for (const DU::knotRecord& record : selected_knot_copy_data) {
             if (!record.isKey) continue;
             basicInterpolator* curve = DU::findCurveOfKnot(motors, record);
@@ -555,7 +555,7 @@ void KnotEditorHolderView::breakDownClick()
         return;
     }
     editCurves([&] {
-        DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
         const float frame = float(DU::getCurrentTime());
         for (meshBonesMotor* motor : motors)
             meshBoneUtil::keyAllCurvesAtFrame(frame, *motor);

@@ -808,7 +808,7 @@ void KnotEditorHolderView::setKeyValueKnotFromInput(float value)
     if (!bezier) return;
     const int32_t frame = single_val_index;
     auto key = [&] {
-        DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
         bezier->setKey(float(frame), value);
     };
     RigRenderView* canvas = getMainRigRenderView();

@@ -484,7 +484,7 @@ void RigRenderView::mouseDraggedRigMotorNodeMode(const b2Vec2& point)
     if (!selected_motor || selected_motor->getGuiNodes().empty()) return;
     if (select_motor_transform_submode == 0) return;
     if (!undo_saved) {
-        DrovaneUtilities::pushUndoState(2, true, true);
+        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
         undo_saved = true;
     }
     processTransformSubmodePosAndTime(point, float(DrovaneUtilities::getCurrentTime()));

@@ -32,7 +32,7 @@ bool RigRenderView::addGuide(const std::string& kind, const std::string& assetFi
     runHoldingDrawLock([&] {
         meshGuideMotorManager* guides = DrovaneUtilities::getGuideMotorManager();
         if (!guides) return;
-        DrovaneUtilities::pushUndoState(2, true, true);
+        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
         meshGuideMotor* guide = kind == kImageGuide ? static_cast<meshGuideMotor*>(new meshGuideImage(nullptr, assetFile))
                                                     : new meshGuideVideo(nullptr, assetFile);
         guides->addMotor(guide, true);
@@ -52,9 +52,10 @@ bool RigRenderView::removeGuide(const std::string& name, bool removeAsset)
                                           "project directory. You will not be able to undo this operation after this."))
         return false;
     runHoldingDrawLock([&] {
-        DrovaneUtilities::pushUndoState(2, true, true);
+        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
         if (!guide) return;
-        if (DrovaneUtilities::getSelectedGuideMotor() == guide) DrovaneUtilities::setSelectedGuideMotor(nullptr);
+        if (DrovaneUtilities::getSelectedGuideMotor() == guide)
+            DrovaneUtilities::setSelectedGuideMotor(nullptr);
         guides->removeMotor(name, removeAsset, DrovaneUtilities::getProjectPath());
         guide_objs.clear();
     });
@@ -164,7 +165,7 @@ void RigRenderView::removeForceField(forceFieldMotor* motor)
     runHoldingDrawLock([&] {
         forceFieldMotorManager* fields = DrovaneUtilities::getGlobalForceFieldMotorManager();
         if (!fields || !motor) return;
-        DrovaneUtilities::pushUndoState(2, true, true);
+        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
         // The draws go before the field they read.
         removeForceFieldRenders();
         basic_game->removeMarkedProcessObjects();

@@ -82,7 +82,7 @@ void RigRenderView::mouseMoveEvent(QMouseEvent* event)
 {
     const b2Vec2 point = toB2(getScreenPos(event));
     im_pointer = event->position();
-    if (event->buttons() == Qt::NoButton) trackDeformEditMode(1, point);
+    if (event->buttons() == Qt::NoButton) trackDeformEditMode(hoverPhase::move, point);
     if (event->buttons() & Qt::LeftButton) mouseDragged(point, modifierFlags(event->modifiers()));
     if (event->buttons() & Qt::RightButton) rightMouseDragged(point);
 }
@@ -97,13 +97,13 @@ void RigRenderView::mouseReleaseEvent(QMouseEvent* event)
 
 void RigRenderView::enterEvent(QEnterEvent* event)
 {
-    trackDeformEditMode(0, toB2(event->position()));
+    trackDeformEditMode(hoverPhase::enter, toB2(event->position()));
     CameraRenderView::enterEvent(event);
 }
 
 void RigRenderView::leaveEvent(QEvent* event)
 {
-    trackDeformEditMode(2, b2Vec2(0.0f, 0.0f));
+    trackDeformEditMode(hoverPhase::leave, b2Vec2(0.0f, 0.0f));
     CameraRenderView::leaveEvent(event);
 }
 
@@ -158,14 +158,14 @@ void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
             mouseDownGuideMotorMode(world);
             break;
         case rigModes::kDeformEdit:
-            mouseDeformEditMode(0, world, modifiers);
+            mouseDeformEditMode(gesturePhase::press, world, modifiers);
             break;
         case rigModes::kPathEdit:
             path_drag_last_pt = world;
             if (path_edit_view) path_edit_view->mouseActionDown(world);
             break;
         case rigModes::kWarpEdit:
-            mouseWarpEditMode(0, viewPoint);
+            mouseWarpEditMode(gesturePhase::press, viewPoint);
             break;
         default:
             break;
@@ -184,8 +184,8 @@ void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
         if (mouseDraggedActiveTool(world)) return;
         if (rig_mode == rigModes::kGuides) mouseDraggedGuideMotorMode(world);
         if (rig_mode == rigModes::kBoneRecord) processTransformRecord(world);
-        if (rig_mode == rigModes::kDeformEdit) mouseDeformEditMode(1, world, modifiers);
-        if (rig_mode == rigModes::kWarpEdit) mouseWarpEditMode(1, viewPoint);
+        if (rig_mode == rigModes::kDeformEdit) mouseDeformEditMode(gesturePhase::drag, world, modifiers);
+        if (rig_mode == rigModes::kWarpEdit) mouseWarpEditMode(gesturePhase::drag, viewPoint);
         if (rig_mode == rigModes::kPathEdit) {
             // The bar takes steps whose y grows downward, as on screen.
             const b2Vec2 step(world.x - path_drag_last_pt.x, path_drag_last_pt.y - world.y);
@@ -222,10 +222,11 @@ void RigRenderView::mouseUp(const b2Vec2& viewPoint, uint32_t modifiers)
             return;
         if (rig_mode == rigModes::kBoneRecord) setExecTransformRecord(true);
         if (rig_mode == rigModes::kGuides) mouseUpGuideMotorMode(getWorldPosFromScreen(viewPoint));
-        if (rig_mode == rigModes::kDeformEdit) mouseDeformEditMode(2, getWorldPosFromScreen(viewPoint), modifiers);
+        if (rig_mode == rigModes::kDeformEdit)
+            mouseDeformEditMode(gesturePhase::release, getWorldPosFromScreen(viewPoint), modifiers);
         if (rig_mode == rigModes::kPathEdit && path_edit_view)
             path_edit_view->mouseActionUp(getWorldPosFromScreen(viewPoint));
-        if (rig_mode == rigModes::kWarpEdit) mouseWarpEditMode(2, viewPoint);
+        if (rig_mode == rigModes::kWarpEdit) mouseWarpEditMode(gesturePhase::release, viewPoint);
         if (rig_mode == rigModes::kBones) mouseUpBonesMode();
         nanoComponentsPress(viewPoint, false);
     });
@@ -342,7 +343,7 @@ void RigRenderView::mouseDraggedGuideMotorMode(const b2Vec2& point)
     meshGuideMotor* guide = DrovaneUtilities::getSelectedGuideMotor();
     if (!guide) return;
     if (!undo_saved) {
-        DrovaneUtilities::pushUndoState(2, true, true);
+        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
         undo_saved = true;
     }
     guide->tap(1, point.x, point.y);
@@ -380,7 +381,7 @@ void RigRenderView::mouseUpPoseCurve()
         return;
     // The motors change: no bake may read them meanwhile.
     interruptBake();
-    DrovaneUtilities::pushUndoState(2, true, true);
+    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
     const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
     MeshBoneCurvePose::poseChainWithCurve(group, render_anim_pose, points, true, float(start), float(end),
                                           float(DrovaneUtilities::getCurrentTime()));
@@ -404,7 +405,7 @@ void RigRenderView::fixBoneChainToCurve()
         if (!group.install(render_anim_pose->getRenderCompositions().front()->getRootBone(),
                            DrovaneUtilities::getSelectedBones(), error))
             return;
-        DrovaneUtilities::pushUndoState(2, true, true);
+        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
         MeshBoneCurvePose::keyChainToCurrentPose(group.bones, render_anim_pose,
                                                  float(DrovaneUtilities::getGlobalTimeRange().first), 0.0f,
                                                  float(DrovaneUtilities::getCurrentTime()));

@@ -114,7 +114,8 @@ void RigRenderView::switchToWarpEditRender(bool on)
     if (on && !DrovaneUtilities::getSelectedWarpMotor()) return;
     if (on) {
         // The one undo step of the whole pass: keys and bindings made while editing push none.
-        runHoldingDrawLock([] { DrovaneUtilities::pushUndoState(2, true, true); });
+        runHoldingDrawLock(
+            [] { DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true); });
         createWarpEditRender();
     } else {
         removeWarpEditRender();

@@ -181,22 +181,23 @@ void RigRenderView::fillDeformPreviewOffsets(int32_t onlyFrame)
     }
 }
 
-void RigRenderView::mouseDeformEditMode(int phase, const b2Vec2& point, uint32_t modifiers)
+void RigRenderView::mouseDeformEditMode(gesturePhase phase, const b2Vec2& point, uint32_t modifiers)
 {
     if (!deform_edit_render) return;
     deform_edit_render->onMouse(phase, modifiers & kShiftKeyMask, modifiers & kCommandKeyMask, point.x, point.y);
-    if (phase == 1 && deform_edit_render->liveRecompute && deform_edit_render->wantsLiveRecompute())
+    if (phase == gesturePhase::drag && deform_edit_render->liveRecompute &&
+        deform_edit_render->wantsLiveRecompute())
         setRunSingleNonHistoryCompute(true);
-    if (phase == 2 && should_compute_deform_motor_mode) setRunBlockRecomputeCache(true);
+    if (phase == gesturePhase::release && should_compute_deform_motor_mode) setRunBlockRecomputeCache(true);
 }
 
-void RigRenderView::trackDeformEditMode(int kind, const b2Vec2& viewPoint)
+void RigRenderView::trackDeformEditMode(hoverPhase phase, const b2Vec2& viewPoint)
 {
     if (!init_ready || rig_mode != rigModes::kDeformEdit) return;
     runInputUnderDrawLock([&] {
         if (!deform_edit_render) return;
         const b2Vec2 world = getWorldPosFromScreen(viewPoint);
-        deform_edit_render->onMouseTrack(kind, world.x, world.y);
+        deform_edit_render->onMouseTrack(phase, world.x, world.y);
     });
 }
 
@@ -204,7 +205,7 @@ void RigRenderView::removeDeformMotor(meshDeformMotor* motor)
 {
     if (!motor) return;
     runHoldingDrawLock([&] {
-        DrovaneUtilities::pushUndoState(2, true, true);
+        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
         meshDeformMotorManager* motors = DrovaneUtilities::getGlobalDeformMotorManager();
         // A motor the clip does not hold is not ours to delete.
         if (!motors || std::find(motors->getMotors().begin(), motors->getMotors().end(), motor) ==
@@ -230,7 +231,7 @@ void RigRenderView::addWarp()
     runHoldingDrawLock([] {
         meshWarpMotorManager* warps = DrovaneUtilities::getWarpMotorManager();
         if (!warps) return;
-        DrovaneUtilities::pushUndoState(2, true, true);
+        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
         meshBoneUtil::installWarpMotor(float(DrovaneUtilities::getCurrentTime()), warps, "meshSphereWarpMotor");
     });
 }
@@ -238,7 +239,7 @@ void RigRenderView::addWarp()
 void RigRenderView::removeWarp(meshWarpMotor* motor)
 {
     runHoldingDrawLock([&] {
-        DrovaneUtilities::pushUndoState(2, true, true);
+        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
         // The overlay must not outlive the warp it draws.
         if (warp_render && motor && motor == DrovaneUtilities::getSelectedWarpMotor()) dropWarpRender();
         if (meshWarpMotorManager* warps = DrovaneUtilities::getWarpMotorManager(); warps && motor) {

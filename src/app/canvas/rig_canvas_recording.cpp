@@ -61,7 +61,7 @@ void RigRenderView::startTransformRecord()
 {
     if (!render_anim_pose) return;
     lockWindowForRecording(this, true);
-    DrovaneUtilities::pushUndoState(2, true, true);
+    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
     setRigMode(rigModes::kBoneRecord);
     record_mouse_pos.clear();
 }

@@ -74,22 +74,22 @@ void RigRenderView::dropWarpEditModule()
     warp_node_edit_module.reset();
 }
 
-void RigRenderView::mouseWarpEditMode(int phase, const b2Vec2& viewPoint)
+void RigRenderView::mouseWarpEditMode(gesturePhase phase, const b2Vec2& viewPoint)
 {
     if (!warp_edit_view) return;
     switch (phase) {
-    case 0:
+    case gesturePhase::press:
         warp_drag_last_pt = viewPoint;
         warp_edit_view->mouseActionDown(getWorldPosFromScreen(viewPoint));
         break;
-    case 1: {
+    case gesturePhase::drag: {
         // The event's own step: view points with y growing downward.
         const b2Vec2 step(viewPoint.x - warp_drag_last_pt.x, warp_drag_last_pt.y - viewPoint.y);
         warp_drag_last_pt = viewPoint;
         warp_edit_view->mouseActionDragged(step);
         break;
     }
-    default:
+    case gesturePhase::release:
         warp_edit_view->mouseActionUp(getWorldPosFromScreen(viewPoint));
         break;
     }

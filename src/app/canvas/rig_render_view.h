@@ -22,6 +22,7 @@
 #include "app/canvas/frame_recording.h"
 #include "app/canvas/rig_modes.h"
 #include "platform/deferred_task_list.h"
+#include "render/gesture_phase.h"
 #include "render/ui/camera_render_view.h"
 
 #include <box2d/b2_math.h>
@@ -599,7 +600,7 @@ private:
     void addWarpEditModule();
     void dropWarpEditModule();
     // Mode 107's press (0), drag (1) and release (2) at a view point, to the warp bar.
-    void mouseWarpEditMode(int phase, const b2Vec2& viewPoint);
+    void mouseWarpEditMode(gesturePhase phase, const b2Vec2& viewPoint);
     void hostGuide(meshGuideMotor& guide);
     void createGuideCanvas();
     // Per frame while active: the current frame's strokes over the canvas.
@@ -618,8 +619,8 @@ private:
     void updateGuides();
     void updateForceFieldRenders();
     // Mode 101's gestures and the pointer's moves without a button.
-    void mouseDeformEditMode(int phase, const b2Vec2& point, uint32_t modifiers);
-    void trackDeformEditMode(int kind, const b2Vec2& viewPoint);
+    void mouseDeformEditMode(gesturePhase phase, const b2Vec2& point, uint32_t modifiers);
+    void trackDeformEditMode(hoverPhase phase, const b2Vec2& viewPoint);
     void shutDownCore();
 
     // Recompute steps of a drawn frame (rig_canvas_recompute.cpp).

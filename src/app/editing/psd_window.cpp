@@ -92,7 +92,7 @@ void PSDWindowController::okClick()
     close();
     if (!canvas || !grid) return;
     // Removing the canvas's regions records the undo step; with none to remove it is taken here.
-    if (canvas->getTriPackages()->empty()) DU::pushUndoState(DU::MAIN_MODE_BODY_PART, false, true);
+    if (canvas->getTriPackages()->empty()) DU::pushUndoState(DU::UNDO_RIG, false, true);
 
     std::vector<meshBoneUtil::regionPlacement> frames;
     if (const std::string sheet = DU::getPsdLayoutDataPath(true); !sheet.empty())

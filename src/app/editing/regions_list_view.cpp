@@ -64,7 +64,7 @@ bool textureRegionsModel::setData(const QModelIndex& index, const QVariant& valu
     const int holder = grid->findGridEntityIndex(name);
     const bool accepted = !name.empty() && (holder < 0 || holder == row);
     if (accepted) {
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::MAIN_MODE_TEXTURE, false, true);
+        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_TEXTURE, false, true);
         grid->getGridEntities()[std::size_t(row)].setName(name);
     }
     // A refused name shows the old one again.

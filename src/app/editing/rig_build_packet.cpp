@@ -44,7 +44,7 @@ std::string syncMeshingToRegions(std::vector<triPacketData>& packets)
         ++matched;
         if (!rig->triPackageMatchesGridEntity(*grid, package->getName())) ++changed;
     }
-    DrovaneUtilities::pushUndoState(DrovaneUtilities::MAIN_MODE_BODY_PART, false, true);
+    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_RIG, false, true);
     rig->remeshChangedTriPackages(*grid);
     for (triPacketData& packet : packets) {
         packet.package->computeFinalPts();

@@ -347,7 +347,7 @@ void BoneRenderView::tryUndoSave()
 
 void BoneRenderView::pushRigUndo()
 {
-    DU::pushUndoState(DU::MAIN_MODE_BODY_PART, false, true);
+    DU::pushUndoState(DU::UNDO_RIG, false, true);
 }
 
 void BoneRenderView::withDrawLock(const std::function<void()>& work)

@@ -26,7 +26,7 @@ namespace DU = DrovaneUtilities;
 
 void pushTextureUndo()
 {
-    DU::pushUndoState(DU::MAIN_MODE_TEXTURE, false, true);
+    DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
 }
 
 // A colour channel from 0 to 1 as the byte the pixel test compares with, truncated.

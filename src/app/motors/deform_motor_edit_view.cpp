@@ -218,7 +218,7 @@ void DeformMotorEditView::removeMotorBtnClick()
     meshDeformMotor* motor = DU::getSelectedRegionDeformMotor();
     meshDeformMotorManager* manager = DU::getGlobalDeformMotorManager();
     if (motor && manager) {
-        DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
         underDrawLock([&] {
             manager->removeMotor(motor);
             delete motor;
@@ -267,7 +267,7 @@ void DeformMotorEditView::onRunRegionsEditMotor()
     RigRenderView* canvas = getMainRigRenderView();
     MainWindowController* window = getMainWindowController();
     if (!motor || !canvas || !window) return;
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     MotorEditHolderView* holder = window->getMotorEditHolderView();
     const int pages = holder->getTabCount();
     canvas->switchToDeformEditRender(true, motor->getTypeName());
@@ -290,7 +290,7 @@ void DeformMotorEditView::disableDqSwitchBtnClick()
     meshRenderRegion* region = selectedRegion();
     meshDeformMotorManager* manager = DU::getGlobalDeformMotorManager();
     if (!region || !manager) return;
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     underDrawLock([&] { manager->setDisableDq(region, disableDqSwitchBtn->isChecked()); });
     askForBake();
 }
@@ -300,7 +300,7 @@ void DeformMotorEditView::enableImageSwitchBtnClick()
     meshRenderRegion* region = selectedRegion();
     meshUVMotorManager* manager = DU::getGlobalUVMotorManager();
     if (!region || !manager) return;
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     const bool on = enableImageSwitchBtn->isChecked();
     underDrawLock([&] {
         region->setUseUvWarp(on);

@@ -46,7 +46,7 @@ void DeformMotorWindowController::tableViewSelectionDidChange()
         posed->getRenderCompositions().empty())
         return;
 
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     const auto install = [&] {
         meshBoneUtil::installDeformMotor(float(DU::getCurrentTime()), manager, regions.front(),
                                          &posed->getRenderCompositions().front()->getBonesMap(),

@@ -41,7 +41,7 @@ void FieldInstallMotorWindowController::tableViewSelectionDidChange()
     forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager();
     if (row < 0 || row >= int(types.size()) || !fields) return;
 
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     motorPanels::underDrawLock([&] {
         meshBoneUtil::installForceFieldMotor(float(DU::getCurrentTime()), fields, types[std::size_t(row)]);
     });
@@ -135,7 +135,7 @@ void FieldAssignWindowController::setAssignCheck(bool on, int row)
     fieldAssignData& data = assignData[std::size_t(row)];
     if (data.assigned == on) return;
     if (!undoTaken) {
-        DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
         undoTaken = true;
     }
     data.assigned = on;

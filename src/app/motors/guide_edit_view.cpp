@@ -125,7 +125,7 @@ void GuideEditView::settingsMotorBtnClick()
                                             ".");
         return;
     }
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     motorPanels::underDrawLock([&] { video->setTimeScale(scale); });
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_CHANGE, this);
 }

@@ -260,7 +260,7 @@ void MotorEditView::setConstantsFromUIList()
         }
     }
     if (changes.empty()) return;
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     int changed = 0;
     underDrawLock([&] {
         // The shared descriptor may have been bound elsewhere meanwhile.
@@ -378,7 +378,7 @@ void MotorEditView::removeSelectedMotorBtn()
 {
     MotorInstallWindowController* window = installWindow();
     if (!window) return;
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     const auto [installed, message] = window->doInstallMotor("meshFKMotor");
     if (!installed) showInstallError(message);
     announceMotorChange();
@@ -388,7 +388,7 @@ void MotorEditView::removeAllMotorsBtn()
 {
     MotorInstallWindowController* window = installWindow();
     if (!window) return;
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     window->doClearAllMotors();
     announceMotorChange();
 }

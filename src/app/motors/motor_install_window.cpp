@@ -86,7 +86,7 @@ void MotorInstallWindowController::tableViewSelectionDidChange()
     if (row < 0) return;
     const std::vector<std::string> types = getTypeNames();
     if (row >= int(types.size())) return;
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     const auto [installed, message] = doInstallMotor(types[std::size_t(row)]);
     endSheet(kChangedResponse);
     if (!installed) motorPanels::showInstallError(message);

@@ -81,7 +81,7 @@ void PathEditView::installMotorBtnClick()
 {
     RigRenderView* canvas = getMainRigRenderView();
     if (!canvas || !DU::getPathMotorManager()) return;
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     canvas->addPathRender(b2Vec2(0.0f, 0.0f), DU::getCurrentTime());
     postPathChange(this);
 }
@@ -91,7 +91,7 @@ void PathEditView::removeMotorBtnClick()
     RigRenderView* canvas = getMainRigRenderView();
     const meshPathMotor* path = DU::getSelectedPathMotor();
     if (!canvas || !path) return;
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     canvas->removePathRender(path->getName());
     // The canvas let go of the selection with the path: nothing is left to remove or edit.
     updateUI();
@@ -104,7 +104,7 @@ void PathEditView::duplicateMotorBtnClick()
     RigRenderView* canvas = getMainRigRenderView();
     const meshPathMotor* path = DU::getSelectedPathMotor();
     if (!canvas || !path) return;
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     canvas->duplicatePathRender(path->getName());
     postPathChange(this);
 }
@@ -114,6 +114,6 @@ void PathEditView::editMotorBtnClick()
     RigRenderView* canvas = getMainRigRenderView();
     if (!canvas || !DU::getSelectedPathMotor()) return;
     // The one undo step of the whole editing pass: the bar's edits take none of their own.
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     canvas->switchToPathEditRender(true);
 }

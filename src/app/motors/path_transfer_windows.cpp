@@ -161,7 +161,7 @@ void PartsTransferWindowController::okClick()
     if (!canvas || selected_name.empty()) return;
     canvas->showPathRenderByName("");
     const bool follow = modeBtn->currentIndex() == kFollowMode;
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     canvas->doPathTransfer(follow ? kFollowMode : kTargetMode, follow && orientationBtn->isChecked(),
                            follow && positionBtn->isChecked(), timeOffsetText->text().toFloat(),
                            b2Vec2(distanceOffsetTextX->text().toFloat(), distanceOffsetTextY->text().toFloat()),

@@ -458,7 +458,7 @@ void PropertyInspectorView::setActualValue(float value)
     bool shown = false;
     for (int i = 0; i < int(property_views.size()); ++i) shown = shown || (pendingCurve && curveOfRow(i) == pendingCurve);
     if (!shown) return;
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     motorPanels::underDrawLock([&] { pendingCurve->setKey(pendingFrame, value); });
     motorPanels::askForBake();
     updateValues();
@@ -472,7 +472,7 @@ void PropertyInspectorView::removeKeyBtnClick(int row)
     pendingCurve = curve;
     pendingFrame = float(DU::getCurrentTime());
     if (curve->getPoints().size() < 2) return;
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     motorPanels::underDrawLock([&] { curve->removeKey(key, false); });
     motorPanels::askForBake();
     updateValues();

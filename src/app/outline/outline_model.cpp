@@ -186,14 +186,15 @@ void linkBoneTree(std::vector<outlineItem>& items, meshBone* root)
 }
 
 bool applyNameEdit(const std::string& oldName, const std::string& typed,
-                   const std::function<bool(const std::string&)>& taken, int undoContext, bool animationOnly,
+                   const std::function<bool(const std::string&)>& taken,
+                   DrovaneUtilities::undoContext context, bool animationOnly,
                    const std::function<void(const std::string&)>& rename)
 {
     if (typed == oldName || taken(typed)) return false;
     std::string name = typed;
     name = trimString(name);
     if (name.empty() || name == oldName || taken(name)) return false;
-    DrovaneUtilities::pushUndoState(undoContext, animationOnly, true);
+    DrovaneUtilities::pushUndoState(context, animationOnly, true);
     rename(name);
     return true;
 }

@@ -11,6 +11,8 @@
 // outline's category and the row's key; a name never set counts as ticked), "mainData",
 // "motorNameData", "motorTypeData". Edited text goes to the data source as typed.
 
+#include "state/undo_context.h"
+
 #include <QAbstractItemModel>
 
 #include <functional>
@@ -101,5 +103,6 @@ void linkBoneTree(std::vector<outlineItem>& items, meshBone* root);
 // trailing blanks; it is tested again after trimming, so two parts never share a name. An undo
 // state of the context is pushed before rename runs. False, with nothing pushed, when refused.
 bool applyNameEdit(const std::string& oldName, const std::string& typed,
-                   const std::function<bool(const std::string&)>& taken, int undoContext, bool animationOnly,
+                   const std::function<bool(const std::string&)>& taken,
+                   DrovaneUtilities::undoContext context, bool animationOnly,
                    const std::function<void(const std::string&)>& rename);

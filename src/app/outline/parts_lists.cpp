@@ -37,9 +37,6 @@ using namespace outlineEngine;
 
 namespace {
 
-// Animation edits are undone in the animation context.
-constexpr int kAnimateUndoContext = 2;
-
 // The name the user knows the motor type by ("FK Motor" for meshFKMotor).
 std::string motorTypeTitle(const std::string& typeName)
 {
@@ -68,8 +65,10 @@ template <typename Motor, typename Manager>
 bool renameMotor(Motor* motor, Manager* manager, const std::string& typed, const void* poster = nullptr)
 {
     return applyNameEdit(
-        motor->getName(), typed, [manager](const std::string& name) { return manager->findMotorByName(name); },
-        kAnimateUndoContext, true, [motor, poster](const std::string& name) {
+        motor->getName(), typed,
+        [manager](const std::string& name) { return manager->findMotorByName(name); }, DU::UNDO_ANIMATION,
+        true,
+        [motor, poster](const std::string& name) {
             motor->setName(name);
             if (poster) post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, poster);
         });
@@ -136,7 +135,7 @@ void RigPartsView::outlineCellEdited(const outlineItem& item, const std::string&
     if (column == "mainData") {
         renamed = applyNameEdit(
             bone->getName(), typed, [](const std::string& name) { return findRigBone(name) != nullptr; },
-            kAnimateUndoContext, false,
+            DU::UNDO_ANIMATION, false,
             [bone](const std::string& name) {
                 if (RigRenderView* canvas = getMainRigRenderView())
                     canvas->renameBone(bone, name);
@@ -232,7 +231,7 @@ void RegionPartsView::outlineCellEdited(const outlineItem& item, const std::stri
     bool renamed = false;
     if (column == "mainData") {
         renamed = applyNameEdit(
-            item.key, typed, [](const std::string& name) { return rigHasRegion(name); }, kAnimateUndoContext,
+            item.key, typed, [](const std::string& name) { return rigHasRegion(name); }, DU::UNDO_ANIMATION,
             false,
             [this, region, oldName = item.key](const std::string& name) {
                 // The rig's package and the posed character's region carry the name.

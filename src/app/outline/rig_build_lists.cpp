@@ -35,8 +35,6 @@ using namespace outlineEngine;
 namespace {
 
 // Rig-building edits are undone in the rig-building context.
-constexpr int kRigUndoContext = 1;
-
 BoneRenderView* rigBuildCanvas()
 {
     MainWindowController* window = getMainWindowController();
@@ -96,7 +94,7 @@ void rigBuildBonesOutline::outlineCellEdited(const outlineItem& item, const std:
     if (!bone) return;
     const bool renamed = applyNameEdit(
         bone->getName(), typed, [](const std::string& name) { return findRigBone(name) != nullptr; },
-        kRigUndoContext, false,
+        DU::UNDO_RIG, false,
         [bone](const std::string& name) {
             const std::string oldName = bone->getName();
             bone->setName(name);
@@ -262,7 +260,7 @@ void rigBuildRegionsOutline::outlineCellEdited(const outlineItem& item, const st
     const bool renamed = applyNameEdit(
         item.key, typed,
         [canvas](const std::string& name) { return canvas->getTriPackageByName(name) != nullptr; },
-        kRigUndoContext, false,
+        DU::UNDO_RIG, false,
         [canvas, oldName = item.key](const std::string& name) { canvas->renameTriPackage(oldName, name); });
     if (renamed) queue([this] { reloadData(); });
 }

@@ -184,7 +184,7 @@ bool RigTemplateGLView::importLoadedTemplate()
     setActive(false);
     // Restored as Undo restores a snapshot; the step before stays on the undo list.
     window->undoOrRedoOperation(true);
-    DU::clearRedoStack(DU::MAIN_MODE_BODY_PART);
+    DU::clearRedoStack(DU::UNDO_RIG);
     return true;
 }
 

@@ -97,7 +97,7 @@ void TransformDialog::okClick()
     }
     BoneRenderView* canvas = rigBuildCanvas();
     if (canvas && canvas->getTargetPackage()) {
-        DrovaneUtilities::pushUndoState(1, false, true);
+        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_RIG, false, true);
         canvas->transformTargetPackage(b2Vec2(values[0], values[1]), values[2] * kRadiansPerDegree,
                                        b2Vec2(values[3], values[4]));
     }

@@ -165,7 +165,7 @@ void MainWindowController::nudgeSelection(float dx, float dy, bool left, bool ri
     if (DU::getMainMode() == DU::MAIN_MODE_BODY_PART) {
         // Only a moved region is nudged, as one undo step.
         if (bone_render_view->getTransformMode() != 1) return;
-        DU::pushUndoState(DU::MAIN_MODE_BODY_PART, false, true);
+        DU::pushUndoState(DU::UNDO_RIG, false, true);
         const float step = DU::getNudgeStep();
         bone_render_view->nudgeTargetPackage(dx * step, dy * step, 3, b2Vec2(0.0f, 0.0f));
         return;
@@ -446,7 +446,7 @@ void MainWindowController::myAnimFixInvalidBoneMotors()
 
 void MainWindowController::runFixInvalidBoneMotors()
 {
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     rig_render_view->runUnderDrawLock([] {
         meshBoneUtil::fixInvalidBoneMotors(float(DU::getCurrentTime()), DU::getGlobalBonesMotorManager());
     });

@@ -148,10 +148,11 @@ bool MainWindowController::validateMenuItem(const QAction* item) const
 
     switch (ruleOf(item->objectName())) {
     case itemRule::undo:
-        return DU::hasUndoState(mode) && byMode(stillAnimation, true);
+        return DU::hasUndoState(DU::undoContextOfMode(mode)) && byMode(stillAnimation, true);
     case itemRule::redo:
         // The path and warp edits leave redo on.
-        return DU::hasRedoState(mode) && byMode(rigMode != rigModes::kDeformEdit && !playing, true);
+        return DU::hasRedoState(DU::undoContextOfMode(mode)) &&
+               byMode(rigMode != rigModes::kDeformEdit && !playing, true);
     case itemRule::openSaveRestore:
         return byMode(stillAnimation, false);
     case itemRule::save:

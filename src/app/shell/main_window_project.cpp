@@ -317,9 +317,9 @@ void MainWindowController::undoOrRedoOperation(bool undo)
     // The restored snapshot replaces what the character is posed from.
     rig_render_view->removePoseAnimRender();
     if (undo)
-        DU::undo(mode, clip);
+        DU::undo(DU::undoContextOfMode(mode), clip);
     else
-        DU::redo(mode, clip);
+        DU::redo(DU::undoContextOfMode(mode), clip);
     if (meshGrid* grid = DU::getGlobalMeshGrid()) grid->setTextureFilename(DU::getCharacterImageName());
     texture_render_view->delaySwapNewTexture(DU::getCharacterImageName());
     refreshRigRenderView();
@@ -391,7 +391,7 @@ void MainWindowController::myRigMenuTransfer()
             "This operation will permanently modify the project. Use Restore to Checkpoint to revert. Continue?"))
         return;
     // The project as it was is kept for undo across the reload, which empties the undo lists.
-    DU::pushUndoState(DU::MAIN_MODE_BODY_PART, false, true);
+    DU::pushUndoState(DU::UNDO_RIG, false, true);
     DU::undoStateLists& undoStates = DU::getUndoStates();
     DU::undoSnapshot before = std::move(undoStates[DU::MAIN_MODE_BODY_PART].back());
     undoStates[DU::MAIN_MODE_BODY_PART].pop_back();
@@ -406,7 +406,7 @@ void MainWindowController::myRigMenuTransfer()
     }
     loadProjectFromPath(folder, false);
     DU::getUndoTimeRanges()[before.get()] = range;
-    DU::getUndoStates()[DU::MAIN_MODE_BODY_PART].push_back(std::move(before));
+    DU::getUndoStates()[DU::UNDO_RIG].push_back(std::move(before));
 }
 
 void MainWindowController::saveDocument()

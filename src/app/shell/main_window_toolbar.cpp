@@ -24,6 +24,7 @@
 #include "app/shell/split_view.h"
 #include "app/shell/toolbar_images.h"
 #include "document/project_files.h"
+#include "document/undo_snapshots.h"
 #include "foundation/file_util.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
@@ -461,15 +462,13 @@ void MainWindowController::repackAtlasClick()
     bool repacked = false;
     {
         std::lock_guard<std::mutex> lock(*texture_render_view->getDrawLock());
-        DU::pushUndoState(DU::MAIN_MODE_TEXTURE, false, false);
+        DU::pushUndoState(DU::UNDO_TEXTURE, false, false);
         bool nameChanged = false;
         repacked = fileCopy(DU::getCharacterImagePath(nameChanged), newPath) &&
                    AppSideUtil::repackAtlas(newPath, dialog->getImageWidth(), dialog->getImageHeight(), *grid, *rig,
                                             dialog->getPadding(), false);
         if (!repacked) {
-            DU::undoStateLists& undoStates = DU::getUndoStates();
-            DU::getUndoTimeRanges().erase(undoStates[DU::MAIN_MODE_TEXTURE].back().get());
-            undoStates[DU::MAIN_MODE_TEXTURE].pop_back();
+            DU::discardLastUndoState(DU::UNDO_TEXTURE);
             DU::setProjectChanged(wasChanged);
             removeFile(newPath);
         }
@@ -509,7 +508,7 @@ void MainWindowController::myToolsMenuMeshImagerPacker()
     }
     {
         std::lock_guard<std::mutex> lock(*texture_render_view->getDrawLock());
-        DU::pushUndoState(DU::MAIN_MODE_TEXTURE, false, true);
+        DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
     }
     DU::setCharacterImageName(newName);
     texture_render_view->swapNewTexture(newName);

@@ -226,20 +226,20 @@ void deformControlPtsRenderComponent::editDrag(float x, float y)
     lastPoint = p;
 }
 
-void deformControlPtsRenderComponent::onMouse(int kind, bool shift, bool, float x, float y)
+void deformControlPtsRenderComponent::onMouse(gesturePhase phase, bool shift, bool, float x, float y)
 {
     std::lock_guard<std::mutex> hold(mouseLock);
     if (!motor) return;
     if (mode == 0 || shift) {
-        if (kind == 2) addControlPoint(x, y);
+        if (phase == gesturePhase::release) addControlPoint(x, y);
         return;
     }
     if (mode != 1) return; // the pose modes are driven through the canvas's gizmos
-    if (kind == 0)
+    if (phase == gesturePhase::press)
         editPress(x, y);
-    else if (kind == 1)
+    else if (phase == gesturePhase::drag)
         editDrag(x, y);
-    else if (kind == 2)
+    else if (phase == gesturePhase::release)
         for (deformCircleNode* node : controlNodes)
             node->clearActiveCorner();
 }

@@ -54,7 +54,7 @@ public:
     void setMode(int m);
     int getMode() const { return mode; }
     void update() override;
-    void onMouse(int kind, bool shift, bool command, float x, float y) override;
+    void onMouse(gesturePhase phase, bool shift, bool command, float x, float y) override;
     // Removes the selected control point with its curves and renumbers the curves of the rest.
     void removeSelected();
     int getSelected() const { return selected; }

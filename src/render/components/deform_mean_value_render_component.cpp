@@ -52,16 +52,16 @@ void deformMeanValueRenderComponent::update()
     deformRenderComponent::update();
 }
 
-void deformMeanValueRenderComponent::onMouse(int kind, bool, bool, float x, float y)
+void deformMeanValueRenderComponent::onMouse(gesturePhase phase, bool, bool, float x, float y)
 {
     if (!motor) return;
-    if (kind == 0) {
+    if (phase == gesturePhase::press) {
         for (std::size_t i = 0; i < nodes.size(); ++i)
             if (nodes[i]->hitTest(b2Vec2(x, y))) {
                 selectedNode = int(i);
                 break;
             }
-    } else if (kind == 1) {
+    } else if (phase == gesturePhase::drag) {
         if (selectedNode < 0) return;
         const auto [curveX, curveY] = motor->getPointCurves(selectedNode);
         auto* keyedX = dynamic_cast<bezierPathSplineInterpolator*>(curveX);
@@ -69,7 +69,7 @@ void deformMeanValueRenderComponent::onMouse(int kind, bool, bool, float x, floa
         if (!keyedX || !keyedY) return;
         keyedX->setKey(currentFrame, x);
         keyedY->setKey(currentFrame, y);
-    } else if (kind == 2) {
+    } else if (phase == gesturePhase::release) {
         selectedNode = -1;
     }
 }

@@ -18,7 +18,7 @@ public:
     void update() override;
     // Press grabs the first node under the pointer, drag keys its point at the pointer,
     // release lets go.
-    void onMouse(int kind, bool shift, bool command, float x, float y) override;
+    void onMouse(gesturePhase phase, bool shift, bool command, float x, float y) override;
 
     int getSelectedNode() const { return selectedNode; }
 

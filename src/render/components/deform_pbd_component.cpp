@@ -67,21 +67,21 @@ void deformPBDComponent::paint(float x, float y)
     recolour();
 }
 
-void deformPBDComponent::onMouse(int kind, bool, bool, float x, float y)
+void deformPBDComponent::onMouse(gesturePhase phase, bool, bool, float x, float y)
 {
-    if (kind != 1) return;
+    if (phase != gesturePhase::drag) return;
     paint(x, y);
     brush->setPosition(b2Vec2(x, y));
 }
 
-void deformPBDComponent::onMouseTrack(int kind, float x, float y)
+void deformPBDComponent::onMouseTrack(hoverPhase phase, float x, float y)
 {
-    if (kind == 0) {
+    if (phase == hoverPhase::enter) {
         brush->setVisible(true);
         brush->setPosition(b2Vec2(x, y));
-    } else if (kind == 1) {
+    } else if (phase == hoverPhase::move) {
         brush->setPosition(b2Vec2(x, y));
-    } else if (kind == 2) {
+    } else if (phase == hoverPhase::leave) {
         brush->setVisible(false);
     }
 }

@@ -20,9 +20,9 @@ public:
 
     bool isSoftBodyEditor() const override { return true; }
     // Only drags paint: a click without movement changes nothing.
-    void onMouse(int kind, bool shift, bool command, float x, float y) override;
+    void onMouse(gesturePhase phase, bool shift, bool command, float x, float y) override;
     // The brush shows while the pointer is over the canvas, on top of everything.
-    void onMouseTrack(int kind, float x, float y) override;
+    void onMouseTrack(hoverPhase phase, float x, float y) override;
 
     void setBrushRadius(float r);
     // true glues, false frees.

@@ -137,11 +137,11 @@ void deformPointsEditComponent::refreshKeyFrames()
     keyFrames.assign(frames.begin(), frames.end());
 }
 
-void deformPointsEditComponent::onMouse(int kind, bool, bool command, float x, float y)
+void deformPointsEditComponent::onMouse(gesturePhase phase, bool, bool command, float x, float y)
 {
     if (!canEdit()) return;
     const glm::vec2 p(x, y);
-    if (kind == 0) {
+    if (phase == gesturePhase::press) {
         liveRecompute = false;
         dragging = true;
         moving = false;
@@ -169,7 +169,7 @@ void deformPointsEditComponent::onMouse(int kind, bool, bool command, float x, f
             if (!moving) selection.clear();
         }
         undoPending = moving;
-    } else if (kind == 1) {
+    } else if (phase == gesturePhase::drag) {
         if (!dragging) return;
         if (moving) {
             if (undoPending) {
@@ -184,7 +184,7 @@ void deformPointsEditComponent::onMouse(int kind, bool, bool command, float x, f
             band->size = b2Vec2(std::abs(x - pressPoint.x), std::abs(y - pressPoint.y));
             band->position = b2Vec2(0.5f * (x + pressPoint.x), 0.5f * (y + pressPoint.y));
         }
-    } else if (kind == 2) {
+    } else if (phase == gesturePhase::release) {
         dragging = false;
         if (band) band->visible = false;
         refreshKeyFrames();

@@ -24,7 +24,7 @@ class deformPointsEditComponent : public deformRenderComponent {
 public:
     ~deformPointsEditComponent() override;
 
-    void onMouse(int kind, bool shift, bool command, float x, float y) override;
+    void onMouse(gesturePhase phase, bool shift, bool command, float x, float y) override;
     bool wantsLiveRecompute() const override { return liveRecompute; }
 
     void clearSelection();

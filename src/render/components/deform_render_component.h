@@ -5,6 +5,7 @@
 // shown frame itself (the canvas writes it every tick), and the mouse entry points the canvas
 // calls in the deform-motor mode. Also the brush circle of the weight and glue painters.
 
+#include "render/gesture_phase.h"
 #include "scene/basic_game_process_interface.h"
 
 #include <box2d/b2_math.h>
@@ -32,10 +33,10 @@ public:
     void update() override;
 
     virtual bool isSoftBodyEditor() const { return false; }
-    // kind: 0 press, 1 drag, 2 release; x, y in world units.
-    virtual void onMouse(int kind, bool shift, bool command, float x, float y) {}
-    // kind: 0 the pointer entered the canvas, 1 it moved without a button, 2 it left.
-    virtual void onMouseTrack(int kind, float x, float y) {}
+    // x, y in world units.
+    virtual void onMouse(gesturePhase phase, bool shift, bool command, float x, float y) {}
+    // The pointer without a button, over the canvas.
+    virtual void onMouseTrack(hoverPhase phase, float x, float y) {}
     // Whether the canvas should recompute the current frame after each drag event.
     virtual bool wantsLiveRecompute() const { return true; }
 

@@ -41,9 +41,10 @@ void deformXformRenderComponent::update()
     deformRenderComponent::update();
 }
 
-void deformXformRenderComponent::onMouse(int kind, bool, bool, float x, float y)
+void deformXformRenderComponent::onMouse(gesturePhase phase, bool, bool, float x, float y)
 {
     // No hit test: the origin jumps to the pointer. A box without extent on an axis keys the
     // value the curve already has there.
-    if (motor && (kind == 0 || kind == 1)) motor->keyOriginAt(glm::vec2(x, y), boxMin, boxMax, currentFrame);
+    if (motor && (phase == gesturePhase::press || phase == gesturePhase::drag))
+        motor->keyOriginAt(glm::vec2(x, y), boxMin, boxMax, currentFrame);
 }

@@ -14,7 +14,7 @@ public:
     ~deformXformRenderComponent() override;
 
     void update() override;
-    void onMouse(int kind, bool shift, bool command, float x, float y) override;
+    void onMouse(gesturePhase phase, bool shift, bool command, float x, float y) override;
 
     renderBasicTextureEntity* handle = nullptr;
 

@@ -169,7 +169,7 @@ void polyBorderComponent::closeBorder()
     bool meshed = false;
     meshGridEntity piece = makePiece(*global, global->makeUniqueEntityName(), border, xRes, yRes, meshed);
     if (!meshed) return; // a border that crosses itself was refused with a message
-    DrovaneUtilities::pushUndoState(0, false, true);
+    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_TEXTURE, false, true);
     global->addGridEntity(piece);
     rebuildMarkers(&global->getGridEntities().back());
     mode = 1;
@@ -270,7 +270,7 @@ bool polyBorderComponent::slicePolygon()
     const auto [first, second] = AppSideUtil::sliceSelectedRegionOutline(line);
     if (first.empty() || second.empty()) return false;
 
-    DrovaneUtilities::pushUndoState(0, false, true);
+    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_TEXTURE, false, true);
     global->removeGridEntities(AppSideUtil::getSelectedTextureRegionNames());
     AppSideUtil::clearSelectedTextureRegions();
     for (const std::vector<glm::vec2>* polygon : {&first, &second}) {

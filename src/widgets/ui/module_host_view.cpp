@@ -207,7 +207,8 @@ void moduleHostView::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (hasUndo() && event->key() == Qt::Key_Z && modifiers == Qt::ControlModifier) {
         // The project's undo runs after this event, outside the draw lock.
-        if (DrovaneUtilities::hasUndoState(DrovaneUtilities::getMainMode()))
+        if (DrovaneUtilities::hasUndoState(
+                DrovaneUtilities::undoContextOfMode(DrovaneUtilities::getMainMode())))
             DrovaneMacLayer::queueOnMain([] {
                 if (auto* host = DrovaneMacLayer::getInterfaceHost())
                     host->performMainWindowAction("myUndo");

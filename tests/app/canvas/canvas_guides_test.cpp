@@ -35,7 +35,7 @@ protected:
         rigCanvasScaledProject::TearDown();
     }
     meshGuideMotorManager& guides() const { return *DU::getGuideMotorManager(); }
-    size_t undoCount() const { return DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(); }
+    size_t undoCount() const { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
     // A green picture in the project folder.
     std::string greenPicture()
     {

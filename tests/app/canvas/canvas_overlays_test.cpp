@@ -199,13 +199,13 @@ TEST_F(CanvasOverlays, RemovingADeformMotorFreesItsRegionAndBakesTheClipAgain)
         &posts, [&](const tvk::Notification&) { ++posts; }, MAIN_NOTIFY_REGION_NEW_CHANGE);
     tvk::NotificationCenter::defaultCenter().addObserver(
         &posts, [&](const tvk::Notification&) { ++posts; }, MAIN_NOTIFY_ANIM_CLEAR_INTERPS);
-    const size_t undos = DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size();
+    const size_t undos = DU::getUndoStates()[DU::UNDO_ANIMATION].size();
     canvas->removeDeformMotor(motor);
     tvk::NotificationCenter::defaultCenter().removeObserver(&posts);
     EXPECT_EQ(motors->findMotorForRegion(region("arm")), nullptr);
     EXPECT_FALSE(region("arm")->getUseLocalDisplacements());
     EXPECT_FALSE(region("arm")->getUsePostDisplacements());
-    EXPECT_EQ(DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(), undos + 1);
+    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), undos + 1);
     EXPECT_EQ(posts, 2);
     EXPECT_TRUE(canvas->getRecomputeCache());
     drawUntilBaked();
@@ -228,11 +228,11 @@ TEST_F(CanvasOverlays, AWarpIsAddedShownWhileEditedAndRemovedWithItsSelection)
     ASSERT_TRUE(canvas->setRigMode(rigModes::kWarps));
     meshWarpMotorManager* warps = DU::getWarpMotorManager();
     const size_t count = warps->getMotors().size();
-    const size_t undos = DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size();
+    const size_t undos = DU::getUndoStates()[DU::UNDO_ANIMATION].size();
     canvas->addWarp();
     canvas->addWarp();
     ASSERT_EQ(warps->getMotors().size(), count + 2);
-    EXPECT_EQ(DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(), undos + 2);
+    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), undos + 2);
     meshWarpMotor* first = warps->getMotors()[count];
     meshWarpMotor* second = warps->getMotors()[count + 1];
 

@@ -155,7 +155,7 @@ TEST_F(CanvasRecording, AHandleDragRecordedInTheRecordModeReplaysAsKeysOnSuccess
     drawFrame();
     click(middle("root"));
     ASSERT_TRUE(canvas->canTransformRecord()) << "the root's FK motor is selected";
-    const size_t undos = DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size();
+    const size_t undos = DU::getUndoStates()[DU::UNDO_ANIMATION].size();
 
     // Started from the Animate menu at the speed typed.
     auto prompt = tvk::test::answerNextAlert("OK", "1");
@@ -188,7 +188,7 @@ TEST_F(CanvasRecording, AHandleDragRecordedInTheRecordModeReplaysAsKeysOnSuccess
     EXPECT_EQ(canvas->getRigMode(), rigModes::kBones);
     EXPECT_EQ(canvas->getModeCaption(), "Bone Mode");
     EXPECT_TRUE(window->getAllowMenus());
-    EXPECT_EQ(DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(), undos + 1) << "one undo step a recording";
+    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), undos + 1) << "one undo step a recording";
     drawUntilBaked();
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(swayAngle()->hasKeyAtTime(float(2 + i))) << "frame " << 2 + i;

@@ -38,7 +38,7 @@ protected:
     MotorEditHolderView* holder() const { return window->getMotorEditHolderView(); }
     WarpNodeEditView* bar() const { return canvas->getWarpEditView(); }
     WarpNodeEditModule* module() const { return canvas->getWarpEditModule(); }
-    size_t undoCount() const { return DU::getUndoStates()[DU::MAIN_MODE_FULL_BODY].size(); }
+    size_t undoCount() const { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
     simpleAxisMoveComponent* gizmo() const
     {
         return dynamic_cast<simpleAxisMoveComponent*>(canvas->getPickerComponent("node_translate_component"));

@@ -83,7 +83,7 @@ protected:
     }
     static size_t animationUndoCount()
     {
-        return DrovaneUtilities::getUndoStates()[DrovaneUtilities::MAIN_MODE_FULL_BODY].size();
+        return DrovaneUtilities::getUndoStates()[DrovaneUtilities::UNDO_ANIMATION].size();
     }
     MotorEditHolderView* holder() const { return window->getMotorEditHolderView(); }
 };

@@ -70,20 +70,20 @@ TEST_F(DeformEditors, TheCageEditorKeysTheGrabbedNodeAtTheShownFrame)
     EXPECT_NEAR(cage->edges[15]->position.x, 0.5f * (rest[15].x + rest[0].x), 1e-5f);
     EXPECT_FLOAT_EQ(cage->nodes[3]->size.x, 0.35f);
 
-    cage->onMouse(0, false, false, rest[3].x, rest[3].y);
+    cage->onMouse(gesturePhase::press, false, false, rest[3].x, rest[3].y);
     EXPECT_EQ(cage->getSelectedNode(), 3);
-    cage->onMouse(1, false, false, 3.0f, 4.0f);
-    cage->onMouse(1, false, false, 3.5f, 4.5f);
+    cage->onMouse(gesturePhase::drag, false, false, 3.0f, 4.0f);
+    cage->onMouse(gesturePhase::drag, false, false, 3.5f, 4.5f);
     EXPECT_FLOAT_EQ(square.keyAt(meshDeformMeanValueMotor::pointCurveName(3, true), 5), 3.5f);
     EXPECT_FLOAT_EQ(square.keyAt(meshDeformMeanValueMotor::pointCurveName(3, false), 5), 4.5f);
     frame();
     EXPECT_FLOAT_EQ(cage->nodes[3]->position.x, 3.5f);
     tvk::test::componentCanvas::shot("components_cage_editor");
-    cage->onMouse(2, false, false, 3.5f, 4.5f);
+    cage->onMouse(gesturePhase::release, false, false, 3.5f, 4.5f);
     EXPECT_EQ(cage->getSelectedNode(), -1);
     // A press on nothing grabs nothing; the drag then keys nothing.
-    cage->onMouse(0, false, false, 8.0f, -5.0f);
-    cage->onMouse(1, false, false, 9.0f, -5.0f);
+    cage->onMouse(gesturePhase::press, false, false, 8.0f, -5.0f);
+    cage->onMouse(gesturePhase::drag, false, false, 9.0f, -5.0f);
     EXPECT_EQ(cage->getSelectedNode(), -1);
     cage->markedForRemoval = true;
     frame();
@@ -95,14 +95,14 @@ TEST_F(DeformEditors, TheTransformHandleJumpsToThePointerAndKeepsItsScreenSize)
     auto* xform = new deformXformRenderComponent(game.get(), game->getGameTexture("black.png"), &square.region());
     game->addToUi(xform);
     xform->currentFrame = 0;
-    xform->onMouse(0, false, false, 1.0f, -1.0f);
+    xform->onMouse(gesturePhase::press, false, false, 1.0f, -1.0f);
     EXPECT_FLOAT_EQ(square.keyAt("originX", 0), 0.75f);
     EXPECT_FLOAT_EQ(square.keyAt("originY", 0), 0.25f);
     frame();
     EXPECT_FLOAT_EQ(xform->handle->position.x, 1.0f);
     EXPECT_FLOAT_EQ(xform->handle->size.x, (20.0f + 12.5f) * 0.5f * 0.05f);
     EXPECT_FLOAT_EQ(xform->handle->rotation, 0.1f);
-    xform->onMouse(2, false, false, 0.0f, 0.0f); // releases key nothing
+    xform->onMouse(gesturePhase::release, false, false, 0.0f, 0.0f); // releases key nothing
     EXPECT_FLOAT_EQ(square.keyAt("originX", 0), 0.75f);
 }
 
@@ -115,21 +115,21 @@ TEST_F(DeformEditors, TheSoftBodyBrushGluesOrFreesPointsOnlyWhileDragging)
     EXPECT_TRUE(soft->isSoftBodyEditor());
     EXPECT_FALSE(soft->showPreview);
     soft->setBrushRadius(1.0f);
-    soft->onMouse(0, false, false, 2.0f, 2.0f); // a click paints nothing
+    soft->onMouse(gesturePhase::press, false, false, 2.0f, 2.0f); // a click paints nothing
     EXPECT_TRUE(square.motor->getConstrainedPoints().empty());
-    soft->onMouse(1, false, false, 2.0f, 2.0f);
-    soft->onMouse(1, false, false, 0.5f, 0.5f);
+    soft->onMouse(gesturePhase::drag, false, false, 2.0f, 2.0f);
+    soft->onMouse(gesturePhase::drag, false, false, 0.5f, 0.5f);
     EXPECT_EQ(square.motor->getConstrainedPoints(), (std::vector<int32_t>{2, 4}));
     EXPECT_FLOAT_EQ(soft->getOverlay()->colors[4 * 2 + 3], 1.0f);
     EXPECT_FLOAT_EQ(soft->getOverlay()->colors[4 * 0 + 3], 0.35f);
-    soft->onMouseTrack(0, 0.0f, 0.0f);
+    soft->onMouseTrack(hoverPhase::enter, 0.0f, 0.0f);
     EXPECT_TRUE(soft->getBrush()->getCircle()->visible);
     frame();
     tvk::test::componentCanvas::shot("components_soft_body_glue");
     soft->setGlue(false);
-    soft->onMouse(1, false, false, 2.0f, 2.0f);
+    soft->onMouse(gesturePhase::drag, false, false, 2.0f, 2.0f);
     EXPECT_EQ(square.motor->getConstrainedPoints(), (std::vector<int32_t>{4}));
-    soft->onMouseTrack(2, 0.0f, 0.0f);
+    soft->onMouseTrack(hoverPhase::leave, 0.0f, 0.0f);
     EXPECT_FALSE(soft->getBrush()->getCircle()->visible);
     // Removing the editor takes its brush with it.
     soft->markedForRemoval = true;
@@ -145,7 +145,7 @@ TEST_F(DeformEditors, TheGridEditorSelectsMovesWithOneUndoStepAndUndoes)
     game->addToUi(grid);
     EXPECT_FALSE(grid->wantsLiveRecompute());
     // No lattice yet: nothing to pick or draw.
-    grid->onMouse(0, false, false, 0, 0);
+    grid->onMouse(gesturePhase::press, false, false, 0, 0);
     frame();
     EXPECT_TRUE(grid->nodes.empty());
 
@@ -156,26 +156,26 @@ TEST_F(DeformEditors, TheGridEditorSelectsMovesWithOneUndoStepAndUndoes)
     EXPECT_EQ(grid->lines.size(), 12u);
     const std::vector<glm::vec2> lattice = square.motor->getGrid()->curPts;
     const auto click = [&](vec2 p, bool command = false) {
-        grid->onMouse(0, false, command, p.x, p.y);
-        grid->onMouse(2, false, command, p.x, p.y);
+        grid->onMouse(gesturePhase::press, false, command, p.x, p.y);
+        grid->onMouse(gesturePhase::release, false, command, p.x, p.y);
     };
 
     // A band drag pushes no undo and selects what it covers.
-    grid->onMouse(0, false, false, lattice[0].x - 0.01f, lattice[0].y - 0.01f);
-    grid->onMouse(1, false, false, lattice[4].x + 0.01f, lattice[4].y + 0.01f);
+    grid->onMouse(gesturePhase::press, false, false, lattice[0].x - 0.01f, lattice[0].y - 0.01f);
+    grid->onMouse(gesturePhase::drag, false, false, lattice[4].x + 0.01f, lattice[4].y + 0.01f);
     EXPECT_TRUE(grid->band->visible);
-    grid->onMouse(2, false, false, lattice[4].x + 0.01f, lattice[4].y + 0.01f);
+    grid->onMouse(gesturePhase::release, false, false, lattice[4].x + 0.01f, lattice[4].y + 0.01f);
     EXPECT_FALSE(grid->band->visible);
     EXPECT_EQ(grid->getSelection(), (std::vector<int>{0, 1, 3, 4}));
     EXPECT_EQ(grid->getUndoCount(), 0u);
 
     // Moving the selection: one snapshot before the first movement, however many drag steps.
     grid->currentFrame = 10;
-    grid->onMouse(0, false, false, lattice[4].x, lattice[4].y);
-    grid->onMouse(1, false, false, lattice[4].x + 0.5f, lattice[4].y);
+    grid->onMouse(gesturePhase::press, false, false, lattice[4].x, lattice[4].y);
+    grid->onMouse(gesturePhase::drag, false, false, lattice[4].x + 0.5f, lattice[4].y);
     EXPECT_TRUE(grid->wantsLiveRecompute());
-    grid->onMouse(1, false, false, lattice[4].x + 1.0f, lattice[4].y);
-    grid->onMouse(2, false, false, lattice[4].x + 1.0f, lattice[4].y);
+    grid->onMouse(gesturePhase::drag, false, false, lattice[4].x + 1.0f, lattice[4].y);
+    grid->onMouse(gesturePhase::release, false, false, lattice[4].x + 1.0f, lattice[4].y);
     EXPECT_EQ(grid->getUndoCount(), 1u);
     const std::string x0 = meshDeformGridMotor::getPtCurveName(0, 0, true);
     EXPECT_NEAR(square.keyAt(x0, 10), lattice[0].x + 1.0f, 1e-4f);
@@ -230,14 +230,14 @@ TEST_F(DeformEditors, ThePolyEditorMovesPointsAndPastesOnlyMatchingCounts)
     EXPECT_EQ(poly->lines.size(), 12u);
 
     poly->currentFrame = 3;
-    poly->onMouse(0, false, false, 2, 2);
-    poly->onMouse(2, false, false, 2, 2);
+    poly->onMouse(gesturePhase::press, false, false, 2, 2);
+    poly->onMouse(gesturePhase::release, false, false, 2, 2);
     EXPECT_EQ(poly->getSelection(), (std::vector<int>{2}));
     frame();
     EXPECT_FLOAT_EQ(poly->nodes[2]->size.x, 1.2f * poly->nodes[0]->size.x);
-    poly->onMouse(0, false, false, 2, 2);
-    poly->onMouse(1, false, false, 2.5f, 1.5f);
-    poly->onMouse(2, false, false, 2.5f, 1.5f);
+    poly->onMouse(gesturePhase::press, false, false, 2, 2);
+    poly->onMouse(gesturePhase::drag, false, false, 2.5f, 1.5f);
+    poly->onMouse(gesturePhase::release, false, false, 2.5f, 1.5f);
     const auto [curveX, curveY] = square.motor->getPointCurves(2);
     EXPECT_FLOAT_EQ(dynamic_cast<bezierPathSplineInterpolator*>(curveX)->getPointValueAtTime(3), 0.5f);
     EXPECT_FLOAT_EQ(dynamic_cast<bezierPathSplineInterpolator*>(curveY)->getPointValueAtTime(3), -0.5f);
@@ -265,8 +265,9 @@ TEST_F(DeformEditors, ControlPointsAreAddedMovedResizedAndDeletedWithTheirCurves
     points->setMode(0);
     points->currentFrame = 4;
     for (const vec2 p : {vec2(-1, -1), vec2(1, 1), vec2(1.5f, -1)}) {
-        points->onMouse(0, false, false, p.x, p.y); // presses and drags add nothing in mode 0
-        points->onMouse(2, false, false, p.x, p.y);
+        points->onMouse(gesturePhase::press, false, false, p.x,
+                        p.y); // presses and drags add nothing in mode 0
+        points->onMouse(gesturePhase::release, false, false, p.x, p.y);
     }
     ASSERT_EQ(square.motor->getControlPts().size(), 3u);
     ASSERT_EQ(points->controlNodes.size(), 3u);
@@ -283,10 +284,10 @@ TEST_F(DeformEditors, ControlPointsAreAddedMovedResizedAndDeletedWithTheirCurves
     points->setMode(1);
     auto* second = dynamic_cast<bezierPathSplineInterpolator*>(square.motor->getInterpolator("Pos2X"));
     second->setKey(12, 3.0f);
-    points->onMouse(0, false, false, 1, 1);
+    points->onMouse(gesturePhase::press, false, false, 1, 1);
     EXPECT_EQ(points->getSelected(), 1);
-    points->onMouse(1, false, false, 1.25f, 1.5f);
-    points->onMouse(2, false, false, 1.25f, 1.5f);
+    points->onMouse(gesturePhase::drag, false, false, 1.25f, 1.5f);
+    points->onMouse(gesturePhase::release, false, false, 1.25f, 1.5f);
     EXPECT_FLOAT_EQ(square.motor->getControlPts()[1].pt.x, 1.25f);
     EXPECT_FLOAT_EQ(square.keyAt("Pos2Y", 4), 1.5f);
     EXPECT_FALSE(square.hasKeyAt("Pos2X", 12));
@@ -294,23 +295,23 @@ TEST_F(DeformEditors, ControlPointsAreAddedMovedResizedAndDeletedWithTheirCurves
     // A corner of the radius-0.5 node grabbed at its corner and dragged twice as far: radius 1.
     frame();
     deformCircleNode* node = points->controlNodes[0];
-    points->onMouse(0, false, false, -1, -1);
-    points->onMouse(2, false, false, -1, -1);
+    points->onMouse(gesturePhase::press, false, false, -1, -1);
+    points->onMouse(gesturePhase::release, false, false, -1, -1);
     frame();
-    points->onMouse(0, false, false, -1.0f + 0.45f, -1.0f + 0.45f);
+    points->onMouse(gesturePhase::press, false, false, -1.0f + 0.45f, -1.0f + 0.45f);
     ASSERT_EQ(points->getSelected(), 0);
     EXPECT_EQ(node->activeCorner, 3);
-    points->onMouse(1, false, false, -1.0f + 0.9f, -1.0f + 0.9f);
+    points->onMouse(gesturePhase::drag, false, false, -1.0f + 0.9f, -1.0f + 0.9f);
     EXPECT_NEAR(square.motor->getControlPts()[0].radius, 1.0f, 1e-4f);
 
     // A press on nothing acts on nothing: the drag after it moves no point.
-    points->onMouse(0, false, false, 8, 5);
+    points->onMouse(gesturePhase::press, false, false, 8, 5);
     EXPECT_EQ(points->getSelected(), -1);
-    points->onMouse(1, false, false, 9, 6);
+    points->onMouse(gesturePhase::drag, false, false, 9, 6);
     EXPECT_FLOAT_EQ(square.motor->getControlPts()[0].pt.x, -1.0f);
 
     // Deleting point 1 of 3 renumbers the others' curves, keeping their keys.
-    points->onMouse(0, false, false, -1, -1);
+    points->onMouse(gesturePhase::press, false, false, -1, -1);
     points->removeSelected();
     ASSERT_EQ(square.motor->getControlPts().size(), 2u);
     EXPECT_FLOAT_EQ(square.keyAt("Pos1Y", 4), 1.5f);

@@ -395,7 +395,7 @@ TEST_F(SampleToolWindow, ControlZRunsTheProjectUndoAfterTheEventWhenThereIsOne)
     EXPECT_TRUE(host.actions.empty());
 
     DU::setProjectSectionsWriter(&DU::writeProjectSections);
-    DU::pushUndoState(DU::getMainMode(), true, true);
+    DU::pushUndoState(DU::undoContextOfMode(DU::getMainMode()), true, true);
     key(Qt::Key_Z, "\x1a", Qt::ControlModifier);
     EXPECT_TRUE(host.actions.empty());
     tvk::dispatch::drainMainQueue();
