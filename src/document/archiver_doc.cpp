@@ -1,11 +1,11 @@
 #include "document/archiver_doc.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <iostream>
 
 #include <nlohmann/json.hpp>
 #include <rapidjson/stringbuffer.h>
@@ -111,7 +111,7 @@ bool archiverDoc::openArchive(const std::string& archivePath, const std::string&
         return true;
     }
     if (readFile(archivePath)) return true;
-    std::cout << "archiverDoc::openArchive() - ERROR! Damaged archive file: " << archivePath << std::endl;
+    tvk::report() << "archiverDoc::openArchive() - ERROR! Damaged archive file: " << archivePath;
     return false;
 }
 
@@ -126,11 +126,11 @@ bool archiverDoc::startOverDamaged(const std::string& archivePath, const std::st
     std::error_code ec;
     std::filesystem::rename(archivePath, aside, ec);
     if (ec) {
-        std::cout << "archiverDoc::startOverDamaged() - ERROR! Cannot move " << archivePath << " to " << aside
-                  << std::endl;
+        tvk::report() << "archiverDoc::startOverDamaged() - ERROR! Cannot move " << archivePath << " to "
+                      << aside;
         return false;
     }
-    std::cout << "archiverDoc::startOverDamaged() - Kept the damaged archive as: " << aside << std::endl;
+    tvk::report() << "archiverDoc::startOverDamaged() - Kept the damaged archive as: " << aside;
     setNewBaseData(baseFilePath, archivePath);
     return true;
 }
@@ -139,19 +139,19 @@ std::string archiverDoc::readAllBytes(const std::string& path)
 {
     const std::vector<unsigned char> bytes = readFileToVector(path);
     if (bytes.size() <= static_cast<std::size_t>(kHeaderSize)) {
-        std::cout << "archiverDoc::readAllBytes: Empty file!" << std::endl;
+        tvk::report() << "archiverDoc::readAllBytes: Empty file!";
         return {};
     }
     if (getInt32(bytes.data()) != kMagic) {
-        std::cout << "archiverDoc::readAllBytes: ERROR! Magic Key DOES NOT MATCH!" << std::endl;
+        tvk::report() << "archiverDoc::readAllBytes: ERROR! Magic Key DOES NOT MATCH!";
         return {};
     }
     const std::int32_t bodyLength = getInt32(bytes.data() + 4);
     if (bodyLength == 0) return {};
     const std::int64_t blockSize = static_cast<std::int64_t>(bytes.size()) - kHeaderSize;
     if (bodyLength < 0 || bodyLength > blockSize * kMaxExpansion + kExpansionSlack || blockSize > INT_MAX) {
-        std::cout << "archiverDoc::readAllBytes: ERROR! Body length " << bodyLength
-                  << " does not fit a file of " << bytes.size() << " bytes!" << std::endl;
+        tvk::report() << "archiverDoc::readAllBytes: ERROR! Body length " << bodyLength
+                      << " does not fit a file of " << bytes.size() << " bytes!";
         return {};
     }
     std::string body(static_cast<std::size_t>(bodyLength), '\0');
@@ -170,7 +170,7 @@ bool archiverDoc::readFile(const std::string& archivePath)
     if (!archive.IsObject() || !archive.HasMember(kBaseKey) || !archive[kBaseKey].IsString()) return false;
     const rapidjson::Value& base = archive[kBaseKey];
     current_data.assign(base.GetString(), base.GetStringLength());
-    std::cout << "archiverDoc::readFile() - Loaded archive file at: " << archivePath << std::endl;
+    tvk::report() << "archiverDoc::readFile() - Loaded archive file at: " << archivePath;
     return true;
 }
 
@@ -182,7 +182,7 @@ void archiverDoc::setNewBaseData(const std::string& baseFilePath, const std::str
     archive.AddMember(rapidjson::StringRef(kBaseKey), jsonString(current_data, alloc), alloc);
     archive.AddMember(rapidjson::StringRef(kChangesKey), rapidjson::Value(rapidjson::kObjectType), alloc);
     writeFile(archivePath);
-    std::cout << "archiverDoc::setNewBaseData() - Created new archive file at: " << archivePath << std::endl;
+    tvk::report() << "archiverDoc::setNewBaseData() - Created new archive file at: " << archivePath;
 }
 
 bool archiverDoc::writeFile(const std::string& archivePath)
@@ -190,8 +190,7 @@ bool archiverDoc::writeFile(const std::string& archivePath)
     const std::string text = compactJson(archive);
     // The output buffer of a block is twice its input plus two, which must stay an int.
     if (text.size() >= static_cast<std::size_t>(INT_MAX / 2 - 1)) {
-        std::cout << "archiverDoc::writeFile() - ERROR! Archive too large to write: " << archivePath
-                  << std::endl;
+        tvk::report() << "archiverDoc::writeFile() - ERROR! Archive too large to write: " << archivePath;
         return false;
     }
     const int bodyLength = static_cast<int>(text.size()) + 1;
@@ -264,21 +263,21 @@ void archiverDoc::removeChangeAt(int position)
 bool archiverDoc::addChange(const std::string& newFilePath, const std::string& archivePath)
 {
     if (current_data.empty()) {
-        std::cout << "archiverDoc::addChange() - ERROR! current_data is empty!" << std::endl;
+        tvk::report() << "archiverDoc::addChange() - ERROR! current_data is empty!";
         return false;
     }
     // A save that wrote no file would otherwise push out the oldest real change for an empty
     // one and leave current_data empty, refusing every later change.
     const std::string text = readFileToString(newFilePath);
     if (text.empty()) {
-        std::cout << "archiverDoc::addChange() - ERROR! Nothing to add from: " << newFilePath << std::endl;
+        tvk::report() << "archiverDoc::addChange() - ERROR! Nothing to add from: " << newFilePath;
         return false;
     }
     const int count = static_cast<int>(getChangeDates().size());
     if (count != 0 && count >= change_limit) {
         removeChangeAt(0);
-        std::cout << "archiverDoc::addChange() - Change limit of: " << change_limit
-                  << " exceeded! Removing earliest change." << std::endl;
+        tvk::report() << "archiverDoc::addChange() - Change limit of: " << change_limit
+                      << " exceeded! Removing earliest change.";
     }
     const std::string date = asctimeNow();
     const std::uint32_t checksum = changeChecksum(text);
@@ -291,18 +290,17 @@ bool archiverDoc::addChange(const std::string& newFilePath, const std::string& a
         change.AddMember(rapidjson::StringRef(kChecksumKey), rapidjson::Value(checksum), alloc);
         archive[kChangesKey].AddMember(jsonString("Change_" + date, alloc), change, alloc);
         if (!writeFile(archivePath)) {
-            std::cout << "archiverDoc::addChange() - ERROR! Cannot write the change to file: " << archivePath
-                      << std::endl;
+            tvk::report() << "archiverDoc::addChange() - ERROR! Cannot write the change to file: "
+                          << archivePath;
             // The file still holds the archive as it was; so does memory again.
             readFile(archivePath);
             return false;
         }
-        std::cout << "archiverDoc::addChange() - Added change: " << date << " to file: " << archivePath
-                  << " with checksum: " << checksum << std::endl;
+        tvk::report() << "archiverDoc::addChange() - Added change: " << date << " to file: " << archivePath
+                      << " with checksum: " << checksum;
     } else {
-        std::cout
-            << "archiverDoc::addChange() - ERROR! Cannot write change because root change obj not found!"
-            << std::endl;
+        tvk::report()
+            << "archiverDoc::addChange() - ERROR! Cannot write change because root change obj not found!";
         return false;
     }
     current_data = text;
@@ -323,14 +321,14 @@ bool archiverDoc::restoreChange(int position, const std::string& archivePath, co
                                 const std::vector<std::string>& clipNames, const std::string& currentText)
 {
     if (!fileExists(archivePath)) {
-        std::cout << "archiverDoc::restoreChange() - ERROR! Cannot read from archive file: " << archivePath
-                  << std::endl;
+        tvk::report() << "archiverDoc::restoreChange() - ERROR! Cannot read from archive file: "
+                      << archivePath;
         return false;
     }
     readFile(archivePath);
     if (!changeList()) {
-        std::cout << "archiverDoc::restoreChange() - INVALID KEY! Cannot read from archive file: "
-                  << archivePath << std::endl;
+        tvk::report() << "archiverDoc::restoreChange() - INVALID KEY! Cannot read from archive file: "
+                      << archivePath;
         return false;
     }
     const int index = std::max(position, 0);
@@ -338,8 +336,8 @@ bool archiverDoc::restoreChange(int position, const std::string& archivePath, co
     // An empty text would match the missing checksum and land as an empty "restore.csf".
     if (!change || !change->IsObject() || !change->HasMember(kChangeDataKey) ||
         !(*change)[kChangeDataKey].IsString()) {
-        std::cout << "archiverDoc::restoreChange() - ERROR! No change at position " << index
-                  << " in archive file: " << archivePath << std::endl;
+        tvk::report() << "archiverDoc::restoreChange() - ERROR! No change at position " << index
+                      << " in archive file: " << archivePath;
         return false;
     }
     std::string text = getChangeData(index);
@@ -347,7 +345,7 @@ bool archiverDoc::restoreChange(int position, const std::string& archivePath, co
                                      ? (*change)[kChecksumKey].GetUint()
                                      : 0;
     if (changeChecksum(text) != stored) {
-        std::cout << "archiverDoc::restoreChange() - ERROR! Invalid checksum!" << archivePath << std::endl;
+        tvk::report() << "archiverDoc::restoreChange() - ERROR! Invalid checksum!" << archivePath;
         return false;
     }
     if (!clipNames.empty() && !currentText.empty()) {
@@ -356,10 +354,10 @@ bool archiverDoc::restoreChange(int position, const std::string& archivePath, co
     }
     // Written beside and renamed over, so a failed write never leaves a partial restore file.
     if (!writeStringToFile(outputPath, text)) {
-        std::cout << "archiverDoc::restoreChange() - ERROR! Cannot write: " << outputPath << std::endl;
+        tvk::report() << "archiverDoc::restoreChange() - ERROR! Cannot write: " << outputPath;
         return false;
     }
-    std::cout << "archiveDoc::restoreChange() - Restored an archive to: " << outputPath << std::endl;
+    tvk::report() << "archiveDoc::restoreChange() - Restored an archive to: " << outputPath;
     return true;
 }
 
@@ -369,9 +367,9 @@ std::string archiverDoc::mergeClips(const std::string& archivedText, const std::
     const nlohmann::json archived = parseObject(archivedText);
     nlohmann::json current = parseObject(currentText);
     if (archived.is_discarded() || current.is_discarded()) {
-        std::cout << "archiverDoc::mergeClips() - ERROR! "
-                  << (archived.is_discarded() ? "The archived text" : "The current text")
-                  << " is not a JSON object!" << std::endl;
+        tvk::report() << "archiverDoc::mergeClips() - ERROR! "
+                      << (archived.is_discarded() ? "The archived text" : "The current text")
+                      << " is not a JSON object!";
         return {};
     }
     for (const std::string& clip : clipNames) {

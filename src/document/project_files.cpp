@@ -1,6 +1,6 @@
 #include "document/project_files.h"
+#include "platform/report.h"
 
-#include <iostream>
 #include <vector>
 
 #include "document/engine_values.h"
@@ -152,7 +152,7 @@ void createNewProject(const std::string& folder, const std::string& imagePath)
     auto& entities = grid->getGridEntities();
     for (std::size_t i = 0; i < entities.size(); ++i)
         entities[i].setName("TextureMesh" + std::to_string(i));
-    std::cout << "Number of entities: " << entities.size() << "\n";
+    tvk::report() << "Number of entities: " << entities.size();
 
     getSelectedBones().clear();
     getSelectedRegions().clear();
@@ -180,15 +180,16 @@ bool transferRigFromCharacterFile(const std::string& sourceFile, const std::stri
     }
     // Without a rig to take, the target would be written with an empty one.
     if (!sourceRig) {
-        std::cout << "DrovaneUtilities::transferRigFromCharacterFile() - ERROR! " << sourceFile
-                  << " holds no rig; nothing was written.\n";
+        tvk::report() << "DrovaneUtilities::transferRigFromCharacterFile() - ERROR! " << sourceFile
+                      << " holds no rig; nothing was written.";
         return false;
     }
     // A rig written by a newer program may hold what this one would drop.
     if (source.getVersion() > characterDocumentVersion) {
-        std::cout << "DrovaneUtilities::transferRigFromCharacterFile() - ERROR! " << sourceFile
-                  << " is of format version " << source.getVersion() << ", newer than this program reads ("
-                  << characterDocumentVersion << "); nothing was written.\n";
+        tvk::report() << "DrovaneUtilities::transferRigFromCharacterFile() - ERROR! " << sourceFile
+                      << " is of format version " << source.getVersion()
+                      << ", newer than this program reads (" << characterDocumentVersion
+                      << "); nothing was written.";
         return false;
     }
 

@@ -1,7 +1,7 @@
 #include "document/project_logger.h"
+#include "platform/report.h"
 
 #include <cerrno>
-#include <iostream>
 
 #include <sys/stat.h>
 
@@ -55,8 +55,8 @@ std::shared_ptr<spdlog::logger> createProjectLogger(const std::string& projectPa
         // The rig's readers report their repairs to the open project's log.
         meshBoneUtil::setProjectLogger(projectLogger);
     } catch (const spdlog::spdlog_ex& ex) {
-        std::cout << "DrovaneUtilities::createProjectLogger() - ERROR! Cannot open log file " << fileName
-                  << ": " << ex.what() << std::endl;
+        tvk::report() << "DrovaneUtilities::createProjectLogger() - ERROR! Cannot open log file " << fileName
+                      << ": " << ex.what();
         projectLogger = spdlog::stdout_logger_mt(loggerName);
         // Not remembered: the next call for this folder tries the file again.
         loggerPath.clear();

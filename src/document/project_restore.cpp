@@ -1,7 +1,7 @@
 #include "document/project_restore.h"
+#include "platform/report.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -150,7 +150,7 @@ std::string findDamagedContent(const rapidjson::Value& doc, const std::string& o
 
 bool refuse(const char* caller, const std::string& why)
 {
-    std::cout << "DrovaneUtilities::" << caller << " - ERROR! " << why << "; nothing was read.\n";
+    tvk::report() << "DrovaneUtilities::" << caller << " - ERROR! " << why << "; nothing was read.";
     return false;
 }
 
@@ -382,9 +382,9 @@ bool readProjectMeta()
             const int end = range["end"].GetInt();
             // An export sizes its caches from the range.
             if (std::abs(start) > kFrameLimit || std::abs(end) > kFrameLimit) {
-                std::cout << "DrovaneUtilities::readProjectMeta() - ERROR! The frame range of "
-                          << member.name.GetString() << " lies beyond " << kFrameLimit << " frames; it is skipped."
-                          << std::endl;
+                tvk::report() << "DrovaneUtilities::readProjectMeta() - ERROR! The frame range of "
+                              << member.name.GetString() << " lies beyond " << kFrameLimit
+                              << " frames; it is skipped.";
                 continue;
             }
             map[member.name.GetString()] = {start, end};

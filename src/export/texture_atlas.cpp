@@ -1,8 +1,8 @@
 #include "export/texture_atlas.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -52,7 +52,7 @@ void copyRows(const unsigned char* from, uint32_t fromRow, unsigned char* to, ui
     for (uint32_t r = 0; r < rows; ++r) std::memcpy(to + r * toRow, from + r * fromRow, rowBytes);
 }
 
-void report(const std::string& line) { std::cout << line << std::endl; }
+void report(const std::string& line) { tvk::report() << line; }
 
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "foundation/data_attribute_holder.h"
+#include "platform/report.h"
 
 #include <cstdio>
 #include <sys/stat.h>
-#include <iostream>
 
 namespace {
 
@@ -53,14 +53,14 @@ void dataHolder::writeData(const std::string& path)
     for (dataHoldObject* object : data_objects)
         object->storeAttributes(&store);
     if (!touchFile(path, "a"))
-        std::cout << "dataHolder::writeData() - Error! Could not write to file: " << path << "\n";
+        tvk::report() << "dataHolder::writeData() - Error! Could not write to file: " << path;
 }
 
 void dataHolder::readData(const std::string& path)
 {
     dataAttributeHolder store;
     if (!touchFile(path, "r")) {
-        std::cout << "dataHolder::writeData() - Error! Could not read from file: " << path << "\n";
+        tvk::report() << "dataHolder::writeData() - Error! Could not read from file: " << path;
         return;
     }
     for (dataHoldObject* object : data_objects)
@@ -71,14 +71,15 @@ void dataHolder::openDataStream(const std::string& path)
 {
     attribute_holder = std::make_unique<dataAttributeHolder>();
     if (!touchFile(path, "r")) {
-        std::cout << "dataHolder::openDataStream() - Warning! Could not read from file: " << path << "\n"
-                  << "dataHolder::openDataStream() - Reverting to default values.\n";
+        tvk::report() << "dataHolder::openDataStream() - Warning! Could not read from file: " << path << "\n"
+                      << "dataHolder::openDataStream() - Reverting to default values.";
         for (dataHoldObject* object : data_objects)
             object->storeAttributes(attribute_holder.get());
         return;
     }
     if (data_objects.empty()) {
-        std::cout << "dataHolder::openDataStream() - Warning! No data_objects in dataHolder for streaming!\n";
+        tvk::report()
+            << "dataHolder::openDataStream() - Warning! No data_objects in dataHolder for streaming!";
         return;
     }
     for (dataHoldObject* object : data_objects)
@@ -90,14 +91,14 @@ void dataHolder::openDataStream(const std::string& path)
 void dataHolder::closeDataStream(const std::string& path)
 {
     if (!touchFile(path, "a"))
-        std::cout << "dataHolder::writeData() - Error! Could not write to file: " << path << "\n";
+        tvk::report() << "dataHolder::writeData() - Error! Could not write to file: " << path;
     attribute_holder.reset();
 }
 
 bool dataHolder::hasStore() const
 {
     if (!attribute_holder)
-        std::cout << "dataHolder::updateDataStream() - Error! No attribute_holder defined!\n";
+        tvk::report() << "dataHolder::updateDataStream() - Error! No attribute_holder defined!";
     return attribute_holder != nullptr;
 }
 
@@ -110,7 +111,7 @@ void dataHolder::updateDataStream(int direction)
         else if (direction == 2)
             object->storeAttributes(attribute_holder.get());
         else
-            std::cout << "dataHolder::updateDataStream() - Error! Invalid data direction!\n";
+            tvk::report() << "dataHolder::updateDataStream() - Error! Invalid data direction!";
     }
 }
 

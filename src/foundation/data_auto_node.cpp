@@ -1,6 +1,5 @@
 #include "foundation/data_auto_node.h"
-
-#include <iostream>
+#include "platform/report.h"
 
 namespace dataExSerialize {
 
@@ -42,7 +41,7 @@ const std::string& dataAutoNodeType::getName() const
 void dataAutoNodeType::runWrite(rapidjson::Value& target, rapidjson::Document& doc) const
 {
     if (name.empty()) {
-        std::cout << "dataAutoNodeType::runWrite() - ERROR! name.empty()\n";
+        tvk::report() << "dataAutoNodeType::runWrite() - ERROR! name.empty()";
         return;
     }
     if (int_member)
@@ -62,7 +61,7 @@ void dataAutoNodeType::runWrite(rapidjson::Value& target, rapidjson::Document& d
 void dataAutoNodeType::runRead(const rapidjson::Value& source) const
 {
     if (name.empty()) {
-        std::cout << "dataAutoNodeType::runRead() - ERROR! name.empty()\n";
+        tvk::report() << "dataAutoNodeType::runRead() - ERROR! name.empty()";
         return;
     }
     if (int_member)

@@ -1,8 +1,8 @@
 #include "foundation/data_serialize.h"
+#include "platform/report.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <vector>
 
 #include <rapidjson/prettywriter.h>
@@ -67,8 +67,8 @@ bool saveText(const std::string& text, bool complete, const std::string& path, c
     else if (!writeStringToFile(path, text))
         failure = "the file could not be written";
     if (failure) {
-        std::cout << caller << " - ERROR! Could not save " << path << " (" << failure
-                  << "); the previous file is kept.\n";
+        tvk::report() << caller << " - ERROR! Could not save " << path << " (" << failure
+                      << "); the previous file is kept.";
         return false;
     }
     return true;
@@ -205,7 +205,7 @@ dataNode::~dataNode() = default;
 void dataNode::dataPrepareWrite(Document&)
 {
     // A node that cannot name itself would write a broken file; this is a programming error.
-    std::cout << "ERROR! dataNode::dataPrepareWrite() not overwritten!" << std::endl;
+    tvk::report() << "ERROR! dataNode::dataPrepareWrite() not overwritten!";
     std::abort();
 }
 
@@ -324,8 +324,8 @@ void baseNode::prepareWrite(bool reuseText, const std::vector<std::string>* drop
     } else if (reuseText && !raw_text.empty()) {
         kept = parseJson(document, raw_text) && document.IsObject();
         if (!kept) {
-            std::cout << "baseNode::prepareWrite() - Warning, the kept text is not a JSON object, "
-                         "writing a fresh document.\n";
+            tvk::report() << "baseNode::prepareWrite() - Warning, the kept text is not a JSON object, "
+                             "writing a fresh document.";
             document.SetObject();
         }
     }
@@ -384,8 +384,8 @@ std::string baseNode::getJsonString() const
 {
     std::string text;
     if (!writeText(text))
-        std::cout << "baseNode::getJsonString() - ERROR! The text is incomplete: " << kUnwritableNumber
-                  << ".\n";
+        tvk::report() << "baseNode::getJsonString() - ERROR! The text is incomplete: " << kUnwritableNumber
+                      << ".";
     return text;
 }
 
@@ -400,18 +400,18 @@ bool baseNode::saveFile(const std::string& path)
         // Removing the first occurrence moves the last member into its place, so of two
         // occurrences the later one survives.
         for (int i = 1; i < count; ++i) {
-            std::cout << "baseNode::Removing Duplicate: " << name << "\n";
+            tvk::report() << "baseNode::Removing Duplicate: " << name;
             removeMember(document, name);
             removed = true;
         }
     }
     if (removed) {
-        std::cout
+        tvk::report()
             << "baseNode::WARNING! JSON File has duplicate/corrupted nodes. Such nodes have been removed. "
-               "Saving data workers...\n";
+               "Saving data workers...";
         for (auto m = document.MemberBegin(); m != document.MemberEnd(); ++m)
-            std::cout << memberName(m->name) << "\n";
-        std::cout << "-------------------\n";
+            tvk::report() << memberName(m->name);
+        tvk::report() << "-------------------";
     }
 
     std::string text;
@@ -422,7 +422,7 @@ bool baseNode::saveFile(const std::string& path)
 bool baseNode::loadFile(const std::string& path)
 {
     if (!fileExists(path)) {
-        std::cout << "baseNode::loadFile() - ERROR! Cannot open " << path << "\n";
+        tvk::report() << "baseNode::loadFile() - ERROR! Cannot open " << path;
         raw_text.clear();
         document.SetObject();
         return false;
@@ -442,12 +442,12 @@ bool baseNode::load(const std::string& text, const std::string& source)
     if (text.empty()) return false;
     std::string why;
     if (!parseJson(document, text, &why)) {
-        std::cout << source << " is not valid JSON: " << why << "\n";
+        tvk::report() << source << " is not valid JSON: " << why;
         document.SetObject();
         return false;
     }
     if (!document.IsObject()) {
-        std::cout << source << " is not a JSON object.\n";
+        tvk::report() << source << " is not a JSON object.";
         document.SetObject();
         return false;
     }
@@ -464,9 +464,9 @@ void baseNode::readHeader()
 
 void baseNode::printMembers() const
 {
-    std::cout << "BaseNode Members:\n";
+    tvk::report() << "BaseNode Members:";
     for (auto m = document.MemberBegin(); m != document.MemberEnd(); ++m)
-        std::cout << memberName(m->name) << "\n";
+        tvk::report() << memberName(m->name);
 }
 
 } // namespace dataExSerialize
@@ -483,8 +483,8 @@ bool setJsonFileMember(const std::string& path, const std::string& key,
     if (fileExists(path)) {
         std::string why;
         if (!dataExSerialize::parseJson(root, readFileToString(path), &why) || !root.IsObject()) {
-            std::cout << caller << " - ERROR! " << path << " holds no JSON object"
-                      << (why.empty() ? std::string() : " (" + why + ")") << "; it is left as it was.\n";
+            tvk::report() << caller << " - ERROR! " << path << " holds no JSON object"
+                          << (why.empty() ? std::string() : " (" + why + ")") << "; it is left as it was.";
             return false;
         }
     } else {

@@ -1,4 +1,5 @@
 #include "foundation/file_util.h"
+#include "platform/report.h"
 
 #include <atomic>
 #include <cerrno>
@@ -8,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <memory>
 
 #include <csignal>
@@ -139,7 +139,7 @@ bool fileExists(const std::string& path)
     }
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        std::cout << "fileExists() - ERROR! " << path << " is not a regular file; it is not read." << std::endl;
+        tvk::report() << "fileExists() - ERROR! " << path << " is not a regular file; it is not read.";
     return false;
 }
 
@@ -228,10 +228,10 @@ bool fileCopy(const std::string& source, const std::string& target)
         return in.eof();
     });
     if (!copied) {
-        std::cout << "fileCopy() - ERROR! Could not copy " << source << " to " << target << std::endl;
+        tvk::report() << "fileCopy() - ERROR! Could not copy " << source << " to " << target;
         return false;
     }
-    std::cout << "fileCopy() - Copied " << source << " to " << target << std::endl;
+    tvk::report() << "fileCopy() - Copied " << source << " to " << target;
     return true;
 }
 

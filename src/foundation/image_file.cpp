@@ -2,13 +2,13 @@
 
 #include "foundation/file_util.h"
 #include "platform/platform_services.h"
+#include "platform/report.h"
 
 #include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <climits>
 #include <cstdlib>
-#include <iostream>
 #include <vector>
 
 namespace {
@@ -43,22 +43,21 @@ unsigned char* loadAppleImage(const std::string& path, int& width, int& height, 
     int w = 0, h = 0, channels = 0;
     if (readImageSize(path, w, h) && (long long)w * h > kMaxImagePixels) {
         width = height = 0;
-        std::cout << "ERROR! loadAppleImage- Image " << path << " of " << w << " x " << h
-                  << " pixels is larger than " << kMaxImagePixels << " pixels" << std::endl;
+        tvk::report() << "ERROR! loadAppleImage- Image " << path << " of " << w << " x " << h
+                      << " pixels is larger than " << kMaxImagePixels << " pixels";
         return nullptr;
     }
     stbi_uc* decoded = isRegularFile(path) ? stbi_load(path.c_str(), &w, &h, &channels, 4) : nullptr;
     if (!decoded) {
         width = height = 0;
-        std::cout << "ERROR! loadAppleImage- Cannot load image: " << path << std::endl;
+        tvk::report() << "ERROR! loadAppleImage- Cannot load image: " << path;
         return nullptr;
     }
     width = w;
     height = h;
     if (w < 2 || h < 2) {
         stbi_image_free(decoded);
-        std::cout << "ERROR! getRawBitmapData() could not load image! (width < 2) || (height < 2)!"
-                  << std::endl;
+        tvk::report() << "ERROR! getRawBitmapData() could not load image! (width < 2) || (height < 2)!";
         return nullptr;
     }
 
@@ -66,7 +65,7 @@ unsigned char* loadAppleImage(const std::string& path, int& width, int& height, 
     auto* pixels = static_cast<unsigned char*>(std::malloc(count * 4));
     if (!pixels) {
         stbi_image_free(decoded);
-        std::cout << "ERROR! getRawBitmapData() could not load image!" << std::endl;
+        tvk::report() << "ERROR! getRawBitmapData() could not load image!";
         return nullptr;
     }
     for (size_t i = 0; i < count; ++i) {

@@ -1,6 +1,5 @@
 #include "foundation/json_read_write.h"
-
-#include <iostream>
+#include "platform/report.h"
 
 #include <box2d/b2_math.h>
 #include <glm/gtc/type_ptr.hpp>
@@ -70,7 +69,7 @@ damageWatch::~damageWatch()
 
 void reportDamage(const std::string& message)
 {
-    std::cout << message << std::endl;
+    tvk::report() << message;
     for (damageWatch* watch = innermostWatch; watch; watch = watch->outer)
         watch->reports.push_back(message);
 }
@@ -178,7 +177,7 @@ T readMember(const Value& obj, const std::string& key, const char* prefix, T fal
             if (convert(found->value, result)) return result;
         }
     }
-    std::cout << prefix << key << " not found!\n";
+    tvk::report() << prefix << key << " not found!";
     return fallback;
 }
 

@@ -1,16 +1,16 @@
 #include "foundation/spline_object.h"
 
 #include "foundation/vector_util.h"
+#include "platform/report.h"
 
-#include <cstdio>
 #include <cstring>
 
 Spline_Object::Spline_Object(const float* xs, const float* ys, int count) : xs_(xs), ys_(ys), count_(count)
 {
     if (count > MAX_SPLINE_COPY_POINTS) {
-        std::printf("Spline_Object::Spline_Object() - Exceeded MAX_SPLINE_COPY_POINTS! You are "
-                    "sending in: %d points!\n",
-                    count);
+        tvk::report()
+            << "Spline_Object::Spline_Object() - Exceeded MAX_SPLINE_COPY_POINTS! You are sending in: "
+            << count << " points!";
         // The working arrays cannot hold the curve: evaluating it would overflow them.
         count_ = 0;
     }

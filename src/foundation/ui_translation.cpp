@@ -1,8 +1,8 @@
 #include "foundation/ui_translation.h"
+#include "platform/report.h"
 
 #include <rapidjson/document.h>
 
-#include <iostream>
 #include <unordered_map>
 
 #include "foundation/json_read_write.h"
@@ -59,11 +59,11 @@ bool loadTranslations(const std::string& json)
     rapidjson::Document doc;
     std::string why;
     if (!dataExSerialize::parseJson(doc, json, &why)) {
-        std::cout << "loadTranslations() - ERROR! Cannot parse the translations: " << why << std::endl;
+        tvk::report() << "loadTranslations() - ERROR! Cannot parse the translations: " << why;
         return false;
     }
     if (!doc.IsObject()) {
-        std::cout << "loadTranslations() - ERROR! The translations are not a JSON object!" << std::endl;
+        tvk::report() << "loadTranslations() - ERROR! The translations are not a JSON object!";
         return false;
     }
 
@@ -71,14 +71,13 @@ bool loadTranslations(const std::string& json)
         const std::string source = text(entry.name);
         LanguageMap& languages = texts[source];
         if (!entry.value.IsObject()) {
-            std::cout << "loadTranslations() - WARNING! Skipping " << source << ": not an object!"
-                      << std::endl;
+            tvk::report() << "loadTranslations() - WARNING! Skipping " << source << ": not an object!";
             continue;
         }
         for (const auto& translation : entry.value.GetObject()) {
             if (!translation.value.IsString()) {
-                std::cout << "loadTranslations() - WARNING! Skipping the " << text(translation.name)
-                          << " translation of " << source << ": not a string!" << std::endl;
+                tvk::report() << "loadTranslations() - WARNING! Skipping the " << text(translation.name)
+                              << " translation of " << source << ": not a string!";
                 continue;
             }
             languages[text(translation.name)] = text(translation.value);

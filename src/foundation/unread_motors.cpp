@@ -1,7 +1,7 @@
 #include "foundation/unread_motors.h"
+#include "platform/report.h"
 
 #include <algorithm>
-#include <iostream>
 
 unreadMotors::unreadMotors()
 {
@@ -23,9 +23,8 @@ void unreadMotors::keep(const std::string& reader, const std::string& key, const
         if (it != entry.MemberEnd() && it->value.IsString())
             type.assign(it->value.GetString(), it->value.GetStringLength());
     }
-    std::cout << reader << " - WARNING! \"" << key << "\" of type \"" << type
-              << "\" cannot be used by this version; it is kept unchanged and saved back as it was."
-              << std::endl;
+    tvk::report() << reader << " - WARNING! \"" << key << "\" of type \"" << type
+                  << "\" cannot be used by this version; it is kept unchanged and saved back as it was.";
     keys.push_back(key);
     kept.PushBack(rapidjson::Value(entry, kept.GetAllocator()), kept.GetAllocator());
 }

@@ -1,6 +1,5 @@
 #include "model/bone_tree_editing.h"
-
-#include <iostream>
+#include "platform/report.h"
 
 #include <glm/glm.hpp>
 
@@ -19,7 +18,7 @@ std::vector<meshBone*> addBoneChain(int count, meshBoneComposition* rig, meshBon
 {
     std::vector<meshBone*> chain;
     if (!parent && rig->getRootBone()) {
-        std::cout << "BoneRenderView::addBone() - Root Bone ALREADY EXISTS! Skipping add root bone." << std::endl;
+        tvk::report() << "BoneRenderView::addBone() - Root Bone ALREADY EXISTS! Skipping add root bone.";
         return chain;
     }
     for (int i = 0; i < count; ++i) {

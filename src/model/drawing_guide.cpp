@@ -2,9 +2,9 @@
 
 #include "foundation/json_read_write.h"
 #include "foundation/string_util.h"
+#include "platform/report.h"
 
 #include <algorithm>
-#include <iostream>
 #include <set>
 
 namespace DrawingGuide {
@@ -26,8 +26,8 @@ void makeNamesUnique(std::vector<drawCurve*>& curves)
     for (drawCurve* curve : curves) {
         if (seen.count(curve->getCurveName())) {
             curve->setCurveName(getUniqueName(curve->getCurveName() + "_", namesOf(curves)));
-            std::cout << "DrawingGuide::drawCurveManager - WARNING! A repeated curve name became "
-                      << curve->getCurveName() << "\n";
+            tvk::report() << "DrawingGuide::drawCurveManager - WARNING! A repeated curve name became "
+                          << curve->getCurveName();
         }
         seen.insert(curve->getCurveName());
     }
@@ -123,15 +123,16 @@ void drawCurveManager::readData(const rapidjson::Value& obj)
     const auto found = obj.FindMember("curve_table");
     if (found == obj.MemberEnd()) return;
     if (!found->value.IsObject()) {
-        std::cout << "DrawingGuide::drawCurveManager::readData() - WARNING! curve_table is not an object, "
-                     "nothing was read\n";
+        tvk::report()
+            << "DrawingGuide::drawCurveManager::readData() - WARNING! curve_table is not an object, "
+               "nothing was read";
         return;
     }
     clearCurves();
     for (const auto& entry : found->value.GetObject()) {
         if (!entry.value.IsObject()) {
-            std::cout << "DrawingGuide::drawCurveManager::readData() - WARNING! The curves of key "
-                      << entry.name.GetString() << " are not an object, skipped\n";
+            tvk::report() << "DrawingGuide::drawCurveManager::readData() - WARNING! The curves of key "
+                          << entry.name.GetString() << " are not an object, skipped";
             continue;
         }
         std::vector<drawCurve*>& curves = curve_table[stringToInt(entry.name.GetString())];

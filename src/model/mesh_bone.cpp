@@ -1,8 +1,8 @@
 #include "model/mesh_bone.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -95,8 +95,8 @@ void meshBone::addChild(meshBone* child)
     const std::vector<meshBone*> below = child->getAllChildren();
     const bool closesCycle = std::find(below.begin(), below.end(), this) != below.end();
     if (closesCycle || hasDirectChild(child)) {
-        std::cout << "meshBone::addChild() - ERROR! Cannot add " << child->getName() << " as a child of "
-                  << name << ": it is already its child or its ancestor" << std::endl;
+        tvk::report() << "meshBone::addChild() - ERROR! Cannot add " << child->getName() << " as a child of "
+                      << name << ": it is already its child or its ancestor";
         return;
     }
     attachChild(child);

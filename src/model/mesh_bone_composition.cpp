@@ -1,7 +1,7 @@
 #include "model/mesh_bone_composition.h"
+#include "platform/report.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "foundation/json_read_write.h"
 #include "foundation/string_util.h"
@@ -45,9 +45,8 @@ meshBoneComposition::~meshBoneComposition() = default;
 int meshBoneComposition::getTriTagIdCnter()
 {
     if (tri_tag_id_cnter >= 0 && tri_tag_id_cnter < static_cast<int>(tri_packages.size())) {
-        std::cout
-            << "meshBoneComposition::getTriTagIdCnter() - FATAL ERROR! tri_tag_id_cnter not initialized!"
-            << std::endl;
+        tvk::report()
+            << "meshBoneComposition::getTriTagIdCnter() - FATAL ERROR! tri_tag_id_cnter not initialized!";
         // A counter behind the packages could hand out an id already in use.
         updateTriTagIdCnter();
     }

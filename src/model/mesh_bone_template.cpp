@@ -1,8 +1,7 @@
 #include "model/mesh_bone_template.h"
+#include "platform/report.h"
 
 #include <algorithm>
-#include <iostream>
-
 
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
@@ -175,17 +174,17 @@ void meshBoneTemplate::dataRead(const rapidjson::Value&, const rapidjson::Value&
         if (found != value.MemberEnd() && found->value.IsObject()) allBones = &found->value;
     }
     if (!allBones) {
-        std::cout << "meshBoneTemplate::dataRead() - WARNING! No Bones Data!" << std::endl;
-    } else if (meshBone* newRoot = meshBoneUtil::readBonesJson(*allBones, projectBoneRules(), [](const std::string& message) {
-                                       std::cout << "meshBoneTemplate::dataRead() - WARNING! " << message
-                                                 << "\n";
-                                   }).root) {
+        tvk::report() << "meshBoneTemplate::dataRead() - WARNING! No Bones Data!";
+    } else if (meshBone* newRoot =
+                   meshBoneUtil::readBonesJson(*allBones, projectBoneRules(), [](const std::string& message) {
+                       tvk::report() << "meshBoneTemplate::dataRead() - WARNING! " << message;
+                   }).root) {
         root = newRoot;
         root->computeRestParentTransforms();
     } else {
-        std::cout << "meshBoneTemplate::dataRead() - WARNING! The bones data has no root bone, the skeleton "
-                     "is kept!"
-                  << std::endl;
+        tvk::report()
+            << "meshBoneTemplate::dataRead() - WARNING! The bones data has no root bone, the skeleton "
+               "is kept!";
     }
     bone_body_map = readStringMap(value, "bone_body_map");
     caption = readString(value, "caption");
@@ -203,15 +202,15 @@ bool meshBoneTemplate::writeFile(const std::string& path)
 bool meshBoneTemplate::readFile(const std::string& path)
 {
     if (!fileExists(path)) {
-        std::cout << "meshBoneTemplate::readFile() - ERROR! Cannot open " << path << std::endl;
+        tvk::report() << "meshBoneTemplate::readFile() - ERROR! Cannot open " << path;
         return false;
     }
     const std::string text = readFileToString(path);
     rapidjson::Document doc;
     std::string why = "not a JSON object";
     if (!dataExSerialize::parseJson(doc, text, &why) || !doc.IsObject()) {
-        std::cout << "meshBoneTemplate::readFile() - ERROR! " << path << " is not a rig template (" << why
-                  << ")" << std::endl;
+        tvk::report() << "meshBoneTemplate::readFile() - ERROR! " << path << " is not a rig template (" << why
+                      << ")";
         return false;
     }
     dataRead(doc, doc);

@@ -1,8 +1,8 @@
 #include "model/mesh_bone_util.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <mutex>
 
 #include <spdlog/spdlog.h>
@@ -217,7 +217,7 @@ bool isBoneChain(const std::vector<meshBone*>& chain)
 {
     for (size_t i = 1; i < chain.size(); ++i) {
         if (!chain[i - 1]->hasDirectChild(chain[i])) {
-            std::cout << "meshBonesMotor::addBones() - ERROR! Not child of sequence!" << std::endl;
+            tvk::report() << "meshBonesMotor::addBones() - ERROR! Not child of sequence!";
             return false;
         }
     }
@@ -291,7 +291,7 @@ void logInfo(const std::string& text)
         logger->info(line);
         logger->flush();
     }
-    std::cout << line << std::endl;
+    tvk::report() << line;
 }
 
 } // namespace meshBoneUtil

@@ -1,7 +1,7 @@
 #include "model/mesh_grid.h"
+#include "platform/report.h"
 
 #include <cstdlib>
-#include <iostream>
 
 #include "foundation/image_file.h"
 #include "foundation/vector_util.h"
@@ -155,7 +155,7 @@ bool meshGrid::generateGrid()
     grid_pts.clear();
     grid_tris.clear();
     if (res_x < 2 || res_y < 2) {
-        std::cout << "ERROR! meshGrid::generateGrid() - res_x < 2 || res_y < 2 !" << std::endl;
+        tvk::report() << "ERROR! meshGrid::generateGrid() - res_x < 2 || res_y < 2 !";
         return false;
     }
 
@@ -307,7 +307,7 @@ std::vector<int> meshGrid::getBoundaryLoop(int skip, const std::vector<meshGridT
 {
     const std::vector<std::pair<int, int>> edges = getBoundaryEdges(tris);
     if (edges.empty()) {
-        std::cout << "meshGrid::getBoundaryLoop() - ERROR! No outline to walk." << std::endl;
+        tvk::report() << "meshGrid::getBoundaryLoop() - ERROR! No outline to walk.";
         return {};
     }
 
@@ -334,7 +334,7 @@ std::vector<int> meshGrid::getBoundaryLoop(int skip, const std::vector<meshGridT
         used[k] = true;
         current = next;
     }
-    std::cout << "meshGrid::getBoundaryLoop() - ERROR! The outline does not close." << std::endl;
+    tvk::report() << "meshGrid::getBoundaryLoop() - ERROR! The outline does not close.";
     return {};
 }
 

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <unordered_map>
 
 #include "foundation/index_checks.h"
 #include "foundation/vector_util.h"
 #include "model/mesh_grid.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ std::map<int, meshGridTri> meshGrid::subdivideTris(const std::vector<int>& list)
     kept.reserve(grid_tris.size() + 3 * picked.size());
     for (size_t t = 0; t < grid_tris.size(); ++t)
         if (!listed[t]) kept.push_back(grid_tris[t]);
-    std::cout << "Removing: " << grid_tris.size() - kept.size() << " triangles." << std::endl;
+    tvk::report() << "Removing: " << grid_tris.size() - kept.size() << " triangles.";
     grid_tris = std::move(kept);
 
     // Listed triangles that share an edge share its midpoint.

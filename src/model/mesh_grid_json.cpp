@@ -1,11 +1,11 @@
 // The JSON forms of the mesh grid, its triangles and its regions.
 
 #include <cstdint>
-#include <iostream>
 
 #include "foundation/index_checks.h"
 #include "foundation/string_util.h"
 #include "model/mesh_grid.h"
+#include "platform/report.h"
 
 using rapidjson::Document;
 using rapidjson::Value;
@@ -61,7 +61,7 @@ void meshGridTri::dataRead(const Value&, const Value& obj)
     if (stored.size() >= 3)
         indices = {stored[0], stored[1], stored[2]};
     else
-        std::cout << "meshGridTri::dataRead() - ERROR! \"indices\" holds fewer than 3 numbers." << std::endl;
+        tvk::report() << "meshGridTri::dataRead() - ERROR! \"indices\" holds fewer than 3 numbers.";
     active = dataExSerialize::readBool(obj, "active");
 }
 
@@ -115,8 +115,8 @@ void meshGridEntity::dataRead(const Value& root, const Value& obj)
     auto stored = obj.FindMember("private_grid");
     if (stored == obj.MemberEnd()) {
         // Left without a grid: the owning grid's check refuses the region.
-        std::cout << "meshGridEntity::dataRead() - ERROR! " << name
-                  << " uses a private grid that the file does not hold." << std::endl;
+        tvk::report() << "meshGridEntity::dataRead() - ERROR! " << name
+                      << " uses a private grid that the file does not hold.";
         return;
     }
     auto grid = std::make_shared<meshGrid>();

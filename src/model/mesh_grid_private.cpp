@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <iostream>
 #include <unordered_map>
 
 #include "foundation/border_check.h"
@@ -16,6 +15,7 @@
 #include "foundation/vector_util_polygon.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_triangle_select.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -248,9 +248,8 @@ void meshGridEntity::resizePrivateGridImage(const meshGrid& parent, const glm::v
     // Without a size on either side there are no pixels to keep the points on: every point
     // would collapse onto one edge, or go to infinity.
     if (w <= 0 || h <= 0 || newSize.x <= 0.0f || newSize.y <= 0.0f) {
-        std::cout << "meshGridEntity::resizePrivateGridImage() - ERROR! Cannot resize from " << w << " x "
-                  << h << " to " << newW << " x " << newH << ", the points are left as they were."
-                  << std::endl;
+        tvk::report() << "meshGridEntity::resizePrivateGridImage() - ERROR! Cannot resize from " << w << " x "
+                      << h << " to " << newW << " x " << newH << ", the points are left as they were.";
         return;
     }
     const glm::vec2 b = parent.getAspectScale(true);
@@ -270,13 +269,12 @@ bool meshGrid::earcutBorder()
 {
     const std::string problem = tvk::borderProblem(polycustom_border_pts);
     if (!problem.empty()) {
-        std::cout << "meshGrid::earcutBorder() - ERROR! " << problem << std::endl;
+        tvk::report() << "meshGrid::earcutBorder() - ERROR! " << problem;
         return false;
     }
     std::vector<std::array<int, 3>> cut;
     if (!tvk::earCut({polycustom_border_pts}, cut)) {
-        std::cout << "meshGrid::earcutBorder() - ERROR! The border could not be cut into triangles."
-                  << std::endl;
+        tvk::report() << "meshGrid::earcutBorder() - ERROR! The border could not be cut into triangles.";
         return false;
     }
     grid_pts = polycustom_border_pts;
@@ -293,7 +291,7 @@ bool meshGrid::triangulateBorderWithLattice(int cols, int rows)
     const std::vector<glm::vec2>& border = polycustom_border_pts;
     const std::string problem = tvk::borderProblem(border);
     if (!problem.empty()) {
-        std::cout << "meshGrid::triangulateBorderWithLattice() - ERROR! " << problem << std::endl;
+        tvk::report() << "meshGrid::triangulateBorderWithLattice() - ERROR! " << problem;
         return false;
     }
 
@@ -308,7 +306,7 @@ bool meshGrid::triangulateBorderWithLattice(int cols, int rows)
         }
     }
     if (!cdt.triangulate()) {
-        std::cout << "meshGrid::triangulateBorderWithLattice() - ERROR! " << cdt.error() << std::endl;
+        tvk::report() << "meshGrid::triangulateBorderWithLattice() - ERROR! " << cdt.error();
         return false;
     }
 
@@ -397,12 +395,12 @@ bool meshGrid::retriangulateTris(const std::vector<meshGridTri>& tris)
     const std::vector<glm::vec2> outline = pointsOf(loop, grid_pts);
     const std::string problem = tvk::borderProblem(outline);
     if (!problem.empty()) {
-        std::cout << "meshGrid::retriangulateTris() - ERROR! " << problem << std::endl;
+        tvk::report() << "meshGrid::retriangulateTris() - ERROR! " << problem;
         return false;
     }
     tvk::ConstrainedDelaunay cdt(outline);
     if (!cdt.triangulate()) {
-        std::cout << "meshGrid::retriangulateTris() - ERROR! " << cdt.error() << std::endl;
+        tvk::report() << "meshGrid::retriangulateTris() - ERROR! " << cdt.error();
         return false;
     }
 
@@ -438,8 +436,8 @@ bool meshGrid::subdivideEarCutTriByEdge(int a, int b, float t)
         if (tri.hasIndex(a) && tri.hasIndex(b)) modTris.push_back(tri);
     // An edge of a valid mesh has one triangle on each side at most.
     if (modTris.empty() || modTris.size() > 2) {
-        std::cout << "meshGrid::subdivideEarCutTriByEdge() - ERROR! Edge " << a << ", " << b << " is held by "
-                  << modTris.size() << " triangles, not one or two." << std::endl;
+        tvk::report() << "meshGrid::subdivideEarCutTriByEdge() - ERROR! Edge " << a << ", " << b
+                      << " is held by " << modTris.size() << " triangles, not one or two.";
         return false;
     }
 
@@ -511,14 +509,13 @@ bool meshGrid::removePolyPt(int v)
     const std::vector<glm::vec2> ring = rim.size() < 3 ? std::vector<glm::vec2>() : pointsOf(rim, grid_pts);
     const std::string problem = tvk::borderProblem(ring);
     if (!problem.empty()) {
-        std::cout << "meshGrid::removePolyPt() - ERROR! Cannot fill the hole of point " << v << ": "
-                  << problem << std::endl;
+        tvk::report() << "meshGrid::removePolyPt() - ERROR! Cannot fill the hole of point " << v << ": "
+                      << problem;
         return false;
     }
     std::vector<std::array<int, 3>> cut;
     if (!tvk::earCut({ring}, cut)) {
-        std::cout << "meshGrid::removePolyPt() - ERROR! Cannot fill the hole of point " << v << "."
-                  << std::endl;
+        tvk::report() << "meshGrid::removePolyPt() - ERROR! Cannot fill the hole of point " << v << ".";
         return false;
     }
 

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <memory>
 
 #include <opencv2/imgproc.hpp>
@@ -15,6 +14,7 @@
 #include "foundation/image_file.h"
 #include "foundation/vector_util.h"
 #include "model/mesh_grid.h"
+#include "platform/report.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ bool loadImage(const std::string& path, loadedImage& image)
 {
     image.pixels.reset(loadAppleImage(path, image.width, image.height));
     if (image.pixels && image.width > 0 && image.height > 0) return true;
-    std::cout << "meshGrid::matchRegionsToImage() - ERROR! Cannot load image: " << path << std::endl;
+    tvk::report() << "meshGrid::matchRegionsToImage() - ERROR! Cannot load image: " << path;
     return false;
 }
 
@@ -104,8 +104,8 @@ meshGrid::entityBoxTable meshGrid::matchRegionsToImage(const std::string& oldIma
         const int rows = static_cast<int>(std::abs((1.0f - mn.y) * h1 - (1.0f - mx.y) * h1));
         // A box without area has nothing to match, and template matching refuses it.
         if (cols <= 0 || rows <= 0) {
-            std::cout << "meshGrid::matchRegionsToImage() - Warning, region " << region.getName()
-                      << " covers no pixels, skipped." << std::endl;
+            tvk::report() << "meshGrid::matchRegionsToImage() - Warning, region " << region.getName()
+                          << " covers no pixels, skipped.";
             continue;
         }
         crops[region.getName()] = cropImage(oldImage, x0, y0, cols, rows);

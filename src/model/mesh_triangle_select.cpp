@@ -1,8 +1,8 @@
 #include "model/mesh_triangle_select.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include <opencv2/imgproc.hpp>
 
@@ -119,9 +119,9 @@ void meshTriangleImageSelectCriteria::setMatchColor(unsigned char r, unsigned ch
 bool meshTriangleImageSelectCriteria::applyToGrid(meshGrid& grid)
 {
     if (!hasImage()) {
-        std::cout << "meshTriangleImageSelectCriteria::applyToGrid() - ERROR! The image could not be loaded, "
-                     "the grid is left as it was."
-                  << std::endl;
+        tvk::report()
+            << "meshTriangleImageSelectCriteria::applyToGrid() - ERROR! The image could not be loaded, "
+               "the grid is left as it was.";
         return false;
     }
     meshTriangleSelectCriteria::applyToGrid(grid);

@@ -1,9 +1,9 @@
 #include "model/morph_shape.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -21,7 +21,7 @@ using json = nlohmann::json;
 
 bool refuse(const char* caller, const std::string& why)
 {
-    std::cout << "MorphShape::" << caller << " - ERROR! " << why << "\n";
+    tvk::report() << "MorphShape::" << caller << " - ERROR! " << why;
     return false;
 }
 

@@ -1,7 +1,7 @@
 #include "model/region_layout.h"
+#include "platform/report.h"
 
 #include <algorithm>
-#include <iostream>
 #include <limits>
 #include <memory>
 
@@ -110,7 +110,7 @@ bool readObjectFile(const std::string& path, rapidjson::Document& doc, std::stri
 void report(const char* reader, const std::string& path, const std::string& fault, std::string* error)
 {
     const std::string message = path + ": " + fault;
-    std::cout << "meshBoneUtil::" << reader << "() - ERROR! " << message << std::endl;
+    tvk::report() << "meshBoneUtil::" << reader << "() - ERROR! " << message;
     if (error) *error = message;
 }
 

@@ -2,9 +2,9 @@
 
 #include "foundation/image_file.h"
 #include "model/mesh_grid.h"
+#include "platform/report.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -66,13 +66,13 @@ bool moveRegionPixelsAndMesh(const std::string& sourcePath, const std::string& d
 {
     meshGridEntity* region = grid.findGridEntity(regionName);
     if (!region) {
-        std::printf("Region move: no region named \"%s\"\n", regionName.c_str());
+        tvk::report() << "Region move: no region named \"" << regionName << "\"";
         return false;
     }
     int width = 0, height = 0;
     std::unique_ptr<uint8_t, decltype(&std::free)> image(loadAppleImage(sourcePath, width, height, false), &std::free);
     if (!image) {
-        std::printf("Region move: cannot read the image %s\n", sourcePath.c_str());
+        tvk::report() << "Region move: cannot read the image " << sourcePath;
         return false;
     }
 
@@ -109,7 +109,7 @@ bool moveRegionPixelsAndMesh(const std::string& sourcePath, const std::string& d
             }
     }
     if (!saveAppleImage(destinationPath, image.get(), width, height, false)) {
-        std::printf("Region move: cannot write the image %s\n", destinationPath.c_str());
+        tvk::report() << "Region move: cannot write the image " << destinationPath;
         return false;
     }
 

@@ -1,7 +1,7 @@
 #include "model/runtime_json_member.h"
+#include "platform/report.h"
 
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 
 
@@ -17,8 +17,8 @@ bool addRuntimeJsonMember(const std::string& path, const std::string& key, const
         const std::string text = readFileToString(path);
         std::string why = "another JSON value";
         if (!dataExSerialize::parseJson(doc, text, &why) || !doc.IsObject()) {
-            std::cout << caller << " - ERROR! " << path << " is not a JSON object (" << why << "); " << key
-                      << " was not written.\n";
+            tvk::report() << caller << " - ERROR! " << path << " is not a JSON object (" << why << "); "
+                          << key << " was not written.";
             return false;
         }
     } else {

@@ -1,7 +1,7 @@
 #include "motors/motor_install.h"
+#include "platform/report.h"
 
 #include <algorithm>
-#include <iostream>
 #include <memory>
 
 #include "model/mesh_bone.h"
@@ -201,7 +201,7 @@ constexpr int kGridRows = 8;
 
 void printInstalled(const std::string& type, const std::string& name)
 {
-    std::cout << "Installing new motor of type: " << type << " with name: " << name << std::endl;
+    tvk::report() << "Installing new motor of type: " << type << " with name: " << name;
 }
 
 bool holds(const std::vector<meshBone*>& list, const meshBone* bone)
@@ -255,13 +255,13 @@ bool installDeformMotor(float keyTime, meshDeformMotorManager* manager, meshRend
     const auto* row = std::find_if(std::begin(kDeformTypes), std::end(kDeformTypes),
                                    [&](const deformType& d) { return type == d.exchange; });
     if (row == std::end(kDeformTypes)) {
-        std::cout << "meshBoneUtil::installDeformMotor() - ERROR! No deform motor of type " << type
-                  << " can be installed." << std::endl;
+        tvk::report() << "meshBoneUtil::installDeformMotor() - ERROR! No deform motor of type " << type
+                      << " can be installed.";
         return false;
     }
     // Motors whose region is gone hold none: a null region would find, and delete, one of them.
     if (!region) {
-        std::cout << "meshBoneUtil::installDeformMotor() - ERROR! No region to install on." << std::endl;
+        tvk::report() << "meshBoneUtil::installDeformMotor() - ERROR! No region to install on.";
         return false;
     }
     // The manager owns its motors: one taken out of it would be lost.
@@ -300,8 +300,8 @@ bool installForceFieldMotor(float keyTime, forceFieldMotorManager* manager, cons
 {
     std::unique_ptr<forceFieldDirectionMotor> field(createForceFieldDirectionMotor(type));
     if (!field) {
-        std::cout << "meshBoneUtil::installForceFieldMotor() - ERROR! No force field motor of type " << type
-                  << " can be installed." << std::endl;
+        tvk::report() << "meshBoneUtil::installForceFieldMotor() - ERROR! No force field motor of type "
+                      << type << " can be installed.";
         return false;
     }
     for (const curveDefault& curve : kForceFieldCurves)
@@ -316,9 +316,10 @@ std::vector<std::pair<int, meshBonesMotor*>> getInstallConditions(meshBonesMotor
                                                                   const std::vector<meshBone*>& bones)
 {
     const std::vector<meshBone*> sorted = getSortedBones(bones);
-    std::cout << "Start sorted bones:" << std::endl;
-    for (const meshBone* bone : sorted) std::cout << "Bone: " << bone->getName() << std::endl;
-    std::cout << "End sorted bones." << std::endl;
+    tvk::report() << "Start sorted bones:";
+    for (const meshBone* bone : sorted)
+        tvk::report() << "Bone: " << bone->getName();
+    tvk::report() << "End sorted bones.";
 
     std::vector<std::pair<int, meshBonesMotor*>> conditions;
     for (meshBonesMotor* motor : manager->getMotorsForBones(sorted))
@@ -333,15 +334,15 @@ bool installMotorWithConditions(float keyTime, meshBonesMotorManager* manager, c
     const std::vector<meshBone*> sorted = getSortedBones(bones);
     const auto refuse = [&] {
         message = kNotAChain;
-        std::cout << kNotAChain << std::endl;
+        tvk::report() << kNotAChain;
         return false;
     };
     if (!meshBonesMotor::addBones(sorted)) return refuse();
 
-    std::cout << "Install Motor conditions:" << std::endl;
+    tvk::report() << "Install Motor conditions:";
     for (const auto& [condition, motor] : conditions)
-        std::cout << "Affected motor: " << motor->getName() << " with condition: " << condition << std::endl;
-    std::cout << "End of Motor conditions." << std::endl;
+        tvk::report() << "Affected motor: " << motor->getName() << " with condition: " << condition;
+    tvk::report() << "End of Motor conditions.";
     if (sorted.size() < bones.size()) return refuse();
 
     if (!installBoneMotor(keyTime, manager, type, sorted, message)) return false;
@@ -351,17 +352,17 @@ bool installMotorWithConditions(float keyTime, meshBonesMotorManager* manager, c
             std::vector<meshBone*> kept;
             for (meshBone* bone : motor->getBones()) {
                 if (holds(sorted, bone)) continue;
-                std::cout << "Putting fk motor onto bone: " << bone->getName() << std::endl;
+                tvk::report() << "Putting fk motor onto bone: " << bone->getName();
                 kept.push_back(bone);
             }
-            std::cout << "Removing motor: " << motor->getName() << std::endl;
+            tvk::report() << "Removing motor: " << motor->getName();
             manager->removeAndDeleteMotor(motor);
             installBoneMotor(keyTime, manager, "meshFKMotor", kept, message);
         } else if (condition == 2) {
-            std::cout << "Removing bones from motor: " << motor->getName() << std::endl;
+            tvk::report() << "Removing bones from motor: " << motor->getName();
             motor->removeBonesOfChain(sorted);
         } else if (condition == 1) {
-            std::cout << "Removing motor: " << motor->getName() << std::endl;
+            tvk::report() << "Removing motor: " << motor->getName();
             manager->removeAndDeleteMotor(motor);
         }
     }

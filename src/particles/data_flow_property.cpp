@@ -1,8 +1,8 @@
 #include "particles/data_flow_property.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 
 #include "foundation/json_read_write.h"
@@ -34,7 +34,7 @@ const rapidjson::Value* member(const rapidjson::Value& element, const char* key,
 {
     auto it = element.FindMember(key);
     if (it != element.MemberEnd()) return &it->value;
-    std::cout << reader << "() - Warning, " << key << " not found!" << std::endl;
+    tvk::report() << reader << "() - Warning, " << key << " not found!";
     return nullptr;
 }
 

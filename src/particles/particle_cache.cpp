@@ -1,8 +1,8 @@
 #include "particles/particle_cache.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 #include <map>
 
 #include "foundation/file_util.h"
@@ -221,8 +221,8 @@ bool ParticleCache::loadCachedFrames(const std::string& path)
     if (!in.getInt(id) || id != cacheId) return false;
 
     auto damaged = [&] {
-        std::cout << "ParticleCache::loadCachedFrames() - ERROR! " << path
-                  << " is cut short or damaged; the cached frames are kept." << std::endl;
+        tvk::report() << "ParticleCache::loadCachedFrames() - ERROR! " << path
+                      << " is cut short or damaged; the cached frames are kept.";
         return false;
     };
     int32_t frameCount = 0;

@@ -1,7 +1,7 @@
 #include "particles/particles_solver.h"
+#include "platform/report.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "foundation/json_read_write.h"
 #include "particles/force_fields.h"
@@ -177,9 +177,9 @@ void ParticlesSolver::init(int32_t frame)
     hasTrail = shaderNode.getBoolVal("HasTrail");
     const int32_t poolSize = std::clamp(particlesMaxNum, 1, kMaxParticlesPerSolver);
     if (poolSize != particlesMaxNum)
-        std::cout << "ParticlesSolver::init() - WARNING! \"" << m_objName << "\" ParticlesMaxNum " << particlesMaxNum
-                  << " is outside 1.." << kMaxParticlesPerSolver << "; the pool holds " << poolSize << "."
-                  << std::endl;
+        tvk::report() << "ParticlesSolver::init() - WARNING! \"" << m_objName << "\" ParticlesMaxNum "
+                      << particlesMaxNum << " is outside 1.." << kMaxParticlesPerSolver << "; the pool holds "
+                      << poolSize << ".";
     resetParticlePool(poolSize);
     cache.init(*this);
     for (const auto& object : getSourceProperty())

@@ -3,8 +3,7 @@
 #include "platform/dispatch.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-
-#include <iostream>
+#include "platform/report.h"
 
 namespace DrovaneMacLayer {
 
@@ -27,9 +26,10 @@ interfaceHost* getInterfaceHost()
 int runAlert(alertRequest& request)
 {
     if (installedHost) return installedHost->runAlert(request);
-    std::cout << request.message;
-    if (!request.informativeText.empty()) std::cout << " - " << request.informativeText;
-    std::cout << std::endl;
+    if (request.informativeText.empty())
+        tvk::report() << request.message;
+    else
+        tvk::report() << request.message << " - " << request.informativeText;
     return -1;
 }
 
@@ -108,9 +108,8 @@ bool runWithDrawLock(const char* caller, const std::function<void()>& work)
 {
     if (!installedHost) return false;
     if (installedHost->runLockedOnMainCanvas(work)) return true;
-    std::cout << "DrovaneMacLayer::" << caller
-              << "() - Refused: called inside a drawn frame of the main canvas, whose draw lock is held."
-              << std::endl;
+    tvk::report() << "DrovaneMacLayer::" << caller
+                  << "() - Refused: called inside a drawn frame of the main canvas, whose draw lock is held.";
     return false;
 }
 

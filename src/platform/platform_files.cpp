@@ -1,10 +1,10 @@
 #include "platform/platform_services.h"
+#include "platform/report.h"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -60,8 +60,7 @@ std::string getResourcePathString(const std::string& name, const std::string& ex
                 break;
         }
     }
-    std::cout << "getResourcePathString() - WARNING! No file found in resource! File is: " << name
-              << std::endl;
+    tvk::report() << "getResourcePathString() - WARNING! No file found in resource! File is: " << name;
     return {};
 }
 
@@ -80,10 +79,10 @@ void createDirector(const std::string& path)
         ok = fs::create_directories(path, ec) && !ec;
     // Something other than a folder in the way is a failure too, not "Created".
     if (!ok) {
-        std::cerr << "Error: Create folder failed " << path << std::endl;
+        tvk::reportError() << "Error: Create folder failed " << path;
         return;
     }
-    std::cout << "createDirector() - Created: " << path << std::endl;
+    tvk::report() << "createDirector() - Created: " << path;
 }
 
 void platformCopyFile(const std::string& source, const std::string& target)

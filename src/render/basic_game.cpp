@@ -1,6 +1,7 @@
 #include "render/basic_game.h"
 
 #include "foundation/fast_random.h"
+#include "platform/report.h"
 #include "render/basic_game_components.h"
 #include "render/font_texture_glyphs.h"
 #include "render/heads_up_items.h"
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <iostream>
 
 void basicGameState::tap(int, float, float) {}
 void basicGameState::tilt(float, float, float) {}
@@ -92,7 +92,7 @@ void basicGame::tap(int touchType, float x, float y)
     }
     basicGameState* state = currentGameState(*this);
     if (!state) {
-        std::cout << "basicGame::tap() - ERROR! game_state is NULL!" << std::endl;
+        tvk::report() << "basicGame::tap() - ERROR! game_state is NULL!";
         return;
     }
     lastTap = b2Vec2(x, y);
@@ -104,7 +104,7 @@ void basicGame::tilt(float x, float y, float z)
 {
     basicGameState* state = currentGameState(*this);
     if (!state) {
-        std::cout << "basicGame::tilt() - ERROR! game_state is NULL!" << std::endl;
+        tvk::report() << "basicGame::tilt() - ERROR! game_state is NULL!";
         return;
     }
     state->tilt(x, y, z);
@@ -114,7 +114,7 @@ void basicGame::receiveContact(bodyUserData* a, bodyUserData* b)
 {
     basicGameState* state = currentGameState(*this);
     if (!state) {
-        std::cout << "basicGame::receiveContact() - ERROR! game_state is NULL!" << std::endl;
+        tvk::report() << "basicGame::receiveContact() - ERROR! game_state is NULL!";
         return;
     }
     state->receiveContact(a, b);
@@ -150,9 +150,9 @@ bool basicGame::addGameProcessObject(const std::string& groupName, basicGameProc
 {
     // Adding an object twice is a programming error; refusing it keeps the index sound.
     if (objectsById.count(object->id)) {
-        std::cout
+        tvk::report()
             << "FATAL ERROR! basicGame::addGameProcessObject() - Adding object that already exists for id: "
-            << object->id << std::endl;
+            << object->id;
         return false;
     }
     if (!groups.count(groupName)) {
@@ -244,8 +244,7 @@ textureObject* basicGame::getGameTexture(const std::string& name, bool quiet)
     if (!loaded) {
         if (quiet) return nullptr;
         // A missing picture must not take the view down: it shows in a loud colour instead.
-        std::cout << "basicGame::getGameTexture() - Warning! Could not find texture with name: " << name
-                  << std::endl;
+        tvk::report() << "basicGame::getGameTexture() - Warning! Could not find texture with name: " << name;
         loaded = makePlainColourTexture(255, 0, 255, 255);
     }
     loaded->name = name;
@@ -300,7 +299,7 @@ void basicGame::printStats()
     if (bodies) bodies->printObjectCount();
     if (renderer) renderer->printObjectCount();
     for (const auto& [name, objects] : groups)
-        std::cout << "basicGame category: " << name << " has " << objects.size() << " objects." << std::endl;
+        tvk::report() << "basicGame category: " << name << " has " << objects.size() << " objects.";
 }
 
 void basicGame::getDefaultCameraTransform(float out[4][4]) const

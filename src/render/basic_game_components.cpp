@@ -1,10 +1,10 @@
 #include "render/basic_game_components.h"
 
+#include "platform/report.h"
 #include "render/basic_game.h"
 #include "render/render_manager.h"
 
 #include <array>
-#include <iostream>
 
 basicGame* basicGameComponentsCreator::currentGame = nullptr;
 std::string basicGameComponentsCreator::currentManagerName = "ui1";
@@ -49,8 +49,7 @@ void basicGameComponentsManager::callWithComponents(const char* functionName, co
     const callOutcome outcome = callScriptFunction(functionName, {first, &componentIds}, error);
     if (outcome == callOutcome::missing)
         return;
-    if (outcome == callOutcome::failed)
-        std::cout << prefix << error << std::endl;
+    if (outcome == callOutcome::failed) tvk::report() << prefix << error;
     eventsEnabled = true;
 }
 
@@ -72,7 +71,7 @@ void basicGameComponentsManager::runPrepareScene()
         game->getRenderer()->clearScissorBoxes();
     std::string error;
     if (callScriptFunction("runPrepareScene", {}, error) == callOutcome::failed)
-        std::cout << "basicGameComponentsManager::runPrepareScene() - " << error << std::endl;
+        tvk::report() << "basicGameComponentsManager::runPrepareScene() - " << error;
 }
 
 void basicGameComponentsCreator::addAssetName(const std::string& name)
@@ -109,11 +108,11 @@ void basicGameComponentsCreator::setParticlesTable(const std::string& memberName
             particleSettings[memberName] = value;
             return;
         }
-    std::cout << "basicGameComponentsCreator::setParticlesTable(): WARNING! No matching member!" << std::endl;
-    std::cout << "basicGameComponentsCreator::setParticlesTable(): Valid members to set are: " << std::endl;
+    tvk::report() << "basicGameComponentsCreator::setParticlesTable(): WARNING! No matching member!";
+    tvk::report() << "basicGameComponentsCreator::setParticlesTable(): Valid members to set are: ";
     for (const char* member : particleMembers)
-        std::cout << member << std::endl;
-    std::cout << "basicGameComponentsCreator::setParticlesTable(): End of WARNING! " << std::endl;
+        tvk::report() << member;
+    tvk::report() << "basicGameComponentsCreator::setParticlesTable(): End of WARNING! ";
 }
 
 float basicGameComponentsCreator::getScreenWidth()

@@ -1,9 +1,8 @@
 #include "render/game_characters.h"
 
+#include "platform/report.h"
 #include "render/texture_manager.h"
 #include "scene/body_manager.h"
-
-#include <iostream>
 
 int gameCharacter::action(int, void*, void*, void*, float)
 {
@@ -38,7 +37,7 @@ gameCharacter* gameCharacterManager::readyCharacter(int32_t id)
 {
     const auto found = characters.find(id);
     if (found == characters.end()) {
-        std::cout << "ERROR! Game Character NOT FOUND in table!" << std::endl;
+        tvk::report() << "ERROR! Game Character NOT FOUND in table!";
         return nullptr;
     }
     if (!found->second->initialized) found->second->initialize();

@@ -2,6 +2,7 @@
 
 #include "foundation/single_bounce_value.h"
 #include "foundation/vector_util.h"
+#include "platform/report.h"
 #include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_layers_texture_entity.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <vector>
 
 namespace {
@@ -167,7 +167,7 @@ basicDescribePanel::basicDescribePanel(basicGame* game, textureObject* arrowPict
     direction = normalisedOrKept(target - startPoint);
 
     const float angle = std::atan2(direction.y, direction.x);
-    std::cout << "basicDescribePanel() - Arrow angle: " << angle * 57.29578f << std::endl;
+    tvk::report() << "basicDescribePanel() - Arrow angle: " << angle * 57.29578f;
     arrowEntity = game->makeSprite(arrowPicture, 0.2f);
     if (arrowEntity) {
         arrowEntity->size = b2Vec2(arrowWidth, arrowHeight);

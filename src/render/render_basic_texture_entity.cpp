@@ -1,5 +1,6 @@
 #include "render/render_basic_texture_entity.h"
 
+#include "platform/report.h"
 #include "render/render_manager.h"
 #include "scene/base_body.h"
 
@@ -7,13 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 std::unique_ptr<renderBasicTextureEntity> renderBasicTextureEntity::create(baseBody* owner, shaderProgram* program,
                                                                            textureObject* texture)
 {
     if (!texture) {
-        std::printf("renderBasicTextureEntity::create() - ERROR! No texture given; the sprite is not made.\n");
+        tvk::report()
+            << "renderBasicTextureEntity::create() - ERROR! No texture given; the sprite is not made.";
         return nullptr;
     }
     return std::unique_ptr<renderBasicTextureEntity>(new renderBasicTextureEntity(owner, program, texture));

@@ -2,6 +2,7 @@
 
 #include "foundation/vector_util.h"
 #include "foundation/vector_util_polygon.h"
+#include "platform/report.h"
 #include "render/matrix4.h"
 #include "render/render_manager.h"
 #include "scene/base_body.h"
@@ -9,7 +10,6 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cstdio>
 
 renderGeneralTrianglesEntity::renderGeneralTrianglesEntity(shaderProgram* program, textureObject* texture)
     : renderBasicEntity(nullptr), program(program), texture(texture),
@@ -57,7 +57,7 @@ void renderGeneralTrianglesEntity::fillData(const std::vector<glm::vec2>& newPoi
         const int a = newIndices[t], b = newIndices[t + 1], c = newIndices[t + 2];
         if (std::min({a, b, c}) < 0 || std::max({a, b, c}) >= count) {
             if (!reported)
-                std::printf("renderGeneralTrianglesEntity::fillData() - ERROR! Invalid Mesh Data!\n");
+                tvk::report() << "renderGeneralTrianglesEntity::fillData() - ERROR! Invalid Mesh Data!";
             reported = true;
             continue;
         }

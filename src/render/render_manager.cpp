@@ -2,6 +2,7 @@
 
 #include "foundation/file_util.h"
 #include "platform/platform_services.h"
+#include "platform/report.h"
 #include "render/gl_host.h"
 #include "render/matrix4.h"
 #include "render/render_basic_entity.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace {
 
@@ -93,14 +93,15 @@ shaderProgram* renderManager::loadShaderProgramFromFiles(const std::string& vert
     const std::string fragmentPath = getResourcePathString(fragmentName, "fsh");
     const std::string vertexText = vertexPath.empty() ? std::string() : readFileToString(vertexPath);
     if (vertexText.empty()) {
-        std::cout << "renderManager::loadShaderProgramFromFiles() - ERROR! Failed to load vertex shader: "
-                  << vertexPath << std::endl;
+        tvk::report() << "renderManager::loadShaderProgramFromFiles() - ERROR! Failed to load vertex shader: "
+                      << vertexPath;
         return nullptr;
     }
     const std::string fragmentText = fragmentPath.empty() ? std::string() : readFileToString(fragmentPath);
     if (fragmentText.empty()) {
-        std::cout << "renderManager::loadShaderProgramFromFiles() - ERROR! Failed to load fragment shader "
-                  << fragmentPath << std::endl;
+        tvk::report()
+            << "renderManager::loadShaderProgramFromFiles() - ERROR! Failed to load fragment shader "
+            << fragmentPath;
         return nullptr;
     }
     return shaders->addProgram(vertexText, fragmentText);
@@ -192,7 +193,7 @@ void renderManager::flushDeferredEntities() { entities.splice(entities.end(), de
 
 void renderManager::printObjectCount() const
 {
-    std::cout << "renderManager() - Number of objects: " << entities.size() << std::endl;
+    tvk::report() << "renderManager() - Number of objects: " << entities.size();
 }
 
 bool renderManager::containsEntity(const renderBasicEntity* entity) const

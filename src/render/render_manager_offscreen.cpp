@@ -1,3 +1,4 @@
+#include "platform/report.h"
 #include "render/framebuffer_target.h"
 #include "render/matrix4.h"
 #include "render/render_basic_entity.h"
@@ -5,8 +6,6 @@
 #include "render/shader_program.h"
 
 #include <epoxy/gl.h>
-
-#include <iostream>
 
 // The off-screen targets of a render manager. The frame draw does not use them; tool
 // modules and effects draw into them and composite the result.
@@ -19,13 +18,13 @@ void renderManager::createOffscreenBuffers()
         if (tvk::gl::makeTarget(offscreenWidth, offscreenHeight, tvk::gl::targetDepth::bits16,
                                 offscreenTextures[index], offscreenFramebuffers[index],
                                 offscreenDepthBuffers[index])) {
-            std::cout << "renderManager::createOffscreenBuffers() - Created offscreen frame buffer " << index
-                      << "." << std::endl;
+            tvk::report() << "renderManager::createOffscreenBuffers() - Created offscreen frame buffer "
+                          << index << ".";
             ++offscreenCount;
         } else {
-            std::cout << "renderManager::createOffscreenBuffers() - WARNING! Could not create offscreen "
-                         "frame buffer "
-                      << index << " !" << std::endl;
+            tvk::report() << "renderManager::createOffscreenBuffers() - WARNING! Could not create offscreen "
+                             "frame buffer "
+                          << index << " !";
         }
     }
 }
@@ -38,25 +37,24 @@ void renderManager::setUseLowQualityRender(bool flag)
     lowQualityHeight = 384;
     if (tvk::gl::makeTarget(lowQualityWidth, lowQualityHeight, tvk::gl::targetDepth::bits16,
                             lowQualityTexture, lowQualityFramebuffer, lowQualityDepthBuffer))
-        std::cout << "renderManager::setUseLowQualityRender() - Created offscreen low-quality frame buffer."
-                  << std::endl;
+        tvk::report()
+            << "renderManager::setUseLowQualityRender() - Created offscreen low-quality frame buffer.";
     else
-        std::cout
+        tvk::report()
             << "renderManager::setUseLowQualityRender() - WARNING! Could not create offscreen low-quality "
-               "frame buffer!"
-            << std::endl;
+               "frame buffer!";
 }
 
 void renderManager::releaseOffscreenBuffers()
 {
-    std::cout << "renderManager::~renderManager() - Freeing offscreen buffers." << std::endl;
+    tvk::report() << "renderManager::~renderManager() - Freeing offscreen buffers.";
     // Incomplete targets are not counted but their names were made all the same.
     for (int index = 0; index < 4; ++index)
         if (offscreenFramebuffers[index] != 0)
             tvk::gl::deleteTarget(offscreenTextures[index], offscreenFramebuffers[index],
                                   offscreenDepthBuffers[index]);
     if (lowQualityWidth != 0 && lowQualityHeight != 0) {
-        std::cout << "renderManager::~renderManager() - Freeing low quality buffers." << std::endl;
+        tvk::report() << "renderManager::~renderManager() - Freeing low quality buffers.";
         tvk::gl::deleteTarget(lowQualityTexture, lowQualityFramebuffer, lowQualityDepthBuffer);
     }
 }

@@ -1,5 +1,6 @@
 #include "render/render_offscreen_object.h"
 
+#include "platform/report.h"
 #include "render/framebuffer_target.h"
 #include "render/gl_host.h"
 #include "render/matrix4.h"
@@ -8,7 +9,6 @@
 #include <epoxy/gl.h>
 
 #include <cstring>
-#include <iostream>
 
 namespace {
 
@@ -19,8 +19,7 @@ bool makeTarget(int width, int height, unsigned& texture, unsigned& framebuffer,
 {
     if (tvk::gl::makeTarget(width, height, tvk::gl::targetDepth::generic, texture, framebuffer, depth))
         return true;
-    std::cout << "renderOffScreenObject::renderOffScreenObject() - ERROR! Frame buffer creation failed!"
-              << std::endl;
+    tvk::report() << "renderOffScreenObject::renderOffScreenObject() - ERROR! Frame buffer creation failed!";
     return false;
 }
 
@@ -180,8 +179,7 @@ bool renderOffScreenObject::applyFilters()
 {
     if (filters.empty()) return true;
     if (!hasSecondTarget) {
-        std::cout << "renderOffScreenObject::applyFilters() - ERROR! No second target to filter into!"
-                  << std::endl;
+        tvk::report() << "renderOffScreenObject::applyFilters() - ERROR! No second target to filter into!";
         return false;
     }
     for (const auto& filter : filters) {

@@ -1,19 +1,19 @@
 #include "render/render_text_entity.h"
 
 #include "foundation/single_bounce_value.h"
+#include "platform/report.h"
 #include "render/render_manager.h"
 #include "render/texture_object.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 std::unique_ptr<renderTextEntity> renderTextEntity::create(shaderProgram* program, textureObject* fontTexture,
                                                            const glyphTable* glyphs)
 {
     if (!fontTexture || !glyphs) {
-        std::printf("renderTextEntity::create() - ERROR! No font texture or glyph table given; the text is not "
-                    "made.\n");
+        tvk::report() << "renderTextEntity::create() - ERROR! No font texture or glyph table given; the text "
+                         "is not made.";
         return nullptr;
     }
     return std::unique_ptr<renderTextEntity>(new renderTextEntity(program, fontTexture, glyphs));

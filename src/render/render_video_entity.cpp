@@ -1,6 +1,7 @@
 #include "render/render_video_entity.h"
 
 #include "platform/movie_reader.h"
+#include "platform/report.h"
 #include "render/render_manager.h"
 #include "render/texture_object.h"
 #include "render/video_holder_data.h"
@@ -8,8 +9,6 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
-#include <cstdio>
-#include <iostream>
 
 renderVideoEntity::renderVideoEntity(shaderProgram* program, std::string path)
     : renderBasicEntity(nullptr), program(program), path(std::move(path)),
@@ -28,7 +27,7 @@ void renderVideoEntity::initVideo()
         failed = true;
     if (failed || holder)
         return;
-    std::printf("renderVideoEntity::initVideo() - Trying to load video: %s\n", path.c_str());
+    tvk::report() << "renderVideoEntity::initVideo() - Trying to load video: " << path;
     holder = std::make_unique<videoHolderData>();
     holder->setEntity(handle);
     holder->loadVideo(path);
@@ -38,8 +37,8 @@ void renderVideoEntity::videoLoaded(const videoLoadResult& result)
 {
     if (!result.playable) {
         failed = true;
-        std::cerr << "renderVideoEntity::initVideo() - ERROR! Failed to load the tracks." << std::endl;
-        std::cerr << "renderVideoEntity::initVideo() - " << path << ": " << result.error << std::endl;
+        tvk::reportError() << "renderVideoEntity::initVideo() - ERROR! Failed to load the tracks.";
+        tvk::reportError() << "renderVideoEntity::initVideo() - " << path << ": " << result.error;
         return;
     }
     loadedStart = result.rangeStart;

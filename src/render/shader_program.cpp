@@ -1,16 +1,15 @@
 #include "render/shader_program.h"
+#include "platform/report.h"
 
 #include <epoxy/gl.h>
 
-#include <iostream>
 #include <utility>
 
 namespace {
 
 void printInfoLog(const char* prefix, const std::string& log)
 {
-    if (log.size() > 1)
-        std::cout << prefix << log << std::endl;
+    if (log.size() > 1) tvk::report() << prefix << log;
 }
 
 // The info log of a shader or program, through the matching pair of queries.
@@ -28,7 +27,7 @@ std::string infoLog(GLuint object, void (*getParameter)(GLuint, GLenum, GLint*),
 void dumpSource(const std::string& name, const std::string& source)
 {
     const char* dashes = "-------------------------";
-    std::cout << dashes << "\n" << name << " source string:\n" << source << "\n" << dashes << std::endl;
+    tvk::report() << dashes << "\n" << name << " source string:\n" << source << "\n" << dashes;
 }
 
 } // namespace
@@ -74,16 +73,16 @@ void shaderProgram::buildIfNeeded()
         return;
     if (programId != 0)
         glDeleteProgram(programId);
-    std::cout << "shaderProgram::buildIfNeeded() - Building shader program, size: " << vertexSource.size()
-              << " and fragment program, size: " << fragmentSource.size() << "\n";
-    std::cout << "shaderProgram::buildIfNeeded() - Tag Name is: " << name << "\n" << std::endl;
+    tvk::report() << "shaderProgram::buildIfNeeded() - Building shader program, size: " << vertexSource.size()
+                  << " and fragment program, size: " << fragmentSource.size();
+    tvk::report() << "shaderProgram::buildIfNeeded() - Tag Name is: " << name << "\n";
 
     GLuint result = 0;
     const GLuint vertex = esLoadShader(GL_VERTEX_SHADER, vertexSource);
     if (vertex == 0) {
-        std::cout << "esLoadProgram() - ERROR! Failed to load vertex shader!" << std::endl;
+        tvk::report() << "esLoadProgram() - ERROR! Failed to load vertex shader!";
     } else if (const GLuint fragment = esLoadShader(GL_FRAGMENT_SHADER, fragmentSource); fragment == 0) {
-        std::cout << "esLoadProgram() - ERROR! Failed to load fragment shader!" << std::endl;
+        tvk::report() << "esLoadProgram() - ERROR! Failed to load fragment shader!";
         glDeleteShader(vertex);
     } else {
         result = glCreateProgram();

@@ -2,6 +2,7 @@
 
 #include "model/mesh_grid.h"
 #include "model/mesh_triangle_select.h"
+#include "platform/report.h"
 #include "render/gl_host.h"
 #include "render/matrix4.h"
 #include "render/render_general_triangles_entity.h"
@@ -12,8 +13,6 @@
 #include "scene/body_manager.h"
 #include "scene/collision_package_manager.h"
 #include "scene/game_players.h"
-
-#include <iostream>
 
 TestRenderView::~TestRenderView()
 {
@@ -33,12 +32,12 @@ void TestRenderView::initCore(float width, float height)
     viewWidth = width;
     viewHeight = height;
 
-    std::cout << "GLKView::initCore() - Creating bodyManager." << std::endl;
+    tvk::report() << "GLKView::initCore() - Creating bodyManager.";
     body_manager = new bodyManager(0.0f, 0.0f, width, height, 0.0f, -980.0f, 5000.0f);
     body_manager->subSteps = 8;
     body_manager->worldScale = 2.0f;
 
-    std::cout << "GLKView::initCore() - Creating renderManager." << std::endl;
+    tvk::report() << "GLKView::initCore() - Creating renderManager.";
     render_manager = new renderManager(0, 0.0f, 0.0f, width, height, 0.0f, 0.0f, width, height, 0.0f, 0.0f, width,
                                        height);
     render_manager->minViewWidth = 0.1f * width;
@@ -49,16 +48,16 @@ void TestRenderView::initCore(float width, float height)
     std::copy(eye, eye + 3, render_manager->eyePosition);
     render_manager->resetCameraView();
 
-    std::cout << "GLKView::initCore() - Creating textureManager." << std::endl;
+    tvk::report() << "GLKView::initCore() - Creating textureManager.";
     texture_manager = new textureManager();
 
-    std::cout << "GLKView::initCore() - Creating shaders." << std::endl;
+    tvk::report() << "GLKView::initCore() - Creating shaders.";
     createCoreShaders();
 
     player_manager = new playerManager();
     plain_texture = makePlainWhiteTexture().release();
     texture_manager->addTexture(plain_texture);
-    std::cout << "GLKView::initCore() - Ready for render and simulation." << std::endl;
+    tvk::report() << "GLKView::initCore() - Ready for render and simulation.";
 }
 
 void TestRenderView::createCoreShaders()

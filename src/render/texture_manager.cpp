@@ -1,9 +1,9 @@
 #include "render/texture_manager.h"
 
+#include "platform/report.h"
 #include "render/texture_object.h"
 
 #include <algorithm>
-#include <iostream>
 #include <unordered_map>
 
 textureManager::~textureManager()
@@ -39,10 +39,10 @@ void textureManager::clearTextures()
     for (textureObject* texture : textures) {
         if (const auto seen = deletedNames.find(texture); seen != deletedNames.end()) {
             if (seen->second != 0)
-                std::cout << "textureManager::clearTextures() - WARNING! Cannot delete texture object "
-                             "because texture "
-                             "index: "
-                          << seen->second << " was already deleted!" << std::endl;
+                tvk::report() << "textureManager::clearTextures() - WARNING! Cannot delete texture object "
+                                 "because texture "
+                                 "index: "
+                              << seen->second << " was already deleted!";
             continue;
         }
         deletedNames[texture] = texture->ownsName ? texture->glName : 0;

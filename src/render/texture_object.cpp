@@ -3,6 +3,7 @@
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
 #include "platform/platform_services.h"
+#include "platform/report.h"
 #include "render/texture_pixels.h"
 
 #include <epoxy/gl.h>
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iostream>
 #include <utility>
 
 textureObject::textureObject(const unsigned char* pixels, int width, int height, bool clamp,
@@ -27,7 +27,7 @@ textureObject::textureObject(const unsigned char* pixels, int width, int height,
     this->height = height;
     ownsName = true;
     glGenTextures(1, &glName);
-    std::cout << "Generating texture index:" << glName << std::endl;
+    tvk::report() << "Generating texture index:" << glName;
     glBindTexture(GL_TEXTURE_2D, glName);
     // The rows are tightly packed; the unpack state is put back afterwards so that later
     // uploads of other widths are not read with this one's row length.
@@ -59,7 +59,7 @@ textureObject::~textureObject()
 {
     if (!ownsName)
         return;
-    std::cout << "Deleting texture object with index: " << glName << std::endl;
+    tvk::report() << "Deleting texture object with index: " << glName;
     glDeleteTextures(1, &glName);
 }
 
@@ -181,7 +181,7 @@ std::unique_ptr<textureObject> loadTextureFromFile(const std::string& fileName, 
                                                    bool flipY, bool absolutePath, int cropLeft, int cropRight,
                                                    int cropTop, int cropBottom, float u0, float u1, float v0, float v1)
 {
-    std::cout << "Loading texture: " << fileName << std::endl;
+    tvk::report() << "Loading texture: " << fileName;
     const std::string path = textureFilePath(fileName, folder, absolutePath);
     if (path.empty() || !fileExists(path))
         return nullptr;
@@ -191,7 +191,7 @@ std::unique_ptr<textureObject> loadTextureFromFile(const std::string& fileName, 
 std::unique_ptr<textureObject> loadTextureFromBundleImage(const std::string& imageName, bool clamp, bool flipY,
                                                           float u0, float u1, float v0, float v1)
 {
-    std::cout << "Loading texture: " << imageName << std::endl;
+    tvk::report() << "Loading texture: " << imageName;
     const std::string path = getResourcePathString(imageName, "");
     if (path.empty())
         return nullptr;

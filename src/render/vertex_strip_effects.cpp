@@ -2,13 +2,13 @@
 
 #include "foundation/fast_random.h"
 #include "foundation/vector_util.h"
+#include "platform/report.h"
 #include "render/render_manager.h"
 #include "render/texture_object.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 
 #include <glm/geometric.hpp>
@@ -47,13 +47,13 @@ bool ribbonFits(const char* builder, int n, std::span<float> positions, int floa
     if (n < 1)
         return false;
     if (n > kMaxRibbonPoints) {
-        std::printf("%s - ERROR! A ribbon takes at most %d points, not %d; nothing built.\n", builder,
-                    kMaxRibbonPoints, n);
+        tvk::report() << builder << " - ERROR! A ribbon takes at most " << kMaxRibbonPoints << " points, not "
+                      << n << "; nothing built.";
         return false;
     }
     if (positions.size() < std::size_t(2 * n * floatsPerVertex) || uvs.size() < std::size_t(4 * n)) {
-        std::printf("%s - ERROR! The arrays hold fewer than the %d vertices of the ribbon; nothing built.\n",
-                    builder, 2 * n);
+        tvk::report() << builder << " - ERROR! The arrays hold fewer than the " << 2 * n
+                      << " vertices of the ribbon; nothing built.";
         return false;
     }
     return true;
@@ -332,9 +332,8 @@ int batchParticleSprites(const std::vector<particleSpriteRecord>& particles, con
         const std::size_t vertices = std::size_t(quads + 1) * 4;
         if (vertices > std::size_t(kEffectBufferVertices) || output.positions.size() < vertices * 3 ||
             output.uvs.size() < vertices * 2 || output.colours.size() < vertices * 4) {
-            std::printf("batchParticleSprites() - ERROR! No room for more than %d particle quads; the rest are "
-                        "left out.\n",
-                        quads);
+            tvk::report() << "batchParticleSprites() - ERROR! No room for more than " << quads
+                          << " particle quads; the rest are left out.";
             break;
         }
         if (settings.cullManager && output.visible)

@@ -1,11 +1,11 @@
 #include "runtime/alembic_export.h"
+#include "platform/report.h"
 
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <set>
 #include <vector>
@@ -32,7 +32,7 @@ constexpr int kFramesPerSecond = 24;
 
 bool fail(const std::string& why)
 {
-    std::cerr << "exportAlembic() - ERROR! " << why << "; the Alembic file was not written.\n";
+    tvk::reportError() << "exportAlembic() - ERROR! " << why << "; the Alembic file was not written.";
     return false;
 }
 

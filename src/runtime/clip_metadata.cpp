@@ -1,7 +1,7 @@
 #include "runtime/clip_metadata.h"
+#include "platform/report.h"
 
 #include <filesystem>
-#include <iostream>
 #include <memory>
 #include <system_error>
 
@@ -31,7 +31,7 @@ using rapidjson::Value;
 
 bool fail(const char* writer, const std::string& why)
 {
-    std::cerr << writer << " - ERROR! " << why << "; the metadata file was not written.\n";
+    tvk::reportError() << writer << " - ERROR! " << why << "; the metadata file was not written.";
     return false;
 }
 

@@ -1,11 +1,11 @@
 #include "runtime/flat_binary_export.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -36,7 +36,7 @@ bool readJsonFile(const std::string& path, rapidjson::Document& doc)
     // A pipe in the file's place would block the open.
     std::FILE* file = isRegularFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
     if (file == nullptr) {
-        std::cerr << "convertJSONToFlatBinary() - ERROR! Cannot open " << path << std::endl;
+        tvk::reportError() << "convertJSONToFlatBinary() - ERROR! Cannot open " << path;
         return false;
     }
     std::vector<char> buffer(65536);
@@ -45,9 +45,9 @@ bool readJsonFile(const std::string& path, rapidjson::Document& doc)
     doc.ParseStream<rapidjson::kParseIterativeFlag>(stream);
     std::fclose(file);
     if (doc.HasParseError()) {
-        std::cerr << "convertJSONToFlatBinary() - ERROR! " << path
-                  << " is not JSON: " << rapidjson::GetParseError_En(doc.GetParseError()) << " (at byte "
-                  << doc.GetErrorOffset() << ")" << std::endl;
+        tvk::reportError() << "convertJSONToFlatBinary() - ERROR! " << path
+                           << " is not JSON: " << rapidjson::GetParseError_En(doc.GetParseError())
+                           << " (at byte " << doc.GetErrorOffset() << ")";
         return false;
     }
     return true;
@@ -383,19 +383,19 @@ bool writeFlatBinary(const rapidjson::Document& doc, const char* caller, const s
     try {
         converter.fbb.Finish(converter.root(doc));
     } catch (const invalidInput& error) {
-        std::cerr << "Error: Invalid Input Tarvick JSON!" << std::endl;
-        std::cerr << caller << " - " << source << ": " << error.problem << std::endl;
+        tvk::reportError() << "Error: Invalid Input Tarvick JSON!";
+        tvk::reportError() << caller << " - " << source << ": " << error.problem;
         return false;
     }
 
     const size_t size = converter.fbb.GetSize();
     if (!writeBytesToFile(outputPath, converter.fbb.GetBufferPointer(), size)) {
-        std::cerr << caller << " - ERROR! Could not write " << outputPath
-                  << "; the previous file is kept." << std::endl;
+        tvk::reportError() << caller << " - ERROR! Could not write " << outputPath
+                           << "; the previous file is kept.";
         return false;
     }
-    std::cout << "Serialized Flat Binary File to: " << outputPath << " with file size of: " << size
-              << " bytes." << std::endl;
+    tvk::report() << "Serialized Flat Binary File to: " << outputPath << " with file size of: " << size
+                  << " bytes.";
     return true;
 }
 
@@ -409,7 +409,7 @@ bool convertJSONToFlatBinary(const std::string& jsonPath, const std::string& out
     }
     if (!doc.IsObject() || !doc.HasMember("mesh") || !doc.HasMember("skeleton") ||
         !doc.HasMember("animation")) {
-        std::cerr << "Error: Invalid Input Tarvick JSON!" << std::endl;
+        tvk::reportError() << "Error: Invalid Input Tarvick JSON!";
         return false;
     }
     return writeFlatBinary(doc, "convertJSONToFlatBinary()", jsonPath, outputPath);
@@ -424,8 +424,9 @@ bool writeRuntimeFlatBinary(std::vector<meshBoneExportPacket>& packets, meshRend
     rapidjson::Document doc;
     if (!buildRuntimeDocument(packets, composition, indexCount, pointCount, indices, points, scale, uvs,
                               fullPrecision, uvSwapItems, anchorPoints, flipWinding, gapStep, doc)) {
-        std::cerr << "writeRuntimeFlatBinary() - ERROR! A value of the character is not a finite number; "
-                  << outputPath << " was not written." << std::endl;
+        tvk::reportError()
+            << "writeRuntimeFlatBinary() - ERROR! A value of the character is not a finite number; "
+            << outputPath << " was not written.";
         return false;
     }
     return writeFlatBinary(doc, "writeRuntimeFlatBinary()", "the character", outputPath);

@@ -1,11 +1,11 @@
 #include "runtime/json_export.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <iostream>
 #include <memory>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -489,13 +489,13 @@ bool writeRuntimeJSON(std::vector<meshBoneExportPacket>& packets, meshRenderBone
         return finite && !out.failed();
     });
     if (!finite) {
-        std::cout << "writeRuntimeJSON() - ERROR! A value of the character is not a finite number; "
-                  << outputPath << " was not written." << std::endl;
+        tvk::report() << "writeRuntimeJSON() - ERROR! A value of the character is not a finite number; "
+                      << outputPath << " was not written.";
         return false;
     }
     if (!written) {
-        std::cout << "writeRuntimeJSON() - ERROR! Could not write " << outputPath
-                  << "; the previous file is kept." << std::endl;
+        tvk::report() << "writeRuntimeJSON() - ERROR! Could not write " << outputPath
+                      << "; the previous file is kept.";
         return false;
     }
     return true;

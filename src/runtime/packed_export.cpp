@@ -1,11 +1,11 @@
 #include "runtime/packed_export.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 #include <set>
 #include <vector>
 
@@ -32,7 +32,7 @@ constexpr size_t kFirstClipElement = 5;
 
 bool fail(const std::string& what, const std::string& why)
 {
-    std::cerr << what << " - ERROR! " << why << "\n";
+    tvk::reportError() << what << " - ERROR! " << why;
     return false;
 }
 

@@ -1,7 +1,7 @@
 #include "runtime/tarvick_json_data.h"
+#include "platform/report.h"
 
 #include <cstdint>
-#include <iostream>
 
 #include <minizip/unzip.h>
 
@@ -21,7 +21,7 @@ bool parseText(std::vector<char>&& bytes, TarvickJSONData& data)
     data.text.push_back('\0');
     data.document.ParseInsitu<kParseFlags>(data.text.data());
     if (data.document.HasParseError()) {
-        std::cerr << "LoadTarvickJSONData() - Error parsing JSON!" << std::endl;
+        tvk::reportError() << "LoadTarvickJSONData() - Error parsing JSON!";
         data.document.SetNull();
         return false;
     }
@@ -62,7 +62,7 @@ bool LoadTarvickJSONData(const std::string& path, TarvickJSONData& data)
 {
     std::vector<unsigned char> bytes = readFileToVector(path);
     if (bytes.empty() && !fileExists(path)) {
-        std::cerr << "LoadTarvickJSONData() - Cannot read " << path << std::endl;
+        tvk::reportError() << "LoadTarvickJSONData() - Cannot read " << path;
     }
     return parseText(std::vector<char>(bytes.begin(), bytes.end()), data);
 }
@@ -72,13 +72,13 @@ bool LoadTarvickZipJSONData(const std::string& zipPath, TarvickJSONData& data)
     data.parsed = false;
     unzFile zip = unzOpen64(zipPath.c_str());
     if (zip == nullptr) {
-        std::cout << "mz_zip_reader_init_file() failed!" << std::endl;
+        tvk::report() << "mz_zip_reader_init_file() failed!";
         return false;
     }
     unz_file_info64 info{};
     if (unzGoToFirstFile(zip) != UNZ_OK ||
         unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        std::cout << "mz_zip_reader_file_stat() failed!" << std::endl;
+        tvk::report() << "mz_zip_reader_file_stat() failed!";
         unzClose(zip);
         return false;
     }
@@ -86,7 +86,7 @@ bool LoadTarvickZipJSONData(const std::string& zipPath, TarvickJSONData& data)
     const bool read = readCurrentEntry(zip, info.uncompressed_size, bytes);
     unzClose(zip);
     if (!read) {
-        std::cout << "mz_zip_reader_extract_file_to_heap() failed!" << std::endl;
+        tvk::report() << "mz_zip_reader_extract_file_to_heap() failed!";
         return false;
     }
     return parseText(std::move(bytes), data);

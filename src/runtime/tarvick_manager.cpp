@@ -1,8 +1,8 @@
 #include "runtime/tarvick_manager.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <utility>
 
 #include "model/flat_bone_pose.h"
@@ -303,7 +303,7 @@ bool TarvickManager::PoseTarvick(const std::string& name, float* out, float time
 {
     std::shared_ptr<TarvickAnimation> clip = GetAnimation(name);
     if (!clip) {
-        std::cerr << "TarvickManager::PoseTarvick() - Animation not found: " << name << std::endl;
+        tvk::reportError() << "TarvickManager::PoseTarvick() - Animation not found: " << name;
         return false;
     }
     poseFull(clip, out, time);
@@ -314,7 +314,7 @@ bool TarvickManager::PoseTarvick(const std::string& name, float time)
 {
     std::shared_ptr<TarvickAnimation> clip = GetAnimation(name);
     if (!clip) {
-        std::cerr << "TarvickManager::PoseTarvick() - Animation not found: " << name << std::endl;
+        tvk::reportError() << "TarvickManager::PoseTarvick() - Animation not found: " << name;
         return false;
     }
     poseBonesOnly(clip, time);

@@ -1,6 +1,7 @@
 #include "scene/basic_game_lua_manager.h"
 
 #include "platform/platform_services.h"
+#include "platform/report.h"
 #include "scene/directible_game_process_interface.h"
 #include "scene/script_patterns.h"
 
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
-#include <iostream>
 
 namespace fs = std::filesystem;
 
@@ -214,8 +214,8 @@ std::string scriptPath(const std::string& name, bool absolute)
     const std::string resource = getResourcePathString(requested.filename().string(), "");
     std::error_code ec;
     if (resource.empty() || !fs::equivalent(fs::path(resource), requested, ec) || ec) {
-        std::cout << "basicGameLuaManager::loadFile() - ERROR! Scripts are loaded only from the program's resources."
-                  << std::endl;
+        tvk::report() << "basicGameLuaManager::loadFile() - ERROR! Scripts are loaded only from the "
+                         "program's resources.";
         return {};
     }
     return resource;
@@ -245,8 +245,8 @@ basicGameLuaManager::basicGameLuaManager(const std::string& name, basicGame* gam
 {
     luaState = lua_newstate(allocate, this);
     if (!luaState) {
-        std::cout << "basicGameLuaManager::basicGameLuaManager() - ERROR! Could not initialize lua state!"
-                  << std::endl;
+        tvk::report()
+            << "basicGameLuaManager::basicGameLuaManager() - ERROR! Could not initialize lua state!";
         std::abort();
     }
     openSceneLibraries(luaState);
@@ -300,7 +300,7 @@ bool basicGameLuaManager::loadFile(const std::string& name, bool absolute)
     const std::string path = scriptPath(name, absolute);
     int status = LUA_ERRFILE;
     if (path.empty()) {
-        std::cout << "basicGameLuaManager::reportErrors() LUA ERROR -- no script named " << name << std::endl;
+        tvk::report() << "basicGameLuaManager::reportErrors() LUA ERROR -- no script named " << name;
     }
     else {
         startCall();
@@ -312,7 +312,7 @@ bool basicGameLuaManager::loadFile(const std::string& name, bool absolute)
             reportErrors(luaState, status);
     }
     if (status != LUA_OK)
-        std::cout << "basicGameLuaManager::loadFile() - ERROR! Could not load file: " << name << std::endl;
+        tvk::report() << "basicGameLuaManager::loadFile() - ERROR! Could not load file: " << name;
     lua_settop(luaState, 0);
     return status == LUA_OK;
 }
@@ -322,8 +322,8 @@ void basicGameLuaManager::reportErrors(lua_State* state, int status)
     if (status == 0)
         return;
     const char* message = lua_tostring(state, -1);
-    std::cout << "basicGameLuaManager::reportErrors() LUA ERROR -- " << (message ? message : "missing error")
-              << std::endl;
+    tvk::report() << "basicGameLuaManager::reportErrors() LUA ERROR -- "
+                  << (message ? message : "missing error");
     lua_pop(state, 1);
 }
 
@@ -473,7 +473,7 @@ void basicGameLuaManager::runPlainFunction(const std::string& functionName)
 {
     std::string error;
     if (callScriptFunction(functionName, {}, error) == callOutcome::failed)
-        std::cout << "basicGameLuaManager::runPlainFunction() - " << error << std::endl;
+        tvk::report() << "basicGameLuaManager::runPlainFunction() - " << error;
 }
 
 std::string basicGameLuaManager::obtainStringFromFunction(const std::string& functionName)
@@ -482,7 +482,7 @@ std::string basicGameLuaManager::obtainStringFromFunction(const std::string& fun
     std::string text;
     const callOutcome outcome = callGlobal(functionName, {}, 1, error);
     if (outcome == callOutcome::failed)
-        std::cout << "basicGameLuaManager::obtainStringFromFunction() - " << error << std::endl;
+        tvk::report() << "basicGameLuaManager::obtainStringFromFunction() - " << error;
     else if (outcome == callOutcome::done && lua_type(luaState, -1) == LUA_TSTRING)
         text = lua_tostring(luaState, -1);
     lua_settop(luaState, 0);
@@ -495,7 +495,7 @@ std::vector<std::string> basicGameLuaManager::obtainSceneModes()
     std::vector<std::string> modes;
     const callOutcome outcome = callGlobal("getAvailableModes", {}, 1, error);
     if (outcome == callOutcome::failed) {
-        std::cout << "basicGameLuaManager::obtainSceneModes() - " << error << std::endl;
+        tvk::report() << "basicGameLuaManager::obtainSceneModes() - " << error;
     }
     else if (outcome == callOutcome::done && lua_istable(luaState, -1)) {
         // Raw reads: a metamethod failing here would be outside protected mode.
@@ -522,7 +522,7 @@ void basicGameLuaManager::announceEvent(const std::string& eventName)
     pendingModeSwitch.clear();
     std::string error;
     if (callScriptFunction("announceEvent", {eventName, this}, error) == callOutcome::failed)
-        std::cout << "basicGameLuaManager::announceEvent() - " << error << std::endl;
+        tvk::report() << "basicGameLuaManager::announceEvent() - " << error;
     if (!pendingModeSwitch.empty()) {
         const std::string mode = pendingModeSwitch;
         runScene(mode);

@@ -1,5 +1,6 @@
 #include "scene/body_manager.h"
 
+#include "platform/report.h"
 #include "scene/base_body.h"
 #include "scene/sim_body.h"
 
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -109,7 +109,7 @@ void bodyManager::updateShake()
 bool bodyManager::addBody(baseBody* body)
 {
     if (containsBody(body)) {
-        std::printf("bodyManager::addBody() - FATAL ERROR! Adding a body that already exists!\n");
+        tvk::report() << "bodyManager::addBody() - FATAL ERROR! Adding a body that already exists!";
         return false;
     }
     body->manager = this;
@@ -141,7 +141,7 @@ void bodyManager::cleanupBodies()
             continue;
         }
         if (body->verbose)
-            std::printf("bodyManager::cleanupBodies() - Deleting body: %p\n", static_cast<void*>(body));
+            tvk::report() << "bodyManager::cleanupBodies() - Deleting body: " << static_cast<void*>(body);
         bodyIds.erase(body->bodyId);
         delete body;
     }
@@ -167,5 +167,5 @@ std::unordered_map<int32_t, baseBody*> bodyManager::queryBodies(const b2Vec2& lo
 
 void bodyManager::printObjectCount() const
 {
-    std::printf("bodyManager() - Number of objects: %zu\n", bodies.size());
+    tvk::report() << "bodyManager() - Number of objects: " << bodies.size();
 }

@@ -1,13 +1,13 @@
 #include "scene/dynamic_body.h"
 
 #include "foundation/vector_util.h"
+#include "platform/report.h"
 #include "scene/b2_glm.h"
 #include "scene/body_manager.h"
 
 #include <box2d/b2_body.h>
 
 #include <cmath>
-#include <cstdio>
 
 basicDynamicBody::basicDynamicBody(int32_t group, bool collideAll, const b2Vec2& position, float angle, float width,
                                    float height, float friction, float restitution, float angularDamping,
@@ -20,11 +20,11 @@ basicDynamicBody::basicDynamicBody(int32_t group, bool collideAll, const b2Vec2&
 void basicDynamicBody::createSimulationBody(float mass, float inertia)
 {
     if (!manager || !world) {
-        std::printf("basicDynamicBody::createSimulationBody() - ERROR! Body is not in a body manager!\n");
+        tvk::report() << "basicDynamicBody::createSimulationBody() - ERROR! Body is not in a body manager!";
         return;
     }
     if (shapeKind != boxShape && shapeKind != circleShape) {
-        std::printf("basicDynamicBody::createSimulationBody() - ERROR! Invalid body type!\n");
+        tvk::report() << "basicDynamicBody::createSimulationBody() - ERROR! Invalid body type!";
         return;
     }
     b2Vec2 p = position.IsValid() ? position : b2Vec2(0.0f, 0.0f);

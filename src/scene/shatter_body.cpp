@@ -2,6 +2,7 @@
 
 #include "foundation/fast_random.h"
 #include "foundation/vector_util.h"
+#include "platform/report.h"
 #include "scene/b2_glm.h"
 #include "scene/body_manager.h"
 
@@ -9,7 +10,6 @@
 #include <box2d/b2_joint.h>
 
 #include <algorithm>
-#include <cstdio>
 
 shatterBody::shatterBody(int32_t group, bool collideAll, const b2Vec2& position, float angle)
     : baseBody(group, collideAll, position, angle)
@@ -26,7 +26,7 @@ void shatterBody::addPiece(const shatterPieceDescription& description)
 void shatterBody::buildPieces()
 {
     if (!manager || !world) {
-        std::printf("shatterBody::buildPieces() - ERROR! Body is not in a body manager!\n");
+        tvk::report() << "shatterBody::buildPieces() - ERROR! Body is not in a body manager!";
         return;
     }
     const float s = manager->worldScale;
@@ -122,7 +122,7 @@ blockShatterBody::blockShatterBody(int32_t group, int32_t rows, int32_t cols, bo
 void blockShatterBody::buildPieces()
 {
     if (!manager || !world) {
-        std::printf("blockShatterBody::buildPieces() - ERROR! Body is not in a body manager!\n");
+        tvk::report() << "blockShatterBody::buildPieces() - ERROR! Body is not in a body manager!";
         return;
     }
     if (rows <= 0 || cols <= 0)

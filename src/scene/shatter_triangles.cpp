@@ -2,10 +2,9 @@
 
 #include "foundation/fast_random.h"
 #include "foundation/vector_util.h"
+#include "platform/report.h"
 #include "scene/b2_glm.h"
 #include "scene/body_forces.h"
-
-#include <cstdio>
 
 namespace {
 
@@ -28,7 +27,8 @@ b2Vec2 turned(const b2Vec2& p, float a)
 void reportFill(const renderBuffer& buffer, bool dropped)
 {
     if (dropped || buffer.count >= reportedFill)
-        std::printf("ERROR!  meshTriangles::getRenderPoints() - Exceeded point array! Num: %d\n", buffer.count);
+        tvk::report() << "ERROR!  meshTriangles::getRenderPoints() - Exceeded point array! Num: "
+                      << buffer.count;
 }
 
 // Writes a triangle's floats when they fit; false when they do not.
@@ -184,7 +184,8 @@ flatTriangleMesh::flatTriangleMesh(const b2Vec2& bottomLeft, const b2Vec2& topRi
     vertexTriangles.max_load_factor(1.0f);
     usedTriangles.max_load_factor(1.0f);
     if (columns < 2 || rows < 2) {
-        std::printf("flatTriangleMesh::flatTriangleMesh() - ERROR! A mesh needs at least 2 columns and 2 rows.\n");
+        tvk::report()
+            << "flatTriangleMesh::flatTriangleMesh() - ERROR! A mesh needs at least 2 columns and 2 rows.";
         return;
     }
     const b2Vec2 step((topRight.x - bottomLeft.x) / float(columns - 1), (topRight.y - bottomLeft.y) / float(rows - 1));
@@ -275,8 +276,8 @@ meshTriangles* flatTriangleMesh::makeRemainder()
     for (const meshTriangle& t : triangles)
         if (!usedTriangles.count(t.triangleId))
             piece->triangles.push_back(t);
-    std::printf("Total triangles: %d\n", int(triangles.size()));
-    std::printf("Unused triangles: %d\n", int(piece->triangles.size()));
+    tvk::report() << "Total triangles: " << int(triangles.size());
+    tvk::report() << "Unused triangles: " << int(piece->triangles.size());
     return piece;
 }
 

@@ -3,14 +3,12 @@
 #include "foundation/fast_random.h"
 #include "foundation/file_util.h"
 #include "platform/platform_services.h"
+#include "platform/report.h"
 #include "platform/user_defaults.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <sndfile.h>
-
-#include <cstdio>
-#include <iostream>
 
 namespace {
 
@@ -31,18 +29,19 @@ bool decodeSoundFile(const std::string& path, decodedSound& out)
     // A pipe in the sound's place would block the open.
     SNDFILE* file = isRegularFile(path) ? sf_open(path.c_str(), SFM_READ, &info) : nullptr;
     if (!file) {
-        std::printf("getOpenALAudioData: ExtAudioFileOpenURL FAILED, Error = %ld\n", long(sf_error(nullptr)));
+        tvk::report() << "getOpenALAudioData: ExtAudioFileOpenURL FAILED, Error = "
+                      << long(sf_error(nullptr));
         return false;
     }
     bool ok = true;
     if (info.channels > 2 || info.channels < 1) {
-        std::printf("getOpenALAudioData - Unsupported Format, channel count is greater than stereo\n");
+        tvk::report() << "getOpenALAudioData - Unsupported Format, channel count is greater than stereo";
         ok = false;
     }
     else if (info.frames <= 0 || info.frames > (sf_count_t(1) << 28)) {
-        std::printf("getOpenALAudioData: ExtAudioFileGetProperty(kExtAudioFileProperty_FileLengthFrames) FAILED, "
-                    "Error = %ld\n",
-                    long(info.frames));
+        tvk::report() << "getOpenALAudioData: "
+                         "ExtAudioFileGetProperty(kExtAudioFileProperty_FileLengthFrames) FAILED, Error = "
+                      << long(info.frames);
         ok = false;
     }
     else {
@@ -50,7 +49,7 @@ bool decodeSoundFile(const std::string& path, decodedSound& out)
         out.rate = info.samplerate;
         out.samples.resize(size_t(info.frames) * size_t(info.channels));
         if (sf_readf_short(file, out.samples.data(), info.frames) != info.frames) {
-            std::printf("getOpenALAudioData: ExtAudioFileRead FAILED, Error = %ld\n", long(sf_error(file)));
+            tvk::report() << "getOpenALAudioData: ExtAudioFileRead FAILED, Error = " << long(sf_error(file));
             ok = false;
         }
     }
@@ -124,7 +123,7 @@ SoundManager::~SoundManager()
 {
     // The player's source and buffer belong to the context.
     if (musicPlayer) {
-        std::cout << "Releasing music player." << std::endl;
+        tvk::report() << "Releasing music player.";
         musicPlayer.reset();
     }
     if (device)
@@ -152,7 +151,7 @@ void SoundManager::initAudio(const char* deviceName)
         alGenSources(1, &source);
         if (alGetError() != AL_NO_ERROR)
             break;
-        std::printf("Initializing sound source: %d\n", int(source));
+        tvk::report() << "Initializing sound source: " << int(source);
         sources.push_back(source);
     }
 }
@@ -164,14 +163,14 @@ void SoundManager::shutdownAudio()
     musicPlayer.reset();
     currentMusic = 0;
     for (ALuint source : sources) {
-        std::printf("Deleting sound source: %d\n", int(source));
+        tvk::report() << "Deleting sound source: " << int(source);
         alSourceStop(source);
         alDeleteSources(1, &source);
     }
     sources.clear();
     playing.clear();
     for (auto& [key, buffer] : buffers) {
-        std::printf("Deleting sound buffer: %d\n", int(buffer));
+        tvk::report() << "Deleting sound buffer: " << int(buffer);
         alDeleteBuffers(1, &buffer);
     }
     buffers.clear();
@@ -186,10 +185,10 @@ void SoundManager::loadSoundWithKey(int key, const std::string& name, const std:
 {
     if (!device)
         return;
-    std::cout << "SoundManager::loadSoundWithKey: " << name << std::endl;
+    tvk::report() << "SoundManager::loadSoundWithKey: " << name;
     decodedSound sound;
     if (frequency <= 0 || !decodeSoundFile(getResourcePathString(name, type), sound)) {
-        std::cout << "ERROR SoundEngine: Cannot load sound: " << name << std::endl;
+        tvk::report() << "ERROR SoundEngine: Cannot load sound: " << name;
         return;
     }
     ALuint buffer = 0;
@@ -199,7 +198,7 @@ void SoundManager::loadSoundWithKey(int key, const std::string& name, const std:
                  ALsizei(sound.samples.size() * sizeof(short)), frequency);
     if (alGetError() != AL_NO_ERROR) {
         alDeleteBuffers(1, &buffer);
-        std::cout << "ERROR SoundEngine: Cannot load sound: " << name << std::endl;
+        tvk::report() << "ERROR SoundEngine: Cannot load sound: " << name;
         return;
     }
     // A key loaded again gives up its old buffer.
@@ -208,14 +207,14 @@ void SoundManager::loadSoundWithKey(int key, const std::string& name, const std:
         alDeleteBuffers(1, &old->second);
     }
     buffers[key] = buffer;
-    std::cout << "Loaded sound: " << name << std::endl;
+    tvk::report() << "Loaded sound: " << name;
 }
 
 void SoundManager::loadMusicWithKey(int key, const std::string& name, const std::string& type)
 {
     const std::string path = getResourcePathString(name, type);
     if (path.empty()) {
-        std::cout << "SoundManager::loadMusicWithKey() - Warning. " << name << " not found." << std::endl;
+        tvk::report() << "SoundManager::loadMusicWithKey() - Warning. " << name << " not found.";
         return;
     }
     music[key] = path;
@@ -240,7 +239,7 @@ void SoundManager::playSound(int key, int first, int last, float gain, float pit
         return;
     const auto buffer = buffers.find(key);
     if (buffer == buffers.end()) {
-        std::cout << "Invalid sound key " << key << std::endl;
+        tvk::report() << "Invalid sound key " << key;
         return;
     }
     playing.remove_if([this](const auto& entry) { return !isSourcePlaying(entry.second); });
@@ -287,7 +286,7 @@ void SoundManager::playMusic(int key, bool keepIfCurrent, int loops)
 {
     const auto path = music.find(key);
     if (path == music.end()) {
-        std::cout << "Invalid sound key " << key << std::endl;
+        tvk::report() << "Invalid sound key " << key;
         return;
     }
     if (keepIfCurrent && key == currentMusic)
@@ -333,17 +332,17 @@ void SoundManager::loadSettings()
     const tvk::userDefaults& defaults = tvk::standardUserDefaults();
     if (defaults.hasObject(effectsVolumeKey)) {
         effectsVolume = defaults.floatForKey(effectsVolumeKey);
-        std::cout << "SoundManager::loadSettings() - Loading Sound Effects volume of: " << effectsVolume << std::endl;
+        tvk::report() << "SoundManager::loadSettings() - Loading Sound Effects volume of: " << effectsVolume;
     }
     else {
-        std::cout << "SoundManager::loadSettings() - No SoundEffects volume found, using default." << std::endl;
+        tvk::report() << "SoundManager::loadSettings() - No SoundEffects volume found, using default.";
     }
     if (defaults.hasObject(musicVolumeKey)) {
         setMusicVolume(defaults.floatForKey(musicVolumeKey));
-        std::cout << "SoundManager::loadSettings() - Loading Music volume of: " << musicVolume << std::endl;
+        tvk::report() << "SoundManager::loadSettings() - Loading Music volume of: " << musicVolume;
     }
     else {
-        std::cout << "SoundManager::loadSettings() - No Music volume found, using default." << std::endl;
+        tvk::report() << "SoundManager::loadSettings() - No Music volume found, using default.";
     }
 }
 
@@ -355,7 +354,7 @@ GameSoundManager* GameSoundManager::getInstance()
 {
     if (!gameSoundInstance) {
         gameSoundInstance = new GameSoundManager();
-        std::cout << "Initializing Game Sound Manager" << std::endl;
+        tvk::report() << "Initializing Game Sound Manager";
         gameSoundInstance->initAudio();
         gameSoundInstance->setMusicVolume(0.5f);
         gameSoundInstance->effectsVolume = 0.35f;
@@ -373,8 +372,7 @@ void GameSoundManager::destroyInstance()
 void GameSoundManager::registerSoundTable(int type)
 {
     // The program ships no game sounds: the table of its game type names none.
-    if (type == gameType)
-        std::cout << "GameSoundManager - Sound table of the scene preview: no sounds." << std::endl;
+    if (type == gameType) tvk::report() << "GameSoundManager - Sound table of the scene preview: no sounds.";
 }
 
 GameSoundComponent::GameSoundComponent(int key, int skipPercent, bool exclusive, float gain, float pitch)

@@ -1,6 +1,6 @@
 #include "scene/spring_manager.h"
+#include "platform/report.h"
 
-#include <cstdio>
 #include <set>
 
 springParticle::springParticle(bool movable, float x, float y, float vx, float vy, float forceGain, float damping)
@@ -124,12 +124,13 @@ std::vector<springLink*> Spring_Manager::createTargetSprings(const std::vector<s
 {
     std::vector<springLink*> made;
     if (sources.size() != targets.size()) {
-        std::printf("Spring_Manager::createTargetSprings() - ERROR! source_particles.size() != "
-                    "target_particles.size()\n");
+        tvk::report() << "Spring_Manager::createTargetSprings() - ERROR! source_particles.size() != "
+                         "target_particles.size()";
         return made;
     }
     if (stiffnesses && stiffnesses->size() < sources.size()) {
-        std::printf("Spring_Manager::createTargetSprings() - ERROR! stiffnesses.size() < source_particles.size()\n");
+        tvk::report()
+            << "Spring_Manager::createTargetSprings() - ERROR! stiffnesses.size() < source_particles.size()";
         return made;
     }
     for (size_t i = 0; i < sources.size(); ++i) {

@@ -1,6 +1,6 @@
 #include "scene/spring_particles.h"
+#include "platform/report.h"
 
-#include <iostream>
 #include <stdexcept>
 
 #include <glm/geometric.hpp>
@@ -82,12 +82,12 @@ void physicsMotionSolver::setRestPoints(const std::vector<glm::vec2>& points)
 void physicsMotionSolver::computeRestState()
 {
     if (restPoints.size() < 2) {
-        std::cout << "physicsMotionSolver::computeRestState() - ERROR! rest_pts.size() < 2" << std::endl;
+        tvk::report() << "physicsMotionSolver::computeRestState() - ERROR! rest_pts.size() < 2";
         return;
     }
     if (restPoints.size() != particles.size()) {
         const char* message = "physicsMotionSolver::computeRestState() - ERROR! rest_pts.size() != sim_pts.size()";
-        std::cout << message << std::endl;
+        tvk::report() << message;
         throw std::runtime_error(message);
     }
     restLengths.assign(1, 0.0f);
@@ -108,8 +108,7 @@ bool physicsMotionSolver::restStateMatches() const
 void physicsMotionSolver::solve(float dt)
 {
     if (!restStateMatches()) {
-        std::cout << "physicsMotionSolver::solve() - ERROR! the rest state does not match the particles"
-                  << std::endl;
+        tvk::report() << "physicsMotionSolver::solve() - ERROR! the rest state does not match the particles";
         return;
     }
     particles[0].fixed = true;

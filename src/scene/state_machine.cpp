@@ -1,6 +1,5 @@
 #include "scene/state_machine.h"
-
-#include <cstdio>
+#include "platform/report.h"
 
 stateObject::stateObject(int32_t duration, void* owner) : duration(duration), owner(owner) {}
 
@@ -37,7 +36,7 @@ void stateMachineManager::addState(stateObject* state)
     const int32_t type = state->getType();
     auto [it, inserted] = states.try_emplace(type, state);
     if (inserted) return;
-    std::printf("ERROR: State Machine Table Type Already In Table: %d !\n", type);
+    tvk::report() << "ERROR: State Machine Table Type Already In Table: " << type << " !";
     if (it->second != state) delete it->second;
     it->second = state;
 }
@@ -61,7 +60,7 @@ void stateMachineManager::switchIfDone()
     currentState = state->getNextState();
     state->ticks = 0;
     state->done = false;
-    if (!states.count(currentState)) std::printf("Invalid state to switch to: %d !\n", currentState);
+    if (!states.count(currentState)) tvk::report() << "Invalid state to switch to: " << currentState << " !";
     onStateChanged();
 }
 

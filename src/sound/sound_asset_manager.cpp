@@ -1,7 +1,7 @@
 #include "sound/sound_asset_manager.h"
+#include "platform/report.h"
 
 #include <cstdlib>
-#include <iostream>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -120,8 +120,8 @@ void soundAssetManager::readFromFile(const std::string& path)
     if (!fileExists(path)) return;
     const std::string text = readFileToString(path);
     if (!dataExSerialize::parseJson(document, text) || !document.IsObject()) {
-        std::cout << "soundAssetManager::readFromFile() - ERROR! " << path
-                  << " is not a JSON object; the sound list is kept." << std::endl;
+        tvk::report() << "soundAssetManager::readFromFile() - ERROR! " << path
+                      << " is not a JSON object; the sound list is kept.";
         document.SetObject();
         return;
     }
@@ -137,23 +137,23 @@ void soundAssetManager::readFromFile(const std::string& path)
         const int id = std::atoi(member.name.GetString());
         const rapidjson::Value& value = member.value;
         if (!value.IsObject()) {
-            std::cout << "soundAssetManager::readFromFile() - ERROR! Sound " << member.name.GetString()
-                      << " is not an object; it is left out." << std::endl;
+            tvk::report() << "soundAssetManager::readFromFile() - ERROR! Sound " << member.name.GetString()
+                          << " is not an object; it is left out.";
             continue;
         }
         auto nameIt = value.FindMember("name");
         auto fileIt = value.FindMember("filename");
         if (nameIt == value.MemberEnd() || !nameIt->value.IsString() || fileIt == value.MemberEnd() ||
             !fileIt->value.IsString()) {
-            std::cout << "soundAssetManager::readFromFile() - ERROR! Sound " << member.name.GetString()
-                      << " has no \"name\" and \"filename\" text; it is left out." << std::endl;
+            tvk::report() << "soundAssetManager::readFromFile() - ERROR! Sound " << member.name.GetString()
+                          << " has no \"name\" and \"filename\" text; it is left out.";
             continue;
         }
         const std::string filename(fileIt->value.GetString(), fileIt->value.GetStringLength());
         if (!isOwnFilename(filename, id)) {
-            std::cout << "soundAssetManager::readFromFile() - ERROR! Sound " << member.name.GetString()
-                      << " names the file \"" << filename << "\" instead of \"" << makeFilename(id)
-                      << "\"; it is left out." << std::endl;
+            tvk::report() << "soundAssetManager::readFromFile() - ERROR! Sound " << member.name.GetString()
+                          << " names the file \"" << filename << "\" instead of \"" << makeFilename(id)
+                          << "\"; it is left out.";
             continue;
         }
         sounds[id] =
@@ -181,7 +181,7 @@ bool soundAssetManager::writeToFile(const std::string& path)
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     document.Accept(writer);
     if (writeStringToFile(path, std::string(buffer.GetString(), buffer.GetSize()))) return true;
-    std::cout << "soundAssetManager::writeToFile() - ERROR! Cannot write " << path
-              << "; the previous file is kept." << std::endl;
+    tvk::report() << "soundAssetManager::writeToFile() - ERROR! Cannot write " << path
+                  << "; the previous file is kept.";
     return false;
 }

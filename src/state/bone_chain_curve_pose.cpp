@@ -8,11 +8,11 @@
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/framework/mesh_bone_gui_node.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
+#include "platform/report.h"
 #include "state/posed_character_mesh.h"
 
 #include <algorithm>
 #include <cassert>
-#include <iostream>
 
 namespace MeshBoneCurvePose {
 
@@ -95,7 +95,7 @@ bool boneChainGroup::install(meshBone* root, const std::vector<meshBone*>& selec
     if (ordered.size() != selection.size() || !meshBoneUtil::isBoneChain(ordered)) {
         error = "Cannot install, input bones are not a chain sequence! Make sure every bone is a direct child of "
                 "every other bone.";
-        std::cout << error << std::endl;
+        tvk::report() << error;
         return false;
     }
     for (meshBone* bone : ordered)

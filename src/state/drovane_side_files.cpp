@@ -1,8 +1,8 @@
 #include "state/drovane_side_files.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <charconv>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -105,7 +105,7 @@ ParticleEngine::ParticlesSolver* asSolver(const std::shared_ptr<dataFlow::Object
 
 void reportComposite(const std::string& path, const std::string& what)
 {
-    std::cout << "DrovaneUtilities::loadCompositeClips() - ERROR! " << path << ": " << what << std::endl;
+    tvk::report() << "DrovaneUtilities::loadCompositeClips() - ERROR! " << path << ": " << what;
 }
 
 // The loaded JSON document's member, when the file holds it.
@@ -180,8 +180,8 @@ void saveParticlesCache()
         ParticleEngine::ParticleCache& solverCache = solver->getParticleCache();
         solverCache.cacheId = id;
         if (!solverCache.writeCacheFile(projectFile(name))) {
-            std::cout << "DrovaneUtilities::saveParticlesCache() - ERROR! Cannot write " << projectFile(name)
-                      << std::endl;
+            tvk::report() << "DrovaneUtilities::saveParticlesCache() - ERROR! Cannot write "
+                          << projectFile(name);
         }
     }
 }
@@ -253,8 +253,8 @@ bool saveCompositeClips(const std::string& path, bool merge)
         root = parseJsonText(readFileToString(path));
         // The file belongs to whoever wrote it: never overwrite what we cannot read.
         if (root.is_discarded() || !root.is_object()) {
-            std::cout << "DrovaneUtilities::saveCompositeClips() - ERROR! " << path
-                      << " holds no JSON object; the composite clips were not written." << std::endl;
+            tvk::report() << "DrovaneUtilities::saveCompositeClips() - ERROR! " << path
+                          << " holds no JSON object; the composite clips were not written.";
             return false;
         }
     }
@@ -276,13 +276,13 @@ bool saveCompositeClips(const std::string& path, bool merge)
     try {
         text = root.dump(4);
     } catch (const nlohmann::json::type_error&) {
-        std::cout
+        tvk::report()
             << "DrovaneUtilities::saveCompositeClips() - ERROR! A clip or composite name is not UTF-8 text; "
-            << path << " was not written." << std::endl;
+            << path << " was not written.";
         return false;
     }
     if (!writeStringToFile(path, text)) {
-        std::cout << "DrovaneUtilities::saveCompositeClips() - ERROR! Cannot write " << path << std::endl;
+        tvk::report() << "DrovaneUtilities::saveCompositeClips() - ERROR! Cannot write " << path;
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
+#include "platform/report.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,7 +10,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <iostream>
 
 namespace {
 
@@ -217,7 +217,8 @@ bool GuideCanvas::loadFromFile(const std::string& path, const std::string& clipN
     if (!fileExists(path)) return true;
     json doc;
     if (!readDocument(path, doc, load_error)) {
-        std::cout << "GuideCanvas::loadFromFile() - ERROR! " << load_error << "; no guide strokes were read.\n";
+        tvk::report() << "GuideCanvas::loadFromFile() - ERROR! " << load_error
+                      << "; no guide strokes were read.";
         return false;
     }
     const auto clip = doc.find(clipName);
@@ -225,13 +226,13 @@ bool GuideCanvas::loadFromFile(const std::string& path, const std::string& clipN
     const int skipped = readClip(*clip, frames);
     if (skipped < 0) {
         load_error = "the guide strokes of " + clipName + " in " + path + " are damaged";
-        std::cout << "GuideCanvas::loadFromFile() - ERROR! " << load_error << "; none were read.\n";
+        tvk::report() << "GuideCanvas::loadFromFile() - ERROR! " << load_error << "; none were read.";
         return true;
     }
     if (skipped > 0) {
         load_error = std::to_string(skipped) + " damaged guide stroke entries of " + clipName + " in " + path +
                      " were skipped";
-        std::cout << "GuideCanvas::loadFromFile() - ERROR! " << load_error << ".\n";
+        tvk::report() << "GuideCanvas::loadFromFile() - ERROR! " << load_error << ".";
     }
     return true;
 }
@@ -245,11 +246,11 @@ bool GuideCanvas::saveToFile(const std::string& path, const std::string& clipNam
         std::error_code ec;
         std::filesystem::rename(path, aside, ec);
         if (ec) {
-            std::cout << "GuideCanvas::saveToFile() - ERROR! " << why << " and cannot be moved to " << aside
-                      << "; the guide strokes were not saved.\n";
+            tvk::report() << "GuideCanvas::saveToFile() - ERROR! " << why << " and cannot be moved to "
+                          << aside << "; the guide strokes were not saved.";
             return false;
         }
-        std::cout << "GuideCanvas::saveToFile() - " << why << "; it was kept as " << aside << ".\n";
+        tvk::report() << "GuideCanvas::saveToFile() - " << why << "; it was kept as " << aside << ".";
         doc = json::object();
     }
     // The clip's entry is about to be replaced: what of it could not be read goes along with a
@@ -259,12 +260,13 @@ bool GuideCanvas::saveToFile(const std::string& path, const std::string& clipNam
         if (readClip(*clip, unused) != 0) {
             const std::string aside = firstFreePath(path + ".damaged");
             if (!fileCopy(path, aside)) {
-                std::cout << "GuideCanvas::saveToFile() - ERROR! The damaged guide strokes of " << clipName << " in "
-                          << path << " cannot be copied to " << aside << "; the guide strokes were not saved.\n";
+                tvk::report() << "GuideCanvas::saveToFile() - ERROR! The damaged guide strokes of "
+                              << clipName << " in " << path << " cannot be copied to " << aside
+                              << "; the guide strokes were not saved.";
                 return false;
             }
-            std::cout << "GuideCanvas::saveToFile() - the guide strokes of " << clipName << " in " << path
-                      << " were damaged; the file was kept as " << aside << ".\n";
+            tvk::report() << "GuideCanvas::saveToFile() - the guide strokes of " << clipName << " in " << path
+                          << " were damaged; the file was kept as " << aside << ".";
         }
     }
     // Erased in place, so the other clips keep their order; the clip goes last.
@@ -284,7 +286,8 @@ bool GuideCanvas::saveToFile(const std::string& path, const std::string& clipNam
     doc[clipName] = json{{"Keys", std::move(keys)}};
     // A name that is not UTF-8 is written with replacement characters rather than not at all.
     if (!writeStringToFile(path, doc.dump(-1, ' ', false, json::error_handler_t::replace))) {
-        std::cout << "GuideCanvas::saveToFile() - ERROR! Could not write " << path << "; the previous file is kept.\n";
+        tvk::report() << "GuideCanvas::saveToFile() - ERROR! Could not write " << path
+                      << "; the previous file is kept.";
         return false;
     }
     unsaved = false;

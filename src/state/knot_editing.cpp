@@ -7,22 +7,22 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/motor_install.h"
 #include "motors/scene/mesh_controller_motor.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
 #include "motors/scene/mesh_opacity_motor.h"
 #include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/mesh_uv_swap_motor.h"
-#include "motors/motor_install.h"
-#include "state/posed_character_mesh.h"
+#include "platform/report.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "state/posed_character_mesh.h"
 #include "state/rig_mode_ids.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <iostream>
 #include <set>
 
 namespace DrovaneUtilities {
@@ -94,8 +94,8 @@ void refuse(const knotGroup& group, float offending)
             if (const int i = pointIndexOf(*group.curve, *lastKey); i >= 0 && i + 1 < int(points.size()))
                 b = points[size_t(i + 1)].x;
     }
-    std::cout << "DrovaneUtilities::retimeGlobalKnots() - Exceeded the global time boundaries. Min is: " << a
-              << " and Max is: " << b << " while the current value is: " << offending << std::endl;
+    tvk::report() << "DrovaneUtilities::retimeGlobalKnots() - Exceeded the global time boundaries. Min is: "
+                  << a << " and Max is: " << b << " while the current value is: " << offending;
 }
 
 bool insideBounds(const knotGroup& group, float t)

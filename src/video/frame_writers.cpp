@@ -2,6 +2,7 @@
 
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
+#include "platform/report.h"
 
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 
 frameBitmap appleVideoLoadFrameBitmap(const std::filesystem::path& path)
 {
@@ -19,12 +19,12 @@ frameBitmap appleVideoLoadFrameBitmap(const std::filesystem::path& path)
     const std::string name = path.string();
     if (!stbi_info(name.c_str(), &width, &height, &channels) || width < 1 || height < 1 ||
         static_cast<long long>(width) * height > kMaxImagePixels) {
-        std::cout << "appleVideoLoadFrameBitmap() - Could not read the frame " << name << std::endl;
+        tvk::report() << "appleVideoLoadFrameBitmap() - Could not read the frame " << name;
         return frame;
     }
     unsigned char* pixels = stbi_load(name.c_str(), &width, &height, &channels, 4);
     if (!pixels) {
-        std::cout << "appleVideoLoadFrameBitmap() - Could not read the frame " << name << std::endl;
+        tvk::report() << "appleVideoLoadFrameBitmap() - Could not read the frame " << name;
         return frame;
     }
     frame.width = width;
@@ -73,7 +73,7 @@ void recordDone(appleVideoRecordProtocol* target, std::size_t lastIndex, std::si
 
 bool recordFailure(appleVideoRecordProtocol* target, const std::string& message)
 {
-    std::cout << message << std::endl;
+    tvk::report() << message;
     if (target) target->recordFailed(message);
     return false;
 }

@@ -1,9 +1,9 @@
 #include "video/image_atlas_packer.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <memory>
 
 #include <rapidjson/stringbuffer.h>
@@ -20,7 +20,7 @@ constexpr int kMaxAtlasSide = 8192;
 
 void say(std::string* why, const std::string& text)
 {
-    std::cout << "packImagesIntoAtlas() - " << text << std::endl;
+    tvk::report() << "packImagesIntoAtlas() - " << text;
     if (why) *why = text;
 }
 
@@ -76,7 +76,7 @@ std::vector<int> readImageSizes(const std::vector<std::string>& imagePaths)
         // The sizes are those the drawing can use: the image reader refuses pictures under two
         // pixels a side and beyond its pixel limit, so they reserve no room they cannot fill.
         if (!readImageSize(path, w, h) || w < 2 || h < 2 || static_cast<long long>(w) * h > kMaxImagePixels) {
-            std::cout << "readImageSizes() - " << path << " cannot be drawn; it is packed as 0 x 0." << std::endl;
+            tvk::report() << "readImageSizes() - " << path << " cannot be drawn; it is packed as 0 x 0.";
             w = h = 0;
         }
         sizes.insert(sizes.end(), {w, h});

@@ -1,5 +1,6 @@
 #include "widgets/qv_base_process_module.h"
 
+#include "platform/report.h"
 #include "render/basic_game.h"
 #include "render/gl_host.h"
 #include "render/program_set.h"
@@ -20,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace {
 
@@ -29,7 +29,10 @@ constexpr std::array<int, 17> kToolRowSlots{0, 20, 1, 14, 13, 12, 2, 3, 4, 5, 6,
 constexpr int kMotionBlurSlot = 19;
 constexpr int kMessageFrames = 10;
 
-void logLine(const char* text) { std::cout << text << std::endl; }
+void logLine(const char* text)
+{
+    tvk::report() << text;
+}
 
 } // namespace
 
@@ -177,8 +180,8 @@ void QVBaseProcessModule::render(int width, int height, bool offscreenRender, fl
 void QVBaseProcessModule::openPendingMessage()
 {
     if (!screen) {
-        std::cout << "QVBaseProcessModule::render() - No screen for the message: " << messageTitle << ": "
-                  << messageText << std::endl;
+        tvk::report() << "QVBaseProcessModule::render() - No screen for the message: " << messageTitle << ": "
+                      << messageText;
         return;
     }
     // The dialog is the screen's child and closes itself when "OK" is pressed.

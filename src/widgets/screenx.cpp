@@ -1,5 +1,6 @@
 #include "widgets/screenx.h"
 
+#include "platform/report.h"
 #include "render/gl_host.h"
 #include "render/vg/nanovg.h"
 #include "widgets/popup.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 
 namespace nanogui {
 
@@ -24,7 +24,7 @@ bool isDescendantOf(const Widget* widget, const Widget* ancestor)
 
 void report(const char* where, const char* what)
 {
-    std::cerr << "Caught exception in " << where << ": " << what << std::endl;
+    tvk::reportError() << "Caught exception in " << where << ": " << what;
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "app/canvas/canvas_engine_set.h"
+#include "platform/report.h"
 #include "render/render_manager.h"
 #include "render/texture_manager.h"
 #include "scene/body_manager.h"
 #include <algorithm>
-#include <iostream>
 
 void createCanvasEngineSet(const canvasEngineSet& set, float worldXScaling, float worldYScaling,
                            std::optional<float> fixedMinViewSize)
@@ -12,12 +12,12 @@ void createCanvasEngineSet(const canvasEngineSet& set, float worldXScaling, floa
     const float left = -worldWidth / 2.0f, bottom = -worldHeight / 2.0f, right = worldWidth / 2.0f,
                 top = worldHeight / 2.0f;
 
-    std::cout << "GLKView::initCore() - Creating bodyManager." << std::endl;
+    tvk::report() << "GLKView::initCore() - Creating bodyManager.";
     set.bodies = std::make_unique<bodyManager>(left, bottom, right, top, 0.0f, -980.0f, 5000.0f);
     set.bodies->subSteps = 8;
     set.bodies->worldScale = 2.0f;
 
-    std::cout << "GLKView::initCore() - Creating renderManager." << std::endl;
+    tvk::report() << "GLKView::initCore() - Creating renderManager.";
     set.render = std::make_unique<renderManager>(0, left, bottom, right, top, left, bottom, right, top, left,
                                                  bottom, right, top);
     set.render->minViewWidth = fixedMinViewSize ? *fixedMinViewSize : worldWidth * 0.001f;
@@ -27,6 +27,6 @@ void createCanvasEngineSet(const canvasEngineSet& set, float worldXScaling, floa
     std::copy(eyePosition, eyePosition + 3, set.render->eyePosition);
     set.render->resetCameraView();
 
-    std::cout << "GLKView::initCore() - Creating textureManager." << std::endl;
+    tvk::report() << "GLKView::initCore() - Creating textureManager.";
     set.textures = std::make_unique<textureManager>();
 }

@@ -1,4 +1,5 @@
 #include "app/canvas/frame_recording.h"
+#include "platform/report.h"
 
 #include <QImage>
 
@@ -7,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <system_error>
 
 namespace AppSideUtil {
@@ -93,7 +93,7 @@ bool tempRecordBitmaps::add(const uint8_t* rgba, int32_t width, int32_t height, 
 void tempRecordBitmaps::removeAll()
 {
     for (const std::filesystem::path& file : files) {
-        std::cout << "Removing Temp Record Bitmap: " << file.string() << std::endl;
+        tvk::report() << "Removing Temp Record Bitmap: " << file.string();
         std::error_code code;
         std::filesystem::remove(file, code);
     }

@@ -5,13 +5,12 @@
 #include "model/skin_swap_collection.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
 #include "platform/notification_names.h"
+#include "platform/report.h"
 #include "render/render_pose_mesh_entity.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 
 #include <QMetaObject>
-
-#include <iostream>
 
 namespace {
 
@@ -36,7 +35,7 @@ bool RigRenderView::setRigMode(int32_t mode)
         return true;
     }
     if (mode == rigModes::kDeformEdit) {
-        std::cout << "RigRenderView::setRigMode() - Mode 101 is entered by editing a deform motor." << std::endl;
+        tvk::report() << "RigRenderView::setRigMode() - Mode 101 is entered by editing a deform motor.";
         return false;
     }
 
@@ -91,7 +90,7 @@ void RigRenderView::switchToDeformEditRender(bool on, const std::string& motorTy
         if (on) showBoneRenders(false);
         rig_mode = on ? rigModes::kDeformEdit : rigModes::kRegions;
     });
-    if (on) std::cout << "RigRenderView::switchToDeformEditRender() - Editing a " << motorType << std::endl;
+    if (on) tvk::report() << "RigRenderView::switchToDeformEditRender() - Editing a " << motorType;
     emit animationControlsEnabled(!on);
     post(on ? MAIN_NOTIFY_RIG_DEFORM_MODE_SWITCH : MAIN_NOTIFY_RIG_MODE_SWITCH);
 }

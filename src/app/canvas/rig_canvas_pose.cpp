@@ -25,6 +25,7 @@
 #include "motors/scene/sound_motor_manager.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_names.h"
+#include "platform/report.h"
 #include "render/basic_game.h"
 #include "render/imgui_layer.h"
 #include "render/preview_draw.h"
@@ -37,8 +38,6 @@
 #include "state/motor_region_links.h"
 
 #include <rapidjson/document.h>
-
-#include <iostream>
 
 using namespace DrovaneUtilities;
 
@@ -344,7 +343,7 @@ void RigRenderView::createUVAtlasPortions()
     rapidjson::Document atlas;
     atlas.Parse(readFileToString(description).c_str());
     if (atlas.HasParseError() || !atlas.IsObject()) {
-        std::cout << "RigRenderView::createUVAtlasPortions() - Could not read " << description << std::endl;
+        tvk::report() << "RigRenderView::createUVAtlasPortions() - Could not read " << description;
         return;
     }
     const auto integer = [](const rapidjson::Value& object, const char* key) {

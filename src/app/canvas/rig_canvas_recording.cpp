@@ -11,6 +11,7 @@
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/bone/mesh_ik_motor.h"
 #include "platform/notification_names.h"
+#include "platform/report.h"
 #include "render/gl_host.h"
 #include "render/render_manager.h"
 #include "render/render_offscreen_object.h"
@@ -23,7 +24,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 
 namespace {
 
@@ -191,7 +191,7 @@ void RigRenderView::updateRecord()
     if (record_setup_pending) setUpRecord();
     if (!offscreen_render || !offscreen_render->isReady()) {
         record_error = "Could not make the off-screen buffer for the recorded frames";
-        std::cout << "RigRenderView::updateRecord() - " << record_error << std::endl;
+        tvk::report() << "RigRenderView::updateRecord() - " << record_error;
         emit recordFailed(QString::fromStdString(record_error));
         stopRecord();
         return;
@@ -245,7 +245,7 @@ bool RigRenderView::addRecordBitmap(const uint8_t* rgba, int32_t width, int32_t 
 {
     const std::vector<uint8_t> upright = AppSideUtil::orientRecordedPixels(rgba, width, height, should_mirror_y_record);
     if (record_bitmaps.add(upright.data(), width, height, record_error)) return true;
-    std::cout << "RigRenderView::addRecordBitmap() - " << record_error << std::endl;
+    tvk::report() << "RigRenderView::addRecordBitmap() - " << record_error;
     emit recordFailed(QString::fromStdString(record_error));
     stopRecord();
     return false;

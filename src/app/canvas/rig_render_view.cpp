@@ -1,37 +1,36 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/canvas/canvas_engine_set.h"
 
+#include "app/animate/win_anim_analysis.h"
 #include "document/engine_values.h"
+#include "motors/scene/gl/mesh_guide_render_host.h"
+#include "motors/scene/mesh_guide_motor.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/report.h"
 #include "render/basic_game.h"
 #include "render/canvas_camera.h"
 #include "render/gl_host.h"
-#include "app/animate/win_anim_analysis.h"
 #include "render/imgui_manager.h"
 #include "render/preview_draw.h"
-#include "motors/scene/gl/mesh_guide_render_host.h"
-#include "motors/scene/mesh_guide_motor.h"
 #include "render/program_set.h"
-#include "render/render_offscreen_object.h"
 #include "render/render_manager.h"
+#include "render/render_offscreen_object.h"
 #include "render/render_pose_mesh_entity.h"
 #include "render/shader_program.h"
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
 #include "render/vg/interface_fonts.h"
 #include "render/vg/nanovg.h"
-#include "state/guide_canvas.h"
 #include "scene/body_manager.h"
 #include "state/drovane_utilities.h"
+#include "state/guide_canvas.h"
 #include "state/posed_character_mesh.h"
 #include "state/rig_renames.h"
 #include "widgets/canvas_widget_layer.h"
 #include "widgets/nano_component.h"
 
 #include <QOpenGLContext>
-
-#include <iostream>
 
 namespace {
 
@@ -40,7 +39,7 @@ constexpr float kPoseFrameMargin = 1.35f;
 
 void log(const char* line)
 {
-    std::cout << line << std::endl;
+    tvk::report() << line;
 }
 
 } // namespace

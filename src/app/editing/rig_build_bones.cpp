@@ -13,6 +13,7 @@
 #include "motors/rig_editing.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_names.h"
+#include "platform/report.h"
 #include "render/basic_game.h"
 #include "render/components/bone_render_component.h"
 #include "render/components/bound_control_nodes.h"
@@ -28,7 +29,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 
 namespace DU = DrovaneUtilities;
 
@@ -143,8 +143,7 @@ meshBone* BoneRenderView::addBone(const b2Vec2& position, meshBone* baseBone)
         direction =
             glm::length(direction) > 0.0f ? glm::normalize(direction) : glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);
     } else if (root) {
-        std::cout << "BoneRenderView::addBone() - Root Bone ALREADY EXISTS! Skipping add root bone."
-                  << std::endl;
+        tvk::report() << "BoneRenderView::addBone() - Root Bone ALREADY EXISTS! Skipping add root bone.";
         return nullptr;
     }
     const std::string name = meshBoneUtil::makeUniqueBoneName(bone_composition);

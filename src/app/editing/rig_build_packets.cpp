@@ -10,6 +10,7 @@
 #include "model/mesh_tri_package.h"
 #include "motors/rig_editing.h"
 #include "platform/notification_names.h"
+#include "platform/report.h"
 #include "render/basic_game.h"
 #include "render/components/bone_render_component.h"
 #include "render/render_general_triangles_entity.h"
@@ -24,7 +25,6 @@
 #include <QMimeData>
 
 #include <algorithm>
-#include <iostream>
 #include <limits>
 
 namespace DU = DrovaneUtilities;
@@ -151,7 +151,7 @@ void BoneRenderView::setDelayAddMeshStringsAndPositions(const std::vector<std::s
 
 bool BoneRenderView::addTriPackageByName(const std::string& name, const b2Vec2& position)
 {
-    std::cout << "BoneRenderView::performDragOperation() - Dropped Region: " << name << std::endl;
+    tvk::report() << "BoneRenderView::performDragOperation() - Dropped Region: " << name;
     meshGrid* grid = DU::getGlobalMeshGrid();
     const meshGridEntity* entity = grid ? grid->findGridEntity(name) : nullptr;
     // A name the grid does not hold (any dropped text) adds nothing.

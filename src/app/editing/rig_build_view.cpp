@@ -12,6 +12,7 @@
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/report.h"
 #include "render/basic_game.h"
 #include "render/canvas_camera.h"
 #include "render/components/bone_render_component.h"
@@ -47,7 +48,6 @@
 #include <imgui.h>
 
 #include <cmath>
-#include <iostream>
 
 namespace DU = DrovaneUtilities;
 
@@ -59,7 +59,7 @@ constexpr float kUIScaleCap = 2.0f;
 
 void log(const char* line)
 {
-    std::cout << line << std::endl;
+    tvk::report() << line;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/platform_services.h"
+#include "platform/report.h"
 #include "render/basic_game.h"
 #include "render/canvas_camera.h"
 #include "render/components/deform_render_component.h"
@@ -32,7 +33,6 @@
 #include <QWheelEvent>
 
 #include <cmath>
-#include <iostream>
 
 namespace {
 
@@ -43,7 +43,7 @@ constexpr float kStartBrushRadius = 0.01f;
 
 void log(const char* line)
 {
-    std::cout << line << std::endl;
+    tvk::report() << line;
 }
 
 // A picture as the canvas shows it: whole, clamped; an unreadable one is an empty texture.
@@ -214,7 +214,7 @@ void TextureGridRenderView::runTest()
         std::vector<meshGridEntity>& entities = grid->getGridEntities();
         for (std::size_t i = 0; i < entities.size(); ++i)
             entities[i].setName("TextureMesh" + std::to_string(i));
-        std::cout << "Number of entities: " << entities.size() << std::endl;
+        tvk::report() << "Number of entities: " << entities.size();
     }
     replaceBaseTextureRender();
     createRegionRenders();

@@ -32,6 +32,7 @@
 #include "document/app_preferences.h"
 #include "document/drovane_mac_layer_edits.h"
 #include "platform/drovane_mac_layer.h"
+#include "platform/report.h"
 #include "platform/version.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
@@ -40,8 +41,6 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QStyleFactory>
-
-#include <iostream>
 
 void AppHelper::HelperApplyTheme()
 {
@@ -103,9 +102,8 @@ void AppDelegate::loadUtilWindows()
     controllers.createControllers();
     const std::vector<std::string> missing = controllers.getMissingControllers();
     if (!missing.empty())
-        std::cout << "AppDelegate::loadUtilWindows() - " << missing.size() << " of "
-                  << getAuxiliaryControllerSlots().size() << " window controllers are not built yet."
-                  << std::endl;
+        tvk::report() << "AppDelegate::loadUtilWindows() - " << missing.size() << " of "
+                      << getAuxiliaryControllerSlots().size() << " window controllers are not built yet.";
     loadPreferencesUI();
 }
 
@@ -276,7 +274,7 @@ bool AppDelegate::openFile(const std::string& path)
     if (DrovaneUtilities::getMainMode() == DrovaneUtilities::MAIN_MODE_FULL_BODY && canvas &&
         canvas->getShouldPlayback())
         return false;
-    std::cout << "Appdelegate::openFile() - Trying to save out current changes if required" << std::endl;
+    tvk::report() << "Appdelegate::openFile() - Trying to save out current changes if required";
     if (!settleUnsavedChanges()) return false;
     // A project opened while the start screen is up closes it; with a project open, closing
     // the start screen no longer means quitting.
@@ -331,7 +329,7 @@ unsavedChangesAnswer AppDelegate::askAboutUnsavedChanges()
 
 void AppDelegate::aboutAction()
 {
-    std::cout << "Showing about..." << std::endl;
+    tvk::report() << "Showing about...";
     QMessageBox::about(mainWindow.get(), QString::fromUtf8(tvk::programName()),
                        QStringLiteral("%1 %2").arg(QString::fromUtf8(tvk::programName()),
                                                    QString::fromUtf8(tvk::versionString())));

@@ -10,6 +10,7 @@
 #include "foundation/file_util.h"
 #include "model/mesh_grid.h"
 #include "model/region_layout.h"
+#include "platform/report.h"
 #include "state/drovane_utilities.h"
 #include "state/rig_renames.h"
 
@@ -21,8 +22,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
-
-#include <iostream>
 
 namespace {
 constexpr int kFieldWidth = 200, kFieldHeight = 24, kIconSize = 48;
@@ -97,7 +96,7 @@ bool qtInterfaceHost::performMainWindowAction(const std::string& action)
 {
     MainWindowController* window = getMainWindowController();
     if (window && QMetaObject::invokeMethod(window, action.c_str())) return true;
-    std::cout << "The main window has no action " << action << "." << std::endl;
+    tvk::report() << "The main window has no action " << action << ".";
     return false;
 }
 

@@ -3,13 +3,12 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/toolbar_images.h"
+#include "platform/report.h"
 #include "state/drovane_utilities.h"
 
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <iostream>
 
 namespace DU = DrovaneUtilities;
 
@@ -68,19 +67,19 @@ MainModePopOverViewController::MainModePopOverViewController(MainWindowControlle
 
 void MainModePopOverViewController::textureClick()
 {
-    std::cout << "Texture Mode clicked." << std::endl;
+    tvk::report() << "Texture Mode clicked.";
     chooseMode(DU::MAIN_MODE_TEXTURE);
 }
 
 void MainModePopOverViewController::bodyPartClick()
 {
-    std::cout << "Body Part Mode clicked." << std::endl;
+    tvk::report() << "Body Part Mode clicked.";
     chooseMode(DU::MAIN_MODE_BODY_PART);
 }
 
 void MainModePopOverViewController::fullBodyClick()
 {
-    std::cout << "Full Body Mode clicked." << std::endl;
+    tvk::report() << "Full Body Mode clicked.";
     chooseMode(DU::MAIN_MODE_FULL_BODY);
 }
 

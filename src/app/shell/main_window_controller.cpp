@@ -10,8 +10,8 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/regions_list_view.h"
 #include "app/editing/rig_build_modes.h"
-#include "app/editing/texture_boundary_remesh_view.h"
 #include "app/editing/rig_build_view.h"
+#include "app/editing/texture_boundary_remesh_view.h"
 #include "app/editing/texture_grid_render_view.h"
 #include "app/motors/deform_motor_edit_view.h"
 #include "app/motors/force_edit_view.h"
@@ -33,6 +33,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/user_defaults.h"
+#include "platform/report.h"
 #include "platform/version.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
@@ -48,7 +49,6 @@
 #include <QVBoxLayout>
 
 #include <atomic>
-#include <iostream>
 #include <thread>
 
 namespace {
@@ -347,9 +347,9 @@ void MainWindowController::showStartScreen()
         return;
     }
     // Without a start screen the window stays empty and its menus make or open a project.
-    std::cout << "MainWindowController::showStartScreen() - No project is open: make one with New Project "
-                 "or open one with Open."
-              << std::endl;
+    tvk::report()
+        << "MainWindowController::showStartScreen() - No project is open: make one with New Project "
+           "or open one with Open.";
 }
 
 void MainWindowController::closeEvent(QCloseEvent* event)

@@ -30,6 +30,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/platform_services.h"
+#include "platform/report.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/project_state.h"
@@ -40,7 +41,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 
 namespace {
@@ -147,7 +147,7 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
     const std::string previousFolder = DU::getProjectPath();
     // Saving into another folder writes even an unchanged project: the user expects it there.
     if (!DU::getProjectChanged() && folder == previousFolder) {
-        std::cout << "MainWindowController::saveProjectFromPath() - Nothing changed so not saving." << std::endl;
+        tvk::report() << "MainWindowController::saveProjectFromPath() - Nothing changed so not saving.";
         return true;
     }
     const std::string newCsf = getCharacterFilePath(folder);
@@ -213,7 +213,7 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        std::cerr << "Failed to create directory \"" << folder << "\". Error: " << error.message() << std::endl;
+        tvk::reportError() << "Failed to create directory \"" << folder << "\". Error: " << error.message();
         DrovaneMacLayer::showErrorAlert("Unable to Create Project",
                                         "The folder " + folder + " could not be made: " + error.message() + ".");
         return false;
@@ -252,8 +252,8 @@ void MainWindowController::restoreProject(const std::string& archivePath, int po
 {
     const std::string characterFile = DU::getCharacterFilePath();
     if (!fileExists(characterFile)) {
-        std::cout << "MainWindowController::restoreProject() - ERROR! " << characterFile
-                  << " not found. Cannot restore!" << std::endl;
+        tvk::report() << "MainWindowController::restoreProject() - ERROR! " << characterFile
+                      << " not found. Cannot restore!";
         return;
     }
     const std::string folder = DU::getProjectPath();

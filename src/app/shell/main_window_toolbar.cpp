@@ -31,6 +31,7 @@
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/report.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/grid_atlas.h"
@@ -47,7 +48,6 @@
 #include <QToolButton>
 
 #include <functional>
-#include <iostream>
 #include <map>
 
 namespace {
@@ -598,7 +598,7 @@ void MainWindowController::mainModeBtnClick()
 {
     const int32_t rigMode = rig_render_view->getRigMode();
     if (rigMode == 101 || rigMode == 104 || rigMode == 107) return;
-    std::cout << "Main Mode Btn Clicked" << std::endl;
+    tvk::report() << "Main Mode Btn Clicked";
     showMainModePopover(true);
 }
 

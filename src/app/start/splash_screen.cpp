@@ -9,6 +9,7 @@
 #include "app/start/online_content.h"
 #include "app/start/start_actions.h"
 #include "foundation/fast_random.h"
+#include "platform/report.h"
 #include "widgets/screenx.h"
 
 #include <QCloseEvent>
@@ -23,7 +24,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -132,11 +132,10 @@ void SplashScreenGLView::loadOnlineData()
                 onlineContent::decodeDownloadedImage(
                     fetched.data, "Drovane_Splash_0x1_" + std::to_string(k) + "_", image, error)) {
                 module->setOnlineItemImage(index, std::move(image.pixels), image.width, image.height);
-                std::cout << "SplashScreenGLView::loadOnlineData() -  Downloaded file: " << url << std::endl;
+                tvk::report() << "SplashScreenGLView::loadOnlineData() -  Downloaded file: " << url;
             } else {
-                std::cout << "SplashScreenGLView::loadOnlineData() -  Failed to Downloaded file: " << url
-                          << std::endl;
-                std::cout << "SplashScreenGLView::loadOnlineData() -  " << error << std::endl;
+                tvk::report() << "SplashScreenGLView::loadOnlineData() -  Failed to Downloaded file: " << url;
+                tvk::report() << "SplashScreenGLView::loadOnlineData() -  " << error;
             }
         }
         downloading = false;
@@ -312,8 +311,7 @@ void SplashScreenGLController::initGLRenders()
 void SplashScreenGLController::closeOutWindow()
 {
     if (dismiss_cnt <= 0) {
-        std::cout << "SplashScreenGLController::closeOutWindow() - No project is open; quitting."
-                  << std::endl;
+        tvk::report() << "SplashScreenGLController::closeOutWindow() - No project is open; quitting.";
         QCoreApplication::exit(SplashScreenGLView::kExitStatus);
         return;
     }

@@ -6,11 +6,10 @@
 #include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "app/start/online_content.h"
+#include "platform/report.h"
 
 #include <QDesktopServices>
 #include <QUrl>
-
-#include <iostream>
 
 const char* startPagePath(startPage page)
 {
@@ -31,8 +30,7 @@ void openServicePage(const std::string& path)
 {
     const std::string url = onlineContent::serviceUrl(path);
     if (url.empty()) {
-        std::cout << "openServicePage() - The online service has no address; not opening " << path
-                  << std::endl;
+        tvk::report() << "openServicePage() - The online service has no address; not opening " << path;
         return;
     }
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));

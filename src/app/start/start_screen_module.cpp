@@ -3,6 +3,7 @@
 #include "document/engine_values.h"
 #include "foundation/image_file.h"
 #include "platform/platform_services.h"
+#include "platform/report.h"
 #include "render/vg/nanovg.h"
 #include "widgets/button.h"
 #include "widgets/layout.h"
@@ -12,7 +13,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <iostream>
 
 namespace {
 
@@ -77,8 +77,8 @@ int QVStartScreenModule::loadResourceImage(const std::string& name, int width, i
     const int image = nvgCreateImageRGBA(nvgContext, w, h, NVG_IMAGE_PREMULTIPLIED, pixels);
     std::free(pixels);
     if (width > 0 && height > 0 && (w != width || h != height))
-        std::cout << "QVStartScreenModule::createUI() - " << name << " is " << w << " x " << h << ", not "
-                  << width << " x " << height << std::endl;
+        tvk::report() << "QVStartScreenModule::createUI() - " << name << " is " << w << " x " << h << ", not "
+                      << width << " x " << height;
     return image;
 }
 

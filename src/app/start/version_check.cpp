@@ -2,13 +2,12 @@
 
 #include "app/start/online_content.h"
 #include "platform/dispatch.h"
+#include "platform/report.h"
 #include "platform/version.h"
 
 #include <QCoreApplication>
 
 #include <rapidjson/document.h>
-
-#include <iostream>
 
 namespace {
 
@@ -32,8 +31,7 @@ bool compareOnlineVersion(const std::string& documentText, const std::string& ap
 {
     std::string online;
     if (!publishedVersion(documentText, online) || online == appVersion) return false;
-    std::cout << "Online App version is: " << online << " and current App version is: " << appVersion
-              << std::endl;
+    tvk::report() << "Online App version is: " << online << " and current App version is: " << appVersion;
     return true;
 }
 

@@ -1,8 +1,8 @@
 #include "motors/bone/mesh_fk_motor.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "foundation/vector_util.h"
 #include "model/mesh_bone.h"
@@ -42,14 +42,14 @@ void keyCurvesFromSamples(meshBonesMotor& motor, const char* xName, const char* 
                           const char* caller)
 {
     if (xSamples.empty() || ySamples.empty()) {
-        std::cout << caller << " - ERROR! No samples to key, nothing keyed." << std::endl;
+        tvk::report() << caller << " - ERROR! No samples to key, nothing keyed.";
         return;
     }
     auto* xCurve = dynamic_cast<bezierPathSplineInterpolator*>(motor.getInterpolator(xName));
     auto* yCurve = dynamic_cast<bezierPathSplineInterpolator*>(motor.getInterpolator(yName));
     if (!xCurve || !yCurve) {
-        std::cout << caller << " - ERROR! " << xName << " and " << yName
-                  << " must be key curves, nothing keyed." << std::endl;
+        tvk::report() << caller << " - ERROR! " << xName << " and " << yName
+                      << " must be key curves, nothing keyed.";
         return;
     }
     meshBoneUtil::setCurveKeysFromSamples(motor, xName, xSamples);
@@ -173,8 +173,8 @@ void keyDraggedTip(meshBonesMotor& motor, const glm::vec3& start, const glm::vec
 {
     // Keying (0, 1) would replace the user's keys with values that mean nothing for this bone.
     if (isDegenerateReference(start, tip)) {
-        std::cout << caller << " - ERROR! Bone " << motor.getBones().front()->getName()
-                  << " has no length to turn, nothing keyed." << std::endl;
+        tvk::report() << caller << " - ERROR! Bone " << motor.getBones().front()->getName()
+                      << " has no length to turn, nothing keyed.";
         return;
     }
     const auto [a, r] = angleAndScaleBetween(start, tip, start, pos);
@@ -274,8 +274,8 @@ void meshFKMotor::keyFromBonePose(const glm::vec3& start, const glm::vec3& end, 
     const glm::vec3 posedStart(bones.front()->getWorldStartPt());
     const glm::vec3 tip(restOrientedTip());
     if (isDegenerateReference(posedStart, tip)) {
-        std::cout << "meshFKMotor::keyFromBonePose() - ERROR! Bone " << bones.front()->getName()
-                  << " has no length to turn, its angle is not keyed." << std::endl;
+        tvk::report() << "meshFKMotor::keyFromBonePose() - ERROR! Bone " << bones.front()->getName()
+                      << " has no length to turn, its angle is not keyed.";
     } else {
         keyCurve(getInterpolator("angle"), frame, angleAndScaleBetween(posedStart, tip, start, end).first);
     }

@@ -4,13 +4,13 @@
 #include "model/mesh_anim_clip.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/interpolator_manager.h"
+#include "platform/report.h"
 
 #include <rapidjson/document.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 
 namespace meshBoneUtil {
 
@@ -76,8 +76,8 @@ void readDataBezierInterpolator(const rapidjson::Value&, const rapidjson::Value&
         return;
     }
     if (!isKeyCurveLayout(times.size())) {
-        std::cout << "ERROR! readDataBezierInterpolator() - " << times.size()
-                  << " points do not make a key curve" << std::endl;
+        tvk::report() << "ERROR! readDataBezierInterpolator() - " << times.size()
+                      << " points do not make a key curve";
         return;
     }
     curve.clear();

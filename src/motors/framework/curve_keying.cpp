@@ -1,7 +1,7 @@
 #include "motors/framework/curve_keying.h"
+#include "platform/report.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "foundation/bezier_fit.h"
 #include "foundation/vector_util.h"
@@ -110,8 +110,8 @@ void setCurveKeysFromSamples(interpolatorManager& motor, const std::string& curv
 {
     bezierPathSplineInterpolator* curve = keyCurveNamed(motor, curveName);
     if (!curve) {
-        std::cout << "meshBoneUtil::setCurveKeysFromSamples() - ERROR! " << curveName
-                  << " is no key curve, nothing keyed." << std::endl;
+        tvk::report() << "meshBoneUtil::setCurveKeysFromSamples() - ERROR! " << curveName
+                      << " is no key curve, nothing keyed.";
         return;
     }
     for (const glm::vec2& sample : samples) {
@@ -124,8 +124,8 @@ bool trackBoneIntoMotor(float offsetX, float offsetY, meshBonesMotor& motor, con
                         meshBoneCacheManager& cache, int first, int last, bool boneSpace)
 {
     if (last < first) {
-        std::cout << "meshBoneUtil::trackBoneIntoMotor() - ERROR! The last frame " << last
-                  << " lies before the first " << first << ", nothing keyed." << std::endl;
+        tvk::report() << "meshBoneUtil::trackBoneIntoMotor() - ERROR! The last frame " << last
+                      << " lies before the first " << first << ", nothing keyed.";
         return false;
     }
     std::vector<glm::vec2> xSamples;

@@ -1,7 +1,7 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
+#include "platform/report.h"
 
 #include <algorithm>
-#include <iostream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -312,9 +312,8 @@ void meshBonesMotorManager::dataReadBack(const rapidjson::Value& context, const 
     }
     const rapidjson::Value& entries = found->value;
     if (!entries.IsObject()) {
-        std::cout
-            << "meshBonesMotorManager::dataReadBack() - ERROR! \"motors\" is not an object, motors kept."
-            << std::endl;
+        tvk::report()
+            << "meshBonesMotorManager::dataReadBack() - ERROR! \"motors\" is not an object, motors kept.";
         return;
     }
 

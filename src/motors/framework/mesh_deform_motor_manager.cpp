@@ -1,8 +1,8 @@
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <unordered_map>
 
 #include "foundation/json_read_write.h"
@@ -277,7 +277,7 @@ glm::vec2 mapThroughParent(const meshDeformExecNode& node, glm::vec2 p, meshDefo
         for (const auto& candidate : node.triTree->retrieve(query)) {
             const std::shared_ptr<QuadTreeUtils::Entity> tri = candidate.lock();
             if (!tri) {
-                std::cout << "Invalid Candidate!" << std::endl;
+                tvk::report() << "Invalid Candidate!";
                 continue;
             }
             const auto& pts = tri->getPoints();
@@ -602,11 +602,10 @@ void meshDeformMotorManager::dataReadBack(const rapidjson::Value& doc, const rap
         const std::vector<int> tags = dataExSerialize::readIntArray(dqIt->value, "tag_values");
         const std::vector<int> flags = dataExSerialize::readIntArray(dqIt->value, "flag_values");
         if (tags.size() != flags.size()) {
-            std::cout << "meshDeformMotorManager::dataReadBack() - WARNING! read_tag_array.size() == "
-                         "read_flag_array.size()!"
-                      << std::endl;
-            std::cout << "read_tag_array.size(): " << tags.size()
-                      << " and read_flag_array.size(): " << flags.size() << std::endl;
+            tvk::report() << "meshDeformMotorManager::dataReadBack() - WARNING! read_tag_array.size() == "
+                             "read_flag_array.size()!";
+            tvk::report() << "read_tag_array.size(): " << tags.size()
+                          << " and read_flag_array.size(): " << flags.size();
         } else {
             for (std::size_t i = 0; i < tags.size(); ++i)
                 disableDqMap[tags[i]] = flags[i] != 0;

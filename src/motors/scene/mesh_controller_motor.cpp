@@ -1,8 +1,8 @@
 #include "motors/scene/mesh_controller_motor.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "foundation/json_read_write.h"
 #include "foundation/mesh_coords.h"
@@ -281,9 +281,8 @@ float meshControllerMotor::blendValue(int kind, int motorId, const std::string& 
 bool meshControllerMotor::hasMotorManagers(const char* caller) const
 {
     if (manager && manager->getBonesMotorManager() && manager->getDeformMotorManager()) return true;
-    std::cout << "meshControllerMotor::" << caller
-              << "() - ERROR! (bones_motor_manager != nullptr) && (deform_motor_manager != nullptr)"
-              << std::endl;
+    tvk::report() << "meshControllerMotor::" << caller
+                  << "() - ERROR! (bones_motor_manager != nullptr) && (deform_motor_manager != nullptr)";
     return false;
 }
 
@@ -494,8 +493,8 @@ void meshControllerMotor::readMotorData(const rapidjson::Value& doc, const rapid
     hasRestPoint = dataExSerialize::readBool(obj, "has_rest_pt");
     activeFlag = dataExSerialize::readBool(obj, "is_active");
     if (!bones || !deforms)
-        std::cout << "meshControllerMotor::readMotorData() - WARNING! " << name
-                  << " is read without its motor managers; motors it names are dropped." << std::endl;
+        tvk::report() << "meshControllerMotor::readMotorData() - WARNING! " << name
+                      << " is read without its motor managers; motors it names are dropped.";
 
     poses.clear();
     auto posesIt = obj.FindMember("motors_poses");

@@ -1,7 +1,7 @@
 #include "motors/scene/mesh_guide_motor.h"
+#include "platform/report.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 #include "foundation/file_util.h"
@@ -136,7 +136,7 @@ void meshGuideMotor::loadPicture(std::unique_ptr<meshGuideSprite> (meshGuideDraw
     if (!drawing || !fileExists(assetFilename)) return;
     picture = (drawing->*make)(assetFilename);
     if (!picture) {
-        std::printf("meshGuideMotor::loadGuide() - ERROR! Cannot show %s\n", assetFilename.c_str());
+        tvk::report() << "meshGuideMotor::loadGuide() - ERROR! Cannot show " << assetFilename;
         return;
     }
     loaded = true;
@@ -305,8 +305,9 @@ void meshGuideMotorManager::removeMotor(const std::string& guideName, bool remov
             if (!inside.empty())
                 removeFile(inside.string());
             else if (fileExists(asset))
-                std::printf("meshGuideMotorManager::removeMotor() - Kept the asset outside the project folder: %s\n",
-                            asset.c_str());
+                tvk::report()
+                    << "meshGuideMotorManager::removeMotor() - Kept the asset outside the project folder: "
+                    << asset;
         }
         endGuide(*it);
     }

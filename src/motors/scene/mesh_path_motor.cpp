@@ -1,8 +1,8 @@
 #include "motors/scene/mesh_path_motor.h"
+#include "platform/report.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
@@ -164,8 +164,8 @@ bool meshPathMotor::importCurveData(const std::string& path, int xAxis, int yAxi
     std::vector<curveSample> samples;
     std::string why;
     if (!dataExSerialize::parseJson(doc, readFileToString(path), &why) || !readCurveSamples(doc, samples, why)) {
-        std::cout << "meshPathMotor::importCurveData() - ERROR! Cannot import " << path << ": " << why
-                  << "; the path is unchanged." << std::endl;
+        tvk::report() << "meshPathMotor::importCurveData() - ERROR! Cannot import " << path << ": " << why
+                      << "; the path is unchanged.";
         return false;
     }
 
@@ -184,8 +184,8 @@ bool meshPathMotor::importCurveData(const std::string& path, int xAxis, int yAxi
         if (addKnot(frame, point)) knotSample[frame] = j;
     }
     if (knotSample.size() < samples.size())
-        std::cout << "meshPathMotor::importCurveData() - " << samples.size() - knotSample.size()
-                  << " entries fell on the frames of other knots and were merged into them." << std::endl;
+        tvk::report() << "meshPathMotor::importCurveData() - " << samples.size() - knotSample.size()
+                      << " entries fell on the frames of other knots and were merged into them.";
 
     const std::vector<int> times = getTimes();
     const std::size_t keyCount = times.size();
@@ -448,8 +448,7 @@ void meshPathMotor::dataReadBack(const rapidjson::Value&, const rapidjson::Value
     const std::vector<int> times = dataExSerialize::readIntArray(obj, "times");
     points.clear();
     if (pts.size() != times.size()) {
-        std::cout << "meshPathMotor::dataReadBack() - ERROR! read_pts.size() == read_times.size()"
-                  << std::endl;
+        tvk::report() << "meshPathMotor::dataReadBack() - ERROR! read_pts.size() == read_times.size()";
         return;
     }
     for (std::size_t k = 0; k < times.size(); ++k)

@@ -1,6 +1,5 @@
 #include "motors/scene/mesh_uv_atlas_packet.h"
-
-#include <iostream>
+#include "platform/report.h"
 
 #include "foundation/data_serialize.h"
 #include "model/mesh_render_region.h"
@@ -47,8 +46,9 @@ bool bakeAtlasPacket(meshUVAtlasPacket& packet, int start, int end,
                      std::map<int32_t, meshUVImage>& images)
 {
     if (!(w > 0.0f && h > 0.0f && W > 0.0f && H > 0.0f) || end < start || n < 0) {
-        std::cout << "meshBoneUtil::bakeAtlasPacket() - ERROR! Texture size " << w << " x " << h << ", atlas size "
-                  << W << " x " << H << " or frames " << start << " to " << end << " cannot be baked." << std::endl;
+        tvk::report() << "meshBoneUtil::bakeAtlasPacket() - ERROR! Texture size " << w << " x " << h
+                      << ", atlas size " << W << " x " << H << " or frames " << start << " to " << end
+                      << " cannot be baked.";
         return false;
     }
 

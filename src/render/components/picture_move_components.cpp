@@ -5,13 +5,13 @@
 #include "foundation/vector_util.h"
 #include "model/mesh_grid.h"
 #include "model/region_pixel_move.h"
+#include "platform/report.h"
 #include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/texture_object.h"
 #include "state/drovane_utilities.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -105,7 +105,7 @@ moveMeshAndPicRenderComponent::moveMeshAndPicRenderComponent(basicGame* game, co
     std::unique_ptr<uint8_t, decltype(&std::free)> image(
         loadAppleImage(grid->getTextureFilename(true), width, height), &std::free);
     if (!image) {
-        std::printf("Move region: cannot read the image of region \"%s\"\n", regionName.c_str());
+        tvk::report() << "Move region: cannot read the image of region \"" << regionName << "\"";
         width = height = 0;
         return;
     }
@@ -130,7 +130,7 @@ moveMeshAndPicRenderComponent::moveMeshAndPicRenderComponent(basicGame* game, co
     maskComplete = true;
     AppSideUtil::fillImageRegion(image.get(), width, height, r.x0, r.y0, r.width, r.height, 0, 0, 0, 0, test);
     if (lifted.empty()) {
-        std::printf("Move region: the box of region \"%s\" does not fit its image\n", regionName.c_str());
+        tvk::report() << "Move region: the box of region \"" << regionName << "\" does not fit its image";
         return;
     }
     regionTexture = uprightTexture(lifted.data(), r.width, r.height);
@@ -234,8 +234,8 @@ bool moveMeshAndPicRenderComponent::apply(const std::string& sourceImagePath, co
 {
     meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
     if (wasApplied || empty() || !grid) {
-        std::printf("Move region: \"%s\" has %s\n", regionName.c_str(),
-                    wasApplied ? "been applied already" : "no lifted pixels to apply");
+        tvk::report() << "Move region: \"" << regionName << "\" has "
+                      << (wasApplied ? "been applied already" : "no lifted pixels to apply");
         return false;
     }
     // Copies of the mask answer for the pixels as they were lifted.

@@ -1,11 +1,10 @@
 #include "render/ui/nano_vg_view.h"
 
+#include "platform/report.h"
 #include "render/gl_host.h"
 #include "render/ui/base_opengl_render_view.h"
 #include "render/vg/interface_fonts.h"
 #include "render/vg/nanovg.h"
-
-#include <iostream>
 
 NanoVGView::NanoVGView(QWidget* parent) : QOpenGLWidget(parent) {}
 
@@ -42,7 +41,7 @@ void NanoVGView::initializeGL()
 {
     ownedCtx = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
     if (!ownedCtx) {
-        std::cout << "No OpenGL pixel format" << std::endl;
+        tvk::report() << "No OpenGL pixel format";
         return;
     }
     _nanoCtx = ownedCtx;

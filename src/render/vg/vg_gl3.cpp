@@ -1,13 +1,13 @@
 // The GL 3.3 back end: one shader program, one vertex buffer per frame, images, and the
 // frame calls that save, set and restore the GL state around drawing.
 
+#include "platform/report.h"
 #include "render/vg/vg_internal.h"
 #include "render/vg/vg_text.h"
 
 #include <epoxy/gl.h>
 #include <stb/stb_image.h>
 
-#include <cstdio>
 #include <map>
 
 using namespace tvk::vg;
@@ -214,7 +214,7 @@ GLuint compileShader(GLenum type, const char* source)
     if (!ok) {
         char log[1024] = {};
         glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "vector renderer: shader does not compile: %s\n", log);
+        tvk::reportError() << "vector renderer: shader does not compile: " << log;
         glDeleteShader(shader);
         return 0;
     }
@@ -269,7 +269,7 @@ bool Renderer::init()
     GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
-        std::fprintf(stderr, "vector renderer: shader program does not link\n");
+        tvk::reportError() << "vector renderer: shader program does not link";
         return false;
     }
     loc.view = glGetUniformLocation(program, "uView");
@@ -483,7 +483,7 @@ void Renderer::draw(NVGcontext* ctx)
     ctx->drawCallCount = calls;
     if (debug) {
         for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
-            std::fprintf(stderr, "vector renderer: GL error 0x%x\n", e);
+            tvk::reportError() << "vector renderer: GL error 0x" << std::hex << e;
     }
 }
 

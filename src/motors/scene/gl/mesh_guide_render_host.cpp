@@ -1,12 +1,11 @@
 #include "motors/scene/gl/mesh_guide_render_host.h"
 
+#include "platform/report.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_manager.h"
 #include "render/render_video_entity.h"
 #include "render/shader_program.h"
 #include "render/texture_object.h"
-
-#include <cstdio>
 
 namespace {
 const char* const kHandlePicture = "plain-node.png";
@@ -145,7 +144,8 @@ std::unique_ptr<meshGuideSprite> meshGuideRenderHost::makeVideoPicture(const std
 {
     shaderProgram* swizzle = manager->shaders->findProgram("Swizzle Texture Program");
     if (!swizzle) {
-        std::printf("meshGuideRenderHost::makeVideoPicture() - ERROR! The canvas has no Swizzle Texture Program.\n");
+        tvk::report()
+            << "meshGuideRenderHost::makeVideoPicture() - ERROR! The canvas has no Swizzle Texture Program.";
         return nullptr;
     }
     auto* video = new renderVideoEntity(swizzle, path);
