@@ -243,7 +243,7 @@ void RigRenderView::initPickerComponents()
     bones_select_bounds_controller = std::make_unique<AppSideUtil::bonesSelectBoundsController>(bounds);
 
     if (textureObject* line = game->getGameTexture("line-block.png")) {
-        pose_curve_render = new renderCurveEntity(plain_shader_program, line);
+        pose_curve_render = new renderCurveEntity(programs.plain, line);
         pose_curve_render->tag = 2;
         pose_curve_render->visible = false;
         render_manager->addEntity(pose_curve_render);

@@ -98,13 +98,13 @@ void RigRenderView::mouseReleaseEvent(QMouseEvent* event)
 void RigRenderView::enterEvent(QEnterEvent* event)
 {
     trackDeformEditMode(hoverPhase::enter, toB2(event->position()));
-    CameraRenderView::enterEvent(event);
+    EditingCanvasView::enterEvent(event);
 }
 
 void RigRenderView::leaveEvent(QEvent* event)
 {
     trackDeformEditMode(hoverPhase::leave, b2Vec2(0.0f, 0.0f));
-    CameraRenderView::leaveEvent(event);
+    EditingCanvasView::leaveEvent(event);
 }
 
 void RigRenderView::wheelEvent(QWheelEvent* event)
@@ -115,7 +115,7 @@ void RigRenderView::wheelEvent(QWheelEvent* event)
 void RigRenderView::keyPressEvent(QKeyEvent* event)
 {
     if (!keyDown(moduleHostView::hostCharacter(*event), modifierFlags(event->modifiers() & ~Qt::KeypadModifier)))
-        CameraRenderView::keyPressEvent(event);
+        EditingCanvasView::keyPressEvent(event);
 }
 
 // ---- Handlers ----

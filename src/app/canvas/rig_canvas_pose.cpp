@@ -77,8 +77,8 @@ renderPoseMeshEntity* RigRenderView::buildPoseEntity()
 {
     meshBoneComposition* rig = getGlobalBoneComposition();
     if (!getGlobalMeshGrid() || !rig) return nullptr;
-    auto* entity = new renderPoseMeshEntity(plain_shader_program, getPackageTexture());
-    entity->setGhostProgram(luminance_shader_program);
+    auto* entity = new renderPoseMeshEntity(programs.plain, getPackageTexture());
+    entity->setGhostProgram(findProgram("Luminance Texture Program"));
     // Filtered, so the picture stays smooth when the canvas is zoomed in.
     entity->setLinearFiltering(true);
     entity->setUpdateParents(false);
@@ -406,11 +406,11 @@ void RigRenderView::refreshNormalTexture(const std::string& normal, const std::s
             renderShaderLightingMat& lighting = *render_anim_pose->getLightingSettings();
             lighting.lightingEnabled = normal_texture != nullptr;
             lighting.normalTexture = normal_texture.get();
-            lighting.normalProgram = standard_shader_program;
+            lighting.normalProgram = programs.standard;
             lighting.fullMapsEnabled = fullMaps && ambient_texture && specular_texture;
             lighting.ambientTexture = lighting.fullMapsEnabled ? ambient_texture.get() : nullptr;
             lighting.specularTexture = lighting.fullMapsEnabled ? specular_texture.get() : nullptr;
-            lighting.fullProgram = lighting.fullMapsEnabled ? standard_ambient_shader_program : nullptr;
+            lighting.fullProgram = lighting.fullMapsEnabled ? findProgram("Standard Ambient Program") : nullptr;
         }
     });
 }

@@ -107,7 +107,7 @@ void RigRenderView::updateGuideCanvas()
 {
     if (!guide_canvas_active || !guide_canvas) return;
     render_manager->applyViewport();
-    guide_canvas->draw(plain_shader_program, nvg_context, DrovaneUtilities::getCurrentTime(), width(), height());
+    guide_canvas->draw(programs.plain, nvg_context, DrovaneUtilities::getCurrentTime(), width(), height());
 }
 
 bool RigRenderView::mouseDownGuideCanvas(const b2Vec2& viewPoint)

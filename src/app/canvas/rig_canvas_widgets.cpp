@@ -54,7 +54,7 @@ bool RigRenderView::event(QEvent* event)
             return true;
         }
     }
-    return CameraRenderView::event(event);
+    return EditingCanvasView::event(event);
 }
 
 // ---- Vector components ----

@@ -1,5 +1,4 @@
 #include "app/canvas/rig_render_view.h"
-#include "app/canvas/canvas_engine_set.h"
 
 #include "app/animate/win_anim_analysis.h"
 #include "document/engine_values.h"
@@ -7,7 +6,6 @@
 #include "motors/scene/mesh_guide_motor.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "platform/report.h"
 #include "render/basic_game.h"
 #include "render/canvas_camera.h"
 #include "render/gl_host.h"
@@ -37,14 +35,9 @@ namespace {
 constexpr float kStartCameraSize = 30.0f;
 constexpr float kPoseFrameMargin = 1.35f;
 
-void log(const char* line)
-{
-    tvk::report() << line;
-}
-
 } // namespace
 
-RigRenderView::RigRenderView(QWidget* parent) : CameraRenderView(parent)
+RigRenderView::RigRenderView(QWidget* parent) : EditingCanvasView(parent)
 {
     // The deform editors follow the pointer without a button too.
     setMouseTracking(true);
@@ -102,36 +95,20 @@ void RigRenderView::shutDownCore()
     }
     bone_renders.clear();
     bones_select_bounds_controller.reset();
-    // Before the render manager: the components mark their entities as they go.
-    basic_game.reset();
-    camera.reset();
-    render_manager.reset();
-    texture_manager.reset();
-    body_manager.reset();
+    releaseEngineSet();
 }
 
 void RigRenderView::initializeGL()
 {
-    CameraRenderView::initializeGL();
+    EditingCanvasView::initializeGL();
     std::lock_guard<std::mutex> lock(draw_lock);
     initCore(kWorldScale, kWorldScale);
-    basic_game =
-        std::make_unique<localGame>(render_manager.get(), body_manager.get(), texture_manager.get(), nullptr);
-    basic_game->setShaderPrograms({.standard = standard_shader_program,
-                                   .plain = plain_shader_program,
-                                   .addNormal = add_normal_shader_program,
-                                   .particle = particle_shader_program,
-                                   .vis = vis_shader_program,
-                                   .particleDistort = particle_distort_shader_program,
-                                   .advancedDistort = advanced_distort_shader_program,
-                                   .standardBlend = standard_blend_shader_program,
-                                   .plainAmbient = plain_ambient_shader_program});
+    createScene(programs);
     initPickerComponents();
     createGuideCanvas();
     createAnchorPointDraw();
     createFrameInfoRender();
-    guide_host = std::make_unique<meshGuideRenderHost>(render_manager.get(),
-                                                       render_manager->shaders->findProgram("Base Texture Program"));
+    guide_host = std::make_unique<meshGuideRenderHost>(render_manager.get(), programs.plain);
 
     draw_active = true;
     rig_mode = rigModes::kBones;
@@ -146,13 +123,7 @@ void RigRenderView::initializeGL()
 
 void RigRenderView::initCore(float worldXScaling, float worldYScaling)
 {
-    createCanvasEngineSet({body_manager, render_manager, texture_manager}, worldXScaling, worldYScaling);
-
-    log("GLKView::initCore() - Creating shaders.");
-    createCoreShaders();
-
-    log("GLKView::initCore() - Ready for render and simulation.");
-    camera = std::make_unique<canvasCamera>(*render_manager);
+    createEngineSet(worldXScaling, worldYScaling, programRowRig);
     camera->setCameraDimensions(kStartCameraSize, kStartCameraSize);
     camera->setCameraPos(b2Vec2(0.0f, 0.0f));
     updateCameraWithFrameSize(float(width()), float(height()));
@@ -163,33 +134,8 @@ void RigRenderView::initCore(float worldXScaling, float worldYScaling)
         dotted_line_texture = dotted.release();
         texture_manager->addTexture(dotted_line_texture);
     }
-    plain_texture = makePlainWhiteTexture().release();
-    plain_texture->name = "plain";
-    texture_manager->addTexture(plain_texture);
-
     nvg_context = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
     if (nvg_context) registerInterfaceFonts(nvg_context);
-}
-
-void RigRenderView::createCoreShaders()
-{
-    // The rig row of the program set, in its table order.
-    shaderProgram** const fields[] = {&standard_shader_program,
-                                      &standard_ambient_shader_program,
-                                      &plain_shader_program,
-                                      &swizzle_plain_shader_program,
-                                      &luminance_shader_program,
-                                      &plain_ambient_shader_program,
-                                      &add_normal_shader_program,
-                                      &vis_shader_program,
-                                      &particle_shader_program,
-                                      &particle_distort_shader_program,
-                                      &advanced_distort_shader_program,
-                                      &standard_blend_shader_program};
-    const std::vector<shaderProgram*> programs = loadProgramSet(*render_manager, programRowRig);
-    for (size_t i = 0; i < programs.size() && i < std::size(fields); ++i)
-        *fields[i] = programs[i];
-    render_manager->shaders->buildAllPrograms();
 }
 
 void RigRenderView::displayTimerFired()

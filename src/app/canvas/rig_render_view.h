@@ -23,7 +23,7 @@
 #include "app/canvas/rig_modes.h"
 #include "platform/deferred_task_list.h"
 #include "render/gesture_phase.h"
-#include "render/ui/camera_render_view.h"
+#include "app/canvas/editing_canvas_view.h"
 
 #include <box2d/b2_math.h>
 #include <QPointer>
@@ -90,7 +90,7 @@ namespace meshBoneUtil {
 struct cacheBakeProgress;
 }
 
-class RigRenderView : public CameraRenderView {
+class RigRenderView : public EditingCanvasView {
     Q_OBJECT
 public:
     // The display timer's interval.
@@ -578,7 +578,6 @@ private:
     // The work under the draw lock, taken unless this thread draws a frame and holds it.
     void runHoldingDrawLock(const std::function<void()>& work);
     void initCore(float worldXScaling, float worldYScaling);
-    void createCoreShaders();
     void createWidgetUI();
     void updateState();
     void updateImManager();
@@ -681,28 +680,8 @@ private:
     textureObject* loadCharacterPicture();
     std::shared_ptr<textureObject> loadMap(const std::string& path);
 
-    std::unique_ptr<bodyManager> body_manager;
-    std::unique_ptr<renderManager> render_manager;
-    std::unique_ptr<textureManager> texture_manager;
-    std::unique_ptr<localGame> basic_game;
-
-    // Owned by the render manager's shader manager; null where a shader file was missing.
-    shaderProgram* standard_shader_program = nullptr;
-    shaderProgram* plain_shader_program = nullptr;
-    shaderProgram* add_normal_shader_program = nullptr;
-    shaderProgram* vis_shader_program = nullptr;
-    shaderProgram* particle_shader_program = nullptr;
-    shaderProgram* particle_distort_shader_program = nullptr;
-    shaderProgram* advanced_distort_shader_program = nullptr;
-    shaderProgram* standard_blend_shader_program = nullptr;
-    shaderProgram* plain_ambient_shader_program = nullptr;
-    shaderProgram* luminance_shader_program = nullptr;
-    shaderProgram* swizzle_plain_shader_program = nullptr;
-    shaderProgram* standard_ambient_shader_program = nullptr;
-
     // Owned by the texture manager.
     textureObject* dotted_line_texture = nullptr;
-    textureObject* plain_texture = nullptr;
     textureObject* package_texture = nullptr;
     std::shared_ptr<textureObject> atlas_texture;
     std::shared_ptr<textureObject> normal_texture;

@@ -508,7 +508,7 @@ void BoneRenderView::createPoseTestRender()
 {
     removePoseTestRender();
     if (!bone_composition || !getPackageTexture()) return;
-    auto* entity = new renderPoseMeshEntity(plain_shader_program, package_texture);
+    auto* entity = new renderPoseMeshEntity(programs.plain, package_texture);
     entity->setLinearFiltering(true);
     entity->setOwnsMotorManagers(false);
     meshBoneRenderManager builder;

@@ -42,9 +42,9 @@ AppSideUtil::triPacketData BoneRenderView::makePacket(meshTriPackage* package)
 {
     AppSideUtil::triPacketData packet;
     packet.package = package;
-    packet.render = new renderGeneralTrianglesEntity(plain_shader_program, getPackageTexture());
+    packet.render = new renderGeneralTrianglesEntity(programs.plain, getPackageTexture());
     render_manager->addEntity(packet.render);
-    packet.weight_render = new renderGeneralTrianglesEntity(plain_shader_program, plain_texture);
+    packet.weight_render = new renderGeneralTrianglesEntity(programs.plain, plain_texture);
     render_manager->addEntity(packet.weight_render);
     AppSideUtil::refillPacket(packet);
     packet.render->visible = isRegionShown(*package);

@@ -84,7 +84,7 @@ void BoneRenderView::delayInitSelectMeshRender(int index)
 void BoneRenderView::initSelectMeshRender(int index)
 {
     if (!select_mesh_render) {
-        select_mesh_render = new renderGeneralTrianglesEntity(plain_shader_program, plain_texture);
+        select_mesh_render = new renderGeneralTrianglesEntity(programs.plain, plain_texture);
         select_mesh_render->visible = false;
         render_manager->addEntity(select_mesh_render);
     }

@@ -1,7 +1,5 @@
 #include "app/editing/rig_build_view.h"
 
-#include "app/canvas/canvas_engine_set.h"
-
 #include "app/editing/rig_regions_controller.h"
 #include "app/shell/interface_helpers.h"
 #include "document/engine_values.h"
@@ -12,7 +10,6 @@
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "platform/report.h"
 #include "render/basic_game.h"
 #include "render/canvas_camera.h"
 #include "render/components/bone_render_component.h"
@@ -57,14 +54,9 @@ constexpr float kStartCameraSize = 30.0f;
 constexpr float kPoseFrameMargin = 1.35f;
 constexpr float kUIScaleCap = 2.0f;
 
-void log(const char* line)
-{
-    tvk::report() << line;
-}
-
 } // namespace
 
-BoneRenderView::BoneRenderView(QWidget* parent) : CameraRenderView(parent)
+BoneRenderView::BoneRenderView(QWidget* parent) : EditingCanvasView(parent)
 {
     setAcceptDrops(true);
     setMouseTracking(true);
@@ -97,21 +89,16 @@ void BoneRenderView::shutDownCore()
     rig_overlay.reset();
     im_manager.reset();
     widget_layer.reset();
-    // The components mark their entities, which the render manager then deletes.
-    basic_game.reset();
     if (ctx) {
         nvgDeleteGL3(ctx);
         ctx = nullptr;
     }
-    camera.reset();
-    render_manager.reset();
-    texture_manager.reset();
-    body_manager.reset();
+    releaseEngineSet();
 }
 
 void BoneRenderView::initializeGL()
 {
-    CameraRenderView::initializeGL();
+    EditingCanvasView::initializeGL();
     std::lock_guard<std::mutex> lock(draw_lock);
     select_tri_data_index = -1;
     transform_mode = rigTransformHandles::kMoveTool;
@@ -120,14 +107,12 @@ void BoneRenderView::initializeGL()
     bone_weight_style = kBrushWeight;
     draw_active = true;
     initCore(2.0f, 2.0f);
-    basic_game =
-        std::make_unique<localGame>(render_manager.get(), body_manager.get(), texture_manager.get(), nullptr);
-    basic_game->setShaderPrograms({.plain = plain_shader_program});
+    createScene({.plain = programs.plain});
     initPickerComponents();
     initBoneWeightCircle();
     initBoneComposition();
     if (textureObject* line = basic_game->getGameTexture("line-block.png")) {
-        bone_rig_curve_render = new renderCurveEntity(plain_shader_program, line);
+        bone_rig_curve_render = new renderCurveEntity(programs.plain, line);
         bone_rig_curve_render->tag = 2;
         bone_rig_curve_render->visible = false;
         render_manager->addEntity(bone_rig_curve_render);
@@ -145,21 +130,9 @@ void BoneRenderView::initializeGL()
 
 void BoneRenderView::initCore(float worldXScaling, float worldYScaling)
 {
-    createCanvasEngineSet({body_manager, render_manager, texture_manager}, worldXScaling, worldYScaling);
-
-    log("GLKView::initCore() - Creating shaders.");
-    loadProgramSet(*render_manager, programRowCanvas);
-    render_manager->shaders->buildAllPrograms();
-    plain_shader_program = render_manager->shaders->findProgram("Base Texture Program");
-
-    log("GLKView::initCore() - Ready for render and simulation.");
-    camera = std::make_unique<canvasCamera>(*render_manager);
+    createEngineSet(worldXScaling, worldYScaling, programRowCanvas);
     camera->setCameraDimensions(kStartCameraSize, kStartCameraSize);
     camera->setCameraPos(b2Vec2(0.0f, 0.0f));
-
-    plain_texture = makePlainWhiteTexture().release();
-    plain_texture->name = "plain";
-    texture_manager->addTexture(plain_texture);
 }
 
 void BoneRenderView::initBoneComposition()
@@ -219,7 +192,7 @@ void BoneRenderView::createRigOverlayWidget()
 {
     withDrawLock([this] {
         if (rig_overlay || !im_manager) return;
-        rig_overlay = std::make_shared<RigOverlayImage>(render_manager.get(), plain_shader_program);
+        rig_overlay = std::make_shared<RigOverlayImage>(render_manager.get(), programs.plain);
         im_manager->addClient("rig overlay", rig_overlay);
     });
 }
@@ -549,24 +522,24 @@ bool BoneRenderView::event(QEvent* event)
             return true;
         }
     }
-    return CameraRenderView::event(event);
+    return EditingCanvasView::event(event);
 }
 
 void BoneRenderView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Space) pan_key_down = true;
-    CameraRenderView::keyPressEvent(event);
+    EditingCanvasView::keyPressEvent(event);
 }
 
 void BoneRenderView::keyReleaseEvent(QKeyEvent* event)
 {
     if (!event->isAutoRepeat()) pan_key_down = false;
-    CameraRenderView::keyReleaseEvent(event);
+    EditingCanvasView::keyReleaseEvent(event);
 }
 
 void BoneRenderView::enterEvent(QEnterEvent* event)
 {
-    CameraRenderView::enterEvent(event);
+    EditingCanvasView::enterEvent(event);
     if (DU::getBoneEditMode() == kBoneRigMode && bone_submode == kWeightBones &&
         bone_weight_style == kBrushWeight && bone_weight_circle_render)
         withDrawLock([&] { bone_weight_circle_render->setVisible(true); });
@@ -574,7 +547,7 @@ void BoneRenderView::enterEvent(QEnterEvent* event)
 
 void BoneRenderView::leaveEvent(QEvent* event)
 {
-    CameraRenderView::leaveEvent(event);
+    EditingCanvasView::leaveEvent(event);
     if (DU::getBoneEditMode() == kBoneRigMode && bone_weight_circle_render)
         withDrawLock([&] { bone_weight_circle_render->setVisible(false); });
 }

@@ -17,11 +17,11 @@
 // holds the draw lock; notifications posted meanwhile reach their observers after it is
 // released. Main thread only.
 
+#include "app/canvas/editing_canvas_view.h"
 #include "app/editing/rig_build_handles.h"
 #include "app/editing/rig_build_packet.h"
 #include "foundation/single_bounce_value.h"
 #include "render/rig_display_module.h"
-#include "render/ui/camera_render_view.h"
 
 #include <box2d/b2_math.h>
 
@@ -62,7 +62,7 @@ namespace AppSideUtil {
 class rigRegionsController;
 }
 
-class BoneRenderView : public CameraRenderView {
+class BoneRenderView : public EditingCanvasView {
     Q_OBJECT
 public:
     enum : int { kRegionRigMode = 1, kBoneRigMode = 2, kTestRigMode = 3 };
@@ -314,19 +314,12 @@ private:
     void updateRegionAffectTriPackages();
     void postWeightChanges(bool association, bool group);
 
-    std::unique_ptr<bodyManager> body_manager;
-    std::unique_ptr<renderManager> render_manager;
-    std::unique_ptr<textureManager> texture_manager;
-    std::unique_ptr<localGame> basic_game;
     NVGcontext* ctx = nullptr;
     std::unique_ptr<IMGuiManager::manager> im_manager;
     std::shared_ptr<RigOverlayImage> rig_overlay;
     // Offered every pointer event first; drawn last in each frame while a panel shows.
     std::unique_ptr<canvasWidgetLayer> widget_layer;
-    // Owned by the render manager's shader manager.
-    shaderProgram* plain_shader_program = nullptr;
     // Owned by the texture manager.
-    textureObject* plain_texture = nullptr;
     textureObject* package_texture = nullptr;
 
     meshBoneComposition* bone_composition = nullptr;

@@ -157,7 +157,7 @@ void TextureGridRenderView::createNewMeshData()
 {
     meshGrid* grid = DU::getGlobalMeshGrid();
     if (!grid || !render_manager || AppSideUtil::getNewMeshEdit()) return;
-    AppSideUtil::createNewMeshEdit(*grid, *render_manager, plain_shader_program, plain_texture);
+    AppSideUtil::createNewMeshEdit(*grid, *render_manager, programs.plain, plain_texture);
 }
 
 void TextureGridRenderView::endNewMesh(bool lockRefresh)

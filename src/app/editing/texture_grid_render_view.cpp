@@ -1,6 +1,5 @@
 // The meshing canvas's engine set, frames, picture, region wireframes, camera and input.
 #include "app/editing/texture_grid_render_view.h"
-#include "app/canvas/canvas_engine_set.h"
 
 #include "app/editing/regions_list_view.h"
 #include "app/editing/texture_grid_mesh_edit.h"
@@ -41,11 +40,6 @@ namespace DU = DrovaneUtilities;
 constexpr const char* kBaseTextureTag = "base_texture_tag";
 constexpr float kStartBrushRadius = 0.01f;
 
-void log(const char* line)
-{
-    tvk::report() << line;
-}
-
 // A picture as the canvas shows it: whole, clamped; an unreadable one is an empty texture.
 std::unique_ptr<textureObject> loadBasePicture(const std::string& path)
 {
@@ -58,7 +52,7 @@ std::unique_ptr<textureObject> loadBasePicture(const std::string& path)
 
 } // namespace
 
-TextureGridRenderView::TextureGridRenderView(QWidget* parent) : CameraRenderView(parent)
+TextureGridRenderView::TextureGridRenderView(QWidget* parent) : EditingCanvasView(parent)
 {
     setObjectName("textureGridRenderView");
     setFocusPolicy(Qt::StrongFocus);
@@ -91,16 +85,12 @@ void TextureGridRenderView::shutDownCore()
         AppSideUtil::endNewMeshEdit();
     polycustom_render = nullptr;
     track_circle_render = nullptr;
-    basic_game.reset();
-    camera.reset();
-    render_manager.reset();
-    texture_manager.reset();
-    body_manager.reset();
+    releaseEngineSet();
 }
 
 void TextureGridRenderView::initializeGL()
 {
-    CameraRenderView::initializeGL();
+    EditingCanvasView::initializeGL();
     {
         std::lock_guard<std::mutex> lock(draw_lock);
         initCore(kWorldScale, kWorldScale);
@@ -122,15 +112,7 @@ void TextureGridRenderView::initializeGL()
 void TextureGridRenderView::initCore(float worldXScaling, float worldYScaling)
 {
     // However far it zooms in, the view shows at least this much of the picture.
-    createCanvasEngineSet({body_manager, render_manager, texture_manager}, worldXScaling, worldYScaling, 0.01f);
-
-    log("GLKView::initCore() - Creating shaders.");
-    createCoreShaders();
-
-    log("GLKView::initCore() - Ready for render and simulation.");
-    plain_texture = makePlainWhiteTexture().release();
-    plain_texture->name = "plain";
-    texture_manager->addTexture(plain_texture);
+    createEngineSet(worldXScaling, worldYScaling, programRowCanvas, 0.01f);
     // The tile repeats fifty times across the backdrop.
     if (std::unique_ptr<textureObject> checker =
             loadTextureFromBundleImage("checkerboard2.png", false, false, 0.0f, 50.0f, 0.0f, 50.0f)) {
@@ -139,30 +121,9 @@ void TextureGridRenderView::initCore(float worldXScaling, float worldYScaling)
         texture_manager->addTexture(checker_texture);
     }
 
-    basic_game =
-        std::make_unique<localGame>(render_manager.get(), body_manager.get(), texture_manager.get(), nullptr);
-    basic_game->setShaderPrograms({.plain = plain_shader_program});
-    camera = std::make_unique<canvasCamera>(*render_manager);
+    createScene({.plain = programs.plain});
     resetCamera();
     updateCameraWithFrameSize(float(width()), float(height()));
-}
-
-void TextureGridRenderView::createCoreShaders()
-{
-    // The canvas row of the program set, in its table order.
-    shaderProgram** const fields[] = {&standard_shader_program,
-                                      &plain_shader_program,
-                                      &plain_ambient_shader_program,
-                                      &add_normal_shader_program,
-                                      &vis_shader_program,
-                                      &particle_shader_program,
-                                      &particle_distort_shader_program,
-                                      &advanced_distort_shader_program,
-                                      &standard_blend_shader_program};
-    const std::vector<shaderProgram*> programs = loadProgramSet(*render_manager, programRowCanvas);
-    for (size_t i = 0; i < programs.size() && i < std::size(fields); ++i)
-        *fields[i] = programs[i];
-    render_manager->shaders->buildAllPrograms();
 }
 
 void TextureGridRenderView::createBackground()
@@ -170,7 +131,7 @@ void TextureGridRenderView::createBackground()
     const auto addBackdrop = [&](textureObject* texture, float opacity) -> renderBasicTextureEntity* {
         if (!texture) return nullptr;
         std::unique_ptr<renderBasicTextureEntity> sprite =
-            renderBasicTextureEntity::create(nullptr, plain_shader_program, texture);
+            renderBasicTextureEntity::create(nullptr, programs.plain, texture);
         if (!sprite) return nullptr;
         sprite->tag = 1;
         sprite->size = b2Vec2(10.0f, 10.0f);
@@ -351,7 +312,7 @@ void TextureGridRenderView::replaceBaseTextureRender()
 {
     if (base_texture_render) base_texture_render->removeMark = true;
     std::unique_ptr<renderBasicTextureEntity> sprite =
-        renderBasicTextureEntity::create(nullptr, plain_shader_program, base_texture);
+        renderBasicTextureEntity::create(nullptr, programs.plain, base_texture);
     base_texture_render = sprite.get();
     if (sprite) render_manager->addEntity(sprite.release(), false);
     placeBaseTextureRender();
@@ -379,7 +340,7 @@ void TextureGridRenderView::createRegionRenders()
     AppSideUtil::revalidateSelectedTextureRegions(grid);
     if (!grid) return;
     for (const meshGridEntity& region : grid->getGridEntities()) {
-        auto* render = new renderGeneralTrianglesEntity(plain_shader_program, plain_texture);
+        auto* render = new renderGeneralTrianglesEntity(programs.plain, plain_texture);
         render->tag = 2;
         render->setWireframe(true);
         render->visible = false;
@@ -476,7 +437,7 @@ void TextureGridRenderView::setMeshMode(int mode)
         if (mode == kBoundaryRemesh) {
             region_define_triangles.clear();
             if (boundary_selection_render) boundary_selection_render->removeMark = true;
-            boundary_selection_render = new renderGeneralTrianglesEntity(plain_shader_program, plain_texture);
+            boundary_selection_render = new renderGeneralTrianglesEntity(programs.plain, plain_texture);
             render_manager->addEntity(boundary_selection_render, false);
             const meshGrid* grid = DU::getGlobalMeshGrid();
             const std::vector<glm::vec2> none;
@@ -639,19 +600,19 @@ bool TextureGridRenderView::event(QEvent* event)
             return true;
         }
     }
-    return CameraRenderView::event(event);
+    return EditingCanvasView::event(event);
 }
 
 void TextureGridRenderView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Space) pan_key_down = true;
-    CameraRenderView::keyPressEvent(event);
+    EditingCanvasView::keyPressEvent(event);
 }
 
 void TextureGridRenderView::keyReleaseEvent(QKeyEvent* event)
 {
     pan_key_down = false;
-    CameraRenderView::keyReleaseEvent(event);
+    EditingCanvasView::keyReleaseEvent(event);
 }
 
 void TextureGridRenderView::enterEvent(QEnterEvent* event)
@@ -661,11 +622,11 @@ void TextureGridRenderView::enterEvent(QEnterEvent* event)
         moveBrush(getWorldPosFromScreen(b2Vec2(float(at.x()), float(height() - at.y()))));
         showTrackCircle(true);
     }
-    CameraRenderView::enterEvent(event);
+    EditingCanvasView::enterEvent(event);
 }
 
 void TextureGridRenderView::leaveEvent(QEvent* event)
 {
     showTrackCircle(false);
-    CameraRenderView::leaveEvent(event);
+    EditingCanvasView::leaveEvent(event);
 }

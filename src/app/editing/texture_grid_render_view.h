@@ -18,7 +18,7 @@
 // Notifications posted while it is held reach their observers after it is released. Main
 // thread only.
 
-#include "render/ui/camera_render_view.h"
+#include "app/canvas/editing_canvas_view.h"
 
 #include <box2d/b2_math.h>
 
@@ -42,7 +42,7 @@ class textureManager;
 class textureObject;
 class TextureRegionsView;
 
-class TextureGridRenderView : public CameraRenderView {
+class TextureGridRenderView : public EditingCanvasView {
     Q_OBJECT
 public:
     static constexpr int kDisplayTimerMs = 10;
@@ -189,7 +189,6 @@ protected:
 
 private:
     void initCore(float worldXScaling, float worldYScaling);
-    void createCoreShaders();
     void createBackground();
     void initTrackCircle();
     // The start-up picture and, without a grid, a grid over it.
@@ -216,25 +215,9 @@ private:
     // The region was re-meshed by the polygon tool: wireframes rebuilt, its own shown.
     void showChangedRegion(const std::string& name);
 
-    std::unique_ptr<bodyManager> body_manager;
-    std::unique_ptr<renderManager> render_manager;
-    std::unique_ptr<textureManager> texture_manager;
-    std::unique_ptr<localGame> basic_game;
     std::unique_ptr<singleBounceValue> region_fade_value;
 
-    // Owned by the render manager's shader manager.
-    shaderProgram* standard_shader_program = nullptr;
-    shaderProgram* plain_shader_program = nullptr;
-    shaderProgram* plain_ambient_shader_program = nullptr;
-    shaderProgram* add_normal_shader_program = nullptr;
-    shaderProgram* vis_shader_program = nullptr;
-    shaderProgram* particle_shader_program = nullptr;
-    shaderProgram* particle_distort_shader_program = nullptr;
-    shaderProgram* advanced_distort_shader_program = nullptr;
-    shaderProgram* standard_blend_shader_program = nullptr;
-
     // Owned by the texture manager.
-    textureObject* plain_texture = nullptr;
     textureObject* base_texture = nullptr;
     textureObject* checker_texture = nullptr;
     // Owned by the render manager.

@@ -1,0 +1,84 @@
+#include "app/canvas/editing_canvas_view.h"
+
+#include "platform/report.h"
+#include "render/canvas_camera.h"
+#include "render/render_manager.h"
+#include "render/shader_program.h"
+#include "render/texture_manager.h"
+#include "render/texture_object.h"
+#include "scene/body_manager.h"
+
+#include <algorithm>
+
+EditingCanvasView::EditingCanvasView(QWidget* parent) : CameraRenderView(parent) {}
+
+EditingCanvasView::~EditingCanvasView() = default;
+
+shaderProgram* EditingCanvasView::findProgram(const char* name) const
+{
+    return render_manager ? render_manager->shaders->findProgram(name) : nullptr;
+}
+
+void EditingCanvasView::createEngineSet(float worldXScaling, float worldYScaling, programSetRow row,
+                                        std::optional<float> fixedMinViewSize)
+{
+    const float worldWidth = 512.0f * worldXScaling, worldHeight = 512.0f * worldYScaling;
+    const float left = -worldWidth / 2.0f, bottom = -worldHeight / 2.0f, right = worldWidth / 2.0f,
+                top = worldHeight / 2.0f;
+
+    tvk::report() << "GLKView::initCore() - Creating bodyManager.";
+    body_manager = std::make_unique<bodyManager>(left, bottom, right, top, 0.0f, -980.0f, 5000.0f);
+    body_manager->subSteps = 8;
+    body_manager->worldScale = 2.0f;
+
+    tvk::report() << "GLKView::initCore() - Creating renderManager.";
+    render_manager = std::make_unique<renderManager>(0, left, bottom, right, top, left, bottom, right, top, left,
+                                                     bottom, right, top);
+    render_manager->minViewWidth = fixedMinViewSize ? *fixedMinViewSize : worldWidth * 0.001f;
+    render_manager->minViewHeight = fixedMinViewSize ? *fixedMinViewSize : worldHeight * 0.001f;
+    const float lightPosition[3] = {0.0f, -20.0f, 500.0f}, eyePosition[3] = {500.0f, 500.0f, 40.0f};
+    std::copy(lightPosition, lightPosition + 3, render_manager->lightPosition);
+    std::copy(eyePosition, eyePosition + 3, render_manager->eyePosition);
+    render_manager->resetCameraView();
+
+    tvk::report() << "GLKView::initCore() - Creating textureManager.";
+    texture_manager = std::make_unique<textureManager>();
+
+    tvk::report() << "GLKView::initCore() - Creating shaders.";
+    loadProgramSet(*render_manager, row);
+    render_manager->shaders->buildAllPrograms();
+    programs = {.standard = findProgram("Standard Program"),
+                .plain = findProgram("Base Texture Program"),
+                .addNormal = findProgram("Standard Add Normal Program"),
+                .particle = findProgram("Particle Texture Program"),
+                .vis = findProgram("Vis Texture Program"),
+                .particleDistort = findProgram("Particle Distort Program"),
+                .advancedDistort = findProgram("Advanced Distort Program"),
+                .standardBlend = findProgram("Blend Texture Program"),
+                .plainAmbient = findProgram("Base Ambient Texture Program")};
+
+    tvk::report() << "GLKView::initCore() - Ready for render and simulation.";
+    plain_texture = makePlainWhiteTexture().release();
+    plain_texture->name = "plain";
+    texture_manager->addTexture(plain_texture);
+    camera = std::make_unique<canvasCamera>(*render_manager);
+    updateCameraWithFrameSize(float(width()), float(height()));
+}
+
+void EditingCanvasView::createScene(const gameShaderPrograms& given)
+{
+    basic_game =
+        std::make_unique<localGame>(render_manager.get(), body_manager.get(), texture_manager.get(), nullptr);
+    basic_game->setShaderPrograms(given);
+}
+
+void EditingCanvasView::releaseEngineSet()
+{
+    basic_game.reset();
+    camera.reset();
+    render_manager.reset();
+    texture_manager.reset();
+    body_manager.reset();
+    plain_texture = nullptr;
+    programs = {};
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// What the three editing canvases (animating, rig building, meshing) share: the engine set they
+// draw with — physics, render and texture managers over a world 512·scale units wide, the
+// named shader programs of their row of the program set, the plain white texture, the camera
+// and the scene container — and taking it all down in the order the managers need. Each canvas
+// keeps what is its own (its entities, components, modes and input). Main thread only; the
+// members change under draw_lock with the canvas's context current.
+
+#include "render/basic_game.h"
+#include "render/program_set.h"
+#include "render/ui/camera_render_view.h"
+
+#include <memory>
+#include <optional>
+
+class bodyManager;
+class renderManager;
+class shaderProgram;
+class textureManager;
+class textureObject;
+
+class EditingCanvasView : public CameraRenderView {
+    Q_OBJECT
+public:
+    explicit EditingCanvasView(QWidget* parent = nullptr);
+    ~EditingCanvasView() override;
+
+    // A program of this canvas's row by its name in the program set; null before the engine
+    // set exists or when the row has no such program.
+    shaderProgram* findProgram(const char* name) const;
+
+protected:
+    // Builds the managers, loads and compiles the row's programs, adds the plain texture and
+    // makes the camera over the render manager, sized to the view. The render manager's
+    // smallest view follows the world size unless a fixed one is given.
+    void createEngineSet(float worldXScaling, float worldYScaling, programSetRow row,
+                         std::optional<float> fixedMinViewSize = std::nullopt);
+    // The scene container over the engine set, handed the programs it draws with.
+    void createScene(const gameShaderPrograms& given);
+    // The scene container first (its components mark their entities, which the render
+    // manager then deletes), then the camera and the managers.
+    void releaseEngineSet();
+
+    std::unique_ptr<bodyManager> body_manager;
+    std::unique_ptr<renderManager> render_manager;
+    std::unique_ptr<textureManager> texture_manager;
+    std::unique_ptr<localGame> basic_game;
+    // The row's programs by the roles the scene container knows; owned by the render
+    // manager's shader manager.
+    gameShaderPrograms programs;
+    // Owned by the texture manager.
+    textureObject* plain_texture = nullptr;
+};
