@@ -1,5 +1,6 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/motors/deform_mean_value_edit_view.h"
+#include "app/motors/edit_bar_host.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
 #include "document/live_clip_fixture.h"
@@ -19,6 +20,20 @@
 namespace {
 
 namespace DU = DrovaneUtilities;
+
+// Counts what the bar asks of the window around it.
+struct countingBarHost final : editBarHost {
+    void underDrawLock(const std::function<void()>& work) override { work(); }
+    void askForBake() override { ++bakes; }
+    void bakeBeforeNextFrame() override { ++bakes; }
+    deformRenderComponent* deformEditor() const override { return nullptr; }
+    void finishDeformEditing() override { ++finishes; }
+    void showFrame(int32_t) override {}
+    KnotEditorHolderView* keysEditor() const override { return nullptr; }
+
+    int bakes = 0;
+    int finishes = 0;
+};
 
 // The walk clip (frames 0 to 100) with a keyed cage on its one region, which is selected.
 class CagePanel : public tvk::test::LiveClip {
@@ -56,7 +71,8 @@ protected:
 
 TEST_F(CagePanel, ButtonsSitCentredOneAboveTheOther)
 {
-    DeformMeanValueEditView view;
+    countingBarHost host;
+    DeformMeanValueEditView view(host);
     view.resize(300, 400);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -81,7 +97,7 @@ TEST_F(CagePanel, ClearAnimationResetsTheCageUndoablyAndHasTheCanvasBakeAgain)
     canvas->setRunBlockRecomputeCache(false);
     DU::setGlobalTimeRange(12, 80);
 
-    DeformMeanValueEditView view;
+    DeformMeanValueEditView view(*canvas->getEditBarHost());
     QSignalSpy cleared(&view, &DeformMeanValueEditView::animationCleared);
     DU::getSelectedRegions().clear();
     QTest::mouseClick(view.clearBtn, Qt::LeftButton);
@@ -98,11 +114,14 @@ TEST_F(CagePanel, ClearAnimationResetsTheCageUndoablyAndHasTheCanvasBakeAgain)
     EXPECT_TRUE(pointX(3).hasKeyAtTime(12.0f));
 }
 
-TEST_F(CagePanel, FinishedEditingTellsTheHolder)
+TEST_F(CagePanel, FinishedEditingTellsTheHolderAndTheCanvas)
 {
-    DeformMeanValueEditView view;
+    countingBarHost host;
+    DeformMeanValueEditView view(host);
     QSignalSpy finished(&view, &DeformMeanValueEditView::editingFinished);
     QTest::mouseClick(view.doneBtn, Qt::LeftButton);
     EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(host.finishes, 1);
+    EXPECT_EQ(host.bakes, 0) << "finishing keys nothing";
     EXPECT_EQ(pointX(3).getKeyCount(), 2);
 }

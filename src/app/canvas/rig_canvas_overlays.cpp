@@ -80,14 +80,16 @@ QWidget* takenDownWhenFinished(Panel* panel, MotorEditHolderView* holder)
 }
 
 // The motor's edit panel, for the types that have one.
-QWidget* makeDeformEditPanel(const std::string& type, MotorEditHolderView* holder)
+QWidget* makeDeformEditPanel(const std::string& type, MotorEditHolderView* holder, editBarHost& host)
 {
-    if (type == "meshDeformCageMotor") return takenDownWhenFinished(new DeformMeanValueEditView, holder);
-    if (type == "meshDeformXformMotor") return takenDownWhenFinished(new DeformXformEditView, holder);
-    if (type == "meshDeformControlPtsMotor") return takenDownWhenFinished(new DeformControlPtsEditView, holder);
-    if (type == "meshDeformGridMotor") return takenDownWhenFinished(new DeformGridEditView, holder);
-    if (type == "meshDeformPolyMotor") return takenDownWhenFinished(new DeformPolyEditView, holder);
-    if (type == "meshDeformPhysicsMotor") return takenDownWhenFinished(new DeformPBDEditView, holder);
+    if (type == "meshDeformCageMotor")
+        return takenDownWhenFinished(new DeformMeanValueEditView(host), holder);
+    if (type == "meshDeformXformMotor") return takenDownWhenFinished(new DeformXformEditView(host), holder);
+    if (type == "meshDeformControlPtsMotor")
+        return takenDownWhenFinished(new DeformControlPtsEditView(host), holder);
+    if (type == "meshDeformGridMotor") return takenDownWhenFinished(new DeformGridEditView(host), holder);
+    if (type == "meshDeformPolyMotor") return takenDownWhenFinished(new DeformPolyEditView(host), holder);
+    if (type == "meshDeformPhysicsMotor") return takenDownWhenFinished(new DeformPBDEditView(host), holder);
     return nullptr;
 }
 
@@ -134,11 +136,11 @@ void RigRenderView::createDeformEditRender(const std::string& motorType)
     });
     if (!madePanel) return;
     // The panel is made after the lock, never inside a drawn frame.
-    const auto addPanel = [motorType] {
+    const auto addPanel = [this, motorType] {
         MainWindowController* window = getMainWindowController();
-        if (!window) return;
+        if (!window || !edit_bar_host) return;
         MotorEditHolderView* holder = window->getMotorEditHolderView();
-        QWidget* panel = makeDeformEditPanel(motorType, holder);
+        QWidget* panel = makeDeformEditPanel(motorType, holder, *edit_bar_host);
         if (!panel) return;
         holder->addHolderView(panel, "MOTOR_EDIT_MODE");
         holder->setTopTab();

@@ -54,6 +54,7 @@ class meshGuideMotor;
 class meshGuideRenderHost;
 class pathRenderComponent;
 class deformRenderComponent;
+class editBarHost;
 class descripTextRenderComponent;
 class meshWarpMotor;
 class warpRenderComponent;
@@ -236,6 +237,10 @@ public:
     void createDeformEditRender(const std::string& motorType);
     void removeDeformEditRender();
     deformRenderComponent* getDeformEditRender() const { return deform_edit_render; }
+    // What the editing bars this canvas makes are handed; set by the window around it. Without
+    // one no bar is made.
+    void setEditBarHost(editBarHost* host) { edit_bar_host = host; }
+    editBarHost* getEditBarHost() const { return edit_bar_host; }
     // Whether a release in the editor asks for a recompute (a descriptor's
     // "MOTOR_EDIT_COMPUTE" = "NO" says not).
     bool getShouldComputeDeformMotorMode() const { return should_compute_deform_motor_mode; }
@@ -780,6 +785,8 @@ private:
 
     // Deform and warp editors, in the "ui" group (the scene deletes them once flagged).
     deformRenderComponent* deform_edit_render = nullptr;
+    // Set by the window around the canvas; handed to the editing bars it makes.
+    editBarHost* edit_bar_host = nullptr;
     bool should_compute_deform_motor_mode = true;
     warpRenderComponent* warp_render = nullptr;
     // Warp editing: the mesh warp window, the bar, and the view point of the last drag event

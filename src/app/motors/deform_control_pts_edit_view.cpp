@@ -1,13 +1,10 @@
 #include "app/motors/deform_control_pts_edit_view.h"
 
 #include "app/animate/knot_editor_holder_view.h"
-#include "app/animate/timeline_view.h"
-#include "app/canvas/rig_render_view.h"
+#include "app/motors/edit_bar_host.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/motors/motor_panel_images.h"
-#include "app/shell/app_access.h"
 #include "app/shell/interface_helpers.h"
-#include "app/shell/main_window_controller.h"
 #include "app/shell/segmented_control.h"
 #include "motors/deform/mesh_deform_control_pts_motor.h"
 #include "render/components/deform_control_pts_render_component.h"
@@ -34,10 +31,10 @@ constexpr int kTranslateMode = 2;
 constexpr int kScaleMode = 3;
 constexpr int kRotateMode = 4;
 
-deformControlPtsRenderComponent* controlPtsOverlay()
+// Under the draw lock.
+deformControlPtsRenderComponent* controlPtsOverlay(const editBarHost& host)
 {
-    RigRenderView* canvas = getMainRigRenderView();
-    return canvas ? dynamic_cast<deformControlPtsRenderComponent*>(canvas->getDeformEditRender()) : nullptr;
+    return dynamic_cast<deformControlPtsRenderComponent*>(host.deformEditor());
 }
 
 meshDeformControlPtsMotor* selectedControlPtsMotor()
@@ -45,16 +42,10 @@ meshDeformControlPtsMotor* selectedControlPtsMotor()
     return dynamic_cast<meshDeformControlPtsMotor*>(DU::getSelectedRegionDeformMotor());
 }
 
-KnotEditorHolderView* knotEditor()
-{
-    MainWindowController* window = getMainWindowController();
-    TimelineView* timeline = window ? window->getTimelineView() : nullptr;
-    return timeline ? timeline->getKnotHolderView() : nullptr;
-}
-
 } // namespace
 
-DeformControlPtsEditView::DeformControlPtsEditView(QWidget* parent) : QWidget(parent)
+DeformControlPtsEditView::DeformControlPtsEditView(editBarHost& host, QWidget* parent)
+    : QWidget(parent), host(host)
 {
     setObjectName("DeformControlPtsEditView");
     initUI();
@@ -125,8 +116,8 @@ void DeformControlPtsEditView::placeUI()
     meshDeformControlPtsMotor* motor = selectedControlPtsMotor();
     if (!motor || !motor->getUsePostBindings()) return;
     projectionBtn->setChecked(true);
-    motorPanels::underDrawLock([motor] { motor->setUsePostBindings(false); });
-    motorPanels::askForBake();
+    host.underDrawLock([motor] { motor->setUsePostBindings(false); });
+    host.askForBake();
 }
 
 void DeformControlPtsEditView::resizeEvent(QResizeEvent* event)
@@ -142,13 +133,16 @@ void DeformControlPtsEditView::initMode()
 
 void DeformControlPtsEditView::clearKnotsView()
 {
-    motorPanels::clearCurveEditors();
+    if (KnotEditorHolderView* keys = host.keysEditor()) {
+        keys->clearInterpolateManagers();
+        keys->refreshEditorViews();
+    }
 }
 
 void DeformControlPtsEditView::setOverlayMode(int mode)
 {
-    motorPanels::underDrawLock([mode] {
-        if (deformControlPtsRenderComponent* overlay = controlPtsOverlay()) overlay->setMode(mode);
+    host.underDrawLock([this, mode] {
+        if (deformControlPtsRenderComponent* overlay = controlPtsOverlay(host)) overlay->setMode(mode);
     });
 }
 
@@ -165,7 +159,8 @@ void DeformControlPtsEditView::mainModeClick(int segment)
         setOverlayMode(kTranslateMode);
         // The pose curves are keyed on the timeline.
         meshDeformControlPtsMotor* motor = selectedControlPtsMotor();
-        if (KnotEditorHolderView* keys = knotEditor(); keys && motor && keys->addInterpolateManager(motor))
+        if (KnotEditorHolderView* keys = host.keysEditor();
+            keys && motor && keys->addInterpolateManager(motor))
             keys->createEditorViews();
     } else {
         authorModeControl->setSelectedSegment(0);
@@ -188,24 +183,24 @@ void DeformControlPtsEditView::transformModeClick(int segment)
 void DeformControlPtsEditView::removeBtnClick()
 {
     bool removed = false;
-    motorPanels::underDrawLock([&] {
-        if (deformControlPtsRenderComponent* overlay = controlPtsOverlay()) {
+    host.underDrawLock([&] {
+        if (deformControlPtsRenderComponent* overlay = controlPtsOverlay(host)) {
             overlay->removeSelected();
             removed = true;
         }
     });
     if (!removed) return;
     clearKnotsView();
-    motorPanels::askForBake();
+    host.askForBake();
 }
 
 void DeformControlPtsEditView::doneBtnClick()
 {
     if (meshDeformControlPtsMotor* motor = selectedControlPtsMotor()) {
         const bool project = projectionBtn->isChecked();
-        motorPanels::underDrawLock([motor, project] { motor->setUsePostBindings(project); });
-        motorPanels::askForBake();
+        host.underDrawLock([motor, project] { motor->setUsePostBindings(project); });
+        host.askForBake();
     }
     emit editingFinished();
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->switchToDeformEditRender(false, "");
+    host.finishDeformEditing();
 }

@@ -15,12 +15,13 @@ class QLabel;
 class QPushButton;
 class deformControlPtsRenderComponent;
 class segmentedControl;
+class editBarHost;
 
 class DeformControlPtsEditView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit DeformControlPtsEditView(QWidget* parent = nullptr);
+    explicit DeformControlPtsEditView(editBarHost& host, QWidget* parent = nullptr);
 
     // Called by the canvas once the bar is shown: the timeline starts with no key rows.
     void initMode();
@@ -54,4 +55,6 @@ private:
     void clearKnotsView();
     // The overlay's edit mode, under the canvas's draw lock; nothing without the overlay.
     void setOverlayMode(int mode);
+
+    editBarHost& host;
 };

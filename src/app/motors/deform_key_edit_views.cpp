@@ -1,12 +1,9 @@
 #include "app/motors/deform_key_edit_views.h"
 
-#include "app/animate/playback_view.h"
-#include "app/canvas/rig_render_view.h"
+#include "app/motors/edit_bar_host.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/motors/motor_panel_images.h"
-#include "app/shell/app_access.h"
 #include "app/shell/interface_helpers.h"
-#include "app/shell/main_window_controller.h"
 #include "motors/framework/mesh_deform_motor.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -64,7 +61,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& title, con
 
 } // namespace
 
-DeformKeyEditView::DeformKeyEditView(bool withGridRow, QWidget* parent) : QWidget(parent)
+DeformKeyEditView::DeformKeyEditView(editBarHost& host, bool withGridRow, QWidget* parent)
+    : QWidget(parent), host(host)
 {
     initUI(withGridRow);
 }
@@ -145,14 +143,13 @@ void DeformKeyEditView::resizeEvent(QResizeEvent* event)
 
 deformPointsEditComponent* DeformKeyEditView::overlay() const
 {
-    RigRenderView* canvas = getMainRigRenderView();
-    deformRenderComponent* shown = canvas ? canvas->getDeformEditRender() : nullptr;
+    deformRenderComponent* shown = host.deformEditor();
     return shown && isOwnOverlay(shown) ? static_cast<deformPointsEditComponent*>(shown) : nullptr;
 }
 
 void DeformKeyEditView::withOverlay(const std::function<void(deformPointsEditComponent&)>& work)
 {
-    motorPanels::underDrawLock([&] {
+    host.underDrawLock([&] {
         if (deformPointsEditComponent* shown = overlay()) work(*shown);
     });
 }
@@ -167,7 +164,7 @@ std::vector<int32_t> DeformKeyEditView::getSelectedMotorKeyFrames() const
 void DeformKeyEditView::syncAndRecompute()
 {
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, nullptr);
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRunBlockRecomputeCache(true);
+    host.bakeBeforeNextFrame();
 }
 
 void DeformKeyEditView::nodeSizeValueChanged(int value)
@@ -226,8 +223,7 @@ void DeformKeyEditView::stepToKey(bool forward)
         const auto before = std::lower_bound(frames.begin(), frames.end(), current);
         if (before != frames.begin()) target = *std::prev(before);
     }
-    MainWindowController* window = getMainWindowController();
-    if (target && window && window->getPlaybackView()) window->getPlaybackView()->setTime(*target);
+    if (target) host.showFrame(*target);
 }
 
 void DeformKeyEditView::prevClick()
@@ -243,10 +239,11 @@ void DeformKeyEditView::nextClick()
 void DeformKeyEditView::doneBtnClick()
 {
     emit editingFinished();
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->switchToDeformEditRender(false, "");
+    host.finishDeformEditing();
 }
 
-DeformGridEditView::DeformGridEditView(QWidget* parent) : DeformKeyEditView(true, parent)
+DeformGridEditView::DeformGridEditView(editBarHost& host, QWidget* parent)
+    : DeformKeyEditView(host, true, parent)
 {
     setObjectName("DeformGridEditView");
 }
@@ -256,7 +253,8 @@ bool DeformGridEditView::isOwnOverlay(deformRenderComponent* shown) const
     return dynamic_cast<deformGridRenderComponent*>(shown) != nullptr;
 }
 
-DeformPolyEditView::DeformPolyEditView(QWidget* parent) : DeformKeyEditView(false, parent)
+DeformPolyEditView::DeformPolyEditView(editBarHost& host, QWidget* parent)
+    : DeformKeyEditView(host, false, parent)
 {
     setObjectName("DeformPolyEditView");
 }

@@ -18,6 +18,7 @@ class QPushButton;
 class QSlider;
 class deformPointsEditComponent;
 class deformRenderComponent;
+class editBarHost;
 
 // What the two bars share; the grid bar adds the resolution row.
 class DeformKeyEditView : public QWidget {
@@ -53,7 +54,7 @@ signals:
     void editingFinished();
 
 protected:
-    DeformKeyEditView(bool withGridRow, QWidget* parent);
+    DeformKeyEditView(editBarHost& host, bool withGridRow, QWidget* parent);
 
     void resizeEvent(QResizeEvent* event) override;
     // The canvas's overlay when it is this bar's kind. Call under the draw lock.
@@ -76,12 +77,14 @@ private:
     void doneBtnClick();
     // Moves the timeline to the key frame nearest before (or after) the current one.
     void stepToKey(bool forward);
+
+    editBarHost& host;
 };
 
 class DeformGridEditView : public DeformKeyEditView {
     Q_OBJECT
 public:
-    explicit DeformGridEditView(QWidget* parent = nullptr);
+    explicit DeformGridEditView(editBarHost& host, QWidget* parent = nullptr);
 
 protected:
     bool isOwnOverlay(deformRenderComponent* overlay) const override;
@@ -90,7 +93,7 @@ protected:
 class DeformPolyEditView : public DeformKeyEditView {
     Q_OBJECT
 public:
-    explicit DeformPolyEditView(QWidget* parent = nullptr);
+    explicit DeformPolyEditView(editBarHost& host, QWidget* parent = nullptr);
 
 protected:
     bool isOwnOverlay(deformRenderComponent* overlay) const override;

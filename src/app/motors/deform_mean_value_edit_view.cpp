@@ -2,8 +2,7 @@
 
 #include <QPushButton>
 
-#include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
+#include "app/motors/edit_bar_host.h"
 #include "document/drovane_mac_layer_edits.h"
 
 namespace {
@@ -16,7 +15,8 @@ constexpr int kDoneBottom = 150;
 
 } // namespace
 
-DeformMeanValueEditView::DeformMeanValueEditView(QWidget* parent) : QWidget(parent)
+DeformMeanValueEditView::DeformMeanValueEditView(editBarHost& host, QWidget* parent)
+    : QWidget(parent), host(host)
 {
     initUI();
 }
@@ -49,12 +49,12 @@ void DeformMeanValueEditView::resizeEvent(QResizeEvent* event)
 void DeformMeanValueEditView::clearBtnClick()
 {
     if (!DrovaneMacLayer::clearCageAnimation()) return;
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRunBlockRecomputeCache(true);
+    host.bakeBeforeNextFrame();
     emit animationCleared();
 }
 
 void DeformMeanValueEditView::doneBtnClick()
 {
     emit editingFinished();
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->switchToDeformEditRender(false, "");
+    host.finishDeformEditing();
 }

@@ -7,12 +7,13 @@
 #include <QWidget>
 
 class QPushButton;
+class editBarHost;
 
 class DeformMeanValueEditView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit DeformMeanValueEditView(QWidget* parent = nullptr);
+    explicit DeformMeanValueEditView(editBarHost& host, QWidget* parent = nullptr);
 
     QPushButton* clearBtn = nullptr;
     QPushButton* doneBtn = nullptr;
@@ -32,4 +33,6 @@ private:
     void placeUI();
     void clearBtnClick();
     void doneBtnClick();
+
+    editBarHost& host;
 };

@@ -272,8 +272,9 @@ void DeformMotorEditView::onRunRegionsEditMotor()
     const int pages = holder->getTabCount();
     canvas->switchToDeformEditRender(true, motor->getTypeName());
     // The canvas may push the bar itself; the cage's bar is pushed here when it did not.
-    if (holder->getTabCount() != pages || motor->getTypeName() != kCageType) return;
-    auto* bar = new DeformMeanValueEditView;
+    if (holder->getTabCount() != pages || motor->getTypeName() != kCageType || !canvas->getEditBarHost())
+        return;
+    auto* bar = new DeformMeanValueEditView(*canvas->getEditBarHost());
     connect(bar, &DeformMeanValueEditView::editingFinished, holder, [holder] {
         // Taken down once its click is over.
         QTimer::singleShot(0, holder, [holder] {

@@ -1,8 +1,6 @@
 #include "app/motors/deform_pbd_edit_view.h"
 
-#include "app/canvas/rig_render_view.h"
-#include "app/motors/motor_panel_controls.h"
-#include "app/shell/app_access.h"
+#include "app/motors/edit_bar_host.h"
 #include "app/shell/interface_helpers.h"
 #include "app/shell/segmented_control.h"
 #include "motors/deform/mesh_deform_pbd_motor.h"
@@ -35,11 +33,10 @@ meshDeformPBDMotor* selectedSoftBodyMotor()
     return dynamic_cast<meshDeformPBDMotor*>(DrovaneUtilities::getSelectedRegionDeformMotor());
 }
 
-// Call on the main thread: the canvas swaps its overlay there.
-deformPBDComponent* softBodyOverlay()
+// Call under the draw lock: the canvas swaps its editor there.
+deformPBDComponent* softBodyOverlay(const editBarHost& host)
 {
-    RigRenderView* canvas = getMainRigRenderView();
-    return canvas ? dynamic_cast<deformPBDComponent*>(canvas->getDeformEditRender()) : nullptr;
+    return dynamic_cast<deformPBDComponent*>(host.deformEditor());
 }
 
 QLineEdit* label(QWidget* parent, const char* name, const QString& text)
@@ -63,7 +60,7 @@ QSlider* slider(QWidget* parent, const char* name, int low, int high, int value)
 
 } // namespace
 
-DeformPBDEditView::DeformPBDEditView(QWidget* parent) : QWidget(parent)
+DeformPBDEditView::DeformPBDEditView(editBarHost& host, QWidget* parent) : QWidget(parent), host(host)
 {
     setObjectName("DeformPBDEditView");
     initUI();
@@ -117,8 +114,8 @@ void DeformPBDEditView::resizeEvent(QResizeEvent* event)
 void DeformPBDEditView::radiusValueChanged(int hundredths)
 {
     const float radius = float(hundredths) / kRadiusSteps;
-    motorPanels::underDrawLock([radius] {
-        if (deformPBDComponent* overlay = softBodyOverlay()) overlay->setBrushRadius(radius);
+    host.underDrawLock([this, radius] {
+        if (deformPBDComponent* overlay = softBodyOverlay(host)) overlay->setBrushRadius(radius);
     });
 }
 
@@ -127,21 +124,21 @@ void DeformPBDEditView::flexibilityValueChanged(int resolution)
     // Taken up when the motor is next installed, at the bake that ends the editing.
     meshDeformPBDMotor* motor = selectedSoftBodyMotor();
     if (!motor) return;
-    motorPanels::underDrawLock([motor, resolution] { motor->setDeformableResolution(resolution); });
+    host.underDrawLock([motor, resolution] { motor->setDeformableResolution(resolution); });
 }
 
 void DeformPBDEditView::glueModeClick(int segment)
 {
     const bool glue = segment == 0;
-    motorPanels::underDrawLock([glue] {
-        if (deformPBDComponent* overlay = softBodyOverlay()) overlay->setGlue(glue);
+    host.underDrawLock([this, glue] {
+        if (deformPBDComponent* overlay = softBodyOverlay(host)) overlay->setGlue(glue);
     });
 }
 
 void DeformPBDEditView::doneBtnClick()
 {
     // Strokes asked for no bake: the glued points and the flexibility take effect now.
-    motorPanels::askForBake();
+    host.askForBake();
     emit editingFinished();
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->switchToDeformEditRender(false, "");
+    host.finishDeformEditing();
 }

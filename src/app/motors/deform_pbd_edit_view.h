@@ -13,12 +13,13 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class segmentedControl;
+class editBarHost;
 
 class DeformPBDEditView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit DeformPBDEditView(QWidget* parent = nullptr);
+    explicit DeformPBDEditView(editBarHost& host, QWidget* parent = nullptr);
 
     Q_INVOKABLE void placeUI();
 
@@ -43,4 +44,6 @@ private:
     void flexibilityValueChanged(int resolution);
     void glueModeClick(int segment);
     void doneBtnClick();
+
+    editBarHost& host;
 };

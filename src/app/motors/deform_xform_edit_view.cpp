@@ -1,7 +1,6 @@
 #include "app/motors/deform_xform_edit_view.h"
 
-#include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
+#include "app/motors/edit_bar_host.h"
 #include "app/shell/interface_helpers.h"
 
 #include <QLineEdit>
@@ -17,7 +16,7 @@ constexpr int kLabelWidth = 150;
 
 } // namespace
 
-DeformXformEditView::DeformXformEditView(QWidget* parent) : QWidget(parent)
+DeformXformEditView::DeformXformEditView(editBarHost& host, QWidget* parent) : QWidget(parent), host(host)
 {
     setObjectName("DeformXformEditView");
     initUI();
@@ -58,5 +57,5 @@ void DeformXformEditView::doneBtnClick()
 {
     // The origin was keyed on the motor as it was dragged: nothing is left to commit.
     emit editingFinished();
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->switchToDeformEditRender(false, "");
+    host.finishDeformEditing();
 }

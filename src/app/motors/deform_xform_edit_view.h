@@ -8,12 +8,13 @@
 
 class QLineEdit;
 class QPushButton;
+class editBarHost;
 
 class DeformXformEditView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit DeformXformEditView(QWidget* parent = nullptr);
+    explicit DeformXformEditView(editBarHost& host, QWidget* parent = nullptr);
 
     Q_INVOKABLE void placeUI();
 
@@ -30,4 +31,6 @@ protected:
 private:
     void initUI();
     void doneBtnClick();
+
+    editBarHost& host;
 };

@@ -4,6 +4,7 @@
 #include "app/shell/main_window_controller.h"
 
 #include "app/animate/anim_clip_manager.h"
+#include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/playback_view.h"
 #include "app/animate/timeline_view.h"
 #include "app/canvas/guide_canvas_dialog.h"
@@ -14,6 +15,7 @@
 #include "app/editing/texture_boundary_remesh_view.h"
 #include "app/editing/texture_grid_render_view.h"
 #include "app/motors/deform_motor_edit_view.h"
+#include "app/motors/edit_bar_host.h"
 #include "app/motors/force_edit_view.h"
 #include "app/motors/guide_edit_view.h"
 #include "app/motors/motor_edit_view.h"
@@ -53,6 +55,28 @@
 
 namespace {
 
+// The deform editing bars' view of this window: its animating canvas and its timeline.
+class windowEditBarHost final : public editBarHost {
+public:
+    windowEditBarHost(RigRenderView& canvas, TimelineView& timeline, PlaybackView& playback)
+        : canvas(canvas), timeline(timeline), playback(playback)
+    {
+    }
+
+    void underDrawLock(const std::function<void()>& work) override { canvas.runUnderDrawLock(work); }
+    void askForBake() override { canvas.setRecomputeCache(true); }
+    void bakeBeforeNextFrame() override { canvas.setRunBlockRecomputeCache(true); }
+    deformRenderComponent* deformEditor() const override { return canvas.getDeformEditRender(); }
+    void finishDeformEditing() override { canvas.switchToDeformEditRender(false, ""); }
+    void showFrame(int32_t frame) override { playback.setTime(frame); }
+    KnotEditorHolderView* keysEditor() const override { return timeline.getKnotHolderView(); }
+
+private:
+    RigRenderView& canvas;
+    TimelineView& timeline;
+    PlaybackView& playback;
+};
+
 // The least distance of a dragged divider from the leading edge of its split view, and the
 // room the side column keeps from the window's far edge.
 constexpr int kDividerMin = 100;
@@ -91,6 +115,8 @@ MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent
 MainWindowController::~MainWindowController()
 {
     tvk::NotificationCenter::defaultCenter().removeObserver(this);
+    // The canvas, a child, outlives the members.
+    if (rig_render_view) rig_render_view->setEditBarHost(nullptr);
 }
 
 void MainWindowController::observePlaybackAndRigTest()
@@ -241,6 +267,8 @@ void MainWindowController::createRigSplitView()
     playback_view->hide();
     anim_clip_view_controller = new AnimClipViewController(this);
     anim_clip_view_controller->hide();
+    edit_bar_host = std::make_unique<windowEditBarHost>(*rig_render_view, *timeline_view, *playback_view);
+    rig_render_view->setEditBarHost(edit_bar_host.get());
     rigCanvasSplitView->setStretchFactor(0, 1);
     rigCanvasSplitView->setStretchFactor(1, 0);
     rigCanvasSplitView->setSizes({450, 250});

@@ -19,6 +19,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ class TextureGridRenderView;
 class TextureRegionEditHolderView;
 class TextureRegionsView;
 class splitView;
+class editBarHost;
 
 class MainWindowController : public QMainWindow {
     Q_OBJECT
@@ -414,6 +416,8 @@ private:
     TimelineView* timeline_view = nullptr;
     PlaybackView* playback_view = nullptr;
     AnimClipViewController* anim_clip_view_controller = nullptr;
+    // The editing bars' view of the canvas and the timeline; the canvas hands it on.
+    std::unique_ptr<editBarHost> edit_bar_host;
 
     QLabel* progressLabel = nullptr;
     QProgressBar* progressIndicator = nullptr;

@@ -1,0 +1,33 @@
+#pragma once
+
+// What the deform editing bars beside the animating canvas ask of the window around them: the
+// canvas's draw lock, its bakes and the editor it shows for the motor being edited, and the
+// timeline with its key rows. The main window fills it and hands it to the canvas, which hands
+// it to each bar it makes; a bar never looks the window or the canvas up. Main thread only.
+
+#include <cstdint>
+#include <functional>
+
+class KnotEditorHolderView;
+class deformRenderComponent;
+
+class editBarHost {
+public:
+    // The work holding the canvas's draw lock.
+    virtual void underDrawLock(const std::function<void()>& work) = 0;
+    // The canvas bakes the clip again.
+    virtual void askForBake() = 0;
+    // The canvas bakes the clip before it draws its next frame.
+    virtual void bakeBeforeNextFrame() = 0;
+    // The editor the canvas shows for the motor being edited, null when none. Under the draw
+    // lock.
+    virtual deformRenderComponent* deformEditor() const = 0;
+    // The canvas leaves the deform editing mode; whoever shows the bar takes it down.
+    virtual void finishDeformEditing() = 0;
+    // The timeline moves to the frame.
+    virtual void showFrame(int32_t frame) = 0;
+    // The timeline's key rows; null before the timeline exists.
+    virtual KnotEditorHolderView* keysEditor() const = 0;
+
+    virtual ~editBarHost() = default;
+};
