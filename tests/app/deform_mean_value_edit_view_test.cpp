@@ -29,7 +29,10 @@ struct countingBarHost final : editBarHost {
     deformRenderComponent* deformEditor() const override { return nullptr; }
     void finishDeformEditing() override { ++finishes; }
     void showFrame(int32_t) override {}
+    void rewindTimeline() override {}
     KnotEditorHolderView* keysEditor() const override { return nullptr; }
+    void holdWindow(bool) override {}
+    CurveImportWIndowController* curveImportWindow() const override { return nullptr; }
 
     int bakes = 0;
     int finishes = 0;

@@ -218,9 +218,9 @@ void RigRenderView::createPathEditRender()
         this,
         [this] {
             MainWindowController* window = getMainWindowController();
-            if (!window) return;
+            if (!window || !edit_bar_host) return;
             MotorEditHolderView* holder = window->getMotorEditHolderView();
-            auto* bar = new PathNodeEditView;
+            auto* bar = new PathNodeEditView(*this, *edit_bar_host);
             path_edit_view = bar;
             // Taken down once the click that finished has returned; the paths panel shows again.
             QObject::connect(bar, &PathNodeEditView::editingFinished, holder, [holder] {

@@ -30,9 +30,9 @@ void RigRenderView::createWarpEditRender()
         [this] {
             MainWindowController* window = getMainWindowController();
             // Warp editing may have ended before this ran: no bar then.
-            if (!window || !warp_render) return;
+            if (!window || !edit_bar_host || !warp_render) return;
             MotorEditHolderView* holder = window->getMotorEditHolderView();
-            auto* bar = new WarpNodeEditView;
+            auto* bar = new WarpNodeEditView(*this, *edit_bar_host);
             warp_edit_view = bar;
             // Taken down once the click that finished has returned; the warp panel shows again.
             QObject::connect(bar, &WarpNodeEditView::editingFinished, holder, [holder] {

@@ -1,13 +1,15 @@
 #pragma once
 
-// What the deform editing bars beside the animating canvas ask of the window around them: the
-// canvas's draw lock, its bakes and the editor it shows for the motor being edited, and the
-// timeline with its key rows. The main window fills it and hands it to the canvas, which hands
-// it to each bar it makes; a bar never looks the window or the canvas up. Main thread only.
+// What the editing bars beside the animating canvas (deform, path and warp) ask of the window
+// around them: the canvas's draw lock, its bakes and the editor it shows for the motor being
+// edited, the timeline with its key rows, and holding the window still while a bar works. The main window
+// fills it and hands it to the canvas, which hands it to each bar it makes; a bar never looks the window or
+// the canvas up. Main thread only.
 
 #include <cstdint>
 #include <functional>
 
+class CurveImportWIndowController;
 class KnotEditorHolderView;
 class deformRenderComponent;
 
@@ -26,8 +28,14 @@ public:
     virtual void finishDeformEditing() = 0;
     // The timeline moves to the frame.
     virtual void showFrame(int32_t frame) = 0;
+    // The timeline goes back to the clip's first frame.
+    virtual void rewindTimeline() = 0;
     // The timeline's key rows; null before the timeline exists.
     virtual KnotEditorHolderView* keysEditor() const = 0;
+    // While held, the menus are off and the clip button hidden.
+    virtual void holdWindow(bool hold) = 0;
+    // The curve import options the path bar's Import runs; null while the application has none.
+    virtual CurveImportWIndowController* curveImportWindow() const = 0;
 
     virtual ~editBarHost() = default;
 };

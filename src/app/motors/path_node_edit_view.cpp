@@ -1,12 +1,9 @@
 #include "app/motors/path_node_edit_view.h"
 
-#include "app/animate/playback_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/motors/curve_import_window.h"
-#include "app/shell/app_delegate.h"
-#include "app/shell/app_access.h"
+#include "app/motors/edit_bar_host.h"
 #include "app/shell/interface_helpers.h"
-#include "app/shell/main_window_controller.h"
 #include "app/shell/segmented_control.h"
 #include "foundation/string_util.h"
 #include "motors/scene/mesh_path_motor.h"
@@ -64,7 +61,8 @@ void placeGizmo(axisHandleComponent* gizmo, const glm::vec2& point)
 
 } // namespace
 
-PathNodeEditView::PathNodeEditView(QWidget* parent) : QWidget(parent)
+PathNodeEditView::PathNodeEditView(RigRenderView& canvas, editBarHost& host, QWidget* parent)
+    : QWidget(parent), canvas(canvas), host(host)
 {
     setObjectName("PathNodeEditView");
     initUI();
@@ -144,30 +142,26 @@ void PathNodeEditView::updateUI()
 
 void PathNodeEditView::resetUI()
 {
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setPathTransformSubmode(kPointMode);
+    canvas.setPathTransformSubmode(kPointMode);
     editModeControl->setSelectedSegment(0);
 }
 
 void PathNodeEditView::editModeClick(int segment)
 {
-    RigRenderView* canvas = getMainRigRenderView();
-    if (!canvas) return;
-    canvas->setPathTransformSubmode(segment == 1 ? kTranslateMode : segment == 2 ? kScaleMode : kPointMode);
+    canvas.setPathTransformSubmode(segment == 1 ? kTranslateMode : segment == 2 ? kScaleMode : kPointMode);
     prepareManipControls();
 }
 
 void PathNodeEditView::prepareManipControls()
 {
-    RigRenderView* canvas = getMainRigRenderView();
-    if (!canvas) return;
     oper_submode = -1;
-    canvas->runUnderDrawLock([&] {
-        simpleAxisMoveComponent* move = moveGizmo(*canvas);
-        simpleAxisScaleComponent* scale = scaleGizmo(*canvas);
+    canvas.runUnderDrawLock([&] {
+        simpleAxisMoveComponent* move = moveGizmo(canvas);
+        simpleAxisScaleComponent* scale = scaleGizmo(canvas);
         const meshPathMotor* path = DU::getSelectedPathMotor();
         if (!move || !scale) return;
         const glm::vec2 centre = path ? path->getCentroid() : glm::vec2(0.0f);
-        switch (canvas->getPathTransformSubmode()) {
+        switch (canvas.getPathTransformSubmode()) {
         case kScaleMode:
             move->setActive(false);
             scale->setActive(true);
@@ -190,15 +184,13 @@ void PathNodeEditView::prepareManipControls()
 
 void PathNodeEditView::removePtBtnClick()
 {
-    if (RigRenderView* canvas = getMainRigRenderView(); canvas && DU::getSelectedPathMotor())
-        canvas->removePathRenderPt(DU::getCurrentTime());
+    if (DU::getSelectedPathMotor()) canvas.removePathRenderPt(DU::getCurrentTime());
     updateUI();
 }
 
 void PathNodeEditView::shiftTimeBtnClick()
 {
-    RigRenderView* canvas = getMainRigRenderView();
-    if (!canvas || !DU::getSelectedPathMotor()) return;
+    if (!DU::getSelectedPathMotor()) return;
     DrovaneMacLayer::alertRequest request;
     request.message = "Enter New Time/Frame for Point:";
     request.buttons = {"Ok", "Cancel"};
@@ -208,14 +200,13 @@ void PathNodeEditView::shiftTimeBtnClick()
     text = trimString(text);
     const long typed = isNumber(text) ? std::strtol(text.c_str(), nullptr, 10) : 0;
     const int frame = int(std::clamp<long>(typed, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    canvas->shiftPathRenderPt(DU::getCurrentTime(), frame);
+    canvas.shiftPathRenderPt(DU::getCurrentTime(), frame);
     updateUI();
 }
 
 void PathNodeEditView::importBtnClick()
 {
-    AppDelegate* delegate = getAppDelegate();
-    CurveImportWIndowController* options = delegate ? delegate->getCurveImportWindow() : nullptr;
+    CurveImportWIndowController* options = host.curveImportWindow();
     if (!options || !DU::getSelectedPathMotor()) return;
     QFileDialog panel(this, "Import Path");
     panel.setOption(QFileDialog::DontUseNativeDialog);
@@ -234,25 +225,20 @@ void PathNodeEditView::doneBtnClick()
     editModeControl->setSelectedSegment(0);
     editModeClick(0);
     emit editingFinished();
-    if (RigRenderView* canvas = getMainRigRenderView()) {
-        canvas->switchToPathEditRender(false);
-        canvas->setRecomputeCache(true);
-    }
+    canvas.switchToPathEditRender(false);
+    canvas.setRecomputeCache(true);
 }
 
 void PathNodeEditView::jumpToSelectedTime()
 {
-    if (MainWindowController* window = getMainWindowController())
-        if (PlaybackView* playback = window->getPlaybackView()) playback->setTime(selected_time);
+    host.showFrame(selected_time);
 }
 
 // ---- Mouse, from the canvas in mode 104 ----
 
 void PathNodeEditView::mouseActionDown(const b2Vec2& point)
 {
-    RigRenderView* canvas = getMainRigRenderView();
-    if (!canvas) return;
-    switch (canvas->getPathTransformSubmode()) {
+    switch (canvas.getPathTransformSubmode()) {
     case kPointMode:
         mousePointsActionDown(point);
         break;
@@ -269,9 +255,7 @@ void PathNodeEditView::mouseActionDown(const b2Vec2& point)
 
 void PathNodeEditView::mouseActionDragged(const b2Vec2& delta)
 {
-    RigRenderView* canvas = getMainRigRenderView();
-    if (!canvas) return;
-    switch (canvas->getPathTransformSubmode()) {
+    switch (canvas.getPathTransformSubmode()) {
     case kPointMode:
         mousePointsActionDragged(delta);
         break;
@@ -288,9 +272,7 @@ void PathNodeEditView::mouseActionDragged(const b2Vec2& delta)
 
 void PathNodeEditView::mouseActionUp(const b2Vec2&)
 {
-    RigRenderView* canvas = getMainRigRenderView();
-    if (!canvas) return;
-    const int submode = canvas->getPathTransformSubmode();
+    const int submode = canvas.getPathTransformSubmode();
     if (submode == kTranslateMode) mouseTranslateActionUp();
     if (submode == kScaleMode) mouseScaleActionUp();
     DrovaneMacLayer::setRigViewRecomputeCache();
@@ -298,9 +280,8 @@ void PathNodeEditView::mouseActionUp(const b2Vec2&)
 
 void PathNodeEditView::mousePointsActionDown(const b2Vec2& point)
 {
-    RigRenderView* canvas = getMainRigRenderView();
     if (addPtBtn->isChecked()) {
-        canvas->addPathRenderPt(point, DU::getCurrentTime());
+        canvas.addPathRenderPt(point, DU::getCurrentTime());
         addPtBtn->setChecked(false);
         addPtBtn->setEnabled(false);
         return;
@@ -308,7 +289,7 @@ void PathNodeEditView::mousePointsActionDown(const b2Vec2& point)
     selected_time = 0;
     is_selected = false;
     const meshPathMotor* path = DU::getSelectedPathMotor();
-    pathRenderComponent* render = canvas->getSelectedPathRender();
+    pathRenderComponent* render = canvas.getSelectedPathRender();
     if (!path || !render || path->getPoints().empty()) return;
     int time = 0;
     if (!render->hitTestNodes(point, time)) return;
@@ -320,7 +301,6 @@ void PathNodeEditView::mousePointsActionDown(const b2Vec2& point)
 void PathNodeEditView::mousePointsActionDragged(const b2Vec2& delta)
 {
     if (addPtBtn->isChecked() || !is_selected) return;
-    RigRenderView* canvas = getMainRigRenderView();
     meshPathMotor* path = DU::getSelectedPathMotor();
     if (!path) return;
     const glm::vec2* node = path->findPointAtTime(selected_time);
@@ -335,13 +315,13 @@ void PathNodeEditView::mousePointsActionDragged(const b2Vec2& delta)
     }
     for (int t : moved) {
         const glm::vec2 p = *path->findPointAtTime(t) + step;
-        canvas->setPathRenderPt(b2Vec2(p.x, p.y), t);
+        canvas.setPathRenderPt(b2Vec2(p.x, p.y), t);
     }
 }
 
 void PathNodeEditView::mouseTranslateActionDown(const b2Vec2& point)
 {
-    simpleAxisMoveComponent* move = moveGizmo(*getMainRigRenderView());
+    simpleAxisMoveComponent* move = moveGizmo(canvas);
     if (!move) return;
     oper_submode = move->pickHandle(point.x, point.y);
     if (oper_submode > 0) move->setHandleOffset(oper_submode, kGrabbedOffset);
@@ -349,9 +329,8 @@ void PathNodeEditView::mouseTranslateActionDown(const b2Vec2& point)
 
 void PathNodeEditView::mouseTranslateActionDragged(const b2Vec2& delta)
 {
-    RigRenderView* canvas = getMainRigRenderView();
     meshPathMotor* path = DU::getSelectedPathMotor();
-    simpleAxisMoveComponent* move = moveGizmo(*canvas);
+    simpleAxisMoveComponent* move = moveGizmo(canvas);
     if (!path || !move) return;
     float dx = kDragFactor * delta.x, dy = -kDragFactor * delta.y;
     // The centre moves freely, each arrow along its own axis.
@@ -370,17 +349,17 @@ void PathNodeEditView::mouseTranslateActionDragged(const b2Vec2& delta)
     const glm::vec2 centre = path->getCentroid();
     path->translatePoints(dx, dy);
     placeGizmo(move, centre + glm::vec2(dx, dy));
-    canvas->updateSelectedPathRender();
+    canvas.updateSelectedPathRender();
 }
 
 void PathNodeEditView::mouseTranslateActionUp()
 {
-    if (simpleAxisMoveComponent* move = moveGizmo(*getMainRigRenderView())) move->resetHandleOffsets();
+    if (simpleAxisMoveComponent* move = moveGizmo(canvas)) move->resetHandleOffsets();
 }
 
 void PathNodeEditView::mouseScaleActionDown(const b2Vec2& point)
 {
-    simpleAxisScaleComponent* scale = scaleGizmo(*getMainRigRenderView());
+    simpleAxisScaleComponent* scale = scaleGizmo(canvas);
     if (!scale) return;
     oper_submode = scale->pickHandle(point.x, point.y);
     if (oper_submode > 0) scale->setHandleOffset(oper_submode, kGrabbedOffset);
@@ -388,7 +367,6 @@ void PathNodeEditView::mouseScaleActionDown(const b2Vec2& point)
 
 void PathNodeEditView::mouseScaleActionDragged(const b2Vec2& delta)
 {
-    RigRenderView* canvas = getMainRigRenderView();
     meshPathMotor* path = DU::getSelectedPathMotor();
     if (!path) return;
     const float ax = std::clamp(kDragFactor * delta.x, -kMaxScaleStep, kMaxScaleStep);
@@ -411,10 +389,10 @@ void PathNodeEditView::mouseScaleActionDragged(const b2Vec2& delta)
         break;
     }
     path->scalePoints(sx, sy);
-    canvas->updateSelectedPathRender();
+    canvas.updateSelectedPathRender();
 }
 
 void PathNodeEditView::mouseScaleActionUp()
 {
-    if (simpleAxisScaleComponent* scale = scaleGizmo(*getMainRigRenderView())) scale->resetHandleOffsets();
+    if (simpleAxisScaleComponent* scale = scaleGizmo(canvas)) scale->resetHandleOffsets();
 }

@@ -13,13 +13,16 @@
 #include <QWidget>
 
 class QPushButton;
+class RigRenderView;
+class editBarHost;
 class segmentedControl;
 
 class PathNodeEditView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PathNodeEditView(QWidget* parent = nullptr);
+    // Handed the canvas it edits on and the window around it.
+    PathNodeEditView(RigRenderView& canvas, editBarHost& host, QWidget* parent = nullptr);
     ~PathNodeEditView() override;
 
     // The canvas's mouse in mode 104, called inside its locked input handlers: world points
@@ -79,4 +82,7 @@ private:
     bool is_selected = false;
     // The gizmo handle the current drag holds; -1 for none.
     int oper_submode = -1;
+
+    RigRenderView& canvas;
+    editBarHost& host;
 };

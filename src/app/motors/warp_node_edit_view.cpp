@@ -1,13 +1,9 @@
 #include "app/motors/warp_node_edit_view.h"
 
-#include "app/animate/anim_clip_manager.h"
 #include "app/animate/knot_editor_holder_view.h"
-#include "app/animate/playback_view.h"
-#include "app/animate/timeline_view.h"
 #include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
+#include "app/motors/edit_bar_host.h"
 #include "app/shell/interface_helpers.h"
-#include "app/shell/main_window_controller.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
 #include "motors/deform/mesh_warp_motor.h"
@@ -62,7 +58,8 @@ meshRenderRegion* findRegion(const std::string& name)
 
 } // namespace
 
-WarpNodeEditView::WarpNodeEditView(QWidget* parent) : QWidget(parent)
+WarpNodeEditView::WarpNodeEditView(RigRenderView& canvas, editBarHost& host, QWidget* parent)
+    : QWidget(parent), canvas(canvas), host(host)
 {
     setObjectName("WarpNodeEditView");
     initUI();
@@ -119,11 +116,7 @@ void WarpNodeEditView::resizeEvent(QResizeEvent* event)
 
 void WarpNodeEditView::holdWindow(bool hold)
 {
-    MainWindowController* window = getMainWindowController();
-    if (!window) return;
-    window->setAllowMenus(!hold);
-    if (AnimClipViewController* clips = window->getAnimClipView(); clips && clips->clipBtn)
-        clips->clipBtn->setVisible(!hold);
+    host.holdWindow(hold);
 }
 
 void WarpNodeEditView::initData()
@@ -134,7 +127,7 @@ void WarpNodeEditView::initData()
 
 void WarpNodeEditView::reloadData()
 {
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRecomputeCache(true);
+    canvas.setRecomputeCache(true);
     reloadRegionList();
 }
 
@@ -162,10 +155,9 @@ void WarpNodeEditView::reloadRegionList()
 
 void WarpNodeEditView::changeWarp(const std::function<void(meshWarpMotor&)>& change)
 {
-    RigRenderView* canvas = getMainRigRenderView();
     meshWarpMotor* warp = DU::getSelectedWarpMotor();
-    if (!canvas || !warp) return;
-    canvas->runUnderDrawLock([&] { change(*warp); });
+    if (!warp) return;
+    canvas.runUnderDrawLock([&] { change(*warp); });
     // The list is not refilled from inside its own change signal.
     QTimer::singleShot(0, this, &WarpNodeEditView::reloadData);
 }
@@ -227,13 +219,11 @@ void WarpNodeEditView::clearAllClick()
 
 void WarpNodeEditView::okClick()
 {
-    if (RigRenderView* canvas = getMainRigRenderView()) {
-        // The gizmo belongs to the editing that ends.
-        canvas->runUnderDrawLock([&] {
-            if (simpleAxisMoveComponent* move = moveGizmo(*canvas)) move->setActive(false);
-        });
-        canvas->switchToWarpEditRender(false);
-    }
+    // The gizmo belongs to the editing that ends.
+    canvas.runUnderDrawLock([&] {
+        if (simpleAxisMoveComponent* move = moveGizmo(canvas)) move->setActive(false);
+    });
+    canvas.switchToWarpEditRender(false);
     holdWindow(false);
     emit editingFinished();
 }
@@ -246,17 +236,14 @@ void WarpNodeEditView::enableControls(bool on)
 
 int WarpNodeEditView::getMainMode() const
 {
-    RigRenderView* canvas = getMainRigRenderView();
-    const WarpNodeEditModule* module = canvas ? canvas->getWarpEditModule() : nullptr;
+    const WarpNodeEditModule* module = canvas.getWarpEditModule();
     return module ? module->getMode() : -1;
 }
 
 void WarpNodeEditView::addToKnotEditors()
 {
-    MainWindowController* window = getMainWindowController();
     meshWarpMotor* warp = DU::getSelectedWarpMotor();
-    TimelineView* timeline = window ? window->getTimelineView() : nullptr;
-    KnotEditorHolderView* keys = timeline ? timeline->getKnotHolderView() : nullptr;
+    KnotEditorHolderView* keys = host.keysEditor();
     if (!warp || !keys) return;
     if (keys->addInterpolateManager(warp)) keys->createEditorViews();
     keys->highlightSelectedMotor(warp->getName());
@@ -265,14 +252,13 @@ void WarpNodeEditView::addToKnotEditors()
 
 void WarpNodeEditView::prepareManipControls()
 {
-    RigRenderView* canvas = getMainRigRenderView();
-    if (!canvas) return;
     const int mode = getMainMode();
-    canvas->runUnderDrawLock([&] {
-        simpleAxisMoveComponent* move = moveGizmo(*canvas);
+    canvas.runUnderDrawLock([&] {
+        simpleAxisMoveComponent* move = moveGizmo(canvas);
         if (!move || (mode != WarpNodeEditModule::kSetup && mode != WarpNodeEditModule::kAnimate)) return;
         move->setActive(mode == WarpNodeEditModule::kSetup);
-        if (axisHandleComponent* scale = canvas->getPickerComponent("node_scale_component")) scale->setActive(false);
+        if (axisHandleComponent* scale = canvas.getPickerComponent("node_scale_component"))
+            scale->setActive(false);
         if (const meshWarpMotor* warp = DU::getSelectedWarpMotor()) {
             move->setConstantProperty("posX", warp->getMeshTranslate().x);
             move->setConstantProperty("posY", warp->getMeshTranslate().y);
@@ -300,7 +286,7 @@ void WarpNodeEditView::mouseActionUp(const b2Vec2&)
 
 void WarpNodeEditView::mouseSetupTranslateActionDown(const b2Vec2& point)
 {
-    simpleAxisMoveComponent* move = moveGizmo(*getMainRigRenderView());
+    simpleAxisMoveComponent* move = moveGizmo(canvas);
     if (!move) return;
     oper_submode = move->pickHandle(point.x, point.y);
     if (oper_submode > 0) move->setHandleOffset(oper_submode, kGrabbedOffset);
@@ -309,7 +295,7 @@ void WarpNodeEditView::mouseSetupTranslateActionDown(const b2Vec2& point)
 void WarpNodeEditView::mouseSetupTranslateActionDragged(const b2Vec2& delta)
 {
     meshWarpMotor* warp = DU::getSelectedWarpMotor();
-    simpleAxisMoveComponent* move = moveGizmo(*getMainRigRenderView());
+    simpleAxisMoveComponent* move = moveGizmo(canvas);
     if (!warp || !move) return;
     float dx = kDragFactor * delta.x, dy = -kDragFactor * delta.y;
     // The centre moves freely, each arrow along its own axis.
@@ -333,19 +319,18 @@ void WarpNodeEditView::mouseSetupTranslateActionDragged(const b2Vec2& delta)
 
 void WarpNodeEditView::mouseSetupTranslateActionUp()
 {
-    if (simpleAxisMoveComponent* move = moveGizmo(*getMainRigRenderView())) move->resetHandleOffsets();
+    if (simpleAxisMoveComponent* move = moveGizmo(canvas)) move->resetHandleOffsets();
     oper_submode = -1;
 }
 
 void WarpNodeEditView::applyModeRequest()
 {
-    RigRenderView* canvas = getMainRigRenderView();
-    WarpNodeEditModule* module = canvas ? canvas->getWarpEditModule() : nullptr;
+    WarpNodeEditModule* module = canvas.getWarpEditModule();
     if (!module) return;
     const int request = module->takeModeRequest();
     if (request == WarpNodeEditModule::kNoRequest) return;
     meshWarpMotorManager* warps = DU::getWarpMotorManager();
-    warpRenderComponent* overlay = canvas->getWarpRender();
+    warpRenderComponent* overlay = canvas.getWarpRender();
     // The warps animate in the animate stage and stand still for their setup.
     const bool animate = request != WarpNodeEditModule::kGoToSetup;
     if (warps) warps->setActive(animate);
@@ -354,7 +339,7 @@ void WarpNodeEditView::applyModeRequest()
         if (overlay) overlay->setShown(!animate);
     }
     if (overlay) overlay->useBindPose = !animate;
-    canvas->setRecomputeCache(true);
+    canvas.setRecomputeCache(true);
     if (request == WarpNodeEditModule::kRotationKeyed) return;
     const int stage = animate ? WarpNodeEditModule::kAnimate : WarpNodeEditModule::kSetup;
     QTimer::singleShot(0, this, [this, stage] { followStage(stage); });
@@ -363,8 +348,7 @@ void WarpNodeEditView::applyModeRequest()
 void WarpNodeEditView::followStage(int stage)
 {
     enableControls(stage == WarpNodeEditModule::kSetup);
-    if (MainWindowController* window = getMainWindowController())
-        if (PlaybackView* playback = window->getPlaybackView()) playback->backSkipClick();
+    host.rewindTimeline();
     QTimer::singleShot(kPlaceGizmoDelayMs, this, &WarpNodeEditView::prepareManipControls);
     if (stage == WarpNodeEditModule::kAnimate) addToKnotEditors();
 }

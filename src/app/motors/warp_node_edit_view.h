@@ -15,6 +15,8 @@
 
 class meshWarpMotor;
 class QPushButton;
+class RigRenderView;
+class editBarHost;
 class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
@@ -28,7 +30,8 @@ public:
     // Gizmo placement waits this long for the canvas to rebuild its scene.
     static constexpr int kPlaceGizmoDelayMs = 1000;
 
-    explicit WarpNodeEditView(QWidget* parent = nullptr);
+    // Handed the canvas it edits on and the window around it.
+    WarpNodeEditView(RigRenderView& canvas, editBarHost& host, QWidget* parent = nullptr);
 
     // Sent by the canvas once the bar is shown: the gizmos are placed a little later.
     void initData();
@@ -91,4 +94,7 @@ private:
     bool filling = false;
     // The move-gizmo handle the current drag holds; -1 for none.
     int oper_submode = -1;
+
+    RigRenderView& canvas;
+    editBarHost& host;
 };

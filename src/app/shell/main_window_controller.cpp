@@ -44,6 +44,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -55,26 +56,38 @@
 
 namespace {
 
-// The deform editing bars' view of this window: its animating canvas and its timeline.
+// The editing bars' view of this window: its animating canvas, its timeline and its menus.
 class windowEditBarHost final : public editBarHost {
 public:
-    windowEditBarHost(RigRenderView& canvas, TimelineView& timeline, PlaybackView& playback)
-        : canvas(canvas), timeline(timeline), playback(playback)
+    explicit windowEditBarHost(MainWindowController& window) : window(window) {}
+
+    void underDrawLock(const std::function<void()>& work) override { canvas().runUnderDrawLock(work); }
+    void askForBake() override { canvas().setRecomputeCache(true); }
+    void bakeBeforeNextFrame() override { canvas().setRunBlockRecomputeCache(true); }
+    deformRenderComponent* deformEditor() const override { return canvas().getDeformEditRender(); }
+    void finishDeformEditing() override { canvas().switchToDeformEditRender(false, ""); }
+    void showFrame(int32_t frame) override { window.getPlaybackView()->setTime(frame); }
+    void rewindTimeline() override { window.getPlaybackView()->backSkipClick(); }
+    KnotEditorHolderView* keysEditor() const override
     {
+        return window.getTimelineView()->getKnotHolderView();
+    }
+    void holdWindow(bool hold) override
+    {
+        window.setAllowMenus(!hold);
+        if (AnimClipViewController* clips = window.getAnimClipView(); clips && clips->clipBtn)
+            clips->clipBtn->setVisible(!hold);
+    }
+    CurveImportWIndowController* curveImportWindow() const override
+    {
+        const AppDelegate* delegate = getAppDelegate();
+        return delegate ? delegate->getCurveImportWindow() : nullptr;
     }
 
-    void underDrawLock(const std::function<void()>& work) override { canvas.runUnderDrawLock(work); }
-    void askForBake() override { canvas.setRecomputeCache(true); }
-    void bakeBeforeNextFrame() override { canvas.setRunBlockRecomputeCache(true); }
-    deformRenderComponent* deformEditor() const override { return canvas.getDeformEditRender(); }
-    void finishDeformEditing() override { canvas.switchToDeformEditRender(false, ""); }
-    void showFrame(int32_t frame) override { playback.setTime(frame); }
-    KnotEditorHolderView* keysEditor() const override { return timeline.getKnotHolderView(); }
-
 private:
-    RigRenderView& canvas;
-    TimelineView& timeline;
-    PlaybackView& playback;
+    RigRenderView& canvas() const { return *window.getRigRenderView(); }
+
+    MainWindowController& window;
 };
 
 // The least distance of a dragged divider from the leading edge of its split view, and the
@@ -267,7 +280,7 @@ void MainWindowController::createRigSplitView()
     playback_view->hide();
     anim_clip_view_controller = new AnimClipViewController(this);
     anim_clip_view_controller->hide();
-    edit_bar_host = std::make_unique<windowEditBarHost>(*rig_render_view, *timeline_view, *playback_view);
+    edit_bar_host = std::make_unique<windowEditBarHost>(*this);
     rig_render_view->setEditBarHost(edit_bar_host.get());
     rigCanvasSplitView->setStretchFactor(0, 1);
     rigCanvasSplitView->setStretchFactor(1, 0);
