@@ -7,6 +7,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/data_input_window.h"
 #include "app/shell/interface_helpers.h"
+#include "app/shell/main_window_controller.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/data_exchange_node.h"
 #include "motors/framework/mesh_bones_motor.h"
@@ -246,7 +247,7 @@ void PropertyInspectorView::createUI()
         views.jumpKeyBtn = rowButton(document_view, "ui-toolbar-up.png", "Jumps to the closest key in the scene");
         views.removeKeyBtn =
             rowButton(document_view, "ui-toolbar-delete-button.png", "Removes the key value at this frame.");
-        views.valueField = new QLineEdit(document_view);
+        views.valueField = new customPropertyClickTextField(this, views.addKeyBtn, document_view);
         views.valueField->setToolTip(help);
         connect(views.nextKeyBtn, &QPushButton::clicked, this, [this, row] { nextKeyBtnClick(row); });
         connect(views.prevKeyBtn, &QPushButton::clicked, this, [this, row] { prevKeyBtnClick(row); });
@@ -267,8 +268,7 @@ void PropertyInspectorView::createAnimControllerUI()
     anim_controller_label = new QLabel("Motor Driven by Anim Controller", document_view);
     anim_controller_label->setAlignment(Qt::AlignCenter);
     anim_controller_btn = new QPushButton("Edit", document_view);
-    anim_controller_btn->setEnabled(false);
-    anim_controller_btn->setToolTip("Not available yet: the animation controller tool is not built.");
+    connect(anim_controller_btn, &QPushButton::clicked, this, &PropertyInspectorView::animControllerBtnClick);
     scroll_view->setGeometry(rect());
     scroll_view->show();
     document_view->resize(std::max(width() - 5, 430), std::max(height() - 5, 60));
@@ -277,6 +277,11 @@ void PropertyInspectorView::createAnimControllerUI()
     anim_controller_btn->setGeometry(320, top, 100, 30);
     anim_controller_label->show();
     anim_controller_btn->show();
+}
+
+void PropertyInspectorView::animControllerBtnClick()
+{
+    if (MainWindowController* window = getMainWindowController()) window->showAnimController(true);
 }
 
 void PropertyInspectorView::updateUI()

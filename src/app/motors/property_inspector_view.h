@@ -8,24 +8,42 @@
 // note instead. Mode 0 follows the selected bone motor, mode 1 the deform motor of the first
 // selected region. Main thread only.
 
+#include <QLineEdit>
 #include <QWidget>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-class QLineEdit;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class bezierPathSplineInterpolator;
 class interpolatorManager;
 
+class PropertyInspectorView;
+
+// A row's value field: it shows the key's value and takes typed values, but a click neither
+// selects nor edits it (the row's key button is there for that).
+class customPropertyClickTextField : public QLineEdit {
+public:
+    customPropertyClickTextField(PropertyInspectorView* baseView, QPushButton* keyBtn, QWidget* parent)
+        : QLineEdit(parent), base_view(baseView), key_btn(keyBtn)
+    {
+    }
+
+    PropertyInspectorView* base_view;
+    QPushButton* key_btn;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override {}
+};
+
 // One row of the inspector.
 struct propertyViews {
     std::string name;
     QLineEdit* label = nullptr;
-    QLineEdit* valueField = nullptr;
+    customPropertyClickTextField* valueField = nullptr;
     QPushButton* addKeyBtn = nullptr;
     QPushButton* removeKeyBtn = nullptr;
     QPushButton* nextKeyBtn = nullptr;
@@ -52,6 +70,7 @@ public:
     void updateValues();
     const std::vector<propertyViews>& getPropertyViews() const { return property_views; }
     QLabel* getAnimControllerLabel() const { return anim_controller_label; }
+    QPushButton* getAnimControllerButton() const { return anim_controller_btn; }
 
     // The key of the row's curve closest to the current frame: (point index, value); index
     // -1 without one.
@@ -67,6 +86,8 @@ public:
     void jumpKeyBtnClick(int row);
     void removeKeyBtnClick(int row);
     void controlTextDidEndEditing(int row);
+    // "Edit" of the controller note: the animation controller's window.
+    void animControllerBtnClick();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "app/canvas/anchor_point_window.h"
 #include "app/compose/anim_compose_window.h"
+#include "app/controller/anim_controller_window.h"
 #include "app/canvas/guide_canvas_dialog.h"
 #include "app/animate/export_json_window.h"
 #include "app/editing/add_region_window.h"
@@ -172,6 +173,8 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<ExportVideoWindowController>(); });
     registry.registerFactory("ExportJSONWindowController",
                              [] { return std::make_unique<ExportJSONWindowController>(); });
+    registry.registerFactory("AnimControllerWindowController",
+                             [] { return std::make_unique<AnimControllerWindowController>(); });
     registry.registerFactory("AnimComposeWindowController",
                              [] { return std::make_unique<AnimComposeWindowController>(); });
     registry.registerFactory("GameExportGLWindowController",

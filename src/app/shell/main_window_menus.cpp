@@ -445,7 +445,7 @@ void MainWindowController::createAdditionalMenus()
     addMenuEntries(
         this, effects,
         {{"Skin Swap", "", "animateSkinSwapItem", &MW::myMenuSkinSwap},
-         {"Animation Controllers", "", "animateAnimControllerItem", nullptr, "the controllers window"},
+         {"Animation Controllers", "", "animateAnimControllerItem", &MW::myAnimController},
          {"Region Node Execution Graph", "", "animateAnimRegionNodeItem", nullptr, "the region node window"},
          {"Flow: Advanced Particle FX", "", "animateAnimParticlesToolItem", nullptr, "the particle tool window"},
          {"Animation Compositor", "", "animateAnimComposeToolItem", &MW::myAnimComposeTool},

@@ -1,0 +1,124 @@
+#include "app/controller/anim_controller_window.h"
+
+#include "app/animate/knot_editor_holder_view.h"
+#include "app/animate/playback_view.h"
+#include "app/animate/timeline_view.h"
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/main_window_controller.h"
+#include "motors/framework/interpolator_manager.h"
+#include "motors/scene/mesh_controller_motor.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kControllerStartDelayMs = 1000;
+
+glm::vec2 controllerPoint(const QPointF& point)
+{
+    return glm::vec2(float(point.x()), float(point.y()));
+}
+
+} // namespace
+
+// ---- View ----
+
+AnimControllerGLView::AnimControllerGLView(QWidget* parent) : moduleHostView(parent)
+{
+    setActive(false);
+}
+
+std::unique_ptr<QVBaseProcessModule> AnimControllerGLView::createModule()
+{
+    auto module = std::make_unique<animControllerUI::QVAnimControllerModule>();
+    module->host.requestRecompute = [] {
+        if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRecomputeCache(true);
+    };
+    module->host.setPlaybackFrame = [](int frame) {
+        MainWindowController* window = getMainWindowController();
+        if (PlaybackView* playback = window ? window->getPlaybackView() : nullptr) playback->setTime(frame);
+    };
+    module->host.showInKeyEditors = [](interpolatorManager* motor) {
+        MainWindowController* window = getMainWindowController();
+        TimelineView* timeline = window ? window->getTimelineView() : nullptr;
+        KnotEditorHolderView* keys = timeline ? timeline->getKnotHolderView() : nullptr;
+        auto* controller = dynamic_cast<meshControllerMotor*>(motor);
+        if (!keys || !controller) return;
+        if (keys->addInterpolateManager(controller)) keys->createEditorViews();
+        keys->highlightSelectedMotor(controller->getName());
+        keys->refreshEditorViews();
+    };
+    return module;
+}
+
+void AnimControllerGLView::reloadTool()
+{
+    std::lock_guard<std::mutex> hold(draw_lock);
+    if (getModule() && getModule()->uiBuilt) getModule()->reloadFromProject();
+}
+
+void AnimControllerGLView::drawModuleFrame(int width, int height)
+{
+    getModule()->renderFrame(width, height, 0.0f);
+}
+
+void AnimControllerGLView::moduleMouseDown(const QPointF& point, bool rightButton)
+{
+    getModule()->mouseDownEvent(controllerPoint(point), rightButton);
+}
+
+void AnimControllerGLView::moduleMouseDragged(const QPointF& point)
+{
+    getModule()->mouseDragEvent(controllerPoint(point));
+}
+
+void AnimControllerGLView::moduleMouseUp(const QPointF&)
+{
+    getModule()->mouseUpEvent();
+}
+
+void AnimControllerGLView::moduleScroll(int amount)
+{
+    getModule()->scrollEvent(amount);
+}
+
+// ---- Controller ----
+
+AnimControllerWindowController::AnimControllerWindowController(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("AnimControllerWindowController");
+    setWindowTitle("Animation Controllers");
+    gl_view = new AnimControllerGLView(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(gl_view);
+    resize(1400, 800);
+}
+
+void AnimControllerWindowController::startGLRenders()
+{
+    QTimer::singleShot(kControllerStartDelayMs, this, &AnimControllerWindowController::initGLRenders);
+}
+
+void AnimControllerWindowController::initGLRenders()
+{
+    gl_view->setActive(true);
+    if (gl_done_init) return;
+    gl_done_init = true;
+    if (gl_view->isReady()) gl_view->initGLWork();
+}
+
+void AnimControllerWindowController::closeOutWindow()
+{
+    gl_view->setActive(false);
+    hide();
+}
+
+void AnimControllerWindowController::closeEvent(QCloseEvent* event)
+{
+    gl_view->setActive(false);
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,245 @@
+// The animation controller as the user meets it on the animating page of the "walk" and "run"
+// project: opened from its menu item, a Line controller made in the new-controller window, the
+// selected bone's FK motor added, a pose captured at each of the line's points, the driving
+// point dragged with the mouse at two frames while the posed character follows, and the
+// controller saved with the project and read back.
+#include "app/app_test_support.h"
+#include "app/controller/anim_controller_window.h"
+#include "app/animate/playback_view.h"
+#include "document/engine_values.h"
+#include "model/mesh_cache_managers.h"
+#include "app/rig_canvas_fixture.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/mesh_bones_motor.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/scene/mesh_controller_motor.h"
+#include "motors/scene/mesh_controller_motor_manager.h"
+#include "state/drovane_undo.h"
+#include "widgets/button.h"
+#include "widgets/checkbox.h"
+#include "widgets/listbox_panel.h"
+#include "widgets/textbox.h"
+#include "widgets/window.h"
+
+#include <cmath>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+using animControllerUI::QVAnimControllerModule;
+
+class AnimControllerWindow : public tvk::test::rigCanvasScaledProject {
+protected:
+    void SetUp() override
+    {
+        rigCanvasScaledProject::SetUp();
+        start();
+        drawUntilBaked();
+    }
+    void TearDown() override
+    {
+        if (tool && tool->isVisible()) tool->closeOutWindow();
+        tvk::test::runQueued();
+        rigCanvasScaledProject::TearDown();
+    }
+
+    void openFromMenu()
+    {
+        QAction* item = window->getMenuItem("animateAnimControllerItem");
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        tool = qobject_cast<AnimControllerWindowController*>(
+            delegate.getControllers().getController("AnimControllerWindowController"));
+        ASSERT_NE(tool, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            frame();
+            return module() && module()->uiBuilt;
+        }, 30000));
+        frame();
+    }
+
+    AnimControllerGLView* view() const { return tool->getRenderView(); }
+    QVAnimControllerModule* module() const { return view()->getModule(); }
+    QImage frame() { return view()->grabFramebuffer(); }
+
+    void pointer(QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, view()->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view(), &event);
+    }
+    void clickAt(const glm::vec2& at)
+    {
+        pointer(QEvent::MouseButtonPress, QPointF(at.x, at.y), Qt::LeftButton, Qt::LeftButton);
+        pointer(QEvent::MouseButtonRelease, QPointF(at.x, at.y), Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+        frame();
+        frame();
+    }
+    void clickWidget(nanogui::Widget* widget)
+    {
+        ASSERT_TRUE(widget->visibleRecursive());
+        ASSERT_TRUE(widget->enabled());
+        const nanogui::Vector2i centre = widget->absolutePosition() + widget->size() / 2;
+        clickAt(glm::vec2(centre.x(), centre.y()));
+    }
+    void dragFromTo(const glm::vec2& from, const glm::vec2& to)
+    {
+        pointer(QEvent::MouseButtonPress, QPointF(from.x, from.y), Qt::LeftButton, Qt::LeftButton);
+        frame();
+        const glm::vec2 middle = 0.5f * (from + to);
+        pointer(QEvent::MouseMove, QPointF(middle.x, middle.y), Qt::NoButton, Qt::LeftButton);
+        pointer(QEvent::MouseMove, QPointF(to.x, to.y), Qt::NoButton, Qt::LeftButton);
+        frame();
+        pointer(QEvent::MouseButtonRelease, QPointF(to.x, to.y), Qt::LeftButton, Qt::NoButton);
+        frame();
+    }
+    // The mode tab i clicked at its middle.
+    void clickTab(int i)
+    {
+        const float s = DU::getUIScale(2.0f);
+        clickAt(glm::vec2((float(i) + 0.4f) * 300.0f * s, 20.0f * s));
+        ASSERT_EQ(module()->mode, i);
+    }
+    glm::vec2 vertexPoint(int i)
+    {
+        return module()->vertexToScreen(view()->width(), view()->height(),
+                                        QVAnimControllerModule::selectedController()->getShapePoint(i));
+    }
+
+    meshBonesMotor* sway() const
+    {
+        for (meshBonesMotor* motor : DU::getGlobalBonesMotorManager()->getMotors())
+            if (motor->getName() == "sway") return motor;
+        return nullptr;
+    }
+    // The direction of the sway motor's bone at the frame, as the canvas has baked it.
+    float swayBoneAngle(int frame)
+    {
+        const std::string bone = sway()->getBones().front()->getName();
+        const auto [start, end] = character()->getBoneCacheManager()->interpolateBoneAtTime(bone, float(frame));
+        return std::atan2(end.y - start.y, end.x - start.x);
+    }
+    void bakeCanvas()
+    {
+        canvas->setRecomputeCache(true);
+        drawFrame();
+        drawUntilBaked();
+    }
+
+    AnimControllerWindowController* tool = nullptr;
+};
+
+TEST_F(AnimControllerWindow, CapturedPosesFollowTheDraggedDrivingPointAndComeBackWithTheProject)
+{
+    openFromMenu();
+    ASSERT_EQ(module()->mode, animControllerUI::modeCreate);
+    EXPECT_FALSE(module()->motorSettingsWindow->visible()) << "no controller yet";
+
+    // New Controller: the Line row, then OK.
+    clickWidget(module()->newControllerButton);
+    ASSERT_TRUE(module()->newControllerWindow->visible());
+    EXPECT_FALSE(module()->modeTabsShown);
+    EXPECT_EQ(module()->nameBox->value(), "mesh_controller_0");
+    EXPECT_FALSE(module()->okButton->enabled());
+    const QImage types = frame();
+    clickWidget(module()->typeList->mListBox->getItem(0));
+    clickWidget(module()->okButton);
+    EXPECT_FALSE(module()->newControllerWindow->visible());
+    meshControllerMotor* controller = QVAnimControllerModule::selectedController();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->getName(), "mesh_controller_0");
+    ASSERT_EQ(controller->getShapeType(), meshControllerMotor::shapeLine);
+    ASSERT_EQ(controller->getShapePointCount(), 3);
+    EXPECT_EQ(controller->getShapePoint(0), glm::vec2(-10.0f, 0.0f));
+    EXPECT_TRUE(module()->motorSettingsWindow->visible());
+    EXPECT_TRUE(DU::hasUndoState(DU::MAIN_MODE_FULL_BODY));
+
+    // The sway bone selected on the canvas; its FK motor added to the controller.
+    DU::getSelectedBones() = {sway()->getBones().front()};
+    clickWidget(module()->addMotorsButton);
+    ASSERT_EQ(controller->getBoneMotorIds(), std::set<int>{sway()->id});
+    ASSERT_EQ(module()->boneMotorList->mListBox->getItemCount(), 1);
+
+    // Capture: each point of the line holds the bone turned a little further at frame 0.
+    clickTab(animControllerUI::modeCapture);
+    DU::setCurrentTime(0);
+    auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(sway()->getInterpolator("angle"));
+    ASSERT_NE(angle, nullptr);
+    const float poses[] = {-40.0f, 0.0f, 50.0f};
+    float posedAngle[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        angle->setKey(0.0f, poses[i]);
+        bakeCanvas();
+        posedAngle[i] = swayBoneAngle(0);
+        clickAt(vertexPoint(i));
+        ASSERT_EQ(module()->selectedVertex, i);
+        clickWidget(module()->captureButton);
+        ASSERT_TRUE(module()->textInputWindow->visible());
+        EXPECT_EQ(module()->inputBox->value(), "pose_" + std::to_string(i));
+        clickWidget(module()->textInputWindow->children().back()->children().front());
+        EXPECT_FALSE(module()->textInputWindow->visible());
+        ASSERT_NE(controller->findNodePose(i), nullptr) << i;
+        EXPECT_FALSE(module()->captureButton->enabled()) << "a pose sits there now";
+    }
+    EXPECT_NE(posedAngle[0], posedAngle[2]);
+    const QImage capture = frame();
+
+    // Animate: the controller on, the driving point dragged to the last point at frame 0 and
+    // to the first at frame 12.
+    clickTab(animControllerUI::modeAnimate);
+    clickWidget(module()->activeBox);
+    ASSERT_TRUE(controller->isActive());
+    const int w = view()->width(), h = view()->height();
+    dragFromTo(module()->blendPointToScreen(w, h, 0), vertexPoint(2));
+    EXPECT_TRUE(module()->keyedFrames.count(0));
+    window->getPlaybackView()->setTime(12);
+    ASSERT_TRUE(QTest::qWaitFor([] { return DU::getCurrentTime() == 12; }));
+    frame();
+    dragFromTo(module()->blendPointToScreen(w, h, 12), vertexPoint(0));
+    EXPECT_EQ(module()->keyedFrames, (std::set<int>{0, 12}));
+    EXPECT_TRUE(module()->prevKeyButton->enabled());
+    EXPECT_FALSE(module()->nextKeyButton->enabled());
+    const QImage animate = frame();
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("anim_controller_window.png", {types, capture, animate}, true));
+
+    // The canvas plays the keys: the bone stands as pose 2 at frame 0 and as pose 0 at 12.
+    drawFrame();
+    drawUntilBaked();
+    EXPECT_NEAR(swayBoneAngle(0), posedAngle[2], 1e-3);
+    EXPECT_NEAR(swayBoneAngle(12), posedAngle[0], 1e-3);
+    const float middle = swayBoneAngle(6);
+    EXPECT_GT(std::abs(middle - posedAngle[0]), 0.05f);
+    EXPECT_GT(std::abs(middle - posedAngle[2]), 0.05f);
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("anim_controller_canvas.png", {showFrame(0), showFrame(6)}, false));
+
+    // Previous Keyframe goes back to frame 0 through the playback bar.
+    clickWidget(module()->prevKeyButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return DU::getCurrentTime() == 0; }));
+
+    // Saved and opened again: the controller, its poses, keys and switch come back.
+    tool->closeOutWindow();
+    const std::string saved = (folder / "saved.tvkProj").string();
+    ASSERT_TRUE(window->saveProjectFromPath(saved));
+    ASSERT_TRUE(window->loadProjectFromPath(saved, false));
+    drawFrame();
+    drawUntilBaked();
+    ASSERT_EQ(DU::getControllerMotorManager()->getMotors().size(), 1u);
+    meshControllerMotor* reread = DU::getControllerMotorManager()->getMotors().front();
+    EXPECT_EQ(reread->getName(), "mesh_controller_0");
+    EXPECT_TRUE(reread->isActive());
+    EXPECT_EQ(reread->getPoseNames(), (std::vector<std::string>{"pose_0", "pose_1", "pose_2"}));
+    EXPECT_NEAR(swayBoneAngle(0), posedAngle[2], 1e-3);
+    EXPECT_NEAR(swayBoneAngle(12), posedAngle[0], 1e-3);
+
+    // Shown again, the tool lists the project's controller.
+    window->myAnimController();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        frame();
+        return view()->isActive();
+    }, 30000));
+    EXPECT_EQ(module()->controllerList->mListBox->getItemCount(), 1);
+}
+
+} // namespace
