@@ -21,7 +21,7 @@ namespace {
 
 void recordPoseUndo()
 {
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
 }
 
 // Every key curve of the controller, by name.

@@ -39,7 +39,7 @@ std::string shortenedName(const std::string& name)
 
 void recordControllerUndo()
 {
-    DU::pushUndoState(DU::MAIN_MODE_FULL_BODY, true, true);
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
 }
 
 } // namespace

@@ -154,7 +154,7 @@ TEST_F(AnimControllerWindow, CapturedPosesFollowTheDraggedDrivingPointAndComeBac
     ASSERT_EQ(controller->getShapePointCount(), 3);
     EXPECT_EQ(controller->getShapePoint(0), glm::vec2(-10.0f, 0.0f));
     EXPECT_TRUE(module()->motorSettingsWindow->visible());
-    EXPECT_TRUE(DU::hasUndoState(DU::MAIN_MODE_FULL_BODY));
+    EXPECT_TRUE(DU::hasUndoState(DU::UNDO_ANIMATION));
 
     // The sway bone selected on the canvas; its FK motor added to the controller.
     DU::getSelectedBones() = {sway()->getBones().front()};
