@@ -121,7 +121,8 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "animatePasteSelectedMotor", "animateAnimFixInvalidBoneMotorsItem", "animateFixBoneChain",
                "animateActionsAddCurKeyFrameKnotsItem", "animateKnotsSelectCurTime", "animateMouseRecord",
                "animateAnimAnchorPointItem", "animateAnimVertexAttachItem", "animateAnimGuideCanvasItem",
-               "animateSkinSwapItem", "animateActionsLoopAnalysisItem", "animateAnimSoundKnotsItem",
+               "animateSkinSwapItem", "animateActionsLoopAnalysisItem", "animateActionsLoopItem",
+               "animateRemoveAllKnotsRange", "animateAnimSoundKnotsItem",
                "animateMotionEnhanceMotor0", "animateMotionEnhanceMotor1", "animateMotionEnhanceMotor2",
                "toolActionsSpriteDimensions"})},
     };

@@ -104,12 +104,13 @@ TEST_F(WindowToolbar, EachPageShowsItsItemsAtTheirSizesWithTheirTips)
     }
     // A button whose window is not built is held off and its tip says so; Export opens its
     // chooser and Make Loop its menu.
-    auto* ghostBtn = itemView("MAIN_APP_TOOLBAR_GHOSTING_ID")->findChild<QToolButton*>();
-    EXPECT_FALSE(ghostBtn->isEnabled());
-    EXPECT_TRUE(ghostBtn->toolTip().endsWith("Not available yet: the ghosting window is not built."));
+    auto* postBtn = itemView("MAIN_APP_TOOLBAR_POST_PROCESS_ID")->findChild<QToolButton*>();
+    EXPECT_FALSE(postBtn->isEnabled());
+    EXPECT_TRUE(postBtn->toolTip().endsWith("Not available yet: the video post-process window is not built."));
     // Export is held off while the page's first bake runs, like playback.
     auto* exportBtn = itemView("MAIN_APP_TOOLBAR_EXPORT_ID")->findChild<QToolButton*>();
     EXPECT_TRUE(QTest::qWaitFor([&] { return exportBtn->isEnabled(); }, 20000));
+    EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_GHOSTING_ID")->findChild<QToolButton*>()->isEnabled());
     EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_ANIM_MAKE_LOOP_ID")->findChild<QToolButton*>()->isEnabled());
 
     switchMode(DU::MAIN_MODE_BODY_PART);
@@ -298,7 +299,8 @@ TEST_F(WindowToolbar, PlayingHoldsOffThePanelsAndButtonsThatWouldChangeIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->getMainModeBtn()->isEnabled(); }));
     EXPECT_FALSE(window->getMotorEditHolderView()->getTabView()->isHidden());
     EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_EXPORT_ID")->findChild<QToolButton*>()->isEnabled());
-    EXPECT_FALSE(itemView("MAIN_APP_TOOLBAR_GHOSTING_ID")->findChild<QToolButton*>()->isEnabled())
+    EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_GHOSTING_ID")->findChild<QToolButton*>()->isEnabled());
+    EXPECT_FALSE(itemView("MAIN_APP_TOOLBAR_POST_PROCESS_ID")->findChild<QToolButton*>()->isEnabled())
         << "a button whose window is not built stays off";
 }
 

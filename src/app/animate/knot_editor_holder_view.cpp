@@ -117,7 +117,7 @@ std::string motorNameOf(interpolatorManager* motor)
 } // namespace
 
 void createCurvePanels(const std::vector<interpolatorManager*>& motors,
-                       std::vector<std::unique_ptr<WinSplineKnots>>& rows)
+                       std::vector<std::unique_ptr<WinSplineKnots>>& rows, bool curveMode)
 {
     const float uiScale = DU::getUIScale(2.0f);
     const float rowHeight = (uiScale - 1.0f) * 20.0f + 25.0f;
@@ -141,6 +141,7 @@ void createCurvePanels(const std::vector<interpolatorManager*>& motors,
             row->setMotorTypeName(exchange ? exchange->getTypeName() : "");
             row->setInterpolator(curve);
             row->setInterpolateManager(motor);
+            row->setCurveMode(curveMode);
             row->setBgColor(grey, grey, grey);
             row->rebuildCells();
             row->setSize(300.0f, rowHeight);
@@ -349,6 +350,7 @@ void KnotEditorHolderView::createEditorViews()
     }
     refreshUI();
     setEditorsWithZoomAndScroll();
+    emit shownMotorsChanged();
 }
 
 void KnotEditorHolderView::removeEditorViews()
@@ -372,6 +374,7 @@ void KnotEditorHolderView::clearInterpolateManagers()
 {
     interpolate_managers.clear();
     removeEditorViews();
+    emit shownMotorsChanged();
 }
 
 void KnotEditorHolderView::clearAll()
@@ -443,6 +446,14 @@ void KnotEditorHolderView::highlightSelectedMotor(const std::string& name)
 {
     for (const auto& row : editor_views)
         row->setHighlighted(row->getMotorName() == name);
+    emit shownMotorsChanged();
+}
+
+std::string KnotEditorHolderView::getHighlightedMotorName() const
+{
+    for (const auto& row : editor_views)
+        if (row->getHighlighted()) return row->getMotorName();
+    return "";
 }
 
 void KnotEditorHolderView::refreshEditorViews()

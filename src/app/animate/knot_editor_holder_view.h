@@ -41,10 +41,11 @@ class WinSplineKnots;
 class interpolatorManager;
 
 // Builds the key rows for the motors, in order, each motor's curves in name order (key-cell
-// mode), stacked upward from 20; rows of one motor share a grey that alternates per motor.
+// mode, or curve mode for the curve editor), stacked upward from 20; rows of one motor share a
+// grey that alternates per motor.
 namespace AppSideUtil {
 void createCurvePanels(const std::vector<interpolatorManager*>& motors,
-                       std::vector<std::unique_ptr<WinSplineKnots>>& rows);
+                       std::vector<std::unique_ptr<WinSplineKnots>>& rows, bool curveMode = false);
 // The group word of the motor's class ("BonesMotor", "DeformMotor", ...); empty for others.
 std::string getMotorGroupWord(interpolatorManager* motor);
 } // namespace AppSideUtil
@@ -119,6 +120,9 @@ public:
     // Drops the rows of the highlighted motor, keeping the other motors shown.
     void clearSelectInterps();
 
+    // The highlighted motor's name; empty when none is.
+    std::string getHighlightedMotorName() const;
+
     NanoVGView* gl_view = nullptr;
     QScrollBar* horizontal_scroller = nullptr;
     QScrollBar* vertical_scroller = nullptr;
@@ -142,6 +146,10 @@ public:
 
     // Drawing, as the surface asks (its GL context current).
     void redraw();
+
+signals:
+    // The motors shown or the highlighted one changed, so the curve editor can follow.
+    void shownMotorsChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,7 +1,8 @@
 #include "app/animate/timeline_view.h"
 
 #include "app/animate/knot_editor_holder_view.h"
-#include "app/shell/holder_views.h"
+#include "app/animate/spline_editor_holder_view.h"
+#include "app/animate/win_spline_controls_module.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "platform/notification_center.h"
@@ -49,11 +50,28 @@ void TimelineView::initUI()
     knot_holder_view = new KnotEditorHolderView;
     tab_view->addTab(knot_holder_view, "Keys/Knots");
     tab_view->widget(0)->setProperty("identifier", "Keys/Knots");
-    spline_holder_view = new pendingPanel("Spline");
-    spline_holder_view->setObjectName("SplineEditorHolderView");
+    spline_holder_view = new SplineEditorHolderView;
     spline_holder_view->setProperty("identifier", "Spline");
     tab_view->addTab(spline_holder_view, "Spline");
     tab_view->setCurrentIndex(0);
+    connect(knot_holder_view, &KnotEditorHolderView::shownMotorsChanged, this, [this] { followKeyEditor(); });
+}
+
+void TimelineView::followKeyEditor()
+{
+    if (!knot_holder_view || !spline_holder_view) return;
+    const std::vector<interpolatorManager*>& motors = knot_holder_view->getInterpolateManagers();
+    // Rows are rebuilt only when the motors differ, so a curve's chosen points survive.
+    if (spline_holder_view->controlsModule()->getManagers() != motors) {
+        spline_holder_view->clearInterpolateManagers();
+        bool added = false;
+        for (interpolatorManager* motor : motors)
+            added = spline_holder_view->addInterpolateManager(motor) || added;
+        if (added) spline_holder_view->createEditorViews();
+    }
+    const std::string highlighted = knot_holder_view->getHighlightedMotorName();
+    if (!highlighted.empty()) spline_holder_view->highlightSelectedMotor(highlighted);
+    spline_holder_view->refreshEditorViews();
 }
 
 void TimelineView::refreshUI()

@@ -8,6 +8,7 @@
 
 class KnotEditorHolderView;
 class QTabWidget;
+class SplineEditorHolderView;
 
 class TimelineView : public QWidget {
     Q_OBJECT
@@ -19,14 +20,16 @@ public:
     void initUI();
     // Null before initUI.
     KnotEditorHolderView* getKnotHolderView() const { return knot_holder_view; }
-    // The curve editor's page (a placeholder until that editor exists); null before initUI.
-    QWidget* getSplineHolderView() const { return spline_holder_view; }
+    // Null before initUI.
+    SplineEditorHolderView* getSplineHolderView() const { return spline_holder_view; }
     QTabWidget* getTabView() const { return tab_view; }
     void refreshUI();
 
     // The selected bone motor handed to the keys editor after every bone motor selection
     // change; bones of several motors are listed by the bones outline.
     void showSelectedBoneMotor();
+    // The curve editor shows the motors the key editor shows, the same one highlighted.
+    void followKeyEditor();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -34,7 +37,7 @@ protected:
 private:
     QTabWidget* tab_view = nullptr;
     KnotEditorHolderView* knot_holder_view = nullptr;
-    QWidget* spline_holder_view = nullptr;
+    SplineEditorHolderView* spline_holder_view = nullptr;
 };
 
 // A filled triangle at the top edge pointing down, and a 2-pixel line from the top to the

@@ -106,7 +106,10 @@ float WinSplineKnots::getDotRadius() const
 void WinSplineKnots::draw()
 {
     if (!interpolator || !vg) return;
-    drawKeyCells();
+    if (curveMode)
+        drawCurve();
+    else
+        drawKeyCells();
 }
 
 void WinSplineKnots::drawKeyCells()

@@ -9,6 +9,13 @@
 //
 // Host coordinates: origin at the host's bottom left, y up; the host scrolls every row
 // vertically by vs, so every hit test takes host points and vs.
+//
+// In curve mode (the curve editor's rows) the row draws its bezier curve over the cells instead:
+// keys, handles, the chosen points and the tools that act on them (dragging, a rubber band, four
+// value-scale handles, and a shift and a retime of the chosen keys). Point indices are indices
+// into the curve's point list; panel pixels run from the row's top left, y down.
+
+#include "state/knot_editing.h"
 
 #include <glm/vec2.hpp>
 
@@ -20,8 +27,13 @@
 #include <vector>
 
 class basicInterpolator;
+class bezierPathSplineInterpolator;
 class interpolatorManager;
 struct NVGcontext;
+
+// The value with the given number of significant digits in the stream's default notation
+// (3 digits: 1.23456 gives "1.23", 1234.5 gives "1.23e+03").
+std::string toStringWithPrecision(float value, int digits);
 
 class WinSplineKnots {
 public:
@@ -97,6 +109,67 @@ public:
     void setShiftVisible(bool flag) { shiftVisible = flag; }
     void setShiftFrame(int32_t frame) { shiftFrame = frame; }
 
+    // ---- Curve mode ----
+    using pixelBox = std::pair<glm::vec2, glm::vec2>;
+    void setCurveMode(bool flag) { curveMode = flag; }
+    bool getCurveMode() const { return curveMode; }
+    // The value centre and span that fit the curve into the middle 60 % of the row's height.
+    void computeValueRange();
+    float getValueCentre() const { return valueCentre; }
+    float getValueSpan() const { return valueSpan; }
+    // Fills the point pixels; the lowest and highest point value.
+    glm::vec2 mapPointsToPixels();
+    // The point pixels and one curve sample per horizontal pixel.
+    void sampleCurvePixels();
+    const std::vector<glm::vec2>& getPointPixels() const { return pointPixels; }
+    const std::vector<glm::vec2>& getCurvePixels() const { return curvePixels; }
+    // Frames and value units that one pixel stands for.
+    glm::vec2 getPixelUnits() const;
+
+    void pickPoint(glm::vec2 h, float vs);
+    void beginBoxSelect(glm::vec2 h, float vs);
+    void updateBoxSelect(glm::vec2 h, float vs);
+    void endBoxSelect(glm::vec2 h, float vs);
+    bool isBoxSelecting() const { return boxActive; }
+    void clearSelectedPoints() { selectedPoints.clear(); }
+    const std::vector<int>& getSelectedPoints() const { return selectedPoints; }
+    void setSelectedPoints(std::vector<int> indices) { selectedPoints = std::move(indices); }
+    // The chosen index when exactly one point is chosen, else -1.
+    int getSingleSelectedPoint() const;
+    glm::vec2 getSelectedPointValue() const;
+    int countSelectedKeys() const;
+    // Pixel bounds of the chosen points ((0, 0), (0, 0) when none).
+    pixelBox getSelectedPointsBounds() const;
+    // Lowest and highest chosen index (the point count and 0 when none).
+    std::pair<int, int> getSelectedPointRange() const;
+    // Moves the chosen points by dt frames and dv value units; false when nothing moved.
+    bool dragSelectedPoints(float hx, float hy, float vs, float dt, float dv);
+
+    pixelBox getScaleHandleRect(int handle, const pixelBox& bounds) const;
+    // The scale handle 0..3 under the host point, or -1.
+    int pickScaleHandle(glm::vec2 h, const pixelBox& bounds, float vs) const;
+    void beginScaleHandleDrag(int handle);
+    void dragScaleHandle(float factor, float pivot);
+    void clearScaleHandle();
+    int getActiveScaleHandle() const { return activeScaleHandle; }
+    float getSelectionAverageValue() const;
+    void scaleSelectedValues(float factor, float pivot);
+    void rampScaleSelectedValues(bool fromStart, float factor, float pivot);
+
+    bool pickRetimeMarker(glm::vec2 h, bool* outIsEnd, float vs);
+    void setShiftFromPoints(glm::vec2 start, glm::vec2 current, float vs);
+    void setRetimeDelta(glm::vec2 start, glm::vec2 current, bool isEnd, float vs);
+    // Moves the chosen keys by the shift; true when they moved.
+    bool applyShift();
+    // Stretches the chosen keys to the retimed span; true when they moved.
+    bool applyRetime(bool isEndMarker);
+    void clearShiftState();
+    // The first and last chosen cell, plus the shift; -1 when unknown.
+    std::pair<int, int> getSelectedCellSpan();
+    int getShiftCells() const { return shiftCells; }
+    // The chosen keys from the first to the last, each with the handles of its following segment.
+    std::vector<DrovaneUtilities::knotRecord> buildSelectedKnotData() const;
+
     // Placed by the row builder and the hosts.
     float originX = 0.0f;
     float originY = 0.0f;
@@ -106,6 +179,14 @@ public:
 
 private:
     void drawKeyCells();
+    void drawCurve();
+    void drawScaleHandles();
+    bezierPathSplineInterpolator* curve() const;
+    // The panel pixel under a host point.
+    glm::vec2 localPoint(glm::vec2 h, float vs) const;
+    // The first cell's drawn x.
+    float firstCellX() const;
+    void refreshSelectedCellSpan();
     // The cell's left edge in host x, scrolled.
     float cellHostX(size_t index) const;
     // The mouse box of two host points, corrected by vs.
@@ -132,4 +213,22 @@ private:
     std::vector<frameCell> cells;
     std::vector<bool> selectedCells;
     NVGcontext* vg = nullptr;
+
+    bool curveMode = false;
+    float valueCentre = 0.0f;
+    float valueSpan = 0.0f;
+    std::vector<glm::vec2> pointPixels;
+    std::vector<glm::vec2> curvePixels;
+    std::vector<int> selectedPoints;
+    bool boxActive = false;
+    glm::vec2 boxStart{0.0f};
+    glm::vec2 boxEnd{0.0f};
+    int activeScaleHandle = -1;
+    float scaleHandleSpan = 0.0f;
+    float scaleHandleFactor = 0.0f;
+    int selFirstCell = -1;
+    int selLastCell = -1;
+    int shiftCells = 0;
+    int retimeStartDelta = 0;
+    int retimeEndDelta = 0;
 };

@@ -5,6 +5,10 @@
 #include "app/controller/anim_controller_window.h"
 #include "app/canvas/guide_canvas_dialog.h"
 #include "app/animate/export_json_window.h"
+#include "app/animate/anim_ease_window.h"
+#include "app/animate/anim_range_windows.h"
+#include "app/animate/expression_window_controller.h"
+#include "app/animate/ghosting_window_controller.h"
 #include "app/editing/add_region_window.h"
 #include "app/editing/psd_window.h"
 #include "app/editing/remesh_window.h"
@@ -193,6 +197,15 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("GuideCanvasDialog", [] { return std::make_unique<GuideCanvasDialog>(); });
     registry.registerFactory("AnchorPointWindowController",
                              [] { return std::make_unique<AnchorPointWindowController>(); });
+    registry.registerFactory("ExpressionWindowController",
+                             [] { return std::make_unique<ExpressionWindowController>(); });
+    registry.registerFactory("AnimFrameRangeWindowController",
+                             [] { return std::make_unique<AnimFrameRangeWindowController>(); });
+    registry.registerFactory("AnimLoopWindowController", [] { return std::make_unique<AnimLoopWindowController>(); });
+    registry.registerFactory("RangeInputWindowController",
+                             [] { return std::make_unique<RangeInputWindowController>(); });
+    registry.registerFactory("GhostingWindowController", [] { return std::make_unique<GhostingWindowController>(); });
+    registry.registerFactory("AnimEaseGLViewController", [] { return std::make_unique<AnimEaseGLViewController>(); });
     registry.registerFactory("AnimClipManagerWindowController",
                              [] { return std::make_unique<AnimClipManagerWindowController>(); });
     registry.registerFactory("StartScreenWindowController",

@@ -3,6 +3,7 @@
 
 #include "app/shell/main_window_controller.h"
 
+#include "app/animate/anim_menu_commands.h"
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/timeline_view.h"
 #include "app/canvas/rig_modes.h"
@@ -283,13 +284,15 @@ namespace {
 using command = void (MainWindowController::*)();
 
 // One item of a menu: no title makes a separator. missing names what the command needs that
-// is not built; such an item stays disabled and says so.
+// is not built; such an item stays disabled and says so. A command of a window other than the
+// main window's own is run instead of an action.
 struct menuEntry {
     const char* title = nullptr;
     const char* keys = "";
     const char* outlet = "";
     command action = nullptr;
     const char* missing = nullptr;
+    void (*run)() = nullptr;
 };
 
 void addMenuEntries(MainWindowController* window, QMenu* menu, std::initializer_list<menuEntry> entries)
@@ -310,11 +313,14 @@ void addMenuEntries(MainWindowController* window, QMenu* menu, std::initializer_
             continue;
         }
         const command action = entry.action;
-        QObject::connect(item, &QAction::triggered, window, [window, item, action] {
-            if (window->validateMenuItem(item))
-                (window->*action)();
-            else
+        void (*run)() = entry.run;
+        QObject::connect(item, &QAction::triggered, window, [window, item, action, run] {
+            if (!window->validateMenuItem(item))
                 window->explainRefusedMenuItem(item);
+            else if (run)
+                run();
+            else
+                (window->*action)();
         });
     }
     window->installMenuValidation(menu);
@@ -418,7 +424,7 @@ void MainWindowController::createAdditionalMenus()
           &MW::myAnimMenuAddCurKeyFrameKnots},
          {},
          {"Animation Loop Analysis", "Alt+Shift+L", "animateActionsLoopAnalysisItem", &MW::myAnimMenuLoopAnalysis},
-         {"Loop and Convert to FK", "", "animateActionsLoopItem", nullptr, "the loop window"},
+         {"Loop and Convert to FK", "", "animateActionsLoopItem", nullptr, nullptr, &openAnimLoopWindow},
          {"Animation Preview", "", "animateAnimPreviewItem", &MW::myAnimMenuPreview},
          {"Draw Guides", "", "animateAnimGuideCanvasItem", &MW::myAnimGuideCanvas},
          {"Set Anchor Point", "", "animateAnimAnchorPointItem", &MW::myAnimAnchorPoint},
@@ -433,7 +439,8 @@ void MainWindowController::createAdditionalMenus()
          {"Copy Animation Knots", "Ctrl+C", "animateCopyKnotsItem", &MW::myAnimMenuCopyKnots},
          {"Cut Animation Knots", "Ctrl+X", "animateCutKnotsItem", &MW::myAnimMenuCutKnots},
          {"Paste Animation Knots", "Ctrl+V", "animatePasteKnotsItem", &MW::myAnimMenuPasteKnots},
-         {"Remove All Motor Animation Knots in Range", "", "animateRemoveAllKnotsRange", nullptr, "the range window"},
+         {"Remove All Motor Animation Knots in Range", "", "animateRemoveAllKnotsRange", nullptr, nullptr,
+          &removeAllMotorKnotsInRange},
          {"Select Animation Knots on the Current Frame", "Shift+K", "animateKnotsSelectCurTime",
           &MW::myAnimMenuKnotsSelectCurTime},
          {"Copy values of Selected Motor", "Ctrl+Shift+D", "animateCopySelectedMotor",

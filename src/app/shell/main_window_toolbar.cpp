@@ -2,6 +2,7 @@
 // what the rig-building page's segments set in the engine and its panels.
 
 #include "app/animate/anim_clip_manager.h"
+#include "app/animate/anim_menu_commands.h"
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/playback_view.h"
 #include "app/animate/timeline_view.h"
@@ -107,7 +108,7 @@ const toolbarItemSpec kItems[] = {
      "Export", "ui-toolbar-export.png", nullptr},
     {"MAIN_APP_TOOLBAR_GHOSTING_ID", "Ghosting",
      "Overlays the next and previous frames of the animation. Also known as Onion Skinning.", itemKind::button, 115,
-     48, "Ghosting", "ui-toolbar-ghosting.png", "the ghosting window"},
+     48, "Ghosting", "ui-toolbar-ghosting.png", nullptr},
     {"MAIN_APP_TOOLBAR_POST_PROCESS_ID", "Post Process", "Runs Video Post Process Effects on the animation",
      itemKind::button, 135, 48, "Post Process", "ui-toolbar-film.png", "the video post-process window"},
     {"MAIN_APP_TOOLBAR_ANIM_GRAPH_ID", "Anim Rig Graph", "Displays the Animation Rig Graph for your Character",
@@ -567,12 +568,15 @@ void MainWindowController::createRigToolBar()
                      ->findChild<QToolButton*>();
     connect(loop, &QToolButton::clicked, this, [this, loop] {
         popUpMenu(loop, "Make Animation Loop...",
-                  {{"Loop via FK Conversion ( Easy )", "the loop window"},
+                  {{"Loop via FK Conversion ( Easy )", nullptr, [] { openAnimLoopWindow(); }},
                    {"Auto Loop Inference for Game Engine Export ( Easy, Non-destructive )", nullptr,
                     [this] { myAnimMenuAutoLoop(); }},
                    {"Loop Analysis ( Advanced, Non-destructive )", nullptr, [this] { myAnimMenuLoopAnalysis(); }},
                    {"Loop Selected Motors", nullptr, [this] { myAnimMenuLoopSelectedMotors(); }}});
     });
+    auto* ghosting = mainToolBar->widgetForAction(getToolbarItem("MAIN_APP_TOOLBAR_GHOSTING_ID"))
+                         ->findChild<QToolButton*>();
+    connect(ghosting, &QToolButton::clicked, this, [] { openGhostingWindow(); });
 }
 
 void MainWindowController::updateMainModeButtons()

@@ -1,0 +1,110 @@
+#include "app/animate/expression_window_controller.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "document/undo_snapshots.h"
+#include "motors/framework/curve_keying.h"
+#include "platform/drovane_mac_layer.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace DU = DrovaneUtilities;
+
+ExpressionWindowController::ExpressionWindowController(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("ExpressionWindowController");
+    setWindowTitle("Expression");
+    setWindowModality(Qt::ApplicationModal);
+    targetLabel = new QLabel(this);
+    targetLabel->setObjectName("targetLabel");
+    startTimeText = new QLineEdit(this);
+    startTimeText->setObjectName("startTimeText");
+    endTimeText = new QLineEdit(this);
+    endTimeText->setObjectName("endTimeText");
+    expressionTextField = new QLineEdit(this);
+    expressionTextField->setObjectName("expressionTextField");
+    expressionTextField->setPlaceholderText("sin(t) * 10 + x");
+    timeAwareBtn = new QCheckBox("Time aware ( t is the frame )", this);
+    timeAwareBtn->setObjectName("timeAwareBtn");
+    okBtn = new QPushButton("OK", this);
+    okBtn->setObjectName("okBtn");
+    okBtn->setDefault(true);
+    cancelBtn = new QPushButton("Cancel", this);
+    cancelBtn->setObjectName("cancelBtn");
+
+    auto* form = new QFormLayout;
+    form->addRow("Property:", targetLabel);
+    form->addRow("Start Frame:", startTimeText);
+    form->addRow("End Frame:", endTimeText);
+    form->addRow("Expression:", expressionTextField);
+    form->addRow("", timeAwareBtn);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancelBtn);
+    buttons->addWidget(okBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    resize(420, 220);
+
+    connect(okBtn, &QPushButton::clicked, this, [this] { okClick(); });
+    connect(cancelBtn, &QPushButton::clicked, this, [this] { cancelClick(); });
+}
+
+void ExpressionWindowController::setInterp(basicInterpolator* curve, const std::string& name)
+{
+    target_interp = curve;
+    target_name = name;
+}
+
+void ExpressionWindowController::updateUI()
+{
+    if (!target_interp) return;
+    targetLabel->setText(QString::fromStdString(target_name));
+    const auto [start, end] = DU::getGlobalTimeRange();
+    startTimeText->setText(QString::number(start));
+    endTimeText->setText(QString::number(end));
+}
+
+void ExpressionWindowController::okClick()
+{
+    const std::string expression = expressionTextField->text().toStdString();
+    // Text that holds no integer reads as 0.
+    const int start = startTimeText->text().trimmed().toInt();
+    const int end = endTimeText->text().trimmed().toInt();
+    const bool timeAware = timeAwareBtn->isChecked();
+    bool applied = false;
+    std::string error;
+    auto apply = [&] {
+        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+        applied = meshBoneUtil::applyExpressionToCurve(expression, target_interp, start, end, timeAware, error,
+                                                       meshBoneUtil::curveFitTolerance, meshBoneUtil::curveFitError);
+        if (!applied) DU::discardLastUndoState(DU::UNDO_ANIMATION);
+    };
+    RigRenderView* canvas = getMainRigRenderView();
+    if (!canvas || !canvas->runUnderDrawLock(apply)) apply();
+    if (applied) {
+        if (canvas) canvas->setRecomputeCache(true);
+        done(QDialog::Accepted);
+        return;
+    }
+    DrovaneMacLayer::alertRequest alert;
+    alert.style = DrovaneMacLayer::alertStyle::critical;
+    alert.message = "Error in expression!";
+    alert.informativeText = error;
+    alert.buttons = {"OK"};
+    DrovaneMacLayer::runAlert(alert);
+}
+
+void ExpressionWindowController::cancelClick()
+{
+    done(QDialog::Rejected);
+}
