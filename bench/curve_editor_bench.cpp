@@ -71,18 +71,22 @@ void BM_CurveEditorFrame(benchmark::State& state)
         rows += row->getCurveMode() ? 1 : 0;
     state.counters["curves"] = double(rows);
 
-    for (auto _ : state) {
+    auto frame = [&] {
         tvk::gl::bindHostFramebuffer();
         tvk::gl::setViewport(0, 0, kFrameWidth, kFrameHeight);
         tvk::gl::clearColorAndDepth(0.25f, 0.25f, 0.25f, 1.0f);
-        editor.drawPanels(vg, float(kFrameWidth), 1.0f);
+        editor.drawPanels(vg, float(kFrameWidth), float(kFrameHeight), 1.0f);
         tvk::gl::setViewport(0, 0, kFrameWidth, kFrameHeight);
         nvgBeginFrame(vg, float(kFrameWidth), float(kFrameHeight), 1.0f);
         editor.drawFramesUI(vg, float(kFrameWidth), 0.0f, 0.0f);
         editor.drawCurrentFrameMarker(vg, float(kFrameHeight));
         nvgEndFrame(vg);
         glFinish();
-    }
+    };
+    // The first frame builds the glyph atlas and the GL programs.
+    frame();
+    for (auto _ : state)
+        frame();
     editor.clearInterpolateManagers();
     nvgDeleteGL3(vg);
 }

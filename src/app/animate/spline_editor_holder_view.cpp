@@ -616,7 +616,7 @@ void SplineEditorHolderView::redraw()
     tvk::gl::setViewport(0, 0, int(w * ratio), int(h * ratio));
     tvk::gl::clearColorAndDepth(0.25f, 0.25f, 0.25f, 1.0f);
     WinSplineControlsModule& module = *controls_module;
-    module.drawPanels(vg, w, ratio);
+    module.drawPanels(vg, w, h, ratio);
 
     tvk::gl::setViewport(0, 0, int(w * ratio), int(h * ratio));
     nvgBeginFrame(vg, w, h, ratio);

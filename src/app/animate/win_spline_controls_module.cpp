@@ -163,10 +163,12 @@ template <class Work> void WinSplineControlsModule::onFocusPanel(Work work)
     focusPanel->originY = own;
 }
 
-void WinSplineControlsModule::drawPanels(NVGcontext* vg, float viewWidth, float pixelRatio)
+void WinSplineControlsModule::drawPanels(NVGcontext* vg, float viewWidth, float viewHeight, float pixelRatio)
 {
     auto drawOne = [&](WinSplineKnots& panel) {
         const float w = float(int(viewWidth)), h = float(int(panel.getHeight()));
+        const float bottom = panel.originY + vertScroll;
+        if (bottom >= viewHeight || bottom + h <= 0.0f) return;
         panel.setNVGContext(vg);
         tvk::gl::setViewport(int(panel.originX * pixelRatio), int((panel.originY + vertScroll) * pixelRatio),
                              int(w * pixelRatio), int(h * pixelRatio));

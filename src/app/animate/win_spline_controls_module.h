@@ -60,7 +60,8 @@ public:
     void saveFocus();
     void restoreFocus();
 
-    void drawPanels(NVGcontext* vg, float viewWidth, float pixelRatio);
+    // Rows lying wholly outside the view's height are left out.
+    void drawPanels(NVGcontext* vg, float viewWidth, float viewHeight, float pixelRatio);
     void drawFramesUI(NVGcontext* vg, float viewWidth, float zoom, float y);
     void drawCurrentFrameMarker(NVGcontext* vg, float viewHeight);
     void drawValueText(NVGcontext* vg, float viewWidth, float viewHeight);

@@ -448,19 +448,27 @@ void WinSplineKnots::drawCurve()
     const int keysSelected = selFirstCell >= 0 && selLastCell >= 0 ? countSelectedKeys() : 0;
     const float scroll = getScrollOffset();
 
+    // The cells' outlines as one path, the chosen cells' fill as another.
+    nvgBeginPath(vg);
     for (size_t i = 0; i < cells.size(); ++i) {
         const float x = cells[i].x + scroll;
         if (x > width) break;
         if (x + cellWidth < 0.0f) continue;
-        nvgBeginPath(vg);
         nvgRect(vg, x, 0.0f, cellWidth, height);
-        nvgStrokeColor(vg, nvgRGBA(255, 255, 255, 55));
-        nvgStrokeWidth(vg, 1.0f);
-        nvgStroke(vg);
-        if (keysSelected > 0 && int(i) >= selFirstCell && int(i) <= selLastCell) {
-            nvgFillColor(vg, nvgRGBA(0, 100, 50, 255));
-            nvgFill(vg);
+    }
+    nvgStrokeColor(vg, nvgRGBA(255, 255, 255, 55));
+    nvgStrokeWidth(vg, 1.0f);
+    nvgStroke(vg);
+    if (keysSelected > 0) {
+        nvgBeginPath(vg);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const float x = cells[i].x + scroll;
+            if (x > width) break;
+            if (x + cellWidth < 0.0f || int(i) < selFirstCell || int(i) > selLastCell) continue;
+            nvgRect(vg, x, 0.0f, cellWidth, height);
         }
+        nvgFillColor(vg, nvgRGBA(0, 100, 50, 255));
+        nvgFill(vg);
     }
 
     if (keysSelected >= 2 && selFirstCell != selLastCell) {
@@ -487,11 +495,23 @@ void WinSplineKnots::drawCurve()
     const size_t n = pointPixels.size();
     if (n == 0) return;
 
+    // Only what lies across the row's width is drawn: the curve's samples there and the
+    // segments reaching into it.
+    auto across = [&](float x) { return x >= -cellWidth && x <= width + cellWidth; };
     if (n >= 4) {
         nvgBeginPath(vg);
-        nvgMoveTo(vg, pointPixels.front().x, pointPixels.front().y);
-        for (const glm::vec2& p : curvePixels)
-            nvgLineTo(vg, p.x, p.y);
+        bool started = false;
+        for (const glm::vec2& p : curvePixels) {
+            if (!across(p.x)) {
+                if (started && p.x > width) break;
+                continue;
+            }
+            if (started)
+                nvgLineTo(vg, p.x, p.y);
+            else
+                nvgMoveTo(vg, p.x, p.y);
+            started = true;
+        }
         nvgStrokeWidth(vg, 2.0f);
         nvgStrokeColor(vg, nvgRGBA(0, 150, 255, 255));
         nvgStroke(vg);
@@ -500,24 +520,34 @@ void WinSplineKnots::drawCurve()
     drawScaleHandles();
 
     if (n >= 4) {
-        nvgStrokeColor(vg, nvgRGBA(0, 255, 0, 155));
-        nvgStrokeWidth(vg, 1.0f);
-        for (size_t k = 0; k + 3 < n; k += 3) {
+        std::vector<size_t> shown;
+        for (size_t k = 0; k + 3 < n; k += 3)
+            if (pointPixels[k + 3].x >= -cellWidth && pointPixels[k].x <= width + cellWidth) shown.push_back(k);
+        nvgBeginPath(vg);
+        for (size_t k : shown) {
             const glm::vec2* p = &pointPixels[k];
-            nvgBeginPath(vg);
             nvgMoveTo(vg, p[0].x, p[0].y);
             nvgLineTo(vg, p[1].x, p[1].y);
             nvgMoveTo(vg, p[3].x, p[3].y);
             nvgLineTo(vg, p[2].x, p[2].y);
-            nvgStroke(vg);
-            for (int j = 0; j < 4; ++j) {
-                const bool key = j == 0 || j == 3;
-                nvgBeginPath(vg);
-                nvgCircle(vg, p[j].x, p[j].y, key ? 5.0f : 3.0f);
-                nvgFillColor(vg, key ? nvgRGBA(180, 225, 255, 255) : nvgRGBA(0, 255, 0, 255));
-                nvgFill(vg);
-            }
         }
+        nvgStrokeColor(vg, nvgRGBA(0, 255, 0, 155));
+        nvgStrokeWidth(vg, 1.0f);
+        nvgStroke(vg);
+        nvgBeginPath(vg);
+        for (size_t k : shown) {
+            nvgCircle(vg, pointPixels[k + 1].x, pointPixels[k + 1].y, 3.0f);
+            nvgCircle(vg, pointPixels[k + 2].x, pointPixels[k + 2].y, 3.0f);
+        }
+        nvgFillColor(vg, nvgRGBA(0, 255, 0, 255));
+        nvgFill(vg);
+        nvgBeginPath(vg);
+        for (size_t k : shown) {
+            nvgCircle(vg, pointPixels[k].x, pointPixels[k].y, 5.0f);
+            nvgCircle(vg, pointPixels[k + 3].x, pointPixels[k + 3].y, 5.0f);
+        }
+        nvgFillColor(vg, nvgRGBA(180, 225, 255, 255));
+        nvgFill(vg);
     }
     nvgBeginPath(vg);
     nvgCircle(vg, pointPixels.back().x, pointPixels.back().y, 5.0f);
