@@ -291,6 +291,48 @@ TEST_F(SplineEditor, TheExpressionDialogRewritesTheCurveAndRefusesAFormulaThatFa
     screenshot("spline_editor_expression.png");
 }
 
+TEST_F(SplineEditor, AnOptionDragShiftsTheChosenKeysAndTheEndMarkerRetimesThemEachInOneStep)
+{
+    turnAngle()->setKey(25.0f, 30.0f);
+    turnAngle()->rebuildCurve();
+    angleRow().computeValueRange();
+    // The surface point over the frame's cell, dx along it from its left edge (0) to its right (1).
+    auto cellAt = [&](int frame, float dx) {
+        const float x = angleRow().getCells().at(size_t(frame)).x + angleRow().getScrollOffset();
+        return QPointF(x + dx * angleRow().getCellWidth(), rowTop() + 0.5f * angleRow().getHeight());
+    };
+    auto chooseKeysFrom15 = [&] {
+        drag(QPointF(pointAt(3).x() - 5, rowTop() + 2), QPointF(pointAt(6).x() + 5, rowTop() + angleRow().getHeight() - 2));
+        ASSERT_EQ(angleRow().countSelectedKeys(), 2);
+    };
+    chooseKeysFrom15();
+    const size_t steps = undoSteps();
+    drag(cellAt(20, 0.5f), cellAt(22, 0.5f), Qt::AltModifier);
+    std::vector<float> keys;
+    for (int index : turnAngle()->getKeyPointIndices())
+        keys.push_back(anglePoints()[size_t(index)].x);
+    EXPECT_EQ(keys, (std::vector<float>{0.0f, 17.0f, 27.0f}));
+    EXPECT_EQ(undoSteps(), steps + 1);
+
+    waitIdle();
+    chooseKeysFrom15();
+    // The end marker sits in the right third of the last chosen cell; dragged back 5 cells it
+    // halves the span from the first key.
+    drag(cellAt(27, 0.9f), cellAt(22, 0.9f));
+    keys.clear();
+    for (int index : turnAngle()->getKeyPointIndices())
+        keys.push_back(anglePoints()[size_t(index)].x);
+    EXPECT_EQ(keys, (std::vector<float>{0.0f, 17.0f, 22.0f}));
+    EXPECT_EQ(undoSteps(), steps + 2);
+
+    // A shift that would carry a key onto the one before it is refused and leaves no step.
+    waitIdle();
+    chooseKeysFrom15();
+    drag(cellAt(20, 0.5f), cellAt(2, 0.5f), Qt::AltModifier);
+    EXPECT_FLOAT_EQ(anglePoints()[3].x, 17.0f);
+    EXPECT_EQ(undoSteps(), steps + 2);
+}
+
 TEST_F(SplineEditor, TheEasingToolReplacesTheStretchBetweenTwoChosenKeysByTheChosenShapeInOneStep)
 {
     // Keys 0 at 0, 0 at 10, 100 at 20, 100 at 30.
