@@ -1,6 +1,7 @@
 #include "app/shell/controller_registry.h"
 
 #include "app/canvas/anchor_point_window.h"
+#include "app/capture/anim_mocap_window.h"
 #include "app/compose/anim_compose_window.h"
 #include "app/controller/anim_controller_window.h"
 #include "app/canvas/guide_canvas_dialog.h"
@@ -181,6 +182,8 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<AnimControllerWindowController>(); });
     registry.registerFactory("AnimComposeWindowController",
                              [] { return std::make_unique<AnimComposeWindowController>(); });
+    registry.registerFactory("AnimMocapWindowController",
+                             [] { return std::make_unique<AnimMocapWindowController>(); });
     registry.registerFactory("GameExportGLWindowController",
                              [] { return std::make_unique<GameExportGLWindowController>(); });
     registry.registerFactory("AddRegionWindowController",

@@ -7,6 +7,7 @@
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/playback_view.h"
 #include "app/animate/timeline_view.h"
+#include "app/capture/anim_mocap_window.h"
 #include "app/canvas/guide_canvas_dialog.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/regions_list_view.h"
@@ -489,6 +490,8 @@ void MainWindowController::focusSplitViewWorker()
     default:
         break;
     }
+    // The retarget tool's motion and proxy belong to the page it was opened on.
+    showAnimMocapDialog(false, true);
     // Closed, not just hidden: the canvas stops taking presses as strokes, and they are saved.
     if (GuideCanvasDialog* guides = GuideCanvasDialog::fromApplication(); guides && guides->isVisible())
         guides->close();

@@ -1,5 +1,6 @@
 // The main window's export commands: the chooser under the Export button and the windows it
 // opens.
+#include "app/capture/anim_mocap_window.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/export/export_main_mode_popover.h"
 #include "app/export/export_video_window.h"
@@ -57,6 +58,11 @@ void MainWindowController::showExportModePopover(bool flag)
         chooser->close();
         return;
     }
+    // A visible retarget tool gives way to the export, keeping its motion.
+    if (QWidget* mocap = getAppDelegate() ? getAppDelegate()->getControllers().getController("AnimMocapWindowController")
+                                          : nullptr;
+        mocap && mocap->isVisible())
+        showAnimMocapDialog(false, false);
     exportPopOverController->gameEngineExportBtn->setEnabled(gameEngineExportWindow() != nullptr);
     exportPopOverController->gameExportToolBtn->setEnabled(gameExportToolWindow() != nullptr);
     QWidget* anchor = nullptr;

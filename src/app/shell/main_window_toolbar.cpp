@@ -6,6 +6,7 @@
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/playback_view.h"
 #include "app/animate/timeline_view.h"
+#include "app/capture/anim_mocap_window.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/add_region_window.h"
 #include "app/editing/regions_list_view.h"
@@ -114,7 +115,7 @@ const toolbarItemSpec kItems[] = {
     {"MAIN_APP_TOOLBAR_ANIM_GRAPH_ID", "Anim Rig Graph", "Displays the Animation Rig Graph for your Character",
      itemKind::button, 160, 48, "Anim Rig Graph", "ui-toolbar-animgraph.png", "the rig layout graph window"},
     {"MAIN_APP_TOOLBAR_ANIM_MOCAP_ID", "Mocap Transfer", "Runs the Mocap Transfer Studio", itemKind::button, 160, 48,
-     "Mocap Transfer", "ui-toolbar-motion.png", "the mocap transfer window"},
+     "Mocap Transfer", "ui-toolbar-motion.png", nullptr},
     {"MAIN_APP_TOOLBAR_ANIM_MAKE_LOOP_ID", "Make Loop", "Makes the animation loop", itemKind::button, 160, 48,
      "Make Loop", "loop-icon.png", nullptr},
 };
@@ -236,6 +237,8 @@ QAction* MainWindowController::insertToolbarItem(const QString& identifier, int 
         button->setAutoRaise(true);
         if (identifier == "MAIN_APP_TOOLBAR_EXPORT_ID") {
             connect(button, &QToolButton::clicked, this, &MainWindowController::exportBtnClick);
+        } else if (identifier == "MAIN_APP_TOOLBAR_ANIM_MOCAP_ID") {
+            connect(button, &QToolButton::clicked, this, [] { showAnimMocapDialog(true, false); });
         } else if (identifier == kBoneAddRegion) {
             connect(button, &QToolButton::clicked, this, &MainWindowController::addRegionBtnClick);
         } else if (identifier == kTextureRemesh) {

@@ -1,0 +1,204 @@
+#include "app/capture/anim_mocap_window.h"
+
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/interface_helpers.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMocapStartDelayMs = 1000;
+
+glm::vec2 mocapPoint(const QPointF& point)
+{
+    return glm::vec2(float(point.x()), float(point.y()));
+}
+
+} // namespace
+
+// ---- Callbacks ----
+
+void WinMocapCallbacks::openMotionFileDialog()
+{
+    QMetaObject::invokeMethod(view, [v = view] { v->openBVHDialog(); }, Qt::QueuedConnection);
+}
+
+void WinMocapCallbacks::showLoadError(const std::string& message)
+{
+    QMetaObject::invokeMethod(
+        view, [message] { DrovaneMacLayer::showErrorAlert("The motion file could not be read.", message); },
+        Qt::QueuedConnection);
+}
+
+// ---- View ----
+
+AnimMocapGLView::AnimMocapGLView(QWidget* parent) : moduleHostView(parent)
+{
+    setObjectName("AnimMocapGLView");
+    setActive(false);
+    // Posted whenever the project's motors and rig are read again (undo, redo, a clip switch):
+    // the proxy mirrors the character anew before its next frame.
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        this, [this](const tvk::Notification&) { reloadData(); }, MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
+}
+
+AnimMocapGLView::~AnimMocapGLView()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+std::unique_ptr<QVBaseProcessModule> AnimMocapGLView::createModule()
+{
+    auto module = std::make_unique<QVMocapModule>();
+    module->callbacks = std::make_shared<WinMocapCallbacks>(this);
+    return module;
+}
+
+void AnimMocapGLView::drawView()
+{
+    if (!is_active) return;
+    std::lock_guard<std::mutex> hold(draw_lock);
+    prepareOpenGL();
+    QVMocapModule* module = getModule();
+    if (!module) return;
+    if (should_update) {
+        if (clear_data) {
+            clear_data = false;
+            module->clearCharacters();
+        }
+        module->reloadCharacter();
+        should_update = false;
+    }
+    drawModuleFrame(width(), height());
+}
+
+void AnimMocapGLView::drawModuleFrame(int width, int height)
+{
+    getModule()->aspectOverride = float(width) / float(std::max(1, height));
+    getModule()->renderFrame(width, height, 0.0f);
+}
+
+void AnimMocapGLView::moduleMouseDown(const QPointF& point, bool rightButton)
+{
+    right_drag = rightButton;
+    getModule()->mouseDown(rightButton ? glm::vec2(point.x(), height() - point.y()) : mocapPoint(point),
+                           rightButton);
+}
+
+void AnimMocapGLView::moduleMouseDragged(const QPointF& point)
+{
+    getModule()->mouseDrag(right_drag ? glm::vec2(point.x(), height() - point.y()) : mocapPoint(point));
+}
+
+void AnimMocapGLView::moduleMouseUp(const QPointF&)
+{
+    right_drag = false;
+    getModule()->mouseUp();
+}
+
+void AnimMocapGLView::moduleScroll(int amount)
+{
+    getModule()->wheel(amount);
+}
+
+void AnimMocapGLView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        std::lock_guard<std::mutex> hold(draw_lock);
+        if (getModule()) getModule()->spaceHeld = true;
+    }
+    moduleHostView::keyPressEvent(event);
+}
+
+void AnimMocapGLView::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && getModule()) getModule()->spaceHeld = false;
+    moduleHostView::keyReleaseEvent(event);
+}
+
+void AnimMocapGLView::openBVHDialog()
+{
+    QFileDialog panel(window(), "Import Motion");
+    panel.setObjectName("mocapOpenPanel");
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setNameFilter("Motion files (*.bvh *.BVH)");
+    panel.setDirectory(startFolderForPicker());
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    const QString chosen = panel.selectedFiles().front();
+    rememberPickedPath(chosen);
+    chooseMotionFile(chosen.toStdString());
+}
+
+void AnimMocapGLView::chooseMotionFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> hold(draw_lock);
+    if (QVMocapModule* module = getModule()) module->setMotionFilePath(path);
+}
+
+// ---- Controller ----
+
+AnimMocapWindowController::AnimMocapWindowController(QWidget* parent) : QWidget(parent, Qt::Tool)
+{
+    setObjectName("AnimMocapWindowController");
+    setWindowTitle("Mocap Transfer");
+    gl_view = new AnimMocapGLView(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(gl_view);
+    resize(1280, 800);
+}
+
+void AnimMocapWindowController::startGLRenders()
+{
+    QTimer::singleShot(kMocapStartDelayMs, this, &AnimMocapWindowController::initGLRenders);
+}
+
+void AnimMocapWindowController::initGLRenders()
+{
+    gl_view->setActive(true);
+    if (gl_done_init) return;
+    gl_done_init = true;
+    if (gl_view->isReady()) gl_view->initGLWork();
+}
+
+void AnimMocapWindowController::closeOutWindow()
+{
+    gl_view->setActive(false);
+    hide();
+}
+
+void AnimMocapWindowController::closeEvent(QCloseEvent* event)
+{
+    gl_view->setActive(false);
+    QWidget::closeEvent(event);
+}
+
+void showAnimMocapDialog(bool show, bool reset)
+{
+    AppDelegate* delegate = getAppDelegate();
+    auto* tool = delegate ? qobject_cast<AnimMocapWindowController*>(
+                                delegate->getControllers().getController("AnimMocapWindowController"))
+                          : nullptr;
+    if (!tool) return;
+    if (reset) tool->getRenderView()->clearData();
+    if (!show) {
+        tool->setActive(false);
+        tool->closeOutWindow();
+        return;
+    }
+    tool->show();
+    tool->raise();
+    tool->reloadData();
+    tool->setActive(true);
+    tool->startGLRenders();
+}
