@@ -333,6 +333,30 @@ TEST_F(SplineEditor, AnOptionDragShiftsTheChosenKeysAndTheEndMarkerRetimesThemEa
     EXPECT_EQ(undoSteps(), steps + 2);
 }
 
+TEST_F(SplineEditor, PlaybackHoldsOffTheCurveButtonsAndPressesUntilItEnds)
+{
+    const std::vector<QToolButton*> buttons = {curves->remove_btn, curves->clear_btn, curves->valueTipsBtn,
+                                               curves->keyBtn,     curves->calcBtn,   curves->linearBtn,
+                                               curves->scurveBtn,  curves->easeBtn};
+    tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
+    centre.postNotificationName(MAIN_NOTIFY_ANIM_START_PLAYING, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return curves->getDisableView(); }));
+    for (QToolButton* button : buttons)
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+    const std::vector<glm::vec2> before = anglePoints();
+    const QPointF key = pointAt(3);
+    mouse(QEvent::MouseButtonPress, key, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, key - QPointF(0, 40), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, key - QPointF(0, 40), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(anglePoints(), before);
+    EXPECT_TRUE(angleRow().getSelectedPoints().empty());
+
+    centre.postNotificationName(MAIN_NOTIFY_ANIM_END_PLAYING, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !curves->getDisableView(); }));
+    for (QToolButton* button : buttons)
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+}
+
 TEST_F(SplineEditor, TheEasingToolReplacesTheStretchBetweenTwoChosenKeysByTheChosenShapeInOneStep)
 {
     // Keys 0 at 0, 0 at 10, 100 at 20, 100 at 30.
