@@ -4,6 +4,7 @@
 
 #include "document/mocap_bind_store.h"
 #include "document/project_files.h"
+#include "document/undo_snapshots.h"
 #include "foundation/data_serialize.h"
 #include "model/anchor_point_holder.h"
 #include "model/bone_region_group.h"
@@ -127,7 +128,7 @@ void writeProjectSections(dataExSerialize::baseNode& node, bool partial)
 }
 
 // The engine state's undo snapshots hold what this writer writes.
-[[maybe_unused]] const bool sectionsWriterInstalled = (setProjectSectionsWriter(&writeProjectSections), true);
+[[maybe_unused]] const bool sectionsWriterInstalled = (setProjectSectionsWriter(&writeUndoSnapshotSections), true);
 
 bool saveCharacterData(const std::string& path, const std::string& comments, bool writeExtras)
 {

@@ -1,5 +1,6 @@
 #include "document/undo_snapshots.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -7,6 +8,7 @@
 #include "document/project_restore.h"
 #include "document/project_sections.h"
 #include "foundation/data_serialize.h"
+#include "model/mesh_anim_clip.h"
 #include "platform/assertion.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
@@ -30,15 +32,48 @@ void freeList(std::list<undoSnapshot>& list)
     list.clear();
 }
 
+// The clip list a snapshot holds; false when it has none.
+bool snapshotClipList(const rapidjson::Value& snapshot, std::vector<meshAnimClip>& clips)
+{
+    const auto section = snapshot.FindMember("AnimClips");
+    if (section == snapshot.MemberEnd() || !section->value.IsObject()) return false;
+    meshAnimClipHolder holder;
+    holder.dataRead(snapshot, section->value);
+    clips = holder.getClips();
+    return !clips.empty();
+}
+
 // Reads the snapshot back as the live project, every other clip as the clip snapshot holds it.
-// False when the read refuses the snapshot; nothing has changed then.
+// A snapshot of another clip brings that clip back active, with the clip list it was taken
+// with. False when the read refuses the snapshot; nothing has changed then.
 bool restoreSnapshot(const rapidjson::Document& snapshot, const std::string& clipName)
 {
     dataExSerialize::baseNode node(1, getComments());
-    node.getDoc().CopyFrom(snapshot, node.getDoc().GetAllocator());
-    keepOtherClipSections(node.getDoc(), getClipSnapshot(), clipName);
+    rapidjson::Document& doc = node.getDoc();
+    doc.CopyFrom(snapshot, doc.GetAllocator());
+    std::string target = clipName;
+    std::vector<meshAnimClip> clips;
+    const auto recorded = snapshot.FindMember(kUndoActiveClipKey);
+    const bool otherClip = recorded != snapshot.MemberEnd() && recorded->value.IsString() &&
+                           recorded->value.GetString() != clipName && snapshotClipList(snapshot, clips) &&
+                           std::any_of(clips.begin(), clips.end(), [&](const meshAnimClip& clip) {
+                               return clip.getName() == recorded->value.GetString();
+                           });
+    if (otherClip) target = recorded->value.GetString();
+    doc.RemoveMember(kUndoActiveClipKey);
+    keepOtherClipSections(doc, getClipSnapshot(), target);
+    // Clips made since the snapshot go with their sections.
+    if (otherClip)
+        for (const meshAnimClip& live : getAnimClips())
+            if (std::none_of(clips.begin(), clips.end(),
+                             [&](const meshAnimClip& kept) { return kept.getName() == live.getName(); }))
+                removeClipSections(doc, live.getName());
     // The read leaves the node's document as it is and never looks at the clip snapshot.
-    if (!readClipSections(node, clipName)) return false;
+    if (!readClipSections(node, target)) return false;
+    if (otherClip) {
+        getAnimClips() = std::move(clips);
+        setActiveClipByName(target);
+    }
     setClipSnapshot(node.getJsonString());
     return true;
 }
@@ -61,6 +96,16 @@ bool restoreNewest(std::list<undoSnapshot>& list, undoTimeRanges& ranges, const 
 
 } // namespace
 
+void writeUndoSnapshotSections(dataExSerialize::baseNode& node, bool partial)
+{
+    writeProjectSections(node, partial);
+    rapidjson::Document& doc = node.getDoc();
+    const std::string active = getActiveClipName();
+    doc.RemoveMember(kUndoActiveClipKey);
+    doc.AddMember(rapidjson::StringRef(kUndoActiveClipKey), rapidjson::Value(active, doc.GetAllocator()),
+                  doc.GetAllocator());
+}
+
 void undo(undoContext context, const std::string& clipName)
 {
     TVK_ASSERT_MAIN_THREAD();
@@ -68,7 +113,7 @@ void undo(undoContext context, const std::string& clipName)
     if (!list) return;
 
     dataExSerialize::baseNode present(1, getComments());
-    writeProjectSections(present, false);
+    writeUndoSnapshotSections(present, false);
     auto kept = std::make_unique<rapidjson::Document>();
     kept->CopyFrom(present.getDoc(), kept->GetAllocator());
     getRedoTimeRanges()[kept.get()] = getGlobalTimeRange();

@@ -12,10 +12,23 @@
 
 #include "state/undo_context.h"
 
+namespace dataExSerialize {
+class baseNode;
+}
+
 namespace DrovaneUtilities {
 
+// The member of an undo snapshot naming the clip that was active when it was taken.
+inline constexpr const char* kUndoActiveClipKey = "undo_active_clip";
+
+// What undo and redo snapshots hold: the project's sections (writeProjectSections) and the
+// name of the active clip.
+void writeUndoSnapshotSections(dataExSerialize::baseNode& node, bool partial);
+
 // Restores the context's newest undo snapshot, keeping the present on its redo list, and
-// brings back the time range recorded with it. clipName is the active clip, the one read back.
+// brings back the time range recorded with it. clipName is the active clip, the one read back;
+// a snapshot taken while another clip was active (before this one was made) brings back that
+// clip, active, and the clip list of its time, dropping the clips made since.
 // A snapshot the restore refuses goes back on its list and the present kept for it is dropped,
 // so nothing is lost. An empty list does nothing.
 void undo(undoContext context, const std::string& clipName);

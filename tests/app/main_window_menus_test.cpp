@@ -122,8 +122,9 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "animateActionsAddCurKeyFrameKnotsItem", "animateKnotsSelectCurTime", "animateMouseRecord",
                "animateAnimAnchorPointItem", "animateAnimVertexAttachItem", "animateAnimGuideCanvasItem",
                "animateSkinSwapItem", "animateActionsLoopAnalysisItem", "animateActionsLoopItem",
-               "animateRemoveAllKnotsRange", "animateAnimSoundKnotsItem",
-               "animateMotionEnhanceMotor0", "animateMotionEnhanceMotor1", "animateMotionEnhanceMotor2",
+               "animateRemoveAllKnotsRange", "animateAnimSoundKnotsItem", "animateAnimControllerItem",
+               "animateAnimComposeToolItem", "animateMotionEnhanceMotor0", "animateMotionEnhanceMotor1",
+               "animateMotionEnhanceMotor2",
                "toolActionsSpriteDimensions"})},
     };
     for (const auto& mode : modes) {
@@ -152,7 +153,8 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
     EXPECT_EQ(enabledItems(),
               with({"quitItem", "preferencesItem", "aboutItem", "animateAnimPreviewItem", "viewZoomInItem",
                     "viewZoomOutItem", "viewFrameAllItem", "meshingItem", "rigItem", "animateItem", "animateChildrenSelect",
-                    "animateParentSelect", "animateMouseRecord", "animateSkinSwapItem", "animateAnimSoundKnotsItem"},
+                    "animateParentSelect", "animateMouseRecord", "animateSkinSwapItem", "animateAnimSoundKnotsItem",
+                    "animateAnimControllerItem", "animateAnimComposeToolItem"},
                    {"rigActionsNudgeDownItem", "rigActionsNudgeUpItem", "rigActionsNudgeLeftItem",
                     "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem", "animateActionsPlayStartStopItem",
                     "animateActionsJumpStartItem", "animateActionsJumpEndItem"}));

@@ -183,8 +183,6 @@ void AnimComposeGLView::closeAndLoadNewClip(const std::string& name)
         [this, name] {
             DU::switchAnimClip(name, true);
             DU::setActiveClipByName(name);
-            DU::clearUndoStacks();
-            DU::clearRedoStacks();
             if (RigRenderView* canvas = getMainRigRenderView()) canvas->tryInstantCreatePose();
             if (MainWindowController* window = getMainWindowController()) window->setPlaybackToStartTime();
             postCompose(MAIN_NOTIFY_ANIM_CLIP_CHANGE, this);

@@ -10,6 +10,7 @@
 #include "motors/scene/mesh_controller_motor.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -83,6 +84,16 @@ void AnimControllerGLView::moduleMouseUp(const QPointF&)
 void AnimControllerGLView::moduleScroll(int amount)
 {
     getModule()->scrollEvent(amount);
+}
+
+bool AnimControllerGLView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride &&
+        !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        return true;
+    }
+    return moduleHostView::event(event);
 }
 
 // ---- Controller ----

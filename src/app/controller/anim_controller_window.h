@@ -28,6 +28,9 @@ protected:
     void moduleMouseDragged(const QPointF& point) override;
     void moduleMouseUp(const QPointF& point) override;
     void moduleScroll(int amount) override;
+    // Keys without Control are the view's own while it has the focus: the main window's
+    // shortcuts (Backspace removes knots) must not take what is typed into a text box.
+    bool event(QEvent* event) override;
 };
 
 class AnimControllerWindowController : public QDialog {

@@ -33,7 +33,8 @@ void MainWindowController::showAnimController(bool flag)
         tool->closeOutWindow();
         return;
     }
-    if (tool->parentWidget() != this) tool->setParent(this, Qt::Tool);
+    // Floating over the main window.
+    if (tool->parentWidget() != this) tool->setParent(this, Qt::Dialog);
     tool->show();
     tool->raise();
     tool->getRenderView()->reloadTool();

@@ -324,6 +324,12 @@ void MainWindowController::undoOrRedoOperation(bool undo)
     texture_render_view->delaySwapNewTexture(DU::getCharacterImageName());
     refreshRigRenderView();
     QTimer::singleShot(0, this, &MainWindowController::sendGlobalRefreshMsgs);
+    // Undoing the making of a clip brings back the clip that was active then.
+    if (DU::getActiveClipName() != clip && !DU::getActiveClipName().empty()) {
+        setPlaybackToStartTime();
+        postFromWindow(this, MAIN_NOTIFY_ANIM_CLIP_CHANGE);
+        postFromWindow(this, MAIN_NOTIFY_ANIM_CLEAR_INTERPS);
+    }
     if (mode == DU::MAIN_MODE_BODY_PART) {
         postFromWindow(this, hasPoseableRig() ? MAIN_NOTIFY_TEST_AVAILABLE : MAIN_NOTIFY_TEST_EMPTY);
         resetBoneEditSegmentControl();

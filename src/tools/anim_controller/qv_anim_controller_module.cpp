@@ -341,22 +341,23 @@ void QVAnimControllerModule::refreshMeshMotorList()
 namespace {
 
 // Runs the change at once, or after "Clear Captured Poses" was confirmed, which removes the
-// controller's poses (its driving keys stay).
-void afterPosesCleared(QVAnimControllerModule& tool, std::function<void()> change)
+// controller's poses (its driving keys stay) in the same undo step as the change.
+void afterPosesCleared(QVAnimControllerModule& tool, std::function<void(bool)> change)
 {
     meshControllerMotor* controller = QVAnimControllerModule::selectedController();
     if (!controller) return;
     if (controller->getPoses().empty()) {
-        change();
+        change(false);
         return;
     }
     tool.openConfirm("Clear Captured Poses", "Motor configuration changed. Captured Poses and Animation will be removed?",
                      [change](bool confirmed) {
                          meshControllerMotor* current = QVAnimControllerModule::selectedController();
                          if (!confirmed || !current) return;
+                         recordControllerUndo();
                          for (const std::string& name : current->getPoseNames())
                              current->removePose(name);
-                         change();
+                         change(true);
                      });
 }
 
@@ -364,20 +365,20 @@ void afterPosesCleared(QVAnimControllerModule& tool, std::function<void()> chang
 
 void QVAnimControllerModule::runAddSelectedMotors()
 {
-    afterPosesCleared(*this, [this] { addSelectedMotors(); });
+    afterPosesCleared(*this, [this](bool recorded) { addSelectedMotors(recorded); });
 }
 
 void QVAnimControllerModule::runRemoveSelectedMotors()
 {
-    afterPosesCleared(*this, [this] { removeSelectedMotors(); });
+    afterPosesCleared(*this, [this](bool recorded) { removeSelectedMotors(recorded); });
 }
 
-void QVAnimControllerModule::addSelectedMotors()
+void QVAnimControllerModule::addSelectedMotors(bool snapshotTaken)
 {
     meshControllerMotor* controller = selectedController();
     auto manager = controllerManager();
     if (!controller || !manager) return;
-    recordControllerUndo();
+    if (!snapshotTaken) recordControllerUndo();
     if (motorTabs->activeTab() == 0) {
         for (meshBonesMotor* motor : DU::updateSelectedBoneMotor())
             if (!manager->findMotorOverridingBoneMotor(motor->id)) controller->addBoneMotorId(motor->id);
@@ -391,11 +392,11 @@ void QVAnimControllerModule::addSelectedMotors()
     recompute();
 }
 
-void QVAnimControllerModule::removeSelectedMotors()
+void QVAnimControllerModule::removeSelectedMotors(bool snapshotTaken)
 {
     meshControllerMotor* controller = selectedController();
     if (!controller) return;
-    recordControllerUndo();
+    if (!snapshotTaken) recordControllerUndo();
     if (motorTabs->activeTab() == 0) {
         meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager();
         for (const std::string& name : selectedNames(boneMotorList, boneMotorNames))

@@ -91,8 +91,9 @@ public:
     void refreshShapeSettings();
     void commitPointCount(const std::string& text);
     void commitRestPoint(bool flag);
-    void addSelectedMotors();
-    void removeSelectedMotors();
+    // snapshotTaken: the caller has taken this edit's undo snapshot already.
+    void addSelectedMotors(bool snapshotTaken = false);
+    void removeSelectedMotors(bool snapshotTaken = false);
     void refreshBoneMotorList();
     void refreshMeshMotorList();
     // The two buttons: ask first when the controller has poses.

@@ -2,6 +2,7 @@
 
 #include "document/clip_operations.h"
 #include "document/engine_values.h"
+#include "document/undo_snapshots.h"
 #include "foundation/string_util.h"
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_bone_composition.h"
@@ -11,6 +12,7 @@
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
 #include "render/vg/nanovg.h"
+#include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "widgets/busy_banner.h"
 #include "widgets/button.h"
@@ -523,7 +525,13 @@ void QVAnimCompose::exportToNewAnimClip()
 {
     if (!previewEntity) return;
     const std::string name = nameBox->value();
-    if (!DU::createAnimClip(name)) return;
+    if (DU::hasAnimClip(name)) return;
+    // Undo takes the new clip away again and brings back the clip that was active.
+    DU::pushUndoState(DU::undoContextOfMode(DU::getMainMode()), false, true);
+    if (!DU::createAnimClip(name)) {
+        DU::discardLastUndoState(DU::undoContextOfMode(DU::getMainMode()));
+        return;
+    }
     DU::setActiveClipByName(name);
     const meshBoneCacheManager& cache = *previewEntity->getBoneCacheManager();
     DU::setGlobalTimeRange(cache.getStartTime(), cache.getEndTime());

@@ -246,6 +246,20 @@ TEST_F(AnimComposeWindow, CreateBakesTheGeneratedCrossFadeIntoANewActiveClip)
     }
     const QImage posed = showFrame(7);
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("anim_compose_new_clip.png", {posed}, false));
+
+    // Undo takes the new clip away and brings "walk" back; redo makes it again, baked.
+    const size_t motorCount = motors.size();
+    window->getMenuItem("undoMenuItem")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return DU::getActiveClipName() == "walk"; }));
+    tvk::test::runQueued();
+    EXPECT_EQ(DU::findAnimClip("blend"), nullptr);
+    EXPECT_EQ(DU::getAnimClips().size(), 2u);
+    EXPECT_EQ(DU::getGlobalBonesMotorManager()->getMotors().size(), 2u) << "walk's own motors";
+    window->getMenuItem("redoMenuItem")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return DU::getActiveClipName() == "blend"; }));
+    tvk::test::runQueued();
+    ASSERT_NE(DU::findAnimClip("blend"), nullptr);
+    EXPECT_EQ(DU::getGlobalBonesMotorManager()->getMotors().size(), motorCount);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "state/drovane_undo.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
+#include "widgets/label.h"
 #include "widgets/listbox_panel.h"
 #include "widgets/textbox.h"
 #include "widgets/window.h"
@@ -128,8 +129,123 @@ protected:
         drawUntilBaked();
     }
 
+    // The box's text replaced as typed, then Enter.
+    void typeInto(nanogui::TextBox* box, const QString& text)
+    {
+        const nanogui::Vector2i at = box->absolutePosition() + nanogui::Vector2i(box->width() - 3, box->height() / 2);
+        clickAt(glm::vec2(at.x(), at.y()));
+        for (int i = 0; i < 12; ++i) QTest::keyClick(view(), Qt::Key_Right);
+        for (int i = 0; i < 30; ++i) QTest::keyClick(view(), Qt::Key_Backspace);
+        QTest::keyClicks(view(), text);
+        QTest::keyClick(view(), Qt::Key_Enter);
+        frame();
+        frame();
+    }
+    // A new controller of the type row (0 Line, 1 Polygon), made through its window.
+    meshControllerMotor* newController(int typeRow)
+    {
+        clickWidget(module()->newControllerButton);
+        clickWidget(module()->typeList->mListBox->getItem(typeRow));
+        clickWidget(module()->okButton);
+        return QVAnimControllerModule::selectedController();
+    }
+    // The confirmation's "Ok" (first) or "Cancel" (second) button.
+    nanogui::Widget* confirmButton(int index)
+    {
+        return module()->confirmWindow->children().back()->childAt(index);
+    }
+
     AnimControllerWindowController* tool = nullptr;
 };
+
+TEST_F(AnimControllerWindow, ShapeSettingsClampTheirPointsAndMotorChangesAskBeforeClearingPoses)
+{
+    openFromMenu();
+    meshControllerMotor* polygon = newController(1);
+    ASSERT_NE(polygon, nullptr);
+    ASSERT_EQ(polygon->getShapeType(), meshControllerMotor::shapePolygon);
+    ASSERT_EQ(polygon->getShapePointCount(), 3);
+    EXPECT_NEAR(polygon->getShapePoint(0).x, 10.0f, 1e-4);
+    EXPECT_NEAR(polygon->getShapePoint(1).x, -5.0f, 1e-4);
+    EXPECT_NEAR(std::abs(polygon->getShapePoint(1).y), 8.66f, 1e-2);
+    // In a view w pixels wide the circle of points has a radius of 0.2 w about the centre.
+    const int w = view()->width(), h = view()->height();
+    EXPECT_NEAR(module()->vertexToScreen(w, h, polygon->getShapePoint(0)).x, float(w / 2) + 0.2f * float(w), 1e-3);
+
+    const struct {
+        const char* typed;
+        int points;
+    } counts[] = {{"2", 3}, {"0", 3}, {"abc", 3}, {"20", 12}, {"5", 5}};
+    for (const auto& c : counts) {
+        typeInto(module()->pointCountBox, c.typed);
+        EXPECT_EQ(polygon->getVertexCount(), c.points) << c.typed;
+        EXPECT_EQ(module()->pointCountBox->value(), std::to_string(c.points)) << "shown clamped: " << c.typed;
+    }
+    // The rest point is the last shape point, at the centre, and not counted.
+    clickWidget(module()->restPoseBox);
+    ASSERT_TRUE(polygon->getHasRestPoint());
+    EXPECT_EQ(polygon->getShapePointCount(), 6);
+    EXPECT_EQ(polygon->getShapePoint(5), glm::vec2(0.0f));
+    EXPECT_EQ(module()->pointCountBox->value(), "5");
+
+    // A Line takes 2 points at least.
+    meshControllerMotor* line = newController(0);
+    ASSERT_EQ(line->getShapeType(), meshControllerMotor::shapeLine);
+    EXPECT_EQ(line->getName(), "mesh_controller_1");
+    EXPECT_FALSE(module()->restPoseBox->enabled());
+    typeInto(module()->pointCountBox, "1");
+    EXPECT_EQ(line->getVertexCount(), 2);
+
+    // Renaming, cancelled after editing the text, keeps the name.
+    clickWidget(module()->renameControllerButton);
+    ASSERT_TRUE(module()->textInputWindow->visible());
+    EXPECT_EQ(module()->inputTitle->caption(), "Rename Pose");
+    module()->inputBox->setValue("edited");
+    clickWidget(module()->textInputWindow->children().back()->childAt(1));
+    EXPECT_EQ(line->getName(), "mesh_controller_1");
+    EXPECT_EQ(module()->mode, animControllerUI::modeCreate);
+
+    // A pose on the line: adding motors asks first; Cancel keeps the pose, Ok removes it.
+    DU::getSelectedBones() = {sway()->getBones().front()};
+    clickTab(animControllerUI::modeCapture);
+    clickAt(vertexPoint(0));
+    clickWidget(module()->captureButton);
+    clickWidget(module()->textInputWindow->children().back()->childAt(0));
+    ASSERT_EQ(line->getPoses().size(), 1u);
+    clickTab(animControllerUI::modeCreate);
+    clickWidget(module()->addMotorsButton);
+    ASSERT_TRUE(module()->confirmWindow->visible());
+    EXPECT_EQ(module()->confirmTitle->caption(), "Clear Captured Poses");
+    EXPECT_EQ(module()->mode, animControllerUI::modeConfirm);
+    clickWidget(confirmButton(1));
+    EXPECT_EQ(line->getPoses().size(), 1u);
+    EXPECT_TRUE(line->getBoneMotorIds().empty());
+    clickWidget(module()->addMotorsButton);
+    clickWidget(confirmButton(0));
+    EXPECT_TRUE(line->getPoses().empty());
+    EXPECT_EQ(line->getBoneMotorIds(), std::set<int>{sway()->id});
+    // Another controller does not take a motor this one drives.
+    clickWidget(module()->controllerList->mListBox->getItem(0));
+    ASSERT_EQ(QVAnimControllerModule::selectedController(), polygon);
+    clickWidget(module()->addMotorsButton);
+    EXPECT_TRUE(polygon->getBoneMotorIds().empty());
+
+    // Copied keys are forgotten on the Create tab: a later paste keys nothing new.
+    clickTab(animControllerUI::modeAnimate);
+    clickWidget(module()->copyKnotsButton);
+    EXPECT_FALSE(module()->keyClipboard.empty());
+    clickTab(animControllerUI::modeCreate);
+    EXPECT_TRUE(module()->keyClipboard.empty());
+
+    // Ctrl+Z in the tool runs the project's undo: the polygon's refused add, then the line's
+    // motor with the poses it cleared, go back.
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        meshControllerMotor* reread = DU::getControllerMotorManager()->findMotorByName("mesh_controller_1");
+        return reread && reread->getBoneMotorIds().empty() && !reread->getPoses().empty();
+    }));
+}
 
 TEST_F(AnimControllerWindow, CapturedPosesFollowTheDraggedDrivingPointAndComeBackWithTheProject)
 {
