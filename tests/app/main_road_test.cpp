@@ -547,7 +547,9 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
         answerNextFileDialog(QString::fromStdString(folder));
         ASSERT_TRUE(chooseMenuItem("File", "Open…"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getProjectPath() == folder; }));
-        if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) ASSERT_NO_FATAL_FAILURE(choosePage("fullBodyBtn"));
+        if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) {
+            ASSERT_NO_FATAL_FAILURE(choosePage("fullBodyBtn"));
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY && settled(); }, 30000));
         PlaybackView* bar = window->getPlaybackView();
         ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }));

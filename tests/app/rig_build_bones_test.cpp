@@ -217,7 +217,9 @@ TEST_F(RigBones, WeightsArePaintedShownAndChangedByThePanel)
         const bool under = p.x >= -12.0f && p.x <= -8.0f && std::fabs(p.y) < 1.4f;
         inside += under;
         painted += under && weights[i] == 1.0f;
-        if (p.x < -13.6f || p.x > -6.4f) EXPECT_EQ(weights[i], 0.0f) << i;
+        if (p.x < -13.6f || p.x > -6.4f) {
+            EXPECT_EQ(weights[i], 0.0f) << i;
+        }
     }
     EXPECT_GT(inside, 0);
     EXPECT_EQ(painted, inside);
@@ -226,10 +228,11 @@ TEST_F(RigBones, WeightsArePaintedShownAndChangedByThePanel)
     EXPECT_TRUE(overlay.visible);
     for (size_t i = 0; i < weights.size(); ++i) {
         const float* c = &overlay.colors[4 * i];
-        if (weights[i] == 1.0f)
+        if (weights[i] == 1.0f) {
             EXPECT_EQ(glm::vec4(c[0], c[1], c[2], c[3]), glm::vec4(1, 1, 1, 0.5f)) << i;
-        else if (weights[i] == 0.0f)
+        } else if (weights[i] == 0.0f) {
             EXPECT_EQ(glm::vec4(c[0], c[1], c[2], c[3]), glm::vec4(1, 0, 0, 0.5f)) << i;
+        }
     }
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("rig_build_weights_painted.png", {grab()}, false));
 

@@ -161,8 +161,9 @@ TEST_F(ArchiverDoc, ChangeLimitDropsOneOldestChangePerSave)
         ASSERT_TRUE(reread.readFile(archive()));
         ASSERT_EQ(int(reread.getChangeDates().size()), c.kept);
         EXPECT_EQ(reread.getChangeData(c.kept - 1), "later " + std::to_string(c.saves - 1));
-        if (c.stored >= c.limitAfter && c.kept > c.saves)
+        if (c.stored >= c.limitAfter && c.kept > c.saves) {
             EXPECT_EQ(reread.getChangeData(0), "save " + std::to_string(c.saves));
+        }
     }
 }
 
@@ -177,7 +178,7 @@ TEST_F(ArchiverDoc, AFileWithNothingToAddIsRefusedAndKeepsEveryChange)
     archiverDoc doc;
     doc.setChangeLimit(1);
     ASSERT_TRUE(doc.openArchive(archive(), path("character.csf")));
-    for (const std::string file : {path("missing.csf"), path("empty.csf")}) {
+    for (const std::string& file : {path("missing.csf"), path("empty.csf")}) {
         ::testing::internal::CaptureStdout();
         doc.addChange(file, archive());
         const std::string out = ::testing::internal::GetCapturedStdout();

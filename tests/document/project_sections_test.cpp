@@ -70,7 +70,9 @@ TEST_F(ProjectSections, EveryStaleCopyOfAReplacedSectionGoes)
                     R"("MeshPathMotorManager":{"stale":2}})");
     for (const bool partial : {false, true}) {
         dataExSerialize::baseNode node(1, "None");
-        if (partial) ASSERT_TRUE(node.loadString(getClipSnapshot()));
+        if (partial) {
+            ASSERT_TRUE(node.loadString(getClipSnapshot()));
+        }
         writeProjectSections(node, partial);
 
         int copies = 0;

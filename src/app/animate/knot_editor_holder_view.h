@@ -147,6 +147,10 @@ public:
     // Drawing, as the surface asks (its GL context current).
     void redraw();
 
+    // The shown motors that are still live, and those gone found again by their rows' group
+    // and name (or id), in their order; motors gone without a match are left out.
+    std::vector<interpolatorManager*> refindManagers() const;
+
 signals:
     // The motors shown or the highlighted one changed, so the curve editor can follow.
     void shownMotorsChanged();
@@ -174,9 +178,6 @@ private:
     void drawFrameLineView(float width, float height);
     // True when every row's motor is a live motor holding the row's curve.
     bool rowsAreLive() const;
-    // The shown motors that are still live, and those gone found again by their rows' group
-    // and name (or id), in their order; motors gone without a match are left out.
-    std::vector<interpolatorManager*> refindManagers() const;
     // Resyncs when rowsAreLive fails; then the rows may be used.
     void ensureLiveRows();
     void observeNotifications();

@@ -60,7 +60,8 @@ void TimelineView::initUI()
 void TimelineView::followKeyEditor()
 {
     if (!knot_holder_view || !spline_holder_view) return;
-    const std::vector<interpolatorManager*>& motors = knot_holder_view->getInterpolateManagers();
+    // The key editor's list may still name a motor removed since its rows were made.
+    const std::vector<interpolatorManager*> motors = knot_holder_view->refindManagers();
     // Rows are rebuilt only when the motors differ, so a curve's chosen points survive.
     if (spline_holder_view->controlsModule()->getManagers() != motors) {
         spline_holder_view->clearInterpolateManagers();

@@ -105,6 +105,9 @@ void main()
 
 enum ImageType { PremultipliedRGBA = 0, StraightRGBA = 1 };
 
+} // namespace
+
+// Members of the renderer, so they cannot be file-local.
 struct Image {
     GLuint texture = 0;
     int width = 0, height = 0;
@@ -122,6 +125,8 @@ struct SavedState {
     GLint polygonMode[2];
     GLint viewport[4];
 };
+
+namespace {
 
 void saveState(SavedState& s)
 {
