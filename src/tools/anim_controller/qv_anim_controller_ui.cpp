@@ -116,7 +116,8 @@ void motorTypeBtn::draw(NVGcontext* ctx)
     if (description) {
         nvgFontFace(ctx, "sans");
         nvgFontSize(ctx, 30.0f * s);
-        nvgText(ctx, x + float(f), y + float(f / 4) + 35.0f * s, description, nullptr);
+        // Wrapped to the row, which is narrower than the longest description.
+        nvgTextBox(ctx, x + float(f), y + float(f / 4) + 35.0f * s, bw - float(f) - 10.0f, description, nullptr);
     }
 
     nvgSave(ctx);

@@ -184,7 +184,7 @@ void QVMocapModule::createUI()
     nanogui::Widget* targetRow = gridPanel(bindingWindow, 4, 5, 5, nanogui::Alignment::Fill);
     mocapLabel(targetRow, "Target:");
     targetLabel = mocapLabel(targetRow, "---", "sans-bold");
-    targetLabel->setFixedWidth(100);
+    targetLabel->setFixedWidth(150);
     targetLabel->setColor(kYellow);
     mocapButton(targetRow, "<", 0, [this] { cycleBinding(false); })->setFixedWidth(30);
     mocapButton(targetRow, ">", 0, [this] { cycleBinding(true); })->setFixedWidth(30);
