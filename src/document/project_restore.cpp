@@ -19,6 +19,7 @@
 #include "model/mesh_anim_pose_capture.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
+#include "model/morph_shape.h"
 #include "model/skin_swap_collection.h"
 #include "model/vert_attach_holder.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
@@ -413,8 +414,9 @@ bool readProjectMeta()
         }
     }
     readBoneRegionGroups(doc);
+    const bool morphRead = getMorphShape()->readFromFile(path);
     MocapUtil::loadBindStore(path);
-    return true;
+    return morphRead;
 }
 
 void storeBaseDocument()

@@ -13,6 +13,7 @@
 #include "model/mesh_anim_pose_capture.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
+#include "model/morph_shape.h"
 #include "model/skin_swap_collection.h"
 #include "model/vert_attach_holder.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
@@ -184,6 +185,7 @@ bool writeProjectMeta()
     writeBoneRegionGroups(doc);
 
     if (!writeJsonToFile(getProjectMetaPath(), doc)) return false;
+    if (!getMorphShape()->writeToFile(getProjectMetaPath(), false)) return false;
     return MocapUtil::saveBindStore(getProjectMetaPath());
 }
 

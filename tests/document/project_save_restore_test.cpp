@@ -13,6 +13,7 @@
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_grid_compare.h"
+#include "model/morph_shape.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
@@ -91,6 +92,38 @@ TEST_F(ProjectSaveRestore, SaveKeepsOtherClipsSectionsAndRestoreReadsThemBack)
     // Saved again from what was read, the document is the same.
     ASSERT_TRUE(saveCharacterData(path("again.csf"), "None", false));
     EXPECT_EQ(readFileToString(path("again.csf")), readFileToString(path("character.csf")));
+}
+
+TEST_F(ProjectSaveRestore, TheMorphShapeIsSavedWithTheProjectAndReadBack)
+{
+    MorphCoordsEncode::MorphShape& shape = *getMorphShape();
+    shape.setupDefaultTargets(4);
+    const char* names[] = {"east", "north", "west", "south"};
+    for (int i = 0; i < 4; ++i) shape.getTargets()[i].name = names[i];
+    shape.getTargets()[1].pos = {0.5f, 12.0f};
+    shape.setUseCentre(true);
+    shape.setCentreName("rest");
+    getCompositeClipMap()["combo"] = {{"walk", 0, 10, 0}};
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
+    EXPECT_TRUE(parse(path("project_meta.json")).HasMember("composite_clips")) << "the morph writer keeps the rest";
+
+    shape.setupDefaultTargets(3);
+    shape.setUseCentre(false);
+    shape.setCentreName("");
+    std::string clip = "walk";
+    ASSERT_TRUE(restoreProject(path("character.csf"), clip));
+    ASSERT_EQ(shape.getTargets().size(), 4u);
+    EXPECT_EQ(shape.getTargets()[3].name, "south");
+    EXPECT_FLOAT_EQ(shape.getTargets()[1].pos.x, 0.5f);
+    EXPECT_FLOAT_EQ(shape.getTargets()[1].pos.y, 12.0f);
+    EXPECT_TRUE(shape.getUseCentre());
+    EXPECT_EQ(shape.getCentreName(), "rest");
+
+    // Damaged targets are reported and the shape held stays.
+    std::ofstream(path("project_meta.json"), std::ios::trunc) << R"({"MorphTargets":{"MorphShape":[[1]]}})";
+    EXPECT_FALSE(readProjectMeta());
+    EXPECT_EQ(shape.getTargets().size(), 4u);
+    shape.getTargets().clear();
 }
 
 TEST_F(ProjectSaveRestore, TheCommentsPassedInReplaceTheSnapshotsInPlace)
