@@ -88,6 +88,9 @@ void bezierPathSplineInterpolator::addKey(float time, float value)
             points = {key, m, m, k};
         } else if (k.x < time) {
             points = {k, m, m, key};
+        } else {
+            // The time of the one key: key it, as for a longer curve.
+            points[0].y = value;
         }
         rebuildCurve();
         return;

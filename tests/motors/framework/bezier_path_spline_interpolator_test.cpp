@@ -114,6 +114,10 @@ TEST(BezierPathSplineInterpolator, AddKeyBuildsStraightSegments)
     eased.addKey(12.0f, 1.0f);
     EXPECT_EQ(eased.getKeyCount(), 3);
     EXPECT_EQ(eased.getPoint(3).y, 1.0f);
+    // So does one at the time of a curve's only key.
+    bezierPathSplineInterpolator single(4.0f, 2.0f);
+    single.addKey(4.0f, 5.0f);
+    expectPoints(single.getPoints(), {{4, 5}});
 }
 
 TEST(BezierPathSplineInterpolator, SetKeyMatchesWithinAThousandth)

@@ -1,0 +1,48 @@
+#pragma once
+
+// Converts an export of the skeleton tool (its texture atlas, the atlas page image and the
+// skeleton JSON) into a new project folder: the page image meshed into regions named after the
+// atlas regions, the bone tree in rest pose, one region per slot attachment placed on its bone
+// and weighted to it, and every animation's bone rotate and translate timelines as one clip of
+// FK motors. Everything is reported through the log callback; the new project is written only
+// once the whole export has been read, so a damaged or hostile file leaves the file system as it
+// was. The objects it builds are its own: nothing of the open project is touched. Any thread.
+
+#include <memory>
+#include <string>
+
+#include <rapidjson/document.h>
+
+#include "import/sp_atlas.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+
+namespace SPConvert {
+
+// The file names a converted project folder holds.
+inline constexpr const char* kProjectImageName = "character.png";
+inline constexpr const char* kProjectDocumentName = "character.csf";
+
+// Keys are refused beyond this frame: one sample a frame is kept for every curve.
+inline constexpr int kMaxTimelineFrame = 1 << 16;
+
+// Writes the project into projectPath (made with its missing parents) as "character.png" and
+// "character.csf". gridX, gridY: the meshing grid's resolution (2 to 1000); fps turns timeline
+// seconds into frames (0 or more); docScale sizes the regions (above 0). True when the project
+// was written.
+bool convertToProject(const std::string& atlasPath, const std::string& jsonPath, const std::string& projectPath,
+                      int gridX, int gridY, const logCallback& log, float fps, float docScale);
+
+// One timeline array as a key curve over frames: every entry's "time" (seconds, default 0)
+// times fps rounded half away from zero is its frame, its valueKey member (default 0) times
+// valueScale its value, turned into -180 .. 180 degrees with wrapAngle. A "curve" array of an
+// entry shapes the segment to the next key. lastFrame receives the last entry's frame. Null
+// for an empty array, and null with the reason in error (naming place) for a damaged one.
+struct timelineRead {
+    std::unique_ptr<bezierPathSplineInterpolator> curve;
+    int lastFrame = 0;
+    std::string error;
+};
+timelineRead readTimeline(const rapidjson::Value& timeline, const std::string& place, const char* valueKey,
+                          float fps, float valueScale, bool wrapAngle);
+
+} // namespace SPConvert
