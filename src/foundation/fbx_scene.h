@@ -30,6 +30,8 @@
 
 namespace fbx {
 
+// The name of every scene this program writes, by which its motion player knows them.
+constexpr const char* kNativeSceneName = "_TARVICK_FBX_SCENE_";
 // Time is counted in ticks of this many to the second.
 constexpr int64_t kTicksPerSecond = 46186158000;
 // The time mode of 24 frames a second, the one this program writes.

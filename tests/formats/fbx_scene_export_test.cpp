@@ -1,0 +1,229 @@
+// The posed character written as an FBX scene, read back by an independent importer and by
+// our own reader.
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <assimp/Importer.hpp>
+#include <assimp/config.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include "export/fbx_scene_export.h"
+#include "foundation/file_util.h"
+#include "runtime/mesh_bone_export_packet.h"
+#include "state/posed_character_fixture.h"
+#include "support/test_paths.h"
+
+namespace {
+
+using posedtest::twoRegionCharacter;
+
+struct fbxCharacter {
+    fbxCharacter()
+    {
+        character.bind(entity);
+        character.animate(entity);
+        character.bake(entity);
+    }
+
+    meshRenderBoneComposition& composition() { return *entity.getRenderCompositions().front(); }
+
+    std::vector<meshBoneExportPacket> packets(std::vector<std::tuple<std::string, int, int>> clips)
+    {
+        std::vector<meshBoneExportPacket> out;
+        for (const auto& [name, start, end] : clips)
+            out.emplace_back(*entity.getBoneCacheManager(), *entity.getDisplacementCacheManager(),
+                             *entity.getUVWarpCacheManager(), *entity.getOpacityCacheManager(), name, start, end);
+        return out;
+    }
+
+    fbxMeshArrays arrays()
+    {
+        return {entity.getIndexCount(), entity.getPointCount(), reinterpret_cast<const int*>(entity.getIndices()),
+                entity.getPoints(), entity.getUVs()};
+    }
+
+    fbx::Scene write(const fbxExportOptions& options, const std::string& name,
+                     std::vector<std::tuple<std::string, int, int>> clips = {{"clip", 0, twoRegionCharacter::kLastFrame}})
+    {
+        path = tvk::test::scratchPath(name).string();
+        std::vector<meshBoneExportPacket> baked = packets(std::move(clips));
+        std::string error;
+        EXPECT_TRUE(exportFbxScene(baked, composition(), arrays(), options, path, error)) << error;
+        fbx::Scene scene;
+        EXPECT_TRUE(fbx::readScene(readFileToVector(path), scene, error)) << error;
+        return scene;
+    }
+
+    twoRegionCharacter character;
+    posedCharacterMesh entity;
+    std::string path;
+};
+
+const aiNodeAnim* keyedChannelOf(const aiAnimation& anim, const std::string& node)
+{
+    for (unsigned i = 0; i < anim.mNumChannels; ++i)
+        if (node == anim.mChannels[i]->mNodeName.C_Str()) return anim.mChannels[i];
+    return nullptr;
+}
+
+// A node's transform at a key of the animation, composed up to the scene root.
+aiMatrix4x4 globalAtKey(const aiAnimation& anim, const aiNode* node, unsigned key)
+{
+    aiMatrix4x4 m;
+    for (; node && node->mParent; node = node->mParent) {
+        aiMatrix4x4 local = node->mTransformation;
+        if (const aiNodeAnim* c = keyedChannelOf(anim, node->mName.C_Str())) {
+            aiVector3D s(1, 1, 1);
+            if (c->mNumScalingKeys) s = c->mScalingKeys[std::min(key, c->mNumScalingKeys - 1)].mValue;
+            local = aiMatrix4x4(s, c->mRotationKeys[key].mValue, c->mPositionKeys[key].mValue);
+        }
+        m = local * m;
+    }
+    return m;
+}
+
+TEST(FbxSceneExport, TheImporterReadsMeshSkeletonSkinAndEveryClip)
+{
+    fbxCharacter c;
+    fbxExportOptions options;
+    options.zDelta = 1.0f;
+    options.texturePath = "/tmp/hero.fbx.png";
+    c.write(options, "hero.fbx", {{"walk", 0, twoRegionCharacter::kLastFrame}, {"wave", 2, 5}});
+
+    Assimp::Importer importer;
+    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
+    const aiScene* scene = importer.ReadFile(c.path, aiProcess_JoinIdenticalVertices);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    ASSERT_EQ(scene->mNumMeshes, 1u);
+    const aiMesh& mesh = *scene->mMeshes[0];
+    EXPECT_EQ(int(mesh.mNumVertices), c.entity.getPointCount());
+    EXPECT_EQ(int(mesh.mNumFaces), c.entity.getIndexCount() / 3);
+    for (unsigned uv = 0; uv < 3; ++uv) EXPECT_TRUE(mesh.HasTextureCoords(uv)) << uv;
+    const aiNode* root = scene->mRootNode->FindNode("root");
+    ASSERT_TRUE(root && root->mParent == scene->mRootNode);
+    ASSERT_EQ(root->mNumChildren, 1u);
+    EXPECT_STREQ(root->mChildren[0]->mName.C_Str(), "arm");
+    ASSERT_EQ(mesh.mNumBones, 2u);
+    std::map<unsigned, double> sums;
+    for (unsigned b = 0; b < mesh.mNumBones; ++b)
+        for (unsigned w = 0; w < mesh.mBones[b]->mNumWeights; ++w)
+            sums[mesh.mBones[b]->mWeights[w].mVertexId] += mesh.mBones[b]->mWeights[w].mWeight;
+    EXPECT_EQ(int(sums.size()), c.entity.getPointCount());
+    for (const auto& [vertex, sum] : sums) EXPECT_NEAR(sum, 1.0, 1e-6) << vertex;
+
+    ASSERT_EQ(scene->mNumAnimations, 2u);
+    EXPECT_STREQ(scene->mAnimations[0]->mName.C_Str(), "walk");
+    EXPECT_NEAR(scene->mAnimations[0]->mDuration / scene->mAnimations[0]->mTicksPerSecond, 10.0 / 24.0, 1e-6);
+    EXPECT_NEAR(scene->mAnimations[1]->mDuration / scene->mAnimations[1]->mTicksPerSecond, 3.0 / 24.0, 1e-6);
+    // The arm bone where the baked caches put it: its start, and its x axis along the bone.
+    const aiAnimation& walk = *scene->mAnimations[0];
+    for (unsigned frame : {0u, 4u, 7u}) {
+        const aiMatrix4x4 m = globalAtKey(walk, root->mChildren[0], frame);
+        const auto [start, end] = c.entity.getBoneCacheManager()->interpolateBoneAtTime("arm", float(frame));
+        EXPECT_NEAR(m.a4, start.x, 1e-4) << frame;
+        EXPECT_NEAR(m.b4, start.y, 1e-4) << frame;
+        EXPECT_NEAR(std::atan2(m.b1, m.a1), std::atan2(end.y - start.y, end.x - start.x), 1e-4) << frame;
+    }
+}
+
+TEST(FbxSceneExport, PointsAreMirroredScaledAndStackedByRegion)
+{
+    fbxCharacter c;
+    struct option {
+        bool mirrorX, mirrorY;
+        float scale, zDelta;
+        glm::dvec2 factor;
+    };
+    for (const option& o : {option{true, false, 2.0f, 2.0f, {2, -2}}, option{false, true, 0.5f, 3.0f, {-0.5, 0.5}},
+                            option{false, false, 1.0f, 0.0f, {1, 1}}}) {
+        fbxExportOptions options;
+        options.mirrorX = o.mirrorX;
+        options.mirrorY = o.mirrorY;
+        options.scale = o.scale;
+        options.zDelta = o.zDelta;
+        const fbx::Scene scene = c.write(options, "mirrored.fbx");
+        EXPECT_EQ(scene.name, fbx::kNativeSceneName);
+        ASSERT_EQ(int(scene.meshes[0].controlPoints.size()), c.entity.getPointCount());
+        const auto& regions = c.composition().getRegions();
+        for (int i = 0; i < c.entity.getPointCount(); ++i) {
+            const glm::dvec3& p = scene.meshes[0].controlPoints[size_t(i)];
+            EXPECT_NEAR(p.x, c.entity.getPoints()[3 * i] * o.factor.x, 1e-5) << i;
+            EXPECT_NEAR(p.y, c.entity.getPoints()[3 * i + 1] * o.factor.y, 1e-5) << i;
+            // The depth is not scaled: the second region lies at one z delta.
+            const double plane = i >= regions[1]->getStartPtIndex() ? 1.0 : 0.0;
+            EXPECT_DOUBLE_EQ(p.z, plane * o.zDelta) << i;
+        }
+    }
+}
+
+TEST(FbxSceneExport, FlipOrderReversesEveryTriangle)
+{
+    fbxCharacter c;
+    const fbx::Scene plain = c.write({}, "plain.fbx");
+    fbxExportOptions flipped;
+    flipped.flipOrder = true;
+    const fbx::Scene flip = c.write(flipped, "flipped.fbx");
+    const auto a = plain.meshes[0].polygons(), b = flip.meshes[0].polygons();
+    ASSERT_EQ(int(a.size()), c.entity.getIndexCount() / 3);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t t = 0; t < a.size(); ++t) EXPECT_EQ(b[t], (std::vector<int>{a[t][0], a[t][2], a[t][1]})) << t;
+    // The UVs are the points' own, v turned up.
+    ASSERT_EQ(plain.meshes[0].uvLayers.size(), 3u);
+    EXPECT_EQ(plain.meshes[0].uvLayers[1].name, "AmbientUV");
+    EXPECT_NEAR(plain.meshes[0].uvLayers[0].direct[2].y, 1.0 - c.entity.getUVs()[5], 1e-6);
+}
+
+TEST(FbxSceneExport, RotationKeysNeverJumpAWholeTurn)
+{
+    fbxCharacter c;
+    // The root turns from -10 through 0 to 10 degrees: keys 350, 360, 370.
+    auto* fk = new meshFKMotor();
+    fk->setName("spin");
+    fk->setBoneChain({c.character.root});
+    fk->setInterpolator("angle", bonetest::keyedCurve({-10.0f, 0.0f, 10.0f}));
+    fk->setInterpolator("posX", new bezierPathSplineInterpolator(0.0f, 0.0f));
+    fk->setInterpolator("posY", new bezierPathSplineInterpolator(0.0f, 0.0f));
+    c.character.bonesMotors.addMotor(fk);
+    c.character.bake(c.entity);
+    const fbx::Scene scene = c.write({}, "spin.fbx", {{"spin", 0, 2}});
+    ASSERT_EQ(scene.stacks.size(), 1u);
+    const int root = scene.findNode("root");
+    int found = 0;
+    for (const fbx::AnimCurveNode& curveNode : scene.stacks[0].layers[0].curveNodes) {
+        if (curveNode.node != root || curveNode.property != "Lcl Rotation") continue;
+        ++found;
+        ASSERT_TRUE(curveNode.curves[2]);
+        const std::vector<float>& keys = curveNode.curves[2]->values;
+        ASSERT_EQ(keys.size(), 3u);
+        EXPECT_NEAR(keys[0], 350.0f, 1e-3);
+        EXPECT_NEAR(keys[1], 360.0f, 1e-3);
+        EXPECT_NEAR(keys[2], 370.0f, 1e-3);
+    }
+    EXPECT_EQ(found, 1);
+}
+
+TEST(FbxSceneExport, BoneWithoutWeightsKeepsItsNodeAndCurvesButNoCluster)
+{
+    fbxCharacter c;
+    for (meshRenderRegion* region : c.composition().getRegions()) region->getWeights().erase("arm");
+    const fbx::Scene scene = c.write({}, "no_arm_weights.fbx");
+    ASSERT_EQ(scene.meshes[0].skins.size(), 1u);
+    ASSERT_EQ(scene.meshes[0].skins[0].clusters.size(), 1u);
+    EXPECT_EQ(scene.meshes[0].skins[0].clusters[0].name, "root");
+    const int arm = scene.findNode("arm");
+    ASSERT_GE(arm, 0);
+    EXPECT_EQ(scene.nodes[size_t(arm)].kind, fbx::NodeKind::Skeleton);
+    int curves = 0;
+    for (const fbx::AnimCurveNode& curveNode : scene.stacks[0].layers[0].curveNodes) curves += curveNode.node == arm;
+    EXPECT_EQ(curves, 2);
+    // The bind pose holds the weighted bone and the mesh node.
+    ASSERT_EQ(scene.poses.size(), 1u);
+    EXPECT_EQ(scene.poses[0].nodes.size(), 2u);
+}
+
+} // namespace
