@@ -5,6 +5,7 @@
 #include "document/project_files.h"
 #include "document/project_sections.h"
 #include "export/atlas_files.h"
+#include "export/swap_res_export.h"
 #include "foundation/file_util.h"
 #include "model/anchor_point_holder.h"
 #include "model/mesh_anim_clip.h"
@@ -300,9 +301,23 @@ bool updateRun::step()
         stage = 3;
         const std::string gen = recalc.rebuildCharacter ? makeJsonFilePath(staging, kGenName)
                                                         : makeJsonFilePath(workFolder, kGenName);
-        // The mesh reduction is not part of this program yet: the set keeps the full mesh.
-        remeshSkipped = remeshAsked();
-        if (!fileCopy(gen, makeJsonFilePath(staging, kOptName))) {
+        if (remeshAsked()) {
+            std::map<int, float> ratios;
+            if (meshBoneComposition* rig = DU::getGlobalBoneComposition()) {
+                for (const meshTriPackage* package : rig->getTriPackages()) {
+                    const auto entry = settings.regionResolutionOverrides.find(package->getName());
+                    if (entry != settings.regionResolutionOverrides.end() && entry->second.first)
+                        ratios[package->getTagId()] = float(std::clamp(entry->second.second, 1, 100)) / 100.0f;
+                }
+            }
+            const SwapObject reduced(gen, std::max(0, leadingInt(settings.minTriangles)), &ratios,
+                                     std::clamp(settings.resolution, 0.01f, 1.0f));
+            if (!reduced.writeToFile(makeJsonFilePath(staging, kOptName))) {
+                fail("The reduced mesh could not be made" +
+                     (reduced.getError().empty() ? std::string(".") : ": " + reduced.getError()));
+                return false;
+            }
+        } else if (!fileCopy(gen, makeJsonFilePath(staging, kOptName))) {
             fail("The runtime JSON could not be copied into the work folder.");
             return false;
         }

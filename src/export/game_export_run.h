@@ -110,14 +110,12 @@ public:
     bool getHasParticles() const { return false; }
     // The atlas size the run fitted when it was asked to (0 otherwise).
     int getFittedAtlasSize() const { return fittedAtlasSize; }
-    // True when the set's mesh is at full resolution although a lower one was asked for.
-    bool getRemeshSkipped() const { return remeshSkipped; }
 
 private:
     struct bake;
 
     void fail(const std::string& why);
-    // The options ask for a reduced mesh, which this run cannot make yet.
+    // The options ask for a reduced mesh.
     bool remeshAsked() const;
     void startStages();
     void bakeClip(const std::string& clip);
@@ -134,7 +132,6 @@ private:
     size_t stagesDone = 0, stagesTotal = 1;
     int stage = 0;
     int fittedAtlasSize = 0;
-    bool remeshSkipped = false;
     std::unique_ptr<bake> baked;
     std::shared_ptr<characterTables> tables;
 };

@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -172,6 +173,61 @@ TEST_F(GameExportRun, TheWorkSetPlaysTheChosenClipsOverTheirExportRangesAsTheEdi
     const nlohmann::json meta = nlohmann::json::parse(slurp(makeMetaFilePath(work, "tmp_opt")));
     EXPECT_TRUE(meta.contains("meshes"));
     EXPECT_TRUE(meta["regionOrders"].contains("jump"));
+}
+
+TEST_F(GameExportRun, AReducedResolutionSetKeepsFewerTrianglesAndStillPlays)
+{
+    const auto triangles = [](const nlohmann::ordered_json& doc) {
+        std::map<std::string, int> counts;
+        for (const auto& [name, region] : doc["mesh"]["regions"].items())
+            counts[name] = (region["end_index"].get<int>() - region["start_index"].get<int>() + 1) / 3;
+        return counts;
+    };
+    options settings;
+    settings.resolution = 0.5f;
+    settings.minTriangles = "0";
+    ASSERT_EQ(updateRun(settings, {false, true, true}, work).runToEnd(), updateRun::state::done);
+    const auto full = nlohmann::ordered_json::parse(slurp(makeJsonFilePath(work, "tmp_gen")));
+    const auto half = nlohmann::ordered_json::parse(slurp(makeJsonFilePath(work, "tmp_opt")));
+    const std::map<std::string, int> fullCounts = triangles(full), halfCounts = triangles(half);
+    ASSERT_EQ(fullCounts.size(), halfCounts.size());
+    for (const auto& [name, count] : fullCounts) EXPECT_LT(halfCounts.at(name), count) << name;
+    for (const auto& [name, region] : half["mesh"]["regions"].items()) {
+        const size_t points = region["end_pt_index"].get<size_t>() - region["start_pt_index"].get<size_t>() + 1;
+        for (size_t p = 0; p < points; ++p) {
+            float sum = 0.0f;
+            for (const auto& [bone, row] : region["weights"].items()) sum += row[p].get<float>();
+            EXPECT_NEAR(sum, 1.0f, 2e-3f) << name << " point " << p;
+        }
+    }
+    // The meta data and the packed file are made from the reduced mesh, and it plays.
+    const nlohmann::json meta = nlohmann::json::parse(slurp(makeMetaFilePath(work, "tmp_opt")));
+    for (const auto& [name, region] : half["mesh"]["regions"].items())
+        EXPECT_EQ(meta["meshes"][name]["endIndex"], region["end_index"]) << name;
+    EXPECT_GT(fs::file_size(makePackFilePath(work, "tmp_opt")), 0u);
+    TarvickJSONData data;
+    ASSERT_TRUE(LoadTarvickJSONData(makeJsonFilePath(work, "tmp_opt"), data));
+    auto character = std::make_shared<TarvickModule::Tarvick>(data);
+    TarvickModule::TarvickManager player(character);
+    for (const std::string& name : character->GetAnimationNames()) {
+        player.MakeAnimation(data, name);
+        std::vector<float> posed(3 * size_t(character->GetPointCount()));
+        EXPECT_TRUE(player.PoseTarvick(name, posed.data(), 4.0f)) << name;
+    }
+
+    // A region's own resolution, the rest kept whole; the character is not baked again.
+    const std::string chosen = fullCounts.begin()->first;
+    settings.resolution = 1.0f;
+    settings.regionResolutionOverrides[chosen] = {true, 50};
+    ASSERT_EQ(updateRun(settings, {false, false, true}, work).runToEnd(), updateRun::state::done);
+    const std::map<std::string, int> oneCounts =
+        triangles(nlohmann::ordered_json::parse(slurp(makeJsonFilePath(work, "tmp_opt"))));
+    for (const auto& [name, count] : fullCounts) {
+        if (name == chosen)
+            EXPECT_LT(oneCounts.at(name), count);
+        else
+            EXPECT_EQ(oneCounts.at(name), count) << name;
+    }
 }
 
 TEST_F(GameExportRun, ACancelledOrFailedRunLeavesThePreviousSetAsItWas)

@@ -427,8 +427,6 @@ void QVGameExportModule::endRun()
         previewReady = true;
         reloadPreviewPending = true;
         hasParticles = run->getHasParticles();
-        if (run->getRemeshSkipped())
-            statusLabel->setCaption("Reduced resolution is not available yet: the mesh is exported whole.");
         clearRecalcData();
         if (callback) callback->notifyState(1);
     } else if (ended == gameExport::updateRun::state::failed) {
