@@ -205,7 +205,8 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     EXPECT_EQ(DU::getExportFrameRangeMap().at("jump"), (std::pair<int32_t, int32_t>{2, 8}));
     waitForUpdate();
 
-    // A region's resolution override, kept by the window.
+    // A region's resolution override, kept by the window, reduces that region of the set.
+    typeInto(m->minTrianglesBox, "0");
     clickWidget(m->regionResolutionsButton);
     ASSERT_NE(m->regionResolutionsWindow, nullptr);
     ASSERT_FALSE(m->regionResolutionRows.empty());
@@ -218,7 +219,12 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     EXPECT_EQ(m->regionResolutionOverrides.at(regionName), (std::pair<bool, int>{true, 50}));
     waitForUpdate();
     ASSERT_TRUE(m->previewReady) << m->lastError;
-    EXPECT_EQ(m->statusLabel->caption(), "Reduced resolution is not available yet: the mesh is exported whole.");
+    const auto triangles = [&](const char* set) {
+        const nlohmann::json doc = nlohmann::json::parse(slurp(m->workFolder + "/" + set + "_character_data.json"));
+        const nlohmann::json& r = doc["mesh"]["regions"][regionName];
+        return (r["end_index"].get<int>() - r["start_index"].get<int>() + 1) / 3;
+    };
+    EXPECT_LT(triangles("tmp_opt"), triangles("tmp_gen"));
 
     // The preview plays: its clock moves frame by frame and the character shows.
     const float before = m->previewManager->GetRunTime();
