@@ -162,6 +162,7 @@ void projectSeeds(const fs::path& folder)
         seed(target, "character.csf", text);
     seedFile("fuzz_project_meta", "project_meta.json", folder / "project_meta.json");
     seedFile("fuzz_sounds_file", "sounds.data", folder / "sounds.data");
+    seed("fuzz_phoneme_file", "mouth.dat", "MohoSwitch1\n0 rest\n5 MBP\n12 AI\r\n20 WQ");
     GuideCanvas guides(800, 600);
     guides.addStrokePoint(10.0f, 20.0f, 3, true);
     guides.addStrokePoint(60.0f, 20.0f, 3, false);

@@ -7,40 +7,15 @@
 // openings; every opening reads the grid again. OK ends the sheet with kAddResponse and the
 // chosen names, in row order. Main thread only.
 
+#include "app/editing/texture_picking_view.h"
+
 #include <QDialog>
-#include <QImage>
-#include <QWidget>
 
 #include <string>
 #include <vector>
 
 class QListWidget;
 class QPushButton;
-
-// The picture with the wireframes of the regions selected in the sheet's table.
-class AddRegionRenderView : public QWidget {
-    Q_OBJECT
-public:
-    explicit AddRegionRenderView(QListWidget* table, QWidget* parent = nullptr);
-
-    // Loads the grid's picture again.
-    void refreshBaseRender();
-    // The region under the view point, -1 for none.
-    int regionAt(const QPointF& at) const;
-    // The view point over the grid point.
-    QPointF viewPointOf(float x, float y) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    // Where the picture is drawn: as large as fits, centred.
-    QRectF pictureRect() const;
-
-    QListWidget* table;
-    QImage picture;
-};
 
 class AddRegionWindowController : public QDialog {
     Q_OBJECT
@@ -50,7 +25,8 @@ public:
 
     explicit AddRegionWindowController(QWidget* parent = nullptr);
 
-    // Reads the grid into the table (keeping the rows still selected) and the picture.
+    // Reads the grid into the table (keeping the rows still selected); the canvas draws while
+    // on, and on reloads the picture and resets the camera.
     void startRender(bool flag);
     std::vector<std::string> getSelectedMeshes() const { return ret_strings; }
     int getResponse() const { return response; }

@@ -1,6 +1,7 @@
 #include "app/motors/deform_motor_edit_view.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/swap_image_window.h"
 #include "app/motors/deform_mean_value_edit_view.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/motor_panel_controls.h"
@@ -319,9 +320,25 @@ void DeformMotorEditView::enableImageSwitchBtnClick()
 void DeformMotorEditView::configureImageSwitchBtnClick()
 {
     QMenu* menu = motorPanels::popUpMenu("Image Swap Method", configureImageSwitchBtn, this);
-    for (const char* title : {"Sprite Frame Manager", "Local Region Image"}) {
-        QAction* item = menu->addAction(title);
-        item->setEnabled(false);
-        item->setToolTip("Not available yet: the image swap windows are not built.");
-    }
+    QAction* sprites = menu->addAction("Sprite Frame Manager");
+    sprites->setEnabled(false);
+    connect(menu->addAction("Local Region Image"), &QAction::triggered, this,
+            &DeformMotorEditView::localImageSwapClick);
+}
+
+void DeformMotorEditView::localImageSwapClick()
+{
+    AppDelegate* delegate = getAppDelegate();
+    SwapImageWindowController* sheet = delegate ? delegate->getSwapImageWindowController() : nullptr;
+    if (!sheet) return;
+    sheet->setValTime(DU::getCurrentTime());
+    sheet->startRender(true);
+    sheet->regenProcess();
+    connect(
+        sheet, &QDialog::finished, this,
+        [sheet] {
+            if (sheet->getResponse() == SwapImageWindowController::kSetResponse) askForBake();
+        },
+        Qt::SingleShotConnection);
+    sheet->showSheet();
 }

@@ -52,6 +52,9 @@ public slots:
     void disableDqSwitchBtnClick();
     void enableImageSwitchBtnClick();
     void configureImageSwitchBtnClick();
+    // The two image swap methods: sprite frames from the project's atlas, or another part
+    // of the character's own picture.
+    void localImageSwapClick();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

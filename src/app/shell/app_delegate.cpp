@@ -7,6 +7,7 @@
 #include "app/editing/psd_window.h"
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
+#include "app/editing/swap_image_window.h"
 #include "app/export/export_video_window.h"
 #include "app/motors/anim_loop_motor_window.h"
 #include "app/motors/convert_fk_window.h"
@@ -202,6 +203,11 @@ ExportVideoWindowController* AppDelegate::getExportVideoWindowController() const
 AddRegionWindowController* AppDelegate::getAddRegionWindowController() const
 {
     return qobject_cast<AddRegionWindowController*>(controllers.getController("AddRegionWindowController"));
+}
+
+SwapImageWindowController* AppDelegate::getSwapImageWindowController() const
+{
+    return qobject_cast<SwapImageWindowController*>(controllers.getController("SwapImageWindowController"));
 }
 
 ExportJSONWindowController* AppDelegate::getExportJSONWindowController() const

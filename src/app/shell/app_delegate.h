@@ -36,6 +36,7 @@ class QWidget;
 class RemeshWindowController;
 class ExportVideoWindowController;
 class AddRegionWindowController;
+class SwapImageWindowController;
 class ExportJSONWindowController;
 class RepackAtlasWindowController;
 class RestorePreviousWindowController;
@@ -104,6 +105,7 @@ public:
     RemeshWindowController* getRemeshWindowController() const;
     ExportVideoWindowController* getExportVideoWindowController() const;
     AddRegionWindowController* getAddRegionWindowController() const;
+    SwapImageWindowController* getSwapImageWindowController() const;
     ExportJSONWindowController* getExportJSONWindowController() const;
     RepackAtlasWindowController* getRepackAtlasWindow() const;
     ImagerPackerWindowController* getImagerPackerWindow() const;

@@ -13,6 +13,7 @@
 #include "app/editing/add_region_window.h"
 #include "app/editing/psd_window.h"
 #include "app/editing/remesh_window.h"
+#include "app/editing/swap_image_window.h"
 #include "app/editing/repack_atlas_window.h"
 #include "app/export/export_video_window.h"
 #include "app/export/game_export_window.h"
@@ -188,6 +189,8 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<GameExportGLWindowController>(); });
     registry.registerFactory("AddRegionWindowController",
                              [] { return std::make_unique<AddRegionWindowController>(); });
+    registry.registerFactory("SwapImageWindowController",
+                             [] { return std::make_unique<SwapImageWindowController>(); });
     registry.registerFactory("RepackAtlasWindowController",
                              [] { return std::make_unique<RepackAtlasWindowController>(); });
     registry.registerFactory("ImagerPackerWindowController",

@@ -1,0 +1,169 @@
+// The region-image swap picker through the deform motor panel: image swapping switched on for
+// a region picked on the canvas, "Local Region Image" chosen, a portion of the picture picked
+// on the sheet's canvas and keyed at the current frame; the posed region then shows it.
+#include "../motors/motor_panel_fixture.h"
+#include "app/canvas/rig_modes.h"
+#include "app/editing/swap_image_window.h"
+#include "app/editing/texture_picking_view.h"
+#include "app/motors/deform_motor_edit_view.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_render_region.h"
+#include "model/region_layout.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "render/render_basic_texture_entity.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+class SwapImagePicker : public tvk::test::motorPanelProject {
+protected:
+    DeformMotorEditView* panel() const { return window->getDeformMotorEditView(); }
+    SwapImageWindowController* sheet() const { return delegate.getSwapImageWindowController(); }
+
+    // The regions mode and the deform page, the topmost region in the middle of the character
+    // picked on the canvas.
+    void startOnRegion()
+    {
+        start();
+        ASSERT_TRUE(canvas->setRigMode(rigModes::kRegions));
+        holder()->setTab(1);
+        meshRenderRegion* first = character()->getRenderCompositions().front()->getRegions().front();
+        glm::vec2 low(1e9f), high(-1e9f);
+        const float* points = character()->getPosedPoints();
+        for (int p = first->getStartPtIndex(); p < first->getStartPtIndex() + first->getNumPts(); ++p) {
+            low = glm::min(low, glm::vec2(points[3 * p], points[3 * p + 1]));
+            high = glm::max(high, glm::vec2(points[3 * p], points[3 * p + 1]));
+        }
+        canvas->frameCameraOn(b2Vec2(low.x - 1.0f, low.y - 1.0f), b2Vec2(high.x + 1.0f, high.y + 1.0f));
+        drawFrame();
+        region = character()->pickRegion(0.5f * (low + high));
+        ASSERT_NE(region, nullptr);
+        clickCanvas(0.5f * (low + high));
+        ASSERT_EQ(DU::getSelectedRegions(), std::vector<meshRenderRegion*>{region});
+    }
+    void openPicker()
+    {
+        ASSERT_TRUE(tvk::test::chooseFromMenu([&] { clickWidget(panel()->configureImageSwitchBtn); },
+                                              "Local Region Image"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->isVisible() && sheet()->renderView->getInitReady(); }));
+        ASSERT_TRUE(tvk::test::framesShown(sheet()->renderView));
+    }
+    static int activeImages(meshUVMotorManager& manager)
+    {
+        int count = 0;
+        for (auto& entry : manager.getImages()) count += entry.second.valid ? 1 : 0;
+        return count;
+    }
+
+    // A view point (from the top left) on no portion.
+    static QPoint besideEveryPortion(const SwapImageRenderView& view)
+    {
+        for (int y = 0; y < view.height(); y += 10)
+            for (int x = 0; x < view.width(); x += 10) {
+                const b2Vec2 world = view.getWorldPosFromScreen(b2Vec2(float(x), float(view.height() - y)));
+                const auto& portions = view.getPortionRenders();
+                if (std::none_of(portions.begin(), portions.end(), [&](const auto& p) { return p.second->hitTest(world); }))
+                    return QPoint(x, y);
+            }
+        ADD_FAILURE() << "the portions cover the whole view";
+        return QPoint();
+    }
+
+    meshRenderRegion* region = nullptr;
+};
+
+TEST_F(SwapImagePicker, APickedPortionIsKeyedOnTheRegionAtTheFrameTheSheetOpenedAt)
+{
+    startOnRegion();
+    clickWidget(panel()->enableImageSwitchBtn);
+    meshUVMotorManager& uvs = *DU::getGlobalUVMotorManager();
+    meshUVSwapMotor* motor = uvs.getMotorForRegion(region);
+    ASSERT_NE(motor, nullptr);
+    const int frame = 7;
+    DU::setCurrentTime(frame);
+
+    ASSERT_NO_FATAL_FAILURE(openPicker());
+    const meshGrid& grid = *DU::getGlobalMeshGrid();
+    const std::size_t regions = grid.getGridEntities().size();
+    ASSERT_GE(regions, 2u);
+    EXPECT_EQ(sheet()->renderView->getPortionRenders().size(), regions);
+    EXPECT_EQ(activeImages(uvs), int(regions));
+    EXPECT_FALSE(sheet()->setBtn->isEnabled()) << "nothing picked yet";
+
+    // The second region's portion, clicked at its centre on the sheet's canvas.
+    glm::vec2 scale(1.0f);
+    const auto boxes = meshBoneUtil::computeGridEntityBoxes(grid, scale);
+    EXPECT_EQ(sheet()->getUVScaling(), scale);
+    const glm::vec2 centre = 0.5f * (boxes[1].first + boxes[1].second);
+    SwapImageRenderView* view = sheet()->renderView;
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->viewPointOf(centre.x, centre.y).toPoint());
+    const int picked = view->getSelectSwapIndex();
+    ASSERT_GT(picked, 0);
+    const meshUVImage& image = *uvs.getImage(picked);
+    EXPECT_NEAR(image.centre.x, centre.x * scale.x, 1e-5f);
+    EXPECT_NEAR(image.centre.y, centre.y * scale.y, 1e-5f);
+    EXPECT_TRUE(sheet()->setBtn->isEnabled());
+    ASSERT_TRUE(tvk::test::framesShown(view, 4));
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("swap_image_picker.png", {sheet()->grab().toImage()}, false));
+
+    // A click beside every portion keeps the pick.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, besideEveryPortion(*view));
+    EXPECT_EQ(view->getSelectSwapIndex(), picked);
+
+    const size_t undos = animationUndoCount();
+    clickWidget(sheet()->setBtn);
+    EXPECT_FALSE(sheet()->isVisible());
+    EXPECT_EQ(animationUndoCount(), undos + 1);
+    EXPECT_EQ(motor->getImageKeyFrames(), std::vector<int>{frame});
+    EXPECT_EQ(motor->getImageAtFrame(uvs, frame), &image);
+    EXPECT_TRUE(canvas->getRecomputeCache()) << "the sheet's Set asks for a bake";
+    drawUntilBaked();
+    showFrame(float(frame));
+    EXPECT_NEAR(region->getUvWarpGlobalOffset().x, image.warpCentre.x, 1e-5f);
+    EXPECT_NEAR(region->getUvWarpGlobalOffset().y, image.warpCentre.y, 1e-5f);
+
+    // Opening again takes the same rectangles up again: the keyed image still resolves, and
+    // the project does not grow by a set of images per opening.
+    const std::size_t images = uvs.getImages().size();
+    ASSERT_NO_FATAL_FAILURE(openPicker());
+    EXPECT_EQ(uvs.getImages().size(), images);
+    EXPECT_EQ(activeImages(uvs), int(regions));
+    EXPECT_EQ(view->getSelectSwapIndex(), picked) << "the last pick is kept";
+    clickWidget(sheet()->okBtn);
+    EXPECT_FALSE(sheet()->isVisible());
+    EXPECT_EQ(motor->getImageKeyFrames(), std::vector<int>{frame}) << "Close keys nothing";
+}
+
+TEST_F(SwapImagePicker, TheCanvasPansByATenthPerHundredPointsAndIgnoresAStillWheel)
+{
+    startOnRegion();
+    clickWidget(panel()->enableImageSwitchBtn);
+    ASSERT_NO_FATAL_FAILURE(openPicker());
+    SwapImageRenderView* view = sheet()->renderView;
+    const b2Vec2 before = view->getCameraPos();
+    const float width = view->getCameraWidth();
+    QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, QPoint(200, 300));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(300, 300), view->mapToGlobal(QPointF(300, 300)), Qt::NoButton,
+                     Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &drag);
+    QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, QPoint(300, 300));
+    EXPECT_NEAR(view->getCameraPos().x, before.x - 0.1f, 1e-4f);
+    EXPECT_NEAR(view->getCameraPos().y, before.y, 1e-4f);
+
+    QWheelEvent still(QPointF(300, 300), view->mapToGlobal(QPointF(300, 300)), QPoint(), QPoint(0, 0), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &still);
+    EXPECT_FLOAT_EQ(view->getCameraWidth(), width);
+    QWheelEvent in(QPointF(300, 300), view->mapToGlobal(QPointF(300, 300)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &in);
+    EXPECT_LT(view->getCameraWidth(), width);
+    clickWidget(sheet()->okBtn);
+}
+
+} // namespace
