@@ -11,6 +11,8 @@
 #include "capture/mocap_bind.h"
 #include "document/clip_operations.h"
 #include "document/mocap_bind_store.h"
+#include "foundation/fbx_scene.h"
+#include "foundation/file_util.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
@@ -18,6 +20,8 @@
 #include "platform/drovane_mac_layer.h"
 #include "state/drovane_undo.h"
 #include "widgets/button.h"
+#include "widgets/combobox.h"
+#include "widgets/popup.h"
 #include "widgets/label.h"
 #include "widgets/listbox.h"
 #include "widgets/textbox.h"
@@ -269,6 +273,68 @@ TEST_F(MocapWindow, FrameRangesDialogTakesOnlyForwardRanges)
     EXPECT_EQ(module()->mocapStart, 2.0f);
     EXPECT_EQ(module()->mocapEnd, 3.0f);
     EXPECT_EQ(module()->target->frame, charStart) << "the preview jumps to the character range's start";
+}
+
+// An FBX file as this program writes it: a three-joint chain with two clips.
+std::string writeNativeFbxMotion()
+{
+    fbx::Scene scene;
+    scene.name = fbx::kNativeSceneName;
+    int parent = -1;
+    for (const char* name : {"Hips", "Spine", "Head"}) {
+        parent = scene.addNode(name, parent);
+        scene.nodes[size_t(parent)].kind = fbx::NodeKind::Skeleton;
+        scene.nodes[size_t(parent)].translation = {0, parent == 0 ? 0 : 10, 0};
+    }
+    for (const auto& [clip, frames] : {std::pair{"walk", 8}, {"jump", 4}}) {
+        fbx::AnimCurveNode bend{"R", 1, "Lcl Rotation", {}};
+        bend.curves[2] = fbx::AnimCurve{0.0, {0, fbx::secondsToTicks(frames / 24.0)}, {0.0f, 45.0f}, {4, 4}};
+        scene.stacks.push_back({clip, 0, fbx::secondsToTicks(frames / 24.0), {{"Base Layer", {bend}}}});
+    }
+    const std::string path = tvk::test::scratchPath("native_motion.fbx").string();
+    std::string error;
+    EXPECT_TRUE(fbx::writeSceneFile(scene, path, error)) << error;
+    return path;
+}
+
+TEST_F(MocapWindow, ImportsAnFbxMotionAndSwitchesItsClips)
+{
+    openFromToolbar();
+    importMotion(writeNativeFbxMotion());
+    EXPECT_NO_THROW(joint("Spine"));
+    EXPECT_EQ(module()->character->joints.size(), 3u);
+    EXPECT_EQ(module()->mocapEnd, 8.0f);
+    // A scene this program wrote is read in the "Bone" pose.
+    EXPECT_EQ(module()->poseCombo->selectedIndex(), 1);
+    EXPECT_EQ(module()->character->poseMode, 1);
+    nanogui::ComboBox* clips = module()->clipCombo;
+    ASSERT_TRUE(clips->enabled());
+    EXPECT_EQ(clips->items(), (std::vector<std::string>{"walk", "jump"}));
+
+    clickWidget(clips);
+    ASSERT_TRUE(clips->popup()->visible());
+    tvk::test::saveScreenshotSheet("mocap_window_fbx_clips.png", {frame()}, false);
+    clickWidget(clips->popup()->children().back());
+    EXPECT_EQ(clips->selectedIndex(), 1);
+    EXPECT_EQ(module()->mocapEnd, 4.0f) << "the frame range follows the clip";
+    EXPECT_EQ(module()->character->player->getFrameCount(), 4);
+
+    // A damaged file is refused with a message and leaves no joints.
+    const std::string damaged = tvk::test::scratchPath("damaged_motion.fbx").string();
+    std::vector<unsigned char> bytes = readFileToVector(writeNativeFbxMotion());
+    bytes.resize(bytes.size() / 3);
+    ASSERT_TRUE(writeVectorToFile(bytes, damaged));
+    const auto refused = tvk::test::answerNextAlert("OK");
+    tvk::test::answerNextFileDialog(QString::fromStdString(damaged));
+    clickWidget(module()->importButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        frame();
+        return refused->shown;
+    }, 30000));
+    EXPECT_TRUE(module()->character->joints.empty());
+    EXPECT_EQ(refused->message, "The motion file could not be read.");
+    EXPECT_NE(refused->informativeText.find("ends outside"), std::string::npos) << refused->informativeText;
+    EXPECT_FALSE(module()->clipCombo->enabled());
 }
 
 } // namespace

@@ -131,7 +131,7 @@ void AnimMocapGLView::openBVHDialog()
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setAcceptMode(QFileDialog::AcceptOpen);
     panel.setFileMode(QFileDialog::ExistingFile);
-    panel.setNameFilter("Motion files (*.bvh *.BVH)");
+    panel.setNameFilter("Motion files (*.bvh *.BVH *.fbx *.FBX)");
     panel.setDirectory(startFolderForPicker());
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
     const QString chosen = panel.selectedFiles().front();

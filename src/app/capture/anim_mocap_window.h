@@ -36,7 +36,7 @@ public:
     QVMocapModule* getModule() const { return static_cast<QVMocapModule*>(getStartModule()); }
     // The next reload first drops the module's motion and proxy.
     void clearData() { clear_data = true; }
-    // The open panel for "bvh" files; a chosen file loads at the next frame.
+    // The open panel for "bvh" and "fbx" files; a chosen file loads at the next frame.
     void openBVHDialog();
     // The motion file loads at the next frame, as if chosen in the panel.
     void chooseMotionFile(const std::string& path);

@@ -10,6 +10,7 @@
 
 #include "capture/anim_player.h"
 #include "capture/bvh_player.h"
+#include "capture/fbx_player.h"
 #include "capture/mocap_bind.h"
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
@@ -82,15 +83,20 @@ std::mutex& mocapModuleMutex()
 
 MocapCharacter::MocapCharacter(const std::string& path, Simple3D::Simple3DManager& preview)
 {
-    auto bvhPlayer = std::make_shared<bvh::Bvh>();
     std::string extension = getFileExtension(path);
     toUpperString(extension);
-    if (extension == "BVH") {
-        if (!bvhPlayer->loadFromFile(path)) loadError = bvhPlayer->getLoadError();
+    if (extension == "FBX") {
+        auto fbxPlayer = std::make_shared<FBXUtils::FbxPlayer>();
+        if (!fbxPlayer->loadFromFile(path)) loadError = fbxPlayer->getLoadError();
+        player = fbxPlayer;
     } else {
-        loadError = "\"" + path + "\" is not a BVH motion file.";
+        auto bvhPlayer = std::make_shared<bvh::Bvh>();
+        if (extension != "BVH")
+            loadError = "\"" + path + "\" is not a BVH or FBX motion file.";
+        else if (!bvhPlayer->loadFromFile(path))
+            loadError = bvhPlayer->getLoadError();
+        player = bvhPlayer;
     }
-    player = bvhPlayer;
     for (AnimFramework::JOINT* joint : player->joints)
         joints[joint->id] = MocapJointEntry{false, addSphere(preview, kJointColour, kJointAmbient), joint, ""};
     player->evaluateAtFrame(0.0f);
@@ -305,6 +311,11 @@ void QVMocapModule::loadPendingMotion()
     if (yawLabel) yawLabel->setCaption("<NONE>");
     reloadClipData();
     loadBindSettings();
+    // Scenes this program wrote turn each joint's X axis along its bone: the "Bone" pose.
+    if (const int native = character->player->isNativeScene; native != 0) {
+        if (poseCombo) poseCombo->setSelectedIndex(native == 1 ? 1 : 0);
+        bind->poseMode = character->poseMode = native;
+    }
 }
 
 void QVMocapModule::reloadCharacter()

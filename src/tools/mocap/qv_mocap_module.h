@@ -1,6 +1,6 @@
 #pragma once
 
-// The motion-capture retarget tool: one motion file (BVH) loaded as a source skeleton and
+// The motion-capture retarget tool: one motion file (BVH or FBX) loaded as a source skeleton and
 // shown beside a 3D proxy of the open character in a small lit preview; the user binds motion
 // joints to rig bones by pressing on a joint and releasing over a bone, sets the frame ranges
 // that map motion frames onto character frames (with a loop search), and runs the transfer,

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "capture/anim_player.h"
+#include "capture/fbx_player.h"
 #include "capture/mocap_bind.h"
 #include "capture/mocap_transfer_bridge.h"
 #include "document/undo_snapshots.h"
@@ -128,11 +129,14 @@ void QVMocapModule::createUI()
     clipCombo->setFontSize(kMocapFont);
     clipCombo->setFixedWidth(150);
     clipCombo->setEnabled(false);
+    // The bar sits at the view's right edge: the lists open towards the view.
+    clipCombo->setSide(nanogui::Popup::Side::Left);
     mocapLabel(clipRow, "Pose:");
     poseCombo = new nanogui::ComboBox(clipRow, {"Default", "Bone"});
     poseCombo->setTooltip("Pose mode, use Bone for Tarvick FBXs");
     poseCombo->setFontSize(kMocapFont);
     poseCombo->setFixedWidth(150);
+    poseCombo->setSide(nanogui::Popup::Side::Left);
     poseCombo->setCallback([this](int index) {
         if (!character || !bind) return;
         character->poseMode = bind->poseMode = index == 1 ? 1 : 0;
@@ -445,6 +449,23 @@ void QVMocapModule::reloadClipData()
     // Clips come with FBX motions only; a BVH file holds one motion.
     clipCombo->setItems({});
     clipCombo->setEnabled(false);
+    clipCombo->setCallback(nullptr);
+    auto* fbxPlayer = character ? dynamic_cast<FBXUtils::FbxPlayer*>(character->player.get()) : nullptr;
+    if (fbxPlayer && fbxPlayer->getSkeleton() && fbxPlayer->getSkeleton()->hasScene()) {
+        const std::vector<std::string> names = fbxPlayer->getSkeleton()->getAnimStackNames();
+        clipCombo->setItems(names);
+        clipCombo->setEnabled(!names.empty());
+        clipCombo->setCallback([this, names](int index) {
+            auto* player = character ? dynamic_cast<FBXUtils::FbxPlayer*>(character->player.get()) : nullptr;
+            if (!player || index < 0 || size_t(index) >= names.size()) return;
+            player->setAnimStack(names[size_t(index)]);
+            // The frame range follows the clip chosen.
+            mocapEnd = float(player->getFrameCount());
+            character->frame = 0.0f;
+            player->evaluateAtFrame(0.0f);
+            character->updateJointSpheres();
+        });
+    }
     screen->performLayout();
 }
 
