@@ -45,6 +45,8 @@ void WinGameExportCallback::runHostAction(int kind)
     void (GameExportGLView::*action)() = kind == 0   ? &GameExportGLView::webBrowse
                                          : kind == 1 ? &GameExportGLView::webRuntimes
                                          : kind == 2 ? &GameExportGLView::showFrameRangesPopupMenu
+                                         : kind == 4 ? &GameExportGLView::promptAddCompositeClip
+                                         : kind == 5 ? &GameExportGLView::promptRenameCompositeClip
                                                      : nullptr;
     if (action) QMetaObject::invokeMethod(view, [v = view, action] { (v->*action)(); }, Qt::QueuedConnection);
 }
@@ -150,12 +152,33 @@ void GameExportGLView::showFrameRangesPopupMenu()
         std::lock_guard<std::mutex> hold(draw_lock);
         if (getModule()) getModule()->openFrameRangesWindow();
     });
-    for (const char* item : {"Custom Composite Clips...", "Morph Targets..."}) {
-        QAction* missing = frame_menu->addAction(item);
-        missing->setEnabled(false);
-        missing->setToolTip("Not available yet: composite clips and morph targets are not built.");
-    }
+    QAction* composites = frame_menu->addAction("Custom Composite Clips...");
+    connect(composites, &QAction::triggered, this, [this] {
+        std::lock_guard<std::mutex> hold(draw_lock);
+        if (getModule()) getModule()->switchToCustomCompositeClipWindow();
+    });
+    QAction* morphs = frame_menu->addAction("Morph Targets...");
+    connect(morphs, &QAction::triggered, this, [this] {
+        std::lock_guard<std::mutex> hold(draw_lock);
+        if (getModule()) getModule()->switchToExportMorphWindow();
+    });
     frame_menu->popup(QCursor::pos());
+}
+
+void GameExportGLView::promptAddCompositeClip()
+{
+    const std::string name = DrovaneMacLayer::runTextInputAlert("Add Composite Clip", "Name");
+    if (name.empty()) return;
+    std::lock_guard<std::mutex> hold(draw_lock);
+    if (getModule()) getModule()->addCompositeClip(name, false);
+}
+
+void GameExportGLView::promptRenameCompositeClip()
+{
+    const std::string name = DrovaneMacLayer::runTextInputAlert("Rename Composite Clip", "Name");
+    if (name.empty()) return;
+    std::lock_guard<std::mutex> hold(draw_lock);
+    if (getModule()) getModule()->renameCompositeClip(name, getModule()->getSelectedCompositeClip());
 }
 
 // ---- Controller ----

@@ -53,6 +53,10 @@ public:
     void webRuntimes();
     // The menu of frame operations at the pointer; its Frame Ranges entry opens the window.
     void showFrameRangesPopupMenu();
+    // The composite clip name prompts: "Add Composite Clip" adds one, "Rename Composite Clip"
+    // renames the selected one; an empty answer changes nothing.
+    void promptAddCompositeClip();
+    void promptRenameCompositeClip();
     QMenu* getFrameOperationsMenu() const { return frame_menu; }
 
 protected:

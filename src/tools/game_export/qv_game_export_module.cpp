@@ -1,6 +1,8 @@
 #include "tools/game_export/qv_game_export_module.h"
+#include "tools/game_export/export_window_parts.h"
 
 #include "document/engine_values.h"
+#include "export/export_preview_players.h"
 #include "foundation/file_util.h"
 #include "foundation/string_util.h"
 #include "model/mesh_anim_clip.h"
@@ -43,34 +45,13 @@ namespace DU = DrovaneUtilities;
 
 namespace gameExportUI {
 
+using namespace windowParts;
+
 namespace {
 
-constexpr int kLabelFont = 20;
 constexpr int kHeaderFont = 24;
 constexpr float kBannerFont = 70.0f;
 const nanogui::Vector2i kSubWindowSize(300, 400);
-
-nanogui::Widget* row(nanogui::Widget* parent, nanogui::Orientation orientation, int margin, int spacing,
-                     nanogui::Alignment alignment = nanogui::Alignment::Minimum)
-{
-    auto* widget = new nanogui::Widget(parent);
-    widget->setLayout(new nanogui::BoxLayout(orientation, alignment, margin, spacing));
-    return widget;
-}
-
-nanogui::Label* label(nanogui::Widget* parent, const std::string& caption, const std::string& font = "sans",
-                      int size = kLabelFont)
-{
-    return new nanogui::Label(parent, caption, font, size);
-}
-
-nanogui::CheckBox* checkBox(nanogui::Widget* parent, const std::string& caption, std::function<void(bool)> action)
-{
-    auto* box = new nanogui::CheckBox(parent, caption);
-    box->setFontSize(kLabelFont);
-    box->setCallback(std::move(action));
-    return box;
-}
 
 // The file's size in MB with two decimals, as "1.25 MB".
 std::string megabytes(const std::string& path)
@@ -80,21 +61,6 @@ std::string megabytes(const std::string& path)
     char text[32];
     std::snprintf(text, sizeof text, "%.2f MB", error ? 0.0 : double(bytes) / double(1 << 20));
     return text;
-}
-
-// The scroll window of a sub-window: rows in a scroll panel, "Close" in the footer.
-CustomScrollWindow* scrollWindow(nanogui::Widget* screen, const std::string& title, nanogui::Widget*& rows,
-                                 std::function<void()> close)
-{
-    auto* window = new CustomScrollWindow(screen, title);
-    window->setPosition(nanogui::Vector2i(10, 10));
-    auto* scroll = new nanogui::VScrollPanel(window);
-    rows = row(scroll, nanogui::Orientation::Vertical, 5, 5);
-    nanogui::Widget* footer = row(window, nanogui::Orientation::Horizontal, 5, 5, nanogui::Alignment::Maximum);
-    auto* button = new nanogui::Button(footer, "Close");
-    button->setFontSize(25);
-    button->setCallback(std::move(close));
-    return window;
 }
 
 } // namespace
@@ -463,6 +429,10 @@ void QVGameExportModule::renderFrame(int width, int height, float dt)
             reloadPreviewPending = false;
             reloadPreview();
         }
+        if (compositeListDirty) {
+            compositeListDirty = false;
+            rebuildCompositeClipRows();
+        }
         if (previewReady) updatePreview((0.0f + speedSlider->value() * 2.0f) * playbackStep);
     }
     if (uiReady) {
@@ -496,6 +466,9 @@ void QVGameExportModule::reloadPreview()
     manager->SetIsPlaying(true);
     manager->SetShouldLoop(true);
     character->SetAnchorPointsActive(true);
+    // The players drive the manager being replaced.
+    stopCompositePlayer();
+    stopMorphTargetsPlayer();
     previewData = std::move(data);
     previewCharacter = character;
     previewManager = manager;
@@ -553,7 +526,15 @@ void QVGameExportModule::reloadPreview()
 void QVGameExportModule::updatePreview(float delta)
 {
     if (!previewEntity || !previewManager || !previewCharacter || !previewTexture) return;
-    previewManager->Update(delta);
+    const float* posed = previewCharacter->GetRenderPts();
+    if (morphTargetsPlayer && morphTargetsPlayer->isReady()) {
+        morphTargetsPlayer->update(delta);
+        posed = morphTargetsPlayer->getBlendBuffer().data();
+    } else if (compositePlayer) {
+        compositePlayer->update(*previewManager, delta);
+    } else {
+        previewManager->Update(delta);
+    }
     const int points = previewCharacter->GetPointCount();
     const int indices = previewCharacter->GetIndexCount();
     const std::string& clip = previewManager->GetActiveAnimationName();
@@ -563,7 +544,7 @@ void QVGameExportModule::updatePreview(float delta)
         previewMetaData->BuildDrawOrderIndices(drawIndices.data(), order, indices, clip, frame);
         order = drawIndices.data();
     }
-    previewEntity->fillFromArrays(previewCharacter->GetRenderPts(), reinterpret_cast<const int*>(order),
+    previewEntity->fillFromArrays(posed, reinterpret_cast<const int*>(order),
                                   previewCharacter->GetGlobalUvs(), points, indices, false);
     // Each region's tint and opacity at the frame, premultiplied; whole in wireframe.
     const std::shared_ptr<TarvickModule::TarvickAnimation> animation = previewManager->GetAnimation(clip);

@@ -36,12 +36,18 @@ namespace nanogui {
 class Button;
 class CheckBox;
 class ComboBox;
+class FoldingWidget;
 class Label;
 class Slider;
+class TabWidget;
 class TextBox;
 } // namespace nanogui
 
 namespace gameExportUI {
+
+class CompositeTarvickPlayer;
+class MorphTargetsPlayer;
+class morphTargetUI;
 
 // What the host does for the module.
 class GameExportCallback {
@@ -51,7 +57,9 @@ public:
     virtual void notifyState(int state) = 0;
     // Ask for the export folder, then saveExportFiles.
     virtual void requestExport() = 0;
-    // 0 the web previewer, 1 the runtimes page, 2 the frame operations menu.
+    // 0 the web previewer, 1 the runtimes page, 2 the frame operations menu, 4 ask for a new
+    // composite clip's name, 5 ask for the selected composite clip's new name, 6 and 7 export
+    // and import composite clips.
     virtual void runHostAction(int kind) = 0;
 };
 
@@ -95,6 +103,29 @@ public:
     void closeFrameRangesWindow();
     void closeRegionResolutionsWindow();
     void closeExportClipsWindow();
+
+    // "Custom Composite clips": one folding row per composite, its pieces inside; a header click
+    // selects the composite and plays it in the preview.
+    void switchToCustomCompositeClipWindow();
+    void closeCompositeClipWindow();
+    // Null when nothing was added (without force: an empty name or one already used).
+    nanogui::FoldingWidget* addCompositeClip(const std::string& name, bool force);
+    // id < 0 adds a new piece: the first clip over its whole range.
+    void addCompositeSubClip(const std::string& compositeName, int id);
+    bool renameCompositeClip(const std::string& newName, const std::string& oldName);
+    void removeCompositeClip(const std::string& name);
+    nanogui::FoldingWidget* findCompositeClipRow(const std::string& name) const;
+    std::string getSelectedCompositeClip() const;
+    void rebuildCompositeClipRows();
+    void startCompositePlayer(const std::string& name);
+    void stopCompositePlayer();
+
+    // "Morph Targets": the Edit tab sets up the shape, the Test tab plays the blend of a test
+    // point dragged on its pad.
+    void switchToExportMorphWindow();
+    void closeMorphWindow();
+    void startMorphTargetsPlayer();
+    void stopMorphTargetsPlayer();
 
     // Pointer events the widget screen did not take: a right-button drag pans, the wheel zooms.
     void previewMouseDown(const glm::vec2& point, bool startPan);
@@ -155,6 +186,26 @@ public:
     std::map<std::string, std::tuple<nanogui::TextBox*, nanogui::TextBox*, nanogui::Button*>> frameRangeRows;
     std::map<std::string, std::pair<nanogui::CheckBox*, nanogui::TextBox*>> regionResolutionRows;
     std::vector<nanogui::Window*> onScreenWindows;
+
+    // Composite clips.
+    CustomScrollWindow* compositeClipWindow = nullptr;
+    nanogui::Widget* compositeListContainer = nullptr;
+    std::vector<nanogui::FoldingWidget*> compositeClipRows;
+    nanogui::Button* renameCompositeButton = nullptr;
+    nanogui::Button* addSubClipButton = nullptr;
+    nanogui::Button* removeCompositeButton = nullptr;
+    bool compositeListDirty = false;
+    std::unique_ptr<CompositeTarvickPlayer> compositePlayer;
+
+    // Morph targets.
+    nanogui::Window* morphWindow = nullptr;
+    nanogui::TabWidget* morphTabs = nullptr;
+    nanogui::TextBox* morphPointNumBox = nullptr;
+    nanogui::CheckBox* morphRestBox = nullptr;
+    nanogui::ComboBox* morphClipCombo = nullptr;
+    morphTargetUI* morphEditPad = nullptr;
+    morphTargetUI* morphTestPad = nullptr;
+    std::unique_ptr<MorphTargetsPlayer> morphTargetsPlayer;
 
     // The update run.
     std::string workFolder;

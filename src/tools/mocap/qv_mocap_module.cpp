@@ -1,5 +1,7 @@
 #include "tools/mocap/qv_mocap_module.h"
 
+#include "document/engine_values.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

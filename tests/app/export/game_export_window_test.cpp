@@ -7,18 +7,23 @@
 #include "app/export/game_export_window.h"
 #include "app/rig_canvas_fixture.h"
 #include "app/shell/main_mode_popover.h"
+#include "export/export_preview_players.h"
 #include "document/clip_operations.h"
 #include "foundation/file_util.h"
 #include "model/mesh_anim_clip.h"
+#include "model/morph_shape.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
 #include "state/drovane_undo.h"
+#include "tools/game_export/morph_target_ui.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/combobox.h"
+#include "widgets/folding_widget.h"
 #include "widgets/label.h"
 #include "widgets/slider.h"
+#include "widgets/tabwidget.h"
 #include "widgets/textbox.h"
 #include "widgets/window.h"
 
@@ -362,4 +367,124 @@ TEST_F(GameExportWindow, TheResolutionIsKeptInItsRangeAndAFrameRangeResetStoresN
     clickWidget(closeButtonOf(m->frameRangesWindow));
     EXPECT_EQ(DU::getExportFrameRangeMap().at("walk"), (std::pair<int32_t, int32_t>{0, 12}));
     waitForUpdate();
+}
+
+TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlayedAndExported)
+{
+    openFromChooser();
+    QVGameExportModule* m = module();
+    ASSERT_TRUE(m->previewReady) << m->lastError;
+    DU::getCompositeClipMap().clear();
+    const auto openFromMenu = [&](const char* item) {
+        ASSERT_TRUE(tvk::test::chooseFromMenu(
+            [&] {
+                clickWidget(m->frameOperationsButton);
+                tvk::test::runQueued();
+            },
+            item));
+        viewFrame();
+    };
+    const auto footerButton = [](nanogui::Window* window, int index) { return window->childAt(1)->childAt(index); };
+
+    // A composite named through the prompt; the same name again adds nothing.
+    openFromMenu("Custom Composite Clips...");
+    ASSERT_NE(m->compositeClipWindow, nullptr);
+    ASSERT_TRUE(m->compositeClipWindow->visible());
+    EXPECT_FALSE(m->addSubClipButton->enabled());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto asked = tvk::test::answerNextAlert("OK", "combo", "Add Composite Clip");
+        clickWidget(footerButton(m->compositeClipWindow, 0));
+        tvk::test::runQueued();
+        viewFrame();
+        EXPECT_TRUE(asked->shown);
+    }
+    ASSERT_EQ(DU::getCompositeClipMap().size(), 1u);
+    ASSERT_EQ(m->compositeClipRows.size(), 1u);
+
+    // Its header selects it; two pieces: walk over its range, then run from 5 to 8.
+    nanogui::FoldingWidget* header = m->compositeClipRows.front();
+    const nanogui::Vector2i headerAt = header->absolutePosition() + nanogui::Vector2i(30, 12);
+    clickAtView(QPointF(headerAt.x(), headerAt.y()));
+    ASSERT_EQ(m->getSelectedCompositeClip(), "combo");
+    EXPECT_TRUE(m->addSubClipButton->enabled());
+    clickWidget(m->addSubClipButton);
+    clickWidget(m->addSubClipButton);
+    const auto& pieces = DU::getCompositeClipMap().at("combo");
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].clip, "walk");
+    EXPECT_EQ(pieces[1].order, 2) << "one more than the largest id";
+    nanogui::Widget* second = header->childAt(0)->childAt(1);
+    auto* clipChoice = static_cast<nanogui::ComboBox*>(second->childAt(1));
+    clipChoice->setSelectedIndex(1);
+    clipChoice->callback()(1);
+    typeInto(static_cast<nanogui::TextBox*>(second->childAt(3)), "5");
+    typeInto(static_cast<nanogui::TextBox*>(second->childAt(5)), "8");
+    EXPECT_EQ(pieces[1].clip, "run");
+    EXPECT_EQ(pieces[1].start, 5);
+    EXPECT_EQ(pieces[1].end, 8);
+    ASSERT_NE(m->compositePlayer, nullptr);
+    EXPECT_EQ(m->previewManager->GetActiveAnimationName(), "walk") << "the player starts on the first piece";
+    shot("game_export_composite_clips.png");
+    clickWidget(footerButton(m->compositeClipWindow, 6));
+    EXPECT_EQ(m->compositePlayer, nullptr);
+    waitForUpdate();
+    const nlohmann::json meta = nlohmann::json::parse(slurp(m->workFolder + "/tmp_opt_character_meta.mdata"));
+    ASSERT_TRUE(meta["CompositeClips"].contains("combo")) << meta.dump().substr(0, 300);
+
+    // Morph targets: four points, each given a clip by picking it on the edit pad.
+    openFromMenu("Morph Targets...");
+    ASSERT_NE(m->morphWindow, nullptr);
+    typeInto(m->morphPointNumBox, "4");
+    MorphCoordsEncode::MorphShape& shape = *DU::getMorphShape();
+    ASSERT_EQ(shape.getTargets().size(), 4u);
+    const auto padPoint = [](gameExportUI::morphTargetUI* pad, glm::vec2 at) {
+        const glm::vec2 s = pad->toScreen(at);
+        const nanogui::Vector2i parent = pad->parent()->absolutePosition();
+        return QPointF(parent.x() + s.x, parent.y() + s.y);
+    };
+    const int clipItems[] = {1, 2, 1, 2}; // "---", walk, run, jump
+    for (size_t i = 0; i < 4; ++i) {
+        clickAtView(padPoint(m->morphEditPad, shape.getTargets()[i].pos));
+        ASSERT_EQ(m->morphEditPad->selected, int(i));
+        m->morphClipCombo->setSelectedIndex(clipItems[i]);
+        m->morphClipCombo->callback()(clipItems[i]);
+    }
+    EXPECT_EQ(shape.getTargets()[1].name, "run");
+    EXPECT_TRUE(shape.isValid());
+    // A miss clears the selection and leaves the combo box as it was.
+    clickAtView(padPoint(m->morphEditPad, {0.0f, 0.0f}));
+    EXPECT_EQ(m->morphEditPad->selected, gameExportUI::morphTargetUI::noneIndex);
+    EXPECT_EQ(m->morphClipCombo->selectedIndex(), 2);
+    shot("game_export_morph_edit.png");
+
+    // The Test tab's header starts the player; dragging the pad's point moves the blend.
+    const nanogui::Vector2i tabs = m->morphTabs->absolutePosition();
+    for (int x = 10; x < m->morphTabs->width() && m->morphTabs->activeTab() != 1; x += 10)
+        clickAtView(QPointF(tabs.x() + x, tabs.y() + m->morphTabs->headerHeight() / 2));
+    ASSERT_EQ(m->morphTabs->activeTab(), 1);
+    ASSERT_NE(m->morphTargetsPlayer, nullptr);
+    ASSERT_TRUE(m->morphTargetsPlayer->isReady());
+    viewFrame();
+    const std::vector<float> atCentre = m->morphTargetsPlayer->getWeights();
+    const QPointF from = padPoint(m->morphTestPad, {0.0f, 0.0f});
+    const QPointF to = padPoint(m->morphTestPad, shape.getTargets()[0].pos);
+    pointer(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    pointer(QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
+    pointer(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    pointer(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    viewFrame();
+    EXPECT_NEAR(m->morphTargetsPlayer->getTestPoint().x, 10.0f, 0.2f);
+    EXPECT_NEAR(m->morphTargetsPlayer->getTestPoint().y, 0.0f, 0.2f);
+    const std::vector<float> atTarget = m->morphTargetsPlayer->getWeights();
+    ASSERT_EQ(atTarget.size(), 4u);
+    EXPECT_NEAR(atCentre[0], 0.25f, 0.05f);
+    EXPECT_GT(atTarget[0], 0.85f);
+    shot("game_export_morph_test.png");
+
+    clickWidget(m->morphWindow->childAt(m->morphWindow->childCount() - 1));
+    EXPECT_EQ(m->morphTargetsPlayer, nullptr);
+    waitForUpdate();
+    const nlohmann::json withMorph = nlohmann::json::parse(slurp(m->workFolder + "/tmp_opt_character_meta.mdata"));
+    EXPECT_EQ(withMorph["MorphTargets"]["MorphShape"].size(), 4u);
+    EXPECT_TRUE(withMorph.contains("MorphSpace"));
 }
