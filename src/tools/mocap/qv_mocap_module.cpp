@@ -1,6 +1,7 @@
 #include "tools/mocap/qv_mocap_module.h"
 
 #include "document/engine_values.h"
+#include "widgets/combobox.h"
 
 #include <algorithm>
 #include <cmath>
