@@ -18,7 +18,8 @@ tvk::simplifiedMesh jitteredLattice(int side)
     for (int y = 0; y <= side; ++y) {
         for (int x = 0; x <= side; ++x) {
             const bool inner = x > 0 && y > 0 && x < side && y < side;
-            mesh.points.emplace_back(float(x) + (inner ? jitter(rng) : 0.0f), float(y) + (inner ? jitter(rng) : 0.0f));
+            mesh.points.emplace_back(float(x) + (inner ? jitter(rng) : 0.0f),
+                                     float(y) + (inner ? jitter(rng) : 0.0f));
         }
     }
     const auto at = [side](int x, int y) { return y * (side + 1) + x; };

@@ -14,7 +14,8 @@ namespace gameExportUI {
 int32_t nextCompositeSubClipId(const std::vector<DrovaneUtilities::compositeClipEntry>& pieces)
 {
     int32_t largest = 0;
-    for (const DrovaneUtilities::compositeClipEntry& piece : pieces) largest = std::max(largest, piece.order);
+    for (const DrovaneUtilities::compositeClipEntry& piece : pieces)
+        largest = std::max(largest, piece.order);
     return largest + 1;
 }
 
@@ -56,17 +57,20 @@ MorphTargetsPlayer::MorphTargetsPlayer(const MorphCoordsEncode::MorphShape& shap
     : res(std::max(res, 1)), manager(&manager)
 {
     std::vector<glm::vec2> polygon;
-    for (const MorphCoordsEncode::MorphTarget& target : shape.getTargets()) polygon.push_back(target.pos);
+    for (const MorphCoordsEncode::MorphTarget& target : shape.getTargets())
+        polygon.push_back(target.pos);
     weightMaps = MeshCoords::genMeanValueWeightMaps(polygon, this->res, this->res);
     const glm::vec4 bounds = shape.getBounds();
     boundsMin = {bounds.x, bounds.y};
     extent = shape.getExtents();
     for (const MorphCoordsEncode::MorphTarget& target : shape.getTargets()) {
         if (target.name.empty()) continue;
-        if (const auto clip = manager.GetAnimation(target.name)) clipStates.push_back({target.name, clip->GetStartTime()});
+        if (const auto clip = manager.GetAnimation(target.name))
+            clipStates.push_back({target.name, clip->GetStartTime()});
     }
     if (shape.getUseCentre()) {
-        const auto clip = shape.getCentreName().empty() ? nullptr : manager.GetAnimation(shape.getCentreName());
+        const auto clip =
+            shape.getCentreName().empty() ? nullptr : manager.GetAnimation(shape.getCentreName());
         hasRest = clip != nullptr;
         if (clip) restClip = {shape.getCentreName(), clip->GetStartTime()};
     }
@@ -82,7 +86,8 @@ void MorphTargetsPlayer::computeWeights(glm::vec2 point, std::vector<float>& out
     const float top = float(res - 1);
     const float gx = std::clamp((point.x - boundsMin.x) / extent.x * float(res), 0.0f, top);
     const float gy = std::clamp((point.y - boundsMin.y) / extent.y * float(res), 0.0f, top);
-    const int x0 = int(std::floor(gx)), x1 = int(std::ceil(gx)), y0 = int(std::floor(gy)), y1 = int(std::ceil(gy));
+    const int x0 = int(std::floor(gx)), x1 = int(std::ceil(gx)), y0 = int(std::floor(gy)),
+              y1 = int(std::ceil(gy));
     for (size_t m = 0; m < weightMaps.size(); ++m) {
         const std::vector<uint8_t>& map = weightMaps[m];
         const auto v = [&](int x, int y) { return float(map[size_t(x + y * res)]) / 255.0f; };
@@ -91,8 +96,10 @@ void MorphTargetsPlayer::computeWeights(glm::vec2 point, std::vector<float>& out
             out[m] = v(x0, y0);
             continue;
         }
-        out[m] = (v(x0, y0) * (float(x1) - gx) * (float(y1) - gy) + v(x1, y0) * (gx - float(x0)) * (float(y1) - gy) +
-                  v(x0, y1) * (float(x1) - gx) * (gy - float(y0)) + v(x1, y1) * (gx - float(x0)) * (gy - float(y0))) /
+        out[m] = (v(x0, y0) * (float(x1) - gx) * (float(y1) - gy) +
+                  v(x1, y0) * (gx - float(x0)) * (float(y1) - gy) +
+                  v(x0, y1) * (float(x1) - gx) * (gy - float(y0)) +
+                  v(x1, y1) * (gx - float(x0)) * (gy - float(y0))) /
                  area;
     }
 }
@@ -122,9 +129,11 @@ void MorphTargetsPlayer::update(float delta)
     computeWeights(testPoint, weights);
     // The raster's bytes lose a little of the whole: the targets' share is made whole again.
     float sum = 0.0f;
-    for (float w : weights) sum += w;
+    for (float w : weights)
+        sum += w;
     if (sum > 0.0f)
-        for (float& w : weights) w /= sum;
+        for (float& w : weights)
+            w /= sum;
     float share = 1.0f;
     if (hasRest) {
         share = std::min(glm::length(testPoint / 10.0f), 1.0f);

@@ -47,7 +47,8 @@ private:
 class MorphTargetsPlayer {
 public:
     // Captures the shape's targets and clips now: later edits take effect with a new player.
-    MorphTargetsPlayer(const MorphCoordsEncode::MorphShape& shape, int res, TarvickModule::TarvickManager& manager);
+    MorphTargetsPlayer(const MorphCoordsEncode::MorphShape& shape, int res,
+                       TarvickModule::TarvickManager& manager);
 
     // Every target names a clip of the character (and the rest point, when used, names one).
     bool isReady() const { return ready; }

@@ -35,9 +35,11 @@ void normaliseOutsideWeights(SwapObject::regionRecord& record,
         const meshTriBinding::binding& bound = bindings[p];
         if (!bound.outside || bound.triangle < 0) continue;
         float sum = 0.0f;
-        for (auto& [bone, row] : record.weights) sum += row[p];
+        for (auto& [bone, row] : record.weights)
+            sum += row[p];
         if (sum > 1e-6f) {
-            for (auto& [bone, row] : record.weights) row[p] /= sum;
+            for (auto& [bone, row] : record.weights)
+                row[p] /= sum;
             continue;
         }
         int a, b, c;
@@ -77,13 +79,16 @@ rapidjson::Value flatPairs(const std::vector<glm::vec2>& pairs, rapidjson::Docum
 // every frame and this frame has one.
 void writeDisplacements(rapidjson::Value& region, const char* listName, const char* useName, bool used,
                         const std::map<std::string, std::vector<std::vector<glm::vec2>>>& frames,
-                        const std::string& clip, int frameCount, int index, rapidjson::Document::AllocatorType& alloc)
+                        const std::string& clip, int frameCount, int index,
+                        rapidjson::Document::AllocatorType& alloc)
 {
     region.RemoveMember(listName);
     const auto found = frames.find(clip);
     const bool has = used && found != frames.end() && int(found->second.size()) == frameCount &&
                      !found->second[size_t(index)].empty();
-    if (has) region.AddMember(rapidjson::StringRef(listName), flatPairs(found->second[size_t(index)], alloc), alloc);
+    if (has)
+        region.AddMember(rapidjson::StringRef(listName), flatPairs(found->second[size_t(index)], alloc),
+                         alloc);
     setMember(region, useName, rapidjson::Value(has), alloc);
 }
 
@@ -145,8 +150,8 @@ void SwapObject::initData(int minTriangles, float ratio)
             const auto own = regionRatios.find(region.id);
             const float share = own != regionRatios.end() ? own->second : ratio;
             const int target = int(float(triangles) * share);
-            tvk::simplifiedMesh reduced =
-                tvk::simplifyMesh(record.source.indices, record.source.points, target, kSimplifyAggressiveness);
+            tvk::simplifiedMesh reduced = tvk::simplifyMesh(record.source.indices, record.source.points,
+                                                            target, kSimplifyAggressiveness);
             // A region reduced to nothing would vanish from the character: it keeps its mesh.
             if (!reduced.indices.empty()) {
                 record.resampled.indices = std::move(reduced.indices);
@@ -163,7 +168,8 @@ void SwapObject::initData(int minTriangles, float ratio)
         record.binding.bind(meshTriBinding::nearestBy::distance);
         record.binding.computeAdjacency();
 
-        const std::map<std::string, std::vector<float>> sourceWeights(region.weights.begin(), region.weights.end());
+        const std::map<std::string, std::vector<float>> sourceWeights(region.weights.begin(),
+                                                                      region.weights.end());
         for (const auto& [bone, values] : sourceWeights)
             record.weights[bone] = record.binding.getBoundValues(values, kWeightSmoothingPasses);
         normaliseOutsideWeights(record, sourceWeights);
@@ -176,7 +182,8 @@ void SwapObject::initData(int minTriangles, float ratio)
 
     // Every frame of every clip, as the player fills it in between the frames the file keeps.
     std::vector<std::string> regionNames;
-    for (const regionRecord& record : records) regionNames.push_back(record.name);
+    for (const regionRecord& record : records)
+        regionNames.push_back(record.name);
     std::vector<std::vector<glm::vec2>> local, post;
     for (const std::string& clipName : mesh->GetAnimationNames()) {
         std::unique_ptr<TarvickModule::TarvickAnimation> clip;
@@ -225,21 +232,24 @@ void SwapObject::initData(int minTriangles, float ratio)
 int SwapObject::getSourceTriangleCount() const
 {
     int count = 0;
-    for (const regionRecord& record : records) count += int(record.source.indices.size() / 3);
+    for (const regionRecord& record : records)
+        count += int(record.source.indices.size() / 3);
     return count;
 }
 
 int SwapObject::getResampledTriangleCount() const
 {
     int count = 0;
-    for (const regionRecord& record : records) count += int(record.resampled.indices.size() / 3);
+    for (const regionRecord& record : records)
+        count += int(record.resampled.indices.size() / 3);
     return count;
 }
 
 bool SwapObject::writeToFile(const std::string& outputPath) const
 {
     const auto refuse = [&outputPath](const std::string& why) {
-        tvk::report() << "SwapObject::writeToFile() - ERROR! Nothing was written to " << outputPath << ": " << why;
+        tvk::report() << "SwapObject::writeToFile() - ERROR! Nothing was written to " << outputPath << ": "
+                      << why;
         return false;
     };
     if (!isValid()) return refuse(error);
@@ -256,7 +266,8 @@ bool SwapObject::writeToFile(const std::string& outputPath) const
     rapidjson::Value& regions = doc["mesh"]["regions"];
     int startIndex = 0, startPoint = 0;
     for (const regionRecord& record : records) {
-        for (int i : record.resampled.indices) allIndices.PushBack(i + startPoint, alloc);
+        for (int i : record.resampled.indices)
+            allIndices.PushBack(i + startPoint, alloc);
         points.insert(points.end(), record.resampled.points.begin(), record.resampled.points.end());
         uvs.insert(uvs.end(), record.uvs.begin(), record.uvs.end());
         const int indexCount = int(record.resampled.indices.size());
@@ -273,7 +284,8 @@ bool SwapObject::writeToFile(const std::string& outputPath) const
             for (const auto& [bone, row] : record.weights) {
                 rapidjson::Value values(rapidjson::kArrayType);
                 values.Reserve(rapidjson::SizeType(row.size()), alloc);
-                for (float w : row) values.PushBack(double(w), alloc);
+                for (float w : row)
+                    values.PushBack(double(w), alloc);
                 weights.AddMember(rapidjson::Value(bone.c_str(), alloc), values, alloc);
             }
             entry.AddMember("weights", weights, alloc);

@@ -53,8 +53,8 @@ void meshTriBinding::bind(nearestBy rule)
             const float measure =
                 rule == nearestBy::circle
                     ? MeshCoords::distToCircle(p, MeshCoords::triangleCircle(a, b, c))
-                    : MeshCoords::pointTriangleDistance(glm::vec3(p, 0.0f), glm::vec3(a, 0.0f), glm::vec3(b, 0.0f),
-                                                        glm::vec3(c, 0.0f));
+                    : MeshCoords::pointTriangleDistance(glm::vec3(p, 0.0f), glm::vec3(a, 0.0f),
+                                                        glm::vec3(b, 0.0f), glm::vec3(c, 0.0f));
             if (measure < best) {
                 best = measure;
                 nearest = t;
@@ -86,7 +86,8 @@ void meshTriBinding::computeAdjacency()
 
 std::vector<glm::vec2> meshTriBinding::getBoundPositions() const
 {
-    return source ? getBoundPositions(source->points) : std::vector<glm::vec2>(targetPoints.size(), glm::vec2(0.0f));
+    return source ? getBoundPositions(source->points)
+                  : std::vector<glm::vec2>(targetPoints.size(), glm::vec2(0.0f));
 }
 
 std::vector<glm::vec2> meshTriBinding::getBoundPositions(const std::vector<glm::vec2>& points) const
@@ -116,7 +117,8 @@ std::vector<float> meshTriBinding::getBoundValues(const std::vector<float>& valu
         if (size_t(std::max({ia, ib, ic})) >= values.size()) continue;
         out[i] = b.u * values[size_t(ia)] + b.v * values[size_t(ib)] + b.w * values[size_t(ic)];
     }
-    const std::map<int, std::set<int>> computed = targetAdjacency.empty() ? adjacencyOf() : std::map<int, std::set<int>>{};
+    const std::map<int, std::set<int>> computed =
+        targetAdjacency.empty() ? adjacencyOf() : std::map<int, std::set<int>>{};
     const std::map<int, std::set<int>>& adjacency = targetAdjacency.empty() ? computed : targetAdjacency;
     std::vector<float> next = out;
     for (int pass = 0; pass < iterations; ++pass) {

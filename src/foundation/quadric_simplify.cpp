@@ -21,7 +21,8 @@ struct symmetricQuadric {
     symmetricQuadric operator+(const symmetricQuadric& o) const
     {
         symmetricQuadric sum;
-        for (size_t i = 0; i < m.size(); ++i) sum.m[i] = m[i] + o.m[i];
+        for (size_t i = 0; i < m.size(); ++i)
+            sum.m[i] = m[i] + o.m[i];
         return sum;
     }
     double det(int a11, int a12, int a13, int a21, int a22, int a23, int a31, int a32, int a33) const
@@ -71,14 +72,16 @@ public:
 
     void reduce(int target, double aggressiveness)
     {
-        for (simplifyTriangle& t : triangles) t.removed = false;
+        for (simplifyTriangle& t : triangles)
+            t.removed = false;
         int removedCount = 0;
         const int startCount = int(triangles.size());
         std::vector<char> flags0, flags1;
         for (int iteration = 0; iteration < 100; ++iteration) {
             if (startCount - removedCount <= target) break;
             if (iteration % 5 == 0) updateMesh(iteration);
-            for (simplifyTriangle& t : triangles) t.touched = false;
+            for (simplifyTriangle& t : triangles)
+                t.touched = false;
             const double threshold = 0.000000001 * std::pow(double(iteration + 3), aggressiveness);
             for (size_t ti = 0; ti < triangles.size(); ++ti) {
                 if (triangles[ti].edgeError[3] > threshold || triangles[ti].removed || triangles[ti].touched)
@@ -122,7 +125,8 @@ public:
         for (const simplifyTriangle& t : triangles)
             out.indices.insert(out.indices.end(), t.corners.begin(), t.corners.end());
         out.points.reserve(vertices.size());
-        for (const simplifyVertex& v : vertices) out.points.emplace_back(v.position.x, v.position.y);
+        for (const simplifyVertex& v : vertices)
+            out.points.emplace_back(v.position.x, v.position.y);
         return out;
     }
 
@@ -197,7 +201,8 @@ private:
     void setEdgeErrors(simplifyTriangle& t) const
     {
         glm::vec3 unused;
-        for (int j = 0; j < 3; ++j) t.edgeError[size_t(j)] = collapseError(t.corners[j], t.corners[(j + 1) % 3], unused);
+        for (int j = 0; j < 3; ++j)
+            t.edgeError[size_t(j)] = collapseError(t.corners[j], t.corners[(j + 1) % 3], unused);
         t.edgeError[3] = std::min({t.edgeError[0], t.edgeError[1], t.edgeError[2]});
     }
 
@@ -206,23 +211,29 @@ private:
         if (iteration > 0) {
             std::erase_if(triangles, [](const simplifyTriangle& t) { return t.removed; });
         } else {
-            for (simplifyVertex& v : vertices) v.quadric = {};
+            for (simplifyVertex& v : vertices)
+                v.quadric = {};
             for (simplifyTriangle& t : triangles) {
                 const glm::vec3 p0 = vertices[t.corners[0]].position;
-                const glm::vec3 n = glm::cross(vertices[t.corners[1]].position - p0, vertices[t.corners[2]].position - p0);
+                const glm::vec3 n =
+                    glm::cross(vertices[t.corners[1]].position - p0, vertices[t.corners[2]].position - p0);
                 // A triangle without area has no plane: it keeps its normal and adds nothing.
                 if (glm::length(n) == 0.0f) continue;
                 t.normal = glm::normalize(n);
                 const symmetricQuadric plane =
                     symmetricQuadric::ofPlane(t.normal.x, t.normal.y, t.normal.z, -glm::dot(t.normal, p0));
-                for (int c : t.corners) vertices[size_t(c)].quadric = vertices[size_t(c)].quadric + plane;
+                for (int c : t.corners)
+                    vertices[size_t(c)].quadric = vertices[size_t(c)].quadric + plane;
             }
-            for (simplifyTriangle& t : triangles) setEdgeErrors(t);
+            for (simplifyTriangle& t : triangles)
+                setEdgeErrors(t);
         }
 
-        for (simplifyVertex& v : vertices) v.refCount = 0;
+        for (simplifyVertex& v : vertices)
+            v.refCount = 0;
         for (const simplifyTriangle& t : triangles)
-            for (int c : t.corners) ++vertices[size_t(c)].refCount;
+            for (int c : t.corners)
+                ++vertices[size_t(c)].refCount;
         int running = 0;
         for (simplifyVertex& v : vertices) {
             v.refStart = running;
@@ -240,7 +251,8 @@ private:
 
         if (iteration == 0) {
             std::vector<int> counts, ids;
-            for (simplifyVertex& v : vertices) v.onBoundary = false;
+            for (simplifyVertex& v : vertices)
+                v.onBoundary = false;
             for (const simplifyVertex& v : vertices) {
                 counts.clear();
                 ids.clear();
@@ -264,10 +276,12 @@ private:
 
     void compact()
     {
-        for (simplifyVertex& v : vertices) v.refCount = 0;
+        for (simplifyVertex& v : vertices)
+            v.refCount = 0;
         std::erase_if(triangles, [](const simplifyTriangle& t) { return t.removed; });
         for (const simplifyTriangle& t : triangles)
-            for (int c : t.corners) vertices[size_t(c)].refCount = 1;
+            for (int c : t.corners)
+                vertices[size_t(c)].refCount = 1;
         size_t kept = 0;
         for (size_t i = 0; i < vertices.size(); ++i) {
             if (!vertices[i].refCount) continue;
@@ -276,7 +290,8 @@ private:
             ++kept;
         }
         for (simplifyTriangle& t : triangles)
-            for (int& c : t.corners) c = vertices[size_t(c)].refStart;
+            for (int& c : t.corners)
+                c = vertices[size_t(c)].refStart;
         vertices.resize(kept);
     }
 

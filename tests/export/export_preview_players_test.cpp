@@ -27,7 +27,8 @@ struct previewCharacter {
             (tvk::test::dataPath("formats") / "runtime" / "character_data.json").string(), data));
         character = std::make_shared<TarvickModule::Tarvick>(data);
         manager = std::make_unique<TarvickModule::TarvickManager>(character);
-        for (const std::string& clip : character->GetAnimationNames()) manager->MakeAnimation(data, clip);
+        for (const std::string& clip : character->GetAnimationNames())
+            manager->MakeAnimation(data, clip);
         manager->SetIsPlaying(true);
         manager->SetShouldLoop(true);
         // One frame per update of 1.
@@ -46,7 +47,8 @@ struct previewCharacter {
 TEST(CompositePlayer, PlaysEachPieceOverItsRangeAndStartsAgainAfterTheLast)
 {
     previewCharacter preview;
-    const DU::compositeClipMap composites = {{"combo", {{"walk", 0, 10, 0}, {"run", 5, 8, 1}}}, {"empty", {}}};
+    const DU::compositeClipMap composites = {{"combo", {{"walk", 0, 10, 0}, {"run", 5, 8, 1}}},
+                                             {"empty", {}}};
     CompositeTarvickPlayer player;
     player.load(*preview.manager, "combo", composites);
     EXPECT_EQ(preview.manager->GetActiveAnimationName(), "walk");
@@ -79,7 +81,8 @@ TEST(MorphTargetsPlayer, BlendsTheTargetsClipsByTheTestPointsWeights)
     MorphCoordsEncode::MorphShape shape;
     shape.setupDefaultTargets(4);
     const char* clips[] = {"walk", "run", "walk", "run"};
-    for (int i = 0; i < 4; ++i) shape.getTargets()[size_t(i)].name = clips[i];
+    for (int i = 0; i < 4; ++i)
+        shape.getTargets()[size_t(i)].name = clips[i];
     MorphTargetsPlayer player(shape, 128, *preview.manager);
     ASSERT_TRUE(player.isReady());
 
@@ -95,7 +98,8 @@ TEST(MorphTargetsPlayer, BlendsTheTargetsClipsByTheTestPointsWeights)
         player.update(1.0f);
         const std::vector<float>& w = player.getWeights();
         float sum = 0.0f;
-        for (float x : w) sum += x;
+        for (float x : w)
+            sum += x;
         EXPECT_NEAR(sum, 1.0f, 1e-4f);
         const std::vector<float>& blended = player.getBlendBuffer();
         // Each clip has advanced once per update.
@@ -117,7 +121,8 @@ TEST(MorphTargetsPlayer, BlendsTheTargetsClipsByTheTestPointsWeights)
     ASSERT_TRUE(rested.isReady());
     rested.update(1.0f);
     const std::vector<float> run = preview.pose("run", 1.0f);
-    for (size_t k = 0; k < run.size(); k += 3) ASSERT_NEAR(rested.getBlendBuffer()[k], run[k], 1e-4f);
+    for (size_t k = 0; k < run.size(); k += 3)
+        ASSERT_NEAR(rested.getBlendBuffer()[k], run[k], 1e-4f);
 
     // A target without a clip of the character makes a player that blends nothing.
     shape.getTargets()[1].name = "jump";

@@ -21,7 +21,8 @@ namespace {
 // Ordered, so regions stay in the file's order.
 using json = nlohmann::ordered_json;
 
-const std::string kRuntimeFile = (tvk::test::dataPath("formats") / "runtime" / "character_data.json").string();
+const std::string kRuntimeFile =
+    (tvk::test::dataPath("formats") / "runtime" / "character_data.json").string();
 
 // The character of a file, its clips loaded, as a game plays it.
 struct playedFile {
@@ -32,7 +33,8 @@ struct playedFile {
         EXPECT_TRUE(LoadTarvickJSONData(path, data));
         auto character = std::make_shared<TarvickModule::Tarvick>(data);
         manager = std::make_unique<TarvickModule::TarvickManager>(character);
-        for (const std::string& clip : character->GetAnimationNames()) manager->MakeAnimation(data, clip);
+        for (const std::string& clip : character->GetAnimationNames())
+            manager->MakeAnimation(data, clip);
     }
     std::vector<glm::vec2> pose(const std::string& clip, float time)
     {
@@ -40,7 +42,8 @@ struct playedFile {
         std::vector<float> out(size_t(character.GetPointCount()) * 3);
         EXPECT_TRUE(manager->PoseTarvick(clip, out.data(), time));
         std::vector<glm::vec2> points;
-        for (size_t p = 0; p < out.size(); p += 3) points.emplace_back(out[p], out[p + 1]);
+        for (size_t p = 0; p < out.size(); p += 3)
+            points.emplace_back(out[p], out[p + 1]);
         return points;
     }
 };
@@ -92,7 +95,8 @@ TEST(SwapResExport, AtHalfResolutionTheCopyPlaysWithTheTextureAndPoseOfTheBoundP
         // Every weight row adds up to one.
         for (size_t p = 0; p < record.resampled.points.size(); ++p) {
             float sum = 0.0f;
-            for (const auto& [bone, row] : record.weights) sum += row[p];
+            for (const auto& [bone, row] : record.weights)
+                sum += row[p];
             EXPECT_NEAR(sum, 1.0f, 1e-3f) << record.name << " point " << p;
         }
         offset += int(record.resampled.points.size());
@@ -128,7 +132,8 @@ TEST(SwapResExport, AtHalfResolutionTheCopyPlaysWithTheTextureAndPoseOfTheBoundP
     EXPECT_EQ(text.find(' '), std::string::npos);
     for (size_t dot = text.find('.'); dot != std::string::npos; dot = text.find('.', dot + 1)) {
         size_t digits = 0;
-        while (dot + 1 + digits < text.size() && std::isdigit(static_cast<unsigned char>(text[dot + 1 + digits])))
+        while (dot + 1 + digits < text.size() &&
+               std::isdigit(static_cast<unsigned char>(text[dot + 1 + digits])))
             ++digits;
         ASSERT_EQ(digits, 4u) << text.substr(dot > 10 ? dot - 10 : 0, 20);
         ASSERT_TRUE(dot > 0 && std::isdigit(static_cast<unsigned char>(text[dot - 1])));
@@ -145,9 +150,8 @@ TEST(SwapResExport, WhichRegionsShrink)
     };
     // Region ids: body 2, arm 3.
     const shrinkCase cases[] = {
-        {40, {}, 0.5f, false, false},        // 40 triangles are not more than 40
-        {39, {}, 0.5f, true, false},
-        {29, {}, 0.5f, true, true},
+        {40, {}, 0.5f, false, false}, // 40 triangles are not more than 40
+        {39, {}, 0.5f, true, false},         {29, {}, 0.5f, true, true},
         {0, {{3, 0.5f}}, 1.0f, false, true}, // only the region listed
         {1000, {}, 0.1f, false, false},
     };
@@ -156,8 +160,10 @@ TEST(SwapResExport, WhichRegionsShrink)
         ASSERT_TRUE(swap.isValid());
         const auto& records = swap.getRecords();
         ASSERT_EQ(records.size(), 2u);
-        EXPECT_EQ(records[0].resampled.indices.size() < records[0].source.indices.size(), c.bodyShrinks) << c.minTris;
-        EXPECT_EQ(records[1].resampled.indices.size() < records[1].source.indices.size(), c.armShrinks) << c.minTris;
+        EXPECT_EQ(records[0].resampled.indices.size() < records[0].source.indices.size(), c.bodyShrinks)
+            << c.minTris;
+        EXPECT_EQ(records[1].resampled.indices.size() < records[1].source.indices.size(), c.armShrinks)
+            << c.minTris;
     }
 }
 
@@ -165,7 +171,8 @@ TEST(SwapResExport, UnreducedTheCopyHoldsTheSameCharacterAndLeavesOtherFramesAlo
 {
     // A frame key past the clip's bones is not the clip's: it is left as it was.
     json input = readJson(kRuntimeFile);
-    input["animation"]["walk"]["meshes"]["500"] = {{"arm", {{"use_local_displacements", true}, {"note", "kept"}}}};
+    input["animation"]["walk"]["meshes"]["500"] = {
+        {"arm", {{"use_local_displacements", true}, {"note", "kept"}}}};
     const std::string in = tvk::test::scratchPath("with_extra_frame.json").string();
     ASSERT_TRUE(writeStringToFile(in, input.dump()));
     const std::string out = tvk::test::scratchPath("same.json").string();
@@ -177,7 +184,8 @@ TEST(SwapResExport, UnreducedTheCopyHoldsTheSameCharacterAndLeavesOtherFramesAlo
     for (const char* member : {"points", "uvs"}) {
         ASSERT_EQ(written["mesh"][member].size(), input["mesh"][member].size());
         for (size_t i = 0; i < input["mesh"][member].size(); ++i)
-            EXPECT_NEAR(written["mesh"][member][i].get<double>(), input["mesh"][member][i].get<double>(), 1e-4);
+            EXPECT_NEAR(written["mesh"][member][i].get<double>(), input["mesh"][member][i].get<double>(),
+                        1e-4);
     }
     EXPECT_EQ(written["mesh"]["regions"]["arm"]["start_pt_index"], 30);
     EXPECT_EQ(written["skeleton"], input["skeleton"]);
@@ -187,7 +195,8 @@ TEST(SwapResExport, UnreducedTheCopyHoldsTheSameCharacterAndLeavesOtherFramesAlo
     playedFile original(in), copy(out);
     const std::vector<glm::vec2> a = original.pose("walk", 5.0f), b = copy.pose("walk", 5.0f);
     ASSERT_EQ(a.size(), b.size());
-    for (size_t p = 0; p < a.size(); ++p) EXPECT_NEAR(glm::distance(a[p], b[p]), 0.0f, 1e-3f);
+    for (size_t p = 0; p < a.size(); ++p)
+        EXPECT_NEAR(glm::distance(a[p], b[p]), 0.0f, 1e-3f);
 }
 
 TEST(SwapResExport, AFileThatIsNoCharacterIsRefusedAndNothingIsWritten)

@@ -42,7 +42,8 @@ TEST(MeshTriBinding, InsidePointsInterpolateExactlyAndOutsidePointsAreSmoothedFr
 TEST(MeshTriBinding, TheNearestTriangleByCircleOrByDistance)
 {
     // A long thin triangle next to the point, and a wide one whose circle reaches nearer.
-    const meshTriBinding::sourceMesh mesh{{0, 1, 2, 3, 4, 5}, {{0, 0}, {10, 0}, {0, 0.1f}, {20, 0}, {21, 0}, {20, 10}}};
+    const meshTriBinding::sourceMesh mesh{{0, 1, 2, 3, 4, 5},
+                                          {{0, 0}, {10, 0}, {0, 0.1f}, {20, 0}, {21, 0}, {20, 10}}};
     meshTriBinding binding;
     binding.setSourceMesh(&mesh);
     binding.setTargetPoints({{11, 0}});

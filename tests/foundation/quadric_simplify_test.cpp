@@ -13,7 +13,8 @@ tvk::simplifiedMesh squareGrid(int n)
 {
     tvk::simplifiedMesh grid;
     for (int y = 0; y <= n; ++y)
-        for (int x = 0; x <= n; ++x) grid.points.emplace_back(float(x), float(y));
+        for (int x = 0; x <= n; ++x)
+            grid.points.emplace_back(float(x), float(y));
     const auto at = [n](int x, int y) { return y * (n + 1) + x; };
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
@@ -67,7 +68,8 @@ TEST(QuadricSimplify, ATargetAtTheCountOnlyDropsUnusedPoints)
     EXPECT_EQ(out.indices, (std::vector<int>{0, 1, 2, 0, 2, 3}));
     EXPECT_EQ(out.points, (std::vector<glm::vec2>{{0, 0}, {2, 0}, {2, 2}, {0, 2}}));
 
-    EXPECT_TRUE(tvk::simplifyMesh({0, 1, 7}, points, 0).indices.empty()) << "an index past the points is refused";
+    EXPECT_TRUE(tvk::simplifyMesh({0, 1, 7}, points, 0).indices.empty())
+        << "an index past the points is refused";
 }
 
 TEST(QuadricSimplify, TheInteriorPointNeverMergesWithTheBoundary)
@@ -77,7 +79,8 @@ TEST(QuadricSimplify, TheInteriorPointNeverMergesWithTheBoundary)
     EXPECT_LT(out.indices.size(), grid.indices.size());
     // The only interior point has nothing to merge with, so it stays where it was.
     bool centreKept = false;
-    for (const glm::vec2& p : out.points) centreKept = centreKept || p == glm::vec2(1.0f, 1.0f);
+    for (const glm::vec2& p : out.points)
+        centreKept = centreKept || p == glm::vec2(1.0f, 1.0f);
     EXPECT_TRUE(centreKept);
     // Flat input: every merged point sits on a midpoint, so on the half grid.
     for (const glm::vec2& p : out.points) {
@@ -103,7 +106,8 @@ TEST(QuadricSimplify, AGridKeepsItsOutlineAndTurnsNoTriangleOver)
     // two at the corners, where two boundary edges meet.
     float outlineGap = 0.0f;
     for (const glm::vec2& p : grid.points)
-        if (p.x == 0 || p.y == 0 || p.x == 16 || p.y == 16) outlineGap = std::max(outlineGap, distanceToMesh(out, p));
+        if (p.x == 0 || p.y == 0 || p.x == 16 || p.y == 16)
+            outlineGap = std::max(outlineGap, distanceToMesh(out, p));
     EXPECT_LE(outlineGap, 2.0f);
     EXPECT_NEAR(area, 256.0f, 256.0f * 0.05f);
     for (const glm::vec2& p : out.points) {

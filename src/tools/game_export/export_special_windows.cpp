@@ -43,7 +43,8 @@ const nanogui::Vector2i kMorphPadSize(550, 450);
 std::vector<std::string> projectClipNames()
 {
     std::vector<std::string> names;
-    for (const meshAnimClip& clip : DU::getAnimClips()) names.push_back(clip.getName());
+    for (const meshAnimClip& clip : DU::getAnimClips())
+        names.push_back(clip.getName());
     return names;
 }
 
@@ -155,11 +156,12 @@ nanogui::FoldingWidget* QVGameExportModule::addCompositeClip(const std::string& 
         return nullptr;
     }
     map.try_emplace(name);
-    auto* folding = new nanogui::FoldingWidget(compositeListContainer, name, "sans",
-                                               int(20.0f * DU::getUIScale(2.0f)), nanogui::Color(1.0f, 1.0f, 1.0f, 1.0f),
-                                               10);
+    auto* folding =
+        new nanogui::FoldingWidget(compositeListContainer, name, "sans", int(20.0f * DU::getUIScale(2.0f)),
+                                   nanogui::Color(1.0f, 1.0f, 1.0f, 1.0f), 10);
     auto* content = new nanogui::Widget(nullptr);
-    content->setLayout(new nanogui::BoxLayout(nanogui::Orientation::Vertical, nanogui::Alignment::Minimum, 5, 5));
+    content->setLayout(
+        new nanogui::BoxLayout(nanogui::Orientation::Vertical, nanogui::Alignment::Minimum, 5, 5));
     folding->addFoldedChild(content);
     folding->setHighlightOnClick(true);
     compositeClipRows.push_back(folding);
@@ -219,12 +221,14 @@ void QVGameExportModule::addCompositeSubClip(const std::string& compositeName, i
         restart();
     });
     startBox->setCallback([compositeName, id, restart](const std::string& text) {
-        if (DU::compositeClipEntry* found = findPiece(compositeName, id)) found->start = parsedFrame(text, found->start);
+        if (DU::compositeClipEntry* found = findPiece(compositeName, id))
+            found->start = parsedFrame(text, found->start);
         restart();
         return true;
     });
     endBox->setCallback([compositeName, id, restart](const std::string& text) {
-        if (DU::compositeClipEntry* found = findPiece(compositeName, id)) found->end = parsedFrame(text, found->end);
+        if (DU::compositeClipEntry* found = findPiece(compositeName, id))
+            found->end = parsedFrame(text, found->end);
         restart();
         return true;
     });
@@ -286,7 +290,8 @@ void QVGameExportModule::rebuildCompositeClipRows()
 {
     if (!compositeListContainer) return;
     std::map<std::string, bool> folded;
-    for (nanogui::FoldingWidget* folding : compositeClipRows) folded[folding->caption()] = folding->folded();
+    for (nanogui::FoldingWidget* folding : compositeClipRows)
+        folded[folding->caption()] = folding->folded();
     while (compositeListContainer->childCount() > 0)
         compositeListContainer->removeChild(compositeListContainer->childCount() - 1);
     compositeClipRows.clear();
@@ -295,7 +300,8 @@ void QVGameExportModule::rebuildCompositeClipRows()
     for (const auto& [name, pieces] : composites) {
         nanogui::FoldingWidget* folding = addCompositeClip(name, true);
         if (!folding) continue;
-        for (const DU::compositeClipEntry& piece : pieces) addCompositeSubClip(name, piece.order);
+        for (const DU::compositeClipEntry& piece : pieces)
+            addCompositeSubClip(name, piece.order);
         const auto was = folded.find(name);
         folding->setFolded(was == folded.end() ? true : was->second);
     }
@@ -324,7 +330,8 @@ void QVGameExportModule::switchToExportMorphWindow()
     MorphCoordsEncode::MorphShape* shape = DU::getMorphShape();
 
     morphWindow = new nanogui::Window(screen.get(), "Morph Targets");
-    morphWindow->setLayout(new nanogui::BoxLayout(nanogui::Orientation::Vertical, nanogui::Alignment::Middle, 5, 5));
+    morphWindow->setLayout(
+        new nanogui::BoxLayout(nanogui::Orientation::Vertical, nanogui::Alignment::Middle, 5, 5));
     morphTabs = new nanogui::TabWidget(morphWindow);
     morphTabs->setHeaderFontSize(25);
     nanogui::Widget* edit = morphTabs->createTab("Edit");
@@ -352,18 +359,21 @@ void QVGameExportModule::switchToExportMorphWindow()
     });
 
     nanogui::Widget* restRow = row(edit, nanogui::Orientation::Horizontal, 5, 5);
-    morphRestBox = checkBox(restRow, "Has Rest Point", [](bool on) { DU::getMorphShape()->setUseCentre(on); });
+    morphRestBox =
+        checkBox(restRow, "Has Rest Point", [](bool on) { DU::getMorphShape()->setUseCentre(on); });
     morphRestBox->setChecked(shape->getUseCentre());
 
     nanogui::Widget* clipRow = row(edit, nanogui::Orientation::Horizontal, 5, 5);
     label(clipRow, "Point Animation:", "sans", 20);
     std::vector<std::string> items = {"---"};
-    for (const std::string& name : projectClipNames()) items.push_back(name);
+    for (const std::string& name : projectClipNames())
+        items.push_back(name);
     morphClipCombo = new nanogui::ComboBox(clipRow, items);
     morphClipCombo->setFontSize(20);
     morphClipCombo->setCallback([this](int chosen) {
         std::vector<std::string> names = {"---"};
-        for (const std::string& name : projectClipNames()) names.push_back(name);
+        for (const std::string& name : projectClipNames())
+            names.push_back(name);
         const std::string clip = chosen > 0 && chosen < int(names.size()) ? names[size_t(chosen)] : "";
         MorphCoordsEncode::MorphShape* morph = DU::getMorphShape();
         const int selected = morphEditPad ? morphEditPad->selected : morphTargetUI::noneIndex;
@@ -384,7 +394,8 @@ void QVGameExportModule::switchToExportMorphWindow()
         else if (selected >= 0 && selected < int(morph->getTargets().size()))
             clip = morph->getTargets()[size_t(selected)].name;
         std::vector<std::string> names = {"---"};
-        for (const std::string& name : projectClipNames()) names.push_back(name);
+        for (const std::string& name : projectClipNames())
+            names.push_back(name);
         const auto at = std::find(names.begin(), names.end(), clip);
         morphClipCombo->setSelectedIndex(clip.empty() || at == names.end() ? 0 : int(at - names.begin()));
     };
