@@ -4,7 +4,23 @@
 #include "app/shell/app_access.h"
 #include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
+#include "document/clip_operations.h"
+#include "document/project_files.h"
+#include "foundation/file_util.h"
+#include "model/mesh_anim_clip.h"
+#include "model/mesh_render_bone_composition.h"
+#include "motors/animation_cache_bake.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/scene/force_field_motor_manager.h"
+#include "motors/scene/mesh_controller_motor_manager.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/drovane_mac_layer.h"
+#include "platform/platform_services.h"
+#include "render/render_pose_mesh_entity.h"
+#include "runtime/mesh_bone_export_packet.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "state/drovane_utilities.h"
@@ -24,12 +40,28 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <functional>
 #include <iostream>
 
 namespace {
 
 const QString kUnsetPath = "<CLICK TO SET>";
+
+// Bakes the active clip's whole range into the entity's caches, on this thread.
+void bakeClip(RigRenderView& view, renderPoseMeshEntity& entity)
+{
+    const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
+    meshRenderBoneComposition& posed = *entity.getRenderCompositions().front();
+    view.runUnderDrawLock([&] {
+        meshBoneUtil::recomputeCaches(
+            start, end, entity.getBoneCacheManager(), entity.getBonesMotorManager(), entity.getDisplacementCacheManager(),
+            entity.getUVWarpCacheManager(), entity.getOpacityCacheManager(), entity.getDeformMotorManager(),
+            entity.getUVMotorManager(), entity.getWarpMotorManager(), entity.getOpacityMotorManager(),
+            entity.getForceFieldMotorManager(), DrovaneUtilities::getControllerMotorManager().get(),
+            posed.getRootBone(), posed.getBonesMap(), posed.getRegionsMap(), true);
+    });
+}
 constexpr int kMinResolution = 8;
 constexpr int kMaxResolution = 4096;
 
@@ -46,7 +78,7 @@ QLineEdit* numberField(const QString& text, QValidator* validator)
 // ---- Option views ----
 
 ExportOptionViewController::ExportOptionViewController(ExportVideoWindowController* window, bool chooseFolder,
-                                                       const QString& fileType)
+                                                       const QString& fileType, bool withResolution)
     : window(window), chooseFolder(chooseFolder), fileType(fileType)
 {
     form = new QFormLayout(this);
@@ -55,6 +87,7 @@ ExportOptionViewController::ExportOptionViewController(ExportVideoWindowControll
     pathBtn->setMinimumWidth(320);
     connect(pathBtn, &QPushButton::clicked, this, &ExportOptionViewController::pathClick);
     form->addRow(chooseFolder ? "Folder:" : "File:", pathBtn);
+    if (!withResolution) return;
     resolutionTextField = numberField("512", new NumbersOnly(this));
     resolutionTextField->setObjectName("resolutionTextField");
     form->addRow("Resolution:", resolutionTextField);
@@ -77,7 +110,7 @@ QString ExportOptionViewController::getPath() const
 
 int ExportOptionViewController::getResolution() const
 {
-    return resolutionTextField->text().toInt();
+    return resolutionTextField ? resolutionTextField->text().toInt() : 0;
 }
 
 void ExportOptionViewController::pathClick()
@@ -135,6 +168,48 @@ ExportGifViewController::ExportGifViewController(ExportVideoWindowController* wi
     ditherBtn = new QCheckBox("Dither");
     ditherBtn->setObjectName("ditherBtn");
     addRow(QString(), ditherBtn);
+}
+
+ExportFbxViewController::ExportFbxViewController(ExportVideoWindowController* window)
+    : ExportOptionViewController(window, false, "fbx", false)
+{
+    zDeltaText = numberField("0.1", new QDoubleValidator(this));
+    zDeltaText->setObjectName("zDeltaText");
+    addRow("Z Delta:", zDeltaText);
+    scaleText = numberField("1.0", new QDoubleValidator(this));
+    scaleText->setObjectName("scaleText");
+    addRow("Scale:", scaleText);
+    const std::pair<QCheckBox**, const char*> checks[] = {{&asciiBtn, "Text format"},
+                                                          {&embedTextureBtn, "Embed texture"},
+                                                          {&flipOrderCheck, "Flip triangle order"},
+                                                          {&mirrorXCheck, "Mirror X"},
+                                                          {&mirrorYCheck, "Mirror Y"}};
+    const char* names[] = {"asciiBtn", "embedTextureBtn", "flipOrderCheck", "mirrorXCheck", "mirrorYCheck"};
+    for (size_t i = 0; i < std::size(checks); ++i) {
+        *checks[i].first = new QCheckBox(checks[i].second);
+        (*checks[i].first)->setObjectName(names[i]);
+        addRow(QString(), *checks[i].first);
+    }
+    embedTextureBtn->setChecked(true);
+    asciiBtn->setToolTip("FBX files are written binary, which every FBX reader takes.");
+}
+
+fbxExportOptions ExportFbxViewController::getOptions() const
+{
+    fbxExportOptions options;
+    options.zDelta = zDeltaText->text().toFloat();
+    const float scale = scaleText->text().toFloat();
+    options.scale = std::isfinite(scale) && scale != 0.0f ? scale : 1.0f;
+    options.textFormat = asciiBtn->isChecked();
+    options.flipOrder = flipOrderCheck->isChecked();
+    options.mirrorX = mirrorXCheck->isChecked();
+    options.mirrorY = mirrorYCheck->isChecked();
+    return options;
+}
+
+bool ExportFbxViewController::embedTexture() const
+{
+    return embedTextureBtn->isChecked();
 }
 
 // ---- Wait view ----
@@ -217,13 +292,12 @@ ExportVideoWindowController::ExportVideoWindowController(QWidget* parent) : QDia
     exportPNGSheetController = new ExportPNGSheetViewController(this);
     exportQTController = new ExportQTViewController(this);
     exportGifController = new ExportGifViewController(this);
-    exportFbxController = new QLabel("Not available yet: the FBX scene writer is not built.");
+    exportFbxController = new ExportFbxViewController(this);
     addHolderView(exportPNGFramesController, "Images");
     addHolderView(exportPNGSheetController, "Sheet");
     addHolderView(exportQTController, "Movie");
     addHolderView(exportGifController, "Gif");
     addHolderView(exportFbxController, "FBX");
-    tabView->setTabEnabled(tabView->count() - 1, false);
 
     waitController = new ExportVideoWaitViewController;
     waitController->setExportController(this);
@@ -279,7 +353,8 @@ void ExportVideoWindowController::resetUI()
          {static_cast<ExportOptionViewController*>(exportPNGFramesController),
           static_cast<ExportOptionViewController*>(exportPNGSheetController),
           static_cast<ExportOptionViewController*>(exportQTController),
-          static_cast<ExportOptionViewController*>(exportGifController)})
+          static_cast<ExportOptionViewController*>(exportGifController),
+          static_cast<ExportOptionViewController*>(exportFbxController)})
         option->resetUI();
     updateRecordEnabled();
     mode = kIdle;
@@ -314,6 +389,16 @@ void ExportVideoWindowController::recordClick()
     const auto* option = qobject_cast<ExportOptionViewController*>(tabView->currentWidget());
     RigRenderView* view = getRigView();
     if (!option || option->getPath().isEmpty() || !view) return;
+    if (option == exportFbxController) {
+        joinWriter();
+        showWaitUI();
+        mode = kRendering;
+        should_encode = true;
+        notify_aware = true;
+        // Nothing is rendered: the clips are baked once the wait view shows.
+        QMetaObject::invokeMethod(this, &ExportVideoWindowController::recordFBXClips, Qt::QueuedConnection);
+        return;
+    }
     const int resolution = option->getResolution();
     if (resolution < kMinResolution || resolution > kMaxResolution) {
         DrovaneMacLayer::showErrorAlert("The resolution must be a whole number from " +
@@ -390,6 +475,85 @@ void ExportVideoWindowController::doRecord()
     writing = true;
     writer = std::thread([this, write] {
         write();
+        writing = false;
+    });
+}
+
+void ExportVideoWindowController::recordFBXClips()
+{
+    RigRenderView* view = getRigView();
+    if (mode != kRendering || !view) return;
+    if (!view->getPoseAnimRender() || view->getPoseAnimRender()->getRenderCompositions().empty()) {
+        recordFailed("Nothing to export: open a rigged character on the Animate page first.");
+        return;
+    }
+    if (MainWindowController* window = getMainWindowController(); window && window->getRigRenderView() == view)
+        window->stopAllRenders();
+    const std::string outputPath = exportFbxController->getPath().toStdString();
+    fbxExportOptions options = exportFbxController->getOptions();
+    // hero.fbx takes its texture from hero.fbx.png in the project folder.
+    options.texturePath = DrovaneUtilities::getProjectPath() + "/" + getFileNameFromPath(outputPath) + ".png";
+    bool nameChanged = false;
+    const std::string texture = exportFbxController->embedTexture() ? DrovaneUtilities::getCharacterImagePath(nameChanged)
+                                                                    : getResourcePathString("black", "png");
+
+    const std::string previousClip = DrovaneUtilities::getActiveClipName();
+    const int32_t previousFrame = DrovaneUtilities::getCurrentTime();
+    std::vector<std::string> clips{previousClip};
+    for (const meshAnimClip& clip : DrovaneUtilities::getAnimClips())
+        if (clip.getName() != previousClip) clips.push_back(clip.getName());
+
+    std::string failure;
+    std::vector<meshBoneExportPacket> packets;
+    fbx::Scene scene;
+    for (const std::string& name : clips) {
+        if (name != previousClip) {
+            if (!DrovaneUtilities::switchAnimClip(name, true)) {
+                failure = "The clip \"" + name + "\" could not be read.";
+                break;
+            }
+            DrovaneUtilities::setActiveClipByName(name);
+            view->tryInstantCreatePose();
+        }
+        renderPoseMeshEntity* entity = view->getPoseAnimRender();
+        if (!entity || entity->getRenderCompositions().empty()) {
+            failure = "The clip \"" + name + "\" has no posed character.";
+            break;
+        }
+        const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
+        bakeClip(*view, *entity);
+        packets.emplace_back(*entity->getBoneCacheManager(), *entity->getDisplacementCacheManager(),
+                             *entity->getUVWarpCacheManager(), *entity->getOpacityCacheManager(), name, start, end);
+        if (&name == &clips.back()) {
+            const fbxMeshArrays arrays{entity->getIndexCount(), entity->getPointCount(),
+                                       reinterpret_cast<const int*>(entity->getIndices()), entity->getPoints(),
+                                       entity->getUVs()};
+            scene = buildFbxScene(packets, *entity->getRenderCompositions().front(), arrays, options);
+        }
+    }
+    if (failure.empty() && texture != options.texturePath && !fileCopy(texture, options.texturePath))
+        failure = "The texture could not be copied to " + options.texturePath + ".";
+
+    // Back to the clip and frame the user was on.
+    if (DrovaneUtilities::getActiveClipName() != previousClip && DrovaneUtilities::switchAnimClip(previousClip, true))
+        DrovaneUtilities::setActiveClipByName(previousClip);
+    DrovaneUtilities::setCurrentTime(previousFrame);
+    view->tryInstantCreatePose();
+    view->updateToTime(float(DrovaneUtilities::getCurrentTime()));
+    tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
+    if (!failure.empty()) {
+        recordFailed(failure);
+        return;
+    }
+    mode = kEncoding;
+    writtenPath = exportFbxController->getPath();
+    writing = true;
+    writer = std::thread([this, scene = std::move(scene), outputPath] {
+        std::string error;
+        if (fbx::writeSceneFile(scene, outputPath, error))
+            recordProgress(100, true);
+        else
+            recordFailed("The FBX scene could not be written: " + error);
         writing = false;
     });
 }

@@ -2,12 +2,14 @@
 
 // The video export window: the common recording settings (start and end frame, time step,
 // track, flip, fixed box) and one tab per output (Images, Sheet, Movie, Gif, FBX). Record
-// renders the frames through the rig canvas, then writes them with the chosen tab's writer on
+// renders the frames through the rig canvas (for FBX: bakes every clip, the active one first,
+// into an FBX scene instead), then writes them with the chosen tab's writer on
 // a thread of its own while a wait view shows the progress and offers Cancel; the window
 // closes once the file is complete, or at once on Cancel (the writer then completes its file
 // with the frames written so far). A writer that fails says why and replaces no earlier file.
 // Main thread, except the progress calls the writer makes, which are handed to it.
 
+#include "export/fbx_scene_export.h"
 #include "video/frame_writers.h"
 
 #include <QDialog>
@@ -31,7 +33,9 @@ class ExportVideoWindowController;
 class ExportOptionViewController : public QWidget {
     Q_OBJECT
 public:
-    ExportOptionViewController(ExportVideoWindowController* window, bool chooseFolder, const QString& fileType);
+    // Without a resolution the tab has no resolution field (resolutionTextField stays null).
+    ExportOptionViewController(ExportVideoWindowController* window, bool chooseFolder, const QString& fileType,
+                               bool withResolution = true);
     // The button shows "<CLICK TO SET>" again.
     void resetUI();
     // The chosen file or folder; empty until one is chosen.
@@ -86,6 +90,24 @@ public:
     explicit ExportGifViewController(ExportVideoWindowController* window);
     QPushButton* filenameBtn() const { return pathBtn; }
     QCheckBox* ditherBtn = nullptr;
+};
+
+class ExportFbxViewController : public ExportOptionViewController {
+    Q_OBJECT
+public:
+    explicit ExportFbxViewController(ExportVideoWindowController* window);
+    QPushButton* filenameBtn() const { return pathBtn; }
+    // The writer's options from the fields; the texture path is left to the caller.
+    fbxExportOptions getOptions() const;
+    bool embedTexture() const;
+
+    QCheckBox* asciiBtn = nullptr;
+    QLineEdit* zDeltaText = nullptr;
+    QLineEdit* scaleText = nullptr;
+    QCheckBox* embedTextureBtn = nullptr;
+    QCheckBox* flipOrderCheck = nullptr;
+    QCheckBox* mirrorXCheck = nullptr;
+    QCheckBox* mirrorYCheck = nullptr;
 };
 
 // Shown in place of the window's contents while frames are rendered and written.
@@ -156,7 +178,7 @@ public:
     ExportPNGSheetViewController* exportPNGSheetController = nullptr;
     ExportQTViewController* exportQTController = nullptr;
     ExportGifViewController* exportGifController = nullptr;
-    QWidget* exportFbxController = nullptr;
+    ExportFbxViewController* exportFbxController = nullptr;
     ExportVideoWaitViewController* waitController = nullptr;
 
 signals:
@@ -176,6 +198,10 @@ private:
     void addHolderView(QWidget* view, const QString& type);
     void bitmapsRendered();
     void doRecord();
+    // Bakes every clip (the active one first) into a scene on this thread, puts the
+    // character's picture (or "black.png") beside the project as the texture, brings the
+    // active clip back and writes the file on the writer thread.
+    void recordFBXClips();
     void writerEnded(bool ok, const QString& message);
     void joinWriter();
     RigRenderView* getRigView() const;

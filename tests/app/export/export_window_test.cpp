@@ -7,8 +7,12 @@
 #include "app/export/export_video_window.h"
 #include "app/rig_canvas_fixture.h"
 #include "app/shell/main_mode_popover.h"
+#include "document/project_files.h"
+#include "foundation/fbx_scene.h"
 #include "foundation/file_util.h"
+#include "model/mesh_anim_clip.h"
 #include "platform/movie_reader.h"
+#include "platform/platform_services.h"
 #include "support/gif_check.h"
 #include "video/movie_writer.h"
 
@@ -75,7 +79,7 @@ protected:
         ASSERT_EQ(exporter->tabView->tabText(exporter->tabView->currentIndex()), tab);
         auto* option = qobject_cast<ExportOptionViewController*>(exporter->tabView->currentWidget());
         ASSERT_NE(option, nullptr);
-        option->resolutionTextField->setText("64");
+        if (option->resolutionTextField) option->resolutionTextField->setText("64");
         QTest::mouseClick(option->pathBtn, Qt::LeftButton);
         QFileDialog* panel = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = exporter->findChild<QFileDialog*>("exportPathPanel")); }));
@@ -242,4 +246,65 @@ TEST_F(ExportWindow, AFailedWriteSaysWhyAndTheWindowCancelButtonClosesWithoutRec
     EXPECT_FALSE(exporter->isVisible());
     EXPECT_EQ(exporter->result(), -1002);
     EXPECT_FALSE(exporter->getNotifyAware());
+}
+
+TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
+{
+    const std::string active = DrovaneUtilities::getActiveClipName();
+    std::vector<std::string> clips{active};
+    for (const meshAnimClip& clip : DrovaneUtilities::getAnimClips())
+        if (clip.getName() != active) clips.push_back(clip.getName());
+    ASSERT_GE(clips.size(), 2u);
+    const int frameBefore = DrovaneUtilities::getCurrentTime();
+
+    openFromChooser();
+    choosePath("FBX", out / "hero.fbx");
+    auto* fbxTab = exporter->exportFbxController;
+    EXPECT_EQ(fbxTab->resolutionTextField, nullptr) << "a scene has no resolution";
+    // On the box itself: the row stretches the check box past its text.
+    QTest::mouseClick(fbxTab->mirrorXCheck, Qt::LeftButton, {}, QPoint(8, fbxTab->mirrorXCheck->height() / 2));
+    ASSERT_TRUE(fbxTab->mirrorXCheck->isChecked());
+    fbxTab->scaleText->setText("2");
+    const QImage options = exporter->grab().toImage();
+    ASSERT_TRUE(exporter->recordBtn->isEnabled());
+    QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
+    EXPECT_TRUE(exporter->waitController->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter->isVisible() && !exporter->isWriting(); }, 60000))
+        << exporter->waitController->textLabel->text().toStdString();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(canvas->isRecording()) << "no frames are rendered for a scene";
+    EXPECT_TRUE(exporter->getLastMessage().startsWith("Exported")) << exporter->getLastMessage().toStdString();
+    EXPECT_EQ(DrovaneUtilities::getActiveClipName(), active) << "the active clip comes back";
+    EXPECT_EQ(DrovaneUtilities::getCurrentTime(), frameBefore);
+
+    fbx::Scene scene;
+    std::string error;
+    ASSERT_TRUE(fbx::readScene(readFileToVector((out / "hero.fbx").string()), scene, error)) << error;
+    EXPECT_EQ(scene.name, fbx::kNativeSceneName);
+    std::vector<std::string> stacks;
+    for (const fbx::AnimStack& stack : scene.stacks) stacks.push_back(stack.name);
+    EXPECT_EQ(stacks, clips);
+    ASSERT_EQ(scene.meshes.size(), 1u);
+    EXPECT_EQ(int(scene.meshes[0].controlPoints.size()), character()->getPointCount());
+    // Mirrored in y and scaled by 2.
+    EXPECT_FLOAT_EQ(float(scene.meshes[0].controlPoints[0].y), -2.0f * character()->getPoints()[1]);
+    EXPECT_FALSE(scene.meshes[0].skins.empty());
+    // The texture sits in the project folder, named after the scene, a copy of the picture.
+    const std::string texture = (folder / "hero.fbx.png").string();
+    ASSERT_TRUE(fileExists(texture));
+    ASSERT_EQ(scene.textures.size(), 3u);
+    EXPECT_EQ(scene.textures[0].fileName, texture);
+    bool nameChanged = false;
+    EXPECT_EQ(fileCrc32(texture), fileCrc32(DrovaneUtilities::getCharacterImagePath(nameChanged)));
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("export_video_fbx.png", {options}, false));
+
+    // Without the texture embedded, "black.png" stands in.
+    openFromChooser();
+    choosePath("FBX", out / "plain.fbx");
+    QCheckBox* embed = exporter->exportFbxController->embedTextureBtn;
+    QTest::mouseClick(embed, Qt::LeftButton, {}, QPoint(8, embed->height() / 2));
+    ASSERT_FALSE(embed->isChecked());
+    QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter->isVisible() && !exporter->isWriting(); }, 60000));
+    EXPECT_EQ(fileCrc32((folder / "plain.fbx.png").string()), fileCrc32(getResourcePathString("black", "png")));
 }
