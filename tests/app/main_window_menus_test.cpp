@@ -102,7 +102,10 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
         int32_t mode;
         std::set<std::string> enabled;
     } modes[] = {
-        {DU::MAIN_MODE_TEXTURE, with(kProjectItems, {"viewZoomInItem", "viewZoomOutItem", "viewFrameAllItem", "toolActionsMeshImagerPacker"})},
+        {DU::MAIN_MODE_TEXTURE,
+         with(kProjectItems, {"viewZoomInItem", "viewZoomOutItem", "viewFrameAllItem", "toolActionsMeshImagerPacker",
+                              "toolActionsMoveRegionPicture", "toolActionsTextureGridWindow",
+                              "toolActionsRegionsListWindow"})},
         {DU::MAIN_MODE_BODY_PART,
          with(kProjectItems,
               {"rigActionsSwitchRegionItem", "rigActionsSwitchBoneItem", "rigActionsSwitchTestItem",

@@ -6,6 +6,7 @@
 #include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/preferences_window.h"
+#include "document/picture_swap.h"
 #include "model/mesh_grid.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -110,9 +111,18 @@ void RemeshWindowController::runRemesh(int xRes, int yRes, const QColor& backgro
                 a = float(background.alphaF());
     if (global_remesh) {
         canvas->remesh(xRes, yRes, r, g, b, a);
-        // A layout file names the regions by its frames, which needs its reader; without one
-        // they are named after the rig's regions.
-        if (loadLayoutJson.empty()) runGlobalRenameMeshByRig();
+        // A layout file names the regions by its frames, which needs its reader. Without one,
+        // a picture just swapped names them after the old regions found in it, whose rig
+        // regions then follow; otherwise they are named after the rig's regions.
+        if (loadLayoutJson.empty() && AppSideUtil::hasPendingRegionMatches()) {
+            AppSideUtil::applyPendingRegionMatches();
+            if (MainWindowController* window = getMainWindowController()) {
+                window->reloadRegionsDisplayTables();
+                window->myToolsMenuSyncMeshToRig();
+            }
+        } else if (loadLayoutJson.empty()) {
+            runGlobalRenameMeshByRig();
+        }
     } else {
         canvas->remeshLocal(xRes, yRes, r, g, b, a);
     }
@@ -125,5 +135,5 @@ void RemeshWindowController::runGlobalRenameMeshByRig()
     meshBoneComposition* rig = DU::getGlobalBoneComposition();
     if (!grid || !rig) return;
     AppSideUtil::renameMeshesByRig(*grid, *rig);
-    if (MainWindowController* window = getMainWindowController()) window->getTextureRegionsView()->reloadData();
+    if (MainWindowController* window = getMainWindowController()) window->reloadRegionsDisplayTables();
 }

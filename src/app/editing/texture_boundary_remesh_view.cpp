@@ -6,21 +6,6 @@
 #include <QLabel>
 #include <QToolButton>
 
-namespace {
-
-QToolButton* makeImageButton(QWidget* parent, const QString& title, const QString& image, const QString& tip)
-{
-    auto* button = new QToolButton(parent);
-    button->setText(title);
-    button->setIcon(toolbarImage(image));
-    button->setIconSize(QSize(32, 32));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setToolTip(tip);
-    return button;
-}
-
-} // namespace
-
 TextureBoundaryRemeshView::TextureBoundaryRemeshView(TextureGridRenderView* canvas, std::function<void()> done,
                                                      QWidget* parent)
     : QWidget(parent), canvas(canvas), done(std::move(done))

@@ -6,16 +6,23 @@
 #include "app/editing/texture_grid_mesh_edit.h"
 #include "app/shell/app_access.h"
 #include "app/shell/main_window_controller.h"
+#include "document/project_files.h"
+#include "document/undo_snapshots.h"
+#include "foundation/file_util.h"
+#include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
+#include "model/mesh_tri_package.h"
 #include "model/mesh_triangle_select.h"
 #include "platform/notification_center.h"
 #include "render/basic_game.h"
 #include "render/components/deform_render_component.h"
+#include "render/components/picture_move_components.h"
 #include "render/components/poly_border_component.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "state/project_state.h"
 #include "state/texture_grid_selection.h"
 
 #include <algorithm>
@@ -160,11 +167,11 @@ void TextureGridRenderView::createNewMeshData()
     AppSideUtil::createNewMeshEdit(*grid, *render_manager, programs.plain, plain_texture);
 }
 
-void TextureGridRenderView::endNewMesh(bool lockRefresh)
+void TextureGridRenderView::endNewMesh(bool lockRefresh, bool snapshot)
 {
     const AppSideUtil::meshTriEdit* edit = AppSideUtil::getNewMeshEdit();
     if (!edit) return;
-    pushTextureUndo();
+    if (snapshot) pushTextureUndo();
     if (meshGrid* grid = DU::getGlobalMeshGrid()) edit->commitToGrid(*grid);
     AppSideUtil::endNewMeshEdit();
     if (lockRefresh)
@@ -243,7 +250,8 @@ void TextureGridRenderView::runPolyCustom(int editMode)
 {
     if (!render_manager) return;
     runLocked([&] {
-        pushTextureUndo();
+        // A new polygon is one step when it closes; an edit session is one step from here.
+        if (editMode == 1) pushTextureUndo();
         mesh_mode = kPolyCustom;
         if (polycustom_render) polycustom_render->markedForRemoval = true;
         polycustom_render = new polyBorderComponent(basic_game.get());
@@ -308,4 +316,73 @@ bool TextureGridRenderView::runSlicePolygon()
         QMetaObject::invokeMethod(
             this, [this] { refreshDisplayUI(); }, Qt::QueuedConnection);
     return sliced;
+}
+
+bool TextureGridRenderView::startMoveRegionWithPicture()
+{
+    const std::vector<std::string> names = AppSideUtil::getSelectedTextureRegionNames();
+    if (!render_manager || names.size() != 1 || move_picture_render || mesh_mode != kSelect) return false;
+    bool lifted = false;
+    runLocked([&] {
+        // The lifted pixels become textures of this canvas.
+        makeCurrent();
+        move_picture_render = new moveMeshAndPicRenderComponent(basic_game.get(), names.front());
+        doneCurrent();
+        lifted = !move_picture_render->empty();
+        if (lifted) {
+            mesh_mode = kMovePicture;
+        } else {
+            move_picture_render->markedForRemoval = true;
+            move_picture_render = nullptr;
+        }
+    });
+    return lifted;
+}
+
+void TextureGridRenderView::endMoveRegionWithPicture()
+{
+    runLocked([&] {
+        if (move_picture_render) move_picture_render->markedForRemoval = true;
+        move_picture_render = nullptr;
+        if (mesh_mode == kMovePicture) mesh_mode = kSelect;
+    });
+}
+
+void TextureGridRenderView::applyMovedRegionPicture()
+{
+    meshGrid* grid = DU::getGlobalMeshGrid();
+    const std::string name = move_picture_render->getRegionName();
+    const meshGridEntity* region = grid ? grid->findGridEntity(name) : nullptr;
+    if (!region || DU::getProjectPath().empty()) {
+        endMoveRegionWithPicture();
+        return;
+    }
+    // The pixels move into a copy under a new name, which the project takes once it is written.
+    const glm::vec2 before = region->computePackageBoundingBox(*grid).first;
+    const std::string newName = DU::makeUniqueCharacterImageName();
+    const std::string target = DU::getProjectPath() + "/" + newName;
+    const bool wasChanged = DU::getProjectChanged();
+    pushTextureUndo();
+    bool moved = false;
+    runLocked([&] { moved = move_picture_render->apply(grid->getTextureFilename(true), target); });
+    endMoveRegionWithPicture();
+    if (!moved) {
+        DU::discardLastUndoState(DU::UNDO_TEXTURE);
+        DU::setProjectChanged(wasChanged);
+        removeFile(target);
+        return;
+    }
+    // The rig region cut from it keeps showing the same artwork.
+    const glm::vec2 shift = region->computePackageBoundingBox(*grid).first - before;
+    if (meshBoneComposition* rig = DU::getGlobalBoneComposition())
+        if (meshTriPackage* cut = rig->getTriPackageByName(name))
+            for (glm::vec2& uv : cut->getTriUvs())
+                uv += shift;
+    DU::setCharacterImageName(newName);
+    swapNewTexture(newName);
+    runLocked([&] {
+        createRegionRenders();
+        setRegionRenderVisible(grid->findGridEntityIndex(name), true);
+    });
+    if (MainWindowController* window = getMainWindowController()) window->refreshRigRenderView();
 }

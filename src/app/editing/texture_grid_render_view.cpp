@@ -13,6 +13,7 @@
 #include "render/basic_game.h"
 #include "render/canvas_camera.h"
 #include "render/components/deform_render_component.h"
+#include "render/components/picture_move_components.h"
 #include "render/components/poly_border_component.h"
 #include "render/gl_host.h"
 #include "render/program_set.h"
@@ -84,6 +85,7 @@ void TextureGridRenderView::shutDownCore()
     if (AppSideUtil::getNewMeshRender() && AppSideUtil::getNewMeshRender()->manager == render_manager.get())
         AppSideUtil::endNewMeshEdit();
     polycustom_render = nullptr;
+    move_picture_render = nullptr;
     track_circle_render = nullptr;
     releaseEngineSet();
 }
@@ -521,6 +523,10 @@ void TextureGridRenderView::leftDown(const b2Vec2& world, Qt::KeyboardModifiers 
             polycustom_render->mouseDown(world, modifiers.testFlag(Qt::ShiftModifier),
                                          modifiers.testFlag(Qt::ControlModifier));
         break;
+    case kMovePicture:
+        if (move_picture_render && !move_picture_render->press(world))
+            QMetaObject::invokeMethod(this, [this] { endMoveRegionWithPicture(); }, Qt::QueuedConnection);
+        break;
     default:
         break;
     }
@@ -559,6 +565,8 @@ void TextureGridRenderView::leftDragged(const b2Vec2& world)
         polycustom_render->pointerMoved(world);
     else if (mesh_mode == kBoundaryRemesh)
         regionDefineTriangles(world.x, world.y);
+    else if (mesh_mode == kMovePicture && move_picture_render)
+        move_picture_render->drag(world);
 }
 
 void TextureGridRenderView::rightDragged(const b2Vec2& viewPoint)
@@ -580,6 +588,8 @@ void TextureGridRenderView::mouseReleaseEvent(QMouseEvent* event)
         else if (mesh_mode == kPolyCustom && polycustom_render)
             polycustom_render->mouseUp(world);
     });
+    if (mesh_mode == kMovePicture && move_picture_render && move_picture_render->getTotalOffset().LengthSquared() > 0.0f)
+        applyMovedRegionPicture();
 }
 
 void TextureGridRenderView::wheelEvent(QWheelEvent* event)

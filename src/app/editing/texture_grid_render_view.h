@@ -32,6 +32,7 @@ class bodyManager;
 class boneWeightCircleRender;
 class canvasCamera;
 class localGame;
+class moveMeshAndPicRenderComponent;
 class polyBorderComponent;
 class renderBasicTextureEntity;
 class renderGeneralTrianglesEntity;
@@ -55,7 +56,8 @@ public:
         kBoundaryRemesh = 1,
         kSculptAdd = 2,
         kSculptRemove = 3,
-        kPolyCustom = 5
+        kPolyCustom = 5,
+        kMovePicture = 6
     };
 
     // The custom polygon resolutions a new polygon region is meshed at: interior points across
@@ -143,9 +145,10 @@ public:
     // A new region to paint: every wireframe hidden, the edit started.
     void startNewMesh();
     void createNewMeshData();
-    // Adds the painted region when it has triangles and ends the edit; the refresh takes the
-    // lock with lockRefresh.
-    void endNewMesh(bool lockRefresh);
+    // Adds the painted region when it has triangles and ends the edit, one undo step unless
+    // the caller took it before the painting (snapshot false); the refresh takes the lock with
+    // lockRefresh.
+    void endNewMesh(bool lockRefresh, bool snapshot = true);
     // On the one selected region: steps rings of neighbouring triangles; one subdivision.
     void growSelectedRegion(int steps);
     void subdivideSelectedRegion();
@@ -166,6 +169,14 @@ public:
     // [0, kMaxPolyCustomResolution].
     void setPolyCustomResolution(int xRes, int yRes);
     polyBorderComponent* getPolyCustomRender() const { return polycustom_render; }
+    // Moving a region with its picture: the one selected region's pixels are lifted out of the
+    // picture for the user to drag. Releasing the drag moves them there in a copy of the picture
+    // that becomes the character's, with the region's mesh and the UVs of the rig region cut
+    // from it, as one undo step; a press beside the lifted pixels ends the mode changing
+    // nothing. False, staying in the selection mode, without one selected region with pixels.
+    bool startMoveRegionWithPicture();
+    void endMoveRegionWithPicture();
+    moveMeshAndPicRenderComponent* getMovePictureRender() const { return move_picture_render; }
 
 signals:
     // Custom polygon mode: a border closed into a region (the bar shows its edit page).
@@ -214,6 +225,8 @@ private:
     void shutDownCore();
     // The region was re-meshed by the polygon tool: wireframes rebuilt, its own shown.
     void showChangedRegion(const std::string& name);
+    // The dragged region's pixels written into a new picture of the project.
+    void applyMovedRegionPicture();
 
     std::unique_ptr<singleBounceValue> region_fade_value;
 
@@ -229,6 +242,7 @@ private:
     // Owned by the scene container.
     boneWeightCircleRender* track_circle_render = nullptr;
     polyBorderComponent* polycustom_render = nullptr;
+    moveMeshAndPicRenderComponent* move_picture_render = nullptr;
 
     TextureRegionsView* regions_view = nullptr;
     std::string mesh_texture_filename;

@@ -8,6 +8,8 @@
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
 #include "app/editing/swap_image_window.h"
+#include "app/editing/texture_grid_window.h"
+#include "app/editing/texture_regions_window.h"
 #include "app/export/export_video_window.h"
 #include "app/motors/anim_loop_motor_window.h"
 #include "app/motors/convert_fk_window.h"
@@ -119,6 +121,20 @@ void AppDelegate::showPreferencesWindow()
     preferencesWindow->show();
     preferencesWindow->raise();
     preferencesWindow->activateWindow();
+}
+
+void AppDelegate::showWindowTextureGrid()
+{
+    if (!windowTextureGrid) windowTextureGrid = std::make_unique<TextureGridWindowController>();
+    windowTextureGrid->show();
+    windowTextureGrid->raise();
+}
+
+void AppDelegate::showWindowRegionsList()
+{
+    if (!windowRegionsList) windowRegionsList = std::make_unique<TextureRegionsWindowController>();
+    windowRegionsList->show();
+    windowRegionsList->raise();
 }
 
 void AppDelegate::showWindowTest()

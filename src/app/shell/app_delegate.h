@@ -41,6 +41,8 @@ class ExportJSONWindowController;
 class RepackAtlasWindowController;
 class RestorePreviousWindowController;
 class TestWindowController;
+class TextureGridWindowController;
+class TextureRegionsWindowController;
 class SplashScreenGLController;
 class StartScreenWindowController;
 namespace DrovaneMacLayer {
@@ -82,6 +84,9 @@ public:
     void showPreferencesWindow();
     // The engine's test window, made on first use.
     void showWindowTest();
+    // The texture grid window and the regions list window, each made on first use.
+    void showWindowTextureGrid();
+    void showWindowRegionsList();
     void aboutAction();
 
     MainWindowController* getMainWindowController() const { return mainWindow.get(); }
@@ -112,6 +117,9 @@ public:
     AnimClipManagerWindowController* getAnimClipManagerWindowController() const;
     // Null until showWindowTest.
     TestWindowController* getTestWindowController() const { return window_test.get(); }
+    // Null until shown once.
+    TextureGridWindowController* getTextureGridController() const { return windowTextureGrid.get(); }
+    TextureRegionsWindowController* getTextureRegionsController() const { return windowRegionsList.get(); }
     SplashScreenGLController* getSplashScreenWindow() const;
     StartScreenWindowController* getStartScreenWindowController() const;
     MeshProjectCreateGLWindowController* getMeshProjectCreateGLWindow() const;
@@ -135,6 +143,8 @@ private:
     std::unique_ptr<MainWindowController> mainWindow;
     std::unique_ptr<PreferencesWindowController> preferencesWindow;
     std::unique_ptr<TestWindowController> window_test;
+    std::unique_ptr<TextureGridWindowController> windowTextureGrid;
+    std::unique_ptr<TextureRegionsWindowController> windowRegionsList;
     std::unique_ptr<DrovaneMacLayer::interfaceHost> interfaceHost;
     bool showsStartScreen = false;
     // Last, so its windows, which may be attached to the main window, go first.

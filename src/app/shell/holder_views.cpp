@@ -2,7 +2,6 @@
 
 #include "app/outline/rig_build_lists.h"
 
-#include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -91,18 +90,4 @@ void BoneTabHolderView::triggerRemove()
     QWidget* view = getTabSubview(getSelectedTab());
     if (auto* bones = qobject_cast<BoneBoneView*>(view)) bones->removeClick();
     if (auto* regions = qobject_cast<BoneRegionView*>(view)) regions->removeClick();
-}
-
-pendingPanel::pendingPanel(const QString& caption, QWidget* parent) : QWidget(parent), caption(caption)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setMinimumSize(40, 40);
-}
-
-void pendingPanel::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Base));
-    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-    painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, caption);
 }

@@ -65,18 +65,3 @@ class TextureRegionEditHolderView : public holderTabView {
 public:
     using holderTabView::holderTabView;
 };
-
-// Stands where a panel or canvas of the window will be: an empty dark area captioned with what
-// belongs there, so the layout is whole while the panel is not built.
-class pendingPanel : public QWidget {
-    Q_OBJECT
-public:
-    pendingPanel(const QString& caption, QWidget* parent = nullptr);
-    QString getCaption() const { return caption; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString caption;
-};

@@ -15,6 +15,9 @@
 #include "app/editing/rig_build_view.h"
 #include "app/editing/texture_boundary_remesh_view.h"
 #include "app/editing/texture_grid_render_view.h"
+#include "app/editing/texture_region_edit_view.h"
+#include "app/editing/texture_region_poly_view.h"
+#include "app/editing/texture_region_sculpt_view.h"
 #include "app/motors/deform_motor_edit_view.h"
 #include "app/motors/edit_bar_host.h"
 #include "app/motors/force_edit_view.h"
@@ -214,12 +217,15 @@ void MainWindowController::createTextureSplitView()
     texture_render_view->setRegionsView(texture_regions_view);
     textureSplitOperView->addWidget(regionsHolder);
     texture_region_edit_holder_view = new TextureRegionEditHolderView;
-    texture_region_edit_holder_view->addHolderView(new pendingPanel("Region editing"), "texture_region_edit_view");
+    texture_region_edit_view = new TextureRegionEditView(texture_render_view);
+    texture_region_edit_holder_view->addHolderView(texture_region_edit_view, "texture_region_edit_view");
     texture_region_edit_holder_view->addHolderView(
         new TextureBoundaryRemeshView(texture_render_view, [this] { restoreNormalTextureMeshMode(); }),
         "texture_boundary_remesh_view");
-    texture_region_edit_holder_view->addHolderView(new pendingPanel("Region sculpting"), "texture_region_sculpt_view");
-    texture_region_edit_holder_view->addHolderView(new pendingPanel("Custom polygon"), "texture_region_poly_view");
+    texture_region_edit_holder_view->addHolderView(new TextureRegionSculptView(texture_render_view),
+                                                   "texture_region_sculpt_view");
+    texture_region_edit_holder_view->addHolderView(new TextureRegionPolyView(texture_render_view),
+                                                   "texture_region_poly_view");
     textureSplitOperView->addWidget(texture_region_edit_holder_view);
     textureSplitView->addWidget(textureSplitOperView);
     // The canvas takes what the window gains; the columns and the regions list keep their size.

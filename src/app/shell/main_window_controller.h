@@ -54,6 +54,7 @@ class QStackedWidget;
 class RigRenderView;
 class TextureGridRenderView;
 class TextureRegionEditHolderView;
+class TextureRegionEditView;
 class TextureRegionsView;
 class splitView;
 class editBarHost;
@@ -96,6 +97,7 @@ public:
     BoneBoneView* getBoneBoneView() const { return bone_bone_view; }
     BoneRegionView* getBoneRegionView() const { return bone_region_view; }
     TextureRegionEditHolderView* getTextureRegionEditHolderView() const { return texture_region_edit_holder_view; }
+    TextureRegionEditView* getTextureRegionEditView() const { return texture_region_edit_view; }
     TextureGridRenderView* getTextureRenderView() const { return texture_render_view; }
     TextureRegionsView* getTextureRegionsView() const { return texture_regions_view; }
     // The timeline under the main canvas, and the playback bar and clip picker the animation
@@ -225,16 +227,28 @@ public:
     // until its bar ends it with restoreNormalTextureMeshMode, which may be sent from any
     // thread.
     void remeshBtnClick();
+    // Import Single Image: the picked picture replaces the character's (one undo step), its
+    // regions to be found again in it by the next remesh, which the user is offered at once.
+    void singleImportPictureClick();
+    // False, changing nothing, without an open project or when the picture cannot be copied in.
+    bool importSinglePicture(const std::string& path);
     // Add Region: the add-region sheet, whose chosen regions the rig canvas adds.
     void addRegionBtnClick();
     // The repack dialog, then the picture repacked to its size into a copy that becomes the
     // character picture, followed by a remesh; a repack that fails says so and changes nothing.
     void repackAtlasClick();
     void remeshSelectionBtnClick();
+    // The sculpt bar and brush (adding), or the custom polygon bar and tool (editMode 0 draws
+    // a new polygon region, 1 edits the selected one), the toolbar and regions table held off
+    // until the bar ends the mode with restoreNormalTextureMeshMode.
+    void switchTextureSculptMeshMode();
+    void switchTextureCustomPolyMeshMode(int editMode);
     void restoreNormalTextureMeshMode();
+    // The regions table, and the regions list window when it exists, read the grid again.
+    void reloadRegionsDisplayTables();
     QToolButton* getRemeshBoundaryBtn() const;
     // Panels of the meshing page's edit holder.
-    enum : int { kRegionEditBar = 0, kBoundaryRemeshBar = 1 };
+    enum : int { kRegionEditBar = 0, kBoundaryRemeshBar = 1, kSculptBar = 2, kPolyBar = 3 };
 
     // Switches every canvas off, waiting (with the window live) for a running bake to stop,
     // then shows the page of the main mode and switches its canvas on.
@@ -278,6 +292,12 @@ public slots:
     void myAnimMenuChildrenSelect();
     void myAnimMenuParentSelect();
     void myToolsMenuSyncMeshToRig();
+    // The texture grid and regions list windows of the meshing page, made on first use.
+    void myToolsMenuTextureGridWindow();
+    // The one selected region's pixels lifted for the user to drag to a new place on the
+    // meshing canvas; without one selected region, an alert says what is needed.
+    void myToolsMenuMoveRegionPicture();
+    void myToolsMenuRegionsListWindow();
     void myRigMenuTransfer();
     void myAnimMenuPreview();
     // The loop analysis window on the main canvas.
@@ -399,6 +419,7 @@ private:
     splitView* textureSplitView = nullptr;
     splitView* textureSplitOperView = nullptr;
     TextureRegionEditHolderView* texture_region_edit_holder_view = nullptr;
+    TextureRegionEditView* texture_region_edit_view = nullptr;
     TextureGridRenderView* texture_render_view = nullptr;
     TextureRegionsView* texture_regions_view = nullptr;
     splitView* boneSplitView = nullptr;

@@ -228,6 +228,24 @@ void MainWindowController::myToolsMenuSyncMeshToRig()
     statusBar()->showMessage(QString::fromStdString(bone_render_view->syncUpMeshingToRegions()));
 }
 
+void MainWindowController::myToolsMenuMoveRegionPicture()
+{
+    if (texture_render_view->startMoveRegionWithPicture())
+        statusBar()->showMessage("Drag the region to its new place; its pixels move with it");
+    else
+        DrovaneMacLayer::showErrorAlert("Select one region to move", "The region is moved with its pixels of the picture.");
+}
+
+void MainWindowController::myToolsMenuTextureGridWindow()
+{
+    if (AppDelegate* delegate = getAppDelegate()) delegate->showWindowTextureGrid();
+}
+
+void MainWindowController::myToolsMenuRegionsListWindow()
+{
+    if (AppDelegate* delegate = getAppDelegate()) delegate->showWindowRegionsList();
+}
+
 void MainWindowController::myAnimMenuPlayStepForward()
 {
     playback_view->forwardClick();

@@ -70,7 +70,9 @@ const itemRow kItemRows[] = {
     {{"deleteItem"}, itemRule::remove},
     {{"meshingItem", "rigItem"}, itemRule::modeSwitch},
     {{"animateItem"}, itemRule::animateMode},
-    {{"toolActionsMeshPSDCreate", "toolActionsMeshImagerPacker"}, itemRule::meshTools},
+    {{"toolActionsMeshPSDCreate", "toolActionsMeshImagerPacker", "toolActionsTextureGridWindow",
+      "toolActionsRegionsListWindow", "toolActionsMoveRegionPicture"},
+     itemRule::meshTools},
     {{"toolActionsRigPSDCreate", "toolActionsRigDirectPSDCreate", "toolActionsSyncMeshToRig"}, itemRule::regionRigTools},
     {{"rigBonesDebugItem"}, itemRule::boneRigTools},
     {{"rigActionsCreateBoneItem", "rigActionsSelectBoneItem", "rigActionsWeightBoneItem", "rigActionsSwitchRegionItem",
@@ -489,6 +491,11 @@ void MainWindowController::createAdditionalMenus()
          {"Determine Sprite Swap Dimensions", "", "toolActionsSpriteDimensions",
           &MW::myToolsMenuAnimateSpriteDimensions},
          {"Run Image Packer", "", "toolActionsMeshImagerPacker", &MW::myToolsMenuMeshImagerPacker},
+         {},
+         {"Move Region with its Picture", "", "toolActionsMoveRegionPicture", &MW::myToolsMenuMoveRegionPicture},
+         {"Texture Grid Window", "", "toolActionsTextureGridWindow", &MW::myToolsMenuTextureGridWindow},
+         {"Regions List Window", "", "toolActionsRegionsListWindow", &MW::myToolsMenuRegionsListWindow},
+         {},
          {"Spine to Tarvick Project Convert", "", "toolActionsSPConvert", nullptr, "the conversion window"}});
 }
 

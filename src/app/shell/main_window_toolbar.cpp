@@ -15,6 +15,9 @@
 #include "app/editing/rig_build_modes.h"
 #include "app/editing/rig_build_view.h"
 #include "app/editing/texture_grid_render_view.h"
+#include "app/editing/texture_region_edit_view.h"
+#include "app/editing/texture_region_poly_view.h"
+#include "app/editing/texture_regions_window.h"
 #include "app/outline/parts_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
@@ -25,6 +28,7 @@
 #include "app/shell/segmented_control.h"
 #include "app/shell/split_view.h"
 #include "app/shell/toolbar_images.h"
+#include "document/picture_swap.h"
 #include "document/project_files.h"
 #include "document/undo_snapshots.h"
 #include "foundation/file_util.h"
@@ -41,6 +45,7 @@
 #include "video/ui/imager_packer_window.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QProgressBar>
@@ -413,12 +418,52 @@ void MainWindowController::createTextureToolBar()
     auto* picture = mainToolBar->widgetForAction(getToolbarItem(kTexturePicture))->findChild<QToolButton*>();
     connect(picture, &QToolButton::clicked, this, [this, picture] {
         popUpMenu(picture, "Import Image...",
-                  {{"Import Single Image", "the picture swap that re-matches the regions"},
+                  {{"Import Single Image", nullptr, [this] { singleImportPictureClick(); }},
                    {"Import Multiple PNGs/Photoshop PSD File using Image Packer", nullptr,
                     [this] { myToolsMenuMeshImagerPacker(); }},
                    {nullptr, nullptr},
                    {"Repack Atlas Texture", nullptr, [this] { repackAtlasClick(); }}});
     });
+}
+
+void MainWindowController::singleImportPictureClick()
+{
+    QFileDialog panel(this, "Pick the new texture image");
+    panel.setObjectName("singleImportPicturePanel");
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setNameFilter("Images (*.png)");
+    panel.setDirectory(startFolderForPicker());
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    rememberPickedPath(panel.selectedFiles().front());
+    if (!importSinglePicture(panel.selectedFiles().front().toStdString())) return;
+    DrovaneMacLayer::alertRequest request;
+    request.message = "Remesh because you just imported a new texture image?";
+    request.buttons = {"Yes", "No"};
+    if (DrovaneMacLayer::runAlert(request) == 0) remeshBtnClick();
+}
+
+bool MainWindowController::importSinglePicture(const std::string& path)
+{
+    if (DU::getProjectPath().empty() || !DU::getGlobalMeshGrid()) return false;
+    // The picture as it was stays beside the project, for the regions to be found again.
+    AppSideUtil::saveReferenceGridImage();
+    // The project takes the new picture only once its copy is there.
+    const std::string newName = DU::makeUniqueCharacterImageName();
+    if (!fileCopy(path, DU::getProjectPath() + "/" + newName)) {
+        DrovaneMacLayer::showErrorAlert("Cannot import the image", "It could not be copied into the project.");
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(*texture_render_view->getDrawLock());
+        DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
+    }
+    DU::setCharacterImageName(newName);
+    DU::removePsdDataFiles();
+    texture_render_view->swapNewTexture(newName);
+    AppSideUtil::matchRegionsToNewPicture(path, [](float) {});
+    refreshRigRenderView();
+    return true;
 }
 
 void MainWindowController::remeshBtnClick()
@@ -531,6 +576,34 @@ void MainWindowController::remeshSelectionBtnClick()
     texture_region_edit_holder_view->setTab(kBoundaryRemeshBar);
     texture_render_view->visAllRegionRenders();
     texture_render_view->setMeshMode(TextureGridRenderView::kBoundaryRemesh);
+}
+
+void MainWindowController::switchTextureSculptMeshMode()
+{
+    enableToolbarItems(false);
+    texture_regions_view->setEnabled(false);
+    texture_region_edit_holder_view->setTab(kSculptBar);
+    texture_render_view->setMeshMode(TextureGridRenderView::kSculptAdd);
+}
+
+void MainWindowController::switchTextureCustomPolyMeshMode(int editMode)
+{
+    enableToolbarItems(false);
+    texture_regions_view->setEnabled(false);
+    texture_region_edit_holder_view->setTab(kPolyBar);
+    if (auto* bar = qobject_cast<TextureRegionPolyView*>(texture_region_edit_holder_view->getTabSubview(kPolyBar))) {
+        bar->acceptPolyCustom(editMode == 0);
+        bar->selectEditTabView(0);
+    }
+    texture_render_view->runPolyCustom(editMode);
+}
+
+void MainWindowController::reloadRegionsDisplayTables()
+{
+    if (texture_regions_view) texture_regions_view->reloadData();
+    AppDelegate* delegate = getAppDelegate();
+    if (TextureRegionsWindowController* list = delegate ? delegate->getTextureRegionsController() : nullptr)
+        list->reloadData();
 }
 
 void MainWindowController::restoreNormalTextureMeshMode()

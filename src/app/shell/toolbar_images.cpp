@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QToolButton>
 
 #include <functional>
 #include <map>
@@ -90,6 +91,49 @@ const std::map<QString, drawing>& drawings()
          [](QPainter& p) {
              p.drawPolygon(QPolygonF({QPointF(32, 8), QPointF(56, 52), QPointF(8, 52)}));
              p.drawPolygon(QPolygonF({QPointF(20, 30), QPointF(44, 30), QPointF(32, 52)}));
+         }},
+        {"ui-toolbar-mesh-grow.png",
+         [](QPainter& p) {
+             p.drawPolygon(QPolygonF({QPointF(32, 22), QPointF(42, 40), QPointF(22, 40)}));
+             p.drawPolygon(QPolygonF({QPointF(32, 6), QPointF(58, 54), QPointF(6, 54)}));
+         }},
+        {"ui-toolbar-sculpt.png",
+         [](QPainter& p) {
+             p.drawEllipse(QPointF(24, 40), 14, 14);
+             p.drawLine(34, 30, 54, 10);
+         }},
+        {"ui-toolbar-remesh-local.png",
+         [](QPainter& p) {
+             p.drawRect(QRectF(8, 8, 48, 48));
+             p.drawLine(20, 44, 44, 20);
+             p.drawLine(20, 20, 44, 20);
+             p.drawLine(20, 20, 20, 44);
+             p.drawLine(44, 20, 44, 44);
+             p.drawLine(20, 44, 44, 44);
+         }},
+        {"ui-toolbar-pen.png",
+         [](QPainter& p) {
+             p.drawPolygon(QPolygonF({QPointF(14, 50), QPointF(18, 38), QPointF(46, 10), QPointF(54, 18),
+                                      QPointF(26, 46)}));
+             p.drawLine(40, 16, 48, 24);
+         }},
+        {"mesh_merge.png",
+         [](QPainter& p) {
+             p.drawRect(QRectF(8, 12, 22, 22));
+             p.drawRect(QRectF(34, 30, 22, 22));
+             p.drawLine(30, 23, 45, 23);
+             p.drawLine(45, 23, 45, 30);
+         }},
+        {"mesh_new.png",
+         [](QPainter& p) {
+             p.drawPolygon(QPolygonF({QPointF(26, 10), QPointF(46, 46), QPointF(6, 46)}));
+             p.drawLine(50, 8, 50, 28);
+             p.drawLine(40, 18, 60, 18);
+         }},
+        {"mesh_remove.png",
+         [](QPainter& p) {
+             p.drawPolygon(QPolygonF({QPointF(26, 10), QPointF(46, 46), QPointF(6, 46)}));
+             p.drawLine(40, 18, 60, 18);
          }},
         {"ui-toolbar-add-region.png",
          [](QPainter& p) {
@@ -256,4 +300,15 @@ QIcon drawnImage(const std::function<void(QPainter&)>& draw)
     draw(painter);
     painter.end();
     return QIcon(picture);
+}
+
+QToolButton* makeImageButton(QWidget* parent, const QString& title, const QString& image, const QString& tip)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(title);
+    button->setIcon(toolbarImage(image));
+    button->setIconSize(QSize(32, 32));
+    button->setToolButtonStyle(title.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    button->setToolTip(tip);
+    return button;
 }

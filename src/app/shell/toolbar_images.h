@@ -9,9 +9,14 @@
 #include <functional>
 
 class QPainter;
+class QToolButton;
+class QWidget;
 
 QIcon toolbarImage(const QString& name);
 
 // A 64 x 64 icon of a line drawing made with the toolbar's pen (light grey, 3 wide, round
 // ends), for the other panels that draw their pictures the same way.
 QIcon drawnImage(const std::function<void(QPainter&)>& draw);
+
+// A button of the side bars: the named picture left of the title, 32 x 32, with the tip.
+QToolButton* makeImageButton(QWidget* parent, const QString& title, const QString& image, const QString& tip);

@@ -152,10 +152,13 @@ moveMeshAndPicRenderComponent::moveMeshAndPicRenderComponent(basicGame* game, co
 
 moveMeshAndPicRenderComponent::~moveMeshAndPicRenderComponent()
 {
-    if (regionSprite)
-        regionSprite->removeMark = true;
-    if (imageSprite)
-        imageSprite->removeMark = true;
+    // The sprites are deleted after this frame's drawing, but their textures go with this
+    // component now: hidden, they are not drawn meanwhile.
+    for (renderBasicTextureEntity* sprite : {regionSprite, imageSprite})
+        if (sprite) {
+            sprite->visible = false;
+            sprite->removeMark = true;
+        }
 }
 
 void moveMeshAndPicRenderComponent::buildTriangleTree(const std::vector<glm::vec2>& points)

@@ -71,6 +71,7 @@ public:
     bool empty() const { return !regionSprite; }
     bool applied() const { return wasApplied; }
     const b2Vec2& getTotalOffset() const { return totalOffset; }
+    const std::string& getRegionName() const { return regionName; }
     int imageWidth() const { return width; }
     int imageHeight() const { return height; }
 

@@ -1,0 +1,201 @@
+#include "app/editing/texture_region_edit_view.h"
+
+#include "app/editing/regions_list_view.h"
+#include "app/editing/remesh_window.h"
+#include "app/editing/texture_grid_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/interface_helpers.h"
+#include "app/shell/main_window_controller.h"
+#include "app/shell/toolbar_images.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/texture_grid_selection.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+constexpr int kButtonSize = 50;
+
+std::size_t selectedTableRows()
+{
+    MainWindowController* window = getMainWindowController();
+    TextureRegionsView* table = window ? window->getTextureRegionsView() : nullptr;
+    return table ? table->selectedRowIndexes().size() : 0;
+}
+
+} // namespace
+
+TextureRegionEditView::TextureRegionEditView(TextureGridRenderView* canvas, QWidget* parent)
+    : QWidget(parent), canvas(canvas)
+{
+    setObjectName("TextureRegionEditView");
+    mod_label = new QLabel("Modification Functions:", this);
+    mesh_label = new QLabel("Mesh Functions:", this);
+    for (QLabel* label : {mod_label, mesh_label})
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const auto button = [this](const char* image, const char* tip, void (TextureRegionEditView::*action)()) {
+        QToolButton* made = makeImageButton(this, QString(), image, tip);
+        connect(made, &QToolButton::clicked, this, action);
+        return made;
+    };
+    growBtn = button("ui-toolbar-mesh-grow.png", "Grows the region outwards.", &TextureRegionEditView::growClick);
+    subdivideBtn = button("ui-toolbar-mesh-subdivide.png", "Subdivide the mesh for more resolution.",
+                          &TextureRegionEditView::subdivideClick);
+    sculptBtn = button("ui-toolbar-sculpt.png", "Add or remove triangles from mesh.",
+                       &TextureRegionEditView::sculptClick);
+    localRemeshBtn = button("ui-toolbar-remesh-local.png", "Remesh the selected region.",
+                            &TextureRegionEditView::localRemeshClick);
+    polyCustomBtn = button("ui-toolbar-pen.png", "Custom Polygonal Mesh Authoring",
+                           &TextureRegionEditView::polyCustomClick);
+    mergeBtn = button("mesh_merge.png", "Merge the selected regions.", &TextureRegionEditView::mergeClick);
+    newBtn = button("mesh_new.png", "Create a new mesh region.", &TextureRegionEditView::newClick);
+    removeBtn = button("mesh_remove.png", "Remove the selected regions.", &TextureRegionEditView::removeClick);
+    for (QToolButton* made : {growBtn, subdivideBtn, sculptBtn, localRemeshBtn, mergeBtn, removeBtn})
+        made->setEnabled(false);
+
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        this, [this](const tvk::Notification&) { regionSelectionChange(); },
+        MAIN_NOTIFY_TEXTURE_REGION_SELECTION_CHANGE);
+    placeUI();
+}
+
+TextureRegionEditView::~TextureRegionEditView()
+{
+    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void TextureRegionEditView::placeUI()
+{
+    const float h = float(height());
+    mod_label->resize(150, 50);
+    mesh_label->resize(150, 50);
+    setViewOriginFromBottom(mod_label, 0, h - 50);
+    setViewOriginFromBottom(mesh_label, 0, h - 160);
+    QToolButton* const rows[2][4] = {{growBtn, subdivideBtn, sculptBtn, localRemeshBtn},
+                                           {polyCustomBtn, mergeBtn, newBtn, removeBtn}};
+    const float rowY[2] = {h - 70, h - 180};
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 4; ++column) {
+            QToolButton* made = rows[row][column];
+            made->resize(kButtonSize, kButtonSize);
+            setViewOriginFromBottom(made, float(column * 60), rowY[row]);
+        }
+}
+
+void TextureRegionEditView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeUI();
+}
+
+void TextureRegionEditView::regionSelectionChange()
+{
+    const std::size_t rows = selectedTableRows();
+    for (QToolButton* single : {growBtn, subdivideBtn, sculptBtn, localRemeshBtn})
+        single->setEnabled(rows == 1);
+    removeBtn->setEnabled(rows >= 1);
+    mergeBtn->setEnabled(rows >= 2);
+}
+
+void TextureRegionEditView::growClick()
+{
+    const std::string steps = DrovaneMacLayer::runTextInputAlert("Grow the region by how many steps?", "1");
+    if (steps.empty()) return;
+    canvas->growSelectedRegion(QString::fromStdString(steps).trimmed().toInt());
+    if (MainWindowController* window = getMainWindowController()) window->reloadRegionsDisplayTables();
+}
+
+void TextureRegionEditView::subdivideClick()
+{
+    if (!DrovaneMacLayer::runConfirmAlert("Subdivide the selected region?",
+                                          "Every triangle of the region is split into four."))
+        return;
+    canvas->subdivideSelectedRegion();
+    if (MainWindowController* window = getMainWindowController()) window->reloadRegionsDisplayTables();
+}
+
+void TextureRegionEditView::sculptClick()
+{
+    if (AppSideUtil::getPolyCustomGrid(-1)) {
+        editCustomPolyMeshClick();
+        return;
+    }
+    MainWindowController* window = getMainWindowController();
+    if (!window) return;
+    // The brush strokes until Finished Sculpting are one step.
+    DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
+    window->switchTextureSculptMeshMode();
+}
+
+void TextureRegionEditView::localRemeshClick()
+{
+    AppDelegate* delegate = getAppDelegate();
+    RemeshWindowController* sheet = delegate ? delegate->getRemeshWindowController() : nullptr;
+    if (!sheet) return;
+    sheet->setGlobalRemesh(false);
+    showAsSheet(sheet, window());
+}
+
+void TextureRegionEditView::polyCustomClick()
+{
+    if (!AppSideUtil::getPolyCustomGrid(-1)) {
+        newCustomPolyMeshClick();
+        return;
+    }
+    QMenu menu("Custom Poly Mesh...", polyCustomBtn);
+    menu.setObjectName("customPolyMeshMenu");
+    QAction* create = menu.addAction("New Custom Poly Mesh");
+    QAction* edit = menu.addAction("Edit Custom Poly Mesh");
+    QAction* chosen = menu.exec(polyCustomBtn->mapToGlobal(QPoint(0, polyCustomBtn->height())));
+    if (chosen == create)
+        newCustomPolyMeshClick();
+    else if (chosen == edit)
+        editCustomPolyMeshClick();
+}
+
+void TextureRegionEditView::newCustomPolyMeshClick()
+{
+    runPolyCustomMeshMode(0);
+}
+
+void TextureRegionEditView::editCustomPolyMeshClick()
+{
+    runPolyCustomMeshMode(1);
+}
+
+void TextureRegionEditView::runPolyCustomMeshMode(int editMode)
+{
+    if (MainWindowController* window = getMainWindowController()) window->switchTextureCustomPolyMeshMode(editMode);
+}
+
+void TextureRegionEditView::newClick()
+{
+    MainWindowController* window = getMainWindowController();
+    if (!window || !DU::getGlobalMeshGrid()) return;
+    canvas->startNewMesh();
+    window->switchTextureSculptMeshMode();
+    // Taken before the brush activates grid triangles, so one undo takes the new region away
+    // whole; Finished Sculpting adds the region without a second step.
+    DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
+}
+
+void TextureRegionEditView::removeClick()
+{
+    canvas->removeSelectedMeshes();
+}
+
+void TextureRegionEditView::mergeClick()
+{
+    const std::string name = DrovaneMacLayer::runTextInputAlert("Merge Name:", "");
+    if (name.empty()) return;
+    canvas->mergeSelectedMeshes(name);
+}

@@ -1,0 +1,236 @@
+// The meshing page's windows and picture commands as a user meets them: the texture grid and
+// regions list windows opened from the Tools menu, a region moved with its pixels, and the
+// picture swapped for an edited copy whose regions are found again; checked on the grid, the
+// rig, the picture's pixels and grabbed frames.
+#include "app/editing/regions_list_view.h"
+#include "app/editing/remesh_window.h"
+#include "app/editing/texture_grid_window.h"
+#include "app/editing/texture_regions_window.h"
+#include "document/picture_swap.h"
+#include "document/project_files.h"
+#include "foundation/file_util.h"
+#include "state/project_state.h"
+#include "meshing_page_fixture.h"
+#include "render/components/picture_move_components.h"
+
+#include <QStatusBar>
+#include <QTableWidget>
+
+#include <cstdlib>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+
+// The picture's pixel (column x, row y from the top) as RGBA.
+std::vector<int> pixelOf(const std::string& path, int x, int y)
+{
+    int w = 0, h = 0;
+    unsigned char* pixels = loadAppleImage(path, w, h, false);
+    if (!pixels || x < 0 || y < 0 || x >= w || y >= h) {
+        std::free(pixels);
+        return {};
+    }
+    const unsigned char* p = pixels + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
+    std::vector<int> rgba(p, p + 4);
+    std::free(pixels);
+    return rgba;
+}
+
+const std::vector<int> kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kClear{0, 0, 0, 0};
+
+class MeshingWindows : public tvk::test::MeshingPage {
+protected:
+    static std::string picturePath()
+    {
+        bool renamed = false;
+        return DU::getCharacterImagePath(renamed);
+    }
+    // The picture's colour under the middle of the rig region's UVs.
+    static std::vector<int> colourUnder(const meshTriPackage& package)
+    {
+        glm::vec2 lo(1e9f), hi(-1e9f);
+        for (const glm::vec2& uv : package.getTriUvs()) {
+            lo = glm::min(lo, uv);
+            hi = glm::max(hi, uv);
+        }
+        int w = 0, h = 0;
+        readImageSize(picturePath(), w, h);
+        const glm::vec2 middle = (lo + hi) * 0.5f;
+        return pixelOf(picturePath(), int(middle.x * float(w)), int((1.0f - middle.y) * float(h)));
+    }
+    // The grid's regions named "red" and "blue", and the rig cut from them, weighted to a bone.
+    void nameBarsAndBuildRig()
+    {
+        grid().getGridEntities()[std::size_t(red)].setName("red");
+        grid().getGridEntities()[std::size_t(blue)].setName("blue");
+        tvk::test::weightRegionsToOneBone();
+        table->reloadData();
+    }
+    static meshTriPackage* rigRegion(const std::string& name)
+    {
+        return DU::getGlobalBoneComposition()->getTriPackageByName(name);
+    }
+};
+
+} // namespace
+
+TEST_F(MeshingWindows, TheTextureGridAndRegionsWindowsOpenFromTheToolsMenuAndShowTheRegionPicked)
+{
+    EXPECT_EQ(delegate.getTextureGridController(), nullptr);
+    choose("toolActionsTextureGridWindow");
+    TextureGridWindowController* gridWindow = delegate.getTextureGridController();
+    ASSERT_NE(gridWindow, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(gridWindow));
+    TextureGridRenderView* second = gridWindow->getRenderView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->getInitReady() && second->getNumRegions() == 2; }));
+    EXPECT_EQ(second->size(), QSize(512, 512));
+    EXPECT_LE(gridWindow->width(), 512);
+
+    choose("toolActionsRegionsListWindow");
+    TextureRegionsWindowController* list = delegate.getTextureRegionsController();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    ASSERT_EQ(list->regionsListView->rowCount(), 2);
+    EXPECT_EQ(list->regionsListView->item(blue, 0)->text().toStdString(),
+              grid().getGridEntities()[std::size_t(blue)].getName());
+
+    // Picking a row shows that region's wireframe alone on the window's canvas.
+    QTest::mouseClick(list->regionsListView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->regionsListView->visualItemRect(list->regionsListView->item(blue, 0)).center());
+    EXPECT_TRUE(second->getRegion(blue)->visible);
+    EXPECT_FALSE(second->getRegion(red)->visible);
+    QTest::mouseClick(list->regionsListView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->regionsListView->visualItemRect(list->regionsListView->item(red, 0)).center());
+    EXPECT_TRUE(second->getRegion(red)->visible);
+    EXPECT_FALSE(second->getRegion(blue)->visible);
+
+    // A rename in the page's table reaches the list.
+    table->getRegionsModel()->setData(table->getRegionsModel()->index(red, 0), "wing", Qt::EditRole);
+    window->reloadRegionsDisplayTables();
+    EXPECT_EQ(list->regionsListView->item(red, 0)->text(), "wing");
+
+    ASSERT_TRUE(tvk::test::framesShown(second));
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet(
+        "meshing_grid_and_regions_windows.png", {gridWindow->grab().toImage(), list->grab().toImage()}, false));
+}
+
+TEST_F(MeshingWindows, ARegionMovesWithItsPixelsAsOneUndoStep)
+{
+    nameBarsAndBuildRig();
+    const std::string before = picturePath();
+    const std::vector<glm::vec2> rigUvs = rigRegion("red")->getTriUvs();
+
+    // Nothing selected: the command says what it needs.
+    auto refused = tvk::test::answerNextAlert("OK");
+    choose("toolActionsMoveRegionPicture");
+    EXPECT_EQ(refused->message, "Select one region to move");
+    EXPECT_EQ(canvas->getMeshMode(), TextureGridRenderView::kSelect);
+
+    click(0.5f, 0.75f);
+    waitForShownSelection();
+    choose("toolActionsMoveRegionPicture");
+    ASSERT_EQ(canvas->getMeshMode(), TextureGridRenderView::kMovePicture);
+    ASSERT_NE(canvas->getMovePictureRender(), nullptr);
+    frame();
+    const auto [lowBefore, highBefore] = grid().getGridEntities()[std::size_t(red)].computePackageBoundingBox(grid());
+    const std::size_t steps = undoSteps();
+
+    // Down by an eighth of the picture: 8 pixels.
+    drag(0.5f, 0.75f, 0.5f, 0.625f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getMeshMode() == TextureGridRenderView::kSelect; }));
+    EXPECT_EQ(undoSteps(), steps + 1);
+    const std::string after = picturePath();
+    EXPECT_NE(after, before) << "the moved pixels are a new picture of the project";
+    EXPECT_EQ(pixelOf(before, 30, 8), kRed) << "the old picture is kept";
+    EXPECT_EQ(pixelOf(after, 30, 8), kClear) << "the bar's old top rows are cleared";
+    EXPECT_EQ(pixelOf(after, 30, 30), kRed) << "below its old bottom row";
+    EXPECT_EQ(pixelOf(after, 30, 50), kBlue) << "the other bar stays";
+    const auto [lowAfter, highAfter] = grid().getGridEntities()[std::size_t(red)].computePackageBoundingBox(grid());
+    EXPECT_NEAR(lowAfter.y - lowBefore.y, -0.125f, 1e-3f) << "the mesh moves with the pixels";
+    EXPECT_NEAR(lowAfter.x, lowBefore.x, 1e-4f);
+    ASSERT_NE(rigRegion("red"), nullptr);
+    EXPECT_EQ(colourUnder(*rigRegion("red")), kRed) << "the rig region shows the same artwork";
+    EXPECT_NE(rigRegion("red")->getTriUvs(), rigUvs);
+    EXPECT_EQ(canvas->getMeshTextureFilename(), DU::getCharacterImageName());
+    const QImage moved = frame();
+    EXPECT_GT(pixelAt(moved, 0.5f, 0.55f).red(), 200);
+    const QColor cleared = pixelAt(moved, 0.5f, 0.85f);
+    EXPECT_LT(std::abs(cleared.red() - cleared.green()), 30) << "the backdrop shows where the bar was";
+    shot("meshing_region_moved.png");
+
+    // A press beside the lifted pixels ends the move and changes nothing.
+    choose("toolActionsMoveRegionPicture");
+    ASSERT_EQ(canvas->getMeshMode(), TextureGridRenderView::kMovePicture);
+    drag(0.05f, 0.05f, 0.2f, 0.2f);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getMeshMode() == TextureGridRenderView::kSelect; }));
+    EXPECT_EQ(picturePath(), after);
+    EXPECT_EQ(undoSteps(), steps + 1);
+
+    window->myUndo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picturePath() == before; }));
+    const auto [lowUndone, highUndone] = grid().getGridEntities()[std::size_t(red)].computePackageBoundingBox(grid());
+    EXPECT_NEAR(lowUndone.y, lowBefore.y, 1e-5f);
+}
+
+TEST_F(MeshingWindows, ASwappedPictureHasItsRegionsFoundAgainKeepingTheRigOfThoseThatMatch)
+{
+    nameBarsAndBuildRig();
+    // The edited copy: wider, the red bar moved left, the blue one right, and a green square
+    // added beside them.
+    const int w = 96, h = 64;
+    std::vector<unsigned char> pixels(std::size_t(w * h) * 4, 0);
+    const auto paint = [&](int x0, int x1, int y0, int y1, const std::vector<int>& colour) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int c = 0; c < 4; ++c)
+                    pixels[(std::size_t(y) * w + std::size_t(x)) * 4 + std::size_t(c)] = (unsigned char)colour[std::size_t(c)];
+    };
+    paint(4, 52, 6, 26, kRed);
+    paint(12, 60, 38, 58, kBlue);
+    paint(70, 90, 20, 44, {0, 255, 0, 255});
+    const std::string edited = path("edited.png");
+    ASSERT_TRUE(saveAppleImage(edited, pixels.data(), w, h, false));
+
+    // Import Single Image from the toolbar's image menu, and the remesh it offers.
+    QToolButton* picture = window->getMainToolBar()
+                               ->widgetForAction(window->getToolbarItem("MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID"))
+                               ->findChild<QToolButton*>();
+    tvk::test::answerNextFileDialog(QString::fromStdString(edited));
+    auto offered = tvk::test::answerNextAlert("Yes");
+    RemeshWindowController* sheet = delegate.getRemeshWindowController();
+    ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(picture, Qt::LeftButton); }, "Import Single Image"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }));
+    EXPECT_EQ(offered->message, "Remesh because you just imported a new texture image?");
+    EXPECT_TRUE(fileExists(AppSideUtil::getReferenceGridImagePath())) << "the old picture is kept to match against";
+    EXPECT_TRUE(AppSideUtil::hasPendingRegionMatches());
+    EXPECT_EQ(pixelOf(picturePath(), 80, 30), (std::vector<int>{0, 255, 0, 255}));
+
+    auto synced = tvk::test::answerNextAlert("Ok");
+    sheet->xResTextField->setText("48");
+    sheet->yResTextField->setText("32");
+    QTest::mouseClick(sheet->okBtn, Qt::LeftButton);
+    tvk::test::runQueued();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getNumRegions() == 3; }));
+    EXPECT_TRUE(synced->shown) << "the rig is offered to follow";
+    EXPECT_FALSE(AppSideUtil::hasPendingRegionMatches());
+
+    std::vector<std::string> names = regionNames();
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[1], "blue");
+    EXPECT_EQ(names[2], "red");
+    EXPECT_EQ(names[0].rfind("TextureMesh", 0), 0u) << "the added square gets a name of its own";
+    // The regions that matched keep their rig regions and weights, now on the moved artwork.
+    for (const auto& [name, colour] : {std::pair{"red", kRed}, std::pair{"blue", kBlue}}) {
+        meshTriPackage* cut = rigRegion(name);
+        ASSERT_NE(cut, nullptr) << name;
+        EXPECT_EQ(colourUnder(*cut), colour) << name;
+        ASSERT_EQ(cut->getWeightMap().count("root"), 1u) << name;
+        EXPECT_EQ(cut->getWeightMap().at("root").size(), cut->getTriPts().size()) << name;
+    }
+    frame();
+    canvas->visAllRegionRenders();
+    frame();
+    shot("meshing_picture_swapped.png");
+}
