@@ -127,4 +127,96 @@ void renameMeshesByRig(meshGrid& grid, meshBoneComposition& rig)
         entity->setName(grid.makeUniqueEntityName());
 }
 
+namespace {
+
+constexpr int kLargestAtlasCanvasSide = 16384;
+
+bool clearAtlasPixel(const unsigned char* pixel)
+{
+    return pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0 && pixel[3] == 0;
+}
+
+} // namespace
+
+bool resizeAtlasCanvas(const std::string& imagePath, int newWidth, int newHeight, meshBoneComposition& rig)
+{
+    if (newWidth <= 0 || newHeight <= 0 || newWidth > kLargestAtlasCanvasSide || newHeight > kLargestAtlasCanvasSide)
+        return false;
+    int width = 0, height = 0;
+    std::unique_ptr<unsigned char, freeDeleter> source(loadAppleImage(imagePath, width, height, false));
+    if (!source) return false;
+    // The artwork the rig's regions show is never cut away.
+    for (const meshTriPackage* package : rig.getTriPackages())
+        for (const glm::vec2& uv : package->getTriUvs()) {
+            newWidth = std::max(newWidth, int(uv.x * float(width)));
+            newHeight = std::max(newHeight, int((1.0f - uv.y) * float(height)));
+        }
+    newWidth = std::min(newWidth, kLargestAtlasCanvasSide);
+    newHeight = std::min(newHeight, kLargestAtlasCanvasSide);
+    std::vector<unsigned char> canvas(std::size_t(newWidth) * std::size_t(newHeight) * 4, 0);
+    const int rowBytes = std::min(width, newWidth) * 4;
+    for (int y = 0; y < std::min(height, newHeight); ++y)
+        std::memcpy(&canvas[std::size_t(y) * std::size_t(newWidth) * 4], source.get() + std::size_t(y) * std::size_t(width) * 4,
+                    std::size_t(rowBytes));
+    if (!saveAppleImage(imagePath, canvas.data(), newWidth, newHeight, false)) return false;
+    scaleAllUVs(rig, float(width) / float(newWidth), float(height) / float(newHeight));
+    return true;
+}
+
+void scaleAllUVs(meshBoneComposition& rig, float sx, float sy)
+{
+    for (meshTriPackage* package : rig.getTriPackages())
+        for (glm::vec2& uv : package->getTriUvs())
+            uv = glm::vec2(uv.x * sx, 1.0f - (1.0f - uv.y) * sy);
+}
+
+transparentMargins findTransparentMargins(const unsigned char* pixels, int width, int height)
+{
+    transparentMargins margins;
+    if (!pixels || width <= 0 || height <= 0) return margins;
+    const auto columnClear = [&](int x) {
+        for (int y = 0; y < height; ++y)
+            if (!clearAtlasPixel(pixels + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4)) return false;
+        return true;
+    };
+    const auto rowClear = [&](int y) {
+        for (int x = 0; x < width; ++x)
+            if (!clearAtlasPixel(pixels + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4)) return false;
+        return true;
+    };
+    int left = 0;
+    while (left < width && columnClear(left))
+        ++left;
+    // Nothing visible: nothing to trim to.
+    if (left == width) return margins;
+    int right = 0;
+    while (columnClear(width - 1 - right))
+        ++right;
+    int top = 0;
+    while (rowClear(top))
+        ++top;
+    int bottom = 0;
+    while (rowClear(height - 1 - bottom))
+        ++bottom;
+    margins.left = std::max(left - 1, 0);
+    margins.right = std::max(right - 1, 0);
+    margins.top = std::max(top - 1, 0);
+    margins.bottom = std::max(bottom - 1, 0);
+    return margins;
+}
+
+std::vector<glm::vec2> remapUVsToTrimmedImage(const std::vector<glm::vec2>& uvs, int width, int height,
+                                              const transparentMargins& margins)
+{
+    const float trimmedWidth = float(width - margins.left - margins.right);
+    const float trimmedHeight = float(height - margins.top - margins.bottom);
+    std::vector<glm::vec2> remapped;
+    remapped.reserve(uvs.size());
+    // v runs up from the bottom row, so the bottom margin is what it loses.
+    for (const glm::vec2& uv : uvs)
+        remapped.emplace_back((uv.x * float(width) - float(margins.left)) / trimmedWidth,
+                              (uv.y * float(height) - float(margins.bottom)) / trimmedHeight);
+    return remapped;
+}
+
 } // namespace AppSideUtil

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 
 namespace {
@@ -122,4 +125,81 @@ TEST_F(GridAtlas, RegionsAreNamedAfterTheirRigRegionsAndTheOthersAfresh)
     for (const meshGridEntity& region : grid.getGridEntities())
         names.push_back(region.getName());
     EXPECT_EQ(names, (std::vector<std::string>{"arm", "TextureMesh0", "leg"}));
+}
+
+TEST_F(GridAtlas, ANewCanvasKeepsThePictureTopLeftAndTheRigRegionsOnTheirPixels)
+{
+    std::vector<std::vector<int>> before;
+    for (const meshTriPackage* package : rig.getTriPackages())
+        before.push_back(colourAtMiddle(image, *package));
+
+    // Refused sizes change nothing.
+    const std::string file = bytes(image);
+    for (const auto& [w, h] : {std::pair{0, 64}, std::pair{64, -1}, std::pair{20000, 64}})
+        EXPECT_FALSE(AppSideUtil::resizeAtlasCanvas(image, w, h, rig)) << w << " x " << h;
+    EXPECT_EQ(bytes(image), file);
+
+    // Larger: the picture at the top left, transparent beside and below it.
+    ASSERT_TRUE(AppSideUtil::resizeAtlasCanvas(image, 128, 96, rig));
+    int w = 0, h = 0;
+    unsigned char* pixels = loadAppleImage(image, w, h, false);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, 128);
+    EXPECT_EQ(h, 96);
+    EXPECT_EQ(pixels[3], 128) << "the top-left pixel is the picture's";
+    EXPECT_EQ(pixels[(std::size_t(95) * 128 + 127) * 4 + 3], 0);
+    std::free(pixels);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(colourAtMiddle(image, *rig.getTriPackages()[i]), before[i]) << i;
+
+    // Smaller than the rig's regions reach: grown to their extent, which keeps their pixels.
+    ASSERT_TRUE(AppSideUtil::resizeAtlasCanvas(image, 8, 8, rig));
+    pixels = loadAppleImage(image, w, h, false);
+    std::free(pixels);
+    EXPECT_GE(w, 40);
+    EXPECT_GE(h, 40);
+    EXPECT_LT(w, 64);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(colourAtMiddle(image, *rig.getTriPackages()[i]), before[i]) << i;
+}
+
+TEST_F(GridAtlas, TrimmingTransparentMarginsKeepsEveryRigRegionOnItsPixels)
+{
+    // Clear columns and rows at the edges: 4 left, 5 right, 3 top, 2 bottom.
+    int w = 0, h = 0;
+    std::unique_ptr<unsigned char, decltype(&std::free)> pixels(loadAppleImage(image, w, h, false), &std::free);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (x < 4 || x >= w - 5 || y < 3 || y >= h - 2)
+                std::fill_n(pixels.get() + std::size_t(y * w + x) * 4, 4, 0);
+    ASSERT_TRUE(saveAppleImage(image, pixels.get(), w, h, false));
+    std::vector<std::vector<int>> before;
+    for (const meshTriPackage* package : rig.getTriPackages())
+        before.push_back(colourAtMiddle(image, *package));
+
+    const AppSideUtil::transparentMargins margins = AppSideUtil::findTransparentMargins(pixels.get(), w, h);
+    EXPECT_EQ(margins.left, 3) << "one clear column stays";
+    EXPECT_EQ(margins.right, 4);
+    EXPECT_EQ(margins.top, 2);
+    EXPECT_EQ(margins.bottom, 1);
+
+    // The picture trimmed by the margins, the rig's UVs remapped onto it.
+    const int tw = w - margins.left - margins.right, th = h - margins.top - margins.bottom;
+    std::vector<unsigned char> trimmed(std::size_t(tw * th) * 4);
+    for (int y = 0; y < th; ++y)
+        std::memcpy(&trimmed[std::size_t(y * tw) * 4], pixels.get() + std::size_t((y + margins.top) * w + margins.left) * 4,
+                    std::size_t(tw) * 4);
+    ASSERT_TRUE(saveAppleImage(image, trimmed.data(), tw, th, false));
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        meshTriPackage& package = *rig.getTriPackages()[i];
+        package.getTriUvs() = AppSideUtil::remapUVsToTrimmedImage(package.getTriUvs(), w, h, margins);
+        EXPECT_EQ(colourAtMiddle(image, package), before[i]) << i;
+    }
+
+    // A picture with nothing visible, or visible to its edges, has nothing to trim.
+    const std::vector<unsigned char> clear(16 * 4, 0), full(16 * 4, 255);
+    for (const auto* picture : {&clear, &full}) {
+        const AppSideUtil::transparentMargins none = AppSideUtil::findTransparentMargins(picture->data(), 4, 4);
+        EXPECT_EQ(none.left + none.right + none.top + none.bottom, 0);
+    }
 }
