@@ -140,7 +140,8 @@ std::vector<std::string> Skeleton::getAnimStackNames() const
 {
     std::vector<std::string> names;
     if (scene)
-        for (const fbx::AnimStack& stack : scene->stacks) names.push_back(stack.name);
+        for (const fbx::AnimStack& stack : scene->stacks)
+            names.push_back(stack.name);
     return names;
 }
 
@@ -196,7 +197,8 @@ FbxPlayer::~FbxPlayer()
 
 void FbxPlayer::deleteJoints()
 {
-    for (AnimFramework::JOINT* joint : joints) delete joint;
+    for (AnimFramework::JOINT* joint : joints)
+        delete joint;
     joints.clear();
 }
 
@@ -230,7 +232,8 @@ bool FbxPlayer::loadFromBuffer(const std::vector<uint8_t>& bytes)
         joints.push_back(joint);
     }
     std::unordered_map<std::string, AnimFramework::JOINT*> byName;
-    for (AnimFramework::JOINT* joint : joints) byName.emplace(joint->name, joint);
+    for (AnimFramework::JOINT* joint : joints)
+        byName.emplace(joint->name, joint);
     for (AnimFramework::JOINT* joint : joints) {
         const std::string parentName = skeleton->getParentName(joint->name);
         const auto parent = parentName.empty() ? byName.end() : byName.find(parentName);
@@ -258,7 +261,8 @@ void FbxPlayer::evaluateAtFrame(float frame)
     if (t > float(endFrame)) t = float(endFrame);
     currentFrame = t;
     for (AnimFramework::JOINT* joint : joints)
-        std::tie(joint->worldTransform, joint->worldRotation) = skeleton->evaluateJointTransforms(joint->name, t);
+        std::tie(joint->worldTransform, joint->worldRotation) =
+            skeleton->evaluateJointTransforms(joint->name, t);
 }
 
 int FbxPlayer::getFrameCount() const

@@ -58,7 +58,11 @@ double segmentAngle(const fbxSegment& s)
 
 fbx::PropertyValue colour(const char* name, double r, double g, double b)
 {
-    return {name, "Color", "", "A", {fbx::Property::float64(r), fbx::Property::float64(g), fbx::Property::float64(b)}};
+    return {name,
+            "Color",
+            "",
+            "A",
+            {fbx::Property::float64(r), fbx::Property::float64(g), fbx::Property::float64(b)}};
 }
 
 fbx::PropertyValue number(const char* name, double v)
@@ -68,7 +72,8 @@ fbx::PropertyValue number(const char* name, double v)
 
 class fbxSceneBuilder {
 public:
-    fbxSceneBuilder(meshRenderBoneComposition& composition, const fbxMeshArrays& arrays, const fbxExportOptions& o)
+    fbxSceneBuilder(meshRenderBoneComposition& composition, const fbxMeshArrays& arrays,
+                    const fbxExportOptions& o)
         : composition(composition), arrays(arrays), options(o)
     {
     }
@@ -87,7 +92,8 @@ public:
             addSkeleton();
             addSkin();
             addBindPose();
-            for (meshBoneExportPacket& packet : packets) addStack(packet);
+            for (meshBoneExportPacket& packet : packets)
+                addStack(packet);
         }
         return std::move(scene);
     }
@@ -102,7 +108,8 @@ private:
         // Each point lies on the plane of the last region that holds it.
         std::vector<int> plane(size_t(count), 0);
         for (size_t k = 0; k < regions.size(); ++k)
-            for (int i = std::max(regions[k]->getStartPtIndex(), 0); i <= regions[k]->getEndPtIndex() && i < count; ++i)
+            for (int i = std::max(regions[k]->getStartPtIndex(), 0);
+                 i <= regions[k]->getEndPtIndex() && i < count; ++i)
                 plane[size_t(i)] = int(k);
         for (int i = 0; i < count; ++i) {
             const glm::dvec2 p = placePoint(arrays.points[3 * i], arrays.points[3 * i + 1], options);
@@ -110,7 +117,8 @@ private:
         }
         std::vector<int> triangles;
         for (const meshRenderRegion* region : regions)
-            for (int i = std::max(region->getStartIndex(), 0); i <= region->getEndIndex() && i < arrays.indexCount; ++i)
+            for (int i = std::max(region->getStartIndex(), 0);
+                 i <= region->getEndIndex() && i < arrays.indexCount; ++i)
                 triangles.push_back(arrays.indices[i]);
         triangles.resize(triangles.size() - triangles.size() % 3);
         for (size_t t = 0; t < triangles.size(); t += 3) {
@@ -125,7 +133,8 @@ private:
             layer.name = name;
             for (int i = 0; i < count; ++i)
                 layer.direct.emplace_back(arrays.uvs[2 * i], 1.0 - double(arrays.uvs[2 * i + 1]));
-            for (int v : mesh.polygonVertexIndex) layer.indices.push_back(v < 0 ? -v - 1 : v);
+            for (int v : mesh.polygonVertexIndex)
+                layer.indices.push_back(v < 0 ? -v - 1 : v);
             mesh.uvLayers.push_back(std::move(layer));
         }
         mesh.hasMaterialLayer = true;
@@ -145,7 +154,8 @@ private:
         scene.materials.push_back(std::move(plain));
         scene.nodes[size_t(meshNode)].materials = {0};
         for (size_t t = 0; t < 3; ++t)
-            scene.textures.push_back({kFbxTextures[t], options.texturePath, kFbxUVSets[t], 1.0, 0, kFbxMaterialSlots[t]});
+            scene.textures.push_back(
+                {kFbxTextures[t], options.texturePath, kFbxUVSets[t], 1.0, 0, kFbxMaterialSlots[t]});
     }
 
     // Bones come parents first, so each parent's node exists before its children's.
@@ -155,10 +165,12 @@ private:
             meshBone* parent = bone == bones.front() ? nullptr : bone->getParent();
             const auto parentNode = parent ? nodeOf.find(parent->getName()) : nodeOf.end();
             const int parentIndex = parentNode != nodeOf.end() ? parentNode->second : -1;
-            const fbxSegment rest = placeSegment(bone->getWorldRestStartPt(), bone->getWorldRestEndPt(), options);
+            const fbxSegment rest =
+                placeSegment(bone->getWorldRestStartPt(), bone->getWorldRestEndPt(), options);
             fbxSegment parentRest;
             if (parentIndex >= 0)
-                parentRest = placeSegment(parent->getWorldRestStartPt(), parent->getWorldRestEndPt(), options);
+                parentRest =
+                    placeSegment(parent->getWorldRestStartPt(), parent->getWorldRestEndPt(), options);
             const fbxSegment local = toParentFrame(rest, parentIndex >= 0 ? &parentRest : nullptr);
             const int node = scene.addNode(bone->getName(), parentIndex);
             fbx::Node& n = scene.nodes[size_t(node)];
@@ -184,7 +196,8 @@ private:
                 const auto weights = region->getWeights().find(bone->getName());
                 if (weights == region->getWeights().end()) continue;
                 const int first = region->getStartPtIndex();
-                for (int j = 0; first + j <= region->getEndPtIndex() && size_t(j) < weights->second.size(); ++j) {
+                for (int j = 0; first + j <= region->getEndPtIndex() && size_t(j) < weights->second.size();
+                     ++j) {
                     if (first + j < 0 || first + j >= arrays.pointCount) continue;
                     cluster.indices.push_back(first + j);
                     cluster.weights.push_back(weights->second[size_t(j)]);
@@ -205,22 +218,26 @@ private:
         std::vector<int> nodes;
         auto addWithParents = [&](int node) {
             std::vector<int> chain;
-            for (int at = node; at >= 0; at = scene.nodes[size_t(at)].parent) chain.push_back(at);
+            for (int at = node; at >= 0; at = scene.nodes[size_t(at)].parent)
+                chain.push_back(at);
             for (auto it = chain.rbegin(); it != chain.rend(); ++it)
                 if (std::find(nodes.begin(), nodes.end(), *it) == nodes.end()) nodes.push_back(*it);
         };
-        for (const fbx::Cluster& cluster : scene.meshes[0].skins[0].clusters) addWithParents(cluster.link);
+        for (const fbx::Cluster& cluster : scene.meshes[0].skins[0].clusters)
+            addWithParents(cluster.link);
         addWithParents(meshNode);
         fbx::Evaluator rest(scene);
         rest.setStack(-1);
         fbx::Pose pose{"meshNode", true, {}};
-        for (int node : nodes) pose.nodes.emplace_back(node, rest.globalTransform(node, 0));
+        for (int node : nodes)
+            pose.nodes.emplace_back(node, rest.globalTransform(node, 0));
         scene.poses.push_back(std::move(pose));
     }
 
     void addStack(meshBoneExportPacket& packet)
     {
-        const int start = packet.getStartFrame(), end = std::max(packet.getStartFrame(), packet.getEndFrame());
+        const int start = packet.getStartFrame(),
+                  end = std::max(packet.getStartFrame(), packet.getEndFrame());
         fbx::AnimStack stack{packet.getClipName(), ticksAt(start), ticksAt(end), {}};
         fbx::AnimLayer layer{"Base Layer", {}};
         std::unordered_map<std::string, double> lastAngle;
@@ -243,7 +260,8 @@ private:
                 fbxSegment world = placeSegment(s, e, options);
                 const int parentNode = scene.nodes[size_t(nodeOf.at(bone->getName()))].parent;
                 if (parentNode >= 0) {
-                    const auto [ps, pe] = cache.interpolateBoneAtTime(scene.nodes[size_t(parentNode)].name, float(frame));
+                    const auto [ps, pe] =
+                        cache.interpolateBoneAtTime(scene.nodes[size_t(parentNode)].name, float(frame));
                     const fbxSegment parent = placeSegment(ps, pe, options);
                     world = toParentFrame(world, &parent);
                 }
@@ -252,8 +270,10 @@ private:
                 // The curve never jumps a whole turn between frames.
                 if (const auto last = lastAngle.find(bone->getName()); last != lastAngle.end()) {
                     double delta = angle - last->second;
-                    while (delta >= 180.0) delta -= 360.0;
-                    while (delta <= -180.0) delta += 360.0;
+                    while (delta >= 180.0)
+                        delta -= 360.0;
+                    while (delta <= -180.0)
+                        delta += 360.0;
                     angle = last->second + delta;
                 }
                 lastAngle[bone->getName()] = angle;

@@ -11,6 +11,7 @@ namespace {
 
 constexpr char kFbxMagic[] = "Kaydara FBX Binary  \0\x1a\0";
 constexpr size_t kFbxMagicSize = 23;
+constexpr uint64_t kFbxMaxInflateRatio = 1032;
 // Arrays of fewer bytes are stored as they are: compressing them would not pay.
 constexpr size_t kFbxCompressFrom = 128;
 // The closing block the format puts after the last element.
@@ -39,8 +40,7 @@ class fbxByteWriter {
 public:
     explicit fbxByteWriter(uint32_t version) : wide(version >= 7500) {}
 
-    template <typename T>
-    void put(T value)
+    template <typename T> void put(T value)
     {
         const size_t at = bytes.size();
         bytes.resize(at + sizeof(T));
@@ -51,8 +51,7 @@ public:
         const auto* p = static_cast<const uint8_t*>(data);
         bytes.insert(bytes.end(), p, p + size);
     }
-    template <typename T>
-    void patch(size_t at, T value)
+    template <typename T> void patch(size_t at, T value)
     {
         std::memcpy(bytes.data() + at, &value, sizeof(T));
     }
@@ -60,14 +59,18 @@ public:
     size_t putField(uint64_t value)
     {
         const size_t at = bytes.size();
-        if (wide) put<uint64_t>(value);
-        else put<uint32_t>(uint32_t(value));
+        if (wide)
+            put<uint64_t>(value);
+        else
+            put<uint32_t>(uint32_t(value));
         return at;
     }
     void patchField(size_t at, uint64_t value)
     {
-        if (wide) patch<uint64_t>(at, value);
-        else patch<uint32_t>(at, uint32_t(value));
+        if (wide)
+            patch<uint64_t>(at, value);
+        else
+            patch<uint32_t>(at, uint32_t(value));
     }
     void putNullRecord() { bytes.resize(bytes.size() + (wide ? 25 : 13), 0); }
 
@@ -82,11 +85,21 @@ public:
         };
         for (size_t i = 0; i < count; ++i) {
             switch (p.type) {
-            case 'f': append(float(p.numbers[i])); break;
-            case 'd': append(p.numbers[i]); break;
-            case 'i': append(int32_t(p.integers[i])); break;
-            case 'l': append(p.integers[i]); break;
-            default: append(uint8_t(p.integers[i] != 0)); break;
+            case 'f':
+                append(float(p.numbers[i]));
+                break;
+            case 'd':
+                append(p.numbers[i]);
+                break;
+            case 'i':
+                append(int32_t(p.integers[i]));
+                break;
+            case 'l':
+                append(p.integers[i]);
+                break;
+            default:
+                append(uint8_t(p.integers[i] != 0));
+                break;
             }
         }
         put<uint32_t>(uint32_t(count));
@@ -108,18 +121,32 @@ public:
     {
         put<char>(p.type);
         switch (p.type) {
-        case 'Y': put<int16_t>(int16_t(p.integer)); break;
-        case 'C': put<uint8_t>(p.integer ? 1 : 0); break;
-        case 'I': put<int32_t>(int32_t(p.integer)); break;
-        case 'L': put<int64_t>(p.integer); break;
-        case 'F': put<float>(float(p.number)); break;
-        case 'D': put<double>(p.number); break;
+        case 'Y':
+            put<int16_t>(int16_t(p.integer));
+            break;
+        case 'C':
+            put<uint8_t>(p.integer ? 1 : 0);
+            break;
+        case 'I':
+            put<int32_t>(int32_t(p.integer));
+            break;
+        case 'L':
+            put<int64_t>(p.integer);
+            break;
+        case 'F':
+            put<float>(float(p.number));
+            break;
+        case 'D':
+            put<double>(p.number);
+            break;
         case 'S':
         case 'R':
             put<uint32_t>(uint32_t(p.text.size()));
             putBytes(p.text.data(), p.text.size());
             break;
-        default: putArray(p); break;
+        default:
+            putArray(p);
+            break;
         }
     }
 
@@ -131,9 +158,11 @@ public:
         put<uint8_t>(uint8_t(std::min<size_t>(e.name.size(), 255)));
         putBytes(e.name.data(), std::min<size_t>(e.name.size(), 255));
         const size_t valuesStart = bytes.size();
-        for (const Property& p : e.values) putValue(p);
+        for (const Property& p : e.values)
+            putValue(p);
         patchField(valueBytesAt, bytes.size() - valuesStart);
-        for (const Element& c : e.children) putElement(c);
+        for (const Element& c : e.children)
+            putElement(c);
         if (e.block || !e.children.empty() || e.values.empty()) putNullRecord();
         patchField(endAt, bytes.size());
     }
@@ -177,8 +206,7 @@ private:
         return false;
     }
 
-    template <typename T>
-    bool get(size_t& at, size_t end, T& value)
+    template <typename T> bool get(size_t& at, size_t end, T& value)
     {
         if (at > end || end - at < sizeof(T)) return fail(at, "the file ends inside a record");
         std::memcpy(&value, bytes.data() + at, sizeof(T));
@@ -197,24 +225,27 @@ private:
     bool readElement(size_t& at, size_t end, size_t depth, Element& e, bool& nullRecord)
     {
         const size_t start = at;
-        if (depth > limits.maxDepth) return fail(at, "elements nest deeper than " + std::to_string(limits.maxDepth));
+        if (depth > limits.maxDepth)
+            return fail(at, "elements nest deeper than " + std::to_string(limits.maxDepth));
         if (++elementCount > limits.maxElements)
             return fail(at, "more than " + std::to_string(limits.maxElements) + " elements");
         uint64_t endOffset = 0, valueCount = 0, valueBytes = 0;
         uint8_t nameLength = 0;
-        if (!getField(at, end, endOffset) || !getField(at, end, valueCount) || !getField(at, end, valueBytes) ||
-            !get<uint8_t>(at, end, nameLength))
+        if (!getField(at, end, endOffset) || !getField(at, end, valueCount) ||
+            !getField(at, end, valueBytes) || !get<uint8_t>(at, end, nameLength))
             return false;
         if (endOffset == 0 && valueCount == 0 && valueBytes == 0 && nameLength == 0) {
             nullRecord = true;
             return true;
         }
-        if (endOffset <= start || endOffset > end) return fail(start, "an element ends outside its parent");
+        // The record holds at least its own header.
+        if (endOffset < at || endOffset > end) return fail(start, "an element ends outside its parent");
         const size_t recordEnd = size_t(endOffset);
         if (recordEnd - at < nameLength) return fail(at, "an element name runs past its record");
         e.name.assign(reinterpret_cast<const char*>(bytes.data() + at), nameLength);
         at += nameLength;
-        if (valueBytes > recordEnd - at) return fail(at, "the values of \"" + e.name + "\" run past its record");
+        if (valueBytes > recordEnd - at)
+            return fail(at, "the values of \"" + e.name + "\" run past its record");
         const size_t valuesEnd = at + size_t(valueBytes);
         // Every value takes at least two bytes: a count beyond that is a lie.
         if (valueCount > valueBytes / 2 + 1) return fail(at, "\"" + e.name + "\" announces too many values");
@@ -259,14 +290,16 @@ private:
             p.integer = v;
             return true;
         }
-        case 'L': return get(at, end, p.integer);
+        case 'L':
+            return get(at, end, p.integer);
         case 'F': {
             float v = 0;
             if (!get(at, end, v)) return false;
             p.number = v;
             return true;
         }
-        case 'D': return get(at, end, p.number);
+        case 'D':
+            return get(at, end, p.number);
         case 'S':
         case 'R': {
             uint32_t length = 0;
@@ -280,8 +313,10 @@ private:
         case 'd':
         case 'l':
         case 'i':
-        case 'b': return readArray(at, end, p);
-        default: return fail(at - 1, std::string("unknown value type '") + p.type + "'");
+        case 'b':
+            return readArray(at, end, p);
+        default:
+            return fail(at - 1, std::string("unknown value type '") + p.type + "'");
         }
     }
 
@@ -300,6 +335,10 @@ private:
         if (encoding == 0) {
             if (stored != plainSize) return fail(at, "an array's length does not match its bytes");
         } else if (encoding == 1) {
+            // Deflate shrinks at most about 1032 to 1: a larger claim is a lie, refused before
+            // anything is allocated for it.
+            if (plainSize > uint64_t(stored) * kFbxMaxInflateRatio + 64)
+                return fail(at, "a compressed array announces more than its bytes can hold");
             inflated.resize(size_t(plainSize));
             uLongf got = uLongf(plainSize);
             // An empty destination still needs a valid pointer.
@@ -312,8 +351,10 @@ private:
             return fail(at, "unknown array encoding " + std::to_string(encoding));
         }
         at += stored;
-        if (p.isNumberArray()) p.numbers.resize(count);
-        else p.integers.resize(count);
+        if (p.isNumberArray())
+            p.numbers.resize(count);
+        else
+            p.integers.resize(count);
         for (size_t i = 0; i < count; ++i) {
             const uint8_t* v = data + i * item;
             switch (p.type) {
@@ -323,15 +364,21 @@ private:
                 p.numbers[i] = x;
                 break;
             }
-            case 'd': std::memcpy(&p.numbers[i], v, 8); break;
+            case 'd':
+                std::memcpy(&p.numbers[i], v, 8);
+                break;
             case 'i': {
                 int32_t x;
                 std::memcpy(&x, v, 4);
                 p.integers[i] = x;
                 break;
             }
-            case 'l': std::memcpy(&p.integers[i], v, 8); break;
-            default: p.integers[i] = *v != 0; break;
+            case 'l':
+                std::memcpy(&p.integers[i], v, 8);
+                break;
+            default:
+                p.integers[i] = *v != 0;
+                break;
             }
         }
         return true;
@@ -442,7 +489,8 @@ std::vector<uint8_t> writeBinary(const Document& document)
     fbxByteWriter out(document.version);
     out.putBytes(kFbxMagic, kFbxMagicSize);
     out.put<uint32_t>(document.version);
-    for (const Element& e : document.elements) out.putElement(e);
+    for (const Element& e : document.elements)
+        out.putElement(e);
     out.putNullRecord();
     out.putBytes(kFbxFooterId, sizeof kFbxFooterId);
     out.bytes.resize((out.bytes.size() + 15) & ~size_t(15), 0);
@@ -453,7 +501,8 @@ std::vector<uint8_t> writeBinary(const Document& document)
     return std::move(out.bytes);
 }
 
-bool readBinary(std::span<const uint8_t> bytes, Document& document, std::string& error, const ReadLimits& limits)
+bool readBinary(std::span<const uint8_t> bytes, Document& document, std::string& error,
+                const ReadLimits& limits)
 {
     document = Document{};
     if (!hasBinaryMagic(bytes)) {

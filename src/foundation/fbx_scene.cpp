@@ -1,11 +1,11 @@
 #include "foundation/fbx_scene.h"
 
 #include <algorithm>
-#include <map>
-#include <utility>
 #include <cmath>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -48,7 +48,8 @@ void addP(Element& props, const std::string& name, const std::string& type, cons
           const std::string& flags, std::vector<Property> values)
 {
     std::vector<Property> all{S(name), S(type), S(label), S(flags)};
-    for (Property& v : values) all.push_back(std::move(v));
+    for (Property& v : values)
+        all.push_back(std::move(v));
     props.add("P", std::move(all));
 }
 
@@ -62,7 +63,8 @@ std::vector<double> flatten(const glm::dmat4& m)
 {
     std::vector<double> out(16);
     for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) out[size_t(c * 4 + r)] = m[c][r];
+        for (int r = 0; r < 4; ++r)
+            out[size_t(c * 4 + r)] = m[c][r];
     return out;
 }
 
@@ -105,7 +107,8 @@ private:
     {
         connectionsOut->add("C", {S("OP"), L(child), L(parent), S(property)});
     }
-    Element& addObject(const char* element, int64_t id, const std::string& name, const char* cls, const char* sub)
+    Element& addObject(const char* element, int64_t id, const std::string& name, const char* cls,
+                       const char* sub)
     {
         ++counts[element];
         return objectsOut->add(element, {L(id), S(objectName(name, cls)), S(sub)});
@@ -118,8 +121,14 @@ private:
         header.add("FBXVersion", {I(int32_t(doc.version))});
         header.add("EncryptionType", {I(0)});
         Element& stamp = header.add("CreationTimeStamp");
-        for (auto [name, value] : {std::pair{"Version", 1000}, {"Year", 2000}, {"Month", 1}, {"Day", 1}, {"Hour", 0},
-                                   {"Minute", 0}, {"Second", 0}, {"Millisecond", 0}})
+        for (auto [name, value] : {std::pair{"Version", 1000},
+                                   {"Year", 2000},
+                                   {"Month", 1},
+                                   {"Day", 1},
+                                   {"Hour", 0},
+                                   {"Minute", 0},
+                                   {"Second", 0},
+                                   {"Millisecond", 0}})
             stamp.add(name, {I(value)});
         header.add("Creator", {S(creator())});
         doc.elements.push_back(std::move(header));
@@ -135,8 +144,13 @@ private:
         Element settings{"GlobalSettings", {}, {}};
         settings.add("Version", {I(1000)});
         Element& p = settings.add("Properties70");
-        for (auto [name, value] : {std::pair{"UpAxis", 1}, {"UpAxisSign", 1}, {"FrontAxis", 2}, {"FrontAxisSign", 1},
-                                   {"CoordAxis", 0}, {"CoordAxisSign", 1}, {"OriginalUpAxis", 1},
+        for (auto [name, value] : {std::pair{"UpAxis", 1},
+                                   {"UpAxisSign", 1},
+                                   {"FrontAxis", 2},
+                                   {"FrontAxisSign", 1},
+                                   {"CoordAxis", 0},
+                                   {"CoordAxisSign", 1},
+                                   {"OriginalUpAxis", 1},
                                    {"OriginalUpAxisSign", 1}})
             addP(p, name, "int", "Integer", "", {I(value)});
         addP(p, "UnitScaleFactor", "double", "Number", "", {D(1.0)});
@@ -160,7 +174,8 @@ private:
         Element& d = documents.add("Document", {L(newId()), S(scene.name), S("Scene")});
         Element& p = d.add("Properties70");
         addP(p, "SourceObject", "object", "", "", {});
-        addP(p, "ActiveAnimStackName", "KString", "", "", {S(scene.stacks.empty() ? "" : scene.stacks[0].name)});
+        addP(p, "ActiveAnimStackName", "KString", "", "",
+             {S(scene.stacks.empty() ? "" : scene.stacks[0].name)});
         d.add("RootNode", {L(0)});
         doc.elements.push_back(std::move(documents));
     }
@@ -170,16 +185,19 @@ private:
         Element definitions{"Definitions", {}, {}};
         definitions.add("Version", {I(100)});
         int total = 0;
-        for (const auto& [type, count] : counts) total += count;
+        for (const auto& [type, count] : counts)
+            total += count;
         definitions.add("Count", {I(total)});
-        for (const auto& [type, count] : counts) definitions.add("ObjectType", {S(type)}).add("Count", {I(count)});
+        for (const auto& [type, count] : counts)
+            definitions.add("ObjectType", {S(type)}).add("Count", {I(count)});
         doc.elements.push_back(std::move(definitions));
     }
 
     void addNodes()
     {
         nodeIds.resize(scene.nodes.size());
-        for (int64_t& id : nodeIds) id = newId();
+        for (int64_t& id : nodeIds)
+            id = newId();
         for (size_t i = 0; i < scene.nodes.size(); ++i) {
             const Node& node = scene.nodes[i];
             const char* sub = node.kind == NodeKind::Mesh ? "Mesh" : "Null";
@@ -196,10 +214,11 @@ private:
                 addVectorP(p, "PreRotation", "Vector3D", node.preRotation, "Vector", "");
                 addVectorP(p, "PostRotation", "Vector3D", node.postRotation, "Vector", "");
             }
-            const std::pair<const char*, const glm::dvec3*> pivots[] = {{"RotationOffset", &node.rotationOffset},
-                                                                        {"RotationPivot", &node.rotationPivot},
-                                                                        {"ScalingOffset", &node.scalingOffset},
-                                                                        {"ScalingPivot", &node.scalingPivot}};
+            const std::pair<const char*, const glm::dvec3*> pivots[] = {
+                {"RotationOffset", &node.rotationOffset},
+                {"RotationPivot", &node.rotationPivot},
+                {"ScalingOffset", &node.scalingOffset},
+                {"ScalingPivot", &node.scalingPivot}};
             for (const auto& [name, value] : pivots)
                 if (*value != glm::dvec3(0.0)) addVectorP(p, name, "Vector3D", *value, "Vector", "");
             addP(p, "InheritType", "enum", "", "", {I(1)});
@@ -231,7 +250,8 @@ private:
             g.add("GeometryVersion", {I(124)});
             std::vector<double> points;
             points.reserve(mesh.controlPoints.size() * 3);
-            for (const glm::dvec3& v : mesh.controlPoints) points.insert(points.end(), {v.x, v.y, v.z});
+            for (const glm::dvec3& v : mesh.controlPoints)
+                points.insert(points.end(), {v.x, v.y, v.z});
             g.add("Vertices", {Property::float64Array(std::move(points))});
             g.add("PolygonVertexIndex", {Property::int32Array(widen(mesh.polygonVertexIndex))});
             for (size_t u = 0; u < mesh.uvLayers.size(); ++u) {
@@ -242,7 +262,8 @@ private:
                 e.add("MappingInformationType", {S("ByPolygonVertex")});
                 e.add("ReferenceInformationType", {S("IndexToDirect")});
                 std::vector<double> uv;
-                for (const glm::dvec2& t : layer.direct) uv.insert(uv.end(), {t.x, t.y});
+                for (const glm::dvec2& t : layer.direct)
+                    uv.insert(uv.end(), {t.x, t.y});
                 e.add("UV", {Property::float64Array(std::move(uv))});
                 e.add("UVIndex", {Property::int32Array(widen(layer.indices))});
             }
@@ -263,8 +284,9 @@ private:
                     layer.add("LayerElement").children = {Element{"Type", {S("LayerElementUV")}, {}, false},
                                                           Element{"TypedIndex", {I(int32_t(k))}, {}, false}};
                 if (k == 0 && mesh.hasMaterialLayer)
-                    layer.add("LayerElement").children = {Element{"Type", {S("LayerElementMaterial")}, {}, false},
-                                                          Element{"TypedIndex", {I(0)}, {}, false}};
+                    layer.add("LayerElement").children = {
+                        Element{"Type", {S("LayerElementMaterial")}, {}, false},
+                        Element{"TypedIndex", {I(0)}, {}, false}};
             }
             connect(id, nodeIds[n]);
             addSkins(mesh, id);
@@ -289,7 +311,8 @@ private:
                 c.add("Transform", {Property::float64Array(flatten(cluster.transform))});
                 c.add("TransformLink", {Property::float64Array(flatten(cluster.transformLink))});
                 connect(id, skinId);
-                if (cluster.link >= 0 && size_t(cluster.link) < nodeIds.size()) connect(nodeIds[size_t(cluster.link)], id);
+                if (cluster.link >= 0 && size_t(cluster.link) < nodeIds.size())
+                    connect(nodeIds[size_t(cluster.link)], id);
             }
         }
     }
@@ -304,7 +327,8 @@ private:
             m.add("ShadingModel", {S(material.shadingModel)});
             m.add("MultiLayer", {I(0)});
             Element& p = m.add("Properties70");
-            for (const PropertyValue& v : material.properties) addP(p, v.name, v.type, v.label, v.flags, v.values);
+            for (const PropertyValue& v : material.properties)
+                addP(p, v.name, v.type, v.label, v.flags, v.values);
         }
         for (size_t n = 0; n < scene.nodes.size(); ++n)
             for (int m : scene.nodes[n].materials)
@@ -334,7 +358,8 @@ private:
     void addPoses()
     {
         for (const Pose& pose : scene.poses) {
-            Element& p = addObject("Pose", newId(), pose.name, "Pose", pose.bindPose ? "BindPose" : "RestPose");
+            Element& p =
+                addObject("Pose", newId(), pose.name, "Pose", pose.bindPose ? "BindPose" : "RestPose");
             p.add("Type", {S(pose.bindPose ? "BindPose" : "RestPose")});
             p.add("Version", {I(100)});
             p.add("NbPoseNodes", {I(int32_t(pose.nodes.size()))});
@@ -354,12 +379,14 @@ private:
         c.add("Default", {D(curve.defaultValue)});
         c.add("KeyVer", {I(4009)});
         c.add("KeyTime", {Property::int64Array(curve.times)});
-        c.add("KeyValueFloat", {Property::float32Array(std::vector<double>(curve.values.begin(), curve.values.end()))});
+        c.add("KeyValueFloat",
+              {Property::float32Array(std::vector<double>(curve.values.begin(), curve.values.end()))});
         // Runs of keys with the same interpolation share one attribute entry.
         std::vector<int64_t> flags, refCounts;
         for (size_t k = 0; k < curve.times.size(); ++k) {
             const int flag = k < curve.interpolations.size() ? curve.interpolations[k] : AnimCurve::kLinear;
-            if (!flags.empty() && flags.back() == flag) ++refCounts.back();
+            if (!flags.empty() && flags.back() == flag)
+                ++refCounts.back();
             else {
                 flags.push_back(flag);
                 refCounts.push_back(1);
@@ -438,8 +465,10 @@ const Property* firstValue(const Element* e, char kind)
 {
     if (!e || e->values.empty()) return nullptr;
     const Property& p = e->values[0];
-    const bool fits = kind == 'n' ? p.isNumber() : kind == 's' ? p.isString() : kind == 'a' ? p.isNumberArray()
-                                                                                        : p.isIntegerArray();
+    const bool fits = kind == 'n'   ? p.isNumber()
+                      : kind == 's' ? p.isString()
+                      : kind == 'a' ? p.isNumberArray()
+                                    : p.isIntegerArray();
     return fits ? &p : nullptr;
 }
 
@@ -449,7 +478,8 @@ std::unordered_map<std::string, const Element*> propertiesOf(const Element& e)
     std::unordered_map<std::string, const Element*> out;
     if (const Element* list = e.child("Properties70"))
         for (const Element& p : list->children)
-            if (p.name == "P" && !p.values.empty() && p.values[0].isString()) out.emplace(p.values[0].text, &p);
+            if (p.name == "P" && !p.values.empty() && p.values[0].isString())
+                out.emplace(p.values[0].text, &p);
     return out;
 }
 
@@ -459,11 +489,13 @@ glm::dvec3 vectorProperty(const std::unordered_map<std::string, const Element*>&
     auto it = props.find(name);
     if (it == props.end() || it->second->values.size() < 7) return fallback;
     glm::dvec3 v;
-    for (int i = 0; i < 3; ++i) v[i] = it->second->values[size_t(4 + i)].asNumber();
+    for (int i = 0; i < 3; ++i)
+        v[i] = it->second->values[size_t(4 + i)].asNumber();
     return v;
 }
 
-double numberProperty(const std::unordered_map<std::string, const Element*>& props, const char* name, double fallback)
+double numberProperty(const std::unordered_map<std::string, const Element*>& props, const char* name,
+                      double fallback)
 {
     auto it = props.find(name);
     if (it == props.end() || it->second->values.size() < 5) return fallback;
@@ -474,7 +506,8 @@ int64_t integerProperty(const std::unordered_map<std::string, const Element*>& p
                         int64_t fallback)
 {
     auto it = props.find(name);
-    if (it == props.end() || it->second->values.size() < 5 || !it->second->values[4].isInteger()) return fallback;
+    if (it == props.end() || it->second->values.size() < 5 || !it->second->values[4].isInteger())
+        return fallback;
     return it->second->values[4].integer;
 }
 
@@ -518,7 +551,8 @@ private:
     bool indexObjects(const Element& objects)
     {
         for (const Element& e : objects.children) {
-            if (e.values.size() < 3 || !e.values[0].isInteger() || !e.values[1].isString() || !e.values[2].isString())
+            if (e.values.size() < 3 || !e.values[0].isInteger() || !e.values[1].isString() ||
+                !e.values[2].isString())
                 continue;
             const int64_t id = e.values[0].integer;
             if (id == 0) return fail("an object \"" + e.name + "\" has the scene root's id 0");
@@ -556,14 +590,14 @@ private:
         }
         if (const Element* documents = top("Documents"))
             if (const Element* d = documents->child("Document"))
-                if (d->values.size() >= 2 && d->values[1].isString()) scene.name = plainName(d->values[1].text);
+                if (d->values.size() >= 2 && d->values[1].isString())
+                    scene.name = plainName(d->values[1].text);
         if (const Element* creator = top("Creator"))
             if (const Property* p = firstValue(creator, 's')) scene.creator = p->text;
     }
 
     // The objects of a kind linked to the given object, as children or as parents.
-    template <typename F>
-    void forLinked(int64_t id, bool children, const char* element, F&& each)
+    template <typename F> void forLinked(int64_t id, bool children, const char* element, F&& each)
     {
         const auto& table = children ? childrenOf : parentsOf;
         auto it = table.find(id);
@@ -572,18 +606,23 @@ private:
             const fbxConnection& link = connections[at];
             const int64_t other = children ? link.child : link.parent;
             auto found = byId.find(other);
-            if (found != byId.end() && found->second.element->name == element) each(other, found->second, link);
+            if (found != byId.end() && found->second.element->name == element)
+                each(other, found->second, link);
         }
     }
 
-    static bool isSkeletonType(const std::string& sub) { return sub == "Root" || sub == "Limb" || sub == "LimbNode"; }
+    static bool isSkeletonType(const std::string& sub)
+    {
+        return sub == "Root" || sub == "Limb" || sub == "LimbNode";
+    }
 
     bool readNodes()
     {
         for (int64_t id : order) {
             fbxObject& o = byId[id];
             if (o.element->name != "Model") continue;
-            if (scene.nodes.size() >= limits.maxNodes) return fail("more than " + std::to_string(limits.maxNodes) + " nodes");
+            if (scene.nodes.size() >= limits.maxNodes)
+                return fail("more than " + std::to_string(limits.maxNodes) + " nodes");
             o.index = int(scene.nodes.size());
             nodeIds.push_back(id);
             Node node;
@@ -601,18 +640,22 @@ private:
             node.scalingOffset = vectorProperty(props, "ScalingOffset", glm::dvec3(0.0));
             node.scalingPivot = vectorProperty(props, "ScalingPivot", glm::dvec3(0.0));
             const int64_t rotationOrder = integerProperty(props, "RotationOrder", 0);
-            node.rotationOrder = rotationOrder >= 0 && rotationOrder <= 6 ? RotationOrder(rotationOrder) : RotationOrder::XYZ;
+            node.rotationOrder =
+                rotationOrder >= 0 && rotationOrder <= 6 ? RotationOrder(rotationOrder) : RotationOrder::XYZ;
             if (isSkeletonType(o.sub)) markSkeleton(node, o.sub);
             scene.nodes.push_back(std::move(node));
         }
         for (size_t n = 0; n < scene.nodes.size(); ++n) {
             Node& node = scene.nodes[n];
-            forLinked(nodeIds[n], false, "Model", [&](int64_t, const fbxObject& parent, const fbxConnection& link) {
-                if (node.parent < 0 && !link.property && parent.index != int(n)) node.parent = parent.index;
-            });
-            forLinked(nodeIds[n], true, "NodeAttribute", [&](int64_t, const fbxObject& a, const fbxConnection&) {
-                if (isSkeletonType(a.sub)) markSkeleton(node, a.sub);
-            });
+            forLinked(nodeIds[n], false, "Model",
+                      [&](int64_t, const fbxObject& parent, const fbxConnection& link) {
+                          if (node.parent < 0 && !link.property && parent.index != int(n))
+                              node.parent = parent.index;
+                      });
+            forLinked(nodeIds[n], true, "NodeAttribute",
+                      [&](int64_t, const fbxObject& a, const fbxConnection&) {
+                          if (isSkeletonType(a.sub)) markSkeleton(node, a.sub);
+                      });
         }
         // A chain of parents longer than the node count goes round in a cycle.
         for (size_t n = 0; n < scene.nodes.size(); ++n) {
@@ -625,12 +668,13 @@ private:
         }
         for (size_t n = 0; n < scene.nodes.size(); ++n) {
             // Children in the order their connections come.
-            forLinked(nodeIds[n], true, "Model", [&](int64_t, const fbxObject& child, const fbxConnection& link) {
-                if (!link.property && scene.nodes[size_t(child.index)].parent == int(n) &&
-                    std::find(scene.nodes[n].children.begin(), scene.nodes[n].children.end(), child.index) ==
-                        scene.nodes[n].children.end())
-                    scene.nodes[n].children.push_back(child.index);
-            });
+            forLinked(nodeIds[n], true, "Model",
+                      [&](int64_t, const fbxObject& child, const fbxConnection& link) {
+                          if (!link.property && scene.nodes[size_t(child.index)].parent == int(n) &&
+                              std::find(scene.nodes[n].children.begin(), scene.nodes[n].children.end(),
+                                        child.index) == scene.nodes[n].children.end())
+                              scene.nodes[n].children.push_back(child.index);
+                      });
         }
         return true;
     }
@@ -638,7 +682,9 @@ private:
     static void markSkeleton(Node& node, const std::string& sub)
     {
         node.kind = NodeKind::Skeleton;
-        node.skeletonType = sub == "Root" ? SkeletonType::Root : sub == "Limb" ? SkeletonType::Limb : SkeletonType::LimbNode;
+        node.skeletonType = sub == "Root"   ? SkeletonType::Root
+                            : sub == "Limb" ? SkeletonType::Limb
+                                            : SkeletonType::LimbNode;
     }
 
     bool readMeshes()
@@ -667,16 +713,19 @@ private:
         const Property* points = firstValue(g.element->child("Vertices"), 'a');
         if (points) {
             if (points->numbers.size() % 3 != 0) return fail(where + "its vertices are not in threes");
-            if (points->numbers.size() / 3 > limits.maxControlPoints) return fail(where + "too many vertices");
+            if (points->numbers.size() / 3 > limits.maxControlPoints)
+                return fail(where + "too many vertices");
             for (size_t i = 0; i < points->numbers.size(); i += 3)
-                mesh.controlPoints.emplace_back(points->numbers[i], points->numbers[i + 1], points->numbers[i + 2]);
+                mesh.controlPoints.emplace_back(points->numbers[i], points->numbers[i + 1],
+                                                points->numbers[i + 2]);
         }
         const int count = int(mesh.controlPoints.size());
         if (const Property* polygons = firstValue(g.element->child("PolygonVertexIndex"), 'i')) {
             for (int64_t v : polygons->integers) {
                 const int64_t point = v < 0 ? -v - 1 : v;
                 if (point >= count)
-                    return fail(where + "a polygon names vertex " + std::to_string(point) + " of " + std::to_string(count));
+                    return fail(where + "a polygon names vertex " + std::to_string(point) + " of " +
+                                std::to_string(count));
                 mesh.polygonVertexIndex.push_back(int(v));
             }
             if (!mesh.polygonVertexIndex.empty() && mesh.polygonVertexIndex.back() >= 0)
@@ -709,7 +758,8 @@ private:
         const Property* reference = firstValue(e.child("ReferenceInformationType"), 's');
         if (!uv || !mapping) return true;
         if (uv->numbers.size() % 2 != 0) return fail(where + "its coordinates are not in pairs");
-        for (size_t i = 0; i + 1 < uv->numbers.size(); i += 2) layer.direct.emplace_back(uv->numbers[i], uv->numbers[i + 1]);
+        for (size_t i = 0; i + 1 < uv->numbers.size(); i += 2)
+            layer.direct.emplace_back(uv->numbers[i], uv->numbers[i + 1]);
         const bool indexed = reference && reference->text != "Direct";
         const Property* index = firstValue(e.child("UVIndex"), 'i');
         if (indexed && !index) return fail(where + "it has no UVIndex");
@@ -718,14 +768,16 @@ private:
         if (!byPolygonVertex && !byControlPoint) return true;
         const size_t entries = byPolygonVertex ? corners : mesh.controlPoints.size();
         if ((indexed ? index->integers.size() : layer.direct.size()) != entries)
-            return fail(where + "it holds " + std::to_string(indexed ? index->integers.size() : layer.direct.size()) +
+            return fail(where + "it holds " +
+                        std::to_string(indexed ? index->integers.size() : layer.direct.size()) +
                         " entries for " + std::to_string(entries));
         layer.indices.resize(corners);
         for (size_t c = 0; c < corners; ++c) {
             const int v = mesh.polygonVertexIndex[c];
             const size_t entry = byPolygonVertex ? c : size_t(v < 0 ? -v - 1 : v);
             const int64_t i = indexed ? index->integers[entry] : int64_t(entry);
-            if (i < 0 || size_t(i) >= layer.direct.size()) return fail(where + "an index lies outside its coordinates");
+            if (i < 0 || size_t(i) >= layer.direct.size())
+                return fail(where + "an index lies outside its coordinates");
             layer.indices[c] = int(i);
         }
         return true;
@@ -737,7 +789,8 @@ private:
         if (!p) return true;
         if (p->numbers.size() != 16) return false;
         for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 4; ++r) m[c][r] = p->numbers[size_t(c * 4 + r)];
+            for (int r = 0; r < 4; ++r)
+                m[c][r] = p->numbers[size_t(c * 4 + r)];
         return true;
     }
 
@@ -788,11 +841,13 @@ private:
             o.index = int(scene.materials.size());
             Material material;
             material.name = o.name;
-            if (const Property* model = firstValue(o.element->child("ShadingModel"), 's')) material.shadingModel = model->text;
+            if (const Property* model = firstValue(o.element->child("ShadingModel"), 's'))
+                material.shadingModel = model->text;
             if (const Element* list = o.element->child("Properties70"))
                 for (const Element& p : list->children) {
                     if (p.name != "P" || p.values.size() < 4) continue;
-                    PropertyValue v{p.values[0].text, p.values[1].text, p.values[2].text, p.values[3].text, {}};
+                    PropertyValue v{
+                        p.values[0].text, p.values[1].text, p.values[2].text, p.values[3].text, {}};
                     v.values.assign(p.values.begin() + 4, p.values.end());
                     material.properties.push_back(std::move(v));
                 }
@@ -806,7 +861,8 @@ private:
             if (o.element->name != "Texture") continue;
             Texture texture;
             texture.name = o.name;
-            if (const Property* file = firstValue(o.element->child("FileName"), 's')) texture.fileName = file->text;
+            if (const Property* file = firstValue(o.element->child("FileName"), 's'))
+                texture.fileName = file->text;
             const auto props = propertiesOf(*o.element);
             if (auto it = props.find("UVSet"); it != props.end() && it->second->values.size() >= 5)
                 texture.uvSet = it->second->values[4].text;
@@ -837,7 +893,8 @@ private:
                 auto it = byId.find(node->integer);
                 if (it == byId.end() || it->second.index < 0 || it->second.element->name != "Model") continue;
                 glm::dmat4 m(1.0);
-                if (!readMatrix(entry.child("Matrix"), m)) return fail("pose \"" + o.name + "\": a matrix does not hold 16 values");
+                if (!readMatrix(entry.child("Matrix"), m))
+                    return fail("pose \"" + o.name + "\": a matrix does not hold 16 values");
                 pose.nodes.emplace_back(it->second.index, m);
             }
             scene.poses.push_back(std::move(pose));
@@ -848,15 +905,19 @@ private:
     bool readCurve(const fbxObject& o, AnimCurve& curve)
     {
         const std::string where = "animation curve " + std::to_string(o.element->values[0].integer) + ": ";
-        if (const Property* d = firstValue(o.element->child("Default"), 'n')) curve.defaultValue = d->asNumber();
+        if (const Property* d = firstValue(o.element->child("Default"), 'n'))
+            curve.defaultValue = d->asNumber();
         const Property* times = firstValue(o.element->child("KeyTime"), 'i');
         const Property* values = firstValue(o.element->child("KeyValueFloat"), 'a');
         const size_t n = times ? times->integers.size() : 0;
-        if (n != (values ? values->numbers.size() : 0)) return fail(where + "its key times and values differ in number");
+        if (n != (values ? values->numbers.size() : 0))
+            return fail(where + "its key times and values differ in number");
         keyCount += n;
-        if (keyCount > limits.maxKeys) return fail("more than " + std::to_string(limits.maxKeys) + " animation keys");
+        if (keyCount > limits.maxKeys)
+            return fail("more than " + std::to_string(limits.maxKeys) + " animation keys");
         for (size_t k = 0; k < n; ++k) {
-            if (k > 0 && times->integers[k] < times->integers[k - 1]) return fail(where + "its key times go backwards");
+            if (k > 0 && times->integers[k] < times->integers[k - 1])
+                return fail(where + "its key times go backwards");
             curve.times.push_back(times->integers[k]);
             curve.values.push_back(float(values->numbers[k]));
         }
@@ -866,12 +927,14 @@ private:
         const Property* counts = firstValue(o.element->child("KeyAttrRefCount"), 'i');
         if (flags && counts) {
             size_t k = 0;
-            for (size_t run = 0; run < std::min(flags->integers.size(), counts->integers.size()) && k < n; ++run) {
+            for (size_t run = 0; run < std::min(flags->integers.size(), counts->integers.size()) && k < n;
+                 ++run) {
                 const int64_t f = flags->integers[run];
                 const int mode = (f & AnimCurve::kConstant) ? AnimCurve::kConstant
                                  : (f & AnimCurve::kCubic)  ? AnimCurve::kCubic
                                                             : AnimCurve::kLinear;
-                for (int64_t r = 0; r < counts->integers[run] && k < n; ++r) curve.interpolations[k++] = mode;
+                for (int64_t r = 0; r < counts->integers[run] && k < n; ++r)
+                    curve.interpolations[k++] = mode;
             }
         }
         return true;
@@ -888,32 +951,40 @@ private:
             stack.localStart = integerProperty(props, "LocalStart", 0);
             stack.localStop = integerProperty(props, "LocalStop", 0);
             bool ok = true;
-            forLinked(id, true, "AnimationLayer", [&](int64_t layerId, const fbxObject& l, const fbxConnection&) {
-                AnimLayer layer;
-                layer.name = l.name;
-                forLinked(layerId, true, "AnimationCurveNode", [&](int64_t cnId, const fbxObject& cn, const fbxConnection&) {
-                    if (!ok) return;
-                    AnimCurveNode curveNode;
-                    curveNode.name = cn.name;
-                    forLinked(cnId, false, "Model", [&](int64_t, const fbxObject& m, const fbxConnection& link) {
-                        if (curveNode.node < 0 && link.property) {
-                            curveNode.node = m.index;
-                            curveNode.property = link.name;
-                        }
-                    });
-                    if (curveNode.node < 0) return;
-                    forLinked(cnId, true, "AnimationCurve", [&](int64_t, const fbxObject& c, const fbxConnection& link) {
-                        if (!ok) return;
-                        const int component = link.name == "d|X" ? 0 : link.name == "d|Y" ? 1 : link.name == "d|Z" ? 2 : -1;
-                        if (component < 0 || curveNode.curves[size_t(component)]) return;
-                        AnimCurve curve;
-                        ok = readCurve(c, curve);
-                        curveNode.curves[size_t(component)] = std::move(curve);
-                    });
-                    layer.curveNodes.push_back(std::move(curveNode));
+            forLinked(
+                id, true, "AnimationLayer", [&](int64_t layerId, const fbxObject& l, const fbxConnection&) {
+                    AnimLayer layer;
+                    layer.name = l.name;
+                    forLinked(layerId, true, "AnimationCurveNode",
+                              [&](int64_t cnId, const fbxObject& cn, const fbxConnection&) {
+                                  if (!ok) return;
+                                  AnimCurveNode curveNode;
+                                  curveNode.name = cn.name;
+                                  forLinked(cnId, false, "Model",
+                                            [&](int64_t, const fbxObject& m, const fbxConnection& link) {
+                                                if (curveNode.node < 0 && link.property) {
+                                                    curveNode.node = m.index;
+                                                    curveNode.property = link.name;
+                                                }
+                                            });
+                                  if (curveNode.node < 0) return;
+                                  forLinked(cnId, true, "AnimationCurve",
+                                            [&](int64_t, const fbxObject& c, const fbxConnection& link) {
+                                                if (!ok) return;
+                                                const int component = link.name == "d|X"   ? 0
+                                                                      : link.name == "d|Y" ? 1
+                                                                      : link.name == "d|Z" ? 2
+                                                                                           : -1;
+                                                if (component < 0 || curveNode.curves[size_t(component)])
+                                                    return;
+                                                AnimCurve curve;
+                                                ok = readCurve(c, curve);
+                                                curveNode.curves[size_t(component)] = std::move(curve);
+                                            });
+                                  layer.curveNodes.push_back(std::move(curveNode));
+                              });
+                    stack.layers.push_back(std::move(layer));
                 });
-                stack.layers.push_back(std::move(layer));
-            });
             if (!ok) return false;
             if (stack.localStart == stack.localStop) spanKeys(stack);
             scene.stacks.push_back(std::move(stack));
@@ -929,8 +1000,10 @@ private:
             for (const AnimCurveNode& curveNode : layer.curveNodes)
                 for (const auto& curve : curveNode.curves) {
                     if (!curve || curve->times.empty()) continue;
-                    stack.localStart = any ? std::min(stack.localStart, curve->times.front()) : curve->times.front();
-                    stack.localStop = any ? std::max(stack.localStop, curve->times.back()) : curve->times.back();
+                    stack.localStart =
+                        any ? std::min(stack.localStart, curve->times.front()) : curve->times.front();
+                    stack.localStop =
+                        any ? std::max(stack.localStop, curve->times.back()) : curve->times.back();
                     any = true;
                 }
     }
@@ -963,24 +1036,40 @@ glm::dmat4 translation(const glm::dvec3& v)
 double framesPerSecond(int timeMode)
 {
     switch (timeMode) {
-    case 0: return 30.0; // the format's default
-    case 1: return 120.0;
-    case 2: return 100.0;
-    case 3: return 60.0;
-    case 4: return 50.0;
-    case 5: return 48.0;
+    case 0:
+        return 30.0; // the format's default
+    case 1:
+        return 120.0;
+    case 2:
+        return 100.0;
+    case 3:
+        return 60.0;
+    case 4:
+        return 50.0;
+    case 5:
+        return 48.0;
     case 6:
-    case 7: return 30.0;
+    case 7:
+        return 30.0;
     case 8:
-    case 9: return 29.97;
-    case 10: return 25.0;
-    case 11: return 24.0;
-    case 12: return 1000.0;
-    case 13: return 23.976;
-    case 15: return 96.0;
-    case 16: return 72.0;
-    case 17: return 59.94;
-    default: return 0.0;
+    case 9:
+        return 29.97;
+    case 10:
+        return 25.0;
+    case 11:
+        return 24.0;
+    case 12:
+        return 1000.0;
+    case 13:
+        return 23.976;
+    case 15:
+        return 96.0;
+    case 16:
+        return 72.0;
+    case 17:
+        return 59.94;
+    default:
+        return 0.0;
     }
 }
 
@@ -996,14 +1085,21 @@ double ticksToSeconds(int64_t ticks)
 
 glm::dmat4 eulerRotation(const glm::dvec3& degrees, RotationOrder order)
 {
-    const glm::dmat4 x = axisRotation(degrees.x, 0), y = axisRotation(degrees.y, 1), z = axisRotation(degrees.z, 2);
+    const glm::dmat4 x = axisRotation(degrees.x, 0), y = axisRotation(degrees.y, 1),
+                     z = axisRotation(degrees.z, 2);
     switch (order) {
-    case RotationOrder::XZY: return y * z * x;
-    case RotationOrder::YZX: return x * z * y;
-    case RotationOrder::YXZ: return z * x * y;
-    case RotationOrder::ZXY: return y * x * z;
-    case RotationOrder::ZYX: return x * y * z;
-    default: return z * y * x;
+    case RotationOrder::XZY:
+        return y * z * x;
+    case RotationOrder::YZX:
+        return x * z * y;
+    case RotationOrder::YXZ:
+        return z * x * y;
+    case RotationOrder::ZXY:
+        return y * x * z;
+    case RotationOrder::ZYX:
+        return x * y * z;
+    default:
+        return z * y * x;
     }
 }
 
@@ -1108,9 +1204,10 @@ glm::dmat4 Evaluator::localTransform(int index, int64_t time) const
     const glm::dmat4 rotation = eulerRotation(trs[1], node.rotationOrder);
     const glm::dmat4 pre = eulerRotation(node.preRotation, RotationOrder::XYZ);
     const glm::dmat4 post = eulerRotation(node.postRotation, RotationOrder::XYZ);
-    return translation(trs[0]) * translation(node.rotationOffset) * translation(node.rotationPivot) * pre * rotation *
-           glm::transpose(post) * translation(-node.rotationPivot) * translation(node.scalingOffset) *
-           translation(node.scalingPivot) * glm::scale(glm::dmat4(1.0), trs[2]) * translation(-node.scalingPivot);
+    return translation(trs[0]) * translation(node.rotationOffset) * translation(node.rotationPivot) * pre *
+           rotation * glm::transpose(post) * translation(-node.rotationPivot) *
+           translation(node.scalingOffset) * translation(node.scalingPivot) *
+           glm::scale(glm::dmat4(1.0), trs[2]) * translation(-node.scalingPivot);
 }
 
 glm::dmat4 Evaluator::globalTransform(int index, int64_t time) const

@@ -33,7 +33,8 @@ int addJoint(fbx::Scene& scene, const std::string& name, int parent, glm::dvec3 
 std::vector<std::string> jointNames(const FBXUtils::FbxPlayer& player)
 {
     std::vector<std::string> names;
-    for (const AnimFramework::JOINT* joint : player.joints) names.push_back(joint->name);
+    for (const AnimFramework::JOINT* joint : player.joints)
+        names.push_back(joint->name);
     return names;
 }
 
@@ -121,7 +122,8 @@ TEST(FbxPlayer, AnUnreadableBufferLeavesAnEmptyPlayer)
         FBXUtils::FbxPlayer player;
         testing::internal::CaptureStdout();
         EXPECT_FALSE(player.loadFromBuffer(bytes));
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("Error! Skeleton::Skeleton() - Cannot load FBX Stream!"),
+        EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                      "Error! Skeleton::Skeleton() - Cannot load FBX Stream!"),
                   std::string::npos);
         EXPECT_FALSE(player.getLoadError().empty());
         EXPECT_TRUE(player.joints.empty());
@@ -144,7 +146,8 @@ TEST(FbxPlayer, PlaysTheScenesThisProgramWrites)
     c.bake();
     std::vector<meshBoneExportPacket> packets;
     packets.emplace_back(*c.entity.getBoneCacheManager(), *c.entity.getDisplacementCacheManager(),
-                         *c.entity.getUVWarpCacheManager(), *c.entity.getOpacityCacheManager(), "lift", 0, 10);
+                         *c.entity.getUVWarpCacheManager(), *c.entity.getOpacityCacheManager(), "lift", 0,
+                         10);
     packets.emplace_back(packets.front());
     const fbxMeshArrays arrays{c.entity.getIndexCount(), c.entity.getPointCount(),
                                reinterpret_cast<const int*>(c.entity.getIndices()), c.entity.getPoints(),

@@ -37,18 +37,20 @@ struct fbxCharacter {
         std::vector<meshBoneExportPacket> out;
         for (const auto& [name, start, end] : clips)
             out.emplace_back(*entity.getBoneCacheManager(), *entity.getDisplacementCacheManager(),
-                             *entity.getUVWarpCacheManager(), *entity.getOpacityCacheManager(), name, start, end);
+                             *entity.getUVWarpCacheManager(), *entity.getOpacityCacheManager(), name, start,
+                             end);
         return out;
     }
 
     fbxMeshArrays arrays()
     {
-        return {entity.getIndexCount(), entity.getPointCount(), reinterpret_cast<const int*>(entity.getIndices()),
-                entity.getPoints(), entity.getUVs()};
+        return {entity.getIndexCount(), entity.getPointCount(),
+                reinterpret_cast<const int*>(entity.getIndices()), entity.getPoints(), entity.getUVs()};
     }
 
     fbx::Scene write(const fbxExportOptions& options, const std::string& name,
-                     std::vector<std::tuple<std::string, int, int>> clips = {{"clip", 0, twoRegionCharacter::kLastFrame}})
+                     std::vector<std::tuple<std::string, int, int>> clips = {
+                         {"clip", 0, twoRegionCharacter::kLastFrame}})
     {
         path = tvk::test::scratchPath(name).string();
         std::vector<meshBoneExportPacket> baked = packets(std::move(clips));
@@ -103,7 +105,8 @@ TEST(FbxSceneExport, TheImporterReadsMeshSkeletonSkinAndEveryClip)
     const aiMesh& mesh = *scene->mMeshes[0];
     EXPECT_EQ(int(mesh.mNumVertices), c.entity.getPointCount());
     EXPECT_EQ(int(mesh.mNumFaces), c.entity.getIndexCount() / 3);
-    for (unsigned uv = 0; uv < 3; ++uv) EXPECT_TRUE(mesh.HasTextureCoords(uv)) << uv;
+    for (unsigned uv = 0; uv < 3; ++uv)
+        EXPECT_TRUE(mesh.HasTextureCoords(uv)) << uv;
     const aiNode* root = scene->mRootNode->FindNode("root");
     ASSERT_TRUE(root && root->mParent == scene->mRootNode);
     ASSERT_EQ(root->mNumChildren, 1u);
@@ -114,7 +117,8 @@ TEST(FbxSceneExport, TheImporterReadsMeshSkeletonSkinAndEveryClip)
         for (unsigned w = 0; w < mesh.mBones[b]->mNumWeights; ++w)
             sums[mesh.mBones[b]->mWeights[w].mVertexId] += mesh.mBones[b]->mWeights[w].mWeight;
     EXPECT_EQ(int(sums.size()), c.entity.getPointCount());
-    for (const auto& [vertex, sum] : sums) EXPECT_NEAR(sum, 1.0, 1e-6) << vertex;
+    for (const auto& [vertex, sum] : sums)
+        EXPECT_NEAR(sum, 1.0, 1e-6) << vertex;
 
     ASSERT_EQ(scene->mNumAnimations, 2u);
     EXPECT_STREQ(scene->mAnimations[0]->mName.C_Str(), "walk");
@@ -139,8 +143,9 @@ TEST(FbxSceneExport, PointsAreMirroredScaledAndStackedByRegion)
         float scale, zDelta;
         glm::dvec2 factor;
     };
-    for (const option& o : {option{true, false, 2.0f, 2.0f, {2, -2}}, option{false, true, 0.5f, 3.0f, {-0.5, 0.5}},
-                            option{false, false, 1.0f, 0.0f, {1, 1}}}) {
+    for (const option& o :
+         {option{true, false, 2.0f, 2.0f, {2, -2}}, option{false, true, 0.5f, 3.0f, {-0.5, 0.5}},
+          option{false, false, 1.0f, 0.0f, {1, 1}}}) {
         fbxExportOptions options;
         options.mirrorX = o.mirrorX;
         options.mirrorY = o.mirrorY;
@@ -171,7 +176,8 @@ TEST(FbxSceneExport, FlipOrderReversesEveryTriangle)
     const auto a = plain.meshes[0].polygons(), b = flip.meshes[0].polygons();
     ASSERT_EQ(int(a.size()), c.entity.getIndexCount() / 3);
     ASSERT_EQ(a.size(), b.size());
-    for (size_t t = 0; t < a.size(); ++t) EXPECT_EQ(b[t], (std::vector<int>{a[t][0], a[t][2], a[t][1]})) << t;
+    for (size_t t = 0; t < a.size(); ++t)
+        EXPECT_EQ(b[t], (std::vector<int>{a[t][0], a[t][2], a[t][1]})) << t;
     // The UVs are the points' own, v turned up.
     ASSERT_EQ(plain.meshes[0].uvLayers.size(), 3u);
     EXPECT_EQ(plain.meshes[0].uvLayers[1].name, "AmbientUV");
@@ -210,7 +216,8 @@ TEST(FbxSceneExport, RotationKeysNeverJumpAWholeTurn)
 TEST(FbxSceneExport, BoneWithoutWeightsKeepsItsNodeAndCurvesButNoCluster)
 {
     fbxCharacter c;
-    for (meshRenderRegion* region : c.composition().getRegions()) region->getWeights().erase("arm");
+    for (meshRenderRegion* region : c.composition().getRegions())
+        region->getWeights().erase("arm");
     const fbx::Scene scene = c.write({}, "no_arm_weights.fbx");
     ASSERT_EQ(scene.meshes[0].skins.size(), 1u);
     ASSERT_EQ(scene.meshes[0].skins[0].clusters.size(), 1u);
@@ -219,7 +226,8 @@ TEST(FbxSceneExport, BoneWithoutWeightsKeepsItsNodeAndCurvesButNoCluster)
     ASSERT_GE(arm, 0);
     EXPECT_EQ(scene.nodes[size_t(arm)].kind, fbx::NodeKind::Skeleton);
     int curves = 0;
-    for (const fbx::AnimCurveNode& curveNode : scene.stacks[0].layers[0].curveNodes) curves += curveNode.node == arm;
+    for (const fbx::AnimCurveNode& curveNode : scene.stacks[0].layers[0].curveNodes)
+        curves += curveNode.node == arm;
     EXPECT_EQ(curves, 2);
     // The bind pose holds the weighted bone and the mesh node.
     ASSERT_EQ(scene.poses.size(), 1u);

@@ -56,7 +56,8 @@ fbx::Scene legScene()
     const int hip = scene.addNode("hip", -1);
     const int knee = scene.addNode("knee", hip);
     const int foot = scene.addNode("foot", knee);
-    for (int n : {hip, knee, foot}) scene.nodes[size_t(n)].kind = fbx::NodeKind::Skeleton;
+    for (int n : {hip, knee, foot})
+        scene.nodes[size_t(n)].kind = fbx::NodeKind::Skeleton;
     scene.nodes[size_t(hip)].skeletonType = fbx::SkeletonType::Root;
     scene.nodes[size_t(hip)].translation = {1, 8, 0};
     scene.nodes[size_t(knee)].translation = {0, -4, 0};
@@ -78,16 +79,29 @@ fbx::Scene legScene()
     }
     mesh.hasMaterialLayer = true;
     fbx::Skin skin;
-    skin.clusters.push_back({"hip", hip, {0, 1, 2, 3}, {0.25, 0.5, 1.0, 0.75}, glm::dmat4(1.0),
+    skin.clusters.push_back({"hip",
+                             hip,
+                             {0, 1, 2, 3},
+                             {0.25, 0.5, 1.0, 0.75},
+                             glm::dmat4(1.0),
                              glm::translate(glm::dmat4(1.0), glm::dvec3(1, 8, 0))});
-    skin.clusters.push_back({"knee", knee, {0, 1, 3}, {0.75, 0.5, 0.25}, glm::dmat4(1.0),
+    skin.clusters.push_back({"knee",
+                             knee,
+                             {0, 1, 3},
+                             {0.75, 0.5, 0.25},
+                             glm::dmat4(1.0),
                              glm::translate(glm::dmat4(1.0), glm::dvec3(1, 4, 0))});
     mesh.skins.push_back(skin);
     scene.meshes.push_back(mesh);
 
     fbx::Material material;
     material.name = "plain";
-    material.properties.push_back({"DiffuseColor", "Color", "", "A", {fbx::Property::float64(1), fbx::Property::float64(1), fbx::Property::float64(1)}});
+    material.properties.push_back(
+        {"DiffuseColor",
+         "Color",
+         "",
+         "A",
+         {fbx::Property::float64(1), fbx::Property::float64(1), fbx::Property::float64(1)}});
     material.properties.push_back({"DiffuseFactor", "Number", "", "A", {fbx::Property::float64(0)}});
     scene.materials.push_back(material);
     scene.textures.push_back({"Diffuse Texture", "/tmp/leg.png", "DiffuseUV", 1.0, 0, "DiffuseColor"});
@@ -122,14 +136,17 @@ glm::dmat4 toGlm(const aiMatrix4x4& m)
 {
     glm::dmat4 out;
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) out[c][r] = m[r][c];
+        for (int c = 0; c < 4; ++c)
+            out[c][r] = m[r][c];
     return out;
 }
 
-void expectMatNear(const glm::dmat4& actual, const glm::dmat4& expected, double tolerance, const std::string& what)
+void expectMatNear(const glm::dmat4& actual, const glm::dmat4& expected, double tolerance,
+                   const std::string& what)
 {
     for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) EXPECT_NEAR(actual[c][r], expected[c][r], tolerance) << what << " [" << c << "][" << r << "]";
+        for (int r = 0; r < 4; ++r)
+            EXPECT_NEAR(actual[c][r], expected[c][r], tolerance) << what << " [" << c << "][" << r << "]";
 }
 
 const aiNodeAnim* channelOf(const aiAnimation& anim, const std::string& node)
@@ -140,8 +157,7 @@ const aiNodeAnim* channelOf(const aiAnimation& anim, const std::string& node)
 }
 
 // The key at the tick, or the node's own transform's part when the channel has none there.
-template <typename Key>
-const Key* keyAt(const Key* keys, unsigned count, double tick)
+template <typename Key> const Key* keyAt(const Key* keys, unsigned count, double tick)
 {
     for (unsigned k = 0; k < count; ++k)
         if (std::abs(keys[k].mTime - tick) < 1e-3) return &keys[k];
@@ -165,7 +181,8 @@ glm::dmat4 importerLocalAt(const aiAnimation* anim, const aiNode& node, double t
 glm::dmat4 importerGlobalAt(const aiAnimation* anim, const aiNode& node, double tick)
 {
     glm::dmat4 m = importerLocalAt(anim, node, tick);
-    for (const aiNode* p = node.mParent; p && p->mParent; p = p->mParent) m = importerLocalAt(anim, *p, tick) * m;
+    for (const aiNode* p = node.mParent; p && p->mParent; p = p->mParent)
+        m = importerLocalAt(anim, *p, tick) * m;
     return m;
 }
 
@@ -179,7 +196,8 @@ const aiAnimation* animationNamed(const aiScene& scene, const std::string& name)
 std::vector<std::string> childNames(const aiNode& node)
 {
     std::vector<std::string> names;
-    for (unsigned i = 0; i < node.mNumChildren; ++i) names.push_back(node.mChildren[i]->mName.C_Str());
+    for (unsigned i = 0; i < node.mNumChildren; ++i)
+        names.push_back(node.mChildren[i]->mName.C_Str());
     return names;
 }
 
@@ -201,7 +219,8 @@ TEST(FbxScene, TheImporterReadsHierarchyMeshSkinAndAnimation)
     const aiMesh& mesh = *scene->mMeshes[0];
     EXPECT_EQ(mesh.mNumVertices, 4u);
     EXPECT_EQ(mesh.mNumFaces, 2u);
-    for (unsigned uv = 0; uv < 3; ++uv) EXPECT_TRUE(mesh.HasTextureCoords(uv)) << uv;
+    for (unsigned uv = 0; uv < 3; ++uv)
+        EXPECT_TRUE(mesh.HasTextureCoords(uv)) << uv;
     ASSERT_EQ(mesh.mNumBones, 2u);
     std::map<unsigned, double> weightSums;
     std::vector<std::string> bones;
@@ -212,7 +231,8 @@ TEST(FbxScene, TheImporterReadsHierarchyMeshSkinAndAnimation)
     }
     EXPECT_EQ(bones, (std::vector<std::string>{"hip", "knee"}));
     ASSERT_EQ(weightSums.size(), 4u);
-    for (const auto& [vertex, sum] : weightSums) EXPECT_NEAR(sum, 1.0, 1e-6) << vertex;
+    for (const auto& [vertex, sum] : weightSums)
+        EXPECT_NEAR(sum, 1.0, 1e-6) << vertex;
 
     // The foot's pre-rotation, rotation order and scaling, unanimated.
     fbx::Evaluator rest(ours);
@@ -396,8 +416,8 @@ TEST(FbxScene, RefusesCutFilesAtEveryLength)
 {
     const std::vector<uint8_t> whole = legBytes();
     // Cut inside the header, inside the first elements and near the end of the objects.
-    for (size_t length : {size_t(0), size_t(10), size_t(26), size_t(40), size_t(300), whole.size() / 2,
-                          whole.size() - 400}) {
+    for (size_t length :
+         {size_t(0), size_t(10), size_t(26), size_t(40), size_t(300), whole.size() / 2, whole.size() - 400}) {
         const std::vector<uint8_t> cut(whole.begin(), whole.begin() + std::ptrdiff_t(length));
         EXPECT_FALSE(refusal(cut).empty()) << length;
     }
@@ -412,18 +432,23 @@ TEST(FbxScene, RefusesDamagedAndHostileContent)
     };
     const damage cases[] = {
         {"UV indices of the wrong length",
-         [](fbx::Document& d) { findElement(d.elements, "UVIndex")->values[0].integers.pop_back(); }, "entries for 6"},
+         [](fbx::Document& d) { findElement(d.elements, "UVIndex")->values[0].integers.pop_back(); },
+         "entries for 6"},
         {"a polygon naming a missing vertex",
          [](fbx::Document& d) { findElement(d.elements, "PolygonVertexIndex")->values[0].integers[1] = 40; },
          "names vertex 40"},
         {"a cluster naming a missing vertex",
-         [](fbx::Document& d) { findElement(d.elements, "Indexes")->values[0].integers[0] = 9; }, "does not have"},
+         [](fbx::Document& d) { findElement(d.elements, "Indexes")->values[0].integers[0] = 9; },
+         "does not have"},
         {"cluster weights fewer than indexes",
-         [](fbx::Document& d) { findElement(d.elements, "Weights")->values[0].numbers.pop_back(); }, "differ in number"},
+         [](fbx::Document& d) { findElement(d.elements, "Weights")->values[0].numbers.pop_back(); },
+         "differ in number"},
         {"key times going backwards",
-         [](fbx::Document& d) { findElement(d.elements, "KeyTime")->values[0].integers[2] = -5; }, "go backwards"},
+         [](fbx::Document& d) { findElement(d.elements, "KeyTime")->values[0].integers[2] = -5; },
+         "go backwards"},
         {"a matrix of 15 values",
-         [](fbx::Document& d) { findElement(d.elements, "TransformLink")->values[0].numbers.pop_back(); }, "16 values"},
+         [](fbx::Document& d) { findElement(d.elements, "TransformLink")->values[0].numbers.pop_back(); },
+         "16 values"},
         {"two objects with one id",
          [](fbx::Document& d) {
              fbx::Element* objects = findElement(d.elements, "Objects");
@@ -434,23 +459,27 @@ TEST(FbxScene, RefusesDamagedAndHostileContent)
          [](fbx::Document& d) {
              // The hip hangs under the foot, which hangs under the knee, under the hip.
              for (fbx::Element& c : findElement(d.elements, "Connections")->children)
-                 if (c.values[1].integer == 1000001 && c.values[2].integer == 0) c.values[2].integer = 1000003;
+                 if (c.values[1].integer == 1000001 && c.values[2].integer == 0)
+                     c.values[2].integer = 1000003;
          },
          "form a cycle"},
         {"elements nested 100 deep",
          [](fbx::Document& d) {
              fbx::Element* at = &d.elements.back();
-             for (int i = 0; i < 100; ++i) at = &at->add("Deeper", {fbx::Property::int32(i)});
+             for (int i = 0; i < 100; ++i)
+                 at = &at->add("Deeper", {fbx::Property::int32(i)});
          },
          "nest deeper"},
-        {"no objects", [](fbx::Document& d) { findElement(d.elements, "Objects")->name = "Stuff"; }, "no Objects"},
+        {"no objects", [](fbx::Document& d) { findElement(d.elements, "Objects")->name = "Stuff"; },
+         "no Objects"},
     };
-    for (const damage& c : cases) EXPECT_NE(refusalOfEdited(c.edit).find(c.message), std::string::npos) << c.what;
+    for (const damage& c : cases)
+        EXPECT_NE(refusalOfEdited(c.edit).find(c.message), std::string::npos) << c.what;
 }
 
 // Patches the first array of the given type letter after the named element.
-void patchArrayHeader(std::vector<uint8_t>& bytes, const std::string& element, uint32_t count, uint32_t encoding,
-                      uint32_t stored)
+void patchArrayHeader(std::vector<uint8_t>& bytes, const std::string& element, uint32_t count,
+                      uint32_t encoding, uint32_t stored)
 {
     auto it = std::search(bytes.begin(), bytes.end(), element.begin(), element.end());
     ASSERT_NE(it, bytes.end());
@@ -466,6 +495,10 @@ TEST(FbxScene, RefusesLyingArraysAndOtherFiles)
     // The vertices claim two billion doubles: past the cap, before anything is allocated.
     patchArrayHeader(bytes, "Vertices", 0x7fffffffu, 1, 4);
     EXPECT_NE(refusal(bytes).find("MiB"), std::string::npos);
+    // Within the cap, but more than four compressed bytes could ever inflate to.
+    bytes = legBytes();
+    patchArrayHeader(bytes, "Vertices", 1000000, 1, 4);
+    EXPECT_NE(refusal(bytes).find("more than its bytes can hold"), std::string::npos);
 
     bytes = legBytes();
     // Compressed data announcing one value more than it holds.
@@ -474,8 +507,14 @@ TEST(FbxScene, RefusesLyingArraysAndOtherFiles)
 
     bytes = legBytes();
     // Compressed data that inflates to nothing.
-    patchArrayHeader(bytes, "Vertices", 13, 1, 0);
+    patchArrayHeader(bytes, "Vertices", 6, 1, 0);
     EXPECT_NE(refusal(bytes).find("inflate"), std::string::npos);
+
+    // The first element claims to end inside its own header.
+    bytes = legBytes();
+    const uint32_t insideHeader = 30;
+    std::memcpy(&bytes[27], &insideHeader, 4);
+    EXPECT_NE(refusal(bytes).find("ends outside"), std::string::npos);
 
     const std::string text = "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n}\n";
     EXPECT_NE(refusal(std::vector<uint8_t>(text.begin(), text.end())).find("text FBX"), std::string::npos);

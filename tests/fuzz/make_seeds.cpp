@@ -20,6 +20,7 @@
 #include "foundation/base64.h"
 #include "foundation/block_compress.h"
 #include "foundation/data_serialize.h"
+#include "foundation/fbx_scene.h"
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
 #include "model/anchor_point_holder.h"
@@ -314,6 +315,35 @@ function name() return table.concat(heard, ",") .. string.rep("-", 3) end
 
 } // namespace
 
+// A skinned square under a two-bone chain with one clip, as the scene writer lays it out.
+void motionSeeds()
+{
+    fbx::Scene scene;
+    scene.name = fbx::kNativeSceneName;
+    const int mesh = scene.addNode("meshNode", -1);
+    scene.nodes[size_t(mesh)].kind = fbx::NodeKind::Mesh;
+    scene.nodes[size_t(mesh)].mesh = 0;
+    const int hip = scene.addNode("hip", -1);
+    const int knee = scene.addNode("knee", hip);
+    for (int n : {hip, knee})
+        scene.nodes[size_t(n)].kind = fbx::NodeKind::Skeleton;
+    scene.nodes[size_t(knee)].translation = {4, 0, 0};
+    scene.nodes[size_t(knee)].preRotation = {0, 0, 15};
+    fbx::Mesh square;
+    square.controlPoints = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    square.polygonVertexIndex = {0, 1, -3, 0, 2, -4};
+    square.uvLayers.push_back({"DiffuseUV", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {0, 1, 2, 0, 2, 3}});
+    square.skins.push_back(
+        {"", {{"hip", hip, {0, 1, 2, 3}, {0.5, 0.5, 1, 1}, glm::dmat4(1.0), glm::dmat4(1.0)}}});
+    scene.meshes.push_back(square);
+    scene.poses.push_back({"meshNode", true, {{hip, glm::dmat4(1.0)}}});
+    fbx::AnimCurveNode turn{"R", knee, "Lcl Rotation", {}};
+    turn.curves[2] = fbx::AnimCurve{0.0, {0, fbx::secondsToTicks(0.5)}, {0.0f, 90.0f}, {4, 2}};
+    scene.stacks.push_back({"walk", 0, fbx::secondsToTicks(0.5), {{"Base Layer", {turn}}}});
+    const std::vector<uint8_t> bytes = fbx::writeBinary(fbx::toDocument(scene));
+    seed("fuzz_fbx", "walk.fbx", std::string(bytes.begin(), bytes.end()));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -327,6 +357,7 @@ int main(int argc, char** argv)
     runtimeSeeds(work);
     particleAndImageSeeds(work);
     movieAndScriptSeeds(work);
+    motionSeeds();
     fs::remove_all(work);
     std::cout << "Seeds written to " << corpus << "\n";
     return 0;

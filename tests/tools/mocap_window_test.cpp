@@ -16,14 +16,14 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
-#include "render/preview/simple3d.h"
 #include "platform/drovane_mac_layer.h"
+#include "render/preview/simple3d.h"
 #include "state/drovane_undo.h"
 #include "widgets/button.h"
 #include "widgets/combobox.h"
-#include "widgets/popup.h"
 #include "widgets/label.h"
 #include "widgets/listbox.h"
+#include "widgets/popup.h"
 #include "widgets/textbox.h"
 #include "widgets/window.h"
 
@@ -327,10 +327,12 @@ TEST_F(MocapWindow, ImportsAnFbxMotionAndSwitchesItsClips)
     const auto refused = tvk::test::answerNextAlert("OK");
     tvk::test::answerNextFileDialog(QString::fromStdString(damaged));
     clickWidget(module()->importButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        frame();
-        return refused->shown;
-    }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            frame();
+            return refused->shown;
+        },
+        30000));
     EXPECT_TRUE(module()->character->joints.empty());
     EXPECT_EQ(refused->message, "The motion file could not be read.");
     EXPECT_NE(refused->informativeText.find("ends outside"), std::string::npos) << refused->informativeText;

@@ -18,11 +18,11 @@
 #include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "platform/platform_services.h"
 #include "render/render_pose_mesh_entity.h"
 #include "runtime/mesh_bone_export_packet.h"
-#include "platform/notification_center.h"
-#include "platform/notification_names.h"
 #include "state/drovane_utilities.h"
 #include "video/gif_writer.h"
 #include "video/movie_writer.h"
@@ -54,14 +54,16 @@ void bakeClip(RigRenderView& view, renderPoseMeshEntity& entity)
     const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
     meshRenderBoneComposition& posed = *entity.getRenderCompositions().front();
     view.runUnderDrawLock([&] {
-        meshBoneUtil::recomputeCaches(
-            start, end, entity.getBoneCacheManager(), entity.getBonesMotorManager(), entity.getDisplacementCacheManager(),
-            entity.getUVWarpCacheManager(), entity.getOpacityCacheManager(), entity.getDeformMotorManager(),
-            entity.getUVMotorManager(), entity.getWarpMotorManager(), entity.getOpacityMotorManager(),
-            entity.getForceFieldMotorManager(), DrovaneUtilities::getControllerMotorManager().get(),
-            posed.getRootBone(), posed.getBonesMap(), posed.getRegionsMap(), true);
+        meshBoneUtil::recomputeCaches(start, end, entity.getBoneCacheManager(), entity.getBonesMotorManager(),
+                                      entity.getDisplacementCacheManager(), entity.getUVWarpCacheManager(),
+                                      entity.getOpacityCacheManager(), entity.getDeformMotorManager(),
+                                      entity.getUVMotorManager(), entity.getWarpMotorManager(),
+                                      entity.getOpacityMotorManager(), entity.getForceFieldMotorManager(),
+                                      DrovaneUtilities::getControllerMotorManager().get(),
+                                      posed.getRootBone(), posed.getBonesMap(), posed.getRegionsMap(), true);
     });
 }
+
 constexpr int kMinResolution = 8;
 constexpr int kMaxResolution = 4096;
 
@@ -487,15 +489,17 @@ void ExportVideoWindowController::recordFBXClips()
         recordFailed("Nothing to export: open a rigged character on the Animate page first.");
         return;
     }
-    if (MainWindowController* window = getMainWindowController(); window && window->getRigRenderView() == view)
+    if (MainWindowController* window = getMainWindowController();
+        window && window->getRigRenderView() == view)
         window->stopAllRenders();
     const std::string outputPath = exportFbxController->getPath().toStdString();
     fbxExportOptions options = exportFbxController->getOptions();
     // hero.fbx takes its texture from hero.fbx.png in the project folder.
     options.texturePath = DrovaneUtilities::getProjectPath() + "/" + getFileNameFromPath(outputPath) + ".png";
     bool nameChanged = false;
-    const std::string texture = exportFbxController->embedTexture() ? DrovaneUtilities::getCharacterImagePath(nameChanged)
-                                                                    : getResourcePathString("black", "png");
+    const std::string texture = exportFbxController->embedTexture()
+                                    ? DrovaneUtilities::getCharacterImagePath(nameChanged)
+                                    : getResourcePathString("black", "png");
 
     const std::string previousClip = DrovaneUtilities::getActiveClipName();
     const int32_t previousFrame = DrovaneUtilities::getCurrentTime();
@@ -523,11 +527,12 @@ void ExportVideoWindowController::recordFBXClips()
         const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
         bakeClip(*view, *entity);
         packets.emplace_back(*entity->getBoneCacheManager(), *entity->getDisplacementCacheManager(),
-                             *entity->getUVWarpCacheManager(), *entity->getOpacityCacheManager(), name, start, end);
+                             *entity->getUVWarpCacheManager(), *entity->getOpacityCacheManager(), name, start,
+                             end);
         if (&name == &clips.back()) {
             const fbxMeshArrays arrays{entity->getIndexCount(), entity->getPointCount(),
-                                       reinterpret_cast<const int*>(entity->getIndices()), entity->getPoints(),
-                                       entity->getUVs()};
+                                       reinterpret_cast<const int*>(entity->getIndices()),
+                                       entity->getPoints(), entity->getUVs()};
             scene = buildFbxScene(packets, *entity->getRenderCompositions().front(), arrays, options);
         }
     }
@@ -535,7 +540,8 @@ void ExportVideoWindowController::recordFBXClips()
         failure = "The texture could not be copied to " + options.texturePath + ".";
 
     // Back to the clip and frame the user was on.
-    if (DrovaneUtilities::getActiveClipName() != previousClip && DrovaneUtilities::switchAnimClip(previousClip, true))
+    if (DrovaneUtilities::getActiveClipName() != previousClip &&
+        DrovaneUtilities::switchAnimClip(previousClip, true))
         DrovaneUtilities::setActiveClipByName(previousClip);
     DrovaneUtilities::setCurrentTime(previousFrame);
     view->tryInstantCreatePose();

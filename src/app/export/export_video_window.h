@@ -34,8 +34,8 @@ class ExportOptionViewController : public QWidget {
     Q_OBJECT
 public:
     // Without a resolution the tab has no resolution field (resolutionTextField stays null).
-    ExportOptionViewController(ExportVideoWindowController* window, bool chooseFolder, const QString& fileType,
-                               bool withResolution = true);
+    ExportOptionViewController(ExportVideoWindowController* window, bool chooseFolder,
+                               const QString& fileType, bool withResolution = true);
     // The button shows "<CLICK TO SET>" again.
     void resetUI();
     // The chosen file or folder; empty until one is chosen.

@@ -262,7 +262,8 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     auto* fbxTab = exporter->exportFbxController;
     EXPECT_EQ(fbxTab->resolutionTextField, nullptr) << "a scene has no resolution";
     // On the box itself: the row stretches the check box past its text.
-    QTest::mouseClick(fbxTab->mirrorXCheck, Qt::LeftButton, {}, QPoint(8, fbxTab->mirrorXCheck->height() / 2));
+    QTest::mouseClick(fbxTab->mirrorXCheck, Qt::LeftButton, {},
+                      QPoint(8, fbxTab->mirrorXCheck->height() / 2));
     ASSERT_TRUE(fbxTab->mirrorXCheck->isChecked());
     fbxTab->scaleText->setText("2");
     const QImage options = exporter->grab().toImage();
@@ -273,7 +274,8 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
         << exporter->waitController->textLabel->text().toStdString();
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(canvas->isRecording()) << "no frames are rendered for a scene";
-    EXPECT_TRUE(exporter->getLastMessage().startsWith("Exported")) << exporter->getLastMessage().toStdString();
+    EXPECT_TRUE(exporter->getLastMessage().startsWith("Exported"))
+        << exporter->getLastMessage().toStdString();
     EXPECT_EQ(DrovaneUtilities::getActiveClipName(), active) << "the active clip comes back";
     EXPECT_EQ(DrovaneUtilities::getCurrentTime(), frameBefore);
 
@@ -282,7 +284,8 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     ASSERT_TRUE(fbx::readScene(readFileToVector((out / "hero.fbx").string()), scene, error)) << error;
     EXPECT_EQ(scene.name, fbx::kNativeSceneName);
     std::vector<std::string> stacks;
-    for (const fbx::AnimStack& stack : scene.stacks) stacks.push_back(stack.name);
+    for (const fbx::AnimStack& stack : scene.stacks)
+        stacks.push_back(stack.name);
     EXPECT_EQ(stacks, clips);
     ASSERT_EQ(scene.meshes.size(), 1u);
     EXPECT_EQ(int(scene.meshes[0].controlPoints.size()), character()->getPointCount());
@@ -306,5 +309,6 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     ASSERT_FALSE(embed->isChecked());
     QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter->isVisible() && !exporter->isWriting(); }, 60000));
-    EXPECT_EQ(fileCrc32((folder / "plain.fbx.png").string()), fileCrc32(getResourcePathString("black", "png")));
+    EXPECT_EQ(fileCrc32((folder / "plain.fbx.png").string()),
+              fileCrc32(getResourcePathString("black", "png")));
 }
