@@ -74,6 +74,11 @@ std::pair<std::string, std::string> getAtlasFilePaths(const std::string& folder)
     return {folder + "/atlas.json", folder + "/atlas.png"};
 }
 
+void showSpriteAutoSizeWindow()
+{
+    if (installedHost) installedHost->showSpriteAutoSizeWindow();
+}
+
 void setRigViewRecomputeCache()
 {
     if (installedHost) installedHost->setRigViewRecomputeCache();

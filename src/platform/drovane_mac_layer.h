@@ -63,6 +63,8 @@ public:
     virtual void setLoopTestPlayback(bool flag) {}
     // The main canvas shows the character at the frame.
     virtual void showRigFrame(float frame) {}
+    // Runs the sprite auto-size dialog modally.
+    virtual void showSpriteAutoSizeWindow() {}
 };
 
 // The host stays the caller's; null removes it. Without a host, alerts print their message
@@ -92,6 +94,9 @@ void setRemoveBtnEnabled(bool enabled);
 // playback switch and the frame the main canvas shows (see interfaceHost).
 void setLoopTestPlayback(bool flag);
 void showRigFrame(float frame);
+
+// Runs the sprite auto-size dialog modally through the host; nothing without one. Main thread.
+void showSpriteAutoSizeWindow();
 
 // Posts "MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE" with no object.
 void postBoneUserSelectionChange();

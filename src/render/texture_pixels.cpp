@@ -35,10 +35,12 @@ void setPixel(unsigned char* pixels, int x, int y, int width, int height, std::u
 std::vector<unsigned char> cropPixels(const std::vector<unsigned char>& pixels, int& width, int& height,
                                       int left, int right, int top, int bottom)
 {
-    const int newWidth = width - left - right, newHeight = height - top - bottom;
-    if (newWidth <= 0 || newHeight <= 0 || std::min({left, right, top, bottom}) < 0 ||
+    // Margins typed by the user can be huge: the sums are taken wide, so they cannot wrap.
+    const long long wideWidth = (long long)width - left - right, wideHeight = (long long)height - top - bottom;
+    if (wideWidth <= 0 || wideHeight <= 0 || std::min({left, right, top, bottom}) < 0 ||
         pixels.size() < std::size_t(width) * std::size_t(height) * 4)
         return {};
+    const int newWidth = int(wideWidth), newHeight = int(wideHeight);
     std::vector<unsigned char> cropped(std::size_t(newWidth) * std::size_t(newHeight) * 4);
     for (int row = 0; row < newHeight; ++row)
         std::memcpy(&cropped[offsetOf(0, row, newWidth)], &pixels[offsetOf(left, row + top, width)],

@@ -23,6 +23,7 @@
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
 #include "render/rig_overlay_image.h"
+#include "render/swap_image_widget.h"
 #include "render/shader_program.h"
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
@@ -87,6 +88,8 @@ void BoneRenderView::shutDownCore()
 {
     // The overlay's pictures are this context's textures.
     rig_overlay.reset();
+    swap_image_widget.reset();
+    swap_mesh_render = nullptr;
     im_manager.reset();
     widget_layer.reset();
     if (ctx) {
@@ -94,6 +97,8 @@ void BoneRenderView::shutDownCore()
         ctx = nullptr;
     }
     releaseEngineSet();
+    // After the render manager, which may still have drawn the preview with it.
+    swap_texture.reset();
 }
 
 void BoneRenderView::initializeGL()
@@ -168,6 +173,7 @@ void BoneRenderView::drawView()
     const glm::vec4 clear = DU::getGLClearColor();
     tvk::gl::clearColorAndDepth(clear.r, clear.g, clear.b, 1.0f);
     updateState();
+    updateSwapMeshRender();
     body_manager->update();
     basic_game->update();
     render_manager->drawFrame(body_manager.get(), 0);
@@ -204,11 +210,29 @@ void BoneRenderView::showRigOverlayWidget(bool show)
     });
 }
 
+void BoneRenderView::createSwapImageWidget()
+{
+    withDrawLock([this] {
+        if (swap_image_widget || !im_manager) return;
+        swap_image_widget = std::make_shared<SwapImageWidget>();
+        im_manager->addClient("swap image", swap_image_widget);
+    });
+}
+
+void BoneRenderView::showSwapImageWidget(bool show)
+{
+    withDrawLock([&] {
+        if (swap_image_widget) swap_image_widget->setVisible(show);
+    });
+}
+
 void BoneRenderView::updateImManager()
 {
     if (!im_manager || !im_manager->hasClients()) return;
     if (rig_overlay && rig_overlay->takeSetImageRequest())
         QTimer::singleShot(0, this, &BoneRenderView::askForOverlayImage);
+    // Both windows are served every frame, whichever of them exists.
+    serveSwapImageWidget();
     const QPointF pointer = mapFromGlobal(QCursor::pos());
     im_manager->setDisplaySize(float(width()), float(height()));
     im_manager->setMouse(float(pointer.x()), float(pointer.y()),
@@ -234,7 +258,93 @@ void BoneRenderView::askForOverlayImage()
 
 bool BoneRenderView::toolWindowHasMouse() const
 {
-    return rig_overlay && rig_overlay->isVisible() && im_manager && im_manager->getIO()->WantCaptureMouse;
+    const bool shown = (rig_overlay && rig_overlay->isVisible()) || (swap_image_widget && swap_image_widget->isVisible());
+    return shown && im_manager && im_manager->getIO()->WantCaptureMouse;
+}
+
+void BoneRenderView::serveSwapImageWidget()
+{
+    if (!swap_image_widget) return;
+    if (swap_image_widget->takeLoadRequest())
+        QTimer::singleShot(0, this, &BoneRenderView::askForSwapImage);
+    else if (swap_image_widget->takeApplyRequest())
+        createSwapMeshRender(swap_image_widget->getImagePath(), false);
+    else if (swap_image_widget->takeCloseRequest())
+        removeSwapMeshRender();
+    swap_image_widget->setTargetRegion(select_tri_data_index);
+}
+
+void BoneRenderView::askForSwapImage()
+{
+    QFileDialog panel(this, "Pick Swap Image");
+    panel.setObjectName("swapImagePanel");
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    panel.setNameFilter("PNG Images (*.png)");
+    panel.setDirectory(startFolderForPicker());
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    rememberPickedPath(panel.selectedFiles().front());
+    const std::string path = panel.selectedFiles().front().toStdString();
+    if (!swap_image_widget) return;
+    swap_image_widget->setImagePath(path);
+    createSwapMeshRender(path, true);
+}
+
+void BoneRenderView::createSwapMeshRender(const std::string& path, bool lock)
+{
+    if (!swap_image_widget) return;
+    const auto build = [&] {
+        const int index = swap_image_widget->getTargetRegion();
+        swap_image_widget->setShownRegion(index);
+        if (index < 0 || index >= int(tri_packages.size())) return;
+        makeCurrent();
+        removeSwapMeshRender();
+        render_manager->removeMarkedEntities();
+        const SwapImageWidget& w = *swap_image_widget;
+        swap_texture = loadTextureFromFile(path, "", true, false, true, w.crop_left, w.crop_right, w.crop_top,
+                                           w.crop_bottom, 0.0f, 1.0f, 0.0f, 1.0f);
+        if (!swap_texture) return;
+        swap_mesh_render = new renderGeneralTrianglesEntity(programs.plain, swap_texture.get());
+        swap_mesh_render->tag = 2;
+        render_manager->addEntity(swap_mesh_render);
+        const meshTriPackage& package = *tri_packages[std::size_t(index)].package;
+        cache_swap_uvs = package.getTriUvs();
+        glm::vec2 low(1.0f, 1.0f), high(0.0f, 0.0f);
+        for (const glm::vec2& uv : cache_swap_uvs) {
+            low = glm::min(low, uv);
+            high = glm::max(high, uv);
+        }
+        // A flat box has no extent to stretch: that axis maps to the picture's middle.
+        const glm::vec2 extent = high - low;
+        for (glm::vec2& uv : cache_swap_uvs)
+            uv = glm::vec2(extent.x > 0.0f ? (uv.x - low.x) / extent.x : 0.5f,
+                           extent.y > 0.0f ? (uv.y - low.y) / extent.y : 0.5f);
+        updateSwapMeshRender();
+        swap_mesh_render->setAllColors(1.0f, 1.0f, 1.0f, 1.0f);
+    };
+    if (lock)
+        withDrawLock(build);
+    else
+        build();
+}
+
+void BoneRenderView::updateSwapMeshRender()
+{
+    if (!swap_mesh_render || !swap_image_widget) return;
+    const int index = swap_image_widget->getShownRegion();
+    if (index < 0 || index >= int(tri_packages.size())) return;
+    const meshTriPackage& package = *tri_packages[std::size_t(index)].package;
+    if (cache_swap_uvs.size() != package.getFinalTriPts().size()) return;
+    swap_mesh_render->resize(int(cache_swap_uvs.size()), int(package.getTriIndices().size() / 3));
+    swap_mesh_render->fillData(package.getFinalTriPts(), package.getTriIndices(), cache_swap_uvs, true);
+    const float f = fade_value.getValue();
+    swap_mesh_render->setAllColors(1.0f, 1.0f, 1.0f, f);
+}
+
+void BoneRenderView::removeSwapMeshRender()
+{
+    if (swap_mesh_render) swap_mesh_render->removeMark = true;
+    swap_mesh_render = nullptr;
 }
 
 void BoneRenderView::updateState()

@@ -51,6 +51,7 @@ struct NVGcontext;
 class QDragEnterEvent;
 class QDropEvent;
 class RigOverlayImage;
+class SwapImageWidget;
 class NanoAnimUI;
 class canvasWidgetLayer;
 
@@ -201,6 +202,16 @@ public:
     void createRigOverlayWidget();
     void showRigOverlayWidget(bool show);
     RigOverlayImage* getRigOverlayWidget() const { return rig_overlay.get(); }
+    // The swap image preview window, made once (registered as "swap image"); shown or hidden.
+    // Its picture, cropped, is drawn on the region it was built for, following it and pulsing.
+    void createSwapImageWidget();
+    void showSwapImageWidget(bool show);
+    SwapImageWidget* getSwapImageWidget() const { return swap_image_widget.get(); }
+    // The preview of the picture on the window's target region; lock takes the draw lock.
+    // Nothing without the window, a target region or a readable picture.
+    void createSwapMeshRender(const std::string& path, bool lock);
+    void removeSwapMeshRender();
+    renderGeneralTrianglesEntity* getSwapMeshRender() const { return swap_mesh_render; }
 
     // ---- Widget panels (rig_build_widgets.cpp) ----
     // The skin-swap panel on the widget screen, opened from the Rig menu; null before set-up.
@@ -253,6 +264,9 @@ private:
     // The tool windows drawn over the frame; a picture asked for is chosen after the frame.
     void updateImManager();
     void askForOverlayImage();
+    void askForSwapImage();
+    void serveSwapImageWidget();
+    void updateSwapMeshRender();
     // The pointer is over a tool window.
     bool toolWindowHasMouse() const;
     void createWidgetUI();
@@ -317,6 +331,12 @@ private:
     NVGcontext* ctx = nullptr;
     std::unique_ptr<IMGuiManager::manager> im_manager;
     std::shared_ptr<RigOverlayImage> rig_overlay;
+    std::shared_ptr<SwapImageWidget> swap_image_widget;
+    // Owned by the render manager; its picture is swap_texture.
+    renderGeneralTrianglesEntity* swap_mesh_render = nullptr;
+    std::unique_ptr<textureObject> swap_texture;
+    // The region's UVs stretched over the unit square.
+    std::vector<glm::vec2> cache_swap_uvs;
     // Offered every pointer event first; drawn last in each frame while a panel shows.
     std::unique_ptr<canvasWidgetLayer> widget_layer;
     // Owned by the texture manager.

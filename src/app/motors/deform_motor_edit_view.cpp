@@ -1,6 +1,7 @@
 #include "app/motors/deform_motor_edit_view.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/sprite_swap_window.h"
 #include "app/editing/swap_image_window.h"
 #include "app/motors/deform_mean_value_edit_view.h"
 #include "app/motors/deform_motor_window.h"
@@ -320,10 +321,24 @@ void DeformMotorEditView::enableImageSwitchBtnClick()
 void DeformMotorEditView::configureImageSwitchBtnClick()
 {
     QMenu* menu = motorPanels::popUpMenu("Image Swap Method", configureImageSwitchBtn, this);
-    QAction* sprites = menu->addAction("Sprite Frame Manager");
-    sprites->setEnabled(false);
+    connect(menu->addAction("Sprite Frame Manager"), &QAction::triggered, this,
+            &DeformMotorEditView::spriteManagerImageSwapClick);
     connect(menu->addAction("Local Region Image"), &QAction::triggered, this,
             &DeformMotorEditView::localImageSwapClick);
+}
+
+void DeformMotorEditView::spriteManagerImageSwapClick()
+{
+    AppDelegate* delegate = getAppDelegate();
+    SpriteSwapWindowController* sheet = delegate ? delegate->getSpriteSwapWindowController() : nullptr;
+    if (!sheet) return;
+    connect(
+        sheet, &QDialog::finished, this,
+        [sheet] {
+            if (sheet->getResponse() == SpriteSwapWindowController::kSetResponse) askForBake();
+        },
+        Qt::SingleShotConnection);
+    sheet->openForFrame(DU::getCurrentTime());
 }
 
 void DeformMotorEditView::localImageSwapClick()

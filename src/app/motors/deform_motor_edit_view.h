@@ -54,6 +54,7 @@ public slots:
     void configureImageSwitchBtnClick();
     // The two image swap methods: sprite frames from the project's atlas, or another part
     // of the character's own picture.
+    void spriteManagerImageSwapClick();
     void localImageSwapClick();
 
 protected:

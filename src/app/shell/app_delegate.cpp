@@ -7,6 +7,9 @@
 #include "app/editing/psd_window.h"
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
+#include "app/editing/lip_sync_window.h"
+#include "app/editing/sprite_size_window.h"
+#include "app/editing/sprite_swap_window.h"
 #include "app/editing/swap_image_window.h"
 #include "app/editing/texture_grid_window.h"
 #include "app/editing/texture_regions_window.h"
@@ -224,6 +227,21 @@ AddRegionWindowController* AppDelegate::getAddRegionWindowController() const
 SwapImageWindowController* AppDelegate::getSwapImageWindowController() const
 {
     return qobject_cast<SwapImageWindowController*>(controllers.getController("SwapImageWindowController"));
+}
+
+SpriteSwapWindowController* AppDelegate::getSpriteSwapWindowController() const
+{
+    return qobject_cast<SpriteSwapWindowController*>(controllers.getController("SpriteSwapWindowController"));
+}
+
+LipSyncwindowController* AppDelegate::getLipSyncWindow() const
+{
+    return qobject_cast<LipSyncwindowController*>(controllers.getController("LipSyncwindowController"));
+}
+
+SpriteSizeWindowController* AppDelegate::getSpriteAutoSizeWindow() const
+{
+    return qobject_cast<SpriteSizeWindowController*>(controllers.getController("SpriteSizeWindowController"));
 }
 
 ExportJSONWindowController* AppDelegate::getExportJSONWindowController() const

@@ -2,9 +2,11 @@
 
 #include "app/animate/playback_view.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/sprite_size_window.h"
 #include "app/editing/regions_list_view.h"
 #include "app/motors/deform_control_pts_edit_view.h"
 #include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/main_window_controller.h"
 #include "foundation/file_util.h"
@@ -147,6 +149,13 @@ void qtInterfaceHost::setLoopTestPlayback(bool flag)
 void qtInterfaceHost::showRigFrame(float frame)
 {
     if (RigRenderView* canvas = getMainRigRenderView()) canvas->updateToTime(frame);
+}
+
+void qtInterfaceHost::showSpriteAutoSizeWindow()
+{
+    AppDelegate* delegate = getAppDelegate();
+    if (SpriteSizeWindowController* dialog = delegate ? delegate->getSpriteAutoSizeWindow() : nullptr)
+        dialog->runModal();
 }
 
 bool qtInterfaceHost::createProjectFromPath(const std::string& folder, const std::string& imagePath)

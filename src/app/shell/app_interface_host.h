@@ -36,6 +36,7 @@ public:
     void setRemoveBtnEnabled(bool enabled) override;
     void setLoopTestPlayback(bool flag) override;
     void showRigFrame(float frame) override;
+    void showSpriteAutoSizeWindow() override;
     bool createProjectFromPath(const std::string& folder, const std::string& imagePath) override;
     void doGlobalRenameMeshByPSD(const std::string& atlasFile) override;
 };

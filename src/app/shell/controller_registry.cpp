@@ -12,7 +12,10 @@
 #include "app/animate/ghosting_window_controller.h"
 #include "app/editing/add_region_window.h"
 #include "app/editing/psd_window.h"
+#include "app/editing/lip_sync_window.h"
 #include "app/editing/remesh_window.h"
+#include "app/editing/sprite_size_window.h"
+#include "app/editing/sprite_swap_window.h"
 #include "app/editing/swap_image_window.h"
 #include "app/editing/repack_atlas_window.h"
 #include "app/export/export_video_window.h"
@@ -189,6 +192,11 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<GameExportGLWindowController>(); });
     registry.registerFactory("AddRegionWindowController",
                              [] { return std::make_unique<AddRegionWindowController>(); });
+    registry.registerFactory("SpriteSwapWindowController",
+                             [] { return std::make_unique<SpriteSwapWindowController>(); });
+    registry.registerFactory("LipSyncwindowController", [] { return std::make_unique<LipSyncwindowController>(); });
+    registry.registerFactory("SpriteSizeWindowController",
+                             [] { return std::make_unique<SpriteSizeWindowController>(); });
     registry.registerFactory("SwapImageWindowController",
                              [] { return std::make_unique<SwapImageWindowController>(); });
     registry.registerFactory("RepackAtlasWindowController",

@@ -338,6 +338,7 @@ public slots:
     void myRigMenuMoveBack();
     void myRigMenuDebugBones();
     void myRigMenuOverlayReference();
+    void myRigMenuSwapImage();
     void myAnimMenuPlayStepForward();
     void myAnimMenuPlayStepBackward();
     void myAnimMenuPlayStepPlayStop();

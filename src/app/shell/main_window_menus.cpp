@@ -398,7 +398,7 @@ void MainWindowController::createAdditionalMenus()
          {"Bone Weighting", "Alt+W", "rigActionsWeightBoneItem", &MW::myRigMenuWeightBone},
          {},
          {"Insert Overlay Reference Image", "", "rigOverlayImageItem", &MW::myRigMenuOverlayReference},
-         {"Swap Image Preview", "", "rigSwapImageItem", nullptr, "the rig-building canvas's swap preview"},
+         {"Swap Image Preview", "", "rigSwapImageItem", &MW::myRigMenuSwapImage},
          {},
          {"Import and Transfer from external Rig", "", "rigTransferItem", &MW::myRigMenuTransfer},
          {"Bones to Affected Regions Table", "", "rigBonesDebugItem", &MW::myRigMenuDebugBones},

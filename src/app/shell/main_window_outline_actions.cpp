@@ -44,3 +44,9 @@ void MainWindowController::myRigMenuOverlayReference()
     bone_render_view->createRigOverlayWidget();
     bone_render_view->showRigOverlayWidget(true);
 }
+
+void MainWindowController::myRigMenuSwapImage()
+{
+    bone_render_view->createSwapImageWidget();
+    bone_render_view->showSwapImageWidget(true);
+}

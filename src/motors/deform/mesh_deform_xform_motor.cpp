@@ -10,10 +10,12 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_deform_data_worker.h"
 #include "motors/framework/motor_property_help.h"
+#include "platform/drovane_mac_layer.h"
 
 namespace {
 
 const char* const kDeformType = "Deform Type";
+const char* const kAutoFitSpriteSwaps = "Auto Fit Sprite Swaps";
 
 class meshDeformXformDataWorker : public meshDeformDataWorker {
 public:
@@ -43,6 +45,12 @@ public:
             return false;
         motor->setDeformType(value.choice);
         return true;
+    }
+
+    std::vector<std::string> getEditOptions() override { return {kAutoFitSpriteSwaps}; }
+    void runEditOption(const std::string& name) override
+    {
+        if (name == kAutoFitSpriteSwaps) DrovaneMacLayer::showSpriteAutoSizeWindow();
     }
 };
 

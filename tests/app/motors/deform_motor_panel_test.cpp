@@ -278,7 +278,11 @@ TEST_F(DeformMotorPanel, EachEditableMotorIsEditedOnItsOwnBarAndFinishedEditingR
         const int pages = holder()->getTabCount();
 
         const size_t undos = animationUndoCount();
-        clickWidget(panel()->editMotorBtn);
+        // The one type with extra edit options offers them beside the default edit.
+        if (std::string(c.type) == "meshDeformXformMotor")
+            ASSERT_TRUE(tvk::test::chooseFromMenu([&] { clickWidget(panel()->editMotorBtn); }, "Default Edit Motor"));
+        else
+            clickWidget(panel()->editMotorBtn);
         EXPECT_EQ(canvas->getRigMode(), rigModes::kDeformEdit);
         EXPECT_EQ(animationUndoCount(), undos + 1);
         ASSERT_EQ(holder()->getTabCount(), pages + 1) << c.type;

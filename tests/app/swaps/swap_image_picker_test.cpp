@@ -1,8 +1,7 @@
 // The region-image swap picker through the deform motor panel: image swapping switched on for
 // a region picked on the canvas, "Local Region Image" chosen, a portion of the picture picked
 // on the sheet's canvas and keyed at the current frame; the posed region then shows it.
-#include "../motors/motor_panel_fixture.h"
-#include "app/canvas/rig_modes.h"
+#include "swaps_fixture.h"
 #include "app/editing/swap_image_window.h"
 #include "app/editing/texture_picking_view.h"
 #include "app/motors/deform_motor_edit_view.h"
@@ -20,32 +19,10 @@ namespace DU = DrovaneUtilities;
 
 namespace {
 
-class SwapImagePicker : public tvk::test::motorPanelProject {
+class SwapImagePicker : public tvk::test::swapsProject {
 protected:
-    DeformMotorEditView* panel() const { return window->getDeformMotorEditView(); }
     SwapImageWindowController* sheet() const { return delegate.getSwapImageWindowController(); }
 
-    // The regions mode and the deform page, the topmost region in the middle of the character
-    // picked on the canvas.
-    void startOnRegion()
-    {
-        start();
-        ASSERT_TRUE(canvas->setRigMode(rigModes::kRegions));
-        holder()->setTab(1);
-        meshRenderRegion* first = character()->getRenderCompositions().front()->getRegions().front();
-        glm::vec2 low(1e9f), high(-1e9f);
-        const float* points = character()->getPosedPoints();
-        for (int p = first->getStartPtIndex(); p < first->getStartPtIndex() + first->getNumPts(); ++p) {
-            low = glm::min(low, glm::vec2(points[3 * p], points[3 * p + 1]));
-            high = glm::max(high, glm::vec2(points[3 * p], points[3 * p + 1]));
-        }
-        canvas->frameCameraOn(b2Vec2(low.x - 1.0f, low.y - 1.0f), b2Vec2(high.x + 1.0f, high.y + 1.0f));
-        drawFrame();
-        region = character()->pickRegion(0.5f * (low + high));
-        ASSERT_NE(region, nullptr);
-        clickCanvas(0.5f * (low + high));
-        ASSERT_EQ(DU::getSelectedRegions(), std::vector<meshRenderRegion*>{region});
-    }
     void openPicker()
     {
         ASSERT_TRUE(tvk::test::chooseFromMenu([&] { clickWidget(panel()->configureImageSwitchBtn); },
@@ -73,17 +50,13 @@ protected:
         ADD_FAILURE() << "the portions cover the whole view";
         return QPoint();
     }
-
-    meshRenderRegion* region = nullptr;
 };
 
 TEST_F(SwapImagePicker, APickedPortionIsKeyedOnTheRegionAtTheFrameTheSheetOpenedAt)
 {
     startOnRegion();
-    clickWidget(panel()->enableImageSwitchBtn);
     meshUVMotorManager& uvs = *DU::getGlobalUVMotorManager();
-    meshUVSwapMotor* motor = uvs.getMotorForRegion(region);
-    ASSERT_NE(motor, nullptr);
+    meshUVSwapMotor* motor = swaps;
     const int frame = 7;
     DU::setCurrentTime(frame);
 
@@ -142,7 +115,6 @@ TEST_F(SwapImagePicker, APickedPortionIsKeyedOnTheRegionAtTheFrameTheSheetOpened
 TEST_F(SwapImagePicker, TheCanvasPansByATenthPerHundredPointsAndIgnoresAStillWheel)
 {
     startOnRegion();
-    clickWidget(panel()->enableImageSwitchBtn);
     ASSERT_NO_FATAL_FAILURE(openPicker());
     SwapImageRenderView* view = sheet()->renderView;
     const b2Vec2 before = view->getCameraPos();

@@ -1,0 +1,117 @@
+#include "app/editing/sprite_size_window.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "motors/deform/mesh_deform_xform_motor.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
+#include "motors/sprite_auto_fit.h"
+#include "platform/drovane_mac_layer.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+
+} // namespace
+
+SpriteSizeWindowController::SpriteSizeWindowController(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("SpriteSizeWindowController");
+    setWindowTitle("Auto Fit Sprite Swaps");
+    setModal(true);
+    startText = new QLineEdit(this);
+    startText->setObjectName("startText");
+    startText->setValidator(new QIntValidator(startText));
+    endText = new QLineEdit(this);
+    endText->setObjectName("endText");
+    endText->setValidator(new QIntValidator(endText));
+    relSizeCheck = new QCheckBox("Relative Size, keeping the axis:", this);
+    relSizeCheck->setObjectName("relSizeCheck");
+    axisCombo = new QComboBox(this);
+    axisCombo->setObjectName("axisCombo");
+    axisCombo->addItems({"X", "Y"});
+    okBtn = new QPushButton("OK", this);
+    okBtn->setObjectName("okBtn");
+    okBtn->setDefault(true);
+    cancelBtn = new QPushButton("Cancel", this);
+    cancelBtn->setObjectName("cancelBtn");
+
+    auto* form = new QFormLayout;
+    form->addRow("Start Frame:", startText);
+    form->addRow("End Frame:", endText);
+    auto* relative = new QHBoxLayout;
+    relative->addWidget(relSizeCheck);
+    relative->addWidget(axisCombo);
+    form->addRow(relative);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancelBtn);
+    buttons->addWidget(okBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    connect(okBtn, &QPushButton::clicked, this, &SpriteSizeWindowController::okClick);
+    connect(cancelBtn, &QPushButton::clicked, this, &SpriteSizeWindowController::cancelClick);
+}
+
+void SpriteSizeWindowController::initUI()
+{
+    const auto [start, end] = DU::getGlobalTimeRange();
+    startText->setText(QString::number(start));
+    endText->setText(QString::number(end));
+}
+
+void SpriteSizeWindowController::runModal()
+{
+    // The range of the project open when the dialog is first used; later runs keep what the
+    // user typed.
+    if (!ui_ready) {
+        ui_ready = true;
+        initUI();
+    }
+    exec();
+}
+
+void SpriteSizeWindowController::okClick()
+{
+    auto* transform = dynamic_cast<meshDeformXformMotor*>(DU::getSelectedRegionDeformMotor());
+    meshUVMotorManager* images = DU::getGlobalUVMotorManager();
+    meshUVSwapMotor* swaps = transform && images ? images->getMotorForRegion(transform->getRegion()) : nullptr;
+    if (!swaps) {
+        DrovaneMacLayer::alertRequest request;
+        request.message = "Cannot Auto Size Sprite Swaps";
+        request.informativeText = "Enable Sprite Swapping on this Region first to use this feature.";
+        request.buttons = {"Ok"};
+        DrovaneMacLayer::runAlert(request);
+        return;
+    }
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    const float start = float(startText->text().toInt()), end = float(endText->text().toInt());
+    const auto fit = [&] {
+        AppSideUtil::autoFitSpriteSwaps(relSizeCheck->isChecked(), axisCombo->currentIndex(), float(DU::getCurrentTime()),
+                                        start, end, *transform, *images, *swaps);
+    };
+    if (RigRenderView* canvas = getMainRigRenderView()) {
+        canvas->runUnderDrawLock(fit);
+        canvas->setRunBlockRecomputeCache(true);
+    } else {
+        fit();
+    }
+    accept();
+}
+
+void SpriteSizeWindowController::cancelClick()
+{
+    reject();
+}

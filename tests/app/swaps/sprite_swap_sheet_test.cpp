@@ -1,0 +1,208 @@
+// The sprite-swap sheet through the deform motor panel: PNG pictures imported into the
+// project's sprite atlas, picked in order on the sheet's canvas and keyed on a mouth region;
+// mouth shapes tagged in the tag window and a phoneme file imported at a speed keys the
+// tagged sprites at its times; the transform motor's "Auto Fit Sprite Swaps" keys the region's
+// scale to the sprites' sizes.
+#include "swaps_fixture.h"
+#include "app/editing/lip_sync_window.h"
+#include "app/editing/sprite_size_window.h"
+#include "app/editing/sprite_swap_window.h"
+#include "app/editing/win_sprite_module.h"
+#include "app/motors/deform_motor_window.h"
+#include "foundation/image_file.h"
+#include "motors/deform/mesh_deform_xform_motor.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "support/armed_answers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSlider>
+
+#include <fstream>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+class SpriteSwapSheet : public tvk::test::swapsProject {
+protected:
+    SpriteSwapWindowController* sheet() const { return delegate.getSpriteSwapWindowController(); }
+    WinSpriteModule& sprites() const { return *sheet()->getSpriteModule(); }
+
+    // A picture of one colour, as a file in the project's folder.
+    std::string picture(const std::string& name, int width, int height, unsigned char red)
+    {
+        std::vector<unsigned char> pixels(std::size_t(width) * height * 4, 255);
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            pixels[i] = red;
+            pixels[i + 1] = 80;
+        }
+        const std::string path = (folder / name).string();
+        EXPECT_TRUE(saveAppleImage(path, pixels.data(), width, height, false));
+        return path;
+    }
+    void openSheet()
+    {
+        ASSERT_TRUE(tvk::test::chooseFromMenu([&] { clickWidget(panel()->configureImageSwitchBtn); },
+                                              "Sprite Frame Manager"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->isVisible() && sheet()->getRenderView()->isReady(); }));
+        ASSERT_TRUE(tvk::test::framesShown(sheet()->getRenderView()));
+    }
+    void import(const std::string& path)
+    {
+        tvk::test::answerNextFileDialog(QString::fromStdString(path));
+        clickWidget(sheet()->importBtn);
+        ASSERT_TRUE(tvk::test::framesShown(sheet()->getRenderView()));
+    }
+    // A click on the sprite's tile as the user makes it, Ctrl held to add it.
+    void clickSprite(int index)
+    {
+        const b2Vec2 at = sprites().getTilePositions().at(index);
+        QTest::mouseClick(sheet()->getRenderView(), Qt::LeftButton, Qt::ControlModifier,
+                          QPoint(int(at.x) + 20, int(at.y) + 100));
+    }
+    std::map<int, int> keys() const
+    {
+        std::map<int, int> all;
+        for (int frame : swaps->getImageKeyFrames())
+            all[frame] = int(swaps->getInterpolator("image")->valueAtStep(float(frame)));
+        return all;
+    }
+};
+
+TEST_F(SpriteSwapSheet, SpritesImportedArePickedInOrderAndKeyedOnTheRegion)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnRegion());
+    DU::setGlobalTimeRange(0, 200);
+    DU::setCurrentTime(10);
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    EXPECT_TRUE(sprites().getAtlas()->getMembers().empty()) << "the project has no atlas yet";
+    for (const auto& [name, width, red] : {std::tuple{"mouth_a.png", 60, 250}, {"mouth_b.png", 120, 150}, {"mouth_c.png", 60, 50}})
+        ASSERT_NO_FATAL_FAILURE(import(picture(name, width, 60, (unsigned char)red)));
+    ASSERT_EQ(sprites().getAtlas()->getMembers().size(), 3u);
+
+    clickSprite(2);
+    clickSprite(0);
+    ASSERT_EQ(sprites().getSelectedIdsInOrder(), (std::vector<int>{3, 1}));
+    ASSERT_TRUE(tvk::test::framesShown(sheet()->getRenderView()));
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("sprite_swap_sheet.png", {sheet()->grab().toImage()}, false));
+
+    sheet()->frameDeltaText->setText("-3");
+    sheet()->repeatText->setText("2");
+    const size_t undos = animationUndoCount();
+    clickWidget(sheet()->setBtn);
+    EXPECT_FALSE(sheet()->isVisible());
+    EXPECT_EQ(animationUndoCount(), undos + 1);
+    EXPECT_EQ(keys(), (std::map<int, int>{{10, -3}, {13, -1}, {16, -3}, {19, -1}}));
+    EXPECT_TRUE(std::filesystem::exists(folder / "atlas.json"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "atlas.png"));
+    meshUVMotorManager& uvs = *DU::getGlobalUVMotorManager();
+    ASSERT_NE(uvs.getImage(-3), nullptr) << "the canvas took the sprites in";
+    EXPECT_TRUE(canvas->getRecomputeCache());
+
+    // The posed region shows the atlas at the keyed frames.
+    drawUntilBaked();
+    showFrame(13);
+    EXPECT_NEAR(region->getUvWarpGlobalOffset().x, uvs.getImage(-1)->warpCentre.x, 1e-5f);
+    showFrame(16);
+    EXPECT_NEAR(region->getUvWarpGlobalOffset().x, uvs.getImage(-3)->warpCentre.x, 1e-5f);
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("sprite_swap_keyed.png", {window->grab().toImage()}, false));
+}
+
+TEST_F(SpriteSwapSheet, AMouthShapeTaggedSpriteIsKeyedAtEachOfItsPhonemeTimes)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnRegion());
+    DU::setGlobalTimeRange(0, 200);
+    DU::setCurrentTime(100);
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    for (const auto& [name, red] : {std::pair{"rest.png", 250}, {"mbp.png", 150}})
+        ASSERT_NO_FATAL_FAILURE(import(picture(name, 40, 40, (unsigned char)red)));
+    ASSERT_EQ(sprites().getAtlas()->getMembers().size(), 2u);
+
+    // Tagged one at a time: the window offers only the names no sprite carries.
+    const auto tag = [&](int sprite, const char* shape) {
+        QTest::mouseClick(sheet()->getRenderView(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(int(sprites().getTilePositions().at(sprite).x) + 20, 100));
+        auto offered = std::make_shared<QStringList>();
+        tvk::test::answerNextModal<LipSyncwindowController>(
+            std::string("the tag ") + shape, [=](LipSyncwindowController& dialog) {
+                for (int row = 0; row < dialog.tagList->count(); ++row)
+                    offered->append(dialog.tagList->item(row)->text());
+                EXPECT_FALSE(dialog.setBtn->isEnabled()) << "no row picked yet";
+                dialog.tagList->setCurrentRow(int(offered->indexOf(shape)));
+                dialog.setBtn->click();
+            });
+        clickWidget(sheet()->lipSyncTagBtn);
+        return *offered;
+    };
+    EXPECT_EQ(tag(0, "rest").join(" "), "WQ U rest O MBP L FV etc E AI");
+    EXPECT_EQ(tag(1, "MBP").size(), 9) << "rest is taken";
+    EXPECT_EQ(sprites().getAtlas()->findMember(2)->tag_id, -11);
+    ASSERT_TRUE(tvk::test::framesShown(sheet()->getRenderView()));
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("sprite_swap_tags.png", {sheet()->grab().toImage()}, false));
+
+    // A file with a header, an unknown shape and a time out of order: read as far as it is
+    // sound, the rest said in the report.
+    const std::string dat = (folder / "mouth.dat").string();
+    std::ofstream(dat) << "MohoSwitch1\n0 rest\n5 MBP\n12 AI\n9 rest\n20 Ooh\n";
+    swaps->setImageKey(100, 7);
+    swaps->setImageKey(140, 7);
+    tvk::test::answerNextFileDialog(QString::fromStdString(dat));
+    tvk::test::answerNextAlert("OK", "1.0", "Lip Sync Speed");
+    const auto report = tvk::test::answerNextAlert("OK", QString(), "Lip Sync Import");
+    clickWidget(sheet()->runLipSyncBtn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet()->isVisible(); }));
+    EXPECT_NE(report->informativeText.find("3 keys set"), std::string::npos) << report->informativeText;
+    EXPECT_NE(report->informativeText.find("\"Ooh\""), std::string::npos) << report->informativeText;
+    EXPECT_NE(report->informativeText.find("AI"), std::string::npos) << report->informativeText;
+    // Frame = current frame + time x 24 / 10 (truncated): 100, 112 and 121; 100 .. 128 cleared.
+    EXPECT_EQ(keys(), (std::map<int, int>{{100, -1}, {112, -2}, {121, -1}, {140, 7}}));
+    EXPECT_EQ(sprites().getAtlas()->findMember(1)->tag_id, -13);
+    ASSERT_NE(DU::getGlobalUVMotorManager()->getImage(-2), nullptr);
+    drawUntilBaked();
+    for (const auto& [frame, sprite] : {std::pair{112, -2}, {121, -1}}) {
+        showFrame(frame);
+        EXPECT_NEAR(region->getUvWarpGlobalOffset().y, DU::getGlobalUVMotorManager()->getImage(sprite)->warpCentre.y, 1e-5f)
+            << frame;
+    }
+}
+
+TEST_F(SpriteSwapSheet, AutoFitKeysTheTransformScaleToEachSwappedSpritesSize)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnRegion());
+    // A simple transform motor on the region, sprites of two widths keyed at 0 and 12.
+    clickWidget(panel()->installMotorBtn);
+    clickRow(delegate.getDeformMotorInstallWindowController()->motorListView, 7);
+    drawUntilBaked();
+    clickCanvas(clickPoint);
+    DU::setCurrentTime(0);
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    ASSERT_NO_FATAL_FAILURE(import(picture("small.png", 40, 40, 200)));
+    ASSERT_NO_FATAL_FAILURE(import(picture("wide.png", 80, 40, 90)));
+    clickSprite(0);
+    clickSprite(1);
+    sheet()->frameDeltaText->setText("12");
+    sheet()->repeatText->setText("1");
+    clickWidget(sheet()->setBtn);
+    ASSERT_EQ(keys(), (std::map<int, int>{{0, -1}, {12, -2}}));
+    drawUntilBaked();
+
+    SpriteSizeWindowController* dialog = delegate.getSpriteAutoSizeWindow();
+    tvk::test::answerNextModal<SpriteSizeWindowController>("the fit", [](SpriteSizeWindowController& fit) {
+        EXPECT_EQ(fit.startText->text(), QString::number(DU::getGlobalTimeRange().first));
+        fit.relSizeCheck->setChecked(false);
+        fit.okBtn->click();
+    });
+    const size_t undos = animationUndoCount();
+    ASSERT_TRUE(tvk::test::chooseFromMenu([&] { clickWidget(panel()->editMotorBtn); }, "Auto Fit Sprite Swaps"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }));
+    EXPECT_EQ(animationUndoCount(), undos + 1);
+    auto* transform = dynamic_cast<meshDeformXformMotor*>(DU::getGlobalDeformMotorManager()->findMotorForRegion(region));
+    ASSERT_NE(transform, nullptr);
+    EXPECT_NEAR(transform->getScaleAt(12.0f).x, 2.0f, 1e-3f) << "twice as wide a sprite";
+    EXPECT_NEAR(transform->getScaleAt(12.0f).y, 1.0f, 1e-3f);
+}
+
+} // namespace
