@@ -21,6 +21,8 @@
 #include "app/motors/motor_edit_view.h"
 #include "app/motors/motor_install_window.h"
 #include "app/outline/outline_model.h"
+#include "app/outline/parts_lists.h"
+#include "app/outline/parts_view.h"
 #include "app/outline/rig_build_lists.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/create_project_window.h"
@@ -442,6 +444,10 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getCurrentTime() == 10 && bar->timeCurrentBtn->text() == "10"; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return settled(); }, 30000));
     ASSERT_TRUE(framesShown(animation()));
+    // The bones made on the Rig page are listed on this page too.
+    const RigPartsView* bonesList = window->getPartsView()->getRigPartsHolderView()->getRigPartsView();
+    for (meshBone* bone : DU::getGlobalBoneComposition()->getAllBonesList())
+        EXPECT_NE(bonesList->getData(bone->getName()), nullptr) << bone->getName();
     shotWindow("keyed");
 
     // Played with the bar: the icon turns to stop, the frames run to the range's end, and the

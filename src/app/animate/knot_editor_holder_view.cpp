@@ -349,8 +349,21 @@ void KnotEditorHolderView::createEditorViews()
             button->show();
     }
     refreshUI();
+    fitZoomToNewRange();
     setEditorsWithZoomAndScroll();
     emit shownMotorsChanged();
+}
+
+void KnotEditorHolderView::fitZoomToNewRange()
+{
+    const std::pair<int32_t, int32_t> range = DU::getGlobalTimeRange();
+    if (range == fitted_range || range.second < range.first || gl_view->width() <= 0) return;
+    fitted_range = range;
+    const float frames = float(range.second - range.first + 1);
+    const float room = float(gl_view->width()) - 200.0f * DU::getUIScale(2.0f);
+    const int zoom = std::clamp(int(room / frames - 5.0f), zoom_slider->minimum(), zoom_slider->maximum());
+    const QSignalBlocker block(zoom_slider);
+    zoom_slider->setValue(zoom);
 }
 
 void KnotEditorHolderView::removeEditorViews()

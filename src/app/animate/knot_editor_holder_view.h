@@ -171,6 +171,9 @@ private:
     void trackKnob();
     void updateVertScroll();
     void setEditorsWithZoomAndScroll();
+    // A range not shown before opens whole: the zoom is lowered until its frames fit beside the
+    // row labels. A range already fitted keeps the zoom the user chose.
+    void fitZoomToNewRange();
     void showValueControls(bool flag);
     // The value area for the single chosen cell, if there is one.
     void showSingleValue();
@@ -214,6 +217,7 @@ private:
     std::shared_ptr<renderSource> source;
     std::vector<std::unique_ptr<WinSplineKnots>> editor_views;
     std::vector<interpolatorManager*> interpolate_managers;
+    std::pair<int32_t, int32_t> fitted_range{0, -1};
     std::vector<DrovaneUtilities::knotRecord> selected_knot_copy_data;
     std::mutex draw_lock;
     bool disable_view = false;

@@ -113,8 +113,10 @@ bool RigRenderView::isBoneRenderVisible(const boneRenderComponent* render) const
 void RigRenderView::updateBoneRenders()
 {
     const float size = DrovaneUtilities::getBoneDrawSize();
+    const float viewScale = kBonePointsPerDisplayScale * getWorldUnitsPerPoint();
     for (boneRenderComponent* render : bone_renders) {
         render->setDisplayScale(size);
+        render->setViewScale(viewScale);
         // A bake poses the rig's bones: the renders keep the pose they show meanwhile.
         render->setFrozen(bone_renders_frozen);
     }

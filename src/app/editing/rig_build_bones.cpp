@@ -103,8 +103,10 @@ void BoneRenderView::updateBoneRenders()
 {
     try_parent_bounce.step();
     const float size = DU::getBoneDrawSize();
+    const float viewScale = kBonePointsPerDisplayScale * getWorldUnitsPerPoint();
     for (boneRenderComponent* render : bone_renders) {
         render->setDisplayScale(size);
+        render->setViewScale(viewScale);
         render->arrowOpacity = render->getBone() == try_parent_bone ? try_parent_bounce.getValue() : 1.0f;
     }
     if (bone_sizer && DU::getBoneEditMode() == kBoneRigMode && bone_submode == kEditBones)

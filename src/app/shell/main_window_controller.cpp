@@ -487,6 +487,8 @@ void MainWindowController::focusSplitViewWorker()
         DU::storeBaseDocument();
         rig_render_view->setShouldRefreshTexture(true);
         rig_render_view->setDrawActive(true);
+        // Bones, regions and fields added on the Rig page are listed.
+        refreshRigDataView();
         parts_view->getGuidePartsHolderView()->reloadData();
         rigPropSplitView->setPosition(200, 0);
         rigCanvasSplitView->setPosition(500, 0);

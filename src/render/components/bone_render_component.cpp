@@ -89,13 +89,14 @@ void boneRenderComponent::update()
     if (frozen || !arrow || !outline || !circle || !handles[0] || !handles[1] || !radius) return;
     const b2Vec2 s = xy(useRestPose ? bone->getWorldRestStartPt() : bone->getWorldStartPt());
     const b2Vec2 e = xy(useRestPose ? bone->getWorldRestEndPt() : bone->getWorldEndPt());
-    const float w = highlighted ? displayScale : displayScale * 0.5f;
+    const float w = (highlighted ? displayScale : displayScale * 0.5f) * viewScale;
 
     arrow->setAsLine(s, e, 0.8f * w);
     outline->setAsLine(s, e, 1.25f * w);
     outline->visible = visible && outlined;
     circle->position = s;
-    circle->size = b2Vec2(circleFactor * displayScale, circleFactor * displayScale);
+    const float circleSize = circleFactor * displayScale * viewScale;
+    circle->size = b2Vec2(circleSize, circleSize);
     radius->setAsLine(s, e, weightRadius);
     handles[0]->position = s;
     handles[1]->position = e;
@@ -119,7 +120,7 @@ void boneRenderComponent::update()
         circle->setColor(0.0f, 0.0f, 0.0f);
 
     for (int i = 0; i < 2; ++i) {
-        const float size = boneHandleSize(displayScale, selectedHandle == i);
+        const float size = boneHandleSize(displayScale, selectedHandle == i) * viewScale;
         handles[i]->size = b2Vec2(size, size);
     }
     handleSize = handles[1]->size.x;

@@ -37,6 +37,9 @@ public:
     // true: the bone's rest points; false: its posed points.
     void setPoseSource(bool rest) { useRestPose = rest; }
     void setDisplayScale(float scale) { displayScale = scale; }
+    // World units per unit of displayScale: a canvas passes what keeps bones the same size on
+    // screen at any zoom (the arrow, circle and handles scale by it; the weight radius does not).
+    void setViewScale(float scale) { viewScale = scale; }
     void setWeightRadius(float radius) { weightRadius = radius; }
     void setSelectedHandle(int handle) { selectedHandle = handle; }
     void setColor(float r, float g, float b);
@@ -72,11 +75,15 @@ private:
     bool useRestPose = true;
     bool frozen = false;
     float displayScale = 1.0f;
+    float viewScale = 1.0f;
     float handleSize = 0.55f;
     int selectedHandle = -1;
     singleBounceValue pulse{0.2f, 1.0f, 0.05f};
     float colour[3] = {1.0f, 1.0f, 1.0f};
 };
+
+// Screen points a displayScale of 1 spans on the canvases, whatever the zoom.
+constexpr float kBonePointsPerDisplayScale = 40.0f;
 
 // The size of a bone end handle: e = d for the selected handle, 0.8 d for the other, grown to
 // e × (4d − 3) for display scales d above 1.

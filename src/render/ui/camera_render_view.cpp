@@ -37,6 +37,14 @@ b2Vec2 CameraRenderView::getWorldPosFromScreen(const b2Vec2& point) const
     return camera ? camera->getWorldPosFromScreen(point, float(width()), float(height())) : point;
 }
 
+float CameraRenderView::getWorldUnitsPerPoint() const
+{
+    if (!camera || width() <= 0) return 1.0f;
+    const float span = camera->getWorldPosFromScreen(b2Vec2(float(width()), 0.0f), float(width()), float(height())).x -
+                       camera->getWorldPosFromScreen(b2Vec2(0.0f, 0.0f), float(width()), float(height())).x;
+    return span > 0.0f ? span / float(width()) : 1.0f;
+}
+
 b2Vec2 CameraRenderView::getCameraPos() const
 {
     return camera ? camera->getCameraPos() : b2Vec2(0.0f, 0.0f);

@@ -28,6 +28,9 @@ public:
     void updateCameraWithFrameSize(float width, float height);
     // A view point (points, y up) in world units; the point itself while there is no camera.
     b2Vec2 getWorldPosFromScreen(const b2Vec2& point) const;
+    // World units one point of the view spans (1 while there is no camera or no size):
+    // what drawings of a constant screen size scale by.
+    float getWorldUnitsPerPoint() const;
     b2Vec2 getCameraPos() const;
     float getCameraWidth() const;
     float getCameraHeight() const;
