@@ -157,7 +157,7 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
     // Frame 5 has strokes of its own; frame 12's are not shown there.
     clickErase(*dialog);
     ASSERT_FALSE(guides->getErase());
-    shown = showFrame(5);
+    shown = settledFrame(5);
     EXPECT_EQ(shown.pixelColor(px(0, 0)), before5.pixelColor(px(0, 0)));
     stroke({p(200, 50), p(240, 50)});
     const std::size_t frame5 = guides->getFrames().at(5).size();
