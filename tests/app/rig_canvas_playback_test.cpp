@@ -393,6 +393,8 @@ TEST_F(RigCanvasCharacter, ModesShowTheirPartsAndCaptions)
 TEST_F(RigCanvasCharacter, RegionsDimAndHideAndOnionSkinsFollowTheSteps)
 {
     start();
+    // The regions' own pixels: the bones drawn over their middles are left out.
+    canvas->showBoneRenders(false);
     frameCameraOnFrames(0, 2);
     const QImage all = showFrame(1);
     meshRenderRegion* arm = character()->getRenderCompositions().front()->getRegionsMap().at("arm");
