@@ -131,61 +131,27 @@ struct spOwnedRig : meshBoneComposition {
     }
 };
 
-class spConverter {
-public:
-    spConverter(const logCallback& log, float fps, float docScale) : log(log), fps(fps), docScale(docScale) {}
-
-    void meshAtlasImage(const std::string& atlasPath, int gridX, int gridY);
-    void readSkeleton(const std::string& jsonPath);
-    void writeProject(const std::string& projectPath);
-
-private:
-    void readBoneTable(const rapidjson::Value& doc);
-    void buildRig();
-    void placeRegions(const rapidjson::Value& doc);
-    void weightRegions();
-    void readAnimations(const rapidjson::Value& doc);
-    void readClip(const std::string& clipName, const rapidjson::Value& animation);
-    void addFKMotor(meshBonesMotorManager& manager, meshBone* bone, const rapidjson::Value* timelines,
-                    const std::string& place, int& lastFrame);
-
-    const logCallback& log;
-    const float fps;
-    const float docScale;
-
-    std::unique_ptr<atlas> pages;
-    std::string imagePath;
-    meshGrid grid;
-    // Atlas units per page pixel, along x and y.
-    glm::vec2 unitsPerPixel{1.0f};
-
-    std::map<std::string, spBoneEntry> boneTable;
-    spOwnedRig rig;
-    std::map<std::string, spBoneFrame> boneFrames;
-    std::map<std::string, int> boneDepths;
-    // Bone name -> the regions placed on it, in the slots' order.
-    std::map<std::string, std::vector<std::string>> boneRegions;
-
-    // Declared after the rig: the motors go before the bones they hold.
-    std::map<std::string, std::unique_ptr<meshBonesMotorManager>> clipManagers;
-    meshAnimClipHolder clips;
-};
-
-void spConverter::meshAtlasImage(const std::string& atlasPath, int gridX, int gridY)
+// The first stage, stopping with spFail.
+void spMeshPage(const std::string& atlasPath, int gridX, int gridY, const logCallback& log, meshedAtlas& out)
 {
-    pages = std::make_unique<atlas>(atlasPath, log);
-    if (!pages->getReadCompletely()) spFail("Could not parse Atlas!");
+    if (gridX < 2 || gridY < 2 || gridX > kSpMaxGrid || gridY > kSpMaxGrid)
+        spFail("The meshing grid must be from 2 to " + std::to_string(kSpMaxGrid) + " points each way, not: " +
+               std::to_string(gridX) + " by " + std::to_string(gridY));
+    out.pages = std::make_unique<atlas>(atlasPath, log);
+    const atlas& pages = *out.pages;
+    if (!pages.getReadCompletely()) spFail("Could not parse Atlas!");
 
     const std::size_t cut = atlasPath.find_last_of("/\\");
     const std::string folder = cut == std::string::npos ? "." : atlasPath.substr(0, cut);
-    imagePath = folder + "/" + pages->getPageImageName();
-    if (!fileExists(imagePath)) spFail("Could not find atlas PNG File: " + imagePath);
+    out.imagePath = folder + "/" + pages.getPageImageName();
+    if (!fileExists(out.imagePath)) spFail("Could not find atlas PNG File: " + out.imagePath);
 
-    grid = meshGrid(gridX, gridY);
+    out.grid = meshGrid(gridX, gridY);
+    meshGrid& grid = out.grid;
     grid.setTextureFolder(folder);
-    grid.setTextureFilename(pages->getPageImageName());
+    grid.setTextureFilename(pages.getPageImageName());
     grid.loadImageSize(true);
-    if (grid.getImageWidth() <= 0 || grid.getImageHeight() <= 0) spFail("Could not read atlas PNG File: " + imagePath);
+    if (grid.getImageWidth() <= 0 || grid.getImageHeight() <= 0) spFail("Could not read atlas PNG File: " + out.imagePath);
     meshTrianglePixelAccurateImageCriteria criteria(grid.getTextureFilename(true));
     criteria.setMatchColor(0, 0, 0, 0);
     criteria.applyToGrid(grid);
@@ -194,7 +160,7 @@ void spConverter::meshAtlasImage(const std::string& atlasPath, int gridX, int gr
     // Grid points span the shorter image side as 1: atlas units are page pixels over that side,
     // the same along x and y, so bones meet the regions meshed from the image.
     const glm::vec2 stretch = grid.getAspectScale(true);
-    unitsPerPixel = {stretch.x / pages->getPageWidth(), stretch.y / pages->getPageHeight()};
+    out.unitsPerPixel = {stretch.x / pages.getPageWidth(), stretch.y / pages.getPageHeight()};
 
     // Each atlas region names the meshed region whose texture box is centred nearest to its own.
     std::vector<meshGridEntity>& entities = grid.getGridEntities();
@@ -204,7 +170,7 @@ void spConverter::meshAtlasImage(const std::string& atlasPath, int gridX, int gr
         centres.push_back(0.5f * (low + high));
     }
     std::set<std::size_t> named;
-    for (const auto& [name, region] : pages->getRegions()) {
+    for (const auto& [name, region] : pages.getRegions()) {
         const glm::vec2 centre(region.u + 0.5f * region.width, region.v + 0.5f * region.height);
         std::size_t best = entities.size();
         float bestDistance = 0.0f;
@@ -219,11 +185,51 @@ void spConverter::meshAtlasImage(const std::string& atlasPath, int gridX, int gr
         entities[best].setName(name);
         named.insert(best);
     }
-    if (named.size() < pages->getRegions().size())
+    if (named.size() < pages.getRegions().size())
         log(1, "Number of regions meshed do not match number in atlas texture! You need more meshing resolution to "
                "fix this issue.");
     log(0, "Total Mesh Regions created: " + std::to_string(entities.size()));
 }
+
+class spConverter {
+public:
+    spConverter(const meshedAtlas& page, const logCallback& log, float fps, float docScale)
+        : page(page), grid(page.grid), unitsPerPixel(page.unitsPerPixel), log(log), fps(fps), docScale(docScale)
+    {
+    }
+
+    void readSkeleton(const std::string& jsonPath);
+    void writeProject(const std::string& projectPath);
+
+private:
+    void readBoneTable(const rapidjson::Value& doc);
+    void buildRig();
+    void placeRegions(const rapidjson::Value& doc);
+    void weightRegions();
+    void readAnimations(const rapidjson::Value& doc);
+    void readClip(const std::string& clipName, const rapidjson::Value& animation);
+    void addFKMotor(meshBonesMotorManager& manager, meshBone* bone, const rapidjson::Value* timelines,
+                    const std::string& place, int& lastFrame);
+
+    const meshedAtlas& page;
+    // The project's own copy: it is written with the project's picture name.
+    meshGrid grid;
+    const glm::vec2 unitsPerPixel;
+    const logCallback& log;
+    const float fps;
+    const float docScale;
+
+    std::map<std::string, spBoneEntry> boneTable;
+    spOwnedRig rig;
+    std::map<std::string, spBoneFrame> boneFrames;
+    std::map<std::string, int> boneDepths;
+    // Bone name -> the regions placed on it, in the slots' order.
+    std::map<std::string, std::vector<std::string>> boneRegions;
+
+    // Declared after the rig: the motors go before the bones they hold.
+    std::map<std::string, std::unique_ptr<meshBonesMotorManager>> clipManagers;
+    meshAnimClipHolder clips;
+};
 
 void spConverter::readSkeleton(const std::string& jsonPath)
 {
@@ -364,8 +370,8 @@ void spConverter::placeRegions(const rapidjson::Value& doc)
         }
         if (type != "region") continue;
 
-        const auto region = pages->getRegions().find(attachmentName);
-        if (region == pages->getRegions().end()) spFail("Missing attachment: " + attachmentName);
+        const auto region = page.pages->getRegions().find(attachmentName);
+        if (region == page.pages->getRegions().end()) spFail("Missing attachment: " + attachmentName);
         const double x = spNumber(attachment, "x", 0.0, attachmentPlace);
         const double y = spNumber(attachment, "y", 0.0, attachmentPlace);
         double rotation = spNumber(attachment, "rotation", 0.0, attachmentPlace);
@@ -513,6 +519,7 @@ void spConverter::addFKMotor(meshBonesMotorManager& manager, meshBone* bone, con
 void spConverter::writeProject(const std::string& projectPath)
 {
     namespace fs = std::filesystem;
+    if (projectPath.empty()) spFail("No project path chosen!");
     std::error_code fault;
     const bool existed = fs::exists(projectPath, fault);
     fs::create_directories(projectPath, fault);
@@ -532,7 +539,8 @@ void spConverter::writeProject(const std::string& projectPath)
 
     // The picture and the document replace what the folder held together or not at all.
     const bool written = replaceFiles(
-        {{projectPath + "/" + kProjectImageName, [&](const std::string& file) { return fileCopy(imagePath, file); }},
+        {{projectPath + "/" + kProjectImageName,
+          [&](const std::string& file) { return fileCopy(page.imagePath, file); }},
          {projectPath + "/" + kProjectDocumentName, [&](const std::string& file) { return node.saveFile(file); }}});
     if (!written) {
         if (!existed) fs::remove(projectPath, fault);
@@ -542,21 +550,32 @@ void spConverter::writeProject(const std::string& projectPath)
 
 } // namespace
 
-bool convertToProject(const std::string& atlasPath, const std::string& jsonPath, const std::string& projectPath,
-                      int gridX, int gridY, const logCallback& log, float fps, float docScale)
+bool meshAtlasPage(const std::string& atlasPath, int gridX, int gridY, const logCallback& log, meshedAtlas& out)
 {
     const logCallback report = [&](int level, const std::string& message) {
         if (log) log(level, message);
     };
     try {
-        if (gridX < 2 || gridY < 2 || gridX > kSpMaxGrid || gridY > kSpMaxGrid)
-            spFail("The meshing grid must be from 2 to " + std::to_string(kSpMaxGrid) +
-                   " points each way, not: " + std::to_string(gridX) + " by " + std::to_string(gridY));
+        spMeshPage(atlasPath, gridX, gridY, report, out);
+        return true;
+    } catch (const spFailure& failure) {
+        report(-1, failure.message);
+        return false;
+    }
+}
+
+bool convertSkeleton(const meshedAtlas& page, const std::string& jsonPath, const std::string& projectPath,
+                     const logCallback& log, float fps, float docScale)
+{
+    const logCallback report = [&](int level, const std::string& message) {
+        if (log) log(level, message);
+    };
+    try {
+        if (!page.pages) spFail("No atlas was read!");
         if (!std::isfinite(fps) || fps < 0.0f) spFail("Frames per second must be 0 or more!");
         if (!std::isfinite(docScale) || docScale <= 0.0f || docScale > 1000.0f)
             spFail("Document scale must be above 0 and at most 1000!");
-        spConverter converter(report, fps, docScale);
-        converter.meshAtlasImage(atlasPath, gridX, gridY);
+        spConverter converter(page, report, fps, docScale);
         converter.readSkeleton(jsonPath);
         converter.writeProject(projectPath);
         return true;
@@ -564,6 +583,14 @@ bool convertToProject(const std::string& atlasPath, const std::string& jsonPath,
         report(-1, failure.message);
         return false;
     }
+}
+
+bool convertToProject(const std::string& atlasPath, const std::string& jsonPath, const std::string& projectPath,
+                      int gridX, int gridY, const logCallback& log, float fps, float docScale)
+{
+    meshedAtlas page;
+    return meshAtlasPage(atlasPath, gridX, gridY, log, page) &&
+           convertSkeleton(page, jsonPath, projectPath, log, fps, docScale);
 }
 
 timelineRead readTimeline(const rapidjson::Value& timeline, const std::string& place, const char* valueKey,

@@ -88,7 +88,7 @@ protected:
 const std::set<std::string> kProjectItems = {"createNewDocItem", "openDocItem", "saveDocItem", "saveAsDocItem",
                                              "restorePreviousItem", "quitItem", "preferencesItem", "aboutItem",
                                              "meshingItem", "rigItem", "animateItem", "animateAnimPreviewItem",
-                                             "animateChildrenSelect", "animateParentSelect"};
+                                             "animateChildrenSelect", "animateParentSelect", "toolActionsSPConvert"};
 
 std::set<std::string> with(std::set<std::string> items, std::initializer_list<std::string> more)
 {
@@ -154,7 +154,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
     switchMode(DU::MAIN_MODE_FULL_BODY);
     window->getRigRenderView()->setShouldPlayback(true);
     EXPECT_EQ(enabledItems(),
-              with({"quitItem", "preferencesItem", "aboutItem", "animateAnimPreviewItem", "viewZoomInItem",
+              with({"quitItem", "preferencesItem", "aboutItem", "toolActionsSPConvert", "animateAnimPreviewItem", "viewZoomInItem",
                     "viewZoomOutItem", "viewFrameAllItem", "meshingItem", "rigItem", "animateItem", "animateChildrenSelect",
                     "animateParentSelect", "animateMouseRecord", "animateSkinSwapItem", "animateAnimSoundKnotsItem",
                     "animateAnimControllerItem", "animateAnimComposeToolItem"},

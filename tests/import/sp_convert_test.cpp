@@ -2,6 +2,7 @@
 // the project it writes opens, its clips play in the runtime player with the bones where the
 // keys put them, and a damaged export stops with a message and leaves the folder as it was.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -199,6 +200,21 @@ TEST_F(SkeletonConvert, AnExportWithoutAnimationsStillMakesAProject)
     ASSERT_TRUE(DU::restoreProject(project + "/character.csf", clip));
     EXPECT_TRUE(DU::getAnimClips().empty());
     EXPECT_EQ(DU::getGlobalBoneComposition()->getTriPackageNames().size(), 5u);
+}
+
+TEST_F(SkeletonConvert, AnAtlasRegionWithoutArtworkOfItsOwnIsReported)
+{
+    // A region over an empty part of the page: the tail, nearest to it, names one region for both.
+    ASSERT_TRUE(writeStringToFile(path("hero.atlas"), readFileToString(path("hero.atlas")) +
+                                                          "spare\n  rotate: false\n  xy: 200, 200\n  size: 32, 32\n"
+                                                          "  orig: 32, 32\n  offset: 0, 0\n  index: -1\n"));
+    ASSERT_TRUE(convert());
+    const std::pair<int, std::string> warning{1, "Number of regions meshed do not match number in atlas texture! "
+                                                 "You need more meshing resolution to fix this issue."};
+    EXPECT_EQ(log.at(1), warning);
+    open("wave");
+    EXPECT_EQ(DU::getGlobalBoneComposition()->getTriPackageNames(),
+              (std::vector<std::string>{"body0", "arm0", "head0", "head1", "tail0"}));
 }
 
 // What a damaged export does: the message it stops with, and a project already in the folder

@@ -34,6 +34,7 @@
 #include "app/start/mesh_project_window.h"
 #include "app/start/splash_screen.h"
 #include "app/start/start_screen_window.h"
+#include "import/ui/sp_convert_window.h"
 #include "video/ui/imager_packer_window.h"
 #include "document/app_preferences.h"
 #include "document/drovane_mac_layer_edits.h"
@@ -257,6 +258,11 @@ RepackAtlasWindowController* AppDelegate::getRepackAtlasWindow() const
 ImagerPackerWindowController* AppDelegate::getImagerPackerWindow() const
 {
     return qobject_cast<ImagerPackerWindowController*>(controllers.getController("ImagerPackerWindowController"));
+}
+
+SPConvertWindowController* AppDelegate::getSpConvertWindow() const
+{
+    return qobject_cast<SPConvertWindowController*>(controllers.getController("SPConvertWindowController"));
 }
 
 AnimClipManagerWindowController* AppDelegate::getAnimClipManagerWindowController() const

@@ -31,6 +31,7 @@ class PartsTransferWindowController;
 class PathBonesListWindowController;
 class DeformMotorWindowController;
 class ImagerPackerWindowController;
+class SPConvertWindowController;
 class PreferencesWindowController;
 class QWidget;
 class RemeshWindowController;
@@ -120,6 +121,7 @@ public:
     ExportJSONWindowController* getExportJSONWindowController() const;
     RepackAtlasWindowController* getRepackAtlasWindow() const;
     ImagerPackerWindowController* getImagerPackerWindow() const;
+    SPConvertWindowController* getSpConvertWindow() const;
     AnimClipManagerWindowController* getAnimClipManagerWindowController() const;
     // Null until showWindowTest.
     TestWindowController* getTestWindowController() const { return window_test.get(); }

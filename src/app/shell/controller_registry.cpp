@@ -39,6 +39,7 @@
 #include "app/start/mesh_project_window.h"
 #include "app/start/splash_screen.h"
 #include "app/start/start_screen_window.h"
+#include "import/ui/sp_convert_window.h"
 #include "video/ui/imager_packer_window.h"
 
 #include <algorithm>
@@ -203,6 +204,7 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<RepackAtlasWindowController>(); });
     registry.registerFactory("ImagerPackerWindowController",
                              [] { return std::make_unique<ImagerPackerWindowController>(); });
+    registry.registerFactory("SPConvertWindowController", [] { return std::make_unique<SPConvertWindowController>(); });
     registry.registerFactory("AffectedRegionsWindowController",
                              [] { return std::make_unique<AffectedRegionsWindowController>(); });
     registry.registerFactory("TransformDialog", [] { return std::make_unique<TransformDialog>(); });

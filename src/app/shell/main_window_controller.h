@@ -324,6 +324,8 @@ public slots:
     // The image packer, run modally; an atlas it hands over becomes the character's picture
     // and the remesh sheet cuts one region per packed picture out of it.
     void myToolsMenuMeshImagerPacker();
+    // Shows the conversion window, centred on this one, and makes it key.
+    void myToolsMenuSPConvert();
     // The PSD layer picker over a layout: written from a PSD file the user picks, or a layout
     // file the user picks; both first ask whether to go on when no atlas sheet is known
     // (main_window_psd.cpp).

@@ -496,7 +496,7 @@ void MainWindowController::createAdditionalMenus()
          {"Texture Grid Window", "", "toolActionsTextureGridWindow", &MW::myToolsMenuTextureGridWindow},
          {"Regions List Window", "", "toolActionsRegionsListWindow", &MW::myToolsMenuRegionsListWindow},
          {},
-         {"Spine to Tarvick Project Convert", "", "toolActionsSPConvert", nullptr, "the conversion window"}});
+         {"Spine to Tarvick Project Convert", "", "toolActionsSPConvert", &MW::myToolsMenuSPConvert}});
 }
 
 void MainWindowController::createMotionEnhanceMenu(QMenu* animate)

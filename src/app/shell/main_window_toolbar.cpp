@@ -42,6 +42,7 @@
 #include "state/drovane_utilities.h"
 #include "state/grid_atlas.h"
 #include "state/project_state.h"
+#include "import/ui/sp_convert_window.h"
 #include "video/ui/imager_packer_window.h"
 
 #include <QAction>
@@ -533,6 +534,18 @@ void MainWindowController::repackAtlasClick()
     // The rig's regions now sample the new picture.
     refreshRigRenderView();
     remeshBtnClick();
+}
+
+void MainWindowController::myToolsMenuSPConvert()
+{
+    AppDelegate* delegate = getAppDelegate();
+    SPConvertWindowController* convert = delegate ? delegate->getSpConvertWindow() : nullptr;
+    if (!convert) return;
+    convert->adjustSize();
+    convert->move(geometry().center() - convert->rect().center());
+    convert->show();
+    convert->raise();
+    convert->activateWindow();
 }
 
 void MainWindowController::myToolsMenuMeshImagerPacker()
