@@ -391,13 +391,16 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     ASSERT_NE(m->compositeClipWindow, nullptr);
     ASSERT_TRUE(m->compositeClipWindow->visible());
     EXPECT_FALSE(m->addSubClipButton->enabled());
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto asked = tvk::test::answerNextAlert("OK", "combo", "Add Composite Clip");
+    const auto addComposite = [&](const char* name) {
+        const auto asked = tvk::test::answerNextAlert("OK", name, "Add Composite Clip");
         clickWidget(footerButton(m->compositeClipWindow, 0));
         tvk::test::runQueued();
         viewFrame();
         EXPECT_TRUE(asked->shown);
-    }
+    };
+    addComposite("combo");
+    ASSERT_EQ(DU::getCompositeClipMap().size(), 1u);
+    addComposite("combo");
     ASSERT_EQ(DU::getCompositeClipMap().size(), 1u);
     ASSERT_EQ(m->compositeClipRows.size(), 1u);
 
