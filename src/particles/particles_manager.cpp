@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "particles/calc_nodes.h"
 #include "particles/char_embed_pos.h"
 #include "particles/data_flow_message.h"
+#include "particles/data_nodes.h"
 #include "particles/force_fields.h"
 #include "particles/particle_sources.h"
 #include "particles/particles_solver.h"
@@ -27,7 +29,16 @@ template <class T> void ParticlesManager::registerSingleObject(const std::string
 
 void ParticlesManager::registerNodeTypes()
 {
+    registerSingleObject<CastIntToFloat>("Cast Int to Float");
+    registerSingleObject<CastFloatToInt>("Cast Float to Int");
+    registerSingleObject<CalcAddOperation>("Add");
+    registerSingleObject<CalcSubtractOperation>("Subtract");
+    registerSingleObject<CalcMultOperation>("Multiply");
+    registerSingleObject<CalcDivOperation>("Divide");
+    registerSingleObject<CalcBezierCurveVal>("Bezier Curve Mapper");
+    registerSingleObject<ConditionIntToFloat>("Conditional Int to Float");
     registerSingleObject<CurlNoiseField>("Fast Fluids Field");
+    registerSingleObject<ParticleDataSplineInterp>("Animation Knots");
     registerSingleObject<ParticlesSolver>("ParticleSolver");
     registerSingleObject<GravityField>("GravityField");
     registerSingleObject<CharEmbedPos>("Region Source Position");
@@ -56,12 +67,41 @@ std::vector<std::shared_ptr<dataFlow::Object>> ParticlesManager::getSolvers() co
     return solvers;
 }
 
+template <class T> std::vector<std::shared_ptr<T>> ParticlesManager::objectsOfKind() const
+{
+    std::vector<std::shared_ptr<T>> found;
+    for (const auto& object : m_Objects)
+        if (auto typed = std::dynamic_pointer_cast<T>(object)) found.push_back(std::move(typed));
+    return found;
+}
+
+std::vector<std::shared_ptr<ParticleDataNode>> ParticlesManager::getDataNodes() const
+{
+    return objectsOfKind<ParticleDataNode>();
+}
+
+std::vector<std::shared_ptr<ParticleDataSplineInterp>> ParticlesManager::getSplineInterpNodes() const
+{
+    return objectsOfKind<ParticleDataSplineInterp>();
+}
+
+void ParticlesManager::setSolverOnDataNodes(const std::shared_ptr<dataFlow::Object>& solver)
+{
+    for (const auto& node : getDataNodes())
+        node->owner = solver;
+}
+
+std::shared_ptr<ParticleDataSplineInterp>
+ParticlesManager::findSplineInterpByValName(const std::string& name, bool usePrefixedName) const
+{
+    for (const auto& node : getSplineInterpNodes())
+        if ((usePrefixedName ? node->getParticleValName() : node->getValName()) == name) return node;
+    return nullptr;
+}
+
 std::vector<std::shared_ptr<CharEmbedPos>> ParticlesManager::getCharEmbedPosObjects() const
 {
-    std::vector<std::shared_ptr<CharEmbedPos>> points;
-    for (const auto& object : m_Objects)
-        if (auto point = std::dynamic_pointer_cast<CharEmbedPos>(object)) points.push_back(std::move(point));
-    return points;
+    return objectsOfKind<CharEmbedPos>();
 }
 
 bool ParticlesManager::canRunSolvers()
@@ -81,7 +121,8 @@ bool ParticlesManager::canRunSolvers()
         if (!dynamic_cast<Source*>(object.get())) continue;
         std::size_t listed = 0;
         for (const auto& solver : solvers)
-            listed += std::size_t(std::ranges::count(static_cast<ParticlesSolver&>(*solver).getSourceProperty(), object));
+            listed += std::size_t(
+                std::ranges::count(static_cast<ParticlesSolver&>(*solver).getSourceProperty(), object));
         if (listed >= 2) {
             dataFlow::postMessage("Cannot have source(s) connected to more than one solver!");
             return false;
@@ -117,8 +158,10 @@ bool ParticlesManager::runSolver(ParticlesSolver& solver, int32_t first, int32_t
     return true;
 }
 
-solverRunResult ParticlesManager::runSolvers(int32_t first, int32_t last, std::vector<std::vector<float>> buffers,
-                                             const std::function<void(int32_t)>& onFrame, const runOptions& options)
+solverRunResult ParticlesManager::runSolvers(int32_t first, int32_t last,
+                                             std::vector<std::vector<float>> buffers,
+                                             const std::function<void(int32_t)>& onFrame,
+                                             const runOptions& options)
 {
     solverRunResult result;
     // Asked once per frame: the answer that stopped a solver is kept.
@@ -127,11 +170,13 @@ solverRunResult ParticlesManager::runSolvers(int32_t first, int32_t last, std::v
     asked.cancelled = [&] { return stopped = stopped || (options.cancelled && options.cancelled()); };
     for (const auto& object : getSolvers()) {
         auto& solver = static_cast<ParticlesSolver&>(*object);
+        setSolverOnDataNodes(object);
         if (runSolver(solver, first, last, buffers, onFrame, asked)) continue;
         if (stopped) return {false, "Cancelled"};
         // Reported, where the run used to answer success for a solver it passed over.
-        result = {false, "\"" + solver.m_objName + "\" was not run: it has no sources, or the posed frames do not "
-                                                   "match the frame range."};
+        result = {false, "\"" + solver.m_objName +
+                             "\" was not run: it has no sources, or the posed frames do not "
+                             "match the frame range."};
     }
     return result;
 }

@@ -19,6 +19,8 @@
 namespace ParticleEngine {
 
 class CharEmbedPos;
+class ParticleDataNode;
+class ParticleDataSplineInterp;
 class ParticlesSolver;
 
 struct solverRunResult {
@@ -43,6 +45,14 @@ public:
     // Every solver, in list order.
     std::vector<std::shared_ptr<dataFlow::Object>> getSolvers() const;
     std::vector<std::shared_ptr<CharEmbedPos>> getCharEmbedPosObjects() const;
+    // Data nodes (curve nodes included) and curve nodes, in list order.
+    std::vector<std::shared_ptr<ParticleDataNode>> getDataNodes() const;
+    std::vector<std::shared_ptr<ParticleDataSplineInterp>> getSplineInterpNodes() const;
+    // Points every data node at the solver about to run.
+    void setSolverOnDataNodes(const std::shared_ptr<dataFlow::Object>& solver);
+    // The first curve node whose ValName (or "Particle_" + ValName) is name; null when none.
+    std::shared_ptr<ParticleDataSplineInterp> findSplineInterpByValName(const std::string& name,
+                                                                        bool usePrefixedName) const;
 
     // False, with the first problem posted as a message: no solver, a solver without sources,
     // or a source listed by two solvers.
@@ -51,15 +61,17 @@ public:
     // (buffers[f - first], x, y, z per vertex) were copied into every CharEmbedPos; onFrame(f)
     // after each. False, doing nothing, without sources or unless there are last - first + 1
     // buffers; false when cancelled part way (the frames so far stay recorded).
-    bool runSolver(ParticlesSolver& solver, int32_t first, int32_t last, const std::vector<std::vector<float>>& buffers,
+    bool runSolver(ParticlesSolver& solver, int32_t first, int32_t last,
+                   const std::vector<std::vector<float>>& buffers,
                    const std::function<void(int32_t)>& onFrame, const runOptions& options = {});
-    // runSolver for every solver in turn. Not ok, naming the reason, when a solver could not run
-    // or the run was cancelled.
+    // runSolver for every solver in turn, its data nodes pointed at it. Not ok, naming the
+    // reason, when a solver could not run or the run was cancelled.
     solverRunResult runSolvers(int32_t first, int32_t last, std::vector<std::vector<float>> buffers,
                                const std::function<void(int32_t)>& onFrame, const runOptions& options = {});
 
 private:
     template <class T> void registerSingleObject(const std::string& label);
+    template <class T> std::vector<std::shared_ptr<T>> objectsOfKind() const;
     void registerNodeTypes();
     // Makes a read graph's solvers consistent before their first run.
     void refreshSolvers();
