@@ -1,5 +1,5 @@
-// Motion capture: reading a BVH file of a full body and posing it at fractional frames, and
-// the looping range search over it.
+// Motion capture: reading a BVH file of a full body and posing it at fractional frames, the
+// looping range search over it, and marker tracking over the frames of a movie.
 
 #include <benchmark/benchmark.h>
 
@@ -7,7 +7,10 @@
 #include <string>
 
 #include "capture/bvh_player.h"
+#include "capture/marker_tracking.h"
 #include "capture/mocap_bind.h"
+
+#include <opencv2/imgproc.hpp>
 
 namespace {
 
@@ -61,5 +64,34 @@ void BM_LoopingRangeSearch(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(bind.computeBestLoopingFrameRange(1, player.getFrameCount(), 60, 5.0f));
 }
 BENCHMARK(BM_LoopingRangeSearch)->Arg(120)->Arg(240)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// Markers over frames of 1280 x 720: a blurred random texture panning by (2, 1) pixels a
+// frame; arguments: markers, frames. Counts tracked frames a second.
+void BM_MarkerTracking(benchmark::State& state)
+{
+    const int markers = int(state.range(0)), frames = int(state.range(1));
+    cv::Mat texture(720 + frames + 8, 1280 + 2 * frames + 8, CV_8UC1);
+    cv::randu(texture, 0, 256);
+    cv::GaussianBlur(texture, texture, cv::Size(0, 0), 2.0);
+    std::vector<cv::Mat> pictures;
+    for (int k = 0; k < frames; ++k) pictures.push_back(texture(cv::Rect(2 * k, k, 1280, 720)).clone());
+    detectSample sample;
+    detectCorners(sample, pictures.front());
+    sample.reg_points.resize(std::min<std::size_t>(sample.reg_points.size(), std::size_t(markers)));
+    for (auto _ : state) {
+        motionMatcher matcher(&sample, 0);
+        matcher.setStartImage(pictures.front());
+        for (const cv::Mat& picture : pictures) matcher.trackImage(picture, 1);
+        matcher.finishTracking(0, frames - 1, true);
+        benchmark::DoNotOptimize(matcher.getMarkers().size());
+    }
+    state.counters["markers"] = double(sample.reg_points.size());
+    state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_MarkerTracking)->Args({200, 300})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -21,7 +21,7 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGLWidgets Network Test
 find_path(OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
 add_library(tvk_opencv INTERFACE)
 target_include_directories(tvk_opencv SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})
-foreach(module core imgproc)
+foreach(module core imgproc video)
   find_library(OPENCV_${module}_LIB opencv_${module} REQUIRED)
   target_link_libraries(tvk_opencv INTERFACE ${OPENCV_${module}_LIB})
 endforeach()

@@ -268,3 +268,19 @@ bool movieReader::readFrameAt(double seconds, movieFrame& out)
 {
     return state->frameAt(seconds) && state->convert(out);
 }
+
+bool movieReader::readNextFrame(movieFrame& out)
+{
+    decoder& d = *state;
+    // A frame decoded ahead by a time request comes first.
+    if (d.hasAhead) {
+        std::swap(d.shown, d.ahead);
+        d.hasAhead = false;
+    } else if (!d.decodeNext(d.shown)) {
+        d.hasShown = false;
+        return false;
+    }
+    d.hasShown = true;
+    d.cutShort = false;
+    return d.convert(out);
+}

@@ -46,6 +46,9 @@ public:
     // picture needs more than the decode budget: the request then stops where it got to, and
     // the next request for that time or a later one goes on from there.
     bool readFrameAt(double seconds, movieFrame& out);
+    // The picture after the last one read (the first one on a new reader), in decode order;
+    // false at the end of the track.
+    bool readNextFrame(movieFrame& out);
 
 private:
     struct decoder;

@@ -7,7 +7,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <random>
+#include <functional>
 #include <memory>
 
 namespace tvk::test {
@@ -107,9 +111,8 @@ bool drain(encoder& coder, movieFile& file)
     return true;
 }
 
-bool encodeFrame(encoder& coder, movieFile& file, int counter, std::int64_t pts)
+bool encodeFrame(encoder& coder, movieFile& file, const std::vector<std::uint8_t>& rgb, std::int64_t pts)
 {
-    const std::vector<std::uint8_t> rgb = counterPicture(counter, coder.context->width, coder.context->height);
     const std::uint8_t* planes[1] = {rgb.data()};
     const int strides[1] = {coder.context->width * 3};
     if (av_frame_make_writable(coder.frame) < 0)
@@ -139,6 +142,13 @@ bool openFile(movieFile& file, const std::string& path, const encoder& coder)
 
 bool writeCounterMovie(const std::string& path, int count, int fps, int width, int height, int keyInterval)
 {
+    return writeMovie(path, count, fps, width, height, keyInterval,
+                      [&](int k) { return counterPicture(k, width, height); });
+}
+
+bool writeMovie(const std::string& path, int count, int fps, int width, int height, int keyInterval,
+                const std::function<std::vector<std::uint8_t>(int)>& rgbFrame)
+{
     movieFile file;
     if (avformat_alloc_output_context2(&file.format, nullptr, "mp4", path.c_str()) < 0)
         return fail("no mp4 muxer");
@@ -149,7 +159,7 @@ bool writeCounterMovie(const std::string& path, int count, int fps, int width, i
     if (!openFile(file, path, *coder))
         return fail("cannot start the mp4 file");
     for (int k = 0; k < count; ++k)
-        if (!encodeFrame(*coder, file, k, k))
+        if (!encodeFrame(*coder, file, rgbFrame(k), k))
             return fail("cannot encode a frame");
     if (!finish(*coder, file) || av_write_trailer(file.format) < 0)
         return fail("cannot finish the mp4 file");
@@ -168,11 +178,39 @@ bool writeResizingMovie(const std::string& path, int count, int fps, int width, 
     if (!openFile(file, path, *large))
         return fail("cannot start the avi file");
     for (int k = 0; k < count; ++k)
-        if (!encodeFrame(k < count / 2 ? *large : *small, file, k, k))
+        if (!encodeFrame(k < count / 2 ? *large : *small, file,
+                         counterPicture(k, k < count / 2 ? width : width / 2, k < count / 2 ? height : height / 2), k))
             return fail("cannot encode a frame");
     if (!finish(*large, file) || !finish(*small, file) || av_write_trailer(file.format) < 0)
         return fail("cannot finish the avi file");
     return true;
+}
+
+bool writeMarkerMovie(const std::string& path, const markerMovie& movie)
+{
+    std::mt19937 noiseSource(7);
+    std::normal_distribution<float> noise(0.0f, movie.noise > 0.0f ? movie.noise : 1.0f);
+    return writeMovie(path, movie.count, 25, movie.width, movie.height, 10, [&](int k) {
+        float cx = 0.0f, cy = 0.0f;
+        movie.centre(k, cx, cy);
+        const bool hidden = k >= movie.hiddenFrom && k <= movie.hiddenTo;
+        std::vector<std::uint8_t> rgb(std::size_t(movie.width) * std::size_t(movie.height) * 3);
+        for (int y = 0; y < movie.height; ++y)
+            for (int x = 0; x < movie.width; ++x) {
+                float value = 128.0f;
+                const float dx = float(x) - cx, dy = float(y) - cy;
+                const float r = std::sqrt(dx * dx + dy * dy);
+                if (!hidden && r < 14.0f) {
+                    const float disc = r < 9.0f ? 1.0f : 0.5f + 0.5f * std::cos((r - 9.0f) / 5.0f * 3.14159265f);
+                    value += 100.0f * std::tanh(dx / 1.5f) * std::tanh(dy / 1.5f) * disc;
+                }
+                if (movie.noise > 0.0f) value += noise(noiseSource);
+                const auto level = std::uint8_t(std::clamp(std::lround(value), 0l, 255l));
+                std::uint8_t* p = &rgb[(std::size_t(y) * std::size_t(movie.width) + std::size_t(x)) * 3];
+                p[0] = p[1] = p[2] = level;
+            }
+        return rgb;
+    });
 }
 
 int readCounter(const std::vector<std::uint8_t>& rgba, int width, int height)

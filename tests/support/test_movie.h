@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,22 @@ namespace tvk::test {
 // key frame every keyInterval frames. False, with the reason printed, when it cannot be
 // written.
 bool writeCounterMovie(const std::string& path, int count, int fps, int width, int height, int keyInterval);
+
+// An MPEG-4 movie of count frames whose frame k is rgbFrame(k): width × height RGB rows from
+// the top.
+bool writeMovie(const std::string& path, int count, int fps, int width, int height, int keyInterval,
+                const std::function<std::vector<std::uint8_t>(int)>& rgbFrame);
+
+// A marker movie: a textured marker (a blurred two-by-two checker in a soft disc, its
+// centre the crossing) on flat gray, at centre(k) in frame k, with Gaussian noise of the
+// given deviation, and hidden in the frames [hiddenFrom, hiddenTo].
+struct markerMovie {
+    int count = 40, width = 320, height = 240;
+    std::function<void(int frame, float& x, float& y)> centre;
+    float noise = 0.0f;
+    int hiddenFrom = -1, hiddenTo = -2;
+};
+bool writeMarkerMovie(const std::string& path, const markerMovie& movie);
 
 // A Motion-JPEG movie whose frames change size halfway: the first half at width × height,
 // the rest at half that.
