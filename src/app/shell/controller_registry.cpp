@@ -4,6 +4,7 @@
 #include "app/capture/anim_mocap_window.h"
 #include "app/compose/anim_compose_window.h"
 #include "app/controller/anim_controller_window.h"
+#include "app/graphs/anim_layer_order_window.h"
 #include "app/canvas/guide_canvas_dialog.h"
 #include "app/animate/export_json_window.h"
 #include "app/animate/anim_ease_window.h"
@@ -185,6 +186,8 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<ExportJSONWindowController>(); });
     registry.registerFactory("AnimControllerWindowController",
                              [] { return std::make_unique<AnimControllerWindowController>(); });
+    registry.registerFactory("AnimLayerOrderWindowController",
+                             [] { return std::make_unique<AnimLayerOrderWindowController>(); });
     registry.registerFactory("AnimComposeWindowController",
                              [] { return std::make_unique<AnimComposeWindowController>(); });
     registry.registerFactory("AnimMocapWindowController",

@@ -6,6 +6,7 @@
 #include "app/animate/anim_menu_commands.h"
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/timeline_view.h"
+#include "app/graphs/graph_tool_commands.h"
 #include "app/canvas/rig_modes.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/rig_build_view.h"
@@ -433,8 +434,8 @@ void MainWindowController::createAdditionalMenus()
          {"Vertex Mesh Attachments", "", "animateAnimVertexAttachItem", &MW::myAnimVertexMeshAttach},
          {"Lighting and Normal Map Preview", "", "animateAnimLightingItem", nullptr, "the lighting window"},
          {"Animation Rig Layout Graph", "", "animateAnimRigLayoutItem", nullptr, "the rig layout graph window"},
-         {"Animate Region Ordering/Event Triggers", "", "animateAnimLayerOrderItem", nullptr,
-          "the region ordering window"},
+         {"Animate Region Ordering/Event Triggers", "", "animateAnimLayerOrderItem", nullptr, nullptr,
+          &openAnimLayerOrderTool},
          {"Pose Capture Library", "", "animatePoseCaptureItem", nullptr, "the pose capture window"},
          {"Capture Animation", "", "animateAnimCaptureItem", nullptr, "the animation capture window"},
          {},

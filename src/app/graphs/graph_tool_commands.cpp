@@ -1,0 +1,43 @@
+#include "app/graphs/graph_tool_commands.h"
+
+#include "app/graphs/anim_layer_order_window.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/main_window_controller.h"
+
+namespace {
+
+template <class Controller> Controller* graphToolController(const char* className)
+{
+    AppDelegate* delegate = getAppDelegate();
+    return delegate ? qobject_cast<Controller*>(delegate->getControllers().getController(className)) : nullptr;
+}
+
+// Floating over the main window, in front.
+void showFloating(QWidget* tool)
+{
+    MainWindowController* window = getMainWindowController();
+    if (window && tool->parentWidget() != window) tool->setParent(window, Qt::Dialog);
+    tool->show();
+    tool->raise();
+}
+
+} // namespace
+
+void showAnimLayerOrderDialog(bool flag)
+{
+    auto* tool = graphToolController<AnimLayerOrderWindowController>("AnimLayerOrderWindowController");
+    if (!tool) return;
+    if (!flag) {
+        tool->closeOutWindow();
+        return;
+    }
+    showFloating(tool);
+    tool->reloadData();
+    tool->startGLRenders();
+}
+
+void openAnimLayerOrderTool()
+{
+    showAnimLayerOrderDialog(true);
+}
