@@ -3,12 +3,17 @@
 // graph, shaded and recorded as a run does. The argument is the number of threads the particle
 // updates may use (1, or 0 for every worker). Rates: particles stepped per second (items per
 // second) and, as "per_core", that rate divided by the threads used.
+//
+// One step of the grid (smoke) solver at two grid sizes: a source emitting 50 particles a step
+// into a 64 × 64 and a 256 × 256 grid pushed by a gravity field, after 30 steps of warming up
+// so that the smoke fills part of the grid. Rate: grid cells stepped per second.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "particles/force_fields.h"
 #include "particles/particle_sources.h"
+#include "particles/particles_grid_solver.h"
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
 #include "platform/dispatch.h"
@@ -75,5 +80,42 @@ void BM_ParticleStep(benchmark::State& state)
         benchmark::Counter(double(state.iterations()) * kParticles / used, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ParticleStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GridSolverStep(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    ParticleEngine::ParticlesManager mgr;
+    auto solver = std::make_shared<ParticleEngine::ParticlesGridSolver>();
+    solver->gridResX = solver->gridResY = side;
+    mgr.addObject(solver);
+    auto source = std::make_shared<ParticleEngine::RadialSource>();
+    source->stored.spawnNum = 50;
+    source->emission.position = {0.0f, -0.3f, 0.0f};
+    source->emission.radius = 0.1f;
+    source->emission.velStart = source->emission.velEnd = 0.0f;
+    mgr.addObject(source);
+    solver->getObjectNodeProperty("Source")->addObjectConnection(source);
+    auto gravity = std::make_shared<ParticleEngine::GravityField>();
+    gravity->gravity = {0.0f, -0.5f, 0.0f};
+    mgr.addObject(gravity);
+    solver->getObjectNodeProperty("Fields")->addObjectConnection(gravity);
+
+    solver->init(0);
+    auto step = [&] {
+        mgr.rebuildDependencies();
+        solver->step(-1.0f);
+    };
+    for (int k = 0; k < 30; ++k)
+        step();
+    auto& frames = solver->getParticleCache().frames;
+    for (auto _ : state) {
+        step();
+        state.PauseTiming();
+        frames.erase(solver->currentFrame - 2);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
+}
+BENCHMARK(BM_GridSolverStep)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "particles/data_nodes.h"
 #include "particles/force_fields.h"
 #include "particles/particle_sources.h"
+#include "particles/particles_grid_solver.h"
 #include "particles/particles_solver.h"
 #include "particles/solver_sensor.h"
 
@@ -41,6 +42,7 @@ void ParticlesManager::registerNodeTypes()
     registerSingleObject<ParticleDataSplineInterp>("Animation Knots");
     registerSingleObject<ParticlesSolver>("ParticleSolver");
     registerSingleObject<GravityField>("GravityField");
+    registerSingleObject<ParticlesGridSolver>("FluidsSolver");
     registerSingleObject<CharEmbedPos>("Region Source Position");
     registerSingleObject<RadialSource>("Radial Source");
     registerSingleObject<WindField>("Wind Field");

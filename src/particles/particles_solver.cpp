@@ -268,8 +268,13 @@ void ParticlesSolver::storeParticle(uint32_t index, bool expired)
 
 void ParticlesSolver::postStep(float dt)
 {
+    particlePass(true, dt);
+}
+
+void ParticlesSolver::particlePass(bool applyFields, float dt)
+{
     const std::vector<std::shared_ptr<dataFlow::Object>> sensors = getSensors();
-    particleStep step = prepareParticleStep(true, dt);
+    particleStep step = prepareParticleStep(applyFields, dt);
     const std::size_t n = particlePool.size();
 
     if (fieldsFollowSensors(sensors)) {

@@ -122,6 +122,9 @@ public:
     float timeStep = 1.0f / 60.0f;
 
 protected:
+    // Moves, ages and stores every particle of the pool (the particle pass of a step), with the
+    // fields applied or not.
+    void particlePass(bool applyFields, float dt);
     // The step's shared state for the particle updates: fields captured, sub-emitters listed.
     particleStep prepareParticleStep(bool applyFields, float dt);
     // Hands the particle to each sensor, then recomputes the shader's inputs for it.
