@@ -5,8 +5,11 @@
 #include <cstring>
 #include <map>
 
+#include <msgpack.hpp>
+
 #include "foundation/file_util.h"
 #include "particles/particles_solver.h"
+#include "platform/assertion.h"
 
 namespace ParticleEngine {
 
@@ -247,6 +250,140 @@ bool ParticleCache::loadCachedFrames(const std::string& path)
     }
     frames = std::move(read);
     return true;
+}
+
+bool ParticleCache::buildExportData(int32_t start, int32_t end, const std::string& name,
+                                    ParticleExportData& out) const
+{
+    out.name = name;
+    out.frames.clear();
+    if (end > start) out.frames.reserve(std::size_t(int64_t(end) - start + 1));
+    for (int32_t f = start; f < end; ++f) {
+        ParticleExportData::regionEntries& exported = out.frames.emplace_back();
+        auto recorded = frames.find(f);
+        if (recorded == frames.end()) return false;
+        for (const auto& [region, snapshots] : recorded->second) {
+            std::vector<ParticleExportEntry>& entries = exported[region];
+            entries.clear();
+            entries.reserve(snapshots.size());
+            for (const ParticleSnapshot& s : snapshots) {
+                ParticleExportEntry& e = entries.emplace_back();
+                e.points.reserve(1 + (s.trail.size() >= 2 ? s.trail.size() : 0));
+                e.points.push_back(s.position);
+                if (s.trail.size() >= 2)
+                    for (const glm::vec2& p : s.trail)
+                        e.points.emplace_back(p, 0.0f);
+                e.angle = s.angle;
+                e.spriteImage = s.spriteImage;
+                e.size = s.size;
+                e.color = s.color * s.alpha;
+            }
+        }
+    }
+    return true;
+}
+
+ParticleExportData ParticleCache::mergeFramesEngineExportData(const std::vector<ParticleExportData>& in)
+{
+    TVK_ASSERT(!in.empty(), "data_in.size() > 0");
+    if (in.empty()) return {};
+    ParticleExportData out = in.front();
+    for (std::size_t i = 1; i < in.size(); ++i) {
+        // Every piece is built for the same clip range; a longer one keeps its extra frames.
+        if (in[i].frames.size() > out.frames.size()) out.frames.resize(in[i].frames.size());
+        for (std::size_t a = 0; a < in[i].frames.size(); ++a) {
+            for (const auto& [region, entries] : in[i].frames[a]) {
+                std::vector<ParticleExportEntry>& merged = out.frames[a][region];
+                merged.insert(merged.end(), entries.begin(), entries.end());
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Always as float 32 (0xca, big-endian): the packer's own float writer turns whole values into
+// integers.
+void packFloat32(msgpack::sbuffer& buffer, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    const char bytes[5] = {char(0xca), char(bits >> 24), char(bits >> 16), char(bits >> 8), char(bits)};
+    buffer.write(bytes, 5);
+}
+
+std::vector<int32_t> sortedRegions(const ParticleExportData::regionEntries& frame)
+{
+    std::vector<int32_t> regions;
+    regions.reserve(frame.size());
+    for (const auto& entry : frame)
+        regions.push_back(entry.first);
+    std::sort(regions.begin(), regions.end());
+    return regions;
+}
+
+} // namespace
+
+std::vector<unsigned char>
+ParticleCache::packAllFramesEngineExportData(const std::vector<ParticleExportData>& in, int32_t gapStep)
+{
+    TVK_ASSERT(gapStep == 1, "gap_step == 1");
+    // Counted first, so that the array's header comes first.
+    uint64_t total = 3;
+    for (const ParticleExportData& d : in) {
+        total += 2;
+        for (const auto& frame : d.frames) {
+            total += 1;
+            for (const auto& [region, entries] : frame)
+                total += 2 + 5 * uint64_t(entries.size());
+        }
+    }
+    msgpack::sbuffer buffer(8192);
+    msgpack::packer<msgpack::sbuffer> pack(buffer);
+    uint64_t written = 0;
+    auto putInt = [&](int64_t v) {
+        pack.pack(v);
+        ++written;
+    };
+    auto putFloats = [&](std::initializer_list<float> values) {
+        pack.pack_array(uint32_t(values.size()));
+        for (float v : values)
+            packFloat32(buffer, v);
+        ++written;
+    };
+    pack.pack_array(uint32_t(total));
+    putInt(0);
+    putInt(gapStep);
+    putInt(int64_t(in.size()));
+    for (const ParticleExportData& d : in) {
+        pack.pack(d.name);
+        ++written;
+        putInt(int64_t(d.frames.size()));
+        for (const auto& frame : d.frames) {
+            putInt(int64_t(frame.size()));
+            for (int32_t region : sortedRegions(frame)) {
+                const std::vector<ParticleExportEntry>& entries = frame.at(region);
+                putInt(region);
+                putInt(int64_t(entries.size()));
+                for (const ParticleExportEntry& e : entries) {
+                    pack.pack_array(uint32_t(2 * e.points.size()));
+                    for (const glm::vec3& p : e.points) {
+                        packFloat32(buffer, p.x);
+                        packFloat32(buffer, p.y);
+                    }
+                    ++written;
+                    packFloat32(buffer, e.angle);
+                    ++written;
+                    putInt(e.spriteImage);
+                    putFloats({e.size.x, e.size.y});
+                    putFloats({e.color.r, e.color.g, e.color.b, e.color.a});
+                }
+            }
+        }
+    }
+    TVK_ASSERT(written == total, "check_entries == total_num_entries");
+    return std::vector<unsigned char>(buffer.data(), buffer.data() + buffer.size());
 }
 
 } // namespace ParticleEngine

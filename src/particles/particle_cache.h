@@ -31,6 +31,27 @@ struct ParticleSnapshot {
     std::vector<glm::vec2> trail;
 };
 
+// One particle of the engine export data: its position, then its trail (oldest first) when
+// it has two points or more; the colour already multiplied by the particle's alpha.
+struct ParticleExportEntry {
+    std::vector<glm::vec3> points;
+    float angle = 0.0f;
+    int32_t spriteImage = 0;
+    glm::vec2 size{0.0f};
+    glm::vec4 color{0.0f};
+    bool operator==(const ParticleExportEntry&) const = default;
+};
+
+// The export of one solver's frames for one clip, or of several solvers' merged: per exported
+// frame, in order, the particles per mesh region.
+struct ParticleExportData {
+    using regionEntries = std::unordered_map<int32_t, std::vector<ParticleExportEntry>>;
+    std::vector<regionEntries> frames;
+    // The clip's.
+    std::string name;
+    bool operator==(const ParticleExportData&) const = default;
+};
+
 // The frames a solver recorded: per frame, per mesh region, the particles in recording order.
 // It writes and reads the binary cache files kept in the project folder. Filled by the thread
 // that runs its solver; read by others only when no run goes on.
@@ -48,7 +69,8 @@ public:
     // particle) to the open frame, under the shaded region.
     void record(const ParticleShader::shaded& shaded, float alpha, const SimParticle& particle);
     // The snapshot record makes, into s.
-    void fill(ParticleSnapshot& s, const ParticleShader::shaded& shaded, float alpha, const SimParticle& particle) const;
+    void fill(ParticleSnapshot& s, const ParticleShader::shaded& shaded, float alpha,
+              const SimParticle& particle) const;
     // The region's snapshots in the open frame, made with room for as many as the frame before
     // held there (500 at least).
     std::vector<ParticleSnapshot>& openRegion(int32_t region);
@@ -62,6 +84,17 @@ public:
     // Replaces the frames by the file's. False, keeping the frames, when the file cannot be
     // read, starts with another identifier than cacheId, or is cut short or damaged.
     bool loadCachedFrames(const std::string& path);
+
+    // Exports frames start .. end - 1 under name into out. False at the first frame that was
+    // not recorded (out keeps the frames before it and an empty one for it).
+    bool buildExportData(int32_t start, int32_t end, const std::string& name, ParticleExportData& out) const;
+    // in[0] with the later elements' particles appended region by region, frame by frame; a
+    // frame past in[0]'s last is added. in must not be empty.
+    static ParticleExportData mergeFramesEngineExportData(const std::vector<ParticleExportData>& in);
+    // Every element as one msgpack array of plain values (see the particles file of the game
+    // export); gapStep must be 1. Regions go in ascending order.
+    static std::vector<unsigned char> packAllFramesEngineExportData(const std::vector<ParticleExportData>& in,
+                                                                    int32_t gapStep);
 
     std::unordered_map<int32_t, regionMap> frames;
     int32_t openFrameIndex = 0;
