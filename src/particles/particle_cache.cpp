@@ -2,6 +2,7 @@
 #include "platform/report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -130,6 +131,7 @@ ParticleCache::ParticleCache() = default;
 void ParticleCache::init(ParticlesSolver& owner)
 {
     frames.clear();
+    renderBuffers.clear();
     solver = &owner;
     recording = true;
     owner.getShaderNode().onEvaluated = [this](ParticleShader& shader) {
@@ -249,6 +251,118 @@ bool ParticleCache::loadCachedFrames(const std::string& path)
         }
     }
     frames = std::move(read);
+    refreshRenderBuffers(true, 0);
+    return true;
+}
+
+namespace {
+
+// Vertices and indices one particle takes when drawn.
+struct particleShape {
+    std::size_t vertices;
+    std::size_t indices;
+};
+
+bool drawsRibbon(bool solverTrails, const ParticleSnapshot& s)
+{
+    return solverTrails && s.hasTrail;
+}
+
+} // namespace
+
+bool ParticleCache::refreshRenderBuffers(bool allocate, int32_t frame)
+{
+    const bool solverTrails = solver && solver->hasTrail;
+    if (allocate) {
+        std::unordered_map<int32_t, std::size_t> maxCount;
+        for (const auto& [f, regions] : frames)
+            for (const auto& [region, snapshots] : regions)
+                maxCount[region] = std::max(maxCount[region], snapshots.size());
+        const int32_t trailPoints = solver ? solver->maxTrailClamped : 3;
+        const bool trails =
+            solver && solver->getShaderNode().getBoolVal("HasTrail") && solver->maxTrailClamped > 1;
+        const particleShape each =
+            trails ? particleShape{2 * std::size_t(trailPoints), 6 * std::size_t(trailPoints) - 6}
+                   : particleShape{4, 18};
+        for (const auto& [region, count] : maxCount) {
+            RenderBuffers& b = renderBuffers[region];
+            b = RenderBuffers();
+            b.positions.assign(3 * each.vertices * count, 0.0f);
+            b.uvs.assign(2 * each.vertices * count, 0.0f);
+            b.colors.assign(4 * each.vertices * count, 0.0f);
+            b.indices.assign(each.indices * count, 0u);
+            b.resized = true;
+        }
+        return true;
+    }
+
+    auto recorded = frames.find(frame);
+    if (recorded == frames.end()) return false;
+    for (auto& entry : renderBuffers)
+        entry.second.indexCount = 0;
+    for (const auto& [region, snapshots] : recorded->second) {
+        auto found = renderBuffers.find(region);
+        if (found == renderBuffers.end()) continue;
+        RenderBuffers& b = found->second;
+        const std::size_t vertexRoom = b.positions.size() / 3;
+        std::size_t v = 0, k = 0;
+        auto putVertex = [&](std::size_t at, glm::vec3 p, glm::vec2 uv, glm::vec4 c) {
+            c = glm::clamp(c, 0.0f, 1.0f);
+            std::copy_n(&p.x, 3, &b.positions[3 * at]);
+            std::copy_n(&uv.x, 2, &b.uvs[2 * at]);
+            std::copy_n(&c.x, 4, &b.colors[4 * at]);
+        };
+        for (const ParticleSnapshot& s : snapshots) {
+            const glm::vec4 c = s.color * s.alpha;
+            const float uMin = s.uvRect[0], vMin = s.uvRect[1], uMax = s.uvRect[2], vMax = s.uvRect[3];
+            if (!drawsRibbon(solverTrails, s)) {
+                if (v + 4 > vertexRoom || k + 6 > b.indices.size()) continue;
+                const float ca = std::cos(s.angle), sa = std::sin(s.angle);
+                const glm::vec2 corners[4] = {{-s.size.x, -s.size.y},
+                                              {-s.size.x, s.size.y},
+                                              {s.size.x, s.size.y},
+                                              {s.size.x, -s.size.y}};
+                const glm::vec2 uvs[4] = {{uMin, vMin}, {uMin, vMax}, {uMax, vMax}, {uMax, vMin}};
+                for (std::size_t q = 0; q < 4; ++q) {
+                    const glm::vec2 r(corners[q].x * ca - corners[q].y * sa,
+                                      corners[q].x * sa + corners[q].y * ca);
+                    putVertex(v + q, s.position + glm::vec3(r, 0.0f), uvs[q], c);
+                }
+                const uint32_t base = uint32_t(v);
+                for (uint32_t index : {base + 2, base + 1, base, base + 2, base, base + 3})
+                    b.indices[k++] = index;
+                v += 4;
+                continue;
+            }
+            const std::size_t n = s.trail.size();
+            if (n < 2 || v + 2 * n > vertexRoom || k + 6 * (n - 1) > b.indices.size()) continue;
+            const float w = s.size.y;
+            glm::vec2 dir(0.0f);
+            auto putPair = [&](std::size_t at, glm::vec2 p, float u, glm::vec4 colour) {
+                putVertex(at, glm::vec3(p.x - dir.y * w, p.y + dir.x * w, 0.0f), {u, vMin}, colour);
+                putVertex(at + 1, glm::vec3(p.x + dir.y * w, p.y - dir.x * w, 0.0f), {u, vMax}, colour);
+            };
+            for (std::size_t i = 0; i + 1 < n; ++i) {
+                const glm::vec2 d = s.trail[i + 1] - s.trail[i];
+                const float length = glm::length(d);
+                // A zero-length segment keeps the previous direction.
+                if (length > 0.0f) dir = d / length;
+                putPair(v + 2 * i, s.trail[i], uMin + (uMax - uMin) / float(n) * float(i),
+                        c * std::min(1.0f, float(i) / float(n)));
+            }
+            // One segment beyond the newest point.
+            const glm::vec2 head = s.trail[n - 1] + (s.trail[n - 1] - s.trail[n - 2]);
+            putPair(v + 2 * (n - 1), head, uMax, c);
+            for (std::size_t i = 0; i + 1 < n; ++i) {
+                const uint32_t at = uint32_t(v);
+                for (uint32_t index : {at + 1, at + 2, at, at + 2, at + 1, at + 3})
+                    b.indices[k++] = index;
+                v += 2;
+            }
+            v += 2;
+        }
+        b.indexCount = int32_t(k);
+    }
     return true;
 }
 

@@ -52,6 +52,18 @@ struct ParticleExportData {
     bool operator==(const ParticleExportData&) const = default;
 };
 
+// The draw arrays of one mesh region's particles, sized for the region's largest frame and
+// refilled in place for every drawn frame; indexCount says how much of them the last fill used.
+struct RenderBuffers {
+    std::vector<float> positions;
+    std::vector<float> uvs;
+    std::vector<float> colors;
+    std::vector<uint32_t> indices;
+    int32_t indexCount = 0;
+    // Set when the vectors were sized.
+    bool resized = false;
+};
+
 // The frames a solver recorded: per frame, per mesh region, the particles in recording order.
 // It writes and reads the binary cache files kept in the project folder. Filled by the thread
 // that runs its solver; read by others only when no run goes on.
@@ -61,7 +73,8 @@ public:
 
     ParticleCache();
 
-    // Empties the frames and installs the recorder as the solver's shader callback.
+    // Empties the frames and the render buffers and installs the recorder as the solver's
+    // shader callback.
     void init(ParticlesSolver& owner);
     // Whether init installed the recorder for owner.
     bool records(const ParticlesSolver& owner) const { return recording && solver == &owner; }
@@ -81,9 +94,17 @@ public:
     // Writes the cache file (beside the path first, then renamed over it); false when it
     // could not be written.
     bool writeCacheFile(const std::string& path) const;
-    // Replaces the frames by the file's. False, keeping the frames, when the file cannot be
-    // read, starts with another identifier than cacheId, or is cut short or damaged.
+    // Replaces the frames by the file's and sizes the render buffers. False, keeping both, when
+    // the file cannot be read, starts with another identifier than cacheId, or is cut short or
+    // damaged.
     bool loadCachedFrames(const std::string& path);
+
+    // allocate: sizes renderBuffers for the largest recorded frame of each region (after a run
+    // or a load). Otherwise fills them for frame, each particle a quad turned by its angle, or a
+    // ribbon along its trail when the solver draws trails; false, changing nothing, for a frame
+    // that was not recorded. A fill never writes past the sizes: a particle or a region without
+    // room left (recorded or switched to ribbons after the sizing) is not drawn.
+    bool refreshRenderBuffers(bool allocate, int32_t frame);
 
     // Exports frames start .. end - 1 under name into out. False at the first frame that was
     // not recorded (out keeps the frames before it and an empty one for it).
@@ -98,6 +119,8 @@ public:
 
     std::unordered_map<int32_t, regionMap> frames;
     int32_t openFrameIndex = 0;
+    // Per mesh region (tag id); read by the character's drawing on the main thread.
+    std::unordered_map<int32_t, RenderBuffers> renderBuffers;
     // The identifier every cache file starts with.
     int32_t cacheId = 0;
     ParticlesSolver* solver = nullptr;

@@ -155,8 +155,13 @@ bool ParticlesManager::runSolver(ParticlesSolver& solver, int32_t first, int32_t
         rebuildDependencies();
         solver.step(-1.0f);
         if (onFrame) onFrame(f);
-        if (options.cancelled && options.cancelled()) return false;
+        if (options.cancelled && options.cancelled()) {
+            // The frames so far stay drawable.
+            solver.getParticleCache().refreshRenderBuffers(true, 0);
+            return false;
+        }
     }
+    solver.getParticleCache().refreshRenderBuffers(true, 0);
     return true;
 }
 

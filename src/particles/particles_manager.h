@@ -59,8 +59,9 @@ public:
     bool canRunSolvers();
     // init(first), then one step per frame first .. last - 1, each after the frame's mesh points
     // (buffers[f - first], x, y, z per vertex) were copied into every CharEmbedPos; onFrame(f)
-    // after each. False, doing nothing, without sources or unless there are last - first + 1
-    // buffers; false when cancelled part way (the frames so far stay recorded).
+    // after each; then the solver's render buffers are sized for what was recorded. False,
+    // doing nothing, without sources or unless there are last - first + 1 buffers; false when
+    // cancelled part way (the frames so far stay recorded and drawable).
     bool runSolver(ParticlesSolver& solver, int32_t first, int32_t last,
                    const std::vector<std::vector<float>>& buffers,
                    const std::function<void(int32_t)>& onFrame, const runOptions& options = {});
