@@ -1,6 +1,7 @@
 #include "app/graphs/graph_tool_commands.h"
 
 #include "app/graphs/anim_layer_order_window.h"
+#include "app/graphs/anim_layout_window.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
@@ -40,4 +41,22 @@ void showAnimLayerOrderDialog(bool flag)
 void openAnimLayerOrderTool()
 {
     showAnimLayerOrderDialog(true);
+}
+
+void showAnimLayoutDialog(bool flag)
+{
+    auto* tool = graphToolController<AnimLayoutWindowController>("AnimLayoutWindowController");
+    if (!tool) return;
+    if (!flag) {
+        tool->closeOutWindow();
+        return;
+    }
+    showFloating(tool);
+    tool->reloadData();
+    tool->startGLRenders();
+}
+
+void openAnimLayoutTool()
+{
+    showAnimLayoutDialog(true);
 }

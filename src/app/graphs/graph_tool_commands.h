@@ -7,3 +7,7 @@
 // hidden, its drawing stopped.
 void showAnimLayerOrderDialog(bool flag);
 void openAnimLayerOrderTool();
+
+// The same for the layout graph; hiding it shows every motor class on the canvas again.
+void showAnimLayoutDialog(bool flag);
+void openAnimLayoutTool();

@@ -433,7 +433,7 @@ void MainWindowController::createAdditionalMenus()
          {"Set Anchor Point", "", "animateAnimAnchorPointItem", &MW::myAnimAnchorPoint},
          {"Vertex Mesh Attachments", "", "animateAnimVertexAttachItem", &MW::myAnimVertexMeshAttach},
          {"Lighting and Normal Map Preview", "", "animateAnimLightingItem", nullptr, "the lighting window"},
-         {"Animation Rig Layout Graph", "", "animateAnimRigLayoutItem", nullptr, "the rig layout graph window"},
+         {"Animation Rig Layout Graph", "", "animateAnimRigLayoutItem", nullptr, nullptr, &openAnimLayoutTool},
          {"Animate Region Ordering/Event Triggers", "", "animateAnimLayerOrderItem", nullptr, nullptr,
           &openAnimLayerOrderTool},
          {"Pose Capture Library", "", "animatePoseCaptureItem", nullptr, "the pose capture window"},
