@@ -4,6 +4,7 @@
 #include "model/mesh_render_region.h"
 #include "model/skin_swap_collection.h"
 #include "motors/scene/mesh_layer_motor.h"
+#include "particles/particles_solver.h"
 #include "render/entity_lighting.h"
 #include "render/render_manager.h"
 
@@ -13,19 +14,19 @@
 
 renderPoseMeshEntity::renderPoseMeshEntity(shaderProgram* mainProgram, textureObject* texture)
     : renderBasicEntity(nullptr), mainProgram(mainProgram), texture(texture),
-      drawMesh(std::make_shared<gl3Component::drawMesh>(0, 0))
+      drawMesh(std::make_shared<gl3Component::drawMesh>(0, 0)),
+      particleMesh(std::make_shared<gl3Component::drawMesh>(0, 0))
 {
     lighting = defaultEntityLighting();
 }
 
 renderPoseMeshEntity::~renderPoseMeshEntity() = default;
 
-void renderPoseMeshEntity::initFromRenderManager(meshBoneRenderManager* renderManager, bool posedBuffersShared,
-                                                 int flipV, bool resizeMesh)
+void renderPoseMeshEntity::initFromRenderManager(meshBoneRenderManager* renderManager,
+                                                 bool posedBuffersShared, int flipV, bool resizeMesh)
 {
     posedCharacterMesh::initFromRenderManager(renderManager, posedBuffersShared, flipV);
-    if (resizeMesh)
-        sizeMeshForPoints();
+    if (resizeMesh) sizeMeshForPoints();
 }
 
 void renderPoseMeshEntity::copyFrom(const renderPoseMeshEntity& other)
@@ -54,22 +55,27 @@ void renderPoseMeshEntity::copyFrom(const renderPoseMeshEntity& other)
     linearFiltering = other.linearFiltering;
     regionOrder = other.regionOrder;
     drawMesh = std::make_shared<gl3Component::drawMesh>(*other.drawMesh);
+    particleMesh = std::make_shared<gl3Component::drawMesh>(0, 0);
 }
 
-void renderPoseMeshEntity::update(renderManager*) { updatePose(); }
+void renderPoseMeshEntity::update(renderManager*)
+{
+    updatePose();
+}
 
 void renderPoseMeshEntity::releaseDrawResources()
 {
-    if (!borrowedBuffers)
-        drawMesh->releaseResources();
+    if (!borrowedBuffers) drawMesh->releaseResources();
 }
 
-void renderPoseMeshEntity::sizeMeshForPoints() { drawMesh->setCounts(getPointCount(), getIndexCount() / 3); }
+void renderPoseMeshEntity::sizeMeshForPoints()
+{
+    drawMesh->setCounts(getPointCount(), getIndexCount() / 3);
+}
 
 renderPoseMeshEntity::mainDraw renderPoseMeshEntity::chooseMainDraw() const
 {
-    if (posedCharacterMesh::drawPerRegion)
-        return mainDraw::perRegion;
+    if (posedCharacterMesh::drawPerRegion) return mainDraw::perRegion;
     if (!lighting.lightingEnabled || !lighting.normalProgram || !lighting.normalTexture)
         return mainDraw::plain;
     if (!lighting.fullMapsEnabled || !lighting.fullProgram || !lighting.ambientTexture)
@@ -79,18 +85,15 @@ renderPoseMeshEntity::mainDraw renderPoseMeshEntity::chooseMainDraw() const
 
 void renderPoseMeshEntity::draw()
 {
-    if (!manager || getIndexCount() == 0)
-        return;
+    if (!manager || getIndexCount() == 0) return;
     drawMesh->resources = manager->resources.get();
     // Mirrors share arrays that a rebinding may have resized.
     sizeMeshForPoints();
 
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
-    if (cullFaces)
-        glEnable(GL_CULL_FACE);
-    if (cachePlayback)
-        drawGhosts();
+    if (cullFaces) glEnable(GL_CULL_FACE);
+    if (cachePlayback) drawGhosts();
     switch (const mainDraw kind = chooseMainDraw()) {
     case mainDraw::perRegion:
         drawRegions();
@@ -103,23 +106,21 @@ void renderPoseMeshEntity::draw()
         drawLit(kind);
         break;
     }
-    if (cullFaces)
-        glDisable(GL_CULL_FACE);
+    if (cullFaces) glDisable(GL_CULL_FACE);
 }
 
 void renderPoseMeshEntity::drawGhosts()
 {
-    if (!ghostProgram)
-        return;
+    if (!ghostProgram) return;
     int k = 0;
     for (const float offset : getGhostOffsets()) {
-        if (!isGhostTimeInRange(offset))
-            continue;
+        if (!isGhostTimeInRange(offset)) continue;
         const glm::vec3 tint = offset > 0.0f ? ghostNextColor : ghostPrevColor;
         const std::vector<uint32_t>& visibleIndices = buildVisibleIndices();
         drawMesh->setProgramAndTextures(ghostProgram, texture, nullptr, nullptr, nullptr, linearFiltering);
-        drawMesh->drawAmbient(mvpMatrix, getVisibleIndexCount(), 0, visibleIndices.data(), getGhostPoints(k).data(),
-                              getUVs(), tint.r, tint.g, tint.b, getGhostColors(k).data());
+        drawMesh->drawAmbient(mvpMatrix, getVisibleIndexCount(), 0, visibleIndices.data(),
+                              getGhostPoints(k).data(), getUVs(), tint.r, tint.g, tint.b,
+                              getGhostColors(k).data());
         ++k;
     }
 }
@@ -144,25 +145,28 @@ void renderPoseMeshEntity::drawLit(mainDraw kind)
     }
     drawMesh->setProgramAndTextures(lighting.normalProgram, texture, lighting.normalTexture, nullptr, nullptr,
                                     linearFiltering);
-    drawMesh->drawNormalLit(mvpMatrix, getVisibleIndexCount(), 0, visibleIndices.data(), getPosedPoints(), getUVs(),
-                            getColors(), lighting);
+    drawMesh->drawNormalLit(mvpMatrix, getVisibleIndexCount(), 0, visibleIndices.data(), getPosedPoints(),
+                            getUVs(), getColors(), lighting);
 }
 
 textureObject* renderPoseMeshEntity::regionTexture(const meshRenderRegion& region) const
 {
     // Any slot but the second texture's draws with the character's texture, never with
     // whatever the unit held from an earlier draw.
-    if (region.getUvLevel() == 1 && atlasTexture)
-        return atlasTexture;
+    if (region.getUvLevel() == 1 && atlasTexture) return atlasTexture;
     return texture;
 }
 
 void renderPoseMeshEntity::drawRegions()
 {
     std::vector<meshRenderBoneComposition*>& compositions = getRenderCompositions();
-    if (compositions.empty() || !mainProgram)
-        return;
+    if (compositions.empty() || !mainProgram) return;
     meshRenderBoneComposition& composition = *compositions.front();
+    const bool particles = !particleObjects.empty() && particlesEnabled;
+    if (particles)
+        for (const auto& object : particleObjects)
+            if (auto* solver = dynamic_cast<ParticleEngine::ParticlesSolver*>(object.get()))
+                solver->getParticleCache().refreshRenderBuffers(false, int32_t(renderTime));
     regionOrder.clear();
     if (const meshLayerMotor* motor = getActiveLayerMotor())
         regionOrder = uniqueLayerIds(motor->getOrder());
@@ -170,17 +174,46 @@ void renderPoseMeshEntity::drawRegions()
         for (const meshRenderRegion* region : composition.getRegions())
             regionOrder.push_back(region->getTagId());
 
-    // One upload of the whole mesh; each region then draws its own range.
-    drawMesh->setProgramAndTextures(mainProgram, texture, nullptr, nullptr, nullptr, linearFiltering);
-    drawMesh->beginDraw(mvpMatrix, getIndices(), getPosedPoints(), getUVs(), getColors());
+    // The whole mesh is uploaded once and each region draws its own range; a region's
+    // particles share the buffers, so the mesh goes up again after them.
+    bool meshUploaded = false;
     for (const int id : regionOrder) {
         const meshRenderRegion* region = composition.getRegionWithId(id);
-        if (!region || (skinSwaps && !skinSwaps->isRegionShown(region->getName())))
-            continue;
+        if (!region || (skinSwaps && !skinSwaps->isRegionShown(region->getName()))) continue;
+        if (!meshUploaded) {
+            drawMesh->setProgramAndTextures(mainProgram, texture, nullptr, nullptr, nullptr, linearFiltering);
+            drawMesh->beginDraw(mvpMatrix, getIndices(), getPosedPoints(), getUVs(), getColors());
+            meshUploaded = true;
+        }
         if (textureObject* chosen = regionTexture(*region))
             gl3Component::drawMesh::bindTextureUnit(chosen, 0, linearFiltering);
         glDrawElements(GL_TRIANGLES, region->getNumIndices(), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(std::uintptr_t(region->getStartIndex()) * 4));
+        if (particles) drawRegionParticles(id, meshUploaded);
     }
-    drawMesh->endDraw();
+    if (meshUploaded) drawMesh->endDraw();
+}
+
+void renderPoseMeshEntity::drawRegionParticles(int tagId, bool& meshUploaded)
+{
+    for (const auto& object : particleObjects) {
+        auto* solver = dynamic_cast<ParticleEngine::ParticlesSolver*>(object.get());
+        if (!solver) continue;
+        const auto& buffers = solver->getParticleCache().renderBuffers;
+        const auto found = buffers.find(tagId);
+        if (found == buffers.end() || found->second.indexCount < 1) continue;
+        const ParticleEngine::RenderBuffers& b = found->second;
+        if (meshUploaded) {
+            drawMesh->endDraw();
+            meshUploaded = false;
+        }
+        particleMesh->resources = manager->resources.get();
+        const int points = int(b.positions.size() / 3), triangles = int(b.indices.size() / 3);
+        if (particleMesh->positionCount != 3 * points || particleMesh->indexCount != 3 * triangles)
+            particleMesh->setCounts(points, triangles);
+        particleMesh->setProgramAndTextures(mainProgram, atlasTexture, nullptr, nullptr, nullptr,
+                                            linearFiltering);
+        particleMesh->draw(mvpMatrix, b.indexCount, 0, b.indices.data(), b.positions.data(), b.uvs.data(),
+                           b.colors.data());
+    }
 }

@@ -14,8 +14,10 @@ class textureObject;
 // The animated character on a canvas: the posed mesh (state/posed_character_mesh.h) drawn
 // as one textured triangle mesh in its layer order, with onion skins of neighbouring frames
 // (cache playback only), the normal-mapped and fully mapped lit variants, and region by region
-// when regions draw from the second texture. The render manager calls update, then draw, once
-// a frame under the host view's draw lock. Programs and textures are the caller's.
+// when regions draw from the second texture or particle solvers are attached: each region's
+// particles (from the solvers' caches, at the render time) are drawn right after the region,
+// from the second texture. The render manager calls update, then draw, once a frame under the
+// host view's draw lock. Programs and textures are the caller's.
 class renderPoseMeshEntity : public renderBasicEntity, public posedCharacterMesh {
 public:
     renderPoseMeshEntity(shaderProgram* mainProgram, textureObject* texture);
@@ -49,6 +51,8 @@ private:
     void drawPlain();
     void drawLit(mainDraw kind);
     void drawRegions();
+    // The solvers' particles of the region; ends the mesh's draw first when it has any.
+    void drawRegionParticles(int tagId, bool& meshUploaded);
     // The texture a region draws with: the atlas for slot 1, the character's otherwise.
     textureObject* regionTexture(const meshRenderRegion& region) const;
     void sizeMeshForPoints();
@@ -61,5 +65,6 @@ private:
     bool cullFaces = true;
     std::vector<int> regionOrder;
     std::shared_ptr<gl3Component::drawMesh> drawMesh;
+    std::shared_ptr<gl3Component::drawMesh> particleMesh;
     bool linearFiltering = false;
 };

@@ -10,6 +10,7 @@
 #include "render/texture_object.h"
 #include "state/posed_character_fixture.h"
 #include "support/gl_context.h"
+#include "support/screenshot.h"
 #include "support/test_paths.h"
 
 #include <epoxy/gl.h>
@@ -19,8 +20,8 @@
 #include <array>
 #include <cmath>
 
-using posedtest::quadRegion;
 using posedtest::carried;
+using posedtest::quadRegion;
 using posedtest::twoRegionCharacter;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -36,8 +37,7 @@ using Rgb = std::array<int, 3>;
 glm::vec3 texel(int x, int y)
 {
     const bool right = x >= kTexels / 2, top = y >= kTexels / 2;
-    if (!top)
-        return right ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+    if (!top) return right ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
     return right ? glm::vec3(1, 1, 0) : glm::vec3(0, 0, 1);
 }
 
@@ -49,8 +49,8 @@ std::unique_ptr<textureObject> makeQuadrantTexture()
             const glm::vec3 c = texel(x, y) * 255.0f;
             pixels.insert(pixels.end(), {(unsigned char)c.r, (unsigned char)c.g, (unsigned char)c.b, 255});
         }
-    return std::make_unique<textureObject>(pixels.data(), kTexels, kTexels, true, kTextureFormatRGBA8, 0.0f, 1.0f,
-                                           0.0f, 1.0f);
+    return std::make_unique<textureObject>(pixels.data(), kTexels, kTexels, true, kTextureFormatRGBA8, 0.0f,
+                                           1.0f, 0.0f, 1.0f);
 }
 
 // A 64 × 64 frame as 8-bit colours, rows from the bottom.
@@ -62,8 +62,7 @@ struct Frame {
 bool near(const Rgb& a, const Rgb& b, int tolerance = 3)
 {
     for (int c = 0; c < 3; ++c)
-        if (std::abs(a[c] - b[c]) > tolerance)
-            return false;
+        if (std::abs(a[c] - b[c]) > tolerance) return false;
     return true;
 }
 
@@ -87,8 +86,8 @@ void expectSameWithinAPixel(const Frame& drawn, const Frame& reference)
                               near(drawn.at(x, y), reference.at(nx, ny));
                 }
             if (!matched && ++faults <= 5)
-                ADD_FAILURE() << "at (" << x << ", " << y << ") drawn " << show(drawn.at(x, y)) << ", reference "
-                              << show(reference.at(x, y));
+                ADD_FAILURE() << "at (" << x << ", " << y << ") drawn " << show(drawn.at(x, y))
+                              << ", reference " << show(reference.at(x, y));
         }
     EXPECT_EQ(faults, 0);
 }
@@ -164,9 +163,11 @@ protected:
             const quadRegion& quad = isBody ? twoRegionCharacter::kBody : twoRegionCharacter::kArm;
             const meshBone& bone = isBody ? *character.root : *character.arm;
             float opacity = 100.0f;
-            entity->getOpacityCacheManager()->getOpacityAtTime(entity->findRegionByName(quad.name), opacity, t);
+            entity->getOpacityCacheManager()->getOpacityAtTime(entity->findRegionByName(quad.name), opacity,
+                                                               t);
             const float alpha = opacity / 100.0f;
-            const glm::vec2 rest[4] = {quad.min, {quad.max.x, quad.min.y}, quad.max, {quad.min.x, quad.max.y}};
+            const glm::vec2 rest[4] = {
+                quad.min, {quad.max.x, quad.min.y}, quad.max, {quad.min.x, quad.max.y}};
             const glm::vec2 uv[4] = {{quad.uvMin.x, 1 - quad.uvMin.y},
                                      {quad.uvMax.x, 1 - quad.uvMin.y},
                                      {quad.uvMax.x, 1 - quad.uvMax.y},
@@ -175,8 +176,8 @@ protected:
             for (int c = 0; c < 4; ++c)
                 at[c] = carried(bone, *entity->getBoneCacheManager(), t, rest[c]) + glm::vec2(32.0f);
             for (const std::array<int, 3>& tri : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}})
-                fillTriangle(colour, {at[tri[0]], at[tri[1]], at[tri[2]]}, {uv[tri[0]], uv[tri[1]], uv[tri[2]]},
-                             alpha);
+                fillTriangle(colour, {at[tri[0]], at[tri[1]], at[tri[2]]},
+                             {uv[tri[0]], uv[tri[1]], uv[tri[2]]}, alpha);
         }
         Frame frame;
         for (std::size_t p = 0; p < colour.size(); ++p)
@@ -197,8 +198,7 @@ protected:
                 const glm::vec2 q(float(x) + 0.5f, float(y) + 0.5f);
                 const float w0 = edge(p[1], p[2], q) / area, w1 = edge(p[2], p[0], q) / area;
                 const float w2 = 1.0f - w0 - w1;
-                if (w0 < 0 || w1 < 0 || w2 < 0)
-                    continue;
+                if (w0 < 0 || w1 < 0 || w2 < 0) continue;
                 const glm::vec2 t = w0 * uv[0] + w1 * uv[1] + w2 * uv[2];
                 const int tx = std::clamp(int(t.x * kTexels), 0, kTexels - 1);
                 const int ty = std::clamp(int(t.y * kTexels), 0, kTexels - 1);
@@ -300,6 +300,53 @@ TEST_F(PosedMeshDrawing, RegionByRegionDrawUsesTheSecondTextureOnlyForSlotOne)
     EXPECT_EQ(pixelAt(regions, {3, -2}), pixelAt(plain, {3, -2})) << "in the same layer order";
 }
 
+TEST_F(PosedMeshDrawing, ParticlesAreDrawnRightAfterTheirRegionInTheLayerOrder)
+{
+    const Frame plainStart = drawAt(0.0f), plainSwitched = drawAt(6.0f);
+    atlas = makePlainColourTexture(255, 0, 255, 255);
+    entity->setAtlasTexture(atlas.get());
+    auto solver = std::make_shared<ParticleEngine::ParticlesSolver>();
+    ParticleEngine::ParticleCache& cache = solver->getParticleCache();
+    auto particle = [](glm::vec2 at, float half) {
+        ParticleEngine::ParticleSnapshot s;
+        s.position = glm::vec3(at, 0.0f);
+        s.size = {half, half};
+        s.uvRect = {0.0f, 0.0f, 1.0f, 1.0f};
+        return s;
+    };
+    // A body particle where the arm lies over the body, one in empty space, and an arm particle
+    // on the body alone; recorded at frames 0 and 6, on each side of the layer switch.
+    const glm::vec2 underArm{1.5f, 0.5f}, empty{-25.0f, -25.0f}, onBody{-10.0f, 6.0f};
+    for (const int frame : {0, 6}) {
+        cache.frames[frame][twoRegionCharacter::kBody.tagId] = {particle(underArm, 1.0f),
+                                                                particle(empty, 2.0f)};
+        cache.frames[frame][twoRegionCharacter::kArm.tagId] = {particle(onBody, 1.0f)};
+    }
+    ASSERT_TRUE(cache.refreshRenderBuffers(true, 0));
+    entity->setParticleObjects({solver});
+    entity->refreshLayerState();
+
+    const Rgb magenta{255, 0, 255};
+    const Frame start = drawAt(0.0f);
+    tvk::test::saveScreenshot("posed_mesh_particles_frame0",
+                              tvk::test::topDownOpaque(context.readPixels(), kSize, kSize), kSize, kSize);
+    EXPECT_EQ(pixelAt(start, empty), magenta);
+    EXPECT_EQ(pixelAt(start, underArm), pixelAt(plainStart, underArm))
+        << "the arm, drawn after the body, covers it";
+    EXPECT_EQ(pixelAt(start, onBody), magenta) << "drawn with the arm, after the body";
+    EXPECT_EQ(pixelAt(start, {-8, -6}), pixelAt(plainStart, {-8, -6}));
+
+    const Frame switched = drawAt(6.0f);
+    tvk::test::saveScreenshot("posed_mesh_particles_frame6",
+                              tvk::test::topDownOpaque(context.readPixels(), kSize, kSize), kSize, kSize);
+    EXPECT_EQ(pixelAt(switched, underArm), magenta) << "now the body and its particles come last";
+    EXPECT_EQ(pixelAt(switched, onBody), pixelAt(plainSwitched, onBody));
+
+    EXPECT_EQ(pixelAt(drawAt(3.0f), empty), magenta) << "an unrecorded frame keeps the last one drawn";
+    entity->setParticlesEnabled(false);
+    EXPECT_EQ(pixelAt(drawAt(0.0f), empty), (Rgb{0, 0, 0}));
+}
+
 TEST_F(PosedMeshDrawing, LitDrawsNeedTheirProgramAndMaps)
 {
     const Rgb plain = pixelAt(drawAt(0.0f), {-8, 4});
@@ -334,7 +381,8 @@ TEST_F(PosedMeshDrawing, LitDrawsNeedTheirProgramAndMaps)
         light.ambientTexture = whiteMap.get();
         light.specularTexture = c.specular ? normalMap.get() : nullptr;
         light.normalProgram = c.normalProgram ? manager->shaders->findProgram("Standard Program") : nullptr;
-        light.fullProgram = c.mapsProgram ? manager->shaders->findProgram("Standard Ambient Program") : nullptr;
+        light.fullProgram =
+            c.mapsProgram ? manager->shaders->findProgram("Standard Ambient Program") : nullptr;
         const Rgb lit = pixelAt(drawAt(0.0f), {-8, 4});
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(lit[k], plain[k] * c.factor, 6) << k;
