@@ -97,20 +97,24 @@ void QVAnimLayoutModule::createUI()
 void QVAnimLayoutModule::renderFrame(int width, int height, float time)
 {
     QVBaseProcessModule::render(width, height, false, time);
-    NVGcontext* ctx = nvgContext;
-    const bool treeShown = mode == modeMotorClass || mode == modeRenameMotor;
-    if (treeShown ? bool(rootNode) : bool(hierarchy)) {
-        nvgBeginFrame(ctx, float(width), float(height), 1.0f);
-        {
-            std::lock_guard<std::mutex> hold(moduleLock);
-            treeShown ? drawTree() : drawHierarchy();
-        }
-        nvgEndFrame(ctx);
-    }
+    drawGraph(width, height);
     drawModeBar(width, height);
     drawDragRectangle(width, height);
     updateFindWindow(width);
     drawUI(width, height, time);
+}
+
+void QVAnimLayoutModule::drawGraph(int width, int height)
+{
+    NVGcontext* ctx = nvgContext;
+    const bool treeShown = mode == modeMotorClass || mode == modeRenameMotor;
+    if (!(treeShown ? bool(rootNode) : bool(hierarchy))) return;
+    nvgBeginFrame(ctx, float(width), float(height), 1.0f);
+    {
+        std::lock_guard<std::mutex> hold(moduleLock);
+        treeShown ? drawTree() : drawHierarchy();
+    }
+    nvgEndFrame(ctx);
 }
 
 void QVAnimLayoutModule::drawBoxShadow(float x, float y, float w, float h)

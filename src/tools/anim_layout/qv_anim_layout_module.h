@@ -116,6 +116,8 @@ public:
     void initUI() override;
     void createUI();
     virtual void renderFrame(int width, int height, float time);
+    // The tree or the hierarchy, whichever view is shown, in one vector frame.
+    void drawGraph(int width, int height);
 
     void rebuildMotorGraph();
     void rebuildBoneHierarchy();
