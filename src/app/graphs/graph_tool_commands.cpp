@@ -2,6 +2,7 @@
 
 #include "app/graphs/anim_layer_order_window.h"
 #include "app/graphs/anim_layout_window.h"
+#include "app/graphs/anim_region_node_window.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
@@ -59,4 +60,14 @@ void showAnimLayoutDialog(bool flag)
 void openAnimLayoutTool()
 {
     showAnimLayoutDialog(true);
+}
+
+void showAnimRegionNodeTool()
+{
+    auto* tool = graphToolController<AnimRegionNodeWindowController>("AnimRegionNodeWindowController");
+    if (!tool) return;
+    MainWindowController* window = getMainWindowController();
+    if (window && tool->parentWidget() != window) tool->setParent(window, Qt::Dialog);
+    tool->open();
+    tool->startSession();
 }

@@ -11,3 +11,6 @@ void openAnimLayerOrderTool();
 // The same for the layout graph; hiding it shows every motor class on the canvas again.
 void showAnimLayoutDialog(bool flag);
 void openAnimLayoutTool();
+
+// The region node window, modal over the main window, with the active clip's graph.
+void showAnimRegionNodeTool();

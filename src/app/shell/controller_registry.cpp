@@ -6,6 +6,7 @@
 #include "app/controller/anim_controller_window.h"
 #include "app/graphs/anim_layer_order_window.h"
 #include "app/graphs/anim_layout_window.h"
+#include "app/graphs/anim_region_node_window.h"
 #include "app/canvas/guide_canvas_dialog.h"
 #include "app/animate/export_json_window.h"
 #include "app/animate/anim_ease_window.h"
@@ -191,6 +192,8 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<AnimLayerOrderWindowController>(); });
     registry.registerFactory("AnimLayoutWindowController",
                              [] { return std::make_unique<AnimLayoutWindowController>(); });
+    registry.registerFactory("AnimRegionNodeWindowController",
+                             [] { return std::make_unique<AnimRegionNodeWindowController>(); });
     registry.registerFactory("AnimComposeWindowController",
                              [] { return std::make_unique<AnimComposeWindowController>(); });
     registry.registerFactory("AnimMocapWindowController",

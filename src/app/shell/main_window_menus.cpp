@@ -456,7 +456,7 @@ void MainWindowController::createAdditionalMenus()
         this, effects,
         {{"Skin Swap", "", "animateSkinSwapItem", &MW::myMenuSkinSwap},
          {"Animation Controllers", "", "animateAnimControllerItem", &MW::myAnimController},
-         {"Region Node Execution Graph", "", "animateAnimRegionNodeItem", nullptr, "the region node window"},
+         {"Region Node Execution Graph", "", "animateAnimRegionNodeItem", nullptr, nullptr, &showAnimRegionNodeTool},
          {"Flow: Advanced Particle FX", "", "animateAnimParticlesToolItem", nullptr, "the particle tool window"},
          {"Animation Compositor", "", "animateAnimComposeToolItem", &MW::myAnimComposeTool},
          {"Apply Bone Tracking", "", "animateTrackBone", nullptr, "the track-bone window"},
