@@ -33,7 +33,7 @@ nanogui::Window* layoutToolWindow(nanogui::Widget* parent)
     return window;
 }
 
-NVGcolor treeBoxColor(const layoutBaseNode& node)
+NVGcolor layoutBoxColor(const layoutBaseNode& node)
 {
     NVGcolor c = nvgRGBA(255, 255, 255, 255);
     if (node.invalid)
@@ -165,7 +165,7 @@ void QVAnimLayoutModule::drawTree()
         drawBoxShadow(left, top + 2.0f, node.width, node.height);
         nvgBeginPath(ctx);
         nvgRoundedRect(ctx, left, top, node.width, node.height, 5.0f);
-        nvgFillColor(ctx, treeBoxColor(node));
+        nvgFillColor(ctx, layoutBoxColor(node));
         nvgFill(ctx);
         if (node.selected) {
             nvgStrokeColor(ctx, nvgRGBAf(1.0f, 0.8f, 0.0f, 1.0f));

@@ -21,23 +21,23 @@ namespace DU = DrovaneUtilities;
 
 namespace {
 
-constexpr float kRowSpacing = 50.0f;
-constexpr float kIndent = 80.0f;
-constexpr int kRootDepth = 5;
+constexpr float kLayoutRowSpacing = 50.0f;
+constexpr float kLayoutIndent = 80.0f;
+constexpr int kLayoutRootDepth = 5;
 
-meshBone* rigRootBone()
+meshBone* layoutRigRoot()
 {
     meshBoneComposition* rig = DU::getGlobalBoneComposition();
     return rig ? rig->getRootBone() : nullptr;
 }
 
-meshBone* rigBoneNamed(const std::string& name)
+meshBone* layoutRigBone(const std::string& name)
 {
-    meshBone* root = rigRootBone();
+    meshBone* root = layoutRigRoot();
     return root ? root->findBoneByName(name) : nullptr;
 }
 
-meshBonesMotor* clipMotorNamed(const std::string& name)
+meshBonesMotor* layoutClipMotor(const std::string& name)
 {
     meshBonesMotorManager* manager = DU::getGlobalBonesMotorManager();
     if (!manager) return nullptr;
@@ -46,7 +46,7 @@ meshBonesMotor* clipMotorNamed(const std::string& name)
     return nullptr;
 }
 
-void addHierarchyRows(hGroupEntities& rows, meshBonesMotorManager& manager, meshBone* bone, int depth)
+void addLayoutRows(hGroupEntities& rows, meshBonesMotorManager& manager, meshBone* bone, int depth)
 {
     const std::vector<meshBonesMotor*> motors = manager.getMotorsWithBone(bone);
     // A bone no motor drives ends its branch.
@@ -55,19 +55,19 @@ void addHierarchyRows(hGroupEntities& rows, meshBonesMotorManager& manager, mesh
     row.boneName = bone->getName();
     row.motorName = motors.front()->getName();
     row.motorType = motors.front()->getTypeName();
-    row.x = float(depth) * kIndent;
-    row.y = float(rows.entities.size() + 1) * kRowSpacing;
+    row.x = float(depth) * kLayoutIndent;
+    row.y = float(rows.entities.size() + 1) * kLayoutRowSpacing;
     rows.entities.push_back(row);
-    for (meshBone* child : bone->getChildren()) addHierarchyRows(rows, manager, child, depth + 1);
+    for (meshBone* child : bone->getChildren()) addLayoutRows(rows, manager, child, depth + 1);
 }
 
-std::string lowerCase(std::string text)
+std::string layoutLowerCase(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
-std::string trimmed(const std::string& text)
+std::string layoutTrimmed(const std::string& text)
 {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return "";
@@ -154,7 +154,7 @@ std::shared_ptr<layoutBaseNode> buildMotorGraph(meshBonesMotorManager& manager)
 std::shared_ptr<hGroupEntities> buildBoneHierarchy(meshBonesMotorManager& manager, meshBone* root)
 {
     auto rows = std::make_shared<hGroupEntities>();
-    if (root) addHierarchyRows(*rows, manager, root, kRootDepth);
+    if (root) addLayoutRows(*rows, manager, root, kLayoutRootDepth);
     const hGroupEntity* open = nullptr;
     for (const hGroupEntity& row : rows->entities) {
         if (open && row.motorName == open->motorName) continue;
@@ -163,7 +163,7 @@ std::shared_ptr<hGroupEntities> buildBoneHierarchy(meshBonesMotorManager& manage
     }
     if (open) {
         const hGroupEntity& last = rows->entities.back();
-        rows->spans.push_back({open->motorName, open->motorType, {open->x, open->y}, {last.x, last.y + kRowSpacing}});
+        rows->spans.push_back({open->motorName, open->motorType, {open->x, open->y}, {last.x, last.y + kLayoutRowSpacing}});
     }
     return rows;
 }
@@ -187,7 +187,7 @@ void QVAnimLayoutModule::rebuildBoneHierarchy()
 {
     meshBonesMotorManager* manager = DU::getGlobalBonesMotorManager();
     if (!manager) return;
-    hierarchy = buildBoneHierarchy(*manager, rigRootBone());
+    hierarchy = buildBoneHierarchy(*manager, layoutRigRoot());
 }
 
 void QVAnimLayoutModule::syncWithEngine()
@@ -200,7 +200,7 @@ void QVAnimLayoutModule::syncWithEngine()
         rootNode->forEach([&](layoutBaseNode& node) {
             if (node.depth != 2) return;
             ++count;
-            if (!clipMotorNamed(node.name)) stale = true;
+            if (!layoutClipMotor(node.name)) stale = true;
         });
     stale = stale || count != manager->getMotors().size();
     if (renameConfirmed) {
@@ -251,7 +251,7 @@ void QVAnimLayoutModule::updateBandHighlights()
 
 bool QVAnimLayoutModule::matchesFind(const std::string& name) const
 {
-    return !findFilter.empty() && lowerCase(name).find(lowerCase(findFilter)) != std::string::npos;
+    return !findFilter.empty() && layoutLowerCase(name).find(layoutLowerCase(findFilter)) != std::string::npos;
 }
 
 // ---- View ----
@@ -283,14 +283,14 @@ glm::vec2 QVAnimLayoutModule::toView(const glm::vec2& p) const
 namespace {
 
 // Within the box spanned by the two view corners, edges included.
-bool withinCorners(const glm::vec2& p, const glm::vec2& a, const glm::vec2& b)
+bool layoutWithinCorners(const glm::vec2& p, const glm::vec2& a, const glm::vec2& b)
 {
     const glm::vec2 lo = glm::min(a, b), hi = glm::max(a, b);
     return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
 }
 
 // The 2 x 2 square around p strictly inside the 150 x 80 caption box centred on c.
-bool onCaption(const glm::vec2& p, const glm::vec2& c)
+bool onLayoutCaption(const glm::vec2& p, const glm::vec2& c)
 {
     return p.x - 1.0f > c.x - 75.0f && p.x + 1.0f < c.x + 75.0f && p.y - 1.0f > c.y - 40.0f && p.y + 1.0f < c.y + 40.0f;
 }
@@ -299,18 +299,18 @@ bool onCaption(const glm::vec2& p, const glm::vec2& c)
 
 bool QVAnimLayoutModule::hitsTreeBox(const layoutBaseNode& node, const glm::vec2& p) const
 {
-    return withinCorners(p, toView({node.x - node.width / 2, node.y - node.height / 2}),
+    return layoutWithinCorners(p, toView({node.x - node.width / 2, node.y - node.height / 2}),
                          toView({node.x + node.width / 2, node.y + node.height / 2}));
 }
 
 bool QVAnimLayoutModule::hitsRow(const hGroupEntity& row, const glm::vec2& p) const
 {
-    return withinCorners(p, toView({row.x, row.y}), toView({row.x + row.width, row.y + row.height}));
+    return layoutWithinCorners(p, toView({row.x, row.y}), toView({row.x + row.width, row.y + row.height}));
 }
 
 bool QVAnimLayoutModule::hitsBand(const hGroupSpan& band, const glm::vec2& p) const
 {
-    return withinCorners(p, toView({band.x, band.from.y}), toView({band.x + band.width, band.from.y + band.height}));
+    return layoutWithinCorners(p, toView({band.x, band.from.y}), toView({band.x + band.width, band.from.y + band.height}));
 }
 
 // ---- Pointer ----
@@ -318,12 +318,12 @@ bool QVAnimLayoutModule::hitsBand(const hGroupSpan& band, const glm::vec2& p) co
 void QVAnimLayoutModule::mouseDown(const glm::vec2& p, bool rightButton)
 {
     std::lock_guard<std::mutex> hold(moduleLock);
-    if (onCaption(p, motorClassTabPos)) {
+    if (onLayoutCaption(p, motorClassTabPos)) {
         resetView();
         mode = modeMotorClass;
         return;
     }
-    if (onCaption(p, boneHierarchyTabPos)) {
+    if (onLayoutCaption(p, boneHierarchyTabPos)) {
         resetView();
         mode = modeHierarchy;
         return;
@@ -387,12 +387,12 @@ void QVAnimLayoutModule::hierarchyClick(const glm::vec2& p, bool additive)
     for (hGroupEntity& row : hierarchy->entities) {
         if (!hitsRow(row, p)) continue;
         row.selected = true;
-        meshBone* bone = rigBoneNamed(row.boneName);
+        meshBone* bone = layoutRigBone(row.boneName);
         if (bone && std::find(selected.begin(), selected.end(), bone) == selected.end()) selected.push_back(bone);
     }
     if (selected.empty()) {
         for (const hGroupSpan& band : hierarchy->spans) {
-            meshBonesMotor* motor = hitsBand(band, p) ? clipMotorNamed(band.name) : nullptr;
+            meshBonesMotor* motor = hitsBand(band, p) ? layoutClipMotor(band.name) : nullptr;
             if (!motor || motor->getBones().empty()) continue;
             meshBone* first = motor->getBones().front();
             for (hGroupEntity& row : hierarchy->entities)
@@ -463,7 +463,7 @@ void QVAnimLayoutModule::selectByRectangle()
         const glm::vec2 rowLo = glm::min(a, b), rowHi = glm::max(a, b);
         if (!(rowLo.x > lo.x && rowLo.y > lo.y && rowHi.x < hi.x && rowHi.y < hi.y)) continue;
         row.selected = true;
-        if (meshBone* bone = rigBoneNamed(row.boneName)) selected.push_back(bone);
+        if (meshBone* bone = layoutRigBone(row.boneName)) selected.push_back(bone);
     }
     updateBandHighlights();
 }
@@ -527,5 +527,5 @@ void QVAnimLayoutModule::cancelRename()
 void QVAnimLayoutModule::updateFindWindow(int w)
 {
     findWindow->setPosition(nanogui::Vector2i(w - findWindow->width(), 0));
-    findFilter = trimmed(findBox->focused() ? findBox->editText() : findBox->value());
+    findFilter = layoutTrimmed(findBox->focused() ? findBox->editText() : findBox->value());
 }

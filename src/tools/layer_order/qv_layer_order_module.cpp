@@ -23,12 +23,12 @@ namespace {
 constexpr float kLayerClickSlack = 15.0f;
 
 // Whether the square of half-size r around p lies strictly inside (lo, hi).
-bool squareStrictlyInside(const glm::vec2& p, float r, const glm::vec2& lo, const glm::vec2& hi)
+bool layerSquareInside(const glm::vec2& p, float r, const glm::vec2& lo, const glm::vec2& hi)
 {
     return p.x - r > lo.x && p.x + r < hi.x && p.y - r > lo.y && p.y + r < hi.y;
 }
 
-meshRenderBoneComposition* posedComposition()
+meshRenderBoneComposition* layerOrderComposition()
 {
     posedCharacterMesh* pose = DU::getRenderPoseEntity();
     if (!pose || pose->getRenderCompositions().empty()) return nullptr;
@@ -40,20 +40,20 @@ meshRenderBoneComposition* posedComposition()
 bool QVLayerOrderNode::contains(const glm::vec2& canvasPoint) const
 {
     const glm::vec2 half(width * 0.5f, height * 0.5f);
-    return squareStrictlyInside(canvasPoint, 0.1f, pos - half, pos + half);
+    return layerSquareInside(canvasPoint, 0.1f, pos - half, pos + half);
 }
 
 int QVLayerOrderNode::regionRowAt(const glm::vec2& canvasPoint) const
 {
     for (const auto& [id, box] : rowBoxes)
-        if (squareStrictlyInside(canvasPoint, 0.5f, box.first, box.second)) return id;
+        if (layerSquareInside(canvasPoint, 0.5f, box.first, box.second)) return id;
     return -1;
 }
 
 int QVlayerEventNode::entryAt(const glm::vec2& canvasPoint) const
 {
     for (size_t i = 0; i < entries.size(); ++i)
-        if (squareStrictlyInside(canvasPoint, 0.5f, entries[i].boxMin, entries[i].boxMax)) return int(i);
+        if (layerSquareInside(canvasPoint, 0.5f, entries[i].boxMin, entries[i].boxMax)) return int(i);
     return -1;
 }
 
@@ -154,7 +154,7 @@ void QVLayerOrderModule::processAdd()
         inputMode = inputAdd;
         openInputStringWindow("Add at Time:", intToString(DU::getCurrentTime()));
         okAction = [this](const std::string& text) {
-            meshRenderBoneComposition* composition = posedComposition();
+            meshRenderBoneComposition* composition = layerOrderComposition();
             // Without a posed character there is no region order to start from.
             if (composition && layers()->addMotor(stringToInt(text), *composition)) rebuildRegionNodes(false);
         };

@@ -21,8 +21,8 @@ namespace RegionNodeTool {
 
 namespace {
 
-constexpr int kNodeMode = 0;
-constexpr char kDragLabel[] = "children";
+constexpr int kRegionNodeMode = 0;
+constexpr char kRegionLinkLabel[] = "children";
 
 std::unique_ptr<NanoComponent::nodeEntry> nodeBoxEntry(const std::string& text, float y, NVGcolor fill, int socket)
 {
@@ -60,12 +60,12 @@ void QVRegionNodeTool::initUI()
     componentManager = std::make_unique<NanoComponent::Manager>();
     nodeArea = std::make_shared<NanoComponent::ScreenWidget>();
     nodeArea->setPassMovesToChildren(true);
-    componentManager->addComponent(kNodeMode, nodeArea, true);
+    componentManager->addComponent(kRegionNodeMode, nodeArea, true);
     dragConnection = std::make_shared<assignNodeConnection>();
     // Not a link between boxes: rebuildNodes keeps it.
     dragConnection->state = 0;
     dragConnection->active = false;
-    componentManager->addComponent(kNodeMode, dragConnection, true);
+    componentManager->addComponent(kRegionNodeMode, dragConnection, true);
     screen = std::make_unique<nanogui::ScreenX>();
     screen->initialize(nvgContext, nullptr, 0, nullptr, 0, DU::getUIScale(2.0f));
     createUI();
@@ -132,7 +132,7 @@ void QVRegionNodeTool::render(int width, int height, bool, float aspect)
     viewSize = glm::vec2(float(width), float(height));
     QVBaseProcessModule::render(width, height, false, aspect);
     clampWindowsToScreen(width, height, windows);
-    componentManager->render(nvgContext, kNodeMode, width, height);
+    componentManager->render(nvgContext, kRegionNodeMode, width, height);
     drawUI(width, height, aspect);
 }
 
@@ -251,14 +251,14 @@ void QVRegionNodeTool::startLinkDrag(execNodeContainer& box, NanoComponent::node
     dragConnection->childId = -1;
     dragConnection->parentId = node->motorId;
     dragConnection->active = true;
-    dragConnection->beginFreeLine(port.socketCentre(), kDragLabel);
+    dragConnection->beginFreeLine(port.socketCentre(), kRegionLinkLabel);
 }
 
 void QVRegionNodeTool::endLinkDrag(execNodeContainer& box)
 {
     std::shared_ptr<meshDeformExecNode> node = box.execNode.lock();
     meshDeformMotorManager* manager = motors();
-    if (!dragConnection->active || dragConnection->label != kDragLabel || !node || !manager) return;
+    if (!dragConnection->active || dragConnection->label != kRegionLinkLabel || !node || !manager) return;
     pushUndo();
     dragConnection->childId = node->motorId;
     if (!linkExecNode(manager->getExecRoots(), dragConnection->childId, dragConnection->parentId))
@@ -280,7 +280,7 @@ void QVRegionNodeTool::rebuildNodes()
             };
         for (const auto& root : manager->getExecRoots()) addBoxes(root);
     }
-    NanoComponent::Manager::ComponentList& list = componentManager->getComponentForMode(kNodeMode);
+    NanoComponent::Manager::ComponentList& list = componentManager->getComponentForMode(kRegionNodeMode);
     list.erase(std::remove_if(list.begin(), list.end(),
                               [](const std::shared_ptr<NanoComponent::Component>& c) {
                                   auto* link = dynamic_cast<NanoComponent::nodeConnection*>(c.get());
@@ -302,7 +302,7 @@ void QVRegionNodeTool::addLinks(meshDeformExecNode& node)
             link->clickCallback = [this](bool pressed, NanoComponent::nodeConnection* clicked) {
                 if (pressed) selectOnly(nullptr, clicked);
             };
-            componentManager->addComponent(kNodeMode, link, true);
+            componentManager->addComponent(kRegionNodeMode, link, true);
         }
         addLinks(*child);
     }
@@ -321,7 +321,7 @@ execNodeContainer* QVRegionNodeTool::findBox(int motorId) const
 std::vector<std::shared_ptr<NanoComponent::nodeConnection>> QVRegionNodeTool::links() const
 {
     std::vector<std::shared_ptr<NanoComponent::nodeConnection>> found;
-    for (const auto& c : componentManager->getComponentForMode(kNodeMode))
+    for (const auto& c : componentManager->getComponentForMode(kRegionNodeMode))
         if (auto link = std::dynamic_pointer_cast<NanoComponent::nodeConnection>(c); link && link->state == 1)
             found.push_back(link);
     return found;
@@ -331,7 +331,7 @@ std::vector<std::shared_ptr<NanoComponent::nodeConnection>> QVRegionNodeTool::li
 
 void QVRegionNodeTool::mouseDown(const glm::vec2& pos, bool rightButton)
 {
-    componentManager->mouseDown(kNodeMode, int(pos.x), int(pos.y), rightButton ? 1 : 0, int(viewSize.x),
+    componentManager->mouseDown(kRegionNodeMode, int(pos.x), int(pos.y), rightButton ? 1 : 0, int(viewSize.x),
                                 int(viewSize.y));
     if (rightButton) {
         panning = true;
@@ -342,7 +342,7 @@ void QVRegionNodeTool::mouseDown(const glm::vec2& pos, bool rightButton)
 void QVRegionNodeTool::mouseDrag(const glm::vec2& pos)
 {
     if (dragConnection->active) dragConnection->setFreeLineEnd(pos);
-    componentManager->mouseMove(kNodeMode, int(pos.x), int(pos.y), int(viewSize.x), int(viewSize.y));
+    componentManager->mouseMove(kRegionNodeMode, int(pos.x), int(pos.y), int(viewSize.x), int(viewSize.y));
     if (panning) {
         // Positions have y down for both buttons, so the boxes follow the pointer.
         nodeArea->position += pos - panLast;
@@ -352,7 +352,7 @@ void QVRegionNodeTool::mouseDrag(const glm::vec2& pos)
 
 void QVRegionNodeTool::mouseUp(const glm::vec2& pos)
 {
-    componentManager->mouseUp(kNodeMode, int(pos.x), int(pos.y), 0, int(viewSize.x), int(viewSize.y));
+    componentManager->mouseUp(kRegionNodeMode, int(pos.x), int(pos.y), 0, int(viewSize.x), int(viewSize.y));
     if (dragConnection->active) {
         dragConnection->active = false;
         dragConnection->endFreeLine();
