@@ -50,9 +50,10 @@ void splitQuads(tinyobj::mesh_t& faces, const std::vector<tinyobj::real_t>& poin
             return glm::vec3(points[v], points[v + 1], points[v + 2]);
         };
         const float d02 = glm::length(point(2) - point(0)), d13 = glm::length(point(3) - point(1));
-        const std::array<int, 6> order = d02 < d13 ? std::array<int, 6>{0, 1, 2, 0, 2, 3}
-                                                   : std::array<int, 6>{0, 1, 3, 1, 2, 3};
-        for (int k : order) indices.push_back(c[k]);
+        const std::array<int, 6> order =
+            d02 < d13 ? std::array<int, 6>{0, 1, 2, 0, 2, 3} : std::array<int, 6>{0, 1, 3, 1, 2, 3};
+        for (int k : order)
+            indices.push_back(c[k]);
         counts.insert(counts.end(), {3, 3});
     }
     faces.indices = std::move(indices);
@@ -102,7 +103,8 @@ void meshObj::load(const authorObj& author)
     for (size_t i = 0; i < positions.size(); i += 3)
         points.emplace_back(positions[i], positions[i + 1], positions[i + 2]);
     std::vector<std::array<int, 3>> triangles;
-    for (int t = 0; t < triangleCount(); ++t) triangles.push_back({3 * t, 3 * t + 1, 3 * t + 2});
+    for (int t = 0; t < triangleCount(); ++t)
+        triangles.push_back({3 * t, 3 * t + 1, 3 * t + 2});
     octree = std::make_unique<COctTree::cOctree>(points, triangles);
 
     bboxMin = bboxMax = glm::vec4(positions[0], positions[1], positions[2], 1.0f);
@@ -215,7 +217,8 @@ void authorObj::fitCamera()
 void authorObj::rebuildPaintedSet()
 {
     painted_set.clear();
-    for (const regionObj& region : regions) painted_set.insert(region.triangles.begin(), region.triangles.end());
+    for (const regionObj& region : regions)
+        painted_set.insert(region.triangles.begin(), region.triangles.end());
 }
 
 bool authorObj::writeFile(const std::string& path) const
@@ -247,7 +250,8 @@ bool authorObj::writeFile(const std::string& path) const
     for (const regionObj& region : regions) {
         rapidjson::Value entry(rapidjson::kObjectType);
         DS::writeString(doc, entry, "name", region.name);
-        DS::writeIntArray(doc, entry, "triangles", std::vector<int>(region.triangles.begin(), region.triangles.end()));
+        DS::writeIntArray(doc, entry, "triangles",
+                          std::vector<int>(region.triangles.begin(), region.triangles.end()));
         list.PushBack(entry, doc.GetAllocator());
     }
     doc.AddMember("regions", list, doc.GetAllocator());
@@ -274,7 +278,8 @@ bool authorObj::readFile(const std::string& path, std::string& message)
     cam_onear = DS::readFloat(doc, "cam_onear");
     cam_ofar = DS::readFloat(doc, "cam_ofar");
     cam_type = DS::readInt(doc, "cam_type");
-    cam_pos = glm::vec3(DS::readFloat(doc, "cam_x"), DS::readFloat(doc, "cam_y"), DS::readFloat(doc, "cam_z"));
+    cam_pos =
+        glm::vec3(DS::readFloat(doc, "cam_x"), DS::readFloat(doc, "cam_y"), DS::readFloat(doc, "cam_z"));
     light_angle_x = DS::readFloat(doc, "light_angle_x");
     light_angle_y = DS::readFloat(doc, "light_angle_y");
     ambient_intensity = DS::readFloat(doc, "ambient_intensity");
@@ -292,7 +297,8 @@ bool authorObj::readFile(const std::string& path, std::string& message)
             if (!entry.IsObject()) continue;
             regionObj region;
             region.name = DS::readString(entry, "name");
-            for (int t : DS::readIntArray(entry, "triangles")) region.triangles.insert(t);
+            for (int t : DS::readIntArray(entry, "triangles"))
+                region.triangles.insert(t);
             regions.push_back(std::move(region));
         }
 
@@ -312,8 +318,8 @@ bool authorObj::readFile(const std::string& path, std::string& message)
     for (const regionObj& region : regions)
         for (int32_t t : region.triangles)
             if (t < 0 || t >= count) {
-                message = "Region \"" + region.name + "\" names triangle " + std::to_string(t) + ", but the mesh has " +
-                          std::to_string(count) + " triangles.";
+                message = "Region \"" + region.name + "\" names triangle " + std::to_string(t) +
+                          ", but the mesh has " + std::to_string(count) + " triangles.";
                 regions.clear();
                 painted_set.clear();
                 return false;
@@ -350,7 +356,8 @@ void authorObj::removeRegion(const std::string& name)
     regionObj* region = findRegion(name);
     if (!region) return;
     pushUndo();
-    for (int32_t t : region->triangles) painted_set.erase(t);
+    for (int32_t t : region->triangles)
+        painted_set.erase(t);
     if (selected_region == region) selected_region = nullptr;
     regions.remove_if([region](const regionObj& r) { return &r == region; });
 }
@@ -358,7 +365,8 @@ void authorObj::removeRegion(const std::string& name)
 std::vector<std::string> authorObj::regionNames() const
 {
     std::vector<std::string> names;
-    for (const regionObj& region : regions) names.push_back(region.name);
+    for (const regionObj& region : regions)
+        names.push_back(region.name);
     return names;
 }
 
@@ -370,7 +378,8 @@ std::string authorObj::nextRegionName() const
 void authorObj::pushUndo()
 {
     if (undo_limit <= 0) return;
-    while (int32_t(undo_stack.size()) >= undo_limit) undo_stack.pop_front();
+    while (int32_t(undo_stack.size()) >= undo_limit)
+        undo_stack.pop_front();
     undo_stack.push_back(regions);
     redo_stack.clear();
 }
@@ -468,7 +477,8 @@ layerBounds authorObj::computeLayerBounds(int mode, int width, int height, const
         if (t < 0 || t >= mesh->triangleCount()) continue;
         for (int k = 0; k < 3; ++k) {
             const size_t c = size_t(3 * t + k) * 3;
-            const glm::vec4 clip = m * glm::vec4(mesh->positions[c], mesh->positions[c + 1], mesh->positions[c + 2], 1.0f);
+            const glm::vec4 clip =
+                m * glm::vec4(mesh->positions[c], mesh->positions[c + 1], mesh->positions[c + 2], 1.0f);
             const float x = float(width) * (clip.x / clip.w + 1.0f) * 0.5f;
             const float y = float(height) - (clip.y / clip.w + 1.0f) * 0.5f * float(height);
             const std::array<float, 3> v{x, y, clip.z};
@@ -502,8 +512,8 @@ pickResult pickTriangles(const authorObj& author, int width, int height, const g
 {
     pickResult result;
     if (!author.hasValidMesh() || !author.mesh->octree || width <= 0 || height <= 0) return result;
-    const glm::mat4 inverse =
-        glm::inverse(author.projectionMatrix(kModeEdit, width, height) * author.cameraMatrix() * author.xform_mesh);
+    const glm::mat4 inverse = glm::inverse(author.projectionMatrix(kModeEdit, width, height) *
+                                           author.cameraMatrix() * author.xform_mesh);
     const COctTree::cOctLine ray = pickRay(inverse, width, height, position);
     const std::vector<COctTree::cOctIntersection> hits = author.mesh->octree->intersectRay(ray);
 
@@ -517,13 +527,15 @@ pickResult pickTriangles(const authorObj& author, int width, int height, const g
     }
 
     if (brushRadius > 0.0f && !result.rayHits.empty()) {
-        const COctTree::cOctLine side = pickRay(inverse, width, height, position + glm::vec2(brushRadius, 0.0f));
+        const COctTree::cOctLine side =
+            pickRay(inverse, width, height, position + glm::vec2(brushRadius, 0.0f));
         if (std::abs(side.dir.z) > 1e-12) {
             const double s = (firstPoint.z - side.p0.z) / side.dir.z;
             const glm::dvec3 q = side.p0 + side.dir * s;
             const double radius = glm::length(q - firstPoint);
             if (radius > 0.0) {
-                const std::set<int> near = author.mesh->octree->getListPolysIntersectSphere(firstPoint, radius);
+                const std::set<int> near =
+                    author.mesh->octree->getListPolysIntersectSphere(firstPoint, radius);
                 result.brushTriangles.assign(near.begin(), near.end());
             }
         }
@@ -538,12 +550,15 @@ void paintAt(authorObj& author, int width, int height, const glm::vec2& position
     const float radius = author.precise_paint ? 0.0f : author.paint_radius;
     const pickResult picked = pickTriangles(author, width, height, position, radius, !erase);
     if (erase) {
-        for (int32_t t : picked.rayHits) region->removeTriangle(t, author);
-        for (int32_t t : picked.brushTriangles) region->removeTriangle(t, author);
+        for (int32_t t : picked.rayHits)
+            region->removeTriangle(t, author);
+        for (int32_t t : picked.brushTriangles)
+            region->removeTriangle(t, author);
         return;
     }
     if (!picked.rayHits.empty()) region->addTriangle(picked.rayHits.front(), author);
-    for (int32_t t : picked.brushTriangles) region->addTriangle(t, author);
+    for (int32_t t : picked.brushTriangles)
+        region->addTriangle(t, author);
 }
 
 // --- projection helpers ---
@@ -551,8 +566,7 @@ void paintAt(authorObj& author, int width, int height, const glm::vec2& position
 glm::ivec2 projectionOutputSize(int viewWidth, int viewHeight, int resolution)
 {
     if (viewWidth <= 0 || viewHeight <= 0) return {0, 0};
-    if (viewHeight < viewWidth)
-        return {resolution, int(int64_t(resolution) * viewHeight / viewWidth)};
+    if (viewHeight < viewWidth) return {resolution, int(int64_t(resolution) * viewHeight / viewWidth)};
     return {int(int64_t(resolution) * viewWidth / viewHeight), resolution};
 }
 
@@ -583,9 +597,11 @@ std::vector<const regionObj*> regionsByDepth(const authorObj& author, int mode, 
         const layerBounds b = author.computeLayerBounds(mode, width, height, region);
         keyed.emplace_back((b[2] + b[5]) / 2.0f, &region);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<const regionObj*> ordered;
-    for (const auto& entry : keyed) ordered.push_back(entry.second);
+    for (const auto& entry : keyed)
+        ordered.push_back(entry.second);
     return ordered;
 }
 

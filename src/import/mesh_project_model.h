@@ -32,11 +32,13 @@ constexpr int kModeEdit = 1;
 constexpr int kCameraPerspective = 0;
 constexpr int kCameraOrthographic = 1;
 
-inline const char* const kMultipleMeshes = "Multiple Meshes not supported! Merge into single mesh and material.";
+inline const char* const kMultipleMeshes =
+    "Multiple Meshes not supported! Merge into single mesh and material.";
 inline const char* const kEmptyAttributes = "Cannot have empty normals, UVs or Points!";
 inline const char* const kNotTriangulated = "Mesh is not triangulated, cannot load.";
 // A face corner naming a point, normal or UV the file does not have.
-inline const char* const kBadCornerIndex = "Mesh faces refer to points, normals or UVs the file does not have.";
+inline const char* const kBadCornerIndex =
+    "Mesh faces refer to points, normals or UVs the file does not have.";
 inline const char* const kAuthorSetUnreadable = "Could not read input file";
 
 class authorObj;

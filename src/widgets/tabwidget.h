@@ -34,6 +34,8 @@ public:
     void setHeaderFontSize(int size);
     int headerFontSize() const;
     int headerHeight() const;
+    // Right edge of each header, relative to the widget, as the last layout measured them.
+    const std::vector<int>& headerRights() const { return mHeaderRight; }
 
     Vector2i preferredSize(NVGcontext* ctx) const override;
     void performLayout(NVGcontext* ctx) override;

@@ -154,7 +154,7 @@ TEST_F(StartScreen, ItsTilesOpenTheNewProjectMenuAndDialogAndTheOpenDialog)
     const std::string image = path("bars.png");
     ASSERT_TRUE(tvk::test::writeBarsImage(image));
 
-    // Create: the menu of the three ways, one not built yet and saying so.
+    // Create: the menu of the three ways.
     clickTile(0);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return splash->getView()->getCreateMenu() && splash->getView()->getCreateMenu()->isVisible();
@@ -166,10 +166,7 @@ TEST_F(StartScreen, ItsTilesOpenTheNewProjectMenuAndDialogAndTheOpenDialog)
     EXPECT_EQ(ways[0]->text(), "Create from Single Image Atlas");
     EXPECT_EQ(ways[1]->text(), "Create from PSD File");
     EXPECT_EQ(ways[2]->text(), "Create from 3D Mesh File");
-    EXPECT_TRUE(ways[0]->isEnabled());
-    EXPECT_TRUE(ways[1]->isEnabled());
-    EXPECT_FALSE(ways[2]->isEnabled());
-    EXPECT_TRUE(ways[2]->toolTip().startsWith("Not available yet")) << ways[2]->toolTip().toStdString();
+    for (QAction* way : ways) EXPECT_TRUE(way->isEnabled()) << way->text().toStdString();
     ways[0]->trigger();
     menu->hide();
 

@@ -25,8 +25,9 @@ std::string meshFixture(const std::string& name)
 // The view pixel (origin top left) where a point of the mesh is drawn.
 glm::vec2 pixelOf(const authorObj& author, int mode, int width, int height, const glm::vec3& point)
 {
-    const glm::vec3 p = glm::project(point, author.cameraMatrix() * author.xform_mesh,
-                                     author.projectionMatrix(mode, width, height), glm::vec4(0, 0, width, height));
+    const glm::vec3 p =
+        glm::project(point, author.cameraMatrix() * author.xform_mesh,
+                     author.projectionMatrix(mode, width, height), glm::vec4(0, 0, width, height));
     return {p.x, float(height) - p.y};
 }
 
@@ -73,7 +74,8 @@ TEST(MeshProjectLoad, QuadsAreSplitAndUnrolledWithVFlipped)
     // First quad: equal diagonals, split as (0, 1, 3), (1, 2, 3); its corner 3 has uv (0, 1).
     EXPECT_THAT(std::vector<float>(mesh.positions.begin(), mesh.positions.begin() + 9),
                 testing::ElementsAre(0, 0, 0, 1, 0, 0, 0, 1, 0));
-    EXPECT_THAT(std::vector<float>(mesh.uvs.begin(), mesh.uvs.begin() + 6), testing::ElementsAre(0, 1, 1, 1, 0, 0));
+    EXPECT_THAT(std::vector<float>(mesh.uvs.begin(), mesh.uvs.begin() + 6),
+                testing::ElementsAre(0, 1, 1, 1, 0, 0));
     EXPECT_EQ(mesh.bboxMin, glm::vec4(0, 0, -1, 1));
     EXPECT_EQ(mesh.bboxMax, glm::vec4(2, 1, 0, 1));
     EXPECT_EQ(author.mesh_checksum, int32_t(fileCrc32(meshFixture("quads.obj"))));
@@ -136,17 +138,36 @@ TEST(MeshProjectAuthorSet, WrittenCompactlyAndReadBackTheSame)
     EXPECT_EQ(text.find('\n'), std::string::npos);
     EXPECT_EQ(text.find(": "), std::string::npos);
     std::vector<size_t> at;
-    for (const char* key : {"\"mesh_filename\"", "\"texture_filename\"", "\"normal_texture_filename\"",
-                            "\"mesh_checksum\"", "\"cam_pfov\"", "\"cam_oleft\"", "\"cam_oright\"", "\"cam_obottom\"",
-                            "\"cam_otop\"", "\"cam_onear\"", "\"cam_ofar\"", "\"cam_type\"", "\"cam_x\"", "\"cam_y\"",
-                            "\"cam_z\"", "\"light_angle_x\"", "\"light_angle_y\"", "\"ambient_intensity\"",
-                            "\"specular_color\"", "\"specular_power\"", "\"use_lighting\"", "\"xform_mesh\"",
+    for (const char* key : {"\"mesh_filename\"",
+                            "\"texture_filename\"",
+                            "\"normal_texture_filename\"",
+                            "\"mesh_checksum\"",
+                            "\"cam_pfov\"",
+                            "\"cam_oleft\"",
+                            "\"cam_oright\"",
+                            "\"cam_obottom\"",
+                            "\"cam_otop\"",
+                            "\"cam_onear\"",
+                            "\"cam_ofar\"",
+                            "\"cam_type\"",
+                            "\"cam_x\"",
+                            "\"cam_y\"",
+                            "\"cam_z\"",
+                            "\"light_angle_x\"",
+                            "\"light_angle_y\"",
+                            "\"ambient_intensity\"",
+                            "\"specular_color\"",
+                            "\"specular_power\"",
+                            "\"use_lighting\"",
+                            "\"xform_mesh\"",
                             "\"regions\""})
         at.push_back(text.find(key));
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
     EXPECT_EQ(std::count(at.begin(), at.end(), std::string::npos), 0);
-    EXPECT_NE(text.find("\"regions\":[{\"name\":\"torso\",\"triangles\":[1,3]},{\"name\":\"arm\",\"triangles\":[2]}]"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            "\"regions\":[{\"name\":\"torso\",\"triangles\":[1,3]},{\"name\":\"arm\",\"triangles\":[2]}]"),
+        std::string::npos)
         << text;
 
     authorObj read;
@@ -192,7 +213,8 @@ TEST(MeshProjectAuthorSet, HandEditedAndStaleFilesAreHandledSafely)
     std::string message;
     {
         authorObj author;
-        ASSERT_TRUE(author.readFile(editedAuthorSet("\"specular_power\":55.0", "\"specular_power\":0.5"), message));
+        ASSERT_TRUE(
+            author.readFile(editedAuthorSet("\"specular_power\":55.0", "\"specular_power\":0.5"), message));
         EXPECT_EQ(author.specular_power, 1.0f);
     }
     {
@@ -218,7 +240,8 @@ TEST(MeshProjectAuthorSet, HandEditedAndStaleFilesAreHandledSafely)
     }
     {
         authorObj author;
-        EXPECT_FALSE(author.readFile(editedAuthorSet(meshFixture("quads.obj"), "/no/such/mesh.obj"), message));
+        EXPECT_FALSE(
+            author.readFile(editedAuthorSet(meshFixture("quads.obj"), "/no/such/mesh.obj"), message));
         EXPECT_FALSE(author.readFile(editedAuthorSet("{", "["), message));
         EXPECT_EQ(message, kAuthorSetUnreadable);
         EXPECT_FALSE(author.readFile(meshFixture("absent.json"), message));
@@ -312,7 +335,8 @@ TEST(MeshProjectRegions, UndoAndRedoRestoreTheRegionList)
     EXPECT_TRUE(author.redo());
     EXPECT_TRUE(author.regions.empty());
     EXPECT_FALSE(author.redo());
-    for (int i = 0; i < 40; ++i) author.pushUndo();
+    for (int i = 0; i < 40; ++i)
+        author.pushUndo();
     EXPECT_EQ(author.undo_stack.size(), 25u);
 }
 
@@ -330,8 +354,10 @@ TEST(MeshProjectOutput, LayerBoundsAndDepthOrderFollowTheProjection)
     author.addRegion("flat");
     author.addRegion("slanted");
     author.addRegion("empty");
-    for (int t : {0, 1}) author.findRegion("flat")->addTriangle(t, author);
-    for (int t : {2, 3}) author.findRegion("slanted")->addTriangle(t, author);
+    for (int t : {0, 1})
+        author.findRegion("flat")->addTriangle(t, author);
+    for (int t : {2, 3})
+        author.findRegion("slanted")->addTriangle(t, author);
 
     for (int mode : {kModeEdit, kModePose}) {
         author.cam_type = mode == kModePose ? kCameraOrthographic : kCameraPerspective;

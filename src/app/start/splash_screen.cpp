@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kGLStartDelayMs = 1000;
 constexpr int kWindowWidth = 1200, kWindowHeight = 780;
-const char* const kNoMeshProjection = "Not available yet: the mesh-projection tool is not built.";
 
 } // namespace
 
@@ -147,14 +146,10 @@ void SplashScreenGLView::tryNewProject()
     if (!createMenu) {
         createMenu = new QMenu("Create Project...", this);
         createMenu->setObjectName("createProjectMenu");
-        createMenu->setToolTipsVisible(true);
         createMenu->addAction("Create from Single Image Atlas", this,
                               &SplashScreenGLView::createFromImageClick);
         createMenu->addAction("Create from PSD File", this, &SplashScreenGLView::createFromPSDClick);
-        QAction* mesh = createMenu->addAction("Create from 3D Mesh File", this,
-                                              &SplashScreenGLView::createFrom3DMeshClick);
-        mesh->setEnabled(false);
-        mesh->setToolTip(kNoMeshProjection);
+        createMenu->addAction("Create from 3D Mesh File", this, &SplashScreenGLView::createFrom3DMeshClick);
     }
     createMenu->popup(QCursor::pos());
 }
