@@ -194,8 +194,8 @@ struct updateRun::bake {
 
 updateRun::updateRun(options settings, recalcData recalc, std::string workFolder,
                      std::shared_ptr<characterTables> tables)
-    : settings(std::move(settings)), recalc(recalc), workFolder(std::move(workFolder)), baked(std::make_unique<bake>()),
-      tables(std::move(tables))
+    : settings(std::move(settings)), recalc(recalc), workFolder(std::move(workFolder)),
+      baked(std::make_unique<bake>()), tables(std::move(tables))
 {
     staging = this->workFolder + "/staging_" + std::to_string(::getpid());
     std::error_code error;
@@ -255,7 +255,8 @@ void updateRun::cancel()
 
 updateRun::state updateRun::runToEnd()
 {
-    while (step()) {}
+    while (step()) {
+    }
     return current;
 }
 
@@ -267,12 +268,12 @@ bool updateRun::step()
         stage = 1;
         if (recalc.optimizeAtlas) {
             meshGrid* grid = DU::getGlobalMeshGrid();
-            const int side = std::max({grid ? grid->getImageWidth() : 0, grid ? grid->getImageHeight() : 0,
-                                       kSmallestFittedAtlas});
+            const int side = std::max(
+                {grid ? grid->getImageWidth() : 0, grid ? grid->getImageHeight() : 0, kSmallestFittedAtlas});
             const auto [atlasJson, atlasPng] = DrovaneMacLayer::getAtlasFilePaths(DU::getProjectPath());
             bool renamed = false;
-            fittedAtlasSize =
-                searchAtlasSize(atlasJson, atlasPng, DU::getCharacterImagePath(renamed), side, kAtlasSearchSteps);
+            fittedAtlasSize = searchAtlasSize(atlasJson, atlasPng, DU::getCharacterImagePath(renamed), side,
+                                              kAtlasSearchSteps);
             settings.atlasSize = std::to_string(fittedAtlasSize);
             settings.powersOfTwo = 0;
             ++stagesDone;
@@ -307,7 +308,8 @@ bool updateRun::step()
                 for (const meshTriPackage* package : rig->getTriPackages()) {
                     const auto entry = settings.regionResolutionOverrides.find(package->getName());
                     if (entry != settings.regionResolutionOverrides.end() && entry->second.first)
-                        ratios[package->getTagId()] = float(std::clamp(entry->second.second, 1, 100)) / 100.0f;
+                        ratios[package->getTagId()] =
+                            float(std::clamp(entry->second.second, 1, 100)) / 100.0f;
                 }
             }
             const SwapObject reduced(gen, std::max(0, leadingInt(settings.minTriangles)), &ratios,
@@ -380,7 +382,8 @@ void updateRun::bakeClip(const std::string& clip)
     if (!DU::getGlobalUVMotorManager()) DU::setGlobalUVMotorManager(new meshUVMotorManager());
     if (!DU::getWarpMotorManager()) DU::setWarpMotorManager(new meshWarpMotorManager());
     if (!DU::getGlobalOpacityMotorManager()) DU::setGlobalOpacityMotorManager(new meshOpacityMotorManager());
-    if (!DU::getGlobalForceFieldMotorManager()) DU::setGlobalForceFieldMotorManager(new forceFieldMotorManager());
+    if (!DU::getGlobalForceFieldMotorManager())
+        DU::setGlobalForceFieldMotorManager(new forceFieldMotorManager());
     meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager();
     entity->setBonesMotorManager(bones);
     entity->setDeformMotorManager(DU::getGlobalDeformMotorManager());
@@ -402,20 +405,20 @@ void updateRun::bakeClip(const std::string& clip)
     const int32_t clipEnd = record ? record->end_time : DU::getGlobalTimeRange().second;
     meshRenderBoneComposition& posed = *entity->getRenderCompositions().front();
     // The whole clip is baked; a stored export range only shortens the packet.
-    meshBoneUtil::recomputeCaches(clipStart, clipEnd, entity->getBoneCacheManager(), bones,
-                                  entity->getDisplacementCacheManager(), entity->getUVWarpCacheManager(),
-                                  entity->getOpacityCacheManager(), entity->getDeformMotorManager(),
-                                  entity->getUVMotorManager(), entity->getWarpMotorManager(),
-                                  entity->getOpacityMotorManager(), entity->getForceFieldMotorManager(),
-                                  DU::getControllerMotorManager().get(), posed.getRootBone(), posed.getBonesMap(),
-                                  posed.getRegionsMap(), true);
+    meshBoneUtil::recomputeCaches(
+        clipStart, clipEnd, entity->getBoneCacheManager(), bones, entity->getDisplacementCacheManager(),
+        entity->getUVWarpCacheManager(), entity->getOpacityCacheManager(), entity->getDeformMotorManager(),
+        entity->getUVMotorManager(), entity->getWarpMotorManager(), entity->getOpacityMotorManager(),
+        entity->getForceFieldMotorManager(), DU::getControllerMotorManager().get(), posed.getRootBone(),
+        posed.getBonesMap(), posed.getRegionsMap(), true);
     const auto& ranges = DU::getExportFrameRangeMap();
     const auto stored = ranges.find(clip);
-    const auto [from, to] = stored == ranges.end()
-                                ? std::pair{clipStart, clipEnd}
-                                : exportRangeFor(clipStart, clipEnd, stored->second.first, stored->second.second);
+    const auto [from, to] = stored == ranges.end() ? std::pair{clipStart, clipEnd}
+                                                   : exportRangeFor(clipStart, clipEnd, stored->second.first,
+                                                                    stored->second.second);
     baked->packets.emplace_back(*entity->getBoneCacheManager(), *entity->getDisplacementCacheManager(),
-                                *entity->getUVWarpCacheManager(), *entity->getOpacityCacheManager(), clip, from, to);
+                                *entity->getUVWarpCacheManager(), *entity->getOpacityCacheManager(), clip,
+                                from, to);
     // Sprite swapping needs the atlas; so does a power-of-two picture. Once one clip needs it
     // every clip is baked onto it, the ones before again.
     const auto [atlasJson, atlasPng] = DrovaneMacLayer::getAtlasFilePaths(DU::getProjectPath());
@@ -434,8 +437,8 @@ void updateRun::bakeClip(const std::string& clip)
         // The clip's UVs on the repacked atlas, while the clip's managers and rig are live.
         bool renamed = false;
         std::shared_ptr<meshUVAtlasPacket> result = repackExportAtlas(
-            atlasJson, atlasPng, DU::getCharacterImagePath(renamed), makeImageFilePath(staging, kOptName), from,
-            float(atlasSize(settings).first), to, posed.getRegionsMap(), *entity->getUVMotorManager(),
+            atlasJson, atlasPng, DU::getCharacterImagePath(renamed), makeImageFilePath(staging, kOptName),
+            from, float(atlasSize(settings).first), to, posed.getRegionsMap(), *entity->getUVMotorManager(),
             entity->getUVs(), entity->getPointCount(), baked->swapTable, baked->images);
         if (!result || !result->ready) {
             fail(kAtlasTooSmall);
@@ -500,8 +503,8 @@ void updateRun::writeCharacter()
 
     if (!writeRuntimeJSON(baked->packets, posed, entity->getIndexCount(), entity->getPointCount(),
                           reinterpret_cast<const int*>(entity->getIndices()), entity->getPoints(),
-                          readScale(settings.scale), baked->uvs.data(), makeJsonFilePath(staging, kGenName), true,
-                          baked->swapTable, *DU::getAnchorPointHolder(), settings.counterClockwise,
+                          readScale(settings.scale), baked->uvs.data(), makeJsonFilePath(staging, kGenName),
+                          true, baked->swapTable, *DU::getAnchorPointHolder(), settings.counterClockwise,
                           readGapStep(settings.gapStep)))
         fail("The runtime JSON could not be written.");
 }
@@ -531,14 +534,17 @@ void updateRun::buildAssets()
     std::error_code error;
     fs::remove(scratch, error);
     if (!check(ok, "meta data")) return;
-    if (!check(TarvickModule::exportTarvickPack(json, makePackFilePath(staging, kOptName), "", DU::getPackUV(),
-                                                DU::getPackColor(), DU::getPackGapStep(),
+    if (!check(TarvickModule::exportTarvickPack(json, makePackFilePath(staging, kOptName), "",
+                                                DU::getPackUV(), DU::getPackColor(), DU::getPackGapStep(),
                                                 deltaMode(settings.deltaCompress)),
                "packed file"))
         return;
-    check(TarvickModule::exportAlembic(json, makeAbcFilePath(staging, kOptName), DU::getPackGapStep(), 1.0f,
-                                       kAlembicLayerSpacing),
-          "Alembic scene");
+    if (!check(TarvickModule::exportAlembic(json, makeAbcFilePath(staging, kOptName), DU::getPackGapStep(),
+                                            1.0f, kAlembicLayerSpacing),
+               "Alembic scene"))
+        return;
+    // Without particle caches (or with unreadable ones) the set has no particles file.
+    hasParticles = DU::writeParticlesFile(makeParticlesFilePath(staging, kOptName));
 }
 
 void updateRun::finish()
@@ -550,6 +556,9 @@ void updateRun::finish()
     for (const std::string& suffix : setSuffixes())
         moves.emplace_back(joined(staging, kOptName, suffix), joined(workFolder, kOptName, suffix));
     moves.emplace_back(makeMetaFilePath(staging, kOptName), makeMetaFilePath(workFolder, kOptName));
+    if (hasParticles)
+        moves.emplace_back(makeParticlesFilePath(staging, kOptName),
+                           makeParticlesFilePath(workFolder, kOptName));
     std::error_code error;
     fs::remove(makeParticlesFilePath(workFolder, kOptName), error);
     for (const auto& [from, to] : moves) {
@@ -584,7 +593,8 @@ bool saveExportFiles(const std::string& workFolder, const std::string& destinati
     if (base.empty()) base = "character";
 
     std::vector<std::string> suffixes = setSuffixes();
-    if (hasParticles && fileExists(makeParticlesFilePath(workFolder, kOptName))) suffixes.push_back(kParticlesSuffix);
+    if (hasParticles && fileExists(makeParticlesFilePath(workFolder, kOptName)))
+        suffixes.push_back(kParticlesSuffix);
     suffixes.push_back(kMetaSuffix);
 
     // Every file written beside its target first; only a complete set is renamed in.
@@ -592,7 +602,8 @@ bool saveExportFiles(const std::string& workFolder, const std::string& destinati
     for (const std::string& suffix : suffixes) {
         const std::string target = joined(destination, base, suffix);
         const std::string part = target + ".part";
-        fs::copy_file(joined(workFolder, kOptName, suffix), part, fs::copy_options::overwrite_existing, error);
+        fs::copy_file(joined(workFolder, kOptName, suffix), part, fs::copy_options::overwrite_existing,
+                      error);
         if (error) {
             why = "Could not write " + target + ": " + error.message();
             std::error_code ignored;

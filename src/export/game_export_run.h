@@ -107,7 +107,8 @@ public:
     // 0 .. 1 of the stages done.
     float getProgress() const;
     const std::string& getLastError() const { return lastError; }
-    bool getHasParticles() const { return false; }
+    // The finished set has a particles file.
+    bool getHasParticles() const { return hasParticles; }
     // The atlas size the run fitted when it was asked to (0 otherwise).
     int getFittedAtlasSize() const { return fittedAtlasSize; }
 
@@ -132,6 +133,7 @@ private:
     size_t stagesDone = 0, stagesTotal = 1;
     int stage = 0;
     int fittedAtlasSize = 0;
+    bool hasParticles = false;
     std::unique_ptr<bake> baked;
     std::shared_ptr<characterTables> tables;
 };

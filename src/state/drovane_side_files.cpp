@@ -205,6 +205,39 @@ void loadParticlesCache()
     }
 }
 
+bool writeParticlesFile(const std::string& path)
+{
+    TVK_ASSERT_MAIN_THREAD();
+    if (!fileExists(getParticlesMetaPath())) return false;
+    const rapidjson::Document doc = readParticlesMeta();
+    auto cache = doc.FindMember(particlesCacheKey);
+    if (cache == doc.MemberEnd() || !cache->value.IsObject()) return false;
+    std::vector<ParticleEngine::ParticleExportData> clips;
+    for (const meshAnimClip& clip : getAnimClips()) {
+        auto clipEntry = cache->value.FindMember(clip.getName());
+        if (clipEntry == cache->value.MemberEnd()) continue;
+        std::vector<ParticleEngine::ParticleExportData> pieces;
+        for (const auto& [id, name] : readCacheFiles(clipEntry->value)) {
+            // A solver of its own reads each file: the graph's solvers keep what they hold.
+            ParticleEngine::ParticlesSolver reader;
+            ParticleEngine::ParticleCache& frames = reader.getParticleCache();
+            frames.cacheId = id;
+            ParticleEngine::ParticleExportData piece;
+            if (!frames.loadCachedFrames(projectFile(name)) ||
+                !frames.buildExportData(clip.start_time, clip.end_time, clip.getName(), piece)) {
+                tvk::report() << "DrovaneUtilities::writeParticlesFile() - ERROR! The particle cache " << name
+                              << " of the clip \"" << clip.getName() << "\" cannot be read or misses frames.";
+                return false;
+            }
+            pieces.push_back(std::move(piece));
+        }
+        if (!pieces.empty())
+            clips.push_back(ParticleEngine::ParticleCache::mergeFramesEngineExportData(pieces));
+    }
+    if (clips.empty()) return false;
+    return writeVectorToFile(ParticleEngine::ParticleCache::packAllFramesEngineExportData(clips, 1), path);
+}
+
 void refreshParticleEmbedPositions()
 {
     TVK_ASSERT_MAIN_THREAD();
@@ -238,7 +271,8 @@ namespace {
 // Parsed without exceptions; a text that is not JSON, or nests too deep to walk, is discarded.
 nlohmann::json parseJsonText(const std::string& text)
 {
-    if (dataExSerialize::findTooDeepJson(text) >= 0) return nlohmann::json(nlohmann::json::value_t::discarded);
+    if (dataExSerialize::findTooDeepJson(text) >= 0)
+        return nlohmann::json(nlohmann::json::value_t::discarded);
     return nlohmann::json::parse(text, nullptr, false);
 }
 

@@ -20,6 +20,12 @@ void saveParticlesCache();
 // Every solver listed for the active clip loads its cache file; ids without a solver are
 // skipped.
 void loadParticlesCache();
+// The particles file of a game export at path: for every clip whose particle caches the meta
+// file lists, each cache's frames over the clip's range as engine export data, the solvers'
+// pieces merged, all packed as msgpack values. False, writing nothing, without a meta file,
+// when no clip has caches, or when a listed cache cannot be read or lacks a frame of its
+// clip's range.
+bool writeParticlesFile(const std::string& path);
 // Hands the posed character's mesh (point count, a position buffer of three floats a point,
 // its triangle indices) to every character-embedded point of the particles manager, then the
 // manager's solvers to the character, which works out its draw state again. Nothing happens

@@ -15,15 +15,20 @@
 #include "motors/animation_cache_bake.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "particles/particle_sources.h"
+#include "particles/particles_manager.h"
+#include "particles/particles_solver.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
+#include "state/drovane_side_files.h"
 #include "state/drovane_utilities.h"
 #include "state/motor_region_links.h"
 #include "state/posed_character_mesh.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
+#include <msgpack.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -83,8 +88,8 @@ protected:
         meshBoneUtil::recomputeCaches(start, end, mesh.getBoneCacheManager(), mesh.getBonesMotorManager(),
                                       mesh.getDisplacementCacheManager(), mesh.getUVWarpCacheManager(),
                                       mesh.getOpacityCacheManager(), mesh.getDeformMotorManager(), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr, posed.getRootBone(), posed.getBonesMap(),
-                                      posed.getRegionsMap(), true);
+                                      nullptr, nullptr, nullptr, nullptr, posed.getRootBone(),
+                                      posed.getBonesMap(), posed.getRegionsMap(), true);
         std::vector<std::vector<float>> frames;
         for (int f = first; f <= last; ++f) {
             mesh.applyCachesAtTime(float(f));
@@ -110,9 +115,9 @@ TEST_F(GameExportRun, TheWorkSetPlaysTheChosenClipsOverTheirExportRangesAsTheEdi
     ASSERT_EQ(run.getState(), updateRun::state::done) << run.getLastError();
     EXPECT_EQ(progress.front(), "Computing: walk");
     EXPECT_NE(std::find(progress.begin(), progress.end(), "Building Assets..."), progress.end());
-    for (const std::string& file :
-         {makeJsonFilePath(work, "tmp_opt"), makeImageFilePath(work, "tmp_opt"), makeFlatFilePath(work, "tmp_opt"),
-          makeMetaFilePath(work, "tmp_opt"), makePackFilePath(work, "tmp_opt"), makeAbcFilePath(work, "tmp_opt")})
+    for (const std::string& file : {makeJsonFilePath(work, "tmp_opt"), makeImageFilePath(work, "tmp_opt"),
+                                    makeFlatFilePath(work, "tmp_opt"), makeMetaFilePath(work, "tmp_opt"),
+                                    makePackFilePath(work, "tmp_opt"), makeAbcFilePath(work, "tmp_opt")})
         EXPECT_GT(fs::file_size(file), 0u) << file;
     EXPECT_EQ(slurp(makeImageFilePath(work, "tmp_opt")), slurp(path("character.png")));
     EXPECT_EQ(std::distance(fs::directory_iterator(work), fs::directory_iterator()), 7) << "no scratch left";
@@ -160,12 +165,13 @@ TEST_F(GameExportRun, TheWorkSetPlaysTheChosenClipsOverTheirExportRangesAsTheEdi
     // The flat binary as flatc reads it against the shipped schema: the same clips.
     const std::string schema = std::string(TVK_SOURCE_DIR) + "/src/runtime/character_data.fbs";
     const std::string out = path("flatc");
-    const std::string command = "flatc --json --strict-json --raw-binary -o '" + out + "' '" + schema + "' -- '" +
-                                makeFlatFilePath(work, "tmp_opt") + "'";
+    const std::string command = "flatc --json --strict-json --raw-binary -o '" + out + "' '" + schema +
+                                "' -- '" + makeFlatFilePath(work, "tmp_opt") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const nlohmann::json flat = nlohmann::json::parse(slurp(out + "/tmp_opt_character_data.json"));
     std::vector<std::string> flatClips;
-    for (const auto& clip : flat["animation"]["clips"]) flatClips.push_back(clip["name"]);
+    for (const auto& clip : flat["animation"]["clips"])
+        flatClips.push_back(clip["name"]);
     std::sort(flatClips.begin(), flatClips.end());
     EXPECT_EQ(flatClips, names);
 
@@ -191,12 +197,15 @@ TEST_F(GameExportRun, AReducedResolutionSetKeepsFewerTrianglesAndStillPlays)
     const auto half = nlohmann::ordered_json::parse(slurp(makeJsonFilePath(work, "tmp_opt")));
     const std::map<std::string, int> fullCounts = triangles(full), halfCounts = triangles(half);
     ASSERT_EQ(fullCounts.size(), halfCounts.size());
-    for (const auto& [name, count] : fullCounts) EXPECT_LT(halfCounts.at(name), count) << name;
+    for (const auto& [name, count] : fullCounts)
+        EXPECT_LT(halfCounts.at(name), count) << name;
     for (const auto& [name, region] : half["mesh"]["regions"].items()) {
-        const size_t points = region["end_pt_index"].get<size_t>() - region["start_pt_index"].get<size_t>() + 1;
+        const size_t points =
+            region["end_pt_index"].get<size_t>() - region["start_pt_index"].get<size_t>() + 1;
         for (size_t p = 0; p < points; ++p) {
             float sum = 0.0f;
-            for (const auto& [bone, row] : region["weights"].items()) sum += row[p].get<float>();
+            for (const auto& [bone, row] : region["weights"].items())
+                sum += row[p].get<float>();
             EXPECT_NEAR(sum, 1.0f, 2e-3f) << name << " point " << p;
         }
     }
@@ -262,8 +271,9 @@ TEST_F(GameExportRun, TheSetIsCopiedUnderTheFolderNameOrNotAtAll)
     std::string why;
     const std::string hero = path("out/My.Hero.TvkExport");
     ASSERT_TRUE(saveExportFiles(work, hero, false, why)) << why;
-    for (const char* suffix : {"_character_img.png", "_character_data.json", "_character_data.bytes",
-                               "_character_data.tarvick_pack", "_character_data.abc", "_character_meta.mdata"})
+    for (const char* suffix :
+         {"_character_img.png", "_character_data.json", "_character_data.bytes",
+          "_character_data.tarvick_pack", "_character_data.abc", "_character_meta.mdata"})
         EXPECT_EQ(slurp(hero + "/My" + suffix), slurp(work + "/tmp_opt" + suffix)) << suffix;
     EXPECT_EQ(std::distance(fs::directory_iterator(hero), fs::directory_iterator()), 6);
 
@@ -274,6 +284,56 @@ TEST_F(GameExportRun, TheSetIsCopiedUnderTheFolderNameOrNotAtAll)
     // A work folder without a set: nothing of the copy is left.
     EXPECT_FALSE(saveExportFiles(path("empty"), path("second.TvkExport"), false, why));
     EXPECT_FALSE(fs::exists(path("second.TvkExport")));
+}
+
+TEST_F(GameExportRun, TheClipsParticleCachesGoIntoTheParticlesFile)
+{
+    int start = 0, end = 0;
+    for (const meshAnimClip& c : DU::getAnimClips())
+        if (c.getName() == "walk") start = c.start_time, end = c.end_time;
+    ASSERT_LT(start, end);
+    DU::setActiveClipByName("walk");
+    std::shared_ptr<ParticleEngine::ParticlesManager> particles = DU::getParticlesManager();
+    auto solver = std::make_shared<ParticleEngine::ParticlesSolver>();
+    auto source = std::make_shared<ParticleEngine::RadialSource>();
+    particles->addObject(solver);
+    particles->addObject(source);
+    ASSERT_TRUE(solver->getObjectNodeProperty("Source")->addObjectConnection(source));
+    ASSERT_TRUE(
+        particles->runSolvers(start, end, std::vector<std::vector<float>>(size_t(end - start + 1)), nullptr)
+            .ok);
+    DU::saveParticlesCache();
+
+    updateRun run(options{}, {false, true, true}, work);
+    ASSERT_EQ(run.runToEnd(), updateRun::state::done);
+    EXPECT_TRUE(run.getHasParticles());
+    const std::string file = slurp(work + "/tmp_opt.particles");
+    // Read by msgpack's own reader: the values of one clip, its frames and their particles.
+    const msgpack::object_handle handle = msgpack::unpack(file.data(), file.size());
+    const msgpack::object& values = handle.get();
+    ASSERT_EQ(values.type, msgpack::type::ARRAY);
+    ASSERT_GT(values.via.array.size, 6u);
+    EXPECT_EQ(values.via.array.ptr[2].as<int>(), 1) << "one clip has caches";
+    EXPECT_EQ(values.via.array.ptr[3].as<std::string>(), "walk");
+    EXPECT_EQ(values.via.array.ptr[4].as<int>(), end - start);
+    EXPECT_EQ(values.via.array.ptr[5].as<int>(), 1) << "the first frame's one region";
+    EXPECT_EQ(values.via.array.ptr[7].as<int>(), solver->getParticleCache().countFrameParticles(start));
+
+    std::string why;
+    const std::string hero = path("out/Hero.TvkExport");
+    ASSERT_TRUE(saveExportFiles(work, hero, run.getHasParticles(), why)) << why;
+    EXPECT_EQ(slurp(hero + "/Hero.particles"), file);
+
+    // A cache that lost its file: the set goes without particles, the rest as before.
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".pcache") fs::remove(entry.path());
+    updateRun without(options{}, {false, true, true}, work);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(without.runToEnd(), updateRun::state::done);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(without.getHasParticles());
+    EXPECT_FALSE(fs::exists(work + "/tmp_opt.particles"));
+    DU::releaseParticlesManager();
 }
 
 TEST(GameExportOptions, TextsAreReadAndRangesKeptAsTheWindowPromises)
