@@ -1,8 +1,8 @@
 // The region node window on the "walk" clip with a grid motor on the body and another on the
 // arm: both regions added as boxes, the arm's box linked under the body's by dragging from the
 // body's "Children" port to the arm's "Parent" port, the reverse link refused with a message,
-// the graph saved and read back with the project, and the body's box deleted so that the arm
-// becomes a root.
+// the graph saved and read back with the project, the link deleted, and the body's box deleted
+// so that the arm becomes a root.
 #include "app/graphs/anim_region_node_window.h"
 #include "app/graphs/graph_window_fixture.h"
 #include "model/mesh_render_bone_composition.h"
@@ -132,6 +132,15 @@ TEST_F(RegionNodeWindow, ChainsAreLinkedCyclesRefusedAndRemovedNodesPromoteTheir
     ASSERT_EQ(module()->nodeArea->children.size(), 2u);
     ASSERT_EQ(module()->links().size(), 1u);
     const QImage linked = toolFrame();
+    // The link, picked at its middle and deleted, leaves both nodes as roots; linked again.
+    clickAt((entryPoint("body", 1) + entryPoint("arm", 2)) / 2);
+    ASSERT_TRUE(module()->links().front()->highlighted);
+    QTest::keyClick(toolView, Qt::Key_Backspace);
+    toolFrame();
+    ASSERT_EQ(roots().size(), 2u);
+    EXPECT_TRUE(roots()[0]->children.empty());
+    linkDrag(entryPoint("body", 1), entryPoint("arm", 2));
+    ASSERT_EQ(roots().size(), 1u);
     clickAt(entryPoint("body", 0));
     QTest::keyClick(toolView, Qt::Key_Backspace);
     toolFrame();
