@@ -1,6 +1,7 @@
 #include "app/motors/guide_edit_view.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/capture/motion_capture_window.h"
 #include "app/motors/guide_install_window.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/shell/app_access.h"
@@ -53,11 +54,11 @@ void GuideEditView::initUI()
     settingsMotorBtn =
         imageButton(this, "settingsMotorBtn", "Settings", "ui-toolbar-edit-motor.png", "Settings on this guide");
     mocapBtn = imageButton(this, "mocapBtn", "Motion", "ui-toolbar-motion.png",
-                           "Not available yet: the motion capture window is not built.");
-    mocapBtn->setEnabled(false);
+                           "Tracks a spot of the guide's movie into a new path.");
     connect(installMotorBtn, &QPushButton::clicked, this, &GuideEditView::installMotorBtnClick);
     connect(removeMotorBtn, &QPushButton::clicked, this, &GuideEditView::removeMotorBtnClick);
     connect(settingsMotorBtn, &QPushButton::clicked, this, &GuideEditView::settingsMotorBtnClick);
+    connect(mocapBtn, &QPushButton::clicked, this, [] { openMotionCaptureWindow(selectedVideoGuide()); });
     updateUI();
     placeUI();
 }

@@ -1,5 +1,6 @@
 #include "app/motors/motor_edit_view.h"
 
+#include "app/capture/anim_capture_windows.h"
 #include "app/motors/convert_fk_window.h"
 #include "app/motors/motor_install_window.h"
 #include "app/motors/path_transfer_windows.h"
@@ -56,8 +57,8 @@ ConvertFKViewController* convertFKWindow()
     return delegate ? delegate->getConvertFKWindowController() : nullptr;
 }
 
-const char* const kNoPicker = "Not available yet: the animation capture list is not built.";
 const char* const kPathBoneType = "meshPathBoneMotor";
+const char* const kCustomCycleType = "meshCustomCycleMotor";
 
 } // namespace
 
@@ -193,13 +194,12 @@ void MotorEditView::createConstantsUIList()
         if (constant.kind == 3) {
             row.button = new QPushButton(QString::fromStdString(constant.text), this);
             row.button->resize(150, 25);
-            // Only the first setting has a picker, and only a path bone motor's is built.
-            const bool picks = i == 0 && DU::getSelectedBoneMotor()->getTypeName() == kPathBoneType;
+            // Only the first setting has a picker: a path bone motor's path or a custom cycle
+            // motor's animation capture.
+            const std::string& type = DU::getSelectedBoneMotor()->getTypeName();
+            const bool picks = i == 0 && (type == kPathBoneType || type == kCustomCycleType);
             row.button->setEnabled(picks);
-            if (picks)
-                connect(row.button, &QPushButton::clicked, this, [this, i] { textBtnClick(int(i)); });
-            else
-                row.button->setToolTip(kNoPicker);
+            if (picks) connect(row.button, &QPushButton::clicked, this, [this, i] { textBtnClick(int(i)); });
         } else if (constant.kind == 4) {
             row.comboBox = new QComboBox(this);
             row.comboBox->setEditable(false);
@@ -304,13 +304,20 @@ void MotorEditView::pathTransferMotorBtnClick()
 
 void MotorEditView::textBtnClick(int row)
 {
-    AppDelegate* delegate = getAppDelegate();
-    PathBonesListWindowController* picker = delegate ? delegate->getPathBonesMotorWindow() : nullptr;
-    if (!picker || row != 0 || row >= int(constants_ui_list.size())) return;
-    picker->reloadData();
-    picker->exec();
-    // A cancelled pick leaves the last confirmed path, which applies again.
-    const std::string name = picker->getSelectedPathName();
+    meshBonesMotor* motor = DU::getSelectedBoneMotor();
+    if (!motor || row != 0 || row >= int(constants_ui_list.size())) return;
+    std::string name;
+    if (motor->getTypeName() == kCustomCycleType) {
+        name = pickAnimCaptureName();
+    } else {
+        AppDelegate* delegate = getAppDelegate();
+        PathBonesListWindowController* picker = delegate ? delegate->getPathBonesMotorWindow() : nullptr;
+        if (!picker) return;
+        picker->reloadData();
+        picker->exec();
+        // A cancelled pick leaves the last confirmed path, which applies again.
+        name = picker->getSelectedPathName();
+    }
     if (name.empty()) return;
     constants_ui_list[std::size_t(row)].button->setText(QString::fromStdString(name));
     setConstantsFromUIList();

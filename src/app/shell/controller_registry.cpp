@@ -1,7 +1,11 @@
 #include "app/shell/controller_registry.h"
 
 #include "app/canvas/anchor_point_window.h"
+#include "app/capture/anim_capture_windows.h"
 #include "app/capture/anim_mocap_window.h"
+#include "app/capture/motion_capture_window.h"
+#include "app/capture/pose_capture_window.h"
+#include "app/capture/track_bone_dialog.h"
 #include "app/compose/anim_compose_window.h"
 #include "app/controller/anim_controller_window.h"
 #include "app/graphs/anim_layer_order_window.h"
@@ -196,6 +200,15 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<AnimRegionNodeWindowController>(); });
     registry.registerFactory("AnimComposeWindowController",
                              [] { return std::make_unique<AnimComposeWindowController>(); });
+    registry.registerFactory("PoseCaptureWindowController",
+                             [] { return std::make_unique<PoseCaptureWindowController>(); });
+    registry.registerFactory("AnimCaptureWindowController",
+                             [] { return std::make_unique<AnimCaptureWindowController>(); });
+    registry.registerFactory("AnimCaptureListWindowController",
+                             [] { return std::make_unique<AnimCaptureListWindowController>(); });
+    registry.registerFactory("TrackBoneDialog", [] { return std::make_unique<TrackBoneDialog>(); });
+    registry.registerFactory("MotionCaptureWindowController",
+                             [] { return std::make_unique<MotionCaptureWindowController>(); });
     registry.registerFactory("AnimMocapWindowController",
                              [] { return std::make_unique<AnimMocapWindowController>(); });
     registry.registerFactory("GameExportGLWindowController",

@@ -4,6 +4,9 @@
 #include "app/shell/main_window_controller.h"
 
 #include "app/animate/anim_menu_commands.h"
+#include "app/capture/anim_capture_windows.h"
+#include "app/capture/pose_capture_window.h"
+#include "app/capture/track_bone_dialog.h"
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/timeline_view.h"
 #include "app/graphs/graph_tool_commands.h"
@@ -436,8 +439,8 @@ void MainWindowController::createAdditionalMenus()
          {"Animation Rig Layout Graph", "", "animateAnimRigLayoutItem", nullptr, nullptr, &openAnimLayoutTool},
          {"Animate Region Ordering/Event Triggers", "", "animateAnimLayerOrderItem", nullptr, nullptr,
           &openAnimLayerOrderTool},
-         {"Pose Capture Library", "", "animatePoseCaptureItem", nullptr, "the pose capture window"},
-         {"Capture Animation", "", "animateAnimCaptureItem", nullptr, "the animation capture window"},
+         {"Pose Capture Library", "", "animatePoseCaptureItem", nullptr, nullptr, &openPoseCaptureWindow},
+         {"Capture Animation", "", "animateAnimCaptureItem", nullptr, nullptr, &openAnimCaptureWindow},
          {},
          {"Copy Animation Knots", "Ctrl+C", "animateCopyKnotsItem", &MW::myAnimMenuCopyKnots},
          {"Cut Animation Knots", "Ctrl+X", "animateCutKnotsItem", &MW::myAnimMenuCutKnots},
@@ -459,7 +462,7 @@ void MainWindowController::createAdditionalMenus()
          {"Region Node Execution Graph", "", "animateAnimRegionNodeItem", nullptr, nullptr, &showAnimRegionNodeTool},
          {"Flow: Advanced Particle FX", "", "animateAnimParticlesToolItem", nullptr, "the particle tool window"},
          {"Animation Compositor", "", "animateAnimComposeToolItem", &MW::myAnimComposeTool},
-         {"Apply Bone Tracking", "", "animateTrackBone", nullptr, "the track-bone window"},
+         {"Apply Bone Tracking", "", "animateTrackBone", nullptr, nullptr, &openTrackBoneDialog},
          {"Fix Bone Chain to Curve", "Shift+F", "animateFixBoneChain", &MW::myAnimMenuFixBoneChain},
          {"Fix Invalid Bone Motors", "", "animateAnimFixInvalidBoneMotorsItem", &MW::myAnimFixInvalidBoneMotors}});
     addMenuEntries(

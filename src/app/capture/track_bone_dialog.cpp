@@ -1,0 +1,138 @@
+#include "app/capture/track_bone_dialog.h"
+
+#include "app/motors/motor_panel_controls.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_bone_composition.h"
+#include "motors/framework/curve_keying.h"
+#include "motors/framework/mesh_bones_motor.h"
+#include "platform/drovane_mac_layer.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "state/posed_character_mesh.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace DU = DrovaneUtilities;
+
+TrackBoneDialog::TrackBoneDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("TrackBoneDialog");
+    setWindowTitle("Apply Bone Tracking");
+    setWindowModality(Qt::ApplicationModal);
+    boneList = new QComboBox(this);
+    boneList->setObjectName("boneList");
+    auto field = [this](const char* name, QValidator* validator) {
+        auto* made = new QLineEdit(this);
+        made->setObjectName(name);
+        validator->setParent(made);
+        made->setValidator(validator);
+        return made;
+    };
+    startTimeText = field("startTimeText", new QIntValidator);
+    endTimeText = field("endTimeText", new QIntValidator);
+    offsetXText = field("offsetXText", new QDoubleValidator);
+    offsetYText = field("offsetYText", new QDoubleValidator);
+    offsetXText->setText("0");
+    offsetYText->setText("0");
+    boneSpaceCheck = new QCheckBox("Offset in Bone Space", this);
+    boneSpaceCheck->setObjectName("boneSpaceCheck");
+    okBtn = new QPushButton("OK", this);
+    okBtn->setObjectName("okBtn");
+    okBtn->setDefault(true);
+    cancelBtn = new QPushButton("Cancel", this);
+    cancelBtn->setObjectName("cancelBtn");
+    cancelBtn->setAutoDefault(false);
+    auto* form = new QFormLayout;
+    form->addRow("Track Bone:", boneList);
+    form->addRow("Start Frame:", startTimeText);
+    form->addRow("End Frame:", endTimeText);
+    form->addRow("Offset X:", offsetXText);
+    form->addRow("Offset Y:", offsetYText);
+    form->addRow("", boneSpaceCheck);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancelBtn);
+    buttons->addWidget(okBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    connect(okBtn, &QPushButton::clicked, this, &TrackBoneDialog::okClick);
+    connect(cancelBtn, &QPushButton::clicked, this, &TrackBoneDialog::cancelClick);
+}
+
+void TrackBoneDialog::prepareData(int startTime, int endTime)
+{
+    startTimeText->setText(QString::number(startTime));
+    endTimeText->setText(QString::number(endTime));
+    boneList->clear();
+    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    if (meshBone* root = rig ? rig->getRootBone() : nullptr)
+        for (const std::string& name : root->getAllBoneNames()) boneList->addItem(QString::fromStdString(name));
+    if (boneList->count() > 0) boneList->setCurrentIndex(0);
+}
+
+void TrackBoneDialog::okClick()
+{
+    int start = startTimeText->text().toInt();
+    int end = endTimeText->text().toInt();
+    const float offsetX = offsetXText->text().toFloat();
+    const float offsetY = offsetYText->text().toFloat();
+    const bool boneSpace = boneSpaceCheck->isChecked();
+    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBone* root = rig ? rig->getRootBone() : nullptr;
+    meshBone* bone = root && boneList->currentIndex() >= 0
+                         ? root->findBoneByName(boneList->currentText().toStdString())
+                         : nullptr;
+    meshBonesMotor* motor = DU::getSelectedBoneMotor();
+    posedCharacterMesh* posed = DU::getRenderPoseEntity();
+    meshBoneCacheManager* cache = posed ? posed->getBoneCacheManager() : nullptr;
+    // Only the animation range is baked: frames outside it have no bone to follow.
+    const auto [first, last] = DU::getGlobalTimeRange();
+    start = std::max(start, first);
+    end = std::min(end, last);
+    if (bone && motor && cache && start <= end) {
+        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+        motorPanels::underDrawLock(
+            [&] { meshBoneUtil::trackBoneIntoMotor(offsetX, offsetY, *motor, *bone, *cache, start, end, boneSpace); });
+        DrovaneMacLayer::setRigViewRecomputeCache();
+    }
+    closeOutWindow();
+}
+
+void TrackBoneDialog::cancelClick()
+{
+    closeOutWindow();
+}
+
+void TrackBoneDialog::closeOutWindow()
+{
+    QDialog::done(0);
+}
+
+void openTrackBoneDialog()
+{
+    meshBonesMotor* motor = DU::getSelectedBoneMotor();
+    if (!motor) return DrovaneMacLayer::showErrorAlert("No Bone Selected!", "Cannot run Track Bone");
+    if (!motor->acceptsKeySamples())
+        return DrovaneMacLayer::showErrorAlert("Selected Bone Motor cannot be used for Tracking!",
+                                               "Cannot run Track Bone");
+    AppDelegate* delegate = getAppDelegate();
+    auto* dialog =
+        delegate ? qobject_cast<TrackBoneDialog*>(delegate->getControllers().getController("TrackBoneDialog")) : nullptr;
+    if (!dialog) return;
+    const auto [start, end] = DU::getGlobalTimeRange();
+    dialog->prepareData(start, end);
+    dialog->exec();
+}
