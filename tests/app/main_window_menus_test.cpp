@@ -127,7 +127,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "animateSkinSwapItem", "animateActionsLoopAnalysisItem", "animateActionsLoopItem",
                "animateRemoveAllKnotsRange", "animateAnimSoundKnotsItem", "animateAnimControllerItem",
                "animateAnimComposeToolItem", "animateMotionEnhanceMotor0", "animateMotionEnhanceMotor1",
-               "animateMotionEnhanceMotor2",
+               "animateMotionEnhanceMotor2", "animatePoseCaptureItem", "animateAnimCaptureItem", "animateTrackBone",
                "toolActionsSpriteDimensions"})},
     };
     for (const auto& mode : modes) {
