@@ -24,8 +24,8 @@
 #include "widgets/combobox.h"
 #include "widgets/label.h"
 #include "widgets/listbox_panel.h"
-#include "widgets/slider.h"
 #include "widgets/screenx.h"
+#include "widgets/slider.h"
 #include "widgets/tabwidget.h"
 #include "widgets/textbox.h"
 #include "widgets/window.h"
@@ -235,6 +235,16 @@ protected:
             stroke.push_back(viewPoint(glm::mix(low, high, f)));
         }
         drag(stroke);
+    }
+    // A stroke across the torso's front at the camera's height, where the front face's and the
+    // back face's diagonals both cross it; seen through the front, the back face stays inside
+    // the sides.
+    void strokeAcrossTorso(Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        std::vector<QPointF> stroke;
+        for (int i = 0; i <= 7; ++i)
+            stroke.push_back(viewPoint({-0.48f + 0.12f * float(i), author().cam_pos.y, 0.25f}));
+        drag(stroke, Qt::LeftButton, modifiers);
     }
     void importThroughButton(const std::string& tooltip, const std::string& file)
     {
@@ -501,7 +511,8 @@ TEST_F(MeshProjectTool, PoseGesturesAndCameraFieldsMoveTheFigure)
     std::vector<std::string> fields;
     std::vector<nanogui::TextBox*> boxes;
     collectWidgets(module()->mainWindow, boxes);
-    for (nanogui::TextBox* box : boxes) fields.push_back(box->value());
+    for (nanogui::TextBox* box : boxes)
+        fields.push_back(box->value());
     EXPECT_EQ(fields, (std::vector<std::string>{"-0.420000", "0.420000", "-1.100000", "0.100000"}));
     frame();
     EXPECT_EQ(module()->getRenderer()->projectionMode, 2);
@@ -513,12 +524,15 @@ TEST_F(MeshProjectTool, PoseGesturesAndCameraFieldsMoveTheFigure)
     click(findWidget<nanogui::Button>(module()->screen.get(),
                                       [](nanogui::Button& b) { return b.caption() == "Perspective"; }));
     frame();
-    nanogui::TextBox* fov = findWidget<nanogui::TextBox>(module()->mainWindow, [](nanogui::TextBox&) { return true; });
+    nanogui::TextBox* fov =
+        findWidget<nanogui::TextBox>(module()->mainWindow, [](nanogui::TextBox&) { return true; });
     ASSERT_NE(fov, nullptr);
     EXPECT_EQ(fov->value(), "45.000000");
     click(fov);
-    for (int i = 0; i < 9; ++i) QTest::keyClick(view(), Qt::Key_Right);
-    for (int i = 0; i < 9; ++i) QTest::keyClick(view(), Qt::Key_Backspace);
+    for (int i = 0; i < 9; ++i)
+        QTest::keyClick(view(), Qt::Key_Right);
+    for (int i = 0; i < 9; ++i)
+        QTest::keyClick(view(), Qt::Key_Backspace);
     QTest::keyClicks(view(), "wide");
     QTest::mouseClick(view(), Qt::LeftButton, {}, middle.toPoint());
     EXPECT_EQ(author().cam_pfov, 0.0f);
@@ -551,24 +565,18 @@ TEST_F(MeshProjectTool, RegionListButtonsAndTheNameDialog)
     // Adding under a name in use changes nothing; so does renaming to one.
     click(buttonWithTooltip(main, "Add Region"));
     module()->nameDialogText->setValue("region0");
-    click(findWidget<nanogui::Button>(module()->nameDialog, [](nanogui::Button& b) { return b.caption() == "OK"; }));
+    click(findWidget<nanogui::Button>(module()->nameDialog,
+                                      [](nanogui::Button& b) { return b.caption() == "OK"; }));
     EXPECT_EQ(author().regionNames(), (std::vector<std::string>{"region0", "region1"}));
     click(buttonWithTooltip(main, "Rename Region"));
     EXPECT_EQ(module()->nameDialogText->value(), "region1");
     module()->nameDialogText->setValue("legs");
-    click(findWidget<nanogui::Button>(module()->nameDialog, [](nanogui::Button& b) { return b.caption() == "OK"; }));
+    click(findWidget<nanogui::Button>(module()->nameDialog,
+                                      [](nanogui::Button& b) { return b.caption() == "OK"; }));
     EXPECT_EQ(author().regionNames(), (std::vector<std::string>{"region0", "legs"}));
     EXPECT_EQ(author().selected_region->name, "legs");
 
-    // Strokes across the torso at the camera's height, where the front face's and the back
-    // face's diagonals both cross them; seen through the front, the back face stays inside
-    // the sides.
-    const auto acrossTorso = [&](Qt::KeyboardModifiers modifiers) {
-        std::vector<QPointF> stroke;
-        for (int i = 0; i <= 7; ++i) stroke.push_back(viewPoint({-0.48f + 0.12f * float(i), author().cam_pos.y, 0.25f}));
-        drag(stroke, Qt::LeftButton, modifiers);
-    };
-    acrossTorso(Qt::NoModifier);
+    strokeAcrossTorso(Qt::NoModifier);
     EXPECT_EQ(trianglesOf("legs"), (std::vector<int>{12, 13}));
     // Choose region0 in the list: a click without a move paints nothing, and a stroke passes
     // "legs", hidden now, and paints the torso's back.
@@ -578,11 +586,11 @@ TEST_F(MeshProjectTool, RegionListButtonsAndTheNameDialog)
     EXPECT_EQ(author().selected_region->name, "region0");
     drag({viewPoint({0.0f, author().cam_pos.y, 0.25f})});
     EXPECT_TRUE(trianglesOf("region0").empty());
-    acrossTorso(Qt::NoModifier);
+    strokeAcrossTorso(Qt::NoModifier);
     EXPECT_EQ(trianglesOf("region0"), (std::vector<int>{14, 15}));
     saveFrame("mesh_project_back_painted.png");
     // Alt erases the selected region's triangles along the stroke; Ctrl+Z takes that back.
-    acrossTorso(Qt::AltModifier);
+    strokeAcrossTorso(Qt::AltModifier);
     EXPECT_TRUE(trianglesOf("region0").empty());
     EXPECT_EQ(trianglesOf("legs"), (std::vector<int>{12, 13}));
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
@@ -595,6 +603,60 @@ TEST_F(MeshProjectTool, RegionListButtonsAndTheNameDialog)
     EXPECT_EQ(author().selected_region->name, "legs");
     EXPECT_EQ(list->getSelection(), (std::vector<int>{0}));
     EXPECT_EQ(author().painted_set, (std::unordered_set<int32_t>{12, 13}));
+}
+
+TEST_F(MeshProjectTool, AuthorSetsKeepThePaintedWorkAndShowLayersOutlinesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(openFromStartScreen());
+    ASSERT_NO_FATAL_FAILURE(loadFigure());
+    ASSERT_NO_FATAL_FAILURE(clickTab(1));
+    ASSERT_NO_FATAL_FAILURE(addRegion());
+    strokeAcrossTorso();
+    ASSERT_EQ(trianglesOf("region0"), (std::vector<int>{12, 13}));
+
+    // "Show Layers" outlines the selected region's box in bright cyan.
+    click(findWidget<nanogui::CheckBox>(
+        module()->mainWindow, [](nanogui::CheckBox& box) { return box.caption() == "Show Layers"; }));
+    const meshProjectUI::layerBounds box = author().computeLayerBounds(
+        meshProjectUI::kModeEdit, view()->width(), view()->height(), *author().findRegion("region0"));
+    const QImage outlined = frame();
+    outlined.save(QString::fromStdString(tvk::test::screenshotPath("mesh_project_show_layers.png").string()));
+    const QColor edge = outlined.pixelColor(int(box[0]), int((box[1] + box[4]) / 2));
+    EXPECT_EQ(std::make_tuple(edge.red(), edge.green(), edge.blue()), std::make_tuple(0, 200, 200));
+
+    // Saved through the save panel; a new import of the mesh starts over; the set restores the
+    // region and the camera.
+    author().cam_pos.x += 0.25f;
+    const glm::vec3 camera = author().cam_pos;
+    const std::string set = path("work.tvkMeshSet");
+    answerNextFileDialog(QString::fromStdString(set));
+    view()->saveAuthorset();
+    ASSERT_TRUE(fileExists(set));
+    ASSERT_NO_FATAL_FAILURE(clickTab(0));
+    importThroughButton("Import a .obj mesh", figureFile("character.obj"));
+    EXPECT_TRUE(author().regions.empty());
+    answerNextFileDialog(QString::fromStdString(set));
+    view()->loadAuthorset();
+    EXPECT_EQ(trianglesOf("region0"), (std::vector<int>{12, 13}));
+    EXPECT_EQ(author().cam_pos, camera);
+    EXPECT_EQ(author().texture_filename, figureFile("character.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        frame();
+        return module()->getDrawableMesh() != nullptr;
+    }));
+
+    // A set whose mesh is gone: the notice, and nothing of it painted.
+    std::string text = readFileToString(set);
+    text.replace(text.find(figureFile("character.obj")), figureFile("character.obj").size(),
+                 path("gone.obj"));
+    const std::string stale = path("stale.tvkMeshSet");
+    ASSERT_TRUE(writeStringToFile(stale, text));
+    auto refused = answerNextAlert("OK", QString(), "Error Processing");
+    answerNextFileDialog(QString::fromStdString(stale));
+    view()->loadAuthorset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused->shown; }));
+    EXPECT_EQ(refused->informativeText, meshProjectUI::kAuthorSetFailed);
+    frame();
 }
 
 } // namespace
