@@ -210,7 +210,9 @@ bool RigRenderView::mouseDraggedActiveTool(const b2Vec2& point)
 void RigRenderView::processParticlesCacheLoad()
 {
     if (!load_particles_cache) return;
-    // Inside a drawn frame: the solvers' draw data needs this canvas's context.
+    // Inside a drawn frame: the solvers' draw data needs this canvas's context. The character
+    // then draws the solvers' particles with its regions.
     DrovaneUtilities::loadParticlesCache();
+    DrovaneUtilities::refreshParticleEmbedPositions();
     load_particles_cache = false;
 }
