@@ -21,6 +21,8 @@ void playSoundFile(const std::string& path);
 // The sounds asked for that have neither played through nor been dropped (unreadable, or no
 // audio device).
 int unfinishedSoundFiles();
+// True when the file opens as a sound with at least one frame the decoder reads.
+bool canDecodeSoundFile(const std::string& path);
 
 // True for a regular file, through links: a pipe, device or folder is no file to read (a pipe
 // would block the reader for ever).

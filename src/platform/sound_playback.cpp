@@ -243,3 +243,18 @@ int unfinishedSoundFiles()
 {
     return SoundPlayer::instance().unfinished();
 }
+
+bool canDecodeSoundFile(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = isRegularFile(path) ? sf_open(path.c_str(), SFM_READ, &info) : nullptr;
+    if (!file)
+        return false;
+    bool readable = info.channels >= 1 && info.samplerate > 0 && info.frames > 0;
+    if (readable) {
+        std::vector<short> first(std::size_t(info.channels) * 64);
+        readable = sf_readf_short(file, first.data(), 64) > 0;
+    }
+    sf_close(file);
+    return readable;
+}

@@ -17,6 +17,7 @@
 #include "app/animate/anim_range_windows.h"
 #include "app/animate/expression_window_controller.h"
 #include "app/animate/ghosting_window_controller.h"
+#include "app/animate/sound_asset_window.h"
 #include "app/editing/add_region_window.h"
 #include "app/editing/psd_window.h"
 #include "app/editing/lip_sync_window.h"
@@ -218,6 +219,8 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("SpriteSwapWindowController",
                              [] { return std::make_unique<SpriteSwapWindowController>(); });
     registry.registerFactory("LipSyncwindowController", [] { return std::make_unique<LipSyncwindowController>(); });
+    registry.registerFactory("SoundAssetWindowController",
+                             [] { return std::make_unique<SoundAssetWindowController>(); });
     registry.registerFactory("SpriteSizeWindowController",
                              [] { return std::make_unique<SpriteSizeWindowController>(); });
     registry.registerFactory("SwapImageWindowController",

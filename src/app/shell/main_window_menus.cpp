@@ -8,6 +8,7 @@
 #include "app/capture/pose_capture_window.h"
 #include "app/capture/track_bone_dialog.h"
 #include "app/animate/knot_editor_holder_view.h"
+#include "app/animate/sound_asset_window.h"
 #include "app/animate/timeline_view.h"
 #include "app/graphs/graph_tool_commands.h"
 #include "app/canvas/rig_modes.h"
@@ -476,7 +477,7 @@ void MainWindowController::createAdditionalMenus()
          {"Select Bone Children", "Ctrl+M", "animateChildrenSelect", &MW::myAnimMenuChildrenSelect},
          {"Select Bone Next Parent", "Shift+N", "animateParentSelect", &MW::myAnimMenuParentSelect},
          {},
-         {"Sound Asset Manager", "", "animateAnimSoundAssetItem", nullptr, "the sound asset window"},
+         {"Sound Asset Manager", "", "animateAnimSoundAssetItem", nullptr, nullptr, &openSoundAssetWindow},
          {"Add Sound to Animation Knots Timeline", "", "animateAnimSoundKnotsItem", &MW::myAnimMenuSoundKnots},
          {}});
     getMenuItem("animateAnimPreviewItem")->setCheckable(true);

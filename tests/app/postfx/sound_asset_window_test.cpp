@@ -1,0 +1,201 @@
+#include "app/animate/sound_asset_window.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "app/app_test_support.h"
+#include "foundation/file_util.h"
+#include "platform/platform_services.h"
+#include "sound/sound_asset_manager.h"
+#include "state/drovane_side_files.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
+#include "support/test_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+using tvk::test::answerNextAlert;
+using tvk::test::answerNextFileDialog;
+
+// A tenth of a second of a 440 Hz tone, 16-bit mono.
+bool writeToneWav(const std::string& path)
+{
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) return false;
+    std::vector<short> samples(2205);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = short(8000.0 * std::sin(2.0 * M_PI * 440.0 * double(i) / 22050.0));
+    const bool written = sf_writef_short(file, samples.data(), sf_count_t(samples.size())) == sf_count_t(samples.size());
+    sf_close(file);
+    return written;
+}
+
+class SoundAssetWindow : public tvk::test::AppSession {
+protected:
+    void SetUp() override
+    {
+        AppSession::SetUp();
+        sounds().clearSounds();
+        sounds().setFolder(dir.string());
+        fs::create_directories(dir / "picked");
+        tone = (dir / "picked" / "tone.wav").string();
+        ASSERT_TRUE(writeToneWav(tone));
+        window.reloadData();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override
+    {
+        sounds().clearSounds();
+        sounds().setFolder("");
+        AppSession::TearDown();
+    }
+
+    static soundAssetManager& sounds() { return *DU::getSoundAssetManager(); }
+
+    // The user's road: the import button, the panel, the name prompt.
+    std::shared_ptr<tvk::test::AnsweredAlert> importAs(const std::string& file, const QString& name)
+    {
+        answerNextFileDialog(QString::fromStdString(file));
+        auto asked = answerNextAlert("OK", name, "Import Sound Asset");
+        QTest::mouseClick(window.importBtn, Qt::LeftButton);
+        return asked;
+    }
+    void selectRow(const QString& name)
+    {
+        const auto found = window.assetList->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        const QRect cell = window.assetList->visualItemRect(found.front());
+        QTest::mouseClick(window.assetList->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    std::vector<std::string> rows() const
+    {
+        std::vector<std::string> names;
+        for (int row = 0; row < window.assetList->count(); ++row)
+            names.push_back(window.assetList->item(row)->text().toStdString());
+        return names;
+    }
+    bool editButtonsEnabled() const
+    {
+        return window.renameBtn->isEnabled() && window.deleteBtn->isEnabled() && window.playBtn->isEnabled() &&
+               window.setBtn->isEnabled();
+    }
+    bool editButtonsDisabled() const
+    {
+        return !window.renameBtn->isEnabled() && !window.deleteBtn->isEnabled() && !window.playBtn->isEnabled() &&
+               !window.setBtn->isEnabled();
+    }
+
+    tvk::test::InstalledQtHost host;
+    SoundAssetWindowController window;
+    std::string tone;
+};
+
+TEST_F(SoundAssetWindow, ImportsPlaysRenamesRemovesAndReopensFromTheSoundsFile)
+{
+    EXPECT_TRUE(editButtonsDisabled());
+    EXPECT_TRUE(window.importBtn->isEnabled());
+
+    const auto asked = importAs(tone, "Drum");
+    EXPECT_EQ(asked->informativeText, "Enter New Sound Asset Name:");
+    EXPECT_EQ(asked->buttons, (std::vector<std::string>{"OK", "Cancel"}));
+    EXPECT_EQ(rows(), std::vector<std::string>{"Drum"});
+    EXPECT_TRUE(DU::getProjectChanged());
+    const std::string copy = path("tarvick_sound_1.wav");
+    ASSERT_TRUE(fileExists(copy));
+    EXPECT_EQ(readFileToString(copy), readFileToString(tone));
+    importAs(tone, "Snare");
+
+    // Play decodes the copy and plays it through on the null device.
+    selectRow("Drum");
+    EXPECT_TRUE(editButtonsEnabled());
+    const int before = unfinishedSoundFiles();
+    QTest::mouseClick(window.playBtn, Qt::LeftButton);
+    EXPECT_EQ(unfinishedSoundFiles(), before + 1);
+    EXPECT_TRUE(QTest::qWaitFor([] { return unfinishedSoundFiles() == 0; }, 10000));
+
+    answerNextAlert("OK", "Kick", "Rename Sound Asset");
+    QTest::mouseClick(window.renameBtn, Qt::LeftButton);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Kick", "Snare"}));
+    EXPECT_EQ(sounds().getSoundId("Kick"), 1);
+    window.grab().save(QString::fromStdString(tvk::test::screenshotPath("sound_asset_window.png").string()));
+
+    selectRow("Kick");
+    QTest::mouseClick(window.deleteBtn, Qt::LeftButton);
+    EXPECT_EQ(rows(), std::vector<std::string>{"Snare"});
+    EXPECT_FALSE(fileExists(copy));
+    EXPECT_TRUE(editButtonsDisabled());
+
+    // Saved with the project and read back as a project load does.
+    ASSERT_TRUE(DU::saveSoundAssets(path("sounds.data")));
+    sounds().clearSounds();
+    window.reloadData();
+    EXPECT_TRUE(rows().empty());
+    DU::setProjectPath(dir.string());
+    DU::loadSoundAssets(path("sounds.data"));
+    window.reloadData();
+    EXPECT_EQ(rows(), std::vector<std::string>{"Snare"});
+    EXPECT_EQ(sounds().getSoundFilename(2, true), path("tarvick_sound_2.wav"));
+}
+
+TEST_F(SoundAssetWindow, RefusesAFileThatIsNoSoundAndNamesInUse)
+{
+    const std::string notSound = path("picked/notes.wav");
+    ASSERT_TRUE(writeStringToFile(notSound, "these are words, not samples"));
+    answerNextFileDialog(QString::fromStdString(notSound));
+    const auto refused = answerNextAlert("OK", QString(), "Cannot import Sound Asset");
+    QTest::mouseClick(window.importBtn, Qt::LeftButton);
+    EXPECT_TRUE(refused->shown);
+    EXPECT_EQ(refused->informativeText, "The file could not be read as a sound:\n" + notSound);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(sounds().getSounds().empty());
+    EXPECT_FALSE(DU::getProjectChanged());
+
+    // The preset name, taken twice; then a rename onto the asset's own name.
+    importAs(tone, "New Sound Asset");
+    answerNextFileDialog(QString::fromStdString(tone));
+    answerNextAlert("OK", QString(), "Import Sound Asset");
+    const auto duplicate = answerNextAlert("OK", QString(), "Cannot import Sound Asset");
+    QTest::mouseClick(window.importBtn, Qt::LeftButton);
+    EXPECT_EQ(duplicate->informativeText, "Name already exists!");
+    selectRow("New Sound Asset");
+    answerNextAlert("OK", QString(), "Rename Sound Asset");
+    const auto renamed = answerNextAlert("OK", QString(), "Cannot import Sound Asset");
+    QTest::mouseClick(window.renameBtn, Qt::LeftButton);
+    EXPECT_EQ(renamed->informativeText, "Name already exists!");
+    EXPECT_EQ(rows(), std::vector<std::string>{"New Sound Asset"});
+    EXPECT_EQ(sounds().getSounds().size(), 1u);
+}
+
+TEST_F(SoundAssetWindow, SetPicksTheSelectedSoundAndCloseLeavesNone)
+{
+    importAs(tone, "Drum");
+    importAs(tone, "Bell");
+    selectRow("Bell");
+    QTest::mouseClick(window.setBtn, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.getPickVal(), 1);
+    EXPECT_EQ(window.getPickSoundToken(), 2);
+
+    window.show();
+    QTest::mouseClick(window.closeBtn, Qt::LeftButton);
+    EXPECT_EQ(window.getPickVal(), 0);
+    EXPECT_EQ(window.getPickSoundToken(), -1);
+}
+
+} // namespace
