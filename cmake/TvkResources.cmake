@@ -35,7 +35,7 @@ set(tvk_pictures bone-arrow.png bone-circle.png bone-select-circle.png bone-radi
   square-handle.png bone-weight-circle.png checkerboard2.png character-dragon2.png fontTexture.png fontTexture2.png
   ui-translate-arrow1.png ui-translate-arrow2.png ui-translate-ball.png ui-rotate.png ui-scale-arrow1.png
   ui-scale-arrow2.png ui-splash-create.png ui-splash-open.png ui-splash-runtimes.png ui-splash-samples.png
-  ui-splash-tutorials.png ui-splash-docs.png ui-splash-screen.png)
+  ui-splash-tutorials.png ui-splash-docs.png ui-splash-screen.png lightbulb.png heatmap.png)
 list(TRANSFORM tvk_pictures PREPEND ${TVK_RESOURCE_DIR}/ OUTPUT_VARIABLE tvk_picture_outputs)
 add_custom_command(OUTPUT ${tvk_picture_outputs}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TVK_RESOURCE_DIR}

@@ -417,6 +417,27 @@ int main(int argc, char** argv)
     dragon.paint([](float x, float y) { return polygon(x, y, {{80, 10}, {150, 62}, {96, 66}}); }, wing);
     save(dragon, "character-dragon2.png");
 
+    // The light marker of the video tool: a glass bulb over a screw base.
+    picture bulb(64, 64);
+    bulb.paint([](float x, float y) { return std::min(circle(x, y, 32, 24, 20), box(x, y, 22, 30, 42, 50, 3)); },
+               kOutline);
+    bulb.paint([](float x, float y) { return std::min(circle(x, y, 32, 24, 17), box(x, y, 25, 32, 39, 46, 2)); },
+               rgba{1.0f, 0.92f, 0.45f, 1});
+    bulb.paint([](float x, float y) { return box(x, y, 24, 48, 40, 60, 3); }, rgba{0.6f, 0.6f, 0.62f, 1});
+    save(bulb, "lightbulb.png");
+
+    // The shimmer filter's distortion map: smooth offsets in red and green that tile.
+    picture heat(128, 128);
+    heat.fill([](float x, float y) {
+        const float tau = 6.2831853f / 128.0f;
+        const float r = 0.5f + 0.25f * std::sin(x * tau * 2.0f) * std::cos(y * tau * 3.0f) +
+                        0.15f * std::sin((x + y) * tau * 5.0f);
+        const float g = 0.5f + 0.25f * std::cos(x * tau * 3.0f) * std::sin(y * tau * 2.0f) +
+                        0.15f * std::cos((x - y) * tau * 4.0f);
+        return rgba{std::clamp(r, 0.0f, 1.0f), std::clamp(g, 0.0f, 1.0f), 0.5f, 1};
+    });
+    save(heat, "heatmap.png");
+
     // White letters, and black ones of the same layout for text shadows.
     for (const auto& [name, shade] :
          {std::pair<const char*, float>{"fontTexture.png", 1.0f}, {"fontTexture2.png", 0.0f}}) {

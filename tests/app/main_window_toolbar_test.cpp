@@ -102,11 +102,7 @@ TEST_F(WindowToolbar, EachPageShowsItsItemsAtTheirSizesWithTheirTips)
         EXPECT_EQ(item->iconText(), expected.paletteLabel);
         EXPECT_EQ(item->toolTip().toStdString().rfind(expected.tip, 0), 0u) << expected.item;
     }
-    // A button whose window is not built is held off and its tip says so; Export opens its
-    // chooser and Make Loop its menu.
-    auto* postBtn = itemView("MAIN_APP_TOOLBAR_POST_PROCESS_ID")->findChild<QToolButton*>();
-    EXPECT_FALSE(postBtn->isEnabled());
-    EXPECT_TRUE(postBtn->toolTip().endsWith("Not available yet: the video post-process window is not built."));
+    // Export opens its chooser and Make Loop its menu.
     // Export is held off while the page's first bake runs, like playback.
     auto* exportBtn = itemView("MAIN_APP_TOOLBAR_EXPORT_ID")->findChild<QToolButton*>();
     EXPECT_TRUE(QTest::qWaitFor([&] { return exportBtn->isEnabled(); }, 20000));
@@ -300,8 +296,7 @@ TEST_F(WindowToolbar, PlayingHoldsOffThePanelsAndButtonsThatWouldChangeIt)
     EXPECT_FALSE(window->getMotorEditHolderView()->getTabView()->isHidden());
     EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_EXPORT_ID")->findChild<QToolButton*>()->isEnabled());
     EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_GHOSTING_ID")->findChild<QToolButton*>()->isEnabled());
-    EXPECT_FALSE(itemView("MAIN_APP_TOOLBAR_POST_PROCESS_ID")->findChild<QToolButton*>()->isEnabled())
-        << "a button whose window is not built stays off";
+    EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_POST_PROCESS_ID")->findChild<QToolButton*>()->isEnabled());
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "app/editing/repack_atlas_window.h"
 #include "app/export/export_video_window.h"
 #include "app/export/game_export_window.h"
+#include "app/export/video_post_process_window.h"
 #include "app/motors/anim_loop_motor_window.h"
 #include "app/motors/convert_fk_window.h"
 #include "app/motors/curve_import_window.h"
@@ -210,6 +211,8 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("TrackBoneDialog", [] { return std::make_unique<TrackBoneDialog>(); });
     registry.registerFactory("MotionCaptureWindowController",
                              [] { return std::make_unique<MotionCaptureWindowController>(); });
+    registry.registerFactory("VideoPostProcessWindowController",
+                             [] { return std::make_unique<VideoPostProcessWindowController>(); });
     registry.registerFactory("AnimMocapWindowController",
                              [] { return std::make_unique<AnimMocapWindowController>(); });
     registry.registerFactory("GameExportGLWindowController",

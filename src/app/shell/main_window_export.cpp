@@ -5,6 +5,7 @@
 #include "app/export/export_main_mode_popover.h"
 #include "app/export/export_video_window.h"
 #include "app/export/game_export_window.h"
+#include "app/export/video_post_process_window.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/interface_helpers.h"
@@ -58,6 +59,7 @@ void MainWindowController::showExportModePopover(bool flag)
         chooser->close();
         return;
     }
+    showVideoPostProcess(false);
     // A visible retarget tool gives way to the export, keeping its motion.
     if (QWidget* mocap = getAppDelegate() ? getAppDelegate()->getControllers().getController("AnimMocapWindowController")
                                           : nullptr;

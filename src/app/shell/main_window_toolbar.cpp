@@ -8,6 +8,7 @@
 #include "app/animate/timeline_view.h"
 #include "app/capture/anim_mocap_window.h"
 #include "app/graphs/graph_tool_commands.h"
+#include "app/export/video_post_process_window.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/add_region_window.h"
 #include "app/editing/regions_list_view.h"
@@ -118,7 +119,7 @@ const toolbarItemSpec kItems[] = {
      "Overlays the next and previous frames of the animation. Also known as Onion Skinning.", itemKind::button, 115,
      48, "Ghosting", "ui-toolbar-ghosting.png", nullptr},
     {"MAIN_APP_TOOLBAR_POST_PROCESS_ID", "Post Process", "Runs Video Post Process Effects on the animation",
-     itemKind::button, 135, 48, "Post Process", "ui-toolbar-film.png", "the video post-process window"},
+     itemKind::button, 135, 48, "Post Process", "ui-toolbar-film.png", nullptr},
     {"MAIN_APP_TOOLBAR_ANIM_GRAPH_ID", "Anim Rig Graph", "Displays the Animation Rig Graph for your Character",
      itemKind::button, 160, 48, "Anim Rig Graph", "ui-toolbar-animgraph.png", nullptr},
     {"MAIN_APP_TOOLBAR_ANIM_MOCAP_ID", "Mocap Transfer", "Runs the Mocap Transfer Studio", itemKind::button, 160, 48,
@@ -246,6 +247,8 @@ QAction* MainWindowController::insertToolbarItem(const QString& identifier, int 
             connect(button, &QToolButton::clicked, this, &MainWindowController::exportBtnClick);
         } else if (identifier == "MAIN_APP_TOOLBAR_ANIM_GRAPH_ID") {
             connect(button, &QToolButton::clicked, this, [] { showAnimLayoutDialog(true); });
+        } else if (identifier == "MAIN_APP_TOOLBAR_POST_PROCESS_ID") {
+            connect(button, &QToolButton::clicked, this, [] { showVideoPostProcess(true); });
         } else if (identifier == "MAIN_APP_TOOLBAR_ANIM_MOCAP_ID") {
             connect(button, &QToolButton::clicked, this, [] { showAnimMocapDialog(true, false); });
         } else if (identifier == kBoneAddRegion) {

@@ -1,0 +1,289 @@
+#pragma once
+
+// The video post-process tool as the user meets it on the animating page: opened from the
+// toolbar's "Post Process", its widgets pressed and typed into through the tool's view, its
+// frames drawn one at a time by the test.
+
+#include "app/app_test_support.h"
+#include "app/export/video_post_process_window.h"
+#include "app/rig_canvas_fixture.h"
+#include "render/render_basic_texture_entity.h"
+#include "render/render_offscreen_object.h"
+#include "render/render_pose_mesh_entity.h"
+#include "tools/video_process/qv_video_process_module.h"
+#include "tools/video_process/video_process_dialogs.h"
+#include "widgets/button.h"
+#include "widgets/checkbox.h"
+#include "widgets/combobox.h"
+#include "widgets/label.h"
+#include "widgets/listbox.h"
+#include "widgets/popup.h"
+#include "widgets/screenx.h"
+#include "widgets/slider.h"
+#include "widgets/textbox.h"
+#include "widgets/window.h"
+
+#include <QToolBar>
+#include <QToolButton>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tvk::test {
+
+// A movie as FFmpeg's demuxer and decoder see it: its size and every picture, RGBA rows from
+// the top.
+struct decodedClip {
+    int width = 0, height = 0;
+    std::vector<std::vector<std::uint8_t>> frames;
+};
+
+inline decodedClip decodeClipWithFfmpeg(const std::string& path)
+{
+    decodedClip clip;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
+        ADD_FAILURE() << "FFmpeg cannot open " << path;
+        return clip;
+    }
+    avformat_find_stream_info(format, nullptr);
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        ADD_FAILURE() << "no video stream in " << path;
+        avformat_close_input(&format);
+        return clip;
+    }
+    AVStream* stream = format->streams[index];
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    AVCodecContext* codec = avcodec_alloc_context3(decoder);
+    avcodec_parameters_to_context(codec, stream->codecpar);
+    EXPECT_EQ(avcodec_open2(codec, decoder, nullptr), 0);
+    clip.width = codec->width;
+    clip.height = codec->height;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* scaler = nullptr;
+    const auto receive = [&] {
+        while (avcodec_receive_frame(codec, frame) == 0) {
+            scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
+                                          frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr,
+                                          nullptr, nullptr);
+            std::vector<std::uint8_t> rgba(std::size_t(frame->width) * frame->height * 4);
+            std::uint8_t* planes[1] = {rgba.data()};
+            const int strides[1] = {frame->width * 4};
+            sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+            clip.frames.push_back(std::move(rgba));
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(codec, packet) == 0) receive();
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(codec, nullptr);
+    receive();
+    sws_freeContext(scaler);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+    return clip;
+}
+
+class PostProcessTool : public rigCanvasScaledProject {
+protected:
+    void SetUp() override
+    {
+        rigCanvasScaledProject::SetUp();
+        start();
+        drawUntilBaked();
+    }
+    void TearDown() override
+    {
+        if (tool && tool->isVisible()) {
+            showVideoPostProcess(false);
+            runQueued();
+        }
+        rigCanvasScaledProject::TearDown();
+    }
+
+    void openFromToolbar()
+    {
+        QAction* item = window->getToolbarItem("MAIN_APP_TOOLBAR_POST_PROCESS_ID");
+        ASSERT_NE(item, nullptr);
+        auto* button = window->getMainToolBar()->widgetForAction(item)->findChild<QToolButton*>();
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        tool = qobject_cast<VideoPostProcessWindowController*>(
+            delegate.getControllers().getController("VideoPostProcessWindowController"));
+        ASSERT_NE(tool, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+        tool->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tool));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            frame();
+            return module() && module()->characterEntity && module()->screen;
+        }, 30000));
+        frame();
+    }
+
+    VideoPostProcessRenderView* view() const { return tool->renderView; }
+    QVVideoProcessModule* module() const { return view()->getProcessModule(); }
+    QImage frame() { return view()->grabFramebuffer(); }
+
+    void pointer(QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::MouseButtons buttons,
+                 Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QMouseEvent event(type, at, view()->mapToGlobal(at), button, buttons, modifiers);
+        QApplication::sendEvent(view(), &event);
+    }
+    void clickInView(const QPointF& at)
+    {
+        pointer(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        frame();
+        pointer(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        frame();
+    }
+    void dragInView(const QPointF& from, const QPointF& to, Qt::MouseButton button = Qt::LeftButton)
+    {
+        pointer(QEvent::MouseButtonPress, from, button, button);
+        frame();
+        for (int step = 1; step <= 4; ++step) {
+            pointer(QEvent::MouseMove, from + (to - from) * (step / 4.0), Qt::NoButton, button);
+            frame();
+        }
+        pointer(QEvent::MouseButtonRelease, to, button, Qt::NoButton);
+        frame();
+    }
+    static QPointF centreOf(const nanogui::Widget* widget)
+    {
+        const nanogui::Vector2i centre = widget->absolutePosition() + widget->size() / 2;
+        return QPointF(centre.x(), centre.y());
+    }
+    void clickWidget(nanogui::Widget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->visibleRecursive());
+        clickInView(centreOf(widget));
+    }
+    // Pressed and released between two frames: what the button does happens before the
+    // next frame the tool draws.
+    void clickBetweenFrames(nanogui::Widget* widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        pointer(QEvent::MouseButtonPress, centreOf(widget), Qt::LeftButton, Qt::LeftButton);
+        pointer(QEvent::MouseButtonRelease, centreOf(widget), Qt::LeftButton, Qt::NoButton);
+    }
+    // A slider pressed at the fraction of its track.
+    void clickSliderAt(nanogui::Slider* slider, float fraction)
+    {
+        ASSERT_NE(slider, nullptr);
+        const nanogui::Vector2i at = slider->absolutePosition();
+        const float knob = float(int(float(slider->height()) * 0.4f)) + 3.0f;
+        const float x = float(at.x()) + knob + fraction * (float(slider->width()) - 2.0f * knob);
+        clickInView(QPointF(x, at.y() + slider->height() / 2));
+    }
+    void typeInto(nanogui::TextBox* box, const QString& text)
+    {
+        ASSERT_NE(box, nullptr);
+        const nanogui::Vector2i at = box->absolutePosition() + nanogui::Vector2i(box->width() - 3, box->height() / 2);
+        clickInView(QPointF(at.x(), at.y()));
+        for (int i = 0; i < 12; ++i) QTest::keyClick(view(), Qt::Key_Right);
+        for (int i = 0; i < 12; ++i) QTest::keyClick(view(), Qt::Key_Backspace);
+        frame();
+        QTest::keyClicks(view(), text);
+        QTest::keyClick(view(), Qt::Key_Enter);
+        frame();
+        ASSERT_EQ(box->value(), text.toStdString());
+    }
+
+    // Every widget under root for which wanted answers true, depth first.
+    static void collect(nanogui::Widget* root, const std::function<bool(nanogui::Widget*)>& wanted,
+                        std::vector<nanogui::Widget*>& found)
+    {
+        for (nanogui::Widget* child : root->children()) {
+            if (wanted(child)) found.push_back(child);
+            collect(child, wanted, found);
+        }
+    }
+    static nanogui::Button* buttonIn(nanogui::Widget* root, const std::string& captionOrTip)
+    {
+        std::vector<nanogui::Widget*> found;
+        collect(root, [&](nanogui::Widget* w) {
+            auto* b = dynamic_cast<nanogui::Button*>(w);
+            return b && (b->caption() == captionOrTip || b->tooltip() == captionOrTip);
+        }, found);
+        return found.empty() ? nullptr : static_cast<nanogui::Button*>(found.front());
+    }
+    nanogui::Button* toolButton(const std::string& captionOrTip) const
+    {
+        return buttonIn(module()->screen.get(), captionOrTip);
+    }
+    // The open dialog of that type on the tool's screen.
+    template <class Dialog> Dialog* openDialog() const
+    {
+        for (nanogui::Widget* child : module()->screen->children())
+            if (auto* dialog = dynamic_cast<Dialog*>(child); dialog && !dialog->disposeRequested()) return dialog;
+        return nullptr;
+    }
+    template <class Dialog> Dialog* pressForDialog(const std::string& captionOrTip)
+    {
+        nanogui::Button* button = toolButton(captionOrTip);
+        EXPECT_NE(button, nullptr) << captionOrTip;
+        if (!button) return nullptr;
+        clickWidget(button);
+        frame();
+        return openDialog<Dialog>();
+    }
+    // The output kind picked in the tool's drop-down.
+    void chooseOutputKind(const std::string& kind)
+    {
+        std::vector<nanogui::Widget*> boxes;
+        collect(module()->screen.get(), [](nanogui::Widget* w) { return dynamic_cast<nanogui::ComboBox*>(w); }, boxes);
+        ASSERT_EQ(boxes.size(), 1u);
+        clickWidget(boxes.front());
+        frame();
+        nanogui::Button* item = buttonIn(module()->screen.get(), kind);
+        ASSERT_NE(item, nullptr) << kind;
+        clickWidget(item);
+        frame();
+    }
+    // The save dialog filled and its Export pressed; the recording then runs frame by frame.
+    void exportRange(int start, int end, const std::string& path, const QString& delta = "1",
+                     bool motionBlur = false)
+    {
+        auto* save = pressForDialog<VideoSaveDialog>("Export");
+        ASSERT_NE(save, nullptr);
+        typeInto(save->startField, QString::number(start));
+        typeInto(save->endField, QString::number(end));
+        typeInto(save->deltaField, delta);
+        answerNextFileDialog(QString::fromStdString(path));
+        clickWidget(buttonIn(save, "..."));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            frame();
+            return save->pathField->value() == path;
+        }, 10000));
+        if (motionBlur) {
+            clickWidget(save->motionBlurBox);
+            typeInto(save->samplesField, "3");
+        }
+        clickWidget(save->exportButton);
+    }
+    void drawUntilEncoded()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            frame();
+            return !module()->recording && !module()->encoding && !view()->isEncoding();
+        }, 60000)) << "still recording or encoding";
+    }
+    VideoPostProcessWindowController* tool = nullptr;
+};
+
+} // namespace tvk::test
