@@ -125,7 +125,8 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "animateActionsAddCurKeyFrameKnotsItem", "animateKnotsSelectCurTime", "animateMouseRecord",
                "animateAnimAnchorPointItem", "animateAnimVertexAttachItem", "animateAnimGuideCanvasItem",
                "animateSkinSwapItem", "animateActionsLoopAnalysisItem", "animateActionsLoopItem",
-               "animateRemoveAllKnotsRange", "animateAnimSoundKnotsItem", "animateAnimControllerItem",
+               "animateRemoveAllKnotsRange", "animateAnimSoundKnotsItem", "animateAnimSoundAssetItem",
+               "animateAnimLightingItem", "animateAnimControllerItem",
                "animateAnimComposeToolItem", "animateMotionEnhanceMotor0", "animateMotionEnhanceMotor1",
                "animateMotionEnhanceMotor2", "animatePoseCaptureItem", "animateAnimCaptureItem", "animateTrackBone",
                "toolActionsSpriteDimensions"})},
@@ -157,7 +158,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
               with({"quitItem", "preferencesItem", "aboutItem", "toolActionsSPConvert", "animateAnimPreviewItem", "viewZoomInItem",
                     "viewZoomOutItem", "viewFrameAllItem", "meshingItem", "rigItem", "animateItem", "animateChildrenSelect",
                     "animateParentSelect", "animateMouseRecord", "animateSkinSwapItem", "animateAnimSoundKnotsItem",
-                    "animateAnimControllerItem", "animateAnimComposeToolItem"},
+                    "animateAnimSoundAssetItem", "animateAnimControllerItem", "animateAnimComposeToolItem"},
                    {"rigActionsNudgeDownItem", "rigActionsNudgeUpItem", "rigActionsNudgeLeftItem",
                     "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem", "animateActionsPlayStartStopItem",
                     "animateActionsJumpStartItem", "animateActionsJumpEndItem"}));
@@ -205,9 +206,9 @@ TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndTheUnbuiltOnesSayWhy)
     QMenu* animate = window->menuBar()->findChild<QMenu*>("animateActionsMenu");
     switchMode(DU::MAIN_MODE_FULL_BODY);
     emit animate->aboutToShow();
-    QAction* knots = window->getMenuItem("animateAnimLightingItem");
+    QAction* knots = window->getMenuItem("animatePoseCaptureItem");
     EXPECT_FALSE(knots->isEnabled());
-    EXPECT_EQ(knots->toolTip(), "Not available yet: the lighting window is not built.");
+    EXPECT_EQ(knots->toolTip(), "Not available yet: the pose capture window is not built.");
     EXPECT_TRUE(window->getMenuItem("animateCopySelectedMotor")->isEnabled());
     emit animate->aboutToHide();
     EXPECT_FALSE(knots->isEnabled());

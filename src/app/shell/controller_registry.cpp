@@ -17,6 +17,7 @@
 #include "app/animate/anim_range_windows.h"
 #include "app/animate/expression_window_controller.h"
 #include "app/animate/ghosting_window_controller.h"
+#include "app/animate/lighting_window.h"
 #include "app/animate/sound_asset_window.h"
 #include "app/editing/add_region_window.h"
 #include "app/editing/psd_window.h"
@@ -222,6 +223,8 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("SpriteSwapWindowController",
                              [] { return std::make_unique<SpriteSwapWindowController>(); });
     registry.registerFactory("LipSyncwindowController", [] { return std::make_unique<LipSyncwindowController>(); });
+    registry.registerFactory("LightingWindowController",
+                             [] { return std::make_unique<LightingWindowController>(); });
     registry.registerFactory("SoundAssetWindowController",
                              [] { return std::make_unique<SoundAssetWindowController>(); });
     registry.registerFactory("SpriteSizeWindowController",

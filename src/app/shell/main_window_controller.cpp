@@ -9,6 +9,7 @@
 #include "app/animate/timeline_view.h"
 #include "app/capture/anim_mocap_window.h"
 #include "app/export/video_post_process_window.h"
+#include "app/animate/lighting_window.h"
 #include "app/canvas/guide_canvas_dialog.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/regions_list_view.h"
@@ -502,6 +503,7 @@ void MainWindowController::focusSplitViewWorker()
     // The retarget tool's motion and proxy belong to the page it was opened on.
     showAnimMocapDialog(false, true);
     showVideoPostProcess(false);
+    hideLightingWindow();
     // Closed, not just hidden: the canvas stops taking presses as strokes, and they are saved.
     if (GuideCanvasDialog* guides = GuideCanvasDialog::fromApplication(); guides && guides->isVisible())
         guides->close();

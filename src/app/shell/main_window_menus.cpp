@@ -8,6 +8,7 @@
 #include "app/capture/pose_capture_window.h"
 #include "app/capture/track_bone_dialog.h"
 #include "app/animate/knot_editor_holder_view.h"
+#include "app/animate/lighting_window.h"
 #include "app/animate/sound_asset_window.h"
 #include "app/animate/timeline_view.h"
 #include "app/graphs/graph_tool_commands.h"
@@ -436,7 +437,7 @@ void MainWindowController::createAdditionalMenus()
          {"Draw Guides", "", "animateAnimGuideCanvasItem", &MW::myAnimGuideCanvas},
          {"Set Anchor Point", "", "animateAnimAnchorPointItem", &MW::myAnimAnchorPoint},
          {"Vertex Mesh Attachments", "", "animateAnimVertexAttachItem", &MW::myAnimVertexMeshAttach},
-         {"Lighting and Normal Map Preview", "", "animateAnimLightingItem", nullptr, "the lighting window"},
+         {"Lighting and Normal Map Preview", "", "animateAnimLightingItem", nullptr, nullptr, &openLightingWindow},
          {"Animation Rig Layout Graph", "", "animateAnimRigLayoutItem", nullptr, nullptr, &openAnimLayoutTool},
          {"Animate Region Ordering/Event Triggers", "", "animateAnimLayerOrderItem", nullptr, nullptr,
           &openAnimLayerOrderTool},

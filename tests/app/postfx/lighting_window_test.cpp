@@ -1,0 +1,122 @@
+// The 2D lighting window over the rig canvas: opened from the Animate menu, its sliders place
+// the light, Apply loads the chosen normal map into the canvas (an ambient map only with a
+// specular one), and Export saves a byte copy of the character's picture.
+
+#include "app/animate/lighting_window.h"
+#include "app/rig_canvas_fixture.h"
+#include "foundation/file_util.h"
+#include "model/mesh_grid.h"
+#include "render/gl3_component.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSlider>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+
+class LightingWindow : public tvk::test::rigCanvasScaledProject {
+protected:
+    void SetUp() override
+    {
+        rigCanvasScaledProject::SetUp();
+        start();
+        drawUntilBaked();
+        QAction* item = window->getMenuItem("animateAnimLightingItem");
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        lighting = qobject_cast<LightingWindowController*>(
+            delegate.getControllers().getController("LightingWindowController"));
+        ASSERT_NE(lighting, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(lighting));
+    }
+    void TearDown() override
+    {
+        if (lighting) lighting->hide();
+        rigCanvasScaledProject::TearDown();
+    }
+
+    renderShaderLightingMat& settings() const { return *character()->getLightingSettings(); }
+    std::string writeMap(const std::string& name, const QColor& colour) const
+    {
+        QImage map(32, 32, QImage::Format_RGBA8888);
+        map.fill(colour);
+        const std::string path = (folder / name).string();
+        EXPECT_TRUE(map.save(QString::fromStdString(path)));
+        return path;
+    }
+    void pick(QPushButton* button, const std::string& path)
+    {
+        tvk::test::answerNextFileDialog(QString::fromStdString(path));
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(button->text().toStdString(), path);
+    }
+
+    LightingWindowController* lighting = nullptr;
+};
+
+TEST_F(LightingWindow, SlidersPlaceTheLightAndApplyLightsTheCanvasWithTheNormalMap)
+{
+    EXPECT_FALSE(lighting->enableCheckbox->isChecked());
+    lighting->lightXSlider->setValue(50);
+    lighting->lightYSlider->setValue(50);
+    lighting->lightZSlider->setValue(0);
+    EXPECT_FLOAT_EQ(settings().lightPos[0], 0.0f);
+    EXPECT_FLOAT_EQ(settings().lightPos[1], 0.0f);
+    EXPECT_FLOAT_EQ(settings().lightPos[2], 3.0f);
+    EXPECT_FLOAT_EQ(settings().eyePos[2], 2.0f);
+    lighting->lightXSlider->setValue(100);
+    EXPECT_FLOAT_EQ(settings().lightPos[0], 7.5f);
+
+    // Without a normal map file Apply does nothing, not even move the light.
+    settings().lightPos[0] = 42.0f;
+    QTest::mouseClick(lighting->applyBtn, Qt::LeftButton);
+    EXPECT_EQ(settings().normalTexture, nullptr);
+    EXPECT_FLOAT_EQ(settings().lightPos[0], 42.0f);
+
+    const QImage unlit = drawFrame();
+    pick(lighting->filenameBtn, writeMap("normal.png", QColor(128, 128, 255)));
+    // An ambient map alone is not handed on: the pair is.
+    pick(lighting->ambientFilenameBtn, writeMap("ambient.png", QColor(255, 255, 255)));
+    QTest::mouseClick(lighting->enableCheckbox, Qt::LeftButton);
+    lighting->lightZSlider->setValue(10);
+    QTest::mouseClick(lighting->applyBtn, Qt::LeftButton);
+    EXPECT_NE(settings().normalTexture, nullptr);
+    EXPECT_FALSE(settings().fullMapsEnabled);
+    EXPECT_EQ(settings().ambientTexture, nullptr);
+    EXPECT_TRUE(settings().lightingEnabled);
+    EXPECT_FLOAT_EQ(settings().lightPos[0], 7.5f);
+
+    const QImage lit = drawFrame();
+    saveShot(lit, "lighting_canvas.png");
+    lighting->grab().save(QString::fromStdString(tvk::test::screenshotPath("lighting_window.png").string()));
+    ASSERT_EQ(lit.size(), unlit.size());
+    int changed = 0;
+    for (int y = 0; y < lit.height(); y += 2)
+        for (int x = 0; x < lit.width(); x += 2)
+            if (std::abs(qRed(lit.pixel(x, y)) - qRed(unlit.pixel(x, y))) > 8) ++changed;
+    EXPECT_GT(changed, 200) << "the lit character looks as before";
+    EXPECT_EQ(lit.pixel(2, 2), unlit.pixel(2, 2)) << "the background is not lit";
+
+    // Off takes effect at the next change of a slider.
+    QTest::mouseClick(lighting->enableCheckbox, Qt::LeftButton);
+    EXPECT_TRUE(settings().lightingEnabled);
+    lighting->ambientSlider->setValue(40);
+    EXPECT_FALSE(settings().lightingEnabled);
+    EXPECT_FLOAT_EQ(settings().ambientFactor, 0.4f);
+}
+
+TEST_F(LightingWindow, ExportSavesACopyOfTheCharacterPicture)
+{
+    const std::string target = (folder / "copy" / "textureMap.png").string();
+    std::filesystem::create_directories(folder / "copy");
+    tvk::test::answerNextFileDialog(QString::fromStdString(target));
+    QTest::mouseClick(lighting->exportBtn, Qt::LeftButton);
+    ASSERT_TRUE(fileExists(target));
+    EXPECT_EQ(readFileToString(target), readFileToString(DU::getGlobalMeshGrid()->getTextureFilename(true)));
+}
+
+} // namespace
