@@ -131,6 +131,8 @@ protected:
             frame();
             return module() && module()->characterEntity && module()->screen;
         }, 30000));
+        // Frames drawn one at a time by the test from here on.
+        view()->stopDrawing();
         frame();
     }
 
