@@ -390,7 +390,8 @@ std::vector<std::uint8_t> QVVideoProcessModule::cropFrame(const std::uint8_t* pi
     if (pw <= 0.0f || ph <= 0.0f || width <= 0 || height <= 0) return {};
     int x, y, w, h;
     outlinedCrop(x, y, w, h);
-    int ch = int(float(h) / ph * float(height)), cw = int(float(w) / pw * float(width));
+    // Computed as computeOutputSize does, so the label and the frames agree to the pixel.
+    int ch = int(float(height) * float(h) / ph), cw = int(float(width) * float(w) / pw);
     if (ch > height || cw > width) return {};
     const int ox = int((float(x) - px) / pw * float(width)), oy = int((float(y) - py) / ph * float(height));
     if (ox < 0 || oy < 0) return {};
