@@ -135,6 +135,7 @@ TEST_F(PostProcessDialogs, ACropRectangleDrawnInTheViewIsSizedInItsDialogAndCrop
     EXPECT_EQ(crop->widthField->value(), std::to_string(module()->outputWidth));
     typeInto(crop->widthField, "200");
     typeInto(crop->heightField, "160");
+    saveShot(frame(), "post_process_crop_dialog.png");
     clickWidget(buttonIn(crop, "Set"));
     EXPECT_EQ(module()->computeOutputSize(module()->offscreenWidth, module()->offscreenHeight),
               std::make_pair(200, 160));
@@ -173,6 +174,7 @@ TEST_F(PostProcessDialogs, ResolutionReferencePictureAndWheel)
         frame();
         return reference->pathField->value() == path;
     }, 10000));
+    saveShot(frame(), "post_process_reference_dialog.png");
     clickWidget(buttonIn(reference, "Close"));
     EXPECT_EQ(module()->refImagePath, path);
     frame();
