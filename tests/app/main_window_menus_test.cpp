@@ -205,11 +205,14 @@ TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndTheUnbuiltOnesSayWhy)
     // An unbuilt command is disabled whether the menu is open or not, and its tip says why.
     QMenu* animate = window->menuBar()->findChild<QMenu*>("animateActionsMenu");
     switchMode(DU::MAIN_MODE_FULL_BODY);
+    QMenu* effects = window->menuBar()->findChild<QMenu*>("animateEffectsMenu");
     emit animate->aboutToShow();
-    QAction* knots = window->getMenuItem("animatePoseCaptureItem");
+    emit effects->aboutToShow();
+    QAction* knots = window->getMenuItem("animateAnimParticlesToolItem");
     EXPECT_FALSE(knots->isEnabled());
-    EXPECT_EQ(knots->toolTip(), "Not available yet: the pose capture window is not built.");
+    EXPECT_EQ(knots->toolTip(), "Not available yet: the particle tool window is not built.");
     EXPECT_TRUE(window->getMenuItem("animateCopySelectedMotor")->isEnabled());
+    emit effects->aboutToHide();
     emit animate->aboutToHide();
     EXPECT_FALSE(knots->isEnabled());
     EXPECT_TRUE(window->getMenuItem("animateCopySelectedMotor")->isEnabled());
