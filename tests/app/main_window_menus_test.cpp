@@ -112,7 +112,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "rigTransferItem", "viewZoomInItem", "viewZoomOutItem", "viewFrameAllItem", "rigActionsNudgeDownItem",
                "rigActionsNudgeUpItem", "rigActionsNudgeLeftItem", "rigActionsNudgeRightItem",
                "rigActionsSwitchTransformItem", "rigActionsTransformItem", "rigActionsMoveFrontItem",
-               "rigActionsMoveBackItem", "rigOverlayImageItem", "rigActionsSkinSwapItem",
+               "rigActionsMoveBackItem", "rigOverlayImageItem", "rigSwapImageItem", "rigActionsSkinSwapItem",
                "toolActionsSyncMeshToRig", "toolActionsRigPSDCreate", "toolActionsRigDirectPSDCreate"})},
         {DU::MAIN_MODE_FULL_BODY,
          with(kProjectItems,
