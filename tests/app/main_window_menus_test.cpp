@@ -129,6 +129,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "animateAnimLightingItem", "animateAnimControllerItem",
                "animateAnimComposeToolItem", "animateMotionEnhanceMotor0", "animateMotionEnhanceMotor1",
                "animateMotionEnhanceMotor2", "animatePoseCaptureItem", "animateAnimCaptureItem", "animateTrackBone",
+               "animateAnimLayerOrderItem",
                "toolActionsSpriteDimensions"})},
     };
     for (const auto& mode : modes) {
