@@ -129,7 +129,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "animateAnimLightingItem", "animateAnimControllerItem",
                "animateAnimComposeToolItem", "animateMotionEnhanceMotor0", "animateMotionEnhanceMotor1",
                "animateMotionEnhanceMotor2", "animatePoseCaptureItem", "animateAnimCaptureItem", "animateTrackBone",
-               "animateAnimLayerOrderItem",
+               "animateAnimLayerOrderItem", "animateAnimRigLayoutItem", "animateAnimRegionNodeItem",
                "toolActionsSpriteDimensions"})},
     };
     for (const auto& mode : modes) {
@@ -159,7 +159,8 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
               with({"quitItem", "preferencesItem", "aboutItem", "toolActionsSPConvert", "animateAnimPreviewItem", "viewZoomInItem",
                     "viewZoomOutItem", "viewFrameAllItem", "meshingItem", "rigItem", "animateItem", "animateChildrenSelect",
                     "animateParentSelect", "animateMouseRecord", "animateSkinSwapItem", "animateAnimSoundKnotsItem",
-                    "animateAnimSoundAssetItem", "animateAnimControllerItem", "animateAnimComposeToolItem"},
+                    "animateAnimSoundAssetItem", "animateAnimControllerItem", "animateAnimComposeToolItem",
+                    "animateAnimRegionNodeItem"},
                    {"rigActionsNudgeDownItem", "rigActionsNudgeUpItem", "rigActionsNudgeLeftItem",
                     "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem", "animateActionsPlayStartStopItem",
                     "animateActionsJumpStartItem", "animateActionsJumpEndItem"}));
