@@ -113,7 +113,8 @@ void QVVideoProcessModule::createFilterWindow()
     new nanogui::Label(window, "Filter List", "sans-bold");
     filterList = new nanogui::ListBox(window, "Filter List", "sans");
     filterList->setFixedSize(nanogui::Vector2i(160, 125));
-    filterList->setFontSize(kVideoLabelFont);
+    // Smaller than the labels: "Brightness/Contrast" must fit the list's fixed width on one line.
+    filterList->setFontSize(16);
 
     new nanogui::Label(window, "Actions:", "sans", kVideoLabelFont);
     nanogui::Widget* actions = videoToolRow(window);
