@@ -7,6 +7,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -229,5 +231,62 @@ int readCounter(const std::vector<std::uint8_t>& rgba, int width, int height)
     }
     return counter;
 }
+
+decodedMovie decodeWithFfmpeg(const std::string& path)
+{
+    decodedMovie movie;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
+        ADD_FAILURE() << "FFmpeg cannot open " << path;
+        return movie;
+    }
+    avformat_find_stream_info(format, nullptr);
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    EXPECT_GE(index, 0);
+    if (index < 0) {
+        avformat_close_input(&format);
+        return movie;
+    }
+    AVStream* stream = format->streams[index];
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    AVCodecContext* codec = avcodec_alloc_context3(decoder);
+    avcodec_parameters_to_context(codec, stream->codecpar);
+    EXPECT_EQ(avcodec_open2(codec, decoder, nullptr), 0);
+    movie.codec = decoder->name;
+    movie.frameRateNum = stream->avg_frame_rate.num;
+    movie.frameRateDen = stream->avg_frame_rate.den;
+    movie.width = codec->width;
+    movie.height = codec->height;
+
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* scaler = nullptr;
+    const auto receive = [&] {
+        while (avcodec_receive_frame(codec, frame) == 0) {
+            movie.times.push_back(static_cast<double>(frame->best_effort_timestamp) * av_q2d(stream->time_base));
+            scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
+                                          frame->width, frame->height, AV_PIX_FMT_RGBA,
+                                          SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+            std::vector<std::uint8_t> rgba(static_cast<std::size_t>(frame->width) * frame->height * 4);
+            std::uint8_t* planes[1] = {rgba.data()};
+            const int strides[1] = {frame->width * 4};
+            sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+            movie.rgba.push_back(std::move(rgba));
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(codec, packet) == 0) receive();
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(codec, nullptr);
+    receive();
+    sws_freeContext(scaler);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+    return movie;
+}
+
 
 } // namespace tvk::test

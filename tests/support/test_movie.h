@@ -40,4 +40,14 @@ bool writeResizingMovie(const std::string& path, int count, int fps, int width, 
 // bit column halfway down the part below the band; -1 when the band is not red.
 int readCounter(const std::vector<std::uint8_t>& rgba, int width, int height);
 
+// A movie as FFmpeg's demuxer and decoder see it: an independent reading of what a writer wrote.
+struct decodedMovie {
+    std::string codec;
+    int frameRateNum = 0, frameRateDen = 1;
+    int width = 0, height = 0;
+    std::vector<double> times;
+    std::vector<std::vector<std::uint8_t>> rgba; // width × height, rows from the top
+};
+decodedMovie decodeWithFfmpeg(const std::string& path);
+
 } // namespace tvk::test

@@ -66,14 +66,14 @@ TEST_F(PostProcessTool, RecordsTheClipThroughItsFiltersWithMotionBlurIntoAMovie)
     EXPECT_EQ(openDialog<VideoEncodeProgress>(), nullptr);
     EXPECT_TRUE(module()->outputHelper->failure.empty());
     EXPECT_TRUE(view()->getRecordBitmaps().getFiles().empty()) << "the frames are freed once encoded";
-    const tvk::test::decodedClip clip = tvk::test::decodeClipWithFfmpeg(movie);
-    ASSERT_EQ(clip.frames.size(), 5u);
+    const tvk::test::decodedMovie clip = tvk::test::decodeWithFfmpeg(movie);
+    ASSERT_EQ(clip.rgba.size(), 5u);
     EXPECT_EQ(clip.width, module()->offscreen->getOutputWidth());
     EXPECT_EQ(clip.height, module()->offscreen->getOutputHeight());
     // The arm swings over the range: the first and last pictures differ.
     int changed = 0;
-    for (std::size_t i = 0; i < clip.frames.front().size(); i += 4)
-        if (std::abs(int(clip.frames.front()[i]) - int(clip.frames.back()[i])) > 40) ++changed;
+    for (std::size_t i = 0; i < clip.rgba.front().size(); i += 4)
+        if (std::abs(int(clip.rgba.front()[i]) - int(clip.rgba.back()[i])) > 40) ++changed;
     EXPECT_GT(changed, 50);
 }
 
@@ -157,7 +157,7 @@ TEST_F(PostProcessTool, CancelEndsARecordingAndStopsTheWriterItStarts)
     drawUntilEncoded();
     EXPECT_EQ(module()->recordedFrames, 4);
     ASSERT_TRUE(fileExists(last));
-    EXPECT_EQ(tvk::test::decodeClipWithFfmpeg(last).frames.size(), 1u);
+    EXPECT_EQ(tvk::test::decodeWithFfmpeg(last).rgba.size(), 1u);
 }
 
 } // namespace

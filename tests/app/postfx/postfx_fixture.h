@@ -10,6 +10,7 @@
 #include "render/render_basic_texture_entity.h"
 #include "render/render_offscreen_object.h"
 #include "render/render_pose_mesh_entity.h"
+#include "support/test_movie.h"
 #include "tools/video_process/qv_video_process_module.h"
 #include "tools/video_process/video_process_dialogs.h"
 #include "widgets/button.h"
@@ -26,75 +27,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
-
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace tvk::test {
-
-// A movie as FFmpeg's demuxer and decoder see it: its size and every picture, RGBA rows from
-// the top.
-struct decodedClip {
-    int width = 0, height = 0;
-    std::vector<std::vector<std::uint8_t>> frames;
-};
-
-inline decodedClip decodeClipWithFfmpeg(const std::string& path)
-{
-    decodedClip clip;
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) {
-        ADD_FAILURE() << "FFmpeg cannot open " << path;
-        return clip;
-    }
-    avformat_find_stream_info(format, nullptr);
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (index < 0) {
-        ADD_FAILURE() << "no video stream in " << path;
-        avformat_close_input(&format);
-        return clip;
-    }
-    AVStream* stream = format->streams[index];
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    AVCodecContext* codec = avcodec_alloc_context3(decoder);
-    avcodec_parameters_to_context(codec, stream->codecpar);
-    EXPECT_EQ(avcodec_open2(codec, decoder, nullptr), 0);
-    clip.width = codec->width;
-    clip.height = codec->height;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    SwsContext* scaler = nullptr;
-    const auto receive = [&] {
-        while (avcodec_receive_frame(codec, frame) == 0) {
-            scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
-                                          frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr,
-                                          nullptr, nullptr);
-            std::vector<std::uint8_t> rgba(std::size_t(frame->width) * frame->height * 4);
-            std::uint8_t* planes[1] = {rgba.data()};
-            const int strides[1] = {frame->width * 4};
-            sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-            clip.frames.push_back(std::move(rgba));
-        }
-    };
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == index && avcodec_send_packet(codec, packet) == 0) receive();
-        av_packet_unref(packet);
-    }
-    avcodec_send_packet(codec, nullptr);
-    receive();
-    sws_freeContext(scaler);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
-    return clip;
-}
 
 class PostProcessTool : public rigCanvasScaledProject {
 protected:
