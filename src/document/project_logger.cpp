@@ -44,11 +44,10 @@ std::shared_ptr<spdlog::logger> createProjectLogger(const std::string& projectPa
     projectLogger.reset();
     loggerPath = projectPath;
 
-    // The base name keeps its ".txt" and takes the extension again, as older project folders
-    // hold it; rotation names the older file "tarvick_log.txt.1.txt".
-    const std::string fileName = projectPath + "/" + "tarvick_log.txt" + ".txt";
+    // Rotation puts its index before the extension: the older file is "tarvick_log.1.txt".
+    const std::string fileName = projectPath + "/tarvick_log.txt";
     try {
-        for (const std::string& path : {fileName, projectPath + "/tarvick_log.txt.1.txt"}) {
+        for (const std::string& path : {fileName, projectPath + "/tarvick_log.1.txt"}) {
             if (!isPlainFileOrMissing(path)) throw spdlog::spdlog_ex(path + " is not a plain file");
         }
         projectLogger = spdlog::rotating_logger_mt(loggerName, fileName, maxLogBytes, rotatedFiles);

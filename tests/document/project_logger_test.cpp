@@ -52,8 +52,8 @@ TEST_F(ProjectLogger, SameFolderKeepsTheLoggerAndAnotherFolderMakesANewOne)
     second->info("in b");
     second->flush();
 
-    EXPECT_THAT(readFileToString(folder("a") + "/tarvick_log.txt.txt"), ::testing::HasSubstr("in a"));
-    const std::string b = readFileToString(folder("b") + "/tarvick_log.txt.txt");
+    EXPECT_THAT(readFileToString(folder("a") + "/tarvick_log.txt"), ::testing::HasSubstr("in a"));
+    const std::string b = readFileToString(folder("b") + "/tarvick_log.txt");
     EXPECT_THAT(b, ::testing::HasSubstr("in b"));
     EXPECT_THAT(b, ::testing::Not(::testing::HasSubstr("in a")));
 }
@@ -70,9 +70,9 @@ TEST_F(ProjectLogger, RotatesAtTwentyMebibytesKeepingOneOlderFile)
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder("a")))
         names.push_back(e.path().filename().string());
-    EXPECT_THAT(names, ::testing::UnorderedElementsAre("tarvick_log.txt.txt", "tarvick_log.txt.1.txt"));
-    EXPECT_LE(fs::file_size(folder("a") + "/tarvick_log.txt.1.txt"), 20971520u);
-    EXPECT_GT(fs::file_size(folder("a") + "/tarvick_log.txt.1.txt"), 19u << 20);
+    EXPECT_THAT(names, ::testing::UnorderedElementsAre("tarvick_log.txt", "tarvick_log.1.txt"));
+    EXPECT_LE(fs::file_size(folder("a") + "/tarvick_log.1.txt"), 20971520u);
+    EXPECT_GT(fs::file_size(folder("a") + "/tarvick_log.1.txt"), 19u << 20);
 }
 
 TEST_F(ProjectLogger, AFolderThatCannotHoldTheLogFallsBackToStandardOutput)
@@ -93,13 +93,13 @@ TEST_F(ProjectLogger, AFolderThatCannotHoldTheLogFallsBackToStandardOutput)
     // A usable folder afterwards gets its file.
     auto fileLogger = DrovaneUtilities::createProjectLogger(folder("a"));
     EXPECT_NE(fileLogger, logger);
-    EXPECT_TRUE(fs::exists(folder("a") + "/tarvick_log.txt.txt"));
+    EXPECT_TRUE(fs::exists(folder("a") + "/tarvick_log.txt"));
 }
 
 TEST_F(ProjectLogger, ALinkInPlaceOfTheLogIsNotFollowed)
 {
     std::ofstream(dir / "victim") << "precious";
-    for (const char* name : {"tarvick_log.txt.txt", "tarvick_log.txt.1.txt"}) {
+    for (const char* name : {"tarvick_log.txt", "tarvick_log.1.txt"}) {
         SCOPED_TRACE(name);
         fs::remove_all(folder("a"));
         fs::create_directories(folder("a"));
@@ -124,7 +124,7 @@ TEST_F(ProjectLogger, NamesFromFilesAreWrittenWithControlCharactersEscaped)
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string expected = "Dropping bone outside the tree: arm\\x0a[forged] line\\x1b[2J\\\\";
     EXPECT_EQ(out, expected + "\n");
-    const std::string log = readFileToString(folder("a") + "/tarvick_log.txt.txt");
+    const std::string log = readFileToString(folder("a") + "/tarvick_log.txt");
     EXPECT_THAT(log, ::testing::HasSubstr(expected + "\n"));
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
     meshBoneUtil::setProjectLogger(nullptr);

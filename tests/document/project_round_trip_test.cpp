@@ -313,7 +313,7 @@ TEST_F(ProjectRoundTrip, PipesInPlaceOfTheProjectsFilesAreNotRead)
 {
     // Reading a pipe would wait for ever for something to write to it.
     ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", false));
-    for (const char* name : {"sounds.data", "project_meta.json", "guide_canvas.data", "tarvick_log.txt.txt"}) {
+    for (const char* name : {"sounds.data", "project_meta.json", "guide_canvas.data", "tarvick_log.txt"}) {
         std::filesystem::remove(path(name));
         ASSERT_EQ(::mkfifo(path(name).c_str(), 0600), 0) << name;
     }

@@ -214,7 +214,7 @@ TEST_F(DamagedRig, IsRepairedAndTheRepairsAreReported)
         "meshBoneComposition::dataRead() - WARNING! Fixing Invalid Bone Weights: bone_0",
         "meshBoneComposition::dataRead() - WARNING! Fixing Invalid Bone Weights: bone_1"};
     spdlog::get("TarvickLogger")->flush();
-    const std::string log = readFileToString((dir / "tarvick_log.txt.txt").string());
+    const std::string log = readFileToString((dir / "tarvick_log.txt").string());
     for (const std::string& line : expected) {
         EXPECT_THAT(out, HasSubstr(line + "\n"));
         EXPECT_THAT(log, HasSubstr(line));
