@@ -372,11 +372,16 @@ TEST(FbxScene, OurReaderAgreesWithTheImporterOnAnFbxItWrote)
         // The stack's range comes from its keys when the file gives none.
         EXPECT_EQ(ours.stacks[0].localStop, times.back());
         const aiNode* theirs = motion->mRootNode->FindNode(channel.mNodeName);
-        for (unsigned key : {0u, 1u, 3u})
+        for (unsigned key : {0u, 1u, 3u}) {
+            EXPECT_NEAR(fbx::ticksToSeconds(times[key]), channel.mRotationKeys[key].mTime, 1e-9);
             expectMatNear(evaluator.globalTransform(node, times[key]),
                           importerChainAt(anim, *theirs, channel.mRotationKeys[key].mTime, ours), 1e-3,
                           joints.back() + " at key " + std::to_string(key));
+        }
     }
+    // The frame range is the motion's, its first key to its last.
+    EXPECT_EQ(ours.stacks[0].localStart, 0);
+    EXPECT_NEAR(fbx::ticksToSeconds(ours.stacks[0].localStop), anim->mDuration, 1e-9);
     EXPECT_EQ(joints, (std::vector<std::string>{"Spine", "Neck", "LeftUpLeg", "LeftLeg"}));
 }
 

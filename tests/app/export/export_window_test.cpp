@@ -25,6 +25,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
@@ -299,6 +302,24 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     EXPECT_EQ(scene.textures[0].fileName, texture);
     bool nameChanged = false;
     EXPECT_EQ(fileCrc32(texture), fileCrc32(DrovaneUtilities::getCharacterImagePath(nameChanged)));
+
+    // An independent importer reads the same file: the mesh, and one animation per clip as
+    // long as the clip at 24 frames a second.
+    Assimp::Importer importer;
+    const aiScene* imported = importer.ReadFile((out / "hero.fbx").string(), aiProcess_JoinIdenticalVertices);
+    ASSERT_NE(imported, nullptr) << importer.GetErrorString();
+    ASSERT_EQ(imported->mNumMeshes, 1u);
+    EXPECT_EQ(int(imported->mMeshes[0]->mNumVertices), character()->getPointCount());
+    ASSERT_EQ(imported->mNumAnimations, clips.size());
+    for (unsigned a = 0; a < imported->mNumAnimations; ++a) {
+        const aiAnimation& animation = *imported->mAnimations[a];
+        EXPECT_EQ(animation.mName.C_Str(), clips[a]);
+        for (const meshAnimClip& clip : DrovaneUtilities::getAnimClips())
+            if (clip.getName() == clips[a])
+                EXPECT_NEAR(animation.mDuration / animation.mTicksPerSecond,
+                            double(clip.end_time - clip.start_time) / 24.0, 1e-6)
+                    << clips[a];
+    }
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("export_video_fbx.png", {options}, false));
 
     // Without the texture embedded, "black.png" stands in.

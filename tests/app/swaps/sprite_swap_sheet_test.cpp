@@ -8,10 +8,16 @@
 #include "app/editing/sprite_size_window.h"
 #include "app/editing/sprite_swap_window.h"
 #include "app/editing/win_sprite_module.h"
+#include "app/export/export_main_mode_popover.h"
+#include "app/export/game_export_window.h"
+#include "app/shell/main_mode_popover.h"
 #include "app/motors/deform_motor_window.h"
 #include "foundation/image_file.h"
 #include "motors/deform/mesh_deform_xform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "runtime/tarvick.h"
+#include "runtime/tarvick_json_data.h"
+#include "runtime/tarvick_manager.h"
 #include "support/armed_answers.h"
 
 #include <QCheckBox>
@@ -19,6 +25,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 
@@ -62,6 +72,37 @@ protected:
         const b2Vec2 at = sprites().getTilePositions().at(index);
         QTest::mouseClick(sheet()->getRenderView(), Qt::LeftButton, Qt::ControlModifier,
                           QPoint(int(at.x) + 20, int(at.y) + 100));
+    }
+    // The sprite clicked alone and the mouth shape set on it in the tag window; the names the
+    // window offered.
+    QStringList tag(int sprite, const char* shape)
+    {
+        QTest::mouseClick(sheet()->getRenderView(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(int(sprites().getTilePositions().at(sprite).x) + 20, 100));
+        auto offered = std::make_shared<QStringList>();
+        tvk::test::answerNextModal<LipSyncwindowController>(
+            std::string("the tag ") + shape, [=](LipSyncwindowController& dialog) {
+                for (int row = 0; row < dialog.tagList->count(); ++row)
+                    offered->append(dialog.tagList->item(row)->text());
+                EXPECT_FALSE(dialog.setBtn->isEnabled()) << "no row picked yet";
+                dialog.tagList->setCurrentRow(int(offered->indexOf(shape)));
+                dialog.setBtn->click();
+            });
+        clickWidget(sheet()->lipSyncTagBtn);
+        return *offered;
+    }
+    // The phoneme file chosen with the sheet's lip-sync button at speed 1.0; the text of the
+    // report of what was skipped, when one is expected.
+    std::string importLipSync(const std::string& text, bool reported)
+    {
+        const std::string dat = (folder / "mouth.dat").string();
+        std::ofstream(dat) << text;
+        tvk::test::answerNextFileDialog(QString::fromStdString(dat));
+        tvk::test::answerNextAlert("OK", "1.0", "Lip Sync Speed");
+        const auto report = reported ? tvk::test::answerNextAlert("OK", QString(), "Lip Sync Import") : nullptr;
+        clickWidget(sheet()->runLipSyncBtn);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet()->isVisible(); }));
+        return report ? report->informativeText : std::string();
     }
     std::map<int, int> keys() const
     {
@@ -122,21 +163,6 @@ TEST_F(SpriteSwapSheet, AMouthShapeTaggedSpriteIsKeyedAtEachOfItsPhonemeTimes)
     ASSERT_EQ(sprites().getAtlas()->getMembers().size(), 2u);
 
     // Tagged one at a time: the window offers only the names no sprite carries.
-    const auto tag = [&](int sprite, const char* shape) {
-        QTest::mouseClick(sheet()->getRenderView(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(int(sprites().getTilePositions().at(sprite).x) + 20, 100));
-        auto offered = std::make_shared<QStringList>();
-        tvk::test::answerNextModal<LipSyncwindowController>(
-            std::string("the tag ") + shape, [=](LipSyncwindowController& dialog) {
-                for (int row = 0; row < dialog.tagList->count(); ++row)
-                    offered->append(dialog.tagList->item(row)->text());
-                EXPECT_FALSE(dialog.setBtn->isEnabled()) << "no row picked yet";
-                dialog.tagList->setCurrentRow(int(offered->indexOf(shape)));
-                dialog.setBtn->click();
-            });
-        clickWidget(sheet()->lipSyncTagBtn);
-        return *offered;
-    };
     EXPECT_EQ(tag(0, "rest").join(" "), "WQ U rest O MBP L FV etc E AI");
     EXPECT_EQ(tag(1, "MBP").size(), 9) << "rest is taken";
     EXPECT_EQ(sprites().getAtlas()->findMember(2)->tag_id, -11);
@@ -145,18 +171,12 @@ TEST_F(SpriteSwapSheet, AMouthShapeTaggedSpriteIsKeyedAtEachOfItsPhonemeTimes)
 
     // A file with a header, an unknown shape and a time out of order: read as far as it is
     // sound, the rest said in the report.
-    const std::string dat = (folder / "mouth.dat").string();
-    std::ofstream(dat) << "MohoSwitch1\n0 rest\n5 MBP\n12 AI\n9 rest\n20 Ooh\n";
     swaps->setImageKey(100, 7);
     swaps->setImageKey(140, 7);
-    tvk::test::answerNextFileDialog(QString::fromStdString(dat));
-    tvk::test::answerNextAlert("OK", "1.0", "Lip Sync Speed");
-    const auto report = tvk::test::answerNextAlert("OK", QString(), "Lip Sync Import");
-    clickWidget(sheet()->runLipSyncBtn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet()->isVisible(); }));
-    EXPECT_NE(report->informativeText.find("3 keys set"), std::string::npos) << report->informativeText;
-    EXPECT_NE(report->informativeText.find("\"Ooh\""), std::string::npos) << report->informativeText;
-    EXPECT_NE(report->informativeText.find("AI"), std::string::npos) << report->informativeText;
+    const std::string report = importLipSync("MohoSwitch1\n0 rest\n5 MBP\n12 AI\n9 rest\n20 Ooh\n", true);
+    EXPECT_NE(report.find("3 keys set"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"Ooh\""), std::string::npos) << report;
+    EXPECT_NE(report.find("AI"), std::string::npos) << report;
     // Frame = current frame + time x 24 / 10 (truncated): 100, 112 and 121; 100 .. 128 cleared.
     EXPECT_EQ(keys(), (std::map<int, int>{{100, -1}, {112, -2}, {121, -1}, {140, 7}}));
     EXPECT_EQ(sprites().getAtlas()->findMember(1)->tag_id, -13);
@@ -203,6 +223,86 @@ TEST_F(SpriteSwapSheet, AutoFitKeysTheTransformScaleToEachSwappedSpritesSize)
     ASSERT_NE(transform, nullptr);
     EXPECT_NEAR(transform->getScaleAt(12.0f).x, 2.0f, 1e-3f) << "twice as wide a sprite";
     EXPECT_NEAR(transform->getScaleAt(12.0f).y, 1.0f, 1e-3f);
+}
+
+// The mouth keyed from a phoneme file goes out with the game export: the runtime file holds
+// the region's swap at every frame, and the runtime player shows at each frame the sprite of
+// the last phoneme at or before it, the phoneme at time t landing on frame trunc(t x 2.4).
+TEST_F(SpriteSwapSheet, ALipSyncedMouthIsExportedAndThePlayerShowsEachPhonemesSprite)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnRegion());
+    DU::setCurrentTime(0);
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    const std::pair<const char*, int> shapes[] = {{"rest", 250}, {"MBP", 150}, {"AI", 40}};
+    for (const auto& [shape, red] : shapes)
+        ASSERT_NO_FATAL_FAILURE(import(picture(std::string(shape) + ".png", 40, 40, (unsigned char)red)));
+    for (int sprite = 0; sprite < 3; ++sprite)
+        tag(sprite, shapes[sprite].first);
+    importLipSync("0 rest\n2 MBP\n4 AI\n5 rest\n", false);
+    ASSERT_EQ(keys(), (std::map<int, int>{{0, -1}, {4, -2}, {9, -3}, {12, -1}}));
+    const std::map<int, int> redFromFrame{{0, 250}, {4, 150}, {9, 40}, {12, 250}};
+    drawUntilBaked();
+    // The export window rebuilds the canvas's character: the region is known by name after it.
+    const std::string clip = DU::getActiveClipName();
+    const std::string name = region->getName();
+
+    // The game export, from the toolbar's export chooser; its first update writes the set.
+    QAction* item = window->getToolbarItem("MAIN_APP_TOOLBAR_EXPORT_ID");
+    ASSERT_NE(item, nullptr);
+    auto* button = window->getMainToolBar()->widgetForAction(item)->findChild<QToolButton*>();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    popover* chooser = window->getExportModePopover();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->isVisible(); }));
+    auto* content = qobject_cast<ExportMainModeViewController*>(chooser->getContentViewController());
+    ASSERT_NE(content, nullptr);
+    QTest::mouseClick(content->gameExportToolBtn, Qt::LeftButton);
+    auto* tool = qobject_cast<GameExportGLWindowController*>(
+        delegate.getControllers().getController("GameExportGLWindowController"));
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+    const auto module = [&] { return tool->getView()->getModule(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        tool->getView()->grabFramebuffer();
+        return module() && module()->screen && !module()->isComputing;
+    }, 60000));
+    ASSERT_TRUE(module()->previewReady) << module()->lastError;
+    const QImage preview = tool->getView()->grabFramebuffer();
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("sprite_swap_game_export.png", {preview}, false));
+    const std::string set = module()->workFolder + "/tmp_opt";
+    tool->closeOutWindow();
+    tvk::test::runQueued();
+
+    std::ifstream file(set + "_character_data.json");
+    const nlohmann::json runtime = nlohmann::json::parse(file);
+    const nlohmann::json& swapFrames = runtime["animation"][clip]["uv_swaps"];
+    for (int frame = 0; frame <= 12; ++frame)
+        EXPECT_TRUE(swapFrames[std::to_string(frame)][name]["enabled"].get<bool>()) << frame;
+
+    TarvickJSONData data;
+    ASSERT_TRUE(LoadTarvickJSONData(set + "_character_data.json", data));
+    auto character = std::make_shared<TarvickModule::Tarvick>(data);
+    TarvickModule::TarvickManager player(character);
+    player.MakeAnimation(data, clip);
+    const QImage atlas(QString::fromStdString(set + "_character_img.png"));
+    ASSERT_FALSE(atlas.isNull());
+    const TarvickModule::TarvickMesh::region& mouth =
+        character->GetMesh()->GetRegions().at(character->GetRegionIndex().at(name));
+    for (int frame = 0; frame <= 12; ++frame) {
+        ASSERT_TRUE(player.PoseTarvick(clip, float(frame)));
+        // The middle of the region's texture box; the set's v counts down from the top row.
+        glm::vec2 low(1e9f), high(-1e9f);
+        for (int p = mouth.startPt; p <= mouth.endPt; ++p) {
+            const glm::vec2 uv(character->GetGlobalUvs()[2 * p], character->GetGlobalUvs()[2 * p + 1]);
+            low = glm::min(low, uv);
+            high = glm::max(high, uv);
+        }
+        const glm::vec2 middle = 0.5f * (low + high);
+        const QColor shown = atlas.pixelColor(int(middle.x * float(atlas.width() - 1) + 0.5f),
+                                              int(middle.y * float(atlas.height() - 1) + 0.5f));
+        const int red = std::prev(redFromFrame.upper_bound(frame))->second;
+        EXPECT_EQ(shown, QColor(red, 80, 255)) << "frame " << frame;
+    }
 }
 
 } // namespace
