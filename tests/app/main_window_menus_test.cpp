@@ -130,7 +130,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "animateAnimComposeToolItem", "animateMotionEnhanceMotor0", "animateMotionEnhanceMotor1",
                "animateMotionEnhanceMotor2", "animatePoseCaptureItem", "animateAnimCaptureItem", "animateTrackBone",
                "animateAnimLayerOrderItem", "animateAnimRigLayoutItem", "animateAnimRegionNodeItem",
-               "toolActionsSpriteDimensions"})},
+               "animateAnimParticlesToolItem", "toolActionsSpriteDimensions"})},
     };
     for (const auto& mode : modes) {
         switchMode(mode.mode);
@@ -160,14 +160,14 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                     "viewZoomOutItem", "viewFrameAllItem", "meshingItem", "rigItem", "animateItem", "animateChildrenSelect",
                     "animateParentSelect", "animateMouseRecord", "animateSkinSwapItem", "animateAnimSoundKnotsItem",
                     "animateAnimSoundAssetItem", "animateAnimControllerItem", "animateAnimComposeToolItem",
-                    "animateAnimRegionNodeItem"},
+                    "animateAnimRegionNodeItem", "animateAnimParticlesToolItem"},
                    {"rigActionsNudgeDownItem", "rigActionsNudgeUpItem", "rigActionsNudgeLeftItem",
                     "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem", "animateActionsPlayStartStopItem",
                     "animateActionsJumpStartItem", "animateActionsJumpEndItem"}));
     window->getRigRenderView()->setShouldPlayback(false);
 }
 
-TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndTheUnbuiltOnesSayWhy)
+TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndNoneIsHeldOffAsUnbuilt)
 {
     QStringList titles;
     for (QAction* menu : window->menuBar()->actions())
@@ -204,20 +204,19 @@ TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndTheUnbuiltOnesSayWhy)
     EXPECT_TRUE(window->getMenuItem("rigActionsSelectBoneItem")->isChecked());
     EXPECT_EQ(window->getMenuItem("animateAnimPreviewItem")->isChecked(), DU::getAnimPreview());
 
-    // An unbuilt command is disabled whether the menu is open or not, and its tip says why.
+    // Every command is built: none is held off with a tip, open menu or not.
     QMenu* animate = window->menuBar()->findChild<QMenu*>("animateActionsMenu");
     switchMode(DU::MAIN_MODE_FULL_BODY);
     QMenu* effects = window->menuBar()->findChild<QMenu*>("animateEffectsMenu");
     emit animate->aboutToShow();
     emit effects->aboutToShow();
-    QAction* knots = window->getMenuItem("animateAnimParticlesToolItem");
-    EXPECT_FALSE(knots->isEnabled());
-    EXPECT_EQ(knots->toolTip(), "Not available yet: the particle tool window is not built.");
-    EXPECT_TRUE(window->getMenuItem("animateCopySelectedMotor")->isEnabled());
+    QAction* particles = window->getMenuItem("animateAnimParticlesToolItem");
+    EXPECT_TRUE(particles->isEnabled());
+    for (QAction* item : allItems())
+        EXPECT_FALSE(item->toolTip().startsWith("Not available yet")) << item->objectName().toStdString();
     emit effects->aboutToHide();
     emit animate->aboutToHide();
-    EXPECT_FALSE(knots->isEnabled());
-    EXPECT_TRUE(window->getMenuItem("animateCopySelectedMotor")->isEnabled());
+    EXPECT_TRUE(particles->isEnabled());
 
     // The menus as the user opens them; a disabled item's text is clearly dimmer than an
     // enabled one's.

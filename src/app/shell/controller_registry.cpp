@@ -11,6 +11,7 @@
 #include "app/graphs/anim_layer_order_window.h"
 #include "app/graphs/anim_layout_window.h"
 #include "app/graphs/anim_region_node_window.h"
+#include "app/particles/particle_gl_window.h"
 #include "app/canvas/guide_canvas_dialog.h"
 #include "app/animate/export_json_window.h"
 #include "app/animate/anim_ease_window.h"
@@ -201,6 +202,8 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<AnimLayoutWindowController>(); });
     registry.registerFactory("AnimRegionNodeWindowController",
                              [] { return std::make_unique<AnimRegionNodeWindowController>(); });
+    registry.registerFactory("ParticleGLWindowController",
+                             [] { return std::make_unique<ParticleGLWindowController>(); });
     registry.registerFactory("AnimComposeWindowController",
                              [] { return std::make_unique<AnimComposeWindowController>(); });
     registry.registerFactory("PoseCaptureWindowController",

@@ -12,6 +12,7 @@
 #include "app/animate/sound_asset_window.h"
 #include "app/animate/timeline_view.h"
 #include "app/graphs/graph_tool_commands.h"
+#include "app/particles/particle_tool_commands.h"
 #include "app/canvas/rig_modes.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/rig_build_view.h"
@@ -462,7 +463,7 @@ void MainWindowController::createAdditionalMenus()
         {{"Skin Swap", "", "animateSkinSwapItem", &MW::myMenuSkinSwap},
          {"Animation Controllers", "", "animateAnimControllerItem", &MW::myAnimController},
          {"Region Node Execution Graph", "", "animateAnimRegionNodeItem", nullptr, nullptr, &showAnimRegionNodeTool},
-         {"Flow: Advanced Particle FX", "", "animateAnimParticlesToolItem", nullptr, "the particle tool window"},
+         {"Flow: Advanced Particle FX", "", "animateAnimParticlesToolItem", nullptr, nullptr, &showAnimParticlesTool},
          {"Animation Compositor", "", "animateAnimComposeToolItem", &MW::myAnimComposeTool},
          {"Apply Bone Tracking", "", "animateTrackBone", nullptr, nullptr, &openTrackBoneDialog},
          {"Fix Bone Chain to Curve", "Shift+F", "animateFixBoneChain", &MW::myAnimMenuFixBoneChain},

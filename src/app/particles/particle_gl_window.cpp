@@ -1,0 +1,185 @@
+#include "app/particles/particle_gl_window.h"
+#include "app/particles/particle_tool_commands.h"
+
+#include "app/canvas/rig_render_view.h"
+#include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/main_window_controller.h"
+#include "widgets/screenx.h"
+
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+glm::vec2 particleToolPoint(const QPointF& point)
+{
+    return glm::vec2(float(point.x()), float(point.y()));
+}
+
+} // namespace
+
+// ---- View ----
+
+ParticleGLView::ParticleGLView(QWidget* parent) : moduleHostView(parent)
+{
+    setActive(false);
+}
+
+std::unique_ptr<QVBaseProcessModule> ParticleGLView::createModule()
+{
+    auto module = std::make_unique<QVParticlesToolModule>();
+    module->importSpritesRequest = [this] {
+        QMetaObject::invokeMethod(this, [this] { showImgImportUI(); }, Qt::QueuedConnection);
+    };
+    module->enableHostUI = [](bool flag) { runEnableUI(flag); };
+    module->baryPicker = [](bool on, std::function<void(int, const glm::vec3&)> pick, std::pair<int, glm::vec3> data) {
+        if (RigRenderView* canvas = getMainRigRenderView())
+            canvas->showBaryCentricDraw(on, pick, data);
+    };
+    return module;
+}
+
+void ParticleGLView::runEnableUI(bool flag)
+{
+    if (RigRenderView* canvas = getMainRigRenderView())
+        canvas->setDrawActive(flag);
+}
+
+void ParticleGLView::startSession()
+{
+    std::lock_guard<std::mutex> hold(draw_lock);
+    setActive(true);
+    if (QVParticlesToolModule* module = getModule(); module && !module->graphCanvas)
+        module->openGraph();
+}
+
+void ParticleGLView::endSession()
+{
+    std::lock_guard<std::mutex> hold(draw_lock);
+    if (QVParticlesToolModule* module = getModule())
+        module->closeGraph();
+    setActive(false);
+}
+
+void ParticleGLView::showImgImportUI()
+{
+    const QStringList files = QFileDialog::getOpenFileNames(this, "Import Sprites", QString(), "Images (*.png)");
+    if (files.isEmpty())
+        return;
+    std::vector<std::string> paths;
+    for (const QString& file : files)
+        paths.push_back(file.toStdString());
+    std::lock_guard<std::mutex> hold(draw_lock);
+    if (QVParticlesToolModule* module = getModule())
+        module->importNewSpriteImgs(paths);
+}
+
+void ParticleGLView::drawModuleFrame(int width, int height)
+{
+    getModule()->renderFrame(width, height, float(width) / float(std::max(1, height)));
+}
+
+void ParticleGLView::moduleMouseDown(const QPointF& point, bool rightButton)
+{
+    rightHeld = rightButton;
+    getModule()->mouseDown(particleToolPoint(point), rightButton);
+}
+
+void ParticleGLView::moduleMouseDragged(const QPointF& point)
+{
+    getModule()->mouseDrag(particleToolPoint(point));
+}
+
+void ParticleGLView::moduleMouseUp(const QPointF& point)
+{
+    getModule()->mouseUp(particleToolPoint(point), rightHeld);
+    rightHeld = false;
+}
+
+void ParticleGLView::moduleScroll(int amount)
+{
+    getModule()->scroll(amount);
+}
+
+void ParticleGLView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() != Qt::NoButton) {
+        moduleHostView::mouseMoveEvent(event);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(draw_lock);
+    QVParticlesToolModule* module = getModule();
+    if (!module || !module->screen)
+        return;
+    const QPointF p = event->position();
+    module->screen->cursorPosCallbackEvent(p.x(), p.y());
+    module->mouseDrag(particleToolPoint(p));
+}
+
+void ParticleGLView::keyPressEvent(QKeyEvent* event)
+{
+    {
+        std::lock_guard<std::mutex> hold(draw_lock);
+        QVParticlesToolModule* module = getModule();
+        if (!module || !module->screen || module->computing)
+            return;
+        if (hostCharacter(*event) == 127 && !(event->modifiers() & Qt::ControlModifier)) {
+            if (!module->screen->keyCallbackEvent(259, 0, 1, 0))
+                module->deleteSelection();
+            return;
+        }
+    }
+    moduleHostView::keyPressEvent(event);
+}
+
+bool ParticleGLView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride &&
+        !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        return true;
+    }
+    return moduleHostView::event(event);
+}
+
+// ---- Controller ----
+
+ParticleGLWindowController::ParticleGLWindowController(QWidget* parent)
+    : moduleHostWindow(new ParticleGLView, "ParticleGLWindowController", "Particle FX", QSize(1400, 900), parent)
+{
+    gl_view = static_cast<ParticleGLView*>(getHostView());
+}
+
+void ParticleGLWindowController::prepareToShow()
+{
+    // Shown again: the timer stopped when the window closed.
+    if (gl_view->getModule())
+        gl_view->startDrawing();
+    startGLRenders();
+    gl_view->startSession();
+}
+
+void ParticleGLWindowController::closeOutWindow()
+{
+    gl_view->stopDrawing();
+    gl_view->endSession();
+    moduleHostWindow::closeOutWindow();
+}
+
+void showAnimParticlesTool()
+{
+    AppDelegate* delegate = getAppDelegate();
+    auto* tool = delegate ? qobject_cast<ParticleGLWindowController*>(
+                                delegate->getControllers().getController("ParticleGLWindowController"))
+                          : nullptr;
+    if (!tool)
+        return;
+    MainWindowController* window = getMainWindowController();
+    if (window && tool->parentWidget() != window)
+        tool->setParent(window, Qt::Dialog);
+    tool->show();
+    tool->raise();
+    tool->prepareToShow();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// The particle tool's window: an OpenGL view hosting the particle tool module, floating over
+// the main window so that the rig canvas stays usable for the pickers. Showing it opens the
+// graph of the active clip; closing it drops the graph's view. While a run computes the rig
+// canvas stops drawing and keys do not reach the tool. Main thread only.
+
+#include "tools/particles/qv_particles_tool_module.h"
+#include "widgets/ui/module_host_window.h"
+
+class ParticleGLView : public moduleHostView {
+    Q_OBJECT
+public:
+    explicit ParticleGLView(QWidget* parent = nullptr);
+
+    QVParticlesToolModule* getModule() const { return static_cast<QVParticlesToolModule*>(getStartModule()); }
+    // Under the draw lock: active, and the graph opened (or closed, and inactive).
+    void startSession();
+    void endSession();
+    // The chooser of "png" images, whose choice the module imports.
+    void showImgImportUI();
+    // The rig canvas draws, or stops drawing while a run computes.
+    static void runEnableUI(bool flag);
+
+protected:
+    std::unique_ptr<QVBaseProcessModule> createModule() override;
+    void drawModuleFrame(int width, int height) override;
+    void moduleMouseDown(const QPointF& point, bool rightButton) override;
+    void moduleMouseDragged(const QPointF& point) override;
+    void moduleMouseUp(const QPointF& point) override;
+    void moduleScroll(int amount) override;
+    bool returnIsKey() const override { return true; }
+    // Hovering moves reach the graph too: the creation menu opens its categories under the
+    // pointer.
+    void mouseMoveEvent(QMouseEvent* event) override;
+    // Nothing while a run computes; Backspace deletes the selection unless a text box takes it.
+    void keyPressEvent(QKeyEvent* event) override;
+    // Keys without Control are the view's own while it has the focus.
+    bool event(QEvent* event) override;
+
+private:
+    bool rightHeld = false;
+};
+
+class ParticleGLWindowController : public moduleHostWindow {
+    Q_OBJECT
+public:
+    explicit ParticleGLWindowController(QWidget* parent = nullptr);
+
+    void prepareToShow();
+    void closeOutWindow() override;
+
+    ParticleGLView* getView() const { return gl_view; }
+
+private:
+    ParticleGLView* gl_view;
+};

@@ -1,0 +1,51 @@
+#include "widgets/ui/module_host_window.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kModuleHostStartDelayMs = 1000;
+
+} // namespace
+
+moduleHostWindow::moduleHostWindow(moduleHostView* view, const char* objectName, const QString& title, QSize size,
+                                   QWidget* parent)
+    : QDialog(parent), host_view(view)
+{
+    setObjectName(objectName);
+    setWindowTitle(title);
+    view->setParent(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    resize(size);
+}
+
+void moduleHostWindow::startGLRenders()
+{
+    QTimer::singleShot(kModuleHostStartDelayMs, this, &moduleHostWindow::initGLRenders);
+}
+
+void moduleHostWindow::initGLRenders()
+{
+    host_view->setActive(true);
+    if (gl_done_init)
+        return;
+    gl_done_init = true;
+    if (host_view->isReady())
+        host_view->initGLWork();
+}
+
+void moduleHostWindow::closeOutWindow()
+{
+    host_view->setActive(false);
+    hide();
+}
+
+void moduleHostWindow::closeEvent(QCloseEvent* event)
+{
+    closeOutWindow();
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,294 @@
+// The particle tool window on the animating page of the "walk" and "run" project, driven with
+// synthetic Qt events: nodes made from the creation menu, wired by dragging from sockets,
+// values edited in the node panels, the graph saved with the project and read back, and every
+// edit undone by the main window's undo.
+#include "app/graphs/graph_window_fixture.h"
+#include "app/particles/particle_gl_window.h"
+#include "foundation/data_serialize.h"
+#include "particles/data_flow_object.h"
+#include "particles/particles_manager.h"
+#include "particles/particles_solver.h"
+#include "tools/particles/particles_dialogs.h"
+#include "widgets/button.h"
+#include "widgets/textbox.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cmath>
+
+namespace {
+
+namespace DU = DrovaneUtilities;
+using NanoComponent::nodeParticlePanel;
+using NanoComponent::nodePopupMenu;
+
+class ParticleToolWindow : public tvk::test::graphWindowProject {
+protected:
+    void open() { openTool("animateAnimParticlesToolItem", "ParticleGLWindowController"); }
+    QVParticlesToolModule* module() const { return static_cast<QVParticlesToolModule*>(toolView->getStartModule()); }
+    static ParticleEngine::ParticlesManager& graph() { return *DU::getParticlesManager(); }
+
+    // The saved form of the graph, as the project writes it.
+    static std::string graphText()
+    {
+        rapidjson::Document doc;
+        doc.SetObject();
+        dataExSerialize::dataNode::runPrepareWrite(&graph(), doc);
+        graph().dataWrite(doc);
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+        graph().getValue().Accept(writer);
+        return text.GetString();
+    }
+
+    // Empty when equal, else both texts around their first difference.
+    static std::string difference(const std::string& a, const std::string& b)
+    {
+        if (a == b) return "";
+        size_t i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+        const size_t from = i > 200 ? i - 200 : 0;
+        return "got ..." + a.substr(from, 300) + "\nwant ..." + b.substr(from, 300);
+    }
+    static QPointF centreOf(const NanoComponent::ComponentWidget& widget)
+    {
+        const glm::vec2 c = nodeParticlePanel::socketCentre(widget);
+        return QPointF(c.x, c.y);
+    }
+    nodePopupMenu* popup() const
+    {
+        for (const auto& c : module()->componentManager->getComponentForMode(QVParticlesToolModule::kGraphMode))
+            if (auto* menu = dynamic_cast<nodePopupMenu*>(c.get()); menu && !menu->removeRequested) return menu;
+        return nullptr;
+    }
+    void hover(const QPointF& at)
+    {
+        pointer(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        toolFrame();
+    }
+    static QPointF itemCentre(const nodePopupMenu& menu, const nodePopupMenu::menu& m, const std::string& name)
+    {
+        for (size_t i = 0; i < m.items.size(); ++i)
+            if (m.items[i].name == name) {
+                const nodePopupMenu::rect r = menu.itemRect(m, int(i));
+                return QPointF((r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
+            }
+        ADD_FAILURE() << "no item " << name;
+        return {};
+    }
+    // A right click on empty canvas at the point, the category hovered, the kind chosen; the
+    // point of that last click is kept.
+    std::shared_ptr<dataFlow::Object> create(const QPointF& at, const std::string& category, const std::string& kind)
+    {
+        pointer(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+        pointer(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+        toolFrame();
+        nodePopupMenu* menu = popup();
+        if (!menu) {
+            ADD_FAILURE() << "no creation menu";
+            return nullptr;
+        }
+        hover(itemCentre(*menu, *menu->menus[0], category));
+        toolFrame();
+        for (size_t i = 0; i < menu->menus[0]->items.size(); ++i)
+            if (menu->menus[0]->items[i].name == category) {
+                const auto sub = menu->menus[0]->items[i].submenu.lock();
+                EXPECT_TRUE(sub && sub->visible) << category << " opens its kinds";
+                const QPointF item = itemCentre(*menu, *sub, kind);
+                lastItemClick = item;
+                hover(item);
+                const size_t before = graph().getObjects().size();
+                clickAt(item);
+                EXPECT_EQ(graph().getObjects().size(), before + 1) << kind;
+                EXPECT_EQ(popup(), nullptr) << "the menu closes";
+                return graph().getObjects().back();
+            }
+        return nullptr;
+    }
+    // The node's panel dragged by its title so that its corner lands at the view point.
+    void movePanel(const std::shared_ptr<dataFlow::Object>& object, const QPointF& corner)
+    {
+        const glm::vec2 at = panel(object)->getAbsolutePos();
+        const QPointF grip(40, 8);
+        dragFromTo(QPointF(at.x, at.y) + grip, corner + grip);
+    }
+    nodeParticlePanel* panel(const std::shared_ptr<dataFlow::Object>& object) const
+    {
+        return module()->findPanel(object.get());
+    }
+    nodeParticlePanel::propertyRow* row(const std::shared_ptr<dataFlow::Object>& object, const std::string& name)
+    {
+        nodeParticlePanel* p = panel(object);
+        nodeParticlePanel::propertyRow* found = p ? p->findRow(object->getProperty(name)) : nullptr;
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QPointF socketOf(const std::shared_ptr<dataFlow::Object>& object, const std::string& name)
+    {
+        nodeParticlePanel::propertyRow* r = row(object, name);
+        return r ? centreOf(*r->socket) : QPointF();
+    }
+    QPointF valueOf(const std::shared_ptr<dataFlow::Object>& object, const std::string& name)
+    {
+        nodeParticlePanel::propertyRow* r = row(object, name);
+        return r && r->value ? centreOf(*r->value) : QPointF();
+    }
+    std::string shownValue(const std::shared_ptr<dataFlow::Object>& object, const std::string& name)
+    {
+        nodeParticlePanel::propertyRow* r = row(object, name);
+        auto* label = r ? dynamic_cast<NanoComponent::nodeLabel*>(r->value) : nullptr;
+        return label ? label->text : "";
+    }
+    setPropWindow* valueEditor() const
+    {
+        for (nanogui::Widget* shown : module()->screen->children())
+            if (auto* editor = dynamic_cast<setPropWindow*>(shown); editor && !editor->disposeRequested())
+                return editor;
+        return nullptr;
+    }
+    void undo()
+    {
+        QTest::keyClick(toolView, Qt::Key_Z, Qt::ControlModifier);
+        tvk::test::runQueued();
+        toolFrame();
+    }
+
+    QPointF lastItemClick;
+};
+
+TEST_F(ParticleToolWindow, AGraphIsBuiltWiredEditedSavedAndEveryEditUndone)
+{
+    open();
+    ASSERT_TRUE(graph().getObjects().empty());
+    // Each edit's graph, to walk back through by undo.
+    std::vector<std::string> history{graphText()};
+
+    // Zoomed out to hold the tall panels.
+    for (int i = 0; i < 6; ++i) scroll(-1);
+    const float scale = module()->graphCanvas->scale;
+    EXPECT_NEAR(scale, std::pow(0.95f, 6.0f), 1e-5f);
+    const QPointF menuSpot(820, 560);
+    const auto solver = create(menuSpot, "Solvers", "Regular Solver");
+    ASSERT_NE(solver, nullptr);
+    EXPECT_EQ(solver->m_objType, "PARTICLES_SOLVER");
+    const glm::vec2 corner = module()->graphCanvas->getAbsolutePos();
+    EXPECT_EQ(static_cast<dataFlow::NodeUIObject&>(*solver).m_uiPos,
+              glm::vec2((std::floor(lastItemClick.x()) - corner.x) / scale - 80,
+                        (std::floor(lastItemClick.y()) - corner.y) / scale - 80))
+        << "the panel's corner 80 canvas units up and left of the chosen item";
+    history.push_back(graphText());
+    movePanel(solver, QPointF(240, 40));
+    history.push_back(graphText());
+    const auto source = create(menuSpot, "Sources", "Radial");
+    history.push_back(graphText());
+    movePanel(source, QPointF(520, 40));
+    history.push_back(graphText());
+    const auto field = create(menuSpot, "Fields", "Gravity");
+    history.push_back(graphText());
+    movePanel(field, QPointF(800, 40));
+    history.push_back(graphText());
+    const auto bezier = create(menuSpot, "Operations", "Bezier Map");
+    history.push_back(graphText());
+    movePanel(bezier, QPointF(800, 250));
+    history.push_back(graphText());
+    ASSERT_TRUE(source && field && bezier);
+    EXPECT_EQ(source->m_objType, "RADIAL_SOURCE");
+    EXPECT_EQ(field->m_objType, "GRAVITY_FIELD");
+    EXPECT_EQ(module()->graphCanvas->children.size(), 4u);
+    EXPECT_NEAR(panel(bezier)->getAbsolutePos().y, 250.0f, 1.0f);
+    EXPECT_EQ(static_cast<dataFlow::NodeUIObject&>(*bezier).m_uiPos, panel(bezier)->position)
+        << "the node keeps its panel's place";
+    const QImage built = toolFrame();
+
+    // The source and the field listed by the solver: dragged from their own sockets onto its lists.
+    dragFromTo(centreOf(*panel(source)->objectSocket), socketOf(solver, "Source"));
+    history.push_back(graphText());
+    dragFromTo(centreOf(*panel(field)->objectSocket), socketOf(solver, "Fields"));
+    history.push_back(graphText());
+    auto& solverNode = static_cast<ParticleEngine::ParticlesSolver&>(*solver);
+    ASSERT_EQ(solverNode.getSourceProperty().size(), 1u);
+    EXPECT_EQ(solverNode.getSourceProperty().front(), source);
+    ASSERT_EQ(solverNode.getFields().size(), 1u);
+    EXPECT_EQ(solverNode.getFields().front(), field);
+    // The curve's output wired into the source's radius.
+    dragFromTo(socketOf(bezier, "YVal"), socketOf(source, "Radius"));
+    history.push_back(graphText());
+    ASSERT_EQ(source->getProperty("Radius")->m_connections.size(), 1u);
+    EXPECT_EQ(source->getProperty("Radius")->m_connections.front().m_obj, bezier.get());
+    EXPECT_EQ(module()->getWires().size(), 3u);
+    // A float into an int is refused with the model's message.
+    dragFromTo(socketOf(bezier, "YVal"), socketOf(source, "SpawnNum"));
+    history.push_back(graphText());
+    EXPECT_TRUE(source->getProperty("SpawnNum")->m_connections.empty());
+    EXPECT_EQ(module()->message.first, 1);
+    EXPECT_THAT(module()->message.second, testing::HasSubstr("Incorrect Type for Connection"));
+    EXPECT_EQ(module()->messageFramesLeft, QVParticlesToolModule::kMessageFrames - 1);
+    const QImage wired = toolFrame();
+
+    // A value typed into the editor; Enter applies it.
+    clickAt(valueOf(source, "VelStart"));
+    ASSERT_NE(valueEditor(), nullptr);
+    EXPECT_TRUE(module()->dialogOpen);
+    const QImage editing = toolFrame();
+    QTest::keyClicks(toolView, "42.5");
+    QTest::keyClick(toolView, Qt::Key_Return);
+    toolFrame();
+    history.push_back(graphText());
+    EXPECT_EQ(valueEditor(), nullptr);
+    EXPECT_FALSE(module()->dialogOpen);
+    EXPECT_FLOAT_EQ(source->getFloatVal("VelStart"), 42.5f);
+    EXPECT_EQ(shownValue(source, "VelStart"), "42.5");
+    // "abc" for an integer stores 0; "Cancel" changes nothing.
+    clickAt(valueOf(source, "TrailNum"));
+    QTest::keyClicks(toolView, "abc");
+    QTest::keyClick(toolView, Qt::Key_Return);
+    toolFrame();
+    history.push_back(graphText());
+    EXPECT_EQ(source->getIntVal("TrailNum"), 0);
+    clickAt(valueOf(source, "Lifetime"));
+    const float lifetime = source->getFloatVal("Lifetime");
+    QTest::keyClicks(toolView, "7");
+    ASSERT_NE(valueEditor(), nullptr);
+    // The snapshot of the click stays: it undoes to the same graph.
+    history.push_back(graphText());
+    for (nanogui::Widget* child : valueEditor()->children())
+        for (nanogui::Widget* button : child->children())
+            if (auto* b = dynamic_cast<nanogui::Button*>(button); b && b->caption() == "Cancel") clickWidget(b);
+    EXPECT_EQ(valueEditor(), nullptr);
+    EXPECT_FLOAT_EQ(source->getFloatVal("Lifetime"), lifetime);
+    // A check box flips its boolean.
+    const bool trail = source->getBoolVal("UseTrail");
+    clickAt(valueOf(source, "UseTrail"));
+    history.push_back(graphText());
+    EXPECT_EQ(source->getBoolVal("UseTrail"), !trail);
+
+    // Saved with the project.
+    const std::string edited = graphText();
+    const std::string saved = (folder / "saved.tvkProj").string();
+    ASSERT_TRUE(window->saveProjectFromPath(saved));
+
+    // Every edit taken back in turn.
+    history.pop_back();
+    while (!history.empty()) {
+        undo();
+        EXPECT_EQ(difference(graphText(), history.back()), "") << "undo step " << history.size();
+        history.pop_back();
+    }
+    EXPECT_TRUE(module()->graphCanvas->children.empty()) << "the view follows the undone graph";
+    const QImage undone = toolFrame();
+
+    // The saved project read back has the edited graph.
+    qobject_cast<ParticleGLWindowController*>(toolWindow)->close();
+    ASSERT_TRUE(window->loadProjectFromPath(saved, false));
+    drawFrame();
+    drawUntilBaked();
+    EXPECT_EQ(difference(graphText(), edited), "");
+    open();
+    EXPECT_EQ(module()->graphCanvas->children.size(), 4u);
+    EXPECT_EQ(module()->getWires().size(), 3u);
+    EXPECT_TRUE(
+        tvk::test::saveScreenshotSheet("particle_tool_window.png", {built, wired, editing, undone, toolFrame()}, true));
+}
+
+} // namespace
