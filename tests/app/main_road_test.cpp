@@ -327,6 +327,8 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
         QTest::keyClick(picker->regionListView, Qt::Key_A, Qt::ControlModifier);
     }
     ASSERT_EQ(picker->getSelectedMeshes().size(), regions);
+    // The picked regions' wireframes are drawn from the next frame on.
+    ASSERT_TRUE(tvk::test::framesShown(picker->regionRenderView));
     shot("add_region", picker->grab().toImage());
     clickWidget(picker->okBtn);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rigBuilder()->getTriPackages()->size() == regions; }));
