@@ -7,6 +7,7 @@
 #include "export/atlas_files.h"
 #include "export/swap_res_export.h"
 #include "foundation/file_util.h"
+#include "foundation/image_file.h"
 #include "model/anchor_point_holder.h"
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_bone_composition.h"
@@ -480,6 +481,11 @@ void updateRun::writeCharacter()
             return;
         }
     }
+    // Only a freshly written picture: the copy a later run takes from the work folder has it already.
+    if (settings.premultiplyAlpha && !premultiplyImageFile(makeImageFilePath(staging, kOptName))) {
+        fail("The character picture could not be premultiplied by its alpha.");
+        return;
+    }
 
     tables->regionColors.clear();
     tables->images = std::move(baked->images);
@@ -534,9 +540,9 @@ void updateRun::buildAssets()
     std::error_code error;
     fs::remove(scratch, error);
     if (!check(ok, "meta data")) return;
-    if (!check(TarvickModule::exportTarvickPack(json, makePackFilePath(staging, kOptName), "",
+    if (!check(TarvickModule::exportTarvickPack(json, makePackFilePath(staging, kOptName), meta,
                                                 DU::getPackUV(), DU::getPackColor(), DU::getPackGapStep(),
-                                                deltaMode(settings.deltaCompress)),
+                                                deltaMode(settings.deltaCompress), settings.premultiplyAlpha),
                "packed file"))
         return;
     if (!check(TarvickModule::exportAlembic(json, makeAbcFilePath(staging, kOptName), DU::getPackGapStep(),

@@ -96,3 +96,13 @@ bool saveAppleImage(const std::string& path, const unsigned char* pixels, int wi
         return false;
     return writeVectorToFile(png, path);
 }
+
+bool premultiplyImageFile(const std::string& path)
+{
+    int width = 0, height = 0;
+    unsigned char* pixels = loadAppleImage(path, width, height, true);
+    if (!pixels) return false;
+    const bool written = saveAppleImage(path, pixels, width, height, false);
+    free(pixels);
+    return written;
+}

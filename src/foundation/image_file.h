@@ -25,3 +25,8 @@ bool readImageSize(const std::string& path, int& width, int& height);
 // buffers read back from OpenGL. Returns whether the file was written.
 bool saveAppleImage(const std::string& path, const unsigned char* pixels, int width, int height,
                     bool flipVertically);
+
+// Rewrites the image file as a PNG whose colours are premultiplied by their alpha, each
+// channel c becoming c * a / 255 rounded. False, with the file as it was, when it cannot be
+// read or written.
+bool premultiplyImageFile(const std::string& path);

@@ -298,7 +298,7 @@ deltaBounds computeDeltaBounds(TarvickManager& manager)
 }
 
 bool writeTarvickPack(TarvickManager& manager, const std::string& outputPath, bool writeUvs,
-                      bool writeColours, int gapStep, int deltaMode, bool modelOnly)
+                      bool writeColours, int gapStep, int deltaMode, bool modelOnly, bool premultipliedAlpha)
 {
     const std::string what = "writeTarvickPack()";
     if (!checkSettings(what, gapStep, deltaMode)) {
@@ -333,10 +333,13 @@ bool writeTarvickPack(TarvickManager& manager, const std::string& outputPath, bo
     packWriter out(character, writeUvs, writeColours, gapStep, deltaMode, bounds);
 
     out.arrayHeader(next + 1);
-    out.arrayHeader(1 + plans.size() + (deltaMode != 0 ? 1 : 0));
+    out.arrayHeader(1 + plans.size() + (premultipliedAlpha ? 1 : 0) + (deltaMode != 0 ? 1 : 0));
     out.string("base");
     for (size_t i = 0; i < plans.size(); ++i) {
         out.string("animation");
+    }
+    if (premultipliedAlpha) {
+        out.string(kPremultipliedAlphaTag);
     }
     if (deltaMode != 0) {
         out.string(kModeTags[deltaMode]);
@@ -388,14 +391,15 @@ bool writeTarvickPackClip(TarvickManager& manager, const std::string& clipName, 
 
 bool exportTarvickPack(const std::string& runtimeJsonPath, const std::string& outputPath,
                        const std::string& metadataPath, bool writeUvs, bool writeColours, int gapStep,
-                       int deltaMode)
+                       int deltaMode, bool premultipliedAlpha)
 {
     if (!checkSettings("exportTarvickPack()", gapStep, deltaMode)) {
         return false;
     }
     const auto manager = loadRuntimeManager(runtimeJsonPath, metadataPath);
     return manager &&
-           writeTarvickPack(*manager, outputPath, writeUvs, writeColours, gapStep, deltaMode, false);
+           writeTarvickPack(*manager, outputPath, writeUvs, writeColours, gapStep, deltaMode, false,
+                            premultipliedAlpha);
 }
 
 bool exportTarvickPackSplit(const std::string& runtimeJsonPath, const std::string& prefix,

@@ -30,10 +30,15 @@ std::shared_ptr<TarvickManager> loadRuntimeManager(const std::string& runtimeJso
 
 deltaBounds computeDeltaBounds(TarvickManager& manager);
 
+// The header string, after the clips' and before the delta mode's, of a file whose picture
+// was written with its colours premultiplied by alpha.
+inline const std::string kPremultipliedAlphaTag = "premultiplied_alpha";
+
 // With modelOnly the file holds one clip, kModelClipName: the first clip held at its start
 // frame (two frames), with the bounds of all clips.
 bool writeTarvickPack(TarvickManager& manager, const std::string& outputPath, bool writeUvs,
-                      bool writeColours, int gapStep, int deltaMode, bool modelOnly);
+                      bool writeColours, int gapStep, int deltaMode, bool modelOnly,
+                      bool premultipliedAlpha = false);
 
 // One clip file: 0, the name, [start, end], the name, then the sampled frames. False when the
 // manager holds no clip of that name.
@@ -43,7 +48,7 @@ bool writeTarvickPackClip(TarvickManager& manager, const std::string& clipName, 
 
 bool exportTarvickPack(const std::string& runtimeJsonPath, const std::string& outputPath,
                        const std::string& metadataPath, bool writeUvs, bool writeColours, int gapStep,
-                       int deltaMode);
+                       int deltaMode, bool premultipliedAlpha = false);
 
 // prefix + name + ".mdl" and prefix + name + "_" + clip + ".anim" for every clip. A clip file
 // that fails does not stop the others; the result is false when any file failed.

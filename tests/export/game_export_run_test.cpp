@@ -8,6 +8,7 @@
 #include "document/project_restore.h"
 #include "export/game_export_run.h"
 #include "foundation/file_util.h"
+#include "foundation/image_file.h"
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_bone_render_manager.h"
@@ -334,6 +335,68 @@ TEST_F(GameExportRun, TheClipsParticleCachesGoIntoTheParticlesFile)
     EXPECT_FALSE(without.getHasParticles());
     EXPECT_FALSE(fs::exists(work + "/tmp_opt.particles"));
     DU::releaseParticlesManager();
+}
+
+TEST_F(GameExportRun, PremultipliedAlphaIsWrittenIntoThePictureAndRecordedInThePackedFile)
+{
+    // The project's picture with partly transparent bands, so premultiplying shows.
+    bool renamed = false;
+    const std::string picture = DU::getCharacterImagePath(renamed);
+    int width = 0, height = 0;
+    unsigned char* source = loadAppleImage(picture, width, height, false);
+    ASSERT_NE(source, nullptr);
+    const std::vector<unsigned char> straight = [&] {
+        std::vector<unsigned char> pixels(source, source + size_t(width) * size_t(height) * 4);
+        free(source);
+        for (size_t p = 0; p < pixels.size(); p += 4)
+            if (pixels[p + 3] != 0) pixels[p + 3] = (p / 4 / size_t(width)) % 3 == 0 ? 255 : 100;
+        return pixels;
+    }();
+    ASSERT_TRUE(saveAppleImage(picture, straight.data(), width, height, false));
+
+    const auto packHeader = [&] {
+        const std::string file = slurp(makePackFilePath(work, "tmp_opt"));
+        const msgpack::object_handle handle = msgpack::unpack(file.data(), file.size());
+        return handle.get().via.array.ptr[0].as<std::vector<std::string>>();
+    };
+    const auto writtenPicture = [&] {
+        int w = 0, h = 0;
+        unsigned char* pixels = loadAppleImage(makeImageFilePath(work, "tmp_opt"), w, h, false);
+        EXPECT_TRUE(pixels && w == width && h == height);
+        std::vector<unsigned char> copy;
+        if (pixels) copy.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+        free(pixels);
+        return copy;
+    };
+
+    options settings;
+    settings.premultiplyAlpha = true;
+    settings.deltaCompress = 2;
+    ASSERT_EQ(updateRun(settings, {false, true, true}, work).runToEnd(), updateRun::state::done);
+    const std::vector<unsigned char> premultiplied = writtenPicture();
+    ASSERT_EQ(premultiplied.size(), straight.size());
+    int partial = 0;
+    for (size_t p = 0; p < straight.size(); p += 4) {
+        const int alpha = straight[p + 3];
+        partial += alpha == 100 && straight[p] > 0;
+        ASSERT_EQ(premultiplied[p + 3], alpha) << p / 4;
+        for (size_t c = 0; c < 3; ++c)
+            ASSERT_EQ(premultiplied[p + c], (straight[p + c] * alpha + 127) / 255) << p / 4 << " channel " << c;
+    }
+    EXPECT_GT(partial, 100) << "the bands reached the written picture";
+    EXPECT_EQ(packHeader(), (std::vector<std::string>{"base", "animation", "animation", "animation",
+                                                      "premultiplied_alpha", "deform_comp2"}));
+
+    // A later run that only reduces the mesh keeps the picture as it was, not premultiplied twice.
+    settings.resolution = 0.5f;
+    ASSERT_EQ(updateRun(settings, {false, false, true}, work).runToEnd(), updateRun::state::done);
+    EXPECT_EQ(writtenPicture(), premultiplied);
+
+    // Off: the picture as drawn and no mark in the packed file.
+    settings.premultiplyAlpha = false;
+    ASSERT_EQ(updateRun(settings, {false, true, true}, work).runToEnd(), updateRun::state::done);
+    EXPECT_EQ(writtenPicture(), straight);
+    EXPECT_EQ(packHeader(), (std::vector<std::string>{"base", "animation", "animation", "animation", "deform_comp2"}));
 }
 
 TEST(GameExportOptions, TextsAreReadAndRangesKeptAsTheWindowPromises)

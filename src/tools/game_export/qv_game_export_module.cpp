@@ -219,6 +219,8 @@ void QVGameExportModule::createUI()
         markChanged(character);
     });
     colorsBox->setChecked(DU::getPackColor());
+    // The picture is written again with the character, so the change waits for "Update".
+    premultiplyAlphaBox = checkBox(packChecks, "Premultiply Alpha", [this, character](bool) { markChanged(character); });
 
     label(exportOptionsWindow, "Advanced Remeshing", "sans-bold", kHeaderFont);
     nanogui::Widget* remesh = row(exportOptionsWindow, Orientation::Vertical, 5, 5);
@@ -343,6 +345,7 @@ gameExport::options QVGameExportModule::currentOptions() const
     settings.powersOfTwo = atlasSizeCombo->selectedIndex();
     settings.gapStep = gapStepBox->value();
     settings.deltaCompress = deltaCompressCombo->selectedIndex();
+    settings.premultiplyAlpha = premultiplyAlphaBox->checked();
     settings.resolution = std::clamp(resolutionSlider->value(), 0.1f, 1.0f);
     settings.minTriangles = minTrianglesBox->value();
     settings.regionResolutionOverrides = regionResolutionOverrides;

@@ -160,6 +160,7 @@ public:
     nanogui::ComboBox* deltaCompressCombo = nullptr;
     nanogui::CheckBox* uvSwapsBox = nullptr;
     nanogui::CheckBox* colorsBox = nullptr;
+    nanogui::CheckBox* premultiplyAlphaBox = nullptr;
     nanogui::Slider* resolutionSlider = nullptr;
     nanogui::TextBox* resolutionBox = nullptr;
     nanogui::Button* regionResolutionsButton = nullptr;
