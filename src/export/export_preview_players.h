@@ -65,11 +65,14 @@ public:
     const std::vector<float>& getBlendBuffer() const { return blendBuffer; }
     const std::vector<float>& getWeights() const { return weights; }
 
-private:
     struct clipState {
         std::string name;
         float time = 0.0f;
     };
+    // The targets' clips, in target order, at the times the last blend posed them.
+    const std::vector<clipState>& getClipStates() const { return clipStates; }
+
+private:
     void accumulatePose(float weight);
     void stepClip(clipState& clip, float delta);
 

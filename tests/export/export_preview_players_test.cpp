@@ -57,6 +57,17 @@ TEST(CompositePlayer, PlaysEachPieceOverItsRangeAndStartsAgainAfterTheLast)
     for (int step = 0; step < 16; ++step) {
         player.update(*preview.manager, 1.0f);
         played.emplace_back(preview.manager->GetActiveAnimationName(), preview.manager->GetRunTime());
+        // The character stands as the runtime player poses the piece's clip at that time; on the
+        // frame of a switch it still shows the piece it left, and the next piece starts after it.
+        const bool switched = step > 0 && (played[size_t(step)].first != played[size_t(step) - 1].first ||
+                                           played[size_t(step)].second < played[size_t(step) - 1].second);
+        if (switched) continue;
+        const float* shown = preview.character->GetRenderPts();
+        const std::vector<float> now(shown, shown + 3 * size_t(preview.character->GetPointCount()));
+        const std::vector<float> expected = preview.pose(played.back().first, played.back().second);
+        for (size_t k = 0; k < now.size(); k += 3)
+            ASSERT_NEAR(std::abs(now[k] - expected[k]) + std::abs(now[k + 1] - expected[k + 1]), 0.0f, 1e-4f)
+                << "step " << step << " point " << k / 3;
     }
     // walk 1 .. 10, past 10 run from 5, past 8 walk from 0 again.
     EXPECT_EQ(played[9], (std::pair<std::string, float>{"walk", 10.0f}));

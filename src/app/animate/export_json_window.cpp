@@ -1,6 +1,8 @@
 #include "app/animate/export_json_window.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/export/res_render_view.h"
+#include "app/export/res_window_controller.h"
 #include "app/shell/app_access.h"
 #include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
@@ -181,9 +183,74 @@ void ExportJSONWindowController::exportClick()
     menu.setToolTipsVisible(true);
     QAction* regular = menu.addAction("Regular Export");
     QAction* advanced = menu.addAction("Advanced Export (Resolution Remeshing)");
-    advanced->setEnabled(false);
-    advanced->setToolTip("Not available yet: the resolution remeshing windows are not built.");
-    if (menu.exec(exportBtn->mapToGlobal(QPoint(0, exportBtn->height()))) == regular) normalExport();
+    QAction* chosen = menu.exec(exportBtn->mapToGlobal(QPoint(0, exportBtn->height())));
+    if (chosen == regular)
+        normalExport();
+    else if (chosen == advanced)
+        exportResClick();
+}
+
+bool ExportJSONWindowController::tmpExport()
+{
+    const std::string folder = ResRenderView::tempExportFolder();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder)) {
+        last_message = "The temporary folder " + folder + " could not be made.";
+        DrovaneMacLayer::showErrorAlert("Error in Export", last_message);
+        return false;
+    }
+    tempJSONFilename = folder + "character_data.json";
+    tempTextureFilename = folder + "character_img.png";
+    std::filesystem::remove(tempJSONFilename, error);
+    std::filesystem::remove(tempTextureFilename, error);
+    return exportToJson(tempJSONFilename, tempTextureFilename, scaleText->text().toFloat(), "", "", "", "",
+                        gapStep());
+}
+
+bool ExportJSONWindowController::exportResClick()
+{
+    const bool flip = counterClockwiseBtn->isChecked();
+    if (!tmpExport() || !fileExists(tempJSONFilename) || !fileExists(tempTextureFilename)) return false;
+    if (!resWindow) resWindow = new ResWindowController(this);
+    resWindow->reductionWindow->clearResolutionMap();
+    resWindow->renderView->setDrawActive(true);
+    resWindow->setRefreshData(tempJSONFilename, tempTextureFilename, flip);
+    resWindow->setParentWindow(this);
+    showAsSheet(resWindow, this);
+    return true;
+}
+
+std::string ExportJSONWindowController::writeRuntimeCompanions(const exportFileNames& files, bool premultipliedAlpha,
+                                                               std::vector<std::string>& written)
+{
+    std::string failure;
+    const auto writeOne = [&](bool ok, const std::string& file, const char* what) {
+        if (ok)
+            written.push_back(file);
+        else if (failure.empty())
+            failure = std::string("The ") + what + " could not be written to " + file + ".";
+    };
+    if (!files.flat.empty() && !files.pack.empty()) {
+        writeOne(convertJSONToFlatBinary(files.json, files.flat), files.flat, "flat binary");
+        writeOne(TarvickModule::exportTarvickPack(files.json, files.pack, "", DU::getPackUV(), DU::getPackColor(),
+                                                  DU::getPackGapStep(), 0, premultipliedAlpha),
+                 files.pack, "packed file");
+        writeOne(TarvickModule::exportAlembic(files.json, files.alembic, DU::getPackGapStep(), 1.0f,
+                                              kAlembicLayerStep),
+                 files.alembic, "Alembic scene");
+    }
+    if (failure.empty() && !files.meta.empty()) {
+        // The metadata reads the clips' motors from a saved copy of the project.
+        QTemporaryDir scratch;
+        const std::string project = scratch.path().toStdString() + "/tmp_character_001.csf";
+        bool ok = scratch.isValid() && DU::saveCharacterData(project, "", false) &&
+                  TarvickModule::writeClipMetadata(files.json, files.meta, project);
+        ok = ok && DU::getSkinSwapCollection()->writeSkinSwapsToFile(files.meta);
+        ok = ok && TarvickModule::writePhysicsData(files.json, files.meta, project);
+        writeOne(ok, files.meta, "metadata");
+    }
+    return failure;
 }
 
 void ExportJSONWindowController::normalExport()
@@ -293,30 +360,9 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
         else
             failure = "The runtime JSON could not be written to " + jsonFile + ".";
     }
-    const auto writeOne = [&](bool ok, const std::string& file, const char* what) {
-        if (ok)
-            written.push_back(file);
-        else if (failure.empty())
-            failure = std::string("The ") + what + " could not be written to " + file + ".";
-    };
-    if (failure.empty() && !flatFile.empty() && !packFile.empty()) {
-        writeOne(convertJSONToFlatBinary(jsonFile, flatFile), flatFile, "flat binary");
-        writeOne(TarvickModule::exportTarvickPack(jsonFile, packFile, "", DU::getPackUV(), DU::getPackColor(),
-                                                  DU::getPackGapStep(), 0),
-                 packFile, "packed file");
-        writeOne(TarvickModule::exportAlembic(jsonFile, alembicFile, DU::getPackGapStep(), 1.0f, kAlembicLayerStep),
-                 alembicFile, "Alembic scene");
-    }
-    if (failure.empty() && !metaFile.empty()) {
-        // The metadata reads the clips' motors from a saved copy of the project.
-        QTemporaryDir scratch;
-        const std::string project = scratch.path().toStdString() + "/tmp_character_001.csf";
-        bool ok = scratch.isValid() && DU::saveCharacterData(project, "", false) &&
-                  TarvickModule::writeClipMetadata(jsonFile, metaFile, project);
-        ok = ok && DU::getSkinSwapCollection()->writeSkinSwapsToFile(metaFile);
-        ok = ok && TarvickModule::writePhysicsData(jsonFile, metaFile, project);
-        writeOne(ok, metaFile, "metadata");
-    }
+    if (failure.empty())
+        failure = writeRuntimeCompanions({jsonFile, imageFile, flatFile, packFile, alembicFile, metaFile}, false,
+                                         written);
 
     // Back to the clip and frame the user was on.
     if (!previousClip.empty() && DU::switchAnimClip(previousClip, true)) DU::setActiveClipByName(previousClip);

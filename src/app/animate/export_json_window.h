@@ -10,10 +10,12 @@
 #include <QDialog>
 
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class ResWindowController;
 
 // The six files of one export.
 struct exportFileNames {
@@ -44,8 +46,21 @@ public:
     bool exportToJson(const std::string& jsonFile, const std::string& imageFile, float scale,
                       const std::string& flatFile, const std::string& packFile, const std::string& alembicFile,
                       const std::string& metaFile, int gapStep);
+    // The flat binary, the packed file and the Alembic scene made from files.json (all left
+    // out when files.flat or files.pack is empty), then the metadata from it and a saved copy
+    // of the project (left out when files.meta is empty). The files written are appended to
+    // written; the first failure comes back as a sentence, empty when every file was written.
+    static std::string writeRuntimeCompanions(const exportFileNames& files, bool premultipliedAlpha,
+                                              std::vector<std::string>& written);
     // The save panel, then the export into the chosen folder.
     void normalExport();
+    // The advanced road: the runtime JSON and the picture into the temporary folder, then the
+    // resolution window over this dialog on them. False when the temporary export failed.
+    bool exportResClick();
+    // Just the runtime JSON and the picture, into the temporary folder.
+    bool tmpExport();
+    // Made with the first advanced export.
+    ResWindowController* getResWindowController() const { return resWindow; }
     // Into this folder without the panel.
     bool exportIntoFolder(const std::string& folder);
     // What the last export did, in a sentence.
@@ -78,4 +93,6 @@ private:
 
     std::string last_message;
     bool json_export_enabled = true;
+    std::string tempJSONFilename, tempTextureFilename;
+    ResWindowController* resWindow = nullptr;
 };

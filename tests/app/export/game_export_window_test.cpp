@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <msgpack.hpp>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -468,6 +469,25 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     ASSERT_NE(m->morphTargetsPlayer, nullptr);
     ASSERT_TRUE(m->morphTargetsPlayer->isReady());
     viewFrame();
+    // The preview's points are the targets' clips posed at their times, mixed by the weights.
+    const auto expectBlendedPoints = [&](const char* where) {
+        const gameExportUI::MorphTargetsPlayer& player = *m->morphTargetsPlayer;
+        const std::vector<float> blended = player.getBlendBuffer(), weights = player.getWeights();
+        const auto clips = player.getClipStates();
+        ASSERT_EQ(clips.size(), weights.size());
+        std::vector<float> expected(blended.size(), 0.0f);
+        for (size_t t = 0; t < clips.size(); ++t) {
+            std::vector<float> posed(blended.size());
+            ASSERT_TRUE(m->previewManager->PoseTarvick(clips[t].name, posed.data(), clips[t].time));
+            for (size_t k = 0; k < posed.size(); ++k)
+                expected[k] += weights[t] * posed[k];
+        }
+        float gap = 0.0f;
+        for (size_t k = 0; k < blended.size(); k += 3)
+            gap = std::max({gap, std::abs(blended[k] - expected[k]), std::abs(blended[k + 1] - expected[k + 1])});
+        EXPECT_LT(gap, 1e-3f) << where;
+    };
+    expectBlendedPoints("at the centre");
     const std::vector<float> atCentre = m->morphTargetsPlayer->getWeights();
     const QPointF from = padPoint(m->morphTestPad, {0.0f, 0.0f});
     const QPointF to = padPoint(m->morphTestPad, shape.getTargets()[0].pos);
@@ -482,6 +502,7 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     ASSERT_EQ(atTarget.size(), 4u);
     EXPECT_NEAR(atCentre[0], 0.25f, 0.05f);
     EXPECT_GT(atTarget[0], 0.85f);
+    expectBlendedPoints("at the first target");
     shot("game_export_morph_test.png");
 
     clickWidget(m->morphWindow->childAt(m->morphWindow->childCount() - 1));
@@ -490,4 +511,51 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     const nlohmann::json withMorph = nlohmann::json::parse(slurp(m->workFolder + "/tmp_opt_character_meta.mdata"));
     EXPECT_EQ(withMorph["MorphTargets"]["MorphShape"].size(), 4u);
     EXPECT_TRUE(withMorph.contains("MorphSpace"));
+}
+
+TEST_F(GameExportWindow, PremultiplyAlphaAsksForAnUpdateWhoseSetIsPremultiplied)
+{
+    openFromChooser();
+    QVGameExportModule* m = module();
+    // The project's picture made partly transparent, its colours kept, so premultiplying shows.
+    bool renamed = false;
+    const QString source = QString::fromStdString(DU::getCharacterImagePath(renamed));
+    QImage straight = QImage(source).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < straight.height(); ++y)
+        for (int x = 0; x < straight.width(); ++x) {
+            QColor c = straight.pixelColor(x, y);
+            if (c.alpha() == 0) continue;
+            c.setAlpha(100);
+            straight.setPixelColor(x, y, c);
+        }
+    ASSERT_TRUE(straight.save(source));
+    ASSERT_FALSE(m->premultiplyAlphaBox->checked());
+    EXPECT_FALSE(m->updateButton->enabled());
+    clickWidget(m->premultiplyAlphaBox);
+    EXPECT_TRUE(m->premultiplyAlphaBox->checked());
+    EXPECT_TRUE(m->updateButton->enabled());
+    EXPECT_FALSE(m->exportButton->enabled());
+    shot("game_export_premultiply_alpha.png");
+    clickWidget(m->updateButton);
+    waitForUpdate();
+    ASSERT_TRUE(m->previewReady) << m->lastError;
+
+    const std::string pack = slurp(m->workFolder + "/tmp_opt_character_data.tarvick_pack");
+    const msgpack::object_handle handle = msgpack::unpack(pack.data(), pack.size());
+    const auto header = handle.get().via.array.ptr[0].as<std::vector<std::string>>();
+    EXPECT_NE(std::find(header.begin(), header.end(), "premultiplied_alpha"), header.end());
+    // Premultiplied, no channel is above its alpha.
+    const QImage picture(QString::fromStdString(m->workFolder + "/tmp_opt_character_img.png"));
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_EQ(picture.size(), straight.size());
+    int partial = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor was = straight.pixelColor(x, y), now = picture.pixelColor(x, y);
+            partial += was.alpha() == 100 && was.red() > 0;
+            ASSERT_EQ(now.alpha(), was.alpha());
+            ASSERT_EQ(now.red(), (was.red() * was.alpha() + 127) / 255) << x << ", " << y;
+            ASSERT_EQ(now.blue(), (was.blue() * was.alpha() + 127) / 255) << x << ", " << y;
+        }
+    EXPECT_GT(partial, 0);
 }
