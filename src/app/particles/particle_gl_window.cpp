@@ -34,6 +34,16 @@ std::unique_ptr<QVBaseProcessModule> ParticleGLView::createModule()
         QMetaObject::invokeMethod(this, [this] { showImgImportUI(); }, Qt::QueuedConnection);
     };
     module->enableHostUI = [](bool flag) { runEnableUI(flag); };
+    // After this frame: the canvas takes its own lock.
+    module->atlasChanged = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [] {
+                if (RigRenderView* canvas = getMainRigRenderView())
+                    canvas->runUnderDrawLock([canvas] { canvas->createUVAtlasPortions(); });
+            },
+            Qt::QueuedConnection);
+    };
     module->baryPicker = [](bool on, std::function<void(int, const glm::vec3&)> pick, std::pair<int, glm::vec3> data) {
         if (RigRenderView* canvas = getMainRigRenderView())
             canvas->showBaryCentricDraw(on, pick, data);

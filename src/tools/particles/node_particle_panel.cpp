@@ -330,6 +330,11 @@ void nodeParticlePanel::draw(NVGcontext* ctx, int mode, int width, int height)
     ComponentWidget::draw(ctx, mode, width, height);
 }
 
+ComponentWidget* nodeParticlePanel::clickableAt(int x, int y)
+{
+    return isActive() ? particleClickableAt(*this, x, y) : nullptr;
+}
+
 bool nodeParticlePanel::mouseDown(int x, int y, int button, int width, int height)
 {
     if (!isActive())

@@ -71,6 +71,9 @@ public:
     bool mouseMove(int x, int y, int width, int height) override;
     bool mouseUp(int x, int y, int button, int width, int height) override;
 
+    // The socket or value under the point, or null.
+    ComponentWidget* clickableAt(int x, int y);
+
     // The centre of a socket in view pixels.
     static glm::vec2 socketCentre(const ComponentWidget& socket);
 

@@ -300,7 +300,8 @@ void SpriteSwapWindow::removeSelected()
 {
     if (!panel->removeSelected())
         return;
-    saveContainerAndImage(*panel->container, jsonPath, pngPath);
+    if (saveContainerAndImage(*panel->container, jsonPath, pngPath) && module->atlasChanged)
+        module->atlasChanged();
     panel->loadAtlas(jsonPath, pngPath);
     panel->rebuildImages(context);
 }
@@ -313,8 +314,8 @@ void SpriteSwapWindow::importImages(NVGcontext* ctx, const std::vector<std::stri
             allAdded = false;
             break;
         }
-    if (allAdded)
-        saveContainerAndImage(*panel->container, jsonPath, pngPath);
+    if (allAdded && saveContainerAndImage(*panel->container, jsonPath, pngPath) && module->atlasChanged)
+        module->atlasChanged();
     panel->selection.clear();
     panel->loadAtlas(jsonPath, pngPath);
     panel->rebuildImages(ctx);

@@ -248,8 +248,24 @@ void QVParticlesToolModule::mouseDown(const glm::vec2& p, bool right)
     if (graphIsStale())
         reloadGraph();
     undoTakenForGesture = false;
-    const bool taken = componentManager->mouseDown(kGraphMode, int(p.x), int(p.y), right ? 1 : 0, int(viewSize.x),
-                                                   int(viewSize.y));
+    const int x = int(p.x), y = int(p.y), button = right ? 1 : 0;
+    // Sockets and values stay reachable under the wires drawn over them; an open menu still
+    // takes every press.
+    const auto& components = componentManager->getComponentForMode(kGraphMode);
+    const bool menuOpen = !components.empty() && dynamic_cast<NanoComponent::nodePopupMenu*>(components.back().get());
+    bool taken = false;
+    if (!menuOpen)
+        for (auto it = graphCanvas->children.rbegin(); it != graphCanvas->children.rend(); ++it) {
+            auto* panel = dynamic_cast<nodeParticlePanel*>(it->get());
+            if (!panel || !panel->isInside(x, y))
+                continue;
+            // Only the topmost panel under the pointer.
+            if (panel->clickableAt(x, y))
+                taken = panel->mouseDown(x, y, button, int(viewSize.x), int(viewSize.y));
+            break;
+        }
+    if (!taken)
+        taken = componentManager->mouseDown(kGraphMode, x, y, button, int(viewSize.x), int(viewSize.y));
     if (!taken && !right) {
         selectConnection(nullptr);
         selectPanel(nullptr);

@@ -156,6 +156,8 @@ public:
     nanogui::Button* runButton = nullptr;
     std::vector<nanogui::Window*> toolWindows;
     std::function<void(bool)> enableHostUI;
+    // Set by the host view: the sprite atlas files changed, so the rig canvas reloads its picture.
+    std::function<void()> atlasChanged;
     baryPickerSwitch baryPicker;
     std::atomic<bool> computing{false};
     std::atomic<float> computeProgress{0.0f};

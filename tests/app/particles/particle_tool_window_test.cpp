@@ -8,6 +8,13 @@
 #include "particles/data_flow_object.h"
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
+#include "model/mesh_render_region.h"
+#include "state/drovane_undo.h"
+#include "state/posed_character_mesh.h"
+#include "state/drovane_side_files.h"
+#include "export/texture_atlas.h"
+#include "widgets/label.h"
+#include "tools/particles/node_bezier_widget.h"
 #include "tools/particles/particles_dialogs.h"
 #include "widgets/button.h"
 #include "widgets/textbox.h"
@@ -289,6 +296,174 @@ TEST_F(ParticleToolWindow, AGraphIsBuiltWiredEditedSavedAndEveryEditUndone)
     EXPECT_EQ(module()->getWires().size(), 3u);
     EXPECT_TRUE(
         tvk::test::saveScreenshotSheet("particle_tool_window.png", {built, wired, editing, undone, toolFrame()}, true));
+}
+
+
+// A graph of a solver, a radial source emitting from a point embedded in the character and a
+// gravity field, with a bezier node beside it: the sprite, the region and the point are picked,
+// the graph runs and the rig canvas draws its particles; a bezier handle and a deletion follow.
+class ParticlePickersAndRun : public ParticleToolWindow {
+protected:
+    void SetUp() override
+    {
+        ParticleToolWindow::SetUp();
+        solver = add("PARTICLES_SOLVER", {240, 40});
+        source = add("RADIAL_SOURCE", {520, 40});
+        point = add("CHAR_EMBED_POS", {800, 40});
+        field = add("GRAVITY_FIELD", {800, 300});
+        bezier = add("CALC_BEZIER_CURVE_VAL", {1050, 300});
+        auto& list = *solver->getObjectNodeProperty("Source");
+        EXPECT_TRUE(list.addObjectConnection(source));
+        EXPECT_TRUE(solver->getObjectNodeProperty("Fields")->addObjectConnection(field));
+        for (const char* axis : {".X", ".Y", ".Z"})
+            EXPECT_TRUE(source->getProperty(std::string("Position") + axis)
+                            ->addConnection(point->getProperty(std::string("OutputPoint") + axis), point.get()));
+        graph().rebuildDependencies();
+        DU::refreshParticleEmbedPositions();
+    }
+    std::shared_ptr<dataFlow::Object> add(const char* kind, glm::vec2 at)
+    {
+        std::shared_ptr<dataFlow::Object> object = graph().createObjectForEditor(kind);
+        static_cast<dataFlow::NodeUIObject&>(*object).m_uiPos = at;
+        // Large enough to see on the canvas.
+        object->setVec2Val("Size", {3.0f, 3.0f});
+        graph().addObject(object);
+        return object;
+    }
+    template <class W> W* openWindow() const
+    {
+        for (nanogui::Widget* shown : module()->screen->children())
+            if (auto* w = dynamic_cast<W*>(shown); w && !w->disposeRequested()) return w;
+        return nullptr;
+    }
+    static nanogui::Button* findButton(nanogui::Widget* in, const std::string& caption)
+    {
+        for (nanogui::Widget* child : in->children()) {
+            if (auto* button = dynamic_cast<nanogui::Button*>(child); button && button->caption() == caption)
+                return button;
+            if (nanogui::Button* found = findButton(child, caption)) return found;
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<dataFlow::Object> solver, source, point, field, bezier;
+};
+
+TEST_F(ParticlePickersAndRun, ASpriteARegionAndAPointArePickedAndTheRunShowsOnTheCanvas)
+{
+    open();
+    for (int i = 0; i < 6; ++i) scroll(-1);
+    ASSERT_EQ(module()->graphCanvas->children.size(), 5u);
+    EXPECT_EQ(module()->getWires().size(), 5u) << "two listed objects, three position wires";
+
+    // "Run" without a sprite atlas: the run ends at once and writes nothing.
+    meshRenderRegion* body = character()->getRenderCompositions().front()->getRegionsMap().at("body");
+    source->getIntProperty("RegionIdx")->m_value[0] = body->getTagId();
+    clickWidget(module()->runButton);
+    EXPECT_FALSE(module()->computing);
+    EXPECT_FALSE(std::filesystem::exists(folder / "particles_meta.json"));
+    source->getIntProperty("RegionIdx")->m_value[0] = -5;
+    clickWidget(module()->runButton);
+    EXPECT_EQ(module()->message.second, "A source does not have any Mesh Region assigned!");
+
+    // The sprite: the manager opens on an empty atlas, imports a picture and picks it.
+    clickAt(valueOf(source, "SpriteImage"));
+    toolFrame();
+    auto* sprites = openWindow<SpriteSwapWindow>();
+    ASSERT_NE(sprites, nullptr);
+    EXPECT_TRUE(sprites->panel->images().empty());
+    EXPECT_EQ(sprites->panel->container->getWidth(), 4096);
+    module()->importNewSpriteImgs({(folder / "character.png").string()});
+    toolFrame();
+    ASSERT_EQ(sprites->panel->images().size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(folder / "atlas.json"));
+    const nanogui::Vector2i thumb = sprites->panel->absolutePosition() + nanogui::Vector2i(20, 20);
+    clickAt(QPointF(thumb.x(), thumb.y()));
+    ASSERT_EQ(sprites->panel->selection, std::vector<int>{0});
+    const int picked = std::atoi(sprites->panel->images()[0].second.c_str());
+    const QImage picking = toolFrame();
+    clickWidget(findButton(sprites, "Ok"));
+    EXPECT_FALSE(module()->dialogOpen);
+    EXPECT_EQ(source->getIntVal("SpriteImage"), picked);
+
+    // The region: the one selected on the rig canvas when "Set" is pressed; its name is shown.
+    clickAt(valueOf(source, "RegionIdx"));
+    toolFrame();
+    auto* regionPick = openWindow<particlePickWindow>();
+    ASSERT_NE(regionPick, nullptr);
+    DU::getSelectedRegions() = {body};
+    clickWidget(findButton(regionPick, "Set"));
+    DU::getSelectedRegions().clear();
+    EXPECT_EQ(source->getIntVal("RegionIdx"), body->getTagId());
+    EXPECT_EQ(shownValue(source, "RegionIdx"), "body");
+
+    // The emission point: picked on the character in the rig canvas.
+    clickAt(valueOf(point, "EmbedTri"));
+    toolFrame();
+    auto* pointPick = openWindow<particlePickWindow>();
+    ASSERT_NE(pointPick, nullptr);
+    ASSERT_NE(canvas->getBaryCentricDraw(), nullptr) << "the canvas picks while the window is open";
+    const glm::vec2 onBody = middle("root");
+    click(onBody);
+    clickWidget(findButton(pointPick, "Set"));
+    EXPECT_EQ(canvas->getBaryCentricDraw(), nullptr);
+    const triangleHit hit = character()->pickTriangle(onBody);
+    ASSERT_GE(hit.triangle, 0);
+    EXPECT_EQ(point->getIntVal("EmbedTri"), hit.triangle);
+    EXPECT_NEAR(point->getVec3Val("BaryCentricCoords").x, hit.w0, 1e-4f);
+
+    // The run: computed on its thread, saved with the clip, counted and drawn on the canvas.
+    clickWidget(module()->runButton);
+    EXPECT_TRUE(module()->computing || std::filesystem::exists(folder / "particles_meta.json"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        tvk::test::runQueued();
+        toolFrame();
+        return !module()->computing;
+    }, 60000));
+    EXPECT_TRUE(std::filesystem::exists(folder / "particles_meta.json"));
+    EXPECT_THAT(module()->avgParticlesLabel->caption(), testing::StartsWith("Avg Particles: "));
+    EXPECT_NE(module()->avgParticlesLabel->caption(), "Avg Particles: 0");
+    EXPECT_EQ(module()->nodesLabel->caption(), "Nodes: 5");
+    showFrame(6);
+    const QImage after = drawFrame();
+    character()->setParticlesEnabled(false);
+    showFrame(6);
+    const QImage before = drawFrame();
+    character()->setParticlesEnabled(true);
+    EXPECT_NE(before, after) << "the particles are drawn";
+
+    // A bezier handle dragged past the panel's top: one snapshot, the tangent kept in the square.
+    const size_t snapshots = DU::getUndoStates()[DU::UNDO_ANIMATION].size();
+    auto* curve = static_cast<NanoComponent::nodeBezierWidget*>(panel(bezier))->bezierPanel;
+    const glm::vec2 handle = curve->plotToView(bezier->getVec2Val("Tangent2"));
+    dragFromTo(QPointF(handle.x, handle.y), QPointF(handle.x - 60, handle.y - 400));
+    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), snapshots + 1);
+    EXPECT_FLOAT_EQ(bezier->getVec2Val("Tangent2").y, 1.0f);
+    EXPECT_LT(bezier->getVec2Val("Tangent2").x, 1.0f);
+    EXPECT_FALSE(curve->dragging);
+
+    // The field's wire picked at its middle and deleted: the field stays, unlisted.
+    std::shared_ptr<particleGraphWire> fieldWire;
+    for (const auto& wire : module()->getWires())
+        if (wire->referencedObject == field.get()) fieldWire = wire;
+    ASSERT_NE(fieldWire, nullptr);
+    const glm::vec2 mid = fieldWire->points[fieldWire->points.size() / 2];
+    clickAt(QPointF(mid.x, mid.y));
+    ASSERT_EQ(module()->getSelectedConnections().size(), 1u);
+    QTest::keyClick(toolView, Qt::Key_Backspace);
+    toolFrame();
+    EXPECT_TRUE(static_cast<ParticleEngine::ParticlesSolver&>(*solver).getFields().empty());
+    EXPECT_EQ(graph().getObjects().size(), 5u);
+    // The point's panel selected and deleted: its wires go with it.
+    const glm::vec2 title = panel(point)->getAbsolutePos() + glm::vec2(40, 8);
+    clickAt(QPointF(title.x, title.y));
+    ASSERT_EQ(module()->getSelectedPanels(), std::vector<nodeParticlePanel*>{panel(point)});
+    QTest::keyClick(toolView, Qt::Key_Backspace);
+    toolFrame();
+    EXPECT_EQ(graph().getObjects().size(), 4u);
+    EXPECT_TRUE(source->getProperty("Position.X")->m_connections.empty());
+    EXPECT_EQ(module()->getWires().size(), 1u);
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("particle_tool_run.png", {picking, toolFrame(), before, after}, true));
 }
 
 } // namespace
