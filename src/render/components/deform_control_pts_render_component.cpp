@@ -2,14 +2,19 @@
 
 #include "motors/deform/mesh_deform_control_pts_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
+#include "foundation/vector_util.h"
 #include "platform/drovane_mac_layer.h"
 #include "render/basic_game.h"
+#include "render/components/axis_handles.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
+#include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <mutex>
 #include <string>
 
@@ -153,6 +158,8 @@ void deformControlPtsRenderComponent::setMode(int m)
         }
         for (deformCircleNode* node : controlNodes)
             node->setHidden(true);
+        hidePickers();
+        placeGizmo();
         meshPreview->setUseOffsets(true);
     }
 }
@@ -164,6 +171,7 @@ void deformControlPtsRenderComponent::update()
         const std::vector<meshDeformPosePt>& poses = motor->getPosePts();
         for (std::size_t i = 0; i < poseNodes.size() && i < poses.size(); ++i)
             poseNodes[i]->position = glm::vec2(poses[i].pt_x, poses[i].pt_y);
+        placeGizmo();
     }
     deformRenderComponent::update();
 }
@@ -234,7 +242,16 @@ void deformControlPtsRenderComponent::onMouse(gesturePhase phase, bool shift, bo
         if (phase == gesturePhase::release) addControlPoint(x, y);
         return;
     }
-    if (mode != 1) return; // the pose modes are driven through the canvas's gizmos
+    if (mode >= 2 && mode <= 4) {
+        if (phase == gesturePhase::press)
+            posePress(x, y);
+        else if (phase == gesturePhase::drag)
+            poseDrag(x, y);
+        else if (phase == gesturePhase::release)
+            poseRelease();
+        return;
+    }
+    if (mode != 1) return;
     if (phase == gesturePhase::press)
         editPress(x, y);
     else if (phase == gesturePhase::drag)
@@ -279,4 +296,137 @@ void deformControlPtsRenderComponent::removeSelected()
             if (kept[i][k]) motor->setInterpolator(names[k], kept[i][k]);
     }
     motor->onInstall();
+}
+
+// ---- Pose modes ----
+
+axisHandleComponent* deformControlPtsRenderComponent::getModeGizmo() const
+{
+    static const char* const kGizmos[] = {"node_translate_component", "node_scale_component", "node_rotate_component"};
+    if (mode < 2 || mode > 4) return nullptr;
+    return dynamic_cast<axisHandleComponent*>(game->getProcessObjectByName("ui", kGizmos[mode - 2]));
+}
+
+void deformControlPtsRenderComponent::posePick(float x, float y)
+{
+    selected = -1;
+    for (std::size_t i = 0; i < poseNodes.size(); ++i) {
+        deformCircleNode* node = poseNodes[i];
+        node->clearSelected();
+        if (selected < 0 && glm::length(glm::vec2(x, y) - node->position) <= node->radius) {
+            node->selected = true;
+            selected = int(i);
+        }
+    }
+}
+
+void deformControlPtsRenderComponent::hidePickers()
+{
+    for (basicGameProcessInterface* object : game->getGroup("ui"))
+        if (auto* gizmo = dynamic_cast<axisHandleComponent*>(object)) gizmo->setActive(false);
+}
+
+void deformControlPtsRenderComponent::placeGizmo()
+{
+    axisHandleComponent* gizmo = getModeGizmo();
+    if (!gizmo || !motor) return;
+    const std::vector<meshDeformPosePt>& poses = motor->getPosePts();
+    const bool shown = selected >= 0 && selected < int(poses.size());
+    if (shown) {
+        gizmo->setConstantProperty("posX", poses[std::size_t(selected)].pt_x);
+        gizmo->setConstantProperty("posY", poses[std::size_t(selected)].pt_y);
+    }
+    gizmo->setActive(shown);
+}
+
+void deformControlPtsRenderComponent::posePress(float x, float y)
+{
+    dragging = true;
+    undoTaken = false;
+    operation = -1;
+    lastPoint = glm::vec2(x, y);
+    if (mode == 3) {
+        auto* scale = dynamic_cast<simpleAxisScaleComponent*>(getModeGizmo());
+        if (selected >= 0 && scale && scale->isActive()) operation = scale->pickHandle(x, y);
+        if (operation < 1)
+            posePick(x, y);
+        else
+            scale->setHandleOffset(operation, 0.2f);
+        hidePickers();
+        placeGizmo();
+        return;
+    }
+    posePick(x, y);
+    hidePickers();
+    placeGizmo();
+    if (mode == 2) {
+        if (auto* move = dynamic_cast<simpleAxisMoveComponent*>(getModeGizmo())) {
+            operation = move->pickHandle(x, y);
+            if (operation >= 1) move->setHandleOffset(operation, 0.2f);
+        }
+    } else if (auto* rotate = dynamic_cast<simpleAxisRotateComponent*>(getModeGizmo())) {
+        operation = rotate->hitTestRing(x, y) ? 1 : 0;
+        if (operation == 1) rotate->setHandleOffset(0.2f);
+    }
+}
+
+void deformControlPtsRenderComponent::keyPose(int curve, float value)
+{
+    const std::array<std::string, 5> names = curveNames(selected + 1);
+    if (auto* keyed = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator(names[std::size_t(curve)])))
+        keyed->setKey(currentFrame, value);
+}
+
+void deformControlPtsRenderComponent::poseDrag(float x, float y)
+{
+    if (!dragging || selected < 0 || selected >= int(motor->getPosePts().size())) return;
+    // The pose as it is at the shown frame, before this drag's key.
+    motor->evalPosePtsAtTime(currentFrame);
+    const meshDeformPosePt pose = motor->getPosePts()[std::size_t(selected)];
+    const glm::vec2 p(x, y);
+    if (!undoTaken) {
+        // One undo step a drag, taken before its first key.
+        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
+        undoTaken = true;
+    }
+    if (mode == 2) {
+        glm::vec2 to(pose.pt_x, pose.pt_y);
+        if (operation == 3) to = p;
+        if (operation == 2) to.x = x;
+        if (operation == 1) to.y = y;
+        keyPose(0, to.x);
+        keyPose(1, to.y);
+    } else if (mode == 3) {
+        const float dx = VectorUtil::clampFloat(x - lastPoint.x, -0.1f, 0.1f);
+        const float dy = VectorUtil::clampFloat(y - lastPoint.y, -0.1f, 0.1f);
+        float sx = pose.scale_x, sy = pose.scale_y;
+        if (operation == 3) {
+            float o = std::sqrt(dx * dx + dy * dy);
+            if ((std::fabs(dx) > std::fabs(dy) ? dx : dy) < 0.0f) o = -o;
+            sx += o;
+            sy += o;
+        } else if (operation == 2) {
+            sx += dx;
+        } else if (operation == 1) {
+            sy += dy;
+        }
+        keyPose(3, sx);
+        keyPose(4, sy);
+    } else if (mode == 4) {
+        const float moved = glm::length(p - lastPoint);
+        // A drag event that does not move the pointer turns nothing.
+        if (moved > 0.0f) {
+            const float step = VectorUtil::clampFloat((x - lastPoint.x) / moved, -0.05f, 0.05f);
+            if (operation != 0) keyPose(2, VectorUtil::radToDeg(step + pose.angle));
+        }
+    }
+    lastPoint = p;
+}
+
+void deformControlPtsRenderComponent::poseRelease()
+{
+    if (auto* move = dynamic_cast<simpleAxisMoveComponent*>(getModeGizmo())) move->resetHandleOffsets();
+    if (auto* scale = dynamic_cast<simpleAxisScaleComponent*>(getModeGizmo())) scale->resetHandleOffsets();
+    if (auto* rotate = dynamic_cast<simpleAxisRotateComponent*>(getModeGizmo())) rotate->resetHandleOffset();
+    dragging = false;
 }

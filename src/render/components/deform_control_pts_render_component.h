@@ -3,7 +3,9 @@
 // The editor of the control-point deform motor. Control points show as circles with four
 // square corner handles; in mode 0 a click adds one, in mode 1 (or with Shift) a click adds
 // one, a drag moves the selected one and a corner drag changes its radius. Modes 2 to 4 show
-// the pose points, which the canvas's move, scale and rotate gizmos animate.
+// the pose points: a press picks one, and the canvas's move (2), scale (3) or rotate (4) gizmo,
+// placed on it, keys its position, scales or angle at the shown frame as it is dragged, one
+// undo step a drag.
 
 #include "render/components/deform_render_component.h"
 
@@ -11,6 +13,7 @@
 
 #include <vector>
 
+class axisHandleComponent;
 class meshDeformControlPtsMotor;
 
 // A circular handle with corner handles 0 top-left, 1 bottom-left, 2 bottom-right,
@@ -58,6 +61,9 @@ public:
     // Removes the selected control point with its curves and renumbers the curves of the rest.
     void removeSelected();
     int getSelected() const { return selected; }
+    // The gizmo the mode drags ("node_translate_component", "node_scale_component" or
+    // "node_rotate_component" of the canvas's "ui" group); null in modes 0 and 1.
+    axisHandleComponent* getModeGizmo() const;
 
     std::vector<deformCircleNode*> controlNodes;
     std::vector<deformCircleNode*> poseNodes;
@@ -66,6 +72,14 @@ private:
     void addControlPoint(float x, float y);
     void editPress(float x, float y);
     void editDrag(float x, float y);
+    // Modes 2 to 4.
+    void posePick(float x, float y);
+    void hidePickers();
+    void placeGizmo();
+    void posePress(float x, float y);
+    void poseDrag(float x, float y);
+    void poseRelease();
+    void keyPose(int curve, float value);
 
     meshDeformControlPtsMotor* motor = nullptr;
     int selected = -1;
@@ -75,4 +89,7 @@ private:
     glm::vec2 lastPoint{0.0f, 0.0f};
     float grabDistance = 0.0f;
     float grabRadius = 0.0f;
+    // Modes 2 to 4: a press with no release yet; the drag's undo step taken.
+    bool dragging = false;
+    bool undoTaken = false;
 };
