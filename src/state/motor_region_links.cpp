@@ -6,6 +6,7 @@
 #include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/rig_editing.h"
 #include "motors/scene/mesh_layer_motor.h"
 #include "motors/scene/mesh_opacity_motor.h"
 #include "motors/scene/mesh_opacity_motor_manager.h"
@@ -39,7 +40,6 @@ void linkDeformMotors(meshDeformMotorManager& manager, meshRenderBoneComposition
             else
                 motor->setRegion(nullptr);
         }
-        motor->setBonesMap(&rig.getBonesMap());
     }
 }
 
@@ -72,7 +72,14 @@ void linkMotorsToRenderRegions(posedCharacterMesh& character)
     if (character.getRenderCompositions().empty()) return;
     meshRenderBoneComposition& rig = *character.getRenderCompositions().front();
 
-    if (meshDeformMotorManager* deform = character.getDeformMotorManager()) linkDeformMotors(*deform, rig);
+    meshDeformMotorManager* deform = character.getDeformMotorManager();
+    if (deform) linkDeformMotors(*deform, rig);
+    // Motors of regions the rig no longer has go, with their keys: unbound deform motors too.
+    meshBoneUtil::removeMotorsOfMissingRegions(&rig, deform, character.getUVMotorManager(),
+                                               character.getOpacityMotorManager());
+    if (deform)
+        for (meshDeformMotor* motor : deform->getMotors())
+            motor->setBonesMap(&rig.getBonesMap());
     if (meshUVMotorManager* uv = character.getUVMotorManager())
         for (meshUVSwapMotor* motor : uv->getMotors())
             if (meshRenderRegion* region = rig.getRegionWithId(motor->getRegionId())) {
@@ -80,9 +87,13 @@ void linkMotorsToRenderRegions(posedCharacterMesh& character)
                 region->setUseUvWarp(true);
             }
     if (meshWarpMotorManager* warp = character.getWarpMotorManager()) linkWarpMotors(*warp, rig);
-    if (meshOpacityMotorManager* opacity = character.getOpacityMotorManager())
+    if (meshOpacityMotorManager* opacity = character.getOpacityMotorManager()) {
         for (meshOpacityMotor* motor : opacity->getMotors())
             if (meshRenderRegion* region = rig.getRegionWithId(motor->getRegionId())) motor->linkToRegion(region);
+        // Every region fades through a motor of its own, a region added since included.
+        for (meshRenderRegion* region : rig.getRegions())
+            opacity->addMotorForRegion(region);
+    }
     if (meshLayerMotorManager* layers = character.getLayerMotorManager())
         for (const auto& layer : layers->getMotors())
             rebuildLayerOrder(*layer, rig);

@@ -13,10 +13,12 @@ namespace AppSideUtil {
 // - a deform motor takes the region of its id; else, when its kind may re-attach by name,
 //   the region of its name that no other deform motor took; else it is unbound (region id -1);
 //   a motor whose region is neither is left as it is;
+// - deform, UV-swap and opacity motors whose region the posed rig lacks (unbound ones too)
+//   are deleted with their keys;
 // - every deform motor gets the posed rig's bone map;
 // - UV-swap motors take the region of their id, which warps its UVs from then on;
 // - warp motors keep, in their order, the regions of their ids that still exist;
-// - opacity motors take the region of their id;
+// - opacity motors take the region of their id, and each region without one gets one;
 // - each layer order keeps its ids that still have a region and appends the others.
 // Nothing happens without a posed rig.
 void linkMotorsToRenderRegions(posedCharacterMesh& character);

@@ -1,0 +1,140 @@
+// The motors of the animate page follow the regions of the rig page: a region removed takes its
+// motors with it in every clip, a region added later gets its opacity motor. Driven through the
+// window: pages switched, regions removed and added on the rig page, clips loaded from the
+// clip manager.
+#include "app/animate/anim_clip_manager.h"
+#include "app/editing/rig_build_view.h"
+#include "app/rig_canvas_fixture.h"
+#include "model/mesh_grid.h"
+#include "model/mesh_render_region.h"
+#include "motors/framework/mesh_deform_motor.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
+#include "motors/motor_install.h"
+#include "motors/scene/mesh_opacity_motor.h"
+#include "motors/scene/mesh_opacity_motor_manager.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace DU = DrovaneUtilities;
+
+namespace {
+
+class MotorResync : public tvk::test::rigCanvasScaledProject {
+protected:
+    std::vector<int32_t> regionIds() const
+    {
+        std::vector<int32_t> ids;
+        for (meshRenderRegion* region : character()->getRenderCompositions().front()->getRegions())
+            ids.push_back(region->getTagId());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    std::vector<int32_t> opacityRegionIds() const
+    {
+        std::vector<int32_t> ids;
+        for (meshOpacityMotor* motor : DU::getGlobalOpacityMotorManager()->getMotors())
+            ids.push_back(motor->getRegionId());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    int32_t regionId(const std::string& name) const
+    {
+        return character()->getRenderCompositions().front()->getRegionsMap().at(name)->getTagId();
+    }
+    void loadClip(const std::string& name)
+    {
+        AnimClipViewController* picker = window->getAnimClipView();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            drawFrame();
+            return picker->clipBtn->isEnabled();
+        }, 30000));
+        picker->clipBtn->click();
+        AnimClipManagerWindowController* manager = delegate.getAnimClipManagerWindowController();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return manager->isVisible(); }));
+        const auto rows = manager->clipListView->findItems(QString::fromStdString(name), Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        manager->clipListView->setCurrentItem(rows.front());
+        tvk::test::answerNextAlert("OK", QString(), "Load this animation clip?");
+        manager->loadBtn->click();
+        ASSERT_EQ(DU::getActiveClipName(), name);
+        drawUntilBaked();
+    }
+    void showPage(int32_t mode)
+    {
+        DU::setMainMode(mode);
+        window->focusSplitView();
+        tvk::test::runQueued();
+    }
+    BoneRenderView* rigPage()
+    {
+        showPage(DU::MAIN_MODE_BODY_PART);
+        BoneRenderView* rig = window->getBoneRenderView();
+        const int target = rig->getDrawnFrames() + 3;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rig->getDrawnFrames() >= target; }, 30000));
+        return rig;
+    }
+    void animatePage()
+    {
+        showPage(DU::MAIN_MODE_FULL_BODY);
+        canvas->stopDrawing();
+        drawUntilBaked();
+    }
+};
+
+TEST_F(MotorResync, RemovedRegionsLoseTheirMotorsInEveryClipAndNewOnesGetAnOpacityMotor)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::string first = DU::getActiveClipName();
+    const std::string second = first == "run" ? "walk" : "run";
+    // Each region fades through one opacity motor of its own; linking again adds none.
+    EXPECT_EQ(opacityRegionIds(), regionIds());
+    window->refreshRigRenderView();
+    drawUntilBaked();
+    EXPECT_EQ(opacityRegionIds(), regionIds());
+
+    // A soft-body-like deformer on the arm, which cannot follow its region by name.
+    const int32_t oldArm = regionId("arm");
+    ASSERT_TRUE(canvas->runUnderDrawLock([&] {
+        ASSERT_TRUE(meshBoneUtil::installDeformMotor(
+            0.0f, DU::getGlobalDeformMotorManager(), character()->getRenderCompositions().front()->getRegionsMap().at("arm"),
+            &character()->getRenderCompositions().front()->getBonesMap(), "meshDeformControlPtsMotor"));
+    }));
+    ASSERT_EQ(DU::getGlobalDeformMotorManager()->getMotors().size(), 1u);
+    ASSERT_TRUE(window->saveProjectFromPath(DU::getProjectPath()));
+
+    ASSERT_NO_FATAL_FAILURE(loadClip(second));
+    EXPECT_EQ(opacityRegionIds(), regionIds());
+
+    // On the rig page the arm goes, and a region of the grid no region uses comes in anew.
+    BoneRenderView* rig = rigPage();
+    rig->removeTriPackage("arm");
+    const int drawn = rig->getDrawnFrames();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig->getDrawnFrames() > drawn + 2; }));
+    ASSERT_EQ(rig->getTriPackageByName("arm"), nullptr);
+    std::string unused;
+    for (const meshGridEntity& entity : DU::getGlobalMeshGrid()->getGridEntities())
+        if (!rig->getTriPackageByName(entity.getName())) unused = entity.getName();
+    ASSERT_FALSE(unused.empty());
+    rig->delayAddTriPackageByName(unused, b2Vec2(7.5f, 0.0f));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig->getTriPackageByName(unused) != nullptr; }, 30000));
+
+    animatePage();
+    const std::vector<int32_t> ids = regionIds();
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), oldArm), 0);
+    EXPECT_EQ(opacityRegionIds(), ids) << "the new region has its opacity motor, the old arm's is gone";
+
+    // The first clip still held the old arm's motors: loaded, they are gone and the new arm
+    // has its opacity motor.
+    ASSERT_NO_FATAL_FAILURE(loadClip(first));
+    EXPECT_TRUE(DU::getGlobalDeformMotorManager()->getMotors().empty());
+    const std::vector<int32_t> faded = opacityRegionIds();
+    EXPECT_EQ(faded, regionIds());
+    EXPECT_EQ(std::count(faded.begin(), faded.end(), oldArm), 0);
+    saveShot(drawFrame(), "motor_resync_after.png");
+}
+
+} // namespace
