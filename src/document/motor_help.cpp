@@ -71,7 +71,8 @@ std::vector<std::pair<std::string, std::string>> getShortcutTips(const std::stri
                 {"Jump to Start", "SHIFT+,"},
                 {"Next Keyframe", "ALT+."},
                 {"Prev Keyframe", "ALT+,"},
-                {"Select Current Frame Anim Knots", "Alt+K"},
+                // The Animate menu's key for it.
+                {"Select Current Frame Anim Knots", "SHIFT+K"},
                 {"Copy Motor Values", "CTRL+SHIFT+D"},
                 {"Paste Motor Values", "CTRL+SHIFT+A"},
                 {"Select Bone Children", "CTRL+M"},

@@ -86,7 +86,7 @@ protected:
 };
 
 const std::set<std::string> kProjectItems = {"createNewDocItem", "openDocItem", "saveDocItem", "saveAsDocItem",
-                                             "restorePreviousItem", "quitItem", "preferencesItem", "aboutItem",
+                                             "restorePreviousItem", "quitItem", "preferencesItem", "aboutItem", "helpActionsShowShortcut",
                                              "meshingItem", "rigItem", "animateItem", "animateAnimPreviewItem",
                                              "animateChildrenSelect", "animateParentSelect", "toolActionsSPConvert"};
 
@@ -156,7 +156,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
     switchMode(DU::MAIN_MODE_FULL_BODY);
     window->getRigRenderView()->setShouldPlayback(true);
     EXPECT_EQ(enabledItems(),
-              with({"quitItem", "preferencesItem", "aboutItem", "toolActionsSPConvert", "animateAnimPreviewItem", "viewZoomInItem",
+              with({"quitItem", "preferencesItem", "aboutItem", "helpActionsShowShortcut", "toolActionsSPConvert", "animateAnimPreviewItem", "viewZoomInItem",
                     "viewZoomOutItem", "viewFrameAllItem", "meshingItem", "rigItem", "animateItem", "animateChildrenSelect",
                     "animateParentSelect", "animateMouseRecord", "animateSkinSwapItem", "animateAnimSoundKnotsItem",
                     "animateAnimSoundAssetItem", "animateAnimControllerItem", "animateAnimComposeToolItem",

@@ -76,7 +76,8 @@ TEST(MotorHelp, ShortcutTipsDependOnBothModes)
     const auto animate = getShortcutTips("ENGINE_MAIN_ANIMATE_MODE", "anything");
     ASSERT_EQ(animate.size(), 12u);
     EXPECT_EQ(animate.front().first, "Play/Stop");
-    EXPECT_EQ(animate[7].second, "Alt+K");
+    // The key the Animate menu binds, not the one an older table showed.
+    EXPECT_EQ(animate[7].second, "SHIFT+K");
 }
 
 TEST(EngineValues, WeightSnapshotsRestoreOnlyRegionsWhoseBonesStayTheSame)

@@ -2,15 +2,129 @@
 
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
+#include "motors/bone/mesh_fk_motor.h"
+#include "motors/bone_cage.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
+#include "render/components/bone_cage_render_component.h"
 #include "render/components/bone_render_component.h"
 #include "render/components/marker_draws.h"
 #include "state/drovane_utilities.h"
+#include "state/motion_tools.h"
 
 #include <algorithm>
 
 namespace AppSideUtil {
+
+namespace {
+
+bool isDrivenFirstByFK(const meshBone* bone, const meshBonesMotorManager& manager)
+{
+    const std::vector<meshBonesMotor*> motors = manager.getMotorsWithBone(bone);
+    return !motors.empty() && dynamic_cast<meshFKMotor*>(motors.front());
+}
+
+} // namespace
+
+bonesCageBoundsController::bonesCageBoundsController(boneCageRenderComponent* component) : component(component) {}
+
+bonesCageBoundsController::~bonesCageBoundsController()
+{
+    // The component may outlive the cage it draws.
+    if (component) component->setCage(nullptr);
+}
+
+void bonesCageBoundsController::setBones(const std::vector<meshBone*>& selected,
+                                         const meshBonesMotorManager& manager, float frame)
+{
+    bones.clear();
+    for (meshBone* bone : selected)
+        if (bone && isDrivenFirstByFK(bone, manager)) bones.push_back(bone);
+    if (bones.size() < 2) {
+        reset();
+        return;
+    }
+    active = true;
+    dragging = false;
+    // One frame off, so that the next refresh at the frame builds the cage.
+    last_time = frame - 1.0f;
+}
+
+void bonesCageBoundsController::refresh(const meshBonesMotorManager& manager, float frame)
+{
+    if (!active || frame == last_time) return;
+    last_time = frame;
+    cage = std::make_shared<meshBoneUtil::boneMeanValueCage>(bones, manager);
+    if (component) component->setCage(cage.get());
+    showCage(true);
+}
+
+bool bonesCageBoundsController::mouseDown(const b2Vec2& point)
+{
+    if (!cage || !active || !component) return false;
+    if (component->hitTestHandles(point) < 0) {
+        reset();
+        return false;
+    }
+    dragging = true;
+    return true;
+}
+
+bool bonesCageBoundsController::mouseDragged(const b2Vec2& point, meshBone* rootBone, float frame)
+{
+    if (!component || !cage || !dragging || !active || cage->cagePts.size() != 4) return false;
+    const int handle = component->getSelectedHandle();
+    if (handle < 0 || handle > 7) return false;
+    const glm::vec2 to(point.x, point.y);
+    std::vector<glm::vec2>& corners = cage->cagePts;
+    if (handle < 4) {
+        corners[std::size_t(handle)] = to;
+    } else {
+        const auto& edge = boneCageRenderComponent::kEdgeCorners[std::size_t(handle - 4)];
+        glm::vec2& a = corners[std::size_t(edge[0])];
+        glm::vec2& b = corners[std::size_t(edge[1])];
+        const glm::vec2 move = to - 0.5f * (a + b);
+        a += move;
+        b += move;
+    }
+    return rootBone && DrovaneUtilities::applyBoneCage(*cage, rootBone, frame);
+}
+
+void bonesCageBoundsController::mouseUp()
+{
+    dragging = false;
+    if (component) component->clearSelectedHandle();
+}
+
+bool bonesCageBoundsController::checkMotors(const meshBonesMotorManager& manager)
+{
+    for (const meshBone* bone : bones) {
+        const std::vector<meshBonesMotor*> motors = manager.getMotorsWithBone(bone);
+        if (!motors.empty() && !dynamic_cast<meshFKMotor*>(motors.front())) {
+            reset();
+            return false;
+        }
+    }
+    return true;
+}
+
+void bonesCageBoundsController::reset()
+{
+    if (component) {
+        component->setVisible(false);
+        component->setCage(nullptr);
+        component->clearSelectedHandle();
+    }
+    active = false;
+    dragging = false;
+    cage.reset();
+    bones.clear();
+}
+
+void bonesCageBoundsController::showCage(bool show)
+{
+    if (component) component->setVisible(show && active && cage);
+}
 
 void bonesSelectBoundsController::mouseDown(const b2Vec2& point)
 {

@@ -7,6 +7,7 @@
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
 #include "scene/body_manager.h"
+#include "widgets/busy_banner.h"
 
 #include <algorithm>
 
@@ -81,4 +82,13 @@ void EditingCanvasView::releaseEngineSet()
     body_manager.reset();
     plain_texture = nullptr;
     programs = {};
+}
+
+void EditingCanvasView::drawBusyBannerOver(NVGcontext* ctx, const std::string& ownText, float progress)
+{
+    const bool windowWork = !busy_banner_text.empty();
+    const std::string& text = windowWork ? busy_banner_text : ownText;
+    if (!ctx || text.empty()) return;
+    drawBusyBanner(text, ctx, width(), height(), windowWork ? 0.0f : std::clamp(progress, 0.0f, 1.0f),
+                   60.0f);
 }

@@ -13,12 +13,14 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 class bodyManager;
 class renderManager;
 class shaderProgram;
 class textureManager;
 class textureObject;
+struct NVGcontext;
 
 class EditingCanvasView : public CameraRenderView {
     Q_OBJECT
@@ -29,6 +31,11 @@ public:
     // A program of this canvas's row by its name in the program set; null before the engine
     // set exists or when the row has no such program.
     shaderProgram* findProgram(const char* name) const;
+
+    // While not empty, a busy banner with the text lies across the middle of every frame, over
+    // all else: long work of the window (a save) sets it and clears it when done.
+    void setBusyBannerText(const std::string& text) { busy_banner_text = text; }
+    const std::string& getBusyBannerText() const { return busy_banner_text; }
 
 protected:
     // Builds the managers, loads and compiles the row's programs, adds the plain texture and
@@ -41,6 +48,9 @@ protected:
     // The scene container first (its components mark their entities, which the render
     // manager then deletes), then the camera and the managers.
     void releaseEngineSet();
+    // The banner of the window's text, else of the canvas's own long work (ownText, with its
+    // progress from 0 to 1); nothing when both are empty. Last in a frame.
+    void drawBusyBannerOver(NVGcontext* ctx, const std::string& ownText, float progress);
 
     std::unique_ptr<bodyManager> body_manager;
     std::unique_ptr<renderManager> render_manager;
@@ -51,4 +61,7 @@ protected:
     gameShaderPrograms programs;
     // Owned by the texture manager.
     textureObject* plain_texture = nullptr;
+
+private:
+    std::string busy_banner_text;
 };

@@ -15,6 +15,7 @@
 #include "platform/notification_names.h"
 #include "render/basic_game.h"
 #include "render/components/axis_handles.h"
+#include "render/components/bone_cage_render_component.h"
 #include "render/components/bone_render_component.h"
 #include "render/components/marker_draws.h"
 #include "render/render_curve_entity.h"
@@ -87,6 +88,8 @@ void RigRenderView::createBoneRenders()
 
 void RigRenderView::removeBoneRenders()
 {
+    // The cage holds bones of the rig they show.
+    if (bones_cage_controller) bones_cage_controller->reset();
     // Frozen first: the rig they show may be deleted before the scene's next sweep.
     for (boneRenderComponent* render : bone_renders) {
         render->setFrozen(true);
@@ -99,6 +102,7 @@ void RigRenderView::removeBoneRenders()
 void RigRenderView::showBoneRenders(bool show)
 {
     bone_renders_shown = show;
+    if (bones_cage_controller) bones_cage_controller->showCage(show);
     // A bone the outline hides stays hidden.
     for (boneRenderComponent* render : bone_renders)
         render->setVisible(show && isBoneRenderVisible(render));
@@ -120,6 +124,7 @@ void RigRenderView::updateBoneRenders()
         // A bake poses the rig's bones: the renders keep the pose they show meanwhile.
         render->setFrozen(bone_renders_frozen);
     }
+    if (bones_cage_controller) bones_cage_controller->getComponent()->setSizeFactor(size);
 }
 
 void RigRenderView::updateVis()
@@ -243,6 +248,9 @@ void RigRenderView::initPickerComponents()
     auto* bounds = new boneBoundsDraw("bounds_draw_component", game);
     basic_game->addGameProcessObject("ui", bounds);
     bones_select_bounds_controller = std::make_unique<AppSideUtil::bonesSelectBoundsController>(bounds);
+    auto* cage = new boneCageRenderComponent("bones_cage_component", game, nullptr);
+    basic_game->addGameProcessObject("ui", cage);
+    bones_cage_controller = std::make_unique<AppSideUtil::bonesCageBoundsController>(cage);
 
     if (textureObject* line = game->getGameTexture("line-block.png")) {
         pose_curve_render = new renderCurveEntity(programs.plain, line);
@@ -389,6 +397,8 @@ void RigRenderView::updateMotorSelectionChange()
     motor_selection_change = false;
     doMotorSelectionChange();
     setBoneMotorHighlights();
+    if (bones_cage_controller && render_anim_pose && render_anim_pose->getBonesMotorManager())
+        bones_cage_controller->checkMotors(*render_anim_pose->getBonesMotorManager());
 }
 
 int32_t RigRenderView::getGuiSelectType() const

@@ -21,6 +21,7 @@
 #include "widgets/drovane_mac_layer_keys.h"
 #include "widgets/ui/module_host_view.h"
 #include "widgets/canvas_widget_layer.h"
+#include "widgets/shortcut_tips.h"
 #include "widgets/widget_controller.h"
 
 #include <QKeyEvent>
@@ -70,6 +71,7 @@ void RigRenderView::mousePressEvent(QMouseEvent* event)
 {
     const b2Vec2 point = toB2(getScreenPos(event));
     im_pointer = event->position();
+    AppSideUtil::setShortcutTipsMode(false, "", "", "");
     if (event->button() == Qt::LeftButton) {
         im_left_down = im_press_pending = true;
         mouseDown(point, modifierFlags(event->modifiers()));
@@ -142,6 +144,15 @@ void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
                 pose_curve_drawing = true;
                 break;
             }
+            if (bones_cage_controller && bones_cage_controller->isActive()) {
+                // A press beside every handle drops the cage and selects as usual.
+                bone_just_selected = false;
+                if (bones_cage_controller->mouseDown(world)) break;
+                hidePickerComponents();
+                mouseDownSelectBone(world, modifiers);
+                bone_just_selected = true;
+                break;
+            }
             [[fallthrough]];
         case rigModes::kBoneRecord:
             bone_just_selected = false;
@@ -202,6 +213,8 @@ void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
                     for (const auto& [name, bone] : render_anim_pose->getRenderCompositions().front()->getBonesMap())
                         bones.emplace(name, bone);
                 bones_select_bounds_controller->mouseDragged(world, bone_renders, bones);
+            } else if (bones_cage_controller && bones_cage_controller->isDragging()) {
+                mouseDraggedBonesCage(world);
             } else {
                 mouseDraggedRigMotorNodeMode(world);
             }
@@ -237,13 +250,35 @@ void RigRenderView::mouseUpBonesMode()
     if (pose_curve_drawing) {
         mouseUpPoseCurve();
         pose_curve_drawing = false;
+        if (bones_cage_controller) bones_cage_controller->reset();
         return;
     }
     if (!bone_just_selected) mouseUpBoneRigMotorNodeMode();
-    if (isBoxSelecting()) {
+    const bool boxEnded = isBoxSelecting();
+    if (boxEnded) {
         bones_select_bounds_controller->mouseUp();
         userBoneSelectionChanged();
     }
+    if (!bones_cage_controller) return;
+    if (bones_cage_controller->isActive()) {
+        const bool dragged = bones_cage_controller->isDragging() && undo_saved;
+        bones_cage_controller->mouseUp();
+        if (dragged) setRunBlockRecomputeCache(true);
+    } else if ((bone_just_selected || boxEnded) && render_anim_pose && render_anim_pose->getBonesMotorManager()) {
+        bones_cage_controller->setBones(DrovaneUtilities::getSelectedBones(), *render_anim_pose->getBonesMotorManager(),
+                                        float(DrovaneUtilities::getCurrentTime()));
+    }
+}
+
+void RigRenderView::mouseDraggedBonesCage(const b2Vec2& world)
+{
+    if (running_bake || !render_anim_pose || render_anim_pose->getRenderCompositions().empty()) return;
+    if (!undo_saved) {
+        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
+        undo_saved = true;
+    }
+    bones_cage_controller->mouseDragged(world, render_anim_pose->getRenderCompositions().front()->getRootBone(),
+                                        float(DrovaneUtilities::getCurrentTime()));
 }
 
 void RigRenderView::rightMouseDown(const b2Vec2& viewPoint)

@@ -20,6 +20,7 @@
 #include "render/render_pose_mesh_entity.h"
 #include "state/drovane_utilities.h"
 #include "state/invalid_motor_marks.h"
+#include "widgets/shortcut_tips.h"
 
 #include <QMetaObject>
 
@@ -203,7 +204,10 @@ void RigRenderView::processCullBackface()
 
 void RigRenderView::updatePlayback()
 {
-    if (!should_playback) return;
+    if (!should_playback) {
+        if (rig_mode == rigModes::kBones) AppSideUtil::drawShortcutTips(nvg_context, float(width()), float(height()));
+        return;
+    }
     const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
     const int32_t current = DrovaneUtilities::getCurrentTime();
     const int32_t next = should_repeat_playback && current >= end ? start : current + 1;

@@ -95,6 +95,7 @@ void RigRenderView::shutDownCore()
     }
     bone_renders.clear();
     bones_select_bounds_controller.reset();
+    bones_cage_controller.reset();
     releaseEngineSet();
 }
 
@@ -180,6 +181,10 @@ void RigRenderView::drawView()
     updateImManager();
     processParticlesCacheLoad();
     if (widget_layer) widget_layer->draw(width(), height());
+    // Over full bakes only: the quick rebake after each handle drag would flash it. Recorded
+    // frames show the character alone.
+    const bool bannerShown = running_bake && running_bake_full && !should_record;
+    drawBusyBannerOver(nvg_context, bannerShown ? "Baking Animation..." : "", getRecomputeProgress());
 }
 
 void RigRenderView::updateState()
@@ -219,6 +224,9 @@ void RigRenderView::updateState()
     updatePoseCurve();
     updateFrameInfoRender();
     updateNanoComponents();
+    if (bones_cage_controller && render_anim_pose && render_anim_pose->getBonesMotorManager())
+        bones_cage_controller->refresh(*render_anim_pose->getBonesMotorManager(),
+                                       float(DrovaneUtilities::getCurrentTime()));
     runTasks();
 }
 

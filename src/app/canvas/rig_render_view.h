@@ -493,6 +493,8 @@ public:
     // Moves the selected node as the sub-mode says and keys it at the frame.
     void processTransformSubmodePosAndTime(const b2Vec2& point, float frame);
     bool isBoxSelecting() const { return bones_select_bounds_controller && bones_select_bounds_controller->isActive(); }
+    // The bone cage around the selected FK bones of the bones mode; null before set-up.
+    AppSideUtil::bonesCageBoundsController* getBonesCageController() const { return bones_cage_controller.get(); }
 
     // ---- Input (rig_canvas_input.cpp) ----
     // The platform's modifier bits, Qt's Control standing for Command and Meta for Control.
@@ -668,6 +670,8 @@ private:
     void mouseUpBoneRigMotorNodeMode();
     // Mode 100's release: the pose stroke ends, else the handle drag and the box selection.
     void mouseUpBonesMode();
+    // The picked cage handle follows the point; the first drag of a press takes an undo step.
+    void mouseDraggedBonesCage(const b2Vec2& world);
     void mouseDownSelectBone(const b2Vec2& point, uint32_t modifiers);
     void mouseDownSelectRegion(const b2Vec2& point);
     // Guides mode: the topmost guide shown under the point is selected and dragged.
@@ -771,6 +775,7 @@ private:
 
     std::vector<boneRenderComponent*> bone_renders;
     std::unique_ptr<AppSideUtil::bonesSelectBoundsController> bones_select_bounds_controller;
+    std::unique_ptr<AppSideUtil::bonesCageBoundsController> bones_cage_controller;
     AppSideUtil::boneMotorClassController bone_motor_class_controller;
     // Owned by the render manager.
     renderCurveEntity* pose_curve_render = nullptr;

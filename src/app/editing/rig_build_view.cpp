@@ -33,6 +33,7 @@
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "widgets/canvas_widget_layer.h"
+#include "widgets/shortcut_tips.h"
 
 #include <QCursor>
 #include <QFileDialog>
@@ -187,10 +188,12 @@ void BoneRenderView::drawView()
     }
     if (group_select_bones.empty())
         rig_display_module.draw(ctx, DU::getBoneEditMode(), bone_submode, int(w), int(h));
+    AppSideUtil::drawShortcutTips(ctx, w, h);
     updateImManager();
     render_manager->removeMarkedEntities();
     body_manager->cleanupBodies();
     if (widget_layer) widget_layer->draw(width(), height());
+    drawBusyBannerOver(ctx, "", 0.0f);
     ++drawn_frames;
 }
 
@@ -478,6 +481,7 @@ BoneRenderView::pointerEvent BoneRenderView::makePointerEvent(const QMouseEvent*
 void BoneRenderView::mousePressEvent(QMouseEvent* event)
 {
     // Until the next frame reloads it, the canvas still shows a rig that was replaced.
+    AppSideUtil::setShortcutTipsMode(false, "", "", "");
     if (!init_ready || should_update_with_new_data || toolWindowHasMouse()) return;
     const pointerEvent pointer = makePointerEvent(event);
     withDrawLock([&] {

@@ -45,6 +45,7 @@
 #include "platform/version.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "widgets/shortcut_tips.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -462,6 +463,8 @@ void MainWindowController::focusSplitViewWorker()
     namespace DU = DrovaneUtilities;
     DU::clearUndoStacks();
     DU::clearRedoStacks();
+    // The tips shown are the last page's.
+    AppSideUtil::setShortcutTipsMode(false, "", "", "");
     createModeToolBar();
     const int sidePosition = int(float(frameGeometry().width()) - kSideColumnRoom);
     switch (DU::getMainMode()) {

@@ -367,6 +367,8 @@ public slots:
     void myUndo();
     void myRedo();
     void openPreferences();
+    // The "Useful Shortcuts" panel over the canvas of the present mode, until a click there.
+    void menuShowShortcuts();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -33,11 +33,13 @@
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/report.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/key_frame_navigation.h"
 #include "state/motion_tools.h"
 #include "widgets/nano_anim_ui.h"
+#include "widgets/shortcut_tips.h"
 
 #include <QAction>
 #include <QStatusBar>
@@ -505,6 +507,23 @@ void MainWindowController::myToolsMenuAnimateSpriteDimensions()
     std::ostringstream text;
     text << "The ratio of this image for a Sprite in X to Y is: " << width / height << " to 1.0";
     sheet(alertStyle::informational, "Sprite Dimensions Info", text.str());
+}
+
+void MainWindowController::menuShowShortcuts()
+{
+    tvk::report() << "Showing shortcut tips...";
+    switch (DU::getMainMode()) {
+    case DU::MAIN_MODE_BODY_PART: {
+        const int32_t boneMode = DU::getBoneEditMode();
+        const char* editKey = boneMode == BoneRenderView::kRegionRigMode ? "ENGINE_EDIT_MODE_BONE_REGION"
+                              : boneMode == BoneRenderView::kBoneRigMode ? "ENGINE_EDIT_MODE_BONE_EDIT"
+                                                                         : "";
+        AppSideUtil::setShortcutTipsMode(true, "ENGINE_MAIN_BODYRIG_MODE", editKey, "");
+        break;
+    }
+    case DU::MAIN_MODE_FULL_BODY: AppSideUtil::setShortcutTipsMode(true, "ENGINE_MAIN_ANIMATE_MODE", "", ""); break;
+    default: AppSideUtil::setShortcutTipsMode(false, "", "", ""); break;
+    }
 }
 
 void MainWindowController::myModeMeshing()

@@ -23,6 +23,7 @@
 #include "document/undo_snapshots.h"
 #include "motors/forward_bone_motors.h"
 #include "state/drovane_utilities.h"
+#include "widgets/shortcut_tips.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -281,6 +282,7 @@ void MainWindowController::createProjectMenus()
 
     QMenu* help = menuBar()->addMenu("&Help");
     help->setObjectName("helpMenu");
+    addItem(help, "helpActionsShowShortcut", "Show Shortcuts", QKeySequence(), &MainWindowController::menuShowShortcuts);
     QAction* about = help->addAction(QString("About %1").arg(windowTitle()));
     about->setObjectName("aboutItem");
     connect(about, &QAction::triggered, this, [] {

@@ -35,6 +35,7 @@
 #include "state/drovane_utilities.h"
 #include "state/project_state.h"
 
+#include <QPointer>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -53,6 +54,28 @@ void postFromWindow(const MainWindowController* window, const char* name)
 {
     tvk::NotificationCenter::defaultCenter().postNotificationName(name, window);
 }
+
+// The busy banner over the canvas while a save writes: drawn at once, gone when done.
+class savingBanner {
+public:
+    explicit savingBanner(EditingCanvasView* canvas) : canvas(canvas)
+    {
+        if (!canvas || !canvas->isVisible()) return;
+        canvas->setBusyBannerText("Saving Project...");
+        canvas->repaint();
+    }
+    ~savingBanner()
+    {
+        if (!canvas) return;
+        canvas->setBusyBannerText("");
+        canvas->update();
+    }
+    savingBanner(const savingBanner&) = delete;
+    savingBanner& operator=(const savingBanner&) = delete;
+
+private:
+    QPointer<EditingCanvasView> canvas;
+};
 
 void clearUndoAndVisibility()
 {
@@ -150,6 +173,10 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
         tvk::report() << "MainWindowController::saveProjectFromPath() - Nothing changed so not saving.";
         return true;
     }
+    EditingCanvasView* shownCanvas = nullptr;
+    if (DU::getMainMode() == DU::MAIN_MODE_BODY_PART) shownCanvas = bone_render_view;
+    if (DU::getMainMode() == DU::MAIN_MODE_FULL_BODY) shownCanvas = rig_render_view;
+    const savingBanner banner(shownCanvas);
     const std::string newCsf = getCharacterFilePath(folder);
     createDirector(folder);
     DU::setProjectPath(folder);

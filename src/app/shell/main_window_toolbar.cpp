@@ -44,6 +44,7 @@
 #include "state/drovane_utilities.h"
 #include "state/grid_atlas.h"
 #include "state/project_state.h"
+#include "widgets/shortcut_tips.h"
 #include "import/ui/sp_convert_window.h"
 #include "video/ui/imager_packer_window.h"
 
@@ -695,6 +696,7 @@ void MainWindowController::resetMainModeButton()
 
 void MainWindowController::mainModeBtnClick()
 {
+    AppSideUtil::setShortcutTipsMode(false, "", "", "");
     const int32_t rigMode = rig_render_view->getRigMode();
     if (rigMode == 101 || rigMode == 104 || rigMode == 107) return;
     tvk::report() << "Main Mode Btn Clicked";
@@ -717,6 +719,7 @@ void MainWindowController::showMainModePopover(bool flag)
 void MainWindowController::boneModeSelect(segmentedControl* control)
 {
     static const int kSidePanel[] = {2, 1, 0};
+    AppSideUtil::setShortcutTipsMode(false, "", "", "");
     const int segment = control->selectedSegment();
     if (segment < 0 || segment > 2) return;
     removeToolbarItemsFrom(2);

@@ -23,6 +23,7 @@
 #include "widgets/listbox.h"
 #include "widgets/screenx.h"
 #include "widgets/slider.h"
+#include "widgets/textbox.h"
 #include "widgets/window.h"
 
 #include <spdlog/spdlog.h>
