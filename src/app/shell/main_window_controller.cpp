@@ -491,6 +491,8 @@ void MainWindowController::focusSplitViewWorker()
         rig_render_view->tryInstantRefreshPose();
         DU::storeBaseDocument();
         rig_render_view->setShouldRefreshTexture(true);
+        // The clip's particle caches are read inside the canvas's next drawn frame.
+        rig_render_view->delayParticlesCacheLoad(true);
         rig_render_view->setDrawActive(true);
         // Bones, regions and fields added on the Rig page are listed.
         refreshRigDataView();
