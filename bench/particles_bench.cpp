@@ -6,7 +6,8 @@
 //
 // One step of the grid (smoke) solver at two grid sizes: a source emitting 50 particles a step
 // into a 64 × 64 and a 256 × 256 grid pushed by a gravity field, after 30 steps of warming up
-// so that the smoke fills part of the grid. Rate: grid cells stepped per second.
+// so that the smoke fills part of the grid. Rate: grid cells stepped per second; the iterations
+// the last step's pressure solve took are shown as "pressure_iterations".
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -115,6 +116,7 @@ void BM_GridSolverStep(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(side) * side);
+    state.counters["pressure_iterations"] = solver->smokeSolver->lastPressureIterations();
 }
 BENCHMARK(BM_GridSolverStep)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 

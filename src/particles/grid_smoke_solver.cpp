@@ -266,9 +266,61 @@ GridSmokeSolver2::GridSmokeSolver2(const glm::ivec2& resolution, double domainSi
     temperatureGrid.resize(gridShape);
     previousScalar.resize(gridShape);
     const std::size_t cells = densityGrid.data.size();
-    for (std::vector<double>* scratch : {&pressure, &residual, &direction, &product})
+    for (std::vector<double>* scratch : {&pressure, &residual, &direction, &product, &preconditioned})
         scratch->assign(cells, 0.0);
     backTraced.assign(cells, glm::dvec2(0.0));
+    buildPreconditioner();
+}
+
+// Modified incomplete Cholesky, MIC(0), of the pressure matrix (4 on the diagonal, -1 for each
+// neighbour inside the grid): per cell the inverse of its factor's diagonal. The matrix only
+// depends on the grid's shape, so this is done once.
+void GridSmokeSolver2::buildPreconditioner()
+{
+    constexpr double tuning = 0.97, safety = 0.25;
+    const int nx = gridShape.resolution.x, ny = gridShape.resolution.y;
+    inverseDiagonal.assign(std::size_t(nx) * std::size_t(ny), 0.0);
+    for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            const std::size_t k = std::size_t(j) * std::size_t(nx) + std::size_t(i);
+            double e = 4.0;
+            if (i > 0) {
+                const double left = inverseDiagonal[k - 1];
+                e -= left * left * (1.0 + (j + 1 < ny ? tuning : 0.0));
+            }
+            if (j > 0) {
+                const double below = inverseDiagonal[k - std::size_t(nx)];
+                e -= below * below * (1.0 + (i + 1 < nx ? tuning : 0.0));
+            }
+            if (e < safety * 4.0) e = 4.0;
+            inverseDiagonal[k] = 1.0 / std::sqrt(e);
+        }
+    }
+}
+
+// z = (L Lt)^-1 r with the incomplete factor L: one sweep forward, one back. Serial, so a run
+// gives the same bits on any number of threads.
+void GridSmokeSolver2::applyPreconditioner(const std::vector<double>& r, std::vector<double>& z) const
+{
+    const int nx = gridShape.resolution.x, ny = gridShape.resolution.y;
+    const std::size_t row = std::size_t(nx);
+    const std::vector<double>& d = inverseDiagonal;
+    std::size_t k = 0;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i, ++k) {
+            double t = r[k];
+            if (i > 0) t += d[k - 1] * z[k - 1];
+            if (j > 0) t += d[k - row] * z[k - row];
+            z[k] = t * d[k];
+        }
+    for (int j = ny - 1; j >= 0; --j)
+        for (int i = nx - 1; i >= 0; --i) {
+            k = std::size_t(j) * row + std::size_t(i);
+            double t = z[k];
+            if (i + 1 < nx) t += d[k] * z[k + 1];
+            if (j + 1 < ny) t += d[k] * z[k + row];
+            z[k] = t * d[k];
+        }
 }
 
 BoundingBox2 GridSmokeSolver2::boundingBox() const
@@ -355,8 +407,8 @@ void GridSmokeSolver2::project()
     FaceCenteredGrid2& vel = velocityGrid;
 
     // Conjugate gradients on (4 q - Σ neighbours) = -h div u, q = 0 beyond the open edges,
-    // from the last sub-step's q; taking q's gradient from the faces then leaves the flow without
-    // divergence.
+    // from the last sub-step's q, preconditioned by the matrix's incomplete factor; taking q's
+    // gradient from the faces then leaves the flow without divergence.
     auto applyLaplacian = [&](const std::vector<double>& x, std::vector<double>& out) {
         forEachCell([&](int i, int j) {
             double neighbours = 0.0;
@@ -367,30 +419,42 @@ void GridSmokeSolver2::project()
             out[cell(i, j)] = 4.0 * x[cell(i, j)] - neighbours;
         });
     };
+    auto dot = [&](const std::vector<double>& a, const std::vector<double>& b) {
+        return orderedSum(cells, [&](std::size_t k) { return a[k] * b[k]; });
+    };
     applyLaplacian(pressure, product);
     forEachCell([&](int i, int j) {
         const double divergence = vel.u(i + 1, j) - vel.u(i, j) + vel.v(i, j + 1) - vel.v(i, j);
         residual[cell(i, j)] = -divergence * h - product[cell(i, j)];
     });
-    double rr = orderedSum(cells, [&](std::size_t k) { return residual[k] * residual[k]; });
+    double rr = dot(residual, residual);
     // Relative to the divergence met, with a floor far below what moves anything visibly.
     const double perCell = absoluteDivergenceTolerance * h * h;
     const double stop =
         std::max(pressureTolerance * pressureTolerance * rr, double(cells) * perCell * perCell);
-    direction = residual;
-    for (int32_t iteration = 0; iteration < maxPressureIterations && rr > stop; ++iteration) {
+    pressureIterations = 0;
+    if (rr > stop) {
+        applyPreconditioner(residual, preconditioned);
+        direction = preconditioned;
+    }
+    double rz = dot(residual, preconditioned);
+    while (pressureIterations < maxPressureIterations && rr > stop) {
+        ++pressureIterations;
         applyLaplacian(direction, product);
-        const double curvature = orderedSum(cells, [&](std::size_t k) { return direction[k] * product[k]; });
+        const double curvature = dot(direction, product);
         if (!(curvature > 0.0)) break;
-        const double a = rr / curvature;
+        const double a = rz / curvature;
         eachCell([&](std::size_t k) {
             pressure[k] += a * direction[k];
             residual[k] -= a * product[k];
         });
-        const double next = orderedSum(cells, [&](std::size_t k) { return residual[k] * residual[k]; });
-        const double b = next / rr;
-        rr = next;
-        eachCell([&](std::size_t k) { direction[k] = residual[k] + b * direction[k]; });
+        rr = dot(residual, residual);
+        if (rr <= stop) break;
+        applyPreconditioner(residual, preconditioned);
+        const double next = dot(residual, preconditioned);
+        const double b = next / rz;
+        rz = next;
+        eachCell([&](std::size_t k) { direction[k] = preconditioned[k] + b * direction[k]; });
     }
     auto q = [&](int i, int j) {
         return (i < 0 || j < 0 || i >= nx || j >= ny) ? 0.0 : pressure[cell(i, j)];

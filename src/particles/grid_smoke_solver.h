@@ -184,8 +184,9 @@ public:
     double maxCfl = 5.0;
     // Sub-steps of one frame, whatever the flow's speed.
     int32_t maxSubSteps = 64;
-    // Iterations of the pressure solve.
+    // Iterations of the pressure solve at most, and how many the last one took.
     int32_t maxPressureIterations = 500;
+    int32_t lastPressureIterations() const { return pressureIterations; }
     double pressureTolerance = 1e-6;
     // Divergence (per unit of time) below which the pressure solve stops in any case.
     double absoluteDivergenceTolerance = 1e-9;
@@ -196,6 +197,8 @@ private:
     double maxSpeed() const;
     void forEachCell(const std::function<void(int, int)>& visit) const;
     glm::dvec2 backTrace(const glm::dvec2& point, double dt) const;
+    void buildPreconditioner();
+    void applyPreconditioner(const std::vector<double>& r, std::vector<double>& z) const;
 
     GridShape gridShape;
     FaceCenteredGrid2 velocityGrid;
@@ -205,7 +208,9 @@ private:
     externalForce externalForces;
     int32_t reachedFrame = 0;
     // Scratch of the pressure solve and advection, kept between sub-steps.
-    std::vector<double> pressure, residual, direction, product;
+    std::vector<double> pressure, residual, direction, product, preconditioned;
+    std::vector<double> inverseDiagonal;
+    int32_t pressureIterations = 0;
     std::vector<glm::dvec2> backTraced;
     FaceCenteredGrid2 previousVelocity;
     ScalarGrid2 previousScalar;

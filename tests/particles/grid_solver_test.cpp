@@ -240,3 +240,27 @@ TEST(GridSmoke, ThePressureSolveLeavesNoDivergenceAndAUniformFlowUnchanged)
     for (double v : flow.vData)
         ASSERT_NEAR(v, -0.5, 1e-6);
 }
+
+// On a fine grid plain conjugate gradients take hundreds of iterations; the preconditioned
+// solve meets the same tolerance in a few dozen.
+TEST(GridSmoke, AFineGridsPressureSolveConvergesInFewIterations)
+{
+    constexpr int side = 192;
+    gridFluid::GridSmokeSolver2 smoke({side, side}, 2.0, {-1.0, -1.0});
+    gridFluid::FaceCenteredGrid2& flow = smoke.velocity();
+    for (int j = 0; j < flow.uResolution().y; ++j)
+        for (int i = 0; i < flow.uResolution().x; ++i)
+            flow.u(i, j) = std::sin(5.0 * flow.uPosition(i, j).y) * std::cos(3.0 * flow.uPosition(i, j).x);
+    for (int j = 0; j < flow.vResolution().y; ++j)
+        for (int i = 0; i < flow.vResolution().x; ++i)
+            flow.v(i, j) = std::cos(4.0 * flow.vPosition(i, j).x) + flow.vPosition(i, j).y;
+    smoke.project();
+    EXPECT_GT(smoke.lastPressureIterations(), 0);
+    EXPECT_LT(smoke.lastPressureIterations(), 120);
+    double divergence = 0.0;
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i)
+            divergence = std::max(
+                divergence, std::abs(flow.u(i + 1, j) - flow.u(i, j) + flow.v(i, j + 1) - flow.v(i, j)));
+    EXPECT_LT(divergence, 1e-5);
+}
