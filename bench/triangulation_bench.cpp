@@ -87,7 +87,7 @@ void BM_EarCut(benchmark::State& state)
     cutRings(state, rings);
 }
 BENCHMARK(BM_EarCut)
-    ->ArgsProduct({{1000, 10000, 100000}, {0, 100, 1000}})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 100, 1000, 10000}})
     ->ArgNames({"points", "holes"})
     ->Unit(benchmark::kMillisecond);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 #include <numeric>
+#include <queue>
 #include <string>
 
 #include <glm/common.hpp>
@@ -27,6 +28,7 @@ struct Node {
     glm::dvec2 p;
     int prev = -1, next = -1;
     int sibling = -1; // next node in the circle of copies of one corner
+    bool unlinked = false;
 };
 
 class EarCutter {
@@ -91,6 +93,25 @@ private:
     bool hashed = false;
     MortonIndex index;
 
+    // Rings with holes are clipped shortest ear first (the ear closing the shortest diagonal),
+    // so that the cut stays local: walking such a ring clips ears everywhere at once, and the
+    // ears grow until they span several holes, each tested against many points and found
+    // blocked pass after pass. An ear found blocked waits on the point that blocked it and is
+    // tested again when that point or its edges change, or when its own neighbours do.
+    struct QueuedEar {
+        double diagonal; // squared length
+        int node;
+        unsigned stamp;
+        bool operator>(const QueuedEar& o) const
+        {
+            return diagonal != o.diagonal ? diagonal > o.diagonal : node > o.node;
+        }
+    };
+    std::priority_queue<QueuedEar, std::vector<QueuedEar>, std::greater<>> queue;
+    std::vector<unsigned> stamp;           // per node: only its entry with this stamp counts
+    std::vector<int> waitingFor;           // per node: the point it waits on, or -1
+    std::vector<std::vector<int>> waiters; // per node: ears that may wait on it
+
     int orient(int a, int b, int c) const { return orientation(nodes[a].p, nodes[b].p, nodes[c].p); }
     bool same(int a, int b) const { return nodes[a].p == nodes[b].p; }
 
@@ -106,6 +127,7 @@ private:
     void unlink(int i)
     {
         Node& n = nodes[i];
+        n.unlinked = true;
         nodes[n.prev].next = n.next;
         nodes[n.next].prev = n.prev;
         if (hashed) index.remove(i);
@@ -197,7 +219,12 @@ private:
                orientation(e.C, e.A, q) >= 0;
     }
 
-    bool isEar(int ear) const
+    bool isEar(int ear) const { return earBlocker(ear) == kIsEar; }
+
+    static constexpr int kIsEar = -1, kNoEar = -2;
+    // kIsEar when ear can be cut, else a node inside its triangle (one found first), or kNoEar
+    // when it turns the wrong way or is flat.
+    int earBlocker(int ear) const
     {
         Ear e;
         e.a = nodes[ear].prev;
@@ -206,15 +233,83 @@ private:
         e.A = nodes[e.a].p;
         e.B = nodes[ear].p;
         e.C = nodes[e.c].p;
-        if (orientation(e.A, e.B, e.C) <= 0) return false;
+        if (orientation(e.A, e.B, e.C) <= 0) return kNoEar;
         e.lo = glm::dvec2(std::min({e.A.x, e.B.x, e.C.x}), std::min({e.A.y, e.B.y, e.C.y}));
         e.hi = glm::dvec2(std::max({e.A.x, e.B.x, e.C.x}), std::max({e.A.y, e.B.y, e.C.y}));
         if (!hashed) {
             for (int p = nodes[e.c].next; p != e.a; p = nodes[p].next)
-                if (blocksEar(p, e)) return false;
-            return true;
+                if (blocksEar(p, e)) return p;
+            return kIsEar;
         }
-        return !index.find(e.A, e.B, e.C, ear, [&](int p) { return blocksEar(p, e); });
+        int blocker = kIsEar;
+        index.find(e.A, e.B, e.C, ear, [&](int p) {
+            if (!blocksEar(p, e)) return false;
+            blocker = p;
+            return true;
+        });
+        return blocker;
+    }
+
+    void enqueue(int i)
+    {
+        if (nodes[i].unlinked) return;
+        ++stamp[i];
+        waitingFor[i] = -1;
+        const Node &a = nodes[nodes[i].prev], &b = nodes[i], &c = nodes[nodes[i].next];
+        // Ears turning the wrong way wait for their neighbours to change.
+        if (orientation(a.p, b.p, c.p) <= 0) return;
+        const glm::dvec2 d = c.p - a.p;
+        queue.push({d.x * d.x + d.y * d.y, i, stamp[i]});
+    }
+
+    void wake(int i)
+    {
+        for (int w : waiters[i])
+            if (waitingFor[w] == i) enqueue(w);
+        waiters[i].clear();
+    }
+
+    // Clips the ring at start shortest ear first while ears are found; returns a node still in
+    // the ring, or -1 when it is down to two nodes.
+    int cutQueued(int start)
+    {
+        // Splitting a stuck ring adds nodes. What was queued or waited for in another ring
+        // is forgotten.
+        stamp.resize(nodes.size(), 0);
+        waitingFor.resize(nodes.size(), -1);
+        waiters.resize(nodes.size());
+        queue = {};
+        int p = start;
+        do {
+            waiters[p].clear();
+            enqueue(p);
+            p = nodes[p].next;
+        } while (p != start);
+        int left = start;
+        while (!queue.empty()) {
+            const QueuedEar top = queue.top();
+            queue.pop();
+            const int ear = top.node;
+            if (nodes[ear].unlinked || top.stamp != stamp[ear]) continue;
+            const int blocker = earBlocker(ear);
+            if (blocker >= 0) {
+                waitingFor[ear] = blocker;
+                waiters[blocker].push_back(ear);
+                continue;
+            }
+            if (blocker != kIsEar) continue;
+            const int prev = nodes[ear].prev, next = nodes[ear].next;
+            emit(prev, ear, next);
+            unlink(ear);
+            left = prev;
+            if (nodes[prev].prev == nodes[prev].next) return -1;
+            // The neighbours' edges changed: what they blocked may be an ear now.
+            for (int n : {ear, prev, next})
+                wake(n);
+            enqueue(prev);
+            enqueue(next);
+        }
+        return left;
     }
 
     // Drops nodes that enclose no area: repeated neighbours, spikes, and points on a straight
@@ -251,7 +346,13 @@ private:
     // a diagonal (last); a ring that still resists is given up.
     void cutRing(int ear, int pass)
     {
-        if (hashed && pass == 0) indexRing(ear);
+        if (hashed && pass == 0) {
+            indexRing(ear);
+            if (!boundary.bridges.empty()) {
+                ear = cutQueued(ear);
+                if (ear < 0) return;
+            }
+        }
         int stop = ear;
         while (nodes[ear].prev != nodes[ear].next) {
             const int prev = nodes[ear].prev, next = nodes[ear].next;

@@ -24,7 +24,7 @@ namespace tvk {
 //
 // Returns false, with no triangles, when there is nothing to cut: fewer than three points, no
 // area, a point that is no finite number. O(n log n) for outlines whose ears are small against
-// the whole.
+// the whole, with or without holes.
 bool earCut(const std::vector<std::vector<glm::vec2>>& rings, std::vector<std::array<int, 3>>& tris);
 
 } // namespace tvk

@@ -327,6 +327,21 @@ TEST(Triangulators, CoverRandomTouchingRings)
     }
 }
 
+// Squares of many cells left out as holes, whole or halved, touching each other and the outline
+// along edges and at corners: enough points for the indexed ear search of rings with holes.
+TEST(EarCut, CoversLatticesOfManyTouchingHoles)
+{
+    std::mt19937 rng(73);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto poly = tvk::test::randomCellHoles(rng, 8 + round % 9);
+        tvk::test::shuffleRings(rng, poly.rings);
+        Tris tris;
+        ASSERT_TRUE(tvk::earCut(poly.rings, tris));
+        expectCovers(flatten(poly.rings), tris, poly.rings, poly.area);
+    }
+}
+
 TEST(EarCut, CutsRandomPolygonsWithHoles)
 {
     std::mt19937 rng(20);
