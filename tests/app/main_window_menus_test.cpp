@@ -105,7 +105,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
         {DU::MAIN_MODE_TEXTURE,
          with(kProjectItems, {"viewZoomInItem", "viewZoomOutItem", "viewFrameAllItem", "toolActionsMeshImagerPacker",
                               "toolActionsMoveRegionPicture", "toolActionsTextureGridWindow",
-                              "toolActionsRegionsListWindow"})},
+                              "toolActionsRegionsListWindow", "toolActionsMeshPSDCreate"})},
         {DU::MAIN_MODE_BODY_PART,
          with(kProjectItems,
               {"rigActionsSwitchRegionItem", "rigActionsSwitchBoneItem", "rigActionsSwitchTestItem",

@@ -6,6 +6,7 @@
 #include "app/editing/remesh_window.h"
 #include "app/editing/texture_grid_window.h"
 #include "app/editing/texture_regions_window.h"
+#include "document/engine_values.h"
 #include "document/picture_swap.h"
 #include "document/project_files.h"
 #include "foundation/file_util.h"
@@ -233,4 +234,80 @@ TEST_F(MeshingWindows, ASwappedPictureHasItsRegionsFoundAgainKeepingTheRigOfThos
     canvas->visAllRegionRenders();
     frame();
     shot("meshing_picture_swapped.png");
+}
+
+TEST_F(MeshingWindows, AnAtlasSheetNamesTheRegionsFromTheToolsMenuAndAfterARemesh)
+{
+    nameBarsAndBuildRig();
+    // Frames over the two bars of the 64 by 64 picture, named after layers.
+    const auto sheetOf = [&](const char* name, const char* top, const char* bottom) {
+        const std::string file = path(name);
+        EXPECT_TRUE(writeStringToFile(file, std::string(R"({"meta": {"size": {"w": 64, "h": 64}}, "frames": [
+            {"filename": ")") + top + R"(.png", "frame": {"x": 8, "y": 6, "w": 48, "h": 20}},
+            {"filename": ")" + bottom + R"(.png", "frame": {"x": 8, "y": 38, "w": 48, "h": 20}}]})"));
+        return file;
+    };
+    const std::size_t steps = undoSteps();
+    DU::setPSDSourcePath("");
+
+    // A sheet that is not one is refused with its reason and renames nothing.
+    const std::string damaged = path("damaged.json");
+    ASSERT_TRUE(writeStringToFile(damaged, R"({"meta": {"size": {"w": 64}}, "frames": []})"));
+    tvk::test::answerNextFileDialog(QString::fromStdString(damaged));
+    auto refused = tvk::test::answerNextAlert("OK");
+    choose("toolActionsMeshPSDCreate");
+    EXPECT_EQ(refused->message, "Could not Read Layout JSON File");
+    EXPECT_NE(refused->informativeText.find("meta.size"), std::string::npos) << refused->informativeText;
+    EXPECT_EQ(regionNames()[std::size_t(red)], "red");
+    EXPECT_EQ(undoSteps(), steps);
+    EXPECT_EQ(DU::getPSDSourcePath(), "");
+
+    // Each bar takes the name of the frame over it, as one undo step, and the sheet is kept.
+    const std::string sheet = sheetOf("layers.json", "arm", "leg");
+    tvk::test::answerNextFileDialog(QString::fromStdString(sheet));
+    choose("toolActionsMeshPSDCreate");
+    EXPECT_EQ(regionNames()[std::size_t(red)], "arm");
+    EXPECT_EQ(regionNames()[std::size_t(blue)], "leg");
+    EXPECT_EQ(table->getRegionsModel()->index(red, 0).data().toString(), "arm");
+    EXPECT_EQ(undoSteps(), steps + 1);
+    EXPECT_EQ(DU::getPSDSourcePath(), sheet);
+    frame();
+    shot("meshing_regions_named_from_sheet.png");
+    window->myUndo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return regionNames()[std::size_t(red)] == "red"; }));
+
+    // A remesh with the project's layer layout names the new regions after its frames and
+    // offers the rig to follow; the layout is then the project's PSD source.
+    QToolButton* remesh = window->getMainToolBar()
+                              ->widgetForAction(window->getToolbarItem("MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID"))
+                              ->findChild<QToolButton*>();
+    RemeshWindowController* remeshSheet = delegate.getRemeshWindowController();
+    const auto remeshFromToolbar = [&] {
+        QTest::mouseClick(remesh, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return remeshSheet->isVisible(); }));
+        remeshSheet->xResTextField->setText("40");
+        remeshSheet->yResTextField->setText("40");
+        QTest::mouseClick(remeshSheet->okBtn, Qt::LeftButton);
+        tvk::test::runQueued();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid().getResX() == 40 && canvas->getNumRegions() == 2; }));
+    };
+    DU::setPSDSourcePath("");
+    const std::string layout = DU::getPsdLayoutDataPath(false);
+    ASSERT_TRUE(fileCopy(sheetOf("remeshed.json", "arm", "leg"), layout));
+    auto synced = tvk::test::answerNextAlert("Cancel", QString(), "Sync and Re-create Region Meshes");
+    remeshFromToolbar();
+    std::vector<std::string> names = regionNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"arm", "leg"}));
+    EXPECT_TRUE(synced->shown);
+    EXPECT_EQ(DU::getPSDSourcePath(), layout);
+
+    // An empty layout (a project made without layers writes one) names nothing: the new
+    // regions are named after the rig's regions instead.
+    ASSERT_TRUE(writeStringToFile(layout, ""));
+    remeshFromToolbar();
+    names = regionNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"blue", "red"}));
+    DU::setPSDSourcePath("");
 }

@@ -6,10 +6,14 @@
 #include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/preferences_window.h"
+#include "document/engine_values.h"
 #include "document/picture_swap.h"
+#include "foundation/file_util.h"
 #include "model/mesh_grid.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/drovane_mac_layer.h"
+#include "platform/report.h"
 #include "state/drovane_utilities.h"
 #include "state/grid_atlas.h"
 
@@ -111,22 +115,47 @@ void RemeshWindowController::runRemesh(int xRes, int yRes, const QColor& backgro
                 a = float(background.alphaF());
     if (global_remesh) {
         canvas->remesh(xRes, yRes, r, g, b, a);
-        // A layout file names the regions by its frames, which needs its reader. Without one,
-        // a picture just swapped names them after the old regions found in it, whose rig
-        // regions then follow; otherwise they are named after the rig's regions.
-        if (loadLayoutJson.empty() && AppSideUtil::hasPendingRegionMatches()) {
-            AppSideUtil::applyPendingRegionMatches();
-            if (MainWindowController* window = getMainWindowController()) {
-                window->reloadRegionsDisplayTables();
-                window->myToolsMenuSyncMeshToRig();
-            }
-        } else if (loadLayoutJson.empty()) {
-            runGlobalRenameMeshByRig();
-        }
+        // The new regions take the names of the layout's frames when there is a layout; one
+        // that has gone since the sheet was opened names nothing.
+        if (!loadLayoutJson.empty() && !fileExists(loadLayoutJson))
+            tvk::report() << "The layout " << loadLayoutJson << " is gone; the new regions keep their own names.";
+        else if (getFileSize(loadLayoutJson) <= 0 || !runRenameAndReassignment())
+            renameWithoutLayout();
     } else {
         canvas->remeshLocal(xRes, yRes, r, g, b, a);
     }
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_TEXTURE_REGION_SELECTION_CHANGE, this);
+}
+
+bool RemeshWindowController::runRenameAndReassignment()
+{
+    MainWindowController* window = getMainWindowController();
+    if (!window) return false;
+    std::string why;
+    if (!window->doGlobalRenameMeshByPSD(loadLayoutJson, &why)) {
+        DrovaneMacLayer::showErrorAlert("Could not Read Layout JSON File",
+                                        "The new regions are named after the rig's regions instead: " + why + ".");
+        return false;
+    }
+    DU::setPSDSourcePath(loadLayoutJson);
+    loadLayoutJson.clear();
+    window->myToolsMenuSyncMeshToRig();
+    return true;
+}
+
+void RemeshWindowController::renameWithoutLayout()
+{
+    // A picture just swapped names the new regions after the old ones found in it, whose rig
+    // regions then follow; otherwise the rig's regions name them.
+    if (!AppSideUtil::hasPendingRegionMatches()) {
+        runGlobalRenameMeshByRig();
+        return;
+    }
+    AppSideUtil::applyPendingRegionMatches();
+    if (MainWindowController* window = getMainWindowController()) {
+        window->reloadRegionsDisplayTables();
+        window->myToolsMenuSyncMeshToRig();
+    }
 }
 
 void RemeshWindowController::runGlobalRenameMeshByRig()

@@ -2,8 +2,8 @@
 
 // The remesh sheet: asks for the grid resolution and the background colour (pixels at or
 // below it are left out of the mesh), then remeshes the whole picture on the main window's
-// meshing canvas, renaming the new regions after the rig's regions, or only the selected
-// region. Main thread only.
+// meshing canvas, naming the new regions after a layer layout's frames, a swapped picture's
+// old regions or the rig's regions, or only the selected region. Main thread only.
 
 #include <QDialog>
 
@@ -42,6 +42,11 @@ protected:
 
 private:
     void runRemesh(int xRes, int yRes, const QColor& background);
+    // Names the new regions after the layout's frames, keeps the layout as the project's PSD
+    // source and offers the rig to follow; false, after saying why, for a layout that cannot
+    // be read.
+    bool runRenameAndReassignment();
+    void renameWithoutLayout();
     void runGlobalRenameMeshByRig();
 
     std::string loadLayoutJson;

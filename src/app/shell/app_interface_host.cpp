@@ -3,15 +3,11 @@
 #include "app/animate/playback_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/editing/sprite_size_window.h"
-#include "app/editing/regions_list_view.h"
 #include "app/motors/deform_control_pts_edit_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/main_window_controller.h"
-#include "foundation/file_util.h"
-#include "model/mesh_grid.h"
-#include "model/region_layout.h"
 #include "platform/report.h"
 #include "state/drovane_utilities.h"
 #include "state/rig_renames.h"
@@ -166,10 +162,5 @@ bool qtInterfaceHost::createProjectFromPath(const std::string& folder, const std
 
 void qtInterfaceHost::doGlobalRenameMeshByPSD(const std::string& atlasFile)
 {
-    // Each region cut from the atlas takes the name of the frame (the layer) nearest to it. An
-    // empty sheet, written when the project has none, names nothing.
-    if (meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid(); grid && getFileSize(atlasFile) > 0)
-        meshBoneUtil::matchAtlasFramesToGridEntities(atlasFile, *grid, true);
-    MainWindowController* window = getMainWindowController();
-    if (TextureRegionsView* regions = window ? window->getTextureRegionsView() : nullptr) regions->reloadData();
+    if (MainWindowController* window = getMainWindowController()) window->doGlobalRenameMeshByPSD(atlasFile);
 }

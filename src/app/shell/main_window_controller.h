@@ -331,6 +331,13 @@ public slots:
     // (main_window_psd.cpp).
     void myToolsMenuMeshDirectPSDCreate();
     void myToolsMenuRigPSDCreate();
+    // The meshing grid's regions named after the frames of an atlas sheet the user picks, as
+    // one undo step; a sheet that cannot be read is refused with its reason and changes nothing.
+    void myToolsMenuMeshPSDCreate();
+    // Each meshing region nearest to a frame of the atlas sheet takes the frame's name, and the
+    // region tables show it. An empty sheet (a project without one) names nothing. False, with
+    // the reason in error, for a sheet that cannot be read; nothing is renamed then.
+    bool doGlobalRenameMeshByPSD(const std::string& atlasFile, std::string* error = nullptr);
     // The PSD layer picker loaded with the layout file, shown attached to this window.
     void showPSDRigDialog(const std::string& layoutPath);
     // The rig-building lists' commands (main_window_outline_actions.cpp).

@@ -491,8 +491,7 @@ void MainWindowController::createAdditionalMenus()
     QMenu* tools = insertMenu("Tools", "toolActionsMenu");
     addMenuEntries(
         this, tools,
-        {{"Create Texture Regions from Layout JSON...", "", "toolActionsMeshPSDCreate", nullptr,
-          "the meshing regions list"},
+        {{"Create Texture Regions from Layout JSON...", "", "toolActionsMeshPSDCreate", &MW::myToolsMenuMeshPSDCreate},
          {"Create Rig Regions from Photoshop PSD File...", "", "toolActionsRigDirectPSDCreate",
           &MW::myToolsMenuMeshDirectPSDCreate},
          {"Setup Rig Regions from Layout JSON...", "", "toolActionsRigPSDCreate", &MW::myToolsMenuRigPSDCreate},

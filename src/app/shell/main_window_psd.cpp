@@ -1,15 +1,22 @@
-// The main window's commands that place rig regions from a PSD layout.
+// The main window's commands that name meshing regions from an atlas sheet and place rig
+// regions from a PSD layout.
 
 #include "app/editing/psd_window.h"
+#include "app/editing/texture_grid_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "document/engine_values.h"
 #include "document/project_files.h"
+#include "foundation/file_util.h"
 #include "import/psd_util.h"
+#include "model/mesh_grid.h"
+#include "model/region_layout.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/platform_services.h"
+#include "state/drovane_undo.h"
+#include "state/drovane_utilities.h"
 
 #include <QFileDialog>
 
@@ -45,6 +52,46 @@ std::string pickOneFile(QWidget* window, const QString& title, const QString& fi
 }
 
 } // namespace
+
+bool MainWindowController::doGlobalRenameMeshByPSD(const std::string& atlasFile, std::string* error)
+{
+    meshGrid* grid = DU::getGlobalMeshGrid();
+    bool read = true;
+    if (grid && getFileSize(atlasFile) > 0) {
+        // Read once without renaming, so a damaged sheet leaves every name as it was.
+        std::string why;
+        meshBoneUtil::matchAtlasFramesToGridEntities(atlasFile, *grid, false, &why);
+        read = why.empty();
+        if (read) {
+            std::lock_guard<std::mutex> lock(*texture_render_view->getDrawLock());
+            meshBoneUtil::matchAtlasFramesToGridEntities(atlasFile, *grid, true);
+        } else if (error) {
+            *error = why;
+        }
+    }
+    reloadRegionsDisplayTables();
+    return read;
+}
+
+void MainWindowController::myToolsMenuMeshPSDCreate()
+{
+    const std::string sheet = pickOneFile(this, "Pick Layout JSON File", "JSON Files (*.json)", "meshLayoutPanel");
+    meshGrid* grid = DU::getGlobalMeshGrid();
+    if (sheet.empty() || !grid) return;
+    std::string why;
+    meshBoneUtil::matchAtlasFramesToGridEntities(sheet, *grid, false, &why);
+    if (why.empty() && getFileSize(sheet) <= 0) why = "the file is empty";
+    if (!why.empty()) {
+        DrovaneMacLayer::showErrorAlert("Could not Read Layout JSON File", why + ".");
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(*texture_render_view->getDrawLock());
+        DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
+    }
+    doGlobalRenameMeshByPSD(sheet);
+    DU::setPSDSourcePath(sheet);
+}
 
 void MainWindowController::myToolsMenuMeshDirectPSDCreate()
 {
