@@ -307,7 +307,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusBar()->currentMessage().startsWith("Animate needs"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusBar()->currentMessage().startsWith("\"Animate\": Animate needs"); }));
     EXPECT_TRUE(window->getMenuItem("rigItem")->isChecked());
     EXPECT_FALSE(window->getMenuItem("animateItem")->isChecked());
     EXPECT_EQ(DU::getMainMode(), DU::MAIN_MODE_BODY_PART);
@@ -450,6 +450,9 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     const RigPartsView* bonesList = window->getPartsView()->getRigPartsHolderView()->getRigPartsView();
     for (meshBone* bone : DU::getGlobalBoneComposition()->getAllBonesList())
         EXPECT_NE(bonesList->getData(bone->getName()), nullptr) << bone->getName();
+    // The status bar says what the last bake did.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->statusBar()->currentMessage().startsWith("Baked frames 0 to 24 of"); }))
+        << window->statusBar()->currentMessage().toStdString();
     shotWindow("keyed");
 
     // Played with the bar: the icon turns to stop, the frames run to the range's end, and the
@@ -485,6 +488,9 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     ASSERT_TRUE(chooseMenuItem("File", "Save"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !DU::getProjectChanged(); }));
     EXPECT_TRUE(fs::exists(DU::getProjectPath() + "/character.csf"));
+    EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromStdString("Saved " + DU::getProjectPath()));
+    ASSERT_TRUE(chooseMenuItem("File", "Save"));
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Nothing to save: no change since the last save"));
 
     // Exported: the toolbar's Export, its sheet's Export and Regular Export, into a folder
     // picked in the save panel.

@@ -11,12 +11,14 @@
 #include "state/posed_character_mesh.h"
 #include "window_project_fixture.h"
 
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <filesystem>
 #include <set>
@@ -243,6 +245,66 @@ TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndNoneIsHeldOffAsUnbuilt)
         menu->hide();
     }
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("main_window_menus.png", menus, false));
+}
+
+TEST_F(WindowMenus, ADisabledItemSaysWhyInItsTipAndARefusedShortcutSaysItInTheStatusBar)
+{
+    const auto openMenus = [&](bool open) {
+        for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
+            emit(open ? menu->aboutToShow() : menu->aboutToHide());
+    };
+    // On each page, as its menus open: an item is disabled exactly when it has a tip of its
+    // own, saying why (without one, an item's tip is its text).
+    for (int32_t mode : {DU::MAIN_MODE_TEXTURE, DU::MAIN_MODE_BODY_PART, DU::MAIN_MODE_FULL_BODY}) {
+        switchMode(mode);
+        openMenus(true);
+        for (QAction* item : allItems())
+            EXPECT_EQ(item->isEnabled(), item->toolTip() == item->iconText())
+                << "mode " << mode << ": " << item->objectName().toStdString() << " \"" << item->toolTip().toStdString()
+                << "\"";
+        openMenus(false);
+    }
+
+    const struct {
+        int32_t mode;
+        bool playing;
+        const char* item;
+        const char* tip;
+    } cases[] = {
+        {DU::MAIN_MODE_TEXTURE, false, "deleteItem", "Delete works on the Rig page."},
+        {DU::MAIN_MODE_TEXTURE, false, "animateActionsPlayStartStopItem", "Only on the Animate page."},
+        {DU::MAIN_MODE_BODY_PART, false, "deleteItem", "Select a region first."},
+        {DU::MAIN_MODE_BODY_PART, false, "toolActionsMeshImagerPacker", "Only on the Meshing page."},
+        {DU::MAIN_MODE_FULL_BODY, false, "animateActionsRemoveSelectedKnotsItem", "Select knots in the timeline first."},
+        {DU::MAIN_MODE_FULL_BODY, true, "saveDocItem", "Stop playback first."},
+    };
+    for (const auto& c : cases) {
+        switchMode(c.mode);
+        window->getRigRenderView()->setShouldPlayback(c.playing);
+        openMenus(true);
+        EXPECT_EQ(window->getMenuItem(c.item)->toolTip(), c.tip) << c.item;
+        openMenus(false);
+        window->getRigRenderView()->setShouldPlayback(false);
+    }
+
+    // The tip shows where the mouse rests on the item in the open menu.
+    switchMode(DU::MAIN_MODE_TEXTURE);
+    QMenu* edit = window->menuBar()->findChild<QMenu*>("editMenu");
+    edit->popup(window->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == edit; }));
+    const QPoint over = edit->actionGeometry(window->getMenuItem("deleteItem")).center();
+    QHelpEvent hover(QEvent::ToolTip, over, edit->mapToGlobal(over));
+    QApplication::sendEvent(edit, &hover);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::text() == "Delete works on the Rig page."; }))
+        << QToolTip::text().toStdString();
+    edit->hide();
+
+    // Its shortcut, refused, says the same in the status bar.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Delete);
+    tvk::test::runQueued();
+    EXPECT_EQ(window->statusBar()->currentMessage(), "\"Delete\": Delete works on the Rig page.");
 }
 
 TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)

@@ -123,6 +123,7 @@ TEST_F(WindowToolbar, TheRigPageSegmentsSetTheEditModeThePanelsAndTheItems)
     segmentedControl* boneMode = window->getBoneModeSegmentControl();
     EXPECT_EQ(boneMode->selectedSegment(), 0);
     EXPECT_FALSE(boneMode->isEnabledForSegment(2)) << "no rig to test yet";
+    EXPECT_EQ(boneMode->segmentButton(2)->toolTip(), "Add regions and draw bones first: the test poses them.");
     EXPECT_EQ(DU::getBoneEditMode(), 1);
 
     // The toolbar's segments are the page's only mode controls.
@@ -141,9 +142,11 @@ TEST_F(WindowToolbar, TheRigPageSegmentsSetTheEditModeThePanelsAndTheItems)
     segmentedControl* boneEdit = window->getBoneEditSegmentControl();
     EXPECT_EQ(boneEdit->selectedSegment(), 1);
     EXPECT_FALSE(boneEdit->isEnabledForSegment(2));
+    EXPECT_EQ(boneEdit->segmentButton(2)->toolTip(), "Select a bone first.");
 
     // Weighting chosen twice leaves one weighting item at the end and its panel shown.
     window->setEnableBoneWeightMode(true);
+    EXPECT_EQ(boneEdit->segmentButton(2)->toolTip(), QString());
     click(boneEdit, 2);
     click(boneEdit, 2);
     EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit, kBoneEdit, kBoneWeight}));

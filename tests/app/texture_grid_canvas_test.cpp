@@ -317,6 +317,10 @@ TEST_F(MeshingPage, TheToolbarRemeshesThePictureAndCutsAlongPickedTriangles)
     EXPECT_FALSE(boundaryButton->isEnabled());
     EXPECT_FALSE(remeshButton->isEnabled());
     EXPECT_FALSE(table->isEnabled());
+    // What is held off says why.
+    for (QWidget* held : std::initializer_list<QWidget*>{remeshButton, table})
+        EXPECT_TRUE(held->toolTip().endsWith("Finish the mesh edit first: the bar beside the canvas ends it."))
+            << held->toolTip().toStdString();
     EXPECT_EQ(canvas->getMeshMode(), TextureGridRenderView::kBoundaryRemesh);
     EXPECT_EQ(holder->getSelectedTab(), 1);
     for (int i = 0; i < canvas->getNumRegions(); ++i)
@@ -334,6 +338,7 @@ TEST_F(MeshingPage, TheToolbarRemeshesThePictureAndCutsAlongPickedTriangles)
     EXPECT_FALSE(boundaryButton->isChecked());
     EXPECT_TRUE(boundaryButton->isEnabled());
     EXPECT_TRUE(remeshButton->isEnabled());
+    EXPECT_EQ(remeshButton->toolTip(), "Regenerate all the meshes with new parameters");
     EXPECT_TRUE(table->isEnabled());
     EXPECT_EQ(holder->getSelectedTab(), 0);
 

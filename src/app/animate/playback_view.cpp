@@ -6,6 +6,7 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_interface_host.h"
+#include "app/shell/disabled_tips.h"
 #include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/toolbar_images.h"
@@ -260,7 +261,7 @@ void PlaybackView::enableUI(bool flag)
     for (QWidget* control : std::initializer_list<QWidget*>{playBtn, timeSlider, backSkipBtn, backwardBtn,
                                                             forwardSkipBtn, forwardBtn, timeStartBtn, timeEndBtn,
                                                             timeCurrentBtn, repeatBtn})
-        control->setEnabled(flag);
+        enableSayingWhy(control, flag, "Finish the task in progress first.");
 }
 
 void PlaybackView::playClick()
@@ -282,7 +283,7 @@ void PlaybackView::playClick()
     for (QWidget* control : {static_cast<QWidget*>(timeSlider), static_cast<QWidget*>(backSkipBtn),
                              static_cast<QWidget*>(backwardBtn), static_cast<QWidget*>(forwardSkipBtn),
                              static_cast<QWidget*>(forwardBtn)})
-        control->setEnabled(false);
+        enableSayingWhy(control, false, "Stop playback first.");
     post(MAIN_NOTIFY_ANIM_START_PLAYING, this);
     // The frame itself, not its label, which may not have caught up yet.
     store_play_time = DU::getCurrentTime();
@@ -323,7 +324,7 @@ void PlaybackView::stopPlayingAndRestoreTime()
     for (QWidget* control : {static_cast<QWidget*>(timeSlider), static_cast<QWidget*>(backSkipBtn),
                              static_cast<QWidget*>(backwardBtn), static_cast<QWidget*>(forwardSkipBtn),
                              static_cast<QWidget*>(forwardBtn)})
-        control->setEnabled(true);
+        enableSayingWhy(control, true, QString());
     post(MAIN_NOTIFY_ANIM_END_PLAYING, this);
     postUserFrameChange(true);
     updateFrameInfo();

@@ -38,6 +38,24 @@ bool mayMirrorTriangles(meshDeformMotorManager* deformMotors)
     return false;
 }
 
+// The status bar's line for a full bake that has ended, completed or stopped early.
+QString fullBakeSummary(bool completed, int framesStored)
+{
+    const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
+    const QString clip = QString::fromStdString(DrovaneUtilities::getActiveClipName());
+    QString message = completed ? QString("Baked frames %1 to %2 of \"%3\"").arg(start).arg(end).arg(clip)
+                                : QString("Bake of \"%1\" stopped after %2 of %3 frames")
+                                      .arg(clip)
+                                      .arg(framesStored)
+                                      .arg(end - start + 1);
+    if (const size_t invalid = AppSideUtil::getInvalidMotorNames().size(); invalid > 0)
+        message += QString("; %1 bone motor%2 lost %3 bones (Animate > Motors/Swaps/Effects > Fix Invalid Bone Motors)")
+                       .arg(invalid)
+                       .arg(invalid == 1 ? "" : "s")
+                       .arg(invalid == 1 ? "its" : "their");
+    return message + ".";
+}
+
 } // namespace
 
 void RigRenderView::setRecomputeCache(bool on)
@@ -147,6 +165,8 @@ void RigRenderView::serveBake()
 void RigRenderView::endBake()
 {
     const bool full = running_bake_full;
+    const bool completed = running_bake->completed;
+    const int stored = running_bake->framesStored;
     running_bake.reset();
     running_bake_full = false;
     restart_bake = false;
@@ -165,6 +185,9 @@ void RigRenderView::endBake()
                 sounds->resetForPlayback(float(DrovaneUtilities::getGlobalTimeRange().first));
         }
     }
+    // The window's status bar shows it when the progress indicator goes; the bake that frames a
+    // newly built character was not the user's and leaves the status bar alone.
+    setProperty("bakeSummary", full && !center_on_pose ? fullBakeSummary(completed, stored) : QString());
     makeProgressIndicatorHidden();
     post(MAIN_NOTIFY_BONE_MOTOR_VALUE_CHANGE);
     post(MAIN_NOTIFY_ANIM_END_PLAYING);

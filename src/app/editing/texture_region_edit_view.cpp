@@ -5,6 +5,7 @@
 #include "app/editing/texture_grid_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/disabled_tips.h"
 #include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/toolbar_images.h"
@@ -59,8 +60,7 @@ TextureRegionEditView::TextureRegionEditView(TextureGridRenderView* canvas, QWid
     mergeBtn = button("mesh_merge.png", "Merge the selected regions.", &TextureRegionEditView::mergeClick);
     newBtn = button("mesh_new.png", "Create a new mesh region.", &TextureRegionEditView::newClick);
     removeBtn = button("mesh_remove.png", "Remove the selected regions.", &TextureRegionEditView::removeClick);
-    for (QToolButton* made : {growBtn, subdivideBtn, sculptBtn, localRemeshBtn, mergeBtn, removeBtn})
-        made->setEnabled(false);
+    regionSelectionChange();
 
     tvk::NotificationCenter::defaultCenter().addObserver(
         this, [this](const tvk::Notification&) { regionSelectionChange(); },
@@ -100,10 +100,11 @@ void TextureRegionEditView::resizeEvent(QResizeEvent* event)
 void TextureRegionEditView::regionSelectionChange()
 {
     const std::size_t rows = selectedTableRows();
+    const QString selectFirst = "Select a region first.";
     for (QToolButton* single : {growBtn, subdivideBtn, sculptBtn, localRemeshBtn})
-        single->setEnabled(rows == 1);
-    removeBtn->setEnabled(rows >= 1);
-    mergeBtn->setEnabled(rows >= 2);
+        enableSayingWhy(single, rows == 1, rows == 0 ? selectFirst : QString("Select a single region."));
+    enableSayingWhy(removeBtn, rows >= 1, selectFirst);
+    enableSayingWhy(mergeBtn, rows >= 2, "Select two regions or more to merge.");
 }
 
 void TextureRegionEditView::growClick()

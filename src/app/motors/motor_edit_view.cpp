@@ -8,6 +8,7 @@
 #include "app/motors/property_inspector_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/disabled_tips.h"
 #include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "document/item_visibility.h"
@@ -42,6 +43,7 @@ using motorPanels::staticLabel;
 using motorPanels::underDrawLock;
 
 const char* const kEmpty = "<EMPTY>";
+const char* const kSelectMotorFirst = "Select a bone motor first (in the motors list or on the canvas).";
 const char* const kPlaybackCategory = "main_animation";
 const char* const kPlaybackItem = "show_playback_bones";
 
@@ -97,9 +99,8 @@ void MotorEditView::initUI()
                                        "Transfers a path onto the selected bone motor.");
     removeMotorBtn = imageButton(this, "removeMotorBtn", "Remove Motor", "ui-toolbar-delete-button.png",
                                  "Removes the motor from this region.");
-    convertFKMotorsBtn->setEnabled(false);
-    pathTransferMotorBtn->setEnabled(false);
-    removeMotorBtn->setEnabled(false);
+    for (QPushButton* button : {convertFKMotorsBtn, pathTransferMotorBtn, removeMotorBtn})
+        enableSayingWhy(button, false, kSelectMotorFirst);
 
     showBonesPlaybackCheckbox = new QCheckBox("Show Bones on Playback", this);
     showBonesPlaybackCheckbox->setObjectName("showBonesPlaybackCheckbox");
@@ -156,11 +157,13 @@ void MotorEditView::updateViewData()
         typeText = QString::fromStdString(worker->getDisplayName());
         nameText = QString::fromStdString(worker->getNodeName());
     }
-    convertFKMotorsBtn->setEnabled(worker != nullptr);
-    removeMotorBtn->setEnabled(worker != nullptr);
+    enableSayingWhy(convertFKMotorsBtn, worker != nullptr, kSelectMotorFirst);
+    enableSayingWhy(removeMotorBtn, worker != nullptr, kSelectMotorFirst);
     meshBonesMotor* motor = DU::getSelectedBoneMotor();
-    pathTransferMotorBtn->setEnabled(worker && (dynamic_cast<meshFKMotor*>(motor) || dynamic_cast<meshIKMotor*>(motor) ||
-                                                dynamic_cast<meshPinRopePhysicsMotor*>(motor)));
+    const bool takesPath = dynamic_cast<meshFKMotor*>(motor) || dynamic_cast<meshIKMotor*>(motor) ||
+                           dynamic_cast<meshPinRopePhysicsMotor*>(motor);
+    enableSayingWhy(pathTransferMotorBtn, worker && takesPath,
+                    worker ? "Only an FK, IK or pin rope physics motor takes a path." : kSelectMotorFirst);
     motorPanels::showValue(typeValueLabel, typeText);
     motorPanels::showValue(nameValueLabel, nameText);
     showBonesPlaybackCheckbox->setChecked(DU::isItemVisible(kPlaybackCategory, kPlaybackItem));

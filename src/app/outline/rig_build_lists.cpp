@@ -6,6 +6,7 @@
 #include "app/outline/transform_dialog.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/disabled_tips.h"
 #include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/toolbar_images.h"
@@ -27,12 +28,25 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <set>
 
 namespace DU = DrovaneUtilities;
 using namespace outlineEngine;
 
 namespace {
+
+const char* const kCreateModeFirst = "Only while bones are created: choose Create in the Bone Edit control.";
+const char* const kSelectBoneFirst = "Select a bone first.";
+
+// The region panel's buttons that act on one selected region, and its Delete on any.
+void enableRegionButtons(std::initializer_list<QPushButton*> single, QPushButton* remove, size_t selectedRows)
+{
+    for (QPushButton* button : single)
+        enableSayingWhy(button, selectedRows == 1,
+                        selectedRows == 0 ? "Select a region first." : "Select a single region.");
+    enableSayingWhy(remove, selectedRows > 0, "Select a region first.");
+}
 
 // Rig-building edits are undone in the rig-building context.
 BoneRenderView* rigBuildCanvas()
@@ -121,10 +135,10 @@ BoneBoneView::BoneBoneView(QWidget* parent) : QWidget(parent)
     bone_region_create_text->setTextInteractionFlags(Qt::NoTextInteraction);
     bone_region_create_combo = new QComboBox(pane);
     bone_region_create_combo->setEditable(false);
-    bone_region_create_combo->setEnabled(false);
+    enableSayingWhy(bone_region_create_combo, false, kCreateModeFirst);
     rig_template_btn = makeButton("Run Rig Template", {}, "Run Rig Template", pane);
     remove_btn = makeButton("Delete", "ui-toolbar-delete-button.png", "Remove the bone.", pane);
-    remove_btn->setEnabled(false);
+    enableSayingWhy(remove_btn, false, kSelectBoneFirst);
     split_view->addWidget(pane);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -202,13 +216,13 @@ void BoneBoneView::comboSelectionDidChange(int index)
 
 void BoneBoneView::enableRegionCreateCombo(bool flag)
 {
-    bone_region_create_combo->setEnabled(flag);
+    enableSayingWhy(bone_region_create_combo, flag, kCreateModeFirst);
 }
 
 void BoneBoneView::outlineSelectionDidChange()
 {
     const std::vector<const outlineItem*> rows = outline_view->selectedItems();
-    remove_btn->setEnabled(!rows.empty());
+    enableSayingWhy(remove_btn, !rows.empty(), kSelectBoneFirst);
     BoneRenderView* canvas = rigBuildCanvas();
     if (rows.empty() || !canvas) return;
     if (meshBone* bone = findRigBone(rows.front()->key)) canvas->delaySelectBone(bone, false);
@@ -297,8 +311,7 @@ BoneRegionView::BoneRegionView(QWidget* parent) : QWidget(parent)
         makeButton("Duplicate", "ui-toolbar-copy-button.png", "Duplicate the selected region.", button_pane);
     transform_btn = makeButton("Transform", "ui-toolbar-translate-button.png", {}, button_pane);
     global_scale_btn = makeButton("Global Scale All", {}, "Scale ALL Regions.", button_pane);
-    for (QPushButton* button : {remove_btn, move_up_btn, move_down_btn, dup_btn, transform_btn})
-        button->setEnabled(false);
+    enableRegionButtons({move_up_btn, move_down_btn, dup_btn, transform_btn}, remove_btn, 0);
     split_view->addWidget(button_pane);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -378,18 +391,14 @@ void BoneRegionView::updateSelectedRegion()
     } else {
         outline_view->selectItemIndexes(canvas->getGroupSelectMeshIds());
     }
-    const int rows = int(outline_view->selectedRowIndexes().size());
-    for (QPushButton* button : {move_up_btn, move_down_btn, dup_btn, transform_btn})
-        button->setEnabled(rows == 1);
-    remove_btn->setEnabled(rows > 0);
+    enableRegionButtons({move_up_btn, move_down_btn, dup_btn, transform_btn}, remove_btn,
+                        outline_view->selectedRowIndexes().size());
 }
 
 void BoneRegionView::outlineSelectionDidChange()
 {
     const std::vector<int> rows = outline_view->selectedRowIndexes();
-    for (QPushButton* button : {move_up_btn, move_down_btn, dup_btn, transform_btn})
-        button->setEnabled(rows.size() == 1);
-    remove_btn->setEnabled(!rows.empty());
+    enableRegionButtons({move_up_btn, move_down_btn, dup_btn, transform_btn}, remove_btn, rows.size());
     BoneRenderView* canvas = rigBuildCanvas();
     if (!canvas || rows.empty()) return;
     if (rows.size() > 1) canvas->addGroupSelectMeshRender(rows, true);

@@ -31,6 +31,7 @@
 #include "app/outline/rig_build_lists.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/disabled_tips.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/segmented_control.h"
 #include "app/shell/split_view.h"
@@ -158,13 +159,13 @@ void MainWindowController::observePlaybackAndRigTest()
     centre.addObserver(
         this,
         [this](const tvk::Notification&) {
-            if (boneModeSegmentControl) boneModeSegmentControl->setEnabledForSegment(false, 2);
+            enableSegmentSayingWhy(boneModeSegmentControl, 2, false, kRigTestNeedsRegionsAndBones);
         },
         MAIN_NOTIFY_TEST_EMPTY);
     centre.addObserver(
         this,
         [this](const tvk::Notification&) {
-            if (boneModeSegmentControl) boneModeSegmentControl->setEnabledForSegment(true, 2);
+            enableSegmentSayingWhy(boneModeSegmentControl, 2, true, kRigTestNeedsRegionsAndBones);
         },
         MAIN_NOTIFY_TEST_AVAILABLE);
 }
@@ -279,6 +280,9 @@ void MainWindowController::createRigSplitView()
     connect(rig_render_view, &RigRenderView::progressIndicatorShown, this, [this](bool shown) {
         progressLabel->setText(shown ? "Baking the animation…" : QString());
         showProgressIndicator(shown);
+        // What the bake that ended did, when the user's edit asked for it.
+        const QString summary = rig_render_view->property("bakeSummary").toString();
+        if (!shown && !summary.isEmpty()) statusBar()->showMessage(summary);
     });
     connect(rig_render_view, &RigRenderView::progressValueChanged, this, &MainWindowController::setProgressValue);
     rigCanvasSplitView->addWidget(rig_render_view);

@@ -114,6 +114,9 @@ const itemRow kItemRows[] = {
     {{"revertItem"}, itemRule::never},
 };
 
+// The "Motion Enhance" items are named by this and their index.
+constexpr const char* kMotionEnhanceItemPrefix = "animateMotionEnhanceMotor";
+
 itemRule ruleOf(const QString& name)
 {
     const std::string item = name.toStdString();
@@ -124,100 +127,146 @@ itemRule ruleOf(const QString& name)
 
 } // namespace
 
-bool MainWindowController::validateMenuItem(const QAction* item) const
+namespace {
+
+// Why the window's menu item may not be chosen now, as its tip and the status bar say it;
+// empty when it may. poseableRig: the engine holds a rig the Animate page can pose.
+QString refusalOf(const MainWindowController& window, const QAction* item, bool poseableRig)
 {
-    if (!allow_menus || busy || !item) return false;
-    if (!getMissingTarget(item).isEmpty()) return false;
+    if (const QString missing = window.getMissingTarget(item); !missing.isEmpty())
+        return QString("Not available yet: %1 is not built.").arg(missing);
+    if (window.isBusy()) return "Wait until the work in progress has finished.";
+    if (!window.getAllowMenus()) return "Finish the task in progress first.";
+    const RigRenderView* canvas = window.getRigRenderView();
     const int32_t mode = DU::getMainMode();
     const int32_t boneEditMode = DU::getBoneEditMode();
-    const int32_t rigMode = rig_render_view->getRigMode();
+    const int32_t rigMode = canvas->getRigMode();
     const bool editSubMode = rigModes::isEditMode(rigMode);
-    const bool playing = rig_render_view->getShouldPlayback();
+    const bool playing = canvas->getShouldPlayback();
     const bool animating = mode == DU::MAIN_MODE_FULL_BODY;
-    const bool animationStopped = animating && !playing;
+    const QString ok;
+    const QString onAnimatePage = "Only on the Animate page.";
+    const QString stopPlayback = "Stop playback first.";
+    const QString finishEdit = "Finish the edit on the canvas first (the mode's Done button).";
+    const QString leaveTest = "Not while the rig is tested: choose Region or Bone first.";
+    // Animate-page commands that need the clip still.
+    const auto whileStopped = [&] { return !animating ? onAnimatePage : playing ? stopPlayback : ok; };
 
-    if (std::find(menuMotionEnhanceList.begin(), menuMotionEnhanceList.end(), item) != menuMotionEnhanceList.end())
-        return animationStopped;
+    if (item->objectName().startsWith(kMotionEnhanceItemPrefix)) return whileStopped();
 
-    const bool stillAnimation = !editSubMode && !playing;
     // What the mode lets a command do: anything while meshing (the meshing canvas's remesh,
     // sculpt and polygon modes will hold undo off; that canvas is not in the window yet),
-    // nothing while a rig is tested, and what the caller says while animating; a mode that does
-    // not exist answers otherModes.
-    const auto byMode = [&](bool whileAnimating, bool otherModes) {
+    // nothing while a rig is tested, and, while animating, nothing during playback or an edit
+    // mode; a mode that does not exist answers `otherModes`.
+    const auto byMode = [&](const QString& otherModes) {
         switch (mode) {
         case DU::MAIN_MODE_TEXTURE:
-            return true;
+            return ok;
         case DU::MAIN_MODE_BODY_PART:
-            return boneEditMode != 3;
+            return boneEditMode != 3 ? ok : leaveTest;
         case DU::MAIN_MODE_FULL_BODY:
-            return whileAnimating;
+            return playing ? stopPlayback : editSubMode ? finishEdit : ok;
         default:
             return otherModes;
         }
     };
+    const QString noProject = "Open or create a project first.";
 
     switch (ruleOf(item->objectName())) {
     case itemRule::undo:
-        return DU::hasUndoState(DU::undoContextOfMode(mode)) && byMode(stillAnimation, true);
+        return !DU::hasUndoState(DU::undoContextOfMode(mode)) ? QString("Nothing to undo on this page.") : byMode(ok);
     case itemRule::redo:
         // The path and warp edits leave redo on.
-        return DU::hasRedoState(DU::undoContextOfMode(mode)) &&
-               byMode(rigMode != rigModes::kDeformEdit && !playing, true);
+        if (!DU::hasRedoState(DU::undoContextOfMode(mode))) return "Nothing to redo on this page.";
+        if (animating) return playing ? stopPlayback : rigMode == rigModes::kDeformEdit ? finishEdit : ok;
+        return byMode(ok);
     case itemRule::openSaveRestore:
-        return byMode(stillAnimation, false);
+        return byMode(noProject);
     case itemRule::save:
-        return !DU::getProjectPath().empty() && byMode(stillAnimation, false);
+        return DU::getProjectPath().empty() ? noProject : byMode(noProject);
     case itemRule::createNew:
-        return mode == DU::MAIN_MODE_TEXTURE || mode == DU::MAIN_MODE_BODY_PART || stillAnimation;
+        if (mode == DU::MAIN_MODE_TEXTURE || mode == DU::MAIN_MODE_BODY_PART) return ok;
+        return playing ? stopPlayback : editSubMode ? finishEdit : ok;
     case itemRule::remove:
-        if (mode == DU::MAIN_MODE_BODY_PART) return checkMyDelete();
-        return mode != DU::MAIN_MODE_TEXTURE && mode != DU::MAIN_MODE_FULL_BODY;
+        if (mode == DU::MAIN_MODE_BODY_PART)
+            return window.checkMyDelete() ? ok
+                   : boneEditMode == 3 ? leaveTest
+                   : boneEditMode == 2 ? QString("Select a bone first.")
+                                       : QString("Select a region first.");
+        return mode == DU::MAIN_MODE_TEXTURE || animating ? QString("Delete works on the Rig page.") : ok;
     case itemRule::modeSwitch:
-        return !editSubMode;
+        return editSubMode ? finishEdit : ok;
     case itemRule::animateMode:
-        return !editSubMode && hasPoseableRig();
+        if (editSubMode) return finishEdit;
+        return poseableRig ? ok
+                                : QString("Animate needs a rig with regions and bones: add regions and draw "
+                                          "bones on the Rig page first.");
     case itemRule::meshTools:
-        return mode == DU::MAIN_MODE_TEXTURE;
+        return mode == DU::MAIN_MODE_TEXTURE ? ok : QString("Only on the Meshing page.");
     case itemRule::regionRigTools:
-        return mode == DU::MAIN_MODE_BODY_PART && boneEditMode == 1;
+        return mode == DU::MAIN_MODE_BODY_PART && boneEditMode == 1 ? ok
+                                                                    : QString("Only on the Rig page in Region mode.");
     case itemRule::boneRigTools:
-        return mode == DU::MAIN_MODE_BODY_PART && boneEditMode == 2;
+        return mode == DU::MAIN_MODE_BODY_PART && boneEditMode == 2 ? ok
+                                                                    : QString("Only on the Rig page in Bone mode.");
     case itemRule::byMenuChecks: {
         const QString name = item->objectName();
-        if (name.startsWith("rigActionsSwitch")) return checkRigSwitchModeMenu(item);
-        if (name.startsWith("rigActions")) return checkRigBoneMenu(item);
-        return checkAnimationClipboardMenuStates(item);
+        if (name.startsWith("rigActionsSwitch")) {
+            if (window.checkRigSwitchModeMenu(item)) return ok;
+            return mode != DU::MAIN_MODE_BODY_PART ? QString("Only on the Rig page.")
+                                                   : QString("The rig can be tested once its bones weight regions.");
+        }
+        if (name.startsWith("rigActions")) {
+            if (window.checkRigBoneMenu(item)) return ok;
+            return mode != DU::MAIN_MODE_BODY_PART || boneEditMode != 2 ? QString("Only on the Rig page in Bone mode.")
+                                                                        : QString("Select a bone first.");
+        }
+        if (window.checkAnimationClipboardMenuStates(item)) return ok;
+        if (!animating) return onAnimatePage;
+        return name == "animatePasteKnotsItem" ? QString("Copy or cut knots in the timeline first.")
+                                               : QString("Select knots in the timeline first.");
     }
     case itemRule::playback: {
-        if (!animating) return false;
+        if (!animating) return onAnimatePage;
         const std::string name = item->objectName().toStdString();
-        return !playing || name == "animateActionsPlayStartStopItem" || name == "animateActionsJumpStartItem" ||
-               name == "animateActionsJumpEndItem";
+        const bool whilePlaying = name == "animateActionsPlayStartStopItem" || name == "animateActionsJumpStartItem" ||
+                                  name == "animateActionsJumpEndItem";
+        return playing && !whilePlaying ? stopPlayback : ok;
     }
     case itemRule::loopTools:
-        return animationStopped && !rig_render_view->getAnimationAnalysisOn();
+        if (const QString refusal = whileStopped(); !refusal.isEmpty()) return refusal;
+        return canvas->getAnimationAnalysisOn() ? QString("Turn the loop analysis off first.") : ok;
     case itemRule::animationStopped:
-        return animationStopped;
+        return whileStopped();
     case itemRule::rigModeOnly:
-        return mode == DU::MAIN_MODE_BODY_PART;
+        return mode == DU::MAIN_MODE_BODY_PART ? ok : QString("Only on the Rig page.");
     case itemRule::animateModeOnly:
-        return animating;
+        return animating ? ok : onAnimatePage;
     case itemRule::nudgeAndTransform: {
-        if (mode == DU::MAIN_MODE_BODY_PART) return boneEditMode == 1;
-        if (!animating) return false;
+        if (mode == DU::MAIN_MODE_BODY_PART) return boneEditMode == 1 ? ok : QString("Only in Region mode.");
+        if (!animating) return "Only on the Rig and Animate pages.";
         const std::string name = item->objectName().toStdString();
         const bool nudgeOrSwitch = name.starts_with("rigActionsNudge") || name == "rigActionsSwitchTransformItem";
-        return nudgeOrSwitch && rigMode == rigModes::kBones;
+        if (!nudgeOrSwitch) return "Only on the Rig page.";
+        return rigMode == rigModes::kBones ? ok : QString("Only in the canvas's bones mode.");
     }
     case itemRule::removeSelectedKnots:
-        return animationStopped && timeline_view->getKnotHolderView()->hasSelectedKnots();
+        if (const QString refusal = whileStopped(); !refusal.isEmpty()) return refusal;
+        return window.getTimelineView()->getKnotHolderView()->hasSelectedKnots() ? ok
+                                                                      : QString("Select knots in the timeline first.");
     case itemRule::always:
-        return true;
+        return ok;
     case itemRule::never:
-        return false;
+        return "Not available.";
     }
-    return true;
+    return ok;
+}
+
+} // namespace
+
+bool MainWindowController::validateMenuItem(const QAction* item) const
+{
+    return item && refusalOf(*this, item, hasPoseableRig()).isEmpty();
 }
 
 void MainWindowController::installMenuValidation(QMenu* menu)
@@ -228,9 +277,10 @@ void MainWindowController::installMenuValidation(QMenu* menu)
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         for (QAction* item : menu->actions()) {
             if (item->isSeparator() || item->menu()) continue;
-            const QString missing = getMissingTarget(item);
-            item->setToolTip(missing.isEmpty() ? QString() : QString("Not available yet: %1 is not built.").arg(missing));
-            item->setEnabled(validateMenuItem(item));
+            // A disabled item says why in its tip.
+            const QString refusal = refusalOf(*this, item, hasPoseableRig());
+            item->setToolTip(refusal);
+            item->setEnabled(refusal.isEmpty());
         }
     });
     connect(menu, &QMenu::aboutToHide, this, [menu] {
@@ -516,7 +566,7 @@ void MainWindowController::createMotionEnhanceMenu(QMenu* animate)
     const auto motors = meshBoneUtil::getForwardBoneMotors();
     for (std::size_t i = 0; i < motors.size(); ++i) {
         QAction* item = enhance->addAction(QString::fromStdString(motors[i]->getDisplayName()));
-        item->setObjectName(QString("animateMotionEnhanceMotor%1").arg(i));
+        item->setObjectName(QString("%1%2").arg(kMotionEnhanceItemPrefix).arg(i));
         connect(item, &QAction::triggered, this, [this, item] {
             if (validateMenuItem(item)) myAnimMotionEnhanceMotor(item);
         });
@@ -568,11 +618,7 @@ void MainWindowController::explainRefusedMenuItem(QAction* item)
     updateRigMenuStates();
     updateRigSwitchMenuStates();
     const QString title = QString(item->text()).remove('&');
-    if (item->objectName() == "animateItem")
-        statusBar()->showMessage("Animate needs a rig with regions and bones: add regions and draw bones on the Rig "
-                                 "page first.");
-    else
-        statusBar()->showMessage("\"" + title + "\" is not available here.");
+    statusBar()->showMessage("\"" + title + "\": " + refusalOf(*this, item, hasPoseableRig()));
 }
 
 void MainWindowController::updateModeMenuStates()

@@ -442,19 +442,34 @@ void MainWindowController::myRigMenuTransfer()
     DU::getUndoStates()[DU::UNDO_RIG].push_back(std::move(before));
 }
 
+namespace {
+
+// Saves into the folder; the status bar says whether it was saved, had nothing to save or failed.
+void saveAndReport(MainWindowController& window, const std::string& folder)
+{
+    const bool changed = DU::getProjectChanged() || folder != DU::getProjectPath();
+    std::string message;
+    if (!window.saveProjectFromPath(folder))
+        message = "Not saved: the project could not be written to " + folder;
+    else if (changed)
+        message = "Saved " + folder;
+    else
+        message = "Nothing to save: no change since the last save of " + folder;
+    window.statusBar()->showMessage(QString::fromStdString(message));
+}
+
+} // namespace
+
 void MainWindowController::saveDocument()
 {
-    const std::string folder = DU::getProjectPath();
-    statusBar()->showMessage(QString::fromStdString(saveProjectFromPath(folder) ? "Saved " + folder
-                                                                                : "Not saved: " + folder));
+    saveAndReport(*this, DU::getProjectPath());
 }
 
 void MainWindowController::saveDocumentAs()
 {
     const std::string folder = pickProjectFolder(this, true);
     if (folder.empty()) return;
-    statusBar()->showMessage(QString::fromStdString(saveProjectFromPath(folder) ? "Saved " + folder
-                                                                                : "Not saved: " + folder));
+    saveAndReport(*this, folder);
 }
 
 void MainWindowController::restorePrevious()

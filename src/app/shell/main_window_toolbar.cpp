@@ -21,8 +21,10 @@
 #include "app/editing/texture_region_poly_view.h"
 #include "app/editing/texture_regions_window.h"
 #include "app/outline/parts_view.h"
+#include "app/outline/rig_build_lists.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/disabled_tips.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/interface_helpers.h"
 #include "app/shell/main_mode_popover.h"
@@ -79,6 +81,9 @@ struct toolbarItemSpec {
     // What the item's command needs that is not built yet; null when it works.
     const char* missing;
 };
+
+// The tip of what the meshing page's edit modes hold off.
+constexpr const char* kFinishMeshEdit = "Finish the mesh edit first: the bar beside the canvas ends it.";
 
 constexpr const char* kMainMode = "MAIN_APP_TOOLBAR_MAIN_MODE_ID";
 constexpr const char* kBoneModeEdit = "MAIN_APP_TOOLBAR_BONE_MODE_EDIT_ID";
@@ -141,15 +146,17 @@ const toolbarItemSpec* findItem(const QString& identifier)
     return nullptr;
 }
 
-QString notBuiltTip(const char* missing)
+QString notBuiltTip(const QString& missing)
 {
     return QString("Not available yet: %1 is not built.").arg(missing);
 }
 
-// Enables the control unless its command is not built.
-void enableControl(QWidget* control, bool flag)
+// Enables the control unless its command is not built; a control held off says why in its tip.
+void enableControl(QWidget* control, bool flag, const QString& whyDisabled = QString())
 {
-    if (control) control->setEnabled(flag && control->property("missingTarget").toString().isEmpty());
+    if (!control) return;
+    const QString missing = control->property("missingTarget").toString();
+    enableSayingWhy(control, flag && missing.isEmpty(), missing.isEmpty() ? whyDisabled : notBuiltTip(missing));
 }
 
 // A menu at the button's lower left, as the toolbar's pop-up menus open, its items the
@@ -271,20 +278,20 @@ QAction* MainWindowController::insertToolbarItem(const QString& identifier, int 
         auto* segments = new segmentedControl(QString(spec->title).split('|'), kSegmentWidth, spec->height,
                                               identifier != kBoneModeEdit);
         if (identifier == kBoneModeEdit) {
-            segments->setEnabledForSegment(false, 2);
             segments->setSelectedSegment(0);
             connect(segments, &segmentedControl::segmentChosen, this, [this, segments] { boneModeSelect(segments); });
             boneModeSegmentControl = segments;
+            enableSegmentSayingWhy(segments, 2, false, kRigTestNeedsRegionsAndBones);
         } else if (identifier == kBoneTransform) {
             segments->setSelectedSegment(bone_render_view->getTransformMode() - 1);
             connect(segments, &segmentedControl::segmentChosen, this,
                     [this, segments] { transformBoneRegion(segments); });
             region_tranform_segment = segments;
         } else if (identifier == kBoneEdit) {
-            segments->setEnabledForSegment(false, 2);
             segments->setSelectedSegment(1);
             connect(segments, &segmentedControl::segmentChosen, this, [this, segments] { boneEditMode(segments); });
             boneEditSegmentControl = segments;
+            enableSegmentSayingWhy(segments, 2, false, kWeightingNeedsABone);
         } else {
             segments->setSelectedSegment(1);
             connect(segments, &segmentedControl::segmentChosen, this, [this, segments] { boneWeightMode(segments); });
@@ -314,13 +321,10 @@ QAction* MainWindowController::insertToolbarItem(const QString& identifier, int 
         break;
     }
 
-    QString toolTip = spec->toolTip;
-    if (spec->missing) {
-        control->setProperty("missingTarget", spec->missing);
-        toolTip += "\n" + notBuiltTip(spec->missing);
-    }
-    control->setToolTip(toolTip);
+    control->setToolTip(spec->toolTip);
+    if (spec->missing) control->setProperty("missingTarget", spec->missing);
     enableControl(control, true);
+    const QString toolTip = control->toolTip();
 
     // Every button item takes the same room; a segmented one its fixed width at its own height.
     auto* holder = new QWidget;
@@ -384,7 +388,7 @@ void MainWindowController::enableToolbarItems(bool flag)
 {
     for (QAction* item : mainToolBar->actions())
         for (QWidget* control : mainToolBar->widgetForAction(item)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            enableControl(control, flag);
+            enableControl(control, flag, kFinishMeshEdit);
 }
 
 void MainWindowController::createMainModeToolBar()
@@ -592,7 +596,7 @@ void MainWindowController::myToolsMenuMeshImagerPacker()
 void MainWindowController::remeshSelectionBtnClick()
 {
     enableToolbarItems(false);
-    texture_regions_view->setEnabled(false);
+    enableSayingWhy(texture_regions_view, false, kFinishMeshEdit);
     texture_region_edit_holder_view->setTab(kBoundaryRemeshBar);
     texture_render_view->visAllRegionRenders();
     texture_render_view->setMeshMode(TextureGridRenderView::kBoundaryRemesh);
@@ -601,7 +605,7 @@ void MainWindowController::remeshSelectionBtnClick()
 void MainWindowController::switchTextureSculptMeshMode()
 {
     enableToolbarItems(false);
-    texture_regions_view->setEnabled(false);
+    enableSayingWhy(texture_regions_view, false, kFinishMeshEdit);
     texture_region_edit_holder_view->setTab(kSculptBar);
     texture_render_view->setMeshMode(TextureGridRenderView::kSculptAdd);
 }
@@ -609,7 +613,7 @@ void MainWindowController::switchTextureSculptMeshMode()
 void MainWindowController::switchTextureCustomPolyMeshMode(int editMode)
 {
     enableToolbarItems(false);
-    texture_regions_view->setEnabled(false);
+    enableSayingWhy(texture_regions_view, false, kFinishMeshEdit);
     texture_region_edit_holder_view->setTab(kPolyBar);
     if (auto* bar = qobject_cast<TextureRegionPolyView*>(texture_region_edit_holder_view->getTabSubview(kPolyBar))) {
         bar->acceptPolyCustom(editMode == 0);
@@ -630,7 +634,7 @@ void MainWindowController::restoreNormalTextureMeshMode()
 {
     QMetaObject::invokeMethod(this, [this] {
         enableToolbarItems(true);
-        texture_regions_view->setEnabled(true);
+        enableSayingWhy(texture_regions_view, true, QString());
         texture_region_edit_holder_view->setTab(kRegionEditBar);
         texture_render_view->setMeshMode(TextureGridRenderView::kSelect);
         texture_render_view->invisAllRegionRenders();
@@ -751,6 +755,8 @@ void MainWindowController::boneEditMode(segmentedControl* control)
         insertToolbarItem(kBoneWeightMode, -1);
     }
     rig_build_modes->setBoneSubmode(BoneRenderView::kAddBones + segment);
+    // New bones weight the region chosen in the bones panel.
+    if (bone_bone_view) bone_bone_view->enableRegionCreateCombo(segment == 0);
     boneSplitView->adjustSubviews();
     updateRigMenuStates();
 }
@@ -775,7 +781,7 @@ void MainWindowController::swapBoneSplitView(int panel)
 
 void MainWindowController::setEnableBoneWeightMode(bool flag)
 {
-    if (boneEditSegmentControl) boneEditSegmentControl->setEnabledForSegment(flag, 2);
+    enableSegmentSayingWhy(boneEditSegmentControl, 2, flag, kWeightingNeedsABone);
 }
 
 void MainWindowController::resetBoneEditSegmentControl()
@@ -785,7 +791,7 @@ void MainWindowController::resetBoneEditSegmentControl()
     case 1:
         if (!boneEditSegmentControl) return;
         boneEditSegmentControl->setSelectedSegment(1);
-        boneEditSegmentControl->setEnabledForSegment(false, 2);
+        setEnableBoneWeightMode(false);
         boneEditMode(boneEditSegmentControl);
         break;
     case 0:
