@@ -173,10 +173,12 @@ void WinSplineControlsModule::drawPanels(NVGcontext* vg, float viewWidth, float 
         tvk::gl::setViewport(int(panel.originX * pixelRatio), int((panel.originY + vertScroll) * pixelRatio),
                              int(w * pixelRatio), int(h * pixelRatio));
         panel.setSize(w, h);
+        // One frame for the row and its label: each frame ends in a vertex upload that waits
+        // for the GL to finish drawing the frame before it.
         nvgBeginFrame(vg, w, h, pixelRatio);
+        nvgSave(vg);
         panel.draw();
-        nvgEndFrame(vg);
-        nvgBeginFrame(vg, w, h, pixelRatio);
+        nvgRestore(vg);
         panel.drawLabel();
         nvgEndFrame(vg);
     };
