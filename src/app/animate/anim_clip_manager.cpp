@@ -11,6 +11,7 @@
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/post_notification.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 
@@ -32,11 +33,6 @@ std::string upper(std::string text)
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     return text;
-}
-
-void post(const char* name, const void* object)
-{
-    tvk::NotificationCenter::defaultCenter().postNotificationName(name, object);
 }
 
 // OK and Cancel with the question: true for OK.
@@ -79,7 +75,8 @@ AnimClipManagerWindowController::AnimClipManagerWindowController(QWidget* parent
     cancelBtn = button("cancelBtn", "Cancel");
     layout->addLayout(buttons);
 
-    connect(clipListView, &QListWidget::itemSelectionChanged, this, [this] { tableViewSelectionDidChange(); });
+    connect(clipListView, &QListWidget::itemSelectionChanged, this,
+            [this] { tableViewSelectionDidChange(); });
     connect(clipListView, &QListWidget::itemDoubleClicked, this, [this] {
         if (clipListView->currentRow() >= 0) loadClick();
     });
@@ -164,9 +161,9 @@ void AnimClipManagerWindowController::closeChange(const std::string& name)
     }
     done(kSheetClosed);
     resetUI();
-    post(MAIN_NOTIFY_ANIM_CLIP_CHANGE, this);
-    post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
-    post(MAIN_NOTIFY_GUIDE_USER_SELECTION_CHANGE, this);
+    tvk::postNotification(MAIN_NOTIFY_ANIM_CLIP_CHANGE, this);
+    tvk::postNotification(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
+    tvk::postNotification(MAIN_NOTIFY_GUIDE_USER_SELECTION_CHANGE, this);
 }
 
 void AnimClipManagerWindowController::loadClick()
@@ -174,11 +171,12 @@ void AnimClipManagerWindowController::loadClick()
     const std::string name = selectedName();
     if (name.empty() || !ask("Load this animation clip?")) return;
     openChange();
-    post(MAIN_NOTIFY_REMOVE_PROPERTY_VIEW_DATA, this);
+    tvk::postNotification(MAIN_NOTIFY_REMOVE_PROPERTY_VIEW_DATA, this);
     if (DU::switchAnimClip(name, true))
         closeChange(name);
     else
-        DrovaneMacLayer::showErrorAlert("Unable to Load Clip", "The clip \"" + name + "\" could not be read.");
+        DrovaneMacLayer::showErrorAlert("Unable to Load Clip",
+                                        "The clip \"" + name + "\" could not be read.");
     drawRigCanvas();
 }
 
@@ -189,7 +187,7 @@ void AnimClipManagerWindowController::createClick()
     if (text.empty()) return;
     openChange();
     if (DU::createAnimClip(text)) {
-        post(MAIN_NOTIFY_REMOVE_PROPERTY_VIEW_DATA, this);
+        tvk::postNotification(MAIN_NOTIFY_REMOVE_PROPERTY_VIEW_DATA, this);
         closeChange(text);
     }
     drawRigCanvas();
@@ -199,15 +197,15 @@ void AnimClipManagerWindowController::duplicateClick()
 {
     const std::string source = selectedName();
     if (source.empty()) return;
-    const std::string text =
-        DrovaneMacLayer::runTextInputAlert("Enter name of duplicated animation clip:", DU::makeUniqueClipName());
+    const std::string text = DrovaneMacLayer::runTextInputAlert("Enter name of duplicated animation clip:",
+                                                                DU::makeUniqueClipName());
     if (text.empty()) return;
     // A taken name is refused before anything is switched: loading the source first would
     // leave its motors live under the other clip's name.
     if (DU::hasAnimClip(text)) return;
     openChange();
     if (DU::switchAnimClip(source, true) && DU::duplicateAnimClip(text)) {
-        post(MAIN_NOTIFY_REMOVE_PROPERTY_VIEW_DATA, this);
+        tvk::postNotification(MAIN_NOTIFY_REMOVE_PROPERTY_VIEW_DATA, this);
         closeChange(text);
     }
     drawRigCanvas();
@@ -257,7 +255,8 @@ void AnimClipViewController::updateUI()
 void AnimClipViewController::clipClick()
 {
     AppDelegate* delegate = getAppDelegate();
-    AnimClipManagerWindowController* manager = delegate ? delegate->getAnimClipManagerWindowController() : nullptr;
+    AnimClipManagerWindowController* manager =
+        delegate ? delegate->getAnimClipManagerWindowController() : nullptr;
     if (!manager) return;
     manager->reloadData();
     showAsSheet(manager, window());

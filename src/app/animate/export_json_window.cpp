@@ -23,8 +23,8 @@
 #include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/drovane_mac_layer.h"
-#include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/post_notification.h"
 #include "render/render_pose_mesh_entity.h"
 #include "runtime/alembic_export.h"
 #include "runtime/clip_metadata.h"
@@ -55,11 +55,6 @@ namespace {
 
 constexpr float kAlembicLayerStep = 0.05f;
 
-void post(const char* name, const void* object)
-{
-    tvk::NotificationCenter::defaultCenter().postNotificationName(name, object);
-}
-
 QLineEdit* numberField(QWidget* parent, const char* name, const QString& text)
 {
     auto* field = new QLineEdit(text, parent);
@@ -89,7 +84,8 @@ ExportJSONWindowController::ExportJSONWindowController(QWidget* parent) : QDialo
     scaleText->setToolTip("Scale applied to the exported point positions.");
     gapText = numberField(this, "gapText", "1");
     gapText->setToolTip("The runtime JSON keeps every n-th frame (1 keeps them all).");
-    packGapText = numberField(this, "packGapText", QString::number(std::clamp(DU::getPackGapStep(), 1, kMaxPackGap)));
+    packGapText =
+        numberField(this, "packGapText", QString::number(std::clamp(DU::getPackGapStep(), 1, kMaxPackGap)));
     packGapText->setToolTip("The packed file and the Alembic scene keep every n-th frame (1 to 20).");
     packUVCheck->setChecked(DU::getPackUV());
     packColorCheck->setChecked(DU::getPackColor());
@@ -100,9 +96,10 @@ ExportJSONWindowController::ExportJSONWindowController(QWidget* parent) : QDialo
     cancelBtn = new QPushButton("Close", this);
     cancelBtn->setObjectName("cancelBtn");
 
-    auto* intro = new QLabel("Writes the character and every clip into a .TvkExport folder: the runtime JSON, its "
-                             "picture, the flat binary, the packed file, an Alembic scene and the metadata.",
-                             this);
+    auto* intro =
+        new QLabel("Writes the character and every clip into a .TvkExport folder: the runtime JSON, its "
+                   "picture, the flat binary, the packed file, an Alembic scene and the metadata.",
+                   this);
     intro->setWordWrap(true);
     auto* form = new QFormLayout;
     form->addRow("Scale:", scaleText);
@@ -140,9 +137,9 @@ std::string ExportJSONWindowController::exportBaseName(const std::string& folder
 exportFileNames ExportJSONWindowController::exportFilesIn(const std::string& folder)
 {
     const std::string stem = folder + "/" + exportBaseName(folder);
-    return {stem + "_character_data.json",          stem + "_character_img.png",
-            stem + "_character_data.bytes",         stem + "_character_data.tarvick_pack",
-            stem + "_character_data.abc",           stem + "_character_data_meta.mdata"};
+    return {stem + "_character_data.json",  stem + "_character_img.png",
+            stem + "_character_data.bytes", stem + "_character_data.tarvick_pack",
+            stem + "_character_data.abc",   stem + "_character_data_meta.mdata"};
 }
 
 void ExportJSONWindowController::setJsonExportEnable(bool flag)
@@ -221,7 +218,8 @@ bool ExportJSONWindowController::exportResClick()
     return true;
 }
 
-std::string ExportJSONWindowController::writeRuntimeCompanions(const exportFileNames& files, bool premultipliedAlpha,
+std::string ExportJSONWindowController::writeRuntimeCompanions(const exportFileNames& files,
+                                                               bool premultipliedAlpha,
                                                                std::vector<std::string>& written)
 {
     std::string failure;
@@ -233,8 +231,9 @@ std::string ExportJSONWindowController::writeRuntimeCompanions(const exportFileN
     };
     if (!files.flat.empty() && !files.pack.empty()) {
         writeOne(convertJSONToFlatBinary(files.json, files.flat), files.flat, "flat binary");
-        writeOne(TarvickModule::exportTarvickPack(files.json, files.pack, "", DU::getPackUV(), DU::getPackColor(),
-                                                  DU::getPackGapStep(), 0, premultipliedAlpha),
+        writeOne(TarvickModule::exportTarvickPack(files.json, files.pack, "", DU::getPackUV(),
+                                                  DU::getPackColor(), DU::getPackGapStep(), 0,
+                                                  premultipliedAlpha),
                  files.pack, "packed file");
         writeOne(TarvickModule::exportAlembic(files.json, files.alembic, DU::getPackGapStep(), 1.0f,
                                               kAlembicLayerStep),
@@ -282,14 +281,14 @@ bool ExportJSONWindowController::exportIntoFolder(const std::string& folder)
         return false;
     }
     const exportFileNames files = exportFilesIn(folder);
-    return exportToJson(files.json, files.image, scaleText->text().toFloat(), files.flat, files.pack, files.alembic,
-                        files.meta, gapStep());
+    return exportToJson(files.json, files.image, scaleText->text().toFloat(), files.flat, files.pack,
+                        files.alembic, files.meta, gapStep());
 }
 
-bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const std::string& imageFile, float scale,
-                                              const std::string& flatFile, const std::string& packFile,
-                                              const std::string& alembicFile, const std::string& metaFile,
-                                              int gapStep)
+bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const std::string& imageFile,
+                                              float scale, const std::string& flatFile,
+                                              const std::string& packFile, const std::string& alembicFile,
+                                              const std::string& metaFile, int gapStep)
 {
     MainWindowController* window = getMainWindowController();
     RigRenderView* canvas = getMainRigRenderView();
@@ -326,18 +325,19 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
         canvas->runUnderDrawLock([&] {
             meshBoneUtil::recomputeCaches(
                 start, end, entity->getBoneCacheManager(), entity->getBonesMotorManager(),
-                entity->getDisplacementCacheManager(), entity->getUVWarpCacheManager(), entity->getOpacityCacheManager(),
-                entity->getDeformMotorManager(), entity->getUVMotorManager(), entity->getWarpMotorManager(),
-                entity->getOpacityMotorManager(), entity->getForceFieldMotorManager(),
-                DU::getControllerMotorManager().get(), posed.getRootBone(), posed.getBonesMap(), posed.getRegionsMap(),
-                true);
+                entity->getDisplacementCacheManager(), entity->getUVWarpCacheManager(),
+                entity->getOpacityCacheManager(), entity->getDeformMotorManager(),
+                entity->getUVMotorManager(), entity->getWarpMotorManager(), entity->getOpacityMotorManager(),
+                entity->getForceFieldMotorManager(), DU::getControllerMotorManager().get(),
+                posed.getRootBone(), posed.getBonesMap(), posed.getRegionsMap(), true);
         });
         // A range set for the export replaces the clip's own.
         const auto listed = ranges.find(name);
         const int32_t from = listed != ranges.end() ? listed->second.first : start;
         const int32_t to = listed != ranges.end() ? listed->second.second : end;
         packets.emplace_back(*entity->getBoneCacheManager(), *entity->getDisplacementCacheManager(),
-                             *entity->getUVWarpCacheManager(), *entity->getOpacityCacheManager(), name, from, to);
+                             *entity->getUVWarpCacheManager(), *entity->getOpacityCacheManager(), name, from,
+                             to);
     }
 
     std::vector<std::string> written;
@@ -351,35 +351,38 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
             written.push_back(imageFile);
     }
     if (failure.empty() && entity) {
-        const std::vector<float> uvs(entity->getUVs(), entity->getUVs() + 2 * std::size_t(entity->getPointCount()));
+        const std::vector<float> uvs(entity->getUVs(),
+                                     entity->getUVs() + 2 * std::size_t(entity->getPointCount()));
         if (writeRuntimeJSON(packets, *entity->getRenderCompositions().front(), entity->getIndexCount(),
                              entity->getPointCount(), reinterpret_cast<const int*>(entity->getIndices()),
-                             entity->getPoints(), scale, uvs.data(), jsonFile, fullPrecisionBtn->isChecked(), {},
-                             *DU::getAnchorPointHolder(), counterClockwiseBtn->isChecked(), gapStep))
+                             entity->getPoints(), scale, uvs.data(), jsonFile, fullPrecisionBtn->isChecked(),
+                             {}, *DU::getAnchorPointHolder(), counterClockwiseBtn->isChecked(), gapStep))
             written.push_back(jsonFile);
         else
             failure = "The runtime JSON could not be written to " + jsonFile + ".";
     }
     if (failure.empty())
-        failure = writeRuntimeCompanions({jsonFile, imageFile, flatFile, packFile, alembicFile, metaFile}, false,
-                                         written);
+        failure = writeRuntimeCompanions({jsonFile, imageFile, flatFile, packFile, alembicFile, metaFile},
+                                         false, written);
 
     // Back to the clip and frame the user was on.
-    if (!previousClip.empty() && DU::switchAnimClip(previousClip, true)) DU::setActiveClipByName(previousClip);
+    if (!previousClip.empty() && DU::switchAnimClip(previousClip, true))
+        DU::setActiveClipByName(previousClip);
     DU::setCurrentTime(previousFrame);
     canvas->tryInstantCreatePose();
     canvas->updateToTime(float(DU::getCurrentTime()));
     // The clip's motors were read again: the key rows find theirs anew.
-    post(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, this);
-    post(MAIN_NOTIFY_ANIM_CLIP_CHANGE, this);
+    tvk::postNotification(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, this);
+    tvk::postNotification(MAIN_NOTIFY_ANIM_CLIP_CHANGE, this);
     canvas->setDrawActive(true);
     enableUI(true);
 
     const bool ok = failure.empty();
     if (ok) {
         const std::filesystem::path folder = std::filesystem::path(jsonFile).parent_path();
-        last_message = "Exported " + std::to_string(packets.size()) + (packets.size() == 1 ? " clip" : " clips") +
-                       " as " + std::to_string(written.size()) + " files into " + folder.string();
+        last_message = "Exported " + std::to_string(packets.size()) +
+                       (packets.size() == 1 ? " clip" : " clips") + " as " + std::to_string(written.size()) +
+                       " files into " + folder.string();
     } else {
         last_message = "Export failed: " + failure;
         DrovaneMacLayer::showErrorAlert("Error in Export", failure);

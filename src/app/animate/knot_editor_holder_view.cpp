@@ -22,6 +22,7 @@
 #include "motors/scene/mesh_uv_swap_motor.h"
 #include "motors/scene/sound_motor.h"
 #include "motors/scene/sound_motor_manager.h"
+#include "platform/dispatch.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -32,15 +33,13 @@
 #include "state/hot_keys.h"
 #include "state/knot_editing.h"
 
-#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -60,11 +59,6 @@ constexpr int kHeaderHeight = 20;
 float scrollValue(const QScrollBar* bar)
 {
     return float(bar->value()) / float(kScrollSteps);
-}
-
-bool onMainThread()
-{
-    return QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 // Every motor of the live clip whose curves the rows may show.
@@ -232,7 +226,8 @@ KnotEditorHolderView::KnotEditorHolderView(QWidget* parent) : QWidget(parent)
 
 void KnotEditorHolderView::createToolbar()
 {
-    auto button = [this](const char* name, const char* image, const char* tip, void (KnotEditorHolderView::*action)()) {
+    auto button = [this](const char* name, const char* image, const char* tip,
+                         void (KnotEditorHolderView::*action)()) {
         auto* made = new QToolButton(this);
         made->setObjectName(name);
         made->setIcon(motorPanelImage(image));
@@ -246,12 +241,14 @@ void KnotEditorHolderView::createToolbar()
                        &KnotEditorHolderView::clearClick);
     remove_btn = button("remove_btn", "ui-toolbar-delete-button.png", "Delete Key Knot.",
                         &KnotEditorHolderView::tryRemoveSelectedKnot);
-    copyBtn = button("copyBtn", "ui-toolbar-copy-button.png", "Copy Selected Key Knots.", &KnotEditorHolderView::copyClick);
-    cutBtn = button("cutBtn", "ui-toolbar-cut-button.png", "Cut Selected Key Knots.", &KnotEditorHolderView::cutClick);
-    pasteBtn =
-        button("pasteBtn", "ui-toolbar-paste-button.png", "Paste Selected Key Knots.", &KnotEditorHolderView::pasteClick);
-    shiftBtn =
-        button("shiftBtn", "ui-toolbar-shift-button.png", "Shift Selected Key Knots.", &KnotEditorHolderView::shiftClick);
+    copyBtn = button("copyBtn", "ui-toolbar-copy-button.png", "Copy Selected Key Knots.",
+                     &KnotEditorHolderView::copyClick);
+    cutBtn = button("cutBtn", "ui-toolbar-cut-button.png", "Cut Selected Key Knots.",
+                    &KnotEditorHolderView::cutClick);
+    pasteBtn = button("pasteBtn", "ui-toolbar-paste-button.png", "Paste Selected Key Knots.",
+                      &KnotEditorHolderView::pasteClick);
+    shiftBtn = button("shiftBtn", "ui-toolbar-shift-button.png", "Shift Selected Key Knots.",
+                      &KnotEditorHolderView::shiftClick);
     retimeBtn = button("retimeBtn", "ui-toolbar-retime-button.png", "Retime Selected Key Knots.",
                        &KnotEditorHolderView::retimeClick);
     focusBtn = button("focusBtn", "ui-toolbar-focus.png", "Scroll to current time.",
@@ -324,7 +321,8 @@ float KnotEditorHolderView::surfaceHeight() const
 bool KnotEditorHolderView::addInterpolateManager(interpolatorManager* motor)
 {
     if (!motor) return false;
-    if (std::find(interpolate_managers.begin(), interpolate_managers.end(), motor) != interpolate_managers.end())
+    if (std::find(interpolate_managers.begin(), interpolate_managers.end(), motor) !=
+        interpolate_managers.end())
         return false;
     interpolate_managers.push_back(motor);
     return true;
@@ -420,14 +418,17 @@ std::vector<interpolatorManager*> KnotEditorHolderView::refindManagers() const
 {
     const std::vector<DU::namedMotor> live = liveMotors();
     auto isLive = [&](const interpolatorManager* motor) {
-        return std::any_of(live.begin(), live.end(), [motor](const DU::namedMotor& named) { return named.motor == motor; });
+        return std::any_of(live.begin(), live.end(),
+                           [motor](const DU::namedMotor& named) { return named.motor == motor; });
     };
     auto findLive = [&](const WinSplineKnots& row) -> interpolatorManager* {
         for (const DU::namedMotor& named : live)
-            if (named.name == row.getMotorName() && AppSideUtil::getMotorGroupWord(named.motor) == row.getMotorGroup())
+            if (named.name == row.getMotorName() &&
+                AppSideUtil::getMotorGroupWord(named.motor) == row.getMotorGroup())
                 return named.motor;
         for (const DU::namedMotor& named : live)
-            if (named.motor->id == row.getMotorId() && AppSideUtil::getMotorGroupWord(named.motor) == row.getMotorGroup())
+            if (named.motor->id == row.getMotorId() &&
+                AppSideUtil::getMotorGroupWord(named.motor) == row.getMotorGroup())
                 return named.motor;
         return nullptr;
     };
@@ -471,8 +472,9 @@ std::string KnotEditorHolderView::getHighlightedMotorName() const
 
 void KnotEditorHolderView::refreshEditorViews()
 {
-    if (!onMainThread()) {
-        QMetaObject::invokeMethod(this, [this] { refreshEditorViews(); }, Qt::QueuedConnection);
+    if (!tvk::dispatch::isMainThread()) {
+        QMetaObject::invokeMethod(
+            this, [this] { refreshEditorViews(); }, Qt::QueuedConnection);
         return;
     }
     if (redraw_queued) return;
@@ -561,7 +563,8 @@ void KnotEditorHolderView::updateVertScroll()
 void KnotEditorHolderView::scrollToCurrentTime()
 {
     const int32_t current = DU::getCurrentTime();
-    if (!editor_views.empty() && editor_views.front()->isFrameVisible(current, float(gl_view->width()))) return;
+    if (!editor_views.empty() && editor_views.front()->isFrameVisible(current, float(gl_view->width())))
+        return;
     const auto [start, end] = DU::getGlobalTimeRange();
     // A range of one frame has nowhere to scroll.
     if (end > start) {
@@ -648,7 +651,8 @@ void KnotEditorHolderView::drawFramesUI(float width, float height)
         return;
     }
     for (const WinSplineKnots::frameCell& cell : {cells.front(), cells.back()})
-        widest = std::max(widest, nvgTextBounds(vg, 0.0f, 0.0f, std::to_string(cell.frame).c_str(), nullptr, nullptr));
+        widest = std::max(
+            widest, nvgTextBounds(vg, 0.0f, 0.0f, std::to_string(cell.frame).c_str(), nullptr, nullptr));
     int step = 1;
     for (int decade = 1, k = 0; float(step) * c < widest + 8.0f; ++k) {
         step = decade * (k % 3 == 0 ? 2 : k % 3 == 1 ? 5 : 10);
@@ -733,7 +737,8 @@ bool KnotEditorHolderView::eventFilter(QObject* watched, QEvent* event)
         // A plain key runs the hot key bound to it; the key goes on to the surface either way.
         auto* e = static_cast<QKeyEvent*>(event);
         const QString text = e->text();
-        if (!(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        if (!(e->modifiers() &
+              (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
             text.size() == 1)
             AppSideUtil::runHotKeyAction(int32_t(text.toLower().at(0).unicode()));
         return QWidget::eventFilter(watched, event);
@@ -805,7 +810,8 @@ void KnotEditorHolderView::keyClick()
     const std::string help =
         getMotorPropertyHelpHtml(typed ? row.getMotorTypeName() : std::string(), row.getPropertyName());
     if (!help.empty()) {
-        DataInputWindowController* input = getAppDelegate() ? getAppDelegate()->getDataInputWindow() : nullptr;
+        DataInputWindowController* input =
+            getAppDelegate() ? getAppDelegate()->getDataInputWindow() : nullptr;
         if (!input) return;
         input->initStartWithValue(QString::fromStdString(help), value);
         input->exec();
@@ -828,7 +834,8 @@ void KnotEditorHolderView::setKeyValueKnotFromInput(float value)
 {
     ensureLiveRows();
     if (single_editor_index < 0 || size_t(single_editor_index) >= editor_views.size()) return;
-    auto* bezier = dynamic_cast<bezierPathSplineInterpolator*>(editor_views[size_t(single_editor_index)]->getInterpolator());
+    auto* bezier = dynamic_cast<bezierPathSplineInterpolator*>(
+        editor_views[size_t(single_editor_index)]->getInterpolator());
     if (!bezier) return;
     const int32_t frame = single_val_index;
     auto key = [&] {

@@ -10,34 +10,20 @@
 #include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/toolbar_images.h"
+#include "platform/dispatch.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/post_notification.h"
 #include "state/drovane_utilities.h"
 
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
 namespace DU = DrovaneUtilities;
-
-namespace {
-
-bool onMainThread()
-{
-    return QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-void post(const char* name, const void* object)
-{
-    tvk::NotificationCenter::defaultCenter().postNotificationName(name, object);
-}
-
-} // namespace
 
 PlaybackView::PlaybackView(QWidget* parent) : QWidget(parent)
 {
@@ -150,8 +136,9 @@ int32_t PlaybackView::getSliderFrame() const
 void PlaybackView::setTime(int32_t frame)
 {
     // Widgets belong to the main thread: a call from elsewhere is handed over whole.
-    if (!onMainThread()) {
-        QMetaObject::invokeMethod(this, [this, frame] { setTime(frame); }, Qt::QueuedConnection);
+    if (!tvk::dispatch::isMainThread()) {
+        QMetaObject::invokeMethod(
+            this, [this, frame] { setTime(frame); }, Qt::QueuedConnection);
         return;
     }
     setSliderFromFrame(frame);
@@ -165,7 +152,7 @@ void PlaybackView::timeSliderChange()
     if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
     updateAnimateUIControls();
     updateFrameInfo();
-    post(MAIN_NOTIFY_USER_FRAME_CHANGE, this);
+    tvk::postNotification(MAIN_NOTIFY_USER_FRAME_CHANGE, this);
 }
 
 void PlaybackView::updateAnimateUIControls()
@@ -173,7 +160,8 @@ void PlaybackView::updateAnimateUIControls()
     RigRenderView* view = canvas();
     if (!view) return;
     view->safeUpdateRenderPose();
-    if (DU::getSelectedBoneMotor() && view->getRigMode() == rigModes::kBones) view->doSafeMotorSelectionChange();
+    if (DU::getSelectedBoneMotor() && view->getRigMode() == rigModes::kBones)
+        view->doSafeMotorSelectionChange();
 }
 
 void PlaybackView::delayRunUpdateAnimateUIControls()
@@ -183,8 +171,8 @@ void PlaybackView::delayRunUpdateAnimateUIControls()
 
 void PlaybackView::postUserFrameChange(bool withSelection)
 {
-    post(MAIN_NOTIFY_USER_FRAME_CHANGE, this);
-    if (withSelection) post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, this);
+    tvk::postNotification(MAIN_NOTIFY_USER_FRAME_CHANGE, this);
+    if (withSelection) tvk::postNotification(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, this);
 }
 
 void PlaybackView::backwardClick()
@@ -258,9 +246,9 @@ void PlaybackView::updateFrameInfo()
 
 void PlaybackView::enableUI(bool flag)
 {
-    for (QWidget* control : std::initializer_list<QWidget*>{playBtn, timeSlider, backSkipBtn, backwardBtn,
-                                                            forwardSkipBtn, forwardBtn, timeStartBtn, timeEndBtn,
-                                                            timeCurrentBtn, repeatBtn})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{playBtn, timeSlider, backSkipBtn, backwardBtn, forwardSkipBtn,
+                                         forwardBtn, timeStartBtn, timeEndBtn, timeCurrentBtn, repeatBtn})
         enableSayingWhy(control, flag, "Finish the task in progress first.");
 }
 
@@ -284,7 +272,7 @@ void PlaybackView::playClick()
                              static_cast<QWidget*>(backwardBtn), static_cast<QWidget*>(forwardSkipBtn),
                              static_cast<QWidget*>(forwardBtn)})
         enableSayingWhy(control, false, "Stop playback first.");
-    post(MAIN_NOTIFY_ANIM_START_PLAYING, this);
+    tvk::postNotification(MAIN_NOTIFY_ANIM_START_PLAYING, this);
     // The frame itself, not its label, which may not have caught up yet.
     store_play_time = DU::getCurrentTime();
 }
@@ -325,7 +313,7 @@ void PlaybackView::stopPlayingAndRestoreTime()
                              static_cast<QWidget*>(backwardBtn), static_cast<QWidget*>(forwardSkipBtn),
                              static_cast<QWidget*>(forwardBtn)})
         enableSayingWhy(control, true, QString());
-    post(MAIN_NOTIFY_ANIM_END_PLAYING, this);
+    tvk::postNotification(MAIN_NOTIFY_ANIM_END_PLAYING, this);
     postUserFrameChange(true);
     updateFrameInfo();
 }
@@ -338,7 +326,8 @@ bool PlaybackView::askFrame(const char* message, int32_t shown, int32_t& entered
     request.hasTextField = true;
     request.fieldText = std::to_string(shown);
     alertDialog alert(request, window());
-    if (auto* field = alert.findChild<QLineEdit*>("alertTextField")) field->setValidator(new NumbersOnly(field));
+    if (auto* field = alert.findChild<QLineEdit*>("alertTextField"))
+        field->setValidator(new NumbersOnly(field));
     alert.exec();
     if (alert.pressedButton() != 0) return false;
     // Empty text and a lone sign count as 0.

@@ -73,7 +73,8 @@ void PSDWindowController::loadFromFilename(const std::string& path)
             list_data.push_back(entry.name);
     }
     regionsList->clear();
-    for (const std::string& name : list_data) regionsList->addItem(QString::fromStdString(name));
+    for (const std::string& name : list_data)
+        regionsList->addItem(QString::fromStdString(name));
     selectAllItems();
 }
 
@@ -85,9 +86,9 @@ void PSDWindowController::selectAllItems()
 void PSDWindowController::okClick()
 {
     std::set<int> selected;
-    for (const QModelIndex& index : regionsList->selectionModel()->selectedRows()) selected.insert(index.row());
-    MainWindowController* window = getMainWindowController();
-    BoneRenderView* canvas = window ? window->getBoneRenderView() : nullptr;
+    for (const QModelIndex& index : regionsList->selectionModel()->selectedRows())
+        selected.insert(index.row());
+    BoneRenderView* canvas = getMainBoneRenderView();
     meshGrid* grid = DU::getGlobalMeshGrid();
     close();
     if (!canvas || !grid) return;

@@ -2,6 +2,7 @@
 
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/motors/edit_bar_host.h"
+#include "app/motors/edit_bar_layout.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/motors/motor_panel_images.h"
 #include "app/shell/interface_helpers.h"
@@ -18,11 +19,6 @@
 namespace DU = DrovaneUtilities;
 
 namespace {
-
-constexpr int kButtonWidth = 156;
-constexpr int kButtonHeight = 45;
-constexpr int kSegmentWidth = 96;
-constexpr int kSegmentHeight = 32;
 
 // The overlay's edit modes.
 constexpr int kAddMode = 0;
@@ -53,12 +49,15 @@ DeformControlPtsEditView::DeformControlPtsEditView(editBarHost& host, QWidget* p
 
 void DeformControlPtsEditView::initUI()
 {
-    mainModeControl = new segmentedControl({"Author", "Animate"}, kSegmentWidth, kSegmentHeight, true, this);
+    mainModeControl = new segmentedControl({"Author", "Animate"}, editBarLayout::kSegmentWidth,
+                                           editBarLayout::kSegmentHeight, true, this);
     mainModeControl->setObjectName("mainModeControl");
-    authorModeControl = new segmentedControl({"Edit", "Add"}, kSegmentWidth, kSegmentHeight, true, this);
+    authorModeControl = new segmentedControl({"Edit", "Add"}, editBarLayout::kSegmentWidth,
+                                             editBarLayout::kSegmentHeight, true, this);
     authorModeControl->setObjectName("authorModeControl");
     transformModeControl =
-        new segmentedControl({"Translate", "Rotate", "Scale"}, kSegmentWidth, kSegmentHeight, true, this);
+        new segmentedControl({"Translate", "Rotate", "Scale"}, editBarLayout::kSegmentWidth,
+                             editBarLayout::kSegmentHeight, true, this);
     transformModeControl->setObjectName("transformModeControl");
     const char* images[] = {"ui-toolbar-translate-button.png", "ui-toolbar-rotate-button.png",
                             "ui-toolbar-scale-button.png"};
@@ -70,28 +69,32 @@ void DeformControlPtsEditView::initUI()
     for (segmentedControl* control : {mainModeControl, authorModeControl, transformModeControl})
         control->setSelectedSegment(0);
     transformModeControl->hide();
-    connect(mainModeControl, &segmentedControl::segmentChosen, this, &DeformControlPtsEditView::mainModeClick);
-    connect(authorModeControl, &segmentedControl::segmentChosen, this, &DeformControlPtsEditView::authorModeClick);
+    connect(mainModeControl, &segmentedControl::segmentChosen, this,
+            &DeformControlPtsEditView::mainModeClick);
+    connect(authorModeControl, &segmentedControl::segmentChosen, this,
+            &DeformControlPtsEditView::authorModeClick);
     connect(transformModeControl, &segmentedControl::segmentChosen, this,
             &DeformControlPtsEditView::transformModeClick);
 
-    removeBtn = motorPanels::imageButton(this, "removeBtn", "Delete Node", "ui-toolbar-delete-button.png", {});
+    removeBtn =
+        motorPanels::imageButton(this, "removeBtn", "Delete Node", "ui-toolbar-delete-button.png", {});
     // The overlay enables it while a control point is selected.
     removeBtn->setEnabled(false);
     // Its action is left to the timeline's own clear commands.
-    clearBtn = motorPanels::imageButton(this, "clearBtn", "Clear Animation", "ui-toolbar-delete-button.png", {});
+    clearBtn =
+        motorPanels::imageButton(this, "clearBtn", "Clear Animation", "ui-toolbar-delete-button.png", {});
     clearBtn->hide();
     projectionBtn = new QCheckBox("Advanced Projection", this);
     projectionBtn->setObjectName("projectionBtn");
-    projectionBtn->resize(kButtonWidth, kButtonHeight);
+    projectionBtn->resize(editBarLayout::kButtonWidth, editBarLayout::kButtonHeight);
     doneBtn = new QPushButton("Finished Editing", this);
     doneBtn->setObjectName("doneBtn");
-    doneBtn->resize(kButtonWidth, kButtonHeight);
+    doneBtn->resize(editBarLayout::kButtonWidth, editBarLayout::kButtonHeight);
     descripText = new QLabel("Shift + Click to Add a new Control Pt.", this);
     descripText->setObjectName("descripText");
     // Two lines within the bar's column.
     descripText->setWordWrap(true);
-    descripText->resize(kButtonWidth, kButtonHeight);
+    descripText->resize(editBarLayout::kButtonWidth, editBarLayout::kButtonHeight);
     connect(removeBtn, &QPushButton::clicked, this, &DeformControlPtsEditView::removeBtnClick);
     connect(doneBtn, &QPushButton::clicked, this, &DeformControlPtsEditView::doneBtnClick);
 }

@@ -3,12 +3,11 @@
 #include <QPushButton>
 
 #include "app/motors/edit_bar_host.h"
+#include "app/motors/edit_bar_layout.h"
 #include "document/drovane_mac_layer_edits.h"
 
 namespace {
 
-constexpr int kButtonWidth = 156;
-constexpr int kButtonHeight = 45;
 // Distances from the panel's top to each button's bottom edge.
 constexpr int kClearBottom = 80;
 constexpr int kDoneBottom = 150;
@@ -28,16 +27,18 @@ void DeformMeanValueEditView::initUI()
     doneBtn = new QPushButton(QStringLiteral("Finished Editing"), this);
     doneBtn->setObjectName(QStringLiteral("doneBtn"));
     for (QPushButton* button : {clearBtn, doneBtn})
-        button->setGeometry(5, 15, kButtonWidth, kButtonHeight);
+        button->setGeometry(5, 15, editBarLayout::kButtonWidth, editBarLayout::kButtonHeight);
     connect(clearBtn, &QPushButton::clicked, this, &DeformMeanValueEditView::clearBtnClick);
     connect(doneBtn, &QPushButton::clicked, this, &DeformMeanValueEditView::doneBtnClick);
 }
 
 void DeformMeanValueEditView::placeUI()
 {
-    const int x = width() / 2 - kButtonWidth / 2;
-    clearBtn->setGeometry(x, kClearBottom - kButtonHeight, kButtonWidth, kButtonHeight);
-    doneBtn->setGeometry(x, kDoneBottom - kButtonHeight, kButtonWidth, kButtonHeight);
+    const int x = width() / 2 - editBarLayout::kButtonWidth / 2;
+    clearBtn->setGeometry(x, kClearBottom - editBarLayout::kButtonHeight, editBarLayout::kButtonWidth,
+                          editBarLayout::kButtonHeight);
+    doneBtn->setGeometry(x, kDoneBottom - editBarLayout::kButtonHeight, editBarLayout::kButtonWidth,
+                         editBarLayout::kButtonHeight);
 }
 
 void DeformMeanValueEditView::resizeEvent(QResizeEvent* event)

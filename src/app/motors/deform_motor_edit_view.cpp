@@ -19,6 +19,7 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/post_notification.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 
@@ -67,11 +68,6 @@ dataExchangeWorker* workerOf(meshDeformMotor* motor)
     return motor ? dataExchangeWorker::findWorkerForNode(dataExchangeWorker::getRegistry(), motor) : nullptr;
 }
 
-void post(const char* name, const void* sender)
-{
-    tvk::NotificationCenter::defaultCenter().postNotificationName(name, sender);
-}
-
 } // namespace
 
 DeformMotorEditView::DeformMotorEditView(QWidget* parent) : QWidget(parent)
@@ -80,7 +76,8 @@ DeformMotorEditView::DeformMotorEditView(QWidget* parent) : QWidget(parent)
     initUI();
     tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
     centre.addObserver(
-        this, [this](const tvk::Notification&) { motorSelectionNotify(); }, MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE);
+        this, [this](const tvk::Notification&) { motorSelectionNotify(); },
+        MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE);
     // The regions outline refreshes the panel when the user picks a region; picks on the
     // canvas announce themselves with this, so the panel follows them too.
     centre.addObserver(
@@ -110,23 +107,24 @@ void DeformMotorEditView::initUI()
     nameValueLabel = staticLabel(this, "nameValueLabel", "", true);
     typeLabel = staticLabel(this, "typeLabel", "Motor Type:", false);
     typeValueLabel = staticLabel(this, "typeValueLabel", "", true);
-    installMotorBtn = imageButton(this, "installMotorBtn", "Install Motor", "ui-toolbar-motor-button.png",
-                                  "Installs a new deformation motor to the selected region. This will overwrite "
-                                  "any existing motor affecting the selected region.");
+    installMotorBtn =
+        imageButton(this, "installMotorBtn", "Install Motor", "ui-toolbar-motor-button.png",
+                    "Installs a new deformation motor to the selected region. This will overwrite "
+                    "any existing motor affecting the selected region.");
     removeMotorBtn = imageButton(this, "removeMotorBtn", "Remove Motor", "ui-toolbar-delete-button.png",
                                  "Removes the motor from this region.");
     editMotorBtn = imageButton(this, "editMotorBtn", "Edit Motor", "ui-toolbar-edit-motor.png",
                                "Enters motor edit mode.");
     disableDqSwitchBtn = checkBox(this, "disableDqSwitchBtn", "Disable DQ Deform",
                                   "Disables/Enables Dual Quaternion Deformation on this region.");
-    enableImageSwitchBtn =
-        checkBox(this, "enableImageSwitchBtn", "Enable Image Swap", "Enables image swapping for this region.");
-    configureImageSwitchBtn = imageButton(this, "configureImageSwitchBtn", "Image Swap", "ui-toolbar-picture.png",
-                                          "Setup image swapping parameters.");
+    enableImageSwitchBtn = checkBox(this, "enableImageSwitchBtn", "Enable Image Swap",
+                                    "Enables image swapping for this region.");
+    configureImageSwitchBtn = imageButton(this, "configureImageSwitchBtn", "Image Swap",
+                                          "ui-toolbar-picture.png", "Setup image swapping parameters.");
     installMotorBtn->setEnabled(false);
     removeMotorBtn->setEnabled(false);
-    for (QWidget* hidden : std::initializer_list<QWidget*>{editMotorBtn, disableDqSwitchBtn, enableImageSwitchBtn,
-                                                          configureImageSwitchBtn})
+    for (QWidget* hidden : std::initializer_list<QWidget*>{editMotorBtn, disableDqSwitchBtn,
+                                                           enableImageSwitchBtn, configureImageSwitchBtn})
         hidden->hide();
     configureImageSwitchBtn->setEnabled(false);
 
@@ -138,7 +136,8 @@ void DeformMotorEditView::initUI()
     connect(editMotorBtn, &QPushButton::clicked, this, &DeformMotorEditView::editMotorBtnClick);
     connect(disableDqSwitchBtn, &QCheckBox::clicked, this, &DeformMotorEditView::disableDqSwitchBtnClick);
     connect(enableImageSwitchBtn, &QCheckBox::clicked, this, &DeformMotorEditView::enableImageSwitchBtnClick);
-    connect(configureImageSwitchBtn, &QPushButton::clicked, this, &DeformMotorEditView::configureImageSwitchBtnClick);
+    connect(configureImageSwitchBtn, &QPushButton::clicked, this,
+            &DeformMotorEditView::configureImageSwitchBtnClick);
     placeUI();
 }
 
@@ -211,7 +210,8 @@ void DeformMotorEditView::motorSelectionNotify()
 void DeformMotorEditView::installMotorBtnClick()
 {
     AppDelegate* delegate = getAppDelegate();
-    if (DeformMotorWindowController* sheet = delegate ? delegate->getDeformMotorInstallWindowController() : nullptr)
+    if (DeformMotorWindowController* sheet =
+            delegate ? delegate->getDeformMotorInstallWindowController() : nullptr)
         sheet->showSheet();
 }
 
@@ -226,8 +226,8 @@ void DeformMotorEditView::removeMotorBtnClick()
             delete motor;
         });
         askForBake();
-        post(MAIN_NOTIFY_REGION_NEW_CHANGE, this);
-        post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
+        tvk::postNotification(MAIN_NOTIFY_REGION_NEW_CHANGE, this);
+        tvk::postNotification(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
     }
     properties_inspector_view->setInterpolateManager(nullptr);
     properties_inspector_view->resyncUI();

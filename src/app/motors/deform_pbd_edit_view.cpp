@@ -1,6 +1,7 @@
 #include "app/motors/deform_pbd_edit_view.h"
 
 #include "app/motors/edit_bar_host.h"
+#include "app/motors/edit_bar_layout.h"
 #include "app/shell/interface_helpers.h"
 #include "app/shell/segmented_control.h"
 #include "motors/deform/mesh_deform_pbd_motor.h"
@@ -11,17 +12,12 @@
 #include <QPushButton>
 #include <QSlider>
 
-
 namespace {
 
-constexpr int kButtonWidth = 156;
-constexpr int kButtonHeight = 45;
-constexpr int kLabelWidth = 80;
+constexpr int kSliderLabelWidth = 80;
 constexpr int kLabelHeight = 16;
 constexpr int kSliderWidth = 150;
 constexpr int kSliderHeight = 32;
-constexpr int kSegmentWidth = 96;
-constexpr int kSegmentHeight = 32;
 // The radius slider steps in hundredths.
 constexpr float kRadiusSteps = 100.0f;
 constexpr int kRadiusLow = 10;
@@ -44,7 +40,7 @@ QLineEdit* label(QWidget* parent, const char* name, const QString& text)
     auto* made = new QLineEdit(text, parent);
     made->setObjectName(name);
     makeLabelStatic(made);
-    made->resize(kLabelWidth, kLabelHeight);
+    made->resize(kSliderLabelWidth, kLabelHeight);
     return made;
 }
 
@@ -77,12 +73,13 @@ void DeformPBDEditView::initUI()
     // until the slider is moved.
     flexibilitySlider = slider(this, "flexibilitySlider", meshDeformPBDMotor::minResolution,
                                meshDeformPBDMotor::maxResolution, resolution);
-    glueModeControl = new segmentedControl({"Glue", "Remove"}, kSegmentWidth, kSegmentHeight, true, this);
+    glueModeControl = new segmentedControl({"Glue", "Remove"}, editBarLayout::kSegmentWidth,
+                                           editBarLayout::kSegmentHeight, true, this);
     glueModeControl->setObjectName("glueModeControl");
     glueModeControl->setSelectedSegment(0);
     doneBtn = new QPushButton("Finished Editing", this);
     doneBtn->setObjectName("doneBtn");
-    doneBtn->resize(kButtonWidth, kButtonHeight);
+    doneBtn->resize(editBarLayout::kButtonWidth, editBarLayout::kButtonHeight);
     // Connected after the starting values are set: making the bar changes nothing.
     connect(glueRadiusSlider, &QSlider::valueChanged, this, &DeformPBDEditView::radiusValueChanged);
     connect(flexibilitySlider, &QSlider::valueChanged, this, &DeformPBDEditView::flexibilityValueChanged);
@@ -97,12 +94,12 @@ void DeformPBDEditView::placeUI()
         control->resize(w, ht);
         setViewOriginFromBottom(control, float(width() / 2 - w / 2), y);
     };
-    place(glueRadiusLabel, kLabelWidth, kLabelHeight, h - 30.0f);
+    place(glueRadiusLabel, kSliderLabelWidth, kLabelHeight, h - 30.0f);
     place(glueRadiusSlider, kSliderWidth, kSliderHeight, h - 60.0f);
-    place(flexibilityLabel, kLabelWidth, kLabelHeight, h - 90.0f);
+    place(flexibilityLabel, kSliderLabelWidth, kLabelHeight, h - 90.0f);
     place(flexibilitySlider, kSliderWidth, kSliderHeight, h - 120.0f);
     place(glueModeControl, glueModeControl->width(), glueModeControl->height(), h - 150.0f);
-    place(doneBtn, kButtonWidth, kButtonHeight, h - 210.0f);
+    place(doneBtn, editBarLayout::kButtonWidth, editBarLayout::kButtonHeight, h - 210.0f);
 }
 
 void DeformPBDEditView::resizeEvent(QResizeEvent* event)

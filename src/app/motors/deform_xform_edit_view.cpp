@@ -1,6 +1,7 @@
 #include "app/motors/deform_xform_edit_view.h"
 
 #include "app/motors/edit_bar_host.h"
+#include "app/motors/edit_bar_layout.h"
 #include "app/shell/interface_helpers.h"
 
 #include <QLineEdit>
@@ -10,9 +11,7 @@
 
 namespace {
 
-constexpr int kButtonWidth = 156;
-constexpr int kButtonHeight = 45;
-constexpr int kLabelWidth = 150;
+constexpr int kDescriptionWidth = 150;
 
 } // namespace
 
@@ -30,21 +29,21 @@ void DeformXformEditView::initUI()
     makeLabelStatic(descripLabel);
     // Wider than 150 where the font found needs it, so the whole sentence shows.
     const int needed = descripLabel->fontMetrics().horizontalAdvance(text) + 12;
-    descripLabel->setGeometry(10, 15, std::max(kLabelWidth, needed), 15);
+    descripLabel->setGeometry(10, 15, std::max(kDescriptionWidth, needed), 15);
     descripLabel->setCursorPosition(0);
     doneBtn = new QPushButton("Finished Editing", this);
     doneBtn->setObjectName("doneBtn");
-    doneBtn->setGeometry(5, 15, kButtonWidth, kButtonHeight);
+    doneBtn->setGeometry(5, 15, editBarLayout::kButtonWidth, editBarLayout::kButtonHeight);
     connect(doneBtn, &QPushButton::clicked, this, &DeformXformEditView::doneBtnClick);
 }
 
 void DeformXformEditView::placeUI()
 {
     const float h = float(height());
-    descripLabel->resize(descripLabel->width(), kButtonHeight);
+    descripLabel->resize(descripLabel->width(), editBarLayout::kButtonHeight);
     setViewOriginFromBottom(descripLabel, float(width() / 2 - descripLabel->width() / 2), h - 100.0f);
-    doneBtn->resize(kButtonWidth, kButtonHeight);
-    setViewOriginFromBottom(doneBtn, float(width() / 2 - kButtonWidth / 2), h - 180.0f);
+    doneBtn->resize(editBarLayout::kButtonWidth, editBarLayout::kButtonHeight);
+    setViewOriginFromBottom(doneBtn, float(width() / 2 - editBarLayout::kButtonWidth / 2), h - 180.0f);
 }
 
 void DeformXformEditView::resizeEvent(QResizeEvent* event)

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kRowHeight = 56;
+constexpr int kTypeRowHeight = 56;
 
 const dataExchangeWorker* workerOf(const QVariant& data)
 {
@@ -42,7 +42,8 @@ motorTypeSheet::motorTypeSheet(const std::string& category, std::map<std::string
     layout->addWidget(motorListView);
     layout->addWidget(cancelBtn, 0, Qt::AlignRight);
     connect(cancelBtn, &QPushButton::clicked, this, &motorTypeSheet::cancelClick);
-    connect(motorListView, &QListWidget::itemSelectionChanged, this, [this] { tableViewSelectionDidChange(); });
+    connect(motorListView, &QListWidget::itemSelectionChanged, this,
+            [this] { tableViewSelectionDidChange(); });
     reloadData();
 }
 
@@ -69,7 +70,7 @@ void motorTypeSheet::reloadData()
     motorListView->clear();
     for (const std::string& type : getTypeNames()) {
         auto* item = new QListWidgetItem(QString::fromStdString(type));
-        item->setSizeHint(QSize(0, kRowHeight));
+        item->setSizeHint(QSize(0, kTypeRowHeight));
         motorListView->addItem(item);
     }
 }

@@ -3,6 +3,7 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/motors/curve_import_window.h"
 #include "app/motors/edit_bar_host.h"
+#include "app/motors/edit_bar_layout.h"
 #include "app/shell/interface_helpers.h"
 #include "app/shell/segmented_control.h"
 #include "foundation/string_util.h"
@@ -27,9 +28,6 @@ namespace DU = DrovaneUtilities;
 
 namespace {
 
-constexpr int kButtonWidth = 156;
-constexpr int kButtonHeight = 45;
-constexpr int kSegmentWidth = 96;
 constexpr int kControlWidth = 300;
 constexpr int kControlHeight = 32;
 
@@ -38,15 +36,8 @@ constexpr int kPointMode = 11;
 constexpr int kTranslateMode = 12;
 constexpr int kScaleMode = 13;
 
-// A drag moves or scales the path by this share of the pointer's world delta.
-constexpr float kDragFactor = 0.02f;
+// A scale drag changes the path's scale by at most this much per step.
 constexpr float kMaxScaleStep = 0.2f;
-constexpr float kGrabbedOffset = 0.2f;
-
-simpleAxisMoveComponent* moveGizmo(RigRenderView& canvas)
-{
-    return dynamic_cast<simpleAxisMoveComponent*>(canvas.getPickerComponent("node_translate_component"));
-}
 
 simpleAxisScaleComponent* scaleGizmo(RigRenderView& canvas)
 {
@@ -68,7 +59,8 @@ PathNodeEditView::PathNodeEditView(RigRenderView& canvas, editBarHost& host, QWi
     initUI();
     for (const char* name : {MAIN_NOTIFY_FRAME_CHANGE, MAIN_NOTIFY_USER_FRAME_CHANGE})
         tvk::NotificationCenter::defaultCenter().addObserver(
-            this, [this](const tvk::Notification&) { QTimer::singleShot(0, this, &PathNodeEditView::updateUI); },
+            this,
+            [this](const tvk::Notification&) { QTimer::singleShot(0, this, &PathNodeEditView::updateUI); },
             name);
 }
 
@@ -79,7 +71,8 @@ PathNodeEditView::~PathNodeEditView()
 
 void PathNodeEditView::initUI()
 {
-    editModeControl = new segmentedControl({"Point", "Translate", "Scale"}, kSegmentWidth, kControlHeight, true, this);
+    editModeControl = new segmentedControl({"Point", "Translate", "Scale"}, editBarLayout::kSegmentWidth,
+                                           kControlHeight, true, this);
     editModeControl->setObjectName("editModeControl");
     editModeControl->setSelectedSegment(0);
     connect(editModeControl, &segmentedControl::segmentChosen, this, &PathNodeEditView::editModeClick);
@@ -87,7 +80,7 @@ void PathNodeEditView::initUI()
     const auto button = [this](const char* name, const char* title) {
         auto* made = new QPushButton(QString::fromUtf8(title), this);
         made->setObjectName(name);
-        made->resize(kButtonWidth, kButtonHeight);
+        made->resize(editBarLayout::kButtonWidth, editBarLayout::kButtonHeight);
         // Shown once placed.
         made->hide();
         return made;
@@ -112,7 +105,7 @@ void PathNodeEditView::placeUI()
     const float h = float(height());
     editModeControl->resize(kControlWidth, kControlHeight);
     setViewOriginFromBottom(editModeControl, float(width() - kControlWidth) / 2.0f, h - 60.0f);
-    const float x = float(width() - kButtonWidth) / 2.0f;
+    const float x = float(width() - editBarLayout::kButtonWidth) / 2.0f;
     float y = h - 120.0f;
     for (QPushButton* control : {addPtBtn, removePtBtn, shiftTimeBtn, importBtn, doneBtn}) {
         setViewOriginFromBottom(control, x, y);
@@ -156,7 +149,7 @@ void PathNodeEditView::prepareManipControls()
 {
     oper_submode = -1;
     canvas.runUnderDrawLock([&] {
-        simpleAxisMoveComponent* move = moveGizmo(canvas);
+        simpleAxisMoveComponent* move = editBarLayout::moveGizmo(canvas);
         simpleAxisScaleComponent* scale = scaleGizmo(canvas);
         const meshPathMotor* path = DU::getSelectedPathMotor();
         if (!move || !scale) return;
@@ -199,7 +192,8 @@ void PathNodeEditView::shiftTimeBtnClick()
     std::string text = request.fieldText;
     text = trimString(text);
     const long typed = isNumber(text) ? std::strtol(text.c_str(), nullptr, 10) : 0;
-    const int frame = int(std::clamp<long>(typed, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    const int frame =
+        int(std::clamp<long>(typed, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     canvas.shiftPathRenderPt(DU::getCurrentTime(), frame);
     updateUI();
 }
@@ -321,18 +315,18 @@ void PathNodeEditView::mousePointsActionDragged(const b2Vec2& delta)
 
 void PathNodeEditView::mouseTranslateActionDown(const b2Vec2& point)
 {
-    simpleAxisMoveComponent* move = moveGizmo(canvas);
+    simpleAxisMoveComponent* move = editBarLayout::moveGizmo(canvas);
     if (!move) return;
     oper_submode = move->pickHandle(point.x, point.y);
-    if (oper_submode > 0) move->setHandleOffset(oper_submode, kGrabbedOffset);
+    if (oper_submode > 0) move->setHandleOffset(oper_submode, editBarLayout::kGrabbedOffset);
 }
 
 void PathNodeEditView::mouseTranslateActionDragged(const b2Vec2& delta)
 {
     meshPathMotor* path = DU::getSelectedPathMotor();
-    simpleAxisMoveComponent* move = moveGizmo(canvas);
+    simpleAxisMoveComponent* move = editBarLayout::moveGizmo(canvas);
     if (!path || !move) return;
-    float dx = kDragFactor * delta.x, dy = -kDragFactor * delta.y;
+    float dx = editBarLayout::kDragFactor * delta.x, dy = -editBarLayout::kDragFactor * delta.y;
     // The centre moves freely, each arrow along its own axis.
     switch (oper_submode) {
     case 3:
@@ -354,7 +348,7 @@ void PathNodeEditView::mouseTranslateActionDragged(const b2Vec2& delta)
 
 void PathNodeEditView::mouseTranslateActionUp()
 {
-    if (simpleAxisMoveComponent* move = moveGizmo(canvas)) move->resetHandleOffsets();
+    if (simpleAxisMoveComponent* move = editBarLayout::moveGizmo(canvas)) move->resetHandleOffsets();
 }
 
 void PathNodeEditView::mouseScaleActionDown(const b2Vec2& point)
@@ -362,15 +356,15 @@ void PathNodeEditView::mouseScaleActionDown(const b2Vec2& point)
     simpleAxisScaleComponent* scale = scaleGizmo(canvas);
     if (!scale) return;
     oper_submode = scale->pickHandle(point.x, point.y);
-    if (oper_submode > 0) scale->setHandleOffset(oper_submode, kGrabbedOffset);
+    if (oper_submode > 0) scale->setHandleOffset(oper_submode, editBarLayout::kGrabbedOffset);
 }
 
 void PathNodeEditView::mouseScaleActionDragged(const b2Vec2& delta)
 {
     meshPathMotor* path = DU::getSelectedPathMotor();
     if (!path) return;
-    const float ax = std::clamp(kDragFactor * delta.x, -kMaxScaleStep, kMaxScaleStep);
-    const float ay = std::clamp(kDragFactor * delta.y, -kMaxScaleStep, kMaxScaleStep);
+    const float ax = std::clamp(editBarLayout::kDragFactor * delta.x, -kMaxScaleStep, kMaxScaleStep);
+    const float ay = std::clamp(editBarLayout::kDragFactor * delta.y, -kMaxScaleStep, kMaxScaleStep);
     float sx = 1.0f, sy = 1.0f;
     switch (oper_submode) {
     case 1:

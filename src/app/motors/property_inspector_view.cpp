@@ -41,7 +41,7 @@ namespace {
 namespace DU = DrovaneUtilities;
 
 const char* const kNoKey = "NO KEY";
-constexpr int kRowHeight = 18;
+constexpr int kInspectorRowHeight = 18;
 
 // A key edit from the moment a row asks for a value to the moment it is applied.
 bezierPathSplineInterpolator* pendingCurve = nullptr;
@@ -53,7 +53,8 @@ int keyAtCurrentFrame(const bezierPathSplineInterpolator& curve)
     const float now = float(DU::getCurrentTime());
     const std::vector<glm::vec2>& points = curve.getPoints();
     for (int i = 0; i < int(points.size()); ++i)
-        if (bezierPathSplineInterpolator::isKeyPointIndex(i) && std::fabs(points[std::size_t(i)].x - now) <= 0.0001f)
+        if (bezierPathSplineInterpolator::isKeyPointIndex(i) &&
+            std::fabs(points[std::size_t(i)].x - now) <= 0.0001f)
             return i;
     return -1;
 }
@@ -80,7 +81,7 @@ QPushButton* rowButton(QWidget* parent, const char* image, const char* tip)
     button->setIconSize(QSize(14, 14));
     button->setFlat(true);
     button->setToolTip(tip);
-    button->resize(kRowHeight, kRowHeight);
+    button->resize(kInspectorRowHeight, kInspectorRowHeight);
     return button;
 }
 
@@ -142,7 +143,8 @@ void PropertyInspectorView::setMode(int newMode)
         tvk::NotificationCenter::defaultCenter().addObserver(
             this,
             [this](const tvk::Notification&) {
-                QMetaObject::invokeMethod(this, &PropertyInspectorView::dataChangeNotify, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, &PropertyInspectorView::dataChangeNotify,
+                                          Qt::QueuedConnection);
             },
             name);
 }
@@ -178,14 +180,16 @@ bezierPathSplineInterpolator* PropertyInspectorView::curveOfRow(int row) const
 {
     interpolatorManager* manager = liveManager();
     if (!manager || row < 0 || row >= int(property_views.size())) return nullptr;
-    return dynamic_cast<bezierPathSplineInterpolator*>(manager->getInterpolator(property_views[std::size_t(row)].name));
+    return dynamic_cast<bezierPathSplineInterpolator*>(
+        manager->getInterpolator(property_views[std::size_t(row)].name));
 }
 
 void PropertyInspectorView::removeUI()
 {
     for (const propertyViews& row : property_views)
-        for (QWidget* view : std::initializer_list<QWidget*>{row.label, row.valueField, row.addKeyBtn, row.removeKeyBtn,
-                                                             row.nextKeyBtn, row.prevKeyBtn, row.jumpKeyBtn})
+        for (QWidget* view :
+             std::initializer_list<QWidget*>{row.label, row.valueField, row.addKeyBtn, row.removeKeyBtn,
+                                             row.nextKeyBtn, row.prevKeyBtn, row.jumpKeyBtn})
             delete view;
     property_views.clear();
 }
@@ -240,11 +244,14 @@ void PropertyInspectorView::createUI()
         shade.setColor(QPalette::Window, QColor::fromRgbF(0.3f, 0.3f, 0.3f));
         views.label->setPalette(shade);
         views.label->setToolTip(help);
-        views.nextKeyBtn = rowButton(document_view, "ui-toolbar-next.png", "Jumps to the next frame with a key value.");
+        views.nextKeyBtn =
+            rowButton(document_view, "ui-toolbar-next.png", "Jumps to the next frame with a key value.");
         views.prevKeyBtn =
             rowButton(document_view, "ui-toolbar-prev.png", "Jumps to the previous frame with a key value.");
-        views.addKeyBtn = rowButton(document_view, "ui-toolbar-key-button.png", "Adds a key value at this frame.");
-        views.jumpKeyBtn = rowButton(document_view, "ui-toolbar-up.png", "Jumps to the closest key in the scene");
+        views.addKeyBtn =
+            rowButton(document_view, "ui-toolbar-key-button.png", "Adds a key value at this frame.");
+        views.jumpKeyBtn =
+            rowButton(document_view, "ui-toolbar-up.png", "Jumps to the closest key in the scene");
         views.removeKeyBtn =
             rowButton(document_view, "ui-toolbar-delete-button.png", "Removes the key value at this frame.");
         views.valueField = new customPropertyClickTextField(this, views.addKeyBtn, document_view);
@@ -254,10 +261,11 @@ void PropertyInspectorView::createUI()
         connect(views.addKeyBtn, &QPushButton::clicked, this, [this, row] { addKeyBtnClick(row); });
         connect(views.jumpKeyBtn, &QPushButton::clicked, this, [this, row] { jumpKeyBtnClick(row); });
         connect(views.removeKeyBtn, &QPushButton::clicked, this, [this, row] { removeKeyBtnClick(row); });
-        connect(views.valueField, &QLineEdit::editingFinished, this, [this, row] { controlTextDidEndEditing(row); });
+        connect(views.valueField, &QLineEdit::editingFinished, this,
+                [this, row] { controlTextDidEndEditing(row); });
         for (QWidget* view : std::initializer_list<QWidget*>{views.label, views.valueField, views.addKeyBtn,
-                                                             views.removeKeyBtn, views.nextKeyBtn, views.prevKeyBtn,
-                                                             views.jumpKeyBtn})
+                                                             views.removeKeyBtn, views.nextKeyBtn,
+                                                             views.prevKeyBtn, views.jumpKeyBtn})
             view->show();
         property_views.push_back(views);
     }
@@ -294,13 +302,14 @@ void PropertyInspectorView::updateUI()
     scroll_view->setGeometry(rect());
     if (anim_controller_label) return;
     const int rows = int(property_views.size());
-    document_view->resize(std::max(scroll_view->width() - 5, 370), std::max(scroll_view->height() - 5, 50 * rows));
+    document_view->resize(std::max(scroll_view->width() - 5, 370),
+                          std::max(scroll_view->height() - 5, 50 * rows));
     for (int i = 0; i < rows; ++i) {
         const propertyViews& row = property_views[std::size_t(i)];
         // Rows from the top, 25 apart.
-        const int top = 50 + 25 * i - kRowHeight;
-        row.label->setGeometry(0, top, 130, kRowHeight);
-        row.valueField->setGeometry(132, top, 120, kRowHeight);
+        const int top = 50 + 25 * i - kInspectorRowHeight;
+        row.label->setGeometry(0, top, 130, kInspectorRowHeight);
+        row.valueField->setGeometry(132, top, 120, kInspectorRowHeight);
         row.prevKeyBtn->move(260, top);
         row.nextKeyBtn->move(280, top);
         row.addKeyBtn->move(310, top);
@@ -391,7 +400,8 @@ void PropertyInspectorView::nextKeyBtnClick(int row)
     if (key < 0) return;
     const std::vector<glm::vec2>& points = curve->getPoints();
     for (int i = 0; i < int(points.size()); ++i)
-        if (bezierPathSplineInterpolator::isKeyPointIndex(i) && points[std::size_t(i)].x > points[std::size_t(key)].x) {
+        if (bezierPathSplineInterpolator::isKeyPointIndex(i) &&
+            points[std::size_t(i)].x > points[std::size_t(key)].x) {
             goToFrame(points[std::size_t(i)].x);
             return;
         }
@@ -404,7 +414,8 @@ void PropertyInspectorView::prevKeyBtnClick(int row)
     if (key < 0) return;
     const std::vector<glm::vec2>& points = curve->getPoints();
     for (int i = int(points.size()) - 1; i >= 0; --i)
-        if (bezierPathSplineInterpolator::isKeyPointIndex(i) && points[std::size_t(i)].x < points[std::size_t(key)].x) {
+        if (bezierPathSplineInterpolator::isKeyPointIndex(i) &&
+            points[std::size_t(i)].x < points[std::size_t(key)].x) {
             goToFrame(points[std::size_t(i)].x);
             return;
         }
@@ -424,7 +435,8 @@ void PropertyInspectorView::addKeyBtnClick(int row)
     pendingFrame = float(DU::getCurrentTime());
     const int key = keyAtCurrentFrame(*curve);
     const float proposed = key >= 0 ? curve->getPoints()[std::size_t(key)].y : getClosestKnot(row).second;
-    const std::string html = getMotorPropertyHelpHtml(typeNameOf(liveManager()), property_views[std::size_t(row)].name);
+    const std::string html =
+        getMotorPropertyHelpHtml(typeNameOf(liveManager()), property_views[std::size_t(row)].name);
     AppDelegate* delegate = getAppDelegate();
     DataInputWindowController* input = delegate ? delegate->getDataInputWindow() : nullptr;
     if (!html.empty() && input) {
@@ -461,7 +473,8 @@ void PropertyInspectorView::setActualValue(float value)
 {
     // The curve must still be one of the shown motor's.
     bool shown = false;
-    for (int i = 0; i < int(property_views.size()); ++i) shown = shown || (pendingCurve && curveOfRow(i) == pendingCurve);
+    for (int i = 0; i < int(property_views.size()); ++i)
+        shown = shown || (pendingCurve && curveOfRow(i) == pendingCurve);
     if (!shown) return;
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     motorPanels::underDrawLock([&] { pendingCurve->setKey(pendingFrame, value); });

@@ -3,6 +3,7 @@
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/motors/edit_bar_host.h"
+#include "app/motors/edit_bar_layout.h"
 #include "app/shell/interface_helpers.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
@@ -27,19 +28,11 @@ using WarpNodeEditSpace::WarpNodeEditModule;
 
 namespace {
 
-constexpr int kButtonWidth = 150;
-constexpr int kButtonHeight = 20;
+constexpr int kWarpButtonWidth = 150;
+constexpr int kWarpButtonHeight = 20;
 constexpr int kBoxColumnWidth = 50;
-// A setup drag moves the warp mesh by this share of the pointer's step in view points.
-constexpr float kDragFactor = 0.02f;
-constexpr float kGrabbedOffset = 0.2f;
 // The move gizmo's handles: the up arrow, the right arrow, the centre.
 constexpr int kHandleY = 1, kHandleX = 2, kHandleCentre = 3;
-
-simpleAxisMoveComponent* moveGizmo(RigRenderView& canvas)
-{
-    return dynamic_cast<simpleAxisMoveComponent*>(canvas.getPickerComponent("node_translate_component"));
-}
 
 // The posed rig's regions in their order; empty without a character.
 std::vector<meshRenderRegion*> rigRegions()
@@ -85,7 +78,7 @@ void WarpNodeEditView::initUI()
     const auto button = [this](const char* name, const char* title, void (WarpNodeEditView::*action)()) {
         auto* made = new QPushButton(QString::fromUtf8(title), this);
         made->setObjectName(name);
-        made->resize(kButtonWidth, kButtonHeight);
+        made->resize(kWarpButtonWidth, kWarpButtonHeight);
         connect(made, &QPushButton::clicked, this, action);
         return made;
     };
@@ -221,7 +214,7 @@ void WarpNodeEditView::okClick()
 {
     // The gizmo belongs to the editing that ends.
     canvas.runUnderDrawLock([&] {
-        if (simpleAxisMoveComponent* move = moveGizmo(canvas)) move->setActive(false);
+        if (simpleAxisMoveComponent* move = editBarLayout::moveGizmo(canvas)) move->setActive(false);
     });
     canvas.switchToWarpEditRender(false);
     holdWindow(false);
@@ -230,7 +223,8 @@ void WarpNodeEditView::okClick()
 
 void WarpNodeEditView::enableControls(bool on)
 {
-    for (QWidget* control : std::initializer_list<QWidget*>{regionListView, selectAllBtn, selectSingleBtn, clearAllBtn})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{regionListView, selectAllBtn, selectSingleBtn, clearAllBtn})
         control->setEnabled(on);
 }
 
@@ -254,7 +248,7 @@ void WarpNodeEditView::prepareManipControls()
 {
     const int mode = getMainMode();
     canvas.runUnderDrawLock([&] {
-        simpleAxisMoveComponent* move = moveGizmo(canvas);
+        simpleAxisMoveComponent* move = editBarLayout::moveGizmo(canvas);
         if (!move || (mode != WarpNodeEditModule::kSetup && mode != WarpNodeEditModule::kAnimate)) return;
         move->setActive(mode == WarpNodeEditModule::kSetup);
         if (axisHandleComponent* scale = canvas.getPickerComponent("node_scale_component"))
@@ -286,18 +280,18 @@ void WarpNodeEditView::mouseActionUp(const b2Vec2&)
 
 void WarpNodeEditView::mouseSetupTranslateActionDown(const b2Vec2& point)
 {
-    simpleAxisMoveComponent* move = moveGizmo(canvas);
+    simpleAxisMoveComponent* move = editBarLayout::moveGizmo(canvas);
     if (!move) return;
     oper_submode = move->pickHandle(point.x, point.y);
-    if (oper_submode > 0) move->setHandleOffset(oper_submode, kGrabbedOffset);
+    if (oper_submode > 0) move->setHandleOffset(oper_submode, editBarLayout::kGrabbedOffset);
 }
 
 void WarpNodeEditView::mouseSetupTranslateActionDragged(const b2Vec2& delta)
 {
     meshWarpMotor* warp = DU::getSelectedWarpMotor();
-    simpleAxisMoveComponent* move = moveGizmo(canvas);
+    simpleAxisMoveComponent* move = editBarLayout::moveGizmo(canvas);
     if (!warp || !move) return;
-    float dx = kDragFactor * delta.x, dy = -kDragFactor * delta.y;
+    float dx = editBarLayout::kDragFactor * delta.x, dy = -editBarLayout::kDragFactor * delta.y;
     // The centre moves freely, each arrow along its own axis.
     switch (oper_submode) {
     case kHandleCentre:
@@ -319,7 +313,7 @@ void WarpNodeEditView::mouseSetupTranslateActionDragged(const b2Vec2& delta)
 
 void WarpNodeEditView::mouseSetupTranslateActionUp()
 {
-    if (simpleAxisMoveComponent* move = moveGizmo(canvas)) move->resetHandleOffsets();
+    if (simpleAxisMoveComponent* move = editBarLayout::moveGizmo(canvas)) move->resetHandleOffsets();
     oper_submode = -1;
 }
 

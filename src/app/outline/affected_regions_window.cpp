@@ -22,16 +22,6 @@
 
 namespace DU = DrovaneUtilities;
 
-namespace {
-
-BoneRenderView* rigBuildCanvas()
-{
-    MainWindowController* window = getMainWindowController();
-    return window ? window->getBoneRenderView() : nullptr;
-}
-
-} // namespace
-
 AffectedRegionsWindowController::AffectedRegionsWindowController(QWidget* parent) : QDialog(parent)
 {
     setObjectName("AffectedRegionsWindowController");
@@ -94,7 +84,7 @@ void AffectedRegionsWindowController::openWindow()
 
 bool AffectedRegionsWindowController::isSingleBoneMode() const
 {
-    BoneRenderView* canvas = rigBuildCanvas();
+    BoneRenderView* canvas = getMainBoneRenderView();
     return !canvas || canvas->areGroupBonesEmpty();
 }
 
@@ -106,7 +96,7 @@ void AffectedRegionsWindowController::reloadData()
     cancelBtn->setVisible(!single);
     meshBoneComposition* rig = DU::getGlobalBoneComposition();
     if (rig && !init_data_flag) {
-        BoneRenderView* canvas = rigBuildCanvas();
+        BoneRenderView* canvas = getMainBoneRenderView();
         std::set<std::string> listed;
         if (meshBone* bone = canvas ? canvas->getSelectedBone() : nullptr)
             for (const meshTriPackage* package : meshBoneUtil::getBoneTriPackages(rig, bone))
@@ -166,7 +156,7 @@ void AffectedRegionsWindowController::selectAllClick()
 
 void AffectedRegionsWindowController::doneClick()
 {
-    BoneRenderView* canvas = rigBuildCanvas();
+    BoneRenderView* canvas = getMainBoneRenderView();
     if (canvas) {
         const bool wasActive = canvas->getDrawActive();
         canvas->setDrawActive(false);
@@ -187,7 +177,7 @@ void AffectedRegionsWindowController::cancelClick()
 void AffectedRegionsWindowController::commitChanges()
 {
     meshBoneComposition* rig = DU::getGlobalBoneComposition();
-    BoneRenderView* canvas = rigBuildCanvas();
+    BoneRenderView* canvas = getMainBoneRenderView();
     if (!canvas) return;
     std::vector<meshTriPackage*> chosen;
     if (rig)

@@ -12,13 +12,13 @@
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
+#include "motors/deform/mesh_warp_motor.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/data_exchange_worker.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
-#include "motors/deform/mesh_warp_motor.h"
-#include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/scene/force_field_motor.h"
 #include "motors/scene/force_field_motor_manager.h"
 #include "motors/scene/mesh_guide_motor.h"
@@ -40,7 +40,8 @@ namespace {
 // The name the user knows the motor type by ("FK Motor" for meshFKMotor).
 std::string motorTypeTitle(const std::string& typeName)
 {
-    const dataExchangeWorker* worker = dataExchangeWorker::findWorker(dataExchangeWorker::getRegistry(), typeName);
+    const dataExchangeWorker* worker =
+        dataExchangeWorker::findWorker(dataExchangeWorker::getRegistry(), typeName);
     return worker && !worker->getDisplayName().empty() ? worker->getDisplayName() : typeName;
 }
 constexpr int kNameWidth = 140;
@@ -235,8 +236,7 @@ void RegionPartsView::outlineCellEdited(const outlineItem& item, const std::stri
             false,
             [this, region, oldName = item.key](const std::string& name) {
                 // The rig's package and the posed character's region carry the name.
-                MainWindowController* window = getMainWindowController();
-                if (BoneRenderView* builder = window ? window->getBoneRenderView() : nullptr)
+                if (BoneRenderView* builder = getMainBoneRenderView())
                     builder->renameTriPackage(oldName, name);
                 if (RigRenderView* canvas = getMainRigRenderView())
                     canvas->renameMeshRegion(region, name);
@@ -288,7 +288,8 @@ void RegionPartsView::showMotorsInKeysEditor()
     if (!DU::getSelectedRegions().empty()) {
         const meshRenderRegion* region = DU::getSelectedRegions().front();
         meshUVMotorManager* uvMotors = DU::getGlobalUVMotorManager();
-        if (meshUVSwapMotor* uv = region->getUseUvWarp() && uvMotors ? uvMotors->getMotorForRegion(region) : nullptr) {
+        if (meshUVSwapMotor* uv =
+                region->getUseUvWarp() && uvMotors ? uvMotors->getMotorForRegion(region) : nullptr) {
             motors.push_back(uv);
             name = uv->getName();
         }
@@ -334,8 +335,7 @@ void PathPartsView::outlineCellEdited(const outlineItem& item, const std::string
     meshPathMotorManager* paths = DU::getPathMotorManager();
     meshPathMotor* path = paths->findMotorByName(item.key);
     if (!path) return;
-    if (renameMotor(path, paths, typed))
-        queue([this] { reloadData(); });
+    if (renameMotor(path, paths, typed)) queue([this] { reloadData(); });
 }
 
 void PathPartsView::outlineVisibilityChanged(const outlineItem&)
@@ -386,8 +386,7 @@ void GuidePartsView::outlineCellEdited(const outlineItem& item, const std::strin
     meshGuideMotorManager* guides = DU::getGuideMotorManager();
     meshGuideMotor* guide = guides->findMotorByName(item.key);
     if (!guide) return;
-    if (renameMotor(guide, guides, typed))
-        queue([this] { reloadData(); });
+    if (renameMotor(guide, guides, typed)) queue([this] { reloadData(); });
 }
 
 void GuidePartsView::outlineVisibilityChanged(const outlineItem&)
@@ -446,8 +445,7 @@ void WarpPartsView::outlineCellEdited(const outlineItem& item, const std::string
     meshWarpMotorManager* warps = DU::getWarpMotorManager();
     meshWarpMotor* warp = warps->findMotorByName(item.key);
     if (!warp) return;
-    if (renameMotor(warp, warps, typed))
-        queue([this] { reloadData(); });
+    if (renameMotor(warp, warps, typed)) queue([this] { reloadData(); });
 }
 
 void WarpPartsView::outlineSelectionDidChange()
@@ -491,8 +489,7 @@ void ForcePartsView::outlineCellEdited(const outlineItem& item, const std::strin
     forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager();
     forceFieldMotor* field = fields ? fields->findMotorByName(item.key) : nullptr;
     if (!field) return;
-    if (renameMotor(field, fields, typed))
-        queue([this] { reloadData(); });
+    if (renameMotor(field, fields, typed)) queue([this] { reloadData(); });
 }
 
 void ForcePartsView::outlineSelectionDidChange()

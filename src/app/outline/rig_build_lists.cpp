@@ -49,12 +49,6 @@ void enableRegionButtons(std::initializer_list<QPushButton*> single, QPushButton
 }
 
 // Rig-building edits are undone in the rig-building context.
-BoneRenderView* rigBuildCanvas()
-{
-    MainWindowController* window = getMainWindowController();
-    return window ? window->getBoneRenderView() : nullptr;
-}
-
 QPushButton* makeButton(const QString& title, const QString& image, const QString& tip, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);
@@ -113,7 +107,8 @@ void rigBuildBonesOutline::outlineCellEdited(const outlineItem& item, const std:
             const std::string oldName = bone->getName();
             bone->setName(name);
             // The regions' weights are kept by bone name.
-            if (BoneRenderView* canvas = rigBuildCanvas()) canvas->renameTriPackagesBone(oldName, name);
+            if (BoneRenderView* canvas = getMainBoneRenderView())
+                canvas->renameTriPackagesBone(oldName, name);
         });
     if (renamed) queue([this] { reloadData(); });
 }
@@ -185,7 +180,7 @@ void BoneBoneView::reloadData()
 void BoneBoneView::updateSelectedBone()
 {
     if (DU::getMainMode() != DU::MAIN_MODE_BODY_PART) return;
-    BoneRenderView* canvas = rigBuildCanvas();
+    BoneRenderView* canvas = getMainBoneRenderView();
     const meshBone* bone = canvas ? canvas->getSelectedBone() : nullptr;
     if (bone)
         outline_view->selectKeys({bone->getName()});
@@ -208,7 +203,7 @@ void BoneBoneView::reloadBoneRegionCombo()
 
 void BoneBoneView::comboSelectionDidChange(int index)
 {
-    BoneRenderView* canvas = rigBuildCanvas();
+    BoneRenderView* canvas = getMainBoneRenderView();
     if (index < 0 || !canvas) return;
     canvas->setCreateBoneRegionName(index == 0 ? std::string()
                                                : bone_region_create_combo->itemText(index).toStdString());
@@ -223,14 +218,14 @@ void BoneBoneView::outlineSelectionDidChange()
 {
     const std::vector<const outlineItem*> rows = outline_view->selectedItems();
     enableSayingWhy(remove_btn, !rows.empty(), kSelectBoneFirst);
-    BoneRenderView* canvas = rigBuildCanvas();
+    BoneRenderView* canvas = getMainBoneRenderView();
     if (rows.empty() || !canvas) return;
     if (meshBone* bone = findRigBone(rows.front()->key)) canvas->delaySelectBone(bone, false);
 }
 
 void BoneBoneView::removeClick()
 {
-    BoneRenderView* canvas = rigBuildCanvas();
+    BoneRenderView* canvas = getMainBoneRenderView();
     const meshBone* bone = canvas ? canvas->getSelectedBone() : nullptr;
     if (bone) canvas->removeBone(bone->getName());
 }
@@ -269,7 +264,7 @@ std::string rigBuildRegionsOutline::outlineCellText(const outlineItem& item, con
 void rigBuildRegionsOutline::outlineCellEdited(const outlineItem& item, const std::string&,
                                                const std::string& typed)
 {
-    BoneRenderView* canvas = rigBuildCanvas();
+    BoneRenderView* canvas = getMainBoneRenderView();
     if (!canvas) return;
     const bool renamed = applyNameEdit(
         item.key, typed,
@@ -383,7 +378,7 @@ int BoneRegionView::selectedRow() const
 
 void BoneRegionView::updateSelectedRegion()
 {
-    BoneRenderView* canvas = rigBuildCanvas();
+    BoneRenderView* canvas = getMainBoneRenderView();
     if (!canvas) return;
     if (canvas->getGroupSelectMeshCount() <= 1) {
         const int index = canvas->getSelectTriDataIndex();
@@ -399,7 +394,7 @@ void BoneRegionView::outlineSelectionDidChange()
 {
     const std::vector<int> rows = outline_view->selectedRowIndexes();
     enableRegionButtons({move_up_btn, move_down_btn, dup_btn, transform_btn}, remove_btn, rows.size());
-    BoneRenderView* canvas = rigBuildCanvas();
+    BoneRenderView* canvas = getMainBoneRenderView();
     if (!canvas || rows.empty()) return;
     if (rows.size() > 1) canvas->addGroupSelectMeshRender(rows, true);
     canvas->delayInitSelectMeshRender(rows.front());
@@ -420,7 +415,7 @@ std::string selectedPackageName(BoneRenderView* canvas)
 
 void BoneRegionView::removeClick()
 {
-    BoneRenderView* canvas = rigBuildCanvas();
+    BoneRenderView* canvas = getMainBoneRenderView();
     if (!canvas) return;
     if (canvas->getGroupSelectMeshCount() < 2) {
         const std::string name = selectedPackageName(canvas);
@@ -433,7 +428,7 @@ void BoneRegionView::removeClick()
 
 void BoneRegionView::moveUpClick()
 {
-    BoneRenderView* canvas = rigBuildCanvas();
+    BoneRenderView* canvas = getMainBoneRenderView();
     const int row = canvas ? canvas->getSelectTriDataIndex() : -1;
     // The first region cannot go further back; asking would only leave an undo step.
     if (row <= 0) return;
@@ -442,7 +437,7 @@ void BoneRegionView::moveUpClick()
 
 void BoneRegionView::moveDownClick()
 {
-    BoneRenderView* canvas = rigBuildCanvas();
+    BoneRenderView* canvas = getMainBoneRenderView();
     const int row = canvas ? canvas->getSelectTriDataIndex() : -1;
     if (row < 0 || row + 1 >= int(canvas->getTriPackages()->size())) return;
     if (canvas->moveTriPackage(selectedPackageName(canvas), false))
@@ -451,7 +446,7 @@ void BoneRegionView::moveDownClick()
 
 void BoneRegionView::dupClick()
 {
-    if (BoneRenderView* canvas = rigBuildCanvas())
+    if (BoneRenderView* canvas = getMainBoneRenderView())
         canvas->duplicateTriPackage(canvas->getSelectTriDataIndex());
 }
 
@@ -467,7 +462,7 @@ void BoneRegionView::transformClick()
 
 void BoneRegionView::globalScaleClick()
 {
-    BoneRenderView* canvas = rigBuildCanvas();
+    BoneRenderView* canvas = getMainBoneRenderView();
     if (!canvas) return;
     DrovaneMacLayer::alertRequest request;
     request.message = "Scale ALL Regions by factor: ( 1.0 is unchanged, 2.0 makes everything twice as large)";

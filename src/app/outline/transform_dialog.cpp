@@ -22,12 +22,6 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 // The code a sheet ends with, whichever button closed it.
 constexpr int kSheetReturnCode = -1002;
 
-BoneRenderView* rigBuildCanvas()
-{
-    MainWindowController* window = getMainWindowController();
-    return window ? window->getBoneRenderView() : nullptr;
-}
-
 } // namespace
 
 TransformDialog::TransformDialog(QWidget* parent) : QDialog(parent)
@@ -72,7 +66,7 @@ TransformDialog* TransformDialog::fromApplication()
 
 void TransformDialog::refreshUI()
 {
-    BoneRenderView* canvas = rigBuildCanvas();
+    BoneRenderView* canvas = getMainBoneRenderView();
     const meshTriPackage* target = canvas ? canvas->getTargetPackage() : nullptr;
     if (!target) return;
     posX_Text->setText(QString::number(double(target->getTranslate().x)));
@@ -95,7 +89,7 @@ void TransformDialog::okClick()
             return;
         }
     }
-    BoneRenderView* canvas = rigBuildCanvas();
+    BoneRenderView* canvas = getMainBoneRenderView();
     if (canvas && canvas->getTargetPackage()) {
         DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_RIG, false, true);
         canvas->transformTargetPackage(b2Vec2(values[0], values[1]), values[2] * kRadiansPerDegree,

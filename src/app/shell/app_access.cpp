@@ -29,6 +29,12 @@ RigRenderView* getMainRigRenderView()
     return window ? window->getRigRenderView() : nullptr;
 }
 
+BoneRenderView* getMainBoneRenderView()
+{
+    MainWindowController* window = getMainWindowController();
+    return window ? window->getBoneRenderView() : nullptr;
+}
+
 void setStartFilePath(const std::string& path)
 {
     startFilePath = path;

@@ -7,6 +7,7 @@
 #include <string>
 
 class AppDelegate;
+class BoneRenderView;
 class MainWindowController;
 class RigRenderView;
 
@@ -18,6 +19,8 @@ AppDelegate* getAppDelegate();
 MainWindowController* getMainWindowController();
 // The main window's rig canvas; null before the window exists.
 RigRenderView* getMainRigRenderView();
+// The main window's rig-building canvas; null before the window exists.
+BoneRenderView* getMainBoneRenderView();
 
 // Empty at program start.
 void setStartFilePath(const std::string& path);

@@ -7,8 +7,8 @@
 #include "app/export/game_export_window.h"
 #include "app/rig_canvas_fixture.h"
 #include "app/shell/main_mode_popover.h"
-#include "export/export_preview_players.h"
 #include "document/clip_operations.h"
+#include "export/export_preview_players.h"
 #include "foundation/file_util.h"
 #include "model/mesh_anim_clip.h"
 #include "model/morph_shape.h"
@@ -16,6 +16,7 @@
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
 #include "state/drovane_undo.h"
+#include "support/file_bytes.h"
 #include "tools/game_export/morph_target_ui.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
@@ -43,12 +44,6 @@ namespace {
 namespace DU = DrovaneUtilities;
 namespace fs = std::filesystem;
 using gameExportUI::QVGameExportModule;
-
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class GameExportWindow : public tvk::test::rigCanvasScaledProject {
 protected:
@@ -94,7 +89,8 @@ protected:
             delegate.getControllers().getController("GameExportGLWindowController"));
         ASSERT_NE(tool, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view()->isActive() && module() && module()->screen; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return view()->isActive() && module() && module()->screen; }, 5000));
         EXPECT_FALSE(canvas->getDrawActive()) << "the canvases stop while the window is open";
         waitForUpdate();
     }
@@ -106,10 +102,13 @@ protected:
     // Frames drawn until the running update has ended.
     void waitForUpdate()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            viewFrame();
-            return !module()->isComputing;
-        }, 60000)) << module()->progressText;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                viewFrame();
+                return !module()->isComputing;
+            },
+            60000))
+            << module()->progressText;
         viewFrame();
     }
 
@@ -134,17 +133,23 @@ protected:
     // The box's text replaced as typed: clicked, the cursor moved to its end, emptied, typed, Enter.
     void typeInto(nanogui::TextBox* box, const QString& text)
     {
-        const nanogui::Vector2i at = box->absolutePosition() + nanogui::Vector2i(box->width() - 3, box->height() / 2);
+        const nanogui::Vector2i at =
+            box->absolutePosition() + nanogui::Vector2i(box->width() - 3, box->height() / 2);
         clickAtView(QPointF(at.x(), at.y()));
-        for (int i = 0; i < 8; ++i) QTest::keyClick(view(), Qt::Key_Right);
-        for (int i = 0; i < 8; ++i) QTest::keyClick(view(), Qt::Key_Backspace);
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(view(), Qt::Key_Right);
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(view(), Qt::Key_Backspace);
         QTest::keyClicks(view(), text);
         QTest::keyClick(view(), Qt::Key_Enter);
         viewFrame();
         ASSERT_EQ(box->value(), text.toStdString());
     }
     // The "Close" of a sub-window's footer.
-    nanogui::Widget* closeButtonOf(nanogui::Window* subWindow) const { return subWindow->childAt(1)->childAt(0); }
+    nanogui::Widget* closeButtonOf(nanogui::Window* subWindow) const
+    {
+        return subWindow->childAt(1)->childAt(0);
+    }
     void shot(const char* name)
     {
         ASSERT_TRUE(viewFrame().save(QString::fromStdString(tvk::test::screenshotPath(name).string())));
@@ -181,7 +186,8 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     for (nanogui::Widget* line : m->exportClipsWindow->childAt(0)->childAt(0)->children())
         boxes.push_back(static_cast<nanogui::CheckBox*>(line->childAt(0)));
     ASSERT_EQ(boxes.size(), 3u);
-    for (nanogui::CheckBox* box : boxes) EXPECT_TRUE(box->checked()) << box->caption();
+    for (nanogui::CheckBox* box : boxes)
+        EXPECT_TRUE(box->checked()) << box->caption();
     clickWidget(boxes[1]);
     EXPECT_EQ(m->exportClipSelection, (std::set<std::string>{"jump", "walk"}));
     shot("game_export_clips.png");
@@ -226,7 +232,8 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     waitForUpdate();
     ASSERT_TRUE(m->previewReady) << m->lastError;
     const auto triangles = [&](const char* set) {
-        const nlohmann::json doc = nlohmann::json::parse(slurp(m->workFolder + "/" + set + "_character_data.json"));
+        const nlohmann::json doc =
+            nlohmann::json::parse(tvk::test::fileBytes(m->workFolder + "/" + set + "_character_data.json"));
         const nlohmann::json& r = doc["mesh"]["regions"][regionName];
         return (r["end_index"].get<int>() - r["start_index"].get<int>() + 1) / 3;
     };
@@ -251,15 +258,19 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(hero / "hero_character_meta.mdata"); }, 10000));
     for (const char* suffix : {"_character_img.png", "_character_data.json", "_character_data.bytes",
                                "_character_data.tarvick_pack", "_character_data.abc"})
-        EXPECT_EQ(slurp(hero / (std::string("hero") + suffix)), slurp(m->workFolder + "/tmp_opt" + suffix)) << suffix;
+        EXPECT_EQ(tvk::test::fileBytes(hero / (std::string("hero") + suffix)),
+                  tvk::test::fileBytes(m->workFolder + "/tmp_opt" + suffix))
+            << suffix;
 
     TarvickJSONData data;
     ASSERT_TRUE(LoadTarvickJSONData((hero / "hero_character_data.json").string(), data));
     auto character = std::make_shared<TarvickModule::Tarvick>(data);
     EXPECT_EQ(character->GetAnimationNames(), (std::vector<std::string>{"walk", "jump"}));
-    const nlohmann::json runtime = nlohmann::json::parse(slurp(hero / "hero_character_data.json"));
+    const nlohmann::json runtime =
+        nlohmann::json::parse(tvk::test::fileBytes(hero / "hero_character_data.json"));
     std::vector<int> walkFrames;
-    for (const auto& [frame, bones] : runtime["animation"]["walk"]["bones"].items()) walkFrames.push_back(std::stoi(frame));
+    for (const auto& [frame, bones] : runtime["animation"]["walk"]["bones"].items())
+        walkFrames.push_back(std::stoi(frame));
     EXPECT_EQ(*std::min_element(walkFrames.begin(), walkFrames.end()), 3);
     EXPECT_EQ(*std::max_element(walkFrames.begin(), walkFrames.end()), 9);
 
@@ -273,18 +284,20 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
 TEST_F(GameExportWindow, AFolderThatCannotBeWrittenIsRefusedAndTheProjectStaysAsItWas)
 {
     openFromChooser();
-    const std::string projectBefore = slurp(folder / "character.csf");
+    const std::string projectBefore = tvk::test::fileBytes(folder / "character.csf");
     std::ofstream(out / "blocker") << "a file where the folder would go";
     auto refused = tvk::test::answerNextAlert("OK", QString(), "Error in Export");
     tvk::test::answerNextFileDialog(QString::fromStdString((out / "blocker" / "hero.TvkExport").string()));
     clickWidget(module()->exportButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return refused->shown; }, 10000));
-    EXPECT_NE(refused->informativeText.find("could not be made"), std::string::npos) << refused->informativeText;
+    EXPECT_NE(refused->informativeText.find("could not be made"), std::string::npos)
+        << refused->informativeText;
     EXPECT_FALSE(fs::exists(out / "blocker" / "hero.TvkExport"));
     viewFrame();
-    EXPECT_EQ(module()->statusLabel->caption().rfind("Export failed", 0), 0u) << module()->statusLabel->caption();
+    EXPECT_EQ(module()->statusLabel->caption().rfind("Export failed", 0), 0u)
+        << module()->statusLabel->caption();
     shot("game_export_refused.png");
-    EXPECT_EQ(slurp(folder / "character.csf"), projectBefore);
+    EXPECT_EQ(tvk::test::fileBytes(folder / "character.csf"), projectBefore);
     EXPECT_FALSE(DU::getProjectChanged());
 }
 
@@ -292,7 +305,7 @@ TEST_F(GameExportWindow, AnUpdateCancelledFromItsBannerLeavesTheLastSetAndThePre
 {
     openFromChooser();
     QVGameExportModule* m = module();
-    const std::string finished = slurp(m->workFolder + "/tmp_opt_character_data.json");
+    const std::string finished = tvk::test::fileBytes(m->workFolder + "/tmp_opt_character_data.json");
 
     typeInto(m->scaleBox, "3.0");
     clickWidget(m->updateButton);
@@ -300,8 +313,9 @@ TEST_F(GameExportWindow, AnUpdateCancelledFromItsBannerLeavesTheLastSetAndThePre
     EXPECT_FALSE(m->exportOptionsWindow->visible()) << "the options wait behind the banner";
     clickWidget(m->cancelButton);
     waitForUpdate();
-    EXPECT_EQ(slurp(m->workFolder + "/tmp_opt_character_data.json"), finished);
-    EXPECT_EQ(m->statusLabel->caption(), "Update cancelled: the export still holds the last finished update.");
+    EXPECT_EQ(tvk::test::fileBytes(m->workFolder + "/tmp_opt_character_data.json"), finished);
+    EXPECT_EQ(m->statusLabel->caption(),
+              "Update cancelled: the export still holds the last finished update.");
     EXPECT_TRUE(m->updateButton->enabled());
     EXPECT_FALSE(m->exportButton->enabled());
     for (const auto& entry : fs::directory_iterator(m->workFolder))
@@ -336,11 +350,14 @@ TEST_F(GameExportWindow, TheResolutionIsKeptInItsRangeAndAFrameRangeResetStoresN
     typeInto(m->minTrianglesBox, "100");
     EXPECT_FALSE(m->updateButton->enabled());
     for (const auto& [typed, shown] : {std::pair{"500", "100"}, {"3", "10"}, {"40", "40"}}) {
-        const nanogui::Vector2i at = m->resolutionBox->absolutePosition() +
-                                     nanogui::Vector2i(m->resolutionBox->width() - 3, m->resolutionBox->height() / 2);
+        const nanogui::Vector2i at =
+            m->resolutionBox->absolutePosition() +
+            nanogui::Vector2i(m->resolutionBox->width() - 3, m->resolutionBox->height() / 2);
         clickAtView(QPointF(at.x(), at.y()));
-        for (int i = 0; i < 8; ++i) QTest::keyClick(view(), Qt::Key_Right);
-        for (int i = 0; i < 8; ++i) QTest::keyClick(view(), Qt::Key_Backspace);
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(view(), Qt::Key_Right);
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(view(), Qt::Key_Backspace);
         QTest::keyClicks(view(), typed);
         QTest::keyClick(view(), Qt::Key_Enter);
         viewFrame();
@@ -364,7 +381,8 @@ TEST_F(GameExportWindow, TheResolutionIsKeptInItsRangeAndAFrameRangeResetStoresN
     EXPECT_EQ(startBox->value(), "0");
     EXPECT_EQ(endBox->value(), "12");
     EXPECT_EQ(std::get<0>(m->frameRangeRows.at("jump"))->value(), "2") << "only its own row";
-    EXPECT_EQ(DU::getExportFrameRangeMap().at("walk"), (std::pair<int32_t, int32_t>{4, 6})) << "stored at Close";
+    EXPECT_EQ(DU::getExportFrameRangeMap().at("walk"), (std::pair<int32_t, int32_t>{4, 6}))
+        << "stored at Close";
     clickWidget(closeButtonOf(m->frameRangesWindow));
     EXPECT_EQ(DU::getExportFrameRangeMap().at("walk"), (std::pair<int32_t, int32_t>{0, 12}));
     waitForUpdate();
@@ -385,7 +403,9 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
             item));
         viewFrame();
     };
-    const auto footerButton = [](nanogui::Window* window, int index) { return window->childAt(1)->childAt(index); };
+    const auto footerButton = [](nanogui::Window* window, int index) {
+        return window->childAt(1)->childAt(index);
+    };
 
     // A composite named through the prompt; the same name again adds nothing.
     openFromMenu("Custom Composite Clips...");
@@ -432,7 +452,8 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     clickWidget(footerButton(m->compositeClipWindow, 6));
     EXPECT_EQ(m->compositePlayer, nullptr);
     waitForUpdate();
-    const nlohmann::json meta = nlohmann::json::parse(slurp(m->workFolder + "/tmp_opt_character_meta.mdata"));
+    const nlohmann::json meta =
+        nlohmann::json::parse(tvk::test::fileBytes(m->workFolder + "/tmp_opt_character_meta.mdata"));
     ASSERT_TRUE(meta["CompositeClips"].contains("combo")) << meta.dump().substr(0, 300);
 
     // Morph targets: four points, each given a clip by picking it on the edit pad.
@@ -484,7 +505,8 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
         }
         float gap = 0.0f;
         for (size_t k = 0; k < blended.size(); k += 3)
-            gap = std::max({gap, std::abs(blended[k] - expected[k]), std::abs(blended[k + 1] - expected[k + 1])});
+            gap = std::max(
+                {gap, std::abs(blended[k] - expected[k]), std::abs(blended[k + 1] - expected[k + 1])});
         EXPECT_LT(gap, 1e-3f) << where;
     };
     expectBlendedPoints("at the centre");
@@ -508,7 +530,8 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     clickWidget(m->morphWindow->childAt(m->morphWindow->childCount() - 1));
     EXPECT_EQ(m->morphTargetsPlayer, nullptr);
     waitForUpdate();
-    const nlohmann::json withMorph = nlohmann::json::parse(slurp(m->workFolder + "/tmp_opt_character_meta.mdata"));
+    const nlohmann::json withMorph =
+        nlohmann::json::parse(tvk::test::fileBytes(m->workFolder + "/tmp_opt_character_meta.mdata"));
     EXPECT_EQ(withMorph["MorphTargets"]["MorphShape"].size(), 4u);
     EXPECT_TRUE(withMorph.contains("MorphSpace"));
 }
@@ -540,7 +563,7 @@ TEST_F(GameExportWindow, PremultiplyAlphaAsksForAnUpdateWhoseSetIsPremultiplied)
     waitForUpdate();
     ASSERT_TRUE(m->previewReady) << m->lastError;
 
-    const std::string pack = slurp(m->workFolder + "/tmp_opt_character_data.tarvick_pack");
+    const std::string pack = tvk::test::fileBytes(m->workFolder + "/tmp_opt_character_data.tarvick_pack");
     const msgpack::object_handle handle = msgpack::unpack(pack.data(), pack.size());
     const auto header = handle.get().via.array.ptr[0].as<std::vector<std::string>>();
     EXPECT_NE(std::find(header.begin(), header.end(), "premultiplied_alpha"), header.end());

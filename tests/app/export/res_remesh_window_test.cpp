@@ -15,6 +15,7 @@
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
+#include "support/file_bytes.h"
 #include "tools/game_export/res_display_module.h"
 
 #include <QLabel>
@@ -40,17 +41,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Region name -> triangles of a runtime JSON file.
 std::map<std::string, int> regionTriangles(const std::string& path)
 {
     std::map<std::string, int> counts;
-    const nlohmann::json doc = nlohmann::json::parse(slurp(path));
+    const nlohmann::json doc = nlohmann::json::parse(tvk::test::fileBytes(path));
     for (const auto& [name, region] : doc["mesh"]["regions"].items())
         counts[name] = (region["end_index"].get<int>() - region["start_index"].get<int>() + 1) / 3;
     return counts;
@@ -111,7 +106,8 @@ protected:
         ASSERT_TRUE(image.save(QString::fromStdString(tvk::test::screenshotPath(name).string())));
     }
 
-    void mouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    void mouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
     {
         QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(target, &event);
@@ -129,13 +125,16 @@ protected:
         option.sliderPosition = option.sliderValue = slider->value();
         option.singleStep = slider->singleStep();
         option.pageStep = slider->pageStep();
-        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-        const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+        const QRect handle =
+            slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+        const QRect groove =
+            slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
         const int span = groove.width() - handle.width();
         const QPointF from = handle.center();
-        const QPointF to(groove.x() + QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value, span) +
-                             handle.width() / 2.0,
-                         from.y());
+        const QPointF to(
+            groove.x() + QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value, span) +
+                handle.width() / 2.0,
+            from.y());
         mouse(slider, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
         mouse(slider, QEvent::MouseMove, (from + to) / 2, Qt::NoButton, Qt::LeftButton);
         mouse(slider, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
@@ -279,7 +278,7 @@ TEST_F(ResRemeshWindow, TheSliderAndTheRegionsRemeshThePreviewWhoseReducedCharac
     EXPECT_EQ(panel().selectedClip, 0);
     EXPECT_EQ(display()->getActiveClip(true), clips[0]);
     const std::map<std::string, int> full = regionTriangles(tempJson),
-                                      partly = regionTriangles(view()->getOutputJsonFilename());
+                                     partly = regionTriangles(view()->getOutputJsonFilename());
     ASSERT_EQ(full.size(), partly.size());
     for (const auto& [name, count] : full) {
         if (name == kept)
@@ -312,9 +311,11 @@ TEST_F(ResRemeshWindow, TheSliderAndTheRegionsRemeshThePreviewWhoseReducedCharac
     // marks the picture premultiplied.
     const fs::path set = exports / "hero.TvkExport";
     tvk::test::answerNextFileDialog(QString::fromStdString(set.string()));
-    ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(res->exportBtn, Qt::LeftButton); }, "JSON Export"));
-    for (const char* ending : {"_character_data.json", "_character_img.png", "_character_data.bytes",
-                               "_character_data.tarvick_pack", "_character_data.abc", "_character_data_meta.mdata"})
+    ASSERT_TRUE(
+        tvk::test::chooseFromMenu([&] { QTest::mouseClick(res->exportBtn, Qt::LeftButton); }, "JSON Export"));
+    for (const char* ending :
+         {"_character_data.json", "_character_img.png", "_character_data.bytes",
+          "_character_data.tarvick_pack", "_character_data.abc", "_character_data_meta.mdata"})
         EXPECT_TRUE(fs::exists(set / (std::string("hero") + ending))) << ending;
     EXPECT_FALSE(fs::exists(view()->getOutputJsonFilename())) << "moved into the set";
     EXPECT_EQ(regionTriangles((set / "hero_character_data.json").string()), partly);
@@ -327,7 +328,7 @@ TEST_F(ResRemeshWindow, TheSliderAndTheRegionsRemeshThePreviewWhoseReducedCharac
         std::vector<float> posed(3 * size_t(runtime->GetPointCount()));
         EXPECT_TRUE(player.PoseTarvick(name, posed.data(), 3.0f)) << name;
     }
-    const std::string pack = slurp(set / "hero_character_data.tarvick_pack");
+    const std::string pack = tvk::test::fileBytes(set / "hero_character_data.tarvick_pack");
     const msgpack::object_handle handle = msgpack::unpack(pack.data(), pack.size());
     const auto header = handle.get().via.array.ptr[0].as<std::vector<std::string>>();
     EXPECT_EQ(header.back(), "premultiplied_alpha");
@@ -335,7 +336,8 @@ TEST_F(ResRemeshWindow, TheSliderAndTheRegionsRemeshThePreviewWhoseReducedCharac
     // A second export finds nothing left to move and says so.
     const auto refused = tvk::test::answerNextAlert("OK", QString(), "Error in Export");
     tvk::test::answerNextFileDialog(QString::fromStdString((exports / "again.TvkExport").string()));
-    ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(res->exportBtn, Qt::LeftButton); }, "JSON Export"));
+    ASSERT_TRUE(
+        tvk::test::chooseFromMenu([&] { QTest::mouseClick(res->exportBtn, Qt::LeftButton); }, "JSON Export"));
     EXPECT_TRUE(refused->shown);
     EXPECT_FALSE(fs::exists(exports / "again.TvkExport"));
 

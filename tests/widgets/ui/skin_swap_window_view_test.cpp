@@ -26,7 +26,7 @@ namespace DU = DrovaneUtilities;
 
 namespace {
 
-constexpr int kWidth = 520, kHeight = 480;
+constexpr int kSwapViewWidth = 520, kSwapViewHeight = 480;
 
 class skinSwapModule : public QVBaseProcessModule {
 public:
@@ -71,7 +71,7 @@ protected:
         DU::setGlobalBoneComposition(rig); // the engine state frees it
         testing::internal::CaptureStdout();
         view = std::make_unique<skinSwapView>();
-        view->resize(kWidth, kHeight);
+        view->resize(kSwapViewWidth, kSwapViewHeight);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         view->grabFramebuffer();
