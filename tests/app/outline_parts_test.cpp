@@ -378,7 +378,8 @@ TEST_F(PartsOutlines, ThePickedPartsMotorsGoToTheKeysEditor)
     EXPECT_EQ(keysEditorMotors(), (std::set<std::string>{childMotor, rootMotor}));
     EXPECT_TRUE(keysEditorMotors(true).empty());
 
-    // The arm region with a deform motor, a UV swap motor (its UVs warped) and an opacity motor.
+    // The arm region with a deform motor, a UV swap motor (its UVs warped) and the opacity motor
+    // every region is given.
     meshRenderRegion* arm = posedRegion("arm");
     canvas->runUnderDrawLock([&] {
         ASSERT_TRUE(meshBoneUtil::installDeformMotor(0.0f, DU::getGlobalDeformMotorManager(), arm,
@@ -388,7 +389,8 @@ TEST_F(PartsOutlines, ThePickedPartsMotorsGoToTheKeysEditor)
     arm->setUseUvWarp(true);
     meshDeformMotor* deform = DU::getGlobalDeformMotorManager()->findMotorForRegion(arm);
     meshUVSwapMotor* uv = DU::getGlobalUVMotorManager()->addMotorForRegion(arm);
-    meshOpacityMotor* opacity = DU::getGlobalOpacityMotorManager()->addMotorForRegion(arm);
+    meshOpacityMotor* opacity = DU::getGlobalOpacityMotorManager()->getMotorForRegion(arm);
+    ASSERT_NE(opacity, nullptr);
     chooseTab("Regions");
     clickRow(regions, "arm");
     const std::vector<interpolatorManager*>& handed =
