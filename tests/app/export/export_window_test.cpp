@@ -314,11 +314,13 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     for (unsigned a = 0; a < imported->mNumAnimations; ++a) {
         const aiAnimation& animation = *imported->mAnimations[a];
         EXPECT_EQ(animation.mName.C_Str(), clips[a]);
-        for (const meshAnimClip& clip : DrovaneUtilities::getAnimClips())
-            if (clip.getName() == clips[a])
+        for (const meshAnimClip& clip : DrovaneUtilities::getAnimClips()) {
+            if (clip.getName() == clips[a]) {
                 EXPECT_NEAR(animation.mDuration / animation.mTicksPerSecond,
                             double(clip.end_time - clip.start_time) / 24.0, 1e-6)
                     << clips[a];
+            }
+        }
     }
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("export_video_fbx.png", {options}, false));
 
