@@ -103,14 +103,14 @@ void boneRenderComponent::update()
 
     const float f = selected ? 1.0f : 0.3f;
     const float handleOpacity = selected ? 0.75f : 0.0f;
-    float a = 0.9f;
+    float fade = opacityFactor;
     if (pulsing) {
         pulse.step();
-        a = 0.9f * pulse.getValue();
+        fade *= pulse.getValue();
     }
-    a *= opacityFactor;
-    circle->opacity = clampUnit(a);
-    arrow->opacity = clampUnit(a * arrowOpacity);
+    circle->opacity = clampUnit(0.9f * fade);
+    // The arrow lies along the art it moves, so the art must show through it.
+    arrow->opacity = clampUnit(kBoneArrowOpacity * fade * arrowOpacity);
     arrow->setColor(colour[0] * f, colour[1] * f, colour[2] * f);
     handles[0]->opacity = handleOpacity;
     handles[1]->opacity = handleOpacity;

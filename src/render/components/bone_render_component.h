@@ -82,6 +82,9 @@ private:
     float colour[3] = {1.0f, 1.0f, 1.0f};
 };
 
+// A bone arrow's opacity before the pulse and the canvas's own factors: the art under it shows.
+constexpr float kBoneArrowOpacity = 0.6f;
+
 // Screen points a displayScale of 1 spans on the canvases, whatever the zoom.
 constexpr float kBonePointsPerDisplayScale = 40.0f;
 
