@@ -40,7 +40,7 @@ private:
     };
 
     // Scanned whole below this many entries; the quick scan gives up after this many steps.
-    static constexpr int kLeaf = 16;
+    static constexpr int kLeaf = 64;
     static constexpr int kQuickScan = 32;
 
     std::uint32_t cell(double v, double from) const;
