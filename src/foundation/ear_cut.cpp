@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <numeric>
 #include <queue>
 #include <string>
@@ -12,6 +11,7 @@
 #include "foundation/exact_orient.h"
 #include "foundation/morton_index.h"
 #include "foundation/region_boundary.h"
+#include "platform/report.h"
 
 namespace tvk {
 namespace {
@@ -640,11 +640,11 @@ bool earCut(const std::vector<std::vector<glm::vec2>>& rings, std::vector<std::a
     for (auto& t : tris)
         for (int& i : t)
             i = source[i];
-    std::cout << "earCut() - The outline is no simple polygon (" << problem << "): " << how
-              << ", so the triangles may cover a little more or less than it"
-              << (uncovered > 0 ? ", and " + std::to_string(uncovered) + " part(s) could not be cut at all"
-                                : std::string())
-              << "." << std::endl;
+    report() << "earCut() - The outline is no simple polygon (" << problem << "): " << how
+             << ", so the triangles may cover a little more or less than it"
+             << (uncovered > 0 ? ", and " + std::to_string(uncovered) + " part(s) could not be cut at all"
+                               : std::string())
+             << ".";
     return !tris.empty();
 }
 

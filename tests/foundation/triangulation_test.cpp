@@ -16,6 +16,7 @@
 #include "foundation/constrained_delaunay.h"
 #include "foundation/ear_cut.h"
 #include "support/random_polygons.h"
+#include "support/report_capture.h"
 
 namespace {
 
@@ -251,9 +252,9 @@ TEST(EarCut, CutsRingsThatAreNoPolygonAsDrawnAndSaysSo)
     for (const RingsCase& c : kInvalid) {
         SCOPED_TRACE(c.name);
         Tris tris;
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         const bool cut = tvk::earCut(c.rings, tris);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = tvk::test::takeReports();
         if (std::string(c.name) == "all in a line") {
             EXPECT_FALSE(cut);
             EXPECT_TRUE(tris.empty());
@@ -291,9 +292,9 @@ TEST(EarCut, CoversTracedOutlinesThatCrossThemselvesNearlyExactly)
     rings.push_back({{96, -4}, {104, -4}, {104, 4}, {96, 4}});
 
     Tris tris;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     ASSERT_TRUE(tvk::earCut(rings, tris));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("is no simple polygon"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("is no simple polygon"), std::string::npos);
     const auto pts = flatten(rings);
     double area = 0;
     for (const auto& t : tris) {
