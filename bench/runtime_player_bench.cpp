@@ -3,7 +3,7 @@
 // regions, every point weighted to two bones. The characters share the file's mesh (rest
 // points, weights and skinning tables), each holding its pose and output. Per iteration every
 // character takes one playback step, either of one clip or blending two, which is what a game
-// does per drawn frame, on one thread or shared by 2, 4 or 8 (the calling thread included);
+// does per drawn frame, on one thread or shared by 2, 4, 6 or 8 (the calling thread included);
 // or only its bones are posed (the clip's bone track read at the time and the delta transforms
 // worked out), by index into the flat pose as the player does it, or by name onto the bone
 // objects as the editor's appliers do. The playback step is also timed as the player made it
@@ -173,7 +173,7 @@ void BM_PlayerPlayback(benchmark::State& state)
 }
 BENCHMARK(BM_PlayerPlayback)
     ->ArgNames({"region_points", "threads"})
-    ->ArgsProduct({kRegionPoints, {1, 2, 4, 8}})
+    ->ArgsProduct({kRegionPoints, {1, 2, 4, 6, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

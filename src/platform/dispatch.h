@@ -36,10 +36,13 @@ private:
 
 GlobalQueue& globalQueue();
 
-// Runs body(i) for every i in [0, count) on the global queue and returns once all have
-// finished. The calling thread runs iterations itself, so the loop completes even when every
-// worker is busy, including when it is called from a task on the global queue. The first
-// exception thrown by an iteration is rethrown here after the others have finished.
+// Runs body(i) for every i in [0, count) and returns once all have finished. Each thread
+// taking part, the caller's included, runs a contiguous run of iterations, the same from one
+// loop of the same size to the next, and helps with the others' when done with its own; the
+// loop's threads are kept apart from the global queue's. A loop started while another runs
+// (nested in it, or from another thread) runs on the global queue instead. The calling
+// thread runs iterations itself, so the loop completes even when every worker is busy. The
+// first exception thrown by an iteration is rethrown here after the others have finished.
 void apply(std::size_t count, const std::function<void(std::size_t)>& body);
 // The parallel loop uses at most this many threads, the caller's included; 0, the default,
 // lets it use every worker. For measuring, and for showing that results do not depend on it.

@@ -26,10 +26,6 @@ constexpr float kMinBoneLength = 1e-6f;
 // moved by the skinning.
 constexpr tvk::skin::planarDq kIdentityDq{0.0f, 1.0f, 0.0f, 0.0f};
 
-// UpdateAll hands characters to tasks in runs of at least this many points: a step of fewer
-// costs about what handing it to another thread does.
-constexpr int64_t kCrowdPointsPerTask = 1024;
-
 // The displacements a region's skinning adds: null when it uses none, else its own values, or a
 // zero-padded copy in `padded` when it holds fewer than its points.
 const float* displacementsOf(bool use, const std::vector<glm::vec2>& values, int32_t count,
@@ -409,23 +405,9 @@ void TarvickManager::Update(float delta)
 
 void TarvickManager::UpdateAll(const std::vector<TarvickManager*>& managers, float delta)
 {
-    // Characters go to tasks in runs of about the points a task is worth; a large character's
-    // step shares its regions out again.
-    std::vector<std::pair<size_t, size_t>> tasks;
-    int64_t points = 0;
-    for (size_t i = 0; i < managers.size(); ++i) {
-        if (tasks.empty() || points >= kCrowdPointsPerTask) {
-            tasks.emplace_back(i, i);
-            points = 0;
-        }
-        tasks.back().second = i + 1;
-        points += managers[i]->target->GetPointCount();
-    }
-    tvk::dispatch::apply(tasks.size(), [&](size_t t) {
-        for (size_t i = tasks[t].first; i < tasks[t].second; ++i) {
-            managers[i]->Update(delta);
-        }
-    });
+    // Each thread steps a contiguous run of the characters, the same run every step; a large
+    // character's step shares its regions out again.
+    tvk::dispatch::apply(managers.size(), [&](size_t i) { managers[i]->Update(delta); });
 }
 
 void TarvickManager::RunUVItemSwap()

@@ -114,6 +114,36 @@ TEST(DispatchApply, NestedInEveryWorkerCompletes)
     EXPECT_EQ(total.load(), long(tasks) * (199 * 200 / 2));
 }
 
+// A loop started from an iteration of another runs while the outer one waits on it.
+TEST(DispatchApply, NestedInAnIterationCompletes)
+{
+    std::vector<std::atomic<long>> totals(8);
+    dispatch::apply(totals.size(), [&](std::size_t outer) {
+        dispatch::apply(100, [&](std::size_t i) { totals[outer] += long(i); });
+    });
+    for (const auto& total : totals)
+        EXPECT_EQ(total.load(), 99 * 100 / 2);
+}
+
+// Each thread starts on a run of the iterations of its own; one held up on its first keeps
+// the loop waiting only for that one: the other thread takes over the rest of its run.
+TEST(DispatchApply, AHeldUpThreadsRunIsTakenOver)
+{
+    constexpr std::size_t n = 100;
+    std::atomic<std::size_t> done{0};
+    std::atomic<bool> tookOver{false};
+    dispatch::setParallelLoopThreads(2);
+    dispatch::apply(n, [&](std::size_t i) {
+        // Half the iterations are the other thread's; more than that done means it ran some
+        // of the caller's.
+        if (i == 0) tookOver = tvk::test::waitUntil([&] { return done.load() >= n / 2 + 10; }, 10s);
+        ++done;
+    });
+    dispatch::setParallelLoopThreads(0);
+    EXPECT_EQ(done.load(), n);
+    EXPECT_TRUE(tookOver.load());
+}
+
 TEST(DispatchApply, RethrowsAfterAllIterationsFinished)
 {
     std::atomic<int> ran{0};

@@ -437,8 +437,8 @@ TEST(TarvickManager, CharactersOfOneMeshShareItAndPoseApart)
     EXPECT_EQ(composition.getRegionsMap().at("hand")->getWeights().at("arm"), (std::vector<float>{1, 1}));
 }
 
-// A crowd stepped on the parallel loop poses every character as stepping each in turn on one
-// thread does, to the bit, including characters large enough for their regions to be skinned
+// A crowd stepped on the parallel loop, on any number of threads, poses every character as
+// stepping each in turn on one thread does, to the bit, including characters large enough for their regions to be skinned
 // in parts on several threads; the crowd's characters of one file share its mesh.
 TEST(TarvickManager, UpdateAllPosesAsUpdatingEachInTurnOnOneThread)
 {
@@ -474,8 +474,10 @@ TEST(TarvickManager, UpdateAllPosesAsUpdatingEachInTurnOnOneThread)
         }
         managers.push_back(&crowd.back()->manager);
     }
+    // Each step on another number of threads: the characters are shared out differently.
+    const size_t threads[] = {2, 3, 0};
     for (int step = 0; step < 3; ++step) {
-        tvk::dispatch::setParallelLoopThreads(0);
+        tvk::dispatch::setParallelLoopThreads(threads[step]);
         TarvickManager::UpdateAll(managers, 0.05f);
         tvk::dispatch::setParallelLoopThreads(1);
         for (auto& p : inTurn) {
