@@ -206,7 +206,8 @@ TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndNoneIsHeldOffAsUnbuilt)
     EXPECT_TRUE(window->getMenuItem("rigActionsSelectBoneItem")->isChecked());
     EXPECT_EQ(window->getMenuItem("animateAnimPreviewItem")->isChecked(), DU::getAnimPreview());
 
-    // Every command is built: none is held off with a tip, open menu or not.
+    // An open menu enables what its rules allow; once closed, every item is enabled again so its
+    // shortcut reaches it.
     QMenu* animate = window->menuBar()->findChild<QMenu*>("animateActionsMenu");
     switchMode(DU::MAIN_MODE_FULL_BODY);
     QMenu* effects = window->menuBar()->findChild<QMenu*>("animateEffectsMenu");
@@ -214,11 +215,10 @@ TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndNoneIsHeldOffAsUnbuilt)
     emit effects->aboutToShow();
     QAction* particles = window->getMenuItem("animateAnimParticlesToolItem");
     EXPECT_TRUE(particles->isEnabled());
-    for (QAction* item : allItems())
-        EXPECT_FALSE(item->toolTip().startsWith("Not available yet")) << item->objectName().toStdString();
     emit effects->aboutToHide();
     emit animate->aboutToHide();
-    EXPECT_TRUE(particles->isEnabled());
+    for (QAction* item : allItems())
+        EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
 
     // The menus as the user opens them; a disabled item's text is clearly dimmer than an
     // enabled one's.

@@ -8,8 +8,7 @@
 //
 // Menu items are QActions whose object name is the item's name ("undoMenuItem",
 // "saveDocItem", ...); validateMenuItem decides by that name, and the menus built with
-// installMenuValidation show only the items it allows. Items whose command needs a part of the
-// program that is not built stay disabled and say so in their tool tip.
+// installMenuValidation show only the items it allows; a disabled item says why in its tool tip.
 //
 // The toolbar ("mainToolbar") holds the main-mode button and the controls of the present
 // page; its items are QActions named by their identifier ("MAIN_APP_TOOLBAR_EXPORT_ID", ...),
@@ -156,8 +155,6 @@ public:
     std::vector<QAction*>& getMenuMotionEnhanceList() { return menuMotionEnhanceList; }
     // A menu item of this window's menus by its name; null when there is none.
     QAction* getMenuItem(const QString& name) const;
-    // What the item's command needs that is not built, for its tool tip; empty when it can run.
-    QString getMissingTarget(const QAction* item) const;
 
     // The checks of the rig and animate items.
     bool checkMyDelete() const;

@@ -133,8 +133,6 @@ namespace {
 // empty when it may. poseableRig: the engine holds a rig the Animate page can pose.
 QString refusalOf(const MainWindowController& window, const QAction* item, bool poseableRig)
 {
-    if (const QString missing = window.getMissingTarget(item); !missing.isEmpty())
-        return QString("Not available yet: %1 is not built.").arg(missing);
     if (window.isBusy()) return "Wait until the work in progress has finished.";
     if (!window.getAllowMenus()) return "Finish the task in progress first.";
     const RigRenderView* canvas = window.getRigRenderView();
@@ -271,8 +269,8 @@ bool MainWindowController::validateMenuItem(const QAction* item) const
 
 void MainWindowController::installMenuValidation(QMenu* menu)
 {
-    // Shown as allowed while the menu is open; between openings every item whose command is
-    // built stays enabled so its shortcut reaches it, and the rules are checked when it fires.
+    // Shown as allowed while the menu is open; between openings every item stays enabled so its
+    // shortcut reaches it, and the rules are checked when it fires.
     menu->setToolTipsVisible(true);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         for (QAction* item : menu->actions()) {
@@ -285,7 +283,7 @@ void MainWindowController::installMenuValidation(QMenu* menu)
     });
     connect(menu, &QMenu::aboutToHide, this, [menu] {
         for (QAction* item : menu->actions())
-            if (item->property("missingTarget").toString().isEmpty()) item->setEnabled(true);
+            item->setEnabled(true);
     });
 }
 
@@ -344,15 +342,13 @@ namespace {
 
 using command = void (MainWindowController::*)();
 
-// One item of a menu: no title makes a separator. missing names what the command needs that
-// is not built; such an item stays disabled and says so. A command of a window other than the
-// main window's own is run instead of an action.
+// One item of a menu: no title makes a separator. A command of a window other than the main
+// window's own is run instead of an action.
 struct menuEntry {
     const char* title = nullptr;
     const char* keys = "";
     const char* outlet = "";
     command action = nullptr;
-    const char* missing = nullptr;
     void (*run)() = nullptr;
 };
 
@@ -368,11 +364,6 @@ void addMenuEntries(MainWindowController* window, QMenu* menu, std::initializer_
         item->setShortcut(QKeySequence(entry.keys, QKeySequence::PortableText));
         // Shortcuts of the window's menus work in every page of the window.
         item->setShortcutContext(Qt::WindowShortcut);
-        if (entry.missing) {
-            item->setProperty("missingTarget", entry.missing);
-            item->setEnabled(false);
-            continue;
-        }
         const command action = entry.action;
         void (*run)() = entry.run;
         QObject::connect(item, &QAction::triggered, window, [window, item, action, run] {
@@ -485,22 +476,22 @@ void MainWindowController::createAdditionalMenus()
           &MW::myAnimMenuAddCurKeyFrameKnots},
          {},
          {"Animation Loop Analysis", "Alt+Shift+L", "animateActionsLoopAnalysisItem", &MW::myAnimMenuLoopAnalysis},
-         {"Loop and Convert to FK", "", "animateActionsLoopItem", nullptr, nullptr, &openAnimLoopWindow},
+         {"Loop and Convert to FK", "", "animateActionsLoopItem", nullptr, &openAnimLoopWindow},
          {"Animation Preview", "", "animateAnimPreviewItem", &MW::myAnimMenuPreview},
          {"Draw Guides", "", "animateAnimGuideCanvasItem", &MW::myAnimGuideCanvas},
          {"Set Anchor Point", "", "animateAnimAnchorPointItem", &MW::myAnimAnchorPoint},
          {"Vertex Mesh Attachments", "", "animateAnimVertexAttachItem", &MW::myAnimVertexMeshAttach},
-         {"Lighting and Normal Map Preview", "", "animateAnimLightingItem", nullptr, nullptr, &openLightingWindow},
-         {"Animation Rig Layout Graph", "", "animateAnimRigLayoutItem", nullptr, nullptr, &openAnimLayoutTool},
-         {"Animate Region Ordering/Event Triggers", "", "animateAnimLayerOrderItem", nullptr, nullptr,
+         {"Lighting and Normal Map Preview", "", "animateAnimLightingItem", nullptr, &openLightingWindow},
+         {"Animation Rig Layout Graph", "", "animateAnimRigLayoutItem", nullptr, &openAnimLayoutTool},
+         {"Animate Region Ordering/Event Triggers", "", "animateAnimLayerOrderItem", nullptr,
           &openAnimLayerOrderTool},
-         {"Pose Capture Library", "", "animatePoseCaptureItem", nullptr, nullptr, &openPoseCaptureWindow},
-         {"Capture Animation", "", "animateAnimCaptureItem", nullptr, nullptr, &openAnimCaptureWindow},
+         {"Pose Capture Library", "", "animatePoseCaptureItem", nullptr, &openPoseCaptureWindow},
+         {"Capture Animation", "", "animateAnimCaptureItem", nullptr, &openAnimCaptureWindow},
          {},
          {"Copy Animation Knots", "Ctrl+C", "animateCopyKnotsItem", &MW::myAnimMenuCopyKnots},
          {"Cut Animation Knots", "Ctrl+X", "animateCutKnotsItem", &MW::myAnimMenuCutKnots},
          {"Paste Animation Knots", "Ctrl+V", "animatePasteKnotsItem", &MW::myAnimMenuPasteKnots},
-         {"Remove All Motor Animation Knots in Range", "", "animateRemoveAllKnotsRange", nullptr, nullptr,
+         {"Remove All Motor Animation Knots in Range", "", "animateRemoveAllKnotsRange", nullptr,
           &removeAllMotorKnotsInRange},
          {"Select Animation Knots on the Current Frame", "Shift+K", "animateKnotsSelectCurTime",
           &MW::myAnimMenuKnotsSelectCurTime},
@@ -514,10 +505,10 @@ void MainWindowController::createAdditionalMenus()
         this, effects,
         {{"Skin Swap", "", "animateSkinSwapItem", &MW::myMenuSkinSwap},
          {"Animation Controllers", "", "animateAnimControllerItem", &MW::myAnimController},
-         {"Region Node Execution Graph", "", "animateAnimRegionNodeItem", nullptr, nullptr, &showAnimRegionNodeTool},
-         {"Flow: Advanced Particle FX", "", "animateAnimParticlesToolItem", nullptr, nullptr, &showAnimParticlesTool},
+         {"Region Node Execution Graph", "", "animateAnimRegionNodeItem", nullptr, &showAnimRegionNodeTool},
+         {"Flow: Advanced Particle FX", "", "animateAnimParticlesToolItem", nullptr, &showAnimParticlesTool},
          {"Animation Compositor", "", "animateAnimComposeToolItem", &MW::myAnimComposeTool},
-         {"Apply Bone Tracking", "", "animateTrackBone", nullptr, nullptr, &openTrackBoneDialog},
+         {"Apply Bone Tracking", "", "animateTrackBone", nullptr, &openTrackBoneDialog},
          {"Fix Bone Chain to Curve", "Shift+F", "animateFixBoneChain", &MW::myAnimMenuFixBoneChain},
          {"Fix Invalid Bone Motors", "", "animateAnimFixInvalidBoneMotorsItem", &MW::myAnimFixInvalidBoneMotors}});
     addMenuEntries(
@@ -531,7 +522,7 @@ void MainWindowController::createAdditionalMenus()
          {"Select Bone Children", "Ctrl+M", "animateChildrenSelect", &MW::myAnimMenuChildrenSelect},
          {"Select Bone Next Parent", "Shift+N", "animateParentSelect", &MW::myAnimMenuParentSelect},
          {},
-         {"Sound Asset Manager", "", "animateAnimSoundAssetItem", nullptr, nullptr, &openSoundAssetWindow},
+         {"Sound Asset Manager", "", "animateAnimSoundAssetItem", nullptr, &openSoundAssetWindow},
          {"Add Sound to Animation Knots Timeline", "", "animateAnimSoundKnotsItem", &MW::myAnimMenuSoundKnots},
          {}});
     getMenuItem("animateAnimPreviewItem")->setCheckable(true);
@@ -573,13 +564,6 @@ void MainWindowController::createMotionEnhanceMenu(QMenu* animate)
         menuMotionEnhanceList.push_back(item);
     }
     installMenuValidation(enhance);
-}
-
-QString MainWindowController::getMissingTarget(const QAction* item) const
-{
-    const QString missing = item->property("missingTarget").toString();
-    if (!missing.isEmpty()) return missing;
-    return {};
 }
 
 bool MainWindowController::checkMyDelete() const

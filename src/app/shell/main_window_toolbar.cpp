@@ -78,8 +78,6 @@ struct toolbarItemSpec {
     int height;
     const char* title; // button title; "|"-separated segment labels for a segmented control
     const char* image;
-    // What the item's command needs that is not built yet; null when it works.
-    const char* missing;
 };
 
 // The tip of what the meshing page's edit modes hold off.
@@ -97,41 +95,41 @@ constexpr const char* kTextureRemesh = "MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID";
 constexpr const char* kTextureRemeshSelection = "MAIN_APP_TOOLBAR_TEXTURE_REMESH_SELECTION_ID";
 
 const toolbarItemSpec kItems[] = {
-    {kMainMode, "Main Mode", "Main User Mode", itemKind::mainModeButton, 150, 42, "", "", nullptr},
+    {kMainMode, "Main Mode", "Main User Mode", itemKind::mainModeButton, 150, 42, "", ""},
     {kBoneModeEdit, "Bone Mode", "Switch between region and bone editing modes", itemKind::segmented, 300, 32,
-     "Region|Bone|Test", "", nullptr},
+     "Region|Bone|Test", ""},
     {kBoneTransform, "Transform", "Transform modes for selected entity", itemKind::segmented, 100, 32,
-     "Translate|Rotate|Scale", "", nullptr},
+     "Translate|Rotate|Scale", ""},
     {kBoneEdit, "Bone Edit Operations", "Bone Edit operations", itemKind::segmented, 100, 32, "Create|Select|Weight",
-     "", nullptr},
+     ""},
     {kBoneWeightMode, "Bone Weighting Operations", "Bone Weighting operations", itemKind::segmented, 100, 32,
-     "Manual|Auto|Smart", "", nullptr},
+     "Manual|Auto|Smart", ""},
     {kBoneAddRegion, "Add region", "Add a new region", itemKind::button, 110, 32, "Add Region",
-     "ui-toolbar-add-region.png", nullptr},
+     "ui-toolbar-add-region.png"},
     {kTexturePicture, "Import Texture Image", "Import a new texture image", itemKind::button,
-     170, 48, "Import Image", "ui-toolbar-picture.png", nullptr},
+     170, 48, "Import Image", "ui-toolbar-picture.png"},
     {kTextureRemesh, "Meshing Controls", "Regenerate all the meshes with new parameters", itemKind::button, 170,
-     48, "Remesh Texture", "ui-toolbar-remesh.png", nullptr},
+     48, "Remesh Texture", "ui-toolbar-remesh.png"},
     {kTextureRemeshSelection, "Meshing Controls", "Regenerate all the meshes with defined boundary regions",
-     itemKind::button, 170, 48, "BoundaryRemesh", "ui-toolbar-remesh-selection.png", nullptr},
-    {kSpinner, "", "", itemKind::view, 32, 32, "", "", nullptr},
+     itemKind::button, 170, 48, "BoundaryRemesh", "ui-toolbar-remesh-selection.png"},
+    {kSpinner, "", "", itemKind::view, 32, 32, "", ""},
     {"MAIN_APP_TOOLBAR_PLAYBACK_ID", "Playback Controls", "Playback Controls", itemKind::view, 250, 46, "Playback",
-     "", nullptr},
+     ""},
     {"MAIN_APP_TOOLBAR_ANIM_CLIP_ID", "Animation Clips", "Animation Clips", itemKind::view, 200, 46,
-     "Animation clips", "", nullptr},
+     "Animation clips", ""},
     {"MAIN_APP_TOOLBAR_EXPORT_ID", "Export", "Export animation to video or game engines", itemKind::button, 100, 48,
-     "Export", "ui-toolbar-export.png", nullptr},
+     "Export", "ui-toolbar-export.png"},
     {"MAIN_APP_TOOLBAR_GHOSTING_ID", "Ghosting",
      "Overlays the next and previous frames of the animation. Also known as Onion Skinning.", itemKind::button, 115,
-     48, "Ghosting", "ui-toolbar-ghosting.png", nullptr},
+     48, "Ghosting", "ui-toolbar-ghosting.png"},
     {"MAIN_APP_TOOLBAR_POST_PROCESS_ID", "Post Process", "Runs Video Post Process Effects on the animation",
-     itemKind::button, 135, 48, "Post Process", "ui-toolbar-film.png", nullptr},
+     itemKind::button, 135, 48, "Post Process", "ui-toolbar-film.png"},
     {"MAIN_APP_TOOLBAR_ANIM_GRAPH_ID", "Anim Rig Graph", "Displays the Animation Rig Graph for your Character",
-     itemKind::button, 160, 48, "Anim Rig Graph", "ui-toolbar-animgraph.png", nullptr},
+     itemKind::button, 160, 48, "Anim Rig Graph", "ui-toolbar-animgraph.png"},
     {"MAIN_APP_TOOLBAR_ANIM_MOCAP_ID", "Mocap Transfer", "Runs the Mocap Transfer Studio", itemKind::button, 160, 48,
-     "Mocap Transfer", "ui-toolbar-motion.png", nullptr},
+     "Mocap Transfer", "ui-toolbar-motion.png"},
     {"MAIN_APP_TOOLBAR_ANIM_MAKE_LOOP_ID", "Make Loop", "Makes the animation loop", itemKind::button, 160, 48,
-     "Make Loop", "loop-icon.png", nullptr},
+     "Make Loop", "loop-icon.png"},
 };
 
 // The size every button item takes in the toolbar, whatever the button's own frame.
@@ -146,24 +144,16 @@ const toolbarItemSpec* findItem(const QString& identifier)
     return nullptr;
 }
 
-QString notBuiltTip(const QString& missing)
-{
-    return QString("Not available yet: %1 is not built.").arg(missing);
-}
-
-// Enables the control unless its command is not built; a control held off says why in its tip.
+// A control held off says why in its tip.
 void enableControl(QWidget* control, bool flag, const QString& whyDisabled = QString())
 {
-    if (!control) return;
-    const QString missing = control->property("missingTarget").toString();
-    enableSayingWhy(control, flag && missing.isEmpty(), missing.isEmpty() ? whyDisabled : notBuiltTip(missing));
+    if (control) enableSayingWhy(control, flag, whyDisabled);
 }
 
 // A menu at the button's lower left, as the toolbar's pop-up menus open, its items the
-// commands given; a command not built is shown disabled with the reason as its tip.
+// commands given.
 struct popupItem {
     const char* title;
-    const char* missing;
     std::function<void()> run = nullptr;
 };
 void popUpMenu(QWidget* button, const QString& title, std::initializer_list<popupItem> items)
@@ -178,8 +168,6 @@ void popUpMenu(QWidget* button, const QString& title, std::initializer_list<popu
             continue;
         }
         QAction* action = menu.addAction(entry.title);
-        action->setEnabled(!entry.missing);
-        if (entry.missing) action->setToolTip(notBuiltTip(entry.missing));
         commands[action] = entry.run;
     }
     QAction* chosen = menu.exec(button->mapToGlobal(QPoint(0, button->height())));
@@ -322,7 +310,6 @@ QAction* MainWindowController::insertToolbarItem(const QString& identifier, int 
     }
 
     control->setToolTip(spec->toolTip);
-    if (spec->missing) control->setProperty("missingTarget", spec->missing);
     enableControl(control, true);
     const QString toolTip = control->toolTip();
 
@@ -430,11 +417,11 @@ void MainWindowController::createTextureToolBar()
     auto* picture = mainToolBar->widgetForAction(getToolbarItem(kTexturePicture))->findChild<QToolButton*>();
     connect(picture, &QToolButton::clicked, this, [this, picture] {
         popUpMenu(picture, "Import Image...",
-                  {{"Import Single Image", nullptr, [this] { singleImportPictureClick(); }},
-                   {"Import Multiple PNGs/Photoshop PSD File using Image Packer", nullptr,
+                  {{"Import Single Image", [this] { singleImportPictureClick(); }},
+                   {"Import Multiple PNGs/Photoshop PSD File using Image Packer",
                     [this] { myToolsMenuMeshImagerPacker(); }},
-                   {nullptr, nullptr},
-                   {"Repack Atlas Texture", nullptr, [this] { repackAtlasClick(); }}});
+                   {nullptr},
+                   {"Repack Atlas Texture", [this] { repackAtlasClick(); }}});
     });
 }
 
@@ -668,11 +655,11 @@ void MainWindowController::createRigToolBar()
                      ->findChild<QToolButton*>();
     connect(loop, &QToolButton::clicked, this, [this, loop] {
         popUpMenu(loop, "Make Animation Loop...",
-                  {{"Loop via FK Conversion ( Easy )", nullptr, [] { openAnimLoopWindow(); }},
-                   {"Auto Loop Inference for Game Engine Export ( Easy, Non-destructive )", nullptr,
+                  {{"Loop via FK Conversion ( Easy )", [] { openAnimLoopWindow(); }},
+                   {"Auto Loop Inference for Game Engine Export ( Easy, Non-destructive )",
                     [this] { myAnimMenuAutoLoop(); }},
-                   {"Loop Analysis ( Advanced, Non-destructive )", nullptr, [this] { myAnimMenuLoopAnalysis(); }},
-                   {"Loop Selected Motors", nullptr, [this] { myAnimMenuLoopSelectedMotors(); }}});
+                   {"Loop Analysis ( Advanced, Non-destructive )", [this] { myAnimMenuLoopAnalysis(); }},
+                   {"Loop Selected Motors", [this] { myAnimMenuLoopSelectedMotors(); }}});
     });
     auto* ghosting = mainToolBar->widgetForAction(getToolbarItem("MAIN_APP_TOOLBAR_GHOSTING_ID"))
                          ->findChild<QToolButton*>();
