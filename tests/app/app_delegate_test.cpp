@@ -1,4 +1,7 @@
+#include "app/animate/export_json_window.h"
 #include "app/animate/playback_view.h"
+#include "app/capture/motion_capture_window.h"
+#include "app/export/res_window_controller.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/motor_install_window.h"
@@ -13,6 +16,7 @@
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
 #include "state/project_state.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
@@ -68,8 +72,24 @@ TEST_F(Delegate, StartUpShowsTheMainWindowWhichOpensTheProjectGivenBeforeIt)
     EXPECT_EQ(getStartFilePath(), first);
     EXPECT_EQ(DU::getProjectPath(), "");
 
+    tvk::test::captureErrorReports();
     delegate.applicationDidFinishLaunching();
+    const std::string startUpErrors = tvk::test::takeErrorReports();
+    EXPECT_EQ(startUpErrors.find("No window for"), std::string::npos) << startUpErrors;
     EXPECT_EQ(getAppDelegate(), &delegate);
+    // Every window slot is filled, those made by their owner windows included.
+    controllerRegistry& controllers = delegate.getControllers();
+    EXPECT_TRUE(controllers.getMissingControllers().empty());
+    auto* capture = qobject_cast<MotionCaptureWindowController*>(
+        controllers.getController("MotionCaptureWindowController"));
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(controllers.getController("MocapProgressWindowController"), capture->getProgressWindow());
+    ExportJSONWindowController* exporter = delegate.getExportJSONWindowController();
+    ASSERT_NE(exporter, nullptr);
+    ResWindowController* resolution = exporter->getResWindowController();
+    ASSERT_NE(resolution, nullptr);
+    EXPECT_EQ(controllers.getController("ResWindowController"), resolution);
+    EXPECT_EQ(controllers.getController("ReductionWindowController"), resolution->reductionWindow);
     EXPECT_EQ(getMainWindowController(), delegate.getMainWindowController());
     EXPECT_EQ(QApplication::style()->name(), "fusion");
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 80);
@@ -246,6 +266,26 @@ TEST(ControllerRegistry, SixtySlotsInTheirOrderCreatedWhenRegistered)
     const std::vector<std::string> missing = registry.getMissingControllers();
     EXPECT_EQ(missing.size(), 58u);
     EXPECT_EQ(missing.front(), "MotorInstallWindowController");
+
+    // A window its owner makes is never made by the registry; it is found as the owner's child
+    // of its class name, once the owner has made it.
+    EXPECT_FALSE(registry.registerFactory("ReductionWindowController", factory("ReductionWindowController")));
+    controllerRegistry owned;
+    QWidget* made_child = nullptr;
+    EXPECT_TRUE(owned.registerFactory("MotionCaptureWindowController", [&made_child] {
+        auto owner = std::make_unique<QWidget>();
+        made_child = new QWidget(owner.get());
+        made_child->setObjectName("MocapProgressWindowController");
+        return owner;
+    }));
+    EXPECT_EQ(owned.getController("MocapProgressWindowController"), nullptr);
+    owned.createControllers();
+    EXPECT_EQ(owned.getController("MocapProgressWindowController"), made_child);
+    const std::vector<std::string> stillMissing = owned.getMissingControllers();
+    EXPECT_EQ(stillMissing.size(), 58u);
+    EXPECT_EQ(std::count(stillMissing.begin(), stillMissing.end(), "MocapProgressWindowController"), 0);
+    // Owned through a chain: the reduction window is the resolution window's part.
+    EXPECT_EQ(owned.getController("ReductionWindowController"), nullptr);
 }
 
 } // namespace

@@ -119,6 +119,8 @@ ExportJSONWindowController::ExportJSONWindowController(QWidget* parent) : QDialo
 
     connect(exportBtn, &QPushButton::clicked, this, &ExportJSONWindowController::exportClick);
     connect(cancelBtn, &QPushButton::clicked, this, &ExportJSONWindowController::cancelClick);
+    resWindow = new ResWindowController(this);
+    resWindow->setParentWindow(this);
 }
 
 void ExportJSONWindowController::showEvent(QShowEvent* event)
@@ -209,11 +211,9 @@ bool ExportJSONWindowController::exportResClick()
 {
     const bool flip = counterClockwiseBtn->isChecked();
     if (!tmpExport() || !fileExists(tempJSONFilename) || !fileExists(tempTextureFilename)) return false;
-    if (!resWindow) resWindow = new ResWindowController(this);
     resWindow->reductionWindow->clearResolutionMap();
     resWindow->renderView->setDrawActive(true);
     resWindow->setRefreshData(tempJSONFilename, tempTextureFilename, flip);
-    resWindow->setParentWindow(this);
     showAsSheet(resWindow, this);
     return true;
 }

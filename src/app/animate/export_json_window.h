@@ -59,7 +59,7 @@ public:
     bool exportResClick();
     // Just the runtime JSON and the picture, into the temporary folder.
     bool tmpExport();
-    // Made with the first advanced export.
+    // The resolution window, this dialog's child.
     ResWindowController* getResWindowController() const { return resWindow; }
     // Into this folder without the panel.
     bool exportIntoFolder(const std::string& folder);

@@ -107,10 +107,9 @@ void AppDelegate::loadUtilWindows()
 {
     registerAuxiliaryControllers(controllers);
     controllers.createControllers();
-    const std::vector<std::string> missing = controllers.getMissingControllers();
-    if (!missing.empty())
-        tvk::report() << "AppDelegate::loadUtilWindows() - " << missing.size() << " of "
-                      << getAuxiliaryControllerSlots().size() << " window controllers are not built yet.";
+    // Every slot has its window; a factory that made none is named.
+    for (const std::string& name : controllers.getMissingControllers())
+        tvk::reportError() << "AppDelegate::loadUtilWindows() - ERROR! No window for " << name;
     loadPreferencesUI();
 }
 

@@ -73,7 +73,7 @@ const auxiliaryControllerSlot kSlots[] = {
     {"ExpressionWindowController", "getExpressionWindowController"},
     {"GuideInstallWindowController", "getGuideInstallWindowController"},
     {"MotionCaptureWindowController", "getMotionCaptureWindowController"},
-    {"MocapProgressWindowController", "getMocapProgressWindowController"},
+    {"MocapProgressWindowController", "getMocapProgressWindowController", "MotionCaptureWindowController"},
     {"StartScreenWindowController", "getStartScreenWindowController"},
     {"CreateProjectWindowController", "getCreateProjectWindowController"},
     {"CreateProjectPSDWindowController", "getCreateProjectPSDWindowController"},
@@ -81,13 +81,13 @@ const auxiliaryControllerSlot kSlots[] = {
     {"SpriteSwapWindowController", "getSpriteSwapWindowController"},
     {"TransformDialog", "getTransformWindow"},
     {"PSDWindowController", "getPSDWindow"},
-    {"ResWindowController", "getResWindow"},
+    {"ResWindowController", "getResWindow", "ExportJSONWindowController"},
     {"DataInputWindowController", "getDataInputWindow"},
     {"RigBonesDebugWindowController", "getRigBonesDebugWindow"},
     {"PoseCaptureWindowController", "getPoseCaptureWindow"},
     {"RangeInputWindowController", "getRangeInputWindow"},
     {"TrackBoneDialog", "getTrackBoneWindow"},
-    {"ReductionWindowController", "getReductionWindow"},
+    {"ReductionWindowController", "getReductionWindow", "ResWindowController"},
     {"ImagerPackerWindowController", "getImagerPackerWindow"},
     {"AnimFrameRangeWindowController", "getFrameRangeWindow"},
     {"AnimCaptureWindowController", "getAnimCaptureWindow"},
@@ -127,12 +127,21 @@ std::span<const auxiliaryControllerSlot> getAuxiliaryControllerSlots()
     return kSlots;
 }
 
+namespace {
+
+const auxiliaryControllerSlot* findControllerSlot(const std::string& className)
+{
+    const auto found = std::find_if(std::begin(kSlots), std::end(kSlots),
+                                    [&](const auxiliaryControllerSlot& slot) { return className == slot.className; });
+    return found == std::end(kSlots) ? nullptr : found;
+}
+
+} // namespace
+
 bool controllerRegistry::registerFactory(const std::string& className, factory make)
 {
-    const bool known =
-        std::any_of(std::begin(kSlots), std::end(kSlots),
-                    [&](const auxiliaryControllerSlot& slot) { return className == slot.className; });
-    if (!known || !make) return false;
+    const auxiliaryControllerSlot* slot = findControllerSlot(className);
+    if (!slot || slot->owner || !make) return false;
     factories[className] = std::move(make);
     return true;
 }
@@ -148,8 +157,11 @@ void controllerRegistry::createControllers()
 
 QWidget* controllerRegistry::getController(const std::string& className) const
 {
-    const auto found = controllers.find(className);
-    return found == controllers.end() ? nullptr : found->second.get();
+    if (const auto found = controllers.find(className); found != controllers.end()) return found->second.get();
+    const auxiliaryControllerSlot* slot = findControllerSlot(className);
+    QWidget* owner = slot && slot->owner ? getController(slot->owner) : nullptr;
+    return owner ? owner->findChild<QWidget*>(QString::fromLatin1(slot->className), Qt::FindDirectChildrenOnly)
+                 : nullptr;
 }
 
 std::vector<std::string> controllerRegistry::getMissingControllers() const
