@@ -12,6 +12,7 @@
 
 #include <QPushButton>
 #include <QSlider>
+#include <QSplitter>
 #include <QTreeWidget>
 
 namespace {
@@ -194,6 +195,11 @@ TEST_F(RigBones, WeightsArePaintedShownAndChangedByThePanel)
     BoneWeightView* panel = modes->getWeightView();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getMode(), BoneWeightView::kManual);
+    // Shown, the outline takes the panel's top quarter, the controls the rest.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return panel->isVisible() &&
+               std::abs(panel->splitView->sizes().front() - panel->height() / 4) <= panel->splitView->handleWidth();
+    }));
     click(b2Vec2(-8, 0), Qt::ShiftModifier);
     ASSERT_EQ(canvas->getSelectedBone(), bone("Bone_0"));
     ASSERT_TRUE(QTest::qWaitFor([&] {

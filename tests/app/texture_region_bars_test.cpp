@@ -115,6 +115,15 @@ TEST_F(RegionBars, SculptingARegionWithTheBrushIsOneUndoStep)
     EXPECT_EQ(holder->getSelectedTab(), 2);
     EXPECT_EQ(canvas->getMeshMode(), TextureGridRenderView::kSculptAdd);
     EXPECT_FALSE(table->isEnabled());
+    // The bar's controls stand centred across it, the button's lower edge 210 below its top.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QRect done = sculpt->doneBtn->geometry();
+        return sculpt->isVisible() && std::abs(done.center().x() - sculpt->width() / 2) <= 1 &&
+               done.bottom() + 1 == 210;
+    })) << sculpt->doneBtn->geometry().x() << "," << sculpt->doneBtn->geometry().y() << " in "
+        << sculpt->width() << "x" << sculpt->height();
+    for (QWidget* control : std::initializer_list<QWidget*>{sculpt->radiusSlider, sculpt->sculptModeControl})
+        EXPECT_LE(std::abs(control->geometry().center().x() - sculpt->width() / 2), 1);
 
     // The slider's ends give the brush's least and greatest radius.
     for (const auto& [value, radius] : {std::pair{100, 0.025f}, std::pair{30, 0.0075f}}) {

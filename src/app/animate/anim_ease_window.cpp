@@ -10,14 +10,7 @@
 #include "tools/easing/qv_ease_functions.h"
 
 #include <QCloseEvent>
-#include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int kEaseStartDelayMs = 1000;
-
-} // namespace
 
 AnimEaseGLView::AnimEaseGLView(QWidget* parent) : moduleHostView(parent)
 {
@@ -90,7 +83,8 @@ void AnimEaseGLViewController::startSession()
 
 void AnimEaseGLViewController::startGLRenders()
 {
-    QTimer::singleShot(kEaseStartDelayMs, this, &AnimEaseGLViewController::initGLRenders);
+    // The view makes its GL on its first show; it draws from then on.
+    initGLRenders();
 }
 
 void AnimEaseGLViewController::initGLRenders()

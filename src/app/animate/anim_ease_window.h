@@ -50,7 +50,7 @@ public:
     glm::vec2 splineEnd() const { return spline_end; }
     AnimEaseGLView* getView() const { return gl_view; }
 
-    // The view draws, its set-up a second later.
+    // The view draws from its first show on.
     void startSession();
     void startGLRenders();
     void initGLRenders();

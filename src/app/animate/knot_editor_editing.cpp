@@ -372,10 +372,8 @@ void KnotEditorHolderView::setClipboardButtonsEnable()
 
 void KnotEditorHolderView::updateUIControls()
 {
-    QTimer::singleShot(100, this, [this] {
-        processValueDisplay();
-        setClipboardButtonsEnable();
-    });
+    processValueDisplay();
+    setClipboardButtonsEnable();
 }
 
 void KnotEditorHolderView::selectKnotsAtCurFrame()

@@ -205,7 +205,7 @@ private:
     // One record per row with a chosen cell: where a paste goes.
     std::vector<DrovaneUtilities::knotRecord> getImmediateSelectedKnotsData() const;
     void setClipboardButtonsEnable();
-    // The value area and the buttons, once the edit that asks for it has settled.
+    // The value area and the buttons, after an edit.
     void updateUIControls();
     // A value sheet: the message and the proposed text; the typed text on OK.
     std::optional<std::string> runValueSheet(const std::string& message, const std::string& text);

@@ -164,11 +164,6 @@ void PlaybackView::updateAnimateUIControls()
         view->doSafeMotorSelectionChange();
 }
 
-void PlaybackView::delayRunUpdateAnimateUIControls()
-{
-    QTimer::singleShot(100, this, [this] { updateAnimateUIControls(); });
-}
-
 void PlaybackView::postUserFrameChange(bool withSelection)
 {
     tvk::postNotification(MAIN_NOTIFY_USER_FRAME_CHANGE, this);
@@ -197,7 +192,7 @@ void PlaybackView::backSkipClick()
 {
     DU::setCurrentTime(DU::getGlobalTimeRange().first);
     if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
-    delayRunUpdateAnimateUIControls();
+    updateAnimateUIControls();
     updateFrameInfo();
     postUserFrameChange(false);
 }
@@ -206,7 +201,7 @@ void PlaybackView::forwardSkipClick()
 {
     DU::setCurrentTime(DU::getGlobalTimeRange().second);
     if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
-    delayRunUpdateAnimateUIControls();
+    updateAnimateUIControls();
     updateFrameInfo();
     postUserFrameChange(false);
 }

@@ -38,8 +38,6 @@ public:
     void updateFrameRangeData();
     void enableUI(bool flag);
     void updateFrameInfo();
-    // updateAnimateUIControls 0.1 s later.
-    void delayRunUpdateAnimateUIControls();
     bool isPlaying() const { return is_playing; }
     // The frame the slider shows (start of the range plus its steps).
     int32_t getSliderFrame() const;

@@ -10,12 +10,9 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kMocapStartDelayMs = 1000;
 
 glm::vec2 mocapPoint(const QPointF& point)
 {
@@ -160,7 +157,8 @@ AnimMocapWindowController::AnimMocapWindowController(QWidget* parent) : QWidget(
 
 void AnimMocapWindowController::startGLRenders()
 {
-    QTimer::singleShot(kMocapStartDelayMs, this, &AnimMocapWindowController::initGLRenders);
+    // The view makes its GL on its first show; it draws from then on.
+    initGLRenders();
 }
 
 void AnimMocapWindowController::initGLRenders()

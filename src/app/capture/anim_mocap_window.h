@@ -67,7 +67,7 @@ public:
     AnimMocapGLView* getRenderView() const { return gl_view; }
     void reloadData() { gl_view->reloadData(); }
     void setActive(bool active) { gl_view->setActive(active); }
-    // The view starts drawing a second after, on the main thread.
+    // The view active now; it draws once its GL is made on its first show.
     void startGLRenders();
     void initGLRenders();
     void closeOutWindow();

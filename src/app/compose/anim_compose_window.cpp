@@ -19,14 +19,11 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace DU = DrovaneUtilities;
 
 namespace {
-
-constexpr int kComposeStartDelayMs = 1000;
 
 glm::vec2 composePoint(const QPointF& point)
 {
@@ -231,7 +228,8 @@ void AnimComposeWindowController::prepareToShow()
 
 void AnimComposeWindowController::startGLRenders()
 {
-    QTimer::singleShot(kComposeStartDelayMs, this, &AnimComposeWindowController::initGLRenders);
+    // The view makes its GL on its first show; it draws from then on.
+    initGLRenders();
 }
 
 void AnimComposeWindowController::initGLRenders()

@@ -65,7 +65,7 @@ public:
     // Before the window shows: the canvases stop, the active clip is remembered, the preview
     // goes and the clips are baked again on the next frame.
     void prepareToShow();
-    // The view starts drawing a second later, on the main thread.
+    // The view active now; it draws once its GL is made on its first show.
     void startGLRenders();
     void initGLRenders();
     // Closing without a new clip: the remembered clip back and posed.

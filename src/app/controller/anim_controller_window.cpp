@@ -11,12 +11,9 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kControllerStartDelayMs = 1000;
 
 glm::vec2 controllerPoint(const QPointF& point)
 {
@@ -111,7 +108,8 @@ AnimControllerWindowController::AnimControllerWindowController(QWidget* parent) 
 
 void AnimControllerWindowController::startGLRenders()
 {
-    QTimer::singleShot(kControllerStartDelayMs, this, &AnimControllerWindowController::initGLRenders);
+    // The view makes its GL on its first show; it draws from then on.
+    initGLRenders();
 }
 
 void AnimControllerWindowController::initGLRenders()

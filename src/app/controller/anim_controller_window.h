@@ -38,7 +38,7 @@ class AnimControllerWindowController : public QDialog {
 public:
     explicit AnimControllerWindowController(QWidget* parent = nullptr);
 
-    // The view starts drawing a second later, on the main thread.
+    // The view active now; it draws once its GL is made on its first show.
     void startGLRenders();
     void initGLRenders();
     void reloadData() { gl_view->reloadData(); }

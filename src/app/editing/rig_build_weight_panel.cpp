@@ -121,11 +121,8 @@ void BoneWeightView::finishOutlineUI()
     splitView->addWidget(outlineView);
     splitView->addWidget(editView);
     splitView->setGeometry(rect());
-    QPointer<BoneWeightView> self(this);
-    QTimer::singleShot(250, this, [self] {
-        if (!self) return;
-        self->splitView->setSizes({self->height() / 4, self->height() - self->height() / 4});
-    });
+    split_unsized = true;
+    sizeSplitOnce();
     connect(splitView, &QSplitter::splitterMoved, this, [this] { refreshUI(); });
 }
 
@@ -290,10 +287,26 @@ void BoneWeightView::refreshUI()
     reloadData();
 }
 
+void BoneWeightView::sizeSplitOnce()
+{
+    // The outline takes the top quarter once the panel is shown at its size; the user's
+    // dragging of the divider is kept from then on.
+    if (!split_unsized || !isVisible() || height() <= 0) return;
+    split_unsized = false;
+    splitView->setSizes({height() / 4, height() - height() / 4});
+}
+
 void BoneWeightView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     refreshUI();
+    sizeSplitOnce();
+}
+
+void BoneWeightView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    sizeSplitOnce();
 }
 
 void BoneWeightView::reloadData()

@@ -75,10 +75,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void initOutlineUI();
     void finishOutlineUI();
+    // The split's first sizes, once the panel is shown.
+    void sizeSplitOnce();
     QLabel* makeLabel(const QString& text);
     QSlider* makeSlider(float low, float high, float value);
     QPushButton* makeButton(const QString& title);
@@ -101,4 +104,5 @@ private:
     int mode = kManual;
     std::vector<boneWeightBoneOutlineData> cached_data;
     bool reloading = false;
+    bool split_unsized = false;
 };

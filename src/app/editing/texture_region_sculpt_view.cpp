@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
-#include <QTimer>
 
 TextureRegionSculptView::TextureRegionSculptView(TextureGridRenderView* canvas, QWidget* parent)
     : QWidget(parent), canvas(canvas)
@@ -31,9 +30,8 @@ TextureRegionSculptView::TextureRegionSculptView(TextureGridRenderView* canvas, 
     doneBtn = new QPushButton(toolbarImage("ui-toolbar-cancel.png"), "Finished Sculpting", this);
     doneBtn->resize(156, 45);
     connect(doneBtn, &QPushButton::clicked, this, &TextureRegionSculptView::doneBtnClick);
+    // Placed again whenever the holder sizes the bar (resizeEvent).
     placeUI();
-    // Once the holder has given the bar its size.
-    QTimer::singleShot(200, this, &TextureRegionSculptView::placeUI);
 }
 
 void TextureRegionSculptView::placeUI()

@@ -17,14 +17,11 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QMenu>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace DU = DrovaneUtilities;
 
 namespace {
-
-constexpr int kGameExportStartDelayMs = 1000;
 
 glm::vec2 pointOf(const QPointF& point)
 {
@@ -229,7 +226,8 @@ void GameExportGLWindowController::restoreFromShow()
 
 void GameExportGLWindowController::startGLRenders()
 {
-    QTimer::singleShot(kGameExportStartDelayMs, this, &GameExportGLWindowController::initGLRenders);
+    // The view makes its GL on its first show; it draws from then on.
+    initGLRenders();
 }
 
 void GameExportGLWindowController::initGLRenders()

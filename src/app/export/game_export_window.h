@@ -84,7 +84,7 @@ public:
     void prepareToShow();
     // After it closed: the remembered clip back, posed, and the canvases drawing again.
     void restoreFromShow();
-    // The view starts drawing a second after, on the main thread.
+    // The view active now; it draws once its GL is made on its first show.
     void startGLRenders();
     void initGLRenders();
     void closeOutWindow();

@@ -12,12 +12,10 @@
 #include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kLayerOrderStartDelayMs = 1000;
 // The panel buttons' pictures are registered at this size.
 constexpr int kLayerOrderIconSize = 96;
 
@@ -119,7 +117,8 @@ AnimLayerOrderWindowController::AnimLayerOrderWindowController(QWidget* parent) 
 
 void AnimLayerOrderWindowController::startGLRenders()
 {
-    QTimer::singleShot(kLayerOrderStartDelayMs, this, &AnimLayerOrderWindowController::initGLRenders);
+    // The view makes its GL on its first show; it draws from then on.
+    initGLRenders();
 }
 
 void AnimLayerOrderWindowController::initGLRenders()

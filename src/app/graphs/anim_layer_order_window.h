@@ -39,7 +39,7 @@ class AnimLayerOrderWindowController : public QDialog {
 public:
     explicit AnimLayerOrderWindowController(QWidget* parent = nullptr);
 
-    // The view starts drawing a second later, on the main thread.
+    // The view active now; it draws once its GL is made on its first show.
     void startGLRenders();
     void initGLRenders();
     void reloadData() { gl_view->reloadData(); }

@@ -12,14 +12,11 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace DU = DrovaneUtilities;
 
 namespace {
-
-constexpr int kLayoutStartDelayMs = 1000;
 
 AppSideUtil::boneMotorClassController* canvasClasses()
 {
@@ -169,7 +166,8 @@ AnimLayoutWindowController::AnimLayoutWindowController(QWidget* parent) : QDialo
 
 void AnimLayoutWindowController::startGLRenders()
 {
-    QTimer::singleShot(kLayoutStartDelayMs, this, &AnimLayoutWindowController::initGLRenders);
+    // The view makes its GL on its first show; it draws from then on.
+    initGLRenders();
 }
 
 void AnimLayoutWindowController::initGLRenders()

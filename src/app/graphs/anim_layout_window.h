@@ -54,7 +54,7 @@ class AnimLayoutWindowController : public QDialog {
 public:
     explicit AnimLayoutWindowController(QWidget* parent = nullptr);
 
-    // The view starts drawing a second later, on the main thread.
+    // The view active now; it draws once its GL is made on its first show.
     void startGLRenders();
     void initGLRenders();
     void reloadData() { gl_view->reloadData(); }

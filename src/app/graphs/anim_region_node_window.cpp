@@ -7,12 +7,9 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kRegionNodeStartDelayMs = 1000;
 
 glm::vec2 regionNodePoint(const QPointF& point)
 {
@@ -114,7 +111,8 @@ void AnimRegionNodeWindowController::startSession()
 
 void AnimRegionNodeWindowController::startGLRenders()
 {
-    QTimer::singleShot(kRegionNodeStartDelayMs, this, &AnimRegionNodeWindowController::initGLRenders);
+    // The view makes its GL on its first show; it draws from then on.
+    initGLRenders();
 }
 
 void AnimRegionNodeWindowController::initGLRenders()

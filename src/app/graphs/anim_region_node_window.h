@@ -42,7 +42,7 @@ class AnimRegionNodeWindowController : public QDialog {
 public:
     explicit AnimRegionNodeWindowController(QWidget* parent = nullptr);
 
-    // Shows the clip's regions and graph; drawing starts a second later.
+    // Shows the clip's regions and graph; the view draws from its first show on.
     void startSession();
     void startGLRenders();
     void initGLRenders();

@@ -15,14 +15,11 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace DU = DrovaneUtilities;
 
 namespace {
-
-constexpr int kStartDelayMs = 1000;
 
 // Runs the panel; the chosen path, empty when cancelled.
 std::string runFilePanel(QWidget* parent, bool saving)
@@ -205,8 +202,8 @@ RigTemplateViewController::RigTemplateViewController(QWidget* parent) : QDialog(
 
 void RigTemplateViewController::startGLRenders()
 {
-    // A timer of this window: the set-up runs on the main thread, and not after the window is gone.
-    QTimer::singleShot(kStartDelayMs, this, &RigTemplateViewController::initGLRenders);
+    // The view makes its GL on its first show; it draws from then on.
+    initGLRenders();
 }
 
 void RigTemplateViewController::initGLRenders()

@@ -80,7 +80,7 @@ class RigTemplateViewController : public QDialog {
 public:
     explicit RigTemplateViewController(QWidget* parent = nullptr);
 
-    // The view starts drawing a second after, on the main thread.
+    // The view active now; it draws once its GL is made on its first show.
     void startGLRenders();
     void initGLRenders();
     void closeOutWindow();

@@ -16,15 +16,8 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-
-namespace {
-
-constexpr int kMeshProjectStartDelayMs = 1000;
-
-} // namespace
 
 // ---- View ----
 
@@ -266,7 +259,8 @@ void MeshProjectCreateGLWindowController::windowDidLoad()
 void MeshProjectCreateGLWindowController::startGLRenders()
 {
     return_to_splash = true;
-    QTimer::singleShot(kMeshProjectStartDelayMs, this, &MeshProjectCreateGLWindowController::initGLRenders);
+    // The view makes its GL on its first show; it draws from then on.
+    initGLRenders();
 }
 
 void MeshProjectCreateGLWindowController::initGLRenders()

@@ -87,7 +87,7 @@ public:
     void windowDidLoad();
     MeshProjectCreateGLView* getView() const { return gl_view; }
     // Closing shows the start screen again (when no project is open) until told otherwise;
-    // a second later the view draws.
+    // the view draws from its first show on.
     void startGLRenders();
     void initGLRenders();
     // Up and modal to the application.

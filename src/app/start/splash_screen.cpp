@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,7 +28,6 @@
 
 namespace {
 
-constexpr int kGLStartDelayMs = 1000;
 constexpr int kWindowWidth = 1200, kWindowHeight = 780;
 
 } // namespace
@@ -289,7 +287,8 @@ void SplashScreenGLController::showModal()
 void SplashScreenGLController::startGLRenders()
 {
     is_showing = true;
-    QTimer::singleShot(kGLStartDelayMs, this, &SplashScreenGLController::initGLRenders);
+    // The view makes its GL on its first show; it draws from then on.
+    initGLRenders();
 }
 
 void SplashScreenGLController::initGLRenders()

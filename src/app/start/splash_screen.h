@@ -111,7 +111,7 @@ public:
     void windowDidLoad();
     // Up, modal to the application and centred, with startGLRenders.
     void showModal();
-    // The window counts as up; a second later the view starts drawing.
+    // The window counts as up; the view draws from its first show on.
     void startGLRenders();
     void initGLRenders();
     // Count 0 or less: the program ends with status 3. Otherwise, when up: menus back on,

@@ -1,14 +1,7 @@
 #include "widgets/ui/module_host_window.h"
 
 #include <QCloseEvent>
-#include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int kModuleHostStartDelayMs = 1000;
-
-} // namespace
 
 moduleHostWindow::moduleHostWindow(moduleHostView* view, const char* objectName, const QString& title, QSize size,
                                    QWidget* parent)
@@ -25,7 +18,8 @@ moduleHostWindow::moduleHostWindow(moduleHostView* view, const char* objectName,
 
 void moduleHostWindow::startGLRenders()
 {
-    QTimer::singleShot(kModuleHostStartDelayMs, this, &moduleHostWindow::initGLRenders);
+    // The view makes its GL on its first show; it draws from then on.
+    initGLRenders();
 }
 
 void moduleHostWindow::initGLRenders()

@@ -1,8 +1,8 @@
 #pragma once
 
 // The window of a tool module: a dialog whose whole content is the module's host view. Its view
-// starts drawing a second after it is asked to, on the main thread (the view's GL set-up is
-// made then, the first time only), and stops when the window is closed. Main thread only.
+// is made active when it is asked to start and draws once its GL is made on the window's first
+// show; it stops when the window is closed. Main thread only.
 
 #include "widgets/ui/module_host_view.h"
 
@@ -15,7 +15,7 @@ public:
     moduleHostWindow(moduleHostView* view, const char* objectName, const QString& title, QSize size,
                      QWidget* parent = nullptr);
 
-    // initGLRenders a second later.
+    // initGLRenders now.
     void startGLRenders();
     // The view active; its GL work set up the first time.
     void initGLRenders();
