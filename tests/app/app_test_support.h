@@ -3,8 +3,10 @@
 // Helpers of the window tests: answering the application's alerts and file dialogs as a user
 // would, pictures and screenshots, and the least rig a project's character is posed from.
 
+#include "app/export/export_main_mode_popover.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_interface_host.h"
+#include "app/shell/main_mode_popover.h"
 #include "app/shell/main_window_controller.h"
 #include "document/live_clip_fixture.h"
 #include "foundation/image_file.h"
@@ -30,6 +32,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -280,6 +284,29 @@ inline void showAnimatePage(MainWindowController& window)
 {
     DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_FULL_BODY);
     window.focusSplitView();
+}
+
+// The button of the toolbar's item, clicked as the user does; fails when the item is missing or
+// its button disabled.
+inline testing::AssertionResult clickToolbarItem(MainWindowController& window, const char* identifier)
+{
+    QAction* item = window.getToolbarItem(identifier);
+    auto* button = item ? window.getMainToolBar()->widgetForAction(item)->findChild<QToolButton*>() : nullptr;
+    if (!button) return testing::AssertionFailure() << "no toolbar button " << identifier;
+    if (!button->isEnabled())
+        return testing::AssertionFailure() << identifier << " is disabled: " << button->toolTip().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+    return testing::AssertionSuccess();
+}
+
+// The toolbar's Export button, clicked as the user does: the export chooser's content once its
+// popover shows; null when the button is missing or disabled, or the chooser did not show.
+inline ExportMainModeViewController* openExportChooser(MainWindowController& window)
+{
+    if (!clickToolbarItem(window, "MAIN_APP_TOOLBAR_EXPORT_ID")) return nullptr;
+    popover* chooser = window.getExportModePopover();
+    if (!QTest::qWaitFor([&] { return chooser->isVisible(); })) return nullptr;
+    return qobject_cast<ExportMainModeViewController*>(chooser->getContentViewController());
 }
 
 } // namespace tvk::test

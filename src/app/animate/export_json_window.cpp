@@ -35,7 +35,6 @@
 #include "state/drovane_utilities.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -254,20 +253,8 @@ std::string ExportJSONWindowController::writeRuntimeCompanions(const exportFileN
 
 void ExportJSONWindowController::normalExport()
 {
-    QFileDialog panel(this, "Export to Folder");
-    panel.setObjectName("exportSavePanel");
-    panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    panel.setNameFilter("Export folders (*.TvkExport)");
-    panel.setDefaultSuffix("TvkExport");
-    panel.setDirectory(startFolderForPicker());
-    panel.selectFile("defaultOutput.TvkExport");
-    panel.setLabelText(QFileDialog::Accept, "Export");
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
-    const QString chosen = panel.selectedFiles().front();
-    rememberPickedPath(chosen);
-    exportIntoFolder(chosen.toStdString());
+    const std::string folder = pickExportFolder(this, "exportSavePanel");
+    if (!folder.empty()) exportIntoFolder(folder);
 }
 
 bool ExportJSONWindowController::exportIntoFolder(const std::string& folder)

@@ -15,7 +15,6 @@
 
 #include <QCloseEvent>
 #include <QCursor>
-#include <QFileDialog>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -97,20 +96,8 @@ void GameExportGLView::moduleScroll(int amount)
 
 void GameExportGLView::fileExport()
 {
-    QFileDialog panel(window(), "Export to Folder");
-    panel.setObjectName("gameExportSavePanel");
-    panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    panel.setNameFilter("Export folders (*.TvkExport)");
-    panel.setDefaultSuffix("TvkExport");
-    panel.setDirectory(startFolderForPicker());
-    panel.selectFile("defaultOutput.TvkExport");
-    panel.setLabelText(QFileDialog::Accept, "Export");
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
-    const QString chosen = panel.selectedFiles().front();
-    rememberPickedPath(chosen);
-    exportToFolder(chosen.toStdString());
+    const std::string folder = pickExportFolder(window(), "gameExportSavePanel");
+    if (!folder.empty()) exportToFolder(folder);
 }
 
 bool GameExportGLView::exportToFolder(const std::string& folder)

@@ -180,20 +180,8 @@ bool ResRenderView::runRemesh(int percent, int minTris, const std::map<int, floa
 
 bool ResRenderView::doExportJSON()
 {
-    QFileDialog panel(window(), "Export to Folder");
-    panel.setObjectName("exportSavePanel");
-    panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    panel.setNameFilter("Export folders (*.TvkExport)");
-    panel.setDefaultSuffix("TvkExport");
-    panel.setDirectory(startFolderForPicker());
-    panel.selectFile("defaultOutput.TvkExport");
-    panel.setLabelText(QFileDialog::Accept, "Export");
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return false;
-    const QString chosen = panel.selectedFiles().front();
-    rememberPickedPath(chosen);
-    return exportJSONInto(chosen.toStdString());
+    const std::string folder = pickExportFolder(window(), "exportSavePanel");
+    return !folder.empty() && exportJSONInto(folder);
 }
 
 bool ResRenderView::exportJSONInto(const std::string& folder)

@@ -7,7 +7,6 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -91,48 +90,22 @@ bool AnimRegioNodeGLView::event(QEvent* event)
     return moduleHostView::event(event);
 }
 
-AnimRegionNodeWindowController::AnimRegionNodeWindowController(QWidget* parent) : QDialog(parent)
+AnimRegionNodeWindowController::AnimRegionNodeWindowController(QWidget* parent)
+    : moduleHostWindow(new AnimRegioNodeGLView, "AnimRegionNodeWindowController", "Region Node Execution Graph",
+                       QSize(1400, 900), parent)
 {
-    setObjectName("AnimRegionNodeWindowController");
-    setWindowTitle("Region Node Execution Graph");
     setModal(true);
-    gl_view = new AnimRegioNodeGLView(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(gl_view);
-    resize(1400, 900);
 }
 
 void AnimRegionNodeWindowController::startSession()
 {
     startGLRenders();
-    gl_view->refreshFromClip();
-}
-
-void AnimRegionNodeWindowController::startGLRenders()
-{
-    // The view makes its GL on its first show; it draws from then on.
-    initGLRenders();
-}
-
-void AnimRegionNodeWindowController::initGLRenders()
-{
-    gl_view->setActive(true);
-    if (gl_done_init) return;
-    gl_done_init = true;
-    if (gl_view->isReady()) gl_view->initGLWork();
-}
-
-void AnimRegionNodeWindowController::closeOutWindow()
-{
-    gl_view->setActive(false);
-    hide();
+    getView()->refreshFromClip();
 }
 
 void AnimRegionNodeWindowController::closeEvent(QCloseEvent* event)
 {
-    closeOutWindow();
+    moduleHostWindow::closeEvent(event);
     // The edited graph takes effect in the next bake.
     DrovaneMacLayer::setRigViewRecomputeCache();
-    QDialog::closeEvent(event);
 }

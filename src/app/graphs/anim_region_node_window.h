@@ -5,9 +5,7 @@
 // bake again so that the edited graph takes effect. Main thread only.
 
 #include "tools/region_node/qv_region_node_tool.h"
-#include "widgets/ui/module_host_view.h"
-
-#include <QDialog>
+#include "widgets/ui/module_host_window.h"
 
 class AnimRegioNodeGLView : public moduleHostView {
     Q_OBJECT
@@ -37,23 +35,16 @@ private:
     bool refresh_pending = false;
 };
 
-class AnimRegionNodeWindowController : public QDialog {
+class AnimRegionNodeWindowController : public moduleHostWindow {
     Q_OBJECT
 public:
     explicit AnimRegionNodeWindowController(QWidget* parent = nullptr);
 
     // Shows the clip's regions and graph; the view draws from its first show on.
     void startSession();
-    void startGLRenders();
-    void initGLRenders();
-    void closeOutWindow();
 
-    AnimRegioNodeGLView* getView() const { return gl_view; }
+    AnimRegioNodeGLView* getView() const { return static_cast<AnimRegioNodeGLView*>(getHostView()); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-
-private:
-    AnimRegioNodeGLView* gl_view = nullptr;
-    bool gl_done_init = false;
 };

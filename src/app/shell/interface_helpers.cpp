@@ -109,6 +109,24 @@ void rememberPickedPath(const QString& picked)
     tvk::standardUserDefaults().setString(kLastPickedFolderKey, QFileInfo(picked).absolutePath().toStdString());
 }
 
+std::string pickExportFolder(QWidget* window, const char* panelName)
+{
+    QFileDialog panel(window, "Export to Folder");
+    panel.setObjectName(panelName);
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    panel.setNameFilter("Export folders (*.TvkExport)");
+    panel.setDefaultSuffix("TvkExport");
+    panel.setDirectory(startFolderForPicker());
+    panel.selectFile("defaultOutput.TvkExport");
+    panel.setLabelText(QFileDialog::Accept, "Export");
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return {};
+    const QString chosen = panel.selectedFiles().front();
+    rememberPickedPath(chosen);
+    return chosen.toStdString();
+}
+
 std::string pickProjectFolder(QWidget* window, bool forSaving, const QString& title)
 {
     QFileDialog dialog(window, !title.isEmpty() ? title

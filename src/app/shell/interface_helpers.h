@@ -48,3 +48,6 @@ void rememberPickedPath(const QString& picked);
 // The project folder the user picks in a dialog on the window, to open ("Pick Project where
 // character resides") or to save into; empty when cancelled. A title replaces the default one.
 std::string pickProjectFolder(QWidget* window, bool forSaving, const QString& title = QString());
+// The save panel of an export on the window, its object name panelName: a ".TvkExport" folder,
+// "defaultOutput.TvkExport" proposed; the chosen folder, or empty when cancelled.
+std::string pickExportFolder(QWidget* window, const char* panelName);

@@ -12,11 +12,9 @@
 #include "state/drovane_utilities.h"
 #include "widgets/screenx.h"
 
-#include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 
 // ---- View ----
@@ -237,42 +235,25 @@ void MeshProjectCreateGLView::createNewProject(const std::string& projectPath, c
 // ---- Controller ----
 
 MeshProjectCreateGLWindowController::MeshProjectCreateGLWindowController(QWidget* parent)
-    : QWidget(parent, Qt::Window)
+    : moduleHostWindow(new MeshProjectCreateGLView, "MeshProjectCreateGLWindowController", "Create from 3D Mesh File",
+                       QSize(1200, 800), parent)
 {
-    setObjectName("MeshProjectCreateGLWindowController");
-    setWindowTitle("Create from 3D Mesh File");
-    resize(1200, 800);
     windowDidLoad();
 }
 
 void MeshProjectCreateGLWindowController::windowDidLoad()
 {
-    gl_view = new MeshProjectCreateGLView(this);
-    gl_view->setParentController(this);
-    gl_view->setActive(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(gl_view);
+    getView()->setParentController(this);
+    getView()->setActive(false);
     return_to_splash = true;
 }
 
 void MeshProjectCreateGLWindowController::startGLRenders()
 {
     return_to_splash = true;
-    // The view makes its GL on its first show; it draws from then on.
-    initGLRenders();
-}
-
-void MeshProjectCreateGLWindowController::initGLRenders()
-{
-    gl_view->setActive(true);
-    if (gl_done_init) {
-        gl_view->startDrawing();
-        return;
-    }
-    if (!gl_view->isReady()) return;
-    gl_done_init = true;
-    gl_view->initGLWork();
+    // Shown again: the timer stopped when the window closed.
+    if (getView()->getModule()) getView()->startDrawing();
+    moduleHostWindow::startGLRenders();
 }
 
 void MeshProjectCreateGLWindowController::showModal()
@@ -285,19 +266,12 @@ void MeshProjectCreateGLWindowController::showModal()
 
 void MeshProjectCreateGLWindowController::closeOutWindow()
 {
-    gl_view->stopDrawing();
-    gl_view->setActive(false);
-    hide();
+    getView()->stopDrawing();
+    moduleHostWindow::closeOutWindow();
     if (!return_to_splash || !DrovaneUtilities::getProjectPath().empty()) return;
     AppDelegate* delegate = getAppDelegate();
     SplashScreenGLController* splash = delegate ? delegate->getSplashScreenWindow() : nullptr;
     if (!splash) return;
     splash->setDismissCnt(0);
     splash->showModal();
-}
-
-void MeshProjectCreateGLWindowController::closeEvent(QCloseEvent* event)
-{
-    QWidget::closeEvent(event);
-    closeOutWindow();
 }

@@ -7,9 +7,7 @@
 // Main thread only.
 
 #include "tools/mesh_project/qv_mesh_project_module.h"
-#include "widgets/ui/module_host_view.h"
-
-#include <QWidget>
+#include "widgets/ui/module_host_window.h"
 
 #include <memory>
 #include <string>
@@ -79,30 +77,24 @@ private:
     bool right_drag = false;
 };
 
-class MeshProjectCreateGLWindowController : public QWidget {
+class MeshProjectCreateGLWindowController : public moduleHostWindow {
     Q_OBJECT
 public:
     explicit MeshProjectCreateGLWindowController(QWidget* parent = nullptr);
 
     void windowDidLoad();
-    MeshProjectCreateGLView* getView() const { return gl_view; }
+    MeshProjectCreateGLView* getView() const { return static_cast<MeshProjectCreateGLView*>(getHostView()); }
     // Closing shows the start screen again (when no project is open) until told otherwise;
-    // the view draws from its first show on.
-    void startGLRenders();
-    void initGLRenders();
+    // the view draws from its first show on, and again each time the window is shown again.
+    void startGLRenders() override;
     // Up and modal to the application.
     void showModal();
     // Cleared by the tool once it has made a project.
     void setReturnToSplash(bool flag) { return_to_splash = flag; }
     bool getReturnToSplash() const { return return_to_splash; }
     // Drawing stops and the window goes; the start screen comes back when it should.
-    void closeOutWindow();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
+    void closeOutWindow() override;
 
 private:
-    MeshProjectCreateGLView* gl_view = nullptr;
-    bool gl_done_init = false;
     bool return_to_splash = false;
 };

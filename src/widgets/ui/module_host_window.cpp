@@ -38,6 +38,11 @@ void moduleHostWindow::closeOutWindow()
     hide();
 }
 
+void moduleHostWindow::reject()
+{
+    close();
+}
+
 void moduleHostWindow::closeEvent(QCloseEvent* event)
 {
     closeOutWindow();

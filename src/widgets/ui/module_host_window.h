@@ -16,7 +16,7 @@ public:
                      QWidget* parent = nullptr);
 
     // initGLRenders now.
-    void startGLRenders();
+    virtual void startGLRenders();
     // The view active; its GL work set up the first time.
     void initGLRenders();
     // The view inactive and the window hidden.
@@ -26,6 +26,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes the window as its close button does, through closeOutWindow.
+    void reject() override;
 
 private:
     moduleHostView* host_view;

@@ -22,8 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QToolBar>
-#include <QToolButton>
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -51,22 +49,12 @@ protected:
         rigCanvasScaledProject::TearDown();
     }
 
-    QToolButton* exportButton() const
-    {
-        QAction* item = window->getToolbarItem("MAIN_APP_TOOLBAR_EXPORT_ID");
-        return item ? window->getMainToolBar()->widgetForAction(item)->findChild<QToolButton*>() : nullptr;
-    }
     // The chooser opened from the toolbar and its video choice clicked.
     void openFromChooser()
     {
-        QToolButton* button = exportButton();
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(button->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton);
-        popover* chooser = window->getExportModePopover();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->isVisible(); }));
-        auto* content = qobject_cast<ExportMainModeViewController*>(chooser->getContentViewController());
+        ExportMainModeViewController* content = tvk::test::openExportChooser(*window);
         ASSERT_NE(content, nullptr);
+        popover* chooser = window->getExportModePopover();
         chooserShot = chooser->grab().toImage();
         QTest::mouseClick(content->videoExportBtn, Qt::LeftButton);
         EXPECT_FALSE(chooser->isVisible());

@@ -30,8 +30,6 @@
 
 #include <QMenu>
 #include <QPushButton>
-#include <QToolBar>
-#include <QToolButton>
 #include <QWheelEvent>
 
 #include <msgpack.hpp>
@@ -73,15 +71,9 @@ protected:
     // the window's first update has finished.
     void openFromChooser()
     {
-        QAction* item = window->getToolbarItem("MAIN_APP_TOOLBAR_EXPORT_ID");
-        ASSERT_NE(item, nullptr);
-        auto* button = window->getMainToolBar()->widgetForAction(item)->findChild<QToolButton*>();
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-        popover* chooser = window->getExportModePopover();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->isVisible(); }));
-        auto* content = qobject_cast<ExportMainModeViewController*>(chooser->getContentViewController());
+        ExportMainModeViewController* content = tvk::test::openExportChooser(*window);
         ASSERT_NE(content, nullptr);
+        popover* chooser = window->getExportModePopover();
         ASSERT_TRUE(content->gameExportToolBtn->isEnabled());
         QTest::mouseClick(content->gameExportToolBtn, Qt::LeftButton);
         EXPECT_FALSE(chooser->isVisible());

@@ -26,8 +26,6 @@
 #include <QStyleOptionSlider>
 #include <QTableWidget>
 #include <QTimer>
-#include <QToolBar>
-#include <QToolButton>
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -70,14 +68,7 @@ protected:
     // Advanced Export; the preview shows the temporary export.
     void openResWindow()
     {
-        QAction* item = window->getToolbarItem("MAIN_APP_TOOLBAR_EXPORT_ID");
-        ASSERT_NE(item, nullptr);
-        auto* button = window->getMainToolBar()->widgetForAction(item)->findChild<QToolButton*>();
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-        popover* chooser = window->getExportModePopover();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->isVisible(); }));
-        auto* content = qobject_cast<ExportMainModeViewController*>(chooser->getContentViewController());
+        ExportMainModeViewController* content = tvk::test::openExportChooser(*window);
         ASSERT_NE(content, nullptr);
         QTest::mouseClick(content->gameEngineExportBtn, Qt::LeftButton);
         exporter = delegate.getExportJSONWindowController();
