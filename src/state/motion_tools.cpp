@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "foundation/vector_util.h"
+#include "model/mesh_anim_data_capture.h"
 #include "model/mesh_anim_pose_capture.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
+#include "model/mesh_bone_render_manager.h"
 #include "model/mesh_cache_managers.h"
 #include "model/mesh_render_bone_composition.h"
 #include "motors/animation_cache_bake.h"
@@ -19,11 +21,14 @@
 #include "motors/scene/force_field_motor_manager.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
 #include "motors/scene/mesh_opacity_motor_manager.h"
+#include "motors/scene/mesh_path_motor.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/assertion.h"
 #include "platform/drovane_mac_layer.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "state/motor_region_links.h"
+#include "state/pose_cache_bakes.h"
 #include "state/posed_character_mesh.h"
 
 namespace DrovaneUtilities {
@@ -65,12 +70,7 @@ bool bakeLiveCachesIfNeeded()
     if (meshBoneUtil::isCacheBakedOver(*entity->getBoneCacheManager(), start, end)) return true;
     // A bake the canvas left running would write under this one.
     meshBoneUtil::cancelCacheBakes();
-    meshBoneUtil::computeAnimationCaches(
-        start, end, entity->getBoneCacheManager(), entity->getBonesMotorManager(),
-        entity->getDisplacementCacheManager(), entity->getUVWarpCacheManager(), entity->getOpacityCacheManager(),
-        entity->getDeformMotorManager(), entity->getUVMotorManager(), entity->getWarpMotorManager(),
-        entity->getOpacityMotorManager(), entity->getForceFieldMotorManager(), getControllerMotorManager().get(),
-        posed->getRootBone(), posed->getBonesMap(), posed->getRegionsMap());
+    AppSideUtil::bakeCachesForPoseEntity(start, end, *entity);
     return meshBoneUtil::isCacheBakedOver(*entity->getBoneCacheManager(), start, end);
 }
 
@@ -230,3 +230,87 @@ std::pair<glm::vec2, glm::vec2> getAnimationBounds(posedCharacterMesh& entity, i
 }
 
 } // namespace meshBoneUtil
+
+// ---- Cache bakes for posed characters ----
+
+namespace DU = DrovaneUtilities;
+
+namespace AppSideUtil {
+
+namespace {
+
+// The live clip's managers made where missing, as a clip switch leaves some slots empty.
+void ensureLiveClipManagersForBake()
+{
+    if (!DU::getGlobalBonesMotorManager()) DU::setGlobalBonesMotorManager(new meshBonesMotorManager());
+    if (!DU::getGlobalDeformMotorManager()) DU::setGlobalDeformMotorManager(new meshDeformMotorManager());
+    if (!DU::getGlobalUVMotorManager()) DU::setGlobalUVMotorManager(new meshUVMotorManager());
+    if (!DU::getWarpMotorManager()) DU::setWarpMotorManager(new meshWarpMotorManager());
+    if (!DU::getGlobalOpacityMotorManager()) DU::setGlobalOpacityMotorManager(new meshOpacityMotorManager());
+    if (!DU::getGlobalForceFieldMotorManager()) DU::setGlobalForceFieldMotorManager(new forceFieldMotorManager());
+}
+
+} // namespace
+
+void bakeCachesForPoseEntity(int startFrame, int endFrame, posedCharacterMesh& entity)
+{
+    if (entity.getRenderCompositions().empty()) return;
+    meshRenderBoneComposition& posed = *entity.getRenderCompositions().front();
+    meshBoneUtil::computeAnimationCaches(
+        startFrame, endFrame, entity.getBoneCacheManager(), entity.getBonesMotorManager(),
+        entity.getDisplacementCacheManager(), entity.getUVWarpCacheManager(), entity.getOpacityCacheManager(),
+        entity.getDeformMotorManager(), entity.getUVMotorManager(), entity.getWarpMotorManager(),
+        entity.getOpacityMotorManager(), entity.getForceFieldMotorManager(), DU::getControllerMotorManager().get(),
+        posed.getRootBone(), posed.getBonesMap(), posed.getRegionsMap());
+}
+
+void bakeCachesWithTemporaryPose(posedCharacterMesh* entity, int startFrame, int endFrame,
+                                 meshBoneCacheManager* boneCache, meshDisplacementCacheManager* displacementCache,
+                                 meshUVWarpCacheManager* uvWarpCache, meshOpacityCacheManager* opacityCache)
+{
+    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    if (!rig || !rig->getRootBone()) return;
+    posedCharacterMesh temporary;
+    temporary.setOwnsMotorManagers(false);
+    temporary.setUpdateParents(false);
+    {
+        meshBoneRenderManager builder;
+        builder.addRender(rig);
+        temporary.initFromRenderManager(&builder, false, 1);
+    }
+    if (temporary.getRenderCompositions().empty()) return;
+    meshRenderBoneComposition& posed = *temporary.getRenderCompositions().front();
+
+    ensureLiveClipManagersForBake();
+    meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager();
+    meshDeformMotorManager* deforms = DU::getGlobalDeformMotorManager();
+    forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager();
+    temporary.setBonesMotorManager(bones);
+    temporary.setDeformMotorManager(deforms);
+    temporary.setUVMotorManager(DU::getGlobalUVMotorManager());
+    temporary.setOpacityMotorManager(DU::getGlobalOpacityMotorManager());
+    temporary.setForceFieldMotorManager(fields);
+    temporary.setLayerMotorManager(DU::getLayerMotorManager().get());
+    temporary.setWarpMotorManager(DU::getWarpMotorManager());
+    temporary.setSkinSwapCollection(DU::getSkinSwapCollection());
+    bones->setForceFieldManager(fields);
+    bones->setPathMotorManager(DU::getPathMotorManager());
+    deforms->setForceFieldManager(fields);
+    meshAnimCaptureManager* captures = DU::getAnimCaptureManager();
+    meshBone* replayRoot = captures ? captures->getRigRoot() : nullptr;
+    bones->setAnimCaptureManager(captures);
+    if (captures) captures->setRigRoot(posed.getRootBone());
+    linkMotorsToRenderRegions(temporary);
+
+    meshBoneUtil::computeAnimationCaches(startFrame, endFrame, boneCache, bones, displacementCache, uvWarpCache,
+                                         opacityCache, deforms, temporary.getUVMotorManager(),
+                                         temporary.getWarpMotorManager(), temporary.getOpacityMotorManager(), fields,
+                                         DU::getControllerMotorManager().get(), posed.getRootBone(),
+                                         posed.getBonesMap(), posed.getRegionsMap());
+
+    // The shared motors must not keep pointing into the regions about to go.
+    if (entity) linkMotorsToRenderRegions(*entity);
+    if (captures) captures->setRigRoot(replayRoot);
+}
+
+} // namespace AppSideUtil

@@ -11,6 +11,8 @@
 #include "motors/scene/mesh_opacity_motor.h"
 #include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
+#include "state/controller_bone_marks.h"
+#include "state/drovane_utilities.h"
 #include "state/posed_character_mesh.h"
 
 #include <algorithm>
@@ -97,6 +99,8 @@ void linkMotorsToRenderRegions(posedCharacterMesh& character)
     if (meshLayerMotorManager* layers = character.getLayerMotorManager())
         for (const auto& layer : layers->getMotors())
             rebuildLayerOrder(*layer, rig);
+    collectControllerDrivenBones(DrovaneUtilities::getControllerMotorManager().get(),
+                                 DrovaneUtilities::getSelectedControllerMotor());
 }
 
 } // namespace AppSideUtil

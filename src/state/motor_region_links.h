@@ -19,7 +19,8 @@ namespace AppSideUtil {
 // - UV-swap motors take the region of their id, which warps its UVs from then on;
 // - warp motors keep, in their order, the regions of their ids that still exist;
 // - opacity motors take the region of their id, and each region without one gets one;
-// - each layer order keeps its ids that still have a region and appends the others.
+// - each layer order keeps its ids that still have a region and appends the others;
+// - the bones the clip's pose controllers move are collected afresh.
 // Nothing happens without a posed rig.
 void linkMotorsToRenderRegions(posedCharacterMesh& character);
 

@@ -17,6 +17,7 @@
 #include "render/components/axis_handles.h"
 #include "render/components/bone_cage_render_component.h"
 #include "render/components/bone_render_component.h"
+#include "render/components/controller_bone_highlights.h"
 #include "render/components/marker_draws.h"
 #include "render/render_curve_entity.h"
 #include "render/render_manager.h"
@@ -124,6 +125,7 @@ void RigRenderView::updateBoneRenders()
         // A bake poses the rig's bones: the renders keep the pose they show meanwhile.
         render->setFrozen(bone_renders_frozen);
     }
+    AppSideUtil::updateControllerBoneHighlights(bone_renders);
     if (bones_cage_controller) bones_cage_controller->getComponent()->setSizeFactor(size);
 }
 

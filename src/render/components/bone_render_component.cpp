@@ -4,10 +4,13 @@
 #include "model/mesh_bone.h"
 #include "platform/platform_services.h"
 #include "render/basic_game.h"
+#include "render/components/controller_bone_highlights.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_manager.h"
 #include "render/texture_pixels.h"
+#include "state/controller_bone_marks.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -170,3 +173,37 @@ void boneRenderComponent::setColor(float r, float g, float b)
     colour[1] = g;
     colour[2] = b;
 }
+
+// ---- Controller marks ----
+
+namespace AppSideUtil {
+
+namespace {
+
+float controllerPulsePhase = 0.0f;
+
+} // namespace
+
+void updateControllerBoneHighlights(const std::vector<boneRenderComponent*>& renders)
+{
+    controllerPulsePhase += 0.1f;
+    const std::unordered_set<int32_t>& driven = getControllerDrivenBoneIds();
+    const std::unordered_set<int32_t>& selected = getSelectedControllerBoneIds();
+    for (boneRenderComponent* render : renders) {
+        const int32_t id = render->getBone()->getTagId();
+        const bool isDriven = driven.count(id) > 0;
+        render->setControllerDriven(isDriven);
+        if (!isDriven) {
+            render->setColor(1.0f, 1.0f, 1.0f);
+            continue;
+        }
+        float c = 1.0f;
+        if (selected.count(id)) {
+            const float t = (std::sin(controllerPulsePhase) + 1.0f) * 0.5f;
+            c = 1.0f - t;
+        }
+        render->setColor(c, c, 0.1f);
+    }
+}
+
+} // namespace AppSideUtil

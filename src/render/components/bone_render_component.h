@@ -43,6 +43,10 @@ public:
     void setWeightRadius(float radius) { weightRadius = radius; }
     void setSelectedHandle(int handle) { selectedHandle = handle; }
     void setColor(float r, float g, float b);
+    // A pose controller of the clip moves this bone.
+    void setControllerDriven(bool flag) { controllerDriven = flag; }
+    bool isControllerDriven() const { return controllerDriven; }
+    const float* getColor() const { return colour; }
 
     meshBone* getBone() const { return bone; }
     bool getSelected() const { return selected; }
@@ -80,6 +84,7 @@ private:
     int selectedHandle = -1;
     singleBounceValue pulse{0.2f, 1.0f, 0.05f};
     float colour[3] = {1.0f, 1.0f, 1.0f};
+    bool controllerDriven = false;
 };
 
 // A bone arrow's opacity before the pulse and the canvas's own factors: the art under it shows.

@@ -9,6 +9,7 @@
 #include "motors/scene/mesh_controller_motor.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
 #include "platform/drovane_mac_layer.h"
+#include "state/controller_bone_marks.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "widgets/checkbox.h"
@@ -144,7 +145,10 @@ void QVAnimControllerModule::applyControllerSelection()
 {
     auto manager = controllerManager();
     const std::vector<std::string> chosen = selectedNames(controllerList, controllerNames);
-    if (chosen.empty()) return;
+    if (chosen.empty()) {
+        AppSideUtil::collectControllerDrivenBones(manager.get(), DU::getSelectedControllerMotor());
+        return;
+    }
     meshControllerMotor* found = manager ? manager->findMotorByName(chosen.front()) : nullptr;
     if (found != selectedController()) keyClipboard.clear();
     DU::setSelectedControllerMotor(found);
@@ -312,6 +316,8 @@ void QVAnimControllerModule::refreshBoneMotorList()
     boneMotorList->mListBox->clearSelection();
     boneMotorNames.clear();
     meshControllerMotor* controller = selectedController();
+    // The canvas marks the bones the controllers move, and pulses this one's.
+    AppSideUtil::collectControllerDrivenBones(controllerManager().get(), controller);
     meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager();
     if (controller && bones)
         for (int id : controller->getBoneMotorIds())

@@ -4,25 +4,16 @@
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
-#include "model/mesh_bone_render_manager.h"
 #include "model/mesh_render_bone_composition.h"
 #include "motors/animation_cache_bake.h"
 #include "motors/bone/mesh_fk_motor.h"
-#include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/fk_bake.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
-#include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/motor_install.h"
-#include "motors/scene/force_field_motor_manager.h"
-#include "motors/scene/mesh_controller_motor_manager.h"
-#include "motors/scene/mesh_opacity_motor_manager.h"
-#include "motors/scene/mesh_path_motor.h"
-#include "motors/scene/mesh_uv_motor_manager.h"
 #include "runtime/mesh_bone_export_packet.h"
 #include "state/drovane_utilities.h"
-#include "state/motor_region_links.h"
-#include "state/posed_character_mesh.h"
+#include "state/pose_cache_bakes.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -62,16 +53,6 @@ std::pair<int32_t, int32_t> sourceClipRange(const std::string& name)
     return DU::getGlobalTimeRange();
 }
 
-// The live clip's managers made where missing, as a clip switch leaves some slots empty.
-void ensureLiveClipManagers()
-{
-    if (!DU::getGlobalBonesMotorManager()) DU::setGlobalBonesMotorManager(new meshBonesMotorManager());
-    if (!DU::getGlobalDeformMotorManager()) DU::setGlobalDeformMotorManager(new meshDeformMotorManager());
-    if (!DU::getGlobalUVMotorManager()) DU::setGlobalUVMotorManager(new meshUVMotorManager());
-    if (!DU::getGlobalOpacityMotorManager()) DU::setGlobalOpacityMotorManager(new meshOpacityMotorManager());
-    if (!DU::getGlobalForceFieldMotorManager()) DU::setGlobalForceFieldMotorManager(new forceFieldMotorManager());
-}
-
 // The live clip baked over its range on a character of its own, bound to its managers as the
 // canvas binds them.
 dataClip bakeLiveSourceClip(const std::string& name)
@@ -79,48 +60,24 @@ dataClip bakeLiveSourceClip(const std::string& name)
     dataClip clip;
     clip.name = name;
     const auto [first, last] = sourceClipRange(name);
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
-    posedCharacterMesh entity;
-    entity.setOwnsMotorManagers(false);
-    entity.setUpdateParents(false);
-    if (rig && rig->getRootBone()) {
-        meshBoneRenderManager builder;
-        builder.addRender(rig);
-        entity.initFromRenderManager(&builder, false, 1);
-    }
-    if (entity.getRenderCompositions().empty()) {
+    meshBoneCacheManager boneCache;
+    meshDisplacementCacheManager displacementCache;
+    meshUVWarpCacheManager uvWarpCache;
+    meshOpacityCacheManager opacityCache;
+    // No character to link back: the clips switch under the canvas's, which is rebuilt after.
+    AppSideUtil::bakeCachesWithTemporaryPose(nullptr, first, last, &boneCache, &displacementCache, &uvWarpCache,
+                                             &opacityCache);
+    meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager();
+    const meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    if (!bones || !rig || !rig->getRootBone()) {
         // No rig: an empty clip keeps the list in step with the project's clips.
         clip.packet = std::make_unique<meshBoneExportPacket>(meshBoneCacheManager(), meshDisplacementCacheManager(),
                                                              meshUVWarpCacheManager(), meshOpacityCacheManager(),
                                                              name, first, last);
         return clip;
     }
-    ensureLiveClipManagers();
-    meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager();
-    entity.setBonesMotorManager(bones);
-    entity.setDeformMotorManager(DU::getGlobalDeformMotorManager());
-    entity.setUVMotorManager(DU::getGlobalUVMotorManager());
-    entity.setWarpMotorManager(DU::getWarpMotorManager());
-    entity.setOpacityMotorManager(DU::getGlobalOpacityMotorManager());
-    entity.setForceFieldMotorManager(DU::getGlobalForceFieldMotorManager());
-    entity.setLayerMotorManager(DU::getLayerMotorManager().get());
-    entity.setSkinSwapCollection(DU::getSkinSwapCollection());
-    bones->setForceFieldManager(DU::getGlobalForceFieldMotorManager());
-    bones->setAnimCaptureManager(DU::getAnimCaptureManager());
-    bones->setPathMotorManager(DU::getPathMotorManager());
-    DU::getGlobalDeformMotorManager()->setForceFieldManager(DU::getGlobalForceFieldMotorManager());
-    AppSideUtil::linkMotorsToRenderRegions(entity);
-
-    meshRenderBoneComposition& posed = *entity.getRenderCompositions().front();
-    meshBoneUtil::recomputeCaches(first, last, entity.getBoneCacheManager(), bones, entity.getDisplacementCacheManager(),
-                                  entity.getUVWarpCacheManager(), entity.getOpacityCacheManager(),
-                                  entity.getDeformMotorManager(), entity.getUVMotorManager(),
-                                  entity.getWarpMotorManager(), entity.getOpacityMotorManager(),
-                                  entity.getForceFieldMotorManager(), DU::getControllerMotorManager().get(),
-                                  posed.getRootBone(), posed.getBonesMap(), posed.getRegionsMap(), true);
-    clip.packet = std::make_unique<meshBoneExportPacket>(
-        *entity.getBoneCacheManager(), *entity.getDisplacementCacheManager(), *entity.getUVWarpCacheManager(),
-        *entity.getOpacityCacheManager(), name, first, last);
+    clip.packet = std::make_unique<meshBoneExportPacket>(boneCache, displacementCache, uvWarpCache, opacityCache,
+                                                         name, first, last);
 
     // Free FK and every other kind are left out: only plain FK knots can be spliced back.
     for (meshBonesMotor* motor : bones->getMotors()) {

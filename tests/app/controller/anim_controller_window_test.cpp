@@ -14,6 +14,7 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/scene/mesh_controller_motor.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
+#include "render/components/bone_render_component.h"
 #include "state/drovane_undo.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
@@ -356,6 +357,67 @@ TEST_F(AnimControllerWindow, CapturedPosesFollowTheDraggedDrivingPointAndComeBac
         return view()->isActive();
     }, 30000));
     EXPECT_EQ(module()->controllerList->mListBox->getItemCount(), 1);
+}
+
+// The rig canvas draws the bones a controller moves yellow; those of the controller being
+// edited pulse between yellow and dark, and bones no controller moves stay plain.
+TEST_F(AnimControllerWindow, TheCanvasMarksTheBonesOfControllersAndPulsesTheEditedOnes)
+{
+    openFromMenu();
+    const std::string swayBone = sway()->getBones().front()->getName();
+    const auto renderOf = [&](const std::string& name) -> boneRenderComponent* {
+        for (boneRenderComponent* render : canvas->getBoneRenders())
+            if (render->getBone()->getName() == name) return render;
+        return nullptr;
+    };
+    boneRenderComponent* swayRender = renderOf(swayBone);
+    ASSERT_NE(swayRender, nullptr);
+    std::vector<boneRenderComponent*> others;
+    for (boneRenderComponent* render : canvas->getBoneRenders())
+        if (render != swayRender) others.push_back(render);
+    ASSERT_FALSE(others.empty());
+    const auto colour = [](const boneRenderComponent* render) {
+        const float* c = render->getColor();
+        return glm::vec3(c[0], c[1], c[2]);
+    };
+    const auto expectPlain = [&] {
+        for (const boneRenderComponent* render : others) {
+            EXPECT_FALSE(render->isControllerDriven()) << render->getBone()->getName();
+            EXPECT_EQ(colour(render), glm::vec3(1.0f)) << render->getBone()->getName();
+        }
+    };
+    drawFrame();
+    EXPECT_FALSE(swayRender->isControllerDriven());
+    EXPECT_EQ(colour(swayRender), glm::vec3(1.0f));
+
+    // A line controller driving the sway motor, being edited: its bone pulses.
+    meshControllerMotor* line = newController(0);
+    ASSERT_NE(line, nullptr);
+    DU::getSelectedBones() = {sway()->getBones().front()};
+    clickWidget(module()->addMotorsButton);
+    ASSERT_EQ(line->getBoneMotorIds(), std::set<int>{sway()->id});
+    // The pulse advances 0.1 radians a frame: 40 frames span well over half its period.
+    std::vector<float> pulse;
+    for (int i = 0; i < 40; ++i) {
+        drawFrame();
+        EXPECT_TRUE(swayRender->isControllerDriven());
+        EXPECT_FLOAT_EQ(colour(swayRender).z, 0.1f);
+        EXPECT_FLOAT_EQ(colour(swayRender).x, colour(swayRender).y);
+        pulse.push_back(colour(swayRender).x);
+    }
+    const auto [low, high] = std::minmax_element(pulse.begin(), pulse.end());
+    EXPECT_GT(*high - *low, 0.5f) << "the edited controller's bone pulses";
+    expectPlain();
+
+    // Another controller edited: the sway bone is still driven, steady yellow.
+    ASSERT_NE(newController(1), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        drawFrame();
+        EXPECT_TRUE(swayRender->isControllerDriven());
+        EXPECT_EQ(colour(swayRender), glm::vec3(1.0f, 1.0f, 0.1f));
+    }
+    expectPlain();
+    ASSERT_NO_FATAL_FAILURE(saveShot(drawFrame(), "controller_driven_bones.png"));
 }
 
 } // namespace
