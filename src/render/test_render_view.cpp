@@ -5,6 +5,7 @@
 #include "platform/report.h"
 #include "render/gl_host.h"
 #include "render/matrix4.h"
+#include "render/plain_texture.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
 #include "render/shader_program.h"
@@ -98,8 +99,7 @@ bool TestRenderView::runTest(const std::string& imagePath)
     if (!render_manager || !plain_shader_program)
         return false;
     // Rows top first: v runs down the picture while the grid's y runs up.
-    textureObject* image =
-        loadTextureFromFile(imagePath, "", true, false, true, -1, -1, -1, -1, 0.0f, 1.0f, 0.0f, 1.0f).release();
+    textureObject* image = AppSideUtil::loadPlainTexture(imagePath).release();
     if (!image)
         return false;
     texture_manager->addTexture(image);

@@ -3,9 +3,11 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_cache_managers.h"
+#include "model/mesh_grid.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
 #include "model/mesh_tri_package.h"
+#include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/posed_character_mesh.h"
 
@@ -68,6 +70,17 @@ void renameRegion(meshRenderRegion* region, const std::string& name)
     renameCacheEntries(posed->getDisplacementCacheManager(), oldName, name);
     renameCacheEntries(posed->getUVWarpCacheManager(), oldName, name);
     renameCacheEntries(posed->getOpacityCacheManager(), oldName, name);
+}
+
+bool renameGridEntity(int index, const std::string& name)
+{
+    meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    if (!grid || index < 0 || index >= int(grid->getGridEntities().size()) || name.empty()) return false;
+    const int holder = grid->findGridEntityIndex(name);
+    if (holder >= 0 && holder != index) return false;
+    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_TEXTURE, false, true);
+    grid->getGridEntities()[std::size_t(index)].setName(name);
+    return true;
 }
 
 } // namespace AppSideUtil

@@ -10,6 +10,7 @@
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "render/plain_texture.h"
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
 #include "state/drovane_undo.h"
@@ -38,8 +39,7 @@ void postCompose(const char* name, const void* sender)
 // A picture as the canvas loads it: whole, upright, clamped; named so the manager finds it.
 textureObject* loadComposePicture(const std::string& path, const char* name)
 {
-    std::unique_ptr<textureObject> picture =
-        loadTextureFromFile(path, "", true, false, true, -1, -1, -1, -1, 0.0f, 1.0f, 0.0f, 1.0f);
+    std::unique_ptr<textureObject> picture = AppSideUtil::loadPlainTexture(path);
     if (!picture) return nullptr;
     picture->name = name;
     return picture.release();

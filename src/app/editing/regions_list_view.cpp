@@ -3,8 +3,8 @@
 #include "model/mesh_grid.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "state/rig_renames.h"
 
 #include <QHeaderView>
 #include <QMimeData>
@@ -59,14 +59,7 @@ bool textureRegionsModel::setData(const QModelIndex& index, const QVariant& valu
     if (role != Qt::EditRole || index.column() != kMeshes || !grid ||
         index.row() >= int(grid->getGridEntities().size()))
         return false;
-    const std::string name = value.toString().trimmed().toStdString();
-    const int row = index.row();
-    const int holder = grid->findGridEntityIndex(name);
-    const bool accepted = !name.empty() && (holder < 0 || holder == row);
-    if (accepted) {
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_TEXTURE, false, true);
-        grid->getGridEntities()[std::size_t(row)].setName(name);
-    }
+    const bool accepted = AppSideUtil::renameGridEntity(index.row(), value.toString().trimmed().toStdString());
     // A refused name shows the old one again.
     emit dataChanged(index, index);
     return accepted;

@@ -13,6 +13,7 @@
 #include "platform/report.h"
 #include "render/basic_game.h"
 #include "render/components/bone_render_component.h"
+#include "render/plain_texture.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
 #include "render/texture_manager.h"
@@ -33,7 +34,7 @@ namespace {
 
 std::unique_ptr<textureObject> loadPicture(const std::string& path)
 {
-    return loadTextureFromFile(path, "", true, false, true, -1, -1, -1, -1, 0.0f, 1.0f, 0.0f, 1.0f);
+    return AppSideUtil::loadPlainTexture(path);
 }
 
 } // namespace

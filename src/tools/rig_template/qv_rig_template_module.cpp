@@ -15,6 +15,7 @@
 #include "render/basic_game.h"
 #include "render/components/bone_render_component.h"
 #include "render/components/rig_bone_sizer.h"
+#include "render/plain_texture.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
 #include "render/texture_manager.h"
@@ -297,8 +298,7 @@ void QVRigTemplateModule::rebuildRegionMeshes()
         reloadTexture = false;
         meshGrid* grid = DU::getGlobalMeshGrid();
         std::unique_ptr<textureObject> picture =
-            grid ? loadTextureFromFile(grid->getTextureFilename(true), "", true, false, true, -1, -1, -1, -1, 0.0f,
-                                       1.0f, 0.0f, 1.0f)
+            grid ? AppSideUtil::loadPlainTexture(grid->getTextureFilename(true))
                  : nullptr;
         if (picture) {
             characterTexture = picture.release();

@@ -6,6 +6,7 @@
 #include "render/basic_game.h"
 #include "render/entity_lighting.h"
 #include "render/gl_host.h"
+#include "render/plain_texture.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_manager.h"
 #include "render/render_offscreen_filter.h"
@@ -59,8 +60,7 @@ nanogui::Button* videoToolButton(nanogui::Widget* parent, const std::string& cap
 
 std::shared_ptr<textureObject> loadLightingMap(const std::string& path)
 {
-    std::unique_ptr<textureObject> picture =
-        loadTextureFromFile(path, "", true, false, true, -1, -1, -1, -1, 0.0f, 1.0f, 0.0f, 1.0f);
+    std::unique_ptr<textureObject> picture = AppSideUtil::loadPlainTexture(path);
     if (picture) picture->name = path;
     return std::shared_ptr<textureObject>(std::move(picture));
 }
