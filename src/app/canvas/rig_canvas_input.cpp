@@ -125,7 +125,7 @@ void RigRenderView::keyPressEvent(QKeyEvent* event)
 void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
 {
     // The analysis window takes the pointer through the ImGui layer alone.
-    if (!init_ready || im_analysis_on || should_playback) return;
+    if (!init_ready || im_analysis_on || playback.isPlaying()) return;
     runInputUnderDrawLock([&] {
         if (widget_layer && widget_layer->pointerDown(int(viewPoint.x), int(float(height()) - viewPoint.y),
                                                       modifiers & kShiftKeyMask, modifiers & kCommandKeyMask))
@@ -187,7 +187,7 @@ void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
 
 void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
 {
-    if (!init_ready || im_analysis_on || should_playback) return;
+    if (!init_ready || im_analysis_on || playback.isPlaying()) return;
     runInputUnderDrawLock([&] {
         if (widget_layer && widget_layer->pointerMoved(int(viewPoint.x), int(float(height()) - viewPoint.y))) return;
         if (mouseDraggedGuideCanvas(viewPoint)) return;
@@ -230,7 +230,7 @@ void RigRenderView::mouseUp(const b2Vec2& viewPoint, uint32_t modifiers)
         if (widget_layer && widget_layer->pointerUp()) return;
         // The stroke ends even when playback started meanwhile.
         guide_canvas_drawing = false;
-        if (should_playback || guide_canvas_active || anchor_point_active || vert_attach_active ||
+        if (playback.isPlaying() || guide_canvas_active || anchor_point_active || vert_attach_active ||
             bary_centric_active)
             return;
         if (rig_mode == rigModes::kBoneRecord) setExecTransformRecord(true);

@@ -494,7 +494,7 @@ void RigRenderView::updatePreviewRender()
     const bool cachesWhole = !running_bake && render_anim_pose->getBoneCacheManager()->isAllReady();
     PreviewDraw& preview = *preview_render;
     preview.enabled = getAnimPreview() && !toolWindowsOpen && !widgetPanelsShown() && cachesWhole &&
-                      rig_mode == rigModes::kBones && !should_playback && !should_record && !offscreen_render;
+                      rig_mode == rigModes::kBones && !playback.isPlaying() && !recorder.isActive();
     if (!preview.enabled) return;
 
     const auto [start, end] = getGlobalTimeRange();

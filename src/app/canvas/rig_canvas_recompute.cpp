@@ -227,15 +227,24 @@ void RigRenderView::processCullBackface()
 
 void RigRenderView::updatePlayback()
 {
-    if (!should_playback) {
-        if (rig_mode == rigModes::kBones) AppSideUtil::drawShortcutTips(nvg_context, float(width()), float(height()));
-        return;
-    }
-    const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
-    const int32_t current = DrovaneUtilities::getCurrentTime();
-    const int32_t next = should_repeat_playback && current >= end ? start : current + 1;
-    // Clamped into the range: without repeat, playback stays on the last frame.
-    DrovaneUtilities::setCurrentTime(next);
+    if (!playback.advance() && rig_mode == rigModes::kBones)
+        AppSideUtil::drawShortcutTips(nvg_context, float(width()), float(height()));
+}
+
+std::pair<int32_t, int32_t> RigRenderView::playbackRange() const
+{
+    return DrovaneUtilities::getGlobalTimeRange();
+}
+
+int32_t RigRenderView::playbackFrame() const
+{
+    return DrovaneUtilities::getCurrentTime();
+}
+
+void RigRenderView::playbackMoveTo(int32_t frame)
+{
+    // Clamped into the range.
+    DrovaneUtilities::setCurrentTime(frame);
     updateToTime(float(DrovaneUtilities::getCurrentTime()));
     updateSoundPlayback();
     post(MAIN_NOTIFY_FRAME_CHANGE);
@@ -268,7 +277,7 @@ void RigRenderView::safeUpdateRenderPose()
 void RigRenderView::setShouldPlayback(bool on)
 {
     runHoldingDrawLock([&] {
-        should_playback = on;
+        playback.setPlaying(on);
         if (rig_mode == rigModes::kBones &&
             !DrovaneUtilities::isItemVisible("main_animation", "show_playback_bones")) {
             if (on)

@@ -54,7 +54,7 @@ void RigRenderView::updateFrameInfoRender()
     if (!mode_caption.empty()) renders.modeInfoRender->setText(mode_caption);
     renders.modeInfoRender->setVisible(frame_info_shown);
     renders.curvePoseInfoRender->setVisible(frame_info_shown && rig_mode == rigModes::kBones && can_pose_curve &&
-                                            !should_record);
+                                            !recorder.isRecording());
     renders.curvePoseInfoRender->setPosition(b2Vec2(w - 200.0f, 20.0f));
     renders.logInfoRender->setPosition(b2Vec2(10.0f, h - 25.0f));
     renders.logInfoRender->setAlpha(std::max(0.0f, renders.logInfoRender->getAlpha() - 0.01f));

@@ -13,7 +13,6 @@
 #include "render/preview_draw.h"
 #include "render/program_set.h"
 #include "render/render_manager.h"
-#include "render/render_offscreen_object.h"
 #include "render/render_pose_mesh_entity.h"
 #include "render/shader_program.h"
 #include "render/texture_manager.h"
@@ -77,7 +76,7 @@ RigRenderView::~RigRenderView()
 
 void RigRenderView::shutDownCore()
 {
-    offscreen_render.reset();
+    recorder.releaseGL();
     if (DrovaneUtilities::getGuideCanvas() == guide_canvas.get()) DrovaneUtilities::setGuideCanvas(nullptr);
     guide_canvas.reset();
     // The project's guides outlive the canvas: they stop drawing through it.
@@ -113,7 +112,7 @@ void RigRenderView::initializeGL()
 
     draw_active = true;
     rig_mode = rigModes::kBones;
-    should_playback = false;
+    playback.setPlaying(false);
 
     if (!im_manager) im_manager = std::make_unique<IMGuiManager::manager>(1.0f);
     createWidgetUI();
@@ -152,10 +151,8 @@ void RigRenderView::paintGL()
     std::lock_guard<std::mutex> lock(draw_lock);
     frame_thread = std::this_thread::get_id();
     tvk::gl::setHostFramebuffer(defaultFramebufferObject());
-    // A negative speed counts as 0 rather than dividing by zero.
-    const uint32_t divider = uint32_t(std::max<int32_t>(DrovaneUtilities::getPlaybackSpeed(), 0)) + 1u;
-    if (global_playback_speed_cnter % divider == 0) drawView();
-    ++global_playback_speed_cnter;
+    if (playback.drawsThisTick(DrovaneUtilities::getPlaybackSpeed())) drawView();
+    playback.countTick();
     frame_thread = std::thread::id();
 }
 
@@ -183,7 +180,7 @@ void RigRenderView::drawView()
     if (widget_layer) widget_layer->draw(width(), height());
     // Over full bakes only: the quick rebake after each handle drag would flash it. Recorded
     // frames show the character alone.
-    const bool bannerShown = running_bake && running_bake_full && !should_record;
+    const bool bannerShown = running_bake && running_bake_full && !recorder.isRecording();
     drawBusyBannerOver(nvg_context, bannerShown ? "Baking Animation..." : "", getRecomputeProgress());
 }
 
@@ -212,7 +209,7 @@ void RigRenderView::updateState()
     updateMotorSelectionChange();
     updatePickerComponent();
     updateDeformEditRender();
-    updateRecord();
+    recorder.update();
     updateForceFieldRenders();
     if (should_show_selected_regions) {
         should_show_selected_regions = false;

@@ -20,6 +20,8 @@
 
 #include "app/canvas/bone_select_controllers.h"
 #include "app/canvas/frame_recording.h"
+#include "app/canvas/rig_frame_recorder.h"
+#include "app/canvas/rig_playback.h"
 #include "app/canvas/rig_modes.h"
 #include "platform/deferred_task_list.h"
 #include "render/gesture_phase.h"
@@ -91,7 +93,7 @@ namespace meshBoneUtil {
 struct cacheBakeProgress;
 }
 
-class RigRenderView : public EditingCanvasView {
+class RigRenderView : public EditingCanvasView, private rigPlaybackHost, private rigFrameRecorderHost {
     Q_OBJECT
 public:
     // The display timer's interval.
@@ -129,7 +131,7 @@ public:
     // True once the engine set exists.
     bool getInitReady() const { return init_ready; }
     // Display ticks counted so far (it wraps).
-    uint32_t getDisplayTickCount() const { return global_playback_speed_cnter; }
+    uint32_t getDisplayTickCount() const { return playback.getTickCount(); }
 
     // ---- Rig modes (rig_modes.h) ----
     int32_t getRigMode() const { return rig_mode; }
@@ -172,10 +174,10 @@ public:
     // The running bake's share of frames stored, 0 to 1; 1 when none runs.
     float getRecomputeProgress() const;
 
-    bool getShouldPlayback() const { return should_playback; }
+    bool getShouldPlayback() const { return playback.isPlaying(); }
     void setShouldPlayback(bool on);
-    void setShouldRepeatPlayback(bool on) { should_repeat_playback = on; }
-    bool getShouldRepeatPlayback() const { return should_repeat_playback; }
+    void setShouldRepeatPlayback(bool on) { playback.setRepeating(on); }
+    bool getShouldRepeatPlayback() const { return playback.isRepeating(); }
     // The character's render time; nothing without a character.
     void updateToTime(float frame);
     // The sound motors step at the current frame.
@@ -201,30 +203,24 @@ public:
     void endTransformRecord(float speed);
     const std::vector<b2Vec2>& getRecordedTransformPoints() const { return record_mouse_pos; }
 
-    // ---- Recording frames for the export windows (rig_canvas_recording.cpp) ----
-    // Renders start, start + step, … ≤ end, one image per drawn frame, off screen at four
-    // times the size (when the GL allows), the longer side size pixels; with focus framed on
-    // the character's bounds over those frames (made square with fixedBox), else on the view.
-    // The editing decoration is hidden meanwhile. After the last image
-    // "MAIN_NOTIFY_ANIM_VIDEO_EXPORT_RENDERED" is posted. The set-up waits for a bake running
-    // or asked for; the size is known once it is done.
+    // ---- Recording frames for the export windows (rig_frame_recorder.h) ----
+    // Holding the draw lock, with the context current. The editing decoration is hidden
+    // meanwhile. After the last image "MAIN_NOTIFY_ANIM_VIDEO_EXPORT_RENDERED" is posted.
     void startRecord(int32_t size, int32_t startFrame, int32_t endFrame, float frameStep, bool focus, bool mirror,
                      bool fixedBox);
-    // Ends the recording; the decoration comes back in the next drawn frame.
-    void stopRecord() { should_record = false; }
-    bool isRecording() const { return should_record; }
-    int32_t getRecordWidth() const { return record_width; }
-    int32_t getRecordHeight() const { return record_height; }
-    // The framing box's corners in world units.
-    std::pair<b2Vec2, b2Vec2> getRecordBox() const { return {record_box_low, record_box_high}; }
-    // Writes one image read from the frame buffer (rows from the bottom), upright, mirrored
-    // left to right when asked; a write error ends the recording and is reported.
-    bool addRecordBitmap(const uint8_t* rgba, int32_t width, int32_t height);
+    void stopRecord() { recorder.stop(); }
+    bool isRecording() const { return recorder.isRecording(); }
+    int32_t getRecordWidth() const { return recorder.getWidth(); }
+    int32_t getRecordHeight() const { return recorder.getHeight(); }
+    std::pair<b2Vec2, b2Vec2> getRecordBox() const { return recorder.getBox(); }
+    bool addRecordBitmap(const uint8_t* rgba, int32_t width, int32_t height)
+    {
+        return recorder.addBitmap(rgba, width, height);
+    }
     // The images written since the last start, in order, and their removal.
-    const std::vector<std::filesystem::path>& getRecordBitmaps() const { return record_bitmaps.getFiles(); }
-    void freeRecordBitmaps() { record_bitmaps.removeAll(); }
-    // The last write error, empty when none.
-    const std::string& getRecordError() const { return record_error; }
+    const std::vector<std::filesystem::path>& getRecordBitmaps() const { return recorder.getBitmaps(); }
+    void freeRecordBitmaps() { recorder.freeBitmaps(); }
+    const std::string& getRecordError() const { return recorder.getError(); }
 
     // The mode overlay's text.
     void setFrameInfoMessage(const std::string& message) { mode_caption = message; }
@@ -589,10 +585,16 @@ private:
     void updateState();
     void updateImManager();
     void updatePreviewRender();
-    // Frame recording's steps: the set-up once no bake runs, one image a frame, the clean-up.
-    void setUpRecord();
-    void updateRecord();
-    void processStopRecord();
+    // What the frame recorder asks of the canvas.
+    renderPoseMeshEntity* recordedCharacter() const override { return render_anim_pose; }
+    bool recordWaitsForBake() override;
+    std::pair<int32_t, int32_t> recordViewSize() const override { return {width(), height()}; }
+    renderManager& recordRenderer() override { return *render_manager; }
+    bodyManager& recordBodies() override { return *body_manager; }
+    void hideDecorationForRecord() override;
+    void restoreDecorationAfterRecord() override;
+    void recordRendered() override;
+    void recordingFailed(const std::string& message) override;
     // The handle drag in mode 110.
     void processTransformRecord(const b2Vec2& point);
     // The deform editor follows the current frame; its preview shows the region's baked
@@ -640,7 +642,11 @@ private:
     void interruptBake();
     void processSingleFrameCompute();
     void processCullBackface();
+    // Playback's step of a drawn frame; the shortcut tips show in the bones mode while stopped.
     void updatePlayback();
+    std::pair<int32_t, int32_t> playbackRange() const override;
+    int32_t playbackFrame() const override;
+    void playbackMoveTo(int32_t frame) override;
     // Bakes one frame of the motor's edit (and of the region's deform motor); no bake may run.
     void bakeSingleFrame(int32_t frame, meshBonesMotor* boneMotor, meshDeformMotor* deformMotor);
     void makeProgressIndicatorVisible();
@@ -706,7 +712,7 @@ private:
     std::atomic<std::thread::id> frame_thread{};
 
     tvk::deferredTaskList run_tasks;
-    uint32_t global_playback_speed_cnter = 0;
+    rigPlayback playback{*this};
     bool draw_active = false;
     // A rebuild of the posed character is pending: the frame skips the scene and the draw.
     bool refresh_pose = false;
@@ -729,35 +735,16 @@ private:
     bool restart_bake = false;
     float shown_progress = -1.0f;
 
-    bool should_playback = false;
-    bool should_repeat_playback = false;
     bool cull_back_faces = true;
     bool center_on_pose = false;
     bool exec_transform_record = false;
     float record_transform_speed = 1.0f;
     std::vector<b2Vec2> record_mouse_pos;
 
-    // Frame recording.
-    bool should_record = false;
-    bool should_mirror_y_record = false;
-    bool record_with_focus = true;
-    bool record_fixed_box = false;
-    bool record_setup_pending = false;
-    int32_t record_size = 0;
-    float record_time = 0.0f;
-    float record_time_delta = 1.0f;
-    int32_t record_start_time = 0;
-    int32_t record_end_time = 0;
-    int32_t record_width = 0;
-    int32_t record_height = 0;
-    b2Vec2 record_box_low{0.0f, 0.0f};
-    b2Vec2 record_box_high{0.0f, 0.0f};
-    std::unique_ptr<renderOffScreenObject> offscreen_render;
+    rigFrameRecorder recorder{*this};
     // The frame, mode and curve-posing overlays; off while frames are recorded.
     bool frame_info_shown = true;
     frameAnimInfoRenders info_renders;
-    AppSideUtil::tempRecordBitmaps record_bitmaps;
-    std::string record_error;
     int32_t select_motor_transform_submode = 0;
 
     bool init_ready = false;
