@@ -299,6 +299,16 @@ inline testing::AssertionResult clickToolbarItem(MainWindowController& window, c
     return testing::AssertionSuccess();
 }
 
+// The tool window shown and made the active one, so that keys reach it rather than the main
+// window's shortcuts.
+inline testing::AssertionResult shownAndActive(QWidget* tool)
+{
+    if (!QTest::qWaitForWindowExposed(tool)) return testing::AssertionFailure() << "the window did not show";
+    tool->activateWindow();
+    if (!QTest::qWaitForWindowActive(tool)) return testing::AssertionFailure() << "the window did not activate";
+    return testing::AssertionSuccess();
+}
+
 // The toolbar's Export button, clicked as the user does: the export chooser's content once its
 // popover shows; null when the button is missing or disabled, or the chooser did not show.
 inline ExportMainModeViewController* openExportChooser(MainWindowController& window)

@@ -27,9 +27,6 @@
 #include "widgets/textbox.h"
 #include "widgets/window.h"
 
-#include <QToolBar>
-#include <QToolButton>
-
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -57,19 +54,11 @@ protected:
 
     void openFromToolbar()
     {
-        QAction* item = window->getToolbarItem("MAIN_APP_TOOLBAR_ANIM_MOCAP_ID");
-        ASSERT_NE(item, nullptr);
-        auto* button = window->getMainToolBar()->widgetForAction(item)->findChild<QToolButton*>();
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(button->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(tvk::test::clickToolbarItem(*window, "MAIN_APP_TOOLBAR_ANIM_MOCAP_ID"));
         tool = qobject_cast<AnimMocapWindowController*>(
             delegate.getControllers().getController("AnimMocapWindowController"));
         ASSERT_NE(tool, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
-        // Keys go to the window the user types in, not the main window's shortcuts.
-        tool->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(tool));
+        ASSERT_TRUE(tvk::test::shownAndActive(tool));
         ASSERT_TRUE(QTest::qWaitFor([&] {
             frame();
             return view()->isActive() && module() && module()->screen && module()->targetEntity;

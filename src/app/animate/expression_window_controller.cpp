@@ -2,6 +2,7 @@
 
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/app_access.h"
+#include "app/shell/interface_helpers.h"
 #include "document/undo_snapshots.h"
 #include "motors/framework/curve_keying.h"
 #include "platform/drovane_mac_layer.h"
@@ -10,11 +11,9 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace DU = DrovaneUtilities;
 
@@ -34,11 +33,6 @@ ExpressionWindowController::ExpressionWindowController(QWidget* parent) : QDialo
     expressionTextField->setPlaceholderText("sin(t) * 10 + x");
     timeAwareBtn = new QCheckBox("Time aware ( t is the frame )", this);
     timeAwareBtn->setObjectName("timeAwareBtn");
-    okBtn = new QPushButton("OK", this);
-    okBtn->setObjectName("okBtn");
-    okBtn->setDefault(true);
-    cancelBtn = new QPushButton("Cancel", this);
-    cancelBtn->setObjectName("cancelBtn");
 
     auto* form = new QFormLayout;
     form->addRow("Property:", targetLabel);
@@ -46,13 +40,9 @@ ExpressionWindowController::ExpressionWindowController(QWidget* parent) : QDialo
     form->addRow("End Frame:", endTimeText);
     form->addRow("Expression:", expressionTextField);
     form->addRow("", timeAwareBtn);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancelBtn);
-    buttons->addWidget(okBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    const okCancelButtons buttons = layOutFormDialog(this, form);
+    okBtn = buttons.ok;
+    cancelBtn = buttons.cancel;
     resize(420, 220);
 
     connect(okBtn, &QPushButton::clicked, this, [this] { okClick(); });

@@ -3,6 +3,7 @@
 #include "app/motors/motor_panel_controls.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/interface_helpers.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "motors/framework/curve_keying.h"
@@ -16,11 +17,9 @@
 #include <QComboBox>
 #include <QDoubleValidator>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -48,12 +47,6 @@ TrackBoneDialog::TrackBoneDialog(QWidget* parent) : QDialog(parent)
     offsetYText->setText("0");
     boneSpaceCheck = new QCheckBox("Offset in Bone Space", this);
     boneSpaceCheck->setObjectName("boneSpaceCheck");
-    okBtn = new QPushButton("OK", this);
-    okBtn->setObjectName("okBtn");
-    okBtn->setDefault(true);
-    cancelBtn = new QPushButton("Cancel", this);
-    cancelBtn->setObjectName("cancelBtn");
-    cancelBtn->setAutoDefault(false);
     auto* form = new QFormLayout;
     form->addRow("Track Bone:", boneList);
     form->addRow("Start Frame:", startTimeText);
@@ -61,13 +54,10 @@ TrackBoneDialog::TrackBoneDialog(QWidget* parent) : QDialog(parent)
     form->addRow("Offset X:", offsetXText);
     form->addRow("Offset Y:", offsetYText);
     form->addRow("", boneSpaceCheck);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancelBtn);
-    buttons->addWidget(okBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    const okCancelButtons buttons = layOutFormDialog(this, form);
+    okBtn = buttons.ok;
+    cancelBtn = buttons.cancel;
+    cancelBtn->setAutoDefault(false);
     connect(okBtn, &QPushButton::clicked, this, &TrackBoneDialog::okClick);
     connect(cancelBtn, &QPushButton::clicked, this, &TrackBoneDialog::cancelClick);
 }

@@ -2,6 +2,7 @@
 
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/app_access.h"
+#include "app/shell/interface_helpers.h"
 #include "motors/deform/mesh_deform_xform_motor.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/sprite_auto_fit.h"
@@ -16,7 +17,6 @@
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -40,11 +40,6 @@ SpriteSizeWindowController::SpriteSizeWindowController(QWidget* parent) : QDialo
     axisCombo = new QComboBox(this);
     axisCombo->setObjectName("axisCombo");
     axisCombo->addItems({"X", "Y"});
-    okBtn = new QPushButton("OK", this);
-    okBtn->setObjectName("okBtn");
-    okBtn->setDefault(true);
-    cancelBtn = new QPushButton("Cancel", this);
-    cancelBtn->setObjectName("cancelBtn");
 
     auto* form = new QFormLayout;
     form->addRow("Start Frame:", startText);
@@ -53,13 +48,9 @@ SpriteSizeWindowController::SpriteSizeWindowController(QWidget* parent) : QDialo
     relative->addWidget(relSizeCheck);
     relative->addWidget(axisCombo);
     form->addRow(relative);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancelBtn);
-    buttons->addWidget(okBtn);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    const okCancelButtons buttons = layOutFormDialog(this, form);
+    okBtn = buttons.ok;
+    cancelBtn = buttons.cancel;
 
     connect(okBtn, &QPushButton::clicked, this, &SpriteSizeWindowController::okClick);
     connect(cancelBtn, &QPushButton::clicked, this, &SpriteSizeWindowController::cancelClick);

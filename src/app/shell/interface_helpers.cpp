@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <charconv>
@@ -107,6 +111,23 @@ void rememberPickedPath(const QString& picked)
 {
     if (picked.isEmpty()) return;
     tvk::standardUserDefaults().setString(kLastPickedFolderKey, QFileInfo(picked).absolutePath().toStdString());
+}
+
+okCancelButtons layOutFormDialog(QDialog* dialog, QFormLayout* form)
+{
+    auto* ok = new QPushButton("OK", dialog);
+    ok->setObjectName("okBtn");
+    ok->setDefault(true);
+    auto* cancel = new QPushButton("Cancel", dialog);
+    cancel->setObjectName("cancelBtn");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    return {ok, cancel};
 }
 
 std::string pickExportFolder(QWidget* window, const char* panelName)

@@ -36,6 +36,16 @@ public:
 void showNoBoneWeightingAlert();
 
 class QDialog;
+class QFormLayout;
+class QPushButton;
+struct okCancelButtons {
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+// The dialog's whole content: the form, then Cancel and OK (the default), named "cancelBtn" and
+// "okBtn", at its lower right. Made after the form's fields, the buttons come last in the tab
+// order.
+okCancelButtons layOutFormDialog(QDialog* dialog, QFormLayout* form);
 // Shows the dialog attached to the window, which it holds until the dialog closes; returns at
 // once.
 void showAsSheet(QDialog* dialog, QWidget* window);

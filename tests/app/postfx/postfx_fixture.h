@@ -24,9 +24,6 @@
 #include "widgets/textbox.h"
 #include "widgets/window.h"
 
-#include <QToolBar>
-#include <QToolButton>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,18 +49,11 @@ protected:
 
     void openFromToolbar()
     {
-        QAction* item = window->getToolbarItem("MAIN_APP_TOOLBAR_POST_PROCESS_ID");
-        ASSERT_NE(item, nullptr);
-        auto* button = window->getMainToolBar()->widgetForAction(item)->findChild<QToolButton*>();
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(button->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(clickToolbarItem(*window, "MAIN_APP_TOOLBAR_POST_PROCESS_ID"));
         tool = qobject_cast<VideoPostProcessWindowController*>(
             delegate.getControllers().getController("VideoPostProcessWindowController"));
         ASSERT_NE(tool, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
-        tool->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(tool));
+        ASSERT_TRUE(shownAndActive(tool));
         ASSERT_TRUE(QTest::qWaitFor([&] {
             frame();
             return module() && module()->characterEntity && module()->screen;

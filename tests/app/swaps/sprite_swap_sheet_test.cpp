@@ -25,8 +25,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
-#include <QToolBar>
-#include <QToolButton>
 
 #include <nlohmann/json.hpp>
 
@@ -247,14 +245,7 @@ TEST_F(SpriteSwapSheet, ALipSyncedMouthIsExportedAndThePlayerShowsEachPhonemesSp
     const std::string name = region->getName();
 
     // The game export, from the toolbar's export chooser; its first update writes the set.
-    QAction* item = window->getToolbarItem("MAIN_APP_TOOLBAR_EXPORT_ID");
-    ASSERT_NE(item, nullptr);
-    auto* button = window->getMainToolBar()->widgetForAction(item)->findChild<QToolButton*>();
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
-    popover* chooser = window->getExportModePopover();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->isVisible(); }));
-    auto* content = qobject_cast<ExportMainModeViewController*>(chooser->getContentViewController());
+    ExportMainModeViewController* content = tvk::test::openExportChooser(*window);
     ASSERT_NE(content, nullptr);
     QTest::mouseClick(content->gameExportToolBtn, Qt::LeftButton);
     auto* tool = qobject_cast<GameExportGLWindowController*>(
