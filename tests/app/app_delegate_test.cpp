@@ -1,8 +1,8 @@
 #include "app/animate/export_json_window.h"
 #include "app/animate/playback_view.h"
+#include "app/canvas/rig_render_view.h"
 #include "app/capture/motion_capture_window.h"
 #include "app/export/res_window_controller.h"
-#include "app/canvas/rig_render_view.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/motor_install_window.h"
 #include "app/shell/app_access.h"
@@ -18,6 +18,7 @@
 #include "state/project_state.h"
 #include "support/report_capture.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QStackedWidget>
@@ -56,8 +57,8 @@ protected:
         delegate.applicationDidFinishLaunching();
         window = delegate.getMainWindowController();
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getProjectPath() == first; }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return DU::getProjectPath() == first; }));
     }
 
     std::string first, second;
@@ -105,12 +106,12 @@ TEST_F(Delegate, StartUpShowsTheMainWindowWhichOpensTheProjectGivenBeforeIt)
     EXPECT_NE(delegate.getRepackAtlasWindow(), nullptr);
 
     window = delegate.getMainWindowController();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->getFirstTimeRun(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return window->getFirstTimeRun(); }));
     EXPECT_EQ(DU::getProjectPath(), first);
     EXPECT_EQ(DU::getCharacterFilePath(), first + "/character.csf");
     // A project without a rig opens on the meshing page; the rig canvas does not draw there.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->getMainTabView()->currentIndex() == 0; }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return window->getMainTabView()->currentIndex() == 0; }));
     EXPECT_FALSE(window->getRigRenderView()->getDrawActive());
 }
 

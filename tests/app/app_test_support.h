@@ -19,6 +19,7 @@
 #include "state/hot_keys.h"
 #include "support/armed_answers.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -90,12 +91,10 @@ inline void runQueued()
 inline testing::AssertionResult framesShown(QOpenGLWidget* canvas, int count = 2, int timeoutMs = 10000)
 {
     QSignalSpy shown(canvas, &QOpenGLWidget::frameSwapped);
-    const bool done = QTest::qWaitFor(
-        [&] {
-            canvas->update();
-            return shown.count() >= count;
-        },
-        timeoutMs);
+    const bool done = tvk::test::waitUntil([&] {
+        canvas->update();
+        return shown.count() >= count;
+    });
     if (done) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the canvas showed " << shown.count() << " of " << count << " frames";
 }
@@ -196,7 +195,7 @@ inline testing::AssertionResult chooseFromMenu(const std::function<void()>& open
     Chooser chooser(title);
     qApp->installEventFilter(&chooser);
     open();
-    (void)QTest::qWaitFor([&] { return chooser.outcome != Outcome::waiting; }, 30000);
+    (void)tvk::test::waitUntil([&] { return chooser.outcome != Outcome::waiting; });
     qApp->removeEventFilter(&chooser);
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     const std::string item = "\"" + title.toStdString() + "\"";
@@ -303,9 +302,11 @@ inline testing::AssertionResult clickToolbarItem(MainWindowController& window, c
 // window's shortcuts.
 inline testing::AssertionResult shownAndActive(QWidget* tool)
 {
-    if (!QTest::qWaitForWindowExposed(tool)) return testing::AssertionFailure() << "the window did not show";
+    if (!QTest::qWaitForWindowExposed(tool, tvk::test::kWaitDeadlineMs))
+        return testing::AssertionFailure() << "the window did not show";
     tool->activateWindow();
-    if (!QTest::qWaitForWindowActive(tool)) return testing::AssertionFailure() << "the window did not activate";
+    if (!QTest::qWaitForWindowActive(tool, tvk::test::kWaitDeadlineMs))
+        return testing::AssertionFailure() << "the window did not activate";
     return testing::AssertionSuccess();
 }
 
@@ -315,7 +316,7 @@ inline ExportMainModeViewController* openExportChooser(MainWindowController& win
 {
     if (!clickToolbarItem(window, "MAIN_APP_TOOLBAR_EXPORT_ID")) return nullptr;
     popover* chooser = window.getExportModePopover();
-    if (!QTest::qWaitFor([&] { return chooser->isVisible(); })) return nullptr;
+    if (!tvk::test::waitUntil([&] { return chooser->isVisible(); })) return nullptr;
     return qobject_cast<ExportMainModeViewController*>(chooser->getContentViewController());
 }
 

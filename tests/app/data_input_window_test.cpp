@@ -1,5 +1,6 @@
 #include "app/shell/data_input_window.h"
 #include "app_test_support.h"
+#include "support/wait_until.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -33,7 +34,7 @@ TEST(DataInputWindow, ShowsTheValueWithThreeDecimalsAndTheDescriptionAndTakesRet
     EXPECT_EQ(dialog.descripView->toPlainText(), "The speed of the cycle, in turns a second.");
 
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, tvk::test::kWaitDeadlineMs));
     // The window's focus widget: whether the window is the active one depends on the other
     // windows on the display.
     EXPECT_EQ(dialog.focusWidget(), dialog.inputTextVal);

@@ -10,6 +10,7 @@
 #include "state/drovane_utilities.h"
 #include "support/region_set.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -78,7 +79,7 @@ TEST_F(CagePanel, ButtonsSitCentredOneAboveTheOther)
     DeformMeanValueEditView view(host);
     view.resize(300, 400);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, tvk::test::kWaitDeadlineMs));
     EXPECT_EQ(view.clearBtn->text(), "Clear Animation");
     EXPECT_EQ(view.doneBtn->text(), "Finished Editing");
     EXPECT_EQ(view.clearBtn->geometry(), QRect(72, 35, 156, 45));

@@ -2,6 +2,7 @@
 #include "app/shell/main_window_controller.h"
 #include "app_test_support.h"
 #include "state/drovane_utilities.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QImage>
@@ -15,14 +16,14 @@ TEST(MainWindow, ShowsTheRigCanvasClearedToTheBackground)
     DrovaneUtilities::setGLClearColor(0.0f, 1.0f, 0.0f, 1.0f);
     MainWindowController window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
     EXPECT_GE(window.width(), 800);
     EXPECT_GE(window.height(), 600);
 
     tvk::test::showAnimatePage(window);
     RigRenderView* canvas = window.getRigRenderView();
     ASSERT_NE(canvas, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getInitReady(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getInitReady(); }));
     const QImage frame = canvas->grabFramebuffer();
     DrovaneUtilities::setGLClearColor(background.r, background.g, background.b, background.a);
     DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_TEXTURE);

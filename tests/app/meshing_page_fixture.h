@@ -12,8 +12,8 @@
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/holder_views.h"
-#include "app/shell/preferences_window.h"
 #include "app/shell/main_window_controller.h"
+#include "app/shell/preferences_window.h"
 #include "app_test_support.h"
 #include "document/live_clip_fixture.h"
 #include "document/project_files.h"
@@ -29,10 +29,11 @@
 #include "render/render_manager.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
-#include "state/project_state.h"
 #include "state/hot_keys.h"
+#include "state/project_state.h"
 #include "state/texture_grid_selection.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 #include "window_project_fixture.h"
 #include <QMimeData>
 #include <QMouseEvent>
@@ -42,8 +43,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
-#include <gtest/gtest.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace tvk::test {
 
@@ -61,7 +62,7 @@ protected:
 
         ASSERT_TRUE(window->createProjectFromPath(path("bars.tvkProj"), writeBarsImage()));
         // The wireframes shown before the project's picture is loaded are the previous grid's.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(tvk::test::waitUntil([&] {
             return canvas->getInitReady() && canvas->getDrawActive() && !canvas->getShouldRefreshTexture() &&
                    canvas->getMeshTextureFilename() == "character.png" && canvas->getNumRegions() == 2;
         }));
@@ -134,7 +135,7 @@ protected:
     }
     void waitForShownSelection()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(tvk::test::waitUntil([&] {
             std::vector<int> shown = AppSideUtil::getSelectedTextureRegions();
             std::sort(shown.begin(), shown.end());
             return shown == table->selectedRowIndexes();

@@ -1,5 +1,6 @@
 #include "app/shell/outline_cells.h"
 #include "app_test_support.h"
+#include "support/wait_until.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -71,7 +72,7 @@ TEST(OutlineCells, TheImageTextCellDrawsItsIconAndTwoLinesWhereTheyBelong)
     cell.setDataDelegate(&answers);
     EXPECT_EQ(cell.dataDelegate(), &answers);
     table rows(&cell, 60);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rows.view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rows.view, tvk::test::kWaitDeadlineMs));
     const QImage picture = rows.view.viewport()->grab().toImage();
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("outline_image_text_cell.png", {picture}, false));
 
@@ -104,7 +105,7 @@ TEST(OutlineCells, TheImageAndTextCellPutsItsTextAfterTheImageWhenShownAndEdited
     table rows(&cell, 24);
     rows.model.item(0)->setData(solid(Qt::green, 16), Qt::DecorationRole);
     rows.model.item(0)->setEditable(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rows.view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rows.view, tvk::test::kWaitDeadlineMs));
 
     const QModelIndex withImage = rows.model.index(0, 0), group = rows.model.index(1, 0);
     QStyleOptionViewItem option;

@@ -10,6 +10,7 @@
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
+#include "support/wait_until.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -113,7 +114,7 @@ TEST_F(PreferencesWindow, ThreePanesWhoseChangesRoundTripThroughTheSettingsFile)
 
     // The three panes as the user sees them.
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
     std::vector<QImage> panes;
     for (const char* pane : {"GeneralPreferences", "ColorPreferences", "CustomHotKeys"}) {
         window.selectPane(pane);

@@ -19,6 +19,7 @@
 #include "render/render_pose_mesh_entity.h"
 #include "state/drovane_utilities.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QImage>
@@ -112,10 +113,10 @@ protected:
     static QImage waitForCharacter(RigRenderView& canvas)
     {
         QImage frame;
-        (void)QTest::qWaitFor([&] {
+        (void)tvk::test::waitUntil([&] {
             frame = canvas.grabFramebuffer();
             return findColour(frame, Qt::red).count > 0 && findColour(frame, Qt::blue).count > 0;
-        }, 30000);
+        });
         return frame;
     }
 
@@ -142,7 +143,7 @@ TEST_F(ProjectCharacter, OpeningAProjectFolderShowsItsCharacterAtTheClipsFirstFr
     MainWindowController window;
     window.resize(900, 700);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
     tvk::test::showAnimatePage(window);
     ASSERT_TRUE(window.loadProjectFromPath(dir.string(), false));
 
@@ -179,7 +180,7 @@ TEST_F(ProjectCharacter, AFolderWithoutACharacterIsRefusedWithAnAlert)
 {
     MainWindowController window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
     const std::string projectBefore = getProjectPath();
 
     tvk::test::InstalledQtHost bridge;
@@ -201,8 +202,8 @@ TEST_F(ProjectCharacter, StartingOnAProjectFolderShowsItsCharacterInTheMainWindo
     EXPECT_FALSE(delegate.openFile(dir.string()));
     delegate.applicationDidFinishLaunching();
     MainWindowController& window = *delegate.getMainWindowController();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return getProjectPath() == dir.string(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return getProjectPath() == dir.string(); }));
     tvk::test::showAnimatePage(window);
     const QImage frame = waitForCharacter(*window.getRigRenderView());
     EXPECT_EQ(getProjectPath(), dir.string());
@@ -210,7 +211,7 @@ TEST_F(ProjectCharacter, StartingOnAProjectFolderShowsItsCharacterInTheMainWindo
     EXPECT_GT(findColour(frame, Qt::blue).count, 0);
 
     // The window as the user sees it once the first bake is over.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.getProgressIndicatorShown(); }, 20000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return !window.getProgressIndicatorShown(); }));
     const QImage shot = window.grab().toImage();
     ASSERT_TRUE(shot.save(QString::fromStdString(tvk::test::screenshotPath("main_window.png").string())));
     EXPECT_GT(findColour(shot, Qt::red).count, 0) << "the canvas shows in the window";

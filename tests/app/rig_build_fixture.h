@@ -16,6 +16,7 @@
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -43,8 +44,8 @@ protected:
         tvk::setStandardUserDefaults(settings.get());
         delegate.applicationDidFinishLaunching();
         window = delegate.getMainWindowController();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->getFirstTimeRun(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return window->getFirstTimeRun(); }));
         const std::string image = path("bars.png");
         ASSERT_TRUE(writeBarsImage(image));
         ASSERT_TRUE(window->createProjectFromPath(path("rig.tvkProj"), image));
@@ -53,7 +54,7 @@ protected:
         DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_BODY_PART);
         window->focusSplitView();
         canvas = window->getBoneRenderView();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getDrawnFrames() > 2; }))
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getDrawnFrames() > 2; }))
             << canvas->isVisible() << canvas->getInitReady() << canvas->getDrawActive() << canvas->width();
     }
     void TearDown() override
@@ -70,7 +71,7 @@ protected:
     void frames(int count = 2)
     {
         const int target = canvas->getDrawnFrames() + count;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getDrawnFrames() >= target; }, std::max(30000, 500 * count)));
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getDrawnFrames() >= target; }));
     }
     // Drops the picture's two bars side by side: each is about 14.5 by 4.4, with a gap of 1.4.
     void placeBothBars()

@@ -12,6 +12,7 @@
 #include "render/render_pose_mesh_entity.h"
 #include "state/drovane_utilities.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -53,11 +54,11 @@ protected:
         ASSERT_FALSE(delegate.openFile(folder.string()));
         delegate.applicationDidFinishLaunching();
         window = delegate.getMainWindowController();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
         canvas = window->getRigRenderView();
         // The character asks for its bake before the next frame starts it.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return character() && !canvas->getRecomputeCache() && !canvas->isRecomputing(); }, 20000));
+        ASSERT_TRUE(tvk::test::waitUntil(
+            [&] { return character() && !canvas->getRecomputeCache() && !canvas->isRecomputing(); }));
         // Its last progress report is queued: delivered now, not to a test's listener.
         QCoreApplication::sendPostedEvents();
         // Frames drawn one at a time from here on.
@@ -75,10 +76,10 @@ protected:
     // panels held during the bake are back).
     void drawUntilBaked()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(tvk::test::waitUntil([&] {
             drawFrame();
             return !canvas->isRecomputing() && !canvas->getRecomputeCache();
-        }, 30000)) << "still baking";
+        })) << "still baking";
         tvk::test::runQueued();
     }
 

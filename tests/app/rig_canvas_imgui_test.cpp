@@ -5,6 +5,7 @@
 #include "render/imgui_manager.h"
 #include "state/drovane_utilities.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 #include <QImage>
 #include <QTest>
@@ -42,10 +43,10 @@ TEST(RigCanvasImGui, AToolWindowShowsOverTheCanvasAndGoesWithoutATrace)
     MainWindowController window;
     window.resize(1000, 700);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
     tvk::test::showAnimatePage(window);
     RigRenderView* canvas = window.getRigRenderView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getInitReady(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getInitReady(); }));
     canvas->stopDrawing();
     const QImage plain = canvas->grabFramebuffer();
 

@@ -13,6 +13,7 @@
 #include "state/drovane_side_files.h"
 #include "state/drovane_utilities.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 #include "window_project_fixture.h"
 
 #include <QImage>
@@ -129,9 +130,9 @@ TEST_F(WindowProject, OpenedParticleCachesAreDrawnOnTheRigCanvasInTheirRegionsLa
 
     resizeWindow(1200, 760);
     choose("animateItem");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY; }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY; }));
     waitForRigCanvasIdle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reread->getParticleCache().frames.empty(); }))
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return !reread->getParticleCache().frames.empty(); }))
         << "the mode switch asks the canvas to read the clip's particle cache";
     const auto& loaded = reread->getParticleCache().frames;
     ASSERT_EQ(loaded.size(), baked.frames.size());
@@ -157,10 +158,11 @@ TEST_F(WindowProject, OpenedParticleCachesAreDrawnOnTheRigCanvasInTheirRegionsLa
     };
     const QColor green(0, 255, 0), red(255, 0, 0), blue(0, 0, 255);
     QImage frame;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(tvk::test::waitUntil([&] {
         frame = canvas->grabFramebuffer();
         return near(pixelAt(frame, empty), green);
-    })) << "the particle in empty space is drawn: " << show(pixelAt(frame, empty));
+    })) << "the particle in empty space is drawn: "
+        << show(pixelAt(frame, empty));
     ASSERT_TRUE(frame.save(QString::fromStdString(tvk::test::screenshotPath("rig_canvas_particles.png").string())));
     const QColor underColour = pixelAt(frame, under.middle + glm::vec2(0.0f, 0.35f * under.height));
     const QColor overColour = pixelAt(frame, over.middle + glm::vec2(0.0f, 0.35f * over.height));

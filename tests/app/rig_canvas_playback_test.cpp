@@ -6,7 +6,6 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
 #include "app_test_support.h"
-#include "rig_canvas_fixture.h"
 #include "document/engine_values.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
@@ -15,20 +14,22 @@
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
 #include "model/mesh_tri_package.h"
+#include "model/skin_swap_collection.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
-#include "model/skin_swap_collection.h"
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "platform/notification_center.h"
-#include "platform/qt/main_queue_pump.h"
 #include "platform/notification_names.h"
+#include "platform/qt/main_queue_pump.h"
 #include "render/preview_draw.h"
 #include "render/render_pose_mesh_entity.h"
+#include "rig_canvas_fixture.h"
 #include "state/drovane_utilities.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QImage>
@@ -280,11 +281,11 @@ TEST_F(RigCanvasCharacter, ALongBakeLeavesTheWindowDrawingAndShowsItsProgress)
     QObject::connect(canvas, &RigRenderView::progressValueChanged, [&](float value) { progress.push_back(value); });
     recomputeLog log;
     canvas->setRecomputeCache(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->isRecomputing(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->isRecomputing(); }));
     const uint32_t ticks = canvas->getDisplayTickCount();
     bool drewWhileBaking = false, shownWhileBaking = false, previewWhileBaking = false;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
+    ASSERT_TRUE(
+        tvk::test::waitUntil([&] {
             drewWhileBaking = drewWhileBaking || (canvas->isRecomputing() && canvas->getDisplayTickCount() > ticks + 3);
             if (!shownWhileBaking && canvas->isRecomputing() && window->getProgressIndicatorShown()) {
                 shownWhileBaking = true;
@@ -293,8 +294,7 @@ TEST_F(RigCanvasCharacter, ALongBakeLeavesTheWindowDrawingAndShowsItsProgress)
             }
             previewWhileBaking = previewWhileBaking || (canvas->isRecomputing() && canvas->getPreviewRender()->enabled);
             return !canvas->isRecomputing();
-        },
-        120000));
+        }));
     // The bake's last progress and its end reach the window through the event loop.
     tvk::test::runQueued();
     EXPECT_TRUE(drewWhileBaking) << canvas->getDisplayTickCount() - ticks << " ticks in all";
@@ -513,7 +513,7 @@ TEST_F(RigCanvasCharacter, AnUnweightedCharacterIsReportedOutsideTheFrame)
     });
     probe.start(1);
     canvas->tryInstantCreatePose();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered->shown; }, 10000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return answered->shown; }));
     EXPECT_EQ(answered->message, "No Bone Weighting");
     EXPECT_EQ(answered->informativeText,
               "No region is weighted to a bone yet, so the posed character has nothing to show. On the Rig page choose "

@@ -2,10 +2,10 @@
 // driven through its OpenGL view as a user does: the tabs, part boxes, bone picks and box
 // selection of the Export tab, loading, fitting, region assignment, bone-end and sizer drags of
 // the Import tab, exporting and importing through the file panels, and refused files.
+#include "app/editing/rig_build_modes.h"
 #include "app/outline/rig_build_lists.h"
 #include "app/outline/rig_template_window.h"
 #include "app/shell/holder_views.h"
-#include "app/editing/rig_build_modes.h"
 #include "document/rig_template_import.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
@@ -17,6 +17,7 @@
 #include "render/render_manager.h"
 #include "rig_build_fixture.h"
 #include "support/picture_compare.h"
+#include "support/wait_until.h"
 #include "widgets/button.h"
 #include "widgets/label.h"
 #include "widgets/listbox.h"
@@ -54,8 +55,8 @@ protected:
         bonesView->getRigTemplateButton()->click();
         templates = bonesView->getRigTemplateController();
         ASSERT_NE(templates, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return templates->isVisible() && view()->isActive() && module() && module()->screen; }, 4000));
+        ASSERT_TRUE(tvk::test::waitUntil(
+            [&] { return templates->isVisible() && view()->isActive() && module() && module()->screen; }));
         viewFrame();
     }
 
@@ -150,7 +151,8 @@ protected:
     {
         answerNextFileDialog(QString::fromStdString(file));
         clickWidget(module()->loadButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return module()->importTemplate && module()->importTemplate->getRoot(); }));
+        ASSERT_TRUE(tvk::test::waitUntil(
+            [&] { return module()->importTemplate && module()->importTemplate->getRoot(); }));
         viewFrame();
     }
     std::pair<glm::vec2, glm::vec2> regionBounds() const
@@ -225,7 +227,7 @@ TEST_F(RigTemplateTool, PartsAreDefinedOverTheRigAndExported)
     const std::string file = path("parts.tvkRig");
     answerNextFileDialog(QString::fromStdString(file));
     clickWidget(module()->exportButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(file); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return std::filesystem::exists(file); }));
     meshBoneTemplate read(nullptr);
     ASSERT_TRUE(read.readFile(file));
     EXPECT_EQ(read.getBoneBodyMap(),
@@ -243,7 +245,7 @@ TEST_F(RigTemplateTool, PartsAreDefinedOverTheRigAndExported)
     loadThroughPanel(file);
     EXPECT_EQ(partNames(module()->importParts), (std::vector<std::string>{"Body*", "Leg"}));
     clickWidget(module()->importButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !templates->isVisible(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return !templates->isVisible(); }));
     frames();
     EXPECT_EQ(rig().getAllBoneNames(), (std::vector<std::string>{"Bone_0", "Bone_1"}));
 }
@@ -313,7 +315,7 @@ TEST_F(RigTemplateTool, ALoadedTemplateIsFittedShapedAndImported)
     const glm::vec4 legEnd = leg->getWorldRestEndPt();
     const size_t undos = undoCount();
     clickWidget(module()->importButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !templates->isVisible(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return !templates->isVisible(); }));
     frames();
     EXPECT_EQ(rig().getAllBoneNames(), (std::vector<std::string>{"hip", "leg"}));
     meshBone* rigLeg = rig().getRootBone()->findBoneByName("leg");

@@ -5,6 +5,7 @@
 #include "render/ui/test_render_gl_view.h"
 #include "scene/body_manager.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 #include <QImage>
 #include <QTest>
@@ -16,9 +17,10 @@ TEST(TestWindow, ShowsTheMeshedPictureAndStepsEveryFrame)
     testing::internal::CaptureStdout();
     TestWindowController window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWaitFor([&] { return window.render_view->getCore() && window.render_view->getCore()->getFramesDrawn() >= 3; },
-                    5000);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
+    tvk::test::waitUntil([&] {
+        return window.render_view->getCore() && window.render_view->getCore()->getFramesDrawn() >= 3;
+    });
     testing::internal::GetCapturedStdout();
     const TestRenderView* core = window.render_view->getCore();
     ASSERT_NE(core, nullptr);
@@ -56,7 +58,7 @@ TEST(TestWindow, TheDelegateMakesItOnFirstUse)
     delegate.showWindowTest();
     TestWindowController* window = delegate.getTestWindowController();
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
     delegate.showWindowTest();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(delegate.getTestWindowController(), window);

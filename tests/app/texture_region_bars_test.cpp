@@ -7,8 +7,9 @@
 #include "app/editing/texture_region_sculpt_view.h"
 #include "app/shell/segmented_control.h"
 #include "meshing_page_fixture.h"
-#include "render/components/poly_border_component.h"
 #include "render/components/deform_render_component.h"
+#include "render/components/poly_border_component.h"
+#include "support/wait_until.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,7 +44,8 @@ protected:
     // The page back in its normal state: bar 0, selection mode, the table taking clicks.
     void expectNormalPage()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getMeshMode() == TextureGridRenderView::kSelect; }));
+        ASSERT_TRUE(
+            tvk::test::waitUntil([&] { return canvas->getMeshMode() == TextureGridRenderView::kSelect; }));
         EXPECT_EQ(holder->getSelectedTab(), 0);
         EXPECT_TRUE(table->isEnabled());
     }
@@ -104,7 +106,7 @@ TEST_F(RegionBars, GrowAndSubdivideAskFirstAndAreOneUndoStepEach)
     shot("meshing_bar_subdivided.png");
 
     window->myUndo();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trianglesOf(red) == grown; }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return trianglesOf(red) == grown; }));
 }
 
 TEST_F(RegionBars, SculptingARegionWithTheBrushIsOneUndoStep)
@@ -116,12 +118,12 @@ TEST_F(RegionBars, SculptingARegionWithTheBrushIsOneUndoStep)
     EXPECT_EQ(canvas->getMeshMode(), TextureGridRenderView::kSculptAdd);
     EXPECT_FALSE(table->isEnabled());
     // The bar's controls stand centred across it, the button's lower edge 210 below its top.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(tvk::test::waitUntil([&] {
         const QRect done = sculpt->doneBtn->geometry();
         return sculpt->isVisible() && std::abs(done.center().x() - sculpt->width() / 2) <= 1 &&
                done.bottom() + 1 == 210;
-    })) << sculpt->doneBtn->geometry().x() << "," << sculpt->doneBtn->geometry().y() << " in "
-        << sculpt->width() << "x" << sculpt->height();
+    })) << sculpt->doneBtn->geometry().x()
+        << "," << sculpt->doneBtn->geometry().y() << " in " << sculpt->width() << "x" << sculpt->height();
     for (QWidget* control : std::initializer_list<QWidget*>{sculpt->radiusSlider, sculpt->sculptModeControl})
         EXPECT_LE(std::abs(control->geometry().center().x() - sculpt->width() / 2), 1);
 
@@ -145,7 +147,7 @@ TEST_F(RegionBars, SculptingARegionWithTheBrushIsOneUndoStep)
     EXPECT_EQ(sculpt->sculptModeControl->selectedSegment(), 0);
     EXPECT_EQ(undoSteps(), steps + 1) << "the strokes are one step";
     window->myUndo();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trianglesOf(red) == start; }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return trianglesOf(red) == start; }));
 }
 
 TEST_F(RegionBars, ANewRegionIsPaintedAndFinishedAsOneUndoStep)
@@ -176,7 +178,7 @@ TEST_F(RegionBars, ANewRegionIsPaintedAndFinishedAsOneUndoStep)
 
     // One undo takes the region away and leaves the grid's triangles as they were.
     window->myUndo();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getNumRegions() == 2; }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getNumRegions() == 2; }));
     EXPECT_EQ(activeTris(), active);
 }
 
@@ -225,7 +227,7 @@ TEST_F(RegionBars, APolygonRegionIsDrawnFromTheBarAndEditedOrSlicedThroughIt)
         click(corner[0], corner[1]);
     }
     hover(0.201f, 0.441f);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool->getClosing(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return tool->getClosing(); }));
     click(0.201f, 0.441f);
     ASSERT_EQ(grid().getGridEntities().size(), 3u);
     EXPECT_EQ(poly->tabView->currentIndex(), 1) << "a closed polygon shows the Edit page";
@@ -271,6 +273,6 @@ TEST_F(RegionBars, APolygonRegionIsDrawnFromTheBarAndEditedOrSlicedThroughIt)
     press(poly->sliceBtn);
     expectNormalPage();
     EXPECT_EQ(poly->editTabView->currentIndex(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getNumRegions() == 4; }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getNumRegions() == 4; }));
     EXPECT_NE(regionAt(0.3f, 0.5f), regionAt(0.7f, 0.5f));
 }

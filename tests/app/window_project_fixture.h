@@ -24,6 +24,7 @@
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 #include <QAction>
 #include <QTest>
@@ -49,8 +50,8 @@ protected:
         tvk::setStandardUserDefaults(settings.get());
         delegate.applicationDidFinishLaunching();
         window = delegate.getMainWindowController();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->getFirstTimeRun(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return window->getFirstTimeRun(); }));
     }
     void TearDown() override
     {
@@ -64,17 +65,17 @@ protected:
     {
         const QSize wanted = QSize(width, height).expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
         window->resize(wanted);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == wanted; })) << "the window is still "
-            << window->width() << " by " << window->height();
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return window->size() == wanted; }))
+            << "the window is still " << window->width() << " by " << window->height();
         tvk::test::runQueued();
     }
     // The rig canvas has framed the character and no bake is asked for or running.
     void waitForRigCanvasIdle()
     {
         RigRenderView* canvas = window->getRigRenderView();
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(tvk::test::waitUntil([&] {
             return canvas->getPoseAnimRender() != nullptr && !canvas->isRecomputing() && !canvas->getRecomputeCache();
-        }, 30000));
+        }));
     }
     // Chooses the menu item as the user does, the rules deciding.
     void choose(const char* item)

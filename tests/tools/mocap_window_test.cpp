@@ -19,6 +19,7 @@
 #include "platform/drovane_mac_layer.h"
 #include "render/preview/simple3d.h"
 #include "state/drovane_undo.h"
+#include "support/wait_until.h"
 #include "widgets/button.h"
 #include "widgets/combobox.h"
 #include "widgets/label.h"
@@ -59,10 +60,10 @@ protected:
             delegate.getControllers().getController("AnimMocapWindowController"));
         ASSERT_NE(tool, nullptr);
         ASSERT_TRUE(tvk::test::shownAndActive(tool));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(tvk::test::waitUntil([&] {
             frame();
             return view()->isActive() && module() && module()->screen && module()->targetEntity;
-        }, 30000));
+        }));
     }
 
     // The motion chosen in the panel the import button opens; loaded at the next frame.
@@ -70,10 +71,10 @@ protected:
     {
         tvk::test::answerNextFileDialog(QString::fromStdString(path));
         clickWidget(module()->importButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(tvk::test::waitUntil([&] {
             frame();
             return module()->character && module()->target && !module()->character->joints.empty();
-        }, 30000));
+        }));
         frame();
     }
 
@@ -213,11 +214,11 @@ TEST_F(MocapWindow, BindsAJointToABoneByDraggingAndTransfersTheMotion)
             if (motor->getName() == fkName) return dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("angle"));
         return nullptr;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(tvk::test::waitUntil([&] {
         frame();
         drawFrame();
         return restoredAngle() && restoredAngle()->getPoints() == keysBefore;
-    }, 30000));
+    }));
     angle = restoredAngle();
     frame();
     EXPECT_NE(module()->target, nullptr);
@@ -316,12 +317,10 @@ TEST_F(MocapWindow, ImportsAnFbxMotionAndSwitchesItsClips)
     const auto refused = tvk::test::answerNextAlert("OK");
     tvk::test::answerNextFileDialog(QString::fromStdString(damaged));
     clickWidget(module()->importButton);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            frame();
-            return refused->shown;
-        },
-        30000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] {
+        frame();
+        return refused->shown;
+    }));
     EXPECT_TRUE(module()->character->joints.empty());
     EXPECT_EQ(refused->message, "The motion file could not be read.");
     EXPECT_NE(refused->informativeText.find("ends outside"), std::string::npos) << refused->informativeText;

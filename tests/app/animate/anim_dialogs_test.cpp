@@ -4,11 +4,12 @@
 #include "app/animate/anim_range_windows.h"
 #include "app/animate/ghosting_window_controller.h"
 #include "app/window_project_fixture.h"
-#include "model/mesh_anim_clip.h"
-#include "state/posed_character_mesh.h"
-#include "platform/user_defaults.h"
 #include "document/app_preferences.h"
+#include "model/mesh_anim_clip.h"
+#include "platform/user_defaults.h"
+#include "state/posed_character_mesh.h"
 #include "support/armed_answers.h"
+#include "support/wait_until.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -43,7 +44,8 @@ protected:
     {
         canvas->setRecomputeCache(true);
         tvk::test::runQueued();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->getRecomputeCache() && !canvas->isRecomputing(); }, 30000));
+        ASSERT_TRUE(
+            tvk::test::waitUntil([&] { return !canvas->getRecomputeCache() && !canvas->isRecomputing(); }));
     }
     template <class Controller> Controller* controller(const char* name)
     {
@@ -131,7 +133,7 @@ TEST_F(AnimDialogs, TheLoopWindowGivesAClipOfFKMotorsEqualEnds)
 {
     QAction* item = animateItem("animateActionsLoopItem");
     ASSERT_TRUE(item);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item->isEnabled(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return item->isEnabled(); }));
     const size_t steps = undoSteps();
     answerNextModal<AnimLoopWindowController>("OK in the loop window", [](AnimLoopWindowController& shown) {
         shown.blendTextField->setText("0");

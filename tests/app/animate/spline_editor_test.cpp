@@ -12,6 +12,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "support/armed_answers.h"
+#include "support/wait_until.h"
 #include "tools/easing/qv_ease_functions.h"
 #include "widgets/button.h"
 #include "widgets/combobox.h"
@@ -43,12 +44,13 @@ protected:
         TimelineView* timeline = window->getTimelineView();
         curves = timeline->getSplineHolderView();
         timeline->getTabView()->setCurrentWidget(curves);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return curves->isVisible(); }));
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return curves->isVisible(); }));
         waitIdle();
         DU::setGlobalTimeRange(0, 30);
         DU::setSelectedBoneMotor(DU::getGlobalBonesMotorManager()->findMotorByName("turn"));
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return module().getPanels().size() == 3 && module().focusPanel; }));
+        ASSERT_TRUE(
+            tvk::test::waitUntil([&] { return module().getPanels().size() == 3 && module().focusPanel; }));
         // Rows as tall as the surface leaves below the ruler, cells narrow enough that frames 0
         // to 30 show.
         const int rowHeight = curves->gl_view->height() - 60;
@@ -63,9 +65,9 @@ protected:
     void waitIdle()
     {
         tvk::test::runQueued();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !canvas->getRecomputeCache() && !canvas->isRecomputing() && !curves->getDisableView(); },
-            30000));
+        ASSERT_TRUE(tvk::test::waitUntil([&] {
+            return !canvas->getRecomputeCache() && !canvas->isRecomputing() && !curves->getDisableView();
+        }));
     }
     // The surface y (down) of the focused row's top: it is drawn where the first row lies.
     float rowTop() const
@@ -245,7 +247,7 @@ TEST_F(SplineEditor, APressInTheRulerMovesTheCurrentFrameAndEasingAskForTwoKeys)
 {
     const QPointF key = pointAt(3);
     click(QPointF(key.x(), 8));
-    EXPECT_TRUE(QTest::qWaitFor([] { return DU::getCurrentTime() == 15; }));
+    EXPECT_TRUE(tvk::test::waitUntil([] { return DU::getCurrentTime() == 15; }));
     click(QPointF(150, 8));
     tvk::test::runQueued();
     EXPECT_EQ(DU::getCurrentTime(), 15) << "the label column picks no frame";
@@ -264,7 +266,7 @@ TEST_F(SplineEditor, TheExpressionDialogRewritesTheCurveAndRefusesAFormulaThatFa
     auto* dialog = qobject_cast<ExpressionWindowController*>(
         delegate.getControllers().getController("ExpressionWindowController"));
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return dialog->isVisible(); }));
     EXPECT_EQ(dialog->targetLabel->text(), "turn/angle");
     EXPECT_EQ(dialog->startTimeText->text(), "0");
     EXPECT_EQ(dialog->endTimeText->text(), "30");
@@ -340,7 +342,7 @@ TEST_F(SplineEditor, PlaybackHoldsOffTheCurveButtonsAndPressesUntilItEnds)
                                                curves->scurveBtn,  curves->easeBtn};
     tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
     centre.postNotificationName(MAIN_NOTIFY_ANIM_START_PLAYING, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return curves->getDisableView(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return curves->getDisableView(); }));
     for (QToolButton* button : buttons)
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     const std::vector<glm::vec2> before = anglePoints();
@@ -352,7 +354,7 @@ TEST_F(SplineEditor, PlaybackHoldsOffTheCurveButtonsAndPressesUntilItEnds)
     EXPECT_TRUE(angleRow().getSelectedPoints().empty());
 
     centre.postNotificationName(MAIN_NOTIFY_ANIM_END_PLAYING, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !curves->getDisableView(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return !curves->getDisableView(); }));
     for (QToolButton* button : buttons)
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
 }
@@ -375,8 +377,8 @@ TEST_F(SplineEditor, TheEasingToolReplacesTheStretchBetweenTwoChosenKeysByTheCho
     tvk::test::answerNextModal<AnimEaseGLViewController>("Apply in the easing tool", [&](AnimEaseGLViewController& shown) {
         AnimEaseGLView* view = shown.getView();
         // The tool starts drawing a second after the window opens.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isActive() && view->getModule() && view->getModule()->applyButton; },
-                                    30000));
+        ASSERT_TRUE(tvk::test::waitUntil(
+            [&] { return view->isActive() && view->getModule() && view->getModule()->applyButton; }));
         ASSERT_TRUE(tvk::test::framesShown(view));
         QVEaseFunc::QVEaseFunctions* tool = view->getModule();
         EXPECT_EQ(tool->graphTypeBox->caption(), "Cubic");
@@ -394,7 +396,7 @@ TEST_F(SplineEditor, TheEasingToolReplacesTheStretchBetweenTwoChosenKeysByTheCho
             QApplication::sendEvent(view, &event);
         }
         // A press that missed the button must not leave the window open for ever.
-        if (!QTest::qWaitFor([&] { return !shown.isVisible(); }, 30000)) {
+        if (!tvk::test::waitUntil([&] { return !shown.isVisible(); })) {
             ADD_FAILURE() << "Apply did not close the easing tool";
             shown.closeOutWindow();
         }

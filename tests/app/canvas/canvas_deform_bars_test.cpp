@@ -8,12 +8,12 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/motors/deform_control_pts_edit_view.h"
 #include "app/motors/deform_key_edit_views.h"
+#include "app/motors/deform_pbd_edit_view.h"
+#include "app/motors/deform_xform_edit_view.h"
 #include "app/rig_canvas_fixture.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/segmented_control.h"
 #include "model/mesh_render_region.h"
-#include "app/motors/deform_pbd_edit_view.h"
-#include "app/motors/deform_xform_edit_view.h"
 #include "motors/deform/mesh_deform_control_pts_motor.h"
 #include "motors/deform/mesh_deform_grid_motor.h"
 #include "motors/deform/mesh_deform_pbd_motor.h"
@@ -29,6 +29,7 @@
 #include "render/components/deform_points_edit_component.h"
 #include "render/components/deform_xform_render_component.h"
 #include "render/render_basic_texture_entity.h"
+#include "support/wait_until.h"
 
 #include <QCheckBox>
 #include <QEnterEvent>
@@ -75,7 +76,7 @@ protected:
     Bar* enter(const std::string& type)
     {
         canvas->switchToDeformEditRender(true, type);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return qobject_cast<Bar*>(holder()->getTopTabSubview()); }, 30000));
+        EXPECT_TRUE(tvk::test::waitUntil([&] { return qobject_cast<Bar*>(holder()->getTopTabSubview()); }));
         settle();
         return qobject_cast<Bar*>(holder()->getTopTabSubview());
     }

@@ -10,6 +10,7 @@
 #include "document/engine_values.h"
 #include "foundation/file_util.h"
 #include "state/guide_canvas.h"
+#include "support/wait_until.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -40,7 +41,7 @@ protected:
         GuideCanvasDialog* dialog = GuideCanvasDialog::fromApplication();
         EXPECT_NE(dialog, nullptr);
         if (dialog) {
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog, tvk::test::kWaitDeadlineMs));
         }
         return dialog;
     }
@@ -261,7 +262,7 @@ TEST_F(CanvasGuideCanvas, StrokesThatCouldNotBeSavedStayWhenTheWindowOpensAgain)
     } guard{away, folder};
     const auto alert = tvk::test::answerNextAlert("OK");
     QTest::keyClick(dialog, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->shown; }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return alert->shown; }));
     EXPECT_EQ(alert->message, "Unable to Save Guides");
     EXPECT_FALSE(dialog->isVisible());
 

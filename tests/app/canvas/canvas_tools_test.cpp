@@ -3,11 +3,12 @@
 #include "app/canvas/anchor_point_window.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/rig_canvas_fixture.h"
+#include "app/shell/holder_views.h"
 #include "model/anchor_point_holder.h"
 #include "render/components/descrip_text_render_component.h"
 #include "render/components/marker_draws.h"
 #include "render/render_text_entity.h"
-#include "app/shell/holder_views.h"
+#include "support/wait_until.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -61,7 +62,7 @@ TEST_F(CanvasTools, TheAnchorWindowKeepsTheToolOnAndTheEditingControlsLockedUnti
     item->trigger();
     AnchorPointWindowController* tool = AnchorPointWindowController::fromApplication();
     ASSERT_NE(tool, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, tvk::test::kWaitDeadlineMs));
     EXPECT_TRUE(tool->windowFlags() & Qt::WindowStaysOnTopHint) << "floats over the main window";
     EXPECT_TRUE(canvas->getAnchorPointActive());
     EXPECT_FALSE(motorPages->isVisible()) << "the editing controls are locked";
@@ -80,7 +81,7 @@ TEST_F(CanvasTools, TheAnchorWindowKeepsTheToolOnAndTheEditingControlsLockedUnti
 
     // Escape, like the title bar's close button, ends it the same way.
     item->trigger();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, tvk::test::kWaitDeadlineMs));
     ASSERT_TRUE(canvas->getAnchorPointActive());
     QTest::keyClick(tool, Qt::Key_Escape);
     EXPECT_FALSE(tool->isVisible());

@@ -18,6 +18,7 @@
 #include "render/render_basic_texture_entity.h"
 #include "render/warp_node_edit_module.h"
 #include "state/drovane_undo.h"
+#include "support/wait_until.h"
 
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -55,7 +56,7 @@ protected:
         DU::setSelectedWarpMotor(warp);
         undos_before = undoCount();
         canvas->switchToWarpEditRender(true);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bar() && bar()->isVisible(); }, 30000));
+        EXPECT_TRUE(tvk::test::waitUntil([&] { return bar() && bar()->isVisible(); }));
         settle();
         return warp;
     }
@@ -158,10 +159,10 @@ TEST_F(CanvasWarpEdit, TheSetupGizmoAndWindowMoveAndSizeTheWarpMesh)
     start();
     meshWarpMotor* warp = editNewWarp();
     ASSERT_NE(module(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(tvk::test::waitUntil([&] {
         drawFrame();
         return gizmo()->isActive();
-    }, 30000)) << "placed by a frame a moment after";
+    })) << "placed by a frame a moment after";
     // A bake ending later (a slow machine, a large character) leaves the gizmo where it is.
     canvas->setRecomputeCache(true);
     drawUntilBaked();
@@ -208,13 +209,13 @@ TEST_F(CanvasWarpEdit, TheSetupGizmoAndWindowMoveAndSizeTheWarpMesh)
     EXPECT_FALSE(canvas->getWarpRender()->useBindPose);
     EXPECT_TRUE(DU::getWarpMotorManager()->getActive());
     EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar()->selectAllBtn->isEnabled(); }, 30000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return !bar()->selectAllBtn->isEnabled(); }));
     EXPECT_FALSE(bar()->regionListView->isEnabled());
     EXPECT_TRUE(bar()->okBtn->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(tvk::test::waitUntil([&] {
         drawFrame();
         return !gizmo()->isActive();
-    }, 30000)) << "hidden in the animate stage";
+    })) << "hidden in the animate stage";
     drawFrame();
     const QImage animate = drawFrame();
     EXPECT_FLOAT_EQ(module()->getWindowBox().x0, before.x0) << "the window opens where it stood";
@@ -273,7 +274,7 @@ TEST_F(CanvasWarpEdit, RotationIsKeyedAtTheFrameAndDoneLeavesOneUndoStep)
     EXPECT_FALSE(DU::getWarpMotorManager()->getActive());
     EXPECT_TRUE(canvas->getWarpRender()->isShown());
     EXPECT_TRUE(canvas->getWarpRender()->useBindPose);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar()->selectAllBtn->isEnabled(); }, 30000));
+    EXPECT_TRUE(tvk::test::waitUntil([&] { return bar()->selectAllBtn->isEnabled(); }));
 
     // Done: the bar and the window go, the warp panel shows, the window is the user's again.
     bar()->okBtn->click();
@@ -282,7 +283,7 @@ TEST_F(CanvasWarpEdit, RotationIsKeyedAtTheFrameAndDoneLeavesOneUndoStep)
     EXPECT_EQ(canvas->getWarpEditModule(), nullptr);
     EXPECT_EQ(canvas->getWarpRender(), nullptr);
     EXPECT_TRUE(DU::getWarpMotorManager()->getActive());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return holder()->getSelectedTab() == 4; }, 30000));
+    EXPECT_TRUE(tvk::test::waitUntil([&] { return holder()->getSelectedTab() == 4; }));
     EXPECT_TRUE(window->getAllowMenus());
     EXPECT_TRUE(window->getAnimClipView()->clipBtn->isVisible());
     EXPECT_FALSE(gizmo()->isActive());

@@ -10,6 +10,7 @@
 #include "model/mesh_cache_managers.h"
 #include "state/posed_character_mesh.h"
 #include "support/armed_answers.h"
+#include "support/wait_until.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,7 +41,8 @@ protected:
     {
         canvas->setRecomputeCache(true);
         tvk::test::runQueued();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->getRecomputeCache() && !canvas->isRecomputing(); }, 30000));
+        ASSERT_TRUE(
+            tvk::test::waitUntil([&] { return !canvas->getRecomputeCache() && !canvas->isRecomputing(); }));
     }
     static meshBone* rootBone() { return DU::getGlobalBoneComposition()->getRootBone(); }
     static float angleAt(float frame) { return turnAngle()->valueAt(frame * turnAngle()->step); }
@@ -66,34 +68,37 @@ TEST_F(CaptureLibrary, APoseStoredAtOneFrameKeysTheFKMotorsAtAnother)
     ASSERT_NEAR(angleAt(15), 90.0f, 1e-3);
 
     bool ran = false;
-    answerNextModal<PoseCaptureWindowController>("the pose library's first opening", [&](PoseCaptureWindowController& w) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.grabBtn->isEnabled() && w.doneBtn->isEnabled(); }, 30000));
-        // Nothing selected: the three operations refuse with the same message.
-        auto refused = answerNextAlert("OK", QString(), "Pose Operation Error");
-        QTest::mouseClick(w.removeBtn, Qt::LeftButton);
-        EXPECT_EQ(refused->informativeText, "You need to select a pose to run this operation!");
+    answerNextModal<PoseCaptureWindowController>(
+        "the pose library's first opening", [&](PoseCaptureWindowController& w) {
+            ASSERT_TRUE(
+                tvk::test::waitUntil([&] { return w.grabBtn->isEnabled() && w.doneBtn->isEnabled(); }));
+            // Nothing selected: the three operations refuse with the same message.
+            auto refused = answerNextAlert("OK", QString(), "Pose Operation Error");
+            QTest::mouseClick(w.removeBtn, Qt::LeftButton);
+            EXPECT_EQ(refused->informativeText, "You need to select a pose to run this operation!");
 
-        auto asked = answerNextAlert("OK");
-        QTest::mouseClick(w.addBtn, Qt::LeftButton);
-        EXPECT_EQ(asked->message, "Enter name of new Pose:");
-        auto taken = answerNextAlert("OK", "pose_0");
-        QTest::mouseClick(w.addBtn, Qt::LeftButton);
-        ASSERT_EQ(w.poseCaptureList->rowCount(), 4);
-        EXPECT_EQ(w.poseCaptureList->item(2, 1)->text(), "pose_1");
-        EXPECT_EQ(w.poseCaptureList->item(3, 1)->text(), "pose_3");
-        EXPECT_FALSE(w.poseCaptureList->item(2, 0)->icon().isNull());
-        w.grab().save(QString::fromStdString(tvk::test::screenshotPath("pose_capture_library.png").string()));
+            auto asked = answerNextAlert("OK");
+            QTest::mouseClick(w.addBtn, Qt::LeftButton);
+            EXPECT_EQ(asked->message, "Enter name of new Pose:");
+            auto taken = answerNextAlert("OK", "pose_0");
+            QTest::mouseClick(w.addBtn, Qt::LeftButton);
+            ASSERT_EQ(w.poseCaptureList->rowCount(), 4);
+            EXPECT_EQ(w.poseCaptureList->item(2, 1)->text(), "pose_1");
+            EXPECT_EQ(w.poseCaptureList->item(3, 1)->text(), "pose_3");
+            EXPECT_FALSE(w.poseCaptureList->item(2, 0)->icon().isNull());
+            w.grab().save(
+                QString::fromStdString(tvk::test::screenshotPath("pose_capture_library.png").string()));
 
-        selectRow(w.poseCaptureList, 3);
-        answerNextAlert("OK", "pose_0");
-        QTest::mouseClick(w.renameBtn, Qt::LeftButton);
-        EXPECT_EQ(w.poseCaptureList->item(3, 1)->text(), "pose_3");
-        selectRow(w.poseCaptureList, 3);
-        QTest::mouseClick(w.removeBtn, Qt::LeftButton);
-        EXPECT_EQ(w.poseCaptureList->rowCount(), 3);
-        ran = true;
-        QTest::mouseClick(w.doneBtn, Qt::LeftButton);
-    });
+            selectRow(w.poseCaptureList, 3);
+            answerNextAlert("OK", "pose_0");
+            QTest::mouseClick(w.renameBtn, Qt::LeftButton);
+            EXPECT_EQ(w.poseCaptureList->item(3, 1)->text(), "pose_3");
+            selectRow(w.poseCaptureList, 3);
+            QTest::mouseClick(w.removeBtn, Qt::LeftButton);
+            EXPECT_EQ(w.poseCaptureList->rowCount(), 3);
+            ran = true;
+            QTest::mouseClick(w.doneBtn, Qt::LeftButton);
+        });
     choose("animatePoseCaptureItem");
     ASSERT_TRUE(ran);
     const meshAnimPoseCapture* stored = poses.getCapture("pose_1");
@@ -105,11 +110,12 @@ TEST_F(CaptureLibrary, APoseStoredAtOneFrameKeysTheFKMotorsAtAnother)
 
     DU::setCurrentTime(15);
     const size_t before = undoSteps();
-    answerNextModal<PoseCaptureWindowController>("the pose library's grab", [&](PoseCaptureWindowController& w) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.grabBtn->isEnabled(); }, 30000));
-        selectRow(w.poseCaptureList, 2);
-        QTest::mouseClick(w.grabBtn, Qt::LeftButton);
-    });
+    answerNextModal<PoseCaptureWindowController>(
+        "the pose library's grab", [&](PoseCaptureWindowController& w) {
+            ASSERT_TRUE(tvk::test::waitUntil([&] { return w.grabBtn->isEnabled(); }));
+            selectRow(w.poseCaptureList, 2);
+            QTest::mouseClick(w.grabBtn, Qt::LeftButton);
+        });
     choose("animatePoseCaptureItem");
     EXPECT_FALSE(DU::getPoseCaptureManager() == nullptr);
     EXPECT_NEAR(angleAt(15), 0.0f, 0.5f);

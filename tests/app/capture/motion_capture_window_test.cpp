@@ -19,6 +19,7 @@
 #include "platform/notification_names.h"
 #include "state/posed_character_mesh.h"
 #include "support/test_movie.h"
+#include "support/wait_until.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -75,13 +76,13 @@ protected:
         EXPECT_TRUE(canvas->addGuide(RigRenderView::kVideoGuide, file));
         testing::internal::GetCapturedStdout();
         auto* guide = dynamic_cast<meshGuideVideo*>(DU::getGuideMotorManager()->getMotors().back());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return guide->isLoaded(); }, 10000));
+        EXPECT_TRUE(tvk::test::waitUntil([&] { return guide->isLoaded(); }));
         QTabBar* tabs = window->getPartsView()->getTabView()->tabBar();
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->tabText(i) == "Guides") QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
         DU::setSelectedGuideMotor(guide);
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_SELECTION_CHANGE, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->getGuideEditView()->mocapBtn->isVisible(); }, 5000));
+        EXPECT_TRUE(tvk::test::waitUntil([&] { return window->getGuideEditView()->mocapBtn->isVisible(); }));
         return guide;
     }
     void openCapture()
@@ -90,12 +91,12 @@ protected:
         testing::internal::CaptureStdout();
         clickWidget(window->getGuideEditView()->mocapBtn);
         testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(capture()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(capture(), tvk::test::kWaitDeadlineMs));
     }
     void compute()
     {
         clickWidget(capture()->computeBtn);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !capture()->isComputing(); }, 60000));
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return !capture()->isComputing(); }));
         settle();
     }
 };
@@ -115,8 +116,8 @@ TEST_F(MotionCaptureWindow, TracksAMarkerPickedInTheReferenceViewIntoAPathOverTh
     for (QWidget* control : {static_cast<QWidget*>(w.computeBtn), static_cast<QWidget*>(w.video1_slider),
                              static_cast<QWidget*>(w.markers_table)})
         EXPECT_FALSE(control->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isComputing(); }, 60000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.markers_table->selectedItems().isEmpty(); }, 5000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return !w.isComputing(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return !w.markers_table->selectedItems().isEmpty(); }));
     EXPECT_FALSE(w.getProgressWindow()->isVisible());
     EXPECT_GT(w.getProgressWindow()->levelIndicator->value(), 50);
     ASSERT_GT(w.markers_table->rowCount(), 0);
@@ -185,7 +186,7 @@ TEST_F(MotionCaptureWindow, ACancelledRunLeavesNoMarkersAndAnUnreadableMovieIsRe
     clickWidget(w.computeBtn);
     clickWidget(w.getProgressWindow()->cancelBtn);
     EXPECT_FALSE(w.getProgressWindow()->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isComputing(); }, 60000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return !w.isComputing(); }));
     settle();
     EXPECT_EQ(w.markers_table->rowCount(), 0);
     EXPECT_TRUE(w.computeBtn->isEnabled());

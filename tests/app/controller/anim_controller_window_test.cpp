@@ -3,12 +3,12 @@
 // selected bone's FK motor added, a pose captured at each of the line's points, the driving
 // point dragged with the mouse at two frames while the posed character follows, and the
 // controller saved with the project and read back.
+#include "app/animate/playback_view.h"
 #include "app/app_test_support.h"
 #include "app/controller/anim_controller_window.h"
-#include "app/animate/playback_view.h"
+#include "app/rig_canvas_fixture.h"
 #include "document/engine_values.h"
 #include "model/mesh_cache_managers.h"
-#include "app/rig_canvas_fixture.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
@@ -16,6 +16,7 @@
 #include "motors/scene/mesh_controller_motor_manager.h"
 #include "render/components/bone_render_component.h"
 #include "state/drovane_undo.h"
+#include "support/wait_until.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/label.h"
@@ -54,11 +55,11 @@ protected:
         tool = qobject_cast<AnimControllerWindowController*>(
             delegate.getControllers().getController("AnimControllerWindowController"));
         ASSERT_NE(tool, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, tvk::test::kWaitDeadlineMs));
+        ASSERT_TRUE(tvk::test::waitUntil([&] {
             frame();
             return module() && module()->uiBuilt;
-        }, 30000));
+        }));
         frame();
     }
 
@@ -242,7 +243,7 @@ TEST_F(AnimControllerWindow, ShapeSettingsClampTheirPointsAndMotorChangesAskBefo
     // motor with the poses it cleared, go back.
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(tvk::test::waitUntil([&] {
         meshControllerMotor* reread = DU::getControllerMotorManager()->findMotorByName("mesh_controller_1");
         return reread && reread->getBoneMotorIds().empty() && !reread->getPoses().empty();
     }));
@@ -312,7 +313,7 @@ TEST_F(AnimControllerWindow, CapturedPosesFollowTheDraggedDrivingPointAndComeBac
     dragFromTo(module()->blendPointToScreen(w, h, 0), vertexPoint(2));
     EXPECT_TRUE(module()->keyedFrames.count(0));
     window->getPlaybackView()->setTime(12);
-    ASSERT_TRUE(QTest::qWaitFor([] { return DU::getCurrentTime() == 12; }));
+    ASSERT_TRUE(tvk::test::waitUntil([] { return DU::getCurrentTime() == 12; }));
     frame();
     dragFromTo(module()->blendPointToScreen(w, h, 12), vertexPoint(0));
     EXPECT_EQ(module()->keyedFrames, (std::set<int>{0, 12}));
@@ -333,7 +334,7 @@ TEST_F(AnimControllerWindow, CapturedPosesFollowTheDraggedDrivingPointAndComeBac
 
     // Previous Keyframe goes back to frame 0 through the playback bar.
     clickWidget(module()->prevKeyButton);
-    EXPECT_TRUE(QTest::qWaitFor([] { return DU::getCurrentTime() == 0; }));
+    EXPECT_TRUE(tvk::test::waitUntil([] { return DU::getCurrentTime() == 0; }));
 
     // Saved and opened again: the controller, its poses, keys and switch come back.
     tool->closeOutWindow();
@@ -352,10 +353,10 @@ TEST_F(AnimControllerWindow, CapturedPosesFollowTheDraggedDrivingPointAndComeBac
 
     // Shown again, the tool lists the project's controller.
     window->myAnimController();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(tvk::test::waitUntil([&] {
         frame();
         return view()->isActive();
-    }, 30000));
+    }));
     EXPECT_EQ(module()->controllerList->mListBox->getItemCount(), 1);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/movie_reader.h"
 #include "platform/platform_services.h"
 #include "support/gif_check.h"
+#include "support/wait_until.h"
 #include "video/movie_writer.h"
 
 #include <QCheckBox>
@@ -44,7 +45,7 @@ protected:
     void TearDown() override
     {
         if (exporter) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter->isWriting(); }, 20000));
+            ASSERT_TRUE(tvk::test::waitUntil([&] { return !exporter->isWriting(); }));
         }
         rigCanvasScaledProject::TearDown();
     }
@@ -60,7 +61,7 @@ protected:
         EXPECT_FALSE(chooser->isVisible());
         exporter = delegate.getExportVideoWindowController();
         ASSERT_NE(exporter, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(exporter));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(exporter, tvk::test::kWaitDeadlineMs));
     }
     // The tab shown and its panel given the path, as the user types it there.
     void choosePath(const QString& tab, const std::filesystem::path& path)
@@ -73,7 +74,8 @@ protected:
         if (option->resolutionTextField) option->resolutionTextField->setText("64");
         QTest::mouseClick(option->pathBtn, Qt::LeftButton);
         QFileDialog* panel = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (panel = exporter->findChild<QFileDialog*>("exportPathPanel")); }));
+        ASSERT_TRUE(tvk::test::waitUntil(
+            [&] { return (panel = exporter->findChild<QFileDialog*>("exportPathPanel")); }));
         if (panel->fileMode() == QFileDialog::Directory)
             panel->setDirectory(QString::fromStdString(path.string()));
         else
@@ -92,7 +94,7 @@ protected:
         EXPECT_EQ(exporter->getMode(), ExportVideoWindowController::kRendering);
         for (int i = 0; i < 200 && canvas->isRecording(); ++i) drawFrame();
         ASSERT_FALSE(canvas->isRecording());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter->isVisible() && !exporter->isWriting(); }, 60000))
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return !exporter->isVisible() && !exporter->isWriting(); }))
             << exporter->waitController->textLabel->text().toStdString();
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(exporter->getMode(), ExportVideoWindowController::kIdle);
@@ -201,13 +203,13 @@ TEST_F(ExportWindow, CancelWhileWritingClosesAtOnceAndTheWriterStopsAfterItsFram
     exporter->exportQTController->resolutionTextField->setText("512");
     QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
     for (int i = 0; i < 400 && canvas->isRecording(); ++i) drawFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return exporter->isWriting() || !exporter->isVisible(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return exporter->isWriting() || !exporter->isVisible(); }));
     ASSERT_TRUE(exporter->isVisible()) << "the writer ended before Cancel could be pressed";
     const QImage waiting = exporter->grab().toImage();
     QTest::mouseClick(exporter->waitController->cancelBtn, Qt::LeftButton);
     EXPECT_FALSE(exporter->isVisible()) << "the sheet closes at once";
     EXPECT_TRUE(exporter->shouldStopRecord());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter->isWriting(); }, 60000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return !exporter->isWriting(); }));
     std::string error;
     const std::unique_ptr<movieReader> movie = movieReader::open((out / "cancelled.mov").string(), error);
     ASSERT_TRUE(movie) << "the frames written so far make a whole movie: " << error;
@@ -226,7 +228,7 @@ TEST_F(ExportWindow, AFailedWriteSaysWhyAndTheWindowCancelButtonClosesWithoutRec
     auto alert = tvk::test::answerNextAlert("OK");
     QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
     for (int i = 0; i < 200 && canvas->isRecording(); ++i) drawFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->shown; }, 20000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return alert->shown; }));
     EXPECT_EQ(alert->message, "The export failed");
     EXPECT_NE(alert->informativeText.find("Could not write"), std::string::npos) << alert->informativeText;
     EXPECT_FALSE(exporter->isVisible());
@@ -261,7 +263,7 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     ASSERT_TRUE(exporter->recordBtn->isEnabled());
     QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
     EXPECT_TRUE(exporter->waitController->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter->isVisible() && !exporter->isWriting(); }, 60000))
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return !exporter->isVisible() && !exporter->isWriting(); }))
         << exporter->waitController->textLabel->text().toStdString();
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(canvas->isRecording()) << "no frames are rendered for a scene";
@@ -319,7 +321,7 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     QTest::mouseClick(embed, Qt::LeftButton, {}, QPoint(8, embed->height() / 2));
     ASSERT_FALSE(embed->isChecked());
     QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter->isVisible() && !exporter->isWriting(); }, 60000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return !exporter->isVisible() && !exporter->isWriting(); }));
     EXPECT_EQ(fileCrc32((folder / "plain.fbx.png").string()),
               fileCrc32(getResourcePathString("black", "png")));
 }

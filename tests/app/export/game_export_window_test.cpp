@@ -17,6 +17,7 @@
 #include "runtime/tarvick_manager.h"
 #include "state/drovane_undo.h"
 #include "support/file_bytes.h"
+#include "support/wait_until.h"
 #include "tools/game_export/morph_target_ui.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
@@ -80,9 +81,8 @@ protected:
         tool = qobject_cast<GameExportGLWindowController*>(
             delegate.getControllers().getController("GameExportGLWindowController"));
         ASSERT_NE(tool, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return view()->isActive() && module() && module()->screen; }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, tvk::test::kWaitDeadlineMs));
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return view()->isActive() && module() && module()->screen; }));
         EXPECT_FALSE(canvas->getDrawActive()) << "the canvases stop while the window is open";
         waitForUpdate();
     }
@@ -94,13 +94,10 @@ protected:
     // Frames drawn until the running update has ended.
     void waitForUpdate()
     {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                viewFrame();
-                return !module()->isComputing;
-            },
-            60000))
-            << module()->progressText;
+        ASSERT_TRUE(tvk::test::waitUntil([&] {
+            viewFrame();
+            return !module()->isComputing;
+        })) << module()->progressText;
         viewFrame();
     }
 
@@ -247,7 +244,7 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     const fs::path hero = out / "hero.TvkExport";
     tvk::test::answerNextFileDialog(QString::fromStdString(hero.string()));
     clickWidget(m->exportButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(hero / "hero_character_meta.mdata"); }, 10000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return fs::exists(hero / "hero_character_meta.mdata"); }));
     for (const char* suffix : {"_character_img.png", "_character_data.json", "_character_data.bytes",
                                "_character_data.tarvick_pack", "_character_data.abc"})
         EXPECT_EQ(tvk::test::fileBytes(hero / (std::string("hero") + suffix)),
@@ -281,7 +278,7 @@ TEST_F(GameExportWindow, AFolderThatCannotBeWrittenIsRefusedAndTheProjectStaysAs
     auto refused = tvk::test::answerNextAlert("OK", QString(), "Error in Export");
     tvk::test::answerNextFileDialog(QString::fromStdString((out / "blocker" / "hero.TvkExport").string()));
     clickWidget(module()->exportButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refused->shown; }, 10000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return refused->shown; }));
     EXPECT_NE(refused->informativeText.find("could not be made"), std::string::npos)
         << refused->informativeText;
     EXPECT_FALSE(fs::exists(out / "blocker" / "hero.TvkExport"));

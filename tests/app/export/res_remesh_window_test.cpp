@@ -16,6 +16,7 @@
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
 #include "support/file_bytes.h"
+#include "support/wait_until.h"
 #include "tools/game_export/res_display_module.h"
 
 #include <QLabel>
@@ -72,13 +73,13 @@ protected:
         ASSERT_NE(content, nullptr);
         QTest::mouseClick(content->gameEngineExportBtn, Qt::LeftButton);
         exporter = delegate.getExportJSONWindowController();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return exporter->isVisible(); }));
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return exporter->isVisible(); }));
         ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(exporter->exportBtn, Qt::LeftButton); },
                                               "Advanced Export (Resolution Remeshing)"));
         res = exporter->getResWindowController();
         ASSERT_NE(res, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(res));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(res, tvk::test::kWaitDeadlineMs));
+        ASSERT_TRUE(tvk::test::waitUntil([&] {
             frame();
             return display() != nullptr;
         }));

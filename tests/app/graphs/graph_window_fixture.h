@@ -5,11 +5,12 @@
 // through its OpenGL view, one frame drawn at a time by the test.
 #include "app/app_test_support.h"
 #include "app/rig_canvas_fixture.h"
+#include "support/wait_until.h"
 #include "widgets/qv_base_process_module.h"
 #include "widgets/screenx.h"
 #include "widgets/textbox.h"
-#include "widgets/widget.h"
 #include "widgets/ui/module_host_view.h"
+#include "widgets/widget.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -45,13 +46,13 @@ protected:
         item->trigger();
         toolWindow = delegate.getControllers().getController(controllerName);
         ASSERT_NE(toolWindow, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(toolWindow));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(toolWindow, tvk::test::kWaitDeadlineMs));
         toolView = toolWindow->findChild<moduleHostView*>();
         ASSERT_NE(toolView, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(tvk::test::waitUntil([&] {
             toolFrame();
             return toolView->isActive() && toolView->getStartModule() && toolView->getStartModule()->screen;
-        }, 30000));
+        }));
         toolFrame();
     }
 

@@ -10,10 +10,11 @@
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/motor_install.h"
+#include "support/wait_until.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
-#include "widgets/listbox_panel.h"
 #include "widgets/label.h"
+#include "widgets/listbox_panel.h"
 #include "widgets/messagedialog.h"
 
 namespace {
@@ -105,7 +106,7 @@ TEST_F(RegionNodeWindow, ChainsAreLinkedCyclesRefusedAndRemovedNodesPromoteTheir
     ASSERT_EQ(roots().size(), 1u);
     EXPECT_EQ(roots()[0]->motorId, motorId("body"));
     nanogui::MessageDialog* message = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(tvk::test::waitUntil([&] {
         toolFrame();
         for (nanogui::Widget* shown : module()->screen->children())
             if (auto* dialog = dynamic_cast<nanogui::MessageDialog*>(shown)) message = dialog;

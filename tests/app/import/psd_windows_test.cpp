@@ -5,13 +5,13 @@
 #include "app/app_test_support.h"
 #include "app/editing/psd_window.h"
 #include "app/editing/rig_build_view.h"
+#include "app/editing/texture_grid_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
 #include "app/start/create_project_psd_window.h"
 #include "app/start/splash_screen.h"
 #include "app/start/start_screen_module.h"
-#include "app/editing/texture_grid_render_view.h"
 #include "document/drovane_mac_layer_edits.h"
 #include "document/engine_values.h"
 #include "foundation/file_util.h"
@@ -24,6 +24,7 @@
 #include "platform/user_defaults.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "support/wait_until.h"
 #include "video/image_atlas_packer.h"
 #include "widgets/button.h"
 
@@ -87,8 +88,8 @@ TEST_F(PsdProject, TheStartScreenMakesAProjectWhoseRegionsAreTheLayers)
     delegate.applicationDidFinishLaunching();
     window = delegate.getMainWindowController();
     SplashScreenGLController* splash = delegate.getSplashScreenWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return splash->isVisible() && splash->getView()->getModule(); }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return splash->isVisible() && splash->getView()->getModule(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(splash, tvk::test::kWaitDeadlineMs));
     splash->getView()->grabFramebuffer();
 
     // The create tile's menu, then its PSD item.
@@ -99,7 +100,7 @@ TEST_F(PsdProject, TheStartScreenMakesAProjectWhoseRegionsAreTheLayers)
     };
     ASSERT_TRUE(tvk::test::chooseFromMenu(clickCreateTile, "Create from PSD File"));
     CreateProjectPSDWindowController* creator = delegate.getCreateProjectPSDWindowController();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return creator->isVisible(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return creator->isVisible(); }));
     EXPECT_EQ(creator->parentWidget(), splash);
     EXPECT_EQ(creator->projectBtn->text(), "<EMPTY>");
     EXPECT_FALSE(creator->createBtn->isEnabled());
@@ -156,7 +157,7 @@ protected:
         PsdProject::SetUp();
         delegate.applicationDidFinishLaunching();
         window = delegate.getMainWindowController();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
         // The project as the start screen's window makes it.
         const psdLayout layout = psdUtil::extractLayers(psdFixture("figure.psd"), getTempDirectory());
         std::vector<std::string> images;
@@ -178,7 +179,7 @@ protected:
         answerNextFileDialog(QString::fromStdString(file));
         window->getMenuItem(item)->trigger();
         PSDWindowController* picker = delegate.getPSDWindow();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }));
+        EXPECT_TRUE(tvk::test::waitUntil([&] { return picker->isVisible(); }));
         return picker;
     }
     // The canvas's regions in drawing order, with the box each one covers.
@@ -215,7 +216,7 @@ TEST_F(PsdRigRegions, ThePickerPlacesTheLayersInOrderAndAnEditedPsdMovesThem)
     const size_t undos = rigUndoCount();
     QTest::mouseClick(picker->okBtn, Qt::LeftButton);
     EXPECT_FALSE(picker->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getTriPackages()->size() == 3; }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getTriPackages()->size() == 3; }));
     EXPECT_EQ(rigUndoCount(), undos + 1);
     // Drawn bottom first; as on the PSD canvas, the head just above the body and the arm just
     // right of it, level with its upper part, none overlapping.
@@ -241,7 +242,7 @@ TEST_F(PsdRigRegions, ThePickerPlacesTheLayersInOrderAndAnEditedPsdMovesThem)
                       picker->regionsList->visualItemRect(headRow).center());
     EXPECT_EQ(picker->regionsList->selectedItems().size(), 2);
     QTest::mouseClick(picker->okBtn, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->getTriPackages()->size() == 2; }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getTriPackages()->size() == 2; }));
     ASSERT_EQ(placedNames(), (std::vector<std::string>{"body", "arm"}));
     boxes = placed();
     EXPECT_LT(boxes[1].second.second.x, boxes[0].second.first.x);

@@ -3,8 +3,8 @@
 // log, and the converted project then opens in the main window.
 
 #include "app/app_test_support.h"
-#include "app/shell/app_delegate.h"
 #include "app/editing/texture_grid_render_view.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
 #include "import/ui/sp_convert_window.h"
 #include "model/mesh_anim_clip.h"
@@ -12,6 +12,7 @@
 #include "platform/qt/qt_user_defaults.h"
 #include "platform/user_defaults.h"
 #include "state/drovane_utilities.h"
+#include "support/wait_until.h"
 
 #include <QLineEdit>
 #include <QMenuBar>
@@ -76,10 +77,10 @@ TEST_F(SkeletonConvertWindow, TheToolsMenuShowsTheWindowThatConvertsAnExportAndS
 {
     delegate.applicationDidFinishLaunching();
     window = delegate.getMainWindowController();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
     ASSERT_TRUE(chooseToolsItem("Spine to Tarvick Project Convert"));
     SPConvertWindowController* convert = delegate.getSpConvertWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return convert->isVisible(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return convert->isVisible(); }));
     EXPECT_TRUE(convert->isWindow());
     EXPECT_TRUE(convert->statusTextField->isReadOnly());
 

@@ -13,6 +13,7 @@
 #include "motors/framework/motor_property_help.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/notification_names.h"
+#include "support/wait_until.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -119,7 +120,7 @@ TEST_F(DeformMotorPanel, TheSheetListsTheEightDeformTypesAndNeedsARegion)
     const size_t undos = animationUndoCount();
     const size_t deformCount = DU::getGlobalDeformMotorManager()->getMotors().size();
     sheet()->showSheet();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet(), tvk::test::kWaitDeadlineMs));
     clickRow(sheet()->motorListView, 0);
     EXPECT_TRUE(sheet()->isVisible());
     EXPECT_EQ(animationUndoCount(), undos);
@@ -246,7 +247,7 @@ TEST_F(DeformMotorPanel, ATransformMotorIsInstalledKeyedInTheInspectorAndRemoved
 
     // Undo brings the motor back.
     window->myUndo();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos + 4 && character(); }, 30000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return animationUndoCount() == undos + 4 && character(); }));
     meshRenderRegion* restored = character()->getRenderCompositions().front()->getRegionsMap().at(regionName);
     meshDeformMotor* back = DU::getGlobalDeformMotorManager()->findMotorForRegion(restored);
     ASSERT_NE(back, nullptr);

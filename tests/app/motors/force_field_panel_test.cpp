@@ -17,6 +17,7 @@
 #include "motors/motor_install.h"
 #include "motors/scene/force_field_motor.h"
 #include "motors/scene/force_field_motor_manager.h"
+#include "support/wait_until.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -118,7 +119,7 @@ protected:
     {
         const size_t undos = animationUndoCount();
         window->myUndo();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos - 1 && character(); }, 5000));
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return animationUndoCount() == undos - 1 && character(); }));
         settle();
     }
 };
@@ -224,7 +225,7 @@ TEST_F(ForceFieldPanel, AFieldIsInstalledKeyedAssignedToASoftBodyAndRemoved)
     // Saved and opened again: the field, its keys and the assignment read back.
     window->saveDocument();
     ASSERT_TRUE(window->loadProjectFromPath(folder.string(), false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return character() && !canvas->isRecomputing(); }, 20000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return character() && !canvas->isRecomputing(); }));
     settle();
     forceFieldMotor* reread = fields().findMotorByName(name);
     ASSERT_NE(reread, nullptr);

@@ -3,6 +3,7 @@
 #include "app/motors/deform_motor_edit_view.h"
 #include "app/motors/motor_edit_view.h"
 #include "app/shell/holder_views.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -22,7 +23,7 @@ TEST(MotorEditHolder, PagesAreShownLaidOutPushedAndPoppedAndBadIndicesChangeNoth
     holder.addHolderView(deforms, "DeformTab");
     holder.setTab(0);
     holder.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder, tvk::test::kWaitDeadlineMs));
     EXPECT_EQ(holder.getTabView()->geometry(), QRect(0, 0, 450, 600)) << "the pages fill the holder";
 
     // An edit bar on top shows; popping it and choosing page 1 lays that panel out again.

@@ -5,13 +5,14 @@
 #include "../outline_test_support.h"
 #include "app/animate/playback_view.h"
 #include "app/motors/curve_import_window.h"
-#include "app/motors/path_edit_view.h"
 #include "app/motors/motor_edit_view.h"
 #include "app/motors/motor_install_window.h"
+#include "app/motors/path_edit_view.h"
 #include "app/motors/path_node_edit_view.h"
 #include "app/motors/path_transfer_windows.h"
 #include "app/outline/parts_lists.h"
 #include "app/outline/parts_view.h"
+#include "model/mesh_cache_managers.h"
 #include "motor_panel_fixture.h"
 #include "motors/bone/mesh_path_bone_motor.h"
 #include "motors/scene/mesh_path_motor.h"
@@ -19,7 +20,7 @@
 #include "render/render_basic_texture_entity.h"
 #include "render/render_curve_entity.h"
 #include "render/render_pose_mesh_entity.h"
-#include "model/mesh_cache_managers.h"
+#include "support/wait_until.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -80,14 +81,14 @@ protected:
     {
         window->saveDocument();
         ASSERT_TRUE(window->loadProjectFromPath(folder.string(), false));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return character() && !canvas->isRecomputing(); }, 20000));
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return character() && !canvas->isRecomputing(); }));
         settle();
     }
     void undoOnce()
     {
         const size_t undos = animationUndoCount();
         window->myUndo();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return animationUndoCount() == undos - 1 && character(); }, 5000));
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return animationUndoCount() == undos - 1 && character(); }));
         settle();
     }
 };
@@ -161,7 +162,7 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
 
     size_t undos = animationUndoCount();
     clickWidget(panel()->editMotorBtn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar() && bar()->isVisible(); }, 5000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return bar() && bar()->isVisible(); }));
     EXPECT_EQ(animationUndoCount(), undos + 1);
     EXPECT_EQ(holder()->getTabType(holder()->getSelectedTab()), "PATH_EDIT_MODE");
     settle();
@@ -176,7 +177,7 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
     ASSERT_TRUE(bar()->importBtn->isEnabled());
     tvk::test::answerNextFileDialog(QString::fromStdString(file.string()));
     clickWidget(bar()->importBtn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return importWindow()->isVisible(); }, 5000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return importWindow()->isVisible(); }));
     EXPECT_EQ(importWindow()->getImportFilename(), file.string());
     EXPECT_EQ(importWindow()->mapXCombo->currentText(), "X");
     EXPECT_EQ(importWindow()->mapYCombo->currentText(), "Z");
@@ -188,7 +189,7 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
 
     tvk::test::answerNextFileDialog(QString::fromStdString(file.string()));
     clickWidget(bar()->importBtn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return importWindow()->isVisible(); }, 5000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return importWindow()->isVisible(); }));
     importWindow()->mapYCombo->setFocus();
     QTest::keyClick(importWindow()->mapYCombo, Qt::Key_Up);
     EXPECT_EQ(importWindow()->mapYCombo->currentText(), "Y");
@@ -209,7 +210,7 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
     std::ofstream(folder / "bad.curvedata") << "[1, 2]";
     tvk::test::answerNextFileDialog(QString::fromStdString((folder / "bad.curvedata").string()));
     clickWidget(bar()->importBtn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return importWindow()->isVisible(); }, 5000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return importWindow()->isVisible(); }));
     EXPECT_EQ(importWindow()->mapYCombo->currentText(), "Y");
     EXPECT_EQ(importWindow()->scaleText->text(), "200");
     const auto refusal = tvk::test::answerNextAlert("OK");
@@ -228,14 +229,15 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
     clickCanvas(glm::vec2(knot.x, knot.y));
     ASSERT_TRUE(bar()->hasSelectedNode());
     EXPECT_EQ(bar()->getSelectedTime(), 6);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getCurrentTime() == 6 && bar()->removePtBtn->isEnabled(); }, 5000));
+    ASSERT_TRUE(
+        tvk::test::waitUntil([&] { return DU::getCurrentTime() == 6 && bar()->removePtBtn->isEnabled(); }));
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("path_edit_imported.png", {window->grab().toImage()}, false));
     clickWidget(bar()->removePtBtn);
     EXPECT_EQ(imported->getKnotTimes(), (std::vector<int>{0, 12}));
     EXPECT_EQ(animationUndoCount(), undos + 1) << "the editing pass is the one step taken on entering it";
 
     clickWidget(bar()->doneBtn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holder()->getSelectedTab() == 2; }, 5000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return holder()->getSelectedTab() == 2; }));
     settle();
 
     // Saved and opened again, the edited path reads back; undo returns it to before the pass.
@@ -254,7 +256,7 @@ TEST_F(PathPanel, UndoTakesBackAWholeEditingPass)
     pickInOutline(name);
     const std::map<int, glm::vec2> added = path(name)->getPoints();
     clickWidget(panel()->editMotorBtn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar() && bar()->isVisible(); }, 5000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return bar() && bar()->isVisible(); }));
     settle();
 
     // The timeline slid to the clip's last frame, a knot is added there where the user clicks.
@@ -263,12 +265,13 @@ TEST_F(PathPanel, UndoTakesBackAWholeEditingPass)
     QSlider* slider = window->getPlaybackView()->timeSlider;
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_End);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return DU::getCurrentTime() == 12 && bar()->addPtBtn->isEnabled(); }, 5000));
+    ASSERT_TRUE(
+        tvk::test::waitUntil([&] { return DU::getCurrentTime() == 12 && bar()->addPtBtn->isEnabled(); }));
     clickWidget(bar()->addPtBtn);
     clickCanvas(glm::vec2(5.0f, 5.0f));
     ASSERT_EQ(path(name)->getKnotTimes().size(), 2u);
     clickWidget(bar()->doneBtn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return holder()->getSelectedTab() == 2; }, 5000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return holder()->getSelectedTab() == 2; }));
     undoOnce();
     ASSERT_NE(path(name), nullptr);
     EXPECT_EQ(path(name)->getPoints(), added);
@@ -302,7 +305,7 @@ TEST_F(PathTransfer, AnFKMotorIsKeyedToFollowAPathPickedInTheTransferWindow)
     ASSERT_EQ(DU::getSelectedBoneMotor()->getName(), "sway");
     ASSERT_TRUE(bonePanel()->pathTransferMotorBtn->isEnabled());
     clickWidget(bonePanel()->pathTransferMotorBtn);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return transfer()->isVisible(); }, 5000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return transfer()->isVisible(); }));
     EXPECT_EQ(transfer()->modeBtn->currentText(), "Path");
     EXPECT_EQ(transfer()->targetMotorLabel->text(), "sway");
     EXPECT_TRUE(transfer()->orientationBtn->isVisible());

@@ -4,19 +4,20 @@
 // edit undone by the main window's undo.
 #include "app/graphs/graph_window_fixture.h"
 #include "app/particles/particle_gl_window.h"
+#include "export/texture_atlas.h"
 #include "foundation/data_serialize.h"
+#include "model/mesh_render_region.h"
 #include "particles/data_flow_object.h"
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
-#include "model/mesh_render_region.h"
+#include "state/drovane_side_files.h"
 #include "state/drovane_undo.h"
 #include "state/posed_character_mesh.h"
-#include "state/drovane_side_files.h"
-#include "export/texture_atlas.h"
-#include "widgets/label.h"
+#include "support/wait_until.h"
 #include "tools/particles/node_bezier_widget.h"
 #include "tools/particles/particles_dialogs.h"
 #include "widgets/button.h"
+#include "widgets/label.h"
 #include "widgets/textbox.h"
 
 #include <rapidjson/stringbuffer.h>
@@ -415,11 +416,11 @@ TEST_F(ParticlePickersAndRun, ASpriteARegionAndAPointArePickedAndTheRunShowsOnTh
     // The run: computed on its thread, saved with the clip, counted and drawn on the canvas.
     clickWidget(module()->runButton);
     EXPECT_TRUE(module()->computing || std::filesystem::exists(folder / "particles_meta.json"));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(tvk::test::waitUntil([&] {
         tvk::test::runQueued();
         toolFrame();
         return !module()->computing;
-    }, 60000));
+    }));
     EXPECT_TRUE(std::filesystem::exists(folder / "particles_meta.json"));
     EXPECT_THAT(module()->avgParticlesLabel->caption(), testing::StartsWith("Avg Particles: "));
     EXPECT_NE(module()->avgParticlesLabel->caption(), "Avg Particles: 0");

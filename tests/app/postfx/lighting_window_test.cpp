@@ -7,6 +7,7 @@
 #include "foundation/file_util.h"
 #include "model/mesh_grid.h"
 #include "render/gl3_component.h"
+#include "support/wait_until.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,7 +32,7 @@ protected:
         lighting = qobject_cast<LightingWindowController*>(
             delegate.getControllers().getController("LightingWindowController"));
         ASSERT_NE(lighting, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(lighting));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(lighting, tvk::test::kWaitDeadlineMs));
     }
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 #include "postfx_fixture.h"
 
 #include "render/render_offscreen_filter.h"
+#include "support/wait_until.h"
 #include "widgets/messagedialog.h"
 
 #include <QWheelEvent>
@@ -33,13 +34,13 @@ protected:
     std::string shownMessage()
     {
         std::string text;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
+        EXPECT_TRUE(tvk::test::waitUntil([&] {
             frame();
             for (nanogui::Widget* child : module()->screen->children())
                 if (auto* message = dynamic_cast<nanogui::MessageDialog*>(child); message && !message->disposeRequested())
                     text = message->title() + ": " + message->messageLabel()->caption();
             return !text.empty();
-        }, 10000));
+        }));
         return text;
     }
 };
@@ -170,10 +171,10 @@ TEST_F(PostProcessDialogs, ResolutionReferencePictureAndWheel)
     ASSERT_TRUE(picture.save(QString::fromStdString(path)));
     tvk::test::answerNextFileDialog(QString::fromStdString(path));
     clickWidget(buttonIn(reference, "..."));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(tvk::test::waitUntil([&] {
         frame();
         return reference->pathField->value() == path;
-    }, 10000));
+    }));
     saveShot(frame(), "post_process_reference_dialog.png");
     clickWidget(buttonIn(reference, "Close"));
     EXPECT_EQ(module()->refImagePath, path);

@@ -8,6 +8,7 @@
 #include "foundation/file_util.h"
 #include "platform/picture_limits.h"
 #include "state/drovane_utilities.h"
+#include "support/wait_until.h"
 
 #include <QImage>
 
@@ -96,10 +97,10 @@ TEST_F(PostProcessTool, LightingChangesThePictureWhereTheCharacterIsAndNowhereEl
     ASSERT_NE(lighting, nullptr);
     tvk::test::answerNextFileDialog(QString::fromStdString(normal));
     clickWidget(buttonIn(lighting->normalField->parent(), "..."));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(tvk::test::waitUntil([&] {
         frame();
         return lighting->normalField->value() == normal;
-    }, 10000));
+    }));
     clickSliderAt(lighting->zSlider, 0.5f);
     clickWidget(lighting->enabledBox);
     saveShot(frame(), "post_process_lighting_dialog.png");
@@ -149,10 +150,10 @@ TEST_F(PostProcessTool, CancelEndsARecordingAndStopsTheWriterItStarts)
     // writer, which stops after its first frame.
     const std::string last = (folder / "last.mov").string();
     exportRange(0, 3, last);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(tvk::test::waitUntil([&] {
         frame();
         return module()->recording && module()->recordTime == 3.0f && openDialog<VideoEncodeProgress>();
-    }, 20000));
+    }));
     clickBetweenFrames(openDialog<VideoEncodeProgress>()->cancelButton);
     drawUntilEncoded();
     EXPECT_EQ(module()->recordedFrames, 4);

@@ -11,6 +11,7 @@
 #include "render/render_offscreen_object.h"
 #include "render/render_pose_mesh_entity.h"
 #include "support/test_movie.h"
+#include "support/wait_until.h"
 #include "tools/video_process/qv_video_process_module.h"
 #include "tools/video_process/video_process_dialogs.h"
 #include "widgets/button.h"
@@ -54,10 +55,10 @@ protected:
             delegate.getControllers().getController("VideoPostProcessWindowController"));
         ASSERT_NE(tool, nullptr);
         ASSERT_TRUE(shownAndActive(tool));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(tvk::test::waitUntil([&] {
             frame();
             return module() && module()->characterEntity && module()->screen;
-        }, 30000));
+        }));
         // Frames drawn one at a time by the test from here on.
         view()->stopDrawing();
         frame();
@@ -195,10 +196,10 @@ protected:
         typeInto(save->deltaField, delta);
         answerNextFileDialog(QString::fromStdString(path));
         clickWidget(buttonIn(save, "..."));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(tvk::test::waitUntil([&] {
             frame();
             return save->pathField->value() == path;
-        }, 10000));
+        }));
         if (motionBlur) {
             clickWidget(save->motionBlurBox);
             typeInto(save->samplesField, "3");
@@ -207,10 +208,10 @@ protected:
     }
     void drawUntilEncoded()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(tvk::test::waitUntil([&] {
             frame();
             return !module()->recording && !module()->encoding && !view()->isEncoding();
-        }, 60000)) << "still recording or encoding";
+        })) << "still recording or encoding";
     }
     VideoPostProcessWindowController* tool = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -57,7 +58,7 @@ protected:
         ASSERT_TRUE(writeToneWav(tone));
         window.reloadData();
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
     }
     void TearDown() override
     {
@@ -127,7 +128,7 @@ TEST_F(SoundAssetWindow, ImportsPlaysRenamesRemovesAndReopensFromTheSoundsFile)
     const int before = unfinishedSoundFiles();
     QTest::mouseClick(window.playBtn, Qt::LeftButton);
     EXPECT_EQ(unfinishedSoundFiles(), before + 1);
-    EXPECT_TRUE(QTest::qWaitFor([] { return unfinishedSoundFiles() == 0; }, 10000));
+    EXPECT_TRUE(tvk::test::waitUntil([] { return unfinishedSoundFiles() == 0; }));
 
     answerNextAlert("OK", "Kick", "Rename Sound Asset");
     QTest::mouseClick(window.renameBtn, Qt::LeftButton);

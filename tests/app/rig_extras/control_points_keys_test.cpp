@@ -12,6 +12,7 @@
 #include "render/components/axis_handles.h"
 #include "render/components/deform_control_pts_render_component.h"
 #include "state/drovane_undo.h"
+#include "support/wait_until.h"
 
 #include <QPushButton>
 
@@ -39,8 +40,8 @@ protected:
     {
         canvas->switchToDeformEditRender(true, "meshDeformControlPtsMotor");
         MotorEditHolderView* holder = window->getMotorEditHolderView();
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return qobject_cast<DeformControlPtsEditView*>(holder->getTopTabSubview()) != nullptr; }, 30000));
+        EXPECT_TRUE(tvk::test::waitUntil(
+            [&] { return qobject_cast<DeformControlPtsEditView*>(holder->getTopTabSubview()) != nullptr; }));
         for (int i = 0; i < 3; ++i) {
             tvk::test::runQueued();
             drawFrame();

@@ -12,6 +12,7 @@
 #include "motors/motor_install.h"
 #include "motors/scene/mesh_opacity_motor.h"
 #include "motors/scene/mesh_opacity_motor_manager.h"
+#include "support/wait_until.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -47,13 +48,13 @@ protected:
     void loadClip(const std::string& name)
     {
         AnimClipViewController* picker = window->getAnimClipView();
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(tvk::test::waitUntil([&] {
             drawFrame();
             return picker->clipBtn->isEnabled();
-        }, 30000));
+        }));
         picker->clipBtn->click();
         AnimClipManagerWindowController* manager = delegate.getAnimClipManagerWindowController();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return manager->isVisible(); }));
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return manager->isVisible(); }));
         const auto rows = manager->clipListView->findItems(QString::fromStdString(name), Qt::MatchExactly);
         ASSERT_EQ(rows.size(), 1);
         manager->clipListView->setCurrentItem(rows.front());
@@ -73,7 +74,7 @@ protected:
         showPage(DU::MAIN_MODE_BODY_PART);
         BoneRenderView* rig = window->getBoneRenderView();
         const int target = rig->getDrawnFrames() + 3;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return rig->getDrawnFrames() >= target; }, 30000));
+        EXPECT_TRUE(tvk::test::waitUntil([&] { return rig->getDrawnFrames() >= target; }));
         return rig;
     }
     void animatePage()
@@ -112,14 +113,14 @@ TEST_F(MotorResync, RemovedRegionsLoseTheirMotorsInEveryClipAndNewOnesGetAnOpaci
     BoneRenderView* rig = rigPage();
     rig->removeTriPackage("arm");
     const int drawn = rig->getDrawnFrames();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig->getDrawnFrames() > drawn + 2; }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return rig->getDrawnFrames() > drawn + 2; }));
     ASSERT_EQ(rig->getTriPackageByName("arm"), nullptr);
     std::string unused;
     for (const meshGridEntity& entity : DU::getGlobalMeshGrid()->getGridEntities())
         if (!rig->getTriPackageByName(entity.getName())) unused = entity.getName();
     ASSERT_FALSE(unused.empty());
     rig->delayAddTriPackageByName(unused, b2Vec2(7.5f, 0.0f));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig->getTriPackageByName(unused) != nullptr; }, 30000));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return rig->getTriPackageByName(unused) != nullptr; }));
 
     animatePage();
     const std::vector<int32_t> ids = regionIds();

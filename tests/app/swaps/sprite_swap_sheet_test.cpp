@@ -3,15 +3,14 @@
 // mouth shapes tagged in the tag window and a phoneme file imported at a speed keys the
 // tagged sprites at its times; the transform motor's "Auto Fit Sprite Swaps" keys the region's
 // scale to the sprites' sizes.
-#include "swaps_fixture.h"
 #include "app/editing/lip_sync_window.h"
 #include "app/editing/sprite_size_window.h"
 #include "app/editing/sprite_swap_window.h"
 #include "app/editing/win_sprite_module.h"
 #include "app/export/export_main_mode_popover.h"
 #include "app/export/game_export_window.h"
-#include "app/shell/main_mode_popover.h"
 #include "app/motors/deform_motor_window.h"
+#include "app/shell/main_mode_popover.h"
 #include "foundation/image_file.h"
 #include "motors/deform/mesh_deform_xform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
@@ -19,6 +18,8 @@
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
 #include "support/armed_answers.h"
+#include "support/wait_until.h"
+#include "swaps_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,7 +56,8 @@ protected:
     {
         ASSERT_TRUE(tvk::test::chooseFromMenu([&] { clickWidget(panel()->configureImageSwitchBtn); },
                                               "Sprite Frame Manager"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->isVisible() && sheet()->getRenderView()->isReady(); }));
+        ASSERT_TRUE(tvk::test::waitUntil(
+            [&] { return sheet()->isVisible() && sheet()->getRenderView()->isReady(); }));
         ASSERT_TRUE(tvk::test::framesShown(sheet()->getRenderView()));
     }
     void import(const std::string& path)
@@ -99,7 +101,7 @@ protected:
         tvk::test::answerNextAlert("OK", "1.0", "Lip Sync Speed");
         const auto report = reported ? tvk::test::answerNextAlert("OK", QString(), "Lip Sync Import") : nullptr;
         clickWidget(sheet()->runLipSyncBtn);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet()->isVisible(); }));
+        EXPECT_TRUE(tvk::test::waitUntil([&] { return !sheet()->isVisible(); }));
         return report ? report->informativeText : std::string();
     }
     std::map<int, int> keys() const
@@ -215,7 +217,7 @@ TEST_F(SpriteSwapSheet, AutoFitKeysTheTransformScaleToEachSwappedSpritesSize)
     });
     const size_t undos = animationUndoCount();
     ASSERT_TRUE(tvk::test::chooseFromMenu([&] { clickWidget(panel()->editMotorBtn); }, "Auto Fit Sprite Swaps"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return !dialog->isVisible(); }));
     EXPECT_EQ(animationUndoCount(), undos + 1);
     auto* transform = dynamic_cast<meshDeformXformMotor*>(DU::getGlobalDeformMotorManager()->findMotorForRegion(region));
     ASSERT_NE(transform, nullptr);
@@ -251,12 +253,12 @@ TEST_F(SpriteSwapSheet, ALipSyncedMouthIsExportedAndThePlayerShowsEachPhonemesSp
     auto* tool = qobject_cast<GameExportGLWindowController*>(
         delegate.getControllers().getController("GameExportGLWindowController"));
     ASSERT_NE(tool, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, tvk::test::kWaitDeadlineMs));
     const auto module = [&] { return tool->getView()->getModule(); };
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(tvk::test::waitUntil([&] {
         tool->getView()->grabFramebuffer();
         return module() && module()->screen && !module()->isComputing;
-    }, 60000));
+    }));
     ASSERT_TRUE(module()->previewReady) << module()->lastError;
     const QImage preview = tool->getView()->grabFramebuffer();
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("sprite_swap_game_export.png", {preview}, false));

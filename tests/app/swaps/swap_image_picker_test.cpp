@@ -1,7 +1,6 @@
 // The region-image swap picker through the deform motor panel: image swapping switched on for
 // a region picked on the canvas, "Local Region Image" chosen, a portion of the picture picked
 // on the sheet's canvas and keyed at the current frame; the posed region then shows it.
-#include "swaps_fixture.h"
 #include "app/editing/swap_image_window.h"
 #include "app/editing/texture_picking_view.h"
 #include "app/motors/deform_motor_edit_view.h"
@@ -10,6 +9,8 @@
 #include "model/region_layout.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "render/render_basic_texture_entity.h"
+#include "support/wait_until.h"
+#include "swaps_fixture.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -27,7 +28,8 @@ protected:
     {
         ASSERT_TRUE(tvk::test::chooseFromMenu([&] { clickWidget(panel()->configureImageSwitchBtn); },
                                               "Local Region Image"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->isVisible() && sheet()->renderView->getInitReady(); }));
+        ASSERT_TRUE(tvk::test::waitUntil(
+            [&] { return sheet()->isVisible() && sheet()->renderView->getInitReady(); }));
         ASSERT_TRUE(tvk::test::framesShown(sheet()->renderView));
     }
     static int activeImages(meshUVMotorManager& manager)

@@ -1,5 +1,6 @@
 #include "render/gl_host.h"
 #include "render/ui/base_opengl_render_view.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -40,7 +41,7 @@ TEST(BaseOpenGLRenderView, DrawsOnlyOnceItsContextExists)
     EXPECT_EQ(view.draws, 0);
 
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, tvk::test::kWaitDeadlineMs));
     const QImage frame = view.grabFramebuffer();
     EXPECT_TRUE(view.isReady());
     EXPECT_GE(view.draws, 1);

@@ -3,6 +3,7 @@
 #include "render/imgui_manager.h"
 #include "render/ui/base_opengl_render_view.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -92,7 +93,7 @@ TEST(ImGuiCanvases, EachCanvasShowsItsOwnWindow)
         layout->addWidget(canvas);
     }
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
 
     for (int frame = 0; frame < 3; ++frame) {
         const QImage leftImage = left->grabFramebuffer();

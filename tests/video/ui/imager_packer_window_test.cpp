@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "video/ui/imager_packer_window.h"
 
 #include <QDir>
@@ -107,7 +108,7 @@ protected:
         removeFile(ImagerPackerWindowController::getWorkingAtlasPath());
         removeFile(ImagerPackerWindowController::getWorkingSheetPath());
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
     }
 
     // The user's road to a packing: the import button, its menu, the open panel, the side.
@@ -228,7 +229,7 @@ TEST_F(PackerFromTheMenu, TheToolsMenuRunsThePackerWhoseAtlasBecomesThePictureTo
     ASSERT_NE(packer, nullptr);
     bool handedOver = false;
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == packer; }));
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return QApplication::activeModalWidget() == packer; }));
         answerNextOpenPanelWithPictures();
         answerNextAlert("OK", "400", "Enter Pack Image Square Resolution::");
         ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(packer->pngImportBtn, Qt::LeftButton); },
@@ -245,7 +246,7 @@ TEST_F(PackerFromTheMenu, TheToolsMenuRunsThePackerWhoseAtlasBecomesThePictureTo
     EXPECT_EQ(readFileToVector(DrovaneUtilities::getProjectPath() + "/" + picture),
               readFileToVector(ImagerPackerWindowController::getWorkingAtlasPath()));
     RemeshWindowController* remesh = delegate.getRemeshWindowController();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return remesh->isVisible(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return remesh->isVisible(); }));
     EXPECT_TRUE(remesh->getGlobalRemesh());
     window->grab().toImage().save(
         QString::fromStdString(tvk::test::screenshotPath("imager_packer_to_remesh.png").string()));
@@ -259,7 +260,7 @@ TEST_F(PackerFromTheMenu, APsdFilesLayersArePackedAndItsLayoutKeptBesideTheProje
     const std::string psd = tvk::test::dataPath("psd/figure.psd").string();
     bool handedOver = false;
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == packer; }));
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return QApplication::activeModalWidget() == packer; }));
         // A file that is no PSD first: said so, nothing packed.
         const std::string bad = path("bad.psd");
         ASSERT_TRUE(writeStringToFile(bad, "no layers here"));
@@ -290,7 +291,7 @@ TEST_F(PackerFromTheMenu, APsdFilesLayersArePackedAndItsLayoutKeptBesideTheProje
               readFileToVector(ImagerPackerWindowController::getWorkingSheetPath()));
     EXPECT_NE(readFileToString(DrovaneUtilities::getPsdRigDataPath(true)).find(R"("name":"arm")"), std::string::npos);
     RemeshWindowController* remesh = delegate.getRemeshWindowController();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return remesh->isVisible(); }));
+    ASSERT_TRUE(tvk::test::waitUntil([&] { return remesh->isVisible(); }));
     QTest::mouseClick(remesh->cancelBtn, Qt::LeftButton);
 }
 

@@ -2,6 +2,7 @@
 // showing the rig canvas's character mirrored on screen and through its off-screen target
 // (with a filter, at a lower resolution, with motion blur), fed mouse, wheel and key events
 // through the real widget, and opening a message on the tenth frame after it was asked for.
+#include "support/wait_until.h"
 #include "widgets/ui/sample_tool_window.h"
 
 #include "document/project_sections.h"
@@ -79,7 +80,7 @@ protected:
         view = std::make_unique<sampleToolView>(source.get());
         view->resize(kWidth, kHeight);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), tvk::test::kWaitDeadlineMs));
         view->grabFramebuffer();
         startLog = GetCapturedStdout();
         ASSERT_NE(module(), nullptr);

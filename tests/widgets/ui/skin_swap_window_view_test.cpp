@@ -7,6 +7,7 @@
 #include "state/drovane_utilities.h"
 #include "support/fake_interface_host.h"
 #include "support/picture_compare.h"
+#include "support/wait_until.h"
 #include "widgets/button.h"
 #include "widgets/listbox_panel.h"
 #include "widgets/nano_skin_swap_window.h"
@@ -73,7 +74,7 @@ protected:
         view = std::make_unique<skinSwapView>();
         view->resize(kSwapViewWidth, kSwapViewHeight);
         view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), tvk::test::kWaitDeadlineMs));
         view->grabFramebuffer();
         testing::internal::GetCapturedStdout();
         view->stopDrawing();
