@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using rigtest::pt;
@@ -96,6 +97,8 @@ TEST_F(BoneComponents, ArrowsFollowRestOrPosePickByTheirPictureAndSelectOnTop)
     EXPECT_FLOAT_EQ(root->handles[0]->opacity, 0.75f);
     const uint8_t* selectedArrow = pixelAt(-2.0f, 0.0f); // full colour once selected
     EXPECT_GT(selectedArrow[0] + selectedArrow[1] + selectedArrow[2], 500);
+    // ...yet the ground under it shows through: the art beneath a bone stays visible.
+    EXPECT_LT(std::max({selectedArrow[0], selectedArrow[1], selectedArrow[2]}), 200);
     tvk::test::componentCanvas::shot("components_bones_rest");
 
     // The posed source follows the animation.
