@@ -1,5 +1,6 @@
 #include "app/shell/data_input_window.h"
 #include "app_test_support.h"
+#include "support/picture_compare.h"
 #include "support/wait_until.h"
 
 #include <QLineEdit>
@@ -38,7 +39,7 @@ TEST(DataInputWindow, ShowsTheValueWithThreeDecimalsAndTheDescriptionAndTakesRet
     // The window's focus widget: whether the window is the active one depends on the other
     // windows on the display.
     EXPECT_EQ(dialog.focusWidget(), dialog.inputTextVal);
-    ASSERT_TRUE(tvk::test::saveScreenshotSheet("data_input_window.png", {dialog.grab().toImage()}, false));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("data_input_window", dialog.grab().toImage()));
 
     EXPECT_FALSE(runTyping(dialog, "9", Qt::Key_Escape));
     EXPECT_TRUE(runTyping(dialog, "2.5", Qt::Key_Return));

@@ -13,6 +13,7 @@
 #include "meshing_page_fixture.h"
 #include "render/components/picture_move_components.h"
 #include "state/project_state.h"
+#include "support/picture_compare.h"
 #include "support/wait_until.h"
 
 #include <QStatusBar>
@@ -113,8 +114,8 @@ TEST_F(MeshingWindows, TheTextureGridAndRegionsWindowsOpenFromTheToolsMenuAndSho
     EXPECT_EQ(list->regionsListView->item(red, 0)->text(), "wing");
 
     ASSERT_TRUE(tvk::test::framesShown(second));
-    ASSERT_TRUE(tvk::test::saveScreenshotSheet(
-        "meshing_grid_and_regions_windows.png", {gridWindow->grab().toImage(), list->grab().toImage()}, false));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("texture_grid_window", gridWindow->grab().toImage()));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("regions_list_window", list->grab().toImage()));
 }
 
 TEST_F(MeshingWindows, ARegionMovesWithItsPixelsAsOneUndoStep)

@@ -18,6 +18,7 @@
 #include "render/rig_display_module.h"
 #include "render/rig_overlay_image.h"
 #include "rig_build_fixture.h"
+#include "support/picture_compare.h"
 #include "support/wait_until.h"
 
 #include <QComboBox>
@@ -394,8 +395,7 @@ TEST_F(RigBuildLists, TheBonesToRegionsTableShowsEachBonesRegions)
     EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "Bone_1");
     EXPECT_EQ(model->data(model->index(2, 2)).toString(), "YES");
     EXPECT_EQ(model->data(model->index(0, 2)).toString(), "NO");
-    table->grab().save(
-        QString::fromStdString(tvk::test::screenshotPath("outline_rig_bones_table.png").string()));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("bones_to_regions_table_window", table->grab().toImage()));
     table->doneBtn->click();
     EXPECT_FALSE(table->isVisible());
 }

@@ -10,6 +10,7 @@
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
+#include "support/picture_compare.h"
 #include "support/wait_until.h"
 
 #include <QColorDialog>
@@ -120,6 +121,7 @@ TEST_F(PreferencesWindow, ThreePanesWhoseChangesRoundTripThroughTheSettingsFile)
         window.selectPane(pane);
         tvk::test::runQueued();
         panes.push_back(window.grab().toImage());
+        EXPECT_TRUE(tvk::test::matchesExpectedPicture(std::string("preferences_window_") + pane, panes.back()));
     }
     window.hide();
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("preferences_window.png", panes, false));

@@ -5,6 +5,7 @@
 #include "support/test_paths.h"
 
 #include <QApplication>
+#include <QStyleHints>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,6 +27,8 @@ int main(int argc, char** argv)
     QSurfaceFormat::setDefaultFormat(BaseOpenGLRenderView::pixelFormat());
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Text cursors do not blink, so a window's picture does not depend on when it is taken.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     tvk::test::useBuiltResources();
     testing::InitGoogleTest(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new FailOnAnswersLeftArmed);

@@ -16,6 +16,7 @@
 #include "support/gif_check.h"
 #include "support/wait_until.h"
 #include "video/movie_writer.h"
+#include "support/picture_compare.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -125,6 +126,7 @@ TEST_F(ExportWindow, TheChooserOpensTheWindowWhichRecordsTheClipToEachFormat)
     QStringList tabs;
     for (int i = 0; i < exporter->tabView->count(); ++i) tabs << exporter->tabView->tabText(i);
     EXPECT_EQ(tabs, (QStringList{"Images", "Sheet", "Movie", "Gif", "FBX"}));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("export_chooser", chooserShot));
 
     // Movie: frames 0 to 5, one a frame.
     setRange(0, 5);

@@ -407,7 +407,7 @@ TEST_F(GameExportWindow, TheCompositeClipsWindowOpensWhollyInsideTheViewAtAnySiz
     };
     for (const QSize size : {tool->size(), QSize(760, 520)}) {
         tool->resize(size);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view()->size() == size; }));
+        ASSERT_TRUE(tvk::test::waitUntil([&] { return view()->size() == size; }));
         EXPECT_TRUE(screen.contains(tool->frameGeometry()))
             << text(tool->frameGeometry()) << " on a screen of " << text(screen);
         ASSERT_TRUE(tvk::test::chooseFromMenu(

@@ -18,6 +18,7 @@
 #include "support/file_bytes.h"
 #include "support/wait_until.h"
 #include "tools/game_export/res_display_module.h"
+#include "support/picture_compare.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -278,7 +279,7 @@ TEST_F(ResRemeshWindow, TheSliderAndTheRegionsRemeshThePreviewWhoseReducedCharac
         else
             EXPECT_LT(partly.at(name), count) << name;
     }
-    shot(res->grab().toImage(), "res_remesh_window.png");
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("res_remesh_window", res->grab().toImage()));
 
     // FBX: the scene read back by assimp holds every clip and the reduced triangles; its
     // picture lies beside the project.
