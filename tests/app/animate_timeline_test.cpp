@@ -13,7 +13,7 @@
 #include "motors/scene/mesh_uv_swap_motor.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "window_project_fixture.h"
 
 #include <QLineEdit>
@@ -152,14 +152,14 @@ protected:
         tvk::test::showAnimatePage(*window);
         bar = window->getPlaybackView();
         ASSERT_NE(bar, nullptr);
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return bar->isVisible(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar->isVisible(); }));
         keys = window->getTimelineView()->getKnotHolderView();
         canvas = window->getRigRenderView();
     }
     int32_t now() const { return DU::getCurrentTime(); }
     void waitForFrame(int32_t frame)
     {
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             return now() == frame && bar->timeCurrentBtn->text().toInt() == frame;
         })) << now();
     }
@@ -267,12 +267,13 @@ TEST_F(AnimateWindow, PlayStopsAtTheEndWithoutRepeatAndReturnsToTheFrameItStarte
     bar->playBtn->click();
     EXPECT_TRUE(bar->isPlaying());
     EXPECT_FALSE(bar->forwardBtn->isEnabled());
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !window->getAnimClipView()->clipBtn->isEnabled(); }));
+    ASSERT_TRUE(
+        tvk::test::processEventsUntil([&] { return !window->getAnimClipView()->clipBtn->isEnabled(); }));
     EXPECT_TRUE(keys->getDisableView());
     // Range and frame entries are held off while playing; setTime moves only the slider.
     bar->timeCurrentBtn->click();
     bar->setTime(9);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !bar->isPlaying(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !bar->isPlaying(); }));
     waitForFrame(4);
     EXPECT_TRUE(bar->forwardBtn->isEnabled());
     EXPECT_FALSE(canvas->getShouldPlayback());
@@ -282,14 +283,14 @@ TEST_F(AnimateWindow, PlayStopsAtTheEndWithoutRepeatAndReturnsToTheFrameItStarte
     bar->repeatBtn->click();
     bar->playBtn->click();
     int wraps = 0, last = now();
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         wraps += now() < last;
         last = now();
         return wraps >= 1;
     }));
     EXPECT_TRUE(bar->isPlaying());
     bar->repeatBtn->click();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !bar->isPlaying(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !bar->isPlaying(); }));
     waitForFrame(4);
 
     // The menu's play and step commands reach the bar.
@@ -314,10 +315,10 @@ TEST_F(AnimateWindow, ClipsAreListedFilteredCreatedDuplicatedAndDeletedFromThePi
     EXPECT_EQ(picker->clipBtn->text(), "Walk");
 
     // The picker is held off while the canvas bakes.
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return picker->clipBtn->isEnabled(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return picker->clipBtn->isEnabled(); }));
     picker->clipBtn->click();
     AnimClipManagerWindowController* manager = delegate.getAnimClipManagerWindowController();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return manager->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return manager->isVisible(); }));
     EXPECT_EQ(manager->getAnimStrList(), (std::vector<std::string>{"Walk", "default", "run"})) << "byte order";
     manager->filterText->setText("R");
     EXPECT_EQ(manager->getAnimStrList(), std::vector<std::string>{"run"});
@@ -348,18 +349,18 @@ TEST_F(AnimateWindow, ClipsAreListedFilteredCreatedDuplicatedAndDeletedFromThePi
 
     // Deleting another clip keeps the active one; deleting the active one goes to the list's first.
     // The picker is held off while the canvas bakes.
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return picker->clipBtn->isEnabled(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return picker->clipBtn->isEnabled(); }));
     picker->clipBtn->click();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return manager->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return manager->isVisible(); }));
     manager->clipListView->setCurrentRow(3);
     answerNextAlert("OK", QString(), "Delete this animation clip?");
     manager->deleteBtn->click();
     EXPECT_FALSE(DU::hasAnimClip("run"));
     EXPECT_EQ(DU::getActiveClipName(), "default0");
     // The picker is held off while the canvas bakes.
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return picker->clipBtn->isEnabled(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return picker->clipBtn->isEnabled(); }));
     picker->clipBtn->click();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return manager->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return manager->isVisible(); }));
     manager->clipListView->setCurrentRow(2);
     ASSERT_EQ(manager->clipListView->currentItem()->text(), "default0");
     answerNextAlert("OK", QString(), "Delete this animation clip?");
@@ -373,7 +374,7 @@ TEST_F(AnimateWindow, KeyRowsFollowTheSelectedMotorAndAreRebuiltWhenItsMotorsGoA
 {
     DU::setSelectedBoneMotor(DU::getGlobalBonesMotorManager()->findMotorByName("turn"));
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return keys->getEditorViews().size() == 3; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return keys->getEditorViews().size() == 3; }));
     EXPECT_EQ(keys->addInterpolateManager(DU::getGlobalBonesMotorManager()->findMotorByName("turn")), false);
     // Curves in name order, stacked up from 20, highlighted as the selected motor's.
     EXPECT_EQ(keys->getEditorViews()[0]->getPropertyName(), "angle");
@@ -431,7 +432,7 @@ TEST(TimelineTabs, PagesComeInOrderOnlyAfterInitUIAndTheMarkerDrawsItsTriangleAn
     timeline.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&timeline, tvk::test::kWaitDeadlineMs));
     timeline.resize(800, 250);
-    EXPECT_TRUE(tvk::test::waitUntil([&] { return tabs->geometry() == QRect(0, 0, 800, 250); }))
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] { return tabs->geometry() == QRect(0, 0, 800, 250); }))
         << "the tabs are at " << tabs->x() << ", " << tabs->y() << ", " << tabs->width() << " by "
         << tabs->height();
 

@@ -16,9 +16,9 @@
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
 #include "state/project_state.h"
+#include "support/event_wait.h"
 #include "support/report_capture.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QStackedWidget>
@@ -58,7 +58,7 @@ protected:
         window = delegate.getMainWindowController();
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return DU::getProjectPath() == first; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getProjectPath() == first; }));
     }
 
     std::string first, second;
@@ -107,11 +107,11 @@ TEST_F(Delegate, StartUpShowsTheMainWindowWhichOpensTheProjectGivenBeforeIt)
 
     window = delegate.getMainWindowController();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return window->getFirstTimeRun(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->getFirstTimeRun(); }));
     EXPECT_EQ(DU::getProjectPath(), first);
     EXPECT_EQ(DU::getCharacterFilePath(), first + "/character.csf");
     // A project without a rig opens on the meshing page; the rig canvas does not draw there.
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return window->getMainTabView()->currentIndex() == 0; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->getMainTabView()->currentIndex() == 0; }));
     EXPECT_FALSE(window->getRigRenderView()->getDrawActive());
 }
 

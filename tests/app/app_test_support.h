@@ -18,8 +18,8 @@
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
 #include "support/armed_answers.h"
+#include "support/event_wait.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -91,7 +91,7 @@ inline void runQueued()
 inline testing::AssertionResult framesShown(QOpenGLWidget* canvas, int count = 2, int timeoutMs = 10000)
 {
     QSignalSpy shown(canvas, &QOpenGLWidget::frameSwapped);
-    const bool done = tvk::test::waitUntil([&] {
+    const bool done = tvk::test::processEventsUntil([&] {
         canvas->update();
         return shown.count() >= count;
     });
@@ -195,7 +195,7 @@ inline testing::AssertionResult chooseFromMenu(const std::function<void()>& open
     Chooser chooser(title);
     qApp->installEventFilter(&chooser);
     open();
-    (void)tvk::test::waitUntil([&] { return chooser.outcome != Outcome::waiting; });
+    (void)tvk::test::processEventsUntil([&] { return chooser.outcome != Outcome::waiting; });
     qApp->removeEventFilter(&chooser);
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     const std::string item = "\"" + title.toStdString() + "\"";
@@ -316,7 +316,7 @@ inline ExportMainModeViewController* openExportChooser(MainWindowController& win
 {
     if (!clickToolbarItem(window, "MAIN_APP_TOOLBAR_EXPORT_ID")) return nullptr;
     popover* chooser = window.getExportModePopover();
-    if (!tvk::test::waitUntil([&] { return chooser->isVisible(); })) return nullptr;
+    if (!tvk::test::processEventsUntil([&] { return chooser->isVisible(); })) return nullptr;
     return qobject_cast<ExportMainModeViewController*>(chooser->getContentViewController());
 }
 

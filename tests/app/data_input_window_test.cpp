@@ -1,7 +1,7 @@
 #include "app/shell/data_input_window.h"
 #include "app_test_support.h"
+#include "support/event_wait.h"
 #include "support/picture_compare.h"
-#include "support/wait_until.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -8,9 +8,9 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "support/event_wait.h"
 #include "support/region_set.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 
 #include <QImage>
 #include <QPushButton>

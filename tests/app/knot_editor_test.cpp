@@ -13,7 +13,7 @@
 #include "motors/scene/sound_motor_manager.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "window_project_fixture.h"
 
 #include <QMenu>
@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(window->createProjectFromPath(path("keys.tvkProj"), writeBarsImage()));
         buildRig();
         tvk::test::showAnimatePage(*window);
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return window->getPlaybackView()->isVisible(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->getPlaybackView()->isVisible(); }));
         keys = window->getTimelineView()->getKnotHolderView();
         canvas = window->getRigRenderView();
         // The page has emptied its rows for the new mode.
@@ -43,7 +43,7 @@ protected:
         DU::setGlobalTimeRange(0, 60);
         DU::setSelectedBoneMotor(DU::getGlobalBonesMotorManager()->findMotorByName("turn"));
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return keys->getEditorViews().size() == 3; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return keys->getEditorViews().size() == 3; }));
         // Narrow cells, so that frames 0 to 45 show.
         keys->zoom_slider->setValue(15);
         waitIdle();
@@ -54,7 +54,7 @@ protected:
     {
         // A bake asked for by a queued handler is asked for first.
         tvk::test::runQueued();
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             return !canvas->getRecomputeCache() && !canvas->isRecomputing() && !keys->getDisableView();
         }));
     }
@@ -141,7 +141,7 @@ TEST_F(KnotEditor, ADragOfChosenKeysShiftsThemByTheFramesMovedInOneUndoStepAndAR
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("key_editor_shift_preview.png", {keys->grab().toImage()}, false));
     const size_t before = undoSteps();
     mouse(QEvent::MouseButtonRelease, cellPoint("angle", 18), Qt::NoButton);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return asked->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return asked->shown; }));
     EXPECT_EQ(asked->message, "Shift Key Values by number of frames:");
     EXPECT_EQ(keyTimes("angle"), (std::vector<float>{0.0f, 18.0f}));
     EXPECT_EQ(undoSteps(), before + 1);
@@ -160,13 +160,15 @@ TEST_F(KnotEditor, ADragOfChosenKeysShiftsThemByTheFramesMovedInOneUndoStepAndAR
     waitIdle();
     keys->shiftBtn->click();
     EXPECT_EQ(frames->message, "Shift Key Values by number of frames:");
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return refused->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return refused->shown; }));
     EXPECT_EQ(keyTimes("angle"), (std::vector<float>{0.0f, 18.0f}));
     EXPECT_EQ(undoSteps(), before + 1);
 
     waitIdle();
     choose("undoMenuItem");
-    EXPECT_TRUE(tvk::test::waitUntil([&] { return keyTimes("angle") == std::vector<float>{0.0f, 15.0f}; }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] {
+        return keyTimes("angle") == std::vector<float>{0.0f, 15.0f};
+    }));
 }
 
 TEST_F(KnotEditor, ARubberBandPlacesTheRetimeMarkersWhoseDragsRescaleTheKeysAboutTheOtherEnd)
@@ -278,7 +280,7 @@ TEST_F(KnotEditor, RemovingTakesTheChosenKeysInOneStepEvenACurvesOnlyKeyAndAnEmp
     EXPECT_EQ(undoSteps(), before + 1);
     waitIdle();
     choose("undoMenuItem");
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return curve("posY")->getPoints().size() == 1u; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return curve("posY")->getPoints().size() == 1u; }));
     EXPECT_EQ(keyTimes("angle"), (std::vector<float>{0.0f, 15.0f}));
 }
 
@@ -319,7 +321,7 @@ TEST_F(KnotEditor, TheClearMenuDropsTheHighlightedMotorsRows)
     ASSERT_EQ(keys->getEditorViews().size(), 4u);
 
     keys->clear_btn->click();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return keys->clear_menu->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return keys->clear_menu->isVisible(); }));
     EXPECT_EQ(keys->clear_menu->title(), "Clear Animation Timeline");
     keys->clear_menu->actions().at(1)->trigger();
     keys->clear_menu->close();

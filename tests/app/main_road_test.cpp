@@ -47,7 +47,7 @@
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "widgets/button.h"
 
 #include <QListWidget>
@@ -135,8 +135,8 @@ protected:
         window = delegate.getMainWindowController();
         splash = delegate.getSplashScreenWindow();
         ASSERT_NE(splash, nullptr);
-        ASSERT_TRUE(
-            tvk::test::waitUntil([&] { return splash->isVisible() && splash->getView()->getModule(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil(
+            [&] { return splash->isVisible() && splash->getView()->getModule(); }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(splash, tvk::test::kWaitDeadlineMs));
         window->resize(1400, 900);
     }
@@ -161,7 +161,7 @@ protected:
     {
         clickWidget(window->getMainModeBtn());
         QWidget* popover = window->getMainModePopOverController();
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return popover->isVisible(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return popover->isVisible(); }));
         clickWidget(popover->findChild<QPushButton*>(button));
     }
     // The item of the menu bar's menu, chosen as the user does.
@@ -181,7 +181,7 @@ protected:
     void rigFrames(int count = 2)
     {
         const int target = rigBuilder()->getDrawnFrames() + count;
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return rigBuilder()->getDrawnFrames() >= target; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return rigBuilder()->getDrawnFrames() >= target; }));
     }
     QPointF rigViewAt(const b2Vec2& world) const
     {
@@ -278,24 +278,26 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
         [&] { QTest::mouseClick(splash->getView(), Qt::LeftButton, {}, QPoint(tile.x(), tile.y())); },
         "Create from Single Image Atlas"));
     CreateProjectWindowController* creator = delegate.getCreateProjectWindowController();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return creator->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return creator->isVisible(); }));
     answerNextFileDialog(QString::fromStdString(path(road + ".tvkProj")));
     clickWidget(creator->projDirBtn);
     answerNextFileDialog(QString::fromStdString(image));
     clickWidget(creator->projImgBtn);
     shot("new_project", creator->grab().toImage());
     clickWidget(creator->createBtn);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !splash->isVisible() && window->getAllowMenus(); }));
+    ASSERT_TRUE(
+        tvk::test::processEventsUntil([&] { return !splash->isVisible() && window->getAllowMenus(); }));
     EXPECT_EQ(DU::getProjectPath(), path(road + ".tvkProj"));
 
     // Meshed: Remesh Texture with the sheet's own settings.
     TextureGridRenderView* meshing = window->getTextureRenderView();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return meshing->getInitReady() && meshing->isVisible(); }));
+    ASSERT_TRUE(
+        tvk::test::processEventsUntil([&] { return meshing->getInitReady() && meshing->isVisible(); }));
     clickWidget(toolbarButton("MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID"));
     RemeshWindowController* remesher = delegate.getRemeshWindowController();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return remesher->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return remesher->isVisible(); }));
     clickWidget(remesher->okBtn);
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         return DU::getGlobalMeshGrid()->getGridEntities().size() == regions &&
                meshing->getNumRegions() == int(regions);
     }));
@@ -304,7 +306,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
 
     // The rig page, empty; Add Region brings the meshing's regions.
     ASSERT_NO_FATAL_FAILURE(choosePage("bodyPartBtn"));
-    ASSERT_TRUE(tvk::test::waitUntil(
+    ASSERT_TRUE(tvk::test::processEventsUntil(
         [&] { return DU::getMainMode() == DU::MAIN_MODE_BODY_PART && rigBuilder()->getDrawActive(); }));
     ASSERT_NO_FATAL_FAILURE(rigFrames());
     // Animate (Ctrl+3) is refused without a rig: the menu keeps marking the rig page and the
@@ -312,7 +314,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
     QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
-    ASSERT_TRUE(tvk::test::waitUntil(
+    ASSERT_TRUE(tvk::test::processEventsUntil(
         [&] { return window->statusBar()->currentMessage().startsWith("\"Animate\": Animate needs"); }));
     EXPECT_TRUE(window->getMenuItem("rigItem")->isChecked());
     EXPECT_FALSE(window->getMenuItem("animateItem")->isChecked());
@@ -320,7 +322,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
 
     clickWidget(toolbarButton("MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID"));
     AddRegionWindowController* picker = delegate.getAddRegionWindowController();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return picker->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return picker->isVisible(); }));
     ASSERT_EQ(picker->regionListView->count(), int(regions));
     EXPECT_FALSE(picker->okBtn->isEnabled()) << "nothing picked yet";
     // A click on the middle of the picture picks the region there; Ctrl+A in the list picks all.
@@ -337,10 +339,11 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     ASSERT_TRUE(tvk::test::framesShown(picker->regionRenderView));
     shot("add_region", picker->grab().toImage());
     clickWidget(picker->okBtn);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return rigBuilder()->getTriPackages()->size() == regions; }));
+    ASSERT_TRUE(
+        tvk::test::processEventsUntil([&] { return rigBuilder()->getTriPackages()->size() == regions; }));
     ASSERT_NO_FATAL_FAILURE(rigFrames());
     // The page's regions list shows them.
-    EXPECT_TRUE(tvk::test::waitUntil([&] {
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] {
         return window->getBoneRegionView()->getOutlineView()->getOutlineModel()->rowCount(QModelIndex()) ==
                int(regions);
     }));
@@ -349,8 +352,8 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     // Sync says what it did.
     answerNextAlert("Ok", QString(), "Sync and Re-create Region Meshes");
     ASSERT_TRUE(chooseMenuItem("Tools", "Sync Mesh to Rig Regions"));
-    ASSERT_TRUE(
-        tvk::test::waitUntil([&] { return window->statusBar()->currentMessage().startsWith("Synced"); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return window->statusBar()->currentMessage().startsWith("Synced"); }));
     EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
               "Synced " + std::to_string(regions) + " of " + std::to_string(regions) +
                   " regions with the meshing: 0 re-created.");
@@ -373,18 +376,18 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     clickWidget(window->getBoneWeightSegmentControl()->segmentButton(2));
     BoneWeightView* weights = window->getRigBuildModes()->getWeightView();
     ASSERT_NE(weights, nullptr);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return weights->smartWeightAllBtn->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return weights->smartWeightAllBtn->isVisible(); }));
     clickWidget(weights->smartWeightAllBtn);
     ASSERT_NO_FATAL_FAILURE(rigFrames());
     shotWindow("rigged");
 
     // Animating: the character posed on the animation page.
     ASSERT_NO_FATAL_FAILURE(choosePage("fullBodyBtn"));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY; }));
     EXPECT_TRUE(window->getMenuItem("animateItem")->isChecked());
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return settled(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return settled(); }));
     PlaybackView* bar = window->getPlaybackView();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return bar->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar->isVisible(); }));
     const auto [clipStart, clipEnd] = DU::getGlobalTimeRange();
     EXPECT_EQ(bar->timeStartBtn->text().toInt(), clipStart);
     EXPECT_EQ(bar->timeEndBtn->text().toInt(), clipEnd);
@@ -395,16 +398,16 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
         meshBone* bone = character()->getRenderCompositions().front()->getBonesMap().at("Bone_1");
         const glm::vec2 middle = 0.5f * (glm::vec2(bone->getWorldStartPt()) + glm::vec2(bone->getWorldEndPt()));
         clickOn(animation(), animationViewAt(middle));
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return DU::getSelectedBoneMotor() != nullptr; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getSelectedBoneMotor() != nullptr; }));
     };
     ASSERT_NO_FATAL_FAILURE(clickBone());
     ASSERT_EQ(DU::getSelectedBones().size(), 1u);
     EXPECT_EQ(DU::getSelectedBones().front()->getName(), "Bone_1");
     MotorEditView* motorPanel = window->getMotorEditView();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return motorPanel->installMotorBtn->isEnabled(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return motorPanel->installMotorBtn->isEnabled(); }));
     clickWidget(motorPanel->installMotorBtn);
     MotorInstallWindowController* installer = delegate.getMotorInstallWindowController();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return installer->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return installer->isVisible(); }));
     const std::vector<std::string> types = installer->getTypeNames();
     const auto fk = std::find(types.begin(), types.end(), "meshFKMotor");
     ASSERT_NE(fk, types.end());
@@ -412,7 +415,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     QListWidgetItem* fkRow = typeList->item(int(fk - types.begin()));
     typeList->scrollToItem(fkRow);
     QTest::mouseClick(typeList->viewport(), Qt::LeftButton, Qt::NoModifier, typeList->visualItemRect(fkRow).center());
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !installer->isVisible() && settled(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !installer->isVisible() && settled(); }));
     ASSERT_NO_FATAL_FAILURE(clickBone());
     meshBonesMotor* motor = DU::getSelectedBoneMotor();
     ASSERT_EQ(motor->getTypeName(), "meshFKMotor");
@@ -420,12 +423,12 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     // The clip runs 0 to 24: the end frame typed into the bar's end label.
     answerNextAlert("OK", "24", "Enter End Frame:");
     clickWidget(bar->timeEndBtn);
-    ASSERT_TRUE(tvk::test::waitUntil(
+    ASSERT_TRUE(tvk::test::processEventsUntil(
         [&] { return DU::getGlobalTimeRange().second == 24 && bar->timeEndBtn->text() == "24"; }));
 
     // Its angle keyed at frames 0 and 20 in the key rows.
     KnotEditorHolderView* keys = window->getTimelineView()->getKnotHolderView();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !keys->getEditorViews().empty(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !keys->getEditorViews().empty(); }));
     auto angleRow = [&]() -> const WinSplineKnots* {
         for (const auto& row : keys->getEditorViews())
             if (row->getPropertyName() == "angle") return row.get();
@@ -436,12 +439,12 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     for (int i = 0; i < 5; ++i)
         QTest::keyClick(keys->zoom_slider, Qt::Key_Right);
     for (const auto& [frame, value] : {std::pair{0, "0"}, std::pair{20, "50"}}) {
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return settled() && !keys->getDisableView(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return settled() && !keys->getDisableView(); }));
         clickOn(keys->gl_view, cellPoint(*keys, *angleRow(), frame));
         ASSERT_EQ(keys->getSingleValIndex(), frame);
         answerNextValuePrompt(value);
         clickWidget(keys->keyBtn);
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return settled(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return settled(); }));
     }
     auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("angle"));
     ASSERT_NE(angle, nullptr);
@@ -449,18 +452,18 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
 
     // Frame 10 picked on the rows' header.
     const QPointF header(cellPoint(*keys, *angleRow(), 10).x(), 5.0);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return settled() && !keys->getDisableView(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return settled() && !keys->getDisableView(); }));
     clickOn(keys->gl_view, header);
-    ASSERT_TRUE(tvk::test::waitUntil(
+    ASSERT_TRUE(tvk::test::processEventsUntil(
         [&] { return DU::getCurrentTime() == 10 && bar->timeCurrentBtn->text() == "10"; }));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return settled(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return settled(); }));
     ASSERT_TRUE(framesShown(animation()));
     // The bones made on the Rig page are listed on this page too.
     const RigPartsView* bonesList = window->getPartsView()->getRigPartsHolderView()->getRigPartsView();
     for (meshBone* bone : DU::getGlobalBoneComposition()->getAllBonesList())
         EXPECT_NE(bonesList->getData(bone->getName()), nullptr) << bone->getName();
     // The status bar says what the last bake did.
-    EXPECT_TRUE(tvk::test::waitUntil([&] {
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] {
         return window->statusBar()->currentMessage().startsWith("Baked frames 0 to 24 of");
     })) << window->statusBar()->currentMessage().toStdString();
     shotWindow("keyed");
@@ -477,17 +480,17 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
         MAIN_NOTIFY_FRAME_CHANGE);
     clickWidget(bar->playBtn);
     EXPECT_TRUE(bar->isPlaying());
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return played >= 3; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return played >= 3; }));
     shotWindow("playing");
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !bar->isPlaying(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !bar->isPlaying(); }));
     tvk::NotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_EQ(played, 14);
     EXPECT_EQ(last, 24);
-    ASSERT_TRUE(tvk::test::waitUntil(
+    ASSERT_TRUE(tvk::test::processEventsUntil(
         [&] { return DU::getCurrentTime() == 10 && bar->timeCurrentBtn->text() == "10"; }));
 
     // The canvas at frame 10: the head turned half way.
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return settled(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return settled(); }));
     const std::vector<float> posed = canvasPointsAt(10.0f);
     const float* rest = character()->getPoints();
     float moved = 0.0f;
@@ -497,7 +500,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
 
     // Saved from the File menu.
     ASSERT_TRUE(chooseMenuItem("File", "Save"));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !DU::getProjectChanged(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !DU::getProjectChanged(); }));
     EXPECT_TRUE(fs::exists(DU::getProjectPath() + "/character.csf"));
     EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromStdString("Saved " + DU::getProjectPath()));
     ASSERT_TRUE(chooseMenuItem("File", "Save"));
@@ -507,23 +510,23 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     // picked in the save panel.
     clickWidget(toolbarButton("MAIN_APP_TOOLBAR_EXPORT_ID"));
     auto* chooser = window->findChild<ExportMainModeViewController*>();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return chooser && chooser->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return chooser && chooser->isVisible(); }));
     clickWidget(chooser->gameEngineExportBtn);
     ExportJSONWindowController* exporter = delegate.getExportJSONWindowController();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return exporter->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return exporter->isVisible(); }));
     shot("export", exporter->grab().toImage());
     const std::string folder = path("exports/hero.final.TvkExport");
     fs::create_directories(path("exports"));
     answerNextFileDialog(QString::fromStdString(folder));
     ASSERT_TRUE(chooseFromMenu([&] { clickWidget(exporter->exportBtn); }, "Regular Export"));
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         return window->statusBar()->currentMessage().startsWith("Exported");
     })) << exporter->getLastMessage();
     for (const char* ending : {"_character_data.json", "_character_img.png", "_character_data.bytes",
                                "_character_data.tarvick_pack", "_character_data.abc", "_character_data_meta.mdata"})
         EXPECT_TRUE(fs::exists(folder + "/hero" + ending)) << ending;
     clickWidget(exporter->cancelBtn);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return settled() && DU::getCurrentTime() == 10; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return settled() && DU::getCurrentTime() == 10; }));
     ASSERT_TRUE(framesShown(animation()));
     shotWindow("exported");
 
@@ -572,14 +575,14 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
         fs::copy(tvk::test::dataPath(sample), folder, fs::copy_options::recursive);
         answerNextFileDialog(QString::fromStdString(folder));
         ASSERT_TRUE(chooseMenuItem("File", "Open…"));
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return DU::getProjectPath() == folder; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getProjectPath() == folder; }));
         if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) {
             ASSERT_NO_FATAL_FAILURE(choosePage("fullBodyBtn"));
         }
-        ASSERT_TRUE(
-            tvk::test::waitUntil([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY && settled(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil(
+            [&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY && settled(); }));
         PlaybackView* bar = window->getPlaybackView();
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return bar->isVisible(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar->isVisible(); }));
         const auto [start, end] = DU::getGlobalTimeRange();
         const meshAnimClip* clip = DU::findAnimClip(DU::getActiveClipName());
         ASSERT_NE(clip, nullptr);
@@ -600,14 +603,14 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
         QTest::keyClick(window, Qt::Key_Space, Qt::ShiftModifier);
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return bar->isPlaying(); }));
-        ASSERT_TRUE(tvk::test::waitUntil(
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar->isPlaying(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return frames.size() >= std::size_t(std::max(1, (end - start) / 2)); }));
         const QImage during = animation()->grabFramebuffer();
         shot("playing", during);
         EXPECT_NE(during, before) << "the canvas changes while playing";
         // The bar has handled the stop (icon, canvas, frame) once it says playing ended.
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return stopped; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return stopped; }));
         tvk::NotificationCenter::defaultCenter().removeObserver(this);
         EXPECT_EQ(*frames.rbegin(), end);
         EXPECT_EQ(frames.size(), std::size_t(end - start));

@@ -9,7 +9,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "state/posed_character_mesh.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "window_project_fixture.h"
 
 #include <QHelpEvent>
@@ -227,7 +227,8 @@ TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndNoneIsHeldOffAsUnbuilt)
     for (const char* name : {"viewActionsMenu", "rigActionsMenu", "animateActionsMenu", "toolActionsMenu"}) {
         QMenu* menu = window->menuBar()->findChild<QMenu*>(name);
         menu->popup(window->mapToGlobal(QPoint(40, 40)));
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return QApplication::activePopupWidget() == menu; })) << name;
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return QApplication::activePopupWidget() == menu; }))
+            << name;
         tvk::test::runQueued();
         menus.push_back(menu->grab().toImage());
         int brightest[2] = {-1, -1};
@@ -292,12 +293,13 @@ TEST_F(WindowMenus, ADisabledItemSaysWhyInItsTipAndARefusedShortcutSaysItInTheSt
     switchMode(DU::MAIN_MODE_TEXTURE);
     QMenu* edit = window->menuBar()->findChild<QMenu*>("editMenu");
     edit->popup(window->mapToGlobal(QPoint(40, 40)));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return QApplication::activePopupWidget() == edit; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return QApplication::activePopupWidget() == edit; }));
     const QPoint over = edit->actionGeometry(window->getMenuItem("deleteItem")).center();
     QHelpEvent hover(QEvent::ToolTip, over, edit->mapToGlobal(over));
     QApplication::sendEvent(edit, &hover);
-    EXPECT_TRUE(tvk::test::waitUntil([&] { return QToolTip::text() == "Delete works on the Rig page."; }))
-        << QToolTip::text().toStdString();
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] {
+        return QToolTip::text() == "Delete works on the Rig page.";
+    })) << QToolTip::text().toStdString();
     edit->hide();
 
     // Its shortcut, refused, says the same in the status bar.
@@ -314,7 +316,7 @@ TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)
     // a late resize of the canvas changes the camera's width but keeps its height.
     switchMode(DU::MAIN_MODE_TEXTURE);
     TextureGridRenderView* meshing = window->getTextureRenderView();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return meshing->getInitReady(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return meshing->getInitReady(); }));
     const float meshingHeight = meshing->getCameraHeight();
     choose("viewZoomInItem");
     EXPECT_LT(meshing->getCameraHeight(), meshingHeight);
@@ -447,7 +449,7 @@ TEST_F(WindowMenus, ARigIsTransferredOnlyFromAProjectAndOnlyOnceTheUserAgreesAnd
     // The project as it was comes back with one undo.
     ASSERT_TRUE(DU::hasUndoState(DU::UNDO_RIG));
     choose("undoMenuItem");
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return armBone() == nullptr; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return armBone() == nullptr; }));
 }
 
 } // namespace

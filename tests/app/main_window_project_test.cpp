@@ -26,9 +26,9 @@
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
+#include "support/event_wait.h"
 #include "support/picture_compare.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 #include "window_project_fixture.h"
 
 #include <QAction>
@@ -62,7 +62,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     // New Project: the dialog, a folder and the picture.
     choose("createNewDocItem");
     CreateProjectWindowController* creator = delegate.getCreateProjectWindowController();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return creator->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return creator->isVisible(); }));
     answerNextFileDialog(QString::fromStdString(project));
     creator->projDirBtn->click();
     EXPECT_FALSE(creator->createBtn->isEnabled()) << "a folder alone is not enough";
@@ -77,7 +77,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     EXPECT_TRUE(fileExists(project + "/character.png"));
     EXPECT_EQ(checkpoints(project).size(), 1u);
     EXPECT_EQ(settings->stringForKey("APPLE_RECENT_OPEN_FILE"), project);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return window->getMainTabView()->currentIndex() == 0; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->getMainTabView()->currentIndex() == 0; }));
 
     // The rig is built and saved: a second checkpoint, the file holds the motor.
     buildRig();
@@ -113,14 +113,16 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     EXPECT_FALSE(window->validateMenuItem(window->getMenuItem("undoMenuItem")));
     canvas->switchToPathEditRender(false);
     choose("undoMenuItem");
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return turnAngle() && !turnAngle()->hasKeyAtTime(10.0f); }));
+    ASSERT_TRUE(
+        tvk::test::processEventsUntil([&] { return turnAngle() && !turnAngle()->hasKeyAtTime(10.0f); }));
     EXPECT_TRUE(window->validateMenuItem(window->getMenuItem("redoMenuItem")));
     // ...but not redo.
     canvas->switchToPathEditRender(true);
     EXPECT_TRUE(window->validateMenuItem(window->getMenuItem("redoMenuItem")));
     canvas->switchToPathEditRender(false);
     choose("redoMenuItem");
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return turnAngle() && turnAngle()->hasKeyAtTime(10.0f); }));
+    ASSERT_TRUE(
+        tvk::test::processEventsUntil([&] { return turnAngle() && turnAngle()->hasKeyAtTime(10.0f); }));
     EXPECT_TRUE(window->getRigRenderView()->getDrawActive());
     EXPECT_EQ(readFileToString(project + "/character.csf"), rigged) << "nothing is written before a save";
 
@@ -134,7 +136,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     // Restore Previous lists the three; the second (the rig without the key) is restored.
     choose("restorePreviousItem");
     RestorePreviousWindowController* restorer = delegate.getRestorePreviousWindowController();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return restorer->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return restorer->isVisible(); }));
     ASSERT_EQ(restorer->changeListView->rowCount(), 3);
     EXPECT_FALSE(restorer->restoreBtn->isEnabled());
     restorer->changeListView->selectRow(1);
@@ -182,8 +184,8 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
             EXPECT_TRUE(window->getBoneRegionView()->isVisible()) << "the regions list shows on the rig page";
         } else if (mode.mode == DU::MAIN_MODE_TEXTURE) {
             EXPECT_TRUE(window->getTextureRenderView()->isVisible());
-            ASSERT_TRUE(
-                tvk::test::waitUntil([&] { return window->getTextureRenderView()->getNumRegions() == 2; }));
+            ASSERT_TRUE(tvk::test::processEventsUntil(
+                [&] { return window->getTextureRenderView()->getNumRegions() == 2; }));
         } else {
             waitForRigCanvasIdle();
         }
@@ -291,7 +293,7 @@ TEST_F(WindowProject, ACustomUndoCallbackTakesUndoAndRedo)
     EXPECT_TRUE(DU::hasUndoState(DU::UNDO_TEXTURE));
     window->clearCustomUndoRedoCallback();
     window->myUndo();
-    ASSERT_TRUE(tvk::test::waitUntil([] { return !DU::hasUndoState(DU::UNDO_TEXTURE); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([] { return !DU::hasUndoState(DU::UNDO_TEXTURE); }));
     EXPECT_EQ(calls.size(), 2u);
 }
 

@@ -2,7 +2,7 @@
 #include "app/shell/main_window_controller.h"
 #include "app_test_support.h"
 #include "state/drovane_utilities.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QApplication>
 #include <QImage>
@@ -23,7 +23,7 @@ TEST(MainWindow, ShowsTheRigCanvasClearedToTheBackground)
     tvk::test::showAnimatePage(window);
     RigRenderView* canvas = window.getRigRenderView();
     ASSERT_NE(canvas, nullptr);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getInitReady(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getInitReady(); }));
     const QImage frame = canvas->grabFramebuffer();
     DrovaneUtilities::setGLClearColor(background.r, background.g, background.b, background.a);
     DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_TEXTURE);

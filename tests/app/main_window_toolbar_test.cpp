@@ -6,7 +6,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/components/bone_render_component.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "window_project_fixture.h"
 
 #include <QAbstractButton>
@@ -106,7 +106,7 @@ TEST_F(WindowToolbar, EachPageShowsItsItemsAtTheirSizesWithTheirTips)
     // Export opens its chooser and Make Loop its menu.
     // Export is held off while the page's first bake runs, like playback.
     auto* exportBtn = itemView("MAIN_APP_TOOLBAR_EXPORT_ID")->findChild<QToolButton*>();
-    EXPECT_TRUE(tvk::test::waitUntil([&] { return exportBtn->isEnabled(); }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] { return exportBtn->isEnabled(); }));
     EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_GHOSTING_ID")->findChild<QToolButton*>()->isEnabled());
     EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_ANIM_MAKE_LOOP_ID")->findChild<QToolButton*>()->isEnabled());
 
@@ -173,7 +173,7 @@ TEST_F(WindowToolbar, TheRigPageSegmentsSetTheEditModeThePanelsAndTheItems)
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_TEST_AVAILABLE, nullptr);
     auto noWeights = tvk::test::answerNextAlert("OK");
     click(boneMode, 2);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return noWeights->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return noWeights->shown; }));
     EXPECT_EQ(noWeights->message, "No Bone Weighting");
     EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit}));
     EXPECT_EQ(DU::getBoneEditMode(), 3);
@@ -203,19 +203,20 @@ TEST_F(WindowToolbar, TheRigPageControlsWorkRightAfterAnUndoOrAPageSwitch)
                canvas->getBoneRenders().front()->getBone() == rig->getRootBone() &&
                canvas->getTriPackages()->front().package == rig->getTriPackages().front();
     };
-    ASSERT_TRUE(tvk::test::waitUntil(showsTheRig));
+    ASSERT_TRUE(tvk::test::processEventsUntil(showsTheRig));
     const auto undo = [&] {
         DU::pushUndoState(DU::undoContextOfMode(DU::getMainMode()), false, true);
         window->myUndo();
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return DU::getUndoStates()[DU::getMainMode()].empty(); }));
+        ASSERT_TRUE(
+            tvk::test::processEventsUntil([&] { return DU::getUndoStates()[DU::getMainMode()].empty(); }));
     };
 
     // Weighting is offered once a bone is picked.
     click(window->getBoneModeSegmentControl(), 1);
     EXPECT_FALSE(window->getBoneEditSegmentControl()->isEnabledForSegment(2));
     canvas->delaySelectBone(DU::getGlobalBoneComposition()->getRootBone(), true);
-    EXPECT_TRUE(
-        tvk::test::waitUntil([&] { return window->getBoneEditSegmentControl()->isEnabledForSegment(2); }));
+    EXPECT_TRUE(tvk::test::processEventsUntil(
+        [&] { return window->getBoneEditSegmentControl()->isEnabledForSegment(2); }));
     click(window->getBoneEditSegmentControl(), 2);
     EXPECT_EQ(canvas->getBoneSubmode(), BoneRenderView::kWeightBones);
     undo();
@@ -224,13 +225,13 @@ TEST_F(WindowToolbar, TheRigPageControlsWorkRightAfterAnUndoOrAPageSwitch)
     EXPECT_FALSE(window->getBoneEditSegmentControl()->isEnabledForSegment(2));
     EXPECT_EQ(canvas->getBoneSubmode(), BoneRenderView::kEditBones);
     EXPECT_EQ(DU::getBoneEditMode(), BoneRenderView::kBoneRigMode);
-    EXPECT_TRUE(tvk::test::waitUntil(showsTheRig));
+    EXPECT_TRUE(tvk::test::processEventsUntil(showsTheRig));
 
     click(window->getBoneModeSegmentControl(), 0);
     undo();
     EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit, kBoneTransform, kAddRegion}));
     EXPECT_EQ(DU::getBoneEditMode(), BoneRenderView::kRegionRigMode);
-    EXPECT_TRUE(tvk::test::waitUntil(showsTheRig));
+    EXPECT_TRUE(tvk::test::processEventsUntil(showsTheRig));
 
     // An undo on the animation page replaces the rig while the rig page is away.
     click(window->getBoneModeSegmentControl(), 1);
@@ -239,14 +240,14 @@ TEST_F(WindowToolbar, TheRigPageControlsWorkRightAfterAnUndoOrAPageSwitch)
     switchMode(DU::MAIN_MODE_BODY_PART);
     EXPECT_EQ(window->getBoneModeSegmentControl()->selectedSegment(), 0);
     EXPECT_EQ(DU::getBoneEditMode(), BoneRenderView::kRegionRigMode);
-    EXPECT_TRUE(tvk::test::waitUntil(showsTheRig));
+    EXPECT_TRUE(tvk::test::processEventsUntil(showsTheRig));
 }
 
 TEST_F(WindowToolbar, TheModePopoverSwitchesPagesAndOffersAnimationOnlyWithARig)
 {
     MainModePopOverViewController* choices = window->getMainModePopOverController();
     QTest::mouseClick(window->getMainModeBtn(), Qt::LeftButton);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return window->getMainModePopover()->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->getMainModePopover()->isVisible(); }));
     EXPECT_FALSE(choices->getFullBodyBtn()->isEnabled()) << "no rig";
     QImage popover = window->getMainModePopover()->grab().toImage();
 
@@ -260,17 +261,17 @@ TEST_F(WindowToolbar, TheModePopoverSwitchesPagesAndOffersAnimationOnlyWithARig)
 
     buildRig();
     QTest::mouseClick(window->getMainModeBtn(), Qt::LeftButton);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return window->getMainModePopover()->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->getMainModePopover()->isVisible(); }));
     EXPECT_TRUE(choices->getFullBodyBtn()->isEnabled());
     QTest::mouseClick(choices->getFullBodyBtn(), Qt::LeftButton);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY; }));
     EXPECT_EQ(window->getMainTabView()->currentIndex(), 2);
     EXPECT_EQ(window->getMainModeBtn()->text(), "Animate");
     EXPECT_TRUE(window->getMenuItem("animateItem")->isChecked());
 
     // Inert while a path is edited.
     RigRenderView* canvas = window->getRigRenderView();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getPoseAnimRender() != nullptr; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getPoseAnimRender() != nullptr; }));
     if (canvas->setRigMode(104)) {
         QTest::mouseClick(window->getMainModeBtn(), Qt::LeftButton);
         tvk::test::runQueued();
@@ -282,7 +283,7 @@ TEST_F(WindowToolbar, TheModePopoverSwitchesPagesAndOffersAnimationOnlyWithARig)
     DU::setGlobalTimeRange(3, 20);
     DU::setCurrentTime(9);
     window->myModeMeshing();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return DU::getMainMode() == DU::MAIN_MODE_TEXTURE; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getMainMode() == DU::MAIN_MODE_TEXTURE; }));
     EXPECT_EQ(DU::getCurrentTime(), 3);
     EXPECT_EQ(window->getMainModeBtn()->text(), "Meshing");
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("main_mode_popover.png", {popover}, false));
@@ -294,10 +295,10 @@ TEST_F(WindowToolbar, PlayingHoldsOffThePanelsAndButtonsThatWouldChangeIt)
     switchMode(DU::MAIN_MODE_FULL_BODY);
     tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
     centre.postNotificationName(MAIN_NOTIFY_ANIM_START_PLAYING, nullptr);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !window->getMainModeBtn()->isEnabled(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !window->getMainModeBtn()->isEnabled(); }));
     EXPECT_TRUE(window->getMotorEditHolderView()->getTabView()->isHidden());
     centre.postNotificationName(MAIN_NOTIFY_ANIM_END_PLAYING, nullptr);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return window->getMainModeBtn()->isEnabled(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->getMainModeBtn()->isEnabled(); }));
     EXPECT_FALSE(window->getMotorEditHolderView()->getTabView()->isHidden());
     EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_EXPORT_ID")->findChild<QToolButton*>()->isEnabled());
     EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_GHOSTING_ID")->findChild<QToolButton*>()->isEnabled());

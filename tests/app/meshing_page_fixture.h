@@ -32,8 +32,8 @@
 #include "state/hot_keys.h"
 #include "state/project_state.h"
 #include "state/texture_grid_selection.h"
+#include "support/event_wait.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 #include "window_project_fixture.h"
 #include <QMimeData>
 #include <QMouseEvent>
@@ -62,7 +62,7 @@ protected:
 
         ASSERT_TRUE(window->createProjectFromPath(path("bars.tvkProj"), writeBarsImage()));
         // The wireframes shown before the project's picture is loaded are the previous grid's.
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             return canvas->getInitReady() && canvas->getDrawActive() && !canvas->getShouldRefreshTexture() &&
                    canvas->getMeshTextureFilename() == "character.png" && canvas->getNumRegions() == 2;
         }));
@@ -135,7 +135,7 @@ protected:
     }
     void waitForShownSelection()
     {
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             std::vector<int> shown = AppSideUtil::getSelectedTextureRegions();
             std::sort(shown.begin(), shown.end());
             return shown == table->selectedRowIndexes();

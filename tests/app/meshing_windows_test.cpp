@@ -13,8 +13,8 @@
 #include "meshing_page_fixture.h"
 #include "render/components/picture_move_components.h"
 #include "state/project_state.h"
+#include "support/event_wait.h"
 #include "support/picture_compare.h"
-#include "support/wait_until.h"
 
 #include <QStatusBar>
 #include <QTableWidget>
@@ -86,7 +86,8 @@ TEST_F(MeshingWindows, TheTextureGridAndRegionsWindowsOpenFromTheToolsMenuAndSho
     ASSERT_NE(gridWindow, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(gridWindow, tvk::test::kWaitDeadlineMs));
     TextureGridRenderView* second = gridWindow->getRenderView();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return second->getInitReady() && second->getNumRegions() == 2; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return second->getInitReady() && second->getNumRegions() == 2; }));
     EXPECT_EQ(second->size(), QSize(512, 512));
     EXPECT_LE(gridWindow->width(), 512);
 
@@ -141,8 +142,8 @@ TEST_F(MeshingWindows, ARegionMovesWithItsPixelsAsOneUndoStep)
 
     // Down by an eighth of the picture: 8 pixels.
     drag(0.5f, 0.75f, 0.5f, 0.625f);
-    ASSERT_TRUE(
-        tvk::test::waitUntil([&] { return canvas->getMeshMode() == TextureGridRenderView::kSelect; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return canvas->getMeshMode() == TextureGridRenderView::kSelect; }));
     EXPECT_EQ(undoSteps(), steps + 1);
     const std::string after = picturePath();
     EXPECT_NE(after, before) << "the moved pixels are a new picture of the project";
@@ -167,13 +168,13 @@ TEST_F(MeshingWindows, ARegionMovesWithItsPixelsAsOneUndoStep)
     choose("toolActionsMoveRegionPicture");
     ASSERT_EQ(canvas->getMeshMode(), TextureGridRenderView::kMovePicture);
     drag(0.05f, 0.05f, 0.2f, 0.2f);
-    ASSERT_TRUE(
-        tvk::test::waitUntil([&] { return canvas->getMeshMode() == TextureGridRenderView::kSelect; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return canvas->getMeshMode() == TextureGridRenderView::kSelect; }));
     EXPECT_EQ(picturePath(), after);
     EXPECT_EQ(undoSteps(), steps + 1);
 
     window->myUndo();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return picturePath() == before; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return picturePath() == before; }));
     const auto [lowUndone, highUndone] = grid().getGridEntities()[std::size_t(red)].computePackageBoundingBox(grid());
     EXPECT_NEAR(lowUndone.y, lowBefore.y, 1e-5f);
 }
@@ -205,7 +206,7 @@ TEST_F(MeshingWindows, ASwappedPictureHasItsRegionsFoundAgainKeepingTheRigOfThos
     auto offered = tvk::test::answerNextAlert("Yes");
     RemeshWindowController* sheet = delegate.getRemeshWindowController();
     ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(picture, Qt::LeftButton); }, "Import Single Image"));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return sheet->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return sheet->isVisible(); }));
     EXPECT_EQ(offered->message, "Remesh because you just imported a new texture image?");
     EXPECT_TRUE(fileExists(AppSideUtil::getReferenceGridImagePath())) << "the old picture is kept to match against";
     EXPECT_TRUE(AppSideUtil::hasPendingRegionMatches());
@@ -216,7 +217,7 @@ TEST_F(MeshingWindows, ASwappedPictureHasItsRegionsFoundAgainKeepingTheRigOfThos
     sheet->yResTextField->setText("32");
     QTest::mouseClick(sheet->okBtn, Qt::LeftButton);
     tvk::test::runQueued();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getNumRegions() == 3; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getNumRegions() == 3; }));
     EXPECT_TRUE(synced->shown) << "the rig is offered to follow";
     EXPECT_FALSE(AppSideUtil::hasPendingRegionMatches());
 
@@ -278,7 +279,7 @@ TEST_F(MeshingWindows, AnAtlasSheetNamesTheRegionsFromTheToolsMenuAndAfterARemes
     frame();
     shot("meshing_regions_named_from_sheet.png");
     window->myUndo();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return regionNames()[std::size_t(red)] == "red"; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return regionNames()[std::size_t(red)] == "red"; }));
 
     // A remesh with the project's layer layout names the new regions after its frames and
     // offers the rig to follow; the layout is then the project's PSD source.
@@ -288,13 +289,13 @@ TEST_F(MeshingWindows, AnAtlasSheetNamesTheRegionsFromTheToolsMenuAndAfterARemes
     RemeshWindowController* remeshSheet = delegate.getRemeshWindowController();
     const auto remeshFromToolbar = [&] {
         QTest::mouseClick(remesh, Qt::LeftButton);
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return remeshSheet->isVisible(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return remeshSheet->isVisible(); }));
         remeshSheet->xResTextField->setText("40");
         remeshSheet->yResTextField->setText("40");
         QTest::mouseClick(remeshSheet->okBtn, Qt::LeftButton);
         tvk::test::runQueued();
-        ASSERT_TRUE(
-            tvk::test::waitUntil([&] { return grid().getResX() == 40 && canvas->getNumRegions() == 2; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil(
+            [&] { return grid().getResX() == 40 && canvas->getNumRegions() == 2; }));
     };
     DU::setPSDSourcePath("");
     const std::string layout = DU::getPsdLayoutDataPath(false);

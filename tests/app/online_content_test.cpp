@@ -6,8 +6,8 @@
 #include "foundation/image_file.h"
 #include "platform/user_defaults.h"
 #include "platform/version.h"
+#include "support/event_wait.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -107,7 +107,8 @@ TEST_F(OnlineContent, FetchesWaitOnlyOffTheMainThreadForABoundedTimeAndSize)
             "http://127.0.0.1:" + std::to_string(silent.serverPort()) + "/x.png", 300ms, 1000);
     });
     // The server's side of the connection needs the main thread's events.
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return pending.wait_for(0ms) == std::future_status::ready; }));
+    ASSERT_TRUE(
+        tvk::test::processEventsUntil([&] { return pending.wait_for(0ms) == std::future_status::ready; }));
     const onlineContent::fetchResult silence = pending.get();
     EXPECT_FALSE(silence.ok);
     EXPECT_NE(silence.error.find("no answer within 300 ms"), std::string::npos) << silence.error;
@@ -178,12 +179,12 @@ TEST_F(OnlineContent, ThePublishedVersionCountsAsNewWhenItDiffersByteForByte)
     write("mac_version.json", std::string(R"({"version":")") + tvk::versionString() + "-next\"}");
     std::optional<bool> answer;
     checkOnlineVersion([&](bool differs) { answer = differs; });
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(*answer);
     write("mac_version.json", std::string(R"({"version":")") + tvk::versionString() + "\"}");
     answer.reset();
     checkOnlineVersion([&](bool differs) { answer = differs; });
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
 }
 

@@ -1,6 +1,6 @@
 #include "app/shell/outline_cells.h"
 #include "app_test_support.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

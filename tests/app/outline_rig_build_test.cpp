@@ -18,8 +18,8 @@
 #include "render/rig_display_module.h"
 #include "render/rig_overlay_image.h"
 #include "rig_build_fixture.h"
+#include "support/event_wait.h"
 #include "support/picture_compare.h"
-#include "support/wait_until.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -183,7 +183,7 @@ TEST_F(RigBuildLists, GlobalScaleTakesOnlyAFactorAboveZero)
         auto refusal = answerNextAlert("OK", {}, "Invalid Scale");
         answerNextAlert("OK", typed);
         regionsView->getGlobalScaleButton()->click();
-        EXPECT_TRUE(tvk::test::waitUntil([&] { return refusal->shown; })) << typed;
+        EXPECT_TRUE(tvk::test::processEventsUntil([&] { return refusal->shown; })) << typed;
         frames();
         EXPECT_FLOAT_EQ(size(), before) << typed;
     }
@@ -208,14 +208,14 @@ TEST_F(RigBuildLists, TheTransformDialogPlacesTheSelectedRegion)
     EXPECT_FALSE(dialog->isVisible()) << "nothing selected, nothing shown";
     clickRegionRow(1);
     regionsView->getTransformButton()->click();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return dialog->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return dialog->isVisible(); }));
     meshTriPackage* target = canvas->getTargetPackage();
     EXPECT_EQ(dialog->posX_Text->text().toFloat(), target->getTranslate().x);
     dialog->angle_Text->setText("90");
     dialog->scaleY_Text->setText("two");
     auto refusal = answerNextAlert("OK", {}, "Invalid Transform");
     dialog->okBtn->click();
-    EXPECT_TRUE(tvk::test::waitUntil([&] { return refusal->shown; }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] { return refusal->shown; }));
     EXPECT_TRUE(dialog->isVisible());
     dialog->scaleY_Text->setText("1.5");
     const size_t undos = undoCount();
@@ -386,7 +386,7 @@ TEST_F(RigBuildLists, TheBonesToRegionsTableShowsEachBonesRegions)
     RigBonesDebugWindowController* table = RigBonesDebugWindowController::fromApplication();
     ASSERT_NE(table, nullptr);
     window->getMenuItem("rigBonesDebugItem")->trigger();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return table->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return table->isVisible(); }));
     table->resyncData();
     QAbstractItemModel* model = table->debugGrid->model();
     ASSERT_EQ(model->columnCount(), 3) << "Regions, Bone_0, Bone_1, once each after two rebuilds";
@@ -419,7 +419,7 @@ TEST_F(RigBuildLists, TheOverlayImageIsPlacedOverTheRig)
     DU::setRigOverlayTransform(2.0f, -1.0f, 1.0f, 1.0f, 0.5f);
     answerNextFileDialog(QString::fromStdString(picture("wide.png", 400, 200)));
     overlay->requestImage();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return overlay->getEntity() != nullptr; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return overlay->getEntity() != nullptr; }));
     frames();
     EXPECT_FLOAT_EQ(overlay->getBaseWidth(), 40.0f);
     EXPECT_FLOAT_EQ(overlay->getBaseHeight(), 20.0f);

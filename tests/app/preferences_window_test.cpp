@@ -10,8 +10,8 @@
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
+#include "support/event_wait.h"
 #include "support/picture_compare.h"
-#include "support/wait_until.h"
 
 #include <QColorDialog>
 #include <QComboBox>

@@ -18,8 +18,8 @@
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
 #include "state/drovane_utilities.h"
+#include "support/event_wait.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QImage>
@@ -113,7 +113,7 @@ protected:
     static QImage waitForCharacter(RigRenderView& canvas)
     {
         QImage frame;
-        (void)tvk::test::waitUntil([&] {
+        (void)tvk::test::processEventsUntil([&] {
             frame = canvas.grabFramebuffer();
             return findColour(frame, Qt::red).count > 0 && findColour(frame, Qt::blue).count > 0;
         });
@@ -203,7 +203,7 @@ TEST_F(ProjectCharacter, StartingOnAProjectFolderShowsItsCharacterInTheMainWindo
     delegate.applicationDidFinishLaunching();
     MainWindowController& window = *delegate.getMainWindowController();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return getProjectPath() == dir.string(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return getProjectPath() == dir.string(); }));
     tvk::test::showAnimatePage(window);
     const QImage frame = waitForCharacter(*window.getRigRenderView());
     EXPECT_EQ(getProjectPath(), dir.string());
@@ -211,7 +211,7 @@ TEST_F(ProjectCharacter, StartingOnAProjectFolderShowsItsCharacterInTheMainWindo
     EXPECT_GT(findColour(frame, Qt::blue).count, 0);
 
     // The window as the user sees it once the first bake is over.
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !window.getProgressIndicatorShown(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !window.getProgressIndicatorShown(); }));
     const QImage shot = window.grab().toImage();
     ASSERT_TRUE(shot.save(QString::fromStdString(tvk::test::screenshotPath("main_window.png").string())));
     EXPECT_GT(findColour(shot, Qt::red).count, 0) << "the canvas shows in the window";

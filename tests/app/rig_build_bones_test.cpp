@@ -9,7 +9,7 @@
 #include "render/render_general_triangles_entity.h"
 #include "render/render_pose_mesh_entity.h"
 #include "rig_build_fixture.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QPushButton>
 #include <QSlider>
@@ -154,7 +154,7 @@ TEST_F(RigBones, AChainOfBonesIsLaidAlongADrawnCurve)
     };
     auto asked = answerNextAlert("OK", "3", "Create Chain of Bones");
     drawCurve();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return asked->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return asked->shown; }));
     frames();
     EXPECT_EQ(asked->informativeText, "How many bones to create:");
     ASSERT_EQ(boneNames(), (std::vector<std::string>{"Bone_0", "Bone_1", "Bone_2", "Bone_3"}));
@@ -173,7 +173,7 @@ TEST_F(RigBones, AChainOfBonesIsLaidAlongADrawnCurve)
     for (const char* typed : {"0", "many"}) {
         auto again = answerNextAlert("OK", typed, "Create Chain of Bones");
         drawCurve();
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return again->shown; })) << typed;
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return again->shown; })) << typed;
         frames();
         EXPECT_EQ(boneNames().size(), 4u) << typed;
     }
@@ -181,7 +181,7 @@ TEST_F(RigBones, AChainOfBonesIsLaidAlongADrawnCurve)
     auto again = answerNextAlert("OK", "100000", "Create Chain of Bones");
     auto refused = answerNextAlert("OK", QString(), "Too Many Bones");
     drawCurve();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return refused->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return refused->shown; }));
     frames();
     EXPECT_EQ(boneNames().size(), 4u);
 }
@@ -197,13 +197,13 @@ TEST_F(RigBones, WeightsArePaintedShownAndChangedByThePanel)
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->getMode(), BoneWeightView::kManual);
     // Shown, the outline takes the panel's top quarter, the controls the rest.
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         return panel->isVisible() &&
                std::abs(panel->splitView->sizes().front() - panel->height() / 4) <= panel->splitView->handleWidth();
     }));
     click(b2Vec2(-8, 0), Qt::ShiftModifier);
     ASSERT_EQ(canvas->getSelectedBone(), bone("Bone_0"));
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         return !panel->outlineView->selectedItems().isEmpty() &&
                panel->outlineView->selectedItems().front()->text(1) == "Bone_0";
     }));
@@ -304,7 +304,7 @@ TEST_F(RigBones, WeightsArePaintedShownAndChangedByThePanel)
     EXPECT_EQ(confirmed->informativeText, "Auto assign regions for all bones?");
     EXPECT_EQ(meshBoneUtil::getBoneTriPackages(&rig(), bone("Bone_0")), std::vector<meshTriPackage*>{&package(0)});
     EXPECT_EQ(meshBoneUtil::getBoneTriPackages(&rig(), bone("Bone_1")), std::vector<meshTriPackage*>{&package(1)});
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return panel->affectedBtn->text() == "Some"; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return panel->affectedBtn->text() == "Some"; }));
     EXPECT_EQ(canvas->updateRigDisplayModuleData(), "Bone_0 has regions:\n" + package(0).getName());
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("rig_build_weight_panel.png", {panel->grab().toImage()}, false));
 }
@@ -389,14 +389,14 @@ TEST_F(RigBones, BonesAreReparentedByARightDragAndTestPosed)
     press(b2Vec2(0.5f, 1), Qt::ShiftModifier, Qt::RightButton);
     dragTo(b2Vec2(-11.5f, 1), Qt::ShiftModifier);
     release(Qt::ShiftModifier);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return cancelled->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return cancelled->shown; }));
     EXPECT_EQ(bone("Bone_2")->getParent(), bone("Bone_1"));
 
     auto confirmed = answerNextAlert("OK", QString(), "Re-parent Bones?");
     press(b2Vec2(0.5f, 1), Qt::ShiftModifier, Qt::RightButton);
     dragTo(b2Vec2(-11.5f, 1), Qt::ShiftModifier);
     release(Qt::ShiftModifier);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return confirmed->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return confirmed->shown; }));
     frames();
     EXPECT_EQ(confirmed->informativeText, "Are you sure you want to re-parent to the new bone? This will remove all "
                                           "motors associated with the current bone.");
@@ -406,7 +406,7 @@ TEST_F(RigBones, BonesAreReparentedByARightDragAndTestPosed)
     // Test posing shows the character posed by the bones; with nothing weighted it says so.
     auto warned = answerNextAlert("OK", QString(), "No Bone Weighting");
     modes->setBoneEditMode(BoneRenderView::kTestRigMode);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return warned->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return warned->shown; }));
     EXPECT_EQ(warned->informativeText, "No region is weighted to a bone yet, so the posed character has nothing to show. On the Rig page choose "
               "Bone, then Weight, and weight the regions to the bones (Smart weights them all at once).");
     ASSERT_NE(canvas->getPoseTestRender(), nullptr);

@@ -16,7 +16,7 @@
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -45,7 +45,7 @@ protected:
         delegate.applicationDidFinishLaunching();
         window = delegate.getMainWindowController();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return window->getFirstTimeRun(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->getFirstTimeRun(); }));
         const std::string image = path("bars.png");
         ASSERT_TRUE(writeBarsImage(image));
         ASSERT_TRUE(window->createProjectFromPath(path("rig.tvkProj"), image));
@@ -54,7 +54,7 @@ protected:
         DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_BODY_PART);
         window->focusSplitView();
         canvas = window->getBoneRenderView();
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getDrawnFrames() > 2; }))
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getDrawnFrames() > 2; }))
             << canvas->isVisible() << canvas->getInitReady() << canvas->getDrawActive() << canvas->width();
     }
     void TearDown() override
@@ -71,7 +71,7 @@ protected:
     void frames(int count = 2)
     {
         const int target = canvas->getDrawnFrames() + count;
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getDrawnFrames() >= target; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getDrawnFrames() >= target; }));
     }
     // Drops the picture's two bars side by side: each is about 14.5 by 4.4, with a gap of 1.4.
     void placeBothBars()

@@ -11,8 +11,8 @@
 #include "model/mesh_render_bone_composition.h"
 #include "render/render_pose_mesh_entity.h"
 #include "state/drovane_utilities.h"
+#include "support/event_wait.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -57,7 +57,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
         canvas = window->getRigRenderView();
         // The character asks for its bake before the next frame starts it.
-        ASSERT_TRUE(tvk::test::waitUntil(
+        ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return character() && !canvas->getRecomputeCache() && !canvas->isRecomputing(); }));
         // Its last progress report is queued: delivered now, not to a test's listener.
         QCoreApplication::sendPostedEvents();
@@ -76,7 +76,7 @@ protected:
     // panels held during the bake are back).
     void drawUntilBaked()
     {
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             drawFrame();
             return !canvas->isRecomputing() && !canvas->getRecomputeCache();
         })) << "still baking";

@@ -4,8 +4,8 @@
 #include "app_test_support.h"
 #include "render/imgui_manager.h"
 #include "state/drovane_utilities.h"
+#include "support/event_wait.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 
 #include <QImage>
 #include <QTest>
@@ -46,7 +46,7 @@ TEST(RigCanvasImGui, AToolWindowShowsOverTheCanvasAndGoesWithoutATrace)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
     tvk::test::showAnimatePage(window);
     RigRenderView* canvas = window.getRigRenderView();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getInitReady(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getInitReady(); }));
     canvas->stopDrawing();
     const QImage plain = canvas->grabFramebuffer();
 

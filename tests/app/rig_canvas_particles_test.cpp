@@ -12,8 +12,8 @@
 #include "render/render_pose_mesh_entity.h"
 #include "state/drovane_side_files.h"
 #include "state/drovane_utilities.h"
+#include "support/event_wait.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 #include "window_project_fixture.h"
 
 #include <QImage>
@@ -130,9 +130,9 @@ TEST_F(WindowProject, OpenedParticleCachesAreDrawnOnTheRigCanvasInTheirRegionsLa
 
     resizeWindow(1200, 760);
     choose("animateItem");
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY; }));
     waitForRigCanvasIdle();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !reread->getParticleCache().frames.empty(); }))
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !reread->getParticleCache().frames.empty(); }))
         << "the mode switch asks the canvas to read the clip's particle cache";
     const auto& loaded = reread->getParticleCache().frames;
     ASSERT_EQ(loaded.size(), baked.frames.size());
@@ -158,7 +158,7 @@ TEST_F(WindowProject, OpenedParticleCachesAreDrawnOnTheRigCanvasInTheirRegionsLa
     };
     const QColor green(0, 255, 0), red(255, 0, 0), blue(0, 0, 255);
     QImage frame;
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         frame = canvas->grabFramebuffer();
         return near(pixelAt(frame, empty), green);
     })) << "the particle in empty space is drawn: "

@@ -28,8 +28,8 @@
 #include "render/render_pose_mesh_entity.h"
 #include "rig_canvas_fixture.h"
 #include "state/drovane_utilities.h"
+#include "support/event_wait.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QImage>
@@ -281,11 +281,11 @@ TEST_F(RigCanvasCharacter, ALongBakeLeavesTheWindowDrawingAndShowsItsProgress)
     QObject::connect(canvas, &RigRenderView::progressValueChanged, [&](float value) { progress.push_back(value); });
     recomputeLog log;
     canvas->setRecomputeCache(true);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->isRecomputing(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->isRecomputing(); }));
     const uint32_t ticks = canvas->getDisplayTickCount();
     bool drewWhileBaking = false, shownWhileBaking = false, previewWhileBaking = false;
     ASSERT_TRUE(
-        tvk::test::waitUntil([&] {
+        tvk::test::processEventsUntil([&] {
             drewWhileBaking = drewWhileBaking || (canvas->isRecomputing() && canvas->getDisplayTickCount() > ticks + 3);
             if (!shownWhileBaking && canvas->isRecomputing() && window->getProgressIndicatorShown()) {
                 shownWhileBaking = true;
@@ -513,7 +513,7 @@ TEST_F(RigCanvasCharacter, AnUnweightedCharacterIsReportedOutsideTheFrame)
     });
     probe.start(1);
     canvas->tryInstantCreatePose();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return answered->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return answered->shown; }));
     EXPECT_EQ(answered->message, "No Bone Weighting");
     EXPECT_EQ(answered->informativeText,
               "No region is weighted to a bone yet, so the posed character has nothing to show. On the Rig page choose "

@@ -13,8 +13,8 @@
 #include "render/texture_object.h"
 #include "scene/basic_game_process_interface.h"
 #include "state/drovane_utilities.h"
+#include "support/event_wait.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QImage>
@@ -100,7 +100,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
         tvk::test::showAnimatePage(window);
         canvas = window.getRigRenderView();
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getInitReady(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getInitReady(); }));
     }
     void TearDown() override
     {
@@ -131,17 +131,18 @@ TEST_F(RigCanvas, FramesAdvanceAndADeferredTaskRunsOnceAfterTheFramesOtherSteps)
     auto* object = new loggingObject(log);
     canvas->getGame()->addGameProcessObject("ui", object);
     const uint32_t ticksBefore = canvas->getDisplayTickCount();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getDisplayTickCount() >= ticksBefore + 5; }));
+    ASSERT_TRUE(
+        tvk::test::processEventsUntil([&] { return canvas->getDisplayTickCount() >= ticksBefore + 5; }));
 
     log.clear();
     canvas->getRunTasks()->append([&] { log.push_back("task"); });
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return log.size() >= 3; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return log.size() >= 3; }));
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0], "scene");
     EXPECT_EQ(log[1], "task");
     // Each drawn frame runs the list: three more frames would have run it again.
     const uint32_t ranBy = canvas->getDisplayTickCount();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getDisplayTickCount() >= ranBy + 3; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getDisplayTickCount() >= ranBy + 3; }));
     EXPECT_EQ(std::count(log.begin(), log.end(), "task"), 1);
     object->markedForRemoval = true;
 }
@@ -310,7 +311,7 @@ TEST_F(RigCanvas, TheOriginIsInTheMiddleAndResizingKeepsTheCameraHeight)
     const auto cameraFitsCanvas = [&] {
         return std::abs(canvas->getCameraWidth() - float(canvas->width()) / float(canvas->height()) * 30.0f) < 1e-3f;
     };
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->size() != before && cameraFitsCanvas(); }))
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->size() != before && cameraFitsCanvas(); }))
         << "camera " << canvas->getCameraWidth() << " wide over a canvas of " << canvas->width() << " by "
         << canvas->height();
     EXPECT_FLOAT_EQ(canvas->getCameraHeight(), 30.0f);

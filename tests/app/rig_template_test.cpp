@@ -16,8 +16,8 @@
 #include "render/components/rig_bone_sizer.h"
 #include "render/render_manager.h"
 #include "rig_build_fixture.h"
+#include "support/event_wait.h"
 #include "support/picture_compare.h"
-#include "support/wait_until.h"
 #include "widgets/button.h"
 #include "widgets/label.h"
 #include "widgets/listbox.h"
@@ -55,7 +55,7 @@ protected:
         bonesView->getRigTemplateButton()->click();
         templates = bonesView->getRigTemplateController();
         ASSERT_NE(templates, nullptr);
-        ASSERT_TRUE(tvk::test::waitUntil(
+        ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return templates->isVisible() && view()->isActive() && module() && module()->screen; }));
         viewFrame();
     }
@@ -151,7 +151,7 @@ protected:
     {
         answerNextFileDialog(QString::fromStdString(file));
         clickWidget(module()->loadButton);
-        ASSERT_TRUE(tvk::test::waitUntil(
+        ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return module()->importTemplate && module()->importTemplate->getRoot(); }));
         viewFrame();
     }
@@ -227,7 +227,7 @@ TEST_F(RigTemplateTool, PartsAreDefinedOverTheRigAndExported)
     const std::string file = path("parts.tvkRig");
     answerNextFileDialog(QString::fromStdString(file));
     clickWidget(module()->exportButton);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return std::filesystem::exists(file); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return std::filesystem::exists(file); }));
     meshBoneTemplate read(nullptr);
     ASSERT_TRUE(read.readFile(file));
     EXPECT_EQ(read.getBoneBodyMap(),
@@ -245,7 +245,7 @@ TEST_F(RigTemplateTool, PartsAreDefinedOverTheRigAndExported)
     loadThroughPanel(file);
     EXPECT_EQ(partNames(module()->importParts), (std::vector<std::string>{"Body*", "Leg"}));
     clickWidget(module()->importButton);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !templates->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !templates->isVisible(); }));
     frames();
     EXPECT_EQ(rig().getAllBoneNames(), (std::vector<std::string>{"Bone_0", "Bone_1"}));
 }
@@ -315,7 +315,7 @@ TEST_F(RigTemplateTool, ALoadedTemplateIsFittedShapedAndImported)
     const glm::vec4 legEnd = leg->getWorldRestEndPt();
     const size_t undos = undoCount();
     clickWidget(module()->importButton);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !templates->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !templates->isVisible(); }));
     frames();
     EXPECT_EQ(rig().getAllBoneNames(), (std::vector<std::string>{"hip", "leg"}));
     meshBone* rigLeg = rig().getRootBone()->findBoneByName("leg");

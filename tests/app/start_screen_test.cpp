@@ -15,9 +15,9 @@
 #include "platform/qt/qt_user_defaults.h"
 #include "platform/user_defaults.h"
 #include "state/drovane_utilities.h"
+#include "support/event_wait.h"
 #include "support/picture_compare.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 #include "widgets/button.h"
 
 #include <QDesktopServices>
@@ -70,7 +70,7 @@ protected:
         window = delegate.getMainWindowController();
         splash = delegate.getSplashScreenWindow();
         ASSERT_NE(splash, nullptr);
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return splash->isVisible() && module(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return splash->isVisible() && module(); }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(splash, tvk::test::kWaitDeadlineMs));
         frame();
     }
@@ -157,7 +157,7 @@ TEST_F(StartScreen, ItsTilesOpenTheNewProjectMenuAndDialogAndTheOpenDialog)
 
     // Create: the menu of the three ways.
     clickTile(0);
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         return splash->getView()->getCreateMenu() && splash->getView()->getCreateMenu()->isVisible();
     }));
     QMenu* menu = splash->getView()->getCreateMenu();
@@ -174,7 +174,7 @@ TEST_F(StartScreen, ItsTilesOpenTheNewProjectMenuAndDialogAndTheOpenDialog)
     // The new-project dialog over the start screen; the project it makes closes the start
     // screen for good.
     CreateProjectWindowController* creator = delegate.getCreateProjectWindowController();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return creator->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return creator->isVisible(); }));
     EXPECT_EQ(creator->parentWidget(), splash);
     answerNextFileDialog(QString::fromStdString(path("made.tvkProj")));
     creator->projDirBtn->click();
@@ -189,7 +189,7 @@ TEST_F(StartScreen, ItsTilesOpenTheNewProjectMenuAndDialogAndTheOpenDialog)
 
     // New Project brings it back over the open project.
     window->getMenuItem("createNewDocItem")->trigger();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return splash->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return splash->isVisible(); }));
     EXPECT_FALSE(window->getAllowMenus());
 
     // Open, cancelled: the start screen stays.
@@ -199,7 +199,7 @@ TEST_F(StartScreen, ItsTilesOpenTheNewProjectMenuAndDialogAndTheOpenDialog)
         dialog.reject();
     });
     clickTile(1);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return *cancelled; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return *cancelled; }));
     tvk::test::runQueued();
     EXPECT_TRUE(splash->isVisible());
 
@@ -208,7 +208,7 @@ TEST_F(StartScreen, ItsTilesOpenTheNewProjectMenuAndDialogAndTheOpenDialog)
     auto refused = tvk::test::answerNextAlert("OK");
     answerNextFileDialog(QString::fromStdString(path("empty")));
     clickTile(1);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return refused->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return refused->shown; }));
     tvk::test::runQueued();
     EXPECT_TRUE(splash->isVisible());
     EXPECT_EQ(DU::getProjectPath(), path("made.tvkProj"));
@@ -216,12 +216,12 @@ TEST_F(StartScreen, ItsTilesOpenTheNewProjectMenuAndDialogAndTheOpenDialog)
     // Open, a project: it loads and the start screen goes.
     answerNextFileDialog(QString::fromStdString(path("made.tvkProj")));
     clickTile(1);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !splash->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !splash->isVisible(); }));
     EXPECT_TRUE(window->getAllowMenus());
 
     // Closing it over an open project only hides it.
     window->getMenuItem("createNewDocItem")->trigger();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return splash->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return splash->isVisible(); }));
     splash->close();
     EXPECT_FALSE(splash->isVisible());
     EXPECT_TRUE(window->getAllowMenus());
@@ -242,7 +242,7 @@ TEST_F(StartScreen, AProjectOpenedFromTheDesktopClosesItWithoutEndingTheProgram)
     // count of 0 would have ended the program and left the window up).
     ASSERT_TRUE(window->createProjectFromPath(path("desk.tvkProj"), ""));
     EXPECT_TRUE(delegate.openFile(path("desk.tvkProj")));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !splash->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !splash->isVisible(); }));
     EXPECT_EQ(splash->getDismissCnt(), 1);
     EXPECT_TRUE(window->getAllowMenus());
     EXPECT_EQ(DU::getProjectPath(), path("desk.tvkProj"));
@@ -252,7 +252,7 @@ TEST_F(StartScreen, OnlinePicturesComeFromTheServiceFadeInBrightenUnderThePointe
 {
     settings->setString(onlineContent::kServiceAddressKey, writeServiceFolder());
     launch();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return module()->allOnlineItemsLoaded(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return module()->allOnlineItemsLoaded(); }));
     const std::vector<QVStartOnlineData> items = module()->getLoadedItems();
     ASSERT_EQ(items.size(), 2u);
     // One of the first seventeen entries, then one of the last three.
@@ -304,11 +304,11 @@ TEST_F(StartScreen, OnlinePicturesComeFromTheServiceFadeInBrightenUnderThePointe
     // A click opens the page of the loaded item under the pointer.
     hoverAt(middle);
     QTest::mouseClick(splash->getView(), Qt::LeftButton, {}, middle);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !pages.opened.empty(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !pages.opened.empty(); }));
     EXPECT_EQ(pages.opened.back(), onlineContent::getServiceAddress() + first.link);
     // A link tile opens its page under the same address.
     clickTile(2);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return pages.opened.size() == 2; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return pages.opened.size() == 2; }));
     EXPECT_EQ(pages.opened.back(), onlineContent::getServiceAddress() + "runtimes");
 
     splash->setDismissCnt(1);
@@ -321,7 +321,7 @@ TEST_F(StartScreen, APictureThatFailsToDownloadLeavesTheContentLoading)
     std::filesystem::create_directories(path("bare"));
     settings->setString(onlineContent::kServiceAddressKey, "file://" + path("bare"));
     launch();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !splash->getView()->isLoadingOnlineData(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !splash->getView()->isLoadingOnlineData(); }));
     EXPECT_FALSE(module()->allOnlineItemsLoaded());
     EXPECT_TRUE(module()->getLoadedItems().empty());
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("start_screen_loading.png", {frame()}, false));

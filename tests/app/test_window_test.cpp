@@ -4,8 +4,8 @@
 #include "render/test_render_view.h"
 #include "render/ui/test_render_gl_view.h"
 #include "scene/body_manager.h"
+#include "support/event_wait.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 
 #include <QImage>
 #include <QTest>
@@ -18,7 +18,7 @@ TEST(TestWindow, ShowsTheMeshedPictureAndStepsEveryFrame)
     TestWindowController window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
-    tvk::test::waitUntil([&] {
+    tvk::test::processEventsUntil([&] {
         return window.render_view->getCore() && window.render_view->getCore()->getFramesDrawn() >= 3;
     });
     testing::internal::GetCapturedStdout();

@@ -31,8 +31,8 @@
 #include "state/hot_keys.h"
 #include "state/project_state.h"
 #include "state/texture_grid_selection.h"
+#include "support/event_wait.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 #include "window_project_fixture.h"
 
 #include <QMimeData>
@@ -173,7 +173,7 @@ TEST_F(MeshingPage, ANewRegionIsPaintedAroundTheOthersAndEndsAsOneUndoStep)
     selectRows({2});
     window->myUndo();
     window->myUndo();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getNumRegions() == 2; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getNumRegions() == 2; }));
     EXPECT_EQ(grid().getGridEntities().size(), 2u);
     EXPECT_EQ(AppSideUtil::getFirstSelectedRegionIndex(), -1);
     EXPECT_TRUE(AppSideUtil::getSelectedTextureRegions().empty());
@@ -268,7 +268,7 @@ TEST_F(MeshingPage, TheToolbarRemeshesThePictureAndCutsAlongPickedTriangles)
     RemeshWindowController* sheet = delegate.getRemeshWindowController();
     const auto remeshAt = [&](const char* x, const char* y) {
         QTest::mouseClick(remeshButton, Qt::LeftButton);
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return sheet->isVisible(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return sheet->isVisible(); }));
         EXPECT_EQ(sheet->titleLabel->text(), "Remesh Texture");
         EXPECT_EQ(sheet->xResTextField->text(), QString::number(grid().getResX()));
         sheet->xResTextField->setText(x);
@@ -283,8 +283,8 @@ TEST_F(MeshingPage, TheToolbarRemeshesThePictureAndCutsAlongPickedTriangles)
     EXPECT_EQ(grid().getResX(), 3) << "a resolution below 3 is raised to 3";
     EXPECT_EQ(grid().getResY(), 3);
     remeshAt("30", "24");
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return grid().getResY() == 24; }));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getNumRegions() == 2; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return grid().getResY() == 24; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getNumRegions() == 2; }));
     std::vector<std::string> names = regionNames();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"blue", "red"}));
@@ -305,7 +305,7 @@ TEST_F(MeshingPage, TheToolbarRemeshesThePictureAndCutsAlongPickedTriangles)
     // Cancel leaves the grid.
     const std::size_t steps = undoSteps();
     QTest::mouseClick(remeshButton, Qt::LeftButton);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return sheet->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return sheet->isVisible(); }));
     QTest::mouseClick(sheet->cancelBtn, Qt::LeftButton);
     tvk::test::runQueued();
     EXPECT_EQ(undoSteps(), steps);
@@ -334,8 +334,8 @@ TEST_F(MeshingPage, TheToolbarRemeshesThePictureAndCutsAlongPickedTriangles)
     frame();
     shot("meshing_boundary_bar.png");
     QTest::mouseClick(bar->remeshBtn, Qt::LeftButton);
-    ASSERT_TRUE(
-        tvk::test::waitUntil([&] { return canvas->getMeshMode() == TextureGridRenderView::kSelect; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return canvas->getMeshMode() == TextureGridRenderView::kSelect; }));
     EXPECT_EQ(grid().getGridEntities().size(), 3u) << "the red bar falls apart in two";
     EXPECT_FALSE(boundaryButton->isChecked());
     EXPECT_TRUE(boundaryButton->isEnabled());
@@ -348,8 +348,8 @@ TEST_F(MeshingPage, TheToolbarRemeshesThePictureAndCutsAlongPickedTriangles)
     QTest::mouseClick(boundaryButton, Qt::LeftButton);
     drag(0.3f, 0.3f, 0.3f, 0.1f, Qt::LeftButton, 40);
     QTest::mouseClick(bar->cancelBtn, Qt::LeftButton);
-    ASSERT_TRUE(
-        tvk::test::waitUntil([&] { return canvas->getMeshMode() == TextureGridRenderView::kSelect; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return canvas->getMeshMode() == TextureGridRenderView::kSelect; }));
     EXPECT_EQ(grid().getGridEntities().size(), 3u);
     EXPECT_TRUE(remeshButton->isEnabled());
 }
@@ -384,7 +384,7 @@ TEST_F(MeshingPage, TheAtlasIsRepackedIntoANewPictureOnlyWhenTheRegionsFit)
     answerRepack("8", "8");
     auto refused = tvk::test::answerNextAlert("OK");
     window->repackAtlasClick();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return refused->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return refused->shown; }));
     EXPECT_EQ(refused->message, "Cannot repack atlas with these image size settings!");
     EXPECT_EQ(DU::getCharacterImageName(), "character.png");
     EXPECT_EQ(canvas->getMeshTextureFilename(), "character.png");
@@ -400,7 +400,7 @@ TEST_F(MeshingPage, TheAtlasIsRepackedIntoANewPictureOnlyWhenTheRegionsFit)
     answerRepack("64", "64");
     EXPECT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(picture, Qt::LeftButton); }, "Repack Atlas Texture"));
     RemeshWindowController* sheet = delegate.getRemeshWindowController();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return sheet->isVisible(); }))
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return sheet->isVisible(); }))
         << "the repack is followed by a remesh";
     EXPECT_EQ(DU::getCharacterImageName(), "character_img_0.png");
     EXPECT_EQ(canvas->getMeshTextureFilename(), "character_img_0.png");
@@ -455,7 +455,7 @@ TEST_F(MeshingPage, RemovingAndMergingTheSelectedRegions)
     EXPECT_EQ(table->model()->rowCount(), 0);
     EXPECT_EQ(undoSteps(), steps + 2);
     window->myUndo();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getNumRegions() == 1; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getNumRegions() == 1; }));
     EXPECT_EQ(regionNames(), std::vector<std::string>{"bars"});
     EXPECT_GT(pixelAt(frame(), 0.5f, 0.25f).blue(), 200) << "the picture is shown again after the undo";
 }
@@ -477,7 +477,7 @@ TEST_F(MeshingPage, APolygonRegionIsDrawnEditedWithItsOwnUndoAndSliced)
         click(corner[0], corner[1]);
     }
     hover(0.201f, 0.441f);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return tool->getClosing(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return tool->getClosing(); }));
     shot("meshing_polygon_drawn.png");
     click(0.201f, 0.441f);
     ASSERT_EQ(grid().getGridEntities().size(), 3u);
@@ -528,14 +528,14 @@ TEST_F(MeshingPage, APolygonRegionIsDrawnEditedWithItsOwnUndoAndSliced)
     ASSERT_TRUE(canvas->runSlicePolygon());
     canvas->finishPolyCustom();
     EXPECT_EQ(canvas->getPolyCustomRender(), nullptr);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getNumRegions() == 4; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getNumRegions() == 4; }));
     EXPECT_EQ(grid().getGridEntities().size(), 4u);
     EXPECT_TRUE(AppSideUtil::selectionHasPolyCustomRegion({2, 3}));
     EXPECT_NE(regionAt(0.3f, 0.5f), regionAt(0.7f, 0.5f));
 
     // Undo is the project's again.
     window->myUndo();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getNumRegions() == 3; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getNumRegions() == 3; }));
 }
 
 TEST_F(MeshingPage, TheRegionsTableRenamesAndDragsOneName)
@@ -593,7 +593,7 @@ TEST_F(MeshingPage, TheMeshedPictureIsSavedAndOpensAgain)
         click(corner.first, corner.second);
     }
     hover(0.101f, 0.441f);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getPolyCustomRender()->getClosing(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getPolyCustomRender()->getClosing(); }));
     click(0.101f, 0.441f);
     canvas->finishPolyCustom();
     ASSERT_EQ(grid().getGridEntities().size(), 3u);
@@ -608,10 +608,10 @@ TEST_F(MeshingPage, TheMeshedPictureIsSavedAndOpensAgain)
     ASSERT_TRUE(window->saveProjectFromPath(folder));
 
     ASSERT_TRUE(window->createProjectFromPath(path("other.tvkProj"), ""));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getNumRegions() == 0; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getNumRegions() == 0; }));
     ASSERT_TRUE(window->loadProjectFromPath(folder, false));
-    ASSERT_TRUE(
-        tvk::test::waitUntil([&] { return canvas->getDrawActive() && canvas->getNumRegions() == 3; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return canvas->getDrawActive() && canvas->getNumRegions() == 3; }));
     EXPECT_EQ(regionNames(), names);
     for (std::size_t i = 0; i < counts.size(); ++i)
         EXPECT_EQ(grid().getGridEntities()[i].getTable().size(), counts[i]) << names[i];
@@ -635,7 +635,7 @@ TEST(MeshingCanvas, WithoutAProjectItShowsTheSamplePictureMeshed)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
         window.focusSplitView();
         TextureGridRenderView* canvas = window.getTextureRenderView();
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getInitReady(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getInitReady(); }));
         const meshGrid* sample = DU::getGlobalMeshGrid();
         ASSERT_NE(sample, nullptr);
         EXPECT_EQ(sample->getResX(), 50);
@@ -674,8 +674,8 @@ TEST_F(MeshingCanvasOpen, ACharacterOpenBeforeTheCanvasKeepsItsGridAndPicture)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
         window.focusSplitView();
         TextureGridRenderView* canvas = window.getTextureRenderView();
-        ASSERT_TRUE(
-            tvk::test::waitUntil([&] { return canvas->getInitReady() && canvas->getNumRegions() == 2; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil(
+            [&] { return canvas->getInitReady() && canvas->getNumRegions() == 2; }));
         tvk::test::runQueued();
         EXPECT_EQ(DU::getGlobalMeshGrid(), open);
         EXPECT_EQ(open->getGridEntities()[0].getName(), "TextureMesh0");

@@ -9,7 +9,7 @@
 #include "meshing_page_fixture.h"
 #include "render/components/deform_render_component.h"
 #include "render/components/poly_border_component.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,8 +44,8 @@ protected:
     // The page back in its normal state: bar 0, selection mode, the table taking clicks.
     void expectNormalPage()
     {
-        ASSERT_TRUE(
-            tvk::test::waitUntil([&] { return canvas->getMeshMode() == TextureGridRenderView::kSelect; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil(
+            [&] { return canvas->getMeshMode() == TextureGridRenderView::kSelect; }));
         EXPECT_EQ(holder->getSelectedTab(), 0);
         EXPECT_TRUE(table->isEnabled());
     }
@@ -106,7 +106,7 @@ TEST_F(RegionBars, GrowAndSubdivideAskFirstAndAreOneUndoStepEach)
     shot("meshing_bar_subdivided.png");
 
     window->myUndo();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return trianglesOf(red) == grown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return trianglesOf(red) == grown; }));
 }
 
 TEST_F(RegionBars, SculptingARegionWithTheBrushIsOneUndoStep)
@@ -118,7 +118,7 @@ TEST_F(RegionBars, SculptingARegionWithTheBrushIsOneUndoStep)
     EXPECT_EQ(canvas->getMeshMode(), TextureGridRenderView::kSculptAdd);
     EXPECT_FALSE(table->isEnabled());
     // The bar's controls stand centred across it, the button's lower edge 210 below its top.
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         const QRect done = sculpt->doneBtn->geometry();
         return sculpt->isVisible() && std::abs(done.center().x() - sculpt->width() / 2) <= 1 &&
                done.bottom() + 1 == 210;
@@ -147,7 +147,7 @@ TEST_F(RegionBars, SculptingARegionWithTheBrushIsOneUndoStep)
     EXPECT_EQ(sculpt->sculptModeControl->selectedSegment(), 0);
     EXPECT_EQ(undoSteps(), steps + 1) << "the strokes are one step";
     window->myUndo();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return trianglesOf(red) == start; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return trianglesOf(red) == start; }));
 }
 
 TEST_F(RegionBars, ANewRegionIsPaintedAndFinishedAsOneUndoStep)
@@ -178,7 +178,7 @@ TEST_F(RegionBars, ANewRegionIsPaintedAndFinishedAsOneUndoStep)
 
     // One undo takes the region away and leaves the grid's triangles as they were.
     window->myUndo();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getNumRegions() == 2; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getNumRegions() == 2; }));
     EXPECT_EQ(activeTris(), active);
 }
 
@@ -227,7 +227,7 @@ TEST_F(RegionBars, APolygonRegionIsDrawnFromTheBarAndEditedOrSlicedThroughIt)
         click(corner[0], corner[1]);
     }
     hover(0.201f, 0.441f);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return tool->getClosing(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return tool->getClosing(); }));
     click(0.201f, 0.441f);
     ASSERT_EQ(grid().getGridEntities().size(), 3u);
     EXPECT_EQ(poly->tabView->currentIndex(), 1) << "a closed polygon shows the Edit page";
@@ -273,6 +273,6 @@ TEST_F(RegionBars, APolygonRegionIsDrawnFromTheBarAndEditedOrSlicedThroughIt)
     press(poly->sliceBtn);
     expectNormalPage();
     EXPECT_EQ(poly->editTabView->currentIndex(), 0);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getNumRegions() == 4; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getNumRegions() == 4; }));
     EXPECT_NE(regionAt(0.3f, 0.5f), regionAt(0.7f, 0.5f));
 }

@@ -23,8 +23,8 @@
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
+#include "support/event_wait.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 
 #include <QAction>
 #include <QTest>
@@ -51,7 +51,7 @@ protected:
         delegate.applicationDidFinishLaunching();
         window = delegate.getMainWindowController();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return window->getFirstTimeRun(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->getFirstTimeRun(); }));
     }
     void TearDown() override
     {
@@ -65,7 +65,7 @@ protected:
     {
         const QSize wanted = QSize(width, height).expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
         window->resize(wanted);
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return window->size() == wanted; }))
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->size() == wanted; }))
             << "the window is still " << window->width() << " by " << window->height();
         tvk::test::runQueued();
     }
@@ -73,7 +73,7 @@ protected:
     void waitForRigCanvasIdle()
     {
         RigRenderView* canvas = window->getRigRenderView();
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             return canvas->getPoseAnimRender() != nullptr && !canvas->isRecomputing() && !canvas->getRecomputeCache();
         }));
     }

@@ -19,7 +19,7 @@
 #include "platform/drovane_mac_layer.h"
 #include "render/preview/simple3d.h"
 #include "state/drovane_undo.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "widgets/button.h"
 #include "widgets/combobox.h"
 #include "widgets/label.h"
@@ -60,7 +60,7 @@ protected:
             delegate.getControllers().getController("AnimMocapWindowController"));
         ASSERT_NE(tool, nullptr);
         ASSERT_TRUE(tvk::test::shownAndActive(tool));
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             frame();
             return view()->isActive() && module() && module()->screen && module()->targetEntity;
         }));
@@ -71,7 +71,7 @@ protected:
     {
         tvk::test::answerNextFileDialog(QString::fromStdString(path));
         clickWidget(module()->importButton);
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             frame();
             return module()->character && module()->target && !module()->character->joints.empty();
         }));
@@ -214,7 +214,7 @@ TEST_F(MocapWindow, BindsAJointToABoneByDraggingAndTransfersTheMotion)
             if (motor->getName() == fkName) return dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("angle"));
         return nullptr;
     };
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         frame();
         drawFrame();
         return restoredAngle() && restoredAngle()->getPoints() == keysBefore;
@@ -317,7 +317,7 @@ TEST_F(MocapWindow, ImportsAnFbxMotionAndSwitchesItsClips)
     const auto refused = tvk::test::answerNextAlert("OK");
     tvk::test::answerNextFileDialog(QString::fromStdString(damaged));
     clickWidget(module()->importButton);
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         frame();
         return refused->shown;
     }));

@@ -9,7 +9,7 @@
 #include "platform/user_defaults.h"
 #include "state/posed_character_mesh.h"
 #include "support/armed_answers.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -44,8 +44,8 @@ protected:
     {
         canvas->setRecomputeCache(true);
         tvk::test::runQueued();
-        ASSERT_TRUE(
-            tvk::test::waitUntil([&] { return !canvas->getRecomputeCache() && !canvas->isRecomputing(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil(
+            [&] { return !canvas->getRecomputeCache() && !canvas->isRecomputing(); }));
     }
     template <class Controller> Controller* controller(const char* name)
     {
@@ -133,7 +133,7 @@ TEST_F(AnimDialogs, TheLoopWindowGivesAClipOfFKMotorsEqualEnds)
 {
     QAction* item = animateItem("animateActionsLoopItem");
     ASSERT_TRUE(item);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return item->isEnabled(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return item->isEnabled(); }));
     const size_t steps = undoSteps();
     answerNextModal<AnimLoopWindowController>("OK in the loop window", [](AnimLoopWindowController& shown) {
         shown.blendTextField->setText("0");

@@ -12,7 +12,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "support/armed_answers.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "tools/easing/qv_ease_functions.h"
 #include "widgets/button.h"
 #include "widgets/combobox.h"
@@ -44,13 +44,13 @@ protected:
         TimelineView* timeline = window->getTimelineView();
         curves = timeline->getSplineHolderView();
         timeline->getTabView()->setCurrentWidget(curves);
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return curves->isVisible(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return curves->isVisible(); }));
         waitIdle();
         DU::setGlobalTimeRange(0, 30);
         DU::setSelectedBoneMotor(DU::getGlobalBonesMotorManager()->findMotorByName("turn"));
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
-        ASSERT_TRUE(
-            tvk::test::waitUntil([&] { return module().getPanels().size() == 3 && module().focusPanel; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil(
+            [&] { return module().getPanels().size() == 3 && module().focusPanel; }));
         // Rows as tall as the surface leaves below the ruler, cells narrow enough that frames 0
         // to 30 show.
         const int rowHeight = curves->gl_view->height() - 60;
@@ -65,7 +65,7 @@ protected:
     void waitIdle()
     {
         tvk::test::runQueued();
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             return !canvas->getRecomputeCache() && !canvas->isRecomputing() && !curves->getDisableView();
         }));
     }
@@ -247,7 +247,7 @@ TEST_F(SplineEditor, APressInTheRulerMovesTheCurrentFrameAndEasingAskForTwoKeys)
 {
     const QPointF key = pointAt(3);
     click(QPointF(key.x(), 8));
-    EXPECT_TRUE(tvk::test::waitUntil([] { return DU::getCurrentTime() == 15; }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([] { return DU::getCurrentTime() == 15; }));
     click(QPointF(150, 8));
     tvk::test::runQueued();
     EXPECT_EQ(DU::getCurrentTime(), 15) << "the label column picks no frame";
@@ -266,7 +266,7 @@ TEST_F(SplineEditor, TheExpressionDialogRewritesTheCurveAndRefusesAFormulaThatFa
     auto* dialog = qobject_cast<ExpressionWindowController*>(
         delegate.getControllers().getController("ExpressionWindowController"));
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return dialog->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return dialog->isVisible(); }));
     EXPECT_EQ(dialog->targetLabel->text(), "turn/angle");
     EXPECT_EQ(dialog->startTimeText->text(), "0");
     EXPECT_EQ(dialog->endTimeText->text(), "30");
@@ -342,7 +342,7 @@ TEST_F(SplineEditor, PlaybackHoldsOffTheCurveButtonsAndPressesUntilItEnds)
                                                curves->scurveBtn,  curves->easeBtn};
     tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
     centre.postNotificationName(MAIN_NOTIFY_ANIM_START_PLAYING, nullptr);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return curves->getDisableView(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return curves->getDisableView(); }));
     for (QToolButton* button : buttons)
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     const std::vector<glm::vec2> before = anglePoints();
@@ -354,7 +354,7 @@ TEST_F(SplineEditor, PlaybackHoldsOffTheCurveButtonsAndPressesUntilItEnds)
     EXPECT_TRUE(angleRow().getSelectedPoints().empty());
 
     centre.postNotificationName(MAIN_NOTIFY_ANIM_END_PLAYING, nullptr);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !curves->getDisableView(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !curves->getDisableView(); }));
     for (QToolButton* button : buttons)
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
 }
@@ -377,7 +377,7 @@ TEST_F(SplineEditor, TheEasingToolReplacesTheStretchBetweenTwoChosenKeysByTheCho
     tvk::test::answerNextModal<AnimEaseGLViewController>("Apply in the easing tool", [&](AnimEaseGLViewController& shown) {
         AnimEaseGLView* view = shown.getView();
         // The tool starts drawing a second after the window opens.
-        ASSERT_TRUE(tvk::test::waitUntil(
+        ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return view->isActive() && view->getModule() && view->getModule()->applyButton; }));
         ASSERT_TRUE(tvk::test::framesShown(view));
         QVEaseFunc::QVEaseFunctions* tool = view->getModule();
@@ -396,7 +396,7 @@ TEST_F(SplineEditor, TheEasingToolReplacesTheStretchBetweenTwoChosenKeysByTheCho
             QApplication::sendEvent(view, &event);
         }
         // A press that missed the button must not leave the window open for ever.
-        if (!tvk::test::waitUntil([&] { return !shown.isVisible(); })) {
+        if (!tvk::test::processEventsUntil([&] { return !shown.isVisible(); })) {
             ADD_FAILURE() << "Apply did not close the easing tool";
             shown.closeOutWindow();
         }

@@ -10,7 +10,7 @@
 #include "platform/dispatch.h"
 #include "platform/qt/main_queue_pump.h"
 #include "state/drovane_utilities.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QMenuBar>
 #include <QToolBar>
@@ -265,7 +265,7 @@ TEST_F(CanvasAnalysis, SlidersPlotSnapPreviewAndTheRangeOfferOnASixFrameLoop)
     // "Set Frame Range" asks, and on OK the active clip exports frames 2 to 9.
     auto answered = tvk::test::answerNextAlert("OK");
     clickAt(centre(analysis()->getSetRangeButtonBox()));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return answered->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return answered->shown; }));
     EXPECT_EQ(answered->informativeText,
               "Found Best Looping Frame Range: 2 - 9 . Set this Frame Range during Game Engine Export?");
     ASSERT_EQ(DU::getExportFrameRangeMap().count(DU::getActiveClipName()), 1u);
@@ -285,7 +285,7 @@ TEST_F(CanvasAnalysis, TheMakeLoopButtonsAutoLoopOffersTheSixFrameLoop)
                        ->findChild<QToolButton*>();
     ASSERT_TRUE(tvk::test::chooseFromMenu([&] { button->click(); },
                                           "Auto Loop Inference for Game Engine Export ( Easy, Non-destructive )"));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return answered->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return answered->shown; }));
     EXPECT_EQ(answered->informativeText,
               "Found Best Looping Frame Range: 0 - 6 . Set this Frame Range during Game Engine Export?");
     ASSERT_EQ(DU::getExportFrameRangeMap().count(DU::getActiveClipName()), 1u);

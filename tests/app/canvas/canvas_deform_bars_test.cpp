@@ -29,7 +29,7 @@
 #include "render/components/deform_points_edit_component.h"
 #include "render/components/deform_xform_render_component.h"
 #include "render/render_basic_texture_entity.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QCheckBox>
 #include <QEnterEvent>
@@ -76,7 +76,8 @@ protected:
     Bar* enter(const std::string& type)
     {
         canvas->switchToDeformEditRender(true, type);
-        EXPECT_TRUE(tvk::test::waitUntil([&] { return qobject_cast<Bar*>(holder()->getTopTabSubview()); }));
+        EXPECT_TRUE(
+            tvk::test::processEventsUntil([&] { return qobject_cast<Bar*>(holder()->getTopTabSubview()); }));
         settle();
         return qobject_cast<Bar*>(holder()->getTopTabSubview());
     }

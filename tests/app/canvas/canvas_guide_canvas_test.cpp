@@ -10,7 +10,7 @@
 #include "document/engine_values.h"
 #include "foundation/file_util.h"
 #include "state/guide_canvas.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -262,7 +262,7 @@ TEST_F(CanvasGuideCanvas, StrokesThatCouldNotBeSavedStayWhenTheWindowOpensAgain)
     } guard{away, folder};
     const auto alert = tvk::test::answerNextAlert("OK");
     QTest::keyClick(dialog, Qt::Key_Escape);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return alert->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return alert->shown; }));
     EXPECT_EQ(alert->message, "Unable to Save Guides");
     EXPECT_FALSE(dialog->isVisible());
 

@@ -13,7 +13,7 @@
 #include "render/components/axis_handles.h"
 #include "render/components/path_render_component.h"
 #include "render/render_basic_texture_entity.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -44,7 +44,7 @@ protected:
         });
         EXPECT_TRUE(canvas->setRigMode(rigModes::kPaths));
         EXPECT_TRUE(canvas->setRigMode(rigModes::kPathEdit));
-        EXPECT_TRUE(tvk::test::waitUntil([&] { return bar() && bar()->isVisible(); }));
+        EXPECT_TRUE(tvk::test::processEventsUntil([&] { return bar() && bar()->isVisible(); }));
         settle();
         return path;
     }
@@ -110,7 +110,7 @@ TEST_F(CanvasPathEdit, ThePointButtonsFollowTheFrameAndTheKnotsNearIt)
     // The bar follows the playback's frame changes by itself.
     DU::setCurrentTime(10);
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_USER_FRAME_CHANGE, nullptr);
-    EXPECT_TRUE(tvk::test::waitUntil([&] { return bar()->removePtBtn->isEnabled(); }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] { return bar()->removePtBtn->isEnabled(); }));
 
     // Without a selected path nothing is offered.
     DU::setSelectedPathMotor(nullptr);
@@ -142,7 +142,7 @@ TEST_F(CanvasPathEdit, NodesAreAddedPickedAndDraggedAKnotWithItsHandles)
     click(nodeAt(3));
     ASSERT_TRUE(bar()->hasSelectedNode());
     EXPECT_EQ(bar()->getSelectedTime(), 6);
-    EXPECT_TRUE(tvk::test::waitUntil([] { return DU::getCurrentTime() == 6; }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([] { return DU::getCurrentTime() == 6; }));
 
     // Dragging the knot takes its two handles along; the other keys stay.
     const std::map<int, glm::vec2> before = path->getPoints();
@@ -255,7 +255,7 @@ TEST_F(CanvasPathEdit, KnotsAreRetimedWithinTheirNeighboursRemovedAndEditingEnds
     EXPECT_FALSE(bar()->removePtBtn->isEnabled()) << "no knot at 7 any more";
 
     QTest::mouseClick(bar()->doneBtn, Qt::LeftButton);
-    EXPECT_TRUE(tvk::test::waitUntil([&] { return !bar(); })) << "the bar is taken down";
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] { return !bar(); })) << "the bar is taken down";
     EXPECT_EQ(holder()->getSelectedTab(), 2);
     EXPECT_EQ(holder()->getTabType(holder()->getTabCount() - 1), "FieldTab");
     EXPECT_EQ(canvas->getRigMode(), rigModes::kPaths);

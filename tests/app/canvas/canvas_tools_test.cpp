@@ -8,7 +8,7 @@
 #include "render/components/descrip_text_render_component.h"
 #include "render/components/marker_draws.h"
 #include "render/render_text_entity.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QAction>
 #include <QPushButton>

@@ -18,7 +18,7 @@
 #include "render/render_basic_texture_entity.h"
 #include "render/warp_node_edit_module.h"
 #include "state/drovane_undo.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -56,7 +56,7 @@ protected:
         DU::setSelectedWarpMotor(warp);
         undos_before = undoCount();
         canvas->switchToWarpEditRender(true);
-        EXPECT_TRUE(tvk::test::waitUntil([&] { return bar() && bar()->isVisible(); }));
+        EXPECT_TRUE(tvk::test::processEventsUntil([&] { return bar() && bar()->isVisible(); }));
         settle();
         return warp;
     }
@@ -159,7 +159,7 @@ TEST_F(CanvasWarpEdit, TheSetupGizmoAndWindowMoveAndSizeTheWarpMesh)
     start();
     meshWarpMotor* warp = editNewWarp();
     ASSERT_NE(module(), nullptr);
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         drawFrame();
         return gizmo()->isActive();
     })) << "placed by a frame a moment after";
@@ -209,10 +209,10 @@ TEST_F(CanvasWarpEdit, TheSetupGizmoAndWindowMoveAndSizeTheWarpMesh)
     EXPECT_FALSE(canvas->getWarpRender()->useBindPose);
     EXPECT_TRUE(DU::getWarpMotorManager()->getActive());
     EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing());
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !bar()->selectAllBtn->isEnabled(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !bar()->selectAllBtn->isEnabled(); }));
     EXPECT_FALSE(bar()->regionListView->isEnabled());
     EXPECT_TRUE(bar()->okBtn->isEnabled());
-    EXPECT_TRUE(tvk::test::waitUntil([&] {
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] {
         drawFrame();
         return !gizmo()->isActive();
     })) << "hidden in the animate stage";
@@ -274,7 +274,7 @@ TEST_F(CanvasWarpEdit, RotationIsKeyedAtTheFrameAndDoneLeavesOneUndoStep)
     EXPECT_FALSE(DU::getWarpMotorManager()->getActive());
     EXPECT_TRUE(canvas->getWarpRender()->isShown());
     EXPECT_TRUE(canvas->getWarpRender()->useBindPose);
-    EXPECT_TRUE(tvk::test::waitUntil([&] { return bar()->selectAllBtn->isEnabled(); }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] { return bar()->selectAllBtn->isEnabled(); }));
 
     // Done: the bar and the window go, the warp panel shows, the window is the user's again.
     bar()->okBtn->click();
@@ -283,7 +283,7 @@ TEST_F(CanvasWarpEdit, RotationIsKeyedAtTheFrameAndDoneLeavesOneUndoStep)
     EXPECT_EQ(canvas->getWarpEditModule(), nullptr);
     EXPECT_EQ(canvas->getWarpRender(), nullptr);
     EXPECT_TRUE(DU::getWarpMotorManager()->getActive());
-    EXPECT_TRUE(tvk::test::waitUntil([&] { return holder()->getSelectedTab() == 4; }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] { return holder()->getSelectedTab() == 4; }));
     EXPECT_TRUE(window->getAllowMenus());
     EXPECT_TRUE(window->getAnimClipView()->clipBtn->isVisible());
     EXPECT_FALSE(gizmo()->isActive());

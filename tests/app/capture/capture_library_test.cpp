@@ -10,7 +10,7 @@
 #include "model/mesh_cache_managers.h"
 #include "state/posed_character_mesh.h"
 #include "support/armed_answers.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,8 +41,8 @@ protected:
     {
         canvas->setRecomputeCache(true);
         tvk::test::runQueued();
-        ASSERT_TRUE(
-            tvk::test::waitUntil([&] { return !canvas->getRecomputeCache() && !canvas->isRecomputing(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil(
+            [&] { return !canvas->getRecomputeCache() && !canvas->isRecomputing(); }));
     }
     static meshBone* rootBone() { return DU::getGlobalBoneComposition()->getRootBone(); }
     static float angleAt(float frame) { return turnAngle()->valueAt(frame * turnAngle()->step); }
@@ -70,8 +70,8 @@ TEST_F(CaptureLibrary, APoseStoredAtOneFrameKeysTheFKMotorsAtAnother)
     bool ran = false;
     answerNextModal<PoseCaptureWindowController>(
         "the pose library's first opening", [&](PoseCaptureWindowController& w) {
-            ASSERT_TRUE(
-                tvk::test::waitUntil([&] { return w.grabBtn->isEnabled() && w.doneBtn->isEnabled(); }));
+            ASSERT_TRUE(tvk::test::processEventsUntil(
+                [&] { return w.grabBtn->isEnabled() && w.doneBtn->isEnabled(); }));
             // Nothing selected: the three operations refuse with the same message.
             auto refused = answerNextAlert("OK", QString(), "Pose Operation Error");
             QTest::mouseClick(w.removeBtn, Qt::LeftButton);
@@ -112,7 +112,7 @@ TEST_F(CaptureLibrary, APoseStoredAtOneFrameKeysTheFKMotorsAtAnother)
     const size_t before = undoSteps();
     answerNextModal<PoseCaptureWindowController>(
         "the pose library's grab", [&](PoseCaptureWindowController& w) {
-            ASSERT_TRUE(tvk::test::waitUntil([&] { return w.grabBtn->isEnabled(); }));
+            ASSERT_TRUE(tvk::test::processEventsUntil([&] { return w.grabBtn->isEnabled(); }));
             selectRow(w.poseCaptureList, 2);
             QTest::mouseClick(w.grabBtn, Qt::LeftButton);
         });

@@ -18,8 +18,8 @@
 #include "motors/scene/mesh_path_motor.h"
 #include "platform/notification_names.h"
 #include "state/posed_character_mesh.h"
+#include "support/event_wait.h"
 #include "support/test_movie.h"
-#include "support/wait_until.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,13 +76,14 @@ protected:
         EXPECT_TRUE(canvas->addGuide(RigRenderView::kVideoGuide, file));
         testing::internal::GetCapturedStdout();
         auto* guide = dynamic_cast<meshGuideVideo*>(DU::getGuideMotorManager()->getMotors().back());
-        EXPECT_TRUE(tvk::test::waitUntil([&] { return guide->isLoaded(); }));
+        EXPECT_TRUE(tvk::test::processEventsUntil([&] { return guide->isLoaded(); }));
         QTabBar* tabs = window->getPartsView()->getTabView()->tabBar();
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->tabText(i) == "Guides") QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
         DU::setSelectedGuideMotor(guide);
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_SELECTION_CHANGE, nullptr);
-        EXPECT_TRUE(tvk::test::waitUntil([&] { return window->getGuideEditView()->mocapBtn->isVisible(); }));
+        EXPECT_TRUE(
+            tvk::test::processEventsUntil([&] { return window->getGuideEditView()->mocapBtn->isVisible(); }));
         return guide;
     }
     void openCapture()
@@ -96,7 +97,7 @@ protected:
     void compute()
     {
         clickWidget(capture()->computeBtn);
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return !capture()->isComputing(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !capture()->isComputing(); }));
         settle();
     }
 };
@@ -116,8 +117,8 @@ TEST_F(MotionCaptureWindow, TracksAMarkerPickedInTheReferenceViewIntoAPathOverTh
     for (QWidget* control : {static_cast<QWidget*>(w.computeBtn), static_cast<QWidget*>(w.video1_slider),
                              static_cast<QWidget*>(w.markers_table)})
         EXPECT_FALSE(control->isEnabled());
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !w.isComputing(); }));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !w.markers_table->selectedItems().isEmpty(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !w.isComputing(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !w.markers_table->selectedItems().isEmpty(); }));
     EXPECT_FALSE(w.getProgressWindow()->isVisible());
     EXPECT_GT(w.getProgressWindow()->levelIndicator->value(), 50);
     ASSERT_GT(w.markers_table->rowCount(), 0);
@@ -186,7 +187,7 @@ TEST_F(MotionCaptureWindow, ACancelledRunLeavesNoMarkersAndAnUnreadableMovieIsRe
     clickWidget(w.computeBtn);
     clickWidget(w.getProgressWindow()->cancelBtn);
     EXPECT_FALSE(w.getProgressWindow()->isVisible());
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !w.isComputing(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !w.isComputing(); }));
     settle();
     EXPECT_EQ(w.markers_table->rowCount(), 0);
     EXPECT_TRUE(w.computeBtn->isEnabled());

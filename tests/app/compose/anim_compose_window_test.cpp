@@ -9,7 +9,7 @@
 #include "model/mesh_anim_clip.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/textbox.h"
@@ -53,12 +53,12 @@ protected:
         ASSERT_NE(tool, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, tvk::test::kWaitDeadlineMs));
         EXPECT_FALSE(canvas->getDrawActive()) << "the canvases stop while the window is open";
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             frame();
             return module() && module()->computing;
         }));
         banner = frame();
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             frame();
             return !module()->computing && module()->previewEntity && module()->pendingTasks.empty();
         })) << module()->statusText;
@@ -105,7 +105,7 @@ protected:
     void insertClip(const QString& choice, const QString& clip)
     {
         clickWidget(module()->addButton);
-        ASSERT_TRUE(tvk::test::waitUntil(
+        ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return view()->getClipMenu() && view()->getClipMenu()->isVisible(); }));
         QMenu* menu = view()->getClipMenu();
         QMenu* submenu = nullptr;
@@ -113,13 +113,13 @@ protected:
             if (item->text() == choice) submenu = item->menu();
         ASSERT_NE(submenu, nullptr);
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(submenu->menuAction()).center());
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return submenu->isVisible(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return submenu->isVisible(); }));
         QAction* chosen = nullptr;
         for (QAction* item : submenu->actions())
             if (item->text() == clip) chosen = item;
         ASSERT_NE(chosen, nullptr);
         QTest::mouseClick(submenu, Qt::LeftButton, Qt::NoModifier, submenu->actionGeometry(chosen).center());
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return !menu->isVisible(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !menu->isVisible(); }));
         frame();
         frame();
     }
@@ -217,7 +217,7 @@ TEST_F(AnimComposeWindow, CreateBakesTheGeneratedCrossFadeIntoANewActiveClip)
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("anim_compose_window.png", {banner, preview}, false));
     clickWidget(module()->createButton);
 
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !tool->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !tool->isVisible(); }));
     tvk::test::runQueued();
     EXPECT_EQ(DU::getActiveClipName(), "blend");
     EXPECT_TRUE(canvas->getDrawActive());
@@ -252,13 +252,13 @@ TEST_F(AnimComposeWindow, CreateBakesTheGeneratedCrossFadeIntoANewActiveClip)
     // Undo takes the new clip away and brings "walk" back; redo makes it again, baked.
     const size_t motorCount = motors.size();
     window->getMenuItem("undoMenuItem")->trigger();
-    ASSERT_TRUE(tvk::test::waitUntil([] { return DU::getActiveClipName() == "walk"; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([] { return DU::getActiveClipName() == "walk"; }));
     tvk::test::runQueued();
     EXPECT_EQ(DU::findAnimClip("blend"), nullptr);
     EXPECT_EQ(DU::getAnimClips().size(), 2u);
     EXPECT_EQ(DU::getGlobalBonesMotorManager()->getMotors().size(), 2u) << "walk's own motors";
     window->getMenuItem("redoMenuItem")->trigger();
-    ASSERT_TRUE(tvk::test::waitUntil([] { return DU::getActiveClipName() == "blend"; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([] { return DU::getActiveClipName() == "blend"; }));
     tvk::test::runQueued();
     ASSERT_NE(DU::findAnimClip("blend"), nullptr);
     EXPECT_EQ(DU::getGlobalBonesMotorManager()->getMotors().size(), motorCount);

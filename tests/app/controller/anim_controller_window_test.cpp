@@ -16,7 +16,7 @@
 #include "motors/scene/mesh_controller_motor_manager.h"
 #include "render/components/bone_render_component.h"
 #include "state/drovane_undo.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/label.h"
@@ -56,7 +56,7 @@ protected:
             delegate.getControllers().getController("AnimControllerWindowController"));
         ASSERT_NE(tool, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, tvk::test::kWaitDeadlineMs));
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             frame();
             return module() && module()->uiBuilt;
         }));
@@ -243,7 +243,7 @@ TEST_F(AnimControllerWindow, ShapeSettingsClampTheirPointsAndMotorChangesAskBefo
     // motor with the poses it cleared, go back.
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         meshControllerMotor* reread = DU::getControllerMotorManager()->findMotorByName("mesh_controller_1");
         return reread && reread->getBoneMotorIds().empty() && !reread->getPoses().empty();
     }));
@@ -313,7 +313,7 @@ TEST_F(AnimControllerWindow, CapturedPosesFollowTheDraggedDrivingPointAndComeBac
     dragFromTo(module()->blendPointToScreen(w, h, 0), vertexPoint(2));
     EXPECT_TRUE(module()->keyedFrames.count(0));
     window->getPlaybackView()->setTime(12);
-    ASSERT_TRUE(tvk::test::waitUntil([] { return DU::getCurrentTime() == 12; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([] { return DU::getCurrentTime() == 12; }));
     frame();
     dragFromTo(module()->blendPointToScreen(w, h, 12), vertexPoint(0));
     EXPECT_EQ(module()->keyedFrames, (std::set<int>{0, 12}));
@@ -334,7 +334,7 @@ TEST_F(AnimControllerWindow, CapturedPosesFollowTheDraggedDrivingPointAndComeBac
 
     // Previous Keyframe goes back to frame 0 through the playback bar.
     clickWidget(module()->prevKeyButton);
-    EXPECT_TRUE(tvk::test::waitUntil([] { return DU::getCurrentTime() == 0; }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([] { return DU::getCurrentTime() == 0; }));
 
     // Saved and opened again: the controller, its poses, keys and switch come back.
     tool->closeOutWindow();
@@ -353,7 +353,7 @@ TEST_F(AnimControllerWindow, CapturedPosesFollowTheDraggedDrivingPointAndComeBac
 
     // Shown again, the tool lists the project's controller.
     window->myAnimController();
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         frame();
         return view()->isActive();
     }));

@@ -13,10 +13,10 @@
 #include "model/mesh_anim_clip.h"
 #include "platform/movie_reader.h"
 #include "platform/platform_services.h"
+#include "support/event_wait.h"
 #include "support/gif_check.h"
-#include "support/wait_until.h"
-#include "video/movie_writer.h"
 #include "support/picture_compare.h"
+#include "video/movie_writer.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -46,7 +46,7 @@ protected:
     void TearDown() override
     {
         if (exporter) {
-            ASSERT_TRUE(tvk::test::waitUntil([&] { return !exporter->isWriting(); }));
+            ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !exporter->isWriting(); }));
         }
         rigCanvasScaledProject::TearDown();
     }
@@ -75,7 +75,7 @@ protected:
         if (option->resolutionTextField) option->resolutionTextField->setText("64");
         QTest::mouseClick(option->pathBtn, Qt::LeftButton);
         QFileDialog* panel = nullptr;
-        ASSERT_TRUE(tvk::test::waitUntil(
+        ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return (panel = exporter->findChild<QFileDialog*>("exportPathPanel")); }));
         if (panel->fileMode() == QFileDialog::Directory)
             panel->setDirectory(QString::fromStdString(path.string()));
@@ -95,8 +95,9 @@ protected:
         EXPECT_EQ(exporter->getMode(), ExportVideoWindowController::kRendering);
         for (int i = 0; i < 200 && canvas->isRecording(); ++i) drawFrame();
         ASSERT_FALSE(canvas->isRecording());
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return !exporter->isVisible() && !exporter->isWriting(); }))
-            << exporter->waitController->textLabel->text().toStdString();
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+            return !exporter->isVisible() && !exporter->isWriting();
+        })) << exporter->waitController->textLabel->text().toStdString();
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(exporter->getMode(), ExportVideoWindowController::kIdle);
         EXPECT_TRUE(exporter->getLastMessage().startsWith("Exported")) << exporter->getLastMessage().toStdString();
@@ -205,13 +206,14 @@ TEST_F(ExportWindow, CancelWhileWritingClosesAtOnceAndTheWriterStopsAfterItsFram
     exporter->exportQTController->resolutionTextField->setText("512");
     QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
     for (int i = 0; i < 400 && canvas->isRecording(); ++i) drawFrame();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return exporter->isWriting() || !exporter->isVisible(); }));
+    ASSERT_TRUE(
+        tvk::test::processEventsUntil([&] { return exporter->isWriting() || !exporter->isVisible(); }));
     ASSERT_TRUE(exporter->isVisible()) << "the writer ended before Cancel could be pressed";
     const QImage waiting = exporter->grab().toImage();
     QTest::mouseClick(exporter->waitController->cancelBtn, Qt::LeftButton);
     EXPECT_FALSE(exporter->isVisible()) << "the sheet closes at once";
     EXPECT_TRUE(exporter->shouldStopRecord());
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !exporter->isWriting(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !exporter->isWriting(); }));
     std::string error;
     const std::unique_ptr<movieReader> movie = movieReader::open((out / "cancelled.mov").string(), error);
     ASSERT_TRUE(movie) << "the frames written so far make a whole movie: " << error;
@@ -230,7 +232,7 @@ TEST_F(ExportWindow, AFailedWriteSaysWhyAndTheWindowCancelButtonClosesWithoutRec
     auto alert = tvk::test::answerNextAlert("OK");
     QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
     for (int i = 0; i < 200 && canvas->isRecording(); ++i) drawFrame();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return alert->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return alert->shown; }));
     EXPECT_EQ(alert->message, "The export failed");
     EXPECT_NE(alert->informativeText.find("Could not write"), std::string::npos) << alert->informativeText;
     EXPECT_FALSE(exporter->isVisible());
@@ -265,8 +267,9 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     ASSERT_TRUE(exporter->recordBtn->isEnabled());
     QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
     EXPECT_TRUE(exporter->waitController->isVisible());
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !exporter->isVisible() && !exporter->isWriting(); }))
-        << exporter->waitController->textLabel->text().toStdString();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        return !exporter->isVisible() && !exporter->isWriting();
+    })) << exporter->waitController->textLabel->text().toStdString();
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(canvas->isRecording()) << "no frames are rendered for a scene";
     EXPECT_TRUE(exporter->getLastMessage().startsWith("Exported"))
@@ -323,7 +326,8 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     QTest::mouseClick(embed, Qt::LeftButton, {}, QPoint(8, embed->height() / 2));
     ASSERT_FALSE(embed->isChecked());
     QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !exporter->isVisible() && !exporter->isWriting(); }));
+    ASSERT_TRUE(
+        tvk::test::processEventsUntil([&] { return !exporter->isVisible() && !exporter->isWriting(); }));
     EXPECT_EQ(fileCrc32((folder / "plain.fbx.png").string()),
               fileCrc32(getResourcePathString("black", "png")));
 }

@@ -16,8 +16,8 @@
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
 #include "state/drovane_undo.h"
+#include "support/event_wait.h"
 #include "support/file_bytes.h"
-#include "support/wait_until.h"
 #include "tools/game_export/morph_target_ui.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
@@ -84,7 +84,8 @@ protected:
             delegate.getControllers().getController("GameExportGLWindowController"));
         ASSERT_NE(tool, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, tvk::test::kWaitDeadlineMs));
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return view()->isActive() && module() && module()->screen; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil(
+            [&] { return view()->isActive() && module() && module()->screen; }));
         EXPECT_FALSE(canvas->getDrawActive()) << "the canvases stop while the window is open";
         waitForUpdate();
     }
@@ -96,7 +97,7 @@ protected:
     // Frames drawn until the running update has ended.
     void waitForUpdate()
     {
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             viewFrame();
             return !module()->isComputing;
         })) << module()->progressText;
@@ -246,7 +247,8 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     const fs::path hero = out / "hero.TvkExport";
     tvk::test::answerNextFileDialog(QString::fromStdString(hero.string()));
     clickWidget(m->exportButton);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return fs::exists(hero / "hero_character_meta.mdata"); }));
+    ASSERT_TRUE(
+        tvk::test::processEventsUntil([&] { return fs::exists(hero / "hero_character_meta.mdata"); }));
     for (const char* suffix : {"_character_img.png", "_character_data.json", "_character_data.bytes",
                                "_character_data.tarvick_pack", "_character_data.abc"})
         EXPECT_EQ(tvk::test::fileBytes(hero / (std::string("hero") + suffix)),
@@ -280,7 +282,7 @@ TEST_F(GameExportWindow, AFolderThatCannotBeWrittenIsRefusedAndTheProjectStaysAs
     auto refused = tvk::test::answerNextAlert("OK", QString(), "Error in Export");
     tvk::test::answerNextFileDialog(QString::fromStdString((out / "blocker" / "hero.TvkExport").string()));
     clickWidget(module()->exportButton);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return refused->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return refused->shown; }));
     EXPECT_NE(refused->informativeText.find("could not be made"), std::string::npos)
         << refused->informativeText;
     EXPECT_FALSE(fs::exists(out / "blocker" / "hero.TvkExport"));
@@ -407,7 +409,7 @@ TEST_F(GameExportWindow, TheCompositeClipsWindowOpensWhollyInsideTheViewAtAnySiz
     };
     for (const QSize size : {tool->size(), QSize(760, 520)}) {
         tool->resize(size);
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return view()->size() == size; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return view()->size() == size; }));
         EXPECT_TRUE(screen.contains(tool->frameGeometry()))
             << text(tool->frameGeometry()) << " on a screen of " << text(screen);
         ASSERT_TRUE(tvk::test::chooseFromMenu(

@@ -15,10 +15,10 @@
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
+#include "support/event_wait.h"
 #include "support/file_bytes.h"
-#include "support/wait_until.h"
-#include "tools/game_export/res_display_module.h"
 #include "support/picture_compare.h"
+#include "tools/game_export/res_display_module.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -74,13 +74,13 @@ protected:
         ASSERT_NE(content, nullptr);
         QTest::mouseClick(content->gameEngineExportBtn, Qt::LeftButton);
         exporter = delegate.getExportJSONWindowController();
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return exporter->isVisible(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return exporter->isVisible(); }));
         ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(exporter->exportBtn, Qt::LeftButton); },
                                               "Advanced Export (Resolution Remeshing)"));
         res = exporter->getResWindowController();
         ASSERT_NE(res, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(res, tvk::test::kWaitDeadlineMs));
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             frame();
             return display() != nullptr;
         }));

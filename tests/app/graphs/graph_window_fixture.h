@@ -5,7 +5,7 @@
 // through its OpenGL view, one frame drawn at a time by the test.
 #include "app/app_test_support.h"
 #include "app/rig_canvas_fixture.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "widgets/qv_base_process_module.h"
 #include "widgets/screenx.h"
 #include "widgets/textbox.h"
@@ -49,7 +49,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(toolWindow, tvk::test::kWaitDeadlineMs));
         toolView = toolWindow->findChild<moduleHostView*>();
         ASSERT_NE(toolView, nullptr);
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             toolFrame();
             return toolView->isActive() && toolView->getStartModule() && toolView->getStartModule()->screen;
         }));

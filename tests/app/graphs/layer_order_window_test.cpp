@@ -11,7 +11,7 @@
 #include "motors/scene/mesh_events_motor.h"
 #include "motors/scene/mesh_layer_motor.h"
 #include "state/drovane_undo.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "widgets/button.h"
 #include "widgets/label.h"
 #include "widgets/window.h"
@@ -95,7 +95,7 @@ TEST_F(LayerOrderWindow, ARowDraggedBelowAnotherChangesTheDrawOrderFromItsSwitch
     selectNode(1);
     EXPECT_TRUE(module()->regionNodes.at(6).selected);
     EXPECT_FALSE(module()->regionNodes.at(0).selected);
-    EXPECT_TRUE(tvk::test::waitUntil([] { return DU::getCurrentTime() == 6; }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([] { return DU::getCurrentTime() == 6; }));
     EXPECT_TRUE(module()->removeRegionButton->enabled());
     EXPECT_FALSE(module()->pasteButton->enabled());
 
@@ -173,7 +173,7 @@ TEST_F(LayerOrderWindow, EventsAreAddedRenamedByASecondClickAndRemoved)
 
     // The clip has "step_left" at 3 and "step_right" at 9; two more at the current frame.
     window->getPlaybackView()->setTime(4);
-    ASSERT_TRUE(tvk::test::waitUntil([] { return DU::getCurrentTime() == 4; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([] { return DU::getCurrentTime() == 4; }));
     clickWidget(module()->addEventButton);
     EXPECT_EQ(module()->inputTextBox->value(), "event0");
     clickWidget(module()->okButton);
@@ -216,7 +216,7 @@ TEST_F(LayerOrderWindow, EventsAreAddedRenamedByASecondClickAndRemoved)
     window->getPlaybackView()->setTime(0);
     clickAt(QPointF(900, 700));
     EXPECT_EQ(module()->selectedEventIndex, -1);
-    EXPECT_TRUE(tvk::test::waitUntil([] { return DU::getCurrentTime() == 9; }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([] { return DU::getCurrentTime() == 9; }));
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("layer_order_events.png", {events}, false));
 }
 

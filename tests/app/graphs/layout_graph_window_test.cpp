@@ -8,7 +8,7 @@
 #include "model/mesh_bone_composition.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "widgets/window.h"
 
 #include <QToolButton>
@@ -106,7 +106,7 @@ TEST_F(LayoutGraphWindow, PressesSelectOnTheCanvasAndSecondPressesRenameEverywhe
     EXPECT_EQ(module()->renameBox->value(), "wave");
     renameTo("flap");
     EXPECT_EQ(module()->mode, QVAnimLayoutModule::modeMotorClass);
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         toolFrame();
         return module()->rootNode->find("flap") != nullptr;
     }));
@@ -130,7 +130,7 @@ TEST_F(LayoutGraphWindow, PressesSelectOnTheCanvasAndSecondPressesRenameEverywhe
     EXPECT_EQ(module()->mode, QVAnimLayoutModule::modeRenameBone);
     EXPECT_EQ(module()->renameBox->value(), "arm_bone");
     renameTo("forearm");
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         toolFrame();
         return module()->hierarchy->entities.size() == 2 && module()->hierarchy->entities[1].boneName == "forearm";
     }));

@@ -10,7 +10,7 @@
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/motor_install.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/label.h"
@@ -106,7 +106,7 @@ TEST_F(RegionNodeWindow, ChainsAreLinkedCyclesRefusedAndRemovedNodesPromoteTheir
     ASSERT_EQ(roots().size(), 1u);
     EXPECT_EQ(roots()[0]->motorId, motorId("body"));
     nanogui::MessageDialog* message = nullptr;
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         toolFrame();
         for (nanogui::Widget* shown : module()->screen->children())
             if (auto* dialog = dynamic_cast<nanogui::MessageDialog*>(shown)) message = dialog;

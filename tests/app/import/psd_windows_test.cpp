@@ -24,7 +24,7 @@
 #include "platform/user_defaults.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "video/image_atlas_packer.h"
 #include "widgets/button.h"
 
@@ -88,7 +88,8 @@ TEST_F(PsdProject, TheStartScreenMakesAProjectWhoseRegionsAreTheLayers)
     delegate.applicationDidFinishLaunching();
     window = delegate.getMainWindowController();
     SplashScreenGLController* splash = delegate.getSplashScreenWindow();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return splash->isVisible() && splash->getView()->getModule(); }));
+    ASSERT_TRUE(
+        tvk::test::processEventsUntil([&] { return splash->isVisible() && splash->getView()->getModule(); }));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(splash, tvk::test::kWaitDeadlineMs));
     splash->getView()->grabFramebuffer();
 
@@ -100,7 +101,7 @@ TEST_F(PsdProject, TheStartScreenMakesAProjectWhoseRegionsAreTheLayers)
     };
     ASSERT_TRUE(tvk::test::chooseFromMenu(clickCreateTile, "Create from PSD File"));
     CreateProjectPSDWindowController* creator = delegate.getCreateProjectPSDWindowController();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return creator->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return creator->isVisible(); }));
     EXPECT_EQ(creator->parentWidget(), splash);
     EXPECT_EQ(creator->projectBtn->text(), "<EMPTY>");
     EXPECT_FALSE(creator->createBtn->isEnabled());
@@ -179,7 +180,7 @@ protected:
         answerNextFileDialog(QString::fromStdString(file));
         window->getMenuItem(item)->trigger();
         PSDWindowController* picker = delegate.getPSDWindow();
-        EXPECT_TRUE(tvk::test::waitUntil([&] { return picker->isVisible(); }));
+        EXPECT_TRUE(tvk::test::processEventsUntil([&] { return picker->isVisible(); }));
         return picker;
     }
     // The canvas's regions in drawing order, with the box each one covers.
@@ -216,7 +217,7 @@ TEST_F(PsdRigRegions, ThePickerPlacesTheLayersInOrderAndAnEditedPsdMovesThem)
     const size_t undos = rigUndoCount();
     QTest::mouseClick(picker->okBtn, Qt::LeftButton);
     EXPECT_FALSE(picker->isVisible());
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getTriPackages()->size() == 3; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getTriPackages()->size() == 3; }));
     EXPECT_EQ(rigUndoCount(), undos + 1);
     // Drawn bottom first; as on the PSD canvas, the head just above the body and the arm just
     // right of it, level with its upper part, none overlapping.
@@ -242,7 +243,7 @@ TEST_F(PsdRigRegions, ThePickerPlacesTheLayersInOrderAndAnEditedPsdMovesThem)
                       picker->regionsList->visualItemRect(headRow).center());
     EXPECT_EQ(picker->regionsList->selectedItems().size(), 2);
     QTest::mouseClick(picker->okBtn, Qt::LeftButton);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getTriPackages()->size() == 2; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getTriPackages()->size() == 2; }));
     ASSERT_EQ(placedNames(), (std::vector<std::string>{"body", "arm"}));
     boxes = placed();
     EXPECT_LT(boxes[1].second.second.x, boxes[0].second.first.x);

@@ -12,7 +12,7 @@
 #include "platform/qt/qt_user_defaults.h"
 #include "platform/user_defaults.h"
 #include "state/drovane_utilities.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QLineEdit>
 #include <QMenuBar>
@@ -80,7 +80,7 @@ TEST_F(SkeletonConvertWindow, TheToolsMenuShowsTheWindowThatConvertsAnExportAndS
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
     ASSERT_TRUE(chooseToolsItem("Spine to Tarvick Project Convert"));
     SPConvertWindowController* convert = delegate.getSpConvertWindow();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return convert->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return convert->isVisible(); }));
     EXPECT_TRUE(convert->isWindow());
     EXPECT_TRUE(convert->statusTextField->isReadOnly());
 

@@ -14,7 +14,7 @@
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/motor_property_help.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -107,7 +107,8 @@ protected:
     {
         const size_t undos = animationUndoCount();
         window->myUndo();
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return animationUndoCount() == undos - 1 && character(); }));
+        ASSERT_TRUE(
+            tvk::test::processEventsUntil([&] { return animationUndoCount() == undos - 1 && character(); }));
         drawUntilBaked();
         // The new character was framed whole: framed on the bones again.
         canvas->frameCameraOn(b2Vec2(-14.0f, -6.0f), b2Vec2(16.0f, 6.0f));
@@ -118,7 +119,7 @@ protected:
     {
         combo->showPopup();
         QAbstractItemView* list = combo->view();
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return list->isVisible(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return list->isVisible(); }));
         const QModelIndex item = list->model()->index(combo->findText(label), 0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(item).center());
         settle();
@@ -165,7 +166,7 @@ TEST_F(BoneMotorPanel, TheSheetListsEveryBoneMotorTypeWithItsPictureNameAndDescr
     clickWidget(panel()->installMotorBtn);
     ASSERT_TRUE(list.isVisible());
     list.resize(620, 700);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return list.size() == QSize(620, 700); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return list.size() == QSize(620, 700); }));
     tvk::test::runQueued();
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("motor_install_sheet.png", {list.grab().toImage()}, false));
     clickWidget(list.cancelBtn);
@@ -268,9 +269,10 @@ TEST_F(BoneMotorPanel, AnIKMotorInstalledFromTheSheetIsTunedInThePanelAndUndone)
 
     // Undo brings the old mode back.
     window->myUndo();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return animationUndoCount() == undos && character(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return animationUndoCount() == undos && character(); }));
     window->myUndo();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return animationUndoCount() == undos - 1 && character(); }));
+    ASSERT_TRUE(
+        tvk::test::processEventsUntil([&] { return animationUndoCount() == undos - 1 && character(); }));
     auto* restored = dynamic_cast<meshIKMotor*>(motors().getMotors().front());
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->getIkFlip(), flip);
@@ -284,7 +286,7 @@ TEST_F(BoneMotorPanel, RefusedInstallsSayWhyAndChangeNoMotor)
     const size_t undos = animationUndoCount();
     auto alert = tvk::test::answerNextAlert("OK");
     installFromSheet("meshIKMotor");
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return alert->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return alert->shown; }));
     EXPECT_EQ(alert->message, "Error installing motor");
     EXPECT_EQ(alert->informativeText, "You need at least 2 bones to install this motor!");
     EXPECT_FALSE(sheet()->isVisible());
@@ -402,7 +404,7 @@ TEST_F(BoneMotorPanel, ADetailThatIsNoNumberIsRefusedAndCancelConvertsNothing)
     auto typed = tvk::test::answerNextAlert("Ok", "fifty", prompt);
     auto refusal = tvk::test::answerNextAlert("OK", QString(), "Invalid Conversion Detail");
     chooseConversion("Convert ALL Motors to FK");
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return refusal->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return refusal->shown; }));
     EXPECT_TRUE(typed->shown);
     EXPECT_EQ(refusal->informativeText, "The detail must be a number from 1 to 100. No motor was converted.");
     EXPECT_EQ(motorList(), fixtureMotors);

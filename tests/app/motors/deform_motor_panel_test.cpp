@@ -13,7 +13,7 @@
 #include "motors/framework/motor_property_help.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/notification_names.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -247,7 +247,8 @@ TEST_F(DeformMotorPanel, ATransformMotorIsInstalledKeyedInTheInspectorAndRemoved
 
     // Undo brings the motor back.
     window->myUndo();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return animationUndoCount() == undos + 4 && character(); }));
+    ASSERT_TRUE(
+        tvk::test::processEventsUntil([&] { return animationUndoCount() == undos + 4 && character(); }));
     meshRenderRegion* restored = character()->getRenderCompositions().front()->getRegionsMap().at(regionName);
     meshDeformMotor* back = DU::getGlobalDeformMotorManager()->findMotorForRegion(restored);
     ASSERT_NE(back, nullptr);

@@ -17,7 +17,7 @@
 #include "motors/motor_install.h"
 #include "motors/scene/force_field_motor.h"
 #include "motors/scene/force_field_motor_manager.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -119,7 +119,8 @@ protected:
     {
         const size_t undos = animationUndoCount();
         window->myUndo();
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return animationUndoCount() == undos - 1 && character(); }));
+        ASSERT_TRUE(
+            tvk::test::processEventsUntil([&] { return animationUndoCount() == undos - 1 && character(); }));
         settle();
     }
 };
@@ -225,7 +226,7 @@ TEST_F(ForceFieldPanel, AFieldIsInstalledKeyedAssignedToASoftBodyAndRemoved)
     // Saved and opened again: the field, its keys and the assignment read back.
     window->saveDocument();
     ASSERT_TRUE(window->loadProjectFromPath(folder.string(), false));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return character() && !canvas->isRecomputing(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return character() && !canvas->isRecomputing(); }));
     settle();
     forceFieldMotor* reread = fields().findMotorByName(name);
     ASSERT_NE(reread, nullptr);

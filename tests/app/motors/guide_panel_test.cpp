@@ -11,8 +11,8 @@
 #include "foundation/image_file.h"
 #include "motor_panel_fixture.h"
 #include "motors/scene/mesh_guide_motor.h"
+#include "support/event_wait.h"
 #include "support/test_movie.h"
-#include "support/wait_until.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(sheet()->isVisible());
         tvk::test::answerNextFileDialog(QString::fromStdString(file));
         clickRow(sheet()->guideListView, row);
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return !sheet()->isVisible(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !sheet()->isVisible(); }));
         settle();
     }
     // The asset files the project folder holds.
@@ -146,7 +146,7 @@ TEST_F(GuidePanel, GuidesAreInstalledFromCopiesSetAndRemovedWithTheirFiles)
     ASSERT_NE(clip, nullptr);
     tvk::test::clickRow(outline(), clip->getName());
     settle();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return panel()->settingsMotorBtn->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return panel()->settingsMotorBtn->isVisible(); }));
     EXPECT_TRUE(panel()->mocapBtn->isVisible());
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("guide_panel.png", {window->grab().toImage()}, false));
     undos = animationUndoCount();
@@ -172,7 +172,7 @@ TEST_F(GuidePanel, GuidesAreInstalledFromCopiesSetAndRemovedWithTheirFiles)
     // Saved and opened again, the guides and the time scale read back.
     window->saveDocument();
     ASSERT_TRUE(window->loadProjectFromPath(folder.string(), false));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return character() && !canvas->isRecomputing(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return character() && !canvas->isRecomputing(); }));
     settle();
     ASSERT_EQ(guides().getMotors().size(), 3u);
     auto* reread = dynamic_cast<meshGuideVideo*>(guides().getMotors()[2]);
@@ -183,7 +183,7 @@ TEST_F(GuidePanel, GuidesAreInstalledFromCopiesSetAndRemovedWithTheirFiles)
     showGuides();
     tvk::test::clickRow(outline(), "guide_1");
     settle();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return panel()->removeMotorBtn->isEnabled(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return panel()->removeMotorBtn->isEnabled(); }));
     EXPECT_TRUE(panel()->settingsMotorBtn->isHidden()) << "an image guide has no settings";
     const std::string copy = guides().getMotors()[0]->getAssetFilename();
     auto declined = tvk::test::answerNextAlert("Cancel");

@@ -9,7 +9,7 @@
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "state/motion_tools.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -71,7 +71,7 @@ protected:
         const std::vector<QAction*>& items = window->getMenuMotionEnhanceList();
         const auto item = std::find_if(items.begin(), items.end(), [&](QAction* i) { return i->text() == title; });
         ASSERT_NE(item, items.end()) << title.toStdString();
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return window->validateMenuItem(*item); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->validateMenuItem(*item); }));
         ASSERT_TRUE(tvk::test::chooseFromMenu([&] { menu->popup(window->mapToGlobal(QPoint(300, 200))); }, title))
             << title.toStdString();
     }
@@ -205,7 +205,7 @@ TEST_F(MotionEnhance, AmplifyDeltaRewritesTheSelectedKeysInOneUndoStepAndTheRang
 
     // One undo puts the keys back.
     window->myUndo();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return animationUndoCount() == undos && character(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return animationUndoCount() == undos && character(); }));
     drawUntilBaked();
     EXPECT_EQ(curveOf("arm_bone", "angle")->getPoints(), angleBefore);
 
@@ -255,7 +255,7 @@ TEST_F(MotionEnhance, PhysicsMotionRunsOverTheClipAndTextThatIsNoNumberIsRefused
     });
     chooseEnhancement("Physics Motion");
     ASSERT_TRUE(dialog->seen);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return outside->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return outside->shown; }));
     EXPECT_TRUE(refusal->shown);
     EXPECT_EQ(refusal->informativeText, "Stiffness must be a number.");
     EXPECT_EQ(animationUndoCount(), undos);

@@ -3,7 +3,7 @@
 #include "app/motors/deform_motor_edit_view.h"
 #include "app/motors/motor_edit_view.h"
 #include "app/shell/holder_views.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QApplication>
 #include <QPushButton>

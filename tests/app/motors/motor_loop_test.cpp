@@ -7,7 +7,7 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,7 +27,7 @@ protected:
         ASSERT_NE(item, nullptr);
         auto* button = window->findChild<QToolBar*>("mainToolbar")->widgetForAction(item)->findChild<QToolButton*>();
         ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(button, Qt::LeftButton); }, "Loop Selected Motors"));
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return loop()->isVisible(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return loop()->isVisible(); }));
     }
     static void type(QLineEdit* field, const QString& text)
     {

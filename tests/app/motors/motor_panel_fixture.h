@@ -11,7 +11,7 @@
 #include "model/mesh_render_bone_composition.h"
 #include "platform/notification_center.h"
 #include "state/drovane_undo.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -54,7 +54,7 @@ protected:
     {
         // A bake started by the previous step holds the panels until it ends; on a loaded
         // machine it can outlast the frames drawn after that step.
-        ASSERT_TRUE(tvk::test::waitUntil([this] { return !canvas->isRecomputing(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([this] { return !canvas->isRecomputing(); }));
         settle();
         QTest::mouseClick(canvas, Qt::LeftButton, modifiers, toScreen(world).toPoint());
         drawFrame();

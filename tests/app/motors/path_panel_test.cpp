@@ -20,7 +20,7 @@
 #include "render/render_basic_texture_entity.h"
 #include "render/render_curve_entity.h"
 #include "render/render_pose_mesh_entity.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -81,14 +81,15 @@ protected:
     {
         window->saveDocument();
         ASSERT_TRUE(window->loadProjectFromPath(folder.string(), false));
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return character() && !canvas->isRecomputing(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return character() && !canvas->isRecomputing(); }));
         settle();
     }
     void undoOnce()
     {
         const size_t undos = animationUndoCount();
         window->myUndo();
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return animationUndoCount() == undos - 1 && character(); }));
+        ASSERT_TRUE(
+            tvk::test::processEventsUntil([&] { return animationUndoCount() == undos - 1 && character(); }));
         settle();
     }
 };
@@ -162,7 +163,7 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
 
     size_t undos = animationUndoCount();
     clickWidget(panel()->editMotorBtn);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return bar() && bar()->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar() && bar()->isVisible(); }));
     EXPECT_EQ(animationUndoCount(), undos + 1);
     EXPECT_EQ(holder()->getTabType(holder()->getSelectedTab()), "PATH_EDIT_MODE");
     settle();
@@ -177,7 +178,7 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
     ASSERT_TRUE(bar()->importBtn->isEnabled());
     tvk::test::answerNextFileDialog(QString::fromStdString(file.string()));
     clickWidget(bar()->importBtn);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return importWindow()->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return importWindow()->isVisible(); }));
     EXPECT_EQ(importWindow()->getImportFilename(), file.string());
     EXPECT_EQ(importWindow()->mapXCombo->currentText(), "X");
     EXPECT_EQ(importWindow()->mapYCombo->currentText(), "Z");
@@ -189,7 +190,7 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
 
     tvk::test::answerNextFileDialog(QString::fromStdString(file.string()));
     clickWidget(bar()->importBtn);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return importWindow()->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return importWindow()->isVisible(); }));
     importWindow()->mapYCombo->setFocus();
     QTest::keyClick(importWindow()->mapYCombo, Qt::Key_Up);
     EXPECT_EQ(importWindow()->mapYCombo->currentText(), "Y");
@@ -210,7 +211,7 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
     std::ofstream(folder / "bad.curvedata") << "[1, 2]";
     tvk::test::answerNextFileDialog(QString::fromStdString((folder / "bad.curvedata").string()));
     clickWidget(bar()->importBtn);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return importWindow()->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return importWindow()->isVisible(); }));
     EXPECT_EQ(importWindow()->mapYCombo->currentText(), "Y");
     EXPECT_EQ(importWindow()->scaleText->text(), "200");
     const auto refusal = tvk::test::answerNextAlert("OK");
@@ -229,15 +230,15 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
     clickCanvas(glm::vec2(knot.x, knot.y));
     ASSERT_TRUE(bar()->hasSelectedNode());
     EXPECT_EQ(bar()->getSelectedTime(), 6);
-    ASSERT_TRUE(
-        tvk::test::waitUntil([&] { return DU::getCurrentTime() == 6 && bar()->removePtBtn->isEnabled(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return DU::getCurrentTime() == 6 && bar()->removePtBtn->isEnabled(); }));
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("path_edit_imported.png", {window->grab().toImage()}, false));
     clickWidget(bar()->removePtBtn);
     EXPECT_EQ(imported->getKnotTimes(), (std::vector<int>{0, 12}));
     EXPECT_EQ(animationUndoCount(), undos + 1) << "the editing pass is the one step taken on entering it";
 
     clickWidget(bar()->doneBtn);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return holder()->getSelectedTab() == 2; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return holder()->getSelectedTab() == 2; }));
     settle();
 
     // Saved and opened again, the edited path reads back; undo returns it to before the pass.
@@ -256,7 +257,7 @@ TEST_F(PathPanel, UndoTakesBackAWholeEditingPass)
     pickInOutline(name);
     const std::map<int, glm::vec2> added = path(name)->getPoints();
     clickWidget(panel()->editMotorBtn);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return bar() && bar()->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar() && bar()->isVisible(); }));
     settle();
 
     // The timeline slid to the clip's last frame, a knot is added there where the user clicks.
@@ -265,13 +266,13 @@ TEST_F(PathPanel, UndoTakesBackAWholeEditingPass)
     QSlider* slider = window->getPlaybackView()->timeSlider;
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_End);
-    ASSERT_TRUE(
-        tvk::test::waitUntil([&] { return DU::getCurrentTime() == 12 && bar()->addPtBtn->isEnabled(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return DU::getCurrentTime() == 12 && bar()->addPtBtn->isEnabled(); }));
     clickWidget(bar()->addPtBtn);
     clickCanvas(glm::vec2(5.0f, 5.0f));
     ASSERT_EQ(path(name)->getKnotTimes().size(), 2u);
     clickWidget(bar()->doneBtn);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return holder()->getSelectedTab() == 2; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return holder()->getSelectedTab() == 2; }));
     undoOnce();
     ASSERT_NE(path(name), nullptr);
     EXPECT_EQ(path(name)->getPoints(), added);
@@ -305,7 +306,7 @@ TEST_F(PathTransfer, AnFKMotorIsKeyedToFollowAPathPickedInTheTransferWindow)
     ASSERT_EQ(DU::getSelectedBoneMotor()->getName(), "sway");
     ASSERT_TRUE(bonePanel()->pathTransferMotorBtn->isEnabled());
     clickWidget(bonePanel()->pathTransferMotorBtn);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return transfer()->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return transfer()->isVisible(); }));
     EXPECT_EQ(transfer()->modeBtn->currentText(), "Path");
     EXPECT_EQ(transfer()->targetMotorLabel->text(), "sway");
     EXPECT_TRUE(transfer()->orientationBtn->isVisible());

@@ -9,7 +9,7 @@
 #include "motor_panel_fixture.h"
 #include "motors/deform/mesh_warp_motor.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QPushButton>
 #include <QTabBar>
@@ -50,7 +50,8 @@ protected:
     {
         const size_t undos = animationUndoCount();
         window->myUndo();
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return animationUndoCount() == undos - 1 && character(); }));
+        ASSERT_TRUE(
+            tvk::test::processEventsUntil([&] { return animationUndoCount() == undos - 1 && character(); }));
         settle();
     }
 };
@@ -88,7 +89,7 @@ TEST_F(WarpPanel, WarpsAreAddedSetUpOverTheRegionsAndRemovedEachAsOneUndoStep)
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("warp_panel.png", {window->grab().toImage()}, false));
     undos = animationUndoCount();
     clickWidget(panel()->editMotorBtn);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return bar() && bar()->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar() && bar()->isVisible(); }));
     settle();
     EXPECT_EQ(holder()->getTabType(holder()->getSelectedTab()), "WARP_EDIT_MODE");
     EXPECT_FALSE(outline()->isEnabled()) << "the warp edited cannot change under the bar";
@@ -96,7 +97,7 @@ TEST_F(WarpPanel, WarpsAreAddedSetUpOverTheRegionsAndRemovedEachAsOneUndoStep)
     const size_t regionCount = character()->getRenderCompositions().front()->getRegions().size();
     EXPECT_EQ(warp(first)->getRegionIds().size(), regionCount);
     clickWidget(bar()->okBtn);
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return holder()->getSelectedTab() == 4; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return holder()->getSelectedTab() == 4; }));
     settle();
     EXPECT_TRUE(outline()->isEnabled());
     EXPECT_EQ(animationUndoCount(), undos + 1) << "the whole pass is one step";
@@ -119,7 +120,7 @@ TEST_F(WarpPanel, WarpsAreAddedSetUpOverTheRegionsAndRemovedEachAsOneUndoStep)
     EXPECT_NE(warp(second), nullptr);
     window->saveDocument();
     ASSERT_TRUE(window->loadProjectFromPath(folder.string(), false));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return character() && !canvas->isRecomputing(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return character() && !canvas->isRecomputing(); }));
     ASSERT_NE(warp(first), nullptr);
     EXPECT_EQ(warp(first)->getRegionIds().size(), regionCount);
     EXPECT_NE(warp(second), nullptr);

@@ -13,7 +13,7 @@
 #include "state/drovane_side_files.h"
 #include "state/drovane_undo.h"
 #include "state/posed_character_mesh.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "tools/particles/node_bezier_widget.h"
 #include "tools/particles/particles_dialogs.h"
 #include "widgets/button.h"
@@ -416,7 +416,7 @@ TEST_F(ParticlePickersAndRun, ASpriteARegionAndAPointArePickedAndTheRunShowsOnTh
     // The run: computed on its thread, saved with the clip, counted and drawn on the canvas.
     clickWidget(module()->runButton);
     EXPECT_TRUE(module()->computing || std::filesystem::exists(folder / "particles_meta.json"));
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         tvk::test::runQueued();
         toolFrame();
         return !module()->computing;

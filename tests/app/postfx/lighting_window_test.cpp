@@ -7,7 +7,7 @@
 #include "foundation/file_util.h"
 #include "model/mesh_grid.h"
 #include "render/gl3_component.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QAction>
 #include <QCheckBox>

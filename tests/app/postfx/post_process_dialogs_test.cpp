@@ -5,7 +5,7 @@
 #include "postfx_fixture.h"
 
 #include "render/render_offscreen_filter.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "widgets/messagedialog.h"
 
 #include <QWheelEvent>
@@ -34,7 +34,7 @@ protected:
     std::string shownMessage()
     {
         std::string text;
-        EXPECT_TRUE(tvk::test::waitUntil([&] {
+        EXPECT_TRUE(tvk::test::processEventsUntil([&] {
             frame();
             for (nanogui::Widget* child : module()->screen->children())
                 if (auto* message = dynamic_cast<nanogui::MessageDialog*>(child); message && !message->disposeRequested())
@@ -171,7 +171,7 @@ TEST_F(PostProcessDialogs, ResolutionReferencePictureAndWheel)
     ASSERT_TRUE(picture.save(QString::fromStdString(path)));
     tvk::test::answerNextFileDialog(QString::fromStdString(path));
     clickWidget(buttonIn(reference, "..."));
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         frame();
         return reference->pathField->value() == path;
     }));

@@ -8,7 +8,7 @@
 #include "foundation/file_util.h"
 #include "platform/picture_limits.h"
 #include "state/drovane_utilities.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QImage>
 
@@ -97,7 +97,7 @@ TEST_F(PostProcessTool, LightingChangesThePictureWhereTheCharacterIsAndNowhereEl
     ASSERT_NE(lighting, nullptr);
     tvk::test::answerNextFileDialog(QString::fromStdString(normal));
     clickWidget(buttonIn(lighting->normalField->parent(), "..."));
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         frame();
         return lighting->normalField->value() == normal;
     }));
@@ -150,7 +150,7 @@ TEST_F(PostProcessTool, CancelEndsARecordingAndStopsTheWriterItStarts)
     // writer, which stops after its first frame.
     const std::string last = (folder / "last.mov").string();
     exportRange(0, 3, last);
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         frame();
         return module()->recording && module()->recordTime == 3.0f && openDialog<VideoEncodeProgress>();
     }));

@@ -10,8 +10,8 @@
 #include "render/render_basic_texture_entity.h"
 #include "render/render_offscreen_object.h"
 #include "render/render_pose_mesh_entity.h"
+#include "support/event_wait.h"
 #include "support/test_movie.h"
-#include "support/wait_until.h"
 #include "tools/video_process/qv_video_process_module.h"
 #include "tools/video_process/video_process_dialogs.h"
 #include "widgets/button.h"
@@ -55,7 +55,7 @@ protected:
             delegate.getControllers().getController("VideoPostProcessWindowController"));
         ASSERT_NE(tool, nullptr);
         ASSERT_TRUE(shownAndActive(tool));
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             frame();
             return module() && module()->characterEntity && module()->screen;
         }));
@@ -196,7 +196,7 @@ protected:
         typeInto(save->deltaField, delta);
         answerNextFileDialog(QString::fromStdString(path));
         clickWidget(buttonIn(save, "..."));
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             frame();
             return save->pathField->value() == path;
         }));
@@ -208,7 +208,7 @@ protected:
     }
     void drawUntilEncoded()
     {
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             frame();
             return !module()->recording && !module()->encoding && !view()->isEncoding();
         })) << "still recording or encoding";

@@ -18,8 +18,8 @@
 #include "state/drovane_side_files.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "support/event_wait.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -128,7 +128,7 @@ TEST_F(SoundAssetWindow, ImportsPlaysRenamesRemovesAndReopensFromTheSoundsFile)
     const int before = unfinishedSoundFiles();
     QTest::mouseClick(window.playBtn, Qt::LeftButton);
     EXPECT_EQ(unfinishedSoundFiles(), before + 1);
-    EXPECT_TRUE(tvk::test::waitUntil([] { return unfinishedSoundFiles() == 0; }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([] { return unfinishedSoundFiles() == 0; }));
 
     answerNextAlert("OK", "Kick", "Rename Sound Asset");
     QTest::mouseClick(window.renameBtn, Qt::LeftButton);

@@ -18,7 +18,7 @@
 #include "platform/user_defaults.h"
 #include "render/preview/simple3d.h"
 #include "state/drovane_utilities.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "tools/mesh_project/qv_mesh_project_module.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
@@ -142,8 +142,8 @@ protected:
         delegate.setShowsStartScreen(true);
         delegate.applicationDidFinishLaunching();
         splash = delegate.getSplashScreenWindow();
-        ASSERT_TRUE(
-            tvk::test::waitUntil([&] { return splash->isVisible() && splash->getView()->getModule(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil(
+            [&] { return splash->isVisible() && splash->getView()->getModule(); }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(splash, tvk::test::kWaitDeadlineMs));
         splash->getView()->grabFramebuffer();
         const auto clickCreateTile = [&] {
@@ -153,10 +153,10 @@ protected:
         };
         ASSERT_TRUE(tvk::test::chooseFromMenu(clickCreateTile, "Create from 3D Mesh File"));
         tool = delegate.getMeshProjectCreateGLWindow();
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return tool->isVisible(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return tool->isVisible(); }));
         EXPECT_FALSE(splash->isVisible());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, tvk::test::kWaitDeadlineMs));
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             frame();
             return view()->isActive() && module() && module()->screen &&
                    module()->getViewWidth() == view()->width();
@@ -254,9 +254,9 @@ protected:
     void loadFigure()
     {
         importThroughButton("Import a .obj mesh", figureFile("character.obj"));
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return author().hasValidMesh(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return author().hasValidMesh(); }));
         importThroughButton("Import a .png texture image", figureFile("character.png"));
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             frame();
             return module()->getDrawableMesh() != nullptr;
         }));
@@ -447,7 +447,7 @@ TEST_F(MeshProjectTool, BadMeshesAreRefusedWithTheirReason)
     ASSERT_NO_FATAL_FAILURE(openFromStartScreen());
     auto twoMeshes = answerNextAlert("OK", QString(), "Error Processing");
     importThroughButton("Import a .obj mesh", figureFile("two_objects.obj"));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return twoMeshes->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return twoMeshes->shown; }));
     EXPECT_EQ(twoMeshes->informativeText, meshProjectUI::kMultipleMeshes);
     EXPECT_FALSE(author().hasValidMesh());
     EXPECT_EQ(module()->getStatus(), meshProjectUI::kNoMeshLoaded);
@@ -461,7 +461,7 @@ TEST_F(MeshProjectTool, BadMeshesAreRefusedWithTheirReason)
     frame();
     EXPECT_EQ(module()->getDrawableMesh(), nullptr);
     importThroughButton("Import a .obj mesh", figureFile("character.obj"));
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         frame();
         return module()->getDrawableMesh() != nullptr;
     }));
@@ -640,7 +640,7 @@ TEST_F(MeshProjectTool, AuthorSetsKeepThePaintedWorkAndShowLayersOutlinesIt)
     EXPECT_EQ(trianglesOf("region0"), (std::vector<int>{12, 13}));
     EXPECT_EQ(author().cam_pos, camera);
     EXPECT_EQ(author().texture_filename, figureFile("character.png"));
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         frame();
         return module()->getDrawableMesh() != nullptr;
     }));
@@ -654,7 +654,7 @@ TEST_F(MeshProjectTool, AuthorSetsKeepThePaintedWorkAndShowLayersOutlinesIt)
     auto refused = answerNextAlert("OK", QString(), "Error Processing");
     answerNextFileDialog(QString::fromStdString(stale));
     view()->loadAuthorset();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return refused->shown; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return refused->shown; }));
     EXPECT_EQ(refused->informativeText, meshProjectUI::kAuthorSetFailed);
     frame();
 }

@@ -12,7 +12,7 @@
 #include "render/components/axis_handles.h"
 #include "render/components/deform_control_pts_render_component.h"
 #include "state/drovane_undo.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QPushButton>
 
@@ -40,7 +40,7 @@ protected:
     {
         canvas->switchToDeformEditRender(true, "meshDeformControlPtsMotor");
         MotorEditHolderView* holder = window->getMotorEditHolderView();
-        EXPECT_TRUE(tvk::test::waitUntil(
+        EXPECT_TRUE(tvk::test::processEventsUntil(
             [&] { return qobject_cast<DeformControlPtsEditView*>(holder->getTopTabSubview()) != nullptr; }));
         for (int i = 0; i < 3; ++i) {
             tvk::test::runQueued();

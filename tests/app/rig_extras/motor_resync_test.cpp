@@ -12,7 +12,7 @@
 #include "motors/motor_install.h"
 #include "motors/scene/mesh_opacity_motor.h"
 #include "motors/scene/mesh_opacity_motor_manager.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -48,13 +48,13 @@ protected:
     void loadClip(const std::string& name)
     {
         AnimClipViewController* picker = window->getAnimClipView();
-        ASSERT_TRUE(tvk::test::waitUntil([&] {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             drawFrame();
             return picker->clipBtn->isEnabled();
         }));
         picker->clipBtn->click();
         AnimClipManagerWindowController* manager = delegate.getAnimClipManagerWindowController();
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return manager->isVisible(); }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return manager->isVisible(); }));
         const auto rows = manager->clipListView->findItems(QString::fromStdString(name), Qt::MatchExactly);
         ASSERT_EQ(rows.size(), 1);
         manager->clipListView->setCurrentItem(rows.front());
@@ -74,7 +74,7 @@ protected:
         showPage(DU::MAIN_MODE_BODY_PART);
         BoneRenderView* rig = window->getBoneRenderView();
         const int target = rig->getDrawnFrames() + 3;
-        EXPECT_TRUE(tvk::test::waitUntil([&] { return rig->getDrawnFrames() >= target; }));
+        EXPECT_TRUE(tvk::test::processEventsUntil([&] { return rig->getDrawnFrames() >= target; }));
         return rig;
     }
     void animatePage()
@@ -113,14 +113,14 @@ TEST_F(MotorResync, RemovedRegionsLoseTheirMotorsInEveryClipAndNewOnesGetAnOpaci
     BoneRenderView* rig = rigPage();
     rig->removeTriPackage("arm");
     const int drawn = rig->getDrawnFrames();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return rig->getDrawnFrames() > drawn + 2; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return rig->getDrawnFrames() > drawn + 2; }));
     ASSERT_EQ(rig->getTriPackageByName("arm"), nullptr);
     std::string unused;
     for (const meshGridEntity& entity : DU::getGlobalMeshGrid()->getGridEntities())
         if (!rig->getTriPackageByName(entity.getName())) unused = entity.getName();
     ASSERT_FALSE(unused.empty());
     rig->delayAddTriPackageByName(unused, b2Vec2(7.5f, 0.0f));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return rig->getTriPackageByName(unused) != nullptr; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return rig->getTriPackageByName(unused) != nullptr; }));
 
     animatePage();
     const std::vector<int32_t> ids = regionIds();

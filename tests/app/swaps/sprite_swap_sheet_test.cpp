@@ -18,7 +18,7 @@
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
 #include "support/armed_answers.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "swaps_fixture.h"
 
 #include <QCheckBox>
@@ -56,7 +56,7 @@ protected:
     {
         ASSERT_TRUE(tvk::test::chooseFromMenu([&] { clickWidget(panel()->configureImageSwitchBtn); },
                                               "Sprite Frame Manager"));
-        ASSERT_TRUE(tvk::test::waitUntil(
+        ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return sheet()->isVisible() && sheet()->getRenderView()->isReady(); }));
         ASSERT_TRUE(tvk::test::framesShown(sheet()->getRenderView()));
     }
@@ -101,7 +101,7 @@ protected:
         tvk::test::answerNextAlert("OK", "1.0", "Lip Sync Speed");
         const auto report = reported ? tvk::test::answerNextAlert("OK", QString(), "Lip Sync Import") : nullptr;
         clickWidget(sheet()->runLipSyncBtn);
-        EXPECT_TRUE(tvk::test::waitUntil([&] { return !sheet()->isVisible(); }));
+        EXPECT_TRUE(tvk::test::processEventsUntil([&] { return !sheet()->isVisible(); }));
         return report ? report->informativeText : std::string();
     }
     std::map<int, int> keys() const
@@ -217,7 +217,7 @@ TEST_F(SpriteSwapSheet, AutoFitKeysTheTransformScaleToEachSwappedSpritesSize)
     });
     const size_t undos = animationUndoCount();
     ASSERT_TRUE(tvk::test::chooseFromMenu([&] { clickWidget(panel()->editMotorBtn); }, "Auto Fit Sprite Swaps"));
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return !dialog->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !dialog->isVisible(); }));
     EXPECT_EQ(animationUndoCount(), undos + 1);
     auto* transform = dynamic_cast<meshDeformXformMotor*>(DU::getGlobalDeformMotorManager()->findMotorForRegion(region));
     ASSERT_NE(transform, nullptr);
@@ -255,7 +255,7 @@ TEST_F(SpriteSwapSheet, ALipSyncedMouthIsExportedAndThePlayerShowsEachPhonemesSp
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, tvk::test::kWaitDeadlineMs));
     const auto module = [&] { return tool->getView()->getModule(); };
-    ASSERT_TRUE(tvk::test::waitUntil([&] {
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         tool->getView()->grabFramebuffer();
         return module() && module()->screen && !module()->isComputing;
     }));

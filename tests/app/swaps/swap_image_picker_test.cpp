@@ -9,7 +9,7 @@
 #include "model/region_layout.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "render/render_basic_texture_entity.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "swaps_fixture.h"
 
 #include <QCheckBox>
@@ -28,7 +28,7 @@ protected:
     {
         ASSERT_TRUE(tvk::test::chooseFromMenu([&] { clickWidget(panel()->configureImageSwitchBtn); },
                                               "Local Region Image"));
-        ASSERT_TRUE(tvk::test::waitUntil(
+        ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return sheet()->isVisible() && sheet()->renderView->getInitReady(); }));
         ASSERT_TRUE(tvk::test::framesShown(sheet()->renderView));
     }

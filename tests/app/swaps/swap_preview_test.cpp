@@ -7,7 +7,7 @@
 #include "render/render_general_triangles_entity.h"
 #include "render/swap_image_widget.h"
 #include "render/texture_object.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 namespace DU = DrovaneUtilities;
 
@@ -68,7 +68,7 @@ TEST_F(SwapPreview, TheCroppedPictureIsDrawnOverTheSelectedRegionAndFollowsIt)
     });
     tvk::test::answerNextFileDialog(QString::fromStdString(picture()));
     locked([&] { widget->requestLoad(); });
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return canvas->getSwapMeshRender() != nullptr; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getSwapMeshRender() != nullptr; }));
     renderGeneralTrianglesEntity* preview = canvas->getSwapMeshRender();
     EXPECT_EQ(preview->texture->width, 70);
     EXPECT_EQ(preview->texture->height, 45);

@@ -1,6 +1,6 @@
 #include "render/gl_host.h"
 #include "render/ui/base_opengl_render_view.h"
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 
 #include <QApplication>
 #include <QMouseEvent>

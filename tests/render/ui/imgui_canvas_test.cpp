@@ -2,8 +2,8 @@
 // sees them.
 #include "render/imgui_manager.h"
 #include "render/ui/base_opengl_render_view.h"
+#include "support/event_wait.h"
 #include "support/test_paths.h"
-#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "video/ui/imager_packer_window.h"
 
 #include <QDir>
@@ -229,7 +229,8 @@ TEST_F(PackerFromTheMenu, TheToolsMenuRunsThePackerWhoseAtlasBecomesThePictureTo
     ASSERT_NE(packer, nullptr);
     bool handedOver = false;
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return QApplication::activeModalWidget() == packer; }));
+        ASSERT_TRUE(
+            tvk::test::processEventsUntil([&] { return QApplication::activeModalWidget() == packer; }));
         answerNextOpenPanelWithPictures();
         answerNextAlert("OK", "400", "Enter Pack Image Square Resolution::");
         ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(packer->pngImportBtn, Qt::LeftButton); },
@@ -246,7 +247,7 @@ TEST_F(PackerFromTheMenu, TheToolsMenuRunsThePackerWhoseAtlasBecomesThePictureTo
     EXPECT_EQ(readFileToVector(DrovaneUtilities::getProjectPath() + "/" + picture),
               readFileToVector(ImagerPackerWindowController::getWorkingAtlasPath()));
     RemeshWindowController* remesh = delegate.getRemeshWindowController();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return remesh->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return remesh->isVisible(); }));
     EXPECT_TRUE(remesh->getGlobalRemesh());
     window->grab().toImage().save(
         QString::fromStdString(tvk::test::screenshotPath("imager_packer_to_remesh.png").string()));
@@ -260,7 +261,8 @@ TEST_F(PackerFromTheMenu, APsdFilesLayersArePackedAndItsLayoutKeptBesideTheProje
     const std::string psd = tvk::test::dataPath("psd/figure.psd").string();
     bool handedOver = false;
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(tvk::test::waitUntil([&] { return QApplication::activeModalWidget() == packer; }));
+        ASSERT_TRUE(
+            tvk::test::processEventsUntil([&] { return QApplication::activeModalWidget() == packer; }));
         // A file that is no PSD first: said so, nothing packed.
         const std::string bad = path("bad.psd");
         ASSERT_TRUE(writeStringToFile(bad, "no layers here"));
@@ -291,7 +293,7 @@ TEST_F(PackerFromTheMenu, APsdFilesLayersArePackedAndItsLayoutKeptBesideTheProje
               readFileToVector(ImagerPackerWindowController::getWorkingSheetPath()));
     EXPECT_NE(readFileToString(DrovaneUtilities::getPsdRigDataPath(true)).find(R"("name":"arm")"), std::string::npos);
     RemeshWindowController* remesh = delegate.getRemeshWindowController();
-    ASSERT_TRUE(tvk::test::waitUntil([&] { return remesh->isVisible(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return remesh->isVisible(); }));
     QTest::mouseClick(remesh->cancelBtn, Qt::LeftButton);
 }
 

@@ -2,7 +2,7 @@
 // showing the rig canvas's character mirrored on screen and through its off-screen target
 // (with a filter, at a lower resolution, with motion blur), fed mouse, wheel and key events
 // through the real widget, and opening a message on the tenth frame after it was asked for.
-#include "support/wait_until.h"
+#include "support/event_wait.h"
 #include "widgets/ui/sample_tool_window.h"
 
 #include "document/project_sections.h"
