@@ -79,16 +79,11 @@ void Label::draw(NVGcontext* ctx)
     const std::string text = shownCaption(ctx);
     applyFont(ctx);
     nvgFillColor(ctx, mColor);
-    if (mFixedSize.x() > 0) {
-        // The wrapped lines are centred as a block, so that they stay inside the label (and
-        // the window sized to it) however many there are.
-        float bounds[4];
-        nvgTextBoxBounds(ctx, 0.f, 0.f, float(mFixedSize.x()), text.c_str(), nullptr, bounds);
-        const float top = float(mPos.y()) + (float(mSize.y()) - (bounds[3] - bounds[1])) * 0.5f;
-        nvgTextBox(ctx, float(mPos.x()), top - bounds[1], float(mFixedSize.x()), text.c_str(), nullptr);
-    } else {
-        nvgText(ctx, float(mPos.x()), float(mPos.y()) + float(mSize.y()) * 0.5f, text.c_str(), nullptr);
-    }
+    const float y = float(mPos.y()) + float(mSize.y()) * 0.5f;
+    if (mFixedSize.x() > 0)
+        nvgTextBox(ctx, float(mPos.x()), y, float(mFixedSize.x()), text.c_str(), nullptr);
+    else
+        nvgText(ctx, float(mPos.x()), y, text.c_str(), nullptr);
 }
 
 } // namespace nanogui

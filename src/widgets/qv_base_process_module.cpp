@@ -235,12 +235,20 @@ glm::vec2 QVBaseProcessModule::uiPointToWorld(const glm::vec2& point, float widt
 
 void QVBaseProcessModule::clampWindowsToScreen(int width, int height, std::vector<nanogui::Window*>& windows)
 {
-    // A window larger than the screen keeps its title and top-left corner on it.
     for (nanogui::Window* window : windows) {
         const nanogui::Vector2i size = window->size();
-        const nanogui::Vector2i p = window->position();
-        window->setPosition(nanogui::Vector2i(std::clamp(p.x(), 0, std::max(0, width - size.x())),
-                                              std::clamp(p.y(), 0, std::max(0, height - size.y()))));
+        if (size.x() > width || size.y() > height)
+            continue;
+        nanogui::Vector2i p = window->position();
+        if (p.x() < 0)
+            p.x() = 0;
+        else if (p.x() + size.x() > width)
+            p.x() = width - size.x();
+        if (p.y() < 0)
+            p.y() = 0;
+        else if (p.y() + size.y() > height)
+            p.y() = height - size.y();
+        window->setPosition(p);
     }
 }
 

@@ -38,7 +38,6 @@ constexpr int kIconMoveDown = 0x2B07;
 constexpr int kIconRemovePiece = 0xE729;
 constexpr const char* kFramePattern = "[-]?[0-9]*";
 const nanogui::Vector2i kCompositeWindowSize(900, 600);
-constexpr int kMinimumWindowSide = 200;
 const nanogui::Vector2i kMorphPadSize(550, 450);
 
 std::vector<std::string> projectClipNames()
@@ -130,11 +129,8 @@ void QVGameExportModule::switchToCustomCompositeClipWindow()
     for (nanogui::Button* button : {renameCompositeButton, addSubClipButton, removeCompositeButton})
         button->setEnabled(false);
 
-    // Its designed size where the view has room, else the view less a margin on each side.
-    const nanogui::Vector2i size(std::min(kCompositeWindowSize.x(), std::max(kMinimumWindowSide, lastWidth - 20)),
-                                 std::min(kCompositeWindowSize.y(), std::max(kMinimumWindowSide, lastHeight - 20)));
-    compositeClipWindow->setFixedSize(size);
-    compositeClipWindow->setSize(size);
+    compositeClipWindow->setFixedSize(kCompositeWindowSize);
+    compositeClipWindow->setSize(kCompositeWindowSize);
     compositeClipWindow->setVisible(true);
     compositeClipWindow->setPosition(exportOptionsWindow->position());
     rebuildCompositeClipRows();
