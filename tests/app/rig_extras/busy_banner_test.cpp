@@ -1,8 +1,12 @@
 // The busy banner over the animate canvas while a full bake or a save runs.
 #include "app/rig_canvas_fixture.h"
 #include "foundation/file_util.h"
+#include "platform/dispatch.h"
+#include "support/wait_until.h"
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 namespace DU = DrovaneUtilities;
 
@@ -20,6 +24,41 @@ int whiteInMiddleBand(const QImage& picture)
     return count;
 }
 
+// Every worker of the global queue kept busy until released, so a bake queued meanwhile has
+// not started: the frame that asks for it finds it running however quickly it would run.
+class globalQueueHold {
+public:
+    globalQueueHold()
+    {
+        auto& queue = tvk::dispatch::globalQueue();
+        for (std::size_t i = 0; i < queue.workerCount(); ++i)
+            queue.async([this] {
+                std::unique_lock<std::mutex> lock(mutex);
+                ++holding;
+                changed.notify_all();
+                changed.wait(lock, [this] { return released; });
+            });
+        std::unique_lock<std::mutex> lock(mutex);
+        taken =
+            changed.wait_for(lock, tvk::test::kWaitDeadline, [&] { return holding == queue.workerCount(); });
+    }
+    ~globalQueueHold() { release(); }
+    bool everyWorkerTaken() const { return taken; }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t holding = 0;
+    bool released = false;
+    bool taken = false;
+};
+
 class BusyBanner : public tvk::test::rigCanvasProject {};
 
 TEST_F(BusyBanner, ShownOverTheCanvasWhileAFullBakeOrASaveRunsAndGoneAfter)
@@ -28,9 +67,14 @@ TEST_F(BusyBanner, ShownOverTheCanvasWhileAFullBakeOrASaveRunsAndGoneAfter)
     const QImage idle = drawFrame();
     const int idleWhite = whiteInMiddleBand(idle);
 
-    canvas->setRecomputeCache(true);
-    const QImage baking = drawFrame();
-    ASSERT_TRUE(canvas->isRecomputing()) << "the frame that starts a bake shows it running";
+    QImage baking;
+    {
+        globalQueueHold hold;
+        ASSERT_TRUE(hold.everyWorkerTaken());
+        canvas->setRecomputeCache(true);
+        baking = drawFrame();
+        ASSERT_TRUE(canvas->isRecomputing()) << "the frame that starts a bake shows it running";
+    }
     EXPECT_GT(whiteInMiddleBand(baking), idleWhite + 500);
     drawUntilBaked();
     const QImage baked = drawFrame();
