@@ -11,6 +11,7 @@
 #include "rig_build_fixture.h"
 #include "support/event_wait.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
@@ -274,6 +275,10 @@ TEST_F(RigBones, WeightsArePaintedShownAndChangedByThePanel)
     // Smart: every point of both bars belongs to a bone.
     modes->swapBoneSplitView(BoneRenderView::kSmartWeight);
     panel = modes->getWeightView();
+    const QLabel* label = panel->smartSmoothIterationsLabel;
+    EXPECT_LE(label->x() + label->fontMetrics().horizontalAdvance(label->text()),
+              panel->smartSmoothIterationsSlider->x())
+        << "the slider covers its label";
     panel->smartSmoothIterationsSlider->setValue(0);
     panel->smartWeightAllBtn->click();
     for (int region = 0; region < 2; ++region) {

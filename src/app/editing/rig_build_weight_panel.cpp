@@ -273,8 +273,9 @@ void BoneWeightView::refreshUI()
             place(autoWeightBtn, 10, t - 235, 100, 30);
             place(autoWeightAllBtn, 110, t - 235, 100, 30);
         } else {
-            place(smartSmoothIterationsLabel, 10, t - 50, 90, 15);
-            place(smartSmoothIterationsSlider, 80, t - 55, 100, 20);
+            // Its label is the longest of the three modes': the slider starts after it.
+            place(smartSmoothIterationsLabel, 10, t - 50, 125, 15);
+            place(smartSmoothIterationsSlider, 140, t - 55, 100, 20);
             place(smartWeightAllBtn, 10, t - 110, 100, 30);
         }
         place(affectedLabel, 10, t - 300, 150, 15);
