@@ -214,10 +214,13 @@ const char* matchBackReference(matchState& ms, const char* s, int digit)
     const int index = digit - '1';
     if (index < 0 || index >= ms.level || ms.capture[index].length == kUnfinished)
         luaL_error(ms.L, "invalid capture index %%%d", index + 1);
-    const std::size_t length = static_cast<std::size_t>(ms.capture[index].length);
-    step(ms, length);
-    if (static_cast<std::size_t>(ms.subjectEnd - s) >= length &&
-        std::memcmp(ms.capture[index].start, s, length) == 0)
+    // A position capture has no text and so matches nothing, as a capture longer than the rest
+    // of the subject: neither is charged a comparison.
+    const std::ptrdiff_t length = ms.capture[index].length;
+    if (length < 0 || ms.subjectEnd - s < length)
+        return nullptr;
+    step(ms, static_cast<std::size_t>(length));
+    if (std::memcmp(ms.capture[index].start, s, static_cast<std::size_t>(length)) == 0)
         return s + length;
     return nullptr;
 }

@@ -262,6 +262,11 @@ results = {
   show(string.match("hello", "()ll()")),
   show(string.match("f(a(b)c)d", "%b()")),
   show(string.match("hello", "(h)(e)(l)%3")),
+  -- A back reference to a position matches nothing, whatever count of steps came before it.
+  (function()
+    for n = 1000, 1050 do if string.find(string.rep("a", n), "^a*()%1") then return "found" end end
+    return "none"
+  end)() .. "," .. show(string.find("aa", "(a)%1")),
   show(string.match("[x]", "[]]"), string.match("a-b", "[a%-]+"), string.match("x1", "[^%d]")),
   show(("abc"):match("c$"), ("abc$"):match("c$"), ("a$b"):match("$b")),
   show(("a\0b"):find("%z"), ("\0\0x"):match("%Z")),
@@ -287,7 +292,7 @@ function all() return table.concat(results, "\n") end
     recordingManager manager;
     load(manager, "patterns.lua", false, true);
     const std::string expected = "5,7\n3,4\n2,2\n1,0\nnil\n4,4\nnil\n6,10\n"
-                                 "key,value\ntrim me\n3,5\n(a(b)c)\nh,e,l\n],a-,x\nc,nil,$b\n2,x\n"
+                                 "key,value\ntrim me\n3,5\n(a(b)c)\nh,e,l\nnone,1,2,a\n],a-,x\nc,nil,$b\n2,x\n"
                                  "<hello> <world>,2\na%b%c%,3\nHI world,2\n-a--c-,4\nheLlo,1\nheLLo,2\nxbc,1\n"
                                  "2 4 6,3\nAb,2\na1;b2\n4\n"
                                  "false,malformed pattern (missing ']')\n"
