@@ -1,4 +1,5 @@
-// A movie file: opened, then frames read at times forward, backward and past the end.
+// A movie file: opened, then frames read at times forward, backward and past the end, then
+// one after another.
 
 #include <initializer_list>
 
@@ -22,5 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     movieFrame frame;
     for (double at : {0.0, 0.5, 1.0, 0.25, 2.0, -1.0})
         reader->readFrameAt(start + at * length, frame);
+    // Then on in decode order from the first frame.
+    for (int i = 0; i < 3 && reader->readNextFrame(frame); ++i) {
+    }
     return 0;
 }

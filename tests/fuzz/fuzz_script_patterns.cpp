@@ -1,7 +1,7 @@
 // The counted pattern functions of scene scripts against the stock string library: the same
 // call on the same subject, pattern and replacement gives the same results, or fails in both.
 // Calls the counted functions stop for running long are not tried on the stock ones, which
-// would run as long.
+// would run as long; on a short input, running long is itself a fault.
 //
 // Input: a byte choosing the call and the start, then subject, pattern and replacement text
 // separated by zero bytes.
@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kStepBudget = 1 << 20;
+constexpr size_t kShortInput = 16;
 int stepsLeft = 0;
 bool overBudget = false;
 
@@ -117,7 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stepsLeft = kStepBudget;
     overBudget = false;
     const std::string ours = run(counted, call, start, parts[0], parts[1], parts[2]);
-    if (overBudget) return 0;
+    if (overBudget) {
+        // Honest matching of a few characters takes a few thousand steps at most: running out
+        // on them is a miscount.
+        if (parts[0].size() + parts[1].size() + parts[2].size() <= kShortInput) {
+            std::fprintf(stderr, "string.%s ran out of steps on a short input\n", kCalls[call]);
+            std::abort();
+        }
+        return 0;
+    }
     const std::string theirs = run(stock, call, start, parts[0], parts[1], parts[2]);
     if (ours != theirs) {
         std::fprintf(stderr, "string.%s differs:\n  counted: %s\n  stock:   %s\n", kCalls[call], ours.c_str(),

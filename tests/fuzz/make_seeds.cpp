@@ -265,10 +265,10 @@ void particleAndImageSeeds(const fs::path& folder)
     seedFile("fuzz_images", "image.png", folder / "image.png");
 }
 
-// A movie and a GIF of three small frames through our writers, a scene script answering every
-// call the target makes, and one pattern call of each kind: find, match, gsub and gmatch from
-// the first character (the first byte names the call and the start; subject, pattern and
-// replacement follow, apart by zero bytes).
+// A movie and a GIF of three small frames through our writers, a GIF declaring a huge screen,
+// scene scripts answering every call the target makes, and one pattern call of each kind:
+// find, match, gsub and gmatch from the first character (the first byte names the call and the
+// start; subject, pattern and replacement follow, apart by zero bytes).
 void movieAndScriptSeeds(const fs::path& folder)
 {
     constexpr int width = 16, height = 8;
@@ -286,6 +286,12 @@ void movieAndScriptSeeds(const fs::path& folder)
     if (gifOpen && gifCloseFile(gif)) seedFile("fuzz_movie_reader", "movie.gif", folder / "movie.gif");
     if (appleVideoWriteMovie(frames, width, height, (folder / "movie.mov").string(), nullptr))
         seedFile("fuzz_movie_reader", "movie.mov", folder / "movie.mov");
+    // Three 1 x 1 images on a screen of 16000 x 16000, which the reader refuses from the header.
+    std::string hugeScreen = {'G', 'I', 'F', '8', '9', 'a', '\x80', '\x3E', '\x80', '\x3E', '\x80', 0, 0,
+                              0, 0, 0, '\xFF', '\xFF', '\xFF'};
+    for (int i = 0; i < 3; ++i)
+        hugeScreen += std::string{0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0};
+    seed("fuzz_movie_reader", "huge_screen.gif", hugeScreen + '\x3B');
 
     seed("fuzz_scene_script", "scene.lua", R"lua(local modes = {"start", "battle"}
 local heard = {}
@@ -301,6 +307,26 @@ function update()
   return ok and total or 0
 end
 function name() return table.concat(heard, ",") .. string.rep("-", 3) end
+)lua");
+    // The sandbox's own pieces: catchers, a handler, finalizers, metamethods and patterns with
+    // captures, balances, frontiers and back references.
+    seed("fuzz_scene_script", "sandbox.lua", R"lua(local log = setmetatable({}, {__index = function(t, k) return k end})
+local function fail(x) error({code = x}) end
+function getAvailableModes() return setmetatable({"a", 2, "b"}, {__len = function() return 9 end}) end
+function announceEvent(name, manager)
+  local ok, e = xpcall(fail, function(e) return tostring(e.code) end, name)
+  log[#log + 1] = e
+  setmetatable({}, {__gc = function() log[#log + 1] = "gone" end})
+  collectgarbage()
+  pcall(function() manager:setSceneModeSwitchTo(name:rep(2, ",")) end)
+end
+function update()
+  local text = ("key=(a(b)c) 42"):gsub("(%w+)=(%b())", "%2%1")
+  for a, b in text:gmatch("()(%f[%d]%d+)") do log[#log + 1] = a .. b end
+  log[#log + 1] = tostring(("abab"):match("(ab)%1")) .. tostring(("x"):find("()", 2))
+  table.sort(log, function(x, y) return tostring(x) < tostring(y) end)
+end
+function name() return log.missing .. #log end
 )lua");
     const char* const subject = "key = value; other = 42";
     const std::vector<std::pair<std::string, std::string>> calls = {
