@@ -38,6 +38,8 @@ constexpr int kIconMoveDown = 0x2B07;
 constexpr int kIconRemovePiece = 0xE729;
 constexpr const char* kFramePattern = "[-]?[0-9]*";
 const nanogui::Vector2i kCompositeWindowSize(900, 600);
+constexpr int kCompositeWindowMargin = 10;
+constexpr int kCompositeWindowLeast = 200;
 const nanogui::Vector2i kMorphPadSize(550, 450);
 
 std::vector<std::string> projectClipNames()
@@ -129,13 +131,24 @@ void QVGameExportModule::switchToCustomCompositeClipWindow()
     for (nanogui::Button* button : {renameCompositeButton, addSubClipButton, removeCompositeButton})
         button->setEnabled(false);
 
-    compositeClipWindow->setFixedSize(kCompositeWindowSize);
-    compositeClipWindow->setSize(kCompositeWindowSize);
+    fitCompositeClipWindow();
     compositeClipWindow->setVisible(true);
     compositeClipWindow->setPosition(exportOptionsWindow->position());
     rebuildCompositeClipRows();
     screen->performLayout();
     onScreenWindows = {compositeClipWindow};
+}
+
+void QVGameExportModule::fitCompositeClipWindow()
+{
+    const auto fitted = [](int designed, int view) {
+        return std::min(designed, std::max(kCompositeWindowLeast, view - 2 * kCompositeWindowMargin));
+    };
+    const nanogui::Vector2i size(fitted(kCompositeWindowSize.x(), lastWidth),
+                                 fitted(kCompositeWindowSize.y(), lastHeight));
+    if (compositeClipWindow->fixedSize() == size) return;
+    compositeClipWindow->setFixedSize(size);
+    compositeClipWindow->setSize(size);
 }
 
 void QVGameExportModule::closeCompositeClipWindow()

@@ -10,6 +10,7 @@
 #include "model/mesh_render_region.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
+#include "render/vg/nanovg.h"
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
 #include "runtime/tarvick.h"
@@ -62,6 +63,21 @@ std::string megabytes(const std::string& path)
     std::snprintf(text, sizeof text, "%.2f MB", error ? 0.0 : double(bytes) / double(1 << 20));
     return text;
 }
+
+// The status line. A failure can run to several lines: they are drawn down from the label's
+// top, inside the height the label asks for and so inside the options window sized to it.
+class ExportStatusLabel : public nanogui::Label {
+public:
+    using nanogui::Label::Label;
+    void draw(NVGcontext* ctx) override
+    {
+        nanogui::Widget::draw(ctx);
+        applyFont(ctx);
+        nvgTextAlign(ctx, mAlignment | NVG_ALIGN_TOP);
+        nvgFillColor(ctx, mColor);
+        nvgTextBox(ctx, float(mPos.x()), float(mPos.y()), float(mFixedSize.x()), mCaption.c_str(), nullptr);
+    }
+};
 
 } // namespace
 
@@ -272,7 +288,7 @@ void QVGameExportModule::createUI()
     exportButton->setCallback([this] {
         if (callback && previewReady) callback->requestExport();
     });
-    statusLabel = label(exportOptionsWindow, "");
+    statusLabel = new ExportStatusLabel(exportOptionsWindow, "", "sans", kLabelFont);
     statusLabel->setFixedWidth(420);
 
     characterAnimationWindow = new nanogui::Window(screen.get(), "Character Animation");
@@ -439,6 +455,7 @@ void QVGameExportModule::renderFrame(int width, int height, float dt)
         if (previewReady) updatePreview((0.0f + speedSlider->value() * 2.0f) * playbackStep);
     }
     if (uiReady) {
+        if (compositeClipWindow && compositeClipWindow->visible()) fitCompositeClipWindow();
         std::vector<nanogui::Window*> shown = onScreenWindows;
         clampWindowsToScreen(width, height, shown);
         screen->performLayout();

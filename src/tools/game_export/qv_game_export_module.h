@@ -108,6 +108,9 @@ public:
     // selects the composite and plays it in the preview.
     void switchToCustomCompositeClipWindow();
     void closeCompositeClipWindow();
+    // Its designed size where the view has room for it, else the view's less a margin, so that
+    // it lies whole inside a narrow view.
+    void fitCompositeClipWindow();
     // Null when nothing was added (without force: an empty name or one already used).
     nanogui::FoldingWidget* addCompositeClip(const std::string& name, bool force);
     // id < 0 adds a new piece: the first clip over its whole range.

@@ -31,11 +31,13 @@
 
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QWheelEvent>
 
 #include <msgpack.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -284,10 +286,26 @@ TEST_F(GameExportWindow, AFolderThatCannotBeWrittenIsRefusedAndTheProjectStaysAs
     EXPECT_NE(refused->informativeText.find("could not be made"), std::string::npos)
         << refused->informativeText;
     EXPECT_FALSE(fs::exists(out / "blocker" / "hero.TvkExport"));
-    viewFrame();
-    EXPECT_EQ(module()->statusLabel->caption().rfind("Export failed", 0), 0u)
-        << module()->statusLabel->caption();
+    const QImage refusedFrame = viewFrame();
+    nanogui::Label* status = module()->statusLabel;
+    EXPECT_EQ(status->caption().rfind("Export failed", 0), 0u) << status->caption();
     shot("game_export_refused.png");
+    // The failure (a long folder name) wraps inside the options window: its label ends above the
+    // window's bottom, and no text shows on the ground under the window.
+    nanogui::Window* options = module()->exportOptionsWindow;
+    const int bottom = options->absolutePosition().y() + options->height();
+    EXPECT_LE(status->absolutePosition().y() + status->height(), bottom);
+    const auto textPixels = [&](int fromY, int toY) {
+        int count = 0;
+        for (int y = std::max(0, fromY); y < std::min(toY, refusedFrame.height()); ++y)
+            for (int x = status->absolutePosition().x(); x < status->absolutePosition().x() + status->width(); ++x) {
+                const QColor c = refusedFrame.pixelColor(std::min(x, refusedFrame.width() - 1), y);
+                count += std::min({c.red(), c.green(), c.blue()}) > 120;
+            }
+        return count;
+    };
+    EXPECT_GT(textPixels(status->absolutePosition().y() - 2, bottom - 2), 100) << "the failure is drawn";
+    EXPECT_EQ(textPixels(bottom, bottom + 60), 0) << "nothing runs past the window";
     EXPECT_EQ(tvk::test::fileBytes(folder / "character.csf"), projectBefore);
     EXPECT_FALSE(DU::getProjectChanged());
 }
@@ -377,6 +395,42 @@ TEST_F(GameExportWindow, TheResolutionIsKeptInItsRangeAndAFrameRangeResetStoresN
     clickWidget(closeButtonOf(m->frameRangesWindow));
     EXPECT_EQ(DU::getExportFrameRangeMap().at("walk"), (std::pair<int32_t, int32_t>{0, 12}));
     waitForUpdate();
+}
+
+// The window opens on the screen, and the composite clips window whole inside its view, at the
+// window's own size and at one narrower and lower than the composite window's own.
+TEST_F(GameExportWindow, TheCompositeClipsWindowOpensWhollyInsideTheViewAtAnySize)
+{
+    openFromChooser();
+    QVGameExportModule* m = module();
+    const QRect screen = tool->screen()->availableGeometry();
+    const auto text = [](const QRect& r) {
+        return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+    };
+    for (const QSize size : {tool->size(), QSize(760, 520)}) {
+        tool->resize(size);
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return view()->size() == size; }));
+        EXPECT_TRUE(screen.contains(tool->frameGeometry()))
+            << text(tool->frameGeometry()) << " on a screen of " << text(screen);
+        ASSERT_TRUE(tvk::test::chooseFromMenu(
+            [&] {
+                clickWidget(m->frameOperationsButton);
+                tvk::test::runQueued();
+            },
+            "Custom Composite Clips..."));
+        viewFrame();
+        viewFrame();
+        nanogui::Window* clips = m->compositeClipWindow;
+        ASSERT_TRUE(clips && clips->visible());
+        const QRect shown(clips->absolutePosition().x(), clips->absolutePosition().y(), clips->width(),
+                          clips->height());
+        EXPECT_TRUE(QRect(QPoint(0, 0), view()->size()).contains(shown))
+            << text(shown) << " in a view of " << size.width() << "x" << size.height();
+        shot(size == QSize(760, 520) ? "game_export_composite_clips_narrow.png" : "game_export_composite_clips_wide.png");
+        clickWidget(clips->childAt(1)->childAt(6)); // Close
+        EXPECT_FALSE(clips->visible());
+        waitForUpdate();
+    }
 }
 
 TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlayedAndExported)
