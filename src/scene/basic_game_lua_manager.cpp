@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const managerClassName = "basicGameLuaManager";
-// The count hook runs every this many instructions.
-constexpr int hookInterval = 1000;
+// The count hook runs every this many instructions; often enough that instructions doing
+// heavy work cannot run far past the time limit between two checks.
+constexpr int hookInterval = 100;
 
 basicGameLuaManager* managerOf(lua_State* L)
 {
@@ -44,8 +45,9 @@ void removeFields(lua_State* L, const char* table, std::initializer_list<const c
 {
     if (basicGameLuaManager* manager = managerOf(L))
         manager->markStopped();
-    luaL_error(L, "the script was stopped after %d instructions; does it loop forever?",
-               basicGameLuaManager::instructionLimit);
+    luaL_error(L, "the script was stopped after %d instructions or %d seconds, whichever came first; does it "
+                  "loop forever?",
+               basicGameLuaManager::instructionLimit, int(basicGameLuaManager::timeLimit.count()));
     std::abort();
 }
 
@@ -266,13 +268,14 @@ basicGameLuaManager::~basicGameLuaManager()
 void basicGameLuaManager::startCall()
 {
     instructionsRun = 0;
+    callStart = std::chrono::steady_clock::now();
     scriptStopped = false;
 }
 
 bool basicGameLuaManager::countInstructions(int count)
 {
     instructionsRun += count;
-    return instructionsRun > instructionLimit;
+    return instructionsRun > instructionLimit || std::chrono::steady_clock::now() - callStart > timeLimit;
 }
 
 void basicGameLuaManager::update()

@@ -3,6 +3,7 @@
 #include "scene/basic_game_process_interface.h"
 #include "scene/lua_wrap_interface.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -23,8 +24,8 @@ class directibleGameProcessInterface;
 //
 // Scripts run with the base, table, string, math, coroutine and bit32 libraries and the time
 // functions of os; they cannot run commands, open files or load modules or bytecode. A call
-// that runs too long, in instructions or in pattern matching, is stopped with an error the
-// script cannot catch: pcall, xpcall and coroutine.resume hand it on. Main thread only.
+// that runs too long, in instructions, in pattern matching or in time, is stopped with an error
+// the script cannot catch: pcall, xpcall and coroutine.resume hand it on. Main thread only.
 class basicGameLuaManager : public luaWrapInterface, public basicGameProcessInterface {
 public:
     basicGameLuaManager(const std::string& name, basicGame* game);
@@ -78,9 +79,12 @@ public:
 
     // Instructions one call into the script may run before it is stopped.
     static constexpr int instructionLimit = 10000000;
+    // Time one call may take: one instruction can do work that grows with the script's data
+    // (a full collection, a comparison of long strings), which no instruction count sees.
+    static constexpr std::chrono::seconds timeLimit{2};
     // Memory all scripts of one manager may hold.
     static constexpr size_t memoryLimit = size_t(64) << 20;
-    // Counts instructions of the running call; true once it has run too long.
+    // Counts instructions of the running call; true once it has run too many or too long.
     bool countInstructions(int count);
     // The running call was stopped for running too long; cleared when the next call starts.
     void markStopped() { scriptStopped = true; }
@@ -131,6 +135,7 @@ private:
     void startCall();
 
     int instructionsRun = 0;
+    std::chrono::steady_clock::time_point callStart;
     bool scriptStopped = false;
     size_t scriptBytes = 0;
 };

@@ -184,6 +184,12 @@ cases = {
   gsub = function() string.gsub(subject, backtracking, "") end,
   caughtPattern = function() while true do pcall(string.find, subject, backtracking) end end,
   plain = function() string.find(string.rep("a", 1000000), string.rep("a", 500000) .. "b", 1, true) end,
+  -- Few instructions, each walking a heap of a hundred thousand tables.
+  collecting = function()
+    local keep = {}
+    for i = 1, 100000 do keep[i] = {} end
+    while true do collectgarbage() end
+  end,
 }
 for name, f in pairs(cases) do _G[name] = f end
 function alive() return "yes" end
@@ -191,7 +197,7 @@ function alive() return "yes" end
     recordingManager manager;
     load(manager, "runaway.lua", false, true);
     for (const char* name : {"caught", "handled", "handledAgain", "inCoroutine", "wrapped", "find", "match",
-                             "gmatch", "gsub", "caughtPattern", "plain"}) {
+                             "gmatch", "gsub", "caughtPattern", "plain", "collecting"}) {
         testing::internal::CaptureStdout();
         manager.runPlainFunction(name);
         const std::string out = testing::internal::GetCapturedStdout();
