@@ -13,6 +13,7 @@
 #include "platform/notification_names.h"
 #include "support/armed_answers.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "tools/easing/qv_ease_functions.h"
 #include "widgets/button.h"
 #include "widgets/combobox.h"
@@ -25,6 +26,8 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace {
 
@@ -138,6 +141,35 @@ TEST_F(SplineEditor, ShowsTheSelectedMotorsCurvesAndFocusesOneWhoseCurveIsDrawnO
     EXPECT_EQ(module().viewMode, WinSplineControlsModule::VIEW_ALL);
     EXPECT_EQ(curves->focusPropertyCombo->count(), 0);
     screenshot("spline_editor_all.png");
+}
+
+// The rows' whole look pinned: cells, curves reaching past both edges, handles, key dots, a
+// chosen run with its scale handles and cell shading, labels and value read-outs.
+TEST_F(SplineEditor, TheAllViewDrawsEveryRowsCurveHandlesAndChosenRunAsExpected)
+{
+    turnAngle()->setKey(25.0f, 30.0f);
+    turnAngle()->rebuildCurve();
+    auto* posX = dynamic_cast<bezierPathSplineInterpolator*>(
+        DU::getGlobalBonesMotorManager()->findMotorByName("turn")->getInterpolator("posX"));
+    ASSERT_TRUE(posX);
+    for (int frame = 4; frame <= 120; frame += 4)
+        posX->setKey(float(frame), 40.0f * std::sin(0.3f * float(frame)) + 0.2f * float(frame));
+    posX->rebuildCurve();
+    DU::setGlobalTimeRange(0, 120);
+    curves->zoom_slider->setValue(0);
+    for (const auto& row : module().getPanels())
+        row->computeValueRange();
+    waitIdle();
+    drag(QPointF(pointAt(0).x() - 5, rowTop() + 2), QPointF(pointAt(6).x() + 5, rowTop() + angleRow().getHeight() - 2));
+    ASSERT_EQ(angleRow().getSelectedPoints().size(), 7u);
+
+    // The lowest rows: the surface shows two and a part of the third.
+    curves->size_slider->setValue(0);
+    curves->viewModeCombo->setCurrentIndex(1);
+    curves->horizontal_scroller->setValue(500);
+    waitIdle();
+    ASSERT_TRUE(tvk::test::framesShown(curves->gl_view));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("spline_editor_all_rows", curves->gl_view->grabFramebuffer()));
 }
 
 TEST_F(SplineEditor, DraggingAKeyChangesItsValueWithItsHandlesAndAHandleMovesInTimeEachInOneUndoStep)
