@@ -622,9 +622,14 @@ void nvgFill(NVGcontext* ctx)
         if (path.count >= 3) only = only ? nullptr : &path;
     const bool convex = filled == 1 && only && isConvex(&ctx->points[only->first], only->count);
 
+    // One cover per sub-path over the box of what it marks in the stencil (its fan and its
+    // fringe), not one over the whole path: many small shapes (dots along a row) leave most of
+    // the path's box untouched. A cover meeting a pixel another one painted finds its count
+    // cleared, so each pixel is painted once.
     for (const SubPath& path : ctx->paths) {
         if (path.count < 3) continue;
         const FlatPoint* p = &ctx->points[path.first];
+        const size_t mainFrom = s.main.size(), fringeFrom = s.fringe.size();
         if (aa) {
             ringOffsets(p, path.count, half, ring);
             fan(p, &ring, path.count, s.main);
@@ -632,6 +637,17 @@ void nvgFill(NVGcontext* ctx)
         } else {
             fan(p, nullptr, path.count, s.main);
         }
+        if (convex) continue;
+        Box own{1e30f, 1e30f, -1e30f, -1e30f};
+        auto grow = [&own](const std::vector<Vertex>& list, size_t from) {
+            for (size_t i = from; i < list.size(); ++i)
+                own = {std::min(own.x0, list[i].x), std::min(own.y0, list[i].y), std::max(own.x1, list[i].x),
+                       std::max(own.y1, list[i].y)};
+        };
+        grow(s.main, mainFrom);
+        grow(s.fringe, fringeFrom);
+        quad(s.cover, vtx(own.x0, own.y0, 0.5f, 1), vtx(own.x0, own.y1, 0.5f, 1), vtx(own.x1, own.y0, 0.5f, 1),
+             vtx(own.x1, own.y1, 0.5f, 1));
     }
     const Box box = boundsOf(ctx, aa ? ctx->fringeWidth : 0.0f);
     if (convex) {
@@ -640,9 +656,6 @@ void nvgFill(NVGcontext* ctx)
         submit(ctx, Call::Triangles, st.fill, st.alpha, s, box);
         return;
     }
-    const Vertex c0 = vtx(box.x0, box.y0, 0.5f, 1), c1 = vtx(box.x1, box.y0, 0.5f, 1);
-    const Vertex c2 = vtx(box.x0, box.y1, 0.5f, 1), c3 = vtx(box.x1, box.y1, 0.5f, 1);
-    quad(s.cover, c0, c2, c1, c3);
     submit(ctx, Call::Fill, st.fill, st.alpha, s, box);
 }
 

@@ -118,6 +118,17 @@ const Shape kShapes[] = {
          p.addEllipse(QPointF(61, 48), 28, 28);
          p.setFillRule(Qt::WindingFill);
      }},
+    // Separate shapes far apart, each covered on its own.
+    {"row-of-dots",
+     [](NVGcontext* vg) {
+         for (int i = 0; i < 6; ++i)
+             nvgCircle(vg, 10.5f + 15.0f * float(i), 20.0f + 10.0f * float(i), 5.0f);
+     },
+     [](QPainterPath& p) {
+         for (int i = 0; i < 6; ++i)
+             p.addEllipse(QPointF(10.5 + 15.0 * i, 20.0 + 10.0 * i), 5.0, 5.0);
+         p.setFillRule(Qt::WindingFill);
+     }},
 };
 
 class FillShapes : public testing::TestWithParam<Shape> {};
