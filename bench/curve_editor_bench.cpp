@@ -75,9 +75,8 @@ void BM_CurveEditorFrame(benchmark::State& state)
         tvk::gl::bindHostFramebuffer();
         tvk::gl::setViewport(0, 0, kFrameWidth, kFrameHeight);
         tvk::gl::clearColorAndDepth(0.25f, 0.25f, 0.25f, 1.0f);
-        editor.drawPanels(vg, float(kFrameWidth), float(kFrameHeight), 1.0f);
-        tvk::gl::setViewport(0, 0, kFrameWidth, kFrameHeight);
         nvgBeginFrame(vg, float(kFrameWidth), float(kFrameHeight), 1.0f);
+        editor.drawPanels(vg, float(kFrameWidth), float(kFrameHeight), 1.0f);
         editor.drawFramesUI(vg, float(kFrameWidth), 0.0f, 0.0f);
         editor.drawCurrentFrameMarker(vg, float(kFrameHeight));
         nvgEndFrame(vg);

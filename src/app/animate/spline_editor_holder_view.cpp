@@ -616,13 +616,9 @@ void SplineEditorHolderView::redraw()
     tvk::gl::setViewport(0, 0, int(w * ratio), int(h * ratio));
     tvk::gl::clearColorAndDepth(0.25f, 0.25f, 0.25f, 1.0f);
     WinSplineControlsModule& module = *controls_module;
+    nvgBeginFrame(vg, w, h, ratio);
     module.drawPanels(vg, w, h, ratio);
-
-    tvk::gl::setViewport(0, 0, int(w * ratio), int(h * ratio));
-    nvgBeginFrame(vg, w, h, ratio);
     module.drawFramesUI(vg, w, float(zoom_slider->value()), 0.0f);
-    nvgEndFrame(vg);
-    nvgBeginFrame(vg, w, h, ratio);
     module.drawCurrentFrameMarker(vg, h);
     module.drawValueText(vg, w, h);
     module.drawHintText(vg, w, h);

@@ -2,7 +2,6 @@
 
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/win_spline_knots.h"
-#include "render/gl_host.h"
 #include "render/vg/nanovg.h"
 #include "state/drovane_utilities.h"
 
@@ -170,17 +169,19 @@ void WinSplineControlsModule::drawPanels(NVGcontext* vg, float viewWidth, float 
         const float bottom = panel.originY + vertScroll;
         if (bottom >= viewHeight || bottom + h <= 0.0f) return;
         panel.setNVGContext(vg);
-        tvk::gl::setViewport(int(panel.originX * pixelRatio), int((panel.originY + vertScroll) * pixelRatio),
-                             int(w * pixelRatio), int(h * pixelRatio));
         panel.setSize(w, h);
-        // One frame for the row and its label: each frame ends in a vertex upload that waits
-        // for the GL to finish drawing the frame before it.
-        nvgBeginFrame(vg, w, h, pixelRatio);
+        // The row's box in whole device pixels, as a viewport of its own would place it; the
+        // scissor clips the row to it.
+        const float top = (float(int(viewHeight * pixelRatio)) - float(int(bottom * pixelRatio)) -
+                           float(int(h * pixelRatio))) / pixelRatio;
+        nvgSave(vg);
+        nvgTranslate(vg, panel.originX, top);
+        nvgScissor(vg, 0.0f, 0.0f, w, h);
         nvgSave(vg);
         panel.draw();
         nvgRestore(vg);
         panel.drawLabel();
-        nvgEndFrame(vg);
+        nvgRestore(vg);
     };
     if (viewMode == VIEW_FOCUS) {
         onFocusPanel(drawOne);

@@ -60,7 +60,9 @@ public:
     void saveFocus();
     void restoreFocus();
 
-    // Rows lying wholly outside the view's height are left out.
+    // Into the vector frame the caller began over the whole view, so that the rows, the ruler
+    // and the marker share one vertex upload; rows lying wholly outside the view's height are
+    // left out.
     void drawPanels(NVGcontext* vg, float viewWidth, float viewHeight, float pixelRatio);
     void drawFramesUI(NVGcontext* vg, float viewWidth, float zoom, float y);
     void drawCurrentFrameMarker(NVGcontext* vg, float viewHeight);
