@@ -121,6 +121,9 @@ public:
     glm::vec2 mapPointsToPixels();
     // The point pixels and one curve sample per horizontal pixel.
     void sampleCurvePixels();
+    // The point pixels, and the curve samples again only when the curve's points or the row's
+    // view changed since they were made; the lowest and highest point value.
+    glm::vec2 refreshCurvePixels();
     const std::vector<glm::vec2>& getPointPixels() const { return pointPixels; }
     const std::vector<glm::vec2>& getCurvePixels() const { return curvePixels; }
     // Frames and value units that one pixel stands for.
@@ -219,6 +222,14 @@ private:
     float valueSpan = 0.0f;
     std::vector<glm::vec2> pointPixels;
     std::vector<glm::vec2> curvePixels;
+    // What the curve samples were made from.
+    struct pixelSource {
+        std::vector<glm::vec2> points;
+        float firstFrame = 0.0f, firstX = 0.0f, cellWidth = 0.0f, height = 0.0f, centre = 0.0f, span = 0.0f;
+        bool operator==(const pixelSource&) const = default;
+    };
+    pixelSource sampledFrom;
+    bool sampled = false;
     std::vector<int> selectedPoints;
     bool boxActive = false;
     glm::vec2 boxStart{0.0f};

@@ -108,6 +108,24 @@ void WinSplineKnots::sampleCurvePixels()
     curvePixels.push_back(pointPixels.back());
 }
 
+glm::vec2 WinSplineKnots::refreshCurvePixels()
+{
+    // The point pixels are cheap and others remap them; only the samples are kept.
+    const glm::vec2 range = mapPointsToPixels();
+    bezierPathSplineInterpolator* bezier = curve();
+    if (!bezier || cells.empty()) {
+        curvePixels.clear();
+        sampled = false;
+        return range;
+    }
+    pixelSource now{bezier->getPoints(), float(cells.front().frame), firstCellX(), cellWidth, height, valueCentre, valueSpan};
+    if (sampled && now == sampledFrom) return range;
+    sampleCurvePixels();
+    sampledFrom = std::move(now);
+    sampled = true;
+    return range;
+}
+
 glm::vec2 WinSplineKnots::getPixelUnits() const
 {
     return glm::vec2(1.0f / cellWidth, 0.5f * valueSpan / (0.45f * height));
@@ -490,8 +508,7 @@ void WinSplineKnots::drawCurve()
     }
 
     if (valueSpan <= kNoSpan) computeValueRange();
-    const glm::vec2 range = mapPointsToPixels();
-    sampleCurvePixels();
+    const glm::vec2 range = refreshCurvePixels();
     const size_t n = pointPixels.size();
     if (n == 0) return;
 
