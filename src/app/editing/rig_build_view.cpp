@@ -114,6 +114,10 @@ void BoneRenderView::initializeGL()
     draw_active = true;
     initCore(2.0f, 2.0f);
     createScene({.plain = programs.plain});
+    AppSideUtil::createBoneFrameInfoRender(info_renders, *basic_game);
+    // The page may open in any mode: its caption from the first frame.
+    AppSideUtil::setRigModeCaption(info_renders);
+    if (DU::getBoneEditMode() == kBoneRigMode) AppSideUtil::setBoneEditModeCaption(info_renders, bone_submode);
     initPickerComponents();
     initBoneWeightCircle();
     initBoneComposition();
@@ -175,6 +179,8 @@ void BoneRenderView::drawView()
     tvk::gl::clearColorAndDepth(clear.r, clear.g, clear.b, 1.0f);
     updateState();
     updateSwapMeshRender();
+    AppSideUtil::updateBoneFrameInfoRender(info_renders, bone_submode, can_bone_rig_curve, float(width()),
+                                           float(height()));
     body_manager->update();
     basic_game->update();
     render_manager->drawFrame(body_manager.get(), 0);

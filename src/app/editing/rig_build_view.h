@@ -18,6 +18,7 @@
 // released. Main thread only.
 
 #include "app/canvas/editing_canvas_view.h"
+#include "app/editing/rig_build_captions.h"
 #include "app/editing/rig_build_handles.h"
 #include "app/editing/rig_build_packet.h"
 #include "foundation/single_bounce_value.h"
@@ -196,6 +197,8 @@ public:
     std::string updateRigDisplayModuleData();
     const std::string& getRigDisplayText() const { return rig_display_text; }
     RigDisplayModule& getRigDisplayModule() { return rig_display_module; }
+    // The mode caption and the bone tools' hints; the mode controls set the caption here.
+    AppSideUtil::boneFrameInfoRender& getInfoRenders() { return info_renders; }
 
     // ---- Tool windows ----
     // The reference image overlay, made once (registered as "rig overlay"); shown or hidden.
@@ -382,6 +385,7 @@ private:
     singleBounceValue fade_value{0.2f, 1.0f, 0.01f};
     std::string rig_display_text;
     RigDisplayModule rig_display_module;
+    AppSideUtil::boneFrameInfoRender info_renders;
 
     b2Vec2 win_mouse_drag_pos{0.0f, 0.0f};
     b2Vec2 last_left_pos{0.0f, 0.0f};
