@@ -74,7 +74,8 @@ void BM_CurveEditorFrame(benchmark::State& state)
     auto frame = [&] {
         tvk::gl::bindHostFramebuffer();
         tvk::gl::setViewport(0, 0, kFrameWidth, kFrameHeight);
-        tvk::gl::clearColorAndDepth(0.25f, 0.25f, 0.25f, 1.0f);
+        const float grey = WinSplineKnots::curveEditorGrey;
+        tvk::gl::clearColorAndDepth(grey, grey, grey, 1.0f);
         nvgBeginFrame(vg, float(kFrameWidth), float(kFrameHeight), 1.0f);
         editor.drawPanels(vg, float(kFrameWidth), float(kFrameHeight), 1.0f);
         editor.drawFramesUI(vg, float(kFrameWidth), 0.0f, 0.0f);

@@ -614,7 +614,8 @@ void SplineEditorHolderView::redraw()
     const float ratio = float(gl_view->devicePixelRatioF());
     const float w = float(gl_view->width()), h = float(gl_view->height());
     tvk::gl::setViewport(0, 0, int(w * ratio), int(h * ratio));
-    tvk::gl::clearColorAndDepth(0.25f, 0.25f, 0.25f, 1.0f);
+    const float grey = WinSplineKnots::curveEditorGrey;
+    tvk::gl::clearColorAndDepth(grey, grey, grey, 1.0f);
     WinSplineControlsModule& module = *controls_module;
     nvgBeginFrame(vg, w, h, ratio);
     module.drawPanels(vg, w, h, ratio);

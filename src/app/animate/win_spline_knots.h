@@ -111,6 +111,9 @@ public:
 
     // ---- Curve mode ----
     using pixelBox = std::pair<glm::vec2, glm::vec2>;
+    // The grey the curve editor clears to: curve rows are drawn straight onto it, and their cell
+    // grid is painted in the colour its faint white gives there.
+    static constexpr float curveEditorGrey = 0.25f;
     void setCurveMode(bool flag) { curveMode = flag; }
     bool getCurveMode() const { return curveMode; }
     // The value centre and span that fit the curve into the middle 60 % of the row's height.

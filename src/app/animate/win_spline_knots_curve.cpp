@@ -21,6 +21,8 @@ namespace {
 constexpr float kNoSpan = 1.1920929e-7f;
 // A point is under the mouse within 7.5 pixels.
 constexpr float kPickRadiusSquared = 56.25f;
+// How much of white the cell grid's lines show over the row.
+constexpr float kGridWhite = 55.0f / 255.0f;
 
 } // namespace
 
@@ -466,25 +468,42 @@ void WinSplineKnots::drawCurve()
     const int keysSelected = selFirstCell >= 0 && selLastCell >= 0 ? countSelectedKeys() : 0;
     const float scroll = getScrollOffset();
 
-    // The cells' outlines as one path, the chosen cells' fill as another.
-    nvgBeginPath(vg);
+    // The cell grid: a line along the row's top and bottom and one at each cell edge, each
+    // drawn once. Painted opaque in the grey that a faint white gives on the editor's grey, it
+    // goes out in one pass, where a translucent stroke takes the stencil and three. The edges
+    // stop a pixel short of the top and bottom lines, so that no pixel is painted twice.
+    int firstShown = -1, lastShown = -1;
     for (size_t i = 0; i < cells.size(); ++i) {
         const float x = cells[i].x + scroll;
         if (x > width) break;
         if (x + cellWidth < 0.0f) continue;
-        nvgRect(vg, x, 0.0f, cellWidth, height);
+        if (firstShown < 0) firstShown = int(i);
+        lastShown = int(i);
     }
-    nvgStrokeColor(vg, nvgRGBA(255, 255, 255, 55));
-    nvgStrokeWidth(vg, 1.0f);
-    nvgStroke(vg);
+    if (firstShown >= 0) {
+        const float left = cells[size_t(firstShown)].x + scroll;
+        const float right = cells[size_t(lastShown)].x + scroll + cellWidth;
+        auto edge = [&](float x) {
+            nvgMoveTo(vg, x, 1.0f);
+            nvgLineTo(vg, x, height - 1.0f);
+        };
+        nvgBeginPath(vg);
+        for (int i = firstShown; i <= lastShown; ++i)
+            edge(cells[size_t(i)].x + scroll);
+        edge(right);
+        for (float y : {0.0f, height}) {
+            nvgMoveTo(vg, left, y);
+            nvgLineTo(vg, right, y);
+        }
+        const float grey = curveEditorGrey + (1.0f - curveEditorGrey) * kGridWhite;
+        nvgStrokeColor(vg, nvgRGBAf(grey, grey, grey, 1.0f));
+        nvgStrokeWidth(vg, 1.0f);
+        nvgStroke(vg);
+    }
     if (keysSelected > 0) {
         nvgBeginPath(vg);
-        for (size_t i = 0; i < cells.size(); ++i) {
-            const float x = cells[i].x + scroll;
-            if (x > width) break;
-            if (x + cellWidth < 0.0f || int(i) < selFirstCell || int(i) > selLastCell) continue;
-            nvgRect(vg, x, 0.0f, cellWidth, height);
-        }
+        for (int i = std::max(selFirstCell, firstShown); i <= std::min(selLastCell, lastShown); ++i)
+            nvgRect(vg, cells[size_t(i)].x + scroll, 0.0f, cellWidth, height);
         nvgFillColor(vg, nvgRGBA(0, 100, 50, 255));
         nvgFill(vg);
     }
@@ -493,11 +512,13 @@ void WinSplineKnots::drawCurve()
         const int a = selFirstCell + retimeStartDelta, b = selLastCell + retimeEndDelta;
         if (a >= 0 && b >= 0 && size_t(a) < cells.size() && size_t(b) < cells.size()) {
             const float xa = cells[size_t(a)].x + scroll, xb = cells[size_t(b)].x + scroll;
-            nvgBeginPath(vg);
-            nvgRect(vg, xa, 0.0f, 0.35f * cellWidth, height);
-            nvgRect(vg, xb + 0.65f * cellWidth, 0.0f, 0.35f * cellWidth, height);
-            nvgFillColor(vg, nvgRGBA(150, 150, 0, 255));
-            nvgFill(vg);
+            // Two fills of one convex shape each draw in one pass.
+            for (float x : {xa, xb + 0.65f * cellWidth}) {
+                nvgBeginPath(vg);
+                nvgRect(vg, x, 0.0f, 0.35f * cellWidth, height);
+                nvgFillColor(vg, nvgRGBA(150, 150, 0, 255));
+                nvgFill(vg);
+            }
             if (retimeStartDelta != 0 || retimeEndDelta != 0) {
                 nvgBeginPath(vg);
                 nvgRect(vg, xa, 0.0f, xb - xa + cellWidth, height);
