@@ -1,6 +1,7 @@
 #include "render/render_basic_entity.h"
 
 #include "render/render_manager.h"
+#include "render/weapon_renders.h"
 #include "scene/base_body.h"
 
 renderBasicEntity::renderBasicEntity(baseBody* owner) : owner(owner) {}
@@ -14,6 +15,12 @@ void renderBasicEntity::update(renderManager*)
 }
 
 bool renderBasicEntity::hitTest(const b2Vec2&) { return false; }
+
+void renderBasicEntity::drawAttachments()
+{
+    for (const std::unique_ptr<baseWeaponRender>& attachment : weaponRenders)
+        attachment->prepareDraw(mvpMatrix);
+}
 
 std::array<float, 4> renderBasicEntity::getManagerViewport() const
 {

@@ -4,9 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class baseBody;
+class baseWeaponRender;
 class renderManager;
 
 // Drawing preparations the manager applies before an entity draws.
@@ -17,7 +20,8 @@ struct renderPrepareProperties {
 
 // A drawable object of a canvas. Handed to a renderManager, which owns it from then on,
 // sets its matrix before every pass and deletes it once removeMark is set (after
-// releaseDrawResources). Main thread, inside the owning view's draw lock.
+// releaseDrawResources). It owns the attachments drawn with it (weaponRenders). Main thread,
+// inside the owning view's draw lock.
 class renderBasicEntity {
 public:
     explicit renderBasicEntity(baseBody* owner);
@@ -39,6 +43,8 @@ public:
     virtual std::array<float, 4> getManagerViewport() const;
     // Frees the entity's GL objects; the manager calls it before deleting the entity.
     virtual void releaseDrawResources() {}
+    // Each attachment in order gets its per-frame draw call with mvpMatrix.
+    void drawAttachments();
 
     // The scene body this entity shows; not owned, may be null.
     baseBody* owner = nullptr;
@@ -63,4 +69,6 @@ public:
     float hitMargin = 0.2f;
     // Min and max corners in window pixels, used with useOwnViewport.
     b2Vec2 ownViewport[2] = {b2Vec2(0.0f, 0.0f), b2Vec2(0.0f, 0.0f)};
+    // Deleted with the entity.
+    std::vector<std::unique_ptr<baseWeaponRender>> weaponRenders;
 };

@@ -7,6 +7,7 @@
 #include "render/matrix4.h"
 #include "render/render_basic_entity.h"
 #include "render/shader_program.h"
+#include "render/weapon_renders.h"
 #include "scene/base_body.h"
 #include "scene/body_manager.h"
 
@@ -59,7 +60,8 @@ float getEffectClock() { return effect_clock; }
 renderManager::renderManager(int, float viewportLeft, float viewportBottom, float viewportRight, float viewportTop,
                              float cameraLeft, float cameraBottom, float cameraRight, float cameraTop,
                              float defaultLeft, float defaultBottom, float defaultRight, float defaultTop)
-    : shaders(std::make_unique<shaderManager>()), resources(std::make_unique<gl3Component::resourceManager>())
+    : weaponManager(std::make_unique<weaponRenderManager>()), shaders(std::make_unique<shaderManager>()),
+      resources(std::make_unique<gl3Component::resourceManager>())
 {
     setRect(viewportRect, viewportLeft, viewportBottom, viewportRight, viewportTop);
     setRect(cameraView, cameraLeft, cameraBottom, cameraRight, cameraTop);

@@ -14,6 +14,7 @@ class baseBody;
 class renderBasicEntity;
 class shaderManager;
 class shaderProgram;
+class weaponRenderManager;
 
 // A scissor rectangle in window pixels.
 struct boundingBox2D {
@@ -114,6 +115,8 @@ public:
     // Added during a frame; they join entities after it.
     std::list<renderBasicEntity*> deferredEntities;
     float frameCounter = 0.0f;
+    // The canvas's weapon drawing hooks; made and deleted with the manager.
+    std::unique_ptr<weaponRenderManager> weaponManager;
     std::unique_ptr<shaderManager> shaders;
     float cameraMatrix[4][4] = {};
     float perspectiveMatrix[4][4] = {};

@@ -71,6 +71,11 @@ float axisHandleComponent::clampedAlpha() const
 
 // ---- Rotate ----
 
+void simpleAxisRotateComponent::registerLuaClass(lua_State* state)
+{
+    registerLuaWrapClass(state, "simpleAxisRotateComponent");
+}
+
 simpleAxisRotateComponent::simpleAxisRotateComponent(const std::string& name, const std::string& ringImage,
                                                      basicGame* game)
     : axisHandleComponent(name, game)
@@ -94,6 +99,11 @@ bool simpleAxisRotateComponent::hitTestRing(float x, float y)
 }
 
 // ---- Scale ----
+
+void simpleAxisScaleComponent::registerLuaClass(lua_State* state)
+{
+    registerLuaWrapClass(state, "simpleAxisScaleComponent");
+}
 
 simpleAxisScaleComponent::simpleAxisScaleComponent(const std::string& name, const std::string& barYImage,
                                                    const std::string& barXImage, const std::string& knobImage,
@@ -163,6 +173,11 @@ int simpleAxisScaleComponent::pickHandle(float x, float y)
 }
 
 // ---- Move ----
+
+void simpleAxisMoveComponent::registerLuaClass(lua_State* state)
+{
+    registerLuaWrapClass(state, "simpleAxisMoveComponent");
+}
 
 simpleAxisMoveComponent::simpleAxisMoveComponent(const std::string& name, const std::string& arrowYImage,
                                                  const std::string& arrowXImage,

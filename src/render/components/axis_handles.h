@@ -8,6 +8,7 @@
 // the canvas's "ui" group; its sprites belong to the render manager. Main thread.
 
 #include "scene/directible_game_process_interface.h"
+#include "scene/lua_wrap_interface.h"
 
 #include <glm/glm.hpp>
 
@@ -20,7 +21,7 @@ class renderBasicTextureEntity;
 class renderGeneralTrianglesEntity;
 class renderBasicEntity;
 
-class axisHandleComponent : public directibleGameProcessInterface {
+class axisHandleComponent : public directibleGameProcessInterface, public luaWrapInterface {
 public:
     // Binds "width", "height", "posX", "posY", "alpha" and "angle".
     axisHandleComponent(const std::string& name, basicGame* game);
@@ -50,6 +51,8 @@ protected:
 class simpleAxisRotateComponent : public axisHandleComponent {
 public:
     simpleAxisRotateComponent(const std::string& name, const std::string& ringImage, basicGame* game);
+    // Known to scripts under its class name, with no members.
+    static void registerLuaClass(lua_State* state);
 
     void update() override;
     void setHandleOffset(float offset) { handleOffset = offset; }
@@ -64,6 +67,8 @@ class simpleAxisScaleComponent : public axisHandleComponent {
 public:
     simpleAxisScaleComponent(const std::string& name, const std::string& barYImage,
                              const std::string& barXImage, const std::string& knobImage, basicGame* game);
+    // Known to scripts under its class name, with no members.
+    static void registerLuaClass(lua_State* state);
 
     void update() override;
     // A rotation ring drawn under the bars.
@@ -91,6 +96,8 @@ class simpleAxisMoveComponent : public axisHandleComponent {
 public:
     simpleAxisMoveComponent(const std::string& name, const std::string& arrowYImage,
                             const std::string& arrowXImage, const std::string& centreImage, basicGame* game);
+    // Known to scripts under its class name, with no members.
+    static void registerLuaClass(lua_State* state);
 
     void update() override;
     void addRing(const std::string& image);

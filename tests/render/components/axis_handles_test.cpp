@@ -4,6 +4,9 @@
 #include "render/render_general_triangles_entity.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <string>
 
 namespace {
 
@@ -116,4 +119,25 @@ TEST_F(AxisHandles, ScaleAndRotateGizmos)
     EXPECT_TRUE(rotate->hitTestRing(60.0f, 0.0f));
     rotate->setActive(false);
     EXPECT_FALSE(rotate->ringEntity->visible);
+}
+
+// Scripts know each gizmo class by name, as a class of the shared script base with no members.
+TEST(AxisHandleScriptClasses, EachGizmoClassIsAScriptClassOfTheSharedBase)
+{
+    lua_State* state = luaL_newstate();
+    ASSERT_NE(state, nullptr);
+    luaL_openlibs(state);
+    simpleAxisRotateComponent::registerLuaClass(state);
+    simpleAxisScaleComponent::registerLuaClass(state);
+    simpleAxisMoveComponent::registerLuaClass(state);
+    for (const char* name : {"simpleAxisRotateComponent", "simpleAxisScaleComponent", "simpleAxisMoveComponent"}) {
+        const std::string check = std::string("local c = ") + name +
+                                  " luaWrapInterface.marker = 7"
+                                  " return type(c) == 'table' and next(c) == nil and"
+                                  " getmetatable(c).__index == luaWrapInterface and c.marker == 7";
+        ASSERT_EQ(luaL_dostring(state, check.c_str()), LUA_OK) << lua_tostring(state, -1);
+        EXPECT_TRUE(lua_toboolean(state, -1)) << name;
+        lua_pop(state, 1);
+    }
+    lua_close(state);
 }
