@@ -6,7 +6,7 @@
 #include "app/animate/timeline_view.h"
 #include "app/animate/win_spline_knots.h"
 #include "app/canvas/rig_render_view.h"
-#include "app/shell/data_input_window.h"
+#include "app/controls/data_input_window.h"
 #include "document/clip_operations.h"
 #include "model/mesh_anim_clip.h"
 #include "motors/framework/basic_interpolator.h"

@@ -1,4 +1,4 @@
-#include "app/shell/data_input_window.h"
+#include "app/controls/data_input_window.h"
 #include "app_test_support.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"

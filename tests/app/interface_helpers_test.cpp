@@ -1,4 +1,4 @@
-#include "app/shell/interface_helpers.h"
+#include "app/controls/interface_helpers.h"
 
 #include <QLineEdit>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/shell/outline_cells.h"
+#include "app/controls/outline_cells.h"
 #include "app_test_support.h"
 #include "support/event_wait.h"
 

@@ -1,11 +1,11 @@
 // The meshing page's edit bars as a user meets them: buttons clicked in the main window, their
 // questions answered, the brush and polygon tool driven on the canvas; checked on the grid, the
 // undo steps, the page's state and grabbed frames.
+#include "app/controls/segmented_control.h"
 #include "app/editing/texture_grid_mesh_edit.h"
 #include "app/editing/texture_region_edit_view.h"
 #include "app/editing/texture_region_poly_view.h"
 #include "app/editing/texture_region_sculpt_view.h"
-#include "app/shell/segmented_control.h"
 #include "meshing_page_fixture.h"
 #include "render/components/deform_render_component.h"
 #include "render/components/poly_border_component.h"

@@ -1,5 +1,6 @@
 // Every quoted include under src/ must point down the layer order: a folder uses only the
 // folders below it, the engine never uses the GL layer, and the GL layer never the UI layer.
+// Inside the application the same holds between the folders of its own order.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,19 @@ bool startsWithFolder(const std::string& path, const std::string& folder)
 {
     return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
            path[folder.size()] == '/';
+}
+
+// Folders of the application, from the ground up: the shared controls, the parts, and the
+// shell that makes and wires them on top. A folder not yet listed here still reaches up into
+// the others; it joins the order once it no longer does.
+const std::vector<std::string> kAppOrder = {"app/controls", "app/shell"};
+
+// The rank of the application folder holding a src-relative path.
+std::optional<size_t> appRankOf(const std::string& path)
+{
+    for (size_t i = 0; i < kAppOrder.size(); ++i)
+        if (startsWithFolder(path, kAppOrder[i])) return i;
+    return std::nullopt;
 }
 
 // Where a src-relative path sits, or nothing when its folder is in no order (a new folder
@@ -108,6 +122,11 @@ std::string checkInclude(const std::string& from, const std::string& to)
                " layer (" + to + ")";
     if (target->library == source->library && target->rank > source->rank)
         return source->folder + " includes " + to + " from " + target->folder + ", which sits above it";
+    const std::optional<size_t> sourceRank = appRankOf(from);
+    const std::optional<size_t> targetRank = appRankOf(to);
+    if (sourceRank && targetRank && *targetRank > *sourceRank)
+        return kAppOrder[*sourceRank] + " includes " + to + " from " + kAppOrder[*targetRank] +
+               ", which sits above it";
     return {};
 }
 
@@ -143,6 +162,9 @@ TEST(IncludeOrder, OrderRules)
         {"render/a.cpp", "particles/gl/b.h", false},
         {"model/a.cpp", "model/qt/b.h", false},
         {"unknown/a.cpp", "model/b.h", false},
+        {"app/shell/a.cpp", "app/controls/b.h", true},
+        {"app/controls/a.cpp", "app/shell/b.h", false},
+        {"app/controls/a.cpp", "app/controls/b.h", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(checkInclude(c.from, c.to).empty(), c.allowed) << c.from << " -> " << c.to;

@@ -1,9 +1,9 @@
 #include "app/animate/anim_clip_manager.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/interface_helpers.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
-#include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "document/clip_operations.h"
 #include "document/undo_snapshots.h"

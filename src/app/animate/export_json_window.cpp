@@ -1,10 +1,10 @@
 #include "app/animate/export_json_window.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/interface_helpers.h"
 #include "app/export/res_render_view.h"
 #include "app/export/res_window_controller.h"
 #include "app/shell/app_access.h"
-#include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "document/clip_operations.h"
 #include "document/engine_values.h"

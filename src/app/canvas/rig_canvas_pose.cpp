@@ -1,7 +1,7 @@
 // The rig canvas's posed character: its builds, its textures, region display and onion skins.
 
 #include "app/canvas/rig_render_view.h"
-#include "app/shell/interface_helpers.h"
+#include "app/controls/interface_helpers.h"
 
 #include "document/engine_values.h"
 #include "document/item_visibility.h"

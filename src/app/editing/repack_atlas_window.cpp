@@ -1,6 +1,6 @@
 #include "app/editing/repack_atlas_window.h"
 
-#include "app/shell/interface_helpers.h"
+#include "app/controls/interface_helpers.h"
 #include "model/mesh_grid.h"
 #include "state/drovane_utilities.h"
 

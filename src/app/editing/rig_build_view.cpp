@@ -1,7 +1,7 @@
 #include "app/editing/rig_build_view.h"
 
+#include "app/controls/interface_helpers.h"
 #include "app/editing/rig_regions_controller.h"
-#include "app/shell/interface_helpers.h"
 #include "document/engine_values.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
@@ -23,8 +23,8 @@
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
 #include "render/rig_overlay_image.h"
-#include "render/swap_image_widget.h"
 #include "render/shader_program.h"
+#include "render/swap_image_widget.h"
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
 #include "render/vg/interface_fonts.h"

@@ -1,11 +1,11 @@
 #include "app/editing/sprite_swap_window.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/interface_helpers.h"
 #include "app/editing/lip_sync_window.h"
 #include "app/editing/win_sprite_module.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
-#include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "export/atlas_files.h"
 #include "platform/drovane_mac_layer.h"

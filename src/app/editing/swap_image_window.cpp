@@ -1,9 +1,9 @@
 #include "app/editing/swap_image_window.h"
 
+#include "app/controls/interface_helpers.h"
 #include "app/editing/texture_picking_view.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/shell/app_access.h"
-#include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "model/mesh_grid.h"
 #include "model/region_layout.h"

@@ -1,8 +1,8 @@
 #include "app/editing/texture_region_poly_view.h"
 
+#include "app/controls/interface_helpers.h"
 #include "app/editing/texture_grid_render_view.h"
 #include "app/shell/app_access.h"
-#include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 
 #include <QLabel>

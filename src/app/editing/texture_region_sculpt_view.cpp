@@ -1,12 +1,12 @@
 #include "app/editing/texture_region_sculpt_view.h"
 
+#include "app/controls/interface_helpers.h"
+#include "app/controls/segmented_control.h"
+#include "app/controls/toolbar_images.h"
 #include "app/editing/texture_grid_mesh_edit.h"
 #include "app/editing/texture_grid_render_view.h"
 #include "app/shell/app_access.h"
-#include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
-#include "app/shell/segmented_control.h"
-#include "app/shell/toolbar_images.h"
 
 #include <QLabel>
 #include <QPushButton>

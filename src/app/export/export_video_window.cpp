@@ -1,8 +1,8 @@
 #include "app/export/export_video_window.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/interface_helpers.h"
 #include "app/shell/app_access.h"
-#include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "document/clip_operations.h"
 #include "document/project_files.h"

@@ -1,8 +1,8 @@
 #include "app/export/game_export_window.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/interface_helpers.h"
 #include "app/shell/app_access.h"
-#include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "app/start/online_content.h"
 #include "app/start/start_actions.h"

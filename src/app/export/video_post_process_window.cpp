@@ -1,9 +1,9 @@
 #include "app/export/video_post_process_window.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/interface_helpers.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
-#include "app/shell/interface_helpers.h"
 #include "foundation/file_util.h"
 #include "model/mesh_grid.h"
 #include "platform/drovane_mac_layer.h"

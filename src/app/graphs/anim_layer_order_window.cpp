@@ -1,9 +1,9 @@
 #include "app/graphs/anim_layer_order_window.h"
 
 #include "app/animate/playback_view.h"
+#include "app/controls/toolbar_images.h"
 #include "app/shell/app_access.h"
 #include "app/shell/main_window_controller.h"
-#include "app/shell/toolbar_images.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"

@@ -1,7 +1,7 @@
 #include "app/motors/anim_loop_motor_window.h"
 
+#include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_controls.h"
-#include "app/shell/interface_helpers.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"

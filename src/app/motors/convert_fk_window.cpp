@@ -1,8 +1,8 @@
 #include "app/motors/convert_fk_window.h"
 
+#include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/shell/app_access.h"
-#include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "model/mesh_bone.h"
 #include "motors/framework/mesh_bones_motor.h"

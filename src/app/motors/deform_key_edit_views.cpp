@@ -1,9 +1,9 @@
 #include "app/motors/deform_key_edit_views.h"
 
+#include "app/controls/interface_helpers.h"
 #include "app/motors/edit_bar_host.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/motors/motor_panel_images.h"
-#include "app/shell/interface_helpers.h"
 #include "motors/framework/mesh_deform_motor.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"

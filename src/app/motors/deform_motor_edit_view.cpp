@@ -1,6 +1,7 @@
 #include "app/motors/deform_motor_edit_view.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/interface_helpers.h"
 #include "app/editing/sprite_swap_window.h"
 #include "app/editing/swap_image_window.h"
 #include "app/motors/deform_mean_value_edit_view.h"
@@ -10,7 +11,6 @@
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/holder_views.h"
-#include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "model/mesh_render_region.h"
 #include "motors/framework/data_exchange_worker.h"

@@ -1,9 +1,9 @@
 #include "app/motors/deform_pbd_edit_view.h"
 
+#include "app/controls/interface_helpers.h"
+#include "app/controls/segmented_control.h"
 #include "app/motors/edit_bar_host.h"
 #include "app/motors/edit_bar_layout.h"
-#include "app/shell/interface_helpers.h"
-#include "app/shell/segmented_control.h"
 #include "motors/deform/mesh_deform_pbd_motor.h"
 #include "render/components/deform_pbd_component.h"
 #include "state/drovane_utilities.h"

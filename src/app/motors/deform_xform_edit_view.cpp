@@ -1,8 +1,8 @@
 #include "app/motors/deform_xform_edit_view.h"
 
+#include "app/controls/interface_helpers.h"
 #include "app/motors/edit_bar_host.h"
 #include "app/motors/edit_bar_layout.h"
-#include "app/shell/interface_helpers.h"
 
 #include <QLineEdit>
 #include <QPushButton>

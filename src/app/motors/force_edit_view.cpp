@@ -1,12 +1,12 @@
 #include "app/motors/force_edit_view.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/interface_helpers.h"
 #include "app/motors/force_field_windows.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/motors/property_inspector_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
-#include "app/shell/interface_helpers.h"
 #include "motors/framework/data_exchange_worker.h"
 #include "motors/scene/force_field_motor.h"
 #include "platform/notification_center.h"

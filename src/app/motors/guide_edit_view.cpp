@@ -2,11 +2,11 @@
 
 #include "app/canvas/rig_render_view.h"
 #include "app/capture/motion_capture_window.h"
+#include "app/controls/interface_helpers.h"
 #include "app/motors/guide_install_window.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
-#include "app/shell/interface_helpers.h"
 #include "motors/scene/mesh_guide_motor.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"

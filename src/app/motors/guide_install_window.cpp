@@ -1,9 +1,9 @@
 #include "app/motors/guide_install_window.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_images.h"
 #include "app/shell/app_access.h"
-#include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "foundation/file_util.h"
 #include "platform/drovane_mac_layer.h"

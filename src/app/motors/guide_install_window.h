@@ -6,7 +6,7 @@
 // added showing the copy, as one undo step. A copy that fails is reported and adds nothing.
 // Either way the sheet ends; "Cancel" ends it at once. Main thread only.
 
-#include "app/shell/outline_cells.h"
+#include "app/controls/outline_cells.h"
 
 #include <QDialog>
 

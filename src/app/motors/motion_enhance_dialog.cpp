@@ -1,9 +1,9 @@
 #include "app/motors/motion_enhance_dialog.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/shell/app_access.h"
-#include "app/shell/interface_helpers.h"
 #include "motors/forward_bone_motors.h"
 #include "platform/drovane_mac_layer.h"
 #include "state/drovane_utilities.h"

@@ -1,6 +1,6 @@
 #include "app/motors/motor_panel_images.h"
 
-#include "app/shell/toolbar_images.h"
+#include "app/controls/toolbar_images.h"
 
 #include <QPainter>
 #include <QPainterPath>

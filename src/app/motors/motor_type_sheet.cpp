@@ -1,8 +1,8 @@
 #include "app/motors/motor_type_sheet.h"
 
+#include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_images.h"
 #include "app/shell/app_access.h"
-#include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "motors/framework/data_exchange_worker.h"
 

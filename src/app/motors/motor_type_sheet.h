@@ -5,7 +5,7 @@
 // Choosing a row is the sheet's whole action (tableViewSelectionDidChange); "Cancel" ends it.
 // Shown attached to the main window (showSheet). Main thread only.
 
-#include "app/shell/outline_cells.h"
+#include "app/controls/outline_cells.h"
 
 #include <QDialog>
 

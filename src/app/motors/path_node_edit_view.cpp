@@ -1,11 +1,11 @@
 #include "app/motors/path_node_edit_view.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/interface_helpers.h"
+#include "app/controls/segmented_control.h"
 #include "app/motors/curve_import_window.h"
 #include "app/motors/edit_bar_host.h"
 #include "app/motors/edit_bar_layout.h"
-#include "app/shell/interface_helpers.h"
-#include "app/shell/segmented_control.h"
 #include "foundation/string_util.h"
 #include "motors/scene/mesh_path_motor.h"
 #include "platform/drovane_mac_layer.h"

@@ -1,9 +1,9 @@
 #include "app/motors/warp_edit_view.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/shell/app_access.h"
-#include "app/shell/interface_helpers.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "state/drovane_utilities.h"

@@ -2,9 +2,9 @@
 
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/interface_helpers.h"
 #include "app/motors/edit_bar_host.h"
 #include "app/motors/edit_bar_layout.h"
-#include "app/shell/interface_helpers.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
 #include "motors/deform/mesh_warp_motor.h"

@@ -1,8 +1,8 @@
 #include "app/shell/create_project_window.h"
 
+#include "app/controls/interface_helpers.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
-#include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "app/start/splash_screen.h"
 

@@ -1,8 +1,8 @@
 #include "app/shell/main_mode_popover.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/toolbar_images.h"
 #include "app/shell/main_window_controller.h"
-#include "app/shell/toolbar_images.h"
 #include "platform/report.h"
 #include "state/drovane_utilities.h"
 

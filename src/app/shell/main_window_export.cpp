@@ -1,14 +1,14 @@
 // The main window's export commands: the chooser under the Export button and the windows it
 // opens.
-#include "app/capture/anim_mocap_window.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/capture/anim_mocap_window.h"
+#include "app/controls/interface_helpers.h"
 #include "app/export/export_main_mode_popover.h"
 #include "app/export/export_video_window.h"
 #include "app/export/game_export_window.h"
 #include "app/export/video_post_process_window.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
-#include "app/shell/interface_helpers.h"
 #include "app/shell/main_mode_popover.h"
 #include "app/shell/main_window_controller.h"
 

@@ -1,7 +1,7 @@
 #include "app/shell/restore_previous_window.h"
 
+#include "app/controls/interface_helpers.h"
 #include "app/shell/app_access.h"
-#include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "document/archiver_doc.h"
 #include "platform/drovane_mac_layer.h"

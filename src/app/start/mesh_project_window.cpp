@@ -1,8 +1,8 @@
 #include "app/start/mesh_project_window.h"
 
+#include "app/controls/interface_helpers.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
-#include "app/shell/interface_helpers.h"
 #include "app/start/splash_screen.h"
 #include "document/drovane_mac_layer_edits.h"
 #include "foundation/file_util.h"

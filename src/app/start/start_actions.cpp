@@ -1,9 +1,9 @@
 #include "app/start/start_actions.h"
 
+#include "app/controls/interface_helpers.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/create_project_window.h"
-#include "app/shell/interface_helpers.h"
 #include "app/shell/main_window_controller.h"
 #include "app/start/online_content.h"
 #include "platform/report.h"

@@ -3,10 +3,10 @@
 // knots are re-timed and removed, and finishing takes the bar down.
 #include "app/app_test_support.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/segmented_control.h"
 #include "app/motors/path_node_edit_view.h"
 #include "app/rig_canvas_fixture.h"
 #include "app/shell/holder_views.h"
-#include "app/shell/segmented_control.h"
 #include "motors/scene/mesh_path_motor.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"

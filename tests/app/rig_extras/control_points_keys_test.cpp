@@ -1,9 +1,9 @@
 // The control-points motor's editor in its Animate modes: a pose point picked on the canvas and
 // dragged by the canvas's move or scale gizmo is keyed at the shown frame, one undo step a drag.
+#include "app/controls/segmented_control.h"
 #include "app/motors/deform_control_pts_edit_view.h"
 #include "app/rig_canvas_fixture.h"
 #include "app/shell/holder_views.h"
-#include "app/shell/segmented_control.h"
 #include "model/mesh_render_region.h"
 #include "motors/deform/mesh_deform_control_pts_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"

@@ -1,4 +1,4 @@
-#include "app/shell/outline_cells.h"
+#include "app/controls/outline_cells.h"
 
 #include <QApplication>
 #include <QPainter>

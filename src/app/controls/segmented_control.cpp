@@ -1,4 +1,4 @@
-#include "app/shell/segmented_control.h"
+#include "app/controls/segmented_control.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "app/shell/toolbar_images.h"
+#include "app/controls/toolbar_images.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,7 +3,7 @@
 // A disabled control says in its tip why it is disabled, after its own tip; enabled again, it
 // has its own tip back.
 
-#include "app/shell/segmented_control.h"
+#include "app/controls/segmented_control.h"
 
 #include <QString>
 #include <QToolButton>

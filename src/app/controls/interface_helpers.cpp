@@ -1,4 +1,4 @@
-#include "app/shell/interface_helpers.h"
+#include "app/controls/interface_helpers.h"
 
 #include "platform/drovane_mac_layer.h"
 #include "platform/user_defaults.h"

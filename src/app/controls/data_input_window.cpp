@@ -1,4 +1,4 @@
-#include "app/shell/data_input_window.h"
+#include "app/controls/data_input_window.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
