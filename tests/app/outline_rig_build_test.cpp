@@ -7,6 +7,7 @@
 #include "app/outline/rig_build_lists.h"
 #include "app/outline/transform_dialog.h"
 #include "app/shell/holder_views.h"
+#include "app/shell/window_hosts.h"
 #include "document/engine_values.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
@@ -201,7 +202,7 @@ TEST_F(RigBuildLists, GlobalScaleTakesOnlyAFactorAboveZero)
 // undo step; text that is not a number is refused.
 TEST_F(RigBuildLists, TheTransformDialogPlacesTheSelectedRegion)
 {
-    TransformDialog* dialog = TransformDialog::fromApplication();
+    TransformDialog* dialog = applicationTransformDialog();
     ASSERT_NE(dialog, nullptr);
     clickEmptyGround();
     regionsView->transformClick();
@@ -335,7 +336,7 @@ TEST_F(RigBuildLists, TheAffectedRegionsWindowSetsTheBonesRegions)
     addTwoBones();
     clickRow(bonesView->getOutlineView(), "Bone_0");
     frames();
-    AffectedRegionsWindowController* regions = AffectedRegionsWindowController::fromApplication();
+    AffectedRegionsWindowController* regions = applicationAffectedRegionsWindow();
     ASSERT_NE(regions, nullptr);
     meshBone* bone = rig().getRootBone();
     rig().setBoneWeightPackages(bone, {});
@@ -383,7 +384,7 @@ TEST_F(RigBuildLists, TheBonesToRegionsTableShowsEachBonesRegions)
 {
     addTwoBones();
     rig().setBoneWeightPackages(rig().getRootBone()->findBoneByName("Bone_1"), {rig().getTriPackages()[2]});
-    RigBonesDebugWindowController* table = RigBonesDebugWindowController::fromApplication();
+    RigBonesDebugWindowController* table = applicationRigBonesDebugWindow();
     ASSERT_NE(table, nullptr);
     window->getMenuItem("rigBonesDebugItem")->trigger();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return table->isVisible(); }));

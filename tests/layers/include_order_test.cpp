@@ -50,7 +50,7 @@ bool startsWithFolder(const std::string& path, const std::string& folder)
 // Folders of the application, from the ground up: the shared controls, the parts, and the
 // shell that makes and wires them on top. A folder not yet listed here still reaches up into
 // the others; it joins the order once it no longer does.
-const std::vector<std::string> kAppOrder = {"app/controls", "app/shell"};
+const std::vector<std::string> kAppOrder = {"app/controls", "app/outline", "app/shell"};
 
 // The rank of the application folder holding a src-relative path.
 std::optional<size_t> appRankOf(const std::string& path)
@@ -165,6 +165,9 @@ TEST(IncludeOrder, OrderRules)
         {"app/shell/a.cpp", "app/controls/b.h", true},
         {"app/controls/a.cpp", "app/shell/b.h", false},
         {"app/controls/a.cpp", "app/controls/b.h", true},
+        {"app/outline/a.cpp", "app/controls/b.h", true},
+        {"app/outline/a.cpp", "app/shell/b.h", false},
+        {"app/shell/a.cpp", "app/outline/b.h", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(checkInclude(c.from, c.to).empty(), c.allowed) << c.from << " -> " << c.to;

@@ -2,6 +2,7 @@
 
 #include "app/editing/rig_build_view.h"
 #include "app/outline/affected_regions_window.h"
+#include "app/shell/window_hosts.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
@@ -135,7 +136,7 @@ void BoneWeightView::createCommonControls()
     groupAffectBtn->setEnabled(false);
     for (QPushButton* button : {affectedBtn, groupAffectBtn})
         connect(button, &QPushButton::clicked, this, [] {
-            if (AffectedRegionsWindowController* window = AffectedRegionsWindowController::fromApplication())
+            if (AffectedRegionsWindowController* window = applicationAffectedRegionsWindow())
                 window->openWindow();
         });
     cancelGroupAffectBtn = makeButton("Cancel");

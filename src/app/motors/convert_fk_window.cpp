@@ -2,8 +2,6 @@
 
 #include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_controls.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "model/mesh_bone.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "state/drovane_utilities.h"
@@ -83,9 +81,9 @@ void ConvertFKViewController::reloadInfo()
         for (meshBone* bone : motor->getBones()) boneListView->addItem(QString::fromStdString(bone->getName()));
 }
 
-void ConvertFKViewController::showSheet()
+void ConvertFKViewController::showSheet(QWidget* window)
 {
-    if (QWidget* window = getMainWindowController())
+    if (window)
         showAsSheet(this, window);
     else
         show();

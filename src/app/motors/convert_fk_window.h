@@ -21,8 +21,8 @@ public:
 
     // Lists the selected motor's bones in its order; none without a selected motor.
     void reloadInfo();
-    // Attached to the application's main window, returning at once.
-    void showSheet();
+    // Attached to the window, returning at once; shown on its own without one.
+    void showSheet(QWidget* window);
 
     QListWidget* boneListView = nullptr;
     QSlider* detailSlider = nullptr;

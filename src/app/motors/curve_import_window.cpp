@@ -1,7 +1,6 @@
 #include "app/motors/curve_import_window.h"
 
-#include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "platform/drovane_mac_layer.h"
 
 #include <QComboBox>
@@ -12,7 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CurveImportWIndowController::CurveImportWIndowController(QWidget* parent) : QDialog(parent)
+CurveImportWIndowController::CurveImportWIndowController(canvasPathDialogs& canvas, QWidget* parent)
+    : QDialog(parent), canvas(canvas)
 {
     setObjectName("CurveImportWIndowController");
     setWindowTitle("Import Curve");
@@ -63,12 +63,11 @@ void CurveImportWIndowController::runModal()
 
 void CurveImportWIndowController::importClick()
 {
-    RigRenderView* canvas = getMainRigRenderView();
     // An empty field gives 0, as any text that is no number.
     const float scale = scaleText->text().toFloat();
     const std::string file = import_filename;
     closeOutWindow();
-    if (!canvas || canvas->importPathRender(file, mapXCombo->currentIndex(), mapYCombo->currentIndex(), scale))
+    if (canvas.importPath(file, mapXCombo->currentIndex(), mapYCombo->currentIndex(), scale))
         return;
     DrovaneMacLayer::alertRequest alert;
     alert.style = DrovaneMacLayer::alertStyle::warning;

@@ -14,10 +14,12 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+class canvasPathDialogs;
+
 class CurveImportWIndowController : public QDialog {
     Q_OBJECT
 public:
-    explicit CurveImportWIndowController(QWidget* parent = nullptr);
+    explicit CurveImportWIndowController(canvasPathDialogs& canvas, QWidget* parent = nullptr);
 
     void setImportFilename(const std::string& path) { import_filename = path; }
     const std::string& getImportFilename() const { return import_filename; }
@@ -37,5 +39,6 @@ public slots:
 private:
     void closeOutWindow();
 
+    canvasPathDialogs& canvas;
     std::string import_filename;
 };

@@ -212,7 +212,7 @@ void DeformMotorEditView::installMotorBtnClick()
     AppDelegate* delegate = getAppDelegate();
     if (DeformMotorWindowController* sheet =
             delegate ? delegate->getDeformMotorInstallWindowController() : nullptr)
-        sheet->showSheet();
+        sheet->showSheet(window());
 }
 
 void DeformMotorEditView::removeMotorBtnClick()

@@ -1,9 +1,9 @@
 #include "app/motors/force_edit_view.h"
 
-#include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
 #include "app/motors/force_field_windows.h"
 #include "app/motors/motor_panel_controls.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "app/motors/property_inspector_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
@@ -21,7 +21,7 @@
 
 namespace DU = DrovaneUtilities;
 
-ForceEditView::ForceEditView(QWidget* parent) : QWidget(parent)
+ForceEditView::ForceEditView(canvasForceFields& canvas, QWidget* parent) : QWidget(parent), canvas(canvas)
 {
     setObjectName("ForceEditView");
     initUI();
@@ -114,16 +114,15 @@ void ForceEditView::installMotorBtnClick()
 {
     AppDelegate* delegate = getAppDelegate();
     if (FieldInstallMotorWindowController* sheet = delegate ? delegate->getFieldInstallWindow() : nullptr)
-        sheet->showSheet();
+        sheet->showSheet(window());
 }
 
 void ForceEditView::removeMotorBtnClick()
 {
     forceFieldMotor* field = DU::getSelectedForceField();
-    RigRenderView* canvas = getMainRigRenderView();
-    if (field && canvas) {
+    if (field) {
         // The canvas takes the undo step.
-        canvas->removeForceField(field);
+        canvas.removeForceField(field);
         motorPanels::askForBake();
     }
     properties_inspector_view->setInterpolateManager(nullptr);

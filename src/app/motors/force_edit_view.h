@@ -12,10 +12,12 @@ class PropertyInspectorView;
 class QLineEdit;
 class QPushButton;
 
+class canvasForceFields;
+
 class ForceEditView : public QWidget {
     Q_OBJECT
 public:
-    explicit ForceEditView(QWidget* parent = nullptr);
+    explicit ForceEditView(canvasForceFields& canvas, QWidget* parent = nullptr);
     ~ForceEditView() override;
 
     // The selected field's texts and curves; "Assign Field" shown exactly with one.
@@ -44,6 +46,8 @@ protected:
 
 private:
     void initUI();
+
+    canvasForceFields& canvas;
 
     PropertyInspectorView* properties_inspector_view = nullptr;
 };

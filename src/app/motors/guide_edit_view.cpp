@@ -1,10 +1,10 @@
 #include "app/motors/guide_edit_view.h"
 
-#include "app/canvas/rig_render_view.h"
 #include "app/capture/motion_capture_window.h"
 #include "app/controls/interface_helpers.h"
 #include "app/motors/guide_install_window.h"
 #include "app/motors/motor_panel_controls.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "motors/scene/mesh_guide_motor.h"
@@ -30,7 +30,7 @@ meshGuideVideo* selectedVideoGuide()
 
 } // namespace
 
-GuideEditView::GuideEditView(QWidget* parent) : QWidget(parent)
+GuideEditView::GuideEditView(canvasGuides& canvas, QWidget* parent) : QWidget(parent), canvas(canvas)
 {
     setObjectName("GuideEditView");
     initUI();
@@ -90,16 +90,15 @@ void GuideEditView::installMotorBtnClick()
 {
     AppDelegate* delegate = getAppDelegate();
     if (GuideInstallWindowController* sheet = delegate ? delegate->getGuideInstallWindowController() : nullptr)
-        sheet->showSheet();
+        sheet->showSheet(window());
 }
 
 void GuideEditView::removeMotorBtnClick()
 {
     const meshGuideMotor* guide = DU::getSelectedGuideMotor();
-    RigRenderView* canvas = getMainRigRenderView();
-    if (!guide || !canvas) return;
+    if (!guide) return;
     // The canvas asks first: the guide's file goes with it, and undo cannot bring that back.
-    if (!canvas->removeGuide(guide->getName(), true)) return;
+    if (!canvas.removeGuide(guide->getName(), true)) return;
     DU::setSelectedGuideMotor(nullptr);
     updateUI();
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_CHANGE, this);

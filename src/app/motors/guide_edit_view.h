@@ -10,10 +10,12 @@
 
 class QPushButton;
 
+class canvasGuides;
+
 class GuideEditView : public QWidget {
     Q_OBJECT
 public:
-    explicit GuideEditView(QWidget* parent = nullptr);
+    explicit GuideEditView(canvasGuides& canvas, QWidget* parent = nullptr);
     ~GuideEditView() override;
 
     // "Remove Motor" enabled with a selected guide; "Settings" and "Motion" shown with a
@@ -36,4 +38,6 @@ protected:
 
 private:
     void initUI();
+
+    canvasGuides& canvas;
 };

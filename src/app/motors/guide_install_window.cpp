@@ -4,7 +4,6 @@
 #include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_images.h"
 #include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "foundation/file_util.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
@@ -59,9 +58,9 @@ GuideInstallWindowController::GuideInstallWindowController(QWidget* parent) : QD
             &GuideInstallWindowController::tableViewSelectionDidChange);
 }
 
-void GuideInstallWindowController::showSheet()
+void GuideInstallWindowController::showSheet(QWidget* window)
 {
-    if (QWidget* window = getMainWindowController())
+    if (window)
         showAsSheet(this, window);
     else
         show();

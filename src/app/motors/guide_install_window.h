@@ -27,8 +27,8 @@ class GuideInstallWindowController : public QDialog, public ImageTextCellDataDel
 public:
     explicit GuideInstallWindowController(QWidget* parent = nullptr);
 
-    // Attached to the application's main window, returning at once.
-    void showSheet();
+    // Attached to the window, returning at once; shown on its own without one.
+    void showSheet(QWidget* window);
     const std::vector<guideItem>& getGuideItems() const { return guide_items; }
     // The copy of the file in the project folder, as the guide shows it; empty, with a
     // message, when the copy failed.

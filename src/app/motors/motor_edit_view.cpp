@@ -281,7 +281,7 @@ void MotorEditView::setConstantsFromUIList()
 
 void MotorEditView::installMotorBtnClick()
 {
-    if (MotorInstallWindowController* window = installWindow()) window->showSheet();
+    if (MotorInstallWindowController* window = installWindow()) window->showSheet(this->window());
 }
 
 void MotorEditView::convertFKBtnClick()
@@ -331,7 +331,7 @@ void MotorEditView::runRegularConvertFK()
     ConvertFKViewController* sheet = convertFKWindow();
     if (!sheet) return;
     sheet->reloadInfo();
-    sheet->showSheet();
+    sheet->showSheet(window());
 }
 
 void MotorEditView::runAllConvertFK()

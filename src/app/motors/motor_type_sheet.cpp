@@ -2,8 +2,6 @@
 
 #include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_images.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "motors/framework/data_exchange_worker.h"
 
 #include <QListWidget>
@@ -75,9 +73,8 @@ void motorTypeSheet::reloadData()
     }
 }
 
-void motorTypeSheet::showSheet()
+void motorTypeSheet::showSheet(QWidget* window)
 {
-    QWidget* window = getMainWindowController();
     if (window)
         showAsSheet(this, window);
     else

@@ -3,7 +3,7 @@
 // The sheet listing the motor types of one descriptor category, one row a type in the
 // registry's order (by type name): the type's picture, its display name and its description.
 // Choosing a row is the sheet's whole action (tableViewSelectionDidChange); "Cancel" ends it.
-// Shown attached to the main window (showSheet). Main thread only.
+// Shown attached to the window it is given (showSheet). Main thread only.
 
 #include "app/controls/outline_cells.h"
 
@@ -33,8 +33,8 @@ public:
     std::string getImageName(const std::string& typeName) const;
     // The selected row; -1 without one.
     int getSelectedRow() const;
-    // Attached to the application's main window, returning at once.
-    void showSheet();
+    // Attached to the window, returning at once; shown on its own without one.
+    void showSheet(QWidget* window);
     // Ends the sheet on the main window with the response.
     void endSheet(int response);
 

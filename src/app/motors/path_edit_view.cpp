@@ -1,9 +1,8 @@
 #include "app/motors/path_edit_view.h"
 
-#include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_controls.h"
-#include "app/shell/app_access.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "motors/scene/mesh_path_motor.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -23,7 +22,7 @@ void postPathChange(const void* sender)
 
 } // namespace
 
-PathEditView::PathEditView(QWidget* parent) : QWidget(parent)
+PathEditView::PathEditView(canvasPaths& canvas, QWidget* parent) : QWidget(parent), canvas(canvas)
 {
     setObjectName("PathEditView");
     initUI();
@@ -79,20 +78,18 @@ void PathEditView::updateUI()
 
 void PathEditView::installMotorBtnClick()
 {
-    RigRenderView* canvas = getMainRigRenderView();
-    if (!canvas || !DU::getPathMotorManager()) return;
+    if (!DU::getPathMotorManager()) return;
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-    canvas->addPathRender(b2Vec2(0.0f, 0.0f), DU::getCurrentTime());
+    canvas.addPath();
     postPathChange(this);
 }
 
 void PathEditView::removeMotorBtnClick()
 {
-    RigRenderView* canvas = getMainRigRenderView();
     const meshPathMotor* path = DU::getSelectedPathMotor();
-    if (!canvas || !path) return;
+    if (!path) return;
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-    canvas->removePathRender(path->getName());
+    canvas.removePath(path->getName());
     // The canvas let go of the selection with the path: nothing is left to remove or edit.
     updateUI();
     motorPanels::askForBake();
@@ -101,19 +98,17 @@ void PathEditView::removeMotorBtnClick()
 
 void PathEditView::duplicateMotorBtnClick()
 {
-    RigRenderView* canvas = getMainRigRenderView();
     const meshPathMotor* path = DU::getSelectedPathMotor();
-    if (!canvas || !path) return;
+    if (!path) return;
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-    canvas->duplicatePathRender(path->getName());
+    canvas.duplicatePath(path->getName());
     postPathChange(this);
 }
 
 void PathEditView::editMotorBtnClick()
 {
-    RigRenderView* canvas = getMainRigRenderView();
-    if (!canvas || !DU::getSelectedPathMotor()) return;
+    if (!DU::getSelectedPathMotor()) return;
     // The one undo step of the whole editing pass: the bar's edits take none of their own.
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-    canvas->switchToPathEditRender(true);
+    canvas.editSelectedPath();
 }

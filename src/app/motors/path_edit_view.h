@@ -10,10 +10,12 @@
 
 class QPushButton;
 
+class canvasPaths;
+
 class PathEditView : public QWidget {
     Q_OBJECT
 public:
-    explicit PathEditView(QWidget* parent = nullptr);
+    explicit PathEditView(canvasPaths& canvas, QWidget* parent = nullptr);
     ~PathEditView() override;
 
     // "Remove Path" enabled, "Edit Path" and "Duplicate Path" shown, exactly with a selected path.
@@ -36,4 +38,6 @@ protected:
 
 private:
     void initUI();
+
+    canvasPaths& canvas;
 };

@@ -1,7 +1,6 @@
 #include "app/motors/path_transfer_windows.h"
 
-#include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/bone/mesh_ik_motor.h"
 #include "motors/bone/mesh_pin_rope_physics_motor.h"
@@ -21,6 +20,8 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+
+#include <box2d/b2_math.h>
 
 namespace DU = DrovaneUtilities;
 
@@ -47,7 +48,8 @@ QPushButton* dialogButton(QWidget* parent, const char* name, const char* title)
 
 } // namespace
 
-PartsTransferWindowController::PartsTransferWindowController(QWidget* parent) : QDialog(parent)
+PartsTransferWindowController::PartsTransferWindowController(canvasPathDialogs& canvas, QWidget* parent)
+    : QDialog(parent), canvas(canvas)
 {
     setObjectName("PartsTransferWindowController");
     setWindowTitle("Path Transfer");
@@ -152,26 +154,25 @@ void PartsTransferWindowController::tableViewSelectionDidChange()
     if (selected.isEmpty()) return;
     selected_name = selected.front()->text().toStdString();
     // Shown alone as a preview of the path picked.
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->showPathRenderByName(selected_name);
+    canvas.showOnlyPath(selected_name);
 }
 
 void PartsTransferWindowController::okClick()
 {
-    RigRenderView* canvas = getMainRigRenderView();
-    if (!canvas || selected_name.empty()) return;
-    canvas->showPathRenderByName("");
+    if (selected_name.empty()) return;
+    canvas.showOnlyPath("");
     const bool follow = modeBtn->currentIndex() == kFollowMode;
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-    canvas->doPathTransfer(follow ? kFollowMode : kTargetMode, follow && orientationBtn->isChecked(),
-                           follow && positionBtn->isChecked(), timeOffsetText->text().toFloat(),
-                           b2Vec2(distanceOffsetTextX->text().toFloat(), distanceOffsetTextY->text().toFloat()),
-                           angleOffsetText->text().toFloat(), selected_name);
+    canvas.transferPath(follow ? kFollowMode : kTargetMode, follow && orientationBtn->isChecked(),
+                        follow && positionBtn->isChecked(), timeOffsetText->text().toFloat(),
+                        b2Vec2(distanceOffsetTextX->text().toFloat(), distanceOffsetTextY->text().toFloat()),
+                        angleOffsetText->text().toFloat(), selected_name);
     closeOutWindow();
 }
 
 void PartsTransferWindowController::cancelClick()
 {
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->showPathRenderByName("");
+    canvas.showOnlyPath("");
     closeOutWindow();
 }
 

@@ -19,10 +19,12 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
+class canvasPathDialogs;
+
 class PartsTransferWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit PartsTransferWindowController(QWidget* parent = nullptr);
+    explicit PartsTransferWindowController(canvasPathDialogs& canvas, QWidget* parent = nullptr);
 
     // The paths listed again, none picked.
     void reloadData();
@@ -56,6 +58,7 @@ private:
     void tableViewSelectionDidChange();
     void closeOutWindow();
 
+    canvasPathDialogs& canvas;
     std::string selected_name;
 };
 

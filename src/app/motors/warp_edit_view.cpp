@@ -1,9 +1,8 @@
 #include "app/motors/warp_edit_view.h"
 
-#include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_controls.h"
-#include "app/shell/app_access.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "state/drovane_utilities.h"
@@ -21,7 +20,7 @@ void postWarpChange(const void* sender)
 
 } // namespace
 
-WarpEditView::WarpEditView(QWidget* parent) : QWidget(parent)
+WarpEditView::WarpEditView(canvasWarps& canvas, QWidget* parent) : QWidget(parent), canvas(canvas)
 {
     setObjectName("WarpEditView");
     initUI();
@@ -71,18 +70,15 @@ void WarpEditView::updateUI()
 
 void WarpEditView::installMotorBtnClick()
 {
-    RigRenderView* canvas = getMainRigRenderView();
-    if (!canvas) return;
-    canvas->addWarp();
+    canvas.addWarp();
     postWarpChange(this);
 }
 
 void WarpEditView::removeMotorBtnClick()
 {
-    RigRenderView* canvas = getMainRigRenderView();
     meshWarpMotor* warp = DU::getSelectedWarpMotor();
-    if (!canvas || !warp) return;
-    canvas->removeWarp(warp);
+    if (!warp) return;
+    canvas.removeWarp(warp);
     updateUI();
     postWarpChange(this);
 }
@@ -90,6 +86,5 @@ void WarpEditView::removeMotorBtnClick()
 void WarpEditView::editMotorBtnClick()
 {
     // The canvas takes the one undo step of the editing pass as it enters it.
-    if (RigRenderView* canvas = getMainRigRenderView(); canvas && DU::getSelectedWarpMotor())
-        canvas->switchToWarpEditRender(true);
+    if (DU::getSelectedWarpMotor()) canvas.editSelectedWarp();
 }

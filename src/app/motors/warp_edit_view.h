@@ -10,10 +10,12 @@
 
 class QPushButton;
 
+class canvasWarps;
+
 class WarpEditView : public QWidget {
     Q_OBJECT
 public:
-    explicit WarpEditView(QWidget* parent = nullptr);
+    explicit WarpEditView(canvasWarps& canvas, QWidget* parent = nullptr);
     ~WarpEditView() override;
 
     // "Remove Warp" enabled and "Edit Warp" shown exactly with a selected warp.
@@ -34,4 +36,6 @@ protected:
 
 private:
     void initUI();
+
+    canvasWarps& canvas;
 };

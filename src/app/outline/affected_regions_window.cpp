@@ -1,9 +1,6 @@
 #include "app/outline/affected_regions_window.h"
 
-#include "app/editing/rig_build_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
-#include "app/shell/main_window_controller.h"
+#include "app/outline/outline_hosts.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_bone_util.h"
 #include "model/mesh_tri_package.h"
@@ -17,12 +14,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <mutex>
 #include <set>
 
 namespace DU = DrovaneUtilities;
 
-AffectedRegionsWindowController::AffectedRegionsWindowController(QWidget* parent) : QDialog(parent)
+AffectedRegionsWindowController::AffectedRegionsWindowController(rigBuildSelection& selection, rigBuildEdits& canvas,
+                                                                 QWidget* parent)
+    : QDialog(parent), selection(selection), canvas(canvas)
 {
     setObjectName("AffectedRegionsWindowController");
     setWindowModality(Qt::ApplicationModal);
@@ -68,14 +66,6 @@ AffectedRegionsWindowController::AffectedRegionsWindowController(QWidget* parent
     cancelBtn->hide();
 }
 
-AffectedRegionsWindowController* AffectedRegionsWindowController::fromApplication()
-{
-    AppDelegate* delegate = getAppDelegate();
-    return delegate ? qobject_cast<AffectedRegionsWindowController*>(
-                          delegate->getControllers().getController("AffectedRegionsWindowController"))
-                    : nullptr;
-}
-
 void AffectedRegionsWindowController::openWindow()
 {
     reloadData();
@@ -84,8 +74,7 @@ void AffectedRegionsWindowController::openWindow()
 
 bool AffectedRegionsWindowController::isSingleBoneMode() const
 {
-    BoneRenderView* canvas = getMainBoneRenderView();
-    return !canvas || canvas->areGroupBonesEmpty();
+    return selection.boneGroupEmpty();
 }
 
 void AffectedRegionsWindowController::reloadData()
@@ -96,9 +85,8 @@ void AffectedRegionsWindowController::reloadData()
     cancelBtn->setVisible(!single);
     meshBoneComposition* rig = DU::getGlobalBoneComposition();
     if (rig && !init_data_flag) {
-        BoneRenderView* canvas = getMainBoneRenderView();
         std::set<std::string> listed;
-        if (meshBone* bone = canvas ? canvas->getSelectedBone() : nullptr)
+        if (meshBone* bone = selection.selectedBone())
             for (const meshTriPackage* package : meshBoneUtil::getBoneTriPackages(rig, bone))
                 listed.insert(package->getName());
         cached_data.clear();
@@ -156,16 +144,7 @@ void AffectedRegionsWindowController::selectAllClick()
 
 void AffectedRegionsWindowController::doneClick()
 {
-    BoneRenderView* canvas = getMainBoneRenderView();
-    if (canvas) {
-        const bool wasActive = canvas->getDrawActive();
-        canvas->setDrawActive(false);
-        {
-            std::lock_guard<std::mutex> lock(*canvas->getDrawLock());
-            commitChanges();
-        }
-        canvas->setDrawActive(wasActive);
-    }
+    commitChanges();
     closeOutWindow();
 }
 
@@ -177,8 +156,6 @@ void AffectedRegionsWindowController::cancelClick()
 void AffectedRegionsWindowController::commitChanges()
 {
     meshBoneComposition* rig = DU::getGlobalBoneComposition();
-    BoneRenderView* canvas = getMainBoneRenderView();
-    if (!canvas) return;
     std::vector<meshTriPackage*> chosen;
     if (rig)
         for (const regionTick& tick : cached_data)
@@ -186,7 +163,7 @@ void AffectedRegionsWindowController::commitChanges()
                 if (meshTriPackage* package = rig->getTriPackageByName(tick.key)) chosen.push_back(package);
     // Every region is written as none: the bone may then affect regions added later too.
     if (rig && chosen.size() == rig->getTriPackages().size()) chosen.clear();
-    canvas->setAndUpdateRegionAffectTriPackages(chosen);
+    canvas.setAffectedRegions(chosen);
 }
 
 void AffectedRegionsWindowController::closeOutWindow()

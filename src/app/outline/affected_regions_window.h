@@ -12,6 +12,8 @@
 #include <vector>
 
 class QPushButton;
+class rigBuildEdits;
+class rigBuildSelection;
 class QStandardItemModel;
 class QTreeView;
 
@@ -23,10 +25,7 @@ public:
         bool active = false;
     };
 
-    explicit AffectedRegionsWindowController(QWidget* parent = nullptr);
-
-    // The application's instance; null before start-up made it.
-    static AffectedRegionsWindowController* fromApplication();
+    AffectedRegionsWindowController(rigBuildSelection& selection, rigBuildEdits& canvas, QWidget* parent = nullptr);
 
     // reloadData, then the window opens modally.
     void openWindow();
@@ -56,6 +55,8 @@ public:
 private:
     void showTicks();
 
+    rigBuildSelection& selection;
+    rigBuildEdits& canvas;
     QStandardItemModel* regions_model = nullptr;
     std::vector<regionTick> cached_data;
     bool init_data_flag = false;

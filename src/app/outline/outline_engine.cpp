@@ -1,7 +1,5 @@
 #include "app/outline/outline_engine.h"
 
-#include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_render_bone_composition.h"
@@ -13,7 +11,6 @@
 #include "state/drovane_utilities.h"
 #include "state/posed_character_mesh.h"
 
-#include <mutex>
 
 namespace DU = DrovaneUtilities;
 
@@ -56,18 +53,6 @@ bool rigHasRegion(const std::string& name)
     for (meshTriPackage* package : rig->getTriPackages())
         if (package->getName() == name) return true;
     return false;
-}
-
-void withRigCanvasLock(const std::function<void()>& work)
-{
-    RigRenderView* canvas = getMainRigRenderView();
-    if (!canvas) {
-        work();
-        return;
-    }
-    tvk::NotificationDeferral deferral;
-    std::lock_guard<std::mutex> lock(*canvas->getDrawLock());
-    work();
 }
 
 void post(const char* name, const void* poster)

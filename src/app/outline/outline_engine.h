@@ -3,7 +3,6 @@
 // What the outlines look up in the engine state and the canvases by name, so that no row
 // keeps a pointer past a change: each action finds its part again. Main thread only.
 
-#include <functional>
 #include <string>
 
 class meshBone;
@@ -22,9 +21,6 @@ meshRenderRegion* findPosedRegion(const std::string& name);
 meshDeformMotor* deformMotorOfRegion(meshRenderRegion* region);
 // A region (triangle package) of the rig bears the name.
 bool rigHasRegion(const std::string& name);
-// Runs the work holding the animation canvas's draw lock (notifications delivered after it);
-// at once when there is no canvas.
-void withRigCanvasLock(const std::function<void()>& work);
 // Posts the notification with the poster as object.
 void post(const char* name, const void* poster);
 

@@ -1,12 +1,7 @@
 #include "app/outline/parts_lists.h"
 
-#include "app/animate/knot_editor_holder_view.h"
-#include "app/animate/timeline_view.h"
-#include "app/canvas/rig_render_view.h"
-#include "app/editing/rig_build_view.h"
 #include "app/outline/outline_engine.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
+#include "app/outline/outline_hosts.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
@@ -30,7 +25,6 @@
 #include "platform/notification_names.h"
 #include "state/drovane_utilities.h"
 #include "state/posed_character_mesh.h"
-#include "state/rig_renames.h"
 
 namespace DU = DrovaneUtilities;
 using namespace outlineEngine;
@@ -74,29 +68,17 @@ bool renameMotor(Motor* motor, Manager* manager, const std::string& typed, const
             if (poster) post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, poster);
         });
 }
-// The motors' curves shown in the timeline's keys editor (each motor added once), the named
-// motor highlighted; an empty name highlights none.
-void showInKeysEditor(const std::vector<interpolatorManager*>& motors, const std::string& highlight)
-{
-    MainWindowController* window = getMainWindowController();
-    TimelineView* timeline = window ? window->getTimelineView() : nullptr;
-    KnotEditorHolderView* keys = timeline ? timeline->getKnotHolderView() : nullptr;
-    if (!keys) return;
-    for (interpolatorManager* motor : motors)
-        if (keys->addInterpolateManager(motor)) keys->createEditorViews();
-    keys->highlightSelectedMotor(highlight);
-    keys->refreshEditorViews();
-}
 } // namespace
 
 // ---- Bones ----
 
-RigPartsView::RigPartsView(QWidget* parent)
+RigPartsView::RigPartsView(animateCanvasForOutlines& canvas, animatePanelsForOutlines& panels, QWidget* parent)
     : partsOutlineView({visibleColumn(),
                         {"mainData", "Bone", true, kNameWidth},
                         {"motorNameData", "Motor Name", true, kNameWidth},
                         {"motorTypeData", "Motor Type", false}},
-                       "animateBones", true, true, parent)
+                       "animateBones", true, true, parent),
+      canvas(canvas), panels(panels)
 {
     observe(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE, [this] {
         updateBonesSelection();
@@ -137,12 +119,7 @@ void RigPartsView::outlineCellEdited(const outlineItem& item, const std::string&
         renamed = applyNameEdit(
             bone->getName(), typed, [](const std::string& name) { return findRigBone(name) != nullptr; },
             DU::UNDO_ANIMATION, false,
-            [bone](const std::string& name) {
-                if (RigRenderView* canvas = getMainRigRenderView())
-                    canvas->renameBone(bone, name);
-                else
-                    AppSideUtil::renameBone(bone, name);
-            });
+            [this, bone](const std::string& name) { canvas.renameBone(bone, name); });
     } else if (column == "motorNameData") {
         meshBonesMotor* motor = firstMotorOfBone(bone);
         meshBonesMotorManager* motors = DU::getGlobalBonesMotorManager();
@@ -184,19 +161,21 @@ void RigPartsView::doMotorSelection()
     // bones of several motors (or none) list them all and highlight none.
     if (DU::updateSelectedBoneMotor().size() != 1) {
         const std::vector<meshBonesMotor*> motors = DU::getMotorsOfSelectedBones();
-        showInKeysEditor({motors.begin(), motors.end()}, {});
+        panels.showInKeysEditor({motors.begin(), motors.end()}, {});
     }
     post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, this);
 }
 
 // ---- Regions ----
 
-RegionPartsView::RegionPartsView(QWidget* parent)
+RegionPartsView::RegionPartsView(animateCanvasForOutlines& canvas, animatePanelsForOutlines& panels,
+                                 rigBuildEdits& rigBuild, QWidget* parent)
     : partsOutlineView({visibleColumn(),
                         {"mainData", "Region", true, kNameWidth},
                         {"motorNameData", "Motor Name", true, kNameWidth},
                         {"motorTypeData", "Motor Type", false}},
-                       "animateRegions", false, false, parent)
+                       "animateRegions", false, false, parent),
+      canvas(canvas), panels(panels), rigBuild(rigBuild)
 {
     // A region picked elsewhere shows its motors as one picked here does; the motor panel
     // follows that pick by itself.
@@ -236,12 +215,8 @@ void RegionPartsView::outlineCellEdited(const outlineItem& item, const std::stri
             false,
             [this, region, oldName = item.key](const std::string& name) {
                 // The rig's package and the posed character's region carry the name.
-                if (BoneRenderView* builder = getMainBoneRenderView())
-                    builder->renameTriPackage(oldName, name);
-                if (RigRenderView* canvas = getMainRigRenderView())
-                    canvas->renameMeshRegion(region, name);
-                else
-                    AppSideUtil::renameRegion(region, name);
+                rigBuild.renameRegion(oldName, name);
+                canvas.renameRegion(region, name);
                 post(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
             });
     } else if (column == "motorNameData") {
@@ -298,7 +273,7 @@ void RegionPartsView::showMotorsInKeysEditor()
             name = opacity->getName();
         }
     }
-    showInKeysEditor(motors, name);
+    panels.showInKeysEditor(motors, name);
 }
 
 void RegionPartsView::updateRegionSelection()
@@ -311,9 +286,10 @@ void RegionPartsView::updateRegionSelection()
 
 // ---- Paths ----
 
-PathPartsView::PathPartsView(QWidget* parent)
+PathPartsView::PathPartsView(animateCanvasForOutlines& canvas, QWidget* parent)
     : partsOutlineView({visibleColumn(), {"motorNameData", "Path", true}}, "animatePaths", false, false,
-                       parent)
+                       parent),
+      canvas(canvas)
 {
     observeQueued(MAIN_NOTIFY_PATH_CHANGE, [this] { reloadData(); });
     observe(MAIN_NOTIFY_RIG_MODE_SWITCH, [this] { setEnabled(true); });
@@ -340,8 +316,7 @@ void PathPartsView::outlineCellEdited(const outlineItem& item, const std::string
 
 void PathPartsView::outlineVisibilityChanged(const outlineItem&)
 {
-    if (RigRenderView* canvas = getMainRigRenderView())
-        withRigCanvasLock([canvas] { canvas->showPathRenders(true); });
+    canvas.underDrawLock([this] { canvas.showPaths(); });
 }
 
 void PathPartsView::outlineSelectionDidChange()
@@ -351,15 +326,16 @@ void PathPartsView::outlineSelectionDidChange()
         DU::setSelectedPathMotor(nullptr);
     else if (meshPathMotor* path = DU::getPathMotorManager()->findMotorByName(rows.front()->key))
         DU::setSelectedPathMotor(path);
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->showPathRenderSelected();
+    canvas.showSelectedPath();
     post(MAIN_NOTIFY_PATH_SELECTION_CHANGE, this);
 }
 
 // ---- Guides ----
 
-GuidePartsView::GuidePartsView(QWidget* parent)
+GuidePartsView::GuidePartsView(animateCanvasForOutlines& canvas, QWidget* parent)
     : partsOutlineView({visibleColumn(), {"motorNameData", "Guide", true}}, "animateGuide", false, false,
-                       parent)
+                       parent),
+      canvas(canvas)
 {
     observeQueued(MAIN_NOTIFY_GUIDE_CHANGE, [this] { reloadData(); });
     observeQueued(MAIN_NOTIFY_GUIDE_USER_SELECTION_CHANGE, [this] { updateGuidesSelection(); });
@@ -391,7 +367,7 @@ void GuidePartsView::outlineCellEdited(const outlineItem& item, const std::strin
 
 void GuidePartsView::outlineVisibilityChanged(const outlineItem&)
 {
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->updateGuideRendersVis();
+    canvas.showGuides();
 }
 
 void GuidePartsView::outlineSelectionDidChange()
@@ -402,7 +378,7 @@ void GuidePartsView::outlineSelectionDidChange()
     else if (meshGuideMotor* guide = DU::getGuideMotorManager()->findMotorByName(rows.front()->key))
         DU::setSelectedGuideMotor(guide);
     post(MAIN_NOTIFY_GUIDE_SELECTION_CHANGE, this);
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->updateGuideSelectionChange();
+    canvas.showSelectedGuide();
 }
 
 void GuidePartsView::updateGuidesSelection()
@@ -460,9 +436,10 @@ void WarpPartsView::outlineSelectionDidChange()
 
 // ---- Force fields ----
 
-ForcePartsView::ForcePartsView(QWidget* parent)
+ForcePartsView::ForcePartsView(animatePanelsForOutlines& panels, QWidget* parent)
     : partsOutlineView({visibleColumn(), {"motorNameData", "Field", true}}, "animateFields", false, false,
-                       parent)
+                       parent),
+      panels(panels)
 {
     observeQueued(MAIN_NOTIFY_FORCE_FIELD_SELECTION_CHANGE, [this] { reloadData(); });
 }
@@ -507,8 +484,8 @@ void ForcePartsView::doMotorSelection()
 {
     forceFieldMotor* field = DU::getSelectedForceField();
     if (field)
-        showInKeysEditor({field}, field->getName());
+        panels.showInKeysEditor({field}, field->getName());
     else
-        showInKeysEditor({}, {});
+        panels.showInKeysEditor({}, {});
     post(MAIN_NOTIFY_FORCE_FIELD_CHANGE, this);
 }

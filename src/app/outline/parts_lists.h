@@ -10,11 +10,15 @@
 
 #include "app/outline/parts_outline_view.h"
 
+class animateCanvasForOutlines;
+class animatePanelsForOutlines;
+class rigBuildEdits;
+
 // Bones of the rig as a tree with the first motor of the active clip driving each bone.
 class RigPartsView : public partsOutlineView {
     Q_OBJECT
 public:
-    explicit RigPartsView(QWidget* parent = nullptr);
+    RigPartsView(animateCanvasForOutlines& canvas, animatePanelsForOutlines& panels, QWidget* parent = nullptr);
 
     void reloadData() override;
     // Selects the rows of the engine's selected bones.
@@ -31,13 +35,18 @@ public:
 
 protected:
     void outlineSelectionDidChange() override;
+
+private:
+    animateCanvasForOutlines& canvas;
+    animatePanelsForOutlines& panels;
 };
 
 // Regions of the posed character with the deform motor installed on each in the active clip.
 class RegionPartsView : public partsOutlineView {
     Q_OBJECT
 public:
-    explicit RegionPartsView(QWidget* parent = nullptr);
+    RegionPartsView(animateCanvasForOutlines& canvas, animatePanelsForOutlines& panels, rigBuildEdits& rigBuild,
+                    QWidget* parent = nullptr);
 
     void updateRegionSelection();
     // The selected region's motors go to the keys editor; the panels are told.
@@ -54,12 +63,17 @@ private:
 
 protected:
     void outlineSelectionDidChange() override;
+
+private:
+    animateCanvasForOutlines& canvas;
+    animatePanelsForOutlines& panels;
+    rigBuildEdits& rigBuild;
 };
 
 class PathPartsView : public partsOutlineView {
     Q_OBJECT
 public:
-    explicit PathPartsView(QWidget* parent = nullptr);
+    explicit PathPartsView(animateCanvasForOutlines& canvas, QWidget* parent = nullptr);
 
     std::vector<outlineItem> loadOutlineItems() override;
     std::string outlineCellText(const outlineItem& item, const std::string& column) override;
@@ -69,13 +83,16 @@ public:
 
 protected:
     void outlineSelectionDidChange() override;
+
+private:
+    animateCanvasForOutlines& canvas;
 };
 
 // Every reload leaves no guide selected in the engine.
 class GuidePartsView : public partsOutlineView {
     Q_OBJECT
 public:
-    explicit GuidePartsView(QWidget* parent = nullptr);
+    explicit GuidePartsView(animateCanvasForOutlines& canvas, QWidget* parent = nullptr);
 
     void reloadData() override;
     void updateGuidesSelection();
@@ -88,6 +105,9 @@ public:
 
 protected:
     void outlineSelectionDidChange() override;
+
+private:
+    animateCanvasForOutlines& canvas;
 };
 
 // Mesh warps of the active clip, flat; a reload leaves no warp selected. Disabled while the
@@ -112,7 +132,7 @@ protected:
 class ForcePartsView : public partsOutlineView {
     Q_OBJECT
 public:
-    explicit ForcePartsView(QWidget* parent = nullptr);
+    explicit ForcePartsView(animatePanelsForOutlines& panels, QWidget* parent = nullptr);
 
     void reloadData() override;
     // The selected field goes to the keys editor; the force-field panel is told.
@@ -125,4 +145,7 @@ public:
 
 protected:
     void outlineSelectionDidChange() override;
+
+private:
+    animatePanelsForOutlines& panels;
 };

@@ -1,10 +1,7 @@
 #include "app/outline/parts_view.h"
 
-#include "app/canvas/rig_render_view.h"
+#include "app/outline/outline_hosts.h"
 #include "app/outline/parts_lists.h"
-#include "app/shell/app_access.h"
-#include "app/shell/holder_views.h"
-#include "app/shell/main_window_controller.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 
@@ -43,14 +40,14 @@ void partsHolderView::resizeEvent(QResizeEvent* event)
     refreshUI();
 }
 
-RigPartsHolderView::RigPartsHolderView(QWidget* parent) : partsHolderView(new RigPartsView, parent) {}
+RigPartsHolderView::RigPartsHolderView(RigPartsView* list, QWidget* parent) : partsHolderView(list, parent) {}
 
 RigPartsView* RigPartsHolderView::getRigPartsView() const
 {
     return static_cast<RigPartsView*>(getList());
 }
 
-RegionPartsHolderView::RegionPartsHolderView(QWidget* parent) : partsHolderView(new RegionPartsView, parent)
+RegionPartsHolderView::RegionPartsHolderView(RegionPartsView* list, QWidget* parent) : partsHolderView(list, parent)
 {
 }
 
@@ -59,47 +56,49 @@ RegionPartsView* RegionPartsHolderView::getRegionPartsView() const
     return static_cast<RegionPartsView*>(getList());
 }
 
-PathPartsHolderView::PathPartsHolderView(QWidget* parent) : partsHolderView(new PathPartsView, parent) {}
+PathPartsHolderView::PathPartsHolderView(PathPartsView* list, QWidget* parent) : partsHolderView(list, parent) {}
 
 PathPartsView* PathPartsHolderView::getPathPartsView() const
 {
     return static_cast<PathPartsView*>(getList());
 }
 
-GuidePartsHolderView::GuidePartsHolderView(QWidget* parent) : partsHolderView(new GuidePartsView, parent) {}
+GuidePartsHolderView::GuidePartsHolderView(GuidePartsView* list, QWidget* parent) : partsHolderView(list, parent) {}
 
 GuidePartsView* GuidePartsHolderView::getGuidePartsView() const
 {
     return static_cast<GuidePartsView*>(getList());
 }
 
-WarpPartsHolderView::WarpPartsHolderView(QWidget* parent) : partsHolderView(new WarpPartsView, parent) {}
+WarpPartsHolderView::WarpPartsHolderView(WarpPartsView* list, QWidget* parent) : partsHolderView(list, parent) {}
 
 WarpPartsView* WarpPartsHolderView::getWarpPartsView() const
 {
     return static_cast<WarpPartsView*>(getList());
 }
 
-ForcePartsHolderView::ForcePartsHolderView(QWidget* parent) : partsHolderView(new ForcePartsView, parent) {}
+ForcePartsHolderView::ForcePartsHolderView(ForcePartsView* list, QWidget* parent) : partsHolderView(list, parent) {}
 
 ForcePartsView* ForcePartsHolderView::getForcePartsView() const
 {
     return static_cast<ForcePartsView*>(getList());
 }
 
-PartsView::PartsView(QWidget* parent) : QWidget(parent)
+PartsView::PartsView(const hosts& with, QWidget* parent)
+    : QWidget(parent), canvas(with.canvas), panels(with.panels)
 {
     setObjectName("PartsView");
     tab_view = new QTabWidget(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tab_view);
-    rig_parts_holder_view = new RigPartsHolderView;
-    region_parts_holder_view = new RegionPartsHolderView;
-    path_parts_holder_view = new PathPartsHolderView;
-    guide_parts_holder_view = new GuidePartsHolderView;
-    warp_parts_holder_view = new WarpPartsHolderView;
-    force_parts_holder_view = new ForcePartsHolderView;
+    rig_parts_holder_view = new RigPartsHolderView(new RigPartsView(with.canvas, with.panels));
+    region_parts_holder_view =
+        new RegionPartsHolderView(new RegionPartsView(with.canvas, with.panels, with.rigBuild));
+    path_parts_holder_view = new PathPartsHolderView(new PathPartsView(with.canvas));
+    guide_parts_holder_view = new GuidePartsHolderView(new GuidePartsView(with.canvas));
+    warp_parts_holder_view = new WarpPartsHolderView(new WarpPartsView);
+    force_parts_holder_view = new ForcePartsHolderView(new ForcePartsView(with.panels));
     const std::array<QWidget*, 6> holders{rig_parts_holder_view,  region_parts_holder_view,
                                           path_parts_holder_view, guide_parts_holder_view,
                                           warp_parts_holder_view, force_parts_holder_view};
@@ -142,10 +141,6 @@ void PartsView::showTabs(bool show)
 void PartsView::didSelectTab(int index)
 {
     if (index < 0 || index >= int(kTabs.size())) return;
-    MainWindowController* window = getMainWindowController();
-    if (!window) return;
-    if (MotorEditHolderView* editors = window->getMotorEditHolderView())
-        editors->setTab(kTabs[std::size_t(index)].motorPage);
-    if (RigRenderView* canvas = window->getRigRenderView())
-        canvas->setRigMode(kTabs[std::size_t(index)].rigMode);
+    panels.showMotorPage(kTabs[std::size_t(index)].motorPage);
+    canvas.setRigMode(kTabs[std::size_t(index)].rigMode);
 }

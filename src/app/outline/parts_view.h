@@ -10,6 +10,9 @@
 #include <array>
 
 class QTabWidget;
+class animateCanvasForOutlines;
+class animatePanelsForOutlines;
+class rigBuildEdits;
 class partsOutlineView;
 class RigPartsView;
 class RegionPartsView;
@@ -38,42 +41,42 @@ private:
 class RigPartsHolderView : public partsHolderView {
     Q_OBJECT
 public:
-    explicit RigPartsHolderView(QWidget* parent = nullptr);
+    explicit RigPartsHolderView(RigPartsView* list, QWidget* parent = nullptr);
     RigPartsView* getRigPartsView() const;
 };
 
 class RegionPartsHolderView : public partsHolderView {
     Q_OBJECT
 public:
-    explicit RegionPartsHolderView(QWidget* parent = nullptr);
+    explicit RegionPartsHolderView(RegionPartsView* list, QWidget* parent = nullptr);
     RegionPartsView* getRegionPartsView() const;
 };
 
 class PathPartsHolderView : public partsHolderView {
     Q_OBJECT
 public:
-    explicit PathPartsHolderView(QWidget* parent = nullptr);
+    explicit PathPartsHolderView(PathPartsView* list, QWidget* parent = nullptr);
     PathPartsView* getPathPartsView() const;
 };
 
 class GuidePartsHolderView : public partsHolderView {
     Q_OBJECT
 public:
-    explicit GuidePartsHolderView(QWidget* parent = nullptr);
+    explicit GuidePartsHolderView(GuidePartsView* list, QWidget* parent = nullptr);
     GuidePartsView* getGuidePartsView() const;
 };
 
 class WarpPartsHolderView : public partsHolderView {
     Q_OBJECT
 public:
-    explicit WarpPartsHolderView(QWidget* parent = nullptr);
+    explicit WarpPartsHolderView(WarpPartsView* list, QWidget* parent = nullptr);
     WarpPartsView* getWarpPartsView() const;
 };
 
 class ForcePartsHolderView : public partsHolderView {
     Q_OBJECT
 public:
-    explicit ForcePartsHolderView(QWidget* parent = nullptr);
+    explicit ForcePartsHolderView(ForcePartsView* list, QWidget* parent = nullptr);
     ForcePartsView* getForcePartsView() const;
 };
 
@@ -88,7 +91,15 @@ public:
     // "Bones", "Regions", "Paths", "Guides", "Warps", "Force Fields", in tab order.
     static const std::array<tabInfo, 6> kTabs;
 
-    explicit PartsView(QWidget* parent = nullptr);
+    // What the outlines use: the animating canvas, the keys editor and motor editors, and the
+    // rig-building canvas the region renames reach.
+    struct hosts {
+        animateCanvasForOutlines& canvas;
+        animatePanelsForOutlines& panels;
+        rigBuildEdits& rigBuild;
+    };
+
+    explicit PartsView(const hosts& with, QWidget* parent = nullptr);
     ~PartsView() override;
 
     // Hides the tabs while false (during playback).
@@ -108,6 +119,8 @@ private:
     void didSelectTab(int index);
     void showTabs(bool show);
 
+    animateCanvasForOutlines& canvas;
+    animatePanelsForOutlines& panels;
     QTabWidget* tab_view = nullptr;
     RigPartsHolderView* rig_parts_holder_view = nullptr;
     RegionPartsHolderView* region_parts_holder_view = nullptr;

@@ -1,7 +1,5 @@
 #include "app/outline/rig_bones_debug_window.h"
 
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_bone_util.h"
@@ -97,14 +95,6 @@ RigBonesDebugWindowController::RigBonesDebugWindowController(QWidget* parent) : 
     layout->addWidget(debugGrid);
     layout->addLayout(buttons);
     resize(720, 420);
-}
-
-RigBonesDebugWindowController* RigBonesDebugWindowController::fromApplication()
-{
-    AppDelegate* delegate = getAppDelegate();
-    return delegate ? qobject_cast<RigBonesDebugWindowController*>(
-                          delegate->getControllers().getController("RigBonesDebugWindowController"))
-                    : nullptr;
 }
 
 void RigBonesDebugWindowController::openWindow()

@@ -38,8 +38,6 @@ class RigBonesDebugWindowController : public QDialog {
 public:
     explicit RigBonesDebugWindowController(QWidget* parent = nullptr);
 
-    static RigBonesDebugWindowController* fromApplication();
-
     // Shows the window modally over the rig as it is now.
     void openWindow();
     void resyncData();

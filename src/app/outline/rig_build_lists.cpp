@@ -3,13 +3,9 @@
 #include "app/controls/disabled_tips.h"
 #include "app/controls/interface_helpers.h"
 #include "app/controls/toolbar_images.h"
-#include "app/editing/rig_build_view.h"
 #include "app/outline/outline_engine.h"
+#include "app/outline/outline_hosts.h"
 #include "app/outline/rig_template_window.h"
-#include "app/outline/transform_dialog.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
-#include "app/shell/main_window_controller.h"
 #include "foundation/string_util.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
@@ -73,9 +69,10 @@ void observeQueued(QObject* owner, const char* name, std::function<void()> handl
 
 // ---- Bones ----
 
-rigBuildBonesOutline::rigBuildBonesOutline(QWidget* parent)
+rigBuildBonesOutline::rigBuildBonesOutline(rigBuildEdits& canvas, QWidget* parent)
     : partsOutlineView({{"visible", "Visible", true, kOutlineVisibleWidth}, {"mainData", "Bones", true}},
-                       "rigBones", true, false, parent)
+                       "rigBones", true, false, parent),
+      canvas(canvas)
 {
 }
 
@@ -103,12 +100,11 @@ void rigBuildBonesOutline::outlineCellEdited(const outlineItem& item, const std:
     const bool renamed = applyNameEdit(
         bone->getName(), typed, [](const std::string& name) { return findRigBone(name) != nullptr; },
         DU::UNDO_RIG, false,
-        [bone](const std::string& name) {
+        [this, bone](const std::string& name) {
             const std::string oldName = bone->getName();
             bone->setName(name);
             // The regions' weights are kept by bone name.
-            if (BoneRenderView* canvas = getMainBoneRenderView())
-                canvas->renameTriPackagesBone(oldName, name);
+            canvas.renameBoneInWeights(oldName, name);
         });
     if (renamed) queue([this] { reloadData(); });
 }
@@ -118,12 +114,13 @@ void rigBuildBonesOutline::outlineVisibilityChanged(const outlineItem&)
     post(MAIN_NOTIFY_RIG_VIS_CHANGE, this);
 }
 
-BoneBoneView::BoneBoneView(QWidget* parent) : QWidget(parent)
+BoneBoneView::BoneBoneView(rigBuildSelection& selection, rigBuildEdits& canvas, projectUndo& undo, QWidget* parent)
+    : QWidget(parent), selection(selection), canvas(canvas), undo(undo)
 {
     setObjectName("BoneBoneView");
     split_view = new QSplitter(Qt::Vertical, this);
     split_view->setChildrenCollapsible(false);
-    outline_view = new rigBuildBonesOutline;
+    outline_view = new rigBuildBonesOutline(canvas);
     split_view->addWidget(outline_view);
     auto* pane = new QWidget;
     bone_region_create_text = new QLabel("Create with Weight Region:", pane);
@@ -180,9 +177,7 @@ void BoneBoneView::reloadData()
 void BoneBoneView::updateSelectedBone()
 {
     if (DU::getMainMode() != DU::MAIN_MODE_BODY_PART) return;
-    BoneRenderView* canvas = getMainBoneRenderView();
-    const meshBone* bone = canvas ? canvas->getSelectedBone() : nullptr;
-    if (bone)
+    if (const meshBone* bone = selection.selectedBone())
         outline_view->selectKeys({bone->getName()});
     else
         outline_view->selectKeys({});
@@ -203,10 +198,8 @@ void BoneBoneView::reloadBoneRegionCombo()
 
 void BoneBoneView::comboSelectionDidChange(int index)
 {
-    BoneRenderView* canvas = getMainBoneRenderView();
-    if (index < 0 || !canvas) return;
-    canvas->setCreateBoneRegionName(index == 0 ? std::string()
-                                               : bone_region_create_combo->itemText(index).toStdString());
+    if (index < 0) return;
+    canvas.setNewBoneRegion(index == 0 ? std::string() : bone_region_create_combo->itemText(index).toStdString());
 }
 
 void BoneBoneView::enableRegionCreateCombo(bool flag)
@@ -218,31 +211,29 @@ void BoneBoneView::outlineSelectionDidChange()
 {
     const std::vector<const outlineItem*> rows = outline_view->selectedItems();
     enableSayingWhy(remove_btn, !rows.empty(), kSelectBoneFirst);
-    BoneRenderView* canvas = getMainBoneRenderView();
-    if (rows.empty() || !canvas) return;
-    if (meshBone* bone = findRigBone(rows.front()->key)) canvas->delaySelectBone(bone, false);
+    if (rows.empty()) return;
+    if (meshBone* bone = findRigBone(rows.front()->key)) selection.selectBone(bone);
 }
 
 void BoneBoneView::removeClick()
 {
-    BoneRenderView* canvas = getMainBoneRenderView();
-    const meshBone* bone = canvas ? canvas->getSelectedBone() : nullptr;
-    if (bone) canvas->removeBone(bone->getName());
+    if (const meshBone* bone = selection.selectedBone()) canvas.removeBone(bone->getName());
 }
 
 void BoneBoneView::rigTemplateClick()
 {
     delete rig_template_controller;
-    rig_template_controller = new RigTemplateViewController(window());
+    rig_template_controller = new RigTemplateViewController(undo, window());
     rig_template_controller->startGLRenders();
     rig_template_controller->open();
 }
 
 // ---- Regions ----
 
-rigBuildRegionsOutline::rigBuildRegionsOutline(QWidget* parent)
+rigBuildRegionsOutline::rigBuildRegionsOutline(rigBuildEdits& canvas, QWidget* parent)
     : partsOutlineView({{"visible", "Visible", true, kOutlineVisibleWidth}, {"mainData", "Meshes", true}},
-                       "rigRegions", false, true, parent)
+                       "rigRegions", false, true, parent),
+      canvas(canvas)
 {
 }
 
@@ -264,13 +255,9 @@ std::string rigBuildRegionsOutline::outlineCellText(const outlineItem& item, con
 void rigBuildRegionsOutline::outlineCellEdited(const outlineItem& item, const std::string&,
                                                const std::string& typed)
 {
-    BoneRenderView* canvas = getMainBoneRenderView();
-    if (!canvas) return;
     const bool renamed = applyNameEdit(
-        item.key, typed,
-        [canvas](const std::string& name) { return canvas->getTriPackageByName(name) != nullptr; },
-        DU::UNDO_RIG, false,
-        [canvas, oldName = item.key](const std::string& name) { canvas->renameTriPackage(oldName, name); });
+        item.key, typed, [this](const std::string& name) { return canvas.hasRegion(name); }, DU::UNDO_RIG,
+        false, [this, oldName = item.key](const std::string& name) { canvas.renameRegion(oldName, name); });
     if (renamed) queue([this] { reloadData(); });
 }
 
@@ -288,12 +275,13 @@ std::vector<int> rigBuildRegionsOutline::selectedRowIndexes() const
     return rows;
 }
 
-BoneRegionView::BoneRegionView(QWidget* parent) : QWidget(parent)
+BoneRegionView::BoneRegionView(rigBuildSelection& selection, rigBuildEdits& canvas, QWidget* parent)
+    : QWidget(parent), selection(selection), canvas(canvas)
 {
     setObjectName("BoneRegionView");
     split_view = new QSplitter(Qt::Vertical, this);
     split_view->setChildrenCollapsible(false);
-    outline_view = new rigBuildRegionsOutline;
+    outline_view = new rigBuildRegionsOutline(canvas);
     outline_view->setStyleSheet(QString("QTreeView::item { height: %1px; }").arg(kRowHeight));
     split_view->addWidget(outline_view);
     button_pane = new QWidget;
@@ -378,13 +366,12 @@ int BoneRegionView::selectedRow() const
 
 void BoneRegionView::updateSelectedRegion()
 {
-    BoneRenderView* canvas = getMainBoneRenderView();
-    if (!canvas) return;
-    if (canvas->getGroupSelectMeshCount() <= 1) {
-        const int index = canvas->getSelectTriDataIndex();
+    const std::vector<int> group = selection.groupRegions();
+    if (group.size() <= 1) {
+        const int index = selection.selectedRegion();
         outline_view->selectItemIndexes(index >= 0 ? std::vector<int>{index} : std::vector<int>{});
     } else {
-        outline_view->selectItemIndexes(canvas->getGroupSelectMeshIds());
+        outline_view->selectItemIndexes(group);
     }
     enableRegionButtons({move_up_btn, move_down_btn, dup_btn, transform_btn}, remove_btn,
                         outline_view->selectedRowIndexes().size());
@@ -394,76 +381,47 @@ void BoneRegionView::outlineSelectionDidChange()
 {
     const std::vector<int> rows = outline_view->selectedRowIndexes();
     enableRegionButtons({move_up_btn, move_down_btn, dup_btn, transform_btn}, remove_btn, rows.size());
-    BoneRenderView* canvas = getMainBoneRenderView();
-    if (!canvas || rows.empty()) return;
-    if (rows.size() > 1) canvas->addGroupSelectMeshRender(rows, true);
-    canvas->delayInitSelectMeshRender(rows.front());
+    selection.selectRegions(rows);
 }
-
-namespace {
-
-// The name of the canvas's selected region; empty when none.
-std::string selectedPackageName(BoneRenderView* canvas)
-{
-    const int index = canvas ? canvas->getSelectTriDataIndex() : -1;
-    std::vector<AppSideUtil::triPacketData>* packets = canvas ? canvas->getTriPackages() : nullptr;
-    if (!packets || index < 0 || index >= int(packets->size())) return {};
-    return (*packets)[std::size_t(index)].package->getName();
-}
-
-} // namespace
 
 void BoneRegionView::removeClick()
 {
-    BoneRenderView* canvas = getMainBoneRenderView();
-    if (!canvas) return;
-    if (canvas->getGroupSelectMeshCount() < 2) {
-        const std::string name = selectedPackageName(canvas);
-        if (!name.empty()) canvas->removeTriPackage(name);
+    const std::vector<int> group = selection.groupRegions();
+    if (group.size() < 2) {
+        const std::string name = canvas.regionName(selection.selectedRegion());
+        if (!name.empty()) canvas.removeRegion(name);
         return;
     }
-    const std::vector<int> ids = canvas->getGroupSelectMeshIds();
-    canvas->removeAllTriPackages(std::set<int>(ids.begin(), ids.end()));
+    canvas.removeRegions(std::set<int>(group.begin(), group.end()));
 }
 
 void BoneRegionView::moveUpClick()
 {
-    BoneRenderView* canvas = getMainBoneRenderView();
-    const int row = canvas ? canvas->getSelectTriDataIndex() : -1;
+    const int row = selection.selectedRegion();
     // The first region cannot go further back; asking would only leave an undo step.
     if (row <= 0) return;
-    if (canvas->moveTriPackage(selectedPackageName(canvas), true)) outline_view->selectItemIndexes({row - 1});
+    if (canvas.moveRegion(canvas.regionName(row), true)) outline_view->selectItemIndexes({row - 1});
 }
 
 void BoneRegionView::moveDownClick()
 {
-    BoneRenderView* canvas = getMainBoneRenderView();
-    const int row = canvas ? canvas->getSelectTriDataIndex() : -1;
-    if (row < 0 || row + 1 >= int(canvas->getTriPackages()->size())) return;
-    if (canvas->moveTriPackage(selectedPackageName(canvas), false))
-        outline_view->selectItemIndexes({row + 1});
+    const int row = selection.selectedRegion();
+    if (row < 0 || row + 1 >= canvas.regionCount()) return;
+    if (canvas.moveRegion(canvas.regionName(row), false)) outline_view->selectItemIndexes({row + 1});
 }
 
 void BoneRegionView::dupClick()
 {
-    if (BoneRenderView* canvas = getMainBoneRenderView())
-        canvas->duplicateTriPackage(canvas->getSelectTriDataIndex());
+    canvas.duplicateRegion(selection.selectedRegion());
 }
 
 void BoneRegionView::transformClick()
 {
-    if (selectedRow() < 0) return;
-    TransformDialog* dialog = TransformDialog::fromApplication();
-    MainWindowController* window = getMainWindowController();
-    if (!dialog || !window) return;
-    dialog->refreshUI();
-    showAsSheet(dialog, window);
+    if (selectedRow() >= 0) canvas.openTransformDialog();
 }
 
 void BoneRegionView::globalScaleClick()
 {
-    BoneRenderView* canvas = getMainBoneRenderView();
-    if (!canvas) return;
     DrovaneMacLayer::alertRequest request;
     request.message = "Scale ALL Regions by factor: ( 1.0 is unchanged, 2.0 makes everything twice as large)";
     request.buttons = {"OK", "Cancel"};
@@ -478,5 +436,5 @@ void BoneRegionView::globalScaleClick()
         DrovaneMacLayer::showErrorAlert("Invalid Scale", "The scale factor must be a number greater than 0.");
         return;
     }
-    canvas->globalScaleAllPackages(b2Vec2(factor, factor));
+    canvas.scaleAllRegions(factor);
 }

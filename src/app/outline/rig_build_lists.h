@@ -11,17 +11,19 @@
 
 #include <QWidget>
 
-class BoneRenderView;
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QSplitter;
 class RigTemplateViewController;
+class projectUndo;
+class rigBuildEdits;
+class rigBuildSelection;
 
 class rigBuildBonesOutline : public partsOutlineView {
     Q_OBJECT
 public:
-    explicit rigBuildBonesOutline(QWidget* parent = nullptr);
+    explicit rigBuildBonesOutline(rigBuildEdits& canvas, QWidget* parent = nullptr);
 
     std::vector<outlineItem> loadOutlineItems() override;
     std::string outlineCellText(const outlineItem& item, const std::string& column) override;
@@ -34,12 +36,16 @@ signals:
 
 protected:
     void outlineSelectionDidChange() override { emit userSelectionChanged(); }
+
+private:
+    rigBuildEdits& canvas;
 };
 
 class BoneBoneView : public QWidget {
     Q_OBJECT
 public:
-    explicit BoneBoneView(QWidget* parent = nullptr);
+    // The rig template window it opens imports through the undo.
+    BoneBoneView(rigBuildSelection& selection, rigBuildEdits& canvas, projectUndo& undo, QWidget* parent = nullptr);
     ~BoneBoneView() override;
 
     void refreshUI();
@@ -64,6 +70,9 @@ private:
     void outlineSelectionDidChange();
     void comboSelectionDidChange(int index);
 
+    rigBuildSelection& selection;
+    rigBuildEdits& canvas;
+    projectUndo& undo;
     QSplitter* split_view = nullptr;
     rigBuildBonesOutline* outline_view = nullptr;
     QLabel* bone_region_create_text = nullptr;
@@ -77,7 +86,7 @@ private:
 class rigBuildRegionsOutline : public partsOutlineView {
     Q_OBJECT
 public:
-    explicit rigBuildRegionsOutline(QWidget* parent = nullptr);
+    explicit rigBuildRegionsOutline(rigBuildEdits& canvas, QWidget* parent = nullptr);
 
     std::vector<outlineItem> loadOutlineItems() override;
     std::string outlineCellText(const outlineItem& item, const std::string& column) override;
@@ -92,6 +101,9 @@ signals:
 
 protected:
     void outlineSelectionDidChange() override { emit userSelectionChanged(); }
+
+private:
+    rigBuildEdits& canvas;
 };
 
 class BoneRegionView : public QWidget {
@@ -99,7 +111,7 @@ class BoneRegionView : public QWidget {
 public:
     static constexpr int kRowHeight = 25;
 
-    explicit BoneRegionView(QWidget* parent = nullptr);
+    BoneRegionView(rigBuildSelection& selection, rigBuildEdits& canvas, QWidget* parent = nullptr);
     ~BoneRegionView() override;
 
     void refreshUI();
@@ -131,6 +143,8 @@ private:
     void outlineSelectionDidChange();
     void placeButtons();
 
+    rigBuildSelection& selection;
+    rigBuildEdits& canvas;
     QSplitter* split_view = nullptr;
     rigBuildRegionsOutline* outline_view = nullptr;
     QWidget* button_pane = nullptr;

@@ -1,7 +1,6 @@
 #include "app/outline/rig_template_window.h"
 
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
+#include "app/outline/outline_hosts.h"
 #include "app/start/online_content.h"
 #include "app/start/start_actions.h"
 #include "document/rig_template_import.h"
@@ -63,7 +62,7 @@ void WinRigTemplateCallbacks::fileImport() { queue(&RigTemplateGLView::fileImpor
 
 // ---- View ----
 
-RigTemplateGLView::RigTemplateGLView(QWidget* parent) : moduleHostView(parent)
+RigTemplateGLView::RigTemplateGLView(projectUndo& undo, QWidget* parent) : moduleHostView(parent), undo(undo)
 {
     // Drawing starts with the controller's initGLRenders.
     setActive(false);
@@ -162,9 +161,8 @@ bool RigTemplateGLView::exportTemplateFile(const std::string& path)
 
 bool RigTemplateGLView::importLoadedTemplate()
 {
-    MainWindowController* window = getMainWindowController();
     QVRigTemplateModule* module = getModule();
-    if (!module || !module->importTemplate || !module->importTemplate->getRoot() || !window ||
+    if (!module || !module->importTemplate || !module->importTemplate->getRoot() ||
         DU::getMainMode() != DU::MAIN_MODE_BODY_PART)
         return false;
     bool staged = false;
@@ -180,19 +178,19 @@ bool RigTemplateGLView::importLoadedTemplate()
     // The module shows the rig's bones in Export: it stops drawing before they are replaced.
     setActive(false);
     // Restored as Undo restores a snapshot; the step before stays on the undo list.
-    window->undoOrRedoOperation(true);
+    undo.undoOrRedo(true);
     DU::clearRedoStack(DU::UNDO_RIG);
     return true;
 }
 
 // ---- Controller ----
 
-RigTemplateViewController::RigTemplateViewController(QWidget* parent) : QDialog(parent)
+RigTemplateViewController::RigTemplateViewController(projectUndo& undo, QWidget* parent) : QDialog(parent)
 {
     setObjectName("RigTemplateViewController");
     setWindowTitle("Rig Template");
     setWindowModality(Qt::ApplicationModal);
-    gl_view = new RigTemplateGLView(this);
+    gl_view = new RigTemplateGLView(undo, this);
     gl_view->setParentController(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

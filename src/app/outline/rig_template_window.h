@@ -18,6 +18,7 @@
 
 class RigTemplateViewController;
 class RigTemplateGLView;
+class projectUndo;
 
 // Hands each of the module's requests to the view on the main thread, after the event that
 // made it, outside the view's draw lock.
@@ -42,7 +43,8 @@ public:
     // The templates page under the online service's address.
     static constexpr const char* kTemplatesPage = "rig-templates";
 
-    explicit RigTemplateGLView(QWidget* parent = nullptr);
+    // The import is restored through the undo.
+    explicit RigTemplateGLView(projectUndo& undo, QWidget* parent = nullptr);
 
     void setParentController(RigTemplateViewController* controller) { parent_controller = controller; }
     QVRigTemplateModule* getModule() const { return static_cast<QVRigTemplateModule*>(getStartModule()); }
@@ -69,6 +71,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    projectUndo& undo;
     RigTemplateViewController* parent_controller = nullptr;
     std::shared_ptr<WinRigTemplateCallbacks> template_callbacks;
     // Control held at the last press: picks add to the selection.
@@ -78,7 +81,7 @@ private:
 class RigTemplateViewController : public QDialog {
     Q_OBJECT
 public:
-    explicit RigTemplateViewController(QWidget* parent = nullptr);
+    explicit RigTemplateViewController(projectUndo& undo, QWidget* parent = nullptr);
 
     // The view active now; it draws once its GL is made on its first show.
     void startGLRenders();

@@ -1,9 +1,6 @@
 #include "app/outline/transform_dialog.h"
 
-#include "app/editing/rig_build_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
-#include "app/shell/main_window_controller.h"
+#include "app/outline/outline_hosts.h"
 #include "model/mesh_tri_package.h"
 #include "platform/drovane_mac_layer.h"
 #include "state/drovane_undo.h"
@@ -12,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <box2d/b2_math.h>
 
 #include <array>
 
@@ -24,7 +23,8 @@ constexpr int kSheetReturnCode = -1002;
 
 } // namespace
 
-TransformDialog::TransformDialog(QWidget* parent) : QDialog(parent)
+TransformDialog::TransformDialog(rigBuildSelection& selection, rigBuildEdits& canvas, QWidget* parent)
+    : QDialog(parent), selection(selection), canvas(canvas)
 {
     setObjectName("TransformDialog");
     setWindowTitle("Transform");
@@ -56,18 +56,9 @@ TransformDialog::TransformDialog(QWidget* parent) : QDialog(parent)
     refreshUI();
 }
 
-TransformDialog* TransformDialog::fromApplication()
-{
-    AppDelegate* delegate = getAppDelegate();
-    return delegate
-               ? qobject_cast<TransformDialog*>(delegate->getControllers().getController("TransformDialog"))
-               : nullptr;
-}
-
 void TransformDialog::refreshUI()
 {
-    BoneRenderView* canvas = getMainBoneRenderView();
-    const meshTriPackage* target = canvas ? canvas->getTargetPackage() : nullptr;
+    const meshTriPackage* target = selection.targetRegion();
     if (!target) return;
     posX_Text->setText(QString::number(double(target->getTranslate().x)));
     posY_Text->setText(QString::number(double(target->getTranslate().y)));
@@ -89,11 +80,10 @@ void TransformDialog::okClick()
             return;
         }
     }
-    BoneRenderView* canvas = getMainBoneRenderView();
-    if (canvas && canvas->getTargetPackage()) {
+    if (selection.targetRegion()) {
         DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_RIG, false, true);
-        canvas->transformTargetPackage(b2Vec2(values[0], values[1]), values[2] * kRadiansPerDegree,
-                                       b2Vec2(values[3], values[4]));
+        canvas.transformTargetRegion(b2Vec2(values[0], values[1]), values[2] * kRadiansPerDegree,
+                                     b2Vec2(values[3], values[4]));
     }
     done(kSheetReturnCode);
 }

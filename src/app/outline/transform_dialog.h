@@ -9,14 +9,13 @@
 
 class QLineEdit;
 class QPushButton;
+class rigBuildEdits;
+class rigBuildSelection;
 
 class TransformDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TransformDialog(QWidget* parent = nullptr);
-
-    // The application's instance; null before start-up made it.
-    static TransformDialog* fromApplication();
+    TransformDialog(rigBuildSelection& selection, rigBuildEdits& canvas, QWidget* parent = nullptr);
 
     // Fills the fields from the targeted region; without one they keep their values.
     void refreshUI();
@@ -30,4 +29,8 @@ public:
     QLineEdit* scaleY_Text = nullptr;
     QPushButton* okBtn = nullptr;
     QPushButton* cancelBtn = nullptr;
+
+private:
+    rigBuildSelection& selection;
+    rigBuildEdits& canvas;
 };

@@ -46,6 +46,7 @@
 #include "app/particles/particle_gl_window.h"
 #include "app/shell/create_project_window.h"
 #include "app/shell/restore_previous_window.h"
+#include "app/shell/window_hosts.h"
 #include "app/start/create_project_psd_window.h"
 #include "app/start/mesh_project_window.h"
 #include "app/start/splash_screen.h"
@@ -190,7 +191,7 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("AnimLoopMotorWindowController",
                              [] { return std::make_unique<AnimLoopMotorWindowController>(); });
     registry.registerFactory("PartsTransferWindowController",
-                             [] { return std::make_unique<PartsTransferWindowController>(); });
+                             [] { return std::make_unique<PartsTransferWindowController>(applicationPathDialogs()); });
     registry.registerFactory("PathBonesListWindowController",
                              [] { return std::make_unique<PathBonesListWindowController>(); });
     registry.registerFactory("GuideInstallWindowController",
@@ -200,7 +201,7 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("FieldAssignWindowController",
                              [] { return std::make_unique<FieldAssignWindowController>(); });
     registry.registerFactory("CurveImportWIndowController",
-                             [] { return std::make_unique<CurveImportWIndowController>(); });
+                             [] { return std::make_unique<CurveImportWIndowController>(applicationPathDialogs()); });
     registry.registerFactory("RemeshWindowController", [] { return std::make_unique<RemeshWindowController>(); });
     registry.registerFactory("ExportVideoWindowController",
                              [] { return std::make_unique<ExportVideoWindowController>(); });
@@ -252,8 +253,14 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<ImagerPackerWindowController>(); });
     registry.registerFactory("SPConvertWindowController", [] { return std::make_unique<SPConvertWindowController>(); });
     registry.registerFactory("AffectedRegionsWindowController",
-                             [] { return std::make_unique<AffectedRegionsWindowController>(); });
-    registry.registerFactory("TransformDialog", [] { return std::make_unique<TransformDialog>(); });
+                             [] {
+                                 rigBuildCanvasHost& canvas = applicationRigBuildCanvas();
+                                 return std::make_unique<AffectedRegionsWindowController>(canvas, canvas);
+                             });
+    registry.registerFactory("TransformDialog", [] {
+        rigBuildCanvasHost& canvas = applicationRigBuildCanvas();
+        return std::make_unique<TransformDialog>(canvas, canvas);
+    });
     registry.registerFactory("RigBonesDebugWindowController",
                              [] { return std::make_unique<RigBonesDebugWindowController>(); });
     registry.registerFactory("GuideCanvasDialog", [] { return std::make_unique<GuideCanvasDialog>(); });

@@ -35,6 +35,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/split_view.h"
+#include "app/shell/window_hosts.h"
 #include "app/start/splash_screen.h"
 #include "document/project_restore.h"
 #include "document/undo_snapshots.h"
@@ -256,8 +257,11 @@ void MainWindowController::createBoneSplitView()
             &MainWindowController::setEnableBoneWeightMode);
     boneSplitView->addWidget(bone_render_view);
     bone_tab_holder_view->addHolderView(new QWidget, "Blank");
-    bone_bone_view = new BoneBoneView;
-    bone_region_view = new BoneRegionView;
+    rig_build_host = std::make_unique<rigBuildCanvasHost>([this] { return bone_render_view; },
+                                                          [this]() -> QWidget* { return this; });
+    undo_host = std::make_unique<windowUndo>(*this);
+    bone_bone_view = new BoneBoneView(*rig_build_host, *rig_build_host, *undo_host);
+    bone_region_view = new BoneRegionView(*rig_build_host, *rig_build_host);
     bone_tab_holder_view->addHolderView(bone_bone_view, "Bones");
     bone_tab_holder_view->addHolderView(bone_region_view, "Regions");
     bone_tab_holder_view->setTab(1);
@@ -303,15 +307,17 @@ void MainWindowController::createRigSplitView()
 
     rigPropSplitView = new splitView(splitView::direction::horizontal);
     rigPropSplitView->setObjectName("rigPropSplitView");
-    parts_view = new PartsView;
+    animate_outline_host = std::make_unique<windowAnimateOutlineHost>(*this);
+    parts_view = new PartsView({*animate_outline_host, *animate_outline_host, *rig_build_host});
     rigPropSplitView->addWidget(parts_view);
     motor_edit_holder_view = new MotorEditHolderView;
     motor_edit_holder_view->addHolderView(new MotorEditView, "BonesTab");
     motor_edit_holder_view->addHolderView(new DeformMotorEditView, "DeformTab");
-    motor_edit_holder_view->addHolderView(new PathEditView, "PathTab");
-    motor_edit_holder_view->addHolderView(new GuideEditView, "GuideTab");
-    motor_edit_holder_view->addHolderView(new WarpEditView, "WarpTab");
-    motor_edit_holder_view->addHolderView(new ForceEditView, "FieldTab");
+    motor_panel_host = std::make_unique<windowMotorPanelHost>(*this);
+    motor_edit_holder_view->addHolderView(new PathEditView(*motor_panel_host), "PathTab");
+    motor_edit_holder_view->addHolderView(new GuideEditView(*motor_panel_host), "GuideTab");
+    motor_edit_holder_view->addHolderView(new WarpEditView(*motor_panel_host), "WarpTab");
+    motor_edit_holder_view->addHolderView(new ForceEditView(*motor_panel_host), "FieldTab");
     motor_edit_holder_view->setTab(0);
     rigPropSplitView->addWidget(motor_edit_holder_view);
     rigPropSplitView->setStretchFactor(0, 0);

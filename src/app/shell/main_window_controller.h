@@ -57,6 +57,10 @@ class TextureRegionEditView;
 class TextureRegionsView;
 class splitView;
 class editBarHost;
+class rigBuildCanvasHost;
+class windowAnimateOutlineHost;
+class windowMotorPanelHost;
+class windowUndo;
 
 class MainWindowController : public QMainWindow {
     Q_OBJECT
@@ -448,6 +452,11 @@ private:
     AnimClipViewController* anim_clip_view_controller = nullptr;
     // The editing bars' view of the canvas and the timeline; the canvas hands it on.
     std::unique_ptr<editBarHost> edit_bar_host;
+    // What the outlines and lists of the pages use of this window.
+    std::unique_ptr<windowAnimateOutlineHost> animate_outline_host;
+    std::unique_ptr<windowMotorPanelHost> motor_panel_host;
+    std::unique_ptr<rigBuildCanvasHost> rig_build_host;
+    std::unique_ptr<windowUndo> undo_host;
 
     QLabel* progressLabel = nullptr;
     QProgressBar* progressIndicator = nullptr;

@@ -6,6 +6,7 @@
 #include "app/outline/rig_bones_debug_window.h"
 #include "app/outline/rig_build_lists.h"
 #include "app/shell/holder_views.h"
+#include "app/shell/window_hosts.h"
 #include "state/drovane_utilities.h"
 
 #include <QTimer>
@@ -35,7 +36,7 @@ void MainWindowController::myRigMenuMoveBack()
 
 void MainWindowController::myRigMenuDebugBones()
 {
-    if (RigBonesDebugWindowController* window = RigBonesDebugWindowController::fromApplication())
+    if (RigBonesDebugWindowController* window = applicationRigBonesDebugWindow())
         window->openWindow();
 }
 

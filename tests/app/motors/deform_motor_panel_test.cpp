@@ -119,7 +119,7 @@ TEST_F(DeformMotorPanel, TheSheetListsTheEightDeformTypesAndNeedsARegion)
     // Without a selected region a row changes nothing and the sheet stays.
     const size_t undos = animationUndoCount();
     const size_t deformCount = DU::getGlobalDeformMotorManager()->getMotors().size();
-    sheet()->showSheet();
+    sheet()->showSheet(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet(), tvk::test::kWaitDeadlineMs));
     clickRow(sheet()->motorListView, 0);
     EXPECT_TRUE(sheet()->isVisible());
