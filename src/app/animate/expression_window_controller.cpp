@@ -1,8 +1,8 @@
 #include "app/animate/expression_window_controller.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/interface_helpers.h"
 #include "app/shell/app_access.h"
-#include "app/shell/interface_helpers.h"
 #include "document/undo_snapshots.h"
 #include "motors/framework/curve_keying.h"
 #include "platform/drovane_mac_layer.h"

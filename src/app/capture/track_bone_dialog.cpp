@@ -1,9 +1,9 @@
 #include "app/capture/track_bone_dialog.h"
 
+#include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
-#include "app/shell/interface_helpers.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "motors/framework/curve_keying.h"

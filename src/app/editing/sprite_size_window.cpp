@@ -1,8 +1,8 @@
 #include "app/editing/sprite_size_window.h"
 
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/interface_helpers.h"
 #include "app/shell/app_access.h"
-#include "app/shell/interface_helpers.h"
 #include "motors/deform/mesh_deform_xform_motor.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/sprite_auto_fit.h"
