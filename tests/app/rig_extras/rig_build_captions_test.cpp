@@ -1,11 +1,11 @@
 // The rig-building canvas names its mode in the lower left corner and, in bone mode, hints at
 // what the bone tools do with a modifier key, following the main toolbar's mode controls.
+#include "app/controls/segmented_control.h"
 #include "app/rig_build_fixture.h"
 #include "model/skin_swap_collection.h"
 #include "render/components/descrip_text_render_component.h"
 #include "render/render_text_entity.h"
 #include "support/test_paths.h"
-#include "app/shell/segmented_control.h"
 
 #include <QAbstractButton>
 
