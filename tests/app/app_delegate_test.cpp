@@ -12,15 +12,19 @@
 #include "document/live_clip_fixture.h"
 #include "foundation/file_util.h"
 #include "platform/drovane_mac_layer.h"
+#include "platform/version.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
 #include "state/project_state.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "support/report_capture.h"
 #include "support/test_paths.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMessageBox>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTest>
@@ -215,6 +219,22 @@ TEST_F(Delegate, SavingAnUnchangedProjectWritesOnlyIntoAnotherFolder)
     EXPECT_TRUE(fileExists(path("copy") + "/" + DU::getCharacterImageName()));
     EXPECT_EQ(DU::getProjectPath(), path("copy"));
     EXPECT_EQ(DU::getCharacterFilePath(), path("copy") + "/character.csf");
+}
+
+TEST_F(Delegate, AboutNamesTheProgramAndItsVersion)
+{
+    delegate.applicationDidFinishLaunching();
+    QAction* about = delegate.getMainWindowController()->findChild<QAction*>("aboutItem");
+    ASSERT_NE(about, nullptr);
+    bool shown = false;
+    tvk::test::answerNextModal<QMessageBox>("the about box", [&](QMessageBox& box) {
+        shown = true;
+        EXPECT_EQ(box.text().toStdString(), std::string(tvk::programName()) + " " + tvk::versionString());
+        EXPECT_TRUE(tvk::test::matchesExpectedPicture("about_window", box.grab().toImage()));
+        box.accept();
+    });
+    about->trigger();
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(Delegate, PromptsAreModalDialogsAnsweredByTheUser)

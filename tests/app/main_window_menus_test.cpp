@@ -10,6 +10,7 @@
 #include "platform/notification_names.h"
 #include "state/posed_character_mesh.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "window_project_fixture.h"
 
 #include <QHelpEvent>
@@ -410,6 +411,8 @@ TEST_F(WindowMenus, TheSpriteRatioNeedsARegionWithAnArea)
         choose("toolActionsSpriteDimensions");
         EXPECT_EQ(shown->message, sample.message);
         EXPECT_EQ(shown->informativeText, sample.text);
+        if (shown->message == "Sprite Dimensions Info")
+            EXPECT_TRUE(tvk::test::matchesExpectedPicture("sprite_dimensions_info", shown->picture));
         DU::getSelectedRegions().clear();
     }
 }

@@ -20,6 +20,7 @@
 #include "render/preview/simple3d.h"
 #include "state/drovane_undo.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "widgets/button.h"
 #include "widgets/combobox.h"
 #include "widgets/label.h"
@@ -192,7 +193,7 @@ TEST_F(MocapWindow, BindsAJointToABoneByDraggingAndTransfersTheMotion)
     EXPECT_TRUE(MocapUtil::getBindStore().contains(motion)) << "the binding is saved into the store";
     frame();
     EXPECT_TRUE(arm.link->visible);
-    tvk::test::saveScreenshotSheet("mocap_window_bound.png", {frame()}, false);
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("mocap_window", frame()));
 
     // Run keys the bone's FK motor over the character range.
     meshBonesMotor* fk = DU::getGlobalBonesMotorManager()->getMotorsWithBone(arm.bone).front();

@@ -10,6 +10,7 @@
 #include "state/posed_character_mesh.h"
 #include "support/armed_answers.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -111,6 +112,7 @@ TEST_F(AnimDialogs, TheRangeEntryRemovesEveryKeyInTheRangeInOneStepAndCancelRemo
     answerNextModal<RangeInputWindowController>("Cancel in the range entry", [](RangeInputWindowController& shown) {
         EXPECT_EQ(shown.startText->text(), "0");
         EXPECT_EQ(shown.endText->text(), "30");
+        EXPECT_TRUE(tvk::test::matchesExpectedPicture("range_input_window", shown.grab().toImage()));
         shown.cancelBtn->click();
     });
     item->trigger();
@@ -137,6 +139,7 @@ TEST_F(AnimDialogs, TheLoopWindowGivesAClipOfFKMotorsEqualEnds)
     const size_t steps = undoSteps();
     answerNextModal<AnimLoopWindowController>("OK in the loop window", [](AnimLoopWindowController& shown) {
         shown.blendTextField->setText("0");
+        EXPECT_TRUE(tvk::test::matchesExpectedPicture("anim_loop_window", shown.grab().toImage()));
         shown.okBtn->click();
     });
     item->trigger();
@@ -179,6 +182,7 @@ TEST_F(AnimDialogs, OnionSkinSettingsShowTheCanvasStateAndTheirColoursReachTheCa
             colours.accept();
         });
         shown.prevColorWell->click();
+        EXPECT_TRUE(tvk::test::matchesExpectedPicture("ghosting_window", shown.grab().toImage()));
         shown.backBtn->click();
     });
     button->click();

@@ -11,6 +11,7 @@
 #include "foundation/file_util.h"
 #include "state/guide_canvas.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -174,7 +175,7 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
         EXPECT_TRUE(isColor(shown, at, before.pixelColor(at))) << at.x() << "," << at.y();
     ASSERT_NO_FATAL_FAILURE(saveShot(shown, "canvas_guide_cleared.png"));
     EXPECT_TRUE(isColor(showFrame(5), px(220, 50), QColor(255, 0, 0)));
-    ASSERT_NO_FATAL_FAILURE(saveShot(dialog->grab().toImage(), "guide_canvas_dialog.png"));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("guide_canvas_dialog", dialog->grab().toImage()));
 
     // Closing the window ends the painting and writes the clip's strokes.
     QTest::keyClick(dialog, Qt::Key_Escape);

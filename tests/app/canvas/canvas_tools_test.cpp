@@ -9,6 +9,7 @@
 #include "render/components/marker_draws.h"
 #include "render/render_text_entity.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -66,7 +67,7 @@ TEST_F(CanvasTools, TheAnchorWindowKeepsTheToolOnAndTheEditingControlsLockedUnti
     EXPECT_TRUE(tool->windowFlags() & Qt::WindowStaysOnTopHint) << "floats over the main window";
     EXPECT_TRUE(canvas->getAnchorPointActive());
     EXPECT_FALSE(motorPages->isVisible()) << "the editing controls are locked";
-    ASSERT_NO_FATAL_FAILURE(saveShot(tool->grab().toImage(), "canvas_anchor_window.png"));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("canvas_anchor_window", tool->grab().toImage()));
 
     click(glm::vec2(-4.0f, 3.0f));
     anchorPoint* anchor = DU::getAnchorPointHolder()->getAnchor(DU::getActiveClipName());

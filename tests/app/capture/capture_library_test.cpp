@@ -11,6 +11,7 @@
 #include "state/posed_character_mesh.h"
 #include "support/armed_answers.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,8 +87,7 @@ TEST_F(CaptureLibrary, APoseStoredAtOneFrameKeysTheFKMotorsAtAnother)
             EXPECT_EQ(w.poseCaptureList->item(2, 1)->text(), "pose_1");
             EXPECT_EQ(w.poseCaptureList->item(3, 1)->text(), "pose_3");
             EXPECT_FALSE(w.poseCaptureList->item(2, 0)->icon().isNull());
-            w.grab().save(
-                QString::fromStdString(tvk::test::screenshotPath("pose_capture_library.png").string()));
+            EXPECT_TRUE(tvk::test::matchesExpectedPicture("pose_capture_library", w.grab().toImage()));
 
             selectRow(w.poseCaptureList, 3);
             answerNextAlert("OK", "pose_0");
@@ -136,7 +136,7 @@ TEST_F(CaptureLibrary, AnAnimationCaptureRecordsTheSelectedBonesAndIsPickedByNam
         auto refused = answerNextAlert("Ok", QString(), "Cannot add Animation Capture");
         QTest::mouseClick(w.addBtn, Qt::LeftButton);
         EXPECT_EQ(refused->informativeText, "Invalid name!");
-        w.grab().save(QString::fromStdString(tvk::test::screenshotPath("anim_capture_window.png").string()));
+        EXPECT_TRUE(tvk::test::matchesExpectedPicture("anim_capture_window", w.grab().toImage()));
         w.captureText->setText("walk");
         w.startText->setText("12");
         QTest::mouseClick(w.addBtn, Qt::LeftButton);

@@ -19,6 +19,7 @@
 #include "platform/notification_names.h"
 #include "state/posed_character_mesh.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "support/test_movie.h"
 
 #include <QCheckBox>
@@ -238,7 +239,7 @@ TEST_F(MotionCaptureWindow, TheTrackBoneDialogKeysAMotorFromAnotherBonesBakedMot
         d.startTimeText->setText("10");
         d.endTimeText->setText("12");
         d.offsetXText->setText("5");
-        d.grab().save(QString::fromStdString(tvk::test::screenshotPath("track_bone_dialog.png").string()));
+        EXPECT_TRUE(tvk::test::matchesExpectedPicture("track_bone_dialog", d.grab().toImage()));
         QTest::mouseClick(d.okBtn, Qt::LeftButton);
     });
     window->getMenuItem("animateTrackBone")->trigger();

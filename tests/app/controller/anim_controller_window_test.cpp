@@ -17,6 +17,7 @@
 #include "render/components/bone_render_component.h"
 #include "state/drovane_undo.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/label.h"
@@ -321,6 +322,7 @@ TEST_F(AnimControllerWindow, CapturedPosesFollowTheDraggedDrivingPointAndComeBac
     EXPECT_FALSE(module()->nextKeyButton->enabled());
     const QImage animate = frame();
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("anim_controller_window.png", {types, capture, animate}, true));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("anim_controller_window", types));
 
     // The canvas plays the keys: the bone stands as pose 2 at frame 0 and as pose 0 at 12.
     drawFrame();

@@ -16,6 +16,7 @@
 #include "widgets/label.h"
 #include "widgets/listbox_panel.h"
 #include "widgets/messagedialog.h"
+#include "support/picture_compare.h"
 
 namespace {
 
@@ -154,6 +155,7 @@ TEST_F(RegionNodeWindow, ChainsAreLinkedCyclesRefusedAndRemovedNodesPromoteTheir
     clickWidget(module()->enabledCheck);
     EXPECT_FALSE(DU::getGlobalDeformMotorManager()->getExecActive());
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("region_node_window.png", {refused, linked}, true));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("region_node_window", linked));
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "video/image_atlas_packer.h"
 #include "widgets/button.h"
 
@@ -213,7 +214,7 @@ TEST_F(PsdRigRegions, ThePickerPlacesTheLayersInOrderAndAnEditedPsdMovesThem)
     PSDWindowController* picker = openPicker("toolActionsRigPSDCreate", DU::getPsdRigDataPath(true));
     EXPECT_EQ(picker->getListData(), (std::vector<std::string>{"body", "arm", "head"}));
     EXPECT_EQ(picker->regionsList->selectedItems().size(), 3);
-    saveGrab(picker, "psd_layer_picker.png");
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("psd_layer_picker", picker->grab().toImage()));
     const size_t undos = rigUndoCount();
     QTest::mouseClick(picker->okBtn, Qt::LeftButton);
     EXPECT_FALSE(picker->isVisible());

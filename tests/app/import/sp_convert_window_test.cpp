@@ -13,6 +13,7 @@
 #include "platform/user_defaults.h"
 #include "state/drovane_utilities.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 
 #include <QLineEdit>
 #include <QMenuBar>
@@ -83,6 +84,8 @@ TEST_F(SkeletonConvertWindow, TheToolsMenuShowsTheWindowThatConvertsAnExportAndS
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return convert->isVisible(); }));
     EXPECT_TRUE(convert->isWindow());
     EXPECT_TRUE(convert->statusTextField->isReadOnly());
+    // As it opens: once files are picked it shows their paths, which name the test's folder.
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("sp_convert_window", convert->grab().toImage()));
 
     // Convert waits for the atlas, the JSON and the picture, but not for the project.
     EXPECT_FALSE(convert->convertBtn->isEnabled());
@@ -129,7 +132,7 @@ TEST_F(SkeletonConvertWindow, TheToolsMenuShowsTheWindowThatConvertsAnExportAndS
         "WARNING: No animation data for: reach\n"
         "SUCCESS: New Project created in: " + project);
     EXPECT_EQ(convert->statusTextField->toPlainText(), expected);
-    convert->grab().save(QString::fromStdString(tvk::test::screenshotPath("sp_convert_window.png").string()));
+    convert->grab().save(QString::fromStdString(tvk::test::screenshotPath("sp_convert_converted.png").string()));
 
     // Both converted projects open as any other project.
     ASSERT_TRUE(window->loadProjectFromPath(still, false));

@@ -10,6 +10,7 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "state/motion_tools.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -171,7 +172,7 @@ TEST_F(MotionEnhance, AmplifyDeltaRewritesTheSelectedKeysInOneUndoStepAndTheRang
         EXPECT_EQ(d.detailSlider, nullptr);
         EXPECT_EQ(d.startTimeText->text(), "0");
         EXPECT_EQ(d.endTimeText->text(), "12");
-        EXPECT_TRUE(tvk::test::saveScreenshotSheet("motion_enhance_dialog.png", {d.grab().toImage()}, false));
+        EXPECT_TRUE(tvk::test::matchesExpectedPicture("motion_enhance_dialog", d.grab().toImage()));
         QTest::mouseClick(positionCheck, Qt::LeftButton, Qt::NoModifier, QPoint(8, positionCheck->height() / 2));
         typeInto(d.startTimeText, "2");
         typeInto(d.endTimeText, "10");
@@ -225,7 +226,7 @@ TEST_F(MotionEnhance, AmplifyDeltaRewritesTheSelectedKeysInOneUndoStepAndTheRang
         EXPECT_EQ(d.detailSlider->minimum(), 10);
         EXPECT_EQ(d.detailSlider->maximum(), 100);
         EXPECT_EQ(d.detailSlider->geometry().top() - d.startTimeText->geometry().top(), 50);
-        EXPECT_TRUE(tvk::test::saveScreenshotSheet("motion_enhance_physics.png", {d.grab().toImage()}, false));
+        EXPECT_TRUE(tvk::test::matchesExpectedPicture("motion_enhance_physics", d.grab().toImage()));
         QTest::mouseClick(d.cancelBtn, Qt::LeftButton);
     });
     chooseEnhancement("Physics Motion");

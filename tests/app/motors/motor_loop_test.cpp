@@ -8,6 +8,7 @@
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,7 +64,7 @@ TEST_F(MotorLoop, TheSelectedBonesMotorKeysAreRepeatedOverTheChosenRange)
     type(loop()->startText, "0");
     type(loop()->endText, "6");
     type(loop()->repeatText, "1");
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("motor_loop_window.png", {loop()->grab().toImage()}, false));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("motor_loop_window", loop()->grab().toImage()));
     clickWidget(loop()->okBtn);
     EXPECT_FALSE(loop()->isVisible());
     EXPECT_EQ(animationUndoCount(), undos + 1);

@@ -14,6 +14,7 @@
 #include "state/drovane_undo.h"
 #include "state/posed_character_mesh.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "tools/particles/node_bezier_widget.h"
 #include "tools/particles/particles_dialogs.h"
 #include "widgets/button.h"
@@ -297,6 +298,7 @@ TEST_F(ParticleToolWindow, AGraphIsBuiltWiredEditedSavedAndEveryEditUndone)
     EXPECT_EQ(module()->getWires().size(), 3u);
     EXPECT_TRUE(
         tvk::test::saveScreenshotSheet("particle_tool_window.png", {built, wired, editing, undone, toolFrame()}, true));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("particle_tool_window", built));
 }
 
 

@@ -20,6 +20,7 @@
 #include "state/drovane_utilities.h"
 #include "support/event_wait.h"
 #include "support/test_paths.h"
+#include "support/picture_compare.h"
 
 namespace fs = std::filesystem;
 
@@ -134,7 +135,7 @@ TEST_F(SoundAssetWindow, ImportsPlaysRenamesRemovesAndReopensFromTheSoundsFile)
     QTest::mouseClick(window.renameBtn, Qt::LeftButton);
     EXPECT_EQ(rows(), (std::vector<std::string>{"Kick", "Snare"}));
     EXPECT_EQ(sounds().getSoundId("Kick"), 1);
-    window.grab().save(QString::fromStdString(tvk::test::screenshotPath("sound_asset_window.png").string()));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("sound_asset_window", window.grab().toImage()));
 
     selectRow("Kick");
     QTest::mouseClick(window.deleteBtn, Qt::LeftButton);

@@ -1,4 +1,5 @@
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "video/ui/imager_packer_window.h"
 
 #include <QDir>
@@ -140,7 +141,7 @@ TEST_F(PackerWindow, PacksThePicturesPreviewsSavesCopiesAndHandsThemOver)
     EXPECT_EQ(frames["meta"]["size"]["padding"].GetInt(), 2);
     EXPECT_TRUE(window.importRemeshBtn->isEnabled());
     EXPECT_GT(colouredPixels(window.showBitmp->grab().toImage()), 20000);
-    window.grab().toImage().save(QString::fromStdString(tvk::test::screenshotPath("imager_packer_packed.png").string()));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("imager_packer_window", window.grab().toImage()));
 
     // Saving waits for both destinations, chosen in either order.
     const std::string pngCopy = tvk::test::scratchPath("copies/packed.png").string();
