@@ -1,5 +1,6 @@
 // Reloading the bones outline of a large rig, as after every change the outline is told of,
 // with and without the paint that follows. A frame at 60 Hz is about 16.7 ms.
+#include "app/outline/outline_hosts.h"
 #include "app/outline/parts_lists.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
@@ -30,6 +31,20 @@ meshBoneComposition* makeRig(int count)
     return rig;
 }
 
+// No canvas or panels around the outline: what it asks of them does nothing.
+struct detachedOutlineHost final : animateCanvasForOutlines, animatePanelsForOutlines {
+    void renameBone(meshBone*, const std::string&) override {}
+    void renameRegion(meshRenderRegion*, const std::string&) override {}
+    void underDrawLock(const std::function<void()>& work) override { work(); }
+    void showPaths() override {}
+    void showSelectedPath() override {}
+    void showGuides() override {}
+    void showSelectedGuide() override {}
+    void setRigMode(int) override {}
+    void showInKeysEditor(const std::vector<interpolatorManager*>&, const std::string&) override {}
+    void showMotorPage(int) override {}
+};
+
 // The bones outline of a rig of that many bones, shown so that it lays its rows out as the
 // window's would.
 struct shownOutline {
@@ -46,7 +61,8 @@ struct shownOutline {
         DrovaneUtilities::freeBoneComposition(rig);
     }
     meshBoneComposition* rig;
-    RigPartsView view;
+    detachedOutlineHost host;
+    RigPartsView view{host, host};
 };
 
 // The reload itself: items rebuilt, tree linked, model reset, the tree opened and the
