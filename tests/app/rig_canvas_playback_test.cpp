@@ -33,7 +33,7 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QTimer>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -41,6 +41,8 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -505,20 +507,23 @@ TEST_F(RigCanvasCharacter, AnUnweightedCharacterIsReportedOutsideTheFrame)
 
     tvk::test::InstalledQtHost bridge;
     tvk::qt::installMainQueuePump();
-    bool insideFrame = true;
-    auto answered = tvk::test::answerNextAlert("OK");
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (QApplication::activeModalWidget()) insideFrame = canvas->isInsideDrawnFrame();
+    // Asked while the alert is up: whether it was opened from inside the drawn frame.
+    std::optional<bool> insideFrame;
+    std::string message, informative;
+    tvk::test::answerNextModal<alertDialog>("the OK to the alert about weighting", [&](alertDialog& dialog) {
+        insideFrame = canvas->isInsideDrawnFrame();
+        message = dialog.findChild<QLabel*>("alertMessage")->text().toStdString();
+        informative = dialog.findChild<QLabel*>("alertInformativeText")->text().toStdString();
+        dialog.accept();
     });
-    probe.start(1);
     canvas->tryInstantCreatePose();
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return answered->shown; }));
-    EXPECT_EQ(answered->message, "No Bone Weighting");
-    EXPECT_EQ(answered->informativeText,
-              "No region is weighted to a bone yet, so the posed character has nothing to show. On the Rig page choose "
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return insideFrame.has_value(); }));
+    EXPECT_EQ(message, "No Bone Weighting");
+    EXPECT_EQ(informative,
+              "No region is weighted to a bone yet, so the posed character has nothing to show. On the Rig "
+              "page choose "
               "Bone, then Weight, and weight the regions to the bones (Smart weights them all at once).");
-    EXPECT_FALSE(insideFrame);
+    EXPECT_FALSE(*insideFrame);
     ASSERT_NE(character(), nullptr) << "the character stays";
     drawUntilBaked();
 }
