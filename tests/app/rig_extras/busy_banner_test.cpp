@@ -31,18 +31,26 @@ public:
     globalQueueHold()
     {
         auto& queue = tvk::dispatch::globalQueue();
-        for (std::size_t i = 0; i < queue.workerCount(); ++i)
+        queued = queue.workerCount();
+        for (std::size_t i = 0; i < queued; ++i)
             queue.async([this] {
                 std::unique_lock<std::mutex> lock(mutex);
                 ++holding;
                 changed.notify_all();
                 changed.wait(lock, [this] { return released; });
+                ++finished;
+                changed.notify_all();
             });
         std::unique_lock<std::mutex> lock(mutex);
-        taken =
-            changed.wait_for(lock, tvk::test::kWaitDeadline, [&] { return holding == queue.workerCount(); });
+        taken = changed.wait_for(lock, tvk::test::kWaitDeadline, [&] { return holding == queued; });
     }
-    ~globalQueueHold() { release(); }
+    // The held tasks reach into this object: it outlives every one of them.
+    ~globalQueueHold()
+    {
+        release();
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return finished == queued; });
+    }
     bool everyWorkerTaken() const { return taken; }
     void release()
     {
@@ -54,7 +62,9 @@ public:
 private:
     std::mutex mutex;
     std::condition_variable changed;
+    std::size_t queued = 0;
     std::size_t holding = 0;
+    std::size_t finished = 0;
     bool released = false;
     bool taken = false;
 };
