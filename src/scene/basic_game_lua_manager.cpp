@@ -4,6 +4,7 @@
 #include "platform/report.h"
 #include "scene/directible_game_process_interface.h"
 #include "scene/script_patterns.h"
+#include "scene/script_sort.h"
 
 #include <lua.hpp>
 
@@ -64,7 +65,7 @@ void countHook(lua_State* L, lua_Debug*)
         stopScript(L);
 }
 
-void chargePatternSteps(lua_State* L, int steps)
+void chargeSteps(lua_State* L, int steps)
 {
     basicGameLuaManager* manager = managerOf(L);
     if (manager && manager->countInstructions(steps))
@@ -187,7 +188,8 @@ void openSceneLibraries(lua_State* L)
     lua_pushcclosure(L, repeatString, 1);
     lua_setfield(L, -2, "rep");
     lua_pop(L, 1);
-    installCountedPatterns(L, chargePatternSteps);
+    installCountedPatterns(L, chargeSteps);
+    installCountedSort(L, chargeSteps);
 }
 
 int setSceneModeSwitchToFromScript(lua_State* L)

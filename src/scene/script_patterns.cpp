@@ -26,7 +26,7 @@ struct matchState {
     const char* subjectEnd;
     const char* patternEnd;
     lua_State* L;
-    patternCharge charge;
+    scriptCharge charge;
     std::size_t steps;
     int depth;
     int level;
@@ -46,9 +46,9 @@ void step(matchState& ms, std::size_t count = 1)
 }
 
 // The charge stored with each function.
-patternCharge chargeOf(lua_State* L)
+scriptCharge chargeOf(lua_State* L)
 {
-    return reinterpret_cast<patternCharge>(lua_touserdata(L, lua_upvalueindex(1)));
+    return reinterpret_cast<scriptCharge>(lua_touserdata(L, lua_upvalueindex(1)));
 }
 
 bool matchesClass(int c, int className)
@@ -601,7 +601,7 @@ int countedGsub(lua_State* L)
 
 } // namespace
 
-void installCountedPatterns(lua_State* L, patternCharge charge)
+void installCountedPatterns(lua_State* L, scriptCharge charge)
 {
     const luaL_Reg functions[] = {
         {"find", countedFind}, {"match", countedMatch}, {"gmatch", countedGmatch}, {"gsub", countedGsub}};

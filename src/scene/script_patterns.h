@@ -1,13 +1,10 @@
 #pragma once
 
-struct lua_State;
+#include "scene/script_charge.h"
 
 // The string library's pattern functions (find, match, gmatch and gsub) with the language's
 // pattern syntax and results, whose matching work is counted. The stock ones run a
 // backtracking pattern inside one call, where no instruction count reaches them, for as long
-// as the pattern makes them; these hand every so many matching steps to charge, which raises
-// a script error once the script has had its share.
-using patternCharge = void (*)(lua_State* L, int steps);
-
+// as the pattern makes them.
 // Replaces the four functions of the string table (and so of the string methods) in L.
-void installCountedPatterns(lua_State* L, patternCharge charge);
+void installCountedPatterns(lua_State* L, scriptCharge charge);

@@ -184,6 +184,12 @@ cases = {
   gsub = function() string.gsub(subject, backtracking, "") end,
   caughtPattern = function() while true do pcall(string.find, subject, backtracking) end end,
   plain = function() string.find(string.rep("a", 1000000), string.rep("a", 500000) .. "b", 1, true) end,
+  -- One call comparing twenty million times.
+  sort = function()
+    local t = {}
+    for i = 1, 1000000 do t[i] = (i * 7919) % 1000003 end
+    table.sort(t)
+  end,
   -- Few instructions, each walking a heap of a hundred thousand tables.
   collecting = function()
     local keep = {}
@@ -197,7 +203,7 @@ function alive() return "yes" end
     recordingManager manager;
     load(manager, "runaway.lua", false, true);
     for (const char* name : {"caught", "handled", "handledAgain", "inCoroutine", "wrapped", "find", "match",
-                             "gmatch", "gsub", "caughtPattern", "plain", "collecting"}) {
+                             "gmatch", "gsub", "caughtPattern", "plain", "sort", "collecting"}) {
         testing::internal::CaptureStdout();
         manager.runPlainFunction(name);
         const std::string out = testing::internal::GetCapturedStdout();
@@ -306,6 +312,56 @@ function all() return table.concat(results, "\n") end
                                  "false,invalid capture index %2\n"
                                  "false,invalid use of '%' in replacement string\n"
                                  "20000";
+    EXPECT_EQ(manager.obtainStringFromFunction("all"), expected);
+}
+
+TEST_F(LuaManager, TableSortKeepsItsResults)
+{
+    writeScript("sort.lua", R"lua(
+local function sorted(t, less)
+  local ok, message = pcall(table.sort, t, less)
+  if not ok then return "error: " .. (message:gsub("^.*/", "")) end
+  local out = {}
+  for i = 1, #t do out[i] = tostring(t[i]) end
+  return table.concat(out, " ")
+end
+local pairsByKey = {{3, "c"}, {1, "a"}, {3, "d"}, {2, "b"}, {1, "e"}}
+local numbers = {}
+for i = 1, 1000 do numbers[i] = (i * 7919) % 1009 end
+table.sort(numbers)
+local ordered = true
+for i = 2, #numbers do ordered = ordered and numbers[i - 1] <= numbers[i] end
+local boxed = setmetatable({}, {__lt = function(a, b) return a.v < b.v end})
+local boxes = {}
+for i, v in ipairs({5, 2, 9}) do boxes[i] = setmetatable({v = v}, getmetatable(boxed)) end
+table.sort(boxes)
+results = {
+  sorted({5, 3, 8, 1, 1, -2.5}),
+  sorted({"pear", "apple", "fig", "Apple"}),
+  sorted({5, 3, 8, 1}, function(a, b) return a > b end),
+  sorted({}),
+  sorted({7}),
+  tostring(ordered) .. " " .. #numbers,
+  boxes[1].v .. boxes[2].v .. boxes[3].v,
+  (function()
+    table.sort(pairsByKey, function(a, b) return a[1] < b[1] end)
+    local out = {}
+    for i, p in ipairs(pairsByKey) do out[i] = p[1] .. p[2] end
+    return table.concat(out, " ")
+  end)(),
+  sorted({3, "a", 1}),
+  sorted({3, 2, 1}, function() error("no order today") end),
+  sorted({3, 2, 1}, 5),
+}
+function all() return table.concat(results, "\n") end
+)lua");
+    recordingManager manager;
+    load(manager, "sort.lua", false, true);
+    const std::string expected = "-2.5 1 1 3 5 8\nApple apple fig pear\n8 5 3 1\n\n7\ntrue 1000\n259\n"
+                                 "1a 1e 2b 3c 3d\n"
+                                 "error: attempt to compare number with string\n"
+                                 "error: sort.lua:34: no order today\n"
+                                 "error: bad argument #2 to 'table.sort' (function expected, got number)";
     EXPECT_EQ(manager.obtainStringFromFunction("all"), expected);
 }
 

@@ -84,7 +84,8 @@ TEST_F(BoneCage, TwoFKBonesGetACageWhoseEdgeHandleDragPosesAndKeysThem)
     const std::vector<glm::vec2> corners = cage().getCage()->cagePts;
     ASSERT_EQ(corners.size(), 4u);
     for (const char* name : {"root", "arm_bone"})
-        for (const glm::vec2 end : {glm::vec2(bone(name)->getWorldStartPt()), glm::vec2(bone(name)->getWorldEndPt())}) {
+        for (const glm::vec2& end :
+             {glm::vec2(bone(name)->getWorldStartPt()), glm::vec2(bone(name)->getWorldEndPt())}) {
             EXPECT_GE(end.x, corners[0].x - 1e-3f);
             EXPECT_LE(end.x, corners[2].x + 1e-3f);
             EXPECT_GE(end.y, corners[0].y - 1e-3f);
