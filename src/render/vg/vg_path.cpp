@@ -3,6 +3,8 @@
 
 #include "render/vg/vg_internal.h"
 
+#include <glm/vec2.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -413,6 +415,31 @@ void strokeJoin(std::vector<Vertex>& out, const FlatPoint& prev, const FlatPoint
              vtx(px + n1x * reach, py + n1y * reach, 0.5f, st.m, 0.0f));
 }
 
+// Where the sides of a stroke meet at each point, as offsets to multiply by the half width:
+// mitred joints whose inner corner stays within half of both segments are drawn by ending the
+// two segments' quads on the miter line (the miter points lie on both segments' side lines, so
+// the edge ramps stay exact and nothing overlaps); other points keep the segment's own normal
+// and get a join of their own. A zero offset marks such a point.
+void mitredOffsets(const FlatPoint* p, int n, bool closed, const StrokeStyle& st, std::vector<glm::vec2>& out)
+{
+    out.assign(size_t(n), glm::vec2(0.0f));
+    if (st.join != NVG_MITER) return;
+    for (int i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
+        const FlatPoint& prev = p[(i + n - 1) % n];
+        const FlatPoint& cur = p[i];
+        if (prev.len <= 1e-6f || cur.len <= 1e-6f) continue;
+        const float c = cross(prev.dx, prev.dy, cur.dx, cur.dy);
+        const float d = prev.dx * cur.dx + prev.dy * cur.dy;
+        if (d <= 0.0f) continue; // turns of a right angle or more keep their own join
+        const float dmx = 0.5f * (prev.dy + cur.dy), dmy = -0.5f * (prev.dx + cur.dx);
+        const float dmr2 = dmx * dmx + dmy * dmy;
+        if (dmr2 * st.miterLimit * st.miterLimit < 1.0f) continue;
+        // The inner corner sits w tan(turn / 2) back along each segment.
+        if (st.w * std::abs(c) / (1.0f + d) > 0.5f * std::min(prev.len, cur.len)) continue;
+        out[size_t(i)] = glm::vec2(dmx, dmy) / dmr2;
+    }
+}
+
 // How far an anti-aliased butt end pulls the side quad back from the end point, so that
 // the end's own ramp spans a pixel across the true end.
 float capPull(const StrokeStyle& st)
@@ -686,6 +713,7 @@ void nvgStroke(NVGcontext* ctx)
 
     flattenPaths(ctx);
     static thread_local Scratch s;
+    static thread_local std::vector<glm::vec2> mitred;
     s.clear();
     for (const SubPath& path : ctx->paths) {
         const FlatPoint* p = &ctx->points[path.first];
@@ -702,18 +730,23 @@ void nvgStroke(NVGcontext* ctx)
         const bool closed = path.closed && n > 2;
         const int segments = closed ? n : n - 1;
         const float pull = closed ? 0.0f : capPull(ss);
+        mitredOffsets(p, n, closed, ss, mitred);
+        const auto mitre = [](size_t at) { return mitred[at].x != 0.0f || mitred[at].y != 0.0f; };
         for (int i = 0; i < segments; ++i) {
+            const size_t j = size_t((i + 1) % n);
             const FlatPoint& a = p[i];
-            const FlatPoint& b = p[(i + 1) % n];
-            const float nx = a.dy * ss.w, ny = -a.dx * ss.w;
+            const FlatPoint& b = p[j];
+            const glm::vec2 normal(a.dy, -a.dx);
+            const glm::vec2 na = (mitre(size_t(i)) ? mitred[size_t(i)] : normal) * ss.w;
+            const glm::vec2 nb = (mitre(j) ? mitred[j] : normal) * ss.w;
             const float ta = i == 0 ? std::min(pull, a.len * 0.5f) : 0.0f;
             const float tb = i == segments - 1 ? std::min(pull, a.len * 0.5f) : 0.0f;
             const float ax = a.x + a.dx * ta, ay = a.y + a.dy * ta, bx = b.x - a.dx * tb, by = b.y - a.dy * tb;
-            quad(s.main, vtx(ax + nx, ay + ny, 0, ss.m), vtx(ax - nx, ay - ny, 1, ss.m),
-                 vtx(bx + nx, by + ny, 0, ss.m), vtx(bx - nx, by - ny, 1, ss.m));
+            quad(s.main, vtx(ax + na.x, ay + na.y, 0, ss.m), vtx(ax - na.x, ay - na.y, 1, ss.m),
+                 vtx(bx + nb.x, by + nb.y, 0, ss.m), vtx(bx - nb.x, by - nb.y, 1, ss.m));
         }
         for (int i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i)
-            strokeJoin(s.main, p[(i + n - 1) % n], p[i], ss);
+            if (!mitre(size_t(i))) strokeJoin(s.main, p[(i + n - 1) % n], p[i], ss);
         if (!closed) {
             strokeCap(s.main, p[0].x, p[0].y, -p[0].dx, -p[0].dy, ss);
             strokeCap(s.main, p[n - 1].x, p[n - 1].y, p[n - 2].dx, p[n - 2].dy, ss);

@@ -2,6 +2,10 @@
 
 #include <QPainterPath>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 using vgtest::Canvas;
 using vgtest::expectSame;
 using vgtest::reference;
@@ -76,3 +80,38 @@ INSTANTIATE_TEST_SUITE_P(JoinsAndCaps, Strokes, testing::ValuesIn(kCases),
                              std::replace(n.begin(), n.end(), '-', '_');
                              return n;
                          });
+
+// A curve sampled once a pixel, as the curve editor draws them: the gently turning points are
+// mitred into their segments, the cusps keep joins of their own.
+TEST(Strokes, FinelySampledCurveMatchesRasterPainter)
+{
+    std::vector<QPointF> points;
+    for (float x = 6; x <= 90; x += 1.0f)
+        points.emplace_back(x, 80.0f - 60.0f * std::abs(std::sin(0.075f * x)));
+    Canvas canvas(kSize, kSize);
+    TVK_REQUIRE_GL(canvas);
+    for (const float width : {2.0f, 5.0f})
+        for (const int alpha : {255, 128}) {
+            const QImage ours = canvas.draw([&](NVGcontext* vg) {
+                nvgBeginPath(vg);
+                nvgMoveTo(vg, float(points[0].x()), float(points[0].y()));
+                for (const QPointF& p : points)
+                    nvgLineTo(vg, float(p.x()), float(p.y()));
+                nvgStrokeWidth(vg, width);
+                nvgMiterLimit(vg, 4);
+                nvgStrokeColor(vg, nvgRGBA(0, 150, 255, uint8_t(alpha)));
+                nvgStroke(vg);
+            });
+            const QImage ref = reference(kSize, kSize, [&](QPainter& p) {
+                QPainterPath path;
+                path.moveTo(points[0]);
+                for (const QPointF& pt : points)
+                    path.lineTo(pt);
+                QPen pen(QColor(0, 150, 255, alpha), width, Qt::SolidLine, Qt::FlatCap, Qt::SvgMiterJoin);
+                pen.setMiterLimit(4);
+                p.strokePath(path, pen);
+            });
+            expectSame("stroke-sampled-curve-" + std::to_string(int(width)) + "-" + std::to_string(alpha),
+                       ours, ref);
+        }
+}
