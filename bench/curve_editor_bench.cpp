@@ -1,7 +1,8 @@
 // One frame of the curve editor at 1600 x 1000 on the vector renderer: 50 curves of 200 keys
 // each, every row drawn as the All view draws them (cells, the curve sampled once per pixel,
 // handles and key dots, labels), then the frame ruler and the current-frame marker. Timed to
-// glFinish on the offscreen GL context the tests use.
+// glFinish on the offscreen GL context the tests use, drawn straight into it (samples 1) and,
+// as the editor's view draws, into four samples resolved into it at the end (samples 4).
 
 #include "app/animate/win_spline_controls_module.h"
 #include "app/animate/win_spline_knots.h"
@@ -48,13 +49,51 @@ std::vector<std::unique_ptr<interpolatorManager>> makeMotors()
     return motors;
 }
 
+// A framebuffer of four samples with a stencil, as the editor's view asks for.
+struct MultisampleTarget {
+    GLuint fbo = 0, color = 0, depth = 0;
+    explicit MultisampleTarget(int samples)
+    {
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, kFrameWidth, kFrameHeight);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, kFrameWidth,
+                                         kFrameHeight);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+    ~MultisampleTarget()
+    {
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteRenderbuffers(1, &color);
+        glDeleteRenderbuffers(1, &depth);
+    }
+    MultisampleTarget(const MultisampleTarget&) = delete;
+    MultisampleTarget& operator=(const MultisampleTarget&) = delete;
+};
+
 void BM_CurveEditorFrame(benchmark::State& state)
 {
     tvk::test::useBuiltResources();
     tvk::test::OffscreenGLContext gl(kFrameWidth, kFrameHeight);
+    const int samples = int(state.range(0));
+    std::unique_ptr<MultisampleTarget> multisample;
+    if (samples > 1) {
+        multisample = std::make_unique<MultisampleTarget>(samples);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            state.SkipWithError("no multisampled framebuffer");
+            return;
+        }
+        tvk::gl::enableMultisample();
+    }
+    const GLuint target = multisample ? multisample->fbo : gl.framebuffer();
     NVGcontext* vg = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
     const InterfaceFonts fonts = registerInterfaceFonts(vg);
-    tvk::gl::setHostFramebuffer(gl.framebuffer());
+    tvk::gl::setHostFramebuffer(target);
     DrovaneUtilities::setGlobalTimeRange(0, kKeys - 1);
 
     std::vector<std::unique_ptr<interpolatorManager>> motors = makeMotors();
@@ -81,6 +120,12 @@ void BM_CurveEditorFrame(benchmark::State& state)
         editor.drawFramesUI(vg, float(kFrameWidth), 0.0f, 0.0f);
         editor.drawCurrentFrameMarker(vg, float(kFrameHeight));
         nvgEndFrame(vg);
+        if (multisample) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, multisample->fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.framebuffer());
+            glBlitFramebuffer(0, 0, kFrameWidth, kFrameHeight, 0, 0, kFrameWidth, kFrameHeight,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
         glFinish();
     };
     // The first frame builds the glyph atlas and the GL programs.
@@ -90,6 +135,6 @@ void BM_CurveEditorFrame(benchmark::State& state)
     editor.clearInterpolateManagers();
     nvgDeleteGL3(vg);
 }
-BENCHMARK(BM_CurveEditorFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurveEditorFrame)->ArgName("samples")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 } // namespace

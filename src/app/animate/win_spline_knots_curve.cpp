@@ -557,10 +557,10 @@ void WinSplineKnots::drawCurve()
 
     drawScaleHandles();
 
-    if (n >= 4) {
-        std::vector<size_t> shown;
-        for (size_t k = 0; k + 3 < n; k += 3)
-            if (pointPixels[k + 3].x >= -cellWidth && pointPixels[k].x <= width + cellWidth) shown.push_back(k);
+    std::vector<size_t> shown;
+    for (size_t k = 0; k + 3 < n; k += 3)
+        if (pointPixels[k + 3].x >= -cellWidth && pointPixels[k].x <= width + cellWidth) shown.push_back(k);
+    if (!shown.empty()) {
         nvgBeginPath(vg);
         for (size_t k : shown) {
             const glm::vec2* p = &pointPixels[k];
@@ -579,16 +579,20 @@ void WinSplineKnots::drawCurve()
         }
         nvgFillColor(vg, nvgRGBA(0, 255, 0, 255));
         nvgFill(vg);
-        nvgBeginPath(vg);
-        for (size_t k : shown) {
-            nvgCircle(vg, pointPixels[k].x, pointPixels[k].y, 5.0f);
-            nvgCircle(vg, pointPixels[k + 3].x, pointPixels[k + 3].y, 5.0f);
-        }
-        nvgFillColor(vg, nvgRGBA(180, 225, 255, 255));
-        nvgFill(vg);
     }
+    // Each key once: a segment's last key is the next one's first.
     nvgBeginPath(vg);
-    nvgCircle(vg, pointPixels.back().x, pointPixels.back().y, 5.0f);
+    if (n >= 4) {
+        size_t drawnKey = n;
+        for (size_t k : shown)
+            for (size_t key : {k, k + 3}) {
+                if (key == drawnKey) continue;
+                nvgCircle(vg, pointPixels[key].x, pointPixels[key].y, 5.0f);
+                drawnKey = key;
+            }
+    } else {
+        nvgCircle(vg, pointPixels.back().x, pointPixels.back().y, 5.0f);
+    }
     nvgFillColor(vg, nvgRGBA(180, 225, 255, 255));
     nvgFill(vg);
 
