@@ -108,6 +108,38 @@ protected:
         mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, modifiers);
     }
     std::vector<glm::vec2> anglePoints() const { return turnAngle()->getPoints(); }
+    struct ScaledRun {
+        std::vector<glm::vec2> before;
+        float average = 0.0f; // the value the scale pivots on
+        size_t steps = 0;     // undo steps before the drag
+    };
+    // Three keys (0 at 0, 90 at 15, 30 at 25) chosen whole by a rubber band; then the scale handle
+    // dragged up by the run's height in one step, which doubles the distances from the mean
+    // where it acts in full (each step scales by its movement over the height it began with).
+    ScaledRun scaleWholeRunWith(int handleIndex)
+    {
+        turnAngle()->setKey(25.0f, 30.0f);
+        turnAngle()->rebuildCurve();
+        angleRow().computeValueRange();
+        ScaledRun run;
+        run.before = anglePoints();
+        drag(QPointF(pointAt(0).x() - 10, rowTop() + 2),
+             QPointF(pointAt(6).x() + 10, rowTop() + angleRow().getHeight() - 2));
+        EXPECT_EQ(angleRow().getSelectedPoints().size(), 7u);
+        run.average = turnAngle()->averageValue(0, 6);
+        run.steps = undoSteps();
+        angleRow().mapPointsToPixels();
+        const auto bounds = angleRow().getSelectedPointsBounds();
+        const auto handle = angleRow().getScaleHandleRect(handleIndex, bounds);
+        const QPointF grip(0.5 * (handle.first.x + handle.second.x),
+                           rowTop() + 0.5 * (handle.first.y + handle.second.y));
+        waitIdle();
+        const QPointF to = grip - QPointF(0, bounds.second.y - bounds.first.y);
+        mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        return run;
+    }
     // The curve's value at the frame, as the bake reads it.
     static float angleAt(float frame) { return turnAngle()->valueAt(frame * turnAngle()->step); }
     size_t undoSteps() const { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
@@ -203,31 +235,26 @@ TEST_F(SplineEditor, DraggingAKeyChangesItsValueWithItsHandlesAndAHandleMovesInT
 
 TEST_F(SplineEditor, ARubberBandChoosesARunOfPointsWhoseValuesTheTopHandleScales)
 {
-    // Three keys: 0 at 0, 90 at 15, 30 at 25.
-    turnAngle()->setKey(25.0f, 30.0f);
-    turnAngle()->rebuildCurve();
-    angleRow().computeValueRange();
-    const std::vector<glm::vec2> before = anglePoints();
-    drag(QPointF(pointAt(0).x() - 10, rowTop() + 2), QPointF(pointAt(6).x() + 10, rowTop() + angleRow().getHeight() - 2));
-    ASSERT_EQ(angleRow().getSelectedPoints().size(), 7u);
-    const float average = turnAngle()->averageValue(0, 6);
-    const size_t steps = undoSteps();
-    // The top handle, dragged up by the selection's height, doubles every distance from the mean.
-    angleRow().mapPointsToPixels();
-    const auto bounds = angleRow().getSelectedPointsBounds();
-    const auto handle = angleRow().getScaleHandleRect(2, bounds);
-    const QPointF grip(0.5 * (handle.first.x + handle.second.x), rowTop() + 0.5 * (handle.first.y + handle.second.y));
-    // One drag step: each step scales by its own movement over the height the drag began with.
-    waitIdle();
-    const QPointF to = grip - QPointF(0, bounds.second.y - bounds.first.y);
-    mouse(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
-    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    const ScaledRun run = scaleWholeRunWith(2);
     const std::vector<glm::vec2> after = anglePoints();
     for (size_t i = 0; i < after.size(); ++i)
-        EXPECT_NEAR(after[i].y - average, 2.0f * (before[i].y - average), 0.5f) << "point " << i;
-    EXPECT_EQ(undoSteps(), steps + 1);
+        EXPECT_NEAR(after[i].y - run.average, 2.0f * (run.before[i].y - run.average), 0.5f) << "point " << i;
+    EXPECT_EQ(undoSteps(), run.steps + 1);
     screenshot("spline_editor_scaled.png");
+}
+
+TEST_F(SplineEditor, TheTopLeftHandleRampsTheScaleFromTheFirstPointOfTheRunToNoneAtTheLast)
+{
+    const ScaledRun run = scaleWholeRunWith(0);
+    const std::vector<glm::vec2> after = anglePoints();
+    const float first = run.before.front().x, last = run.before.back().x;
+    for (size_t i = 0; i < after.size(); ++i) {
+        const float weight = 1.0f - (run.before[i].x - first) / (last - first);
+        EXPECT_NEAR(after[i].y - run.average, (1.0f + weight) * (run.before[i].y - run.average), 0.5f)
+            << "point " << i;
+    }
+    EXPECT_EQ(undoSteps(), run.steps + 1);
+    screenshot("spline_editor_ramped.png");
 }
 
 TEST_F(SplineEditor, TheCurveMenuMakesSegmentsLinearOrFlatAndDeletingTheKeyTakesOneStep)
