@@ -7,6 +7,7 @@
 #include "app/animate/win_spline_knots.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/data_input_window.h"
+#include "app/shell/animate_host_adapter.h"
 #include "document/clip_operations.h"
 #include "model/mesh_anim_clip.h"
 #include "motors/framework/basic_interpolator.h"
@@ -417,7 +418,8 @@ TEST_F(AnimateWindow, KeyRowsFollowTheSelectedMotorAndAreRebuiltWhenItsMotorsGoA
 
 TEST(TimelineTabs, PagesComeInOrderOnlyAfterInitUIAndTheMarkerDrawsItsTriangleAndLine)
 {
-    TimelineView timeline;
+    animateHostAdapter noWindow([] { return nullptr; });
+    TimelineView timeline(noWindow);
     EXPECT_EQ(timeline.getKnotHolderView(), nullptr);
     timeline.resize(600, 300);
     timeline.initUI();

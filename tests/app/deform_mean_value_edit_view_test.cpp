@@ -27,11 +27,15 @@ struct countingBarHost final : editBarHost {
     void underDrawLock(const std::function<void()>& work) override { work(); }
     void askForBake() override { ++bakes; }
     void bakeBeforeNextFrame() override { ++bakes; }
+    void boneMotorSelectionChanged() override {}
+    void clearKeysEditor() override {}
+    void showCurrentTime() override {}
     deformRenderComponent* deformEditor() const override { return nullptr; }
     void finishDeformEditing() override { ++finishes; }
     void showFrame(int32_t) override {}
     void rewindTimeline() override {}
-    KnotEditorHolderView* keysEditor() const override { return nullptr; }
+    void addToKeysEditor(interpolatorManager*) override {}
+    void highlightInKeysEditor(const std::string&) override {}
     void holdWindow(bool) override {}
     CurveImportWIndowController* curveImportWindow() const override { return nullptr; }
 

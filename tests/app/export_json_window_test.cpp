@@ -2,6 +2,7 @@
 // road test.
 
 #include "app/animate/export_json_window.h"
+#include "app/shell/animate_host_adapter.h"
 #include "app_test_support.h"
 #include "document/engine_values.h"
 
@@ -41,11 +42,13 @@ TEST(ExportJSONWindow, FilesAreNamedAfterTheFolderUpToItsFirstPoint)
 class ExportSheet : public tvk::test::AppSession {
 protected:
     tvk::test::InstalledQtHost host;
+    // No window: the sheet has no canvas to export from.
+    animateHostAdapter noWindow{[] { return nullptr; }};
 };
 
 TEST_F(ExportSheet, AFolderThatCannotBeMadeIsRefusedWithAnAlertAndNothingWritten)
 {
-    ExportJSONWindowController sheet;
+    ExportJSONWindowController sheet(noWindow);
     const std::string blocker = path("blocker");
     std::ofstream(blocker) << "a file where the folder would go";
     auto refused = tvk::test::answerNextAlert("OK", QString(), "Error in Export");
@@ -57,7 +60,7 @@ TEST_F(ExportSheet, AFolderThatCannotBeMadeIsRefusedWithAnAlertAndNothingWritten
 
 TEST_F(ExportSheet, ThePackedFrameStepIsKeptBetweenOneAndTwenty)
 {
-    ExportJSONWindowController sheet;
+    ExportJSONWindowController sheet(noWindow);
     for (const auto& [typed, kept] : {std::pair{"50", 20}, std::pair{"0", 1}, std::pair{"-3", 1}, std::pair{"7", 7}}) {
         sheet.packGapText->setText(typed);
         sheet.updateTarvickPackSettings();

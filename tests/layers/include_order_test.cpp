@@ -47,10 +47,12 @@ bool startsWithFolder(const std::string& path, const std::string& folder)
            path[folder.size()] == '/';
 }
 
-// Folders of the application, from the ground up: the shared controls, the parts, and the
-// shell that makes and wires them on top. A folder not yet listed here still reaches up into
-// the others; it joins the order once it no longer does.
-const std::vector<std::string> kAppOrder = {"app/controls", "app/outline", "app/shell"};
+// Folders of the application, from the ground up: the shared controls, the parts (the motor
+// panels below the animate page's timeline, which lists their curves), and the shell that
+// makes and wires them on top. A folder not yet listed here still reaches up into the others;
+// it joins the order once it no longer does.
+const std::vector<std::string> kAppOrder = {"app/controls", "app/outline", "app/motors", "app/animate",
+                                            "app/shell"};
 
 // The rank of the application folder holding a src-relative path.
 std::optional<size_t> appRankOf(const std::string& path)
@@ -168,6 +170,12 @@ TEST(IncludeOrder, OrderRules)
         {"app/outline/a.cpp", "app/controls/b.h", true},
         {"app/outline/a.cpp", "app/shell/b.h", false},
         {"app/shell/a.cpp", "app/outline/b.h", true},
+        {"app/animate/a.cpp", "app/motors/b.h", true},
+        {"app/motors/a.cpp", "app/animate/b.h", false},
+        {"app/motors/a.cpp", "app/shell/b.h", false},
+        {"app/animate/a.cpp", "app/shell/b.h", false},
+        {"app/shell/a.cpp", "app/animate/b.h", true},
+        {"app/motors/a.cpp", "app/canvas/b.h", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(checkInclude(c.from, c.to).empty(), c.allowed) << c.from << " -> " << c.to;

@@ -1,10 +1,8 @@
 #include "app/animate/anim_clip_manager.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
-#include "app/shell/main_window_controller.h"
 #include "document/clip_operations.h"
 #include "document/undo_snapshots.h"
 #include "model/mesh_anim_clip.h"
@@ -47,7 +45,8 @@ bool ask(const std::string& message)
 
 } // namespace
 
-AnimClipManagerWindowController::AnimClipManagerWindowController(QWidget* parent) : QDialog(parent)
+AnimClipManagerWindowController::AnimClipManagerWindowController(animatePageHost& host, QWidget* parent)
+    : QDialog(parent), host(host)
 {
     setObjectName("AnimClipManagerWindowController");
     setWindowTitle("Animation Clips");
@@ -142,12 +141,12 @@ void AnimClipManagerWindowController::cancelClick()
 
 void AnimClipManagerWindowController::openChange()
 {
-    if (MainWindowController* window = getMainWindowController()) window->stopAllRenders();
+    host.stopAllRenders();
 }
 
 void AnimClipManagerWindowController::drawRigCanvas()
 {
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setDrawActive(true);
+    if (RigRenderView* canvas = host.canvas()) canvas->setDrawActive(true);
 }
 
 void AnimClipManagerWindowController::closeChange(const std::string& name)
@@ -155,10 +154,7 @@ void AnimClipManagerWindowController::closeChange(const std::string& name)
     DU::setActiveClipByName(name);
     DU::clearUndoStacks();
     DU::clearRedoStacks();
-    if (MainWindowController* window = getMainWindowController()) {
-        window->refreshRigRenderView();
-        window->setPlaybackToStartTime();
-    }
+    host.showActiveClipFromStart();
     done(kSheetClosed);
     resetUI();
     tvk::postNotification(MAIN_NOTIFY_ANIM_CLIP_CHANGE, this);
@@ -228,7 +224,8 @@ void AnimClipManagerWindowController::deleteClick()
     drawRigCanvas();
 }
 
-AnimClipViewController::AnimClipViewController(QWidget* parent) : QWidget(parent)
+AnimClipViewController::AnimClipViewController(animatePageHost& host, QWidget* parent)
+    : QWidget(parent), host(host)
 {
     setObjectName("AnimClipViewController");
     auto* layout = new QHBoxLayout(this);
@@ -254,9 +251,7 @@ void AnimClipViewController::updateUI()
 
 void AnimClipViewController::clipClick()
 {
-    AppDelegate* delegate = getAppDelegate();
-    AnimClipManagerWindowController* manager =
-        delegate ? delegate->getAnimClipManagerWindowController() : nullptr;
+    auto* manager = host.dialogOf<AnimClipManagerWindowController>("AnimClipManagerWindowController");
     if (!manager) return;
     manager->reloadData();
     showAsSheet(manager, window());

@@ -15,6 +15,7 @@
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class animatePageHost;
 
 class AnimClipManagerWindowController : public QDialog {
     Q_OBJECT
@@ -22,7 +23,7 @@ public:
     // The return code of a closed sheet.
     static constexpr int kSheetClosed = -1002;
 
-    explicit AnimClipManagerWindowController(QWidget* parent = nullptr);
+    explicit AnimClipManagerWindowController(animatePageHost& host, QWidget* parent = nullptr);
 
     // The clips' names containing the filter text (compared in upper case), in byte order.
     std::vector<std::string> getAnimStrList() const;
@@ -52,6 +53,7 @@ private:
     // Makes the clip active and closes the manager, posting the clip notifications.
     void closeChange(const std::string& name);
     void drawRigCanvas();
+    animatePageHost& host;
 };
 
 class QPushButton;
@@ -61,11 +63,14 @@ class QPushButton;
 class AnimClipViewController : public QWidget {
     Q_OBJECT
 public:
-    explicit AnimClipViewController(QWidget* parent = nullptr);
+    explicit AnimClipViewController(animatePageHost& host, QWidget* parent = nullptr);
     ~AnimClipViewController() override;
 
     void updateUI();
     void clipClick();
 
     QPushButton* clipBtn = nullptr;
+
+private:
+    animatePageHost& host;
 };

@@ -1,12 +1,10 @@
 #include "app/animate/anim_ease_window.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/animate/spline_editor_holder_view.h"
-#include "app/animate/timeline_view.h"
 #include "app/animate/win_spline_controls_module.h"
 #include "app/animate/win_spline_knots.h"
 #include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "tools/easing/qv_ease_functions.h"
 
 #include <QCloseEvent>
@@ -29,15 +27,8 @@ std::unique_ptr<QVBaseProcessModule> AnimEaseGLView::createModule()
     module->appliedCallback = [this] {
         QMetaObject::invokeMethod(
             this,
-            [] {
-                MainWindowController* window = getMainWindowController();
-                TimelineView* timeline = window ? window->getTimelineView() : nullptr;
-                SplineEditorHolderView* curves = timeline ? timeline->getSplineHolderView() : nullptr;
-                if (!curves) return;
-                for (const auto& row : curves->controlsModule()->getPanels())
-                    row->clearSelectedPoints();
-                curves->controlsModule()->curveChanged = true;
-                curves->finishCurveEdit();
+            [this] {
+                if (parent_controller) parent_controller->finishEase();
             },
             Qt::QueuedConnection);
     };
@@ -62,7 +53,8 @@ void AnimEaseGLView::drawModuleFrame(int width, int height)
     module->render(width, height, false, 0.0f);
 }
 
-AnimEaseGLViewController::AnimEaseGLViewController(QWidget* parent) : QDialog(parent)
+AnimEaseGLViewController::AnimEaseGLViewController(animatePageHost& host, QWidget* parent)
+    : QDialog(parent), host(host)
 {
     setObjectName("AnimEaseGLViewController");
     setWindowTitle("Easing Functions");
@@ -107,11 +99,21 @@ void AnimEaseGLViewController::closeOutWindow()
     done(QDialog::Accepted);
 }
 
+void AnimEaseGLViewController::finishEase()
+{
+    SplineEditorHolderView* curves = host.curveEditor();
+    if (!curves) return;
+    for (const auto& row : curves->controlsModule()->getPanels())
+        row->clearSelectedPoints();
+    curves->controlsModule()->curveChanged = true;
+    curves->finishCurveEdit();
+}
+
 void AnimEaseGLViewController::closeEvent(QCloseEvent* event)
 {
     // Closed by its close button: the clip is baked again all the same.
     gl_view->stopDrawing();
     gl_view->setActive(false);
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRecomputeCache(true);
+    if (RigRenderView* canvas = host.canvas()) canvas->setRecomputeCache(true);
     QDialog::closeEvent(event);
 }

@@ -17,6 +17,7 @@ class bezierPathSplineInterpolator;
 namespace QVEaseFunc {
 class QVEaseFunctions;
 }
+class animatePageHost;
 
 class AnimEaseGLView : public moduleHostView {
     Q_OBJECT
@@ -39,7 +40,7 @@ private:
 class AnimEaseGLViewController : public QDialog {
     Q_OBJECT
 public:
-    explicit AnimEaseGLViewController(QWidget* parent = nullptr);
+    explicit AnimEaseGLViewController(animatePageHost& host, QWidget* parent = nullptr);
 
     void setSplineInterp(bezierPathSplineInterpolator* curve) { spline_interp = curve; }
     bezierPathSplineInterpolator* splineInterp() const { return spline_interp; }
@@ -57,6 +58,9 @@ public:
     // Runs the window modally until it closes.
     void runModal();
     void closeOutWindow();
+    // The eased span is in the curve: the curve editor lets go of its chosen keys and takes
+    // the change as one edit.
+    void finishEase();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -67,4 +71,5 @@ private:
     bezierPathSplineInterpolator* spline_interp = nullptr;
     glm::vec2 spline_start{0.0f};
     glm::vec2 spline_end{0.0f};
+    animatePageHost& host;
 };

@@ -1,10 +1,9 @@
 #include "app/animate/anim_range_windows.h"
 
-#include "app/canvas/rig_render_view.h"
-#include "app/motors/motor_panel_controls.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
+#include "app/animate/animate_hosts.h"
 #include "app/animate/playback_view.h"
+#include "app/motors/motor_panel_controls.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "model/mesh_anim_clip.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
@@ -115,7 +114,8 @@ void AnimFrameRangeWindowController::reject()
 
 // ---- Loop ----
 
-AnimLoopWindowController::AnimLoopWindowController(QWidget* parent) : QDialog(parent)
+AnimLoopWindowController::AnimLoopWindowController(rigMotorEdits& rig, animatePageHost& host, QWidget* parent)
+    : QDialog(parent), rig(rig), host(host)
 {
     setObjectName("AnimLoopWindowController");
     setWindowTitle("Loop Animation");
@@ -147,12 +147,11 @@ void AnimLoopWindowController::okClick()
     const int32_t blend = blendTextField->text().trimmed().toInt();
     const float detail = float(convertDetailSlider->value());
     // The loop takes its own undo snapshot once it knows it changes something.
-    motorPanels::underDrawLock([&] { DU::makeAnimationLoop(blend, detail); });
-    motorPanels::dropSelectedBoneMotor();
-    motorPanels::askForBake();
-    motorPanels::clearCurveEditors();
-    MainWindowController* window = getMainWindowController();
-    if (PlaybackView* bar = window ? window->getPlaybackView() : nullptr) bar->updateFrameRangeData();
+    rig.underDrawLock([&] { DU::makeAnimationLoop(blend, detail); });
+    motorPanels::dropSelectedBoneMotor(rig);
+    rig.askForBake();
+    rig.clearKeysEditor();
+    if (PlaybackView* bar = host.playbackBar()) bar->updateFrameRangeData();
     done(QDialog::Accepted);
 }
 

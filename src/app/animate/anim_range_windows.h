@@ -14,6 +14,8 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QTableWidget;
+class animatePageHost;
+class rigMotorEdits;
 
 class AnimFrameRangeWindowController : public QDialog {
     Q_OBJECT
@@ -41,7 +43,7 @@ private:
 class AnimLoopWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit AnimLoopWindowController(QWidget* parent = nullptr);
+    AnimLoopWindowController(rigMotorEdits& rig, animatePageHost& host, QWidget* parent = nullptr);
 
     void okClick();
     void cancelClick();
@@ -50,6 +52,10 @@ public:
     QSlider* convertDetailSlider = nullptr;
     QPushButton* okBtn = nullptr;
     QPushButton* cancelBtn = nullptr;
+
+private:
+    rigMotorEdits& rig;
+    animatePageHost& host;
 };
 
 class RangeInputWindowController : public QDialog {

@@ -1,11 +1,10 @@
 #include "app/animate/export_json_window.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
 #include "app/export/res_render_view.h"
 #include "app/export/res_window_controller.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "document/clip_operations.h"
 #include "document/engine_values.h"
 #include "document/project_files.h"
@@ -41,7 +40,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -64,7 +62,8 @@ QLineEdit* numberField(QWidget* parent, const char* name, const QString& text)
 
 } // namespace
 
-ExportJSONWindowController::ExportJSONWindowController(QWidget* parent) : QDialog(parent)
+ExportJSONWindowController::ExportJSONWindowController(animatePageHost& host, QWidget* parent)
+    : QDialog(parent), host(host)
 {
     setObjectName("ExportJSONWindowController");
     setWindowTitle("Export to Game Engines");
@@ -277,14 +276,13 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
                                               const std::string& packFile, const std::string& alembicFile,
                                               const std::string& metaFile, int gapStep)
 {
-    MainWindowController* window = getMainWindowController();
-    RigRenderView* canvas = getMainRigRenderView();
-    if (!window || !canvas || !canvas->getPoseAnimRender()) {
+    RigRenderView* canvas = host.canvas();
+    if (!canvas || !canvas->getPoseAnimRender()) {
         last_message = "Nothing to export: open a rigged character on the Animate page first.";
         emit exported(false, QString::fromStdString(last_message));
         return false;
     }
-    window->stopAllRenders();
+    host.stopAllRenders();
     enableUI(false);
     const std::string previousClip = DU::getActiveClipName();
     const int32_t previousFrame = DU::getCurrentTime();
@@ -374,7 +372,7 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
         last_message = "Export failed: " + failure;
         DrovaneMacLayer::showErrorAlert("Error in Export", failure);
     }
-    window->statusBar()->showMessage(QString::fromStdString(last_message));
+    host.showStatus(QString::fromStdString(last_message));
     emit exported(ok, QString::fromStdString(last_message));
     return ok;
 }

@@ -16,6 +16,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class ResWindowController;
+class animatePageHost;
 
 // The six files of one export.
 struct exportFileNames {
@@ -28,7 +29,7 @@ public:
     static constexpr int kSheetClosed = -1002;
     static constexpr int kMaxPackGap = 20;
 
-    explicit ExportJSONWindowController(QWidget* parent = nullptr);
+    explicit ExportJSONWindowController(animatePageHost& host, QWidget* parent = nullptr);
 
     // "hero.final.TvkExport" (after the last "/" or "\") gives "hero".
     static std::string exportBaseName(const std::string& folder);
@@ -95,4 +96,5 @@ private:
     bool json_export_enabled = true;
     std::string tempJSONFilename, tempTextureFilename;
     ResWindowController* resWindow = nullptr;
+    animatePageHost& host;
 };

@@ -1,8 +1,8 @@
 #include "app/animate/expression_window_controller.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
-#include "app/shell/app_access.h"
 #include "document/undo_snapshots.h"
 #include "motors/framework/curve_keying.h"
 #include "platform/drovane_mac_layer.h"
@@ -17,7 +17,8 @@
 
 namespace DU = DrovaneUtilities;
 
-ExpressionWindowController::ExpressionWindowController(QWidget* parent) : QDialog(parent)
+ExpressionWindowController::ExpressionWindowController(animatePageHost& host, QWidget* parent)
+    : QDialog(parent), host(host)
 {
     setObjectName("ExpressionWindowController");
     setWindowTitle("Expression");
@@ -79,7 +80,7 @@ void ExpressionWindowController::okClick()
                                                        meshBoneUtil::curveFitTolerance, meshBoneUtil::curveFitError);
         if (!applied) DU::discardLastUndoState(DU::UNDO_ANIMATION);
     };
-    RigRenderView* canvas = getMainRigRenderView();
+    RigRenderView* canvas = host.canvas();
     if (!canvas || !canvas->runUnderDrawLock(apply)) apply();
     if (applied) {
         if (canvas) canvas->setRecomputeCache(true);

@@ -15,11 +15,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class basicInterpolator;
+class animatePageHost;
 
 class ExpressionWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit ExpressionWindowController(QWidget* parent = nullptr);
+    explicit ExpressionWindowController(animatePageHost& host, QWidget* parent = nullptr);
 
     // The curve (not owned) and the name shown for it.
     void setInterp(basicInterpolator* curve, const std::string& name);
@@ -40,4 +41,5 @@ public:
 private:
     basicInterpolator* target_interp = nullptr;
     std::string target_name;
+    animatePageHost& host;
 };

@@ -1,7 +1,7 @@
 #include "app/animate/ghosting_window_controller.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
 #include "document/app_preferences.h"
 #include "state/drovane_utilities.h"
 #include "state/posed_character_mesh.h"
@@ -26,7 +26,8 @@ QColor wellColour(const glm::vec3& c)
 
 } // namespace
 
-GhostingWindowController::GhostingWindowController(QWidget* parent) : QDialog(parent)
+GhostingWindowController::GhostingWindowController(animatePageHost& host, QWidget* parent)
+    : QDialog(parent), host(host)
 {
     setObjectName("GhostingWindowController");
     setWindowTitle("Onion Skinning");
@@ -94,7 +95,7 @@ GhostingWindowController::GhostingWindowController(QWidget* parent) : QDialog(pa
 
 void GhostingWindowController::loadSettings()
 {
-    RigRenderView* canvas = getMainRigRenderView();
+    RigRenderView* canvas = host.canvas();
     if (!canvas) return;
     prevFramesLabel->setText(QString::asprintf("Previous Frames: %d", canvas->getGhostingBackTimes()));
     nextFramesLabel->setText(QString::asprintf("Next Frames: %d", canvas->getGhostingFrontTimes()));
@@ -114,7 +115,7 @@ void GhostingWindowController::updateUI()
 
 void GhostingWindowController::updateGhosting()
 {
-    RigRenderView* canvas = getMainRigRenderView();
+    RigRenderView* canvas = host.canvas();
     if (canvas) {
         if (enableBtn->isChecked())
             canvas->enableGhostingRender(prevFramesSlider->value(), nextFramesSlider->value(), frameStepSlider->value());

@@ -12,11 +12,12 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSlider;
+class animatePageHost;
 
 class GhostingWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit GhostingWindowController(QWidget* parent = nullptr);
+    explicit GhostingWindowController(animatePageHost& host, QWidget* parent = nullptr);
 
     // Shows the canvas's counts, step and switch and the preference colours; the sliders stay
     // where they are.
@@ -45,4 +46,5 @@ private:
     // A colour picked for the well (its current colour proposed); invalid when cancelled.
     QColor pickColour(QPushButton* well, const QString& title);
     static void showWellColour(QPushButton* well, const QColor& colour);
+    animatePageHost& host;
 };

@@ -4,12 +4,11 @@
 
 #include "app/animate/knot_editor_holder_view.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/animate/playback_view.h"
 #include "app/animate/win_spline_knots.h"
 #include "app/canvas/rig_modes.h"
 #include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "motors/framework/basic_interpolator.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/curve_keying.h"
@@ -37,11 +36,6 @@ constexpr float kPressBox = 0.001f;
 // Rubber bands scroll the rows by this much of the scroller per drag step.
 constexpr float kAutoScrollStep = 0.2f;
 constexpr int kScrollSteps = 10000;
-
-RigRenderView* mainCanvas()
-{
-    return getMainRigRenderView();
-}
 
 // The clip's motors the records name, as the retime and paste look them up.
 std::vector<DU::namedMotor> recordMotors()
@@ -246,15 +240,14 @@ bool KnotEditorHolderView::doTimeSelect(glm::vec2 p)
     if (p.y < top || p.y > top + 50.0f) return false;
     const std::optional<int32_t> frame = getMouseOnTime(p);
     if (!frame) return false;
-    MainWindowController* window = getMainWindowController();
-    if (PlaybackView* bar = window ? window->getPlaybackView() : nullptr) bar->setTime(*frame);
+    if (PlaybackView* bar = host.playbackBar()) bar->setTime(*frame);
     return true;
 }
 
 std::optional<int32_t> KnotEditorHolderView::getMouseOnTime(glm::vec2 p) const
 {
     if (editor_views.empty()) return std::nullopt;
-    RigRenderView* canvas = mainCanvas();
+    RigRenderView* canvas = host.canvas();
     if (canvas && canvas->getShouldPlayback()) return std::nullopt;
     const WinSplineKnots& first = *editor_views.front();
     if (p.x < first.getLabelWidth()) return std::nullopt;
@@ -267,7 +260,7 @@ std::optional<int32_t> KnotEditorHolderView::getMouseOnTime(glm::vec2 p) const
 
 bool KnotEditorHolderView::trySelectMotorFromEditorView(size_t index)
 {
-    RigRenderView* canvas = mainCanvas();
+    RigRenderView* canvas = host.canvas();
     if (!canvas || index >= editor_views.size()) return false;
     const int32_t rigMode = canvas->getRigMode();
     if (!DU::selectItemOfMotor(editor_views[index]->getMotorName(), rigMode)) return false;
@@ -393,7 +386,7 @@ void KnotEditorHolderView::selectKnotsAtCurFrame()
 
 void KnotEditorHolderView::editCurves(const std::function<void()>& work)
 {
-    RigRenderView* canvas = mainCanvas();
+    RigRenderView* canvas = host.canvas();
     if (canvas)
         canvas->runUnderDrawLock(work);
     else
@@ -541,7 +534,7 @@ void KnotEditorHolderView::startRetime(float scale, bool scaleFromEnd)
 
 void KnotEditorHolderView::breakDownClick()
 {
-    RigRenderView* canvas = mainCanvas();
+    RigRenderView* canvas = host.canvas();
     if (!canvas || canvas->getRigMode() != rigModes::kBones) return;
     const std::vector<meshBonesMotor*> motors = DU::getMotorsOfSelectedBones();
     if (motors.empty()) {

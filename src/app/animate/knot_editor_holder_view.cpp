@@ -1,12 +1,11 @@
 #include "app/animate/knot_editor_holder_view.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/animate/timeline_view.h"
 #include "app/animate/win_spline_knots.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/data_input_window.h"
 #include "app/motors/motor_panel_images.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
 #include "document/engine_values.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/data_exchange_node.h"
@@ -161,7 +160,8 @@ public:
     KnotEditorHolderView* owner;
 };
 
-KnotEditorHolderView::KnotEditorHolderView(QWidget* parent) : QWidget(parent)
+KnotEditorHolderView::KnotEditorHolderView(animatePageHost& host, QWidget* parent)
+    : QWidget(parent), host(host)
 {
     setObjectName("KnotEditorHolderView");
     gl_view = new NanoVGView(this);
@@ -810,8 +810,7 @@ void KnotEditorHolderView::keyClick()
     const std::string help =
         getMotorPropertyHelpHtml(typed ? row.getMotorTypeName() : std::string(), row.getPropertyName());
     if (!help.empty()) {
-        DataInputWindowController* input =
-            getAppDelegate() ? getAppDelegate()->getDataInputWindow() : nullptr;
+        auto* input = host.dialogOf<DataInputWindowController>("DataInputWindowController");
         if (!input) return;
         input->initStartWithValue(QString::fromStdString(help), value);
         input->exec();
@@ -842,7 +841,7 @@ void KnotEditorHolderView::setKeyValueKnotFromInput(float value)
         DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
         bezier->setKey(float(frame), value);
     };
-    RigRenderView* canvas = getMainRigRenderView();
+    RigRenderView* canvas = host.canvas();
     if (canvas)
         canvas->runUnderDrawLock(key);
     else

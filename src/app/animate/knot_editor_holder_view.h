@@ -39,6 +39,7 @@ class QTimer;
 class QToolButton;
 class WinSplineKnots;
 class interpolatorManager;
+class animatePageHost;
 
 // Builds the key rows for the motors, in order, each motor's curves in name order (key-cell
 // mode, or curve mode for the curve editor), stacked upward from 20; rows of one motor share a
@@ -53,7 +54,7 @@ std::string getMotorGroupWord(interpolatorManager* motor);
 class KnotEditorHolderView : public QWidget {
     Q_OBJECT
 public:
-    explicit KnotEditorHolderView(QWidget* parent = nullptr);
+    explicit KnotEditorHolderView(animatePageHost& host, QWidget* parent = nullptr);
     ~KnotEditorHolderView() override;
 
     // False, changing nothing, when the motor is shown already; callers follow true with
@@ -244,4 +245,5 @@ private:
     glm::vec2 mouse_down_pt{0.0f};
     // The pointer's last place during a press, which the drag timer reads.
     glm::vec2 mouse_to_pt{0.0f};
+    animatePageHost& host;
 };

@@ -1,9 +1,8 @@
 #include "app/animate/lighting_window.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
 #include "foundation/file_util.h"
 #include "model/mesh_grid.h"
 #include "platform/drovane_mac_layer.h"
@@ -43,7 +42,8 @@ QPushButton* mapButton(QWidget* parent, const char* name, const char* title)
 
 } // namespace
 
-LightingWindowController::LightingWindowController(QWidget* parent) : QWidget(parent, Qt::Tool)
+LightingWindowController::LightingWindowController(animatePageHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Tool), host(host)
 {
     setObjectName("LightingWindowController");
     setWindowTitle("Lighting and Normal Map Preview");
@@ -155,7 +155,7 @@ void LightingWindowController::specularColorClick()
 
 void LightingWindowController::updateLightMat()
 {
-    RigRenderView* canvas = getMainRigRenderView();
+    RigRenderView* canvas = host.canvas();
     renderPoseMeshEntity* entity = canvas ? canvas->getPoseAnimRender() : nullptr;
     if (!entity) return;
     std::lock_guard<std::mutex> hold(*canvas->getDrawLock());
@@ -186,7 +186,7 @@ void LightingWindowController::applyClick()
         ambient = ambientFilenameBtn->text().toStdString();
         specular = specularFilenameBtn->text().toStdString();
     }
-    RigRenderView* canvas = getMainRigRenderView();
+    RigRenderView* canvas = host.canvas();
     if (!canvas) return;
     canvas->refreshNormalTexture(normal, ambient, specular, true);
     updateLightMat();
@@ -216,26 +216,24 @@ void LightingWindowController::exportClick()
 
 namespace {
 
-LightingWindowController* lightingWindow()
+LightingWindowController* lightingWindow(animatePageHost& host)
 {
-    AppDelegate* delegate = getAppDelegate();
-    return delegate ? qobject_cast<LightingWindowController*>(
-                          delegate->getControllers().getController("LightingWindowController"))
-                    : nullptr;
+    return host.dialogOf<LightingWindowController>("LightingWindowController");
 }
 
 } // namespace
 
-void openLightingWindow()
+void openLightingWindow(animatePageHost& host)
 {
-    LightingWindowController* window = lightingWindow();
+    LightingWindowController* window = lightingWindow(host);
     if (!window) return;
     window->show();
     window->raise();
     window->initControls();
 }
 
-void hideLightingWindow()
+void hideLightingWindow(animatePageHost& host)
 {
-    if (LightingWindowController* window = lightingWindow(); window && window->isVisible()) window->hide();
+    if (LightingWindowController* window = lightingWindow(host); window && window->isVisible())
+        window->hide();
 }

@@ -15,11 +15,12 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class animatePageHost;
 
 class LightingWindowController : public QWidget {
     Q_OBJECT
 public:
-    explicit LightingWindowController(QWidget* parent = nullptr);
+    explicit LightingWindowController(animatePageHost& host, QWidget* parent = nullptr);
 
     // Turns the check box off; the canvas keeps its lighting until the next update.
     void initControls();
@@ -57,9 +58,10 @@ private:
     bool ambient_filename_set = false;
     bool specular_filename_set = false;
     QColor specular_color{Qt::white};
+    animatePageHost& host;
 };
 
 // The Animate menu's "Lighting and Normal Map Preview": the window floated and shown.
-void openLightingWindow();
+void openLightingWindow(animatePageHost& host);
 // The main window's layout switch hides it.
-void hideLightingWindow();
+void hideLightingWindow(animatePageHost& host);

@@ -1,15 +1,13 @@
 #include "app/animate/playback_view.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/animate/knot_editor_holder_view.h"
-#include "app/animate/timeline_view.h"
 #include "app/canvas/rig_modes.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/alert_dialog.h"
 #include "app/controls/disabled_tips.h"
 #include "app/controls/interface_helpers.h"
 #include "app/controls/toolbar_images.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_interface_host.h"
-#include "app/shell/main_window_controller.h"
 #include "platform/dispatch.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -25,7 +23,7 @@
 
 namespace DU = DrovaneUtilities;
 
-PlaybackView::PlaybackView(QWidget* parent) : QWidget(parent)
+PlaybackView::PlaybackView(animatePageHost& host, QWidget* parent) : QWidget(parent), host(host)
 {
     setObjectName("PlaybackView");
     setFixedSize(kWidth, kHeight);
@@ -53,9 +51,9 @@ PlaybackView::~PlaybackView()
     tvk::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-RigRenderView* PlaybackView::canvas()
+RigRenderView* PlaybackView::canvas() const
 {
-    return getMainRigRenderView();
+    return host.canvas();
 }
 
 void PlaybackView::place(QWidget* control, float x, float y, float w, float h)
@@ -208,9 +206,7 @@ void PlaybackView::forwardSkipClick()
 
 void PlaybackView::rebuildKeyRows()
 {
-    MainWindowController* window = getMainWindowController();
-    TimelineView* timeline = window ? window->getTimelineView() : nullptr;
-    if (KnotEditorHolderView* keys = timeline ? timeline->getKnotHolderView() : nullptr) {
+    if (KnotEditorHolderView* keys = host.keysEditor()) {
         keys->createEditorViews();
         keys->update();
     }

@@ -19,6 +19,7 @@ class QPushButton;
 class QSlider;
 class QToolButton;
 class RigRenderView;
+class animatePageHost;
 
 class PlaybackView : public QWidget {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
     static constexpr int kWidth = 250;
     static constexpr int kHeight = 46;
 
-    explicit PlaybackView(QWidget* parent = nullptr);
+    explicit PlaybackView(animatePageHost& host, QWidget* parent = nullptr);
     ~PlaybackView() override;
 
     // The slider moved to the frame (a frame outside the range lands on its nearer end); the
@@ -78,9 +79,10 @@ private:
     bool askFrame(const char* message, int32_t shown, int32_t& entered);
     void postUserFrameChange(bool withSelection);
     void rebuildKeyRows();
-    static RigRenderView* canvas();
+    RigRenderView* canvas() const;
 
     std::mutex play_lock;
     bool is_playing = false;
     int32_t store_play_time = 0;
+    animatePageHost& host;
 };

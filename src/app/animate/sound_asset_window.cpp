@@ -1,7 +1,6 @@
 #include "app/animate/sound_asset_window.h"
 
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
+#include "app/animate/animate_hosts.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/platform_services.h"
 #include "sound/sound_asset_manager.h"
@@ -216,12 +215,9 @@ void SoundAssetWindowController::closeOutWindow()
     QDialog::done(QDialog::Accepted);
 }
 
-void openSoundAssetWindow()
+void openSoundAssetWindow(animatePageHost& host)
 {
-    AppDelegate* delegate = getAppDelegate();
-    auto* window = delegate ? qobject_cast<SoundAssetWindowController*>(
-                                  delegate->getControllers().getController("SoundAssetWindowController"))
-                            : nullptr;
+    auto* window = host.dialogOf<SoundAssetWindowController>("SoundAssetWindowController");
     if (!window) return;
     window->reloadData();
     window->exec();

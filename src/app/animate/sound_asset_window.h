@@ -11,6 +11,7 @@
 
 class QListWidget;
 class QPushButton;
+class animatePageHost;
 
 class SoundAssetWindowController : public QDialog {
     Q_OBJECT
@@ -57,4 +58,4 @@ private:
 };
 
 // The Animate menu's "Sound Asset Manager": the window, reloaded, run for management.
-void openSoundAssetWindow();
+void openSoundAssetWindow(animatePageHost& host);

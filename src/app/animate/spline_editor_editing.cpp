@@ -2,13 +2,12 @@
 // handles, deleting a key, easing a key range and the expression dialog.
 
 #include "app/animate/anim_ease_window.h"
+#include "app/animate/animate_hosts.h"
 #include "app/animate/expression_window_controller.h"
 #include "app/animate/spline_editor_holder_view.h"
 #include "app/animate/win_spline_controls_module.h"
 #include "app/animate/win_spline_knots.h"
 #include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
 #include "document/undo_snapshots.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "platform/drovane_mac_layer.h"
@@ -88,7 +87,7 @@ void SplineEditorHolderView::setKeyValue(float value)
         DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
         bezier->setKey(float(frame), value);
     };
-    RigRenderView* canvas = getMainRigRenderView();
+    RigRenderView* canvas = host.canvas();
     if (!canvas || !canvas->runUnderDrawLock(key)) key();
     valueTextField->setText(QString::asprintf("%.2f", value));
     askForBake();
@@ -148,7 +147,7 @@ void SplineEditorHolderView::runHandleCommand(
             bezier->rebuildCurve();
         }
     };
-    RigRenderView* canvas = getMainRigRenderView();
+    RigRenderView* canvas = host.canvas();
     if (!canvas || !canvas->runUnderDrawLock(work)) work();
     askForBake();
 }
@@ -192,7 +191,7 @@ void SplineEditorHolderView::scurveAllClick()
 void SplineEditorHolderView::removeClick()
 {
     if (disable_view) return;
-    RigRenderView* canvas = getMainRigRenderView();
+    RigRenderView* canvas = host.canvas();
     auto work = [this] { removeSelectedKnot(); };
     if (!canvas || !canvas->runUnderDrawLock(work)) work();
 }
@@ -231,10 +230,7 @@ void SplineEditorHolderView::easeClick()
         if (!bezier) break;
         const auto [first, last] = bezier->selectionKeyRange(row->getSelectedPoints());
         if (last - first < 2) break;
-        AppDelegate* delegate = getAppDelegate();
-        auto* ease = delegate ? qobject_cast<AnimEaseGLViewController*>(
-                                    delegate->getControllers().getController("AnimEaseGLViewController"))
-                              : nullptr;
+        auto* ease = host.dialogOf<AnimEaseGLViewController>("AnimEaseGLViewController");
         if (!ease) return;
         ease->setSplineInterp(bezier);
         ease->setSplineStart(bezier->getPoints()[size_t(first)]);
@@ -252,10 +248,7 @@ void SplineEditorHolderView::calcClick()
     if (disable_view || single_editor_index < 0) return;
     const auto& rows = controls_module->getPanels();
     if (size_t(single_editor_index) >= rows.size()) return;
-    AppDelegate* delegate = getAppDelegate();
-    auto* expression = delegate ? qobject_cast<ExpressionWindowController*>(
-                                      delegate->getControllers().getController("ExpressionWindowController"))
-                                : nullptr;
+    auto* expression = host.dialogOf<ExpressionWindowController>("ExpressionWindowController");
     if (!expression) return;
     const WinSplineKnots& row = *rows[size_t(single_editor_index)];
     expression->setInterp(row.getInterpolator(), row.getMotorName() + "/" + row.getPropertyName());

@@ -1,5 +1,6 @@
 #include "app/animate/spline_editor_holder_view.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/playback_view.h"
 #include "app/animate/timeline_view.h"
@@ -8,8 +9,6 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/toolbar_images.h"
 #include "app/motors/motor_panel_images.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "document/undo_snapshots.h"
 #include "motors/framework/interpolator_manager.h"
 #include "motors/framework/mesh_bones_motor.h"
@@ -136,8 +135,8 @@ public:
     SplineEditorHolderView* owner;
 };
 
-SplineEditorHolderView::SplineEditorHolderView(QWidget* parent)
-    : QWidget(parent), controls_module(std::make_unique<WinSplineControlsModule>())
+SplineEditorHolderView::SplineEditorHolderView(animatePageHost& host, QWidget* parent)
+    : QWidget(parent), controls_module(std::make_unique<WinSplineControlsModule>()), host(host)
 {
     setObjectName("SplineEditorHolderView");
     gl_view = new NanoVGView(this);
@@ -767,21 +766,20 @@ void SplineEditorHolderView::askForBake()
 {
     // The bake's value change must not rebuild the rows under the user's choice.
     should_resync = false;
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRecomputeCache(true);
+    if (RigRenderView* canvas = host.canvas()) canvas->setRecomputeCache(true);
 }
 
 void SplineEditorHolderView::doTimeSelect(glm::vec2 p)
 {
     const auto& rows = controls_module->getPanels();
     if (rows.empty() || p.x < 200.0f) return;
-    RigRenderView* canvas = getMainRigRenderView();
+    RigRenderView* canvas = host.canvas();
     if (canvas && canvas->getShouldPlayback()) return;
     const WinSplineKnots& first = *rows.front();
     for (const WinSplineKnots::frameCell& cell : first.getCells()) {
         const float x = cell.x + first.getScrollOffset() + first.originX;
         if (x <= p.x && p.x < x + first.getCellWidth()) {
-            MainWindowController* window = getMainWindowController();
-            if (PlaybackView* bar = window ? window->getPlaybackView() : nullptr) bar->setTime(cell.frame);
+            if (PlaybackView* bar = host.playbackBar()) bar->setTime(cell.frame);
             return;
         }
     }

@@ -37,11 +37,12 @@ class WinSplineControlsModule;
 class WinSplineKnots;
 class bezierPathSplineInterpolator;
 class interpolatorManager;
+class animatePageHost;
 
 class SplineEditorHolderView : public QWidget {
     Q_OBJECT
 public:
-    explicit SplineEditorHolderView(QWidget* parent = nullptr);
+    explicit SplineEditorHolderView(animatePageHost& host, QWidget* parent = nullptr);
     ~SplineEditorHolderView() override;
 
     // Clears the rows and hides the controls.
@@ -173,4 +174,5 @@ private:
     int32_t single_editor_index = -1;
     int32_t single_knot_index = -1;
     glm::vec2 mouse_down_pt{0.0f};
+    animatePageHost& host;
 };

@@ -1,5 +1,6 @@
 #include "app/animate/timeline_view.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/spline_editor_holder_view.h"
 #include "app/animate/win_spline_controls_module.h"
@@ -13,7 +14,7 @@
 #include <QPainterPath>
 #include <QTabWidget>
 
-TimelineView::TimelineView(QWidget* parent) : QWidget(parent)
+TimelineView::TimelineView(animatePageHost& host, QWidget* parent) : QWidget(parent), host(host)
 {
     setObjectName("TimelineView");
     tvk::NotificationCenter::defaultCenter().addObserver(
@@ -47,10 +48,10 @@ void TimelineView::initUI()
     tab_view = new QTabWidget(this);
     tab_view->setObjectName("timelineTabView");
     tab_view->setGeometry(rect());
-    knot_holder_view = new KnotEditorHolderView;
+    knot_holder_view = new KnotEditorHolderView(host);
     tab_view->addTab(knot_holder_view, "Keys/Knots");
     tab_view->widget(0)->setProperty("identifier", "Keys/Knots");
-    spline_holder_view = new SplineEditorHolderView;
+    spline_holder_view = new SplineEditorHolderView(host);
     spline_holder_view->setProperty("identifier", "Spline");
     tab_view->addTab(spline_holder_view, "Spline");
     tab_view->setCurrentIndex(0);

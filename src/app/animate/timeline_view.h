@@ -9,11 +9,12 @@
 class KnotEditorHolderView;
 class QTabWidget;
 class SplineEditorHolderView;
+class animatePageHost;
 
 class TimelineView : public QWidget {
     Q_OBJECT
 public:
-    explicit TimelineView(QWidget* parent = nullptr);
+    explicit TimelineView(animatePageHost& host, QWidget* parent = nullptr);
     ~TimelineView() override;
 
     // Builds the tab view and both pages; the first page shows first.
@@ -38,6 +39,7 @@ private:
     QTabWidget* tab_view = nullptr;
     KnotEditorHolderView* knot_holder_view = nullptr;
     SplineEditorHolderView* spline_holder_view = nullptr;
+    animatePageHost& host;
 };
 
 // A filled triangle at the top edge pointing down, and a 2-pixel line from the top to the

@@ -1,5 +1,6 @@
 #include "app/capture/motion_capture_window.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
@@ -167,7 +168,8 @@ void MocapProgressWindowController::cancelClick()
 
 // ---- MotionCaptureWindowController ----
 
-MotionCaptureWindowController::MotionCaptureWindowController(QWidget* parent) : QDialog(parent)
+MotionCaptureWindowController::MotionCaptureWindowController(animatePageHost& host, QWidget* parent)
+    : QDialog(parent), host(host)
 {
     setObjectName("MotionCaptureWindowController");
     setWindowTitle("Motion Capture from Video");
@@ -392,7 +394,7 @@ void MotionCaptureWindowController::updateTrackingData()
 void MotionCaptureWindowController::extractClick()
 {
     const QList<QTableWidgetItem*> selected = markers_table->selectedItems();
-    RigRenderView* canvas = getMainRigRenderView();
+    RigRenderView* canvas = host.canvas();
     if (selected.isEmpty() || !motion_matcher || !canvas) return;
     const auto [start, end] = DU::getGlobalTimeRange();
     const markerPath path = motion_matcher->getMarkerPath(selected.front()->row(), start, end);

@@ -28,6 +28,7 @@ class QSlider;
 class QTableWidget;
 class meshGuideVideo;
 class MotionCaptureWindowController;
+class animatePageHost;
 struct captureRequest;
 
 // One movie view: the picture its player shows, fitted into the view, and the markers.
@@ -92,7 +93,7 @@ private:
 class MotionCaptureWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit MotionCaptureWindowController(QWidget* parent = nullptr);
+    explicit MotionCaptureWindowController(animatePageHost& host, QWidget* parent = nullptr);
     ~MotionCaptureWindowController() override;
 
     void setGuideObj(meshGuideVideo* guide) { guide_obj = guide; }
@@ -150,6 +151,7 @@ private:
     bool computing = false;
     std::thread worker;
     MocapProgressWindowController* progress = nullptr;
+    animatePageHost& host;
 };
 
 // The guide panel's motion button: the window for the guide's movie as a sheet on the main

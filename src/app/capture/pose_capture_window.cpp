@@ -1,7 +1,8 @@
 #include "app/capture/pose_capture_window.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
-#include "app/motors/motor_panel_controls.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "foundation/file_util.h"
@@ -56,7 +57,9 @@ std::string freePictureName(const std::string& folder)
 
 } // namespace
 
-PoseCaptureWindowController::PoseCaptureWindowController(QWidget* parent) : QDialog(parent)
+PoseCaptureWindowController::PoseCaptureWindowController(rigMotorEdits& rig, animatePageHost& host,
+                                                         QWidget* parent)
+    : QDialog(parent), rig(rig), host(host)
 {
     setObjectName("PoseCaptureWindowController");
     setWindowTitle("Pose Capture Library");
@@ -112,7 +115,7 @@ void PoseCaptureWindowController::prepareToShow()
     notify_aware = true;
     doneBtn->setEnabled(false);
     grabBtn->setEnabled(false);
-    if (RigRenderView* canvas = getMainRigRenderView()) {
+    if (RigRenderView* canvas = host.canvas()) {
         const int32_t now = DU::getCurrentTime();
         canvas->startRecord(128, now, now + 1, 1.0f, true, false, false);
     }
@@ -147,7 +150,7 @@ void PoseCaptureWindowController::resyncData()
 
 void PoseCaptureWindowController::addClick()
 {
-    RigRenderView* canvas = getMainRigRenderView();
+    RigRenderView* canvas = host.canvas();
     meshAnimPoseCaptureManager* manager = DU::getPoseCaptureManager();
     meshBoneComposition* rig = DU::getGlobalBoneComposition();
     if (!canvas || !manager || !rig || !rig->getRootBone()) return;
@@ -209,9 +212,9 @@ void PoseCaptureWindowController::grabClick()
     const std::string current = selectedCaptureName();
     if (current.empty()) return;
     const meshAnimPoseCapture pose = *DU::getPoseCaptureManager()->getCapture(current);
-    motorPanels::underDrawLock([&] { DU::applyCapturedPoseToFK(pose, float(DU::getCurrentTime())); });
+    rig.underDrawLock([&] { DU::applyCapturedPoseToFK(pose, float(DU::getCurrentTime())); });
     DU::setSelectedBoneMotor(nullptr);
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRunBlockRecomputeCache(true);
+    rig.bakeBeforeNextFrame();
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
     notify_aware = false;
     closeOutWindow();

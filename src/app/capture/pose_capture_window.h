@@ -11,11 +11,13 @@
 
 class QPushButton;
 class QTableWidget;
+class animatePageHost;
+class rigMotorEdits;
 
 class PoseCaptureWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit PoseCaptureWindowController(QWidget* parent = nullptr);
+    PoseCaptureWindowController(rigMotorEdits& rig, animatePageHost& host, QWidget* parent = nullptr);
     ~PoseCaptureWindowController() override;
 
     // Asks the rig canvas for the preview picture of the current frame.
@@ -46,6 +48,8 @@ private:
     std::string selectedCaptureName();
 
     bool notify_aware = false;
+    rigMotorEdits& rig;
+    animatePageHost& host;
 };
 
 // The main window's "Pose Capture Library": shows the window modally over the main window.

@@ -1,7 +1,7 @@
 #include "app/capture/track_bone_dialog.h"
 
 #include "app/controls/interface_helpers.h"
-#include "app/motors/motor_panel_controls.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "model/mesh_bone.h"
@@ -25,7 +25,7 @@
 
 namespace DU = DrovaneUtilities;
 
-TrackBoneDialog::TrackBoneDialog(QWidget* parent) : QDialog(parent)
+TrackBoneDialog::TrackBoneDialog(rigMotorEdits& rigEdits, QWidget* parent) : QDialog(parent), rigEdits(rigEdits)
 {
     setObjectName("TrackBoneDialog");
     setWindowTitle("Apply Bone Tracking");
@@ -94,8 +94,9 @@ void TrackBoneDialog::okClick()
     end = std::min(end, last);
     if (bone && motor && cache && start <= end) {
         DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-        motorPanels::underDrawLock(
-            [&] { meshBoneUtil::trackBoneIntoMotor(offsetX, offsetY, *motor, *bone, *cache, start, end, boneSpace); });
+        rigEdits.underDrawLock([&] {
+            meshBoneUtil::trackBoneIntoMotor(offsetX, offsetY, *motor, *bone, *cache, start, end, boneSpace);
+        });
         DrovaneMacLayer::setRigViewRecomputeCache();
     }
     closeOutWindow();

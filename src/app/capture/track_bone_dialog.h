@@ -11,11 +11,12 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class rigMotorEdits;
 
 class TrackBoneDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TrackBoneDialog(QWidget* parent = nullptr);
+    explicit TrackBoneDialog(rigMotorEdits& rigEdits, QWidget* parent = nullptr);
 
     // The range fields, and the bone list (the root and every bone below it, depth first)
     // with the first name chosen.
@@ -32,6 +33,9 @@ public:
     QCheckBox* boneSpaceCheck = nullptr;
     QPushButton* okBtn = nullptr;
     QPushButton* cancelBtn = nullptr;
+
+private:
+    rigMotorEdits& rigEdits;
 };
 
 // The main window's "Apply Bone Tracking": refuses without a selected motor that takes

@@ -1,8 +1,8 @@
 #include "app/compose/anim_compose_window.h"
 
+#include "app/animate/animate_hosts.h"
+#include "app/animate/playback_view.h"
 #include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "document/clip_operations.h"
 #include "document/undo_snapshots.h"
 #include "foundation/file_util.h"
@@ -49,7 +49,8 @@ textureObject* loadComposePicture(const std::string& path, const char* name)
 
 // ---- View ----
 
-AnimComposeGLView::AnimComposeGLView(QWidget* parent) : moduleHostView(parent)
+AnimComposeGLView::AnimComposeGLView(animatePageHost& host, QWidget* parent)
+    : moduleHostView(parent), host(host)
 {
     setActive(false);
 }
@@ -61,13 +62,13 @@ std::unique_ptr<QVBaseProcessModule> AnimComposeGLView::createModule()
         QMetaObject::invokeMethod(this, [this] { showNewClipMenu(); }, Qt::QueuedConnection);
     };
     module->onClipCreated = [this](const std::string& name) { closeAndLoadNewClip(name); };
-    module->onExported = [] {
-        if (RigRenderView* canvas = getMainRigRenderView()) {
+    module->onExported = [this] {
+        if (RigRenderView* canvas = host.canvas()) {
             canvas->setRecomputeCache(true);
             postCompose(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, canvas);
         }
     };
-    if (RigRenderView* canvas = getMainRigRenderView()) module->runTasks = canvas->getRunTasks();
+    if (RigRenderView* canvas = host.canvas()) module->runTasks = canvas->getRunTasks();
     return module;
 }
 
@@ -180,8 +181,8 @@ void AnimComposeGLView::closeAndLoadNewClip(const std::string& name)
         [this, name] {
             DU::switchAnimClip(name, true);
             DU::setActiveClipByName(name);
-            if (RigRenderView* canvas = getMainRigRenderView()) canvas->tryInstantCreatePose();
-            if (MainWindowController* window = getMainWindowController()) window->setPlaybackToStartTime();
+            if (RigRenderView* canvas = host.canvas()) canvas->tryInstantCreatePose();
+            if (PlaybackView* bar = host.playbackBar()) bar->setTime(DU::getGlobalTimeRange().first);
             postCompose(MAIN_NOTIFY_ANIM_CLIP_CHANGE, this);
             postCompose(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
             postCompose(MAIN_NOTIFY_GUIDE_USER_SELECTION_CHANGE, this);
@@ -195,12 +196,13 @@ void AnimComposeGLView::closeAndLoadNewClip(const std::string& name)
 
 // ---- Controller ----
 
-AnimComposeWindowController::AnimComposeWindowController(QWidget* parent) : QDialog(parent)
+AnimComposeWindowController::AnimComposeWindowController(animatePageHost& host, QWidget* parent)
+    : QDialog(parent), host(host)
 {
     setObjectName("AnimComposeWindowController");
     setWindowTitle("Animation Compositor");
     setWindowModality(Qt::ApplicationModal);
-    gl_view = new AnimComposeGLView(this);
+    gl_view = new AnimComposeGLView(host, this);
     gl_view->setParentController(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -214,7 +216,7 @@ AnimComposeWindowController::AnimComposeWindowController(QWidget* parent) : QDia
 
 void AnimComposeWindowController::prepareToShow()
 {
-    if (MainWindowController* window = getMainWindowController()) window->stopAllRenders();
+    host.stopAllRenders();
     restore_clip_name = DU::getActiveClipName();
     keep_active_clip = false;
     {
@@ -249,7 +251,7 @@ void AnimComposeWindowController::stopShow()
     }
     if (!restore_clip_name.empty() && DU::switchAnimClip(restore_clip_name, true))
         DU::setActiveClipByName(restore_clip_name);
-    if (RigRenderView* canvas = getMainRigRenderView()) {
+    if (RigRenderView* canvas = host.canvas()) {
         canvas->tryInstantCreatePose();
         canvas->updateToTime(float(DU::getCurrentTime()));
         postCompose(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, this);
@@ -262,7 +264,7 @@ void AnimComposeWindowController::closeOutWindow()
     gl_view->setActive(false);
     gl_view->stopDrawing();
     if (isVisible()) done(QDialog::Accepted);
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setDrawActive(true);
+    if (RigRenderView* canvas = host.canvas()) canvas->setDrawActive(true);
 }
 
 void AnimComposeWindowController::closeEvent(QCloseEvent* event)
@@ -270,5 +272,5 @@ void AnimComposeWindowController::closeEvent(QCloseEvent* event)
     gl_view->stopDrawing();
     gl_view->setActive(false);
     QDialog::closeEvent(event);
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setDrawActive(true);
+    if (RigRenderView* canvas = host.canvas()) canvas->setDrawActive(true);
 }

@@ -17,11 +17,12 @@
 
 class AnimComposeWindowController;
 class QMenu;
+class animatePageHost;
 
 class AnimComposeGLView : public moduleHostView {
     Q_OBJECT
 public:
-    explicit AnimComposeGLView(QWidget* parent = nullptr);
+    explicit AnimComposeGLView(animatePageHost& host, QWidget* parent = nullptr);
 
     void setParentController(AnimComposeWindowController* controller) { parent_controller = controller; }
     QVAnimCompose* getModule() const { return static_cast<QVAnimCompose*>(getStartModule()); }
@@ -51,6 +52,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    animatePageHost& host;
     AnimComposeWindowController* parent_controller = nullptr;
     std::map<int, std::string> menu_string_map;
     QMenu* clip_menu = nullptr;
@@ -60,7 +62,7 @@ private:
 class AnimComposeWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit AnimComposeWindowController(QWidget* parent = nullptr);
+    explicit AnimComposeWindowController(animatePageHost& host, QWidget* parent = nullptr);
 
     // Before the window shows: the canvases stop, the active clip is remembered, the preview
     // goes and the clips are baked again on the next frame.
@@ -80,6 +82,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    animatePageHost& host;
     AnimComposeGLView* gl_view = nullptr;
     bool gl_done_init = false;
     bool keep_active_clip = false;

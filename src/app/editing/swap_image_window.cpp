@@ -2,7 +2,7 @@
 
 #include "app/controls/interface_helpers.h"
 #include "app/editing/texture_picking_view.h"
-#include "app/motors/motor_panel_controls.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "app/shell/app_access.h"
 #include "app/shell/main_window_controller.h"
 #include "model/mesh_grid.h"
@@ -30,7 +30,8 @@ bool sameSwapCorner(const glm::vec2& a, const glm::vec2& b)
 
 } // namespace
 
-SwapImageWindowController::SwapImageWindowController(QWidget* parent) : QDialog(parent)
+SwapImageWindowController::SwapImageWindowController(rigMotorEdits& rig, QWidget* parent)
+    : QDialog(parent), rig(rig)
 {
     setObjectName("SwapImageWindowController");
     setWindowTitle("Local Region Image");
@@ -140,7 +141,7 @@ void SwapImageWindowController::setClick()
     }
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     const int tag = renderView->getSelectSwapIndex();
-    motorPanels::underDrawLock([&] { motor->setImageKey(set_val_time, tag); });
+    rig.underDrawLock([&] { motor->setImageKey(set_val_time, tag); });
     endSheet(kSetResponse);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_controls.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -13,7 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-AnimLoopMotorWindowController::AnimLoopMotorWindowController(QWidget* parent) : QDialog(parent)
+AnimLoopMotorWindowController::AnimLoopMotorWindowController(rigMotorEdits& rig, QWidget* parent)
+    : QDialog(parent), rig(rig)
 {
     setObjectName("AnimLoopMotorWindowController");
     setWindowTitle("Loop Selected Motors");
@@ -62,12 +64,12 @@ void AnimLoopMotorWindowController::okClick()
     // Text that is no number reads as 0.
     const int start = startText->text().toInt(), end = endText->text().toInt(), repeat = repeatText->text().toInt();
     bool looped = false;
-    motorPanels::underDrawLock([&] {
+    rig.underDrawLock([&] {
         looped = DrovaneUtilities::repeatMotorCurveRange(repeat, float(start), float(end));
-        motorPanels::dropSelectedBoneMotor();
+        motorPanels::dropSelectedBoneMotor(rig);
     });
-    motorPanels::askForBake();
-    motorPanels::clearCurveEditors();
+    rig.askForBake();
+    rig.clearKeysEditor();
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, this);
     closeOutWindow();
     if (!looped)

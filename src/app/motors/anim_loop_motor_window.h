@@ -9,11 +9,12 @@
 
 class QLineEdit;
 class QPushButton;
+class rigMotorEdits;
 
 class AnimLoopMotorWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit AnimLoopMotorWindowController(QWidget* parent = nullptr);
+    explicit AnimLoopMotorWindowController(rigMotorEdits& rig, QWidget* parent = nullptr);
 
     // Shown over every window of the application, returning at once.
     void runModal();
@@ -30,4 +31,6 @@ public slots:
 
 private:
     void closeOutWindow();
+
+    rigMotorEdits& rig;
 };

@@ -24,7 +24,8 @@ constexpr int kSheetReturnCode = -1002;
 
 } // namespace
 
-ConvertFKViewController::ConvertFKViewController(QWidget* parent) : QDialog(parent)
+ConvertFKViewController::ConvertFKViewController(rigMotorEdits& rig, QWidget* parent)
+    : QDialog(parent), rig(rig)
 {
     setObjectName("ConvertFKViewController");
     setWindowTitle("Convert to FK");
@@ -94,7 +95,8 @@ void ConvertFKViewController::convertClick()
     if (meshBonesMotor* motor = DU::getSelectedBoneMotor()) {
         const bool useFreeFK = freeFKCheck->isChecked();
         const float detail = float(detailSlider->value());
-        motorPanels::runFKConversion([&] { DU::convertMotorToFK(motor, useFreeFK, detail); }, this);
+        motorPanels::runFKConversion(
+            rig, [&] { DU::convertMotorToFK(motor, useFreeFK, detail); }, this);
     }
     done(kSheetReturnCode);
 }

@@ -11,13 +11,14 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QSlider;
+class rigMotorEdits;
 
 class ConvertFKViewController : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kDefaultDetail = 50;
 
-    explicit ConvertFKViewController(QWidget* parent = nullptr);
+    explicit ConvertFKViewController(rigMotorEdits& rig, QWidget* parent = nullptr);
 
     // Lists the selected motor's bones in its order; none without a selected motor.
     void reloadInfo();
@@ -34,4 +35,7 @@ public:
 public slots:
     void convertClick();
     void cancelClick();
+
+private:
+    rigMotorEdits& rig;
 };

@@ -1,6 +1,5 @@
 #include "app/motors/deform_control_pts_edit_view.h"
 
-#include "app/animate/knot_editor_holder_view.h"
 #include "app/controls/interface_helpers.h"
 #include "app/controls/segmented_control.h"
 #include "app/motors/edit_bar_host.h"
@@ -136,10 +135,7 @@ void DeformControlPtsEditView::initMode()
 
 void DeformControlPtsEditView::clearKnotsView()
 {
-    if (KnotEditorHolderView* keys = host.keysEditor()) {
-        keys->clearInterpolateManagers();
-        keys->refreshEditorViews();
-    }
+    host.clearKeysEditor();
 }
 
 void DeformControlPtsEditView::setOverlayMode(int mode)
@@ -162,9 +158,7 @@ void DeformControlPtsEditView::mainModeClick(int segment)
         setOverlayMode(kTranslateMode);
         // The pose curves are keyed on the timeline.
         meshDeformControlPtsMotor* motor = selectedControlPtsMotor();
-        if (KnotEditorHolderView* keys = host.keysEditor();
-            keys && motor && keys->addInterpolateManager(motor))
-            keys->createEditorViews();
+        if (motor) host.addToKeysEditor(motor);
     } else {
         authorModeControl->setSelectedSegment(0);
         setOverlayMode(kEditMode);

@@ -1,17 +1,11 @@
 #include "app/motors/deform_motor_edit_view.h"
 
-#include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
 #include "app/editing/sprite_swap_window.h"
 #include "app/editing/swap_image_window.h"
-#include "app/motors/deform_mean_value_edit_view.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/motors/property_inspector_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
-#include "app/shell/holder_views.h"
-#include "app/shell/main_window_controller.h"
 #include "model/mesh_render_region.h"
 #include "motors/framework/data_exchange_worker.h"
 #include "motors/framework/mesh_deform_motor.h"
@@ -32,15 +26,10 @@
 namespace {
 
 namespace DU = DrovaneUtilities;
-using motorPanels::askForBake;
 using motorPanels::imageButton;
 using motorPanels::staticLabel;
-using motorPanels::underDrawLock;
 
 const char* const kEmpty = "<EMPTY>";
-const char* const kCageType = "meshDeformCageMotor";
-// The holder's own pages; an edit bar goes on top of them.
-constexpr int kDeformTab = 1;
 
 std::vector<std::string>& editOptionList()
 {
@@ -70,7 +59,8 @@ dataExchangeWorker* workerOf(meshDeformMotor* motor)
 
 } // namespace
 
-DeformMotorEditView::DeformMotorEditView(QWidget* parent) : QWidget(parent)
+DeformMotorEditView::DeformMotorEditView(const motorPanelHosts& hosts, QWidget* parent)
+    : QWidget(parent), hosts(hosts)
 {
     setObjectName("DeformMotorEditView");
     initUI();
@@ -128,7 +118,7 @@ void DeformMotorEditView::initUI()
         hidden->hide();
     configureImageSwitchBtn->setEnabled(false);
 
-    properties_inspector_view = new PropertyInspectorView(this);
+    properties_inspector_view = new PropertyInspectorView(hosts, this);
     properties_inspector_view->setMode(1);
 
     connect(installMotorBtn, &QPushButton::clicked, this, &DeformMotorEditView::installMotorBtnClick);
@@ -209,10 +199,7 @@ void DeformMotorEditView::motorSelectionNotify()
 
 void DeformMotorEditView::installMotorBtnClick()
 {
-    AppDelegate* delegate = getAppDelegate();
-    if (DeformMotorWindowController* sheet =
-            delegate ? delegate->getDeformMotorInstallWindowController() : nullptr)
-        sheet->showSheet(window());
+    if (DeformMotorWindowController* sheet = hosts.dialogs.deformInstallWindow()) sheet->showSheet(window());
 }
 
 void DeformMotorEditView::removeMotorBtnClick()
@@ -221,11 +208,11 @@ void DeformMotorEditView::removeMotorBtnClick()
     meshDeformMotorManager* manager = DU::getGlobalDeformMotorManager();
     if (motor && manager) {
         DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-        underDrawLock([&] {
+        hosts.rig.underDrawLock([&] {
             manager->removeMotor(motor);
             delete motor;
         });
-        askForBake();
+        hosts.rig.askForBake();
         tvk::postNotification(MAIN_NOTIFY_REGION_NEW_CHANGE, this);
         tvk::postNotification(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
     }
@@ -266,26 +253,9 @@ void DeformMotorEditView::runRegionsEditOption(int index)
 void DeformMotorEditView::onRunRegionsEditMotor()
 {
     meshDeformMotor* motor = DU::getSelectedRegionDeformMotor();
-    RigRenderView* canvas = getMainRigRenderView();
-    MainWindowController* window = getMainWindowController();
-    if (!motor || !canvas || !window) return;
+    if (!motor) return;
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-    MotorEditHolderView* holder = window->getMotorEditHolderView();
-    const int pages = holder->getTabCount();
-    canvas->switchToDeformEditRender(true, motor->getTypeName());
-    // The canvas may push the bar itself; the cage's bar is pushed here when it did not.
-    if (holder->getTabCount() != pages || motor->getTypeName() != kCageType || !canvas->getEditBarHost())
-        return;
-    auto* bar = new DeformMeanValueEditView(*canvas->getEditBarHost());
-    connect(bar, &DeformMeanValueEditView::editingFinished, holder, [holder] {
-        // Taken down once its click is over.
-        QTimer::singleShot(0, holder, [holder] {
-            holder->removeTopHolderView();
-            holder->setTab(kDeformTab);
-        });
-    });
-    holder->addHolderView(bar, "MOTOR_EDIT_MODE");
-    holder->setTopTab();
+    hosts.window.editDeformMotor(motor->getTypeName());
 }
 
 void DeformMotorEditView::disableDqSwitchBtnClick()
@@ -294,8 +264,8 @@ void DeformMotorEditView::disableDqSwitchBtnClick()
     meshDeformMotorManager* manager = DU::getGlobalDeformMotorManager();
     if (!region || !manager) return;
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-    underDrawLock([&] { manager->setDisableDq(region, disableDqSwitchBtn->isChecked()); });
-    askForBake();
+    hosts.rig.underDrawLock([&] { manager->setDisableDq(region, disableDqSwitchBtn->isChecked()); });
+    hosts.rig.askForBake();
 }
 
 void DeformMotorEditView::enableImageSwitchBtnClick()
@@ -305,7 +275,7 @@ void DeformMotorEditView::enableImageSwitchBtnClick()
     if (!region || !manager) return;
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     const bool on = enableImageSwitchBtn->isChecked();
-    underDrawLock([&] {
+    hosts.rig.underDrawLock([&] {
         region->setUseUvWarp(on);
         if (on) {
             manager->addMotorForRegion(region);
@@ -315,7 +285,7 @@ void DeformMotorEditView::enableImageSwitchBtnClick()
         }
     });
     configureImageSwitchBtn->setEnabled(on);
-    askForBake();
+    hosts.rig.askForBake();
 }
 
 void DeformMotorEditView::configureImageSwitchBtnClick()
@@ -329,13 +299,12 @@ void DeformMotorEditView::configureImageSwitchBtnClick()
 
 void DeformMotorEditView::spriteManagerImageSwapClick()
 {
-    AppDelegate* delegate = getAppDelegate();
-    SpriteSwapWindowController* sheet = delegate ? delegate->getSpriteSwapWindowController() : nullptr;
+    SpriteSwapWindowController* sheet = hosts.dialogs.spriteSwapWindow();
     if (!sheet) return;
     connect(
         sheet, &QDialog::finished, this,
-        [sheet] {
-            if (sheet->getResponse() == SpriteSwapWindowController::kSetResponse) askForBake();
+        [this, sheet] {
+            if (sheet->getResponse() == SpriteSwapWindowController::kSetResponse) hosts.rig.askForBake();
         },
         Qt::SingleShotConnection);
     sheet->openForFrame(DU::getCurrentTime());
@@ -343,16 +312,15 @@ void DeformMotorEditView::spriteManagerImageSwapClick()
 
 void DeformMotorEditView::localImageSwapClick()
 {
-    AppDelegate* delegate = getAppDelegate();
-    SwapImageWindowController* sheet = delegate ? delegate->getSwapImageWindowController() : nullptr;
+    SwapImageWindowController* sheet = hosts.dialogs.swapImageWindow();
     if (!sheet) return;
     sheet->setValTime(DU::getCurrentTime());
     sheet->startRender(true);
     sheet->regenProcess();
     connect(
         sheet, &QDialog::finished, this,
-        [sheet] {
-            if (sheet->getResponse() == SwapImageWindowController::kSetResponse) askForBake();
+        [this, sheet] {
+            if (sheet->getResponse() == SwapImageWindowController::kSetResponse) hosts.rig.askForBake();
         },
         Qt::SingleShotConnection);
     sheet->showSheet();

@@ -6,6 +6,8 @@
 // switches, with the inspector of the motor's curves below. Every change to the character is one undo step followed by a bake. It holds no
 // motor: each action reads the selection when it runs. Main thread only.
 
+#include "app/motors/motor_panel_hosts.h"
+
 #include <QWidget>
 
 #include <string>
@@ -19,7 +21,7 @@ class QPushButton;
 class DeformMotorEditView : public QWidget {
     Q_OBJECT
 public:
-    explicit DeformMotorEditView(QWidget* parent = nullptr);
+    explicit DeformMotorEditView(const motorPanelHosts& hosts, QWidget* parent = nullptr);
     ~DeformMotorEditView() override;
 
     // Refreshes the switches, then the motor's texts when the region has a motor.
@@ -64,4 +66,5 @@ private:
     void initUI();
 
     PropertyInspectorView* properties_inspector_view = nullptr;
+    const motorPanelHosts hosts;
 };

@@ -1,9 +1,6 @@
 #include "app/motors/deform_motor_window.h"
 
-#include "app/canvas/rig_render_view.h"
-#include "app/motors/motor_edit_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "model/mesh_render_bone_composition.h"
 #include "motors/motor_install.h"
 #include "platform/notification_center.h"
@@ -17,7 +14,8 @@
 
 namespace DU = DrovaneUtilities;
 
-DeformMotorWindowController::DeformMotorWindowController(QWidget* parent)
+DeformMotorWindowController::DeformMotorWindowController(rigMotorEdits& rig, motorPanelsWindow& panels,
+                                                         QWidget* parent)
     : motorTypeSheet("deformMotor",
                      {
                          {"meshDeformBlinkMotor", "ui-toolbar-deform-blink.png"},
@@ -29,7 +27,8 @@ DeformMotorWindowController::DeformMotorWindowController(QWidget* parent)
                          {"meshDeformPolyMotor", "ui-toolbar-deform-poly.png"},
                          {"meshDeformXformMotor", "ui-toolbar-deform-transform.png"},
                      },
-                     parent)
+                     parent),
+      rig(rig), panels(panels)
 {
     setObjectName("DeformMotorWindowController");
     setWindowTitle("Install Deform Motor");
@@ -52,19 +51,13 @@ void DeformMotorWindowController::tableViewSelectionDidChange()
                                          &posed->getRenderCompositions().front()->getBonesMap(),
                                          types[std::size_t(row)]);
     };
-    RigRenderView* canvas = getMainRigRenderView();
-    if (canvas) {
-        canvas->runUnderDrawLock(install);
-        canvas->setRecomputeCache(true);
-    } else {
-        install();
-    }
+    rig.underDrawLock(install);
+    rig.askForBake();
     {
         const QSignalBlocker quiet(motorListView);
         motorListView->clearSelection();
     }
-    if (MainWindowController* window = getMainWindowController())
-        if (MotorEditView* panel = window->getMotorEditView()) panel->getConvertFKBtn()->setEnabled(false);
+    panels.disableConvertFK();
     DU::setSelectedBoneMotor(nullptr);
     regions.clear();
 

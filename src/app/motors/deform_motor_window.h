@@ -8,11 +8,18 @@
 
 #include "app/motors/motor_type_sheet.h"
 
+class motorPanelsWindow;
+class rigMotorEdits;
+
 class DeformMotorWindowController : public motorTypeSheet {
     Q_OBJECT
 public:
-    explicit DeformMotorWindowController(QWidget* parent = nullptr);
+    DeformMotorWindowController(rigMotorEdits& rig, motorPanelsWindow& panels, QWidget* parent = nullptr);
 
 protected:
     void tableViewSelectionDidChange() override;
+
+private:
+    rigMotorEdits& rig;
+    motorPanelsWindow& panels;
 };

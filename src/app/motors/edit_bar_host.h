@@ -2,25 +2,21 @@
 
 // What the editing bars beside the animating canvas (deform, path and warp) ask of the window
 // around them: the canvas's draw lock, its bakes and the editor it shows for the motor being
-// edited, the timeline with its key rows, and holding the window still while a bar works. The main window
+// edited, the timeline with its keys editor, and holding the window still while a bar works. The main window
 // fills it and hands it to the canvas, which hands it to each bar it makes; a bar never looks the window or
 // the canvas up. Main thread only.
 
+#include "app/motors/motor_panel_hosts.h"
+
 #include <cstdint>
-#include <functional>
+#include <string>
 
 class CurveImportWIndowController;
-class KnotEditorHolderView;
 class deformRenderComponent;
+class interpolatorManager;
 
-class editBarHost {
+class editBarHost : public rigMotorEdits {
 public:
-    // The work holding the canvas's draw lock.
-    virtual void underDrawLock(const std::function<void()>& work) = 0;
-    // The canvas bakes the clip again.
-    virtual void askForBake() = 0;
-    // The canvas bakes the clip before it draws its next frame.
-    virtual void bakeBeforeNextFrame() = 0;
     // The editor the canvas shows for the motor being edited, null when none. Under the draw
     // lock.
     virtual deformRenderComponent* deformEditor() const = 0;
@@ -30,8 +26,10 @@ public:
     virtual void showFrame(int32_t frame) = 0;
     // The timeline goes back to the clip's first frame.
     virtual void rewindTimeline() = 0;
-    // The timeline's key rows; null before the timeline exists.
-    virtual KnotEditorHolderView* keysEditor() const = 0;
+    // The keys editor lists the motor's curves, once.
+    virtual void addToKeysEditor(interpolatorManager* motor) = 0;
+    // The keys editor highlights the named motor and draws again.
+    virtual void highlightInKeysEditor(const std::string& name) = 0;
     // While held, the menus are off and the clip button hidden.
     virtual void holdWindow(bool hold) = 0;
     // The curve import options the path bar's Import runs; null while the application has none.

@@ -5,8 +5,6 @@
 #include "app/motors/motor_panel_controls.h"
 #include "app/motors/motor_panel_hosts.h"
 #include "app/motors/property_inspector_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
 #include "motors/framework/data_exchange_worker.h"
 #include "motors/scene/force_field_motor.h"
 #include "platform/notification_center.h"
@@ -21,7 +19,8 @@
 
 namespace DU = DrovaneUtilities;
 
-ForceEditView::ForceEditView(canvasForceFields& canvas, QWidget* parent) : QWidget(parent), canvas(canvas)
+ForceEditView::ForceEditView(canvasForceFields& canvas, const motorPanelHosts& hosts, QWidget* parent)
+    : QWidget(parent), canvas(canvas), hosts(hosts)
 {
     setObjectName("ForceEditView");
     initUI();
@@ -55,7 +54,7 @@ void ForceEditView::initUI()
     assignBtn = imageButton(this, "assignBtn", "Assign Field", QString(), "Assigns force fields to motors");
     removeMotorBtn->setEnabled(false);
     assignBtn->hide();
-    properties_inspector_view = new PropertyInspectorView(this);
+    properties_inspector_view = new PropertyInspectorView(hosts, this);
     properties_inspector_view->setMode(1);
     connect(installMotorBtn, &QPushButton::clicked, this, &ForceEditView::installMotorBtnClick);
     connect(removeMotorBtn, &QPushButton::clicked, this, &ForceEditView::removeMotorBtnClick);
@@ -112,8 +111,7 @@ void ForceEditView::updatePropertiesView()
 
 void ForceEditView::installMotorBtnClick()
 {
-    AppDelegate* delegate = getAppDelegate();
-    if (FieldInstallMotorWindowController* sheet = delegate ? delegate->getFieldInstallWindow() : nullptr)
+    if (FieldInstallMotorWindowController* sheet = hosts.dialogs.fieldInstallWindow())
         sheet->showSheet(window());
 }
 
@@ -123,7 +121,7 @@ void ForceEditView::removeMotorBtnClick()
     if (field) {
         // The canvas takes the undo step.
         canvas.removeForceField(field);
-        motorPanels::askForBake();
+        hosts.rig.askForBake();
     }
     properties_inspector_view->setInterpolateManager(nullptr);
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_FORCE_FIELD_SELECTION_CHANGE, this);
@@ -136,8 +134,7 @@ void ForceEditView::removeMotorBtnClick()
 
 void ForceEditView::assignClick()
 {
-    AppDelegate* delegate = getAppDelegate();
-    FieldAssignWindowController* assign = delegate ? delegate->getFieldAssignWindow() : nullptr;
+    FieldAssignWindowController* assign = hosts.dialogs.fieldAssignWindow();
     if (!assign) return;
     assign->reloadData();
     assign->runModal();

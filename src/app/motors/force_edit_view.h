@@ -6,18 +6,18 @@
 // that feel it. Every change is one undo step. It holds no field: it reads the selection when
 // it refreshes. Main thread only.
 
+#include "app/motors/motor_panel_hosts.h"
+
 #include <QWidget>
 
 class PropertyInspectorView;
 class QLineEdit;
 class QPushButton;
 
-class canvasForceFields;
-
 class ForceEditView : public QWidget {
     Q_OBJECT
 public:
-    explicit ForceEditView(canvasForceFields& canvas, QWidget* parent = nullptr);
+    ForceEditView(canvasForceFields& canvas, const motorPanelHosts& hosts, QWidget* parent = nullptr);
     ~ForceEditView() override;
 
     // The selected field's texts and curves; "Assign Field" shown exactly with one.
@@ -48,6 +48,7 @@ private:
     void initUI();
 
     canvasForceFields& canvas;
+    const motorPanelHosts hosts;
 
     PropertyInspectorView* properties_inspector_view = nullptr;
 };

@@ -1,8 +1,6 @@
 #include "app/motors/force_field_windows.h"
 
-#include "app/canvas/rig_render_view.h"
-#include "app/motors/motor_panel_controls.h"
-#include "app/shell/app_access.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor.h"
@@ -27,8 +25,12 @@ constexpr int kBoneMotorRow = 0;
 
 } // namespace
 
-FieldInstallMotorWindowController::FieldInstallMotorWindowController(QWidget* parent)
-    : motorTypeSheet("forceFieldMotor", {{"forceFieldDirectionMotor", "ui-toolbar-force-direction.png"}}, parent)
+FieldInstallMotorWindowController::FieldInstallMotorWindowController(rigMotorEdits& rig,
+                                                                     canvasForceFields& canvas,
+                                                                     QWidget* parent)
+    : motorTypeSheet("forceFieldMotor", {{"forceFieldDirectionMotor", "ui-toolbar-force-direction.png"}},
+                     parent),
+      rig(rig), canvas(canvas)
 {
     setObjectName("FieldInstallMotorWindowController");
     setWindowTitle("Install Force Field");
@@ -42,16 +44,16 @@ void FieldInstallMotorWindowController::tableViewSelectionDidChange()
     if (row < 0 || row >= int(types.size()) || !fields) return;
 
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-    motorPanels::underDrawLock([&] {
+    rig.underDrawLock([&] {
         meshBoneUtil::installForceFieldMotor(float(DU::getCurrentTime()), fields, types[std::size_t(row)]);
     });
-    motorPanels::askForBake();
-    motorPanels::clearCurveEditors();
+    rig.askForBake();
+    rig.clearKeysEditor();
     {
         const QSignalBlocker quiet(motorListView);
         motorListView->clearSelection();
     }
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->createForceFieldRenders(true);
+    canvas.showForceFields();
     DU::setSelectedForceField(nullptr);
 
     tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
@@ -61,7 +63,8 @@ void FieldInstallMotorWindowController::tableViewSelectionDidChange()
     endSheet(kChangedResponse);
 }
 
-FieldAssignWindowController::FieldAssignWindowController(QWidget* parent) : QDialog(parent)
+FieldAssignWindowController::FieldAssignWindowController(rigMotorEdits& rig, QWidget* parent)
+    : QDialog(parent), rig(rig)
 {
     setObjectName("FieldAssignWindowController");
     setWindowTitle("Assign Force Field");
@@ -140,7 +143,7 @@ void FieldAssignWindowController::setAssignCheck(bool on, int row)
     }
     data.assigned = on;
     const int id = field->getUniqueId();
-    motorPanels::underDrawLock([&] {
+    rig.underDrawLock([&] {
         if (data.kind == kBoneMotorRow) {
             meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager();
             if (meshBonesMotor* motor = bones ? bones->findMotorByName(data.motorName) : nullptr)
@@ -174,7 +177,7 @@ void FieldAssignWindowController::clearClick()
 void FieldAssignWindowController::closeClick()
 {
     // The motors feel the fields from the next bake.
-    if (undoTaken) motorPanels::askForBake();
+    if (undoTaken) rig.askForBake();
     closeOutWindow();
 }
 

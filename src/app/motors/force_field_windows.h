@@ -17,14 +17,21 @@
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class canvasForceFields;
+class rigMotorEdits;
 
 class FieldInstallMotorWindowController : public motorTypeSheet {
     Q_OBJECT
 public:
-    explicit FieldInstallMotorWindowController(QWidget* parent = nullptr);
+    FieldInstallMotorWindowController(rigMotorEdits& rig, canvasForceFields& canvas,
+                                      QWidget* parent = nullptr);
 
 protected:
     void tableViewSelectionDidChange() override;
+
+private:
+    rigMotorEdits& rig;
+    canvasForceFields& canvas;
 };
 
 // One row of the assignment window: a bone motor (kind 0) or a deform motor (kind 1).
@@ -37,7 +44,7 @@ struct fieldAssignData {
 class FieldAssignWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit FieldAssignWindowController(QWidget* parent = nullptr);
+    explicit FieldAssignWindowController(rigMotorEdits& rig, QWidget* parent = nullptr);
 
     // The rows for the selected field; none without one.
     void reloadData();
@@ -64,6 +71,7 @@ private:
     void setAllChecks(bool on);
     void closeOutWindow();
 
+    rigMotorEdits& rig;
     std::vector<fieldAssignData> assignData;
     // An undo step is taken before the first change of each showing.
     bool undoTaken = false;

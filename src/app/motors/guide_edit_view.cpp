@@ -5,8 +5,6 @@
 #include "app/motors/guide_install_window.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/motors/motor_panel_hosts.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
 #include "motors/scene/mesh_guide_motor.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
@@ -30,7 +28,8 @@ meshGuideVideo* selectedVideoGuide()
 
 } // namespace
 
-GuideEditView::GuideEditView(canvasGuides& canvas, QWidget* parent) : QWidget(parent), canvas(canvas)
+GuideEditView::GuideEditView(canvasGuides& canvas, rigMotorEdits& rig, motorDialogs& dialogs, QWidget* parent)
+    : QWidget(parent), canvas(canvas), rig(rig), dialogs(dialogs)
 {
     setObjectName("GuideEditView");
     initUI();
@@ -88,9 +87,7 @@ void GuideEditView::updateUI()
 
 void GuideEditView::installMotorBtnClick()
 {
-    AppDelegate* delegate = getAppDelegate();
-    if (GuideInstallWindowController* sheet = delegate ? delegate->getGuideInstallWindowController() : nullptr)
-        sheet->showSheet(window());
+    if (GuideInstallWindowController* sheet = dialogs.guideInstallWindow()) sheet->showSheet(window());
 }
 
 void GuideEditView::removeMotorBtnClick()
@@ -126,6 +123,6 @@ void GuideEditView::settingsMotorBtnClick()
         return;
     }
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-    motorPanels::underDrawLock([&] { video->setTimeScale(scale); });
+    rig.underDrawLock([&] { video->setTimeScale(scale); });
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_CHANGE, this);
 }

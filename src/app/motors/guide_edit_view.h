@@ -11,11 +11,13 @@
 class QPushButton;
 
 class canvasGuides;
+class motorDialogs;
+class rigMotorEdits;
 
 class GuideEditView : public QWidget {
     Q_OBJECT
 public:
-    explicit GuideEditView(canvasGuides& canvas, QWidget* parent = nullptr);
+    GuideEditView(canvasGuides& canvas, rigMotorEdits& rig, motorDialogs& dialogs, QWidget* parent = nullptr);
     ~GuideEditView() override;
 
     // "Remove Motor" enabled with a selected guide; "Settings" and "Motion" shown with a
@@ -40,4 +42,6 @@ private:
     void initUI();
 
     canvasGuides& canvas;
+    rigMotorEdits& rig;
+    motorDialogs& dialogs;
 };

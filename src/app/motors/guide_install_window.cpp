@@ -2,8 +2,8 @@
 
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "app/motors/motor_panel_images.h"
-#include "app/shell/app_access.h"
 #include "foundation/file_util.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
@@ -27,7 +27,8 @@ constexpr int kSheetEnded = -1002;
 
 } // namespace
 
-GuideInstallWindowController::GuideInstallWindowController(QWidget* parent) : QDialog(parent)
+GuideInstallWindowController::GuideInstallWindowController(canvasGuides& canvas, QWidget* parent)
+    : QDialog(parent), canvas(canvas)
 {
     setObjectName("GuideInstallWindowController");
     setWindowTitle("Install Guide");
@@ -144,8 +145,7 @@ void GuideInstallWindowController::tableViewSelectionDidChange()
         const QString picked = panel.selectedFiles().front();
         rememberPickedPath(picked);
         const std::string copy = copyIntoProject(picked.toStdString());
-        RigRenderView* canvas = getMainRigRenderView();
-        if (!copy.empty() && canvas && canvas->addGuide(item->title, copy))
+        if (!copy.empty() && canvas.addGuide(item->title, copy))
             tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_CHANGE, this);
     }
     done(kSheetEnded);

@@ -15,6 +15,7 @@
 
 class QListWidget;
 class QPushButton;
+class canvasGuides;
 
 struct guideItem {
     std::string title;
@@ -25,7 +26,7 @@ struct guideItem {
 class GuideInstallWindowController : public QDialog, public ImageTextCellDataDelegate {
     Q_OBJECT
 public:
-    explicit GuideInstallWindowController(QWidget* parent = nullptr);
+    explicit GuideInstallWindowController(canvasGuides& canvas, QWidget* parent = nullptr);
 
     // Attached to the window, returning at once; shown on its own without one.
     void showSheet(QWidget* window);
@@ -48,5 +49,6 @@ private:
     void tableViewSelectionDidChange();
     const guideItem* itemOf(const QVariant& data) const;
 
+    canvasGuides& canvas;
     std::vector<guideItem> guide_items;
 };

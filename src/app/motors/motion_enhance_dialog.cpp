@@ -1,9 +1,7 @@
 #include "app/motors/motion_enhance_dialog.h"
 
-#include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
-#include "app/motors/motor_panel_controls.h"
-#include "app/shell/app_access.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "motors/forward_bone_motors.h"
 #include "platform/drovane_mac_layer.h"
 #include "state/drovane_utilities.h"
@@ -61,7 +59,7 @@ void refuse(const QString& why)
 
 } // namespace
 
-MotionEnhanceDialog::MotionEnhanceDialog(QWidget* parent) : QDialog(parent)
+MotionEnhanceDialog::MotionEnhanceDialog(rigMotorEdits& rig, QWidget* parent) : QDialog(parent), rig(rig)
 {
     setObjectName("MotionEnhanceDialog");
     setModal(true);
@@ -161,9 +159,9 @@ void MotionEnhanceDialog::okClick()
 
     const float detail = detailSlider ? float(detailSlider->value()) : kDefaultDetail;
     bool ran = false;
-    motorPanels::underDrawLock(
+    rig.underDrawLock(
         [&] { ran = DU::runForwardBoneMotor(*forward_motor, float(*start), float(*end), detail); });
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRunBlockRecomputeCache(true);
+    rig.bakeBeforeNextFrame();
     closeOutWindow();
     if (!ran)
         DrovaneMacLayer::showErrorAlert(

@@ -15,11 +15,12 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class forwardBoneMotor;
+class rigMotorEdits;
 
 class MotionEnhanceDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit MotionEnhanceDialog(QWidget* parent = nullptr);
+    explicit MotionEnhanceDialog(rigMotorEdits& rig, QWidget* parent = nullptr);
 
     // The motor to run, kept alive by the caller while the dialog lives; builds the controls.
     void setForwardMotor(forwardBoneMotor* motor);
@@ -41,5 +42,6 @@ private:
     void windowDidLoad();
     void closeOutWindow();
 
+    rigMotorEdits& rig;
     forwardBoneMotor* forward_motor = nullptr;
 };

@@ -8,9 +8,6 @@
 #include "app/motors/motor_panel_controls.h"
 #include "app/motors/path_transfer_windows.h"
 #include "app/motors/property_inspector_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
-#include "app/shell/main_window_controller.h"
 #include "document/item_visibility.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/bone/mesh_ik_motor.h"
@@ -40,31 +37,18 @@ namespace DU = DrovaneUtilities;
 using motorPanels::imageButton;
 using motorPanels::showInstallError;
 using motorPanels::staticLabel;
-using motorPanels::underDrawLock;
 
 const char* const kEmpty = "<EMPTY>";
 const char* const kSelectMotorFirst = "Select a bone motor first (in the motors list or on the canvas).";
 const char* const kPlaybackCategory = "main_animation";
 const char* const kPlaybackItem = "show_playback_bones";
 
-MotorInstallWindowController* installWindow()
-{
-    AppDelegate* delegate = getAppDelegate();
-    return delegate ? delegate->getMotorInstallWindowController() : nullptr;
-}
-
-ConvertFKViewController* convertFKWindow()
-{
-    AppDelegate* delegate = getAppDelegate();
-    return delegate ? delegate->getConvertFKWindowController() : nullptr;
-}
-
 const char* const kPathBoneType = "meshPathBoneMotor";
 const char* const kCustomCycleType = "meshCustomCycleMotor";
 
 } // namespace
 
-MotorEditView::MotorEditView(QWidget* parent) : QWidget(parent)
+MotorEditView::MotorEditView(const motorPanelHosts& hosts, QWidget* parent) : QWidget(parent), hosts(hosts)
 {
     setObjectName("MotorEditView");
     initUI();
@@ -107,7 +91,7 @@ void MotorEditView::initUI()
     showBonesPlaybackCheckbox->resize(196, 45);
     showBonesPlaybackCheckbox->setChecked(DU::isItemVisible(kPlaybackCategory, kPlaybackItem));
 
-    properties_inspector_view = new PropertyInspectorView(this);
+    properties_inspector_view = new PropertyInspectorView(hosts, this);
     properties_inspector_view->setMode(0);
 
     connect(installMotorBtn, &QPushButton::clicked, this, &MotorEditView::installMotorBtnClick);
@@ -265,14 +249,14 @@ void MotorEditView::setConstantsFromUIList()
     if (changes.empty()) return;
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     int changed = 0;
-    underDrawLock([&] {
+    hosts.rig.underDrawLock([&] {
         // The shared descriptor may have been bound elsewhere meanwhile.
         if (meshBonesMotor* motor = DU::getSelectedBoneMotor()) worker->bindIfType(motor);
         for (const dataExchangeConstant& value : changes)
             if (worker->setProperty(value)) ++changed;
     });
     if (changed > 0) {
-        motorPanels::askForBake();
+        hosts.rig.askForBake();
     } else {
         // Nothing took: the rows show the motor as it is.
         updateConstantsUIList();
@@ -281,7 +265,7 @@ void MotorEditView::setConstantsFromUIList()
 
 void MotorEditView::installMotorBtnClick()
 {
-    if (MotorInstallWindowController* window = installWindow()) window->showSheet(this->window());
+    if (MotorInstallWindowController* sheet = hosts.dialogs.motorInstallWindow()) sheet->showSheet(window());
 }
 
 void MotorEditView::convertFKBtnClick()
@@ -297,8 +281,7 @@ void MotorEditView::convertFKBtnClick()
 
 void MotorEditView::pathTransferMotorBtnClick()
 {
-    AppDelegate* delegate = getAppDelegate();
-    PartsTransferWindowController* transfer = delegate ? delegate->getPathTransferWindowController() : nullptr;
+    PartsTransferWindowController* transfer = hosts.dialogs.pathTransferWindow();
     if (!transfer || !DU::getSelectedBoneMotor()) return;
     transfer->reloadData();
     transfer->updateModes();
@@ -313,8 +296,7 @@ void MotorEditView::textBtnClick(int row)
     if (motor->getTypeName() == kCustomCycleType) {
         name = pickAnimCaptureName();
     } else {
-        AppDelegate* delegate = getAppDelegate();
-        PathBonesListWindowController* picker = delegate ? delegate->getPathBonesMotorWindow() : nullptr;
+        PathBonesListWindowController* picker = hosts.dialogs.pathBonesWindow();
         if (!picker) return;
         picker->reloadData();
         picker->exec();
@@ -328,7 +310,7 @@ void MotorEditView::textBtnClick(int row)
 
 void MotorEditView::runRegularConvertFK()
 {
-    ConvertFKViewController* sheet = convertFKWindow();
+    ConvertFKViewController* sheet = hosts.dialogs.convertFKWindow();
     if (!sheet) return;
     sheet->reloadInfo();
     sheet->showSheet(window());
@@ -372,7 +354,8 @@ std::optional<float> MotorEditView::parseConversionDetail(const QString& text)
 
 void MotorEditView::convertAllToFK(float detail, bool useFreeFK)
 {
-    motorPanels::runFKConversion([&] { DU::convertAllMotorsToFK(useFreeFK, detail); }, this);
+    motorPanels::runFKConversion(
+        hosts.rig, [&] { DU::convertAllMotorsToFK(useFreeFK, detail); }, this);
 }
 
 void MotorEditView::removeMotorBtnClick()
@@ -386,20 +369,20 @@ void MotorEditView::removeMotorBtnClick()
 
 void MotorEditView::removeSelectedMotorBtn()
 {
-    MotorInstallWindowController* window = installWindow();
-    if (!window) return;
+    MotorInstallWindowController* install = hosts.dialogs.motorInstallWindow();
+    if (!install) return;
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-    const auto [installed, message] = window->doInstallMotor("meshFKMotor");
+    const auto [installed, message] = install->doInstallMotor("meshFKMotor");
     if (!installed) showInstallError(message);
     announceMotorChange();
 }
 
 void MotorEditView::removeAllMotorsBtn()
 {
-    MotorInstallWindowController* window = installWindow();
-    if (!window) return;
+    MotorInstallWindowController* install = hosts.dialogs.motorInstallWindow();
+    if (!install) return;
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-    window->doClearAllMotors();
+    install->doClearAllMotors();
     announceMotorChange();
 }
 

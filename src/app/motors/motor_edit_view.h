@@ -6,6 +6,8 @@
 // picked through a button), and below them the inspector of the motor's curves. It holds no motor: every
 // refresh (updateViewData) reads the selection anew. Main thread only.
 
+#include "app/motors/motor_panel_hosts.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -30,7 +32,7 @@ struct motorConstantsUI {
 class MotorEditView : public QWidget {
     Q_OBJECT
 public:
-    explicit MotorEditView(QWidget* parent = nullptr);
+    explicit MotorEditView(const motorPanelHosts& hosts, QWidget* parent = nullptr);
     ~MotorEditView() override;
 
     // Refreshes everything from the selected bone motor.
@@ -95,4 +97,5 @@ private:
 
     PropertyInspectorView* properties_inspector_view = nullptr;
     std::vector<motorConstantsUI> constants_ui_list;
+    const motorPanelHosts hosts;
 };

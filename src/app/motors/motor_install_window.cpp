@@ -1,9 +1,7 @@
 #include "app/motors/motor_install_window.h"
 
-#include "app/motors/motor_edit_view.h"
 #include "app/motors/motor_panel_controls.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_render_bone_composition.h"
 #include "motors/framework/mesh_bones_motor.h"
@@ -56,7 +54,8 @@ void selectFirstMotorBone(meshBonesMotorManager& manager)
 
 } // namespace
 
-MotorInstallWindowController::MotorInstallWindowController(QWidget* parent)
+MotorInstallWindowController::MotorInstallWindowController(rigMotorEdits& rig, motorPanelsWindow& panels,
+                                                           QWidget* parent)
     : motorTypeSheet("boneMotor",
                      {
                          {"meshBendPhysicsMotor", "ui-toolbar-bendphysicsmotor.png"},
@@ -74,7 +73,8 @@ MotorInstallWindowController::MotorInstallWindowController(QWidget* parent)
                          {"meshSmoothIKMotor", "ui-toolbar-smoothikmotor.png"},
                          {"meshSmoothIKRotateMotor", "ui-toolbar-smoothikrotatemotor.png"},
                      },
-                     parent)
+                     parent),
+      rig(rig), panels(panels)
 {
     setObjectName("MotorInstallWindowController");
     setWindowTitle("Install Motor");
@@ -94,8 +94,7 @@ void MotorInstallWindowController::tableViewSelectionDidChange()
         tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
         centre.postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, this);
         centre.postNotificationName(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE, this);
-        if (MainWindowController* window = getMainWindowController())
-            if (MotorEditView* panel = window->getMotorEditView()) panel->updateViewData();
+        panels.refreshBoneMotorPanel();
     });
 }
 
@@ -107,12 +106,12 @@ std::pair<bool, std::string> MotorInstallWindowController::doInstallMotor(const 
     if (!manager || !posedRig()) {
         message = kNoCharacter;
     } else {
-        motorPanels::underDrawLock([&] {
+        rig.underDrawLock([&] {
             installed = meshBoneUtil::installMotorWithConditions(float(DU::getCurrentTime()), manager,
                                                                  DU::getSelectedBones(), typeName, message);
             settleRig(*manager);
             selectFirstMotorBone(*manager);
-            motorPanels::dropSelectedBoneMotor();
+            motorPanels::dropSelectedBoneMotor(rig);
         });
     }
     finishInstall();
@@ -123,16 +122,17 @@ void MotorInstallWindowController::doClearAllMotors()
 {
     meshBonesMotorManager* manager = DU::getGlobalBonesMotorManager();
     if (manager) {
-        motorPanels::underDrawLock([&] {
+        rig.underDrawLock([&] {
             // The lists first: each install changes the motor list it would walk.
             std::vector<std::vector<meshBone*>> boneLists;
-            for (meshBonesMotor* motor : manager->getMotors()) boneLists.push_back(motor->getBones());
+            for (meshBonesMotor* motor : manager->getMotors())
+                boneLists.push_back(motor->getBones());
             std::string ignored;
             for (const std::vector<meshBone*>& bones : boneLists)
                 meshBoneUtil::installMotorWithConditions(float(DU::getCurrentTime()), manager, bones, "meshFKMotor",
                                                          ignored);
             settleRig(*manager);
-            motorPanels::dropSelectedBoneMotor();
+            motorPanels::dropSelectedBoneMotor(rig);
         });
     }
     finishInstall();
@@ -140,12 +140,11 @@ void MotorInstallWindowController::doClearAllMotors()
 
 void MotorInstallWindowController::finishInstall()
 {
-    motorPanels::askForBake();
-    motorPanels::clearCurveEditors();
+    rig.askForBake();
+    rig.clearKeysEditor();
     {
         const QSignalBlocker quiet(motorListView);
         motorListView->clearSelection();
     }
-    if (MainWindowController* window = getMainWindowController())
-        if (MotorEditView* panel = window->getMotorEditView()) panel->getConvertFKBtn()->setEnabled(false);
+    panels.disableConvertFK();
 }

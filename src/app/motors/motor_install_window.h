@@ -10,10 +10,13 @@
 #include <string>
 #include <utility>
 
+class motorPanelsWindow;
+class rigMotorEdits;
+
 class MotorInstallWindowController : public motorTypeSheet {
     Q_OBJECT
 public:
-    explicit MotorInstallWindowController(QWidget* parent = nullptr);
+    MotorInstallWindowController(rigMotorEdits& rig, motorPanelsWindow& panels, QWidget* parent = nullptr);
 
     // Installs a motor of the type on the selected bones at the current frame, settling the
     // motors already on them; the rig goes back to rest and the canvas bakes again. The table
@@ -28,4 +31,7 @@ protected:
 private:
     // What every install ends with, refused or not.
     void finishInstall();
+
+    rigMotorEdits& rig;
+    motorPanelsWindow& panels;
 };

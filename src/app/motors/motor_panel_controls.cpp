@@ -1,12 +1,8 @@
 #include "app/motors/motor_panel_controls.h"
 
-#include "app/animate/knot_editor_holder_view.h"
-#include "app/animate/timeline_view.h"
-#include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
+#include "app/motors/motor_panel_hosts.h"
 #include "app/motors/motor_panel_images.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -15,7 +11,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -59,47 +54,25 @@ QMenu* popUpMenu(const QString& title, QPushButton* anchor, QWidget* parent)
     auto* menu = new QMenu(title, parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setToolTipsVisible(true);
-    QTimer::singleShot(0, menu, [menu, anchor] { menu->popup(anchor->mapToGlobal(QPoint(0, 40))); });
+    QMetaObject::invokeMethod(
+        menu, [menu, anchor] { menu->popup(anchor->mapToGlobal(QPoint(0, 40))); }, Qt::QueuedConnection);
     return menu;
 }
 
-void underDrawLock(const std::function<void()>& work)
-{
-    if (RigRenderView* canvas = getMainRigRenderView())
-        canvas->runUnderDrawLock(work);
-    else
-        work();
-}
-
-void askForBake()
-{
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRecomputeCache(true);
-}
-
-void clearCurveEditors()
-{
-    MainWindowController* window = getMainWindowController();
-    TimelineView* timeline = window ? window->getTimelineView() : nullptr;
-    if (KnotEditorHolderView* keys = timeline ? timeline->getKnotHolderView() : nullptr) {
-        keys->clearInterpolateManagers();
-        keys->refreshEditorViews();
-    }
-}
-
-void dropSelectedBoneMotor()
+void dropSelectedBoneMotor(rigMotorEdits& rig)
 {
     DrovaneUtilities::setSelectedBoneMotor(nullptr);
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->doMotorSelectionChange();
+    rig.boneMotorSelectionChanged();
 }
 
-void runFKConversion(const std::function<void()>& convert, QObject* sender)
+void runFKConversion(rigMotorEdits& rig, const std::function<void()>& convert, QObject* sender)
 {
-    underDrawLock([&] {
+    rig.underDrawLock([&] {
         convert();
-        dropSelectedBoneMotor();
+        dropSelectedBoneMotor(rig);
     });
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRunBlockRecomputeCache(true);
-    clearCurveEditors();
+    rig.bakeBeforeNextFrame();
+    rig.clearKeysEditor();
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, sender);
 }
 

@@ -1,16 +1,89 @@
 #pragma once
 
-// What the motor panels beside the animating canvas ask of the canvas, one interface per
-// panel: the parts each adds, removes and edits there. The main window fills them and hands
-// each to the panel it makes; a panel never looks the window or the canvas up. Main thread
-// only.
+// What the motor panels beside the animating canvas, and the motor dialogs, ask of the window
+// around them, one interface per role: the parts each adds, removes and edits on the canvas,
+// the rig changed under the canvas's draw lock, the dialogs they open. The shell fills them
+// and hands each to the panel or dialog it makes; none looks the window or the canvas up.
+// Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+class ConvertFKViewController;
+class DataInputWindowController;
+class DeformMotorWindowController;
+class FieldAssignWindowController;
+class FieldInstallMotorWindowController;
+class GuideInstallWindowController;
+class MotorInstallWindowController;
+class PartsTransferWindowController;
+class PathBonesListWindowController;
+class SpriteSwapWindowController;
+class SwapImageWindowController;
 class forceFieldMotor;
 class meshWarpMotor;
 struct b2Vec2;
+
+// The animating canvas and the keys editor as the rig changes under them. Without a canvas
+// nothing draws: the work runs as it is and nothing bakes.
+class rigMotorEdits {
+public:
+    // The work holding the canvas's draw lock.
+    virtual void underDrawLock(const std::function<void()>& work) = 0;
+    // The canvas bakes the clip again.
+    virtual void askForBake() = 0;
+    // The canvas bakes the clip before it draws its next frame.
+    virtual void bakeBeforeNextFrame() = 0;
+    // The canvas lets go at once of the bone motor it held: the change made may have deleted
+    // it, and its next frame would use it before any notification. Under the draw lock.
+    virtual void boneMotorSelectionChanged() = 0;
+    // The keys editor lets go of its motors: a change of the motor list replaced them.
+    virtual void clearKeysEditor() = 0;
+    // The canvas shows the rig at the present time.
+    virtual void showCurrentTime() = 0;
+
+    virtual ~rigMotorEdits() = default;
+};
+
+// The rest of the window as the motor panels and the install dialogs reach it.
+class motorPanelsWindow {
+public:
+    // The bones panel shows the selected motor again.
+    virtual void refreshBoneMotorPanel() = 0;
+    // The bones panel's FK conversion stays off until a motor is selected again.
+    virtual void disableConvertFK() = 0;
+    // The canvas edits the selected deform motor, of that type, with its bar over the panels.
+    virtual void editDeformMotor(const std::string& typeName) = 0;
+    virtual void showAnimController() = 0;
+
+    virtual ~motorPanelsWindow() = default;
+};
+
+// The application's dialogs the motor panels open; each null before start-up made it.
+class motorDialogs {
+public:
+    virtual MotorInstallWindowController* motorInstallWindow() const = 0;
+    virtual ConvertFKViewController* convertFKWindow() const = 0;
+    virtual PartsTransferWindowController* pathTransferWindow() const = 0;
+    virtual PathBonesListWindowController* pathBonesWindow() const = 0;
+    virtual DeformMotorWindowController* deformInstallWindow() const = 0;
+    virtual SpriteSwapWindowController* spriteSwapWindow() const = 0;
+    virtual SwapImageWindowController* swapImageWindow() const = 0;
+    virtual GuideInstallWindowController* guideInstallWindow() const = 0;
+    virtual FieldInstallMotorWindowController* fieldInstallWindow() const = 0;
+    virtual FieldAssignWindowController* fieldAssignWindow() const = 0;
+    virtual DataInputWindowController* dataInputWindow() const = 0;
+
+    virtual ~motorDialogs() = default;
+};
+
+// What a motor panel with a property inspector is handed.
+struct motorPanelHosts {
+    rigMotorEdits& rig;
+    motorDialogs& dialogs;
+    motorPanelsWindow& window;
+};
 
 // The canvas's paths as the path panel changes them; the panel takes the undo steps.
 class canvasPaths {
@@ -52,9 +125,12 @@ public:
     virtual ~canvasWarps() = default;
 };
 
-// The canvas's guides as the guide panel removes them.
+// The canvas's guides as the guide panel removes them and the install dialog adds them.
 class canvasGuides {
 public:
+    // A guide of the kind (a picture or a movie) showing the file; false when the canvas could
+    // not add it.
+    virtual bool addGuide(const std::string& kind, const std::string& file) = 0;
     // One undo step; removing the guide's file as well asks the user first, as undo cannot
     // bring it back (false when the user declines).
     virtual bool removeGuide(const std::string& name, bool removeFile) = 0;
@@ -62,10 +138,12 @@ public:
     virtual ~canvasGuides() = default;
 };
 
-// The canvas's force fields as the force-field panel removes them; the canvas takes the undo
-// step and bakes again.
+// The canvas's force fields as the force-field panel and dialogs change them; removing one,
+// the canvas takes the undo step and bakes again.
 class canvasForceFields {
 public:
+    // The canvas draws the fields as they now are.
+    virtual void showForceFields() = 0;
     virtual void removeForceField(forceFieldMotor* field) = 0;
 
     virtual ~canvasForceFields() = default;

@@ -22,7 +22,8 @@ void postPathChange(const void* sender)
 
 } // namespace
 
-PathEditView::PathEditView(canvasPaths& canvas, QWidget* parent) : QWidget(parent), canvas(canvas)
+PathEditView::PathEditView(canvasPaths& canvas, rigMotorEdits& rig, QWidget* parent)
+    : QWidget(parent), canvas(canvas), rig(rig)
 {
     setObjectName("PathEditView");
     initUI();
@@ -92,7 +93,7 @@ void PathEditView::removeMotorBtnClick()
     canvas.removePath(path->getName());
     // The canvas let go of the selection with the path: nothing is left to remove or edit.
     updateUI();
-    motorPanels::askForBake();
+    rig.askForBake();
     postPathChange(this);
 }
 

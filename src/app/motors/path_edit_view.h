@@ -11,11 +11,12 @@
 class QPushButton;
 
 class canvasPaths;
+class rigMotorEdits;
 
 class PathEditView : public QWidget {
     Q_OBJECT
 public:
-    explicit PathEditView(canvasPaths& canvas, QWidget* parent = nullptr);
+    PathEditView(canvasPaths& canvas, rigMotorEdits& rig, QWidget* parent = nullptr);
     ~PathEditView() override;
 
     // "Remove Path" enabled, "Edit Path" and "Duplicate Path" shown, exactly with a selected path.
@@ -40,4 +41,5 @@ private:
     void initUI();
 
     canvasPaths& canvas;
+    rigMotorEdits& rig;
 };

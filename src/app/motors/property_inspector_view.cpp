@@ -1,13 +1,8 @@
 #include "app/motors/property_inspector_view.h"
 
-#include "app/canvas/rig_render_view.h"
 #include "app/controls/data_input_window.h"
 #include "app/controls/interface_helpers.h"
-#include "app/motors/motor_panel_controls.h"
 #include "app/motors/motor_panel_images.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
-#include "app/shell/main_window_controller.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/data_exchange_node.h"
 #include "motors/framework/mesh_bones_motor.h"
@@ -93,7 +88,8 @@ std::string typeNameOf(const interpolatorManager* manager)
 
 } // namespace
 
-PropertyInspectorView::PropertyInspectorView(QWidget* parent) : QWidget(parent)
+PropertyInspectorView::PropertyInspectorView(const motorPanelHosts& hosts, QWidget* parent)
+    : QWidget(parent), hosts(hosts)
 {
     setObjectName("PropertyInspectorView");
     scroll_view = new QScrollArea(this);
@@ -289,7 +285,7 @@ void PropertyInspectorView::createAnimControllerUI()
 
 void PropertyInspectorView::animControllerBtnClick()
 {
-    if (MainWindowController* window = getMainWindowController()) window->showAnimController(true);
+    hosts.window.showAnimController();
 }
 
 void PropertyInspectorView::updateUI()
@@ -388,7 +384,7 @@ std::string PropertyInspectorView::getShortDescrip(const std::string& name) cons
 void PropertyInspectorView::goToFrame(float frame)
 {
     DU::setCurrentTime(int32_t(frame));
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->updateToTime(float(DU::getCurrentTime()));
+    hosts.rig.showCurrentTime();
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_USER_FRAME_CHANGE, this);
     updateValues();
 }
@@ -437,8 +433,7 @@ void PropertyInspectorView::addKeyBtnClick(int row)
     const float proposed = key >= 0 ? curve->getPoints()[std::size_t(key)].y : getClosestKnot(row).second;
     const std::string html =
         getMotorPropertyHelpHtml(typeNameOf(liveManager()), property_views[std::size_t(row)].name);
-    AppDelegate* delegate = getAppDelegate();
-    DataInputWindowController* input = delegate ? delegate->getDataInputWindow() : nullptr;
+    DataInputWindowController* input = hosts.dialogs.dataInputWindow();
     if (!html.empty() && input) {
         input->initStartWithValue(QString::fromStdString(html), proposed);
         input->exec();
@@ -477,8 +472,8 @@ void PropertyInspectorView::setActualValue(float value)
         shown = shown || (pendingCurve && curveOfRow(i) == pendingCurve);
     if (!shown) return;
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-    motorPanels::underDrawLock([&] { pendingCurve->setKey(pendingFrame, value); });
-    motorPanels::askForBake();
+    hosts.rig.underDrawLock([&] { pendingCurve->setKey(pendingFrame, value); });
+    hosts.rig.askForBake();
     updateValues();
 }
 
@@ -491,7 +486,7 @@ void PropertyInspectorView::removeKeyBtnClick(int row)
     pendingFrame = float(DU::getCurrentTime());
     if (curve->getPoints().size() < 2) return;
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-    motorPanels::underDrawLock([&] { curve->removeKey(key, false); });
-    motorPanels::askForBake();
+    hosts.rig.underDrawLock([&] { curve->removeKey(key, false); });
+    hosts.rig.askForBake();
     updateValues();
 }

@@ -8,6 +8,8 @@
 // note instead. Mode 0 follows the selected bone motor, mode 1 the deform motor of the first
 // selected region. Main thread only.
 
+#include "app/motors/motor_panel_hosts.h"
+
 #include <QLineEdit>
 #include <QWidget>
 
@@ -54,7 +56,7 @@ struct propertyViews {
 class PropertyInspectorView : public QWidget {
     Q_OBJECT
 public:
-    explicit PropertyInspectorView(QWidget* parent = nullptr);
+    explicit PropertyInspectorView(const motorPanelHosts& hosts, QWidget* parent = nullptr);
     ~PropertyInspectorView() override;
 
     // 0 bone motors, 1 region motors: the motor notifications the inspector follows.
@@ -112,4 +114,5 @@ private:
     QPushButton* anim_controller_btn = nullptr;
     QLabel* anim_controller_label = nullptr;
     int mode = 0;
+    const motorPanelHosts hosts;
 };

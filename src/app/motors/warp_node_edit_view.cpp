@@ -1,6 +1,5 @@
 #include "app/motors/warp_node_edit_view.h"
 
-#include "app/animate/knot_editor_holder_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
 #include "app/motors/edit_bar_host.h"
@@ -16,6 +15,7 @@
 #include "state/posed_character_mesh.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -115,7 +115,7 @@ void WarpNodeEditView::holdWindow(bool hold)
 void WarpNodeEditView::initData()
 {
     oper_submode = -1;
-    QTimer::singleShot(kPlaceGizmoDelayMs, this, &WarpNodeEditView::prepareManipControls);
+    placeGizmoAfterNextFrame();
 }
 
 void WarpNodeEditView::reloadData()
@@ -237,11 +237,21 @@ int WarpNodeEditView::getMainMode() const
 void WarpNodeEditView::addToKnotEditors()
 {
     meshWarpMotor* warp = DU::getSelectedWarpMotor();
-    KnotEditorHolderView* keys = host.keysEditor();
-    if (!warp || !keys) return;
-    if (keys->addInterpolateManager(warp)) keys->createEditorViews();
-    keys->highlightSelectedMotor(warp->getName());
-    keys->refreshEditorViews();
+    if (!warp) return;
+    host.addToKeysEditor(warp);
+    host.highlightInKeysEditor(warp->getName());
+}
+
+void WarpNodeEditView::placeGizmoAfterNextFrame()
+{
+    // A frame hides the handles as it rebuilds the canvas's scene for the new mode; inside the
+    // frame the draw lock cannot be taken, so the placement follows it.
+    QPointer<WarpNodeEditView> bar(this);
+    canvas.getRunTasks()->append([bar] {
+        if (bar)
+            QMetaObject::invokeMethod(bar.data(), &WarpNodeEditView::prepareManipControls,
+                                      Qt::QueuedConnection);
+    });
 }
 
 void WarpNodeEditView::prepareManipControls()
@@ -343,6 +353,6 @@ void WarpNodeEditView::followStage(int stage)
 {
     enableControls(stage == WarpNodeEditModule::kSetup);
     host.rewindTimeline();
-    QTimer::singleShot(kPlaceGizmoDelayMs, this, &WarpNodeEditView::prepareManipControls);
+    placeGizmoAfterNextFrame();
     if (stage == WarpNodeEditModule::kAnimate) addToKnotEditors();
 }

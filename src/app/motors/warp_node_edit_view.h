@@ -27,13 +27,11 @@ class WarpNodeEditView : public QWidget {
 public:
     // The region list's columns.
     enum : int { kActiveColumn = 0, kRegionColumn = 1, kAttachmentColumn = 2, kBackProjectionColumn = 3 };
-    // Gizmo placement waits this long for the canvas to rebuild its scene.
-    static constexpr int kPlaceGizmoDelayMs = 1000;
 
     // Handed the canvas it edits on and the window around it.
     WarpNodeEditView(RigRenderView& canvas, editBarHost& host, QWidget* parent = nullptr);
 
-    // Sent by the canvas once the bar is shown: the gizmos are placed a little later.
+    // Sent by the canvas once the bar is shown: the gizmos are placed after its next frame.
     void initData();
     // A bake of the clip is asked for and the region list read again.
     void reloadData();
@@ -88,6 +86,7 @@ private:
     void applyModeRequest();
     // After a stage switch: the controls, the first frame and the gizmos follow the stage.
     void followStage(int stage);
+    void placeGizmoAfterNextFrame();
 
     QStandardItemModel* region_model = nullptr;
     // Set while the list is filled, so that its boxes change no warp.

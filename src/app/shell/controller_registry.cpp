@@ -44,7 +44,9 @@
 #include "app/outline/rig_bones_debug_window.h"
 #include "app/outline/transform_dialog.h"
 #include "app/particles/particle_gl_window.h"
+#include "app/shell/animate_host_adapter.h"
 #include "app/shell/create_project_window.h"
+#include "app/shell/motor_hosts_adapter.h"
 #include "app/shell/restore_previous_window.h"
 #include "app/shell/window_hosts.h"
 #include "app/start/create_project_psd_window.h"
@@ -183,30 +185,42 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("RestorePreviousWindowController",
                              [] { return std::make_unique<RestorePreviousWindowController>(); });
     registry.registerFactory("DataInputWindowController", [] { return std::make_unique<DataInputWindowController>(); });
-    registry.registerFactory("MotorInstallWindowController",
-                             [] { return std::make_unique<MotorInstallWindowController>(); });
-    registry.registerFactory("DeformMotorWindowController",
-                             [] { return std::make_unique<DeformMotorWindowController>(); });
-    registry.registerFactory("ConvertFKViewController", [] { return std::make_unique<ConvertFKViewController>(); });
-    registry.registerFactory("AnimLoopMotorWindowController",
-                             [] { return std::make_unique<AnimLoopMotorWindowController>(); });
+    registry.registerFactory("MotorInstallWindowController", [] {
+        return std::make_unique<MotorInstallWindowController>(applicationMotorHosts(),
+                                                              applicationMotorHosts());
+    });
+    registry.registerFactory("DeformMotorWindowController", [] {
+        return std::make_unique<DeformMotorWindowController>(applicationMotorHosts(),
+                                                             applicationMotorHosts());
+    });
+    registry.registerFactory("ConvertFKViewController", [] {
+        return std::make_unique<ConvertFKViewController>(applicationMotorHosts());
+    });
+    registry.registerFactory("AnimLoopMotorWindowController", [] {
+        return std::make_unique<AnimLoopMotorWindowController>(applicationMotorHosts());
+    });
     registry.registerFactory("PartsTransferWindowController",
                              [] { return std::make_unique<PartsTransferWindowController>(applicationPathDialogs()); });
     registry.registerFactory("PathBonesListWindowController",
                              [] { return std::make_unique<PathBonesListWindowController>(); });
-    registry.registerFactory("GuideInstallWindowController",
-                             [] { return std::make_unique<GuideInstallWindowController>(); });
-    registry.registerFactory("FieldInstallMotorWindowController",
-                             [] { return std::make_unique<FieldInstallMotorWindowController>(); });
-    registry.registerFactory("FieldAssignWindowController",
-                             [] { return std::make_unique<FieldAssignWindowController>(); });
+    registry.registerFactory("GuideInstallWindowController", [] {
+        return std::make_unique<GuideInstallWindowController>(applicationMotorHosts());
+    });
+    registry.registerFactory("FieldInstallMotorWindowController", [] {
+        return std::make_unique<FieldInstallMotorWindowController>(applicationMotorHosts(),
+                                                                   applicationMotorHosts());
+    });
+    registry.registerFactory("FieldAssignWindowController", [] {
+        return std::make_unique<FieldAssignWindowController>(applicationMotorHosts());
+    });
     registry.registerFactory("CurveImportWIndowController",
                              [] { return std::make_unique<CurveImportWIndowController>(applicationPathDialogs()); });
     registry.registerFactory("RemeshWindowController", [] { return std::make_unique<RemeshWindowController>(); });
     registry.registerFactory("ExportVideoWindowController",
                              [] { return std::make_unique<ExportVideoWindowController>(); });
-    registry.registerFactory("ExportJSONWindowController",
-                             [] { return std::make_unique<ExportJSONWindowController>(); });
+    registry.registerFactory("ExportJSONWindowController", [] {
+        return std::make_unique<ExportJSONWindowController>(applicationAnimateHost());
+    });
     registry.registerFactory("AnimControllerWindowController",
                              [] { return std::make_unique<AnimControllerWindowController>(); });
     registry.registerFactory("AnimLayerOrderWindowController",
@@ -217,17 +231,22 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<AnimRegionNodeWindowController>(); });
     registry.registerFactory("ParticleGLWindowController",
                              [] { return std::make_unique<ParticleGLWindowController>(); });
-    registry.registerFactory("AnimComposeWindowController",
-                             [] { return std::make_unique<AnimComposeWindowController>(); });
-    registry.registerFactory("PoseCaptureWindowController",
-                             [] { return std::make_unique<PoseCaptureWindowController>(); });
+    registry.registerFactory("AnimComposeWindowController", [] {
+        return std::make_unique<AnimComposeWindowController>(applicationAnimateHost());
+    });
+    registry.registerFactory("PoseCaptureWindowController", [] {
+        return std::make_unique<PoseCaptureWindowController>(applicationMotorHosts(),
+                                                             applicationAnimateHost());
+    });
     registry.registerFactory("AnimCaptureWindowController",
                              [] { return std::make_unique<AnimCaptureWindowController>(); });
     registry.registerFactory("AnimCaptureListWindowController",
                              [] { return std::make_unique<AnimCaptureListWindowController>(); });
-    registry.registerFactory("TrackBoneDialog", [] { return std::make_unique<TrackBoneDialog>(); });
-    registry.registerFactory("MotionCaptureWindowController",
-                             [] { return std::make_unique<MotionCaptureWindowController>(); });
+    registry.registerFactory("TrackBoneDialog",
+                             [] { return std::make_unique<TrackBoneDialog>(applicationMotorHosts()); });
+    registry.registerFactory("MotionCaptureWindowController", [] {
+        return std::make_unique<MotionCaptureWindowController>(applicationAnimateHost());
+    });
     registry.registerFactory("VideoPostProcessWindowController",
                              [] { return std::make_unique<VideoPostProcessWindowController>(); });
     registry.registerFactory("AnimMocapWindowController",
@@ -239,14 +258,16 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("SpriteSwapWindowController",
                              [] { return std::make_unique<SpriteSwapWindowController>(); });
     registry.registerFactory("LipSyncwindowController", [] { return std::make_unique<LipSyncwindowController>(); });
-    registry.registerFactory("LightingWindowController",
-                             [] { return std::make_unique<LightingWindowController>(); });
+    registry.registerFactory("LightingWindowController", [] {
+        return std::make_unique<LightingWindowController>(applicationAnimateHost());
+    });
     registry.registerFactory("SoundAssetWindowController",
                              [] { return std::make_unique<SoundAssetWindowController>(); });
     registry.registerFactory("SpriteSizeWindowController",
                              [] { return std::make_unique<SpriteSizeWindowController>(); });
-    registry.registerFactory("SwapImageWindowController",
-                             [] { return std::make_unique<SwapImageWindowController>(); });
+    registry.registerFactory("SwapImageWindowController", [] {
+        return std::make_unique<SwapImageWindowController>(applicationMotorHosts());
+    });
     registry.registerFactory("RepackAtlasWindowController",
                              [] { return std::make_unique<RepackAtlasWindowController>(); });
     registry.registerFactory("ImagerPackerWindowController",
@@ -266,17 +287,25 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("GuideCanvasDialog", [] { return std::make_unique<GuideCanvasDialog>(); });
     registry.registerFactory("AnchorPointWindowController",
                              [] { return std::make_unique<AnchorPointWindowController>(); });
-    registry.registerFactory("ExpressionWindowController",
-                             [] { return std::make_unique<ExpressionWindowController>(); });
+    registry.registerFactory("ExpressionWindowController", [] {
+        return std::make_unique<ExpressionWindowController>(applicationAnimateHost());
+    });
     registry.registerFactory("AnimFrameRangeWindowController",
                              [] { return std::make_unique<AnimFrameRangeWindowController>(); });
-    registry.registerFactory("AnimLoopWindowController", [] { return std::make_unique<AnimLoopWindowController>(); });
+    registry.registerFactory("AnimLoopWindowController", [] {
+        return std::make_unique<AnimLoopWindowController>(applicationMotorHosts(), applicationAnimateHost());
+    });
     registry.registerFactory("RangeInputWindowController",
                              [] { return std::make_unique<RangeInputWindowController>(); });
-    registry.registerFactory("GhostingWindowController", [] { return std::make_unique<GhostingWindowController>(); });
-    registry.registerFactory("AnimEaseGLViewController", [] { return std::make_unique<AnimEaseGLViewController>(); });
-    registry.registerFactory("AnimClipManagerWindowController",
-                             [] { return std::make_unique<AnimClipManagerWindowController>(); });
+    registry.registerFactory("GhostingWindowController", [] {
+        return std::make_unique<GhostingWindowController>(applicationAnimateHost());
+    });
+    registry.registerFactory("AnimEaseGLViewController", [] {
+        return std::make_unique<AnimEaseGLViewController>(applicationAnimateHost());
+    });
+    registry.registerFactory("AnimClipManagerWindowController", [] {
+        return std::make_unique<AnimClipManagerWindowController>(applicationAnimateHost());
+    });
     registry.registerFactory("StartScreenWindowController",
                              [] { return std::make_unique<StartScreenWindowController>(); });
     registry.registerFactory("SplashScreenGLController", [] { return std::make_unique<SplashScreenGLController>(); });

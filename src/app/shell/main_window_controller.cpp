@@ -31,9 +31,11 @@
 #include "app/motors/warp_edit_view.h"
 #include "app/outline/parts_view.h"
 #include "app/outline/rig_build_lists.h"
+#include "app/shell/animate_host_adapter.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/holder_views.h"
+#include "app/shell/motor_hosts_adapter.h"
 #include "app/shell/split_view.h"
 #include "app/shell/window_hosts.h"
 #include "app/start/splash_screen.h"
@@ -65,21 +67,33 @@
 
 namespace {
 
-// The editing bars' view of this window: its animating canvas, its timeline and its menus.
+// The editing bars' view of this window: its animating canvas, its timeline and its menus; the
+// rig under the canvas as the motor panels see it.
 class windowEditBarHost final : public editBarHost {
 public:
-    explicit windowEditBarHost(MainWindowController& window) : window(window) {}
+    windowEditBarHost(MainWindowController& window, rigMotorEdits& rig) : window(window), rig(rig) {}
 
-    void underDrawLock(const std::function<void()>& work) override { canvas().runUnderDrawLock(work); }
-    void askForBake() override { canvas().setRecomputeCache(true); }
-    void bakeBeforeNextFrame() override { canvas().setRunBlockRecomputeCache(true); }
+    void underDrawLock(const std::function<void()>& work) override { rig.underDrawLock(work); }
+    void askForBake() override { rig.askForBake(); }
+    void bakeBeforeNextFrame() override { rig.bakeBeforeNextFrame(); }
+    void boneMotorSelectionChanged() override { rig.boneMotorSelectionChanged(); }
+    void clearKeysEditor() override { rig.clearKeysEditor(); }
+    void showCurrentTime() override { rig.showCurrentTime(); }
     deformRenderComponent* deformEditor() const override { return canvas().getDeformEditRender(); }
     void finishDeformEditing() override { canvas().switchToDeformEditRender(false, ""); }
     void showFrame(int32_t frame) override { window.getPlaybackView()->setTime(frame); }
     void rewindTimeline() override { window.getPlaybackView()->backSkipClick(); }
-    KnotEditorHolderView* keysEditor() const override
+    void addToKeysEditor(interpolatorManager* motor) override
     {
-        return window.getTimelineView()->getKnotHolderView();
+        if (KnotEditorHolderView* keys = keysEditor(); keys && keys->addInterpolateManager(motor))
+            keys->createEditorViews();
+    }
+    void highlightInKeysEditor(const std::string& name) override
+    {
+        if (KnotEditorHolderView* keys = keysEditor()) {
+            keys->highlightSelectedMotor(name);
+            keys->refreshEditorViews();
+        }
     }
     void holdWindow(bool hold) override
     {
@@ -95,8 +109,10 @@ public:
 
 private:
     RigRenderView& canvas() const { return *window.getRigRenderView(); }
+    KnotEditorHolderView* keysEditor() const { return window.getTimelineView()->getKnotHolderView(); }
 
     MainWindowController& window;
+    rigMotorEdits& rig;
 };
 
 // The least distance of a dragged divider from the leading edge of its split view, and the
@@ -290,15 +306,17 @@ void MainWindowController::createRigSplitView()
     });
     connect(rig_render_view, &RigRenderView::progressValueChanged, this, &MainWindowController::setProgressValue);
     rigCanvasSplitView->addWidget(rig_render_view);
-    timeline_view = new TimelineView;
+    animate_host = std::make_unique<animateHostAdapter>([this] { return this; });
+    timeline_view = new TimelineView(*animate_host);
     timeline_view->initUI();
     rigCanvasSplitView->addWidget(timeline_view);
     // The toolbar of the animation page shows these while that page shows.
-    playback_view = new PlaybackView(this);
+    playback_view = new PlaybackView(*animate_host, this);
     playback_view->hide();
-    anim_clip_view_controller = new AnimClipViewController(this);
+    anim_clip_view_controller = new AnimClipViewController(*animate_host, this);
     anim_clip_view_controller->hide();
-    edit_bar_host = std::make_unique<windowEditBarHost>(*this);
+    motor_hosts = std::make_unique<motorHostsAdapter>([this] { return this; });
+    edit_bar_host = std::make_unique<windowEditBarHost>(*this, *motor_hosts);
     rig_render_view->setEditBarHost(edit_bar_host.get());
     rigCanvasSplitView->setStretchFactor(0, 1);
     rigCanvasSplitView->setStretchFactor(1, 0);
@@ -311,13 +329,14 @@ void MainWindowController::createRigSplitView()
     parts_view = new PartsView({*animate_outline_host, *animate_outline_host, *rig_build_host});
     rigPropSplitView->addWidget(parts_view);
     motor_edit_holder_view = new MotorEditHolderView;
-    motor_edit_holder_view->addHolderView(new MotorEditView, "BonesTab");
-    motor_edit_holder_view->addHolderView(new DeformMotorEditView, "DeformTab");
-    motor_panel_host = std::make_unique<windowMotorPanelHost>(*this);
-    motor_edit_holder_view->addHolderView(new PathEditView(*motor_panel_host), "PathTab");
-    motor_edit_holder_view->addHolderView(new GuideEditView(*motor_panel_host), "GuideTab");
-    motor_edit_holder_view->addHolderView(new WarpEditView(*motor_panel_host), "WarpTab");
-    motor_edit_holder_view->addHolderView(new ForceEditView(*motor_panel_host), "FieldTab");
+    const motorPanelHosts panelHosts = motor_hosts->panelHosts();
+    motor_edit_holder_view->addHolderView(new MotorEditView(panelHosts), "BonesTab");
+    motor_edit_holder_view->addHolderView(new DeformMotorEditView(panelHosts), "DeformTab");
+    motor_edit_holder_view->addHolderView(new PathEditView(*motor_hosts, *motor_hosts), "PathTab");
+    motor_edit_holder_view->addHolderView(new GuideEditView(*motor_hosts, *motor_hosts, *motor_hosts),
+                                          "GuideTab");
+    motor_edit_holder_view->addHolderView(new WarpEditView(*motor_hosts), "WarpTab");
+    motor_edit_holder_view->addHolderView(new ForceEditView(*motor_hosts, panelHosts), "FieldTab");
     motor_edit_holder_view->setTab(0);
     rigPropSplitView->addWidget(motor_edit_holder_view);
     rigPropSplitView->setStretchFactor(0, 0);
@@ -518,7 +537,7 @@ void MainWindowController::focusSplitViewWorker()
     // The retarget tool's motion and proxy belong to the page it was opened on.
     showAnimMocapDialog(false, true);
     showVideoPostProcess(false);
-    hideLightingWindow();
+    hideLightingWindow(*animate_host);
     // Closed, not just hidden: the canvas stops taking presses as strokes, and they are saved.
     if (GuideCanvasDialog* guides = GuideCanvasDialog::fromApplication(); guides && guides->isVisible())
         guides->close();

@@ -59,7 +59,8 @@ class splitView;
 class editBarHost;
 class rigBuildCanvasHost;
 class windowAnimateOutlineHost;
-class windowMotorPanelHost;
+class animateHostAdapter;
+class motorHostsAdapter;
 class windowUndo;
 
 class MainWindowController : public QMainWindow {
@@ -450,11 +451,14 @@ private:
     TimelineView* timeline_view = nullptr;
     PlaybackView* playback_view = nullptr;
     AnimClipViewController* anim_clip_view_controller = nullptr;
+    // What the motor panels and the editing bars use of this window, and what the animate
+    // page's timeline, playback bar and clip button use.
+    std::unique_ptr<motorHostsAdapter> motor_hosts;
+    std::unique_ptr<animateHostAdapter> animate_host;
     // The editing bars' view of the canvas and the timeline; the canvas hands it on.
     std::unique_ptr<editBarHost> edit_bar_host;
     // What the outlines and lists of the pages use of this window.
     std::unique_ptr<windowAnimateOutlineHost> animate_outline_host;
-    std::unique_ptr<windowMotorPanelHost> motor_panel_host;
     std::unique_ptr<rigBuildCanvasHost> rig_build_host;
     std::unique_ptr<windowUndo> undo_host;
 

@@ -16,6 +16,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_mode_popover.h"
 #include "app/shell/main_window_controller.h"
+#include "app/shell/motor_hosts_adapter.h"
 #include "document/app_preferences.h"
 #include "document/drovane_mac_layer_edits.h"
 #include "document/engine_values.h"
@@ -574,7 +575,7 @@ void MainWindowController::myAnimMotionEnhanceMotor(QAction* sender)
         sheet(DrovaneMacLayer::alertStyle::warning, refusal, "Unable run Motion Enhance");
         return;
     }
-    MotionEnhanceDialog dialog(this);
+    MotionEnhanceDialog dialog(*motor_hosts, this);
     dialog.setForwardMotor(&motor);
     dialog.exec();
 }

@@ -17,8 +17,10 @@
 #include "app/editing/rig_build_view.h"
 #include "app/graphs/graph_tool_commands.h"
 #include "app/particles/particle_tool_commands.h"
+#include "app/shell/animate_host_adapter.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
+#include "app/shell/motor_hosts_adapter.h"
 #include "document/engine_values.h"
 #include "document/undo_snapshots.h"
 #include "motors/forward_bone_motors.h"
@@ -470,18 +472,23 @@ void MainWindowController::createAdditionalMenus()
          {"Play/Stop", "Shift+Space", "animateActionsPlayStartStopItem", &MW::myAnimMenuPlayStepPlayStop},
          {"Jump to Start", "Shift+,", "animateActionsJumpStartItem", &MW::myAnimMenuJumpStart},
          {"Jump to End", "Shift+.", "animateActionsJumpEndItem", &MW::myAnimMenuJumpEnd},
-         {"Jump to Next Keyframe", "Alt+.", "animateActionsNextKeyFrameItem", &MW::myAnimMenuJumpNextKeyFrame},
-         {"Jump to Previous Keyframe", "Alt+,", "animateActionsPrevKeyFrameItem", &MW::myAnimMenuJumpPrevKeyFrame},
-         {"Add ALL Motors with Keyframes at the current time to Timeline", "", "animateActionsAddCurKeyFrameKnotsItem",
-          &MW::myAnimMenuAddCurKeyFrameKnots},
+         {"Jump to Next Keyframe", "Alt+.", "animateActionsNextKeyFrameItem",
+          &MW::myAnimMenuJumpNextKeyFrame},
+         {"Jump to Previous Keyframe", "Alt+,", "animateActionsPrevKeyFrameItem",
+          &MW::myAnimMenuJumpPrevKeyFrame},
+         {"Add ALL Motors with Keyframes at the current time to Timeline", "",
+          "animateActionsAddCurKeyFrameKnotsItem", &MW::myAnimMenuAddCurKeyFrameKnots},
          {},
-         {"Animation Loop Analysis", "Alt+Shift+L", "animateActionsLoopAnalysisItem", &MW::myAnimMenuLoopAnalysis},
-         {"Loop and Convert to FK", "", "animateActionsLoopItem", nullptr, &openAnimLoopWindow},
+         {"Animation Loop Analysis", "Alt+Shift+L", "animateActionsLoopAnalysisItem",
+          &MW::myAnimMenuLoopAnalysis},
+         {"Loop and Convert to FK", "", "animateActionsLoopItem", nullptr,
+          [] { openAnimLoopWindow(applicationAnimateHost()); }},
          {"Animation Preview", "", "animateAnimPreviewItem", &MW::myAnimMenuPreview},
          {"Draw Guides", "", "animateAnimGuideCanvasItem", &MW::myAnimGuideCanvas},
          {"Set Anchor Point", "", "animateAnimAnchorPointItem", &MW::myAnimAnchorPoint},
          {"Vertex Mesh Attachments", "", "animateAnimVertexAttachItem", &MW::myAnimVertexMeshAttach},
-         {"Lighting and Normal Map Preview", "", "animateAnimLightingItem", nullptr, &openLightingWindow},
+         {"Lighting and Normal Map Preview", "", "animateAnimLightingItem", nullptr,
+          [] { openLightingWindow(applicationAnimateHost()); }},
          {"Animation Rig Layout Graph", "", "animateAnimRigLayoutItem", nullptr, &openAnimLayoutTool},
          {"Animate Region Ordering/Event Triggers", "", "animateAnimLayerOrderItem", nullptr,
           &openAnimLayerOrderTool},
@@ -492,7 +499,7 @@ void MainWindowController::createAdditionalMenus()
          {"Cut Animation Knots", "Ctrl+X", "animateCutKnotsItem", &MW::myAnimMenuCutKnots},
          {"Paste Animation Knots", "Ctrl+V", "animatePasteKnotsItem", &MW::myAnimMenuPasteKnots},
          {"Remove All Motor Animation Knots in Range", "", "animateRemoveAllKnotsRange", nullptr,
-          &removeAllMotorKnotsInRange},
+          [] { removeAllMotorKnotsInRange(applicationAnimateHost(), applicationMotorHosts()); }},
          {"Select Animation Knots on the Current Frame", "Shift+K", "animateKnotsSelectCurTime",
           &MW::myAnimMenuKnotsSelectCurTime},
          {"Copy values of Selected Motor", "Ctrl+Shift+D", "animateCopySelectedMotor",
@@ -522,8 +529,10 @@ void MainWindowController::createAdditionalMenus()
          {"Select Bone Children", "Ctrl+M", "animateChildrenSelect", &MW::myAnimMenuChildrenSelect},
          {"Select Bone Next Parent", "Shift+N", "animateParentSelect", &MW::myAnimMenuParentSelect},
          {},
-         {"Sound Asset Manager", "", "animateAnimSoundAssetItem", nullptr, &openSoundAssetWindow},
-         {"Add Sound to Animation Knots Timeline", "", "animateAnimSoundKnotsItem", &MW::myAnimMenuSoundKnots},
+         {"Sound Asset Manager", "", "animateAnimSoundAssetItem", nullptr,
+          [] { openSoundAssetWindow(applicationAnimateHost()); }},
+         {"Add Sound to Animation Knots Timeline", "", "animateAnimSoundKnotsItem",
+          &MW::myAnimMenuSoundKnots},
          {}});
     getMenuItem("animateAnimPreviewItem")->setCheckable(true);
     getMenuItem("animateAnimPreviewItem")->setChecked(DU::getAnimPreview());

@@ -26,6 +26,7 @@
 #include "app/graphs/graph_tool_commands.h"
 #include "app/outline/parts_view.h"
 #include "app/outline/rig_build_lists.h"
+#include "app/shell/animate_host_adapter.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/holder_views.h"
@@ -655,7 +656,7 @@ void MainWindowController::createRigToolBar()
                      ->findChild<QToolButton*>();
     connect(loop, &QToolButton::clicked, this, [this, loop] {
         popUpMenu(loop, "Make Animation Loop...",
-                  {{"Loop via FK Conversion ( Easy )", [] { openAnimLoopWindow(); }},
+                  {{"Loop via FK Conversion ( Easy )", [this] { openAnimLoopWindow(*animate_host); }},
                    {"Auto Loop Inference for Game Engine Export ( Easy, Non-destructive )",
                     [this] { myAnimMenuAutoLoop(); }},
                    {"Loop Analysis ( Advanced, Non-destructive )", [this] { myAnimMenuLoopAnalysis(); }},
@@ -663,7 +664,7 @@ void MainWindowController::createRigToolBar()
     });
     auto* ghosting = mainToolBar->widgetForAction(getToolbarItem("MAIN_APP_TOOLBAR_GHOSTING_ID"))
                          ->findChild<QToolButton*>();
-    connect(ghosting, &QToolButton::clicked, this, [] { openGhostingWindow(); });
+    connect(ghosting, &QToolButton::clicked, this, [this] { openGhostingWindow(*animate_host); });
 }
 
 void MainWindowController::updateMainModeButtons()

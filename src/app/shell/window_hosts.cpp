@@ -14,7 +14,6 @@
 #include "app/shell/main_window_controller.h"
 #include "model/mesh_tri_package.h"
 #include "platform/notification_center.h"
-#include "state/drovane_utilities.h"
 
 #include <mutex>
 
@@ -79,52 +78,7 @@ void windowAnimateOutlineHost::showMotorPage(int page)
     if (MotorEditHolderView* editors = window.getMotorEditHolderView()) editors->setTab(page);
 }
 
-// ---- The motor panels ----
-
-void windowMotorPanelHost::addPath()
-{
-    window.getRigRenderView()->addPathRender(b2Vec2(0.0f, 0.0f), DrovaneUtilities::getCurrentTime());
-}
-
-void windowMotorPanelHost::removePath(const std::string& name)
-{
-    window.getRigRenderView()->removePathRender(name);
-}
-
-void windowMotorPanelHost::duplicatePath(const std::string& name)
-{
-    window.getRigRenderView()->duplicatePathRender(name);
-}
-
-void windowMotorPanelHost::editSelectedPath()
-{
-    window.getRigRenderView()->switchToPathEditRender(true);
-}
-
-void windowMotorPanelHost::addWarp()
-{
-    window.getRigRenderView()->addWarp();
-}
-
-void windowMotorPanelHost::removeWarp(meshWarpMotor* warp)
-{
-    window.getRigRenderView()->removeWarp(warp);
-}
-
-void windowMotorPanelHost::editSelectedWarp()
-{
-    window.getRigRenderView()->switchToWarpEditRender(true);
-}
-
-bool windowMotorPanelHost::removeGuide(const std::string& name, bool removeFile)
-{
-    return window.getRigRenderView()->removeGuide(name, removeFile);
-}
-
-void windowMotorPanelHost::removeForceField(forceFieldMotor* field)
-{
-    window.getRigRenderView()->removeForceField(field);
-}
+// ---- The path dialogs ----
 
 void rigCanvasPathDialogs::showOnlyPath(const std::string& name)
 {

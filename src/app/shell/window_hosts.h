@@ -39,25 +39,6 @@ private:
     MainWindowController& window;
 };
 
-// The animating canvas of a window, as the motor panels beside it use it.
-class windowMotorPanelHost final : public canvasPaths, public canvasWarps, public canvasGuides, public canvasForceFields {
-public:
-    explicit windowMotorPanelHost(MainWindowController& window) : window(window) {}
-
-    void addPath() override;
-    void removePath(const std::string& name) override;
-    void duplicatePath(const std::string& name) override;
-    void editSelectedPath() override;
-    void addWarp() override;
-    void removeWarp(meshWarpMotor* warp) override;
-    void editSelectedWarp() override;
-    bool removeGuide(const std::string& name, bool removeFile) override;
-    void removeForceField(forceFieldMotor* field) override;
-
-private:
-    MainWindowController& window;
-};
-
 // The animating canvas the getter answers, as the path dialogs use it; while it answers null
 // nothing is shown and no path changes.
 class rigCanvasPathDialogs final : public canvasPathDialogs {

@@ -3,6 +3,7 @@
 #include "app/motors/deform_motor_edit_view.h"
 #include "app/motors/motor_edit_view.h"
 #include "app/shell/holder_views.h"
+#include "app/shell/motor_hosts_adapter.h"
 #include "support/event_wait.h"
 
 #include <QApplication>
@@ -15,10 +16,12 @@ namespace {
 
 TEST(MotorEditHolder, PagesAreShownLaidOutPushedAndPoppedAndBadIndicesChangeNothing)
 {
+    // No window: the panels reach nothing.
+    motorHostsAdapter hosts([] { return nullptr; });
     MotorEditHolderView holder;
     holder.resize(450, 600);
-    auto* bones = new MotorEditView;
-    auto* deforms = new DeformMotorEditView;
+    auto* bones = new MotorEditView(hosts.panelHosts());
+    auto* deforms = new DeformMotorEditView(hosts.panelHosts());
     holder.addHolderView(bones, "BonesTab");
     holder.addHolderView(deforms, "DeformTab");
     holder.setTab(0);
