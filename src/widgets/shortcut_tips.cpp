@@ -77,8 +77,21 @@ void drawShortcutTips(NVGcontext* ctx, float width, float height)
     }
 
     const float x0 = width / 2.0f - w / 2.0f;
+    const float left = x0 - 20.0f * s, top = height / 2.0f - h - 35.0f * s;
+    const float panelWidth = 1.7f * w, panelHeight = 1.7f * h + 35.0f * s;
+    // A long list on a small canvas would run past its edges: the panel is then centred and
+    // shrunk to fit.
+    const float margin = 10.0f * s;
+    if (left < margin || top < margin || left + panelWidth > width - margin ||
+        top + panelHeight > height - margin) {
+        const float fit =
+            std::min({1.0f, (width - 2.0f * margin) / panelWidth, (height - 2.0f * margin) / panelHeight});
+        nvgTranslate(ctx, width / 2.0f, height / 2.0f);
+        nvgScale(ctx, fit, fit);
+        nvgTranslate(ctx, -(left + panelWidth / 2.0f), -(top + panelHeight / 2.0f));
+    }
     nvgBeginPath(ctx);
-    nvgRect(ctx, x0 - 20.0f * s, height / 2.0f - h - 35.0f * s, 1.7f * w, 1.7f * h + 35.0f * s);
+    nvgRect(ctx, left, top, panelWidth, panelHeight);
     nvgFillColor(ctx, nvgRGBA(30, 30, 30, 230));
     nvgFill(ctx);
 

@@ -24,6 +24,18 @@ int keyTextPixels(const QImage& picture)
     return count;
 }
 
+// The box of the panel's dark fill (30, 30, 30 over the canvas).
+QRect panelBox(const QImage& picture)
+{
+    QRect box;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() < 40 && c.green() < 40 && c.blue() < 40) box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
 // Every key text of the tips is the shortcut of an item of the window's menus.
 void expectKeysOfMenuItems(MainWindowController& window)
 {
@@ -61,6 +73,10 @@ TEST_F(ShortcutTipsOnCanvas, ShowShortcutsShowsTheAnimateKeysUntilAClickInTheCan
     expectKeysOfMenuItems(*window);
     EXPECT_GT(keyTextPixels(shown), before + 500);
     saveShot(shown, "shortcut_tips_animate.png");
+    // A dozen keys on a small canvas: the whole panel is inside it.
+    const QRect panel = panelBox(shown);
+    EXPECT_TRUE(shown.rect().adjusted(1, 1, -1, -1).contains(panel))
+        << "panel at " << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height();
 
     // Not while playing: the frames are the animation's.
     canvas->setShouldPlayback(true);
