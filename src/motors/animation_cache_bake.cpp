@@ -310,10 +310,21 @@ struct regionDisplacementState {
     std::vector<glm::vec2> post;
 };
 
-void storeMotorFrame(meshRenderRegion& region, int frame, std::map<int, std::vector<glm::vec2>>& framesOut)
+// The motor's own output only: nothing carried over from a bake or an earlier frame, and no
+// use flag left on that this motor does not set itself.
+void runMotorAlone(meshRenderRegion& region, meshDeformMotor& motor)
 {
-    if (region.getUseLocalDisplacements()) framesOut[frame] = region.getLocalDisplacements();
-    if (region.getUsePostDisplacements()) framesOut[frame] = region.getPostDisplacements();
+    region.clearLocalDisplacements();
+    region.clearPostDisplacements();
+    region.setUseLocalDisplacements(false);
+    region.setUsePostDisplacements(false);
+    motor.updateAndRun();
+}
+
+void storeMotorFrame(meshRenderRegion& region, int frame, deformMotorFrames& framesOut)
+{
+    framesOut[frame] =
+        region.getUsePostDisplacements() ? region.getPostDisplacements() : region.getLocalDisplacements();
 }
 
 void prepareMotorPreview(int startFrame, meshDeformMotorManager* deformMotors, meshDeformMotor& motor)
@@ -437,8 +448,8 @@ void computeSingleFrameCaches(int startFrame, int frame, meshBoneCacheManager* b
     if (displacementCache) displacementCache->storeFrame(frame, regionsMap);
 }
 
-void computeDeformMotorFrames(int startFrame, int endFrame, meshDeformMotorManager* deformMotors,
-                              meshDeformMotor* motor, std::map<int, std::vector<glm::vec2>>& framesOut)
+void bakeDeformMotorRange(int startFrame, int endFrame, meshDeformMotorManager* deformMotors,
+                          meshDeformMotor* motor, deformMotorFrames& framesOut)
 {
     framesOut.clear();
     if (!motor || !motor->getRegion()) return;
@@ -448,15 +459,14 @@ void computeDeformMotorFrames(int startFrame, int endFrame, meshDeformMotorManag
 
     prepareMotorPreview(startFrame, deformMotors, *motor);
     for (int frame = startFrame; frame <= endFrame; ++frame) {
-        region.clearLocalDisplacements();
-        motor->updateAndRun();
+        runMotorAlone(region, *motor);
         storeMotorFrame(region, frame, framesOut);
     }
     saved.restore(region);
 }
 
-void computeDeformMotorFrame(int startFrame, int frame, meshDeformMotorManager* deformMotors,
-                             meshDeformMotor* motor, std::map<int, std::vector<glm::vec2>>& framesOut)
+void bakeDeformMotorFrame(int startFrame, int frame, meshDeformMotorManager* deformMotors,
+                          meshDeformMotor* motor, deformMotorFrames& framesOut)
 {
     if (!motor || !motor->getRegion()) return;
     std::lock_guard<ownedMutex> lock(bakeMutex());
@@ -467,9 +477,7 @@ void computeDeformMotorFrame(int startFrame, int frame, meshDeformMotorManager* 
     if (deformMotors) deformMotors->setTime(float(frame));
     for (int n = 0; n < frame - startFrame; ++n)
         motor->updateInterpolators();
-    region.clearLocalDisplacements();
-    region.clearPostDisplacements();
-    motor->updateAndRun();
+    runMotorAlone(region, *motor);
     storeMotorFrame(region, frame, framesOut);
     saved.restore(region);
 }

@@ -108,12 +108,15 @@ void computeSingleFrameCaches(int startFrame, int frame, meshBoneCacheManager* b
                               meshBonesMotor* boneMotor, meshBone* rootBone, meshDeformMotor* deformMotor,
                               const bakeBonesMap& bonesMap, const bakeRegionsMap& regionsMap);
 
-// The displacements one deform motor gives its region at every frame of the range, or at one
-// frame; the region's displacement lists and flags are left as they were.
-void computeDeformMotorFrames(int startFrame, int endFrame, meshDeformMotorManager* deformMotors,
-                              meshDeformMotor* motor, std::map<int, std::vector<glm::vec2>>& framesOut);
-void computeDeformMotorFrame(int startFrame, int frame, meshDeformMotorManager* deformMotors,
-                             meshDeformMotor* motor, std::map<int, std::vector<glm::vec2>>& framesOut);
+// The displacements one deform motor alone gives its region (its post displacements when it
+// uses them, else its local ones), at every frame of the range into an emptied map, or at one
+// frame into the map as it is; the region's displacement lists and flags are left as they were.
+// Under the bake lock: never beside a bake of the same motors.
+using deformMotorFrames = std::map<int, std::vector<glm::vec2>>;
+void bakeDeformMotorRange(int startFrame, int endFrame, meshDeformMotorManager* deformMotors,
+                          meshDeformMotor* motor, deformMotorFrames& framesOut);
+void bakeDeformMotorFrame(int startFrame, int frame, meshDeformMotorManager* deformMotors,
+                          meshDeformMotor* motor, deformMotorFrames& framesOut);
 
 void stopCacheBake();
 void setCacheBakeRunFlag(bool value);

@@ -478,14 +478,14 @@ TEST_F(bakeClipTest, DeformMotorPreviewsLeaveTheRegionAsItWas)
 
     auto* motor = deformMotors.findMotorByName("shift_right");
     std::map<int, std::vector<vec2>> frames = {{99, {}}};
-    meshBoneUtil::computeDeformMotorFrames(3, 6, &deformMotors, motor, frames);
+    meshBoneUtil::bakeDeformMotorRange(3, 6, &deformMotors, motor, frames);
     ASSERT_EQ(frames.size(), 4u) << "the map is emptied first";
     for (const auto& [frame, displacements] : frames) {
         ASSERT_EQ(displacements.size(), 4u);
         EXPECT_NEAR(displacements[0].x, 2.0f * float(frame), 1e-4f) << frame;
     }
 
-    meshBoneUtil::computeDeformMotorFrame(3, 9, &deformMotors, motor, frames);
+    meshBoneUtil::bakeDeformMotorFrame(3, 9, &deformMotors, motor, frames);
     EXPECT_EQ(frames.size(), 5u) << "one frame is added";
     EXPECT_NEAR(frames.at(9)[2].x, 18.0f, 1e-4f);
 

@@ -11,7 +11,6 @@
 #include "app/shell/app_access.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/main_window_controller.h"
-#include "model/mesh_cache_managers.h"
 #include "model/mesh_render_region.h"
 #include "motors/deform/mesh_warp_motor.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
@@ -28,7 +27,6 @@
 #include "render/components/deform_xform_render_component.h"
 #include "render/components/warp_render_component.h"
 #include "render/render_pose_mesh_entity.h"
-#include "render/basic_game.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 
@@ -130,7 +128,7 @@ void RigRenderView::createDeformEditRender(const std::string& motorType)
         if (!deform_edit_render) return;
         basic_game->addToUi(deform_edit_render);
         deform_edit_render->currentFrame = float(DrovaneUtilities::getCurrentTime());
-        fillDeformPreviewOffsets();
+        previewDeformMotor();
         setCameraPos(regionCentre(*region));
         madePanel = true;
     });
@@ -169,18 +167,16 @@ void RigRenderView::updateDeformEditRender()
     if (deform_edit_render) deform_edit_render->currentFrame = float(DrovaneUtilities::getCurrentTime());
 }
 
-void RigRenderView::fillDeformPreviewOffsets(int32_t onlyFrame)
+void RigRenderView::previewDeformMotor(int32_t onlyFrame)
 {
-    if (!deform_edit_render || !render_anim_pose) return;
-    meshDisplacementCacheManager* displacements = render_anim_pose->getDisplacementCacheManager();
-    if (!displacements || !render_anim_pose->getBoneCacheManager()->isAllReady()) return;
-    const std::string& name = deform_edit_render->getRegion()->getName();
+    // The motor runs here, on the bones and region a bake poses: while a bake runs (queued or
+    // baking, not yet stopped) its end previews again instead.
+    if (!deform_edit_render || (running_bake && !running_bake->ended && !restart_bake)) return;
     const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
-    for (int32_t frame = start; frame <= end; ++frame) {
-        if (onlyFrame >= 0 && frame != onlyFrame) continue;
-        std::vector<glm::vec2>& offsets = deform_edit_render->previewOffsets[frame];
-        displacements->getLocalDisplacementsAtTime(name, offsets, float(frame));
-    }
+    if (onlyFrame >= 0)
+        AppSideUtil::previewDeformMotorFrame(deform_edit_render, start, onlyFrame);
+    else
+        AppSideUtil::previewDeformMotorRange(deform_edit_render, start, end);
 }
 
 void RigRenderView::mouseDeformEditMode(gesturePhase phase, const b2Vec2& point, uint32_t modifiers)

@@ -175,7 +175,7 @@ void RigRenderView::endBake()
     if (render_anim_pose) {
         updateToTime(float(DrovaneUtilities::getCurrentTime()));
         render_anim_pose->update(render_manager.get());
-        fillDeformPreviewOffsets();
+        previewDeformMotor();
         if (full) {
             render_anim_pose->refreshLayerState();
             AppSideUtil::refreshInvalidMotorBones();
@@ -215,7 +215,7 @@ void RigRenderView::processSingleFrameCompute()
 
     bakeSingleFrame(DrovaneUtilities::getCurrentTime(), boneMotor, deformMotor);
     render_anim_pose->update(render_manager.get());
-    fillDeformPreviewOffsets(DrovaneUtilities::getCurrentTime());
+    previewDeformMotor(DrovaneUtilities::getCurrentTime());
 }
 
 void RigRenderView::processCullBackface()

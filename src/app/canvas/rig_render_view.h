@@ -597,10 +597,11 @@ private:
     void recordingFailed(const std::string& message) override;
     // The handle drag in mode 110.
     void processTransformRecord(const b2Vec2& point);
-    // The deform editor follows the current frame; its preview shows the region's baked
-    // displacements, refreshed after every bake (one frame after a single-frame bake).
+    // The deform editor follows the current frame; its preview shows what its motor alone
+    // gives the region over the range, run again after every bake (at one frame after a
+    // single-frame bake).
     void updateDeformEditRender();
-    void fillDeformPreviewOffsets(int32_t onlyFrame = -1);
+    void previewDeformMotor(int32_t onlyFrame = -1);
     // The editors flagged for the scene to delete, with the draw lock held by the caller.
     void dropDeformEditRender();
     void dropWarpRender();

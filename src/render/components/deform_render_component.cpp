@@ -1,10 +1,13 @@
 #include "render/components/deform_render_component.h"
 
 #include "model/mesh_render_region.h"
+#include "motors/framework/mesh_deform_motor.h"
+#include "motors/framework/mesh_deform_motor_manager.h"
 #include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
+#include "state/drovane_utilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,3 +77,34 @@ void boneWeightCircleRender::setVisible(bool flag)
     circle->visible = flag;
     if (flag) game->getRenderer()->moveEntityToListTail(circle);
 }
+
+namespace AppSideUtil {
+
+namespace {
+
+meshDeformMotor* previewedMotor(deformRenderComponent* editor)
+{
+    meshDeformMotorManager* motors = DrovaneUtilities::getGlobalDeformMotorManager();
+    if (!editor || !motors) return nullptr;
+    return motors->findMotorForRegion(editor->getRegion());
+}
+
+} // namespace
+
+void previewDeformMotorRange(deformRenderComponent* editor, int startFrame, int endFrame)
+{
+    meshDeformMotor* motor = previewedMotor(editor);
+    if (!motor) return;
+    meshBoneUtil::bakeDeformMotorRange(startFrame, endFrame, DrovaneUtilities::getGlobalDeformMotorManager(),
+                                       motor, editor->previewOffsets);
+}
+
+void previewDeformMotorFrame(deformRenderComponent* editor, int startFrame, int frame)
+{
+    meshDeformMotor* motor = previewedMotor(editor);
+    if (!motor || motor->isPhysicsMotor()) return;
+    meshBoneUtil::bakeDeformMotorFrame(startFrame, frame, DrovaneUtilities::getGlobalDeformMotorManager(),
+                                       motor, editor->previewOffsets);
+}
+
+} // namespace AppSideUtil

@@ -3,15 +3,16 @@
 // The base of the editors a deform motor gets on the rig canvas: a preview of the edited
 // region's mesh displaced by what the selected motor alone gives it at the shown frame, the
 // shown frame itself (the canvas writes it every tick), and the mouse entry points the canvas
-// calls in the deform-motor mode. Also the brush circle of the weight and glue painters.
+// calls in the deform-motor mode. Also the brush circle of the weight and glue painters, and
+// the runs of the motor alone that fill the preview.
 
+#include "motors/animation_cache_bake.h"
 #include "render/gesture_phase.h"
 #include "scene/basic_game_process_interface.h"
 
 #include <box2d/b2_math.h>
 #include <glm/vec2.hpp>
 
-#include <unordered_map>
 #include <vector>
 
 class basicGame;
@@ -23,7 +24,7 @@ class textureObject;
 class deformRenderComponent : public basicGameProcessInterface {
 public:
     // Frame -> one offset per region point: the selected motor's displacement alone.
-    using offsetTable = std::unordered_map<int32_t, std::vector<glm::vec2>>;
+    using offsetTable = meshBoneUtil::deformMotorFrames;
 
     deformRenderComponent(basicGame* game, textureObject* texture, meshRenderRegion* region);
     ~deformRenderComponent() override;
@@ -85,3 +86,14 @@ private:
     float strength = 1.0f;
     b2Vec2 position{0.0f, 0.0f};
 };
+
+namespace AppSideUtil {
+
+// The clip's deform motor of the editor's region runs alone into the editor's preview: over
+// start..end, replacing the table, or from start up to one frame, replacing that frame only.
+// A physics motor is never previewed at a lone frame: it would start from rest there. Nothing
+// without an editor or a motor. Main thread, with no bake of the clip running.
+void previewDeformMotorRange(deformRenderComponent* editor, int startFrame, int endFrame);
+void previewDeformMotorFrame(deformRenderComponent* editor, int startFrame, int frame);
+
+} // namespace AppSideUtil

@@ -13,6 +13,7 @@
 #include "motors/motor_install.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "render/basic_game.h"
 #include "render/components/deform_control_pts_render_component.h"
 #include "render/components/deform_mean_value_render_component.h"
 #include "render/components/deform_pbd_component.h"
@@ -20,8 +21,8 @@
 #include "render/components/deform_xform_render_component.h"
 #include "render/components/warp_render_component.h"
 #include "render/render_basic_texture_entity.h"
-#include "render/basic_game.h"
 #include "state/drovane_undo.h"
+#include "support/global_queue_hold.h"
 
 #include <QPushButton>
 
@@ -63,6 +64,15 @@ protected:
         return count;
     }
     MotorEditHolderView* holder() const { return window->getMotorEditHolderView(); }
+    // The bake steps curves from tables, the preview evaluates them: equal up to rounding.
+    static void expectNear(const std::vector<glm::vec2>& a, const std::vector<glm::vec2>& b, const char* what)
+    {
+        ASSERT_EQ(a.size(), b.size()) << what;
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_NEAR(a[i].x, b[i].x, 1e-4f) << what << ", point " << i;
+            EXPECT_NEAR(a[i].y, b[i].y, 1e-4f) << what << ", point " << i;
+        }
+    }
 };
 
 TEST_F(CanvasOverlays, EachDeformMotorTypeGetsItsEditorAndTheSoftBodyNoRecomputeOnRelease)
@@ -168,8 +178,71 @@ TEST_F(CanvasOverlays, DraggingALatticePointKeysItAndTheReleaseBakesTheClip)
     character()->getDisplacementCacheManager()->getLocalDisplacementsAtTime("arm", after, 0.0f);
     ASSERT_EQ(after.size(), before.size());
     EXPECT_NE(after, before) << "the lattice bends the region";
-    EXPECT_EQ(grid->previewOffsets[0], after) << "the preview shows the baked displacements";
+    expectNear(grid->previewOffsets[0], after, "the preview shows what the bake gives the arm");
     saveShot(drawFrame(), "canvas_grid_editor.png");
+}
+
+TEST_F(CanvasOverlays, ThePreviewRunsTheMotorAloneAtTheDraggedFrameThenOverTheClipAfterTheBake)
+{
+    start();
+    DU::setGlobalTimeRange(0, 20);
+    editArmWith("meshDeformGridMotor");
+    auto* grid = dynamic_cast<deformGridRenderComponent*>(canvas->getDeformEditRender());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->previewOffsets.size(), 21u) << "every frame of the clip";
+    const std::vector<glm::vec2> still = grid->previewOffsets.at(0);
+    canvas->frameCameraOn(b2Vec2(-2.0f, -8.0f), b2Vec2(18.0f, 8.0f));
+    showFrame(10);
+    const QImage before = drawFrame();
+
+    // Dragged at frame 10 and not yet released: that frame alone is run again.
+    const glm::vec2 node(grid->nodes.front()->position.x, grid->nodes.front()->position.y);
+    click(node);
+    press(node);
+    dragTo(node + glm::vec2(-3.0f, -3.0f));
+    const QImage dragged = drawFrame();
+    EXPECT_NE(grid->previewOffsets.at(10), still) << "the lattice bends the arm at the dragged frame";
+    EXPECT_EQ(grid->previewOffsets.at(20), still) << "the other frames wait for the bake";
+    EXPECT_NE(before, dragged) << "the bent arm is drawn";
+    saveShot(dragged, "canvas_grid_preview_drag.png");
+
+    // Released: after the bake every frame is run again; past the new key the arm stays bent.
+    release(node + glm::vec2(-3.0f, -3.0f));
+    drawUntilBaked();
+    expectNear(grid->previewOffsets.at(0), still, "the key at frame 0 is untouched");
+    expectNear(grid->previewOffsets.at(20), grid->previewOffsets.at(10), "held past the last key");
+    std::vector<glm::vec2> baked;
+    character()->getDisplacementCacheManager()->getLocalDisplacementsAtTime("arm", baked, 20.0f);
+    expectNear(grid->previewOffsets.at(20), baked, "the bake agrees with the motor alone");
+}
+
+TEST_F(CanvasOverlays, AnEditorOpenedWhileABakeWaitsStopsItPreviewsAtOnceAndTheClipIsBakedWholeAfter)
+{
+    start();
+    DU::setGlobalTimeRange(0, 20);
+    editArmWith("meshDeformGridMotor");
+    canvas->switchToDeformEditRender(false, "");
+    drawUntilBaked();
+    {
+        tvk::test::globalQueueHold hold;
+        ASSERT_TRUE(hold.everyWorkerTaken());
+        canvas->setRecomputeCache(true);
+        drawFrame();
+        ASSERT_TRUE(canvas->isRecomputing());
+        canvas->switchToDeformEditRender(true, "meshDeformGridMotor");
+        QCoreApplication::sendPostedEvents();
+        ASSERT_NE(canvas->getDeformEditRender(), nullptr);
+        EXPECT_EQ(canvas->getDeformEditRender()->previewOffsets.size(), 21u)
+            << "the waiting bake is stopped for the editor, which previews its motor at once";
+        drawFrame();
+        EXPECT_TRUE(canvas->isRecomputing()) << "the stopped bake starts again";
+    }
+    drawUntilBaked();
+    EXPECT_TRUE(character()->getDisplacementCacheManager()->isAllReady()) << "no frame left out by the stop";
+    std::vector<glm::vec2> baked;
+    character()->getDisplacementCacheManager()->getLocalDisplacementsAtTime("arm", baked, 20.0f);
+    expectNear(canvas->getDeformEditRender()->previewOffsets.at(20), baked,
+               "the bake agrees with the preview");
 }
 
 TEST_F(CanvasOverlays, RemovingADeformMotorFreesItsRegionAndBakesTheClipAgain)

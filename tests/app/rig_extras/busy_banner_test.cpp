@@ -1,12 +1,9 @@
 // The busy banner over the animate canvas while a full bake or a save runs.
 #include "app/rig_canvas_fixture.h"
 #include "foundation/file_util.h"
-#include "platform/dispatch.h"
-#include "support/wait_until.h"
+#include "support/global_queue_hold.h"
 
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 
 namespace DU = DrovaneUtilities;
 
@@ -24,51 +21,6 @@ int whiteInMiddleBand(const QImage& picture)
     return count;
 }
 
-// Every worker of the global queue kept busy until released, so a bake queued meanwhile has
-// not started: the frame that asks for it finds it running however quickly it would run.
-class globalQueueHold {
-public:
-    globalQueueHold()
-    {
-        auto& queue = tvk::dispatch::globalQueue();
-        queued = queue.workerCount();
-        for (std::size_t i = 0; i < queued; ++i)
-            queue.async([this] {
-                std::unique_lock<std::mutex> lock(mutex);
-                ++holding;
-                changed.notify_all();
-                changed.wait(lock, [this] { return released; });
-                ++finished;
-                changed.notify_all();
-            });
-        std::unique_lock<std::mutex> lock(mutex);
-        taken = changed.wait_for(lock, tvk::test::kWaitDeadline, [&] { return holding == queued; });
-    }
-    // The held tasks reach into this object: it outlives every one of them.
-    ~globalQueueHold()
-    {
-        release();
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return finished == queued; });
-    }
-    bool everyWorkerTaken() const { return taken; }
-    void release()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t queued = 0;
-    std::size_t holding = 0;
-    std::size_t finished = 0;
-    bool released = false;
-    bool taken = false;
-};
-
 class BusyBanner : public tvk::test::rigCanvasProject {};
 
 TEST_F(BusyBanner, ShownOverTheCanvasWhileAFullBakeOrASaveRunsAndGoneAfter)
@@ -79,7 +31,7 @@ TEST_F(BusyBanner, ShownOverTheCanvasWhileAFullBakeOrASaveRunsAndGoneAfter)
 
     QImage baking;
     {
-        globalQueueHold hold;
+        tvk::test::globalQueueHold hold;
         ASSERT_TRUE(hold.everyWorkerTaken());
         canvas->setRecomputeCache(true);
         baking = drawFrame();
