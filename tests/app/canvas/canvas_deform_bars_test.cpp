@@ -39,8 +39,11 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <glm/common.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace DU = DrovaneUtilities;
@@ -339,6 +342,61 @@ TEST_F(CanvasDeformBars, TheGridBarSizesNodesRebuildsTheLatticeAndUndoesIt)
     bar = enter<DeformGridEditView>("meshDeformGridMotor");
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(dynamic_cast<deformGridRenderComponent*>(canvas->getDeformEditRender())->getUndoCount(), 0u);
+    finish(bar->doneBtn);
+}
+
+TEST_F(CanvasDeformBars, DraggingSeveralLatticePointsKeysEachOfTheirCurvesAndOneUndoRestoresEveryCurve)
+{
+    start();
+    DU::setGlobalTimeRange(0, 40);
+    auto* motor = dynamic_cast<meshDeformGridMotor*>(installOnArm("meshDeformGridMotor"));
+    ASSERT_NE(motor, nullptr);
+    pagesBefore = holder()->getTabCount();
+    auto* bar = enter<DeformGridEditView>("meshDeformGridMotor");
+    ASSERT_NE(bar, nullptr);
+    auto* overlay = dynamic_cast<deformGridRenderComponent*>(canvas->getDeformEditRender());
+    ASSERT_NE(overlay, nullptr);
+    const auto everyCurve = [&] {
+        std::map<std::string, std::vector<glm::vec2>> points;
+        for (const auto& [name, curve] : motor->interpolators)
+            if (auto* keyed = dynamic_cast<bezierPathSplineInterpolator*>(curve))
+                points[name] = keyed->getPoints();
+        return points;
+    };
+    showFrameOnEditor(10);
+    const auto before = everyCurve();
+
+    // A band from beside the lattice's first corner over the nearest point along each axis and
+    // the one between them: four points.
+    const glm::vec2 corner(overlay->nodes.front()->position.x, overlay->nodes.front()->position.y);
+    glm::vec2 step(1e9f), inward(0.0f);
+    for (const renderBasicTextureEntity* node : overlay->nodes) {
+        const glm::vec2 d = glm::vec2(node->position.x, node->position.y) - corner;
+        if (std::abs(d.x) > 1e-3f) step.x = std::min(step.x, std::abs(d.x));
+        if (std::abs(d.y) > 1e-3f) step.y = std::min(step.y, std::abs(d.y));
+        inward += d;
+    }
+    inward = glm::sign(inward);
+    press(corner - 0.5f * step * inward);
+    dragTo(corner + 1.3f * step * inward);
+    release(corner + 1.3f * step * inward);
+    drawFrame();
+    ASSERT_EQ(overlay->getSelection().size(), 4u);
+    press(corner);
+    dragTo(corner + glm::vec2(1.0f, 1.0f));
+    dragTo(corner + glm::vec2(2.0f, 1.0f));
+    release(corner + glm::vec2(2.0f, 1.0f));
+    bake();
+    int keyedAtTen = 0;
+    for (const auto& [name, curve] : motor->interpolators)
+        if (auto* keyed = dynamic_cast<bezierPathSplineInterpolator*>(curve))
+            keyedAtTen += keyed->hasKeyAtTime(10.0f);
+    EXPECT_EQ(keyedAtTen, 8) << "x and y of each of the four points";
+    EXPECT_NE(everyCurve(), before);
+
+    clickButton(bar->undoBtn);
+    EXPECT_EQ(everyCurve(), before) << "one undo: every curve as it was, keys and handles";
+    EXPECT_EQ(overlay->getUndoCount(), 0u);
     finish(bar->doneBtn);
 }
 
