@@ -12,14 +12,14 @@
 // window (the preview's frames and playback switch, the range offer, which asks the user)
 // goes to the main queue and happens after the frame.
 
-#include "render/imgui_manager.h"
+#include "app/canvas/rig_canvas_host.h"
 
 #include <utility>
 #include <vector>
 
 class renderPoseMeshEntity;
 
-class WinAnimAnalysis : public IMGuiManager::client {
+class WinAnimAnalysis : public canvasAnalysisWindow {
 public:
     // The window's first-use size before the interface scale.
     static constexpr float kWindowWidth = 550.0f;
@@ -42,7 +42,7 @@ public:
     // differences' count around it.
     void snapToClosest();
     // "Stop": the preview ends and the playback controls come back; nothing when not testing.
-    void stopTesting();
+    void stopTesting() override;
 
     // The pure parts of the searches, over a list of differences (index 0 is the starting
     // frame). The index nearest e's neighbourhood with the smallest value; e when e is out of
@@ -58,7 +58,7 @@ public:
     int getPointCount() const { return pointCount; }
     int getFrameCount() const { return int(framePoints.size()); }
     bool getIsTesting() const { return isTesting; }
-    bool getIsDismissed() const { return isDismissed; }
+    bool getIsDismissed() const override { return isDismissed; }
     float getTestFrame() const { return testFrame; }
     // The animation range the poses were taken over.
     std::pair<int, int> getRange() const { return {rangeStart, rangeEnd}; }

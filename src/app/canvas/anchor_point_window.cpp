@@ -1,15 +1,14 @@
 #include "app/canvas/anchor_point_window.h"
 
+#include "app/canvas/rig_canvas_host.h"
 #include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
-#include "app/shell/main_window_controller.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-AnchorPointWindowController::AnchorPointWindowController(QWidget* parent) : QDialog(parent)
+AnchorPointWindowController::AnchorPointWindowController(rigCanvasTools& tools, QWidget* parent)
+    : QDialog(parent), tools(tools)
 {
     setObjectName("AnchorPointWindowController");
     setWindowTitle("Anchor Point");
@@ -27,17 +26,9 @@ AnchorPointWindowController::AnchorPointWindowController(QWidget* parent) : QDia
     resize(260, 110);
 }
 
-AnchorPointWindowController* AnchorPointWindowController::fromApplication()
-{
-    AppDelegate* delegate = getAppDelegate();
-    return delegate ? qobject_cast<AnchorPointWindowController*>(
-                          delegate->getControllers().getController("AnchorPointWindowController"))
-                    : nullptr;
-}
-
 void AnchorPointWindowController::initState()
 {
-    if (MainWindowController* window = getMainWindowController()) window->startPlayBackWorker();
+    tools.lockEditing(true);
     placing = true;
 }
 
@@ -57,6 +48,6 @@ void AnchorPointWindowController::finish()
 {
     if (!placing) return;
     placing = false;
-    if (MainWindowController* window = getMainWindowController()) window->endPlayBackWorker();
-    if (RigRenderView* canvas = getMainRigRenderView()) canvas->setAnchorPointActive(false);
+    tools.lockEditing(false);
+    if (RigRenderView* canvas = tools.canvas()) canvas->setAnchorPointActive(false);
 }

@@ -7,14 +7,12 @@
 #include <QDialog>
 
 class QPushButton;
+class rigCanvasTools;
 
 class AnchorPointWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit AnchorPointWindowController(QWidget* parent = nullptr);
-
-    // The application's instance; null before start-up made it.
-    static AnchorPointWindowController* fromApplication();
+    explicit AnchorPointWindowController(rigCanvasTools& tools, QWidget* parent = nullptr);
 
     // Locks the main window's editing controls while the anchor is placed.
     void initState();
@@ -29,5 +27,6 @@ private:
     // Undoes what initState did; nothing when it did not run.
     void finish();
 
+    rigCanvasTools& tools;
     bool placing = false;
 };

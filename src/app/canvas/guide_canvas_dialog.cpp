@@ -1,9 +1,8 @@
 #include "app/canvas/guide_canvas_dialog.h"
 
+#include "app/canvas/rig_canvas_host.h"
 #include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
-#include "app/shell/preferences_window.h"
+#include "app/controls/color_well.h"
 #include "document/engine_values.h"
 #include "document/project_files.h"
 #include "platform/drovane_mac_layer.h"
@@ -28,7 +27,7 @@ constexpr int kLargestRadius = 20;
 
 } // namespace
 
-GuideCanvasDialog::GuideCanvasDialog(QWidget* parent) : QDialog(parent)
+GuideCanvasDialog::GuideCanvasDialog(rigCanvasTools& tools, QWidget* parent) : QDialog(parent), tools(tools)
 {
     setObjectName("GuideCanvasDialog");
     setWindowTitle("Draw Guides");
@@ -66,13 +65,6 @@ GuideCanvasDialog::GuideCanvasDialog(QWidget* parent) : QDialog(parent)
     resize(280, 150);
 }
 
-GuideCanvasDialog* GuideCanvasDialog::fromApplication()
-{
-    AppDelegate* delegate = getAppDelegate();
-    return delegate ? qobject_cast<GuideCanvasDialog*>(delegate->getControllers().getController("GuideCanvasDialog"))
-                    : nullptr;
-}
-
 void GuideCanvasDialog::initControls()
 {
     painting = true;
@@ -95,7 +87,7 @@ void GuideCanvasDialog::initControls()
         statusLabel->show();
         return;
     }
-    RigRenderView* view = getMainRigRenderView();
+    RigRenderView* view = tools.canvas();
     std::unique_lock<std::mutex> drawing;
     if (view) drawing = std::unique_lock<std::mutex>(*view->getDrawLock());
     DU::loadGuideCanvas(DU::getActiveClipName());
@@ -131,7 +123,7 @@ void GuideCanvasDialog::windowWillClose()
 {
     if (!painting) return;
     painting = false;
-    if (RigRenderView* view = getMainRigRenderView()) view->setGuideCanvasActive(false);
+    if (RigRenderView* view = tools.canvas()) view->setGuideCanvasActive(false);
     if (!DU::saveGuideCanvas())
         DrovaneMacLayer::showErrorAlert("Unable to Save Guides",
                                         "The guide drawings could not be written to " + DU::getGuideCanvasPath() + ".");

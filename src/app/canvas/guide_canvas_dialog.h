@@ -13,14 +13,12 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSlider;
+class rigCanvasTools;
 
 class GuideCanvasDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit GuideCanvasDialog(QWidget* parent = nullptr);
-
-    // The application's instance; null before start-up made it.
-    static GuideCanvasDialog* fromApplication();
+    explicit GuideCanvasDialog(rigCanvasTools& tools, QWidget* parent = nullptr);
 
     // Shows the canvas's brush and loads the active clip's strokes, holding the rig canvas's
     // draw lock; a damaged file is named in the status line. Strokes whose save failed are
@@ -45,5 +43,6 @@ public:
     void reject() override;
 
 private:
+    rigCanvasTools& tools;
     bool painting = false;
 };

@@ -3,7 +3,6 @@
 
 #include "app/canvas/rig_render_view.h"
 
-#include "app/animate/win_anim_analysis.h"
 #include "render/imgui_manager.h"
 
 namespace {
@@ -18,7 +17,9 @@ void RigRenderView::createAnimationAnalysisUI()
         auto* imgui = dynamic_cast<IMGuiManager::manager*>(im_manager.get());
         if (!imgui || !render_anim_pose) return;
         removeAnimationAnalysisUI();
-        win_analysis = std::make_shared<WinAnimAnalysis>(render_anim_pose);
+        if (!host) return;
+        win_analysis = host->makeAnalysisWindow(render_anim_pose);
+        if (!win_analysis) return;
         imgui->addClient(kAnalysisClient, win_analysis);
         im_analysis_on = true;
     });

@@ -3,7 +3,6 @@
 
 #include "app/canvas/rig_render_view.h"
 
-#include "app/motors/path_node_edit_view.h"
 
 #include "document/item_visibility.h"
 #include "model/mesh_render_bone_composition.h"
@@ -173,7 +172,7 @@ void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
             break;
         case rigModes::kPathEdit:
             path_drag_last_pt = world;
-            if (path_edit_view) path_edit_view->mouseActionDown(world);
+            if (canvasEditBar* bar = editBar(path_edit_view)) bar->mouseActionDown(world);
             break;
         case rigModes::kWarpEdit:
             mouseWarpEditMode(gesturePhase::press, viewPoint);
@@ -201,7 +200,7 @@ void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
             // The bar takes steps whose y grows downward, as on screen.
             const b2Vec2 step(world.x - path_drag_last_pt.x, path_drag_last_pt.y - world.y);
             path_drag_last_pt = world;
-            if (path_edit_view) path_edit_view->mouseActionDragged(step);
+            if (canvasEditBar* bar = editBar(path_edit_view)) bar->mouseActionDragged(step);
         }
         if (rig_mode == rigModes::kBones) {
             if ((modifiers & kShiftKeyMask) || pose_curve_drawing) {
@@ -237,8 +236,8 @@ void RigRenderView::mouseUp(const b2Vec2& viewPoint, uint32_t modifiers)
         if (rig_mode == rigModes::kGuides) mouseUpGuideMotorMode(getWorldPosFromScreen(viewPoint));
         if (rig_mode == rigModes::kDeformEdit)
             mouseDeformEditMode(gesturePhase::release, getWorldPosFromScreen(viewPoint), modifiers);
-        if (rig_mode == rigModes::kPathEdit && path_edit_view)
-            path_edit_view->mouseActionUp(getWorldPosFromScreen(viewPoint));
+        if (canvasEditBar* bar = editBar(path_edit_view); bar && rig_mode == rigModes::kPathEdit)
+            bar->mouseActionUp(getWorldPosFromScreen(viewPoint));
         if (rig_mode == rigModes::kWarpEdit) mouseWarpEditMode(gesturePhase::release, viewPoint);
         if (rig_mode == rigModes::kBones) mouseUpBonesMode();
         nanoComponentsPress(viewPoint, false);

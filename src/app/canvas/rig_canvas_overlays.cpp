@@ -3,14 +3,6 @@
 
 #include "app/canvas/rig_render_view.h"
 
-#include "app/motors/deform_control_pts_edit_view.h"
-#include "app/motors/deform_key_edit_views.h"
-#include "app/motors/deform_mean_value_edit_view.h"
-#include "app/motors/deform_pbd_edit_view.h"
-#include "app/motors/deform_xform_edit_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/holder_views.h"
-#include "app/shell/main_window_controller.h"
 #include "model/mesh_render_region.h"
 #include "motors/deform/mesh_warp_motor.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
@@ -61,36 +53,6 @@ deformRenderComponent* makeDeformEditor(const std::string& type, basicGame* game
     return nullptr;
 }
 
-// The panel, taken down from the holder once the click that finished it has returned.
-template <class Panel>
-QWidget* takenDownWhenFinished(Panel* panel, MotorEditHolderView* holder)
-{
-    QObject::connect(panel, &Panel::editingFinished, holder, [holder] {
-        QMetaObject::invokeMethod(
-            holder,
-            [holder] {
-                holder->removeTopHolderView();
-                holder->setTab(1);
-            },
-            Qt::QueuedConnection);
-    });
-    return panel;
-}
-
-// The motor's edit panel, for the types that have one.
-QWidget* makeDeformEditPanel(const std::string& type, MotorEditHolderView* holder, editBarHost& host)
-{
-    if (type == "meshDeformCageMotor")
-        return takenDownWhenFinished(new DeformMeanValueEditView(host), holder);
-    if (type == "meshDeformXformMotor") return takenDownWhenFinished(new DeformXformEditView(host), holder);
-    if (type == "meshDeformControlPtsMotor")
-        return takenDownWhenFinished(new DeformControlPtsEditView(host), holder);
-    if (type == "meshDeformGridMotor") return takenDownWhenFinished(new DeformGridEditView(host), holder);
-    if (type == "meshDeformPolyMotor") return takenDownWhenFinished(new DeformPolyEditView(host), holder);
-    if (type == "meshDeformPhysicsMotor") return takenDownWhenFinished(new DeformPBDEditView(host), holder);
-    return nullptr;
-}
-
 // The middle of the region's rest points' bounds.
 b2Vec2 regionCentre(const meshRenderRegion& region)
 {
@@ -135,14 +97,7 @@ void RigRenderView::createDeformEditRender(const std::string& motorType)
     if (!madePanel) return;
     // The panel is made after the lock, never inside a drawn frame.
     const auto addPanel = [this, motorType] {
-        MainWindowController* window = getMainWindowController();
-        if (!window || !edit_bar_host) return;
-        MotorEditHolderView* holder = window->getMotorEditHolderView();
-        QWidget* panel = makeDeformEditPanel(motorType, holder, *edit_bar_host);
-        if (!panel) return;
-        holder->addHolderView(panel, "MOTOR_EDIT_MODE");
-        holder->setTopTab();
-        if (auto* controlPts = qobject_cast<DeformControlPtsEditView*>(panel)) controlPts->initMode();
+        if (host) host->openDeformEditPanel(*this, motorType);
     };
     if (isInsideDrawnFrame())
         QMetaObject::invokeMethod(this, addPanel, Qt::QueuedConnection);

@@ -4,10 +4,6 @@
 
 #include "app/canvas/rig_render_view.h"
 
-#include "app/motors/path_node_edit_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/holder_views.h"
-#include "app/shell/main_window_controller.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_render_bone_composition.h"
@@ -20,7 +16,6 @@
 #include "render/basic_game.h"
 #include "render/components/path_render_component.h"
 #include "render/render_pose_mesh_entity.h"
-#include "render/basic_game.h"
 #include "state/drovane_utilities.h"
 
 #include <cmath>
@@ -217,30 +212,9 @@ void RigRenderView::createPathEditRender()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            MainWindowController* window = getMainWindowController();
-            if (!window || !edit_bar_host) return;
-            MotorEditHolderView* holder = window->getMotorEditHolderView();
-            auto* bar = new PathNodeEditView(*this, *edit_bar_host);
-            path_edit_view = bar;
-            // Taken down once the click that finished has returned; the paths panel shows again.
-            QObject::connect(bar, &PathNodeEditView::editingFinished, holder, [holder] {
-                QMetaObject::invokeMethod(
-                    holder,
-                    [holder] {
-                        holder->removeTopHolderView();
-                        holder->setTab(2);
-                    },
-                    Qt::QueuedConnection);
-            });
-            holder->addHolderView(bar, "PATH_EDIT_MODE");
-            holder->setTopTab();
+            if (host) path_edit_view = host->openPathEditBar(*this);
         },
         Qt::QueuedConnection);
-}
-
-PathNodeEditView* RigRenderView::getPathEditView() const
-{
-    return path_edit_view;
 }
 
 bool RigRenderView::importPathRender(const std::string& file, int32_t mapX, int32_t mapY, float scale)

@@ -3,8 +3,6 @@
 
 #include "app/canvas/rig_render_view.h"
 
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "model/mesh_render_bone_composition.h"
 #include "motors/animation_cache_bake.h"
 #include "motors/bone/mesh_fk_motor.h"
@@ -16,28 +14,6 @@
 
 #include <QMetaObject>
 
-namespace {
-
-// The main window's menus and editing controls, locked while a drag is recorded; after the
-// current frame or event.
-void lockWindowForRecording(QObject* context, bool locked)
-{
-    QMetaObject::invokeMethod(
-        context,
-        [locked] {
-            MainWindowController* window = getMainWindowController();
-            if (!window) return;
-            window->setAllowMenus(!locked);
-            if (locked)
-                window->startPlayBackWorker();
-            else
-                window->endPlayBackWorker();
-        },
-        Qt::QueuedConnection);
-}
-
-} // namespace
-
 // ---- Motor transform recording ----
 
 bool RigRenderView::canTransformRecord() const
@@ -46,10 +22,22 @@ bool RigRenderView::canTransformRecord() const
     return dynamic_cast<meshFKMotor*>(motor) || dynamic_cast<meshIKMotor*>(motor);
 }
 
+void RigRenderView::lockWindowForRecording(bool locked)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, locked] {
+            if (!host) return;
+            host->allowMenus(!locked);
+            host->lockEditing(locked);
+        },
+        Qt::QueuedConnection);
+}
+
 void RigRenderView::startTransformRecord()
 {
     if (!render_anim_pose) return;
-    lockWindowForRecording(this, true);
+    lockWindowForRecording(true);
     DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
     setRigMode(rigModes::kBoneRecord);
     record_mouse_pos.clear();
@@ -65,7 +53,7 @@ void RigRenderView::processTransformRecord(const b2Vec2& point)
 
 void RigRenderView::endTransformRecord(float speed)
 {
-    lockWindowForRecording(this, false);
+    lockWindowForRecording(false);
     const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
     const std::vector<int32_t> frames =
         AppSideUtil::transformReplayFrames(DrovaneUtilities::getCurrentTime(), record_mouse_pos.size(), speed, end);

@@ -3,10 +3,6 @@
 
 #include "app/canvas/rig_render_view.h"
 
-#include "app/motors/warp_node_edit_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/holder_views.h"
-#include "app/shell/main_window_controller.h"
 #include "render/imgui_manager.h"
 #include "render/warp_node_edit_module.h"
 
@@ -15,8 +11,6 @@
 namespace {
 
 constexpr const char* kWarpEditClient = "warp_node_edit_display";
-// The holder's warp panel, shown again when the bar goes.
-constexpr int kWarpPanelTab = 4;
 
 } // namespace
 
@@ -28,32 +22,10 @@ void RigRenderView::createWarpEditRender()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            MainWindowController* window = getMainWindowController();
             // Warp editing may have ended before this ran: no bar then.
-            if (!window || !edit_bar_host || !warp_render) return;
-            MotorEditHolderView* holder = window->getMotorEditHolderView();
-            auto* bar = new WarpNodeEditView(*this, *edit_bar_host);
-            warp_edit_view = bar;
-            // Taken down once the click that finished has returned; the warp panel shows again.
-            QObject::connect(bar, &WarpNodeEditView::editingFinished, holder, [holder] {
-                QMetaObject::invokeMethod(
-                    holder,
-                    [holder] {
-                        holder->removeTopHolderView();
-                        holder->setTab(kWarpPanelTab);
-                    },
-                    Qt::QueuedConnection);
-            });
-            holder->addHolderView(bar, "WARP_EDIT_MODE");
-            holder->setTopTab();
-            bar->initData();
+            if (host && warp_render) warp_edit_view = host->openWarpEditBar(*this);
         },
         Qt::QueuedConnection);
-}
-
-WarpNodeEditView* RigRenderView::getWarpEditView() const
-{
-    return warp_edit_view;
 }
 
 void RigRenderView::addWarpEditModule()
@@ -76,21 +48,22 @@ void RigRenderView::dropWarpEditModule()
 
 void RigRenderView::mouseWarpEditMode(gesturePhase phase, const b2Vec2& viewPoint)
 {
-    if (!warp_edit_view) return;
+    canvasEditBar* bar = editBar(warp_edit_view);
+    if (!bar) return;
     switch (phase) {
     case gesturePhase::press:
         warp_drag_last_pt = viewPoint;
-        warp_edit_view->mouseActionDown(getWorldPosFromScreen(viewPoint));
+        bar->mouseActionDown(getWorldPosFromScreen(viewPoint));
         break;
     case gesturePhase::drag: {
         // The event's own step: view points with y growing downward.
         const b2Vec2 step(viewPoint.x - warp_drag_last_pt.x, warp_drag_last_pt.y - viewPoint.y);
         warp_drag_last_pt = viewPoint;
-        warp_edit_view->mouseActionDragged(step);
+        bar->mouseActionDragged(step);
         break;
     }
     case gesturePhase::release:
-        warp_edit_view->mouseActionUp(getWorldPosFromScreen(viewPoint));
+        bar->mouseActionUp(getWorldPosFromScreen(viewPoint));
         break;
     }
 }

@@ -1,6 +1,5 @@
 #include "app/canvas/rig_render_view.h"
 
-#include "app/animate/win_anim_analysis.h"
 #include "document/engine_values.h"
 #include "motors/scene/gl/mesh_guide_render_host.h"
 #include "motors/scene/mesh_guide_motor.h"

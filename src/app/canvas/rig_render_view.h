@@ -20,6 +20,7 @@
 
 #include "app/canvas/bone_select_controllers.h"
 #include "app/canvas/frame_recording.h"
+#include "app/canvas/rig_canvas_host.h"
 #include "app/canvas/rig_frame_recorder.h"
 #include "app/canvas/rig_playback.h"
 #include "app/canvas/rig_modes.h"
@@ -62,14 +63,11 @@ class meshWarpMotor;
 class warpRenderComponent;
 class renderCurveEntity;
 class canvasImGuiLayer;
-class WinAnimAnalysis;
 class localGame;
 class meshBone;
 class meshBonesMotor;
 class meshDeformMotor;
 class meshRenderRegion;
-class PathNodeEditView;
-class WarpNodeEditView;
 namespace WarpNodeEditSpace {
 class WarpNodeEditModule;
 }
@@ -125,6 +123,9 @@ public:
     textureManager* getTextureManager() const { return texture_manager.get(); }
     // Null before set-up.
     NanoWidgets::widgetController* getWidgetController() const;
+    // What the canvas asks of the window around it; set by that window. Without one no
+    // panel or bar is made and nothing is locked.
+    void setHost(rigCanvasHost* value) { host = value; }
     // The canvas takes the ImGui layer over, in place of the manager it made at set-up; it
     // draws over every frame while it has clients.
     void setImManager(std::unique_ptr<canvasImGuiLayer> manager);
@@ -235,7 +236,7 @@ public:
     deformRenderComponent* getDeformEditRender() const { return deform_edit_render; }
     // What the editing bars this canvas makes are handed; set by the window around it. Without
     // one no bar is made.
-    void setEditBarHost(editBarHost* host) { edit_bar_host = host; }
+    void setEditBarHost(editBarHost* value) { edit_bar_host = value; }
     editBarHost* getEditBarHost() const { return edit_bar_host; }
     // Whether a release in the editor asks for a recompute (a descriptor's
     // "MOTOR_EDIT_COMPUTE" = "NO" says not).
@@ -258,7 +259,8 @@ public:
     void createWarpEditRender();
     // The mesh warp window while a warp is edited (registered as "warp_node_edit_display").
     WarpNodeEditSpace::WarpNodeEditModule* getWarpEditModule() const { return warp_node_edit_module.get(); }
-    WarpNodeEditView* getWarpEditView() const;
+    // The warp editing bar while it shows; null otherwise.
+    QWidget* getWarpEditView() const { return warp_edit_view; }
 
     // ---- The loop analysis window (rig_canvas_analysis.cpp) ----
     // Holding the draw lock: the analysis of the posed character, registered with the ImGui
@@ -270,7 +272,7 @@ public:
     // the draw lock (a drawn frame does).
     void removeAnimationAnalysisUI();
     bool getAnimationAnalysisOn() const { return im_analysis_on; }
-    WinAnimAnalysis* getAnimationAnalysis() const { return win_analysis.get(); }
+    canvasAnalysisWindow* getAnimationAnalysis() const { return win_analysis.get(); }
 
     // ---- Guides and force fields (rig_canvas_guides.cpp) ----
     static constexpr const char* kImageGuide = "Image Guide";
@@ -374,7 +376,8 @@ public:
     // The path editing bar, made on the main thread after the call and shown as the
     // motor-edit holder's top page; it takes the mouse in mode 104.
     void createPathEditRender();
-    PathNodeEditView* getPathEditView() const;
+    // The path editing bar while it shows; null otherwise.
+    QWidget* getPathEditView() const { return path_edit_view; }
     void setPathTransformSubmode(int32_t mode) { select_path_transform_submode = mode; }
     int32_t getPathTransformSubmode() const { return select_path_transform_submode; }
     // Keys the selected bone motor from the named path, time offset rounded and negated:
@@ -597,6 +600,9 @@ private:
     void recordingFailed(const std::string& message) override;
     // The handle drag in mode 110.
     void processTransformRecord(const b2Vec2& point);
+    // The window's menus and editing controls, locked while a drag is recorded; after the
+    // current frame or event.
+    void lockWindowForRecording(bool locked);
     // The deform editor follows the current frame; its preview shows what its motor alone
     // gives the region over the range, run again after every bake (at one frame after a
     // single-frame bake).
@@ -608,6 +614,8 @@ private:
     // The mesh warp window registered with the ImGui manager, and dropped; draw lock held.
     void addWarpEditModule();
     void dropWarpEditModule();
+    // An editing bar's pointer handling; null once its holder has deleted it.
+    static canvasEditBar* editBar(const QPointer<QWidget>& bar) { return dynamic_cast<canvasEditBar*>(bar.data()); }
     // Mode 107's press (0), drag (1) and release (2) at a view point, to the warp bar.
     void mouseWarpEditMode(gesturePhase phase, const b2Vec2& viewPoint);
     void hostGuide(meshGuideMotor& guide);
@@ -780,12 +788,13 @@ private:
     deformRenderComponent* deform_edit_render = nullptr;
     // Set by the window around the canvas; handed to the editing bars it makes.
     editBarHost* edit_bar_host = nullptr;
+    rigCanvasHost* host = nullptr;
     bool should_compute_deform_motor_mode = true;
     warpRenderComponent* warp_render = nullptr;
     // Warp editing: the mesh warp window, the bar, and the view point of the last drag event
     // (the bar takes the pointer's steps in view points).
     std::shared_ptr<WarpNodeEditSpace::WarpNodeEditModule> warp_node_edit_module;
-    QPointer<WarpNodeEditView> warp_edit_view;
+    QPointer<QWidget> warp_edit_view;
     b2Vec2 warp_drag_last_pt = b2Vec2(0.0f, 0.0f);
 
     // Guides draw through the host; the project owns them.
@@ -808,13 +817,13 @@ private:
     bool load_particles_cache = false;
     std::vector<pathRenderComponent*> path_renders;
     int32_t select_path_transform_submode = 11;
-    QPointer<PathNodeEditView> path_edit_view;
+    QPointer<QWidget> path_edit_view;
     // Mode 104's drags hand the bar the pointer's world step since the last event.
     b2Vec2 path_drag_last_pt = b2Vec2(0.0f, 0.0f);
 
     std::unique_ptr<PreviewDraw> preview_render;
     std::unique_ptr<canvasImGuiLayer> im_manager;
-    std::shared_ptr<WinAnimAnalysis> win_analysis;
+    std::shared_ptr<canvasAnalysisWindow> win_analysis;
     bool im_analysis_on = false;
     // The pointer as the canvas's own mouse events left it (from the top left), fed to the
     // tool windows each frame; a press is shown for one frame even when released before it.

@@ -5,7 +5,7 @@
 #include "app/editing/texture_grid_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/main_window_controller.h"
-#include "app/shell/preferences_window.h"
+#include "app/controls/color_well.h"
 #include "document/engine_values.h"
 #include "document/picture_swap.h"
 #include "foundation/file_util.h"

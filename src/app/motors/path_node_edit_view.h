@@ -8,6 +8,8 @@
 // editing. It holds no path data: the selected path is
 // read from the engine state and changed through the canvas.
 
+#include "app/canvas/rig_canvas_host.h"
+
 #include <box2d/b2_math.h>
 
 #include <QWidget>
@@ -17,7 +19,7 @@ class RigRenderView;
 class editBarHost;
 class segmentedControl;
 
-class PathNodeEditView : public QWidget {
+class PathNodeEditView : public QWidget, public canvasEditBar {
     Q_OBJECT
 
 public:
@@ -27,9 +29,9 @@ public:
 
     // The canvas's mouse in mode 104, called inside its locked input handlers: world points
     // for down and up, a world delta whose y grows downward for drags.
-    void mouseActionDown(const b2Vec2& point);
-    void mouseActionDragged(const b2Vec2& delta);
-    void mouseActionUp(const b2Vec2& point);
+    void mouseActionDown(const b2Vec2& point) override;
+    void mouseActionDragged(const b2Vec2& delta) override;
+    void mouseActionUp(const b2Vec2& point) override;
 
     // The point buttons follow the current frame: a knot there can be removed or re-timed,
     // a free frame far enough from the knots can take a new one.

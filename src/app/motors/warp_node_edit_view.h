@@ -7,6 +7,8 @@
 // mesh warp window asks for, on the next mouse-up over the canvas. While it shows, the clip
 // selector is hidden and the main menus are off. The warp is read from the engine state.
 
+#include "app/canvas/rig_canvas_host.h"
+
 #include <box2d/b2_math.h>
 
 #include <QWidget>
@@ -21,7 +23,7 @@ class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
 
-class WarpNodeEditView : public QWidget {
+class WarpNodeEditView : public QWidget, public canvasEditBar {
     Q_OBJECT
 
 public:
@@ -46,9 +48,9 @@ public:
 
     // The canvas's mouse in mode 107, called inside its locked input handlers: world points
     // for down and up, the pointer's step in view points (y growing downward) for drags.
-    void mouseActionDown(const b2Vec2& point);
-    void mouseActionDragged(const b2Vec2& delta);
-    void mouseActionUp(const b2Vec2& point);
+    void mouseActionDown(const b2Vec2& point) override;
+    void mouseActionDragged(const b2Vec2& delta) override;
+    void mouseActionUp(const b2Vec2& point) override;
 
     Q_INVOKABLE void placeUI();
     int getGrabbedHandle() const { return oper_submode; }

@@ -45,6 +45,7 @@
 #include "app/outline/transform_dialog.h"
 #include "app/particles/particle_gl_window.h"
 #include "app/shell/animate_host_adapter.h"
+#include "app/shell/canvas_host_adapter.h"
 #include "app/shell/create_project_window.h"
 #include "app/shell/motor_hosts_adapter.h"
 #include "app/shell/restore_previous_window.h"
@@ -284,9 +285,11 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     });
     registry.registerFactory("RigBonesDebugWindowController",
                              [] { return std::make_unique<RigBonesDebugWindowController>(); });
-    registry.registerFactory("GuideCanvasDialog", [] { return std::make_unique<GuideCanvasDialog>(); });
-    registry.registerFactory("AnchorPointWindowController",
-                             [] { return std::make_unique<AnchorPointWindowController>(); });
+    registry.registerFactory("GuideCanvasDialog",
+                             [] { return std::make_unique<GuideCanvasDialog>(applicationRigCanvasTools()); });
+    registry.registerFactory("AnchorPointWindowController", [] {
+        return std::make_unique<AnchorPointWindowController>(applicationRigCanvasTools());
+    });
     registry.registerFactory("ExpressionWindowController", [] {
         return std::make_unique<ExpressionWindowController>(applicationAnimateHost());
     });

@@ -37,6 +37,7 @@
 #include "app/shell/holder_views.h"
 #include "app/shell/motor_hosts_adapter.h"
 #include "app/shell/split_view.h"
+#include "app/shell/canvas_host_adapter.h"
 #include "app/shell/window_hosts.h"
 #include "app/start/splash_screen.h"
 #include "document/project_restore.h"
@@ -154,7 +155,10 @@ MainWindowController::~MainWindowController()
 {
     tvk::NotificationCenter::defaultCenter().removeObserver(this);
     // The canvas, a child, outlives the members.
-    if (rig_render_view) rig_render_view->setEditBarHost(nullptr);
+    if (rig_render_view) {
+        rig_render_view->setEditBarHost(nullptr);
+        rig_render_view->setHost(nullptr);
+    }
 }
 
 void MainWindowController::observePlaybackAndRigTest()
@@ -318,6 +322,8 @@ void MainWindowController::createRigSplitView()
     motor_hosts = std::make_unique<motorHostsAdapter>([this] { return this; });
     edit_bar_host = std::make_unique<windowEditBarHost>(*this, *motor_hosts);
     rig_render_view->setEditBarHost(edit_bar_host.get());
+    rig_canvas_host = std::make_unique<windowRigCanvasHost>(*this);
+    rig_render_view->setHost(rig_canvas_host.get());
     rigCanvasSplitView->setStretchFactor(0, 1);
     rigCanvasSplitView->setStretchFactor(1, 0);
     rigCanvasSplitView->setSizes({450, 250});
@@ -539,7 +545,7 @@ void MainWindowController::focusSplitViewWorker()
     showVideoPostProcess(false);
     hideLightingWindow(*animate_host);
     // Closed, not just hidden: the canvas stops taking presses as strokes, and they are saved.
-    if (GuideCanvasDialog* guides = GuideCanvasDialog::fromApplication(); guides && guides->isVisible())
+    if (GuideCanvasDialog* guides = applicationGuideCanvasDialog(); guides && guides->isVisible())
         guides->close();
 }
 

@@ -57,6 +57,7 @@ class TextureRegionEditView;
 class TextureRegionsView;
 class splitView;
 class editBarHost;
+class rigCanvasHost;
 class rigBuildCanvasHost;
 class windowAnimateOutlineHost;
 class animateHostAdapter;
@@ -457,6 +458,8 @@ private:
     std::unique_ptr<animateHostAdapter> animate_host;
     // The editing bars' view of the canvas and the timeline; the canvas hands it on.
     std::unique_ptr<editBarHost> edit_bar_host;
+    // What the canvas asks of this window.
+    std::unique_ptr<rigCanvasHost> rig_canvas_host;
     // What the outlines and lists of the pages use of this window.
     std::unique_ptr<windowAnimateOutlineHost> animate_outline_host;
     std::unique_ptr<rigBuildCanvasHost> rig_build_host;

@@ -17,6 +17,7 @@
 #include "app/shell/main_mode_popover.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/motor_hosts_adapter.h"
+#include "app/shell/window_hosts.h"
 #include "document/app_preferences.h"
 #include "document/drovane_mac_layer_edits.h"
 #include "document/engine_values.h"
@@ -439,7 +440,7 @@ void MainWindowController::myMenuSkinSwap()
 
 void MainWindowController::myAnimGuideCanvas()
 {
-    GuideCanvasDialog* tool = GuideCanvasDialog::fromApplication();
+    GuideCanvasDialog* tool = applicationGuideCanvasDialog();
     if (!tool) return;
     tool->show();
     tool->raise();
@@ -449,7 +450,7 @@ void MainWindowController::myAnimGuideCanvas()
 
 void MainWindowController::myAnimAnchorPoint()
 {
-    AnchorPointWindowController* tool = AnchorPointWindowController::fromApplication();
+    AnchorPointWindowController* tool = applicationAnchorPointWindow();
     if (!tool) return;
     tool->show();
     tool->raise();

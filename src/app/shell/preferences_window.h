@@ -4,6 +4,8 @@
 // from the window's toolbar. Every change goes into the engine state and, all but fast render,
 // is written back to the user's defaults at once. Main thread only.
 
+#include "app/controls/color_well.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QPushButton>
@@ -57,23 +59,6 @@ public slots:
     // new undo limit empties the undo and redo lists; the same limit again changes nothing.
     void setUndoLevelClick();
     void setBackupLimitClick();
-};
-
-// A colour well whose colour panel offers the colour's opacity too.
-class NSColorWellWithAlpha : public QPushButton {
-    Q_OBJECT
-public:
-    explicit NSColorWellWithAlpha(QWidget* parent = nullptr);
-    QColor color() const { return current; }
-    void setColor(const QColor& color);
-
-signals:
-    // The user picked a colour in the panel.
-    void colorPicked();
-
-private:
-    void activate();
-    QColor current;
 };
 
 class PreferencesColourViewController : public preferencesPane {

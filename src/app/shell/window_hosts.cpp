@@ -2,6 +2,8 @@
 
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/timeline_view.h"
+#include "app/canvas/anchor_point_window.h"
+#include "app/canvas/guide_canvas_dialog.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
 #include "app/editing/rig_build_view.h"
@@ -282,4 +284,14 @@ AffectedRegionsWindowController* applicationAffectedRegionsWindow()
 RigBonesDebugWindowController* applicationRigBonesDebugWindow()
 {
     return delegateDialog<RigBonesDebugWindowController>("RigBonesDebugWindowController");
+}
+
+GuideCanvasDialog* applicationGuideCanvasDialog()
+{
+    return delegateDialog<GuideCanvasDialog>("GuideCanvasDialog");
+}
+
+AnchorPointWindowController* applicationAnchorPointWindow()
+{
+    return delegateDialog<AnchorPointWindowController>("AnchorPointWindowController");
 }

@@ -10,6 +10,8 @@
 #include <functional>
 
 class AffectedRegionsWindowController;
+class AnchorPointWindowController;
+class GuideCanvasDialog;
 class BoneRenderView;
 class MainWindowController;
 class RigRenderView;
@@ -110,3 +112,5 @@ rigCanvasPathDialogs& applicationPathDialogs();
 TransformDialog* applicationTransformDialog();
 AffectedRegionsWindowController* applicationAffectedRegionsWindow();
 RigBonesDebugWindowController* applicationRigBonesDebugWindow();
+GuideCanvasDialog* applicationGuideCanvasDialog();
+AnchorPointWindowController* applicationAnchorPointWindow();

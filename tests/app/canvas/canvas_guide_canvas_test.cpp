@@ -6,7 +6,8 @@
 #include "app/canvas/guide_canvas_dialog.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/rig_canvas_fixture.h"
-#include "app/shell/preferences_window.h"
+#include "app/controls/color_well.h"
+#include "app/shell/window_hosts.h"
 #include "document/engine_values.h"
 #include "foundation/file_util.h"
 #include "state/guide_canvas.h"
@@ -39,7 +40,7 @@ protected:
         if (!animate) return nullptr;
         EXPECT_TRUE(tvk::test::chooseFromMenu([&] { animate->popup(window->mapToGlobal(QPoint(300, 200))); },
                                               "Draw Guides"));
-        GuideCanvasDialog* dialog = GuideCanvasDialog::fromApplication();
+        GuideCanvasDialog* dialog = applicationGuideCanvasDialog();
         EXPECT_NE(dialog, nullptr);
         if (dialog) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog, tvk::test::kWaitDeadlineMs));

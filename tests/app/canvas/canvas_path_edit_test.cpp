@@ -30,7 +30,7 @@ protected:
         rigCanvasScaledProject::TearDown();
     }
     MotorEditHolderView* holder() const { return window->getMotorEditHolderView(); }
-    PathNodeEditView* bar() const { return canvas->getPathEditView(); }
+    PathNodeEditView* bar() const { return qobject_cast<PathNodeEditView*>(canvas->getPathEditView()); }
 
     // A selected path with knots at the frames, entered for editing; the bar shows.
     meshPathMotor* editPath(const std::vector<std::pair<int, glm::vec2>>& knots)

@@ -4,6 +4,7 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/rig_canvas_fixture.h"
 #include "app/shell/holder_views.h"
+#include "app/shell/window_hosts.h"
 #include "model/anchor_point_holder.h"
 #include "render/components/descrip_text_render_component.h"
 #include "render/components/marker_draws.h"
@@ -61,7 +62,7 @@ TEST_F(CanvasTools, TheAnchorWindowKeepsTheToolOnAndTheEditingControlsLockedUnti
     QAction* item = window->getMenuItem("animateAnimAnchorPointItem");
     ASSERT_TRUE(window->validateMenuItem(item));
     item->trigger();
-    AnchorPointWindowController* tool = AnchorPointWindowController::fromApplication();
+    AnchorPointWindowController* tool = applicationAnchorPointWindow();
     ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, tvk::test::kWaitDeadlineMs));
     EXPECT_TRUE(tool->windowFlags() & Qt::WindowStaysOnTopHint) << "floats over the main window";

@@ -37,7 +37,7 @@ protected:
         rigCanvasScaledProject::TearDown();
     }
     MotorEditHolderView* holder() const { return window->getMotorEditHolderView(); }
-    WarpNodeEditView* bar() const { return canvas->getWarpEditView(); }
+    WarpNodeEditView* bar() const { return qobject_cast<WarpNodeEditView*>(canvas->getWarpEditView()); }
     WarpNodeEditModule* module() const { return canvas->getWarpEditModule(); }
     size_t undoCount() const { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
     simpleAxisMoveComponent* gizmo() const

@@ -52,7 +52,7 @@ protected:
     {
         return window->getPartsView()->getPathPartsHolderView()->getPathPartsView();
     }
-    PathNodeEditView* bar() const { return canvas->getPathEditView(); }
+    PathNodeEditView* bar() const { return qobject_cast<PathNodeEditView*>(canvas->getPathEditView()); }
     CurveImportWIndowController* importWindow() const { return delegate.getCurveImportWindow(); }
 
     // The parts view's "Paths" tab, as the user picks it.

@@ -28,7 +28,7 @@ protected:
     }
     WarpEditView* panel() const { return window->getWarpEditView(); }
     WarpPartsView* outline() const { return window->getPartsView()->getWarpPartsHolderView()->getWarpPartsView(); }
-    WarpNodeEditView* bar() const { return canvas->getWarpEditView(); }
+    WarpNodeEditView* bar() const { return qobject_cast<WarpNodeEditView*>(canvas->getWarpEditView()); }
 
     void showWarps()
     {
