@@ -123,7 +123,7 @@ void RigRenderView::updateBoneRenders()
         render->setDisplayScale(size);
         render->setViewScale(viewScale);
         // A bake poses the rig's bones: the renders keep the pose they show meanwhile.
-        render->setFrozen(bone_renders_frozen);
+        render->setFrozen(bake.isRunning());
     }
     AppSideUtil::updateControllerBoneHighlights(bone_renders);
     if (bones_cage_controller) bones_cage_controller->getComponent()->setSizeFactor(size);
@@ -336,7 +336,7 @@ void RigRenderView::doMotorSelectionChange()
 {
     // A running bake sets its motors up again on its own thread, remaking their handle
     // nodes: the handles are placed once it has ended.
-    if (running_bake && !running_bake->ended) {
+    if (bake.isWorking()) {
         motor_selection_change = true;
         return;
     }
@@ -494,7 +494,7 @@ bool RigRenderView::mouseDownRigMotorNodeMode(const b2Vec2& point)
 
 void RigRenderView::mouseDraggedRigMotorNodeMode(const b2Vec2& point)
 {
-    if (running_bake || run_single_non_history_compute) return;
+    if (bake.isRunning() || bake.singleFrameRequested()) return;
     if (!selected_motor || selected_motor->getGuiNodes().empty()) return;
     if (select_motor_transform_submode == 0) return;
     if (!undo_saved) {

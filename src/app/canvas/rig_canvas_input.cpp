@@ -271,7 +271,7 @@ void RigRenderView::mouseUpBonesMode()
 
 void RigRenderView::mouseDraggedBonesCage(const b2Vec2& world)
 {
-    if (running_bake || !render_anim_pose || render_anim_pose->getRenderCompositions().empty()) return;
+    if (bake.isRunning() || !render_anim_pose || render_anim_pose->getRenderCompositions().empty()) return;
     if (!undo_saved) {
         DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
         undo_saved = true;
@@ -414,7 +414,7 @@ void RigRenderView::mouseUpPoseCurve()
                        DrovaneUtilities::getSelectedBones(), error))
         return;
     // The motors change: no bake may read them meanwhile.
-    interruptBake();
+    bake.interrupt();
     DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
     const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
     MeshBoneCurvePose::poseChainWithCurve(group, render_anim_pose, points, true, float(start), float(end),

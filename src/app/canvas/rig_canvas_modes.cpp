@@ -73,7 +73,7 @@ bool RigRenderView::setRigMode(int32_t mode)
 void RigRenderView::refreshModeCaption()
 {
     if (const char* caption = rigModes::findMode(rig_mode).caption)
-        mode_caption = std::string(caption) + (skinSwapOn() ? rigModes::kSkinOnSuffix : "");
+        info_overlays.setModeCaption(std::string(caption) + (skinSwapOn() ? rigModes::kSkinOnSuffix : ""));
 }
 
 void RigRenderView::switchToDeformEditRender(bool on, const std::string& motorType)

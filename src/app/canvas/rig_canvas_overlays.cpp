@@ -126,7 +126,7 @@ void RigRenderView::previewDeformMotor(int32_t onlyFrame)
 {
     // The motor runs here, on the bones and region a bake poses: while a bake runs (queued or
     // baking, not yet stopped) its end previews again instead.
-    if (!deform_edit_render || (running_bake && !running_bake->ended && !restart_bake)) return;
+    if (!deform_edit_render || bake.isWorkingToItsEnd()) return;
     const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
     if (onlyFrame >= 0)
         AppSideUtil::previewDeformMotorFrame(deform_edit_render, start, onlyFrame);

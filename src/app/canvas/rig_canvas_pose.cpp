@@ -150,7 +150,7 @@ void RigRenderView::updatePoseAnimRender()
     selected_motor = nullptr;
     selected_motor_node_index = -1;
     // The old character's bake writes into caches about to go; the new one is baked instead.
-    interruptBake();
+    bake.interrupt();
     renderPoseMeshEntity* entity = buildPoseEntity();
     if (!entity) return;
     entity->setBonesMotorManager(old->getBonesMotorManager());
@@ -202,7 +202,7 @@ void RigRenderView::removePoseAnimRender()
         package_texture = nullptr;
     }
     // Its bake has ended without it.
-    if (running_bake) endBake();
+    bake.endNow();
 }
 
 void RigRenderView::instantRefreshPose(bool clearScene)
@@ -491,7 +491,7 @@ void RigRenderView::updatePreviewRender()
     const bool toolWindowsOpen = im_manager && im_manager->hasClients();
     // The inset poses the rig's bones at its own frame: never while a bake poses them, nor
     // before the caches are whole.
-    const bool cachesWhole = !running_bake && render_anim_pose->getBoneCacheManager()->isAllReady();
+    const bool cachesWhole = !bake.isRunning() && render_anim_pose->getBoneCacheManager()->isAllReady();
     PreviewDraw& preview = *preview_render;
     preview.enabled = getAnimPreview() && !toolWindowsOpen && !widgetPanelsShown() && cachesWhole &&
                       rig_mode == rigModes::kBones && !playback.isPlaying() && !recorder.isActive();

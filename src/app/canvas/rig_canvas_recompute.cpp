@@ -1,11 +1,10 @@
-// The rig canvas's recompute requests, the bake they start and its end, playback, and the
-// steps that pose the character at a time.
+// The rig canvas's side of its bakes (rig_bake_service.h): the requests, what a bake's start
+// and end change on the canvas; playback, and the steps that pose the character at a time.
 
 #include "app/canvas/rig_render_view.h"
 
 #include "document/item_visibility.h"
 #include "model/mesh_render_bone_composition.h"
-#include "motors/animation_cache_bake.h"
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
@@ -60,51 +59,37 @@ QString fullBakeSummary(bool completed, int framesStored)
 
 void RigRenderView::setRecomputeCache(bool on)
 {
-    runUnderRecomputeCacheLock([&] { recompute_cache = on; });
+    bake.requestFull(on);
 }
 
 void RigRenderView::setRunBlockRecomputeCache(bool on)
 {
-    runUnderRecomputeCacheLock([&] { run_blocked_recompute_cache = on; });
+    bake.requestBlocked(on);
 }
 
 void RigRenderView::setRunSingleNonHistoryCompute(bool on)
 {
-    run_single_non_history_compute = on;
+    bake.requestSingleFrame(on);
 }
 
 bool RigRenderView::getRecomputeCache()
 {
-    bool requested = false;
-    runUnderRecomputeCacheLock([&] { requested = recompute_cache || run_blocked_recompute_cache; });
-    return requested;
+    return bake.isRequested();
 }
 
-float RigRenderView::getRecomputeProgress() const
+void RigRenderView::runUnderRecomputeCacheLock(const std::function<void()>& work)
 {
-    return running_bake ? running_bake->fraction() : 1.0f;
+    bake.underRequestLock(work);
 }
 
 void RigRenderView::processRecomputeCache()
 {
-    bool full = false, blocked = false;
-    runUnderRecomputeCacheLock([&] {
-        full = recompute_cache;
-        blocked = run_blocked_recompute_cache;
-        recompute_cache = run_blocked_recompute_cache = false;
-    });
-    // Without a character there is nothing to bake; building one asks for its own bake.
-    if (!render_anim_pose || render_anim_pose->getRenderCompositions().empty()) {
-        run_single_non_history_compute = false;
-        return;
-    }
-    if (full || blocked || restart_bake) startBake(full);
-    serveBake();
-    if (run_single_non_history_compute) processSingleFrameCompute();
+    if (!bake.serve()) return;
+    if (bake.takeSingleFrameRequest()) processSingleFrameCompute();
 
     processCullBackface();
     // Framed once the bake has posed it at the current frame.
-    if (center_on_pose && !running_bake) {
+    if (center_on_pose && !bake.isRunning()) {
         centerCameraOnPose();
         center_on_pose = false;
     }
@@ -114,69 +99,26 @@ void RigRenderView::processRecomputeCache()
     }
 }
 
-void RigRenderView::startBake(bool fullPass)
+void RigRenderView::bakeBegan()
 {
-    // One busy stretch, one start and one end: a request while a bake runs restarts it.
-    if (running_bake) {
-        // Waits for the frame being baked; the new bake must not start under it.
-        meshBoneUtil::cancelCacheBakes();
-        running_bake_full = running_bake_full || fullPass;
-    } else {
-        post(MAIN_NOTIFY_ANIM_START_PLAYING);
-        makeProgressIndicatorVisible();
-        running_bake_full = fullPass;
-        // Whatever bake another caller left running must not write under the new one.
-        meshBoneUtil::cancelCacheBakes();
-    }
-    restart_bake = false;
-    bone_renders_frozen = true;
-
-    using namespace DrovaneUtilities;
-    renderPoseMeshEntity& entity = *render_anim_pose;
-    meshRenderBoneComposition& posed = *entity.getRenderCompositions().front();
-    const auto [start, end] = getGlobalTimeRange();
-    running_bake = std::make_shared<meshBoneUtil::cacheBakeProgress>();
-    meshBoneUtil::recomputeCaches(
-        start, end, entity.getBoneCacheManager(), entity.getBonesMotorManager(), entity.getDisplacementCacheManager(),
-        entity.getUVWarpCacheManager(), entity.getOpacityCacheManager(), entity.getDeformMotorManager(),
-        entity.getUVMotorManager(), entity.getWarpMotorManager(), entity.getOpacityMotorManager(),
-        entity.getForceFieldMotorManager(), getControllerMotorManager().get(), posed.getRootBone(),
-        posed.getBonesMap(), posed.getRegionsMap(), false, running_bake);
+    post(MAIN_NOTIFY_ANIM_START_PLAYING);
+    QMetaObject::invokeMethod(
+        this, [this] { emit progressIndicatorShown(true); }, Qt::QueuedConnection);
 }
 
-void RigRenderView::serveBake()
+void RigRenderView::bakeProgressed(float fraction)
 {
-    if (!running_bake) return;
-    const float progress = running_bake->fraction();
-    if (progress != shown_progress) {
-        shown_progress = progress;
-        QMetaObject::invokeMethod(
-            this, [this, progress] { emit progressValueChanged(progress); }, Qt::QueuedConnection);
-    }
-    if (!running_bake->ended) return;
-    // Stopped for work on this thread: baked again from the start.
-    if (restart_bake) {
-        startBake(running_bake_full);
-        return;
-    }
-    endBake();
+    QMetaObject::invokeMethod(
+        this, [this, fraction] { emit progressValueChanged(fraction); }, Qt::QueuedConnection);
 }
 
-void RigRenderView::endBake()
+void RigRenderView::bakeEnded(bool fullPass, bool completed, int framesStored)
 {
-    const bool full = running_bake_full;
-    const bool completed = running_bake->completed;
-    const int stored = running_bake->framesStored;
-    running_bake.reset();
-    running_bake_full = false;
-    restart_bake = false;
-    shown_progress = -1.0f;
-    bone_renders_frozen = false;
     if (render_anim_pose) {
         updateToTime(float(DrovaneUtilities::getCurrentTime()));
         render_anim_pose->update(render_manager.get());
         previewDeformMotor();
-        if (full) {
+        if (fullPass) {
             render_anim_pose->refreshLayerState();
             AppSideUtil::refreshInvalidMotorBones();
             // The motor handles are placed again on the new pose.
@@ -187,22 +129,15 @@ void RigRenderView::endBake()
     }
     // The window's status bar shows it when the progress indicator goes; the bake that frames a
     // newly built character was not the user's and leaves the status bar alone.
-    setProperty("bakeSummary", full && !center_on_pose ? fullBakeSummary(completed, stored) : QString());
-    makeProgressIndicatorHidden();
+    setProperty("bakeSummary", fullPass && !center_on_pose ? fullBakeSummary(completed, framesStored) : QString());
+    QMetaObject::invokeMethod(
+        this, [this] { emit progressIndicatorShown(false); }, Qt::QueuedConnection);
     post(MAIN_NOTIFY_BONE_MOTOR_VALUE_CHANGE);
     post(MAIN_NOTIFY_ANIM_END_PLAYING);
 }
 
-void RigRenderView::interruptBake()
-{
-    if (!running_bake || running_bake->ended) return;
-    meshBoneUtil::cancelCacheBakes();
-    restart_bake = true;
-}
-
 void RigRenderView::processSingleFrameCompute()
 {
-    run_single_non_history_compute = false;
     meshBonesMotor* boneMotor = nullptr;
     meshDeformMotor* deformMotor = nullptr;
     if (rig_mode == rigModes::kBones || rig_mode == rigModes::kBoneRecord) {
@@ -213,7 +148,7 @@ void RigRenderView::processSingleFrameCompute()
     }
     if (!boneMotor && !deformMotor) return;
 
-    bakeSingleFrame(DrovaneUtilities::getCurrentTime(), boneMotor, deformMotor);
+    bake.bakeFrame(DrovaneUtilities::getCurrentTime(), boneMotor, deformMotor);
     render_anim_pose->update(render_manager.get());
     previewDeformMotor(DrovaneUtilities::getCurrentTime());
 }
@@ -287,16 +222,4 @@ void RigRenderView::setShouldPlayback(bool on)
         }
         guide_lines_visible = !on;
     });
-}
-
-void RigRenderView::makeProgressIndicatorVisible()
-{
-    QMetaObject::invokeMethod(
-        this, [this] { emit progressIndicatorShown(true); }, Qt::QueuedConnection);
-}
-
-void RigRenderView::makeProgressIndicatorHidden()
-{
-    QMetaObject::invokeMethod(
-        this, [this] { emit progressIndicatorShown(false); }, Qt::QueuedConnection);
 }

@@ -61,7 +61,7 @@ void RigRenderView::endTransformRecord(float speed)
         meshDeformMotor* deformMotor = DrovaneUtilities::getSelectedRegionDeformMotor();
         for (size_t i = 0; i < frames.size(); ++i) {
             processTransformSubmodePosAndTime(record_mouse_pos[i], float(frames[i]));
-            bakeSingleFrame(frames[i], selected_motor, deformMotor);
+            bake.bakeFrame(frames[i], selected_motor, deformMotor);
         }
     }
     select_motor_transform_submode = 0;
@@ -69,19 +69,6 @@ void RigRenderView::endTransformRecord(float speed)
     rig_mode = rigModes::kBones;
     setRunBlockRecomputeCache(true);
     hidePickerComponents();
-}
-
-void RigRenderView::bakeSingleFrame(int32_t frame, meshBonesMotor* boneMotor, meshDeformMotor* deformMotor)
-{
-    // The single frame poses the rig's bones here: no bake may run meanwhile.
-    interruptBake();
-    renderPoseMeshEntity& entity = *render_anim_pose;
-    meshRenderBoneComposition& posed = *entity.getRenderCompositions().front();
-    meshBoneUtil::computeSingleFrameCaches(DrovaneUtilities::getGlobalTimeRange().first, frame,
-                                           entity.getBoneCacheManager(), entity.getBonesMotorManager(),
-                                           entity.getDisplacementCacheManager(), entity.getUVWarpCacheManager(),
-                                           entity.getDeformMotorManager(), boneMotor, posed.getRootBone(),
-                                           deformMotor, posed.getBonesMap(), posed.getRegionsMap());
 }
 
 // ---- Frame recording ----
@@ -97,7 +84,7 @@ void RigRenderView::startRecord(int32_t size, int32_t startFrame, int32_t endFra
 
 bool RigRenderView::recordWaitsForBake()
 {
-    return running_bake || restart_bake || getRecomputeCache();
+    return bake.isPending();
 }
 
 void RigRenderView::hideDecorationForRecord()

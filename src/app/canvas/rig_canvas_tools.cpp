@@ -1,4 +1,4 @@
-// The rig canvas's text overlays, its tools, which take the mouse while active (the guide
+// The rig canvas's tools, which take the mouse while active (the guide
 // canvas's free-hand strokes, the clip's anchor point, vertex attachments, a point embedded in a
 // posed triangle), and the particle cache load run inside a drawn frame.
 
@@ -6,13 +6,11 @@
 
 #include "document/engine_values.h"
 #include "render/basic_game.h"
-#include "render/components/descrip_text_render_component.h"
 #include "render/components/marker_draws.h"
 #include "render/guide_canvas_target.h"
 #include "render/render_manager.h"
 #include "state/drovane_side_files.h"
 #include "state/drovane_utilities.h"
-#include "state/invalid_motor_marks.h"
 #include "widgets/nano_anim_ui.h"
 
 #include <QGuiApplication>
@@ -21,69 +19,15 @@
 #include <algorithm>
 #include <string>
 
-void RigRenderView::createFrameInfoRender()
-{
-    const auto make = [this](float x, float y, float size, const std::string& text) {
-        auto* render = new descripTextRenderComponent(basic_game.get(), b2Vec2(x, y), size);
-        render->setText(text);
-        basic_game->addToUi(render);
-        return render;
-    };
-    info_renders.frameInfoRender = make(50.0f, 50.0f, 0.8f, "");
-    info_renders.modeInfoRender = make(50.0f, 20.0f, 0.6f, "Bone Mode");
-    info_renders.curvePoseInfoRender = make(50.0f, 20.0f, 0.45f, "Shift + Drag to Curve Pose");
-    info_renders.logInfoRender = make(50.0f, 20.0f, 0.45f, "");
-    info_renders.logInfoRender->setAlpha(0.0f);
-    info_renders.invalidBoneMotorsInfoRender =
-        make(50.0f, 20.0f, 0.45f, "WARNING Run Fix Invalid Bone Motors in Animate Menu");
-    info_renders.invalidBoneMotorsInfoRender->setVisible(false);
-}
-
 void RigRenderView::updateFrameInfoRender()
 {
-    frameAnimInfoRenders& renders = info_renders;
-    if (!renders.frameInfoRender) return;
-    const float w = float(width()), h = float(height());
-    for (descripTextRenderComponent* render :
-         {renders.frameInfoRender, renders.modeInfoRender, renders.curvePoseInfoRender, renders.logInfoRender,
-          renders.invalidBoneMotorsInfoRender})
-        render->setViewSize(w, h);
-    renders.frameInfoRender->setText("Frame " + std::to_string(DrovaneUtilities::getCurrentTime()));
-    renders.frameInfoRender->setVisible(frame_info_shown);
-    // "Bone Mode" until a mode or message gives the caption.
-    if (!mode_caption.empty()) renders.modeInfoRender->setText(mode_caption);
-    renders.modeInfoRender->setVisible(frame_info_shown);
-    renders.curvePoseInfoRender->setVisible(frame_info_shown && rig_mode == rigModes::kBones && can_pose_curve &&
-                                            !recorder.isRecording());
-    renders.curvePoseInfoRender->setPosition(b2Vec2(w - 200.0f, 20.0f));
-    renders.logInfoRender->setPosition(b2Vec2(10.0f, h - 25.0f));
-    renders.logInfoRender->setAlpha(std::max(0.0f, renders.logInfoRender->getAlpha() - 0.01f));
-    // Kept out of recorded frames like the other read-outs.
-    renders.invalidBoneMotorsInfoRender->setVisible(frame_info_shown &&
-                                                    !AppSideUtil::getInvalidMotorBoneIds().empty());
-    renders.invalidBoneMotorsInfoRender->setPosition(b2Vec2(w - 420.0f, h - 25.0f));
-}
-
-void RigRenderView::showFrameInfoRender(bool show)
-{
-    frame_info_shown = show;
-    // At once, not from the next update: a recording's first frame must not show them.
-    if (!info_renders.frameInfoRender) return;
-    info_renders.frameInfoRender->setVisible(show);
-    info_renders.modeInfoRender->setVisible(show);
-    if (!show) {
-        info_renders.curvePoseInfoRender->setVisible(false);
-        info_renders.invalidBoneMotorsInfoRender->setVisible(false);
-    }
+    info_overlays.update(float(width()), float(height()), DrovaneUtilities::getCurrentTime(),
+                         rig_mode == rigModes::kBones && can_pose_curve && !recorder.isRecording());
 }
 
 void RigRenderView::showLogMessage(const std::string& message)
 {
-    runHoldingDrawLock([&] {
-        if (!info_renders.logInfoRender) return;
-        info_renders.logInfoRender->setText(message);
-        info_renders.logInfoRender->setAlpha(1.0f);
-    });
+    runHoldingDrawLock([&] { info_overlays.showLogMessage(message); });
 }
 
 void RigRenderView::createGuideCanvas()

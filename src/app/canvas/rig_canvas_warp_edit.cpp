@@ -35,7 +35,7 @@ void RigRenderView::addWarpEditModule()
     dropWarpEditModule();
     warp_node_edit_module = std::make_shared<WarpNodeEditSpace::WarpNodeEditModule>();
     // The window edits the warp inside a frame: a bake reading it stops first.
-    warp_node_edit_module->setBeforeEdit([this] { interruptBake(); });
+    warp_node_edit_module->setBeforeEdit([this] { bake.interrupt(); });
     imgui->addClient(kWarpEditClient, warp_node_edit_module);
 }
 

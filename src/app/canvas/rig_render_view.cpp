@@ -106,7 +106,7 @@ void RigRenderView::initializeGL()
     initPickerComponents();
     createGuideCanvas();
     createAnchorPointDraw();
-    createFrameInfoRender();
+    info_overlays.create(*basic_game);
     guide_host = std::make_unique<meshGuideRenderHost>(render_manager.get(), programs.plain);
 
     draw_active = true;
@@ -179,7 +179,7 @@ void RigRenderView::drawView()
     if (widget_layer) widget_layer->draw(width(), height());
     // Over full bakes only: the quick rebake after each handle drag would flash it. Recorded
     // frames show the character alone.
-    const bool bannerShown = running_bake && running_bake_full && !recorder.isRecording();
+    const bool bannerShown = bake.isFullPassRunning() && !recorder.isRecording();
     drawBusyBannerOver(nvg_context, bannerShown ? "Baking Animation..." : "", getRecomputeProgress());
 }
 
@@ -276,16 +276,9 @@ bool RigRenderView::runUnderDrawLock(const std::function<void()>& work)
     if (isInsideDrawnFrame()) return false;
     tvk::NotificationDeferral deferral;
     std::lock_guard<std::mutex> lock(draw_lock);
-    interruptBake();
+    bake.interrupt();
     work();
     return true;
-}
-
-void RigRenderView::runUnderRecomputeCacheLock(const std::function<void()>& work)
-{
-    tvk::NotificationDeferral deferral;
-    std::lock_guard<std::mutex> lock(recompute_cache_lock);
-    work();
 }
 
 void RigRenderView::runHoldingDrawLock(const std::function<void()>& work)

@@ -20,8 +20,10 @@
 
 #include "app/canvas/bone_select_controllers.h"
 #include "app/canvas/frame_recording.h"
+#include "app/canvas/rig_bake_service.h"
 #include "app/canvas/rig_canvas_host.h"
 #include "app/canvas/rig_frame_recorder.h"
+#include "app/canvas/rig_info_overlays.h"
 #include "app/canvas/rig_playback.h"
 #include "app/canvas/rig_modes.h"
 #include "platform/deferred_task_list.h"
@@ -58,7 +60,6 @@ class meshGuideRenderHost;
 class pathRenderComponent;
 class deformRenderComponent;
 class editBarHost;
-class descripTextRenderComponent;
 class meshWarpMotor;
 class warpRenderComponent;
 class renderCurveEntity;
@@ -87,11 +88,11 @@ class Manager;
 namespace NanoWidgets {
 class widgetController;
 }
-namespace meshBoneUtil {
-struct cacheBakeProgress;
-}
 
-class RigRenderView : public EditingCanvasView, private rigPlaybackHost, private rigFrameRecorderHost {
+class RigRenderView : public EditingCanvasView,
+                      private rigPlaybackHost,
+                      private rigFrameRecorderHost,
+                      private rigBakeHost {
     Q_OBJECT
 public:
     // The display timer's interval.
@@ -116,7 +117,7 @@ public:
     // after it is released; false, without running it, inside a drawn frame. A bake running in
     // the background is stopped first (the work may change what it reads) and baked again.
     bool runUnderDrawLock(const std::function<void()>& work);
-    // The same around recompute_cache_lock, which guards the recompute requests.
+    // The same around the lock that guards the recompute requests.
     void runUnderRecomputeCacheLock(const std::function<void()>& work);
     localGame* getGame() const { return basic_game.get(); }
     renderManager* getRenderManager() const { return render_manager.get(); }
@@ -150,7 +151,7 @@ public:
     // lands in 106 and asks for a recompute.
     void switchToWarpEditRender(bool on);
     // The mode overlay's text; a mode without a caption leaves the one before.
-    const std::string& getModeCaption() const { return mode_caption; }
+    const std::string& getModeCaption() const { return info_overlays.getModeCaption(); }
     // Which kinds of part renders the mode shows (each item still at its outline visibility).
     void showBoneRenders(bool show);
     void showPathRenders(bool show);
@@ -160,7 +161,7 @@ public:
     bool getForceFieldRendersShown() const { return force_field_renders_shown; }
     bool getGuideLinesVisible() const { return guide_lines_visible; }
     // While set, bone renders keep the pose they show: a bake is posing the rig's bones.
-    bool getBoneRendersFrozen() const { return bone_renders_frozen; }
+    bool getBoneRendersFrozen() const { return bake.isRunning(); }
 
     // ---- Recompute and playback ----
     // Requests served by the next drawn frame; any thread. A full bake of the clip's range
@@ -171,9 +172,9 @@ public:
     void setRunSingleNonHistoryCompute(bool on);
     bool getRecomputeCache();
     // True from the frame a bake starts until the frame that sees it end.
-    bool isRecomputing() const { return running_bake != nullptr; }
+    bool isRecomputing() const { return bake.isRunning(); }
     // The running bake's share of frames stored, 0 to 1; 1 when none runs.
-    float getRecomputeProgress() const;
+    float getRecomputeProgress() const { return bake.progress(); }
 
     bool getShouldPlayback() const { return playback.isPlaying(); }
     void setShouldPlayback(bool on);
@@ -224,7 +225,7 @@ public:
     const std::string& getRecordError() const { return recorder.getError(); }
 
     // The mode overlay's text.
-    void setFrameInfoMessage(const std::string& message) { mode_caption = message; }
+    void setFrameInfoMessage(const std::string& message) { info_overlays.setModeCaption(message); }
 
     // ---- Deform-motor and warp overlays (rig_canvas_overlays.cpp) ----
     // The editor of the motor type over the first selected region, in place of any earlier
@@ -298,20 +299,11 @@ public:
     // One undo step; the field and its draw go.
     void removeForceField(forceFieldMotor* motor);
 
-    // ---- Text overlays (rig_canvas_tools.cpp) ----
-    // In view space, made at set-up: the frame number, the mode caption, the curve-posing hint
-    // (bones mode with curve posing allowed, not recording) and the last log line, which fades
-    // out over 100 frames, and the warning while the last full bake found motors short of bones.
-    struct frameAnimInfoRenders {
-        descripTextRenderComponent* frameInfoRender = nullptr;
-        descripTextRenderComponent* modeInfoRender = nullptr;
-        descripTextRenderComponent* curvePoseInfoRender = nullptr;
-        descripTextRenderComponent* logInfoRender = nullptr;
-        descripTextRenderComponent* invalidBoneMotorsInfoRender = nullptr;
-    };
-    const frameAnimInfoRenders& getInfoRenders() const { return info_renders; }
+    // ---- Text overlays (rig_info_overlays.h) ----
+    // The curve-posing hint shows in the bones mode with curve posing allowed, not recording.
+    const frameAnimInfoRenders& getInfoRenders() const { return info_overlays.getRenders(); }
     // The frame, mode and curve-posing overlays shown or hidden.
-    void showFrameInfoRender(bool show);
+    void showFrameInfoRender(bool show) { info_overlays.show(show); }
     // Holding the draw lock: the log line shows the text at full opacity.
     void showLogMessage(const std::string& message);
 
@@ -626,7 +618,6 @@ private:
     bool mouseDownGuideCanvas(const b2Vec2& viewPoint);
     bool mouseDraggedGuideCanvas(const b2Vec2& viewPoint);
     void createAnchorPointDraw();
-    void createFrameInfoRender();
     // Per frame: texts, places and visibility for the view's size and the canvas's state.
     void updateFrameInfoRender();
     // The active tool's press and drag; false when no tool is active.
@@ -642,13 +633,11 @@ private:
 
     // Recompute steps of a drawn frame (rig_canvas_recompute.cpp).
     void processRecomputeCache();
-    void startBake(bool fullPass);
-    // Follows the running bake: its progress, and its end.
-    void serveBake();
-    void endBake();
-    // Stops the running bake so that the rig may be touched on this thread; it is baked
-    // again in the next frame.
-    void interruptBake();
+    // What the bakes ask of the canvas.
+    renderPoseMeshEntity* bakedCharacter() const override { return render_anim_pose; }
+    void bakeBegan() override;
+    void bakeProgressed(float fraction) override;
+    void bakeEnded(bool fullPass, bool completed, int framesStored) override;
     void processSingleFrameCompute();
     void processCullBackface();
     // Playback's step of a drawn frame; the shortcut tips show in the bones mode while stopped.
@@ -656,10 +645,6 @@ private:
     std::pair<int32_t, int32_t> playbackRange() const override;
     int32_t playbackFrame() const override;
     void playbackMoveTo(int32_t frame) override;
-    // Bakes one frame of the motor's edit (and of the region's deform motor); no bake may run.
-    void bakeSingleFrame(int32_t frame, meshBonesMotor* boneMotor, meshDeformMotor* deformMotor);
-    void makeProgressIndicatorVisible();
-    void makeProgressIndicatorHidden();
 
     // No bone motor or bone is selected; the change is announced after the current event.
     void clearBoneMotorSelection();
@@ -716,7 +701,6 @@ private:
     meshBonesMotor* selected_motor = nullptr;
     int32_t selected_motor_node_index = -1;
 
-    std::mutex recompute_cache_lock;
     // The thread drawing a frame, while it does.
     std::atomic<std::thread::id> frame_thread{};
 
@@ -726,23 +710,11 @@ private:
     // A rebuild of the posed character is pending: the frame skips the scene and the draw.
     bool refresh_pose = false;
     int32_t rig_mode = 0;
-    std::string mode_caption;
     bool bone_renders_shown = true;
     bool path_renders_shown = false;
     bool force_field_renders_shown = false;
     bool guide_lines_visible = true;
-    bool bone_renders_frozen = false;
-
-    // Requests; the first two under recompute_cache_lock.
-    bool recompute_cache = false;
-    bool run_blocked_recompute_cache = false;
-    bool run_single_non_history_compute = false;
-    // The bake the canvas started and has not seen end; whether its end runs the full pass's
-    // steps; whether it was stopped to be baked again.
-    std::shared_ptr<meshBoneUtil::cacheBakeProgress> running_bake;
-    bool running_bake_full = false;
-    bool restart_bake = false;
-    float shown_progress = -1.0f;
+    rigBakeService bake{*this};
 
     bool cull_back_faces = true;
     bool center_on_pose = false;
@@ -751,9 +723,8 @@ private:
     std::vector<b2Vec2> record_mouse_pos;
 
     rigFrameRecorder recorder{*this};
-    // The frame, mode and curve-posing overlays; off while frames are recorded.
-    bool frame_info_shown = true;
-    frameAnimInfoRenders info_renders;
+    // Off while frames are recorded.
+    rigInfoOverlays info_overlays;
     int32_t select_motor_transform_submode = 0;
 
     bool init_ready = false;

@@ -94,7 +94,7 @@ TEST_F(CanvasTools, TheAnchorWindowKeepsTheToolOnAndTheEditingControlsLockedUnti
 TEST_F(CanvasTools, TextOverlaysShowTheFrameTheModeTheCurveHintAndAFadingLogLine)
 {
     start();
-    const RigRenderView::frameAnimInfoRenders& info = canvas->getInfoRenders();
+    const frameAnimInfoRenders& info = canvas->getInfoRenders();
     ASSERT_TRUE(info.frameInfoRender && info.modeInfoRender && info.curvePoseInfoRender && info.logInfoRender);
     const auto text = [](descripTextRenderComponent* render) { return render->mainText->getText(); };
     const auto shown = [](descripTextRenderComponent* render) { return render->mainText->visible; };
