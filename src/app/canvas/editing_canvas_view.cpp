@@ -1,7 +1,9 @@
 #include "app/canvas/editing_canvas_view.h"
 
+#include "platform/notification_center.h"
 #include "platform/report.h"
 #include "render/canvas_camera.h"
+#include "render/gl_host.h"
 #include "render/render_manager.h"
 #include "render/shader_program.h"
 #include "render/texture_manager.h"
@@ -11,13 +13,37 @@
 
 #include <algorithm>
 
-EditingCanvasView::EditingCanvasView(QWidget* parent) : CameraRenderView(parent) {}
+EditingCanvasView::EditingCanvasView(QWidget* parent) : CameraRenderView(parent)
+{
+    QObject::disconnect(&displayTimer, &QTimer::timeout, nullptr, nullptr);
+    connect(&displayTimer, &QTimer::timeout, this, [this] {
+        if (draw_active) update();
+    });
+}
 
 EditingCanvasView::~EditingCanvasView() = default;
 
 shaderProgram* EditingCanvasView::findProgram(const char* name) const
 {
     return render_manager ? render_manager->shaders->findProgram(name) : nullptr;
+}
+
+void EditingCanvasView::resizeGL(int w, int h)
+{
+    std::lock_guard<std::mutex> lock(draw_lock);
+    updateCameraWithFrameSize(float(w), float(h));
+}
+
+void EditingCanvasView::paintGL()
+{
+    if (!draw_active || !base_gl_ready || !render_manager) return;
+    // Opened before the lock is taken, so it closes after the lock is released.
+    tvk::NotificationDeferral deferral;
+    std::lock_guard<std::mutex> lock(draw_lock);
+    frame_thread = std::this_thread::get_id();
+    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
+    paintTick();
+    frame_thread = std::thread::id();
 }
 
 void EditingCanvasView::createEngineSet(float worldXScaling, float worldYScaling, programSetRow row,

@@ -1,9 +1,11 @@
 #pragma once
 
-// What the three editing canvases (animating, rig building, meshing) share: the engine set they
-// draw with — physics, render and texture managers over a world 512·scale units wide, the
-// named shader programs of their row of the program set, the plain white texture, the camera
-// and the scene container — and taking it all down in the order the managers need. Each canvas
+// What the editing canvases (animating, rig building, meshing, region picking) share: the engine
+// set they draw with — physics, render and texture managers over a world 512·scale units wide,
+// the named shader programs of their row of the program set, the plain white texture, the camera
+// and the scene container — and taking it all down in the order the managers need; the display
+// timer, which marks the view for redisplay while drawing is active; and the frame itself,
+// drawn holding draw_lock with notifications posted meanwhile delivered after it. Each canvas
 // keeps what is its own (its entities, components, modes and input). Main thread only; the
 // members change under draw_lock with the canvas's context current.
 
@@ -11,9 +13,12 @@
 #include "render/program_set.h"
 #include "render/ui/camera_render_view.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 class bodyManager;
 class renderManager;
@@ -25,8 +30,18 @@ struct NVGcontext;
 class EditingCanvasView : public CameraRenderView {
     Q_OBJECT
 public:
+    // The display timer's interval.
+    static constexpr int kDisplayTimerMs = 10;
+
     explicit EditingCanvasView(QWidget* parent = nullptr);
     ~EditingCanvasView() override;
+
+    // While off, timer ticks and repaints draw nothing.
+    virtual void setDrawActive(bool active) { draw_active = active; }
+    bool getDrawActive() const { return draw_active; }
+    std::mutex* getDrawLock() { return &draw_lock; }
+    // True on the thread that is drawing a frame of this canvas, while it does.
+    bool isInsideDrawnFrame() const { return frame_thread.load() == std::this_thread::get_id(); }
 
     // A program of this canvas's row by its name in the program set; null before the engine
     // set exists or when the row has no such program.
@@ -38,6 +53,14 @@ public:
     const std::string& getBusyBannerText() const { return busy_banner_text; }
 
 protected:
+    // Resizes the camera's frame under the draw lock.
+    void resizeGL(int w, int h) override;
+    // One display tick, holding the draw lock, once the engine set exists and while drawing
+    // is active.
+    void paintGL() override;
+    // What a display tick draws: a frame, by default.
+    virtual void paintTick() { drawView(); }
+
     // Builds the managers, loads and compiles the row's programs, adds the plain texture and
     // makes the camera over the render manager, sized to the view. The render manager's
     // smallest view follows the world size unless a fixed one is given.
@@ -61,7 +84,10 @@ protected:
     gameShaderPrograms programs;
     // Owned by the texture manager.
     textureObject* plain_texture = nullptr;
+    bool draw_active = false;
 
 private:
     std::string busy_banner_text;
+    // The thread drawing a frame, while it does.
+    std::atomic<std::thread::id> frame_thread{};
 };

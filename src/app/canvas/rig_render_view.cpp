@@ -43,8 +43,6 @@ RigRenderView::RigRenderView(QWidget* parent) : EditingCanvasView(parent)
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     // Keys reach the canvas once it is clicked.
     setFocusPolicy(Qt::StrongFocus);
-    QObject::disconnect(&displayTimer, &QTimer::timeout, nullptr, nullptr);
-    connect(&displayTimer, &QTimer::timeout, this, &RigRenderView::displayTimerFired);
 
     // The handlers only raise flags; the frames do the work.
     auto& centre = tvk::NotificationCenter::defaultCenter();
@@ -137,22 +135,10 @@ void RigRenderView::initCore(float worldXScaling, float worldYScaling)
     if (nvg_context) registerInterfaceFonts(nvg_context);
 }
 
-void RigRenderView::displayTimerFired()
+void RigRenderView::paintTick()
 {
-    if (draw_active) update();
-}
-
-void RigRenderView::paintGL()
-{
-    if (!draw_active || !base_gl_ready) return;
-    // Opened before the lock is taken, so it closes after the lock is released.
-    tvk::NotificationDeferral deferral;
-    std::lock_guard<std::mutex> lock(draw_lock);
-    frame_thread = std::this_thread::get_id();
-    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
     if (playback.drawsThisTick(DrovaneUtilities::getPlaybackSpeed())) drawView();
     playback.countTick();
-    frame_thread = std::thread::id();
 }
 
 void RigRenderView::drawView()
@@ -266,11 +252,6 @@ RigRenderView::glContextScope::~glContextScope()
     if (madeCurrent) view.doneCurrent();
 }
 
-void RigRenderView::setDrawActive(bool active)
-{
-    draw_active = active;
-}
-
 bool RigRenderView::runUnderDrawLock(const std::function<void()>& work)
 {
     if (isInsideDrawnFrame()) return false;
@@ -295,12 +276,6 @@ void RigRenderView::renameBone(meshBone* bone, const std::string& name)
 void RigRenderView::renameMeshRegion(meshRenderRegion* region, const std::string& name)
 {
     runHoldingDrawLock([&] { AppSideUtil::renameRegion(region, name); });
-}
-
-void RigRenderView::resizeGL(int w, int h)
-{
-    std::lock_guard<std::mutex> lock(draw_lock);
-    if (render_manager) updateCameraWithFrameSize(float(w), float(h));
 }
 
 void RigRenderView::centerCameraOnPose()

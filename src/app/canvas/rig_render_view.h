@@ -95,8 +95,6 @@ class RigRenderView : public EditingCanvasView,
                       private rigBakeHost {
     Q_OBJECT
 public:
-    // The display timer's interval.
-    static constexpr int kDisplayTimerMs = 10;
     // The world is 512·scale units wide and high, centred on the origin.
     static constexpr float kWorldScale = 2.0f;
 
@@ -107,12 +105,6 @@ public:
     tvk::deferredTaskList* getRunTasks() { return &run_tasks; }
     void runTasks();
 
-    // While off, timer ticks and repaints draw nothing and nothing advances.
-    void setDrawActive(bool active);
-    bool getDrawActive() const { return draw_active; }
-    std::mutex* getDrawLock() { return &draw_lock; }
-    // True on the thread that is drawing a frame of this canvas, while it does.
-    bool isInsideDrawnFrame() const { return frame_thread.load() == std::this_thread::get_id(); }
     // Runs the work holding the draw lock, with notifications posted meanwhile delivered
     // after it is released; false, without running it, inside a drawn frame. A bake running in
     // the background is stopped first (the work may change what it reads) and baked again.
@@ -539,10 +531,8 @@ signals:
 protected:
     // The engine set, then the display timer.
     void initializeGL() override;
-    // Resizes under the draw lock and keeps the camera's height.
-    void resizeGL(int w, int h) override;
-    // One display tick.
-    void paintGL() override;
+    // One display tick: a frame on every (playback speed + 1)-th.
+    void paintTick() override;
     // One drawn frame, with the draw lock held.
     void drawView() override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -570,7 +560,6 @@ private:
         bool madeCurrent;
     };
 
-    void displayTimerFired();
     // Posts the notification from this canvas.
     void post(const char* name) const;
     // The work under the draw lock, taken unless this thread draws a frame and holds it.
@@ -701,12 +690,8 @@ private:
     meshBonesMotor* selected_motor = nullptr;
     int32_t selected_motor_node_index = -1;
 
-    // The thread drawing a frame, while it does.
-    std::atomic<std::thread::id> frame_thread{};
-
     tvk::deferredTaskList run_tasks;
     rigPlayback playback{*this};
-    bool draw_active = false;
     // A rebuild of the posed character is pending: the frame skips the scene and the draw.
     bool refresh_pose = false;
     int32_t rig_mode = 0;

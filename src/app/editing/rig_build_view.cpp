@@ -63,10 +63,6 @@ BoneRenderView::BoneRenderView(QWidget* parent) : EditingCanvasView(parent)
     setAcceptDrops(true);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    QObject::disconnect(&displayTimer, &QTimer::timeout, nullptr, nullptr);
-    connect(&displayTimer, &QTimer::timeout, this, [this] {
-        if (draw_active) update();
-    });
     auto& centre = tvk::NotificationCenter::defaultCenter();
     centre.addObserver(
         this, [this](const tvk::Notification&) { withDrawLock([this] { updateBoneWeightVis(); }); },
@@ -150,21 +146,6 @@ void BoneRenderView::initBoneComposition()
     if (!should_update_with_new_data && !DU::getGlobalBoneComposition())
         DU::setGlobalBoneComposition(new meshBoneComposition());
     bone_composition = DU::getGlobalBoneComposition();
-}
-
-void BoneRenderView::resizeGL(int w, int h)
-{
-    std::lock_guard<std::mutex> lock(draw_lock);
-    if (camera) camera->updateCameraWithFrameSize(float(w), float(h), float(pixelScale()));
-}
-
-void BoneRenderView::paintGL()
-{
-    if (!draw_active || !base_gl_ready) return;
-    tvk::NotificationDeferral deferral;
-    std::lock_guard<std::mutex> lock(draw_lock);
-    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
-    drawView();
 }
 
 void BoneRenderView::drawView()

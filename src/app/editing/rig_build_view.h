@@ -70,7 +70,6 @@ public:
     enum : int { kRegionRigMode = 1, kBoneRigMode = 2, kTestRigMode = 3 };
     enum : int { kAddBones = 8, kEditBones = 9, kWeightBones = 10 };
     enum : int { kBrushWeight = 11, kAutoWeight = 12, kSmartWeight = 13 };
-    static constexpr int kDisplayTimerMs = 10;
     // Chains are laid along a drawn curve; more bones than this are refused.
     static constexpr int kMaxChainBones = 200;
     // A new region's scale: grid units to world units.
@@ -79,12 +78,9 @@ public:
     explicit BoneRenderView(QWidget* parent = nullptr);
     ~BoneRenderView() override;
 
-    void setDrawActive(bool active) { draw_active = active; }
-    bool getDrawActive() const { return draw_active; }
     bool getInitReady() const { return init_ready; }
     // Frames drawn so far.
     int getDrawnFrames() const { return drawn_frames; }
-    std::mutex* getDrawLock() { return &draw_lock; }
     renderManager* getRenderManager() const { return render_manager.get(); }
     void setRefreshVisible(bool flag) { refresh_visible = flag; }
 
@@ -231,8 +227,6 @@ signals:
 
 protected:
     void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
     void drawView() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -390,7 +384,6 @@ private:
     b2Vec2 win_mouse_drag_pos{0.0f, 0.0f};
     b2Vec2 last_left_pos{0.0f, 0.0f};
     bool pan_key_down = false;
-    bool draw_active = false;
     bool init_ready = false;
     bool first_size_set = false;
     bool undo_saved = false;

@@ -58,8 +58,6 @@ TextureGridRenderView::TextureGridRenderView(QWidget* parent) : EditingCanvasVie
     setObjectName("textureGridRenderView");
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    QObject::disconnect(&displayTimer, &QTimer::timeout, nullptr, nullptr);
-    connect(&displayTimer, &QTimer::timeout, this, &TextureGridRenderView::displayTimerFired);
     // The handler only raises a flag; the next frame shows the selection.
     tvk::NotificationCenter::defaultCenter().addObserver(
         this,
@@ -184,25 +182,6 @@ void TextureGridRenderView::runTest()
     reloadRegionTables();
     resetCamera();
     updateCameraWithFrameSize(float(width()), float(height()));
-}
-
-void TextureGridRenderView::displayTimerFired()
-{
-    if (draw_active) update();
-}
-
-void TextureGridRenderView::setDrawActive(bool active)
-{
-    draw_active = active;
-}
-
-void TextureGridRenderView::paintGL()
-{
-    if (!draw_active || !base_gl_ready || !render_manager) return;
-    tvk::NotificationDeferral deferral;
-    std::lock_guard<std::mutex> lock(draw_lock);
-    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
-    drawView();
 }
 
 void TextureGridRenderView::drawView()
@@ -420,12 +399,6 @@ void TextureGridRenderView::resetCamera()
 {
     setCameraDimensions(1.0f, 1.0f);
     setCameraPos(b2Vec2(0.5f, 0.5f));
-}
-
-void TextureGridRenderView::resizeGL(int w, int h)
-{
-    std::lock_guard<std::mutex> lock(draw_lock);
-    updateCameraWithFrameSize(float(w), float(h));
 }
 
 // ---- Mesh mode and brush ----

@@ -46,7 +46,6 @@ class TextureRegionsView;
 class TextureGridRenderView : public EditingCanvasView {
     Q_OBJECT
 public:
-    static constexpr int kDisplayTimerMs = 10;
     // The world is 512·scale units wide and high, centred on the origin.
     static constexpr float kWorldScale = 3.5f;
 
@@ -67,11 +66,8 @@ public:
     explicit TextureGridRenderView(QWidget* parent = nullptr);
     ~TextureGridRenderView() override;
 
-    // While off, timer ticks draw nothing, the wheel does not zoom and selection
+    // While drawing is off (see the base) the wheel does not zoom either and selection
     // notifications are not taken.
-    void setDrawActive(bool active);
-    bool getDrawActive() const { return draw_active; }
-    std::mutex* getDrawLock() { return &draw_lock; }
     bool getInitReady() const { return render_manager != nullptr; }
     renderManager* getRenderManager() const { return render_manager.get(); }
 
@@ -184,8 +180,6 @@ signals:
 
 protected:
     void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
     void drawView() override;
 
     void mousePressEvent(QMouseEvent* event) override;
@@ -204,7 +198,6 @@ private:
     void initTrackCircle();
     // The start-up picture and, without a grid, a grid over it.
     void runTest();
-    void displayTimerFired();
     void updateFadeRegions();
     void updateSelectedRegion();
     void refreshPackageTexture();
@@ -250,7 +243,6 @@ private:
     int mesh_mode = kSelect;
     int poly_custom_x_res = 3;
     int poly_custom_y_res = 3;
-    bool draw_active = false;
     bool pan_key_down = false;
     bool do_region_selection = false;
     bool should_refresh_texture = false;

@@ -36,10 +36,6 @@ TexturePickingRenderView::TexturePickingRenderView(const look& style, QWidget* p
     : EditingCanvasView(parent), style(style)
 {
     setFocusPolicy(Qt::ClickFocus);
-    QObject::disconnect(&displayTimer, &QTimer::timeout, nullptr, nullptr);
-    connect(&displayTimer, &QTimer::timeout, this, [this] {
-        if (draw_active) update();
-    });
 }
 
 TexturePickingRenderView::~TexturePickingRenderView()
@@ -182,21 +178,6 @@ QPointF TexturePickingRenderView::viewPointOf(float x, float y) const
     const float w = getCameraWidth(), h = getCameraHeight();
     if (w <= 0.0f || h <= 0.0f) return QPointF();
     return QPointF((x - (centre.x - w / 2)) / w * width(), (1.0 - (y - (centre.y - h / 2)) / h) * height());
-}
-
-void TexturePickingRenderView::resizeGL(int w, int h)
-{
-    std::lock_guard<std::mutex> lock(draw_lock);
-    updateCameraWithFrameSize(float(w), float(h));
-}
-
-void TexturePickingRenderView::paintGL()
-{
-    if (!draw_active || !base_gl_ready || !render_manager) return;
-    tvk::NotificationDeferral deferral;
-    std::lock_guard<std::mutex> lock(draw_lock);
-    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
-    drawView();
 }
 
 void TexturePickingRenderView::drawView()

@@ -31,7 +31,6 @@ class textureObject;
 class TexturePickingRenderView : public EditingCanvasView {
     Q_OBJECT
 public:
-    static constexpr int kDisplayTimerMs = 10;
     static constexpr float kWorldScale = 3.5f;
     // World units a right drag pans per view point.
     static constexpr float kPanPerPoint = 0.001f;
@@ -40,10 +39,8 @@ public:
 
     // On, the timer draws and (once the canvas exists) the picture is reloaded at the next
     // frame; off, nothing draws.
-    void setDrawActive(bool active);
-    bool getDrawActive() const { return draw_active; }
+    void setDrawActive(bool active) override;
     bool getInitReady() const { return render_manager != nullptr; }
-    std::mutex* getDrawLock() { return &draw_lock; }
     void setRefreshBaseRender(bool flag) { refresh_base_render = flag; }
     // The unit square around (0.5, 0.5), then the view's aspect.
     void resetCamera();
@@ -67,8 +64,6 @@ protected:
     TexturePickingRenderView(const look& style, QWidget* parent);
 
     void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
     void drawView() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -101,7 +96,6 @@ private:
     textureObject* checker_texture = nullptr;
     // Owned by the render manager.
     renderBasicTextureEntity* base_texture_render = nullptr;
-    bool draw_active = false;
     bool refresh_base_render = false;
     b2Vec2 win_mouse_drag_pos{0.0f, 0.0f};
 };

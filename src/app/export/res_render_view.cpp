@@ -28,10 +28,6 @@ ResRenderView::ResRenderView(QWidget* parent) : EditingCanvasView(parent)
     setObjectName("renderView");
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
-    QObject::disconnect(&displayTimer, &QTimer::timeout, nullptr, nullptr);
-    connect(&displayTimer, &QTimer::timeout, this, [this] {
-        if (draw_active) update();
-    });
 }
 
 ResRenderView::~ResRenderView()
@@ -91,21 +87,6 @@ void ResRenderView::resetCamera()
     setCameraDimensions(30.0f, 30.0f);
     setCameraPos(b2Vec2(0.5f, -2.0f));
     updateCameraWithFrameSize(float(width()), float(height()));
-}
-
-void ResRenderView::resizeGL(int w, int h)
-{
-    std::lock_guard<std::mutex> lock(draw_lock);
-    updateCameraWithFrameSize(float(w), float(h));
-}
-
-void ResRenderView::paintGL()
-{
-    if (!draw_active || !base_gl_ready || !render_manager) return;
-    tvk::NotificationDeferral deferral;
-    std::lock_guard<std::mutex> lock(draw_lock);
-    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
-    drawView();
 }
 
 void ResRenderView::drawView()

@@ -44,8 +44,8 @@ public:
     bool doExportFBX();
     bool exportFBXTo(const std::string& path);
 
-    void setDrawActive(bool active);
-    bool getDrawActive() const { return draw_active; }
+    // Drawing also starts and stops the display timer.
+    void setDrawActive(bool active) override;
     void setParentWindow(QWidget* window) { parent_window = window; }
     // The camera back to its start: 30 by 30 around (0.5, -2).
     void resetCamera();
@@ -59,8 +59,6 @@ public:
 
 protected:
     void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
     void drawView() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -72,7 +70,6 @@ private:
     void processRefreshData();
     void shutDownCore();
 
-    bool draw_active = false;
     bool refresh_data = false;
     std::string json_filename, texture_filename;
     bool flip_indices_order = false;
