@@ -11,7 +11,10 @@
 #include "scene/body_manager.h"
 #include "widgets/busy_banner.h"
 
+#include <QNativeGestureEvent>
+
 #include <algorithm>
+#include <cmath>
 
 EditingCanvasView::EditingCanvasView(QWidget* parent) : CameraRenderView(parent)
 {
@@ -44,6 +47,21 @@ void EditingCanvasView::paintGL()
     tvk::gl::setHostFramebuffer(defaultFramebufferObject());
     paintTick();
     frame_thread = std::thread::id();
+}
+
+bool EditingCanvasView::zoomOnPinch(QEvent* event)
+{
+    if (event->type() != QEvent::NativeGesture) return false;
+    const auto* gesture = static_cast<const QNativeGestureEvent*>(event);
+    if (gesture->gestureType() != Qt::ZoomNativeGesture) return false;
+    // Tiny magnifications are the trackpad's noise.
+    const double magnification = gesture->value();
+    if (render_manager && std::fabs(magnification) >= 0.002) {
+        tvk::NotificationDeferral deferral;
+        std::lock_guard<std::mutex> lock(draw_lock);
+        zoomCamera(magnification > 0.0 ? 1.05f : 0.95f);
+    }
+    return true;
 }
 
 void EditingCanvasView::createEngineSet(float worldXScaling, float worldYScaling, programSetRow row,

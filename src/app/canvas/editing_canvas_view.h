@@ -60,6 +60,9 @@ protected:
     void paintGL() override;
     // What a display tick draws: a frame, by default.
     virtual void paintTick() { drawView(); }
+    // A trackpad pinch zooms the camera a step under the draw lock (once the engine set
+    // exists); true when the event was a pinch, handled.
+    bool zoomOnPinch(QEvent* event);
 
     // Builds the managers, loads and compiles the row's programs, adds the plain texture and
     // makes the camera over the render manager, sized to the view. The render manager's

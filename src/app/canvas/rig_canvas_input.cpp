@@ -3,7 +3,6 @@
 
 #include "app/canvas/rig_render_view.h"
 
-
 #include "document/item_visibility.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"

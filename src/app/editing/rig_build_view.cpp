@@ -40,13 +40,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QNativeGestureEvent>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <imgui.h>
 
-#include <cmath>
 
 namespace DU = DrovaneUtilities;
 
@@ -614,16 +612,7 @@ void BoneRenderView::wheelEvent(QWheelEvent* event)
 
 bool BoneRenderView::event(QEvent* event)
 {
-    if (event->type() == QEvent::NativeGesture) {
-        auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            const float magnification = float(gesture->value());
-            if (std::fabs(magnification) >= 0.002f)
-                withDrawLock([&] { zoomCamera(magnification > 0.0f ? 1.05f : 0.95f); });
-            return true;
-        }
-    }
-    return EditingCanvasView::event(event);
+    return zoomOnPinch(event) || EditingCanvasView::event(event);
 }
 
 void BoneRenderView::keyPressEvent(QKeyEvent* event)

@@ -29,10 +29,8 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QNativeGestureEvent>
 #include <QWheelEvent>
 
-#include <cmath>
 
 namespace {
 
@@ -575,15 +573,7 @@ void TextureGridRenderView::wheelEvent(QWheelEvent* event)
 
 bool TextureGridRenderView::event(QEvent* event)
 {
-    if (event->type() == QEvent::NativeGesture) {
-        const auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            const double m = gesture->value();
-            if (std::fabs(m) >= 0.002) zoomCamera(m > 0.0 ? 1.05f : 0.95f);
-            return true;
-        }
-    }
-    return EditingCanvasView::event(event);
+    return zoomOnPinch(event) || EditingCanvasView::event(event);
 }
 
 void TextureGridRenderView::keyPressEvent(QKeyEvent* event)

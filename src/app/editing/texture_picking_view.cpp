@@ -18,11 +18,9 @@
 
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QNativeGestureEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -236,16 +234,7 @@ void TexturePickingRenderView::wheelEvent(QWheelEvent* event)
 
 bool TexturePickingRenderView::event(QEvent* event)
 {
-    if (event->type() == QEvent::NativeGesture && render_manager) {
-        const auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            const double m = gesture->value();
-            std::lock_guard<std::mutex> lock(draw_lock);
-            if (std::fabs(m) >= 0.002) zoomCamera(m > 0.0 ? 1.05f : 0.95f);
-            return true;
-        }
-    }
-    return EditingCanvasView::event(event);
+    return zoomOnPinch(event) || EditingCanvasView::event(event);
 }
 
 // ---- The region-image swap picker's canvas ----
