@@ -86,11 +86,11 @@ void rigBakeService::start(renderPoseMeshEntity& character, bool fullPass)
     running = std::make_shared<meshBoneUtil::cacheBakeProgress>();
     meshBoneUtil::recomputeCaches(
         first, last, character.getBoneCacheManager(), character.getBonesMotorManager(),
-        character.getDisplacementCacheManager(), character.getUVWarpCacheManager(), character.getOpacityCacheManager(),
-        character.getDeformMotorManager(), character.getUVMotorManager(), character.getWarpMotorManager(),
-        character.getOpacityMotorManager(), character.getForceFieldMotorManager(),
-        DrovaneUtilities::getControllerMotorManager().get(), posed.getRootBone(), posed.getBonesMap(),
-        posed.getRegionsMap(), false, running);
+        character.getDisplacementCacheManager(), character.getUVWarpCacheManager(),
+        character.getOpacityCacheManager(), character.getDeformMotorManager(), character.getUVMotorManager(),
+        character.getWarpMotorManager(), character.getOpacityMotorManager(),
+        character.getForceFieldMotorManager(), DrovaneUtilities::getControllerMotorManager().get(),
+        posed.getRootBone(), posed.getBonesMap(), posed.getRegionsMap(), false, running);
 }
 
 void rigBakeService::follow(renderPoseMeshEntity& character)
@@ -128,12 +128,11 @@ void rigBakeService::bakeFrame(int32_t frame, meshBonesMotor* boneMotor, meshDef
     renderPoseMeshEntity* character = host.bakedCharacter();
     if (!character || character->getRenderCompositions().empty()) return;
     meshRenderBoneComposition& posed = *character->getRenderCompositions().front();
-    meshBoneUtil::computeSingleFrameCaches(DrovaneUtilities::getGlobalTimeRange().first, frame,
-                                           character->getBoneCacheManager(), character->getBonesMotorManager(),
-                                           character->getDisplacementCacheManager(),
-                                           character->getUVWarpCacheManager(), character->getDeformMotorManager(),
-                                           boneMotor, posed.getRootBone(), deformMotor, posed.getBonesMap(),
-                                           posed.getRegionsMap());
+    meshBoneUtil::computeSingleFrameCaches(
+        DrovaneUtilities::getGlobalTimeRange().first, frame, character->getBoneCacheManager(),
+        character->getBonesMotorManager(), character->getDisplacementCacheManager(),
+        character->getUVWarpCacheManager(), character->getDeformMotorManager(), boneMotor,
+        posed.getRootBone(), deformMotor, posed.getBonesMap(), posed.getRegionsMap());
 }
 
 bool rigBakeService::isWorking() const

@@ -5,14 +5,14 @@
 
 #include "document/item_visibility.h"
 #include "model/mesh_render_bone_composition.h"
-#include "motors/framework/mesh_deform_motor.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/scene/force_field_motor_manager.h"
+#include "motors/scene/mesh_controller_motor_manager.h"
 #include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
-#include "motors/scene/mesh_controller_motor_manager.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "platform/notification_names.h"
 #include "render/render_manager.h"
@@ -129,7 +129,8 @@ void RigRenderView::bakeEnded(bool fullPass, bool completed, int framesStored)
     }
     // The window's status bar shows it when the progress indicator goes; the bake that frames a
     // newly built character was not the user's and leaves the status bar alone.
-    setProperty("bakeSummary", fullPass && !center_on_pose ? fullBakeSummary(completed, framesStored) : QString());
+    setProperty("bakeSummary",
+                fullPass && !center_on_pose ? fullBakeSummary(completed, framesStored) : QString());
     QMetaObject::invokeMethod(
         this, [this] { emit progressIndicatorShown(false); }, Qt::QueuedConnection);
     post(MAIN_NOTIFY_BONE_MOTOR_VALUE_CHANGE);

@@ -19,16 +19,16 @@
 // the current frame on by one per drawn frame.
 
 #include "app/canvas/bone_select_controllers.h"
+#include "app/canvas/editing_canvas_view.h"
 #include "app/canvas/frame_recording.h"
 #include "app/canvas/rig_bake_service.h"
 #include "app/canvas/rig_canvas_host.h"
 #include "app/canvas/rig_frame_recorder.h"
 #include "app/canvas/rig_info_overlays.h"
-#include "app/canvas/rig_playback.h"
 #include "app/canvas/rig_modes.h"
+#include "app/canvas/rig_playback.h"
 #include "platform/deferred_task_list.h"
 #include "render/gesture_phase.h"
-#include "app/canvas/editing_canvas_view.h"
 
 #include <box2d/b2_math.h>
 #include <QPointer>
@@ -596,7 +596,10 @@ private:
     void addWarpEditModule();
     void dropWarpEditModule();
     // An editing bar's pointer handling; null once its holder has deleted it.
-    static canvasEditBar* editBar(const QPointer<QWidget>& bar) { return dynamic_cast<canvasEditBar*>(bar.data()); }
+    static canvasEditBar* editBar(const QPointer<QWidget>& bar)
+    {
+        return dynamic_cast<canvasEditBar*>(bar.data());
+    }
     // Mode 107's press (0), drag (1) and release (2) at a view point, to the warp bar.
     void mouseWarpEditMode(gesturePhase phase, const b2Vec2& viewPoint);
     void hostGuide(meshGuideMotor& guide);

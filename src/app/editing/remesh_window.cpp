@@ -1,11 +1,11 @@
 #include "app/editing/remesh_window.h"
 
+#include "app/controls/color_well.h"
 #include "app/controls/interface_helpers.h"
 #include "app/editing/regions_list_view.h"
 #include "app/editing/texture_grid_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/main_window_controller.h"
-#include "app/controls/color_well.h"
 #include "document/engine_values.h"
 #include "document/picture_swap.h"
 #include "foundation/file_util.h"

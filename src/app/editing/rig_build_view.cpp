@@ -45,7 +45,6 @@
 
 #include <imgui.h>
 
-
 namespace DU = DrovaneUtilities;
 
 namespace {

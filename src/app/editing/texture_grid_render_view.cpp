@@ -31,7 +31,6 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-
 namespace {
 
 namespace DU = DrovaneUtilities;

@@ -33,7 +33,8 @@ constexpr int kWarpPanelTab = 4;
 
 // The panel in the holder as its top page, taken down once the click that finished it has
 // returned; the page of that tab shows again.
-template <class Panel> Panel* showUntilFinished(Panel* panel, MotorEditHolderView* holder, const char* name, int tab)
+template <class Panel>
+Panel* showUntilFinished(Panel* panel, MotorEditHolderView* holder, const char* name, int tab)
 {
     QObject::connect(panel, &Panel::editingFinished, holder, [holder, tab] {
         QMetaObject::invokeMethod(
@@ -91,8 +92,9 @@ QWidget* windowRigCanvasHost::openPathEditBar(RigRenderView& canvas)
 QWidget* windowRigCanvasHost::openWarpEditBar(RigRenderView& canvas)
 {
     if (!canvas.getEditBarHost()) return nullptr;
-    WarpNodeEditView* bar = showUntilFinished(new WarpNodeEditView(canvas, *canvas.getEditBarHost()),
-                                              window.getMotorEditHolderView(), "WARP_EDIT_MODE", kWarpPanelTab);
+    WarpNodeEditView* bar =
+        showUntilFinished(new WarpNodeEditView(canvas, *canvas.getEditBarHost()),
+                          window.getMotorEditHolderView(), "WARP_EDIT_MODE", kWarpPanelTab);
     bar->initData();
     return bar;
 }

@@ -40,7 +40,10 @@ protected:
         rigCanvasScaledProject::TearDown();
     }
 
-    WinAnimAnalysis* analysis() const { return dynamic_cast<WinAnimAnalysis*>(canvas->getAnimationAnalysis()); }
+    WinAnimAnalysis* analysis() const
+    {
+        return dynamic_cast<WinAnimAnalysis*>(canvas->getAnimationAnalysis());
+    }
 
     // Both clips swing the arm up to 40° in a frame and back down over 5, then on down to −60°
     // by frame 12: frame 6 shows frame 0's pose, and no other two frames match.
