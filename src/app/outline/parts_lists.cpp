@@ -31,13 +31,6 @@ using namespace outlineEngine;
 
 namespace {
 
-// The name the user knows the motor type by ("FK Motor" for meshFKMotor).
-std::string motorTypeTitle(const std::string& typeName)
-{
-    const dataExchangeWorker* worker =
-        dataExchangeWorker::findWorker(dataExchangeWorker::getRegistry(), typeName);
-    return worker && !worker->getDisplayName().empty() ? worker->getDisplayName() : typeName;
-}
 constexpr int kNameWidth = 140;
 
 outlineColumn visibleColumn()
@@ -106,7 +99,8 @@ std::string RigPartsView::outlineCellText(const outlineItem& item, const std::st
     if (column == "mainData") return item.key;
     const meshBonesMotor* motor = firstMotorOfBone(findRigBone(item.key));
     if (!motor) return {};
-    return column == "motorNameData" ? motor->getName() : motorTypeTitle(motor->getTypeName());
+    return column == "motorNameData" ? motor->getName()
+                                     : dataExchangeWorker::displayNameOf(motor->getTypeName());
 }
 
 void RigPartsView::outlineCellEdited(const outlineItem& item, const std::string& column,
@@ -200,7 +194,8 @@ std::string RegionPartsView::outlineCellText(const outlineItem& item, const std:
     if (column == "mainData") return item.key;
     const meshDeformMotor* motor = deformMotorOfRegion(findPosedRegion(item.key));
     if (!motor) return {};
-    return column == "motorNameData" ? motor->getName() : motorTypeTitle(motor->getTypeName());
+    return column == "motorNameData" ? motor->getName()
+                                     : dataExchangeWorker::displayNameOf(motor->getTypeName());
 }
 
 void RegionPartsView::outlineCellEdited(const outlineItem& item, const std::string& column,

@@ -183,6 +183,12 @@ dataExchangeWorker* dataExchangeWorker::findWorker(const dataExchangeRegistry* r
     return it == registry->end() ? nullptr : it->second;
 }
 
+std::string dataExchangeWorker::displayNameOf(const std::string& typeName)
+{
+    const dataExchangeWorker* worker = findWorker(getRegistry(), typeName);
+    return worker && !worker->getDisplayName().empty() ? worker->getDisplayName() : typeName;
+}
+
 dataExchangeWorker* dataExchangeWorker::findWorkerForNode(const dataExchangeRegistry* registry,
                                                           dataExchangeNode* target)
 {

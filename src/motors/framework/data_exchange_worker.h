@@ -74,6 +74,9 @@ public:
     static std::vector<std::string> getAllTypeNames(const dataExchangeRegistry* registry);
     static std::vector<std::string> getTypeNamesInCategory(const dataExchangeRegistry* registry,
                                                            const std::string& category);
+    // The name the user knows a motor type by ("FK Motor" for meshFKMotor); the type name
+    // itself when no descriptor gives one.
+    static std::string displayNameOf(const std::string& typeName);
     // Does not bind.
     static dataExchangeWorker* findWorker(const dataExchangeRegistry* registry, const std::string& typeName);
     // The first descriptor, in key order, that binds the node; null when none does.

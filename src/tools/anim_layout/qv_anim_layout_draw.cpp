@@ -4,6 +4,7 @@
 #include "tools/anim_layout/qv_anim_layout_module.h"
 
 #include "document/engine_values.h"
+#include "motors/framework/data_exchange_worker.h"
 #include "render/vg/nanovg.h"
 #include "widgets/button.h"
 #include "widgets/label.h"
@@ -172,11 +173,14 @@ void QVAnimLayoutModule::drawTree()
             nvgStrokeWidth(ctx, 2.0f);
             nvgStroke(ctx);
         }
+        // Type boxes keep the type name for lookups but show the name users know the type by.
+        const std::string caption =
+            node.depth == 1 ? dataExchangeWorker::displayNameOf(node.name) : node.name;
         nvgFontFace(ctx, "sans-bold");
         nvgFontSize(ctx, 18.0f);
         nvgTextAlign(ctx, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
-        highlightText(node.x, node.y, node.name);
-        layoutLabel(ctx, node.x, node.y, node.name, 18.0f, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE,
+        highlightText(node.x, node.y, caption);
+        layoutLabel(ctx, node.x, node.y, caption, 18.0f, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE,
                     nvgRGBAf(node.alpha, node.alpha, node.alpha, node.alpha));
         if (node.depth <= 1) {
             nvgBeginPath(ctx);
@@ -211,8 +215,8 @@ void QVAnimLayoutModule::drawHierarchy()
         const float middle = band.from.y + band.height / 2.0f;
         layoutLabel(ctx, band.x + 50.0f, middle, band.name, 18.0f, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE,
                     nvgRGBAf(1, 1, 1, 1));
-        layoutLabel(ctx, band.x + 200.0f, middle, band.type, 22.0f, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE,
-                    nvgRGBAf(1, 1, 0.3f, 1));
+        layoutLabel(ctx, band.x + 200.0f, middle, dataExchangeWorker::displayNameOf(band.type), 22.0f,
+                    NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE, nvgRGBAf(1, 1, 0.3f, 1));
     }
     for (const hGroupEntity& row : hierarchy->entities) {
         drawBoxShadow(row.x, row.y, row.width, row.height);

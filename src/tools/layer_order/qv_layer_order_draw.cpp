@@ -23,6 +23,8 @@ namespace DU = DrovaneUtilities;
 namespace {
 
 constexpr float kLayerRowHeight = 20.0f;
+constexpr float kActiveTitleSize = 52.0f;
+constexpr float kTitleGap = 40.0f;
 
 nanogui::Widget* layerButtonRow(nanogui::Widget* parent)
 {
@@ -285,11 +287,19 @@ void QVLayerOrderModule::drawTabTitles(int w, int h)
     nvgResetTransform(ctx);
     nvgFontFace(ctx, "sans");
     nvgTextAlign(ctx, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
-    const std::pair<const char*, float> titles[] = {{"Regions", 10.0f}, {"Events", 180.0f}};
+    // "Events" starts a gap after the widest "Regions" (the active size), so the titles never
+    // run into each other and stay put when the tab changes.
+    nvgFontSize(ctx, kActiveTitleSize);
+    const float regionsWidth = nvgTextBounds(ctx, 0.0f, 0.0f, "Regions", nullptr, nullptr);
+    const std::pair<const char*, float> titles[] = {{"Regions", 10.0f},
+                                                    {"Events", 10.0f + regionsWidth + kTitleGap}};
     for (int i = 0; i < 2; ++i) {
         const bool active = i == activeTab;
-        nvgFontSize(ctx, active ? 52.0f : 42.0f);
+        nvgFontSize(ctx, active ? kActiveTitleSize : 42.0f);
         nvgFillColor(ctx, active ? nvgRGBAf(1, 1, 1, 1) : nvgRGBAf(0.8f, 0.8f, 0.8f, 0.8f));
+        float bounds[4];
+        nvgTextBounds(ctx, titles[i].second, 20.0f, titles[i].first, nullptr, bounds);
+        tabTitleBoxes[i] = glm::vec4(bounds[0], bounds[1], bounds[2], bounds[3]);
         nvgText(ctx, titles[i].second, 20.0f, titles[i].first, nullptr);
     }
     nvgEndFrame(ctx);

@@ -293,11 +293,12 @@ void QVLayerOrderModule::mouseDown(const glm::vec2& pos, bool rightButton)
 {
     std::lock_guard<std::mutex> hold(layerOrderLock);
     if (!rightButton && pos.y <= 52.0f) {
-        if (pos.x <= 170.0f) {
+        // The bar splits halfway between the titles as drawn.
+        if (pos.x <= (tabTitleBoxes[regionsTab].z + tabTitleBoxes[eventsTab].x) * 0.5f) {
             activeTab = regionsTab;
             return;
         }
-        if (pos.x < 320.0f) {
+        if (pos.x <= tabTitleBoxes[eventsTab].z) {
             activeTab = eventsTab;
             return;
         }

@@ -15,6 +15,7 @@
 #include "widgets/qv_base_process_module.h"
 
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 #include <functional>
 #include <map>
@@ -127,6 +128,10 @@ public:
     layerOrderToolHost host;
     int inputMode = inputNone;
     int activeTab = regionsTab;
+    // The tab titles' text boxes as last drawn (left, top, right, bottom in view pixels); a
+    // press on the title bar picks Regions up to the middle of the gap, Events from there to
+    // the end of its title.
+    glm::vec4 tabTitleBoxes[2] = {{10.0f, 0.0f, 170.0f, 52.0f}, {180.0f, 0.0f, 320.0f, 52.0f}};
     bool isPanning = false;
     bool inputWindowOpen = false;
     glm::vec2 lastPanPos{0.0f, 0.0f};

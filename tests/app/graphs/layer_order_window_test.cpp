@@ -12,6 +12,7 @@
 #include "motors/scene/mesh_layer_motor.h"
 #include "state/drovane_undo.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "widgets/button.h"
 #include "widgets/label.h"
 #include "widgets/window.h"
@@ -50,6 +51,28 @@ protected:
         return QPointF(230.0 + 300.0 * node, top + 20.0f * float(row) + down);
     }
     void selectNode(int node) { clickAt(rowPoint(node, 0)); }
+    // The runs of columns of the title bar that hold light ink, split where at least `gap`
+    // columns hold none; the panel at the top right lies beyond `right`.
+    static std::vector<std::pair<int, int>> titleInk(const QImage& frame, int right = 700, int gap = 12)
+    {
+        std::vector<std::pair<int, int>> runs;
+        for (int x = 0; x < std::min(right, frame.width()); ++x) {
+            bool ink = false;
+            for (int y = 0; y < 52 && !ink; ++y)
+                ink = qGray(frame.pixel(x, y)) > 130;
+            if (!ink) continue;
+            if (!runs.empty() && x - runs.back().second <= gap)
+                runs.back().second = x;
+            else
+                runs.emplace_back(x, x);
+        }
+        return runs;
+    }
+    QPointF titleCentre(int tab) const
+    {
+        const glm::vec4 box = module()->tabTitleBoxes[tab];
+        return QPointF((box.x + box.z) / 2, (box.y + box.w) / 2);
+    }
     // The first picture drawn after a change of time still shows the frame before. The inset
     // preview at the top left is left out: it follows a clock of its own.
     QImage settledFrame(int frame)
@@ -115,7 +138,7 @@ TEST_F(LayerOrderWindow, ARowDraggedBelowAnotherChangesTheDrawOrderFromItsSwitch
     const QImage after0 = settledFrame(0), after6 = settledFrame(6);
     EXPECT_EQ(after0, before0) << "before the switch the order is unchanged";
     EXPECT_NE(after6, before6) << "from the switch on the arm is drawn under the body";
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("layer_order_window.png", {tool}, false));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("layer_order_window", tool));
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("layer_order_canvas.png", {before0, after0, before6, after6}, false));
 }
 
@@ -166,7 +189,18 @@ TEST_F(LayerOrderWindow, SwitchesMoveAndPasteAsABlockUnlessAnotherSwitchIsInTheW
 TEST_F(LayerOrderWindow, EventsAreAddedRenamedByASecondClickAndRemoved)
 {
     open();
-    clickAt(QPointF(240, 26));
+    // The two tab titles stand apart whichever is active (and larger); each picks its tab.
+    const auto apart = [&] {
+        const std::vector<std::pair<int, int>> runs = titleInk(toolFrame());
+        return runs.size() == 2 && runs[1].first - runs[0].second > 20;
+    };
+    EXPECT_TRUE(apart()) << "Regions active";
+    clickAt(titleCentre(QVLayerOrderModule::eventsTab));
+    ASSERT_EQ(module()->activeTab, QVLayerOrderModule::eventsTab);
+    EXPECT_TRUE(apart()) << "Events active";
+    clickAt(titleCentre(QVLayerOrderModule::regionsTab));
+    EXPECT_EQ(module()->activeTab, QVLayerOrderModule::regionsTab);
+    clickAt(titleCentre(QVLayerOrderModule::eventsTab));
     ASSERT_EQ(module()->activeTab, QVLayerOrderModule::eventsTab);
     EXPECT_TRUE(module()->eventsPanel->visible());
     EXPECT_FALSE(module()->regionsPanel->visible());

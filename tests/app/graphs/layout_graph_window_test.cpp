@@ -1,14 +1,16 @@
 // The animation rig layout graph on the "walk" clip (an FK motor "sway" on the root bone and a
 // rotate-cycle motor "wave" on the arm bone): the motor-class tree and the bone hierarchy show
-// every motor and driven bone, presses select bones and motor classes on the rig canvas, and
-// second presses rename a motor and a bone everywhere.
+// every motor and driven bone under the type names users know, presses select bones and motor
+// classes on the rig canvas, and second presses rename a motor and a bone everywhere.
 #include "app/canvas/bone_select_controllers.h"
 #include "app/graphs/anim_layout_window.h"
 #include "app/graphs/graph_window_fixture.h"
 #include "model/mesh_bone_composition.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
+#include "render/vg/nanovg.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "widgets/window.h"
 
 #include <QToolButton>
@@ -39,6 +41,32 @@ protected:
         std::vector<std::string> names;
         for (meshBone* bone : DU::getSelectedBones()) names.push_back(bone->getName());
         return names;
+    }
+    // How wide the graph's renderer inks the text in its bold face.
+    float inkWidth(const std::string& text, float size) const
+    {
+        toolView->makeCurrent();
+        NVGcontext* ctx = module()->nvgContext;
+        nvgFontFace(ctx, "sans-bold");
+        nvgFontSize(ctx, size);
+        float bounds[4];
+        nvgTextBounds(ctx, 0.0f, 0.0f, text.c_str(), nullptr, bounds);
+        toolView->doneCurrent();
+        return bounds[2] - bounds[0];
+    }
+    // How wide the ink is that `inked` finds in the strip (left to right, y - 9 to y + 9).
+    template <typename Inked>
+    static int inkedWidth(const QImage& frame, int left, int right, int y, Inked inked)
+    {
+        int first = -1, last = -1;
+        for (int x = left; x < right; ++x)
+            for (int dy = -9; dy <= 9; ++dy)
+                if (inked(QColor(frame.pixel(x, y + dy)))) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        return first < 0 ? 0 : last - first + 1;
     }
     void renameTo(const QString& name)
     {
@@ -74,6 +102,15 @@ TEST_F(LayoutGraphWindow, PressesSelectOnTheCanvasAndSecondPressesRenameEverywhe
     ASSERT_EQ(module()->hierarchy->spans.size(), 2u);
     EXPECT_FLOAT_EQ(module()->hierarchy->spans[1].to.y, 150.0f);
     const QImage tree = toolFrame();
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("layout_graph_window", tree));
+
+    // Type boxes show the names users know the types by, not the names they are stored under.
+    const layoutBaseNode& fkType = *module()->rootNode->find("sway")->parent;
+    ASSERT_EQ(fkType.name, "meshFKMotor");
+    const int fkCaption =
+        inkedWidth(tree, int(fkType.x - fkType.width / 2 + 4), int(fkType.x + fkType.width / 2 - 4),
+                   int(fkType.y), [](const QColor& c) { return c.lightness() > 150; });
+    EXPECT_NEAR(fkCaption, inkWidth("FK Motor", 18.0f), 4.0);
 
     // A motor's box selects its first bone on the canvas.
     clickAt(boxAt("sway"));
@@ -136,6 +173,14 @@ TEST_F(LayoutGraphWindow, PressesSelectOnTheCanvasAndSecondPressesRenameEverywhe
     }));
     EXPECT_NE(DU::getGlobalBoneComposition()->getRootBone()->findBoneByName("forearm"), nullptr);
     const QImage rows = toolFrame();
+    // So do the motor bands, in yellow right of the motor's name.
+    const hGroupSpan& fkBand = module()->hierarchy->spans[0];
+    ASSERT_EQ(fkBand.type, "meshFKMotor");
+    const int bandCaption = inkedWidth(rows, int(fkBand.x + 190), int(module()->hierarchy->entities[0].x),
+                                       int(fkBand.from.y + fkBand.height / 2), [](const QColor& c) {
+                                           return c.red() > 150 && c.green() > 150 && c.blue() < c.red() - 60;
+                                       });
+    EXPECT_NEAR(bandCaption, inkWidth("FK Motor", 22.0f), 4.0);
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("layout_graph_window.png", {tree, dimmed, rows}, true));
 
     // Closed with a type selected: every motor class shows again on the canvas.
