@@ -22,6 +22,7 @@
 #include "support/test_paths.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -309,6 +311,28 @@ inline testing::AssertionResult shownAndActive(QWidget* tool)
     tool->activateWindow();
     if (!QTest::qWaitForWindowActive(tool, tvk::test::kWaitDeadlineMs))
         return testing::AssertionFailure() << "the window did not activate";
+    return testing::AssertionSuccess();
+}
+
+// The display's pointer moved off the window, as a hand taken off the mouse, and its leaving
+// delivered: no hover highlight or tooltip of the window then depends on where the pointer
+// happened to be or on when the display reported it.
+inline testing::AssertionResult pointerOffWindow(QWidget* window)
+{
+    const QRect screen = window->screen()->geometry();
+    const QRect frame = window->window()->frameGeometry();
+    QPoint away = screen.bottomRight();
+    if (frame.contains(away)) away = screen.topLeft();
+    if (frame.contains(away)) return testing::AssertionFailure() << "the window covers the screen";
+    QCursor::setPos(window->screen(), away);
+    const auto hovered = [window] {
+        if (window->underMouse()) return true;
+        for (const QWidget* child : window->findChildren<QWidget*>())
+            if (child->underMouse()) return true;
+        return false;
+    };
+    if (!tvk::test::processEventsUntil([&] { return QCursor::pos(window->screen()) == away && !hovered(); }))
+        return testing::AssertionFailure() << "the window still has a widget under the pointer";
     return testing::AssertionSuccess();
 }
 

@@ -69,7 +69,6 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     answerNextFileDialog(QString::fromStdString(image));
     creator->projImgBtn->click();
     ASSERT_TRUE(creator->createBtn->isEnabled());
-    ASSERT_TRUE(tvk::test::saveScreenshotSheet("new_project_dialog.png", {creator->grab().toImage()}, false));
     creator->createBtn->click();
     EXPECT_FALSE(creator->isVisible());
     EXPECT_EQ(DU::getProjectPath(), project);
@@ -141,7 +140,6 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     EXPECT_FALSE(restorer->restoreBtn->isEnabled());
     restorer->changeListView->selectRow(1);
     ASSERT_TRUE(restorer->restoreBtn->isEnabled());
-    ASSERT_TRUE(tvk::test::saveScreenshotSheet("restore_previous_window.png", {restorer->grab().toImage()}, false));
     auto confirmed = answerNextAlert("OK");
     restorer->restoreBtn->click();
     EXPECT_EQ(confirmed->message, "Restore to selected Checkpoint?");
@@ -418,6 +416,42 @@ TEST_F(WindowProject, TheRestoreWindowListsCheckpointsAndCompactsThem)
     EXPECT_EQ(restorer->changeListView->rowCount(), 0);
     EXPECT_FALSE(restorer->restoreBtn->isEnabled());
     EXPECT_FALSE(restorer->compactBtn->isEnabled());
+
+    // From the File menu over a project whose archive is the committed one, whose dates are
+    // the same in every run.
+    const std::string dated = path("dated.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(dated, ""));
+    std::filesystem::copy_file(tvk::test::dataPath("formats/archive/archive.data"), dated + "/archive.data",
+                               std::filesystem::copy_options::overwrite_existing);
+    choose("restorePreviousItem");
+    ASSERT_TRUE(tvk::test::shownAndActive(restorer));
+    ASSERT_EQ(restorer->changeListView->rowCount(), int(checkpoints(dated).size()));
+    restorer->changeListView->selectRow(0);
+    ASSERT_TRUE(tvk::test::pointerOffWindow(restorer));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("restore_previous_window", restorer->grab().toImage()));
+    restorer->cancelBtn->click();
+    EXPECT_FALSE(restorer->isVisible());
+}
+
+TEST_F(WindowProject, TheNewProjectDialogShowsTheChosenFolderAndPicture)
+{
+    // Paths of fixed names, as the picture shows them.
+    const std::string image = tvk::test::placeAtFixedPath(writeBarsImage()).string();
+    const std::string project = (std::filesystem::path(image).parent_path() / "walker.tvkProj").string();
+    choose("createNewDocItem");
+    CreateProjectWindowController* creator = delegate.getCreateProjectWindowController();
+    ASSERT_TRUE(tvk::test::shownAndActive(creator));
+    answerNextFileDialog(QString::fromStdString(project));
+    creator->projDirBtn->click();
+    answerNextFileDialog(QString::fromStdString(image));
+    creator->projImgBtn->click();
+    ASSERT_EQ(creator->projDirBtn->toolTip().toStdString(), project);
+    ASSERT_TRUE(creator->createBtn->isEnabled());
+    ASSERT_TRUE(tvk::test::pointerOffWindow(creator));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("new_project_dialog", creator->grab().toImage()));
+    creator->cancelBtn->click();
+    EXPECT_FALSE(creator->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(project)) << "nothing is made before Create";
 }
 
 TEST_F(WindowProject, CreateIsEnabledByAFolderWithAnImageOrABlankStart)

@@ -36,4 +36,18 @@ inline std::filesystem::path scratchPath(const std::string& name)
     return folder / name;
 }
 
+// The file copied into a folder of fixed name under /tmp, for a window whose expected picture
+// shows the path: the same in every run and checkout. Test processes share the folder, so the
+// copy is made under a name of this process and renamed into place whole.
+inline std::filesystem::path placeAtFixedPath(const std::filesystem::path& file)
+{
+    const std::filesystem::path folder("/tmp/tvk_pictures");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path placed = folder / file.filename();
+    const std::filesystem::path part = folder / (file.filename().string() + "." + std::to_string(::getpid()));
+    std::filesystem::copy_file(file, part, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(part, placed);
+    return placed;
+}
+
 } // namespace tvk::test

@@ -129,6 +129,10 @@ void moduleHostView::leaveEvent(QEvent* event)
     BaseOpenGLRenderView::leaveEvent(event);
     if (buttonHeld)
         handleMouseUp(lastScreenPos);
+    // The screen hears of no hover, so its pointer stays where the last press was; once the
+    // pointer has left, no widget there may keep its tooltip up over the labels below it.
+    std::lock_guard<std::mutex> hold(draw_lock);
+    if (nanogui::ScreenX* s = screen()) s->cursorPosCallbackEvent(-1.0, -1.0);
 }
 
 void moduleHostView::handleMouseUp(const QPointF& screenPos)

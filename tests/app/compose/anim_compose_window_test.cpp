@@ -10,6 +10,7 @@
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/textbox.h"
@@ -200,6 +201,13 @@ TEST_F(AnimComposeWindow, CreateBakesTheGeneratedCrossFadeIntoANewActiveClip)
     EXPECT_EQ(module()->blendNodeWidgets()[0]->startBox->value(), "2");
     EXPECT_EQ(module()->blendNodeWidgets()[0]->endBox->value(), "12");
     EXPECT_EQ(module()->blendNodeWidgets()[0]->clipButton->caption(), "walk [ 0 - 12 ]");
+    // The tooltip of the last button pressed goes with the pointer when it leaves the view.
+    const QImage tipped = frame();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view(), &leave);
+    const QImage listed = frame();
+    EXPECT_NE(listed, tipped);
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("anim_compose_window", listed));
     clickWidget(module()->blendingBox);
     ASSERT_TRUE(module()->blendingBox->checked());
     clickWidget(module()->generateButton);

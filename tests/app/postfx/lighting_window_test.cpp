@@ -8,6 +8,7 @@
 #include "model/mesh_grid.h"
 #include "render/gl3_component.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -79,9 +80,12 @@ TEST_F(LightingWindow, SlidersPlaceTheLightAndApplyLightsTheCanvasWithTheNormalM
     EXPECT_FLOAT_EQ(settings().lightPos[0], 42.0f);
 
     const QImage unlit = drawFrame();
-    pick(lighting->filenameBtn, writeMap("normal.png", QColor(128, 128, 255)));
+    // From a folder of fixed name, as the window's picture shows the paths.
+    pick(lighting->filenameBtn,
+         tvk::test::placeAtFixedPath(writeMap("normal.png", QColor(128, 128, 255))).string());
     // An ambient map alone is not handed on: the pair is.
-    pick(lighting->ambientFilenameBtn, writeMap("ambient.png", QColor(255, 255, 255)));
+    pick(lighting->ambientFilenameBtn,
+         tvk::test::placeAtFixedPath(writeMap("ambient.png", QColor(255, 255, 255))).string());
     QTest::mouseClick(lighting->enableCheckbox, Qt::LeftButton);
     lighting->lightZSlider->setValue(10);
     QTest::mouseClick(lighting->applyBtn, Qt::LeftButton);
@@ -93,7 +97,8 @@ TEST_F(LightingWindow, SlidersPlaceTheLightAndApplyLightsTheCanvasWithTheNormalM
 
     const QImage lit = drawFrame();
     saveShot(lit, "lighting_canvas.png");
-    lighting->grab().save(QString::fromStdString(tvk::test::screenshotPath("lighting_window.png").string()));
+    ASSERT_TRUE(tvk::test::pointerOffWindow(lighting));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("lighting_window", lighting->grab().toImage()));
     ASSERT_EQ(lit.size(), unlit.size());
     int changed = 0;
     for (int y = 0; y < lit.height(); y += 2)

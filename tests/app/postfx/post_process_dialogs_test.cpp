@@ -6,6 +6,7 @@
 
 #include "render/render_offscreen_filter.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "widgets/messagedialog.h"
 
 #include <QWheelEvent>
@@ -90,6 +91,11 @@ TEST_F(PostProcessDialogs, FiltersAreAddedConfiguredByTheirRowAndRemoved)
     clickWidget(toolButton("Configure"));
     EXPECT_EQ(module()->filterList->items().size(), 3u);
     EXPECT_EQ(openDialog<VideoFilterConfig>(), nullptr);
+
+    // The pointer gone from the view takes the pressed button's tooltip with it.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view(), &leave);
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("post_process_window", frame()));
 }
 
 TEST_F(PostProcessDialogs, TheSaveDialogRefusesAnEmptyPathAndAnEmptyRange)

@@ -8,6 +8,7 @@
 #include "render/swap_image_widget.h"
 #include "render/texture_object.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 
 namespace DU = DrovaneUtilities;
 
@@ -76,7 +77,18 @@ TEST_F(SwapPreview, TheCroppedPictureIsDrawnOverTheSelectedRegionAndFollowsIt)
     const auto [lo, hi] = uRange();
     EXPECT_FLOAT_EQ(lo, 0.0f) << "the region's UVs stretched over the whole picture";
     EXPECT_FLOAT_EQ(hi, 1.0f);
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("swap_preview.png", {grab()}, false));
+
+    // The preview pulses a step per drawn frame: the picture is the frame that draws it at its
+    // brightest, with frames drawn by the test alone and the pointer off the canvas.
+    canvas->stopDrawing();
+    ASSERT_TRUE(tvk::test::pointerOffWindow(canvas));
+    QImage brightest;
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        brightest = canvas->grabFramebuffer();
+        return preview->colors.size() > 3 && preview->colors[3] == 1.0f;
+    }));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("swap_image_preview", brightest));
+    canvas->startDrawing();
 
     // It follows the region as the region moves.
     const meshTriPackage& first = *(*canvas->getTriPackages())[0].package;
