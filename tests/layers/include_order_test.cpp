@@ -47,12 +47,12 @@ bool startsWithFolder(const std::string& path, const std::string& folder)
            path[folder.size()] == '/';
 }
 
-// Folders of the application, from the ground up: the shared controls, the parts (the motor
-// panels below the animate page's timeline, which lists their curves), and the shell that
-// makes and wires them on top. A folder not yet listed here still reaches up into the others;
-// it joins the order once it no longer does.
-const std::vector<std::string> kAppOrder = {"app/controls", "app/outline", "app/motors", "app/animate",
-                                            "app/shell"};
+// Folders of the application, from the ground up: the shared controls, the parts (the rig
+// canvas below the motor panels drawn over it, and those below the animate page's timeline,
+// which lists their curves), and the shell that makes and wires them on top. A folder not yet listed here
+// still reaches up into the others; it joins the order once it no longer does.
+const std::vector<std::string> kAppOrder = {"app/controls", "app/outline", "app/canvas",
+                                            "app/motors",   "app/animate", "app/shell"};
 
 // The rank of the application folder holding a src-relative path.
 std::optional<size_t> appRankOf(const std::string& path)
@@ -176,6 +176,8 @@ TEST(IncludeOrder, OrderRules)
         {"app/animate/a.cpp", "app/shell/b.h", false},
         {"app/shell/a.cpp", "app/animate/b.h", true},
         {"app/motors/a.cpp", "app/canvas/b.h", true},
+        {"app/canvas/a.cpp", "app/motors/b.h", false},
+        {"app/canvas/a.cpp", "app/shell/b.h", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(checkInclude(c.from, c.to).empty(), c.allowed) << c.from << " -> " << c.to;
