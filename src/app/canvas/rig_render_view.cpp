@@ -219,6 +219,10 @@ void RigRenderView::post(const char* name) const
 
 void RigRenderView::runTasks()
 {
+    if (run_tasks.empty()) return;
+    // Tasks change the rig (a composed clip's motors, say), which a running bake reads on
+    // its own thread: it is stopped first and bakes again in the next frame.
+    bake.interrupt();
     run_tasks.runAll();
 }
 
