@@ -24,16 +24,28 @@ int keyTextPixels(const QImage& picture)
     return count;
 }
 
-// The box of the panel's dark fill (30, 30, 30 over the canvas).
+// The box of the panel's dark fill (30, 30, 30 over the canvas): the rows and columns that
+// are mostly that grey, so a thin dark line elsewhere does not count.
 QRect panelBox(const QImage& picture)
 {
-    QRect box;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const QColor c = picture.pixelColor(x, y);
-            if (c.red() < 40 && c.green() < 40 && c.blue() < 40) box |= QRect(x, y, 1, 1);
-        }
-    return box;
+    auto isFill = [&](int x, int y) {
+        const QColor c = picture.pixelColor(x, y);
+        return c.red() < 40 && c.green() < 40 && c.blue() < 40;
+    };
+    int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        int count = 0;
+        for (int x = 0; x < picture.width(); ++x)
+            count += isFill(x, y);
+        if (count > picture.width() / 4) top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    for (int x = 0; x < picture.width(); ++x) {
+        int count = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            count += isFill(x, y);
+        if (count > picture.height() / 4) left = std::min(left, x), right = std::max(right, x);
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 // Every key text of the tips is the shortcut of an item of the window's menus.
