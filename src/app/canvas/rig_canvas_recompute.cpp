@@ -19,7 +19,6 @@
 #include "render/render_pose_mesh_entity.h"
 #include "state/drovane_utilities.h"
 #include "state/invalid_motor_marks.h"
-#include "widgets/shortcut_tips.h"
 
 #include <QMetaObject>
 
@@ -163,8 +162,7 @@ void RigRenderView::processCullBackface()
 
 void RigRenderView::updatePlayback()
 {
-    if (!playback.advance() && rig_mode == rigModes::kBones)
-        AppSideUtil::drawShortcutTips(nvg_context, float(width()), float(height()));
+    playback.advance();
 }
 
 std::pair<int32_t, int32_t> RigRenderView::playbackRange() const

@@ -25,6 +25,7 @@
 #include "state/rig_renames.h"
 #include "widgets/canvas_widget_layer.h"
 #include "widgets/nano_component.h"
+#include "widgets/shortcut_tips.h"
 
 #include <QOpenGLContext>
 
@@ -163,6 +164,9 @@ void RigRenderView::drawView()
     updateImManager();
     processParticlesCacheLoad();
     if (widget_layer) widget_layer->draw(width(), height());
+    // Over everything else the canvas draws, the view thumbnail and captions included.
+    if (!playback.isPlaying() && rig_mode == rigModes::kBones)
+        AppSideUtil::drawShortcutTips(nvg_context, float(width()), float(height()));
     // Over full bakes only: the quick rebake after each handle drag would flash it. Recorded
     // frames show the character alone.
     const bool bannerShown = bake.isFullPassRunning() && !recorder.isRecording();
