@@ -59,6 +59,24 @@ protected:
     }
 
     meshRenderRegion* arm() const { return character()->getRenderCompositions().front()->getRegionsMap().at("arm"); }
+
+    // The grid motor on the arm, its bar entered and its lattice shown; members stay null
+    // from the first step that failed.
+    struct gridBar {
+        meshDeformGridMotor* motor = nullptr;
+        DeformGridEditView* bar = nullptr;
+        deformGridRenderComponent* overlay = nullptr;
+    };
+    gridBar enterGridBar()
+    {
+        gridBar grid;
+        grid.motor = dynamic_cast<meshDeformGridMotor*>(installOnArm("meshDeformGridMotor"));
+        if (!grid.motor) return grid;
+        pagesBefore = holder()->getTabCount();
+        grid.bar = enter<DeformGridEditView>("meshDeformGridMotor");
+        if (grid.bar) grid.overlay = dynamic_cast<deformGridRenderComponent*>(canvas->getDeformEditRender());
+        return grid;
+    }
     // The arm picked in the regions mode, given a motor of the type; the clip baked with it.
     meshDeformMotor* installOnArm(const std::string& type)
     {
@@ -272,12 +290,9 @@ TEST_F(CanvasDeformBars, TheMotorRunsWithoutPostBindingsWhileEditedAndTheBoxSays
 TEST_F(CanvasDeformBars, TheGridBarSizesNodesRebuildsTheLatticeAndUndoesIt)
 {
     start();
-    auto* motor = dynamic_cast<meshDeformGridMotor*>(installOnArm("meshDeformGridMotor"));
+    auto [motor, bar, overlay] = enterGridBar();
     ASSERT_NE(motor, nullptr);
-    pagesBefore = holder()->getTabCount();
-    auto* bar = enter<DeformGridEditView>("meshDeformGridMotor");
     ASSERT_NE(bar, nullptr);
-    auto* overlay = dynamic_cast<deformGridRenderComponent*>(canvas->getDeformEditRender());
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(bar->gridText->text(), "8");
     EXPECT_EQ(bar->nodesizeSlider->value(), 50);
@@ -349,14 +364,11 @@ TEST_F(CanvasDeformBars, DraggingSeveralLatticePointsKeysEachOfTheirCurvesAndOne
 {
     start();
     DU::setGlobalTimeRange(0, 40);
-    auto* motor = dynamic_cast<meshDeformGridMotor*>(installOnArm("meshDeformGridMotor"));
+    auto [motor, bar, overlay] = enterGridBar();
     ASSERT_NE(motor, nullptr);
-    pagesBefore = holder()->getTabCount();
-    auto* bar = enter<DeformGridEditView>("meshDeformGridMotor");
     ASSERT_NE(bar, nullptr);
-    auto* overlay = dynamic_cast<deformGridRenderComponent*>(canvas->getDeformEditRender());
     ASSERT_NE(overlay, nullptr);
-    const auto everyCurve = [&] {
+    const auto everyCurve = [motor = motor] {
         std::map<std::string, std::vector<glm::vec2>> points;
         for (const auto& [name, curve] : motor->interpolators)
             if (auto* keyed = dynamic_cast<bezierPathSplineInterpolator*>(curve))
@@ -404,12 +416,9 @@ TEST_F(CanvasDeformBars, TheGridBarKeysBreaksDownClearsAndStepsBetweenKeyFrames)
 {
     start();
     DU::setGlobalTimeRange(0, 40);
-    auto* motor = dynamic_cast<meshDeformGridMotor*>(installOnArm("meshDeformGridMotor"));
+    auto [motor, bar, overlay] = enterGridBar();
     ASSERT_NE(motor, nullptr);
-    pagesBefore = holder()->getTabCount();
-    auto* bar = enter<DeformGridEditView>("meshDeformGridMotor");
     ASSERT_NE(bar, nullptr);
-    auto* overlay = dynamic_cast<deformGridRenderComponent*>(canvas->getDeformEditRender());
     ASSERT_NE(overlay, nullptr);
     ASSERT_EQ(bar->getSelectedMotorKeyFrames(), std::vector<int32_t>{0});
 
