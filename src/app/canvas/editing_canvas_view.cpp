@@ -11,6 +11,7 @@
 #include "scene/body_manager.h"
 #include "widgets/busy_banner.h"
 
+#include <QKeyEvent>
 #include <QNativeGestureEvent>
 
 #include <algorithm>
@@ -47,6 +48,36 @@ void EditingCanvasView::paintGL()
     tvk::gl::setHostFramebuffer(defaultFramebufferObject());
     paintTick();
     frame_thread = std::thread::id();
+}
+
+bool EditingCanvasView::withDrawLock(const std::function<void()>& work)
+{
+    if (isInsideDrawnFrame()) return false;
+    // Opened before the lock is taken, so it closes after the lock is released.
+    tvk::NotificationDeferral deferral;
+    std::lock_guard<std::mutex> lock(draw_lock);
+    work();
+    return true;
+}
+
+void EditingCanvasView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space) pan_key_down = true;
+    CameraRenderView::keyPressEvent(event);
+}
+
+void EditingCanvasView::keyReleaseEvent(QKeyEvent* event)
+{
+    // A held key's repeats come as release and press pairs.
+    if (!event->isAutoRepeat()) pan_key_down = false;
+    CameraRenderView::keyReleaseEvent(event);
+}
+
+void EditingCanvasView::panTo(const b2Vec2& viewPoint)
+{
+    const b2Vec2 before = getWorldPosFromScreen(pan_from);
+    pan_from = viewPoint;
+    moveCamera(before - getWorldPosFromScreen(viewPoint));
 }
 
 bool EditingCanvasView::zoomOnPinch(QEvent* event)

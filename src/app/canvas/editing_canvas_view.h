@@ -5,15 +5,18 @@
 // the named shader programs of their row of the program set, the plain white texture, the camera
 // and the scene container — and taking it all down in the order the managers need; the display
 // timer, which marks the view for redisplay while drawing is active; and the frame itself,
-// drawn holding draw_lock with notifications posted meanwhile delivered after it. Each canvas
-// keeps what is its own (its entities, components, modes and input). Main thread only; the
-// members change under draw_lock with the canvas's context current.
+// drawn holding draw_lock with notifications posted meanwhile delivered after it; work run
+// under that lock from outside a frame; and the view pan (a right drag, or a left one with the
+// space bar held). Each canvas keeps what is its own (its entities, components, modes and
+// input). Main thread only; the members change under draw_lock with the canvas's context
+// current.
 
 #include "render/basic_game.h"
 #include "render/program_set.h"
 #include "render/ui/camera_render_view.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +45,10 @@ public:
     std::mutex* getDrawLock() { return &draw_lock; }
     // True on the thread that is drawing a frame of this canvas, while it does.
     bool isInsideDrawnFrame() const { return frame_thread.load() == std::this_thread::get_id(); }
+    // Runs the work holding the draw lock, with notifications posted meanwhile delivered after
+    // it is released; false, without running it, on the thread drawing a frame (which holds
+    // the lock already).
+    bool withDrawLock(const std::function<void()>& work);
 
     // A program of this canvas's row by its name in the program set; null before the engine
     // set exists or when the row has no such program.
@@ -63,6 +70,14 @@ protected:
     // A trackpad pinch zooms the camera a step under the draw lock (once the engine set
     // exists); true when the event was a pinch, handled.
     bool zoomOnPinch(QEvent* event);
+    // The space bar held makes a left drag pan; any other key's release (not a repeat) ends it.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool isPanKeyDown() const { return pan_key_down; }
+    // A pan starts at the view point (points, y up); each step keeps the world point that was
+    // under the pointer under it. Under the draw lock.
+    void beginPan(const b2Vec2& viewPoint) { pan_from = viewPoint; }
+    void panTo(const b2Vec2& viewPoint);
 
     // Builds the managers, loads and compiles the row's programs, adds the plain texture and
     // makes the camera over the render manager, sized to the view. The render manager's
@@ -91,6 +106,8 @@ protected:
 
 private:
     std::string busy_banner_text;
+    bool pan_key_down = false;
+    b2Vec2 pan_from{0.0f, 0.0f};
     // The thread drawing a frame, while it does.
     std::atomic<std::thread::id> frame_thread{};
 };

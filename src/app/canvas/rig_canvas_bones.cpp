@@ -172,7 +172,7 @@ void RigRenderView::userBoneSelectionChanged()
 
 void RigRenderView::selectBoneNextParent()
 {
-    runInputUnderDrawLock([&] {
+    withDrawLock([&] {
         if (!render_anim_pose || render_anim_pose->getRenderCompositions().empty()) return;
         meshBone* root = render_anim_pose->getRenderCompositions().front()->getRootBone();
         std::vector<meshBone*>& selected = DrovaneUtilities::getSelectedBones();
@@ -180,7 +180,8 @@ void RigRenderView::selectBoneNextParent()
         for (meshBone* bone : selected) {
             meshBone* parent = meshBoneUtil::findParentBone(root, bone);
             // Only the topmost bones of the selection climb.
-            if (parent && !contains(selected, parent) && !contains(parents, parent)) parents.push_back(parent);
+            if (parent && !contains(selected, parent) && !contains(parents, parent))
+                parents.push_back(parent);
         }
         selected.insert(selected.end(), parents.begin(), parents.end());
         userBoneSelectionChanged();
@@ -189,7 +190,7 @@ void RigRenderView::selectBoneNextParent()
 
 void RigRenderView::selectBoneAndChildren()
 {
-    runInputUnderDrawLock([&] {
+    withDrawLock([&] {
         std::vector<meshBone*>& selected = DrovaneUtilities::getSelectedBones();
         if (selected.size() == 1) {
             meshBone* bone = selected.front();

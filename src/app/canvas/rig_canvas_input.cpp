@@ -54,15 +54,6 @@ uint32_t RigRenderView::modifierFlags(Qt::KeyboardModifiers modifiers)
     return flags;
 }
 
-bool RigRenderView::runInputUnderDrawLock(const std::function<void()>& work)
-{
-    if (isInsideDrawnFrame()) return false;
-    tvk::NotificationDeferral deferral;
-    std::lock_guard<std::mutex> lock(draw_lock);
-    work();
-    return true;
-}
-
 // ---- Qt events ----
 
 void RigRenderView::mousePressEvent(QMouseEvent* event)
@@ -124,7 +115,7 @@ void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
 {
     // The analysis window takes the pointer through the ImGui layer alone.
     if (!init_ready || im_analysis_on || playback.isPlaying()) return;
-    runInputUnderDrawLock([&] {
+    withDrawLock([&] {
         if (widget_layer && widget_layer->pointerDown(int(viewPoint.x), int(float(height()) - viewPoint.y),
                                                       modifiers & kShiftKeyMask, modifiers & kCommandKeyMask))
             return;
@@ -186,8 +177,9 @@ void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
 void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
 {
     if (!init_ready || im_analysis_on || playback.isPlaying()) return;
-    runInputUnderDrawLock([&] {
-        if (widget_layer && widget_layer->pointerMoved(int(viewPoint.x), int(float(height()) - viewPoint.y))) return;
+    withDrawLock([&] {
+        if (widget_layer && widget_layer->pointerMoved(int(viewPoint.x), int(float(height()) - viewPoint.y)))
+            return;
         if (mouseDraggedGuideCanvas(viewPoint)) return;
         const b2Vec2 world = getWorldPosFromScreen(viewPoint);
         if (mouseDraggedActiveTool(world)) return;
@@ -224,7 +216,7 @@ void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
 void RigRenderView::mouseUp(const b2Vec2& viewPoint, uint32_t modifiers)
 {
     if (!init_ready || im_analysis_on) return;
-    runInputUnderDrawLock([&] {
+    withDrawLock([&] {
         if (widget_layer && widget_layer->pointerUp()) return;
         // The stroke ends even when playback started meanwhile.
         guide_canvas_drawing = false;
@@ -281,23 +273,18 @@ void RigRenderView::mouseDraggedBonesCage(const b2Vec2& world)
 
 void RigRenderView::rightMouseDown(const b2Vec2& viewPoint)
 {
-    runInputUnderDrawLock([&] { win_mouse_drag_pos = viewPoint; });
+    withDrawLock([&] { beginPan(viewPoint); });
 }
 
 void RigRenderView::rightMouseDragged(const b2Vec2& viewPoint)
 {
-    runInputUnderDrawLock([&] {
-        const b2Vec2 previous = win_mouse_drag_pos;
-        win_mouse_drag_pos = viewPoint;
-        // The world point under the pointer stays under it.
-        moveCamera(getWorldPosFromScreen(previous) - getWorldPosFromScreen(viewPoint));
-    });
+    withDrawLock([&] { panTo(viewPoint); });
 }
 
 void RigRenderView::scrollWheel(float deltaY)
 {
     if (!init_ready || !draw_active) return;
-    runInputUnderDrawLock([&] {
+    withDrawLock([&] {
         if (widget_layer && widget_layer->scroll(deltaY)) return;
         if (deltaY != 0.0f) zoomCamera(deltaY > 0.0f ? 1.1f : 0.9f);
     });
@@ -308,7 +295,7 @@ bool RigRenderView::keyDown(char32_t character, uint32_t modifiers)
     if (modifiers & (kShiftKeyMask | kControlKeyMask | kOptionKeyMask | kCommandKeyMask)) return false;
     if (character == 0 || isInsideDrawnFrame()) return false;
     if (widgetPanelsShown()) {
-        runInputUnderDrawLock(
+        withDrawLock(
             [&] { DrovaneMacLayer::forwardKeyToWidgets(character, *widget_layer->getController()->screen); });
         return true;
     }

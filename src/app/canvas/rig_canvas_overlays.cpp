@@ -147,7 +147,7 @@ void RigRenderView::mouseDeformEditMode(gesturePhase phase, const b2Vec2& point,
 void RigRenderView::trackDeformEditMode(hoverPhase phase, const b2Vec2& viewPoint)
 {
     if (!init_ready || rig_mode != rigModes::kDeformEdit) return;
-    runInputUnderDrawLock([&] {
+    withDrawLock([&] {
         if (!deform_edit_render) return;
         const b2Vec2 world = getWorldPosFromScreen(viewPoint);
         deform_edit_render->onMouseTrack(phase, world.x, world.y);

@@ -262,12 +262,10 @@ RigRenderView::glContextScope::~glContextScope()
 
 bool RigRenderView::runUnderDrawLock(const std::function<void()>& work)
 {
-    if (isInsideDrawnFrame()) return false;
-    tvk::NotificationDeferral deferral;
-    std::lock_guard<std::mutex> lock(draw_lock);
-    bake.interrupt();
-    work();
-    return true;
+    return withDrawLock([&] {
+        bake.interrupt();
+        work();
+    });
 }
 
 void RigRenderView::runHoldingDrawLock(const std::function<void()>& work)

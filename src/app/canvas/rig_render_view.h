@@ -640,9 +640,6 @@ private:
 
     // No bone motor or bone is selected; the change is announced after the current event.
     void clearBoneMotorSelection();
-    // Input work under the draw lock, with notifications delivered after it; false, without
-    // running it, inside a drawn frame.
-    bool runInputUnderDrawLock(const std::function<void()>& work);
     // A pick or a box changed the selected bones: the renders' looks and the selected motor
     // follow, and the panels hear of it.
     void userBoneSelectionChanged();
@@ -741,7 +738,6 @@ private:
     bool bone_just_selected = false;
     b2Vec2 mouse_down_global_pt{0.0f, 0.0f};
     b2Vec2 mouse_down_global_offset{0.0f, 0.0f};
-    b2Vec2 win_mouse_drag_pos{0.0f, 0.0f};
 
     // Deform and warp editors, in the "ui" group (the scene deletes them once flagged).
     deformRenderComponent* deform_edit_render = nullptr;

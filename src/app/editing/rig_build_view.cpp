@@ -420,12 +420,12 @@ void BoneRenderView::pushRigUndo()
     DU::pushUndoState(DU::UNDO_RIG, false, true);
 }
 
-void BoneRenderView::withDrawLock(const std::function<void()>& work)
+bool BoneRenderView::withDrawLock(const std::function<void()>& work)
 {
-    tvk::NotificationDeferral deferral;
-    std::lock_guard<std::mutex> lock(draw_lock);
-    if (render_manager) makeCurrent();
-    work();
+    return EditingCanvasView::withDrawLock([&] {
+        if (render_manager) makeCurrent();
+        work();
+    });
 }
 
 void BoneRenderView::post(const char* name)
@@ -470,7 +470,7 @@ void BoneRenderView::mousePressEvent(QMouseEvent* event)
     const pointerEvent pointer = makePointerEvent(event);
     withDrawLock([&] {
         if (event->button() == Qt::RightButton) {
-            win_mouse_drag_pos = pointer.view;
+            beginPan(pointer.view);
             return;
         }
         if (event->button() != Qt::LeftButton) return;
@@ -478,8 +478,8 @@ void BoneRenderView::mousePressEvent(QMouseEvent* event)
         if (widget_layer && widget_layer->pointerDown(int(pointer.view.x), int(float(height()) - pointer.view.y),
                                                       pointer.shift, pointer.command))
             return;
-        if (pan_key_down) {
-            win_mouse_drag_pos = pointer.view;
+        if (isPanKeyDown()) {
+            beginPan(pointer.view);
             return;
         }
         prepUndoSave();
@@ -513,15 +513,12 @@ void BoneRenderView::mouseMoveEvent(QMouseEvent* event)
         if (widget_layer && widget_layer->pointerMoved(int(pointer.view.x), int(float(height()) - pointer.view.y)))
             return;
         const bool leftDrag = buttons & Qt::LeftButton;
-        if (buttons & Qt::RightButton || (leftDrag && pan_key_down)) {
+        if (buttons & Qt::RightButton || (leftDrag && isPanKeyDown())) {
             if (buttons & Qt::RightButton && pointer.shift) {
                 mouseMovedReparentMode(pointer);
                 return;
             }
-            // The world point under the mouse stays under it.
-            const b2Vec2 before = getWorldPosFromScreen(win_mouse_drag_pos);
-            win_mouse_drag_pos = pointer.view;
-            moveCamera(before - getWorldPosFromScreen(pointer.view));
+            panTo(pointer.view);
             return;
         }
         if (!leftDrag) {
@@ -577,7 +574,7 @@ void BoneRenderView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton) return;
     bool chainCurve = false;
     withDrawLock([&] {
-        if ((widget_layer && widget_layer->pointerUp()) || pan_key_down) return;
+        if ((widget_layer && widget_layer->pointerUp()) || isPanKeyDown()) return;
         switch (DU::getBoneEditMode()) {
         case kRegionRigMode:
             mouseUpBoneRegionMode(pointer);
@@ -612,18 +609,6 @@ void BoneRenderView::wheelEvent(QWheelEvent* event)
 bool BoneRenderView::event(QEvent* event)
 {
     return zoomOnPinch(event) || EditingCanvasView::event(event);
-}
-
-void BoneRenderView::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Space) pan_key_down = true;
-    EditingCanvasView::keyPressEvent(event);
-}
-
-void BoneRenderView::keyReleaseEvent(QKeyEvent* event)
-{
-    if (!event->isAutoRepeat()) pan_key_down = false;
-    EditingCanvasView::keyReleaseEvent(event);
 }
 
 void BoneRenderView::enterEvent(QEnterEvent* event)

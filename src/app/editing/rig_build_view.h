@@ -232,8 +232,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -271,8 +269,8 @@ private:
     void prepUndoSave() { undo_saved = false; }
     void tryUndoSave();
     static void pushRigUndo();
-    // Runs the work holding the draw lock with notifications delivered after it.
-    void withDrawLock(const std::function<void()>& work);
+    // The base's locked work, with this canvas's context current: the work makes GL objects.
+    bool withDrawLock(const std::function<void()>& work);
     void post(const char* name);
 
     // Packets (rig_build_packets.cpp).
@@ -381,9 +379,7 @@ private:
     RigDisplayModule rig_display_module;
     AppSideUtil::boneFrameInfoRender info_renders;
 
-    b2Vec2 win_mouse_drag_pos{0.0f, 0.0f};
     b2Vec2 last_left_pos{0.0f, 0.0f};
-    bool pan_key_down = false;
     bool init_ready = false;
     bool first_size_set = false;
     bool undo_saved = false;

@@ -70,7 +70,7 @@ void TextureGridRenderView::remesh(int xRes, int yRes, float r, float g, float b
     if (!render_manager) return;
     pushTextureUndo();
     runPaused([&] {
-        runLocked([&] {
+        withDrawLock([&] {
             makeCurrent();
             delete DU::getGlobalMeshGrid();
             auto* grid = new meshGrid(xRes, yRes);
@@ -100,7 +100,7 @@ void TextureGridRenderView::remeshLocal(int xRes, int yRes, float r, float g, fl
     if (index < 0) return;
     pushTextureUndo();
     runPaused([&] {
-        runLocked([&] {
+        withDrawLock([&] {
             meshTriangleImageSelectCriteria criteria(grid->getTextureFilename(true));
             setMatchColour(criteria, r, g, b, a);
             grid->getGridEntities()[std::size_t(index)].makePrivateGrid(*grid, xRes, yRes, criteria);
@@ -127,7 +127,7 @@ void TextureGridRenderView::remeshWithSelectedRegionTris()
     if (!render_manager) return;
     pushTextureUndo();
     runPaused([&] {
-        runLocked([&] {
+        withDrawLock([&] {
             if (meshGrid* grid = DU::getGlobalMeshGrid()) {
                 std::vector<meshGridTri>& tris = grid->getGridTris();
                 for (int t : region_define_triangles)
@@ -187,7 +187,7 @@ void TextureGridRenderView::growSelectedRegion(int steps)
     const int index = AppSideUtil::getFirstSelectedRegionIndex();
     if (index < 0) return;
     pushTextureUndo();
-    runLocked([&] {
+    withDrawLock([&] {
         meshGridEntity& region = grid->getGridEntities()[std::size_t(index)];
         for (int step = 0; step < steps; ++step)
             region.growRegion(meshingGridOf(region, *grid));
@@ -203,7 +203,7 @@ void TextureGridRenderView::subdivideSelectedRegion()
     const int index = AppSideUtil::getFirstSelectedRegionIndex();
     if (index < 0) return;
     pushTextureUndo();
-    runLocked([&] {
+    withDrawLock([&] {
         meshGridEntity& region = grid->getGridEntities()[std::size_t(index)];
         region.subdivideRegion(meshingGridOf(region, *grid));
         createRegionRenders();
@@ -249,7 +249,7 @@ void TextureGridRenderView::setPolyCustomResolution(int xRes, int yRes)
 void TextureGridRenderView::runPolyCustom(int editMode)
 {
     if (!render_manager) return;
-    runLocked([&] {
+    withDrawLock([&] {
         // A new polygon is one step when it closes; an edit session is one step from here.
         if (editMode == 1) pushTextureUndo();
         mesh_mode = kPolyCustom;
@@ -295,7 +295,7 @@ void TextureGridRenderView::showChangedRegion(const std::string& name)
 
 void TextureGridRenderView::setPolyCustomEditMode(int editMode)
 {
-    runLocked([&] {
+    withDrawLock([&] {
         if (polycustom_render) polycustom_render->mode = editMode;
     });
 }
@@ -311,7 +311,7 @@ bool TextureGridRenderView::runSlicePolygon()
 {
     if (!polycustom_render) return false;
     bool sliced = false;
-    runLocked([&] { sliced = polycustom_render->slicePolygon(); });
+    withDrawLock([&] { sliced = polycustom_render->slicePolygon(); });
     if (sliced)
         QMetaObject::invokeMethod(
             this, [this] { refreshDisplayUI(); }, Qt::QueuedConnection);
@@ -323,7 +323,7 @@ bool TextureGridRenderView::startMoveRegionWithPicture()
     const std::vector<std::string> names = AppSideUtil::getSelectedTextureRegionNames();
     if (!render_manager || names.size() != 1 || move_picture_render || mesh_mode != kSelect) return false;
     bool lifted = false;
-    runLocked([&] {
+    withDrawLock([&] {
         // The lifted pixels become textures of this canvas.
         makeCurrent();
         move_picture_render = new moveMeshAndPicRenderComponent(basic_game.get(), names.front());
@@ -341,7 +341,7 @@ bool TextureGridRenderView::startMoveRegionWithPicture()
 
 void TextureGridRenderView::endMoveRegionWithPicture()
 {
-    runLocked([&] {
+    withDrawLock([&] {
         if (move_picture_render) move_picture_render->markedForRemoval = true;
         move_picture_render = nullptr;
         if (mesh_mode == kMovePicture) mesh_mode = kSelect;
@@ -364,7 +364,7 @@ void TextureGridRenderView::applyMovedRegionPicture()
     const bool wasChanged = DU::getProjectChanged();
     pushTextureUndo();
     bool moved = false;
-    runLocked([&] { moved = move_picture_render->apply(grid->getTextureFilename(true), target); });
+    withDrawLock([&] { moved = move_picture_render->apply(grid->getTextureFilename(true), target); });
     endMoveRegionWithPicture();
     if (!moved) {
         DU::discardLastUndoState(DU::UNDO_TEXTURE);
@@ -380,7 +380,7 @@ void TextureGridRenderView::applyMovedRegionPicture()
                 uv += shift;
     DU::setCharacterImageName(newName);
     swapNewTexture(newName);
-    runLocked([&] {
+    withDrawLock([&] {
         createRegionRenders();
         setRegionRenderVisible(grid->findGridEntityIndex(name), true);
     });

@@ -224,13 +224,6 @@ std::vector<int> TextureGridRenderView::tableSelection() const
     return regions_view ? regions_view->selectedRowIndexes() : std::vector<int>{};
 }
 
-void TextureGridRenderView::runLocked(const std::function<void()>& work)
-{
-    tvk::NotificationDeferral deferral;
-    std::lock_guard<std::mutex> lock(draw_lock);
-    work();
-}
-
 void TextureGridRenderView::runPaused(const std::function<void()>& work)
 {
     const bool wasActive = draw_active;
@@ -248,7 +241,7 @@ void TextureGridRenderView::swapNewTexture(const std::string& fileName)
         return;
     }
     runPaused([&] {
-        runLocked([&] {
+        withDrawLock([&] {
             mesh_texture_filename = fileName;
             if (meshGrid* grid = DU::getGlobalMeshGrid()) grid->setTextureFilename(fileName);
             makeCurrent();
@@ -363,7 +356,7 @@ void TextureGridRenderView::runRefreshDisplayUI()
 
 void TextureGridRenderView::refreshDisplayUI()
 {
-    runLocked([&] { runRefreshDisplayUI(); });
+    withDrawLock([&] { runRefreshDisplayUI(); });
 }
 
 void TextureGridRenderView::reloadRegionTables()
@@ -405,7 +398,7 @@ void TextureGridRenderView::setMeshMode(int mode)
     mesh_mode = mode;
     if (!render_manager) return;
     if (mode != kSculptAdd && mode != kSculptRemove) showTrackCircle(false);
-    runLocked([&] {
+    withDrawLock([&] {
         if (mode == kBoundaryRemesh) {
             region_define_triangles.clear();
             if (boundary_selection_render) boundary_selection_render->removeMark = true;
@@ -463,14 +456,14 @@ void TextureGridRenderView::mousePressEvent(QMouseEvent* event)
     if (!render_manager) return;
     const QPointF at = getScreenPos(event);
     // With space held the left button pans, as the right one does.
-    if (event->button() == Qt::RightButton || (pan_key_down && event->button() == Qt::LeftButton)) {
-        runLocked([&] { win_mouse_drag_pos = b2Vec2(float(at.x()), float(at.y())); });
+    if (event->button() == Qt::RightButton || (isPanKeyDown() && event->button() == Qt::LeftButton)) {
+        withDrawLock([&] { beginPan(b2Vec2(float(at.x()), float(at.y()))); });
         return;
     }
     if (event->button() != Qt::LeftButton) return;
     left_dragging = true;
     const b2Vec2 world = worldPointOf(event);
-    runLocked([&] { leftDown(world, event->modifiers()); });
+    withDrawLock([&] { leftDown(world, event->modifiers()); });
 }
 
 void TextureGridRenderView::leftDown(const b2Vec2& world, Qt::KeyboardModifiers modifiers)
@@ -508,12 +501,12 @@ void TextureGridRenderView::mouseMoveEvent(QMouseEvent* event)
     const QPointF at = getScreenPos(event);
     const b2Vec2 world = worldPointOf(event);
     if (event->buttons().testFlag(Qt::RightButton) ||
-        (pan_key_down && event->buttons().testFlag(Qt::LeftButton))) {
-        runLocked([&] { rightDragged(b2Vec2(float(at.x()), float(at.y()))); });
+        (isPanKeyDown() && event->buttons().testFlag(Qt::LeftButton))) {
+        withDrawLock([&] { panTo(b2Vec2(float(at.x()), float(at.y()))); });
         return;
     }
     if (event->buttons().testFlag(Qt::LeftButton) && left_dragging) {
-        runLocked([&] { leftDragged(world); });
+        withDrawLock([&] { leftDragged(world); });
         return;
     }
     // A move with no button: the brush and the polygon's following point.
@@ -539,20 +532,12 @@ void TextureGridRenderView::leftDragged(const b2Vec2& world)
         move_picture_render->drag(world);
 }
 
-void TextureGridRenderView::rightDragged(const b2Vec2& viewPoint)
-{
-    const b2Vec2 a = getWorldPosFromScreen(win_mouse_drag_pos), b = getWorldPosFromScreen(viewPoint);
-    win_mouse_drag_pos = viewPoint;
-    // The picture follows the pointer.
-    moveCamera(a - b);
-}
-
 void TextureGridRenderView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!render_manager || event->button() != Qt::LeftButton) return;
     left_dragging = false;
     const b2Vec2 world = worldPointOf(event);
-    runLocked([&] {
+    withDrawLock([&] {
         if (mesh_mode == kSculptAdd || mesh_mode == kSculptRemove)
             reloadRegionTables(); // the triangle counts
         else if (mesh_mode == kPolyCustom && polycustom_render)
@@ -567,24 +552,12 @@ void TextureGridRenderView::wheelEvent(QWheelEvent* event)
     if (!draw_active || !render_manager) return;
     const int delta = event->angleDelta().y();
     if (delta == 0) return;
-    runLocked([&] { zoomCamera(delta > 0 ? 1.1f : 0.9f); });
+    withDrawLock([&] { zoomCamera(delta > 0 ? 1.1f : 0.9f); });
 }
 
 bool TextureGridRenderView::event(QEvent* event)
 {
     return zoomOnPinch(event) || EditingCanvasView::event(event);
-}
-
-void TextureGridRenderView::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Space) pan_key_down = true;
-    EditingCanvasView::keyPressEvent(event);
-}
-
-void TextureGridRenderView::keyReleaseEvent(QKeyEvent* event)
-{
-    pan_key_down = false;
-    EditingCanvasView::keyReleaseEvent(event);
 }
 
 void TextureGridRenderView::enterEvent(QEnterEvent* event)

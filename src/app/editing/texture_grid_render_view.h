@@ -186,8 +186,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
@@ -206,14 +204,11 @@ private:
     void reloadRegionTables();
     void clearTableSelection();
     std::vector<int> tableSelection() const;
-    // The work holding the draw lock, notifications posted meanwhile delivered after.
-    void runLocked(const std::function<void()>& work);
     // Pauses the frames around the work.
     void runPaused(const std::function<void()>& work);
     b2Vec2 worldPointOf(const QMouseEvent* event) const;
     void leftDown(const b2Vec2& world, Qt::KeyboardModifiers modifiers);
     void leftDragged(const b2Vec2& world);
-    void rightDragged(const b2Vec2& viewPoint);
     void moveBrush(const b2Vec2& world);
     void shutDownCore();
     // The region was re-meshed by the polygon tool: wireframes rebuilt, its own shown.
@@ -243,9 +238,7 @@ private:
     int mesh_mode = kSelect;
     int poly_custom_x_res = 3;
     int poly_custom_y_res = 3;
-    bool pan_key_down = false;
     bool do_region_selection = false;
     bool should_refresh_texture = false;
     bool left_dragging = false;
-    b2Vec2 win_mouse_drag_pos{0.0f, 0.0f};
 };
