@@ -220,3 +220,28 @@ TEST_F(RigBuilding, TheRegionsControllerTurnsAndScalesGroupsAboutTheirCentre)
 }
 
 } // namespace
+
+// With the space bar held a left drag over a region pans the view instead of moving it; the
+// key's repeats (release and press pairs) keep the pan going, its release ends it.
+TEST_F(RigBuilding, ALeftDragWithTheSpaceBarHeldPansTheViewAndMovesNoRegion)
+{
+    drop(regionName(0), QPointF(canvas->width() * 0.5, canvas->height() * 0.5));
+    ASSERT_EQ(canvas->getTriPackages()->size(), 1u);
+    const b2Vec2 placed = translateOf(package(canvas, 0));
+    const b2Vec2 centre = canvas->getCameraPos();
+    const b2Vec2 shift(canvas->getCameraWidth() * 0.1f, 0.0f);
+    const size_t undos = undoCount();
+
+    QTest::keyPress(canvas, Qt::Key_Space);
+    QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ", true);
+    QApplication::sendEvent(canvas, &repeat);
+    drag(placed, placed + shift);
+    EXPECT_NEAR(canvas->getCameraPos().x, centre.x - shift.x, shift.x * 0.01f);
+    EXPECT_FLOAT_EQ(translateOf(package(canvas, 0)).x, placed.x);
+    EXPECT_EQ(undoCount(), undos);
+
+    QTest::keyRelease(canvas, Qt::Key_Space);
+    drag(placed, placed + shift);
+    EXPECT_NEAR(translateOf(package(canvas, 0)).x, placed.x + shift.x, canvas->getCameraWidth() * 0.01f);
+    EXPECT_EQ(undoCount(), undos + 1);
+}
