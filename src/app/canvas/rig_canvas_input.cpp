@@ -1,50 +1,16 @@
-// The rig canvas's mouse, wheel and keys: the widget panels first, then the rig mode's
-// gestures; right-drag pans, the wheel zooms, single characters run hot keys. Pose strokes.
+#include "app/canvas/rig_canvas_input.h"
 
-#include "app/canvas/rig_render_view.h"
-
-#include "document/item_visibility.h"
-#include "model/mesh_render_bone_composition.h"
-#include "model/mesh_render_region.h"
-#include "motors/scene/mesh_guide_motor.h"
-#include "platform/notification_center.h"
-#include "platform/notification_names.h"
-#include "render/components/bone_render_component.h"
-#include "render/render_curve_entity.h"
-#include "render/render_pose_mesh_entity.h"
-#include "state/bone_chain_curve_pose.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "app/canvas/rig_modes.h"
 #include "state/hot_keys.h"
-#include "widgets/drovane_mac_layer_keys.h"
-#include "widgets/ui/module_host_view.h"
-#include "widgets/canvas_widget_layer.h"
 #include "widgets/shortcut_tips.h"
-#include "widgets/widget_controller.h"
+#include "widgets/ui/module_host_view.h"
 
 #include <QKeyEvent>
-#include <QMetaObject>
 #include <QMouseEvent>
-#include <QWheelEvent>
 
-#include <algorithm>
 #include <cctype>
-#include <map>
 
-namespace {
-
-constexpr float kPoseStrokeSpacing = 1.0f;
-// Opacity kept from frame to frame once the stroke is done.
-constexpr float kPoseStrokeFade = 0.8f;
-
-b2Vec2 toB2(const QPointF& p)
-{
-    return b2Vec2(float(p.x()), float(p.y()));
-}
-
-} // namespace
-
-uint32_t RigRenderView::modifierFlags(Qt::KeyboardModifiers modifiers)
+uint32_t rigCanvasInput::modifierFlags(Qt::KeyboardModifiers modifiers)
 {
     uint32_t flags = 0;
     if (modifiers & Qt::ShiftModifier) flags |= kShiftKeyMask;
@@ -56,379 +22,185 @@ uint32_t RigRenderView::modifierFlags(Qt::KeyboardModifiers modifiers)
 
 // ---- Qt events ----
 
-void RigRenderView::mousePressEvent(QMouseEvent* event)
+void rigCanvasInput::mousePress(const QMouseEvent& event, const b2Vec2& viewPoint)
 {
-    const b2Vec2 point = toB2(getScreenPos(event));
-    im_pointer = event->position();
+    tool_pointer = event.position();
     AppSideUtil::setShortcutTipsMode(false, "", "", "");
-    if (event->button() == Qt::LeftButton) {
-        im_left_down = im_press_pending = true;
-        mouseDown(point, modifierFlags(event->modifiers()));
-    }
-    else if (event->button() == Qt::RightButton)
-        rightMouseDown(point);
+    if (event.button() == Qt::LeftButton) {
+        tool_left_down = tool_press_pending = true;
+        mouseDown(viewPoint, modifierFlags(event.modifiers()));
+    } else if (event.button() == Qt::RightButton)
+        rightMouseDown(viewPoint);
 }
 
-void RigRenderView::mouseMoveEvent(QMouseEvent* event)
+void rigCanvasInput::mouseMove(const QMouseEvent& event, const b2Vec2& viewPoint)
 {
-    const b2Vec2 point = toB2(getScreenPos(event));
-    im_pointer = event->position();
-    if (event->buttons() == Qt::NoButton) trackDeformEditMode(hoverPhase::move, point);
-    if (event->buttons() & Qt::LeftButton) mouseDragged(point, modifierFlags(event->modifiers()));
-    if (event->buttons() & Qt::RightButton) rightMouseDragged(point);
+    tool_pointer = event.position();
+    if (event.buttons() == Qt::NoButton) hover(hoverPhase::move, viewPoint);
+    if (event.buttons() & Qt::LeftButton) mouseDragged(viewPoint, modifierFlags(event.modifiers()));
+    if (event.buttons() & Qt::RightButton) rightMouseDragged(viewPoint);
 }
 
-void RigRenderView::mouseReleaseEvent(QMouseEvent* event)
+void rigCanvasInput::mouseRelease(const QMouseEvent& event, const b2Vec2& viewPoint)
 {
-    im_pointer = event->position();
-    if (event->button() != Qt::LeftButton) return;
-    im_left_down = false;
-    mouseUp(toB2(getScreenPos(event)), modifierFlags(event->modifiers()));
+    tool_pointer = event.position();
+    if (event.button() != Qt::LeftButton) return;
+    tool_left_down = false;
+    mouseUp(viewPoint, modifierFlags(event.modifiers()));
 }
 
-void RigRenderView::enterEvent(QEnterEvent* event)
+bool rigCanvasInput::keyPress(const QKeyEvent& event)
 {
-    trackDeformEditMode(hoverPhase::enter, toB2(event->position()));
-    EditingCanvasView::enterEvent(event);
+    return keyDown(moduleHostView::hostCharacter(event),
+                   modifierFlags(event.modifiers() & ~Qt::KeypadModifier));
 }
 
-void RigRenderView::leaveEvent(QEvent* event)
+bool rigCanvasInput::takeToolWindowButton()
 {
-    trackDeformEditMode(hoverPhase::leave, b2Vec2(0.0f, 0.0f));
-    EditingCanvasView::leaveEvent(event);
+    const bool down = tool_left_down || tool_press_pending;
+    tool_press_pending = false;
+    return down;
 }
 
-void RigRenderView::wheelEvent(QWheelEvent* event)
-{
-    scrollWheel(float(event->angleDelta().y()) / 120.0f);
-}
+// ---- Gestures ----
 
-void RigRenderView::keyPressEvent(QKeyEvent* event)
+void rigCanvasInput::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
 {
-    if (!keyDown(moduleHostView::hostCharacter(*event), modifierFlags(event->modifiers() & ~Qt::KeypadModifier)))
-        EditingCanvasView::keyPressEvent(event);
-}
-
-// ---- Handlers ----
-
-void RigRenderView::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
-{
-    // The analysis window takes the pointer through the ImGui layer alone.
-    if (!init_ready || im_analysis_on || playback.isPlaying()) return;
-    withDrawLock([&] {
-        if (widget_layer && widget_layer->pointerDown(int(viewPoint.x), int(float(height()) - viewPoint.y),
-                                                      modifiers & kShiftKeyMask, modifiers & kCommandKeyMask))
-            return;
-        if (mouseDownGuideCanvas(viewPoint)) return;
-        undo_saved = false;
-        pose_curve_drawing = false;
-        const b2Vec2 world = getWorldPosFromScreen(viewPoint);
-        if (mouseDownActiveTool(world, modifiers)) return;
-        mouse_down_global_pt = world;
-        mouse_down_global_offset = b2Vec2(0.0f, 0.0f);
-        switch (rig_mode) {
+    if (!host.inputPointerReaches() || host.inputPlaybackRuns()) return;
+    host.inputUnderDrawLock([&] {
+        if (host.panelsGesture(gesturePhase::press, viewPoint, modifiers)) return;
+        if (host.guideCanvasGesture(gesturePhase::press, viewPoint)) return;
+        const b2Vec2 world = host.inputWorldPoint(viewPoint);
+        host.beginModeGesture(world);
+        if (host.toolGesture(gesturePhase::press, world, modifiers)) return;
+        switch (host.inputRigMode()) {
         case rigModes::kBones:
-            if (modifiers & kShiftKeyMask) {
-                // The stroke begins with the first drag.
-                pose_curve_drawing = true;
-                break;
-            }
-            if (bones_cage_controller && bones_cage_controller->isActive()) {
-                // A press beside every handle drops the cage and selects as usual.
-                bone_just_selected = false;
-                if (bones_cage_controller->mouseDown(world)) break;
-                hidePickerComponents();
-                mouseDownSelectBone(world, modifiers);
-                bone_just_selected = true;
-                break;
-            }
-            [[fallthrough]];
+            host.bonesGesture(gesturePhase::press, world, modifiers);
+            break;
         case rigModes::kBoneRecord:
-            bone_just_selected = false;
-            if (!mouseDownRigMotorNodeMode(world)) {
-                hidePickerComponents();
-                mouseDownSelectBone(world, modifiers);
-                bone_just_selected = true;
-            }
+            host.boneRecordGesture(gesturePhase::press, world, modifiers);
             break;
         case rigModes::kRegions:
-            mouseDownSelectRegion(world);
+            host.regionsPress(world);
             break;
         case rigModes::kGuides:
-            mouseDownGuideMotorMode(world);
+            host.guidesGesture(gesturePhase::press, world);
             break;
         case rigModes::kDeformEdit:
-            mouseDeformEditMode(gesturePhase::press, world, modifiers);
+            host.deformGesture(gesturePhase::press, world, modifiers);
             break;
         case rigModes::kPathEdit:
-            path_drag_last_pt = world;
-            if (canvasEditBar* bar = editBar(path_edit_view)) bar->mouseActionDown(world);
+            host.pathGesture(gesturePhase::press, world);
             break;
         case rigModes::kWarpEdit:
-            mouseWarpEditMode(gesturePhase::press, viewPoint);
+            host.warpGesture(gesturePhase::press, viewPoint);
             break;
         default:
             break;
         }
-        nanoComponentsPress(viewPoint, true);
+        host.componentsGesture(gesturePhase::press, viewPoint);
     });
 }
 
-void RigRenderView::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
+void rigCanvasInput::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
 {
-    if (!init_ready || im_analysis_on || playback.isPlaying()) return;
-    withDrawLock([&] {
-        if (widget_layer && widget_layer->pointerMoved(int(viewPoint.x), int(float(height()) - viewPoint.y)))
-            return;
-        if (mouseDraggedGuideCanvas(viewPoint)) return;
-        const b2Vec2 world = getWorldPosFromScreen(viewPoint);
-        if (mouseDraggedActiveTool(world)) return;
-        if (rig_mode == rigModes::kGuides) mouseDraggedGuideMotorMode(world);
-        if (rig_mode == rigModes::kBoneRecord) processTransformRecord(world);
-        if (rig_mode == rigModes::kDeformEdit) mouseDeformEditMode(gesturePhase::drag, world, modifiers);
-        if (rig_mode == rigModes::kWarpEdit) mouseWarpEditMode(gesturePhase::drag, viewPoint);
-        if (rig_mode == rigModes::kPathEdit) {
-            // The bar takes steps whose y grows downward, as on screen.
-            const b2Vec2 step(world.x - path_drag_last_pt.x, path_drag_last_pt.y - world.y);
-            path_drag_last_pt = world;
-            if (canvasEditBar* bar = editBar(path_edit_view)) bar->mouseActionDragged(step);
+    if (!host.inputPointerReaches() || host.inputPlaybackRuns()) return;
+    host.inputUnderDrawLock([&] {
+        if (host.panelsGesture(gesturePhase::drag, viewPoint, modifiers)) return;
+        if (host.guideCanvasGesture(gesturePhase::drag, viewPoint)) return;
+        const b2Vec2 world = host.inputWorldPoint(viewPoint);
+        if (host.toolGesture(gesturePhase::drag, world, modifiers)) return;
+        switch (host.inputRigMode()) {
+        case rigModes::kBones:
+            host.bonesGesture(gesturePhase::drag, world, modifiers);
+            break;
+        case rigModes::kBoneRecord:
+            host.boneRecordGesture(gesturePhase::drag, world, modifiers);
+            break;
+        case rigModes::kGuides:
+            host.guidesGesture(gesturePhase::drag, world);
+            break;
+        case rigModes::kDeformEdit:
+            host.deformGesture(gesturePhase::drag, world, modifiers);
+            break;
+        case rigModes::kPathEdit:
+            host.pathGesture(gesturePhase::drag, world);
+            break;
+        case rigModes::kWarpEdit:
+            host.warpGesture(gesturePhase::drag, viewPoint);
+            break;
+        default:
+            break;
         }
-        if (rig_mode == rigModes::kBones) {
-            if ((modifiers & kShiftKeyMask) || pose_curve_drawing) {
-                pose_curve_drawing = true;
-                mouseDraggedPoseCurve(world);
-            } else if (isBoxSelecting()) {
-                std::map<std::string, meshBone*> bones;
-                if (render_anim_pose && !render_anim_pose->getRenderCompositions().empty())
-                    for (const auto& [name, bone] : render_anim_pose->getRenderCompositions().front()->getBonesMap())
-                        bones.emplace(name, bone);
-                bones_select_bounds_controller->mouseDragged(world, bone_renders, bones);
-            } else if (bones_cage_controller && bones_cage_controller->isDragging()) {
-                mouseDraggedBonesCage(world);
-            } else {
-                mouseDraggedRigMotorNodeMode(world);
-            }
-        }
-        nanoComponentsDrag(viewPoint);
+        host.componentsGesture(gesturePhase::drag, viewPoint);
     });
 }
 
-void RigRenderView::mouseUp(const b2Vec2& viewPoint, uint32_t modifiers)
+void rigCanvasInput::mouseUp(const b2Vec2& viewPoint, uint32_t modifiers)
 {
-    if (!init_ready || im_analysis_on) return;
-    withDrawLock([&] {
-        if (widget_layer && widget_layer->pointerUp()) return;
+    if (!host.inputPointerReaches()) return;
+    host.inputUnderDrawLock([&] {
+        if (host.panelsGesture(gesturePhase::release, viewPoint, modifiers)) return;
         // The stroke ends even when playback started meanwhile.
-        guide_canvas_drawing = false;
-        if (playback.isPlaying() || guide_canvas_active || anchor_point_active || vert_attach_active ||
-            bary_centric_active)
+        const bool guideCanvasTook = host.guideCanvasGesture(gesturePhase::release, viewPoint);
+        const b2Vec2 world = host.inputWorldPoint(viewPoint);
+        if (host.inputPlaybackRuns() || guideCanvasTook ||
+            host.toolGesture(gesturePhase::release, world, modifiers))
             return;
-        if (rig_mode == rigModes::kBoneRecord) setExecTransformRecord(true);
-        if (rig_mode == rigModes::kGuides) mouseUpGuideMotorMode(getWorldPosFromScreen(viewPoint));
-        if (rig_mode == rigModes::kDeformEdit)
-            mouseDeformEditMode(gesturePhase::release, getWorldPosFromScreen(viewPoint), modifiers);
-        if (canvasEditBar* bar = editBar(path_edit_view); bar && rig_mode == rigModes::kPathEdit)
-            bar->mouseActionUp(getWorldPosFromScreen(viewPoint));
-        if (rig_mode == rigModes::kWarpEdit) mouseWarpEditMode(gesturePhase::release, viewPoint);
-        if (rig_mode == rigModes::kBones) mouseUpBonesMode();
-        nanoComponentsPress(viewPoint, false);
+        switch (host.inputRigMode()) {
+        case rigModes::kBones:
+            host.bonesGesture(gesturePhase::release, world, modifiers);
+            break;
+        case rigModes::kBoneRecord:
+            host.boneRecordGesture(gesturePhase::release, world, modifiers);
+            break;
+        case rigModes::kGuides:
+            host.guidesGesture(gesturePhase::release, world);
+            break;
+        case rigModes::kDeformEdit:
+            host.deformGesture(gesturePhase::release, world, modifiers);
+            break;
+        case rigModes::kPathEdit:
+            host.pathGesture(gesturePhase::release, world);
+            break;
+        case rigModes::kWarpEdit:
+            host.warpGesture(gesturePhase::release, viewPoint);
+            break;
+        default:
+            break;
+        }
+        host.componentsGesture(gesturePhase::release, viewPoint);
     });
 }
 
-void RigRenderView::mouseUpBonesMode()
+void rigCanvasInput::rightMouseDown(const b2Vec2& viewPoint)
 {
-    if (pose_curve_drawing) {
-        mouseUpPoseCurve();
-        pose_curve_drawing = false;
-        if (bones_cage_controller) bones_cage_controller->reset();
-        return;
-    }
-    if (!bone_just_selected) mouseUpBoneRigMotorNodeMode();
-    const bool boxEnded = isBoxSelecting();
-    if (boxEnded) {
-        bones_select_bounds_controller->mouseUp();
-        userBoneSelectionChanged();
-    }
-    if (!bones_cage_controller) return;
-    if (bones_cage_controller->isActive()) {
-        const bool dragged = bones_cage_controller->isDragging() && undo_saved;
-        bones_cage_controller->mouseUp();
-        if (dragged) setRunBlockRecomputeCache(true);
-    } else if ((bone_just_selected || boxEnded) && render_anim_pose && render_anim_pose->getBonesMotorManager()) {
-        bones_cage_controller->setBones(DrovaneUtilities::getSelectedBones(), *render_anim_pose->getBonesMotorManager(),
-                                        float(DrovaneUtilities::getCurrentTime()));
-    }
+    host.inputUnderDrawLock([&] { host.inputPanStart(viewPoint); });
 }
 
-void RigRenderView::mouseDraggedBonesCage(const b2Vec2& world)
+void rigCanvasInput::rightMouseDragged(const b2Vec2& viewPoint)
 {
-    if (bake.isRunning() || !render_anim_pose || render_anim_pose->getRenderCompositions().empty()) return;
-    if (!undo_saved) {
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
-        undo_saved = true;
-    }
-    bones_cage_controller->mouseDragged(world, render_anim_pose->getRenderCompositions().front()->getRootBone(),
-                                        float(DrovaneUtilities::getCurrentTime()));
+    host.inputUnderDrawLock([&] { host.inputPanStep(viewPoint); });
 }
 
-void RigRenderView::rightMouseDown(const b2Vec2& viewPoint)
+void rigCanvasInput::scrollWheel(float deltaY)
 {
-    withDrawLock([&] { beginPan(viewPoint); });
-}
-
-void RigRenderView::rightMouseDragged(const b2Vec2& viewPoint)
-{
-    withDrawLock([&] { panTo(viewPoint); });
-}
-
-void RigRenderView::scrollWheel(float deltaY)
-{
-    if (!init_ready || !draw_active) return;
-    withDrawLock([&] {
-        if (widget_layer && widget_layer->scroll(deltaY)) return;
-        if (deltaY != 0.0f) zoomCamera(deltaY > 0.0f ? 1.1f : 0.9f);
+    if (!host.inputWheelReaches()) return;
+    host.inputUnderDrawLock([&] {
+        if (host.panelsScroll(deltaY)) return;
+        if (deltaY != 0.0f) host.inputZoom(deltaY > 0.0f ? 1.1f : 0.9f);
     });
 }
 
-bool RigRenderView::keyDown(char32_t character, uint32_t modifiers)
+bool rigCanvasInput::keyDown(char32_t character, uint32_t modifiers)
 {
     if (modifiers & (kShiftKeyMask | kControlKeyMask | kOptionKeyMask | kCommandKeyMask)) return false;
-    if (character == 0 || isInsideDrawnFrame()) return false;
-    if (widgetPanelsShown()) {
-        withDrawLock(
-            [&] { DrovaneMacLayer::forwardKeyToWidgets(character, *widget_layer->getController()->screen); });
-        return true;
-    }
+    if (character == 0) return false;
+    bool taken = false;
+    // Inside a drawn frame nothing runs.
+    if (!host.inputUnderDrawLock([&] { taken = host.panelsKey(character); }) || taken) return taken;
     // The action may take the draw lock itself: it runs without it.
     const char32_t lower = character < 128 ? char32_t(std::tolower(int(character))) : character;
     AppSideUtil::runHotKeyAction(int32_t(lower));
     return false;
-}
-
-// ---- Picking ----
-
-void RigRenderView::mouseDownSelectBone(const b2Vec2& point, uint32_t modifiers)
-{
-    std::vector<meshBone*>& selected = DrovaneUtilities::getSelectedBones();
-    if (!(modifiers & kCommandKeyMask)) selected.clear();
-    for (boneRenderComponent* render : bone_renders)
-        render->setSelected(false);
-    for (boneRenderComponent* render : bone_renders) {
-        meshBone* bone = render->getBone();
-        if (!render->hitTest(point) || !isBoneRenderVisible(render)) continue;
-        render->setSelected(true);
-        // A second Command-click on a bone keeps it once.
-        if (std::find(selected.begin(), selected.end(), bone) == selected.end()) selected.push_back(bone);
-        break;
-    }
-    if (selected.empty()) bones_select_bounds_controller->mouseDown(point);
-    userBoneSelectionChanged();
-}
-
-void RigRenderView::mouseDownSelectRegion(const b2Vec2& point)
-{
-    std::vector<meshRenderRegion*>& selected = DrovaneUtilities::getSelectedRegions();
-    selected.clear();
-    if (render_anim_pose)
-        if (meshRenderRegion* region = render_anim_pose->pickRegion(glm::vec2(point.x, point.y)))
-            if (DrovaneUtilities::isItemVisible("animateRegions", region->getName())) selected.push_back(region);
-    QMetaObject::invokeMethod(
-        this,
-        [this] { post(MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE); },
-        Qt::QueuedConnection);
-}
-
-// ---- Guides ----
-
-void RigRenderView::mouseDownGuideMotorMode(const b2Vec2& point)
-{
-    DrovaneUtilities::setSelectedGuideMotor(nullptr);
-    if (meshGuideMotorManager* guides = DrovaneUtilities::getGuideMotorManager()) {
-        const std::vector<meshGuideMotor*>& list = guides->getMotors();
-        // The guide drawn last is on top.
-        for (auto guide = list.rbegin(); guide != list.rend(); ++guide) {
-            if (!(*guide)->hitTest(point.x, point.y) ||
-                !DrovaneUtilities::isItemVisible("animateGuide", (*guide)->getName()))
-                continue;
-            DrovaneUtilities::setSelectedGuideMotor(*guide);
-            (*guide)->tap(0, point.x, point.y);
-            break;
-        }
-    }
-    post(MAIN_NOTIFY_GUIDE_USER_SELECTION_CHANGE);
-}
-
-void RigRenderView::mouseDraggedGuideMotorMode(const b2Vec2& point)
-{
-    meshGuideMotor* guide = DrovaneUtilities::getSelectedGuideMotor();
-    if (!guide) return;
-    if (!undo_saved) {
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
-        undo_saved = true;
-    }
-    guide->tap(1, point.x, point.y);
-}
-
-void RigRenderView::mouseUpGuideMotorMode(const b2Vec2& point)
-{
-    if (meshGuideMotor* guide = DrovaneUtilities::getSelectedGuideMotor()) guide->tap(2, point.x, point.y);
-}
-
-// ---- Pose strokes ----
-
-void RigRenderView::mouseDraggedPoseCurve(const b2Vec2& point)
-{
-    if (!can_pose_curve || !pose_curve_render) return;
-    std::vector<b2Vec2> points = pose_curve_render->getPoints();
-    if (points.empty() || (points.back() - point).Length() > kPoseStrokeSpacing) points.push_back(point);
-    pose_curve_render->setPoints(points, 2.0f);
-}
-
-void RigRenderView::mouseUpPoseCurve()
-{
-    if (!pose_curve_render) return;
-    std::vector<glm::vec2> points;
-    for (const b2Vec2& p : pose_curve_render->getPoints())
-        points.emplace_back(p.x, p.y);
-    // A stroke too short to lay bones along is dropped.
-    pose_curve_render->clearPoints();
-    if (!can_pose_curve || points.size() < 3 || !render_anim_pose || render_anim_pose->getRenderCompositions().empty())
-        return;
-    MeshBoneCurvePose::boneChainGroup group;
-    std::string error;
-    if (!group.install(render_anim_pose->getRenderCompositions().front()->getRootBone(),
-                       DrovaneUtilities::getSelectedBones(), error))
-        return;
-    // The motors change: no bake may read them meanwhile.
-    bake.interrupt();
-    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
-    const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
-    MeshBoneCurvePose::poseChainWithCurve(group, render_anim_pose, points, true, float(start), float(end),
-                                          float(DrovaneUtilities::getCurrentTime()));
-    setRecomputeCache(true);
-}
-
-void RigRenderView::updatePoseCurve()
-{
-    if (!pose_curve_render) return;
-    pose_curve_opacity = pose_curve_drawing ? 1.0f : std::max(0.0f, pose_curve_opacity * kPoseStrokeFade);
-    pose_curve_render->colorValue = pose_curve_opacity;
-    pose_curve_render->visible = pose_curve_opacity > 0.05f;
-}
-
-void RigRenderView::fixBoneChainToCurve()
-{
-    runUnderDrawLock([&] {
-        if (!render_anim_pose || render_anim_pose->getRenderCompositions().empty()) return;
-        MeshBoneCurvePose::boneChainGroup group;
-        std::string error;
-        if (!group.install(render_anim_pose->getRenderCompositions().front()->getRootBone(),
-                           DrovaneUtilities::getSelectedBones(), error))
-            return;
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
-        MeshBoneCurvePose::keyChainToCurrentPose(group.bones, render_anim_pose,
-                                                 float(DrovaneUtilities::getGlobalTimeRange().first), 0.0f,
-                                                 float(DrovaneUtilities::getCurrentTime()));
-        setRecomputeCache(true);
-    });
 }

@@ -134,17 +134,18 @@ void RigRenderView::previewDeformMotor(int32_t onlyFrame)
         AppSideUtil::previewDeformMotorRange(deform_edit_render, start, end);
 }
 
-void RigRenderView::mouseDeformEditMode(gesturePhase phase, const b2Vec2& point, uint32_t modifiers)
+void RigRenderView::deformGesture(gesturePhase phase, const b2Vec2& point, uint32_t modifiers)
 {
     if (!deform_edit_render) return;
-    deform_edit_render->onMouse(phase, modifiers & kShiftKeyMask, modifiers & kCommandKeyMask, point.x, point.y);
+    deform_edit_render->onMouse(phase, modifiers & rigCanvasInput::kShiftKeyMask,
+                                modifiers & rigCanvasInput::kCommandKeyMask, point.x, point.y);
     if (phase == gesturePhase::drag && deform_edit_render->liveRecompute &&
         deform_edit_render->wantsLiveRecompute())
         setRunSingleNonHistoryCompute(true);
     if (phase == gesturePhase::release && should_compute_deform_motor_mode) setRunBlockRecomputeCache(true);
 }
 
-void RigRenderView::trackDeformEditMode(hoverPhase phase, const b2Vec2& viewPoint)
+void RigRenderView::deformHover(hoverPhase phase, const b2Vec2& viewPoint)
 {
     if (!init_ready || rig_mode != rigModes::kDeformEdit) return;
     withDrawLock([&] {

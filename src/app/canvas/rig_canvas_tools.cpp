@@ -54,22 +54,19 @@ void RigRenderView::updateGuideCanvas()
     guide_canvas->draw(programs.plain, nvg_context, DrovaneUtilities::getCurrentTime(), width(), height());
 }
 
-bool RigRenderView::mouseDownGuideCanvas(const b2Vec2& viewPoint)
+bool RigRenderView::guideCanvasGesture(gesturePhase phase, const b2Vec2& viewPoint)
 {
+    if (phase == gesturePhase::release) {
+        guide_canvas_drawing = false;
+        return guide_canvas_active;
+    }
     if (!guide_canvas_active || !guide_canvas) return false;
     // The strokes are kept from the top-left corner, as they are drawn.
-    guide_canvas->addStrokePoint(viewPoint.x, float(height()) - viewPoint.y, DrovaneUtilities::getCurrentTime(),
-                                 true);
-    guide_canvas_drawing = true;
-    return true;
-}
-
-bool RigRenderView::mouseDraggedGuideCanvas(const b2Vec2& viewPoint)
-{
-    if (!guide_canvas_active || !guide_canvas) return false;
-    if (guide_canvas_drawing)
-        guide_canvas->addStrokePoint(viewPoint.x, float(height()) - viewPoint.y, DrovaneUtilities::getCurrentTime(),
-                                     false);
+    const bool press = phase == gesturePhase::press;
+    if (press || guide_canvas_drawing)
+        guide_canvas->addStrokePoint(viewPoint.x, float(height()) - viewPoint.y,
+                                     DrovaneUtilities::getCurrentTime(), press);
+    if (press) guide_canvas_drawing = true;
     return true;
 }
 
@@ -125,14 +122,18 @@ void RigRenderView::showBaryCentricDraw(bool on, const std::function<void(int, c
     });
 }
 
-bool RigRenderView::mouseDownActiveTool(const b2Vec2& point, uint32_t modifiers)
+bool RigRenderView::toolGesture(gesturePhase phase, const b2Vec2& point, uint32_t modifiers)
 {
+    // An active tool holds the drags and releases even before its draw exists.
+    if (phase == gesturePhase::release)
+        return anchor_point_active || vert_attach_active || bary_centric_active;
     if (anchor_point_active && anchor_point_draw) {
         anchor_point_draw->setAnchorPoint(point);
         return true;
     }
+    if (phase == gesturePhase::drag) return vert_attach_active || bary_centric_active;
     if (vert_attach_active && vert_attach_draw) {
-        vert_attach_draw->press(point, modifiers & kOptionKeyMask);
+        vert_attach_draw->press(point, modifiers & rigCanvasInput::kOptionKeyMask);
         return true;
     }
     if (bary_centric_active && bary_centric_draw) {
@@ -140,15 +141,6 @@ bool RigRenderView::mouseDownActiveTool(const b2Vec2& point, uint32_t modifiers)
         return true;
     }
     return false;
-}
-
-bool RigRenderView::mouseDraggedActiveTool(const b2Vec2& point)
-{
-    if (anchor_point_active && anchor_point_draw) {
-        anchor_point_draw->setAnchorPoint(point);
-        return true;
-    }
-    return vert_attach_active || bary_centric_active;
 }
 
 void RigRenderView::processParticlesCacheLoad()

@@ -46,7 +46,7 @@ void RigRenderView::dropWarpEditModule()
     warp_node_edit_module.reset();
 }
 
-void RigRenderView::mouseWarpEditMode(gesturePhase phase, const b2Vec2& viewPoint)
+void RigRenderView::warpGesture(gesturePhase phase, const b2Vec2& viewPoint)
 {
     canvasEditBar* bar = editBar(warp_edit_view);
     if (!bar) return;

@@ -7,9 +7,11 @@
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "widgets/canvas_widget_layer.h"
+#include "widgets/drovane_mac_layer_keys.h"
 #include "widgets/nano_component.h"
 #include "widgets/nano_force_field_component.h"
 #include "widgets/ui/module_host_view.h"
+#include "widgets/widget_controller.h"
 
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -49,7 +51,8 @@ bool RigRenderView::event(QEvent* event)
     // Backspace would otherwise remove the selected knots while a name is typed.
     if (event->type() == QEvent::ShortcutOverride && widgetPanelsShown()) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (modifierFlags(key->modifiers() & ~Qt::KeypadModifier) == 0 && moduleHostView::hostCharacter(*key) != 0) {
+        if (rigCanvasInput::modifierFlags(key->modifiers() & ~Qt::KeypadModifier) == 0 &&
+            moduleHostView::hostCharacter(*key) != 0) {
             event->accept();
             return true;
         }
@@ -71,15 +74,43 @@ void RigRenderView::updateNanoComponents()
     nano_manager->render(nvg_context, rig_mode, width(), height());
 }
 
-void RigRenderView::nanoComponentsPress(const b2Vec2& viewPoint, bool pressed)
+void RigRenderView::componentsGesture(gesturePhase phase, const b2Vec2& viewPoint)
 {
     if (!nano_manager) return;
-    nano_manager->mouseDown(rig_mode, int(viewPoint.x), int(float(height()) - viewPoint.y), pressed ? 1 : 0, width(),
-                            height());
+    // The components count from the top left.
+    const int x = int(viewPoint.x), y = int(float(height()) - viewPoint.y);
+    if (phase == gesturePhase::drag)
+        nano_manager->mouseMove(rig_mode, x, y, width(), height());
+    else
+        nano_manager->mouseDown(rig_mode, x, y, phase == gesturePhase::press ? 1 : 0, width(), height());
 }
 
-void RigRenderView::nanoComponentsDrag(const b2Vec2& viewPoint)
+// ---- What the widget panels take of the input ----
+
+bool RigRenderView::panelsGesture(gesturePhase phase, const b2Vec2& viewPoint, uint32_t modifiers)
 {
-    if (!nano_manager) return;
-    nano_manager->mouseMove(rig_mode, int(viewPoint.x), int(float(height()) - viewPoint.y), width(), height());
+    if (!widget_layer) return false;
+    const int x = int(viewPoint.x), y = int(float(height()) - viewPoint.y);
+    switch (phase) {
+    case gesturePhase::press:
+        return widget_layer->pointerDown(x, y, modifiers & rigCanvasInput::kShiftKeyMask,
+                                         modifiers & rigCanvasInput::kCommandKeyMask);
+    case gesturePhase::drag:
+        return widget_layer->pointerMoved(x, y);
+    case gesturePhase::release:
+        return widget_layer->pointerUp();
+    }
+    return false;
+}
+
+bool RigRenderView::panelsScroll(float deltaY)
+{
+    return widget_layer && widget_layer->scroll(deltaY);
+}
+
+bool RigRenderView::panelsKey(char32_t character)
+{
+    if (!widgetPanelsShown()) return false;
+    DrovaneMacLayer::forwardKeyToWidgets(character, *widget_layer->getController()->screen);
+    return true;
 }

@@ -234,8 +234,8 @@ void RigRenderView::updateImManager()
 {
     if (!im_manager || !im_manager->hasClients()) return;
     im_manager->setDisplaySize(float(width()), float(height()));
-    im_manager->setMouse(float(im_pointer.x()), float(im_pointer.y()), im_left_down || im_press_pending);
-    im_press_pending = false;
+    const QPointF pointer = input.toolWindowPointer();
+    im_manager->setMouse(float(pointer.x()), float(pointer.y()), input.takeToolWindowButton());
     im_manager->render();
     if (win_analysis && win_analysis->getIsDismissed()) removeAnimationAnalysisUI();
 }

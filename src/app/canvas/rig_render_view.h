@@ -23,6 +23,7 @@
 #include "app/canvas/frame_recording.h"
 #include "app/canvas/rig_bake_service.h"
 #include "app/canvas/rig_canvas_host.h"
+#include "app/canvas/rig_canvas_input.h"
 #include "app/canvas/rig_frame_recorder.h"
 #include "app/canvas/rig_info_overlays.h"
 #include "app/canvas/rig_modes.h"
@@ -92,7 +93,8 @@ class widgetController;
 class RigRenderView : public EditingCanvasView,
                       private rigPlaybackHost,
                       private rigFrameRecorderHost,
-                      private rigBakeHost {
+                      private rigBakeHost,
+                      private rigInputHost {
     Q_OBJECT
 public:
     // The world is 512·scale units wide and high, centred on the origin.
@@ -479,28 +481,20 @@ public:
     // The bone cage around the selected FK bones of the bones mode; null before set-up.
     AppSideUtil::bonesCageBoundsController* getBonesCageController() const { return bones_cage_controller.get(); }
 
-    // ---- Input (rig_canvas_input.cpp) ----
-    // The platform's modifier bits, Qt's Control standing for Command and Meta for Control.
-    static constexpr uint32_t kShiftKeyMask = 1u << 17;
-    static constexpr uint32_t kControlKeyMask = 1u << 18;
-    static constexpr uint32_t kOptionKeyMask = 1u << 19;
-    static constexpr uint32_t kCommandKeyMask = 1u << 20;
-    static uint32_t modifierFlags(Qt::KeyboardModifiers modifiers);
-    // The handlers behind the Qt events; view points have their origin at the lower left.
-    // Each is dropped inside a drawn frame (it would take the draw lock twice), before set-up
-    // and, but for releases, during playback.
-    void mouseDown(const b2Vec2& viewPoint, uint32_t modifiers);
-    void mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers);
-    void mouseUp(const b2Vec2& viewPoint, uint32_t modifiers);
-    void rightMouseDown(const b2Vec2& viewPoint);
-    void rightMouseDragged(const b2Vec2& viewPoint);
-    // One unit per wheel notch; positive zooms in.
-    void scrollWheel(float deltaY);
-    // A typed character without modifiers: to the widget panels when one shows, else the
-    // hot key bound to it. True when it was used.
-    bool keyDown(char32_t character, uint32_t modifiers);
+    // ---- Input (rig_canvas_input.h) ----
+    // The gestures behind the Qt events, as the routing takes them (see there).
+    void mouseDown(const b2Vec2& viewPoint, uint32_t modifiers) { input.mouseDown(viewPoint, modifiers); }
+    void mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
+    {
+        input.mouseDragged(viewPoint, modifiers);
+    }
+    void mouseUp(const b2Vec2& viewPoint, uint32_t modifiers) { input.mouseUp(viewPoint, modifiers); }
+    void rightMouseDown(const b2Vec2& viewPoint) { input.rightMouseDown(viewPoint); }
+    void rightMouseDragged(const b2Vec2& viewPoint) { input.rightMouseDragged(viewPoint); }
+    void scrollWheel(float deltaY) { input.scrollWheel(deltaY); }
+    bool keyDown(char32_t character, uint32_t modifiers) { return input.keyDown(character, modifiers); }
 
-    // ---- Pose strokes (rig_canvas_input.cpp) ----
+    // ---- Pose strokes (rig_canvas_gestures.cpp) ----
     void setCanPoseCurve(bool on) { can_pose_curve = on; }
     bool getCanPoseCurve() const { return can_pose_curve; }
     bool isPoseCurveDrawing() const { return pose_curve_drawing; }
@@ -595,32 +589,51 @@ private:
     // The mesh warp window registered with the ImGui manager, and dropped; draw lock held.
     void addWarpEditModule();
     void dropWarpEditModule();
+    // What the input routing asks of the canvas (rig_canvas_gestures.cpp).
+    bool inputPointerReaches() const override { return init_ready && !im_analysis_on; }
+    bool inputPlaybackRuns() const override { return playback.isPlaying(); }
+    bool inputWheelReaches() const override { return init_ready && draw_active; }
+    int32_t inputRigMode() const override { return rig_mode; }
+    bool inputUnderDrawLock(const std::function<void()>& work) override { return withDrawLock(work); }
+    b2Vec2 inputWorldPoint(const b2Vec2& viewPoint) const override
+    {
+        return getWorldPosFromScreen(viewPoint);
+    }
+    bool panelsGesture(gesturePhase phase, const b2Vec2& viewPoint, uint32_t modifiers) override;
+    bool panelsScroll(float deltaY) override;
+    bool panelsKey(char32_t character) override;
+    bool guideCanvasGesture(gesturePhase phase, const b2Vec2& viewPoint) override;
+    bool toolGesture(gesturePhase phase, const b2Vec2& world, uint32_t modifiers) override;
+    void beginModeGesture(const b2Vec2& world) override;
+    void bonesGesture(gesturePhase phase, const b2Vec2& world, uint32_t modifiers) override;
+    void boneRecordGesture(gesturePhase phase, const b2Vec2& world, uint32_t modifiers) override;
+    void regionsPress(const b2Vec2& world) override;
+    void guidesGesture(gesturePhase phase, const b2Vec2& world) override;
+    void deformGesture(gesturePhase phase, const b2Vec2& world, uint32_t modifiers) override;
+    void deformHover(hoverPhase phase, const b2Vec2& viewPoint) override;
+    void pathGesture(gesturePhase phase, const b2Vec2& world) override;
+    void warpGesture(gesturePhase phase, const b2Vec2& viewPoint) override;
+    void componentsGesture(gesturePhase phase, const b2Vec2& viewPoint) override;
+    void inputPanStart(const b2Vec2& viewPoint) override { beginPan(viewPoint); }
+    void inputPanStep(const b2Vec2& viewPoint) override { panTo(viewPoint); }
+    void inputZoom(float factor) override { zoomCamera(factor); }
+    // A press in the bones or recording mode: the motor node under it, else a bone pick.
+    void pressNodeOrBone(const b2Vec2& world, uint32_t modifiers);
     // An editing bar's pointer handling; null once its holder has deleted it.
     static canvasEditBar* editBar(const QPointer<QWidget>& bar)
     {
         return dynamic_cast<canvasEditBar*>(bar.data());
     }
-    // Mode 107's press (0), drag (1) and release (2) at a view point, to the warp bar.
-    void mouseWarpEditMode(gesturePhase phase, const b2Vec2& viewPoint);
     void hostGuide(meshGuideMotor& guide);
     void createGuideCanvas();
     // Per frame while active: the current frame's strokes over the canvas.
     void updateGuideCanvas();
-    // The press starts a stroke, the drags continue it; false when the guide canvas is off.
-    bool mouseDownGuideCanvas(const b2Vec2& viewPoint);
-    bool mouseDraggedGuideCanvas(const b2Vec2& viewPoint);
     void createAnchorPointDraw();
     // Per frame: texts, places and visibility for the view's size and the canvas's state.
     void updateFrameInfoRender();
-    // The active tool's press and drag; false when no tool is active.
-    bool mouseDownActiveTool(const b2Vec2& point, uint32_t modifiers);
-    bool mouseDraggedActiveTool(const b2Vec2& point);
     void processParticlesCacheLoad();
     void updateGuides();
     void updateForceFieldRenders();
-    // Mode 101's gestures and the pointer's moves without a button.
-    void mouseDeformEditMode(gesturePhase phase, const b2Vec2& point, uint32_t modifiers);
-    void trackDeformEditMode(hoverPhase phase, const b2Vec2& viewPoint);
     void shutDownCore();
 
     // Recompute steps of a drawn frame (rig_canvas_recompute.cpp).
@@ -662,11 +675,6 @@ private:
     // The picked cage handle follows the point; the first drag of a press takes an undo step.
     void mouseDraggedBonesCage(const b2Vec2& world);
     void mouseDownSelectBone(const b2Vec2& point, uint32_t modifiers);
-    void mouseDownSelectRegion(const b2Vec2& point);
-    // Guides mode: the topmost guide shown under the point is selected and dragged.
-    void mouseDownGuideMotorMode(const b2Vec2& point);
-    void mouseDraggedGuideMotorMode(const b2Vec2& point);
-    void mouseUpGuideMotorMode(const b2Vec2& point);
     void mouseDraggedPoseCurve(const b2Vec2& point);
     void mouseUpPoseCurve();
     // Every bone motor's handles at the current frame.
@@ -700,6 +708,7 @@ private:
     bool force_field_renders_shown = false;
     bool guide_lines_visible = true;
     rigBakeService bake{*this};
+    rigCanvasInput input{*this};
 
     bool cull_back_faces = true;
     bool center_on_pose = false;
@@ -780,11 +789,6 @@ private:
     std::unique_ptr<canvasImGuiLayer> im_manager;
     std::shared_ptr<canvasAnalysisWindow> win_analysis;
     bool im_analysis_on = false;
-    // The pointer as the canvas's own mouse events left it (from the top left), fed to the
-    // tool windows each frame; a press is shown for one frame even when released before it.
-    QPointF im_pointer{-1.0, -1.0};
-    bool im_left_down = false;
-    bool im_press_pending = false;
     NVGcontext* nvg_context = nullptr;
     // Drawn last in each frame, over everything, while a panel shows.
     std::unique_ptr<canvasWidgetLayer> widget_layer;
@@ -793,8 +797,4 @@ private:
     std::unique_ptr<NanoComponent::Manager> nano_manager;
     void createNanoComponents();
     void updateNanoComponents();
-    // The mode's components get the pointer at the view point, flipped to a top-left origin:
-    // a press (pressed), a release (not pressed), or a drag.
-    void nanoComponentsPress(const b2Vec2& viewPoint, bool pressed);
-    void nanoComponentsDrag(const b2Vec2& viewPoint);
 };
