@@ -1,4 +1,4 @@
-// The GL 3.3 back end: one shader program, one vertex buffer per frame, images, and the
+// The GL 3.3 back end: three shader programs, one vertex buffer per frame, images, and the
 // frame calls that save, set and restore the GL state around drawing.
 
 #include "platform/report.h"
@@ -8,7 +8,9 @@
 #include <epoxy/gl.h>
 #include <stb/stb_image.h>
 
+#include <initializer_list>
 #include <map>
+#include <vector>
 
 using namespace tvk::vg;
 
@@ -42,7 +44,7 @@ void main()
 // Coverage: glyphs (m < 0) from the atlas, addressed in texels so it may grow; shapes from the edge ramps. Colour: vertex
 // colours along a linear gradient, or a box or radial gradient, or an image, all
 // premultiplied.
-const char* kFragmentShader = R"(#version 330 core
+const char* kFragmentShader = R"(
 in vec2 vPos;
 in vec2 vTex;
 in vec2 vCov;
@@ -74,14 +76,23 @@ float roundedBoxDistance(vec2 p, vec2 ext, float r)
 void main()
 {
     float coverage;
+#ifdef FLAT_SHAPES
+    coverage = clamp((1.0 - abs(2.0 * vTex.x - 1.0)) * vCov.x, 0.0, 1.0) * clamp(vTex.y, 0.0, 1.0);
+#else
     if (vCov.x < 0.0)
         coverage = textureLod(uAtlas, vTex / vec2(textureSize(uAtlas, 0)), 0.0).r;
     else
         coverage = clamp((1.0 - abs(2.0 * vTex.x - 1.0)) * vCov.x, 0.0, 1.0) * clamp(vTex.y, 0.0, 1.0);
+#endif
     vec2 sc = vec2(0.5) - (abs((uScissorMat * vec3(vPos, 1.0)).xy) - uScissorExt) * uScissorScale;
     coverage *= clamp(sc.x, 0.0, 1.0) * clamp(sc.y, 0.0, 1.0);
+#ifndef NO_DISCARD
     if (coverage < uThreshold) discard;
+#endif
     vec4 color;
+#ifdef FLAT_SHAPES
+    color = mix(vInner, vOuter, clamp(vCov.y, 0.0, 1.0));
+#else
     if (uKind == 0) {
         color = mix(vInner, vOuter, clamp(vCov.y, 0.0, 1.0));
     } else {
@@ -99,9 +110,36 @@ void main()
             color = t * uInner;
         }
     }
+#endif
     outColor = color * coverage;
 }
 )";
+
+// Writes only the stencil: no colour and no discard, so the software rasterizers skip the
+// paint's work for passes that count coverage.
+const char* kStencilShader = R"(
+void main()
+{
+}
+)";
+
+// The software rasterizers run both sides of a branch that differs between pixels, so shapes
+// in vertex colours, most of what is drawn, get programs without the glyph atlas, gradients
+// and images; and only a stroke's first pass, which keeps the pixels it covers fully, may
+// discard, since a program that can discard keeps them from testing the stencil early.
+enum class ProgramKind { full, flatShapes, flatShapesThreshold, stencil };
+
+const char* definesOf(ProgramKind kind)
+{
+    switch (kind) {
+    case ProgramKind::flatShapes:
+        return "#define FLAT_SHAPES\n#define NO_DISCARD\n";
+    case ProgramKind::flatShapesThreshold:
+        return "#define FLAT_SHAPES\n";
+    default:
+        return "";
+    }
+}
 
 enum ImageType { PremultipliedRGBA = 0, StraightRGBA = 1 };
 
@@ -209,10 +247,12 @@ void setUploadState()
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
 }
 
-GLuint compileShader(GLenum type, const char* source)
+// The source is compiled from its parts in order (a version line and defines first).
+GLuint compileShader(GLenum type, std::initializer_list<const char*> parts)
 {
     GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    const std::vector<const char*> sources(parts);
+    glShaderSource(shader, GLsizei(sources.size()), sources.data(), nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -226,15 +266,60 @@ GLuint compileShader(GLenum type, const char* source)
     return shader;
 }
 
+GLuint linkProgram(ProgramKind kind)
+{
+    constexpr const char* version = "#version 330 core\n";
+    GLuint vs = compileShader(GL_VERTEX_SHADER, {kVertexShader});
+    GLuint fs = compileShader(GL_FRAGMENT_SHADER,
+                              {version, definesOf(kind), kind == ProgramKind::stencil ? kStencilShader : kFragmentShader});
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        tvk::reportError() << "vector renderer: shader program does not link";
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
 } // namespace
 
-struct Renderer {
-    GLuint program = 0, vao = 0, vbo = 0, atlasTexture = 0;
-    int atlasWidth = 0, atlasHeight = 0;
+// A linked program and where its uniforms are (-1 for those it does not use).
+struct Program {
+    GLuint id = 0;
     struct {
         GLint view, kind, paintMat, extent, radius, feather, inner, outer, imageType, flipY, image, atlas;
         GLint scissorMat, scissorExt, scissorScale, threshold;
     } loc{};
+
+    bool link(ProgramKind kind)
+    {
+        id = linkProgram(kind);
+        if (!id) return false;
+        auto at = [&](const char* name) { return glGetUniformLocation(id, name); };
+        loc = {at("uView"),        at("uKind"),         at("uPaintMat"), at("uExtent"), at("uRadius"),
+               at("uFeather"),     at("uInner"),        at("uOuter"),    at("uImageType"), at("uFlipY"),
+               at("uImage"),       at("uAtlas"),        at("uScissorMat"), at("uScissorExt"),
+               at("uScissorScale"), at("uThreshold")};
+        return true;
+    }
+};
+
+struct Renderer {
+    Program programs[4];
+    GLuint vao = 0, vbo = 0, atlasTexture = 0;
+    int atlasWidth = 0, atlasHeight = 0;
     std::map<int, Image> images;
     int nextImage = 1;
     std::vector<Vertex> vertices;
@@ -245,7 +330,10 @@ struct Renderer {
     bool init();
     ~Renderer();
     void applyState();
-    void setPaint(const ShaderPaint& p, float threshold);
+    // Binds the program and returns it.
+    const Program& use(ProgramKind kind);
+    const Program& usePaint(const Call& c) { return use(!c.glyphs && c.paint.kind == 0 ? ProgramKind::flatShapes : ProgramKind::full); }
+    void setPaint(const Program& program, const ShaderPaint& p, float threshold);
     void uploadAtlas(GlyphAtlas& atlas);
     void draw(NVGcontext* ctx);
     int drawArrays(int first, size_t count)
@@ -258,41 +346,8 @@ struct Renderer {
 
 bool Renderer::init()
 {
-    GLuint vs = compileShader(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fs = compileShader(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return false;
-    }
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        tvk::reportError() << "vector renderer: shader program does not link";
-        return false;
-    }
-    loc.view = glGetUniformLocation(program, "uView");
-    loc.kind = glGetUniformLocation(program, "uKind");
-    loc.paintMat = glGetUniformLocation(program, "uPaintMat");
-    loc.extent = glGetUniformLocation(program, "uExtent");
-    loc.radius = glGetUniformLocation(program, "uRadius");
-    loc.feather = glGetUniformLocation(program, "uFeather");
-    loc.inner = glGetUniformLocation(program, "uInner");
-    loc.outer = glGetUniformLocation(program, "uOuter");
-    loc.imageType = glGetUniformLocation(program, "uImageType");
-    loc.flipY = glGetUniformLocation(program, "uFlipY");
-    loc.image = glGetUniformLocation(program, "uImage");
-    loc.atlas = glGetUniformLocation(program, "uAtlas");
-    loc.scissorMat = glGetUniformLocation(program, "uScissorMat");
-    loc.scissorExt = glGetUniformLocation(program, "uScissorExt");
-    loc.scissorScale = glGetUniformLocation(program, "uScissorScale");
-    loc.threshold = glGetUniformLocation(program, "uThreshold");
+    for (ProgramKind kind : {ProgramKind::full, ProgramKind::flatShapes, ProgramKind::flatShapesThreshold, ProgramKind::stencil})
+        if (!programs[int(kind)].link(kind)) return false;
 
     GLint previousVao = 0, previousBuffer = 0;
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &previousVao);
@@ -324,7 +379,8 @@ Renderer::~Renderer()
     if (atlasTexture) glDeleteTextures(1, &atlasTexture);
     if (vbo) glDeleteBuffers(1, &vbo);
     if (vao) glDeleteVertexArrays(1, &vao);
-    if (program) glDeleteProgram(program);
+    for (const Program& program : programs)
+        if (program.id) glDeleteProgram(program.id);
 }
 
 // Every piece of GL state the drawing depends on, set outright.
@@ -346,13 +402,21 @@ void Renderer::applyState()
     setUploadState();
 }
 
-void Renderer::setPaint(const ShaderPaint& p, float threshold)
+const Program& Renderer::use(ProgramKind kind)
+{
+    const Program& program = programs[int(kind)];
+    glUseProgram(program.id);
+    return program;
+}
+
+void Renderer::setPaint(const Program& program, const ShaderPaint& p, float threshold)
 {
     auto mat3 = [](const float* t, float* m) {
         m[0] = t[0]; m[1] = t[1]; m[2] = 0;
         m[3] = t[2]; m[4] = t[3]; m[5] = 0;
         m[6] = t[4]; m[7] = t[5]; m[8] = 1;
     };
+    const auto& loc = program.loc;
     float m[9];
     glUniform1i(loc.kind, p.kind);
     mat3(p.inverse, m);
@@ -427,21 +491,23 @@ void Renderer::draw(NVGcontext* ctx)
     applyState();
     if (ctx->text) uploadAtlas(ctx->text->atlas);
 
-    glUseProgram(program);
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
-    glUniform2f(loc.view, ctx->viewWidth, ctx->viewHeight);
-    glUniform1i(loc.image, 0);
-    glUniform1i(loc.atlas, 1);
+    for (const Program& program : programs) {
+        glUseProgram(program.id);
+        glUniform2f(program.loc.view, ctx->viewWidth, ctx->viewHeight);
+        glUniform1i(program.loc.image, 0);
+        glUniform1i(program.loc.atlas, 1);
+    }
 
     int calls = 0;
     for (size_t i = 0; i < frame.callCount; ++i) {
         const Call& c = frame.calls[i];
         glBlendFuncSeparate(c.blend.srcRGB, c.blend.dstRGB, c.blend.srcAlpha, c.blend.dstAlpha);
-        setPaint(c.paint, -1.0f);
         switch (c.kind) {
         case Call::Triangles:
+            setPaint(usePaint(c), c.paint, -1.0f);
             calls += drawArrays(c.mainFirst, c.main.size());
             break;
         case Call::Fill:
@@ -453,7 +519,9 @@ void Renderer::draw(NVGcontext* ctx)
             glStencilFunc(GL_ALWAYS, 0, 0xff);
             glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
             glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
+            use(ProgramKind::stencil);
             calls += drawArrays(c.mainFirst, c.main.size());
+            setPaint(usePaint(c), c.paint, -1.0f);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glStencilMask(0x80);
             glStencilFunc(GL_EQUAL, 0x00, 0xff);
@@ -472,10 +540,12 @@ void Renderer::draw(NVGcontext* ctx)
             glStencilMask(0xff);
             glStencilFunc(GL_EQUAL, 0, 0xff);
             glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-            setPaint(c.paint, 1.0f - 0.5f / 255.0f);
+            setPaint(c.paint.kind == 0 ? use(ProgramKind::flatShapesThreshold) : use(ProgramKind::full), c.paint,
+                     1.0f - 0.5f / 255.0f);
             calls += drawArrays(c.mainFirst, c.main.size());
-            setPaint(c.paint, -1.0f);
+            setPaint(usePaint(c), c.paint, -1.0f);
             calls += drawArrays(c.mainFirst, c.main.size());
+            use(ProgramKind::stencil);
             glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
             glStencilFunc(GL_ALWAYS, 0, 0xff);
             glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);

@@ -63,6 +63,7 @@ struct Call {
     Blend blend{};
     std::vector<Vertex> main, fringe, cover;
     std::vector<Box> boxes;
+    bool glyphs = false; // some of `main` takes its coverage from the glyph atlas
     // Where each list starts in the frame's vertex buffer.
     int mainFirst = 0, fringeFirst = 0, coverFirst = 0;
 };
@@ -164,8 +165,8 @@ inline float linearGradientAt(const float* inverse, float x, float y)
 // with global alpha applied.
 void vertexColors(const NVGpaint& paint, float alpha, uint32_t& inner, uint32_t& outer);
 
-// Appends triangles drawn with the state's fill paint to the frame, batching them with the
-// previous call when they can share it.
-void appendTriangles(NVGcontext* ctx, const NVGpaint& paint, const std::vector<Vertex>& triangles);
+// Appends the triangles of glyph quads, drawn with the given paint, to the frame, batching
+// them with the previous call when they can share it.
+void appendGlyphQuads(NVGcontext* ctx, const NVGpaint& paint, const std::vector<Vertex>& triangles);
 
 } // namespace tvk::vg

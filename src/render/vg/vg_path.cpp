@@ -252,7 +252,8 @@ void appendAll(std::vector<Vertex>& dst, const std::vector<Vertex>& src)
 
 // Sends a tessellated shape to the frame: batched with the previous call when paint and
 // blending agree (and, for stencil calls, when the shapes do not overlap).
-void submit(NVGcontext* ctx, Call::Kind kind, const NVGpaint& paint, float alpha, Scratch& s, const Box& box)
+void submit(NVGcontext* ctx, Call::Kind kind, const NVGpaint& paint, float alpha, Scratch& s, const Box& box,
+            bool glyphs = false)
 {
     const State& st = ctx->state();
     for (auto* list : {&s.main, &s.fringe, &s.cover})
@@ -267,6 +268,7 @@ void submit(NVGcontext* ctx, Call::Kind kind, const NVGpaint& paint, float alpha
                std::none_of(last->boxes.begin(), last->boxes.end(), [&](const Box& b) { return b.overlaps(box); });
     }
     Call& call = join ? *last : ctx->frame.append(kind, sp, blend);
+    call.glyphs = call.glyphs || glyphs;
     appendAll(call.main, s.main);
     appendAll(call.fringe, s.fringe);
     appendAll(call.cover, s.cover);
@@ -771,17 +773,18 @@ Call& Frame::append(Call::Kind kind, const ShaderPaint& paint, const Blend& blen
     c.fringe.clear();
     c.cover.clear();
     c.boxes.clear();
+    c.glyphs = false;
     return c;
 }
 
 namespace tvk::vg {
 
-void appendTriangles(NVGcontext* ctx, const NVGpaint& paint, const std::vector<Vertex>& triangles)
+void appendGlyphQuads(NVGcontext* ctx, const NVGpaint& paint, const std::vector<Vertex>& triangles)
 {
     static thread_local Scratch s;
     s.clear();
     s.main = triangles;
-    submit(ctx, Call::Triangles, paint, ctx->state().alpha, s, Box{0, 0, 0, 0});
+    submit(ctx, Call::Triangles, paint, ctx->state().alpha, s, Box{0, 0, 0, 0}, true);
 }
 
 } // namespace tvk::vg

@@ -441,7 +441,7 @@ float nvgText(NVGcontext* ctx, float x, float y, const char* string, const char*
         }
         quads.insert(quads.end(), {a, c, d, a, d, b});
     });
-    if (!quads.empty()) appendTriangles(ctx, st.fill, quads);
+    if (!quads.empty()) appendGlyphQuads(ctx, st.fill, quads);
     return ox + width;
 }
 

@@ -286,3 +286,44 @@ TEST_F(Text, WindowSceneDrawsEveryLayer)
     EXPECT_GT(titleInk, 10);
     EXPECT_GT(buttonInk, 10);
 }
+
+// Glyphs and a shape in one paint share a draw call in either order, and the call still takes
+// the glyphs' coverage from their atlas: the shape is solid and the text has ink, not boxes.
+TEST_F(Text, GlyphsBatchedWithShapesKeepTheirCoverage)
+{
+    Canvas canvas(200, 40);
+    TVK_REQUIRE_GL(canvas);
+    ASSERT_GE(addFont(canvas.context(), "sans"), 0);
+    for (bool textFirst : {false, true}) {
+        SCOPED_TRACE(textFirst ? "text first" : "shape first");
+        auto text = [](NVGcontext* vg) {
+            nvgFontFace(vg, "sans");
+            nvgFontSize(vg, 24);
+            nvgText(vg, 50, 30, "Hello", nullptr);
+        };
+        auto shape = [](NVGcontext* vg) {
+            nvgBeginPath(vg);
+            nvgRect(vg, 4, 4, 30, 30);
+            nvgFill(vg);
+        };
+        const QImage image = canvas.draw([&](NVGcontext* vg) {
+            nvgFillColor(vg, nvgRGBA(255, 255, 255, 255));
+            if (textFirst) text(vg);
+            shape(vg);
+            if (!textFirst) text(vg);
+        });
+        EXPECT_EQ(canvas.context()->drawCallCount, 1);
+        EXPECT_EQ(qAlpha(image.pixel(19, 19)), 255);
+        int inked = 0, partly = 0;
+        for (int y = 8; y < 36; ++y)
+            for (int x = 50; x < 130; ++x) {
+                const int a = qAlpha(image.pixel(x, y));
+                inked += a > 0;
+                partly += a > 0 && a < 255;
+            }
+        // Glyph quads drawn as shapes would fill their boxes solid, edge to edge.
+        EXPECT_GT(inked, 200);
+        EXPECT_GT(partly, 40);
+        EXPECT_LT(inked, 80 * 28 / 2);
+    }
+}
