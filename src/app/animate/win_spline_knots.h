@@ -187,6 +187,7 @@ private:
     void drawKeyCells();
     void drawCurve();
     void drawScaleHandles();
+    void drawValueAxis(glm::vec2 range, int keysSelected);
     bezierPathSplineInterpolator* curve() const;
     // The panel pixel under a host point.
     glm::vec2 localPoint(glm::vec2 h, float vs) const;

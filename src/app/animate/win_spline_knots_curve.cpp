@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <iomanip>
 #include <sstream>
 
@@ -596,39 +597,57 @@ void WinSplineKnots::drawCurve()
     nvgFillColor(vg, nvgRGBA(180, 225, 255, 255));
     nvgFill(vg);
 
-    // The chosen points, ringed.
-    for (int i : selectedPoints) {
-        if (i < 0 || size_t(i) >= n) continue;
-        nvgBeginPath(vg);
-        nvgCircle(vg, pointPixels[size_t(i)].x, pointPixels[size_t(i)].y, 7.0f);
-        nvgStrokeColor(vg, nvgRGBA(255, 60, 60, 255));
-        nvgStrokeWidth(vg, 2.0f);
-        nvgStroke(vg);
-    }
+    // The chosen points, in one translucent disc each.
+    nvgBeginPath(vg);
+    for (int i : selectedPoints)
+        if (i >= 0 && size_t(i) < n) nvgCircle(vg, pointPixels[size_t(i)].x, pointPixels[size_t(i)].y, 6.25f);
+    nvgFillColor(vg, nvgRGBA(255, 255, 0, 120));
+    nvgFill(vg);
 
     if (boxActive) {
         const glm::vec2 lo = glm::min(boxStart, boxEnd), hi = glm::max(boxStart, boxEnd);
         nvgBeginPath(vg);
         nvgRect(vg, lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
-        nvgFillColor(vg, nvgRGBA(255, 255, 255, 40));
+        nvgFillColor(vg, nvgRGBA(155, 155, 0, 90));
         nvgFill(vg);
-        nvgStrokeColor(vg, nvgRGBA(255, 255, 255, 160));
-        nvgStrokeWidth(vg, 1.0f);
-        nvgStroke(vg);
     }
 
-    // The value axis: the curve's lowest and highest value beside the label column.
-    if (n >= 2) {
-        const float left = getLabelWidth() + 4.0f;
-        nvgFontFace(vg, "regular");
-        nvgFontSize(vg, 13.0f);
-        nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
-        nvgFillColor(vg, nvgRGBA(255, 255, 255, 160));
-        const float yHi = height - ((range.y - valueCentre) / (0.5f * valueSpan) * height * 0.45f + 0.5f * height);
-        const float yLo = height - ((range.x - valueCentre) / (0.5f * valueSpan) * height * 0.45f + 0.5f * height);
-        nvgText(vg, left, yHi, toStringWithPrecision(range.y, 4).c_str(), nullptr);
-        if (range.x != range.y)
-            nvgText(vg, left, yLo, toStringWithPrecision(range.x, 4).c_str(), nullptr);
+    if (n >= 4 && !cells.empty()) drawValueAxis(range, keysSelected);
+}
+
+// Ticks at the row's top, quarters and bottom beside the label column, the curve's highest
+// value at the top and its lowest at the bottom, and the shift hint while keys are chosen.
+void WinSplineKnots::drawValueAxis(glm::vec2 range, int keysSelected)
+{
+    const float scale = getLabelWidth() / 200.0f;
+    const float xa = getLabelWidth() * 1.02f;
+    nvgStrokeColor(vg, nvgRGBAf(0.0f, 1.0f, 0.5f, 1.0f));
+    for (int tick = 0; tick <= 4; ++tick) {
+        const bool end = tick == 0 || tick == 4;
+        const float y = 0.25f * float(tick) * height;
+        nvgBeginPath(vg);
+        nvgMoveTo(vg, xa, y);
+        nvgLineTo(vg, xa + scale * (end ? 15.0f : 10.0f), y);
+        nvgStrokeWidth(vg, end ? 1.5f : 1.0f);
+        nvgStroke(vg);
+    }
+    nvgFontFace(vg, "bold");
+    nvgFontSize(vg, 18.0f * scale);
+    nvgFillColor(vg, nvgRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    auto format = [](float value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", value);
+        return std::string(text);
+    };
+    const std::string highest = format(range.y);
+    nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_BOTTOM);
+    nvgText(vg, xa + 15.0f, height, format(range.x).c_str(), nullptr);
+    nvgTextAlign(vg, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
+    nvgText(vg, xa + 15.0f, 0.0f, highest.c_str(), nullptr);
+    if (keysSelected > 0) {
+        const float highestWidth = nvgTextBounds(vg, 0.0f, 0.0f, highest.c_str(), nullptr, nullptr);
+        nvgFillColor(vg, nvgRGBAf(1.0f, 1.0f, 0.3f, 1.0f));
+        nvgText(vg, xa + 15.0f + highestWidth + 10.0f, 0.0f, "[ALT + Drag to SHIFT]", nullptr);
     }
 }
 
