@@ -8,6 +8,7 @@
 #include <epoxy/gl.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <vector>
@@ -319,6 +320,7 @@ struct Program {
 struct Renderer {
     Program programs[4];
     GLuint vao = 0, vbo = 0, atlasTexture = 0;
+    size_t vboCapacity = 0; // in vertices
     int atlasWidth = 0, atlasHeight = 0;
     std::map<int, Image> images;
     int nextImage = 1;
@@ -493,7 +495,13 @@ void Renderer::draw(NVGcontext* ctx)
 
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
+    // The buffer's storage is kept from frame to frame: a software driver maps fresh pages for
+    // every new store, and a busy editor sends megabytes a frame.
+    if (vertices.size() > vboCapacity) {
+        vboCapacity = std::max(vertices.size(), 2 * vboCapacity);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboCapacity * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data());
     for (const Program& program : programs) {
         glUseProgram(program.id);
         glUniform2f(program.loc.view, ctx->viewWidth, ctx->viewHeight);
