@@ -324,7 +324,6 @@ struct Renderer {
     int atlasWidth = 0, atlasHeight = 0;
     std::map<int, Image> images;
     int nextImage = 1;
-    std::vector<Vertex> vertices;
     SavedState saved{};
     GLint viewport[4] = {};
     bool debug = false;
@@ -338,10 +337,11 @@ struct Renderer {
     void setPaint(const Program& program, const ShaderPaint& p, float threshold);
     void uploadAtlas(GlyphAtlas& atlas);
     void draw(NVGcontext* ctx);
-    int drawArrays(int first, size_t count)
+    // Draws a run of one of the frame's lists, which starts at `base` in the buffer.
+    int drawArrays(const VertexRange& run, int base = 0)
     {
-        if (count == 0) return 0;
-        glDrawArrays(GL_TRIANGLES, first, GLsizei(count));
+        if (run.count == 0) return 0;
+        glDrawArrays(GL_TRIANGLES, base + run.first, run.count);
         return 1;
     }
 };
@@ -477,19 +477,9 @@ void Renderer::uploadAtlas(GlyphAtlas& atlas)
 
 void Renderer::draw(NVGcontext* ctx)
 {
-    Frame& frame = ctx->frame;
+    const Frame& frame = ctx->frame;
     ctx->drawCallCount = 0;
     if (frame.callCount == 0) return;
-    vertices.clear();
-    for (size_t i = 0; i < frame.callCount; ++i) {
-        Call& c = frame.calls[i];
-        c.mainFirst = int(vertices.size());
-        vertices.insert(vertices.end(), c.main.begin(), c.main.end());
-        c.fringeFirst = int(vertices.size());
-        vertices.insert(vertices.end(), c.fringe.begin(), c.fringe.end());
-        c.coverFirst = int(vertices.size());
-        vertices.insert(vertices.end(), c.cover.begin(), c.cover.end());
-    }
     applyState();
     if (ctx->text) uploadAtlas(ctx->text->atlas);
 
@@ -497,11 +487,15 @@ void Renderer::draw(NVGcontext* ctx)
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     // The buffer's storage is kept from frame to frame: a software driver maps fresh pages for
     // every new store, and a busy editor sends megabytes a frame.
-    if (vertices.size() > vboCapacity) {
-        vboCapacity = std::max(vertices.size(), 2 * vboCapacity);
+    const size_t total = frame.main.size() + frame.fringe.size() + frame.cover.size();
+    if (total > vboCapacity) {
+        vboCapacity = std::max(total, 2 * vboCapacity);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboCapacity * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data());
+    const int fringeBase = int(frame.main.size()), coverBase = fringeBase + int(frame.fringe.size());
+    for (auto [list, base] : {std::pair{&frame.main, 0}, std::pair{&frame.fringe, fringeBase}, std::pair{&frame.cover, coverBase}})
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(size_t(base) * sizeof(Vertex)), GLsizeiptr(list->size() * sizeof(Vertex)),
+                        list->data());
     for (const Program& program : programs) {
         glUseProgram(program.id);
         glUniform2f(program.loc.view, ctx->viewWidth, ctx->viewHeight);
@@ -516,7 +510,7 @@ void Renderer::draw(NVGcontext* ctx)
         switch (c.kind) {
         case Call::Triangles:
             setPaint(usePaint(c), c.paint, -1.0f);
-            calls += drawArrays(c.mainFirst, c.main.size());
+            calls += drawArrays(c.main);
             break;
         case Call::Fill:
             // Winding counts in the low seven bits; the fringe marks its pixels with the top
@@ -528,17 +522,17 @@ void Renderer::draw(NVGcontext* ctx)
             glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
             glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
             use(ProgramKind::stencil);
-            calls += drawArrays(c.mainFirst, c.main.size());
+            calls += drawArrays(c.main);
             setPaint(usePaint(c), c.paint, -1.0f);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glStencilMask(0x80);
             glStencilFunc(GL_EQUAL, 0x00, 0xff);
             glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
-            calls += drawArrays(c.fringeFirst, c.fringe.size());
+            calls += drawArrays(c.fringe, fringeBase);
             glStencilMask(0xff);
             glStencilFunc(GL_NOTEQUAL, 0, 0x7f);
             glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
-            calls += drawArrays(c.coverFirst, c.cover.size());
+            calls += drawArrays(c.cover, coverBase);
             glDisable(GL_STENCIL_TEST);
             break;
         case Call::Stroke:
@@ -550,14 +544,14 @@ void Renderer::draw(NVGcontext* ctx)
             glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
             setPaint(c.paint.kind == 0 ? use(ProgramKind::flatShapesThreshold) : use(ProgramKind::full), c.paint,
                      1.0f - 0.5f / 255.0f);
-            calls += drawArrays(c.mainFirst, c.main.size());
+            calls += drawArrays(c.main);
             setPaint(usePaint(c), c.paint, -1.0f);
-            calls += drawArrays(c.mainFirst, c.main.size());
+            calls += drawArrays(c.main);
             use(ProgramKind::stencil);
             glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
             glStencilFunc(GL_ALWAYS, 0, 0xff);
             glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
-            calls += drawArrays(c.mainFirst, c.main.size());
+            calls += drawArrays(c.main);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glDisable(GL_STENCIL_TEST);
             break;

@@ -51,6 +51,10 @@ struct Box {
     bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
 
+struct VertexRange {
+    int first = 0, count = 0;
+};
+
 // One or more shapes sharing paint and blending, drawn together.
 //  Triangles: `main` drawn as it is.
 //  Fill: stencil-then-cover: `main` counts winding into the stencil, `fringe` draws the
@@ -61,11 +65,10 @@ struct Call {
     enum Kind { Triangles, Fill, Stroke } kind = Triangles;
     ShaderPaint paint;
     Blend blend{};
-    std::vector<Vertex> main, fringe, cover;
+    // Runs of the frame's lists of the same names.
+    VertexRange main, fringe, cover;
     std::vector<Box> boxes;
     bool glyphs = false; // some of `main` takes its coverage from the glyph atlas
-    // Where each list starts in the frame's vertex buffer.
-    int mainFirst = 0, fringeFirst = 0, coverFirst = 0;
 };
 
 struct Renderer;
@@ -118,13 +121,22 @@ struct SubPath {
 };
 
 // Everything one frame records, and the draw calls gathered for nvgEndFrame.
+// The calls of a frame and their vertices, kept in three lists that go to the GL buffer one
+// after another. Only the last call grows, so each call's runs stay whole.
 struct Frame {
     std::vector<Call> calls; // entries past callCount keep their buffers for reuse
     size_t callCount = 0;
+    std::vector<Vertex> main, fringe, cover;
 
     Call& append(Call::Kind kind, const ShaderPaint& paint, const Blend& blend);
     Call* last() { return callCount ? &calls[callCount - 1] : nullptr; }
-    void clear() { callCount = 0; }
+    void clear()
+    {
+        callCount = 0;
+        main.clear();
+        fringe.clear();
+        cover.clear();
+    }
 };
 
 } // namespace tvk::vg

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using namespace tvk::vg;
 
@@ -267,11 +268,15 @@ void submit(NVGcontext* ctx, Call::Kind kind, const NVGpaint& paint, float alpha
         join = last->boxes.size() < kMaxGroupedShapes &&
                std::none_of(last->boxes.begin(), last->boxes.end(), [&](const Box& b) { return b.overlaps(box); });
     }
-    Call& call = join ? *last : ctx->frame.append(kind, sp, blend);
+    Frame& frame = ctx->frame;
+    Call& call = join ? *last : frame.append(kind, sp, blend);
     call.glyphs = call.glyphs || glyphs;
-    appendAll(call.main, s.main);
-    appendAll(call.fringe, s.fringe);
-    appendAll(call.cover, s.cover);
+    for (auto [to, list, from] : {std::tuple{&call.main, &frame.main, &s.main},
+                                  std::tuple{&call.fringe, &frame.fringe, &s.fringe},
+                                  std::tuple{&call.cover, &frame.cover, &s.cover}}) {
+        appendAll(*list, *from);
+        to->count += int(from->size());
+    }
     if (kind != Call::Triangles) call.boxes.push_back(box);
 }
 
@@ -769,9 +774,9 @@ Call& Frame::append(Call::Kind kind, const ShaderPaint& paint, const Blend& blen
     c.kind = kind;
     c.paint = paint;
     c.blend = blend;
-    c.main.clear();
-    c.fringe.clear();
-    c.cover.clear();
+    c.main = {int(main.size()), 0};
+    c.fringe = {int(fringe.size()), 0};
+    c.cover = {int(cover.size()), 0};
     c.boxes.clear();
     c.glyphs = false;
     return c;
