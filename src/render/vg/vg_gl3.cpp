@@ -77,7 +77,9 @@ float roundedBoxDistance(vec2 p, vec2 ext, float r)
 void main()
 {
     float coverage;
-#ifdef FLAT_SHAPES
+#if defined(DISCS)
+    coverage = clamp(vCov.x + 0.5 - length(vTex), 0.0, 1.0);
+#elif defined(FLAT_SHAPES)
     coverage = clamp((1.0 - abs(2.0 * vTex.x - 1.0)) * vCov.x, 0.0, 1.0) * clamp(vTex.y, 0.0, 1.0);
 #else
     if (vCov.x < 0.0)
@@ -128,7 +130,7 @@ void main()
 // in vertex colours, most of what is drawn, get programs without the glyph atlas, gradients
 // and images; and only a stroke's first pass, which keeps the pixels it covers fully, may
 // discard, since a program that can discard keeps them from testing the stencil early.
-enum class ProgramKind { full, flatShapes, flatShapesThreshold, stencil };
+enum class ProgramKind { full, flatShapes, flatShapesThreshold, discs, stencil };
 
 const char* definesOf(ProgramKind kind)
 {
@@ -137,6 +139,8 @@ const char* definesOf(ProgramKind kind)
         return "#define FLAT_SHAPES\n#define NO_DISCARD\n";
     case ProgramKind::flatShapesThreshold:
         return "#define FLAT_SHAPES\n";
+    case ProgramKind::discs:
+        return "#define FLAT_SHAPES\n#define DISCS\n#define NO_DISCARD\n";
     default:
         return "";
     }
@@ -318,7 +322,7 @@ struct Program {
 };
 
 struct Renderer {
-    Program programs[4];
+    Program programs[5];
     GLuint vao = 0, vbo = 0, atlasTexture = 0;
     size_t vboCapacity = 0; // in vertices
     int atlasWidth = 0, atlasHeight = 0;
@@ -333,7 +337,7 @@ struct Renderer {
     void applyState();
     // Binds the program and returns it.
     const Program& use(ProgramKind kind);
-    const Program& usePaint(const Call& c) { return use(!c.glyphs && c.paint.kind == 0 ? ProgramKind::flatShapes : ProgramKind::full); }
+    const Program& usePaint(const Call& c);
     void setPaint(const Program& program, const ShaderPaint& p, float threshold);
     void uploadAtlas(GlyphAtlas& atlas);
     void draw(NVGcontext* ctx);
@@ -348,7 +352,7 @@ struct Renderer {
 
 bool Renderer::init()
 {
-    for (ProgramKind kind : {ProgramKind::full, ProgramKind::flatShapes, ProgramKind::flatShapesThreshold, ProgramKind::stencil})
+    for (ProgramKind kind : {ProgramKind::full, ProgramKind::flatShapes, ProgramKind::flatShapesThreshold, ProgramKind::discs, ProgramKind::stencil})
         if (!programs[int(kind)].link(kind)) return false;
 
     GLint previousVao = 0, previousBuffer = 0;
@@ -402,6 +406,12 @@ void Renderer::applyState()
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     glStencilFunc(GL_ALWAYS, 0, 0xff);
     setUploadState();
+}
+
+const Program& Renderer::usePaint(const Call& c)
+{
+    if (c.coverage == Call::Coverage::discs) return use(ProgramKind::discs);
+    return use(c.coverage == Call::Coverage::edges && c.paint.kind == 0 ? ProgramKind::flatShapes : ProgramKind::full);
 }
 
 const Program& Renderer::use(ProgramKind kind)

@@ -15,9 +15,10 @@ constexpr float kPi = 3.14159265358979323846f;
 
 // One vertex of everything drawn. Shapes: coverage is clamp((1 - |2u - 1|) m) * clamp(v),
 // which gives a one-pixel ramp across an edge (u) and along a stroke's end (v). Glyphs
-// have m < 0 and take their coverage from the glyph atlas at (u, v). g is the position
-// along a linear gradient, between inner (g <= 0) and outer (g >= 1) colours, which are
-// premultiplied bytes.
+// have m < 0 and take their coverage from the glyph atlas at (u, v). Discs: (u, v) is the
+// offset from the centre and m the radius, both in fringe widths; the coverage ramps across
+// the rim. g is the position along a linear gradient, between inner (g <= 0) and outer
+// (g >= 1) colours, which are premultiplied bytes.
 struct Vertex {
     float x, y;
     float u, v;
@@ -68,7 +69,9 @@ struct Call {
     // Runs of the frame's lists of the same names.
     VertexRange main, fringe, cover;
     std::vector<Box> boxes;
-    bool glyphs = false; // some of `main` takes its coverage from the glyph atlas
+    // How `main` gets its coverage: edge ramps alone, or some glyphs from the atlas among
+    // them, or discs measured from their centres (which share no call with the others).
+    enum class Coverage { edges, glyphs, discs } coverage = Coverage::edges;
 };
 
 struct Renderer;
@@ -114,6 +117,13 @@ struct FlatPoint {
     float len;
 };
 
+// A circle recorded by nvgCircle under a transform that keeps it round, in device units,
+// with the index of its first path command.
+struct Disc {
+    float x, y, r;
+    size_t firstCommand;
+};
+
 struct SubPath {
     int first = 0, count = 0;
     bool closed = false;
@@ -145,6 +155,7 @@ struct NVGcontext {
     int flags = 0;
     std::vector<tvk::vg::State> states;
     std::vector<tvk::vg::PathCommand> commands;
+    std::vector<tvk::vg::Disc> discs; // the path's whole circles
     float commandX = 0, commandY = 0; // last point, in user space
     std::vector<tvk::vg::FlatPoint> points;
     std::vector<tvk::vg::SubPath> paths;

@@ -254,7 +254,7 @@ void appendAll(std::vector<Vertex>& dst, const std::vector<Vertex>& src)
 // Sends a tessellated shape to the frame: batched with the previous call when paint and
 // blending agree (and, for stencil calls, when the shapes do not overlap).
 void submit(NVGcontext* ctx, Call::Kind kind, const NVGpaint& paint, float alpha, Scratch& s, const Box& box,
-            bool glyphs = false)
+            Call::Coverage coverage = Call::Coverage::edges)
 {
     const State& st = ctx->state();
     for (auto* list : {&s.main, &s.fringe, &s.cover})
@@ -263,14 +263,17 @@ void submit(NVGcontext* ctx, Call::Kind kind, const NVGpaint& paint, float alpha
     const Blend blend = blendFor(st.composite);
 
     Call* last = ctx->frame.last();
-    bool join = last && last->kind == kind && last->paint == sp && last->blend == blend;
+    // Edges and glyphs share a program; discs have their own.
+    const bool discs = coverage == Call::Coverage::discs;
+    bool join = last && last->kind == kind && last->paint == sp && last->blend == blend &&
+                (last->coverage == Call::Coverage::discs) == discs;
     if (join && kind != Call::Triangles) {
         join = last->boxes.size() < kMaxGroupedShapes &&
                std::none_of(last->boxes.begin(), last->boxes.end(), [&](const Box& b) { return b.overlaps(box); });
     }
     Frame& frame = ctx->frame;
     Call& call = join ? *last : frame.append(kind, sp, blend);
-    call.glyphs = call.glyphs || glyphs;
+    if (coverage != Call::Coverage::edges) call.coverage = coverage;
     for (auto [to, list, from] : {std::tuple{&call.main, &frame.main, &s.main},
                                   std::tuple{&call.fringe, &frame.fringe, &s.fringe},
                                   std::tuple{&call.cover, &frame.cover, &s.cover}}) {
@@ -488,6 +491,7 @@ void strokeCap(std::vector<Vertex>& out, float px, float py, float ox, float oy,
 void nvgBeginPath(NVGcontext* ctx)
 {
     ctx->commands.clear();
+    ctx->discs.clear();
     ctx->commandX = ctx->commandY = 0;
 }
 
@@ -629,14 +633,68 @@ void nvgEllipse(NVGcontext* ctx, float cx, float cy, float rx, float ry)
     nvgClosePath(ctx);
 }
 
-void nvgCircle(NVGcontext* ctx, float cx, float cy, float r) { nvgEllipse(ctx, cx, cy, r, r); }
+void nvgCircle(NVGcontext* ctx, float cx, float cy, float r)
+{
+    const size_t first = ctx->commands.size();
+    nvgEllipse(ctx, cx, cy, r, r);
+    // Turned, moved, mirrored and scaled alike in both directions, it is still a circle.
+    const float* t = ctx->state().xform;
+    const bool round = (std::abs(t[0] - t[3]) < 1e-6f && std::abs(t[1] + t[2]) < 1e-6f) ||
+                       (std::abs(t[0] + t[3]) < 1e-6f && std::abs(t[1] - t[2]) < 1e-6f);
+    if (!round || !(r > 0.0f)) return;
+    Disc disc{0, 0, r * std::sqrt(std::abs(t[0] * t[3] - t[1] * t[2])), first};
+    nvgTransformPoint(&disc.x, &disc.y, t, cx, cy);
+    ctx->discs.push_back(disc);
+}
 
 // ---------------------------------------------------------------------------------------
 // Fill and stroke
 
+namespace {
+
+// A path of whole circles, each drawn as one triangle round it whose fragments measure their
+// distance from its centre: a dot of a few pixels costs one triangle where its polygon with a
+// fringe and a stencil cover costs thirty. Overlapping discs would paint their common pixels
+// twice, so several are drawn this way only in an opaque paint. False when the path is
+// anything else.
+bool fillDiscs(NVGcontext* ctx)
+{
+    const State& st = ctx->state();
+    const std::vector<Disc>& discs = ctx->discs;
+    constexpr size_t kCommandsPerCircle = 6; // a move, four curves and a close
+    if (discs.empty() || ctx->commands.size() != discs.size() * kCommandsPerCircle) return false;
+    for (size_t i = 0; i < discs.size(); ++i)
+        if (discs[i].firstCommand != i * kCommandsPerCircle || discs[i].r < ctx->fringeWidth) return false;
+    const NVGpaint& paint = st.fill;
+    const bool opaque = paint.innerColor.a * st.alpha >= 1.0f && paint.outerColor.a * st.alpha >= 1.0f;
+    if (!(ctx->flags & NVG_ANTIALIAS) || !st.shapeAntiAlias || PaintKind(paint.kind) != PaintKind::Solid ||
+        (discs.size() > 1 && !opaque))
+        return false;
+
+    static thread_local Scratch s;
+    s.clear();
+    const float fringe = ctx->fringeWidth;
+    Box box{1e30f, 1e30f, -1e30f, -1e30f};
+    // The triangle's sides touch the circle where the rim's ramp ends, half a fringe outside the
+    // radius (a triangle, not a square: a software rasterizer takes two triangles making an
+    // upright square for a rectangle and draws it on a slower path).
+    constexpr float kCorners[3][2] = {{0.0f, -2.0f}, {1.7320508f, 1.0f}, {-1.7320508f, 1.0f}};
+    for (const Disc& d : discs) {
+        const float reach = d.r + 0.5f * fringe, offset = reach / fringe;
+        for (const auto& c : kCorners)
+            s.main.push_back(vtx(d.x + c[0] * reach, d.y + c[1] * reach, c[0] * offset, d.r / fringe, c[1] * offset));
+        box = {std::min(box.x0, d.x - reach), std::min(box.y0, d.y - reach), std::max(box.x1, d.x + reach),
+               std::max(box.y1, d.y + reach)};
+    }
+    submit(ctx, Call::Triangles, paint, st.alpha, s, box, Call::Coverage::discs);
+    return true;
+}
+
+} // namespace
+
 void nvgFill(NVGcontext* ctx)
 {
-    if (!ctx->inFrame) return;
+    if (!ctx->inFrame || fillDiscs(ctx)) return;
     const State& st = ctx->state();
     flattenPaths(ctx);
     orientForFill(ctx);
@@ -778,7 +836,7 @@ Call& Frame::append(Call::Kind kind, const ShaderPaint& paint, const Blend& blen
     c.fringe = {int(fringe.size()), 0};
     c.cover = {int(cover.size()), 0};
     c.boxes.clear();
-    c.glyphs = false;
+    c.coverage = Call::Coverage::edges;
     return c;
 }
 
@@ -789,7 +847,7 @@ void appendGlyphQuads(NVGcontext* ctx, const NVGpaint& paint, const std::vector<
     static thread_local Scratch s;
     s.clear();
     s.main = triangles;
-    submit(ctx, Call::Triangles, paint, ctx->state().alpha, s, Box{0, 0, 0, 0}, true);
+    submit(ctx, Call::Triangles, paint, ctx->state().alpha, s, Box{0, 0, 0, 0}, Call::Coverage::glyphs);
 }
 
 } // namespace tvk::vg
