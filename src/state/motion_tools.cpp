@@ -13,8 +13,10 @@
 #include "motors/animation_cache_bake.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/bone_cage.h"
-#include "motors/forward_bone_motors.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
+#include "motors/forward_bone_motors.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
+#include "motors/framework/interp_utilities.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/loop_tools.h"
@@ -231,11 +233,24 @@ std::pair<glm::vec2, glm::vec2> getAnimationBounds(posedCharacterMesh& entity, i
 
 } // namespace meshBoneUtil
 
-// ---- Cache bakes for posed characters ----
-
 namespace DU = DrovaneUtilities;
 
 namespace AppSideUtil {
+
+bool unwrapFKAngleCurve()
+{
+    TVK_ASSERT_MAIN_THREAD();
+    meshBonesMotor* motor = DU::getSelectedBoneMotor();
+    if (!motor || motor->isNotFKMotor()) return false;
+    auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("angle"));
+    if (!angle) return false;
+    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    InterpUtilities::unwrapAngleKeys(*angle);
+    DrovaneMacLayer::setRigViewRecomputeCache();
+    return true;
+}
+
+// ---- Cache bakes for posed characters ----
 
 namespace {
 

@@ -61,6 +61,15 @@ bool applyBoneCage(meshBoneUtil::boneMeanValueCage& cage, meshBone* bone, float 
 
 } // namespace DrovaneUtilities
 
+namespace AppSideUtil {
+
+// The selected bone motor's angle keys each moved to the turn nearest the key before
+// (InterpUtilities::unwrapAngleKeys), as one animation undo step. False, changing nothing,
+// unless that motor is an FK or free FK motor with a key curve "angle".
+bool unwrapFKAngleCurve();
+
+} // namespace AppSideUtil
+
 namespace meshBoneUtil {
 
 // The min and max corners of the entity's posed points over the frames first..last; both

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "motors/bone/mesh_free_fk_motor.h"
+#include "motors/bone/mesh_rotate_cycle_motor.h"
 #include "motors/forward_bone_motors.h"
 #include "posed_character_fixture.h"
 #include "state/drovane_undo.h"
@@ -30,6 +31,7 @@ protected:
         DU::setRenderPoseEntity(nullptr);
         DU::setGlobalBonesMotorManager(nullptr);
         DU::getSelectedBones().clear();
+        DU::setSelectedBoneMotor(nullptr);
         DU::getUndoStates().clear();
         DU::getUndoTimeRanges().clear();
     }
@@ -87,6 +89,29 @@ TEST_F(motionToolsTest, ForwardMotorsRunOnTheSelectedFKBones)
     ASSERT_TRUE(DU::runForwardBoneMotor(delta, 0.0f, 10.0f, 50.0f));
     EXPECT_EQ(snapshots(), 1u);
     EXPECT_FLOAT_EQ(angle->valueAtStep(10.0f), 180.0f) << "90 degrees of turn doubled";
+}
+
+TEST_F(motionToolsTest, UnwrappingTheSelectedFKAngleIsOneAnimationUndoStep)
+{
+    EXPECT_FALSE(AppSideUtil::unwrapFKAngleCurve()) << "no motor selected";
+    meshRotateCycleMotor cycle;
+    cycle.setInterpolator("angle", bonetest::keyedCurve({350.0f, 10.0f}));
+    DU::setSelectedBoneMotor(&cycle);
+    EXPECT_FALSE(AppSideUtil::unwrapFKAngleCurve()) << "no FK motor";
+    meshFKMotor constant;
+    constant.setInterpolator("angle", new constantInterpolator(350.0f));
+    DU::setSelectedBoneMotor(&constant);
+    EXPECT_FALSE(AppSideUtil::unwrapFKAngleCurve()) << "an angle without keys";
+    EXPECT_EQ(snapshots(), 0u);
+
+    armMotor()->setInterpolator("angle", bonetest::keyedCurve({350.0f, 10.0f, 30.0f, 200.0f}));
+    DU::setSelectedBoneMotor(armMotor());
+    ASSERT_TRUE(AppSideUtil::unwrapFKAngleCurve());
+    EXPECT_EQ(snapshots(), 1u);
+    auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(armMotor()->getInterpolator("angle"));
+    const std::vector<float> turned{350.0f, 370.0f, 390.0f, 560.0f};
+    for (size_t k = 0; k < turned.size(); ++k)
+        EXPECT_FLOAT_EQ(angle->valueAtStep(float(k)), turned[k]) << "frame " << k;
 }
 
 TEST_F(motionToolsTest, AnimationBoundsCoverEveryFrameAndKeepTheRenderTime)

@@ -237,4 +237,20 @@ void applyEaseToCurve(const EaseFunction& function, bezierPathSplineInterpolator
     curve.rebuildCurve();
 }
 
+void unwrapAngleKeys(bezierPathSplineInterpolator& curve)
+{
+    std::vector<glm::vec2>& points = curve.getPoints();
+    if (points.size() < 4) return;
+    for (size_t k = 3; k < points.size(); k += 3) {
+        const glm::vec2 previous = points[k - 3];
+        glm::vec2& key = points[k];
+        // remainder lands in [-180, 180]: the shortest turn from the previous key.
+        key.y = previous.y + std::remainder(key.y - previous.y, 360.0f);
+        const glm::vec2 middle = (previous + key) * 0.5f;
+        points[k - 2] = middle;
+        points[k - 1] = middle;
+    }
+    curve.rebuildCurve();
+}
+
 } // namespace InterpUtilities

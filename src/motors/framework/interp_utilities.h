@@ -77,4 +77,10 @@ std::vector<glm::vec2> buildEasedKeys(const EaseFunction& function, int kind, gl
 void applyEaseToCurve(const EaseFunction& function, bezierPathSplineInterpolator& curve, int kind,
                       glm::vec2 startKey, glm::vec2 endKey, float smoothing);
 
+// Reads the keys as angles in degrees and gives each key after the first the turn of its angle
+// nearest the key before, so no segment spins more than half a turn (350 then 10 becomes 350
+// then 370). Each segment's two handles go to its midpoint, making it straight, since handles
+// shaped for the old values would bulge. Key times stay. A curve of one key is left alone.
+void unwrapAngleKeys(bezierPathSplineInterpolator& curve);
+
 } // namespace InterpUtilities

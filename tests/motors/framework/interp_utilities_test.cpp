@@ -148,3 +148,58 @@ TEST(EasedKeys, BackwardStretchChangesNothing)
     applyEaseToCurve(bounce, curve, EASE_OUT, before[3], before[3], 50.0f);
     EXPECT_EQ(curve.getPoints(), before);
 }
+
+TEST(AngleUnwrap, EachKeyTakesTheShortestTurnFromTheOneBefore)
+{
+    struct Case {
+        const char* what;
+        std::vector<float> keys;
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {"wrap up", {350, 10}, {350, 370}},
+        {"wrap down", {10, 350}, {10, -10}},
+        {"a spin over several turns keeps turning",
+         {0, 170, 340, 150, 320, 130},
+         {0, 170, 340, 510, 680, 850}},
+        {"whole turns between keys are dropped", {0, 1090, -700}, {0, 10, 20}},
+        {"a half turn is kept", {0, 180}, {0, 180}},
+        {"already continuous", {-30, 90, 200}, {-30, 90, 200}},
+    };
+    for (const Case& c : cases) {
+        // Keys 10 frames apart with handles away from the segments' midpoints.
+        bezierPathSplineInterpolator curve(0.0f, c.keys[0]);
+        std::vector<glm::vec2>& points = curve.getPoints();
+        for (size_t k = 1; k < c.keys.size(); ++k) {
+            const float t = 10.0f * float(k);
+            points.insert(points.end(),
+                          {{t - 8, c.keys[k - 1] + 40}, {t - 1, c.keys[k] - 40}, {t, c.keys[k]}});
+        }
+        curve.rebuildCurve();
+
+        unwrapAngleKeys(curve);
+        ASSERT_EQ(points.size(), 3 * (c.expected.size() - 1) + 1) << c.what;
+        for (size_t k = 0; k < c.expected.size(); ++k) {
+            EXPECT_EQ(points[3 * k], glm::vec2(10.0f * float(k), c.expected[k])) << c.what << ", key " << k;
+            if (k == 0) continue;
+            const glm::vec2 middle(10.0f * float(k) - 5.0f, (c.expected[k - 1] + c.expected[k]) / 2.0f);
+            EXPECT_EQ(points[3 * k - 2], middle) << c.what << ", segment " << k;
+            EXPECT_EQ(points[3 * k - 1], middle) << c.what << ", segment " << k;
+            // The sampled curve follows the new keys in a straight line.
+            EXPECT_NEAR(curve.valueAtStep(10.0f * float(k) - 5.0f), middle.y, 0.01f) << c.what;
+        }
+    }
+}
+
+TEST(AngleUnwrap, ACurveWithoutTwoKeysIsLeftAlone)
+{
+    bezierPathSplineInterpolator single(4.0f, 725.0f);
+    unwrapAngleKeys(single);
+    EXPECT_EQ(single.getPoints(), std::vector<glm::vec2>{glm::vec2(4.0f, 725.0f)});
+    EXPECT_NEAR(single.valueAtStep(4.0f), 725.0f, 1e-4f);
+
+    bezierPathSplineInterpolator empty(0.0f, 0.0f);
+    empty.clear();
+    unwrapAngleKeys(empty);
+    EXPECT_TRUE(empty.getPoints().empty());
+}
