@@ -15,6 +15,7 @@
 #include "state/drovane_utilities.h"
 #include "widgets/messagedialog.h"
 #include "widgets/screenx.h"
+#include "widgets/shared_text_binding.h"
 #include "widgets/window.h"
 
 #include <epoxy/gl.h>
@@ -70,6 +71,7 @@ void QVBaseProcessModule::initGL(int width, int height, bool superSample)
     clearColor = {0.0f, 0.0f, 0.0f, 0.0f};
     nvgContext = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
     initUI();
+    if (screen) AppSideUtil::bindSharedTextCallbacks(*screen);
 }
 
 void QVBaseProcessModule::initCore(float worldScaleX, float worldScaleY)

@@ -61,8 +61,9 @@ public:
     // A new character entity mirroring sourceEntity with characterTexture and atlasTexture.
     virtual void rebuildCharacterEntity();
 
-    // Once: the engine set, the vector context, then initUI. With a size > 0 an off-screen
-    // target of that size is made first.
+    // Once: the engine set, the vector context, then initUI; the screen initUI made then
+    // shares the project's copied text. With a size > 0 an off-screen target of that size is
+    // made first.
     void initGL(int width, int height, bool superSample);
     void initCore(float worldScaleX, float worldScaleY);
     void createShaders();

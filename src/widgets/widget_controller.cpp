@@ -1,6 +1,7 @@
 #include "widgets/widget_controller.h"
 
 #include "widgets/screenx.h"
+#include "widgets/shared_text_binding.h"
 #include "widgets/window.h"
 
 namespace NanoWidgets {
@@ -17,6 +18,7 @@ int clampWindowCoordinate(int position, int extent, int viewExtent)
 widgetController::widgetController(NVGcontext* ctx, float scale) : screen(std::make_shared<nanogui::ScreenX>())
 {
     screen->initialize(ctx, nullptr, 0, nullptr, 0, scale);
+    AppSideUtil::bindSharedTextCallbacks(*screen);
 }
 
 widgetController::~widgetController() = default;

@@ -1,0 +1,13 @@
+#include "widgets/shared_text_binding.h"
+
+#include "document/engine_values.h"
+#include "widgets/screenx.h"
+
+namespace AppSideUtil {
+
+void bindSharedTextCallbacks(nanogui::ScreenX& holder)
+{
+    holder.setClipboardHandlers(&DrovaneUtilities::getToolText, &DrovaneUtilities::setToolText);
+}
+
+} // namespace AppSideUtil
