@@ -15,6 +15,8 @@
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
 #include "model/mesh_tri_package.h"
+#include "motors/deform/mesh_warp_motor.h"
+#include "motors/deform/mesh_warp_motor_manager.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor.h"
@@ -24,6 +26,7 @@
 #include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/mesh_uv_swap_motor.h"
+#include "platform/assertion.h"
 
 namespace meshBoneUtil {
 
@@ -115,7 +118,10 @@ int removeBone(float keyTime, meshBoneComposition* rig, meshRenderBoneCompositio
 
     for (meshTriPackage* package : rig->getTriPackages())
         for (const std::string& name : names) package->getWeightMap().erase(name);
-    if (posed) dropBonesFromPosedRig(posed, rig->getRootBone(), removed, names);
+    if (posed) {
+        dropBonesFromPosedRig(posed, rig->getRootBone(), removed, names);
+        assertMotorsOnPosedRig(*posed, {.bones = manager});
+    }
     return static_cast<int>(subtree.size());
 }
 
@@ -161,6 +167,7 @@ bool reparentBone(meshBone* bone, meshBone* newParent, meshBone* root, meshBoneC
         subtree[i]->setRestEndPt(worldRest[i].second);
     }
     if (rig->getRootBone()) rig->getRootBone()->computeRestParentTransforms();
+    if (posed) assertMotorsOnPosedRig(*posed, {.bones = manager});
     return true;
 }
 
@@ -187,6 +194,49 @@ void removeMotorsOfMissingRegions(meshRenderBoneComposition* posed, meshDeformMo
     deleteRegionMotors(deformMotors, missing);
     deleteRegionMotors(uvMotors, missing);
     deleteRegionMotors(opacityMotors, missing);
+}
+
+std::string findMotorOffPosedRig(meshRenderBoneComposition& posed, const clipRigMotors& motors)
+{
+    const auto& bones = posed.getBonesMap();
+    if (motors.bones)
+        for (meshBonesMotor* motor : motors.bones->getMotors())
+            for (const meshBone* bone : motor->getBones()) {
+                const auto mapped = bone ? bones.find(bone->getName()) : bones.end();
+                if (mapped == bones.end() || mapped->second != bone)
+                    return "bone motor \"" + motor->getName() + "\" drives a bone the posed rig lacks";
+            }
+    const auto offRig = [&posed](int32_t regionId, const meshRenderRegion* bound) {
+        const meshRenderRegion* region = posed.getRegionWithId(regionId);
+        return !region || (bound && bound != region);
+    };
+    const auto described = [](const char* kind, const std::string& name) {
+        return std::string(kind) + " motor \"" + name + "\" acts on a region the posed rig lacks";
+    };
+    if (motors.deform)
+        for (const meshDeformMotor* motor : motors.deform->getMotors())
+            if (offRig(motor->getRegionId(), motor->getRegion()))
+                return described("deform", motor->getName());
+    if (motors.uv)
+        for (const meshUVSwapMotor* motor : motors.uv->getMotors())
+            if (offRig(motor->getRegionId(), motor->getRegion()))
+                return described("UV swap", motor->getName());
+    if (motors.opacity)
+        for (const meshOpacityMotor* motor : motors.opacity->getMotors())
+            if (offRig(motor->getRegionId(), motor->getRegion()))
+                return described("opacity", motor->getName());
+    if (motors.warp)
+        for (const meshWarpMotor* motor : motors.warp->getMotors())
+            for (int32_t regionId : motor->getRegionIds())
+                if (offRig(regionId, nullptr)) return described("warp", motor->getName());
+    return {};
+}
+
+void assertMotorsOnPosedRig(meshRenderBoneComposition& posed, const clipRigMotors& motors)
+{
+    // Builds without assertions skip the search: the condition is not evaluated there.
+    [[maybe_unused]] std::string problem;
+    TVK_ASSERT((problem = findMotorOffPosedRig(posed, motors)).empty(), problem.c_str());
 }
 
 } // namespace meshBoneUtil

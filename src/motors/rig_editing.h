@@ -5,6 +5,9 @@
 // replaced by FK motors, world rest places kept), removing regions with the motors bound to
 // them, and dropping the motors whose region is gone. Main thread, with the canvas's draw lock
 // held and no bake running; the caller asks for the caches to be recomputed afterwards.
+// Also the check that a clip's motors act only on bones and regions of the posed rig.
+
+#include <string>
 
 class meshBone;
 class meshBoneComposition;
@@ -14,6 +17,7 @@ class meshOpacityMotorManager;
 class meshRenderBoneComposition;
 class meshTriPackage;
 class meshUVMotorManager;
+class meshWarpMotorManager;
 
 namespace meshBoneUtil {
 
@@ -43,5 +47,23 @@ void removeTriPackage(meshBoneComposition* rig, meshDeformMotorManager* deformMo
 // Deletes the deform, UV swap and opacity motors whose region the posed rig no longer has.
 void removeMotorsOfMissingRegions(meshRenderBoneComposition* posed, meshDeformMotorManager* deformMotors,
                                   meshUVMotorManager* uvMotors, meshOpacityMotorManager* opacityMotors);
+
+// The managers of one clip whose motors act on bones or regions; any may be null.
+struct clipRigMotors {
+    meshBonesMotorManager* bones = nullptr;
+    meshDeformMotorManager* deform = nullptr;
+    meshUVMotorManager* uv = nullptr;
+    meshOpacityMotorManager* opacity = nullptr;
+    meshWarpMotorManager* warp = nullptr;
+};
+
+// What a bake relies on: each bone motor drives bones the posed rig maps by their names; each
+// deform, UV-swap and opacity motor names a region of the rig by its id and is bound to that
+// region or to none; each warp motor names regions of the rig. Describes the first motor that
+// fails this; empty when none does.
+std::string findMotorOffPosedRig(meshRenderBoneComposition& posed, const clipRigMotors& motors);
+// Asserts that findMotorOffPosedRig finds nothing; called after the edits of the rig or of its
+// posed copy that could leave a motor behind.
+void assertMotorsOnPosedRig(meshRenderBoneComposition& posed, const clipRigMotors& motors);
 
 } // namespace meshBoneUtil

@@ -101,6 +101,18 @@ void linkMotorsToRenderRegions(posedCharacterMesh& character)
             rebuildLayerOrder(*layer, rig);
     collectControllerDrivenBones(DrovaneUtilities::getControllerMotorManager().get(),
                                  DrovaneUtilities::getSelectedControllerMotor());
+    assertMotorsOnPosedCharacter(character);
+}
+
+void assertMotorsOnPosedCharacter(posedCharacterMesh& character)
+{
+    if (character.getRenderCompositions().empty()) return;
+    meshBoneUtil::assertMotorsOnPosedRig(*character.getRenderCompositions().front(),
+                                         {.bones = character.getBonesMotorManager(),
+                                          .deform = character.getDeformMotorManager(),
+                                          .uv = character.getUVMotorManager(),
+                                          .opacity = character.getOpacityMotorManager(),
+                                          .warp = character.getWarpMotorManager()});
 }
 
 } // namespace AppSideUtil

@@ -21,7 +21,11 @@ namespace AppSideUtil {
 // - opacity motors take the region of their id, and each region without one gets one;
 // - each layer order keeps its ids that still have a region and appends the others;
 // - the bones the clip's pose controllers move are collected afresh.
-// Nothing happens without a posed rig.
+// Nothing happens without a posed rig. Ends with assertMotorsOnPosedCharacter.
 void linkMotorsToRenderRegions(posedCharacterMesh& character);
+
+// Asserts that every motor of the character's managers acts on bones and regions of its first
+// posed rig (meshBoneUtil::findMotorOffPosedRig); nothing without a posed rig.
+void assertMotorsOnPosedCharacter(posedCharacterMesh& character);
 
 } // namespace AppSideUtil

@@ -9,6 +9,7 @@
 #include "model/mesh_tri_package.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "state/motor_region_links.h"
 #include "state/posed_character_mesh.h"
 
 namespace AppSideUtil {
@@ -42,6 +43,7 @@ void renameBone(meshBone* bone, const std::string& name)
                 for (meshBoneCache& entry : frame)
                     if (entry.name == oldName) entry.name = name;
         }
+        assertMotorsOnPosedCharacter(*posed);
     }
 
     if (meshBoneComposition* rig = DrovaneUtilities::getGlobalBoneComposition())
@@ -70,6 +72,7 @@ void renameRegion(meshRenderRegion* region, const std::string& name)
     renameCacheEntries(posed->getDisplacementCacheManager(), oldName, name);
     renameCacheEntries(posed->getUVWarpCacheManager(), oldName, name);
     renameCacheEntries(posed->getOpacityCacheManager(), oldName, name);
+    assertMotorsOnPosedCharacter(*posed);
 }
 
 bool renameGridEntity(int index, const std::string& name)

@@ -3,8 +3,12 @@
 #include "model/mesh_render_region.h"
 #include "posed_character_fixture.h"
 #include "state/drovane_utilities.h"
+#include "support/assertion_capture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -44,6 +48,47 @@ TEST(RigRenames, ARenamedBoneKeepsItsWeightsAndBakedFramesEverywhere)
     ASSERT_EQ(posedAfter.size(), posedBefore.size());
     for (size_t i = 0; i < posedAfter.size(); ++i)
         EXPECT_NEAR(posedAfter[i], posedBefore[i], 1e-4f) << i;
+}
+
+// The motors a bake runs must act on the posed rig: a rename is one of the edits that checks,
+// and finds a motor left behind on a region or a bone the posed rig no longer has.
+TEST(RigRenames, AMotorLeftOffThePosedRigIsCaughtByTheNextRename)
+{
+    TVK_SKIP_WITHOUT_ASSERTIONS();
+    namespace DU = DrovaneUtilities;
+    posedtest::twoRegionCharacter character;
+    posedCharacterMesh mesh;
+    character.bind(mesh);
+    character.animate(mesh);
+    DU::setRenderPoseEntity(&mesh);
+    DU::setGlobalBoneComposition(&character.rig);
+    tvk::test::assertionsThrow throwing;
+    meshRenderRegion* body = mesh.findRegionByName("body");
+    const auto renameFails = [&](const std::string& name) -> std::string {
+        try {
+            AppSideUtil::renameRegion(body, name);
+        } catch (const tvk::test::assertionFailure& failure) {
+            return failure.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(renameFails("torso"), "") << "every motor on the rig";
+
+    // The arm region leaves the posed rig while its opacity motor stays.
+    meshRenderBoneComposition& posed = *mesh.getRenderCompositions().front();
+    std::vector<meshRenderRegion*>& regions = posed.getRegions();
+    meshRenderRegion* arm = mesh.findRegionByName("arm");
+    regions.erase(std::find(regions.begin(), regions.end(), arm));
+    EXPECT_NE(renameFails("body").find("opacity motor"), std::string::npos);
+    regions.push_back(arm);
+
+    // The arm bone leaves the tree while the FK motor "turn" still drives it.
+    std::erase(character.root->getChildren(), character.arm);
+    EXPECT_EQ(renameFails("torso"), "bone motor \"turn\" drives a bone the posed rig lacks");
+    character.root->getChildren().push_back(character.arm);
+
+    DU::setRenderPoseEntity(nullptr);
+    DU::setGlobalBoneComposition(nullptr);
 }
 
 } // namespace
