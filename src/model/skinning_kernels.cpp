@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "model/skinning_lanes.h"
+#include "platform/assertion.h"
 
 namespace tvk::skin {
 
@@ -145,6 +146,8 @@ void influenceTable::build(const std::vector<const float*>& weights, const std::
 void skinSparseDq(const influenceTable& table, const planarDq* bones, const pointRun& run, int32_t firstBlock,
                   int32_t endBlock)
 {
+    TVK_ASSERT(firstBlock >= endBlock || (firstBlock >= 0 && endBlock <= table.tableBlocks()),
+               "the blocks to skin lie outside the influence table");
     const sparseView view{table.getBlockSlots().data(), table.getSlotBones().data(),
                           table.getSlotWeights().data(), int32_t(table.usedBones().size())};
     kernels().sparseDq(view, bones, run, firstBlock, endBlock);

@@ -1,5 +1,6 @@
 #include "render/render_basic_texture_entity.h"
 
+#include "platform/assertion.h"
 #include "platform/report.h"
 #include "render/render_manager.h"
 #include "scene/base_body.h"
@@ -23,6 +24,7 @@ std::unique_ptr<renderBasicTextureEntity> renderBasicTextureEntity::create(baseB
 renderBasicTextureEntity::renderBasicTextureEntity(baseBody* owner, shaderProgram* program, textureObject* texture)
     : renderBasicEntity(owner), program(program), texture(texture)
 {
+    TVK_ASSERT(texture != nullptr, "a texture entity needs its texture");
     name = "BasicTexture";
     if (owner && owner->getBodyType() == baseBody::dynamicKind) {
         dynamicBody = owner;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <utility>
 
 #include "model/flat_bone_pose.h"
@@ -10,6 +11,7 @@
 #include "model/mesh_render_region.h"
 #include "model/skin_regions.h"
 #include "model/skinning_kernels.h"
+#include "platform/assertion.h"
 #include "platform/dispatch.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_animation.h"
@@ -18,6 +20,15 @@
 namespace TarvickModule {
 
 namespace {
+
+// Characters stepped at once must differ: two threads would write one character's points.
+[[maybe_unused]] bool playDistinctCharacters(const std::vector<TarvickManager*>& managers)
+{
+    std::set<const Tarvick*> characters;
+    for (const TarvickManager* manager : managers)
+        if (manager->GetTarvick() && !characters.insert(manager->GetTarvick().get()).second) return false;
+    return true;
+}
 
 // Below this length a posed bone has no direction, and is hit like a point.
 constexpr float kMinBoneLength = 1e-6f;
@@ -405,6 +416,7 @@ void TarvickManager::Update(float delta)
 
 void TarvickManager::UpdateAll(const std::vector<TarvickManager*>& managers, float delta)
 {
+    TVK_ASSERT(playDistinctCharacters(managers), "two managers play the same character");
     // Each thread steps a contiguous run of the characters, the same run every step; a large
     // character's step shares its regions out again.
     tvk::dispatch::apply(managers.size(), [&](size_t i) { managers[i]->Update(delta); });
