@@ -1,11 +1,11 @@
 #include "capture/bvh_player.h"
+#include "platform/report.h"
 
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <iterator>
 #include <stdexcept>
 
@@ -160,7 +160,7 @@ bool Bvh::refuse(const std::string& message)
 {
     clear();
     loadError = message;
-    std::cout << "bvh::Bvh::loadFromFile() - ERROR! " << message << std::endl;
+    tvk::report() << "bvh::Bvh::loadFromFile() - ERROR! " << message;
     return false;
 }
 

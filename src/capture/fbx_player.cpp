@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include <glm/gtc/quaternion.hpp>
 
 #include "foundation/file_util.h"
+#include "platform/report.h"
 
 namespace FBXUtils {
 
@@ -70,8 +70,8 @@ Skeleton::Skeleton(const std::vector<uint8_t>& bytes)
     auto read = std::make_unique<fbx::Scene>();
     initialized = fbx::readScene(bytes, *read, loadError);
     if (!initialized) {
-        std::cout << "Error! Skeleton::Skeleton() - Cannot load FBX Stream!" << std::endl;
-        std::cout << "Skeleton::Skeleton(): " << loadError << std::endl;
+        tvk::report() << "Error! Skeleton::Skeleton() - Cannot load FBX Stream!";
+        tvk::report() << "Skeleton::Skeleton(): " << loadError;
         return;
     }
     scene = std::move(read);

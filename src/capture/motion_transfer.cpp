@@ -2,7 +2,6 @@
 // sample the bound joints in the 2D plane of the placed skeleton, only x and y.
 
 #include <algorithm>
-#include <iostream>
 
 #include <glm/glm.hpp>
 
@@ -19,6 +18,7 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/loop_tools.h"
 #include "platform/assertion.h"
+#include "platform/report.h"
 #include "state/drovane_utilities.h"
 #include "state/posed_character_mesh.h"
 
@@ -138,13 +138,13 @@ void MocapBind::processSingleBindData(const motionStep& previous, const motionSt
     const int jointId = entry.joint->id;
     const jointMotionRecord* record = findExtractRecord(current, jointId);
     if (!record) {
-        std::cout << " MocapBind::processSingleBindData() - ERROR! Extract id for joint: " << jointId
-                  << " not found!" << std::endl;
+        tvk::report() << " MocapBind::processSingleBindData() - ERROR! Extract id for joint: " << jointId
+                      << " not found!";
         return;
     }
     if (!findExtractRecord(previous, jointId)) {
-        std::cout << " MocapBind::processSingleBindData() - ERROR! Ref id for joint: " << jointId << " not found!"
-                  << std::endl;
+        tvk::report() << " MocapBind::processSingleBindData() - ERROR! Ref id for joint: " << jointId
+                      << " not found!";
         return;
     }
     glm::vec2 displacement = entry.displacement;

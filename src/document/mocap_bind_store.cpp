@@ -1,11 +1,10 @@
 #include "document/mocap_bind_store.h"
 
-#include <iostream>
-
 #include <nlohmann/json.hpp>
 
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
+#include "platform/report.h"
 
 namespace MocapUtil {
 
@@ -43,8 +42,8 @@ bool saveBindStore(const std::string& path)
     if (fileExists(path)) {
         doc = parseStoreFile(readFileToString(path));
         if (!doc.is_object()) {
-            std::cout << "MocapUtil::saveBindStore() - ERROR! " << path
-                      << " is not a JSON object; the motion bindings are not written into it." << std::endl;
+            tvk::report() << "MocapUtil::saveBindStore() - ERROR! " << path
+                          << " is not a JSON object; the motion bindings are not written into it.";
             return false;
         }
     }

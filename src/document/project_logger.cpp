@@ -2,11 +2,13 @@
 #include "platform/report.h"
 
 #include <cerrno>
+#include <mutex>
+#include <string_view>
 
 #include <sys/stat.h>
 
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
-#include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include "model/mesh_bone_util.h"
@@ -21,6 +23,21 @@ constexpr std::size_t rotatedFiles = 1;
 
 std::shared_ptr<spdlog::logger> projectLogger;
 std::string loggerPath;
+
+// Without a log file the lines go where every other message goes, one report each.
+class reportLogSink : public spdlog::sinks::base_sink<std::mutex> {
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override
+    {
+        spdlog::memory_buf_t line;
+        formatter_->format(msg, line);
+        std::string_view text(line.data(), line.size());
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.remove_suffix(1);
+        tvk::report() << text;
+    }
+    void flush_() override {}
+};
 
 // The log is appended to in place: a link planted under its name would make every line land
 // in whatever file it points to, so only a plain file (or none yet) is opened.
@@ -56,10 +73,11 @@ std::shared_ptr<spdlog::logger> createProjectLogger(const std::string& projectPa
     } catch (const spdlog::spdlog_ex& ex) {
         tvk::report() << "DrovaneUtilities::createProjectLogger() - ERROR! Cannot open log file " << fileName
                       << ": " << ex.what();
-        projectLogger = spdlog::stdout_logger_mt(loggerName);
+        projectLogger = std::make_shared<spdlog::logger>(loggerName, std::make_shared<reportLogSink>());
+        spdlog::register_logger(projectLogger);
         // Not remembered: the next call for this folder tries the file again.
         loggerPath.clear();
-        // They print their repairs on standard output already.
+        // They report their repairs themselves.
         meshBoneUtil::setProjectLogger(nullptr);
     }
     return projectLogger;

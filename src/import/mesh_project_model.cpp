@@ -4,12 +4,12 @@
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
 #include "foundation/string_util.h"
+#include "platform/report.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace meshProjectUI {
 
@@ -69,8 +69,12 @@ void meshObj::load(const authorObj& author)
     // Faces are read as written: the reader's own triangulation reads corner positions before
     // anything checks that the file has them. Quads are split here once the corners are known.
     if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &readError, author.mesh_filename.c_str(),
-                          nullptr, false))
-        std::cerr << readError << '\n';
+                          nullptr, false)) {
+        // The reader ends its message with a newline; the report adds its own.
+        while (!readError.empty() && readError.back() == '\n')
+            readError.pop_back();
+        tvk::reportError() << readError;
+    }
 
     if (shapes.size() != 1) {
         materials.clear();

@@ -1,6 +1,5 @@
 #include "import/psd_util.h"
 
-#include <iostream>
 #include <vector>
 
 #include <rapidjson/stringbuffer.h>
@@ -9,6 +8,7 @@
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
 #include "import/psd_reader.h"
+#include "platform/report.h"
 
 namespace psdUtil {
 
@@ -25,7 +25,7 @@ std::string layerFileName(const std::string& name)
 
 psdLayout refuseLayout(const std::string& psdPath, const std::string& why, std::string* error)
 {
-    std::cout << "psdUtil::extractLayers() - ERROR! " << psdPath << ": " << why << std::endl;
+    tvk::report() << "psdUtil::extractLayers() - ERROR! " << psdPath << ": " << why;
     if (error) *error = why;
     return psdLayout();
 }
@@ -117,7 +117,7 @@ std::string layoutFileText(const psdLayout& layout)
 bool writeLayoutFile(const psdLayout& layout, const std::string& path)
 {
     if (writeStringToFile(path, layoutFileText(layout))) return true;
-    std::cout << "psdUtil::writeLayoutFile() - ERROR! Cannot write " << path << std::endl;
+    tvk::report() << "psdUtil::writeLayoutFile() - ERROR! Cannot write " << path;
     return false;
 }
 

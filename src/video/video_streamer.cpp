@@ -3,7 +3,6 @@
 #include "platform/report.h"
 
 #include <cmath>
-#include <cstdio>
 
 videoPlayer::videoPlayer(std::unique_ptr<movieReader> reader) : reader(std::move(reader)) {}
 
@@ -46,7 +45,7 @@ bool appleVideoStreamer::loadFile(const std::string& path)
     video_player = std::make_unique<videoPlayer>(std::move(display));
     video_reader = std::move(reader);
     video_loaded = true;
-    std::printf("appleVideoStreamer::loadFile() - Loaded Video.\n");
+    tvk::report() << "appleVideoStreamer::loadFile() - Loaded Video.";
     determineVideoProperties();
     return true;
 }
