@@ -50,6 +50,7 @@
 #include "runtime/tarvick_json_data.h"
 #include "state/drovane_utilities.h"
 #include "state/project_state.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 namespace fs = std::filesystem;
@@ -478,12 +479,12 @@ TEST_F(FormatFixtures, ACharacterDocumentOfANewerVersionIsRefused)
     doc["version"].SetInt(DU::characterDocumentVersion + 1);
     ASSERT_TRUE(writeJsonToFile((folder / kCharacterFile).string(), doc));
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(openProject(folder));
     EXPECT_FALSE(DU::readAnimClipsFromFile((folder / kCharacterFile).string()));
     EXPECT_FALSE(DU::transferRigFromCharacterFile((folder / kCharacterFile).string(), (work / "rigged.csf").string()));
     EXPECT_FALSE(fs::exists(work / "rigged.csf"));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
     EXPECT_NE(out.find("DrovaneUtilities::restoreProject() - ERROR! " + (folder / kCharacterFile).string() +
                        " is of format version 2, newer than this program reads (1); nothing was read."),
               std::string::npos)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "foundation/single_bounce_value.h"
+#include "support/report_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -108,9 +109,9 @@ protected:
 
 TEST_F(DataHolderTest, StreamWithoutAFileRevertsToTheObjectsValues)
 {
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     holder.openDataStream(path("absent.data"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "dataHolder::openDataStream() - Warning! Could not read from file: " + path("absent.data") +
                   "\ndataHolder::openDataStream() - Reverting to default values.\n");
     EXPECT_EQ(log, "store a;store b;");
@@ -118,13 +119,12 @@ TEST_F(DataHolderTest, StreamWithoutAFileRevertsToTheObjectsValues)
     EXPECT_EQ(holder.attribute_holder->getAttributeNames(false), (std::vector<std::string>{"a", "b"}));
 
     log.clear();
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     holder.updateDataStream(3);
     holder.updateDataStream(2);
     holder.updateDataStream(1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "dataHolder::updateDataStream() - Error! Invalid data direction!\n"
-              "dataHolder::updateDataStream() - Error! Invalid data direction!\n");
+    EXPECT_EQ(tvk::test::takeReports(), "dataHolder::updateDataStream() - Error! Invalid data direction!\n"
+                                        "dataHolder::updateDataStream() - Error! Invalid data direction!\n");
     EXPECT_EQ(log, "load a found;load b found;store a;store b;");
 
     log.clear();
@@ -135,10 +135,10 @@ TEST_F(DataHolderTest, StreamWithoutAFileRevertsToTheObjectsValues)
     holder.closeDataStream(path("stream.data"));
     EXPECT_FALSE(holder.attribute_holder);
     EXPECT_TRUE(fs::exists(path("stream.data")));
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     holder.updateDataStream(3);
     holder.updateDataStream();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "dataHolder::updateDataStream() - Error! No attribute_holder defined!\n"
               "dataHolder::updateDataStream() - Error! No attribute_holder defined!\n");
 }
@@ -150,9 +150,9 @@ TEST_F(DataHolderTest, StreamWithAFileLoadsThenStores)
     EXPECT_EQ(log, "load a;load b;store a;store b;");
 
     dataHolder empty;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     empty.openDataStream(path("stream.data"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "dataHolder::openDataStream() - Warning! No data_objects in dataHolder for streaming!\n");
     EXPECT_TRUE(empty.attribute_holder);
 }
@@ -172,10 +172,10 @@ TEST_F(DataHolderTest, WriteAndReadDataCheckOnlyTheFile)
     EXPECT_EQ(log, "store a;store b;load a;load b;");
 
     log.clear();
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     holder.readData(path("absent.data"));
     holder.writeData(path("missing/stream.data"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "dataHolder::writeData() - Error! Could not read from file: " + path("absent.data") +
                   "\ndataHolder::writeData() - Error! Could not write to file: " +
                   path("missing/stream.data") + "\n");

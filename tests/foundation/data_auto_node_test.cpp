@@ -1,4 +1,5 @@
 #include "foundation/data_auto_node.h"
+#include "support/report_capture.h"
 
 #include <type_traits>
 
@@ -64,9 +65,9 @@ TEST(DataAutoNode, WritesBindingsInNameOrderAndReadsThemBack)
     copy.label.clear();
     copy.weights.clear();
     copy.regions.clear();
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     copy.dataRead(parsed, parsed);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(tvk::test::takeReports(), "");
     EXPECT_EQ(copy.switch_time, 12);
     EXPECT_EQ(copy.switch_order, (std::vector<int>{2, 0, 1}));
     EXPECT_EQ(copy.speed, 0.5f);
@@ -80,10 +81,10 @@ TEST(DataAutoNode, MissingMembersResetToDefaultsWithWarnings)
     rapidjson::Document parsed;
     parsed.Parse(R"({"switch_order":[4],"speed":2})");
     layerNode node;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     node.dataRead(parsed, parsed);
     EXPECT_EQ(
-        testing::internal::GetCapturedStdout(),
+        tvk::test::takeReports(),
         "readString() - Warning, label not found!\nreadStringArray() - Warning, regions not found!\n"
         "readInt() - Warning, switch_time not found!\nreadFloatArray() - Warning, weights not found!\n");
     EXPECT_EQ(node.switch_time, 0);
@@ -105,18 +106,18 @@ TEST(DataAutoNode, DuplicateAndEmptyBindingNames)
 
     rapidjson::Document doc;
     doc.SetObject();
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     const std::string text = writeNode(node, doc);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "dataAutoNodeType::runWrite() - ERROR! name.empty()\n");
+    EXPECT_EQ(tvk::test::takeReports(), "dataAutoNodeType::runWrite() - ERROR! name.empty()\n");
     // The first "switch_time" binding (12) is the one written, and nothing for the unnamed one.
     EXPECT_NE(text.find(R"("switch_time":12)"), std::string::npos);
     EXPECT_EQ(text.find(R"("":)"), std::string::npos);
 
     rapidjson::Document parsed;
     parsed.Parse(text.c_str());
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     node.dataRead(parsed, parsed);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "dataAutoNodeType::runRead() - ERROR! name.empty()\n");
+    EXPECT_EQ(tvk::test::takeReports(), "dataAutoNodeType::runRead() - ERROR! name.empty()\n");
     EXPECT_EQ(unnamed, 5);
     EXPECT_EQ(other, 99);
 }

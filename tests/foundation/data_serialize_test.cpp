@@ -1,4 +1,5 @@
 #include "foundation/data_serialize.h"
+#include "support/report_capture.h"
 
 #include <cmath>
 #include <csignal>
@@ -114,9 +115,9 @@ TEST_F(BaseNodeTest, FreshSaveWritesTheHeaderThenTheSectionsInKeyOrder)
     fill(root);
     root.prepareWrite(false, nullptr);
     root.writeNodes();
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(root.saveFile(path("character.csf")));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(tvk::test::takeReports(), "");
     EXPECT_EQ(slurp(path("character.csf")), kFresh);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
@@ -133,9 +134,9 @@ TEST_F(BaseNodeTest, LoadReadsTheHeaderAndTheSectionsBack)
 {
     spit(path("character.csf"), kFresh);
     baseNode root(0, "");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     ASSERT_TRUE(root.loadFile(path("character.csf")));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(tvk::test::takeReports(), "");
     EXPECT_EQ(root.getVersion(), 1);
     EXPECT_EQ(root.getComments(), "hello");
     EXPECT_EQ(root.getCharacterImgBaseFilename(), "character.png");
@@ -146,22 +147,22 @@ TEST_F(BaseNodeTest, LoadReadsTheHeaderAndTheSectionsBack)
     grid.dataRead(root.getDoc(), root.getDoc()["MeshGrid"]);
     EXPECT_EQ(grid.value, 2.5f);
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     root.printMembers();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "BaseNode "
               "Members:\nname\ntype\ncomments\nversion\ncharacter_img_base_filename\nAnimClips\nMeshGrid\n");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     baseNode(1, "").printMembers();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "BaseNode Members:\n");
+    EXPECT_EQ(tvk::test::takeReports(), "BaseNode Members:\n");
 }
 
 TEST_F(BaseNodeTest, MissingHeaderMembersWarnAndDefault)
 {
     baseNode root(5, "before");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(root.loadString(R"({"comments":"c","character_img_base_filename":"img.png"})"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "readInt() - Warning, version not found!\n");
+    EXPECT_EQ(tvk::test::takeReports(), "readInt() - Warning, version not found!\n");
     EXPECT_EQ(root.getVersion(), 0);
     EXPECT_EQ(root.getComments(), "c");
     EXPECT_EQ(root.getCharacterImgBaseFilename(), "img.png");
@@ -207,9 +208,9 @@ TEST_F(BaseNodeTest, SaveRepairsASectionWrittenTwice)
     root.prepareWrite(true, &drop);
     root.writeNodes();
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(root.saveFile(path("character.csf")));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "baseNode::Removing Duplicate: MeshGrid\n"
               "baseNode::WARNING! JSON File has duplicate/corrupted nodes. Such nodes have been removed. "
               "Saving data workers...\n"
@@ -228,18 +229,18 @@ TEST_F(BaseNodeTest, FailedSaveKeepsThePreviousFile)
     baseNode root(1, "hello");
     root.prepareWrite(false, nullptr);
     writeFloat(root.getDoc(), root.getDoc(), "broken", std::nanf(""));
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(root.saveFile(path("character.csf")));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(),
+    EXPECT_THAT(tvk::test::takeReports(),
                 HasSubstr("baseNode::saveFile() - ERROR! Could not save " + path("character.csf")));
     EXPECT_EQ(slurp(path("character.csf")), kFresh);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
     baseNode fine(1, "hello");
     fine.prepareWrite(false, nullptr);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(fine.saveFile(path("missing/character.csf")));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("baseNode::saveFile() - ERROR!"));
+    EXPECT_THAT(tvk::test::takeReports(), HasSubstr("baseNode::saveFile() - ERROR!"));
     EXPECT_FALSE(fs::exists(path("missing")));
 }
 
@@ -249,9 +250,9 @@ TEST_F(BaseNodeTest, TextThatIsNotAJsonObjectFailsToLoad)
     const std::string deep = "{\"a\":" + std::string(1000000, '[') + std::string(1000000, ']') + "}";
     for (const std::string& text : std::vector<std::string>{"{\"version\":", "[1,2]", "3", "", deep}) {
         baseNode root(7, "kept");
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_FALSE(root.loadString(text)) << text;
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = tvk::test::takeReports();
         if (!text.empty()) {
             EXPECT_THAT(out, HasSubstr("baseNode::loadString() - ERROR!")) << text;
         }
@@ -262,17 +263,17 @@ TEST_F(BaseNodeTest, TextThatIsNotAJsonObjectFailsToLoad)
         EXPECT_EQ(root.getRawText(), text);
 
         // Saving over it later starts a fresh document.
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         root.prepareWrite(true, nullptr);
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         EXPECT_EQ(root.getJsonString(), R"({"name":"root","type":"root","comments":"kept","version":7,)"
                                         R"("character_img_base_filename":"character.png"})");
     }
 
     baseNode root(7, "kept");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(root.loadFile(path("absent.csf")));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("baseNode::loadFile() - ERROR!"));
+    EXPECT_THAT(tvk::test::takeReports(), HasSubstr("baseNode::loadFile() - ERROR!"));
     EXPECT_EQ(root.getVersion(), 7);
 }
 
@@ -312,9 +313,9 @@ TEST_F(BaseNodeTest, WriteJsonToFileWritesCompactText)
     EXPECT_EQ(slurp(path("project_meta.json")), R"({"GroupBones":[1,2]})");
 
     writeFloat(doc, doc, "bad", INFINITY);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(writeJsonToFile(path("project_meta.json"), doc));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("writeJsonToFile() - ERROR!"));
+    EXPECT_THAT(tvk::test::takeReports(), HasSubstr("writeJsonToFile() - ERROR!"));
     EXPECT_EQ(slurp(path("project_meta.json")), R"({"GroupBones":[1,2]})");
 }
 
@@ -351,9 +352,9 @@ TEST_F(BaseNodeTest, KeptTextCopiedAsItStandsWritesWhatParsingWouldWrite)
             // A member taken as it stands is a stand-in in the document (the first is a number).
             EXPECT_EQ(root.getDoc().MemberBegin()->value.IsString(), copy && copied) << kept;
             root.writeNodes();
-            testing::internal::CaptureStdout();
+            tvk::test::captureReports();
             EXPECT_TRUE(root.saveFile(path("character.csf")));
-            testing::internal::GetCapturedStdout();
+            tvk::test::takeReports();
             written[copy] = slurp(path("character.csf"));
             EXPECT_EQ(root.getJsonString(), written[copy]);
         }

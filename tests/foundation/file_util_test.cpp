@@ -14,6 +14,7 @@
 #include "foundation/file_util.h"
 #include "foundation/string_util.h"
 #include "platform/platform_services.h"
+#include "support/report_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -104,9 +105,9 @@ TEST_F(FileUtil, CopyReplacesTargetAndReports)
 {
     writeStringToFile(path("src.txt"), "new content");
     writeStringToFile(path("dst.txt"), "old content that is longer");
-    ::testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(fileCopy(path("src.txt"), path("dst.txt")));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "fileCopy() - Copied " + path("src.txt") + " to " + path("dst.txt") + "\n");
     EXPECT_EQ(readFileToString(path("dst.txt")), "new content");
     EXPECT_THAT(entries(), ::testing::ElementsAre("dst.txt", "src.txt"));
@@ -115,9 +116,9 @@ TEST_F(FileUtil, CopyReplacesTargetAndReports)
 TEST_F(FileUtil, CopyOntoItselfDoesNothing)
 {
     writeStringToFile(path("a.txt"), "keep");
-    ::testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(fileCopy(path("a.txt"), path("a.txt")));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(tvk::test::takeReports(), "");
     EXPECT_EQ(readFileToString(path("a.txt")), "keep");
 }
 
@@ -125,9 +126,9 @@ TEST_F(FileUtil, FailedCopyKeepsTheTarget)
 {
     writeStringToFile(path("dst.txt"), "precious");
     for (const std::string& source : {path("missing.txt"), dir.string()}) {
-        ::testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_FALSE(fileCopy(source, path("dst.txt")));
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+        EXPECT_EQ(tvk::test::takeReports(),
                   "fileCopy() - ERROR! Could not copy " + source + " to " + path("dst.txt") + "\n");
         EXPECT_EQ(readFileToString(path("dst.txt")), "precious");
     }
@@ -162,9 +163,9 @@ TEST_F(FileUtil, LargeCopyIsComplete)
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<unsigned char>(i * 31 + 7);
     ASSERT_TRUE(writeVectorToFile(big, path("big.bin")));
-    ::testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     ASSERT_TRUE(fileCopy(path("big.bin"), path("copy.bin")));
-    ::testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(readFileToVector(path("copy.bin")), big);
 }
 

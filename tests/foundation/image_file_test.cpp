@@ -1,6 +1,7 @@
 #include "foundation/image_file.h"
 
 #include "foundation/file_util.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,8 +12,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -74,9 +75,9 @@ TEST_F(ImageFile, ImageLoadFailuresAreReported)
     const Pixels one = {1, 2, 3, 255};
     ASSERT_TRUE(saveAppleImage(at("one.png"), one.data(), 1, 1, false));
     int w = -1, h = -1;
-    CaptureStdout();
+    captureReports();
     EXPECT_EQ(loadAppleImage(at("one.png"), w, h), nullptr);
-    EXPECT_EQ(GetCapturedStdout(),
+    EXPECT_EQ(takeReports(),
               "ERROR! getRawBitmapData() could not load image! (width < 2) || (height < 2)!\n");
     EXPECT_EQ(w, 1);
     EXPECT_EQ(h, 1);
@@ -84,9 +85,9 @@ TEST_F(ImageFile, ImageLoadFailuresAreReported)
     writeStringToFile(at("bad.png"), "not an image");
     for (const std::string& path : {at("bad.png"), at("missing.png")}) {
         w = h = 7;
-        CaptureStdout();
+        captureReports();
         EXPECT_EQ(loadAppleImage(path, w, h), nullptr);
-        EXPECT_EQ(GetCapturedStdout(), "ERROR! loadAppleImage- Cannot load image: " + path + "\n");
+        EXPECT_EQ(takeReports(), "ERROR! loadAppleImage- Cannot load image: " + path + "\n");
         EXPECT_EQ(w, 0);
         EXPECT_EQ(h, 0);
     }
@@ -129,10 +130,10 @@ TEST_F(ImageFile, ImageSizesComeFromTheHeaderAndHugeImagesAreNotDecoded)
     int w = 0, h = 0;
     EXPECT_TRUE(readImageSize(at("huge.png"), w, h));
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(8200, 8200));
-    CaptureStdout();
+    captureReports();
     EXPECT_EQ(loadAppleImage(at("huge.png"), w, h), nullptr);
-    EXPECT_EQ(GetCapturedStdout(), "ERROR! loadAppleImage- Image " + at("huge.png") +
-                                       " of 8200 x 8200 pixels is larger than 67108864 pixels\n");
+    EXPECT_EQ(takeReports(), "ERROR! loadAppleImage- Image " + at("huge.png") +
+                                 " of 8200 x 8200 pixels is larger than 67108864 pixels\n");
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(0, 0));
 
     writeStringToFile(at("small.png"), blackPng(3, 2));

@@ -1,4 +1,5 @@
 #include "foundation/json_read_write.h"
+#include "support/report_capture.h"
 
 #include <functional>
 
@@ -70,7 +71,7 @@ TEST(JsonWriters, EveryShapeIsWrittenCompactlyAndReadsBack)
               R"("v2":[1.0,2.0],"v2s":[1.0,2.0,3.0,4.0],"v3":[1.0,2.0,3.0],"v4":[1.0,2.0],)"
               R"("m4":[1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,5.0,6.0,7.0,1.0]})");
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(readBool(doc, "bool"));
     EXPECT_EQ(readInt(doc, "int"), -7);
     EXPECT_EQ(readFloat(doc, "float"), 0.1f);
@@ -93,7 +94,7 @@ TEST(JsonWriters, EveryShapeIsWrittenCompactlyAndReadsBack)
     EXPECT_EQ(readGlmVec3(doc, "v3"), glm::vec3(1, 2, 3));
     EXPECT_EQ(readGlmVec4(doc, "v4"), glm::vec4(1, 2, 0, 1));
     EXPECT_EQ(readMat4(doc, "m4"), m);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(tvk::test::takeReports(), "");
 }
 
 TEST(JsonReaders, ShortOddAndLenientShapes)
@@ -101,7 +102,7 @@ TEST(JsonReaders, ShortOddAndLenientShapes)
     rapidjson::Document doc =
         parse(R"({"three":3,"odd":[1,2,3],"short":[5],"m15":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15],)"
               R"("v4":[1,2,3,4],"twice":{"k":1,"k":2}})");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_EQ(readFloat(doc, "three"), 3.0f);
     std::vector<b2Vec2> odd = readb2Vec2Array(doc, "odd");
     ASSERT_EQ(odd.size(), 1u);
@@ -113,7 +114,7 @@ TEST(JsonReaders, ShortOddAndLenientShapes)
     EXPECT_EQ(readGlmVec4(doc, "v4"), glm::vec4(1, 2, 0, 1));
     EXPECT_EQ(readMat4(doc, "m15"), glm::mat4(1.0f));
     EXPECT_EQ(readFloatMap(doc, "twice"), (std::map<std::string, float>{{"k", 2.0f}}));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(tvk::test::takeReports(), "");
 }
 
 // A missing member, and one holding another JSON type than the reader expects, both give the
@@ -165,24 +166,23 @@ TEST(JsonReaders, MissingOrMistypedMemberWarnsAndGivesTheDefault)
     for (const Case& c : cases) {
         for (const auto& [source, key] : std::vector<std::pair<const rapidjson::Value*, std::string>>{
                  {&doc, "absent"}, {&doc, "wrong"}, {&notAnObject, "absent"}}) {
-            testing::internal::CaptureStdout();
+            tvk::test::captureReports();
             EXPECT_TRUE(c.givesDefault(*source, key)) << c.reader << " of " << key;
-            EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(c.warning) + key + " not found!\n")
-                << c.reader;
+            EXPECT_EQ(tvk::test::takeReports(), std::string(c.warning) + key + " not found!\n") << c.reader;
         }
     }
 
     rapidjson::Document mistyped =
         parse(R"({"real":1.5,"big":3000000000,"num":4,"arr":[1,"x"],"map":{"a":1,"b":"2"},)"
               R"("m16":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,"16"]})");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_EQ(readInt(mistyped, "real"), 0);
     EXPECT_EQ(readInt(mistyped, "big"), 0);
     EXPECT_EQ(readString(mistyped, "num"), "");
     EXPECT_TRUE(readFloatArray(mistyped, "arr").empty());
     EXPECT_TRUE(readIntMap(mistyped, "map").empty());
     EXPECT_EQ(readMat4(mistyped, "m16"), glm::mat4(1.0f));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "readInt() - Warning, real not found!\nreadInt() - Warning, big not found!\n"
               "readString() - Warning, num not found!\nreadFloatArray() - Warning, arr not found!\n"
               "readIntMap() - Warning, map not found!\nreadMat4() - Warning, m16 not found!\n");

@@ -1,4 +1,5 @@
 #include "foundation/spline_object.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -69,16 +70,16 @@ TEST(SplineObject, RefusesMoreControlPointsThanItsWorkingCopyHolds)
         ys[i] = 1.0f;
     }
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     Spline_Object atLimit(xs.data(), ys.data(), 600);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(tvk::test::takeReports(), "");
     float x, y;
     EXPECT_TRUE(atLimit.evaluate(x, y, 1.0f));
     EXPECT_NEAR(x, 599, 1e-3f);
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     Spline_Object over(xs.data(), ys.data(), 601);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "Spline_Object::Spline_Object() - Exceeded MAX_SPLINE_COPY_POINTS! You are sending "
               "in: 601 points!\n");
     x = y = -1;

@@ -1,4 +1,5 @@
 #include "foundation/ui_translation.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,10 @@ protected:
     void TearDown() override { reset(); }
     static void reset()
     {
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         loadTranslations("{}");
         setCurrentLanguage("EN");
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
     }
 };
 
@@ -52,9 +53,9 @@ TEST_F(UiTranslation, BadTextEmptiesTheTableAndReturnsFalse)
     for (const char* bad : {"not json", R"({"Add": {"DE": "Neu"})", R"(["Add", "Neu"])", R"("Add")"}) {
         ASSERT_TRUE(loadTranslations(kTable));
         ASSERT_EQ(translateText("Add"), "Hinzufügen");
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_FALSE(loadTranslations(bad)) << bad;
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = tvk::test::takeReports();
         EXPECT_NE(out.find("loadTranslations() - ERROR!"), std::string::npos);
         EXPECT_EQ(translateText("Add"), "Add") << bad;
     }
@@ -63,9 +64,9 @@ TEST_F(UiTranslation, BadTextEmptiesTheTableAndReturnsFalse)
 TEST_F(UiTranslation, EntriesOfTheWrongShapeAreSkipped)
 {
     setCurrentLanguage("DE");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(loadTranslations(R"({"A": "flat", "B": {"DE": 5, "FR": "b"}, "C": {"DE": "c"}, "D": null})"));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
     EXPECT_NE(out.find("Skipping A"), std::string::npos);
     EXPECT_NE(out.find("Skipping the DE translation of B"), std::string::npos);
     EXPECT_EQ(translateText("A"), "A");

@@ -1,6 +1,7 @@
 #include "platform/dispatch.h"
 #include "platform/drovane_mac_layer.h"
 #include "support/fake_interface_host.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +45,10 @@ TEST(BridgeAlerts, ConfirmAndErrorAlertsAreWarningsWithTheirButtons)
 
 TEST(BridgeAlerts, WithoutAnInterfaceTheTextIsPrintedAndTheAnswerIsCancel)
 {
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(DrovaneMacLayer::runConfirmAlert("Remove SkinSwap", "Sure?"));
     EXPECT_EQ(DrovaneMacLayer::runTextInputAlert("New Name:", "x"), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Remove SkinSwap - Sure?\nNew Name:\n");
+    EXPECT_EQ(tvk::test::takeReports(), "Remove SkinSwap - Sure?\nNew Name:\n");
 }
 
 TEST(BridgeLocking, LockedWorkIsRefusedWithAMessageInsideADrawnFrame)
@@ -56,9 +57,9 @@ TEST(BridgeLocking, LockedWorkIsRefusedWithAMessageInsideADrawnFrame)
     int ran = 0;
     EXPECT_TRUE(DrovaneMacLayer::runWithDrawLock("hideBaryCentricDraw", [&] { ++ran; }));
     host.insideFrame = true;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(DrovaneMacLayer::runWithDrawLock("hideBaryCentricDraw", [&] { ++ran; }));
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = tvk::test::takeReports();
     EXPECT_NE(said.find("DrovaneMacLayer::hideBaryCentricDraw()"), std::string::npos) << said;
     EXPECT_NE(said.find("inside a drawn frame"), std::string::npos) << said;
     EXPECT_EQ(ran, 1);

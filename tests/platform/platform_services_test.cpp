@@ -1,4 +1,5 @@
 #include "platform/platform_services.h"
+#include "support/report_capture.h"
 #include "support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,10 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureErrorReports;
+using tvk::test::captureReports;
+using tvk::test::takeErrorReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -66,9 +67,9 @@ TEST_F(PlatformServices, ResourcesAreFoundBesideTheExecutableOrAbove)
     EXPECT_EQ(getResourcePathString(probe, ""), (near / probe).string());
 
     for (const std::string& name : {probe + "_missing", "../tests/" + probe, (near / probe).string()}) {
-        CaptureStdout();
+        captureReports();
         EXPECT_EQ(getResourcePathString(name, ""), "");
-        EXPECT_EQ(GetCapturedStdout(),
+        EXPECT_EQ(takeReports(),
                   "getResourcePathString() - WARNING! No file found in resource! File is: " + name + "\n");
     }
 
@@ -88,9 +89,9 @@ TEST_F(PlatformServices, ChosenResourceFolderReplacesTheSearch)
 
     setResourceFolder(folder.string());
     EXPECT_EQ(getResourcePathString(probe, "txt"), at(probe + ".txt"));
-    CaptureStdout();
+    captureReports();
     EXPECT_EQ(getResourcePathString(probe + "_beside", "txt"), "");
-    EXPECT_NE(GetCapturedStdout().find("No file found in resource"), std::string::npos);
+    EXPECT_NE(takeReports().find("No file found in resource"), std::string::npos);
     EXPECT_EQ(getResourcePathString("../" + folder.filename().string() + "/" + probe, "txt"), "");
 
     setResourceFolder("");
@@ -102,25 +103,25 @@ TEST_F(PlatformServices, ChosenResourceFolderReplacesTheSearch)
 TEST_F(PlatformServices, CreateDirectorMakesParentsAndReportsOnlySuccess)
 {
     const std::string nested = at("a/b/c");
-    CaptureStdout();
+    captureReports();
     createDirector(nested);
-    EXPECT_EQ(GetCapturedStdout(), "createDirector() - Created: " + nested + "\n");
+    EXPECT_EQ(takeReports(), "createDirector() - Created: " + nested + "\n");
     EXPECT_TRUE(fs::is_directory(nested));
 
     writeText(fs::path(nested) / "kept.txt", "x");
-    CaptureStdout();
+    captureReports();
     createDirector(nested);
-    EXPECT_EQ(GetCapturedStdout(), "createDirector() - Created: " + nested + "\n");
+    EXPECT_EQ(takeReports(), "createDirector() - Created: " + nested + "\n");
     EXPECT_EQ(readText(fs::path(nested) / "kept.txt"), "x");
 
     // A file in the way: the folder cannot exist, so no "Created".
     writeText(folder / "file", "x");
     for (const std::string& path : {at("file"), at("file/sub")}) {
-        CaptureStdout();
-        CaptureStderr();
+        captureReports();
+        captureErrorReports();
         createDirector(path);
-        EXPECT_EQ(GetCapturedStdout(), "");
-        EXPECT_EQ(GetCapturedStderr(), "Error: Create folder failed " + path + "\n");
+        EXPECT_EQ(takeReports(), "");
+        EXPECT_EQ(takeErrorReports(), "Error: Create folder failed " + path + "\n");
     }
     EXPECT_EQ(readText(folder / "file"), "x");
 }
@@ -183,10 +184,10 @@ TEST_F(PlatformServices, PlaySoundFileReturnsAtOnceAndIsSilentOnBadFiles)
     writeTone(at("mono.wav"), 1, 0.6);
     writeTone(at("quad.wav"), 4, 0.2);
     writeText(folder / "bad.wav", "not a sound");
-    CaptureStdout();
+    captureReports();
     for (const char* name : {"mono.wav", "quad.wav", "bad.wav", "missing.wav"})
         playSoundFile(at(name));
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(takeReports(), "");
     // The unreadable two are dropped; the player reads the others while they play, and the
     // folder going from under them does not disturb them.
     ASSERT_TRUE(tvk::test::waitUntil([] { return unfinishedSoundFiles() <= 2; }));
