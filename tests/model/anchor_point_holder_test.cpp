@@ -4,6 +4,7 @@
 #include "foundation/file_util.h"
 #include "list_test_support.h"
 #include "model/anchor_point_holder.h"
+#include "support/report_capture.h"
 
 using testing::HasSubstr;
 
@@ -77,11 +78,10 @@ TEST(AnchorPointHolder, RuntimeDataLeavesAFileThatIsNoJsonObject)
     for (const char* damaged : {"{\"meshes\":[1,", "[1,2,3]", ""}) {
         const std::string path = folder.file("data.json");
         ASSERT_TRUE(writeStringToFile(path, damaged));
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_FALSE(holder.writeRuntimeData(path, 1.0f));
-        EXPECT_THAT(
-            testing::internal::GetCapturedStdout(),
-            HasSubstr("anchorPointHolder::writeRuntimeData() - ERROR! " + path + " is not a JSON object"));
+        EXPECT_THAT(tvk::test::takeReports(), HasSubstr("anchorPointHolder::writeRuntimeData() - ERROR! " +
+                                                        path + " is not a JSON object"));
         EXPECT_EQ(readFileToString(path), damaged);
     }
 }

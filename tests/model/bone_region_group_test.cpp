@@ -9,6 +9,7 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_render_bone_composition.h"
 #include "rig_fixture.h"
+#include "support/report_capture.h"
 
 using rigtest::pt;
 using testing::ElementsAre;
@@ -124,10 +125,9 @@ TEST_F(BoneRegionGroupTest, ReadingMissingOrPartialData)
     EXPECT_THAT(getBoneRegionGroupNames(), ElementsAre("kept"));
 
     doc.Parse(R"({"GroupBones":[{"m_name":"g","m_boneNames":["a"]}]})");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(readBoneRegionGroups(doc));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(),
-                HasSubstr("readStringArray() - Warning, m_regionNames"));
+    EXPECT_THAT(tvk::test::takeReports(), HasSubstr("readStringArray() - Warning, m_regionNames"));
     ASSERT_THAT(getBoneRegionGroupNames(), ElementsAre("g"));
     EXPECT_TRUE(findBoneRegionGroup("g")->m_regionNames.empty());
 }

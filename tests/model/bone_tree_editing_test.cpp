@@ -6,6 +6,7 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_tri_package.h"
 #include "rig_fixture.h"
+#include "support/report_capture.h"
 
 using rigtest::ownedComposition;
 using rigtest::pt;
@@ -55,9 +56,9 @@ TEST(BoneTreeEditing, ChainsTakeTheNextFreeNamesIdsAndWeightEntries)
     EXPECT_THAT(namesOf(rig.getAllBonesList()), ElementsAre("Bone_0", "Bone_1", "Bone_2", "Bone_3", "Bone_4"));
 
     // A second root is refused and nothing is added.
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(meshBoneUtil::addBoneChain(2, &rig, nullptr).empty());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "BoneRenderView::addBone() - Root Bone ALREADY EXISTS! Skipping add root bone.\n");
     EXPECT_EQ(rig.getAllBonesList().size(), 5u);
 

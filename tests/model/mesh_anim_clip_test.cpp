@@ -3,6 +3,7 @@
 
 #include "list_test_support.h"
 #include "model/mesh_anim_clip.h"
+#include "support/report_capture.h"
 
 using testing::HasSubstr;
 
@@ -30,20 +31,19 @@ TEST(MeshAnimClipHolder, ReadingToleratesMissingAndDamagedData)
 {
     // A clip without its end reads as end 0 after the reader's warning.
     meshAnimClipHolder holder;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     listtest::readSection(R"({"AnimClips":{"anim_clips":[{"name":"idle","start_time":3}]}})", "AnimClips",
                           holder);
-    EXPECT_THAT(testing::internal::GetCapturedStdout(),
-                HasSubstr("readInt() - Warning, end_time not found!"));
+    EXPECT_THAT(tvk::test::takeReports(), HasSubstr("readInt() - Warning, end_time not found!"));
     ASSERT_EQ(holder.getClips().size(), 1u);
     EXPECT_EQ(holder.getClips()[0].start_time, 3);
     EXPECT_EQ(holder.getClips()[0].end_time, 0);
 
     // A section without the list, or with something else in its place, keeps the clips.
     listtest::readSection(R"({"AnimClips":{"name":"Anim Clips"}})", "AnimClips", holder);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     listtest::readSection(R"({"AnimClips":{"anim_clips":7}})", "AnimClips", holder);
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("anim_clips is not an array"));
+    EXPECT_THAT(tvk::test::takeReports(), HasSubstr("anim_clips is not an array"));
     ASSERT_EQ(holder.getClips().size(), 1u);
     EXPECT_EQ(holder.getClips()[0].name, "idle");
 }

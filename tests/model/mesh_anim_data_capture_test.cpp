@@ -8,6 +8,7 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_cache_managers.h"
 #include "rig_fixture.h"
+#include "support/report_capture.h"
 
 using rigtest::pt;
 using testing::ElementsAre;
@@ -108,15 +109,14 @@ TEST(MeshAnimDataCapture, PlaybackNeedsFramesAndASingleChain)
 {
     bakedRig rig;
     meshAnimDataCapture empty("empty");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(empty.initPlayback(rig.upper));
     EXPECT_EQ(empty.getFirstFrame(), 0);
 
     meshAnimDataCapture split("split");
     split.captureFrame(rig.cache, {rig.lower, rig.loose}, 3);
     EXPECT_FALSE(split.initPlayback(rig.upper));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "meshBonesMotor::addBones() - ERROR! Not child of sequence!\n");
+    EXPECT_EQ(tvk::test::takeReports(), "meshBonesMotor::addBones() - ERROR! Not child of sequence!\n");
 
     // Copies carry the frames but must be initialised again.
     meshAnimDataCapture chain("chain");

@@ -5,6 +5,7 @@
 #include "model/mesh_anim_pose_capture.h"
 #include "model/mesh_bone.h"
 #include "rig_fixture.h"
+#include "support/report_capture.h"
 
 using rigtest::pt;
 using testing::ElementsAre;
@@ -80,13 +81,12 @@ TEST(MeshAnimPoseCaptureManager, RoundTripsCapturedPoses)
 TEST(MeshAnimPoseCaptureManager, ReadingKeepsDuplicatesAndDefaultsMissingPoints)
 {
     meshAnimPoseCaptureManager manager;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     listtest::readSection(R"({"S":{"pose_captures":[)"
                           R"({"name":"a","bone_data":{"7":{"start_point":[1,2]},"x":{"start_point":[3,3]}}},)"
                           R"({"name":"a"}]}})",
                           "S", manager);
-    EXPECT_THAT(testing::internal::GetCapturedStdout(),
-                HasSubstr("readGlmVec2() - Warning, end_point not found!"));
+    EXPECT_THAT(tvk::test::takeReports(), HasSubstr("readGlmVec2() - Warning, end_point not found!"));
     ASSERT_EQ(manager.getCaptures().size(), 2u);
 
     // A key that is no number becomes id 0.

@@ -14,6 +14,7 @@
 #include "model/mesh_bone_util.h"
 #include "model/mesh_tri_package.h"
 #include "rig_fixture.h"
+#include "support/report_capture.h"
 
 using rigtest::ownedComposition;
 using rigtest::pt;
@@ -90,10 +91,10 @@ TEST(MeshBoneComposition, CountersStartAtOneAndHandOutTheNextId)
     for (int i = 0; i < 3; ++i) {
         rig.getTriPackages().push_back(makePackage("b", 3));
     }
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     rig.addTriPackage(makePackage("c", 3));
     EXPECT_THAT(
-        testing::internal::GetCapturedStdout(),
+        tvk::test::takeReports(),
         HasSubstr(
             "meshBoneComposition::getTriTagIdCnter() - FATAL ERROR! tri_tag_id_cnter not initialized!"));
     EXPECT_EQ(rig.getTriPackages().back()->getTagId(), 7);
@@ -190,9 +191,9 @@ protected:
 TEST_F(DamagedRig, IsRepairedAndTheRepairsAreReported)
 {
     ownedComposition rig;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     readSection(rig, kDamagedRig);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
 
     // The second "root" and the blank name are renamed; " arm " is unique and kept, then
     // replaced by the later bone of the same id.
@@ -243,19 +244,18 @@ TEST(MeshBoneComposition, AbsentSectionsKeepWhatTheRigHad)
     addBone(rig, nullptr, "root", pt(0, 0), pt(1, 0));
     rig.getBoneWeightPackagesMap()[2] = {2};
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     readSection(rig, R"({"MeshBoneComposition":{"tri_tag_id_cnter":1}})");
-    EXPECT_THAT(testing::internal::GetCapturedStdout(),
-                HasSubstr("readInt() - Warning, bone_tag_id_cnter not found!"));
+    EXPECT_THAT(tvk::test::takeReports(), HasSubstr("readInt() - Warning, bone_tag_id_cnter not found!"));
     EXPECT_EQ(rig.getTriPackageNames(), std::vector<std::string>{"body"});
     EXPECT_EQ(rig.getAllBoneNames(), std::vector<std::string>{"root"});
     EXPECT_EQ(rig.getBoneWeightPackagesMap().size(), 1u);
 
     // Sections of the wrong kind are refused and change nothing.
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     readSection(
         rig, R"({"MeshBoneComposition":{"tri_packages":{},"all_bones":[1],"bone_weight_packages_map":3}})");
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(rig.getTriPackageNames(), std::vector<std::string>{"body"});
     EXPECT_EQ(rig.getAllBoneNames(), std::vector<std::string>{"root"});
     EXPECT_EQ(rig.getBoneWeightPackagesMap().size(), 1u);

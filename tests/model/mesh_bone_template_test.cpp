@@ -10,6 +10,7 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_template.h"
 #include "rig_fixture.h"
+#include "support/report_capture.h"
 
 using rigtest::pt;
 using testing::ElementsAre;
@@ -182,9 +183,9 @@ TEST(MeshBoneTemplate, ReadingKeepsTheSkeletonWithoutBonesOrOnBadFiles)
 
     const std::string noBones = folder.file("no_bones.tvkRig");
     ASSERT_TRUE(writeStringToFile(noBones, R"({"bone_body_map":{"hand":"h"},"caption":"c"})"));
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(t.readFile(noBones));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
     EXPECT_THAT(out, HasSubstr("meshBoneTemplate::dataRead() - WARNING! No Bones Data!\n"));
     EXPECT_THAT(out, HasSubstr("readString() - Warning, description not found!"));
     EXPECT_EQ(t.getRoot(), s.spine);
@@ -194,14 +195,13 @@ TEST(MeshBoneTemplate, ReadingKeepsTheSkeletonWithoutBonesOrOnBadFiles)
     const std::string damaged = folder.file("damaged.tvkRig");
     for (const char* text : {R"({"all_bones":{)", "[]", ""}) {
         ASSERT_TRUE(writeStringToFile(damaged, text));
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_FALSE(t.readFile(damaged));
-        EXPECT_THAT(testing::internal::GetCapturedStdout(),
-                    HasSubstr("meshBoneTemplate::readFile() - ERROR!"));
+        EXPECT_THAT(tvk::test::takeReports(), HasSubstr("meshBoneTemplate::readFile() - ERROR!"));
     }
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(t.readFile(folder.file("missing.tvkRig")));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(t.getRoot(), s.spine);
     EXPECT_EQ(t.getCaption(), "c");
 }
@@ -217,9 +217,9 @@ TEST(MeshBoneTemplate, ReadingCyclicOrSharedChildListsEndsWithATree)
                                         R"("3":{"name":"c","id":3,"children":[2,3,4]},)"
                                         R"("4":{"name":"d","id":4,"children":[]}}})"));
     meshBoneTemplate t(nullptr);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     ASSERT_TRUE(t.readFile(path));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("Bone with id 4 already has a parent"));
+    EXPECT_THAT(tvk::test::takeReports(), HasSubstr("Bone with id 4 already has a parent"));
     rigtest::boneTree owner(t.getRoot());
     ASSERT_NE(t.getRoot(), nullptr);
     std::vector<std::string> names;
@@ -231,18 +231,17 @@ TEST(MeshBoneTemplate, ReadingCyclicOrSharedChildListsEndsWithATree)
     // A bone listing only itself keeps no link and becomes the root; an empty bone list has no
     // root, so the skeleton stays.
     ASSERT_TRUE(writeStringToFile(path, R"({"all_bones":{"1":{"name":"a","id":1,"children":[1]}}})"));
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(t.readFile(path));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(),
-                HasSubstr("Bone a lists itself or an ancestor as a child: a"));
+    EXPECT_THAT(tvk::test::takeReports(), HasSubstr("Bone a lists itself or an ancestor as a child: a"));
     rigtest::boneTree selfListed(t.getRoot());
     ASSERT_NE(t.getRoot(), nullptr);
     EXPECT_TRUE(t.getRoot()->getChildren().empty());
 
     ASSERT_TRUE(writeStringToFile(path, R"({"all_bones":{}})"));
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(t.readFile(path));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("has no root bone, the skeleton is kept"));
+    EXPECT_THAT(tvk::test::takeReports(), HasSubstr("has no root bone, the skeleton is kept"));
     EXPECT_EQ(t.getRoot(), selfListed.root);
 }
 
@@ -255,9 +254,9 @@ TEST(MeshBoneTemplate, BlankAndRepeatedBoneNamesAreMadeUniqueAsInTheRig)
                                         R"("2":{"name":"arm","id":2,"children":[]},)"
                                         R"("3":{"name":" ","id":3,"children":[]}}})"));
     meshBoneTemplate t(nullptr);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     ASSERT_TRUE(t.readFile(path));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     rigtest::boneTree owner(t.getRoot());
     const std::vector<std::string> names = t.getRoot()->getAllBoneNames();
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 3u);

@@ -6,6 +6,7 @@
 
 #include "model/mesh_bone.h"
 #include "rig_fixture.h"
+#include "support/report_capture.h"
 
 using rigtest::pt;
 
@@ -120,11 +121,11 @@ TEST(MeshBone, AddChildRefusesCyclesAndRepeats)
     root->addChild(mid);
     mid->addChild(leaf);
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     leaf->addChild(root);
     leaf->addChild(leaf);
     mid->addChild(leaf);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
 
     EXPECT_NE(out.find("meshBone::addChild() - ERROR!"), std::string::npos);
     EXPECT_TRUE(leaf->getChildren().empty());

@@ -4,6 +4,7 @@
 
 #include "foundation/data_serialize.h"
 #include "model/mesh_grid.h"
+#include "support/report_capture.h"
 
 namespace tvk::test {
 
@@ -76,9 +77,9 @@ inline meshGrid reloadThroughFile(meshGrid& grid, const std::string& path, std::
     dataExSerialize::baseNode loader(0, "");
     EXPECT_TRUE(loader.loadFile(path));
     meshGrid loaded;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     loaded.dataRead(loader.getDoc(), loader.getDoc()["MeshGrid"]);
-    printed = testing::internal::GetCapturedStdout();
+    printed = tvk::test::takeReports();
     return loaded;
 }
 

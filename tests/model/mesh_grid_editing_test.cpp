@@ -1,12 +1,13 @@
 #include "model/mesh_grid.h"
 #include "model/mesh_grid_compare.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
+using tvk::test::captureReports;
 using tvk::test::keysOf;
 using tvk::test::namesOf;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -36,9 +37,9 @@ TEST(MeshGridEditing, SubdividingOneTriangleAddsItsEdgeMidpointsAndFourTriangles
     grid.getGridPts() = {{0, 0}, {2, 0}, {0, 2}};
     grid.getGridTris() = {meshGridTri(0, 1, 2)};
 
-    CaptureStdout();
+    captureReports();
     const std::map<int, meshGridTri> created = grid.subdivideTris({0});
-    EXPECT_EQ(GetCapturedStdout(), "Removing: 1 triangles.\n");
+    EXPECT_EQ(takeReports(), "Removing: 1 triangles.\n");
     EXPECT_EQ(grid.getGridPts(), (std::vector<glm::vec2>{{0, 0}, {2, 0}, {0, 2}, {1, 0}, {1, 1}, {0, 1}}));
     const std::vector<triIndices> quarters{{0, 3, 5}, {3, 1, 4}, {3, 4, 5}, {5, 4, 2}};
     ASSERT_EQ(created.size(), 4u);
@@ -52,9 +53,9 @@ TEST(MeshGridEditing, SubdividingOneTriangleAddsItsEdgeMidpointsAndFourTriangles
 TEST(MeshGridEditing, NeighbouringTrianglesShareTheirEdgeMidpoint)
 {
     meshGrid grid(2, 2);
-    CaptureStdout();
+    captureReports();
     grid.subdivideTris({0, 1});
-    EXPECT_EQ(GetCapturedStdout(), "Removing: 2 triangles.\n");
+    EXPECT_EQ(takeReports(), "Removing: 2 triangles.\n");
     EXPECT_EQ(grid.getGridPts().size(), 4u + 5u);
     EXPECT_EQ(grid.getGridTris().size(), 8u);
 }
@@ -66,9 +67,9 @@ TEST(MeshGridEditing, SubdivideRegionRenumbersTheOtherRegionsAndActivatesOnlyIts
         tri.setActive(true);
     grid.getGridEntities() = {regionOf(grid, "A", {0, 1}), regionOf(grid, "B", {3})};
 
-    CaptureStdout();
+    captureReports();
     grid.getGridEntities()[0].subdivideRegion(grid);
-    GetCapturedStdout();
+    takeReports();
 
     const meshGridEntity& a = grid.getGridEntities()[0];
     const meshGridEntity& b = grid.getGridEntities()[1];

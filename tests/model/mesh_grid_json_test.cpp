@@ -8,9 +8,10 @@
 #include "mesh_grid_compare.h"
 #include "mesh_test_images.h"
 #include "model/mesh_tri_package.h"
+#include "support/report_capture.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -38,9 +39,9 @@ std::string readNode(dataExSerialize::dataNode& node, const std::string& json)
     rapidjson::Document doc;
     doc.Parse(json.c_str());
     EXPECT_FALSE(doc.HasParseError()) << json;
-    CaptureStdout();
+    captureReports();
     node.dataRead(doc, doc);
-    return GetCapturedStdout();
+    return takeReports();
 }
 
 // A 2 x 2 lattice with region "R" on triangle 1.

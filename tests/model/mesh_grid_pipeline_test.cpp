@@ -10,9 +10,10 @@
 #include "model/mesh_grid_pixel_regions.h"
 #include "model/mesh_tri_package.h"
 #include "model/mesh_triangle_select.h"
+#include "support/report_capture.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -171,9 +172,9 @@ TEST_F(MeshingRoad, RegionEditingOnTheGeneratedGrid)
         EXPECT_TRUE(grid.getGridTris()[entry.first].getActive());
 
     const size_t pointsBefore = grid.getGridPts().size();
-    CaptureStdout();
+    captureReports();
     grid.findGridEntity("TextureMesh0")->subdivideRegion(grid);
-    EXPECT_EQ(GetCapturedStdout(), "Removing: " + std::to_string(rectSize) + " triangles.\n");
+    EXPECT_EQ(takeReports(), "Removing: " + std::to_string(rectSize) + " triangles.\n");
     EXPECT_EQ(grid.findGridEntity("TextureMesh0")->getTable().size(), 4 * rectSize);
     EXPECT_GT(grid.getGridPts().size(), pointsBefore);
     expectKeysValid(grid);

@@ -12,10 +12,11 @@
 #include "model/mesh_grid.h"
 #include "model/mesh_tri_package.h"
 #include "model/mesh_triangle_select.h"
+#include "support/report_capture.h"
 
 using testing::HasSubstr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -194,9 +195,9 @@ TEST(CustomBorderMeshing, BadBordersAreRefusedAndTheMeshIsKept)
             const size_t tableSize = region.getTable().size();
 
             grid.polycustom_border_pts = c.border;
-            CaptureStdout();
+            captureReports();
             EXPECT_FALSE(region.remeshPrivateGrid(kind, 4, 4));
-            const std::string out = GetCapturedStdout();
+            const std::string out = takeReports();
             EXPECT_THAT(out, HasSubstr(kind == 1 ? "meshGrid::earcutBorder() - ERROR! "
                                                  : "meshGrid::triangulateBorderWithLattice() - ERROR! "));
             EXPECT_THAT(out, HasSubstr(c.message));
@@ -266,9 +267,9 @@ TEST(CustomBorderEditing, SplittingEdges)
     // An edge held by three triangles is not part of a valid mesh.
     meshGrid fin =
         customGrid({{0, 0}, {1, 0}, {0.5f, 1}, {0.5f, -1}, {0.5f, 2}}, {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}});
-    CaptureStdout();
+    captureReports();
     EXPECT_FALSE(fin.subdivideEarCutTriByEdge(0, 1, 0.5f));
-    EXPECT_THAT(GetCapturedStdout(), HasSubstr("held by 3 triangles"));
+    EXPECT_THAT(takeReports(), HasSubstr("held by 3 triangles"));
     EXPECT_EQ(fin.getGridPts().size(), 5u);
     EXPECT_EQ(fin.getGridTris().size(), 3u);
 }
@@ -349,9 +350,9 @@ TEST(PrivateGrids, InBoxAndCopies)
     EXPECT_EQ(mx, glm::vec2(1.5f, 0.75f));
 
     // A resolution below 2 is refused and the region keeps what it had.
-    CaptureStdout();
+    captureReports();
     EXPECT_FALSE(region.makePrivateGridInBox(parent, 1, 3, {0, 0}, {1, 1}));
-    EXPECT_THAT(GetCapturedStdout(), HasSubstr("res_x < 2"));
+    EXPECT_THAT(takeReports(), HasSubstr("res_x < 2"));
     EXPECT_EQ(region.getPrivateGrid(), boxed);
     EXPECT_EQ(region.getTable().size(), 12u);
 
@@ -389,11 +390,11 @@ TEST(PrivateGrids, ResizingTheCanvasKeepsPointsOnTheirPixels)
 
     // Without a size on either side the points are left alone.
     const std::vector<glm::vec2> before = grid.getGridPts();
-    CaptureStdout();
+    captureReports();
     region.resizePrivateGridImage(parent, {0.0f, 100.0f});
     grid.setImageSize(0, 0);
     region.resizePrivateGridImage(parent, {300.0f, 100.0f});
-    EXPECT_THAT(GetCapturedStdout(), HasSubstr("meshGridEntity::resizePrivateGridImage() - ERROR!"));
+    EXPECT_THAT(takeReports(), HasSubstr("meshGridEntity::resizePrivateGridImage() - ERROR!"));
     EXPECT_EQ(grid.getGridPts(), before);
 }
 
@@ -453,10 +454,10 @@ TEST_F(PrivateGridFromImage, FinerLatticeRefilledFromTheRegionsArtwork)
 
     // A criterion without image is refused before the region changes.
     const meshGridEntity before = region;
-    CaptureStdout();
+    captureReports();
     meshTriangleImageSelectCriteria missing(at("missing.png"));
     EXPECT_FALSE(region.makePrivateGrid(parent, 30, 30, missing));
-    EXPECT_THAT(GetCapturedStdout(), HasSubstr("ERROR!"));
+    EXPECT_THAT(takeReports(), HasSubstr("ERROR!"));
     EXPECT_EQ(region.getPrivateGrid(), before.getPrivateGrid());
     EXPECT_EQ(region.getTable().size(), before.getTable().size());
 }

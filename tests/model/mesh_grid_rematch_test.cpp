@@ -7,10 +7,11 @@
 #include "mesh_test_images.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_triangle_select.h"
+#include "support/report_capture.h"
 
 using testing::HasSubstr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -145,10 +146,10 @@ TEST_F(RegionRematching, CropsThatCannotBeMatchedAreLeftOut)
     });
 
     std::vector<float> progress;
-    CaptureStdout();
+    captureReports();
     const meshGrid::entityBoxTable boxes =
         grid.matchRegionsToImage(at("old.png"), at("small.png"), [&](float f) { progress.push_back(f); });
-    EXPECT_THAT(GetCapturedStdout(), HasSubstr("region flat covers no pixels"));
+    EXPECT_THAT(takeReports(), HasSubstr("region flat covers no pixels"));
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes.count("head"), 1u);
     EXPECT_EQ(progress, std::vector<float>{0.5f});
@@ -157,12 +158,11 @@ TEST_F(RegionRematching, CropsThatCannotBeMatchedAreLeftOut)
     for (const auto& [oldPath, newPath] :
          {std::pair{at("missing.png"), at("small.png")}, std::pair{at("old.png"), at("missing.png")}}) {
         progress.clear();
-        CaptureStdout();
+        captureReports();
         EXPECT_TRUE(
             grid.matchRegionsToImage(oldPath, newPath, [&](float f) { progress.push_back(f); }).empty());
-        EXPECT_THAT(
-            GetCapturedStdout(),
-            HasSubstr("meshGrid::matchRegionsToImage() - ERROR! Cannot load image: " + at("missing.png")));
+        EXPECT_THAT(takeReports(), HasSubstr("meshGrid::matchRegionsToImage() - ERROR! Cannot load image: " +
+                                             at("missing.png")));
         EXPECT_TRUE(progress.empty());
     }
 }

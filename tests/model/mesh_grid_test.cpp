@@ -4,9 +4,10 @@
 
 #include "foundation/vector_util.h"
 #include "mesh_test_images.h"
+#include "support/report_capture.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -52,15 +53,15 @@ TEST(MeshGridLattice, ResolutionBelowTwoIsRefusedAndLeavesTheGridEmpty)
 {
     meshGrid grid(4, 4);
     grid.getGridEntities().emplace_back("kept");
-    CaptureStdout();
+    captureReports();
     grid.setResolution(1, 5);
-    EXPECT_EQ(GetCapturedStdout(), "ERROR! meshGrid::generateGrid() - res_x < 2 || res_y < 2 !\n");
+    EXPECT_EQ(takeReports(), "ERROR! meshGrid::generateGrid() - res_x < 2 || res_y < 2 !\n");
     EXPECT_TRUE(grid.getGridPts().empty());
     EXPECT_TRUE(grid.getGridTris().empty());
     EXPECT_EQ(grid.getGridEntities().size(), 1u); // regions are not the lattice's business
-    CaptureStdout();
+    captureReports();
     EXPECT_FALSE(grid.generateGrid());
-    GetCapturedStdout();
+    takeReports();
 }
 
 TEST(MeshGridLattice, FitPtsToBoxMapsTheBoundsOntoTheBox)
@@ -110,9 +111,9 @@ TEST_F(MeshGridTexture, ImageSizeStretchesThePointsIntoAspectSpace)
 
     meshGrid missing(2, 2);
     missing.setTextureFilename(at("none.png"));
-    CaptureStdout();
+    captureReports();
     missing.loadImageSize(false);
-    GetCapturedStdout();
+    takeReports();
     EXPECT_EQ(missing.getImageWidth(), 0);
     EXPECT_EQ(missing.getImageHeight(), 0);
     EXPECT_EQ(missing.getGridPts()[3], glm::vec2(1, 1));
@@ -173,13 +174,13 @@ TEST(MeshGridQueries, AnOutlineThatDoesNotCloseStopsTheWalk)
               (std::vector<int>{0, 1, 2, 3, 4, 2}));
 
     // Three triangles on one edge: the walk arrives back at 5 with no edge left there.
-    CaptureStdout();
+    captureReports();
     EXPECT_TRUE(meshGrid::getBoundaryLoop(-1, trisOf({{5, 6, 0}, {5, 6, 7}, {5, 6, 8}}), false).empty());
-    EXPECT_EQ(GetCapturedStdout(), "meshGrid::getBoundaryLoop() - ERROR! The outline does not close.\n");
+    EXPECT_EQ(takeReports(), "meshGrid::getBoundaryLoop() - ERROR! The outline does not close.\n");
 
-    CaptureStdout();
+    captureReports();
     EXPECT_TRUE(meshGrid::getBoundaryLoop(-1, {}, false).empty());
-    EXPECT_NE(GetCapturedStdout().find("ERROR"), std::string::npos);
+    EXPECT_NE(takeReports().find("ERROR"), std::string::npos);
 }
 
 TEST(MeshGridQueries, RemoveUnreferencedPtsRenumbersOnlyTheGivenList)

@@ -5,9 +5,10 @@
 #include "mesh_test_images.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_grid_pixel_regions.h"
+#include "support/report_capture.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -150,18 +151,18 @@ TEST_F(ImageSelect, AnImageThatFailedToLoadReportsAndChangesNothing)
     grid.setPixelRegions(previous);
     const std::vector<bool> before = activeFlags(grid);
 
-    CaptureStdout();
+    captureReports();
     meshTriangleImageSelectCriteria plain(at("missing.png"));
     meshTrianglePixelAccurateImageCriteria accurate(at("missing.png"));
-    GetCapturedStdout();
+    takeReports();
     EXPECT_FALSE(plain.hasImage());
     EXPECT_EQ(plain.getWidth(), 0);
 
     for (meshTriangleSelectCriteria* criteria : {static_cast<meshTriangleSelectCriteria*>(&plain),
                                                  static_cast<meshTriangleSelectCriteria*>(&accurate)}) {
-        CaptureStdout();
+        captureReports();
         EXPECT_FALSE(criteria->applyToGrid(grid));
-        EXPECT_NE(GetCapturedStdout().find("ERROR! The image could not be loaded"), std::string::npos);
+        EXPECT_NE(takeReports().find("ERROR! The image could not be loaded"), std::string::npos);
         EXPECT_EQ(activeFlags(grid), before);
         EXPECT_EQ(grid.getPixelRegions().label_boxes.size(), 1u);
     }

@@ -9,6 +9,7 @@
 #include "model/mesh_grid.h"
 #include "model/mesh_grid_compare.h"
 #include "model/region_layout.h"
+#include "support/report_capture.h"
 
 using tvk::test::namesOf;
 
@@ -176,9 +177,9 @@ TEST_F(regionLayoutTest, DamagedFilesAreRefusedWithTheFaultyMember)
         if (text.rfind("PLACEHOLDER ", 0) == 0) text = header + text.substr(12);
         std::vector<std::string> missing = {"stale"};
         std::string error;
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_TRUE(meshBoneUtil::computeLayoutFromPSDFile(file("bad.json", text), grid, missing, 1.0f, &error).empty());
-        EXPECT_THAT(testing::internal::GetCapturedStdout(),
+        EXPECT_THAT(tvk::test::takeReports(),
                     HasSubstr("meshBoneUtil::computeLayoutFromPSDFile() - ERROR! "));
         EXPECT_THAT(error, HasSubstr(d.fault)) << text;
         EXPECT_TRUE(missing.empty());
@@ -200,9 +201,9 @@ TEST_F(regionLayoutTest, DamagedFilesAreRefusedWithTheFaultyMember)
         std::string text = d.text;
         if (text.rfind("PLACEHOLDER ", 0) == 0) text = sheet + text.substr(12);
         std::string error;
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_TRUE(meshBoneUtil::matchAtlasFramesToGridEntities(file("bad.json", text), grid, true, &error).empty());
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         EXPECT_THAT(error, HasSubstr(d.fault)) << text;
         EXPECT_THAT(namesOf(grid), ElementsAre("a"));
     }
@@ -210,13 +211,13 @@ TEST_F(regionLayoutTest, DamagedFilesAreRefusedWithTheFaultyMember)
     // A missing file, and one nested deeper than any walk could follow, are refused as well.
     std::vector<std::string> missing;
     std::string error;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(meshBoneUtil::computeLayoutFromPSDFile((folder / "none.json").string(), grid, missing, 1.0f, &error)
                     .empty());
     EXPECT_THAT(error, HasSubstr("cannot be opened"));
     const std::string deep = file("deep.json", std::string(100000, '[') + std::string(100000, ']'));
     EXPECT_TRUE(meshBoneUtil::matchAtlasFramesToGridEntities(deep, grid, true, &error).empty());
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_THAT(error, HasSubstr("is not a JSON object"));
 }
 

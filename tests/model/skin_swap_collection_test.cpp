@@ -8,6 +8,7 @@
 #include "foundation/file_util.h"
 #include "list_test_support.h"
 #include "model/skin_swap_collection.h"
+#include "support/report_capture.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -157,9 +158,9 @@ TEST_F(SkinSwapFileTest, AFileThatIsNoJsonObjectIsLeftAsItWas)
 {
     ASSERT_TRUE(writeStringToFile(path, "[1, 2"));
     SkinSwapCollection swaps;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(swaps.writeSkinSwapsToFile(path));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("ERROR"));
+    EXPECT_THAT(tvk::test::takeReports(), testing::HasSubstr("ERROR"));
     EXPECT_EQ(readFileToString(path), "[1, 2");
 }
 
