@@ -6,6 +6,7 @@
 #include "render/render_layers_texture_entity.h"
 #include "render_test_entities.h"
 #include "scene/render_layer_object.h"
+#include "support/report_capture.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_world.h>
@@ -14,8 +15,8 @@
 
 #include <numbers>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -65,18 +66,18 @@ TEST(TrianglesEntity, FillDataTakesOnlyMatchingListsAndDropsTrianglesNamingMissi
     mesh.fillData({{1, 1}}, {0, 1, 2, 0, 2, 3}, kFiveUVs, false);
     EXPECT_EQ(mesh.points, std::vector<float>(15, 0.0f));
 
-    CaptureStdout();
+    captureReports();
     mesh.fillData(kFivePoints, {0, 1, 5, 0, 2, 3}, kFiveUVs, true);
-    EXPECT_EQ(GetCapturedStdout(), "renderGeneralTrianglesEntity::fillData() - ERROR! Invalid Mesh Data!\n");
+    EXPECT_EQ(takeReports(), "renderGeneralTrianglesEntity::fillData() - ERROR! Invalid Mesh Data!\n");
     EXPECT_EQ(mesh.triangleCount, 1);
     EXPECT_EQ(mesh.indices, (std::vector<unsigned>{0, 2, 3, 0, 0, 0}));
     EXPECT_TRUE(mesh.indicesValid());
     EXPECT_FLOAT_EQ(mesh.points[12], 2);
     EXPECT_FLOAT_EQ(mesh.uvs[9], 0.75f); // flipped
     // The next fill with a whole list is taken as usual.
-    CaptureStdout();
+    captureReports();
     mesh.fillData(kFivePoints, {0, 1, 2, -1, 2, 7}, kFiveUVs, false);
-    EXPECT_EQ(GetCapturedStdout(), "renderGeneralTrianglesEntity::fillData() - ERROR! Invalid Mesh Data!\n");
+    EXPECT_EQ(takeReports(), "renderGeneralTrianglesEntity::fillData() - ERROR! Invalid Mesh Data!\n");
     EXPECT_EQ(mesh.triangleCount, 1);
     mesh.fillData(kFivePoints, {0, 1, 2, 0, 2, 3}, kFiveUVs, false);
     EXPECT_EQ(mesh.triangleCount, 2);
@@ -234,9 +235,9 @@ TEST_F(CurveTriangleLayerDraw, RibbonBuffersHoldTheBandAndScroll)
 
     std::vector<b2Vec2> tooMany(601, b2Vec2(0, 0));
     curve.setPoints(tooMany, 1);
-    CaptureStdout();
+    captureReports();
     EXPECT_FALSE(curve.buildRibbon());
-    GetCapturedStdout();
+    takeReports();
     EXPECT_EQ(curve.ribbonVertexCount, 0);
     EXPECT_EQ(curve.ribbonBuffers[0], 0u);
 }

@@ -8,6 +8,7 @@
 #include "render/shader_program.h"
 #include "render/texture_object.h"
 #include "support/gl_context.h"
+#include "support/report_capture.h"
 #include "support/screenshot.h"
 #include "support/test_paths.h"
 
@@ -34,20 +35,20 @@ protected:
         TVK_REQUIRE_GL(context);
         useBuiltResources();
         gl::setHostFramebuffer(context.framebuffer());
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         manager = std::make_unique<renderManager>(0, 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, 0, 0, kWidth,
                                                   kHeight);
         loadProgramSet(*manager, programRowRig);
         white = makePlainWhiteTexture();
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         ASSERT_NE(program("Base Texture Program"), nullptr);
     }
     void TearDown() override
     {
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         manager.reset();
         white.reset();
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         gl::setHostFramebuffer(0);
     }
 
@@ -58,9 +59,9 @@ protected:
     {
         gl::bindHostFramebuffer();
         gl::clearColorAndDepth(r, g, b, 1.0f);
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         manager->drawFrame(nullptr, 0);
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         pixels = context.readPixels();
     }
     // (x, y) from the bottom left, as GL reads them.

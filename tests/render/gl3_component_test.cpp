@@ -4,13 +4,14 @@
 #include "render/shader_program.h"
 #include "render/texture_object.h"
 #include "support/gl_context.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -20,20 +21,20 @@ protected:
     {
         TVK_REQUIRE_GL(context);
         tvk::test::useBuiltResources();
-        CaptureStdout();
+        captureReports();
         manager = std::make_unique<renderManager>(0, 0, 0, 32, 32, 0, 0, 32, 32, 0, 0, 32, 32);
         loadProgramSet(*manager, programRowRig);
         manager->shaders->buildAllPrograms();
         texture = makePlainWhiteTexture();
-        GetCapturedStdout();
+        takeReports();
         matrix4Identity();
     }
     void TearDown() override
     {
-        CaptureStdout();
+        captureReports();
         texture.reset();
         manager.reset();
-        GetCapturedStdout();
+        takeReports();
     }
     void matrix4Identity()
     {

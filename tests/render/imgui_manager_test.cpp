@@ -9,6 +9,7 @@
 #include "render/texture_object.h"
 #include "render_test_entities.h"
 #include "support/gl_context.h"
+#include "support/report_capture.h"
 #include "support/screenshot.h"
 #include "support/test_paths.h"
 
@@ -20,8 +21,8 @@
 #include <cstring>
 #include <functional>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -119,21 +120,21 @@ protected:
         tvk::test::useBuiltResources();
         tvk::gl::setHostFramebuffer(context.framebuffer());
         manager.setDisplaySize(float(kCanvasSize), float(kCanvasSize));
-        CaptureStdout();
+        captureReports();
         scene = std::make_unique<renderManager>(0, 0, 0, kCanvasSize, kCanvasSize, 0, 0, kCanvasSize, kCanvasSize, 0, 0, kCanvasSize, kCanvasSize);
         loadProgramSet(*scene, programRowCanvas);
         scene->shaders->buildAllPrograms();
         texture = makePlainWhiteTexture();
-        GetCapturedStdout();
+        takeReports();
         program = scene->shaders->findProgram("Base Texture Program");
         ASSERT_NE(program, nullptr);
     }
     void TearDown() override
     {
-        CaptureStdout();
+        captureReports();
         scene.reset();
         texture.reset();
-        GetCapturedStdout();
+        takeReports();
         tvk::gl::setHostFramebuffer(0);
     }
 
@@ -275,9 +276,9 @@ TEST_F(ImGuiManagerTest, AWindowOverASceneLeavesTheScenesNextFrameUnchanged)
     const auto drawScene = [&] {
         tvk::gl::bindHostFramebuffer();
         tvk::gl::clearColorAndDepth(0.15f, 0.15f, 0.3f, 1.0f);
-        CaptureStdout();
+        captureReports();
         scene->drawFrame(nullptr, 0);
-        GetCapturedStdout();
+        takeReports();
         return context.readPixels();
     };
 

@@ -13,6 +13,7 @@
 #include "render/vg/nanovg.h"
 #include "state/posed_character_fixture.h"
 #include "support/gl_context.h"
+#include "support/report_capture.h"
 #include "support/screenshot.h"
 #include "support/test_paths.h"
 
@@ -22,8 +23,8 @@
 #include <array>
 
 using posedtest::twoRegionCharacter;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -75,7 +76,7 @@ protected:
         TVK_REQUIRE_GL(context);
         tvk::test::useBuiltResources();
         tvk::gl::setHostFramebuffer(context.framebuffer());
-        CaptureStdout();
+        captureReports();
         canvas = std::make_unique<renderManager>(0, 0, 0, kPreviewWidth, kPreviewHeight, kCameraMin.x, kCameraMin.y, kCameraMax.x,
                                                  kCameraMax.y, kLimitMin.x, kLimitMin.y, kLimitMax.x, kLimitMax.y);
         loadProgramSet(*canvas, programRowRig);
@@ -94,18 +95,18 @@ protected:
         ASSERT_NE(vg, nullptr);
         registerInterfaceFonts(vg);
         preview = std::make_unique<PreviewDraw>(source, texture.get(), nullptr);
-        GetCapturedStdout();
+        takeReports();
         preview->setFrameRange(0.0f, float(twoRegionCharacter::kLastFrame));
         preview->enabled = true;
     }
     void TearDown() override
     {
-        CaptureStdout();
+        captureReports();
         preview.reset();
         canvas.reset();
         if (vg) nvgDeleteGL3(vg);
         texture.reset();
-        GetCapturedStdout();
+        takeReports();
         tvk::gl::setHostFramebuffer(0);
     }
 
@@ -121,11 +122,11 @@ protected:
         tvk::gl::bindHostFramebuffer();
         tvk::gl::clearColorAndDepth(0.0f, 0.0f, 0.3f, 1.0f);
         source->setRenderTime(t);
-        CaptureStdout();
+        captureReports();
         canvas->drawFrame(nullptr, 0);
         layOut();
         preview->draw(vg, useGivenTime, t);
-        GetCapturedStdout();
+        takeReports();
         return PreviewFrame{context.readPixels()};
     }
 
@@ -185,9 +186,9 @@ TEST_F(PreviewInset, DrawsNothingWhileDisabled)
 
     tvk::gl::bindHostFramebuffer();
     tvk::gl::clearColorAndDepth(0.0f, 0.0f, 0.3f, 1.0f);
-    CaptureStdout();
+    captureReports();
     canvas->drawFrame(nullptr, 0);
-    GetCapturedStdout();
+    takeReports();
     EXPECT_EQ(withPreview.rgba, context.readPixels());
 }
 

@@ -7,6 +7,7 @@
 #include "render_test_entities.h"
 #include "scene/body_manager.h"
 #include "support/gl_context.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 #include <epoxy/gl.h>
@@ -15,9 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
 using tvk::test::colourQuadEntity;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -36,20 +37,20 @@ protected:
         TVK_REQUIRE_GL(context);
         tvk::test::useBuiltResources();
         tvk::gl::setHostFramebuffer(context.framebuffer());
-        CaptureStdout();
+        captureReports();
         manager = std::make_unique<renderManager>(0, 0, 0, kViewSize, kViewSize, 0, 0, kViewSize, kViewSize, 0, 0, kViewSize, kViewSize);
         loadProgramSet(*manager, programRowCanvas);
         program = manager->shaders->findProgram("Base Texture Program");
         texture = makePlainWhiteTexture();
-        GetCapturedStdout();
+        takeReports();
         ASSERT_NE(program, nullptr);
     }
     void TearDown() override
     {
-        CaptureStdout();
+        captureReports();
         manager.reset();
         texture.reset();
-        GetCapturedStdout();
+        takeReports();
         tvk::gl::setHostFramebuffer(0);
     }
 
@@ -63,9 +64,9 @@ protected:
     {
         tvk::gl::bindHostFramebuffer();
         tvk::gl::clearColorAndDepth(r, g, b, 1.0f);
-        CaptureStdout();
+        captureReports();
         manager->drawFrame(bodies, 0);
-        GetCapturedStdout();
+        takeReports();
         pixels = context.readPixels();
     }
     // (x, y) counted from the bottom left, as GL reads them.
@@ -220,11 +221,11 @@ TEST_F(RenderManagerDraw, OwnViewportsAreUndoneForTheEntitiesAfter)
 
 TEST_F(RenderManagerDraw, OffscreenTargetsAreMadeCompositedAndFreed)
 {
-    CaptureStdout();
+    captureReports();
     manager->createOffscreenBuffers();
     manager->setUseLowQualityRender(true);
     manager->setUseLowQualityRender(true);
-    EXPECT_EQ(GetCapturedStdout(),
+    EXPECT_EQ(takeReports(),
               "renderManager::createOffscreenBuffers() - Created offscreen frame buffer 0.\n"
               "renderManager::createOffscreenBuffers() - Created offscreen frame buffer 1.\n"
               "renderManager::setUseLowQualityRender() - Created offscreen low-quality frame buffer.\n");
@@ -242,9 +243,9 @@ TEST_F(RenderManagerDraw, OffscreenTargetsAreMadeCompositedAndFreed)
     tvk::gl::bindHostFramebuffer();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    CaptureStdout();
+    captureReports();
     manager->shaders->buildAllPrograms();
-    GetCapturedStdout();
+    takeReports();
     colourQuadEntity probe(program, texture.get(), 0, 0, 1, 1, kRed);
     probe.manager = manager.get();
     manager->compositeOffscreen(&probe, true);
@@ -253,10 +254,10 @@ TEST_F(RenderManagerDraw, OffscreenTargetsAreMadeCompositedAndFreed)
     expectColour(1, 62, 0, 255, 0);
 
     const unsigned texture0 = manager->offscreenTextures[0], lowQuality = manager->lowQualityFramebuffer;
-    CaptureStdout();
+    captureReports();
     manager.reset();
-    EXPECT_EQ(GetCapturedStdout(), "renderManager::~renderManager() - Freeing offscreen buffers.\n"
-                                   "renderManager::~renderManager() - Freeing low quality buffers.\n");
+    EXPECT_EQ(takeReports(), "renderManager::~renderManager() - Freeing offscreen buffers.\n"
+                             "renderManager::~renderManager() - Freeing low quality buffers.\n");
     EXPECT_FALSE(glIsTexture(texture0));
     EXPECT_FALSE(glIsFramebuffer(lowQuality));
 }

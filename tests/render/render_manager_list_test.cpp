@@ -2,6 +2,7 @@
 #include "render/render_manager.h"
 #include "render/shader_program.h"
 #include "render_test_entities.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 #include <box2d/b2_body.h>
@@ -18,15 +19,15 @@ protected:
     void SetUp() override
     {
         tvk::test::useBuiltResources();
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         manager = std::make_unique<renderManager>(0, 0, 0, 800, 600, -100, -100, 100, 100, -100, -100, 100, 100);
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
     }
     void TearDown() override
     {
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         manager.reset();
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
     }
 
     loggingEntity* add(const std::string& label, bool deferred = false)
@@ -263,7 +264,7 @@ TEST_F(RenderManagerList, ObjectCountIsPrinted)
 {
     add("a");
     add("b");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     manager->printObjectCount();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "renderManager() - Number of objects: 2\n");
+    EXPECT_EQ(tvk::test::takeReports(), "renderManager() - Number of objects: 2\n");
 }

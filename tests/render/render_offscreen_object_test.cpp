@@ -9,6 +9,7 @@
 #include "render/shader_program.h"
 #include "render/texture_object.h"
 #include "support/gl_context.h"
+#include "support/report_capture.h"
 #include "support/screenshot.h"
 #include "support/test_paths.h"
 
@@ -24,8 +25,8 @@ using renderOffScreenFilter::brightnessContrastFilter;
 using renderOffScreenFilter::heathazeFilter;
 using renderOffScreenFilter::outlineFilter;
 using renderOffScreenFilter::pixelArtFilter;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -117,17 +118,17 @@ protected:
         TVK_REQUIRE_GL(context);
         tvk::test::useBuiltResources();
         tvk::gl::setHostFramebuffer(context.framebuffer());
-        CaptureStdout();
+        captureReports();
         programs = std::make_unique<renderManager>(0, 0, 0, 64, 64, 0, 0, 64, 64, 0, 0, 64, 64);
         loadProgramSet(*programs, programRowTool);
         programs->shaders->buildAllPrograms();
-        GetCapturedStdout();
+        takeReports();
     }
     void TearDown() override
     {
-        CaptureStdout();
+        captureReports();
         programs.reset();
-        GetCapturedStdout();
+        takeReports();
         tvk::gl::setHostFramebuffer(0);
     }
 
@@ -246,9 +247,9 @@ TEST_F(OffscreenObject, FilteringNeedsTheSecondTarget)
     renderOffScreenObject target(8, 8, false, 1);
     target.addFilter(std::make_shared<pixelArtFilter>(program("PixelArt Texture Program"), "blocks"));
     target.swapMainTarget();
-    CaptureStdout();
+    captureReports();
     EXPECT_FALSE(target.applyFilters());
-    EXPECT_NE(GetCapturedStdout(), "");
+    EXPECT_NE(takeReports(), "");
     EXPECT_EQ(target.currentFramebuffer, target.mainFramebufferA);
     EXPECT_EQ(target.getFilter(0)->targetFramebuffer, 0u);
 }
@@ -341,9 +342,9 @@ TEST_F(OffscreenObject, HeatHazeShiftsThePictureByTheMapAndAdvancesItsTime)
         shifted[p + 1] = 128;
         shifted[p + 3] = 255;
     }
-    CaptureStdout();
+    captureReports();
     textureObject map(shifted.data(), 4, 4, true, kTextureFormatRGBA8, 0, 1, 0, 1);
-    GetCapturedStdout();
+    takeReports();
     const Image picture(64, 8, [](int x, int) { return Rgba{x * 4, 0, 0, 255}; });
 
     struct Case {
@@ -503,9 +504,9 @@ TEST_F(OffscreenObject, AnIncompleteFrameBufferIsReportedAndTheBindingComesBack)
     unsigned texture = 0, framebuffer = 0, depth = 0;
     tvk::gl::makeTarget(4, 4, tvk::gl::targetDepth::generic, texture, framebuffer, depth);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    CaptureStdout();
+    captureReports();
     renderOffScreenObject target(0, 0, false, 1);
-    EXPECT_EQ(GetCapturedStdout(),
+    EXPECT_EQ(takeReports(),
               "renderOffScreenObject::renderOffScreenObject() - ERROR! Frame buffer creation failed!\n");
     EXPECT_FALSE(target.isReady());
     EXPECT_EQ(tvk::gl::boundFramebuffer(), framebuffer);

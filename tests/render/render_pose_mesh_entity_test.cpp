@@ -10,6 +10,7 @@
 #include "render/texture_object.h"
 #include "state/posed_character_fixture.h"
 #include "support/gl_context.h"
+#include "support/report_capture.h"
 #include "support/screenshot.h"
 #include "support/test_paths.h"
 
@@ -23,8 +24,8 @@
 using posedtest::carried;
 using posedtest::quadRegion;
 using posedtest::twoRegionCharacter;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -100,26 +101,26 @@ protected:
         TVK_REQUIRE_GL(context);
         tvk::test::useBuiltResources();
         tvk::gl::setHostFramebuffer(context.framebuffer());
-        CaptureStdout();
+        captureReports();
         manager = std::make_unique<renderManager>(0, 0, 0, kSize, kSize, -32, -32, 32, 32, -32, -32, 32, 32);
         loadProgramSet(*manager, programRowRig);
         manager->shaders->buildAllPrograms();
         plainProgram = manager->shaders->findProgram("Base Texture Program");
         texture = makeQuadrantTexture();
-        GetCapturedStdout();
+        takeReports();
         ASSERT_NE(plainProgram, nullptr);
         entity = makeCharacterEntity();
         manager->addEntity(entity);
     }
     void TearDown() override
     {
-        CaptureStdout();
+        captureReports();
         manager.reset();
         texture.reset();
         atlas.reset();
         normalMap.reset();
         whiteMap.reset();
-        GetCapturedStdout();
+        takeReports();
         tvk::gl::setHostFramebuffer(0);
     }
 
@@ -142,9 +143,9 @@ protected:
         (shown ? shown : entity)->setRenderTime(t);
         tvk::gl::bindHostFramebuffer();
         tvk::gl::clearColorAndDepth(0, 0, 0, 1);
-        CaptureStdout();
+        captureReports();
         manager->drawFrame(nullptr, 0);
-        GetCapturedStdout();
+        takeReports();
         const std::vector<uint8_t> raw = context.readPixels();
         Frame frame;
         for (std::size_t p = 0; p < frame.pixels.size(); ++p)

@@ -3,6 +3,7 @@
 #include "render/render_manager.h"
 #include "render/shader_program.h"
 #include "support/gl_context.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 #include <epoxy/gl.h>
@@ -11,8 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -22,9 +23,9 @@ protected:
     {
         TVK_REQUIRE_GL(context);
         tvk::test::useBuiltResources();
-        CaptureStdout();
+        captureReports();
         manager = std::make_unique<renderManager>(0, 0, 0, 64, 64, 0, 0, 64, 64, 0, 0, 64, 64);
-        GetCapturedStdout();
+        takeReports();
     }
 
     tvk::test::OffscreenGLContext context{16, 16};
@@ -83,10 +84,10 @@ TEST_F(ShaderPrograms, EveryShaderFileCompiles)
             continue;
         ++files;
         SCOPED_TRACE(entry.path().filename().string());
-        CaptureStdout();
+        captureReports();
         const GLuint shader = esLoadShader(extension == ".vsh" ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
                                            readFileToString(entry.path().string()));
-        EXPECT_EQ(GetCapturedStdout(), "");
+        EXPECT_EQ(takeReports(), "");
         EXPECT_NE(shader, 0u);
         glDeleteShader(shader);
     }
@@ -95,10 +96,10 @@ TEST_F(ShaderPrograms, EveryShaderFileCompiles)
 
 TEST_F(ShaderPrograms, TheWholeSetLinksAndAnswersTheNamesItIsDrawnWith)
 {
-    CaptureStdout();
+    captureReports();
     const std::vector<shaderProgram*> programs = loadProgramSet(*manager, programRowTool);
     manager->shaders->buildAllPrograms();
-    const std::string log = GetCapturedStdout();
+    const std::string log = takeReports();
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     ASSERT_EQ(programs.size(), 17u);
     for (std::size_t i = 0; i < programs.size(); ++i) {
@@ -134,19 +135,19 @@ TEST_F(ShaderPrograms, RowsChooseWhichProgramsAnEngineSetBuilds)
                 {programRowCanvas, 9, "Standard Program", "Blend Texture Program"},
                 {programRowTool, 17, "Standard Program", "Motion Blur Program"}};
     for (const auto& row : rows) {
-        CaptureStdout();
+        captureReports();
         auto engineSet = std::make_unique<renderManager>(0, 0, 0, 64, 64, 0, 0, 64, 64, 0, 0, 64, 64);
         const auto programs = loadProgramSet(*engineSet, row.row);
-        GetCapturedStdout();
+        takeReports();
         ASSERT_EQ(programs.size(), row.count);
         EXPECT_EQ(programs.front()->name, row.first);
         EXPECT_EQ(programs.back()->name, row.last);
         EXPECT_EQ(engineSet->shaders->findProgram("Swizzle Texture Program") != nullptr, row.row != programRowCanvas);
     }
     // Two programs of the same files stay two programs.
-    CaptureStdout();
+    captureReports();
     loadProgramSet(*manager, programRowCanvas);
-    GetCapturedStdout();
+    takeReports();
     EXPECT_NE(manager->shaders->findProgram("Base Texture Program"),
               manager->shaders->findProgram("Base Ambient Texture Program"));
 }
@@ -155,17 +156,17 @@ TEST_F(ShaderPrograms, BuildingPrintsTheSizesAndName)
 {
     shaderProgram* program = manager->buildProgramFromSources(kVertex, kFragment);
     program->name = "Probe";
-    CaptureStdout();
+    captureReports();
     program->buildIfNeeded();
-    EXPECT_EQ(GetCapturedStdout(), "shaderProgram::buildIfNeeded() - Building shader program, size: " +
-                                       std::to_string(std::strlen(kVertex)) + " and fragment program, size: " +
-                                       std::to_string(std::strlen(kFragment)) +
-                                       "\nshaderProgram::buildIfNeeded() - Tag Name is: Probe\n\n");
+    EXPECT_EQ(takeReports(), "shaderProgram::buildIfNeeded() - Building shader program, size: " +
+                                 std::to_string(std::strlen(kVertex)) +
+                                 " and fragment program, size: " + std::to_string(std::strlen(kFragment)) +
+                                 "\nshaderProgram::buildIfNeeded() - Tag Name is: Probe\n\n");
     EXPECT_NE(program->programId, 0u);
     EXPECT_FALSE(program->needsBuild);
-    CaptureStdout();
+    captureReports();
     program->buildIfNeeded();
-    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(takeReports(), "");
 }
 
 TEST_F(ShaderPrograms, FailuresAreReportedOnceAndNotRetried)
@@ -179,33 +180,33 @@ TEST_F(ShaderPrograms, FailuresAreReportedOnceAndNotRetried)
     shaderProgram* compileFails = manager->buildProgramFromSources(badVertex, kFragment);
     shaderProgram* linkFails = manager->buildProgramFromSources(passesVec2, takesVec3);
 
-    CaptureStdout();
+    captureReports();
     compileFails->buildIfNeeded();
-    std::string log = GetCapturedStdout();
+    std::string log = takeReports();
     EXPECT_NE(log.find("esLoadShader:: Error compiling shader:"), std::string::npos) << log;
     EXPECT_NE(log.find("esLoadProgram() - ERROR! Failed to load vertex shader!\n"), std::string::npos) << log;
     EXPECT_EQ(compileFails->programId, 0u);
 
-    CaptureStdout();
+    captureReports();
     linkFails->buildIfNeeded();
-    log = GetCapturedStdout();
+    log = takeReports();
     const std::string linkError = "esLoadShader:: Error linking program:";
     ASSERT_NE(log.find(linkError), std::string::npos) << log;
     EXPECT_EQ(log.find(linkError), log.rfind(linkError));
     EXPECT_EQ(linkFails->programId, 0u);
     EXPECT_EQ(linkFails->getUniformLocation("v_mvpMatrix"), -1);
 
-    CaptureStdout();
+    captureReports();
     manager->shaders->buildAllPrograms();
-    log = GetCapturedStdout();
+    log = takeReports();
     EXPECT_EQ(log.find("Error"), std::string::npos) << "failed programs are not rebuilt";
 
     // New sources are built at the next pass and their locations asked afresh.
     linkFails->setSources(kVertex, kFragment);
     EXPECT_TRUE(linkFails->needsBuild);
-    CaptureStdout();
+    captureReports();
     manager->shaders->buildAllPrograms();
-    GetCapturedStdout();
+    takeReports();
     EXPECT_NE(linkFails->programId, 0u);
     EXPECT_GE(linkFails->getUniformLocation("v_mvpMatrix"), 0);
 }
@@ -218,9 +219,9 @@ TEST_F(ShaderPrograms, LocationsAreCachedByTheNameNotItsAddress)
                                "in vec3 v_position;\n"
                                "void main() { gl_Position = v_mvpMatrix * vec4(v_position, p_alpha); }\n";
     shaderProgram* program = manager->buildProgramFromSources(vertex, kFragment);
-    CaptureStdout();
+    captureReports();
     program->buildIfNeeded();
-    GetCapturedStdout();
+    takeReports();
 
     char name[32] = "v_mvpMatrix";
     const int matrixAt = program->getUniformLocation(name);
@@ -236,15 +237,15 @@ TEST_F(ShaderPrograms, LocationsAreCachedByTheNameNotItsAddress)
 TEST_F(ShaderPrograms, MissingFilesMakeNoProgram)
 {
     const std::size_t before = manager->shaders->getPrograms().size();
-    CaptureStdout();
+    captureReports();
     EXPECT_EQ(manager->loadShaderProgramFromFiles("standard_vshader", "no_such_fshader"), nullptr);
-    std::string log = GetCapturedStdout();
+    std::string log = takeReports();
     EXPECT_NE(log.find("renderManager::loadShaderProgramFromFiles() - ERROR! Failed to load fragment shader \n"),
               std::string::npos)
         << log;
-    CaptureStdout();
+    captureReports();
     EXPECT_EQ(manager->loadShaderProgramFromFiles("no_such_vshader", "standard_fshader"), nullptr);
-    log = GetCapturedStdout();
+    log = takeReports();
     EXPECT_NE(log.find("renderManager::loadShaderProgramFromFiles() - ERROR! Failed to load vertex shader: \n"),
               std::string::npos)
         << log;
@@ -256,10 +257,10 @@ TEST_F(ShaderPrograms, SourcesAreDumpedBetweenDashes)
 {
     shaderProgram program("void main() {}", "frag");
     program.name = "Dumped";
-    CaptureStdout();
+    captureReports();
     program.dumpVertexSource();
     program.dumpFragmentSource();
     const std::string dashes = "-------------------------\n";
-    EXPECT_EQ(GetCapturedStdout(), dashes + "Dumped source string:\nvoid main() {}\n" + dashes + dashes +
-                                       "Dumped source string:\nfrag\n" + dashes);
+    EXPECT_EQ(takeReports(), dashes + "Dumped source string:\nvoid main() {}\n" + dashes + dashes +
+                                 "Dumped source string:\nfrag\n" + dashes);
 }

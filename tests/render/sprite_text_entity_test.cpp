@@ -4,6 +4,7 @@
 #include "render/render_basic_texture_entity.h"
 #include "render/render_text_entity.h"
 #include "render_test_entities.h"
+#include "support/report_capture.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_world.h>
@@ -13,8 +14,8 @@
 #include <cmath>
 #include <numbers>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -130,12 +131,12 @@ TEST(SpriteEntity, AlphaPickLooksAroundTheTexelUnderThePoint)
 
 TEST(SpriteEntity, NoTextureIsAnErrorTheCallerSees)
 {
-    CaptureStdout();
+    captureReports();
     EXPECT_EQ(renderBasicTextureEntity::create(nullptr, nullptr, nullptr), nullptr);
-    EXPECT_NE(GetCapturedStdout().find("renderBasicTextureEntity::create() - ERROR!"), std::string::npos);
-    CaptureStdout();
+    EXPECT_NE(takeReports().find("renderBasicTextureEntity::create() - ERROR!"), std::string::npos);
+    captureReports();
     EXPECT_EQ(renderTextEntity::create(nullptr, nullptr, &getFontTextureGlyphs()), nullptr);
-    EXPECT_NE(GetCapturedStdout().find("renderTextEntity::create() - ERROR!"), std::string::npos);
+    EXPECT_NE(takeReports().find("renderTextEntity::create() - ERROR!"), std::string::npos);
 }
 
 TEST(TextEntity, LayoutWidthsHeightsAndCharactersOutsideTheFont)

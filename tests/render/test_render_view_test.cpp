@@ -7,6 +7,7 @@
 #include "render/test_render_view.h"
 #include "scene/body_manager.h"
 #include "support/gl_context.h"
+#include "support/report_capture.h"
 #include "support/screenshot.h"
 #include "support/test_paths.h"
 
@@ -70,9 +71,9 @@ TEST(TestRenderView, MeshesAPictureAndDrawsItInTheMiddleOfTheView)
     const std::string figure = makeFigure(folder);
 
     TestRenderView view;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     view.prepareOpenGL(float(kWidth), float(kHeight), figure);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = tvk::test::takeReports();
     const std::vector<std::string> lines = {
         "GLKView::initCore() - Creating bodyManager.", "GLKView::initCore() - Creating renderManager.",
         "GLKView::initCore() - Creating textureManager.", "GLKView::initCore() - Creating shaders.",
@@ -97,10 +98,10 @@ TEST(TestRenderView, MeshesAPictureAndDrawsItInTheMiddleOfTheView)
     EXPECT_GT(kept, 100);
     EXPECT_LT(kept, 49 * 49 * 2 / 2);
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     for (int frame = 0; frame < 3; ++frame)
         view.drawView();
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(view.getFramesDrawn(), 3);
     EXPECT_FLOAT_EQ(view.getBodyManager()->frameCount, 3.0f);
 
@@ -119,14 +120,14 @@ TEST(TestRenderView, MeshesAPictureAndDrawsItInTheMiddleOfTheView)
     EXPECT_TRUE(near(beside, 128, 128, 128)) << beside.r << " " << beside.g << " " << beside.b;
 
     // A missing picture shows nothing and the view keeps drawing.
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(view.runTest((folder / "absent.png").string()));
     view.drawView();
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     view.shutDownCore();
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(view.getRenderManager(), nullptr);
     tvk::gl::setHostFramebuffer(0);
     fs::remove_all(folder);

@@ -1,12 +1,13 @@
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
 #include "support/gl_context.h"
+#include "support/report_capture.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -44,9 +45,9 @@ TEST_F(TextureManagers, AnObjectListedTwiceIsDeletedOnceWithOneWarning)
     manager.addTexture(shared);
     manager.addTexture(view);
 
-    CaptureStdout();
+    captureReports();
     manager.clearTextures();
-    const std::string said = GetCapturedStdout();
+    const std::string said = takeReports();
     const std::string warning =
         "textureManager::clearTextures() - WARNING! Cannot delete texture object because "
         "texture index: " +
@@ -56,9 +57,9 @@ TEST_F(TextureManagers, AnObjectListedTwiceIsDeletedOnceWithOneWarning)
     EXPECT_TRUE(manager.getTextures().empty());
     EXPECT_FALSE(glIsTexture(glName));
 
-    CaptureStdout();
+    captureReports();
     manager.clearTextures();
-    EXPECT_EQ(GetCapturedStdout(), "") << "an empty manager has nothing to clear";
+    EXPECT_EQ(takeReports(), "") << "an empty manager has nothing to clear";
 }
 
 TEST_F(TextureManagers, FindingAndRemovingGoByTheFirstOfTheName)

@@ -1,6 +1,7 @@
 #include "foundation/image_file.h"
 #include "render/texture_object.h"
 #include "support/gl_context.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 #include <epoxy/gl.h>
@@ -9,8 +10,8 @@
 #include <filesystem>
 #include <unistd.h>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -46,10 +47,10 @@ protected:
 
 TEST_F(TextureObjects, PlainTexturesAreTwoByTwoOfOneColour)
 {
-    CaptureStdout();
+    captureReports();
     auto white = makePlainWhiteTexture();
     auto red = makePlainColourTexture(200, 10, 20, 128);
-    const std::string log = GetCapturedStdout();
+    const std::string log = takeReports();
     EXPECT_EQ(log, "Generating texture index:" + std::to_string(white->glName) + "\nGenerating texture index:" +
                        std::to_string(red->glName) + "\n");
     EXPECT_EQ(white->width, 2);
@@ -69,9 +70,9 @@ TEST_F(TextureObjects, PlainTexturesAreTwoByTwoOfOneColour)
                   (std::vector<unsigned char>{200, 10, 20, 128}));
 
     const GLuint name = white->glName;
-    CaptureStdout();
+    captureReports();
     white.reset();
-    EXPECT_EQ(GetCapturedStdout(), "Deleting texture object with index: " + std::to_string(name) + "\n");
+    EXPECT_EQ(takeReports(), "Deleting texture object with index: " + std::to_string(name) + "\n");
     EXPECT_FALSE(glIsTexture(name));
 }
 
@@ -79,9 +80,9 @@ TEST_F(TextureObjects, PlainTexturesAreTwoByTwoOfOneColour)
 TEST_F(TextureObjects, UploadsPutTheUnpackStateBack)
 {
     const std::vector<unsigned char> pixels(3 * 5 * 4, 7);
-    CaptureStdout();
+    captureReports();
     textureObject texture(pixels.data(), 3, 5, true, kTextureFormatRGBA8, 0, 1, 0, 1);
-    GetCapturedStdout();
+    takeReports();
     GLint rowLength = -1, alignment = -1;
     glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
@@ -93,9 +94,9 @@ TEST_F(TextureObjects, UploadsPutTheUnpackStateBack)
 
 TEST_F(TextureObjects, ViewsShareTheNameWithoutOwningIt)
 {
-    CaptureStdout();
+    captureReports();
     auto owner = makePlainWhiteTexture();
-    GetCapturedStdout();
+    takeReports();
     {
         textureObject view(*owner, 0.25f, 0.75f, 1.0f, 0.0f);
         EXPECT_EQ(view.glName, owner->glName);
@@ -109,16 +110,16 @@ TEST_F(TextureObjects, ViewsShareTheNameWithoutOwningIt)
         EXPECT_EQ(view.v1, 1.0f);
     }
     EXPECT_TRUE(glIsTexture(owner->glName));
-    CaptureStdout();
+    captureReports();
     owner.reset();
-    GetCapturedStdout();
+    takeReports();
 }
 
 // copyFrom used to delete whatever name the target held, owned or not, and both objects
 // then claimed the copied name.
 TEST_F(TextureObjects, CopyingMovesOwnershipAndDeletesOnlyOwnedNames)
 {
-    CaptureStdout();
+    captureReports();
     auto shared = makePlainWhiteTexture();
     auto source = makePlainColourTexture(1, 2, 3, 4);
     source->name = "source";
@@ -146,15 +147,15 @@ TEST_F(TextureObjects, CopyingMovesOwnershipAndDeletesOnlyOwnedNames)
     owner.reset();
     EXPECT_FALSE(glIsTexture(copied));
     shared.reset();
-    GetCapturedStdout();
+    takeReports();
 }
 
 TEST_F(TextureObjects, AnimatedTexturesCycleThroughTheirFrames)
 {
     const std::vector<unsigned char> pixels(4 * 4 * 4, 255);
-    CaptureStdout();
+    captureReports();
     animatedTextureObject sheet(pixels.data(), 4, 4);
-    GetCapturedStdout();
+    takeReports();
     EXPECT_EQ(texParameter(sheet, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
     auto whole = sheet.getFrameRect(7);
     EXPECT_EQ(whole.u0, 0.0f);
@@ -185,11 +186,11 @@ TEST_F(TextureObjects, FilesLoadPremultipliedFlippedAndCropped)
                                    255, 255, 255, 128, 255, 255, 255, 128, 255, 255, 255, 128};
     ASSERT_TRUE(saveAppleImage((folder / "rows.png").string(), image, 3, 2, false));
 
-    CaptureStdout();
+    captureReports();
     auto upright = loadTextureFromFile("rows.png", folder.string(), true, false, false, -1, -1, -1, -1, 0, 1, 0, 1);
     auto flipped = loadTextureFromFile("rows.png", folder.string(), true, true, false, 1, 0, 0, 0, 0, 1, 0, 1);
     auto missing = loadTextureFromFile("none.png", folder.string(), true, false, false, -1, -1, -1, -1, 0, 1, 0, 1);
-    const std::string log = GetCapturedStdout();
+    const std::string log = takeReports();
     EXPECT_EQ(log.rfind("Loading texture: rows.png\n", 0), 0u);
     EXPECT_NE(log.find("Loading texture: none.png\n"), std::string::npos);
     EXPECT_EQ(missing, nullptr);
@@ -208,10 +209,10 @@ TEST_F(TextureObjects, FilesLoadPremultipliedFlippedAndCropped)
     EXPECT_EQ(std::vector<unsigned char>(bottomFirst.begin(), bottomFirst.begin() + 4),
               (std::vector<unsigned char>{128, 128, 128, 128}));
 
-    CaptureStdout();
+    captureReports();
     auto resource = loadTextureFromBundleImage("bone-circle.png", true, false, 0, 1, 0, 1);
     auto absent = loadTextureFromBundleImage("no-such-picture.png", true, false, 0, 1, 0, 1);
-    GetCapturedStdout();
+    takeReports();
     ASSERT_NE(resource, nullptr);
     EXPECT_GT(resource->width, 1);
     EXPECT_EQ(absent, nullptr);

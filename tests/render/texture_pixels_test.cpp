@@ -1,6 +1,7 @@
 #include "platform/platform_services.h"
 #include "render/texture_object.h"
 #include "render/texture_pixels.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -138,9 +139,9 @@ TEST(TexturePixels, FilePathFallsBackFromFolderToResourceToDocuments)
     EXPECT_EQ(textureFilePath("a.png", "/some/folder", true), "/some/folder/a.png");
     EXPECT_EQ(textureFilePath("/abs/a.png", "", true), "/abs/a.png");
     EXPECT_EQ(textureFilePath("in-resources.png", "", false), (resources / "in-resources.png").string());
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_EQ(textureFilePath("elsewhere.png", "", false), (documents / "elsewhere.png").string());
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
 
     setResourceFolder("");
     if (oldDocuments)

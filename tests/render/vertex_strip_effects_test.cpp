@@ -2,6 +2,7 @@
 #include "foundation/fast_random.h"
 #include "render/render_manager.h"
 #include "render/vertex_strip_effects.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,8 @@
 #include <cmath>
 #include <vector>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 
 namespace {
 
@@ -97,14 +98,14 @@ TEST(StripEffects, RibbonsBeyondTheirLimitsAreRefusedWithoutWriting)
     std::vector<float> positions(601 * 6, -7.0f), uvs(601 * 4, -7.0f);
     const ribbonTexturing texturing;
 
-    CaptureStdout();
+    captureReports();
     EXPECT_EQ(buildRibbonFromWidths(xs.data(), ys.data(), 601, widths.data(), 0, false, texturing, positions, uvs),
               0);
     // Within the point limit, but the arrays hold only 599 points.
     EXPECT_EQ(buildCurtainRibbon(xs.data(), ys.data(), 600, widths.data(), 0, false, 0, texturing,
                                  std::span<float>(positions).first(599 * 6), uvs),
               0);
-    const std::string log = GetCapturedStdout();
+    const std::string log = takeReports();
     EXPECT_NE(log.find("buildRibbonFromWidths() - ERROR!"), std::string::npos) << log;
     EXPECT_NE(log.find("buildCurtainRibbon() - ERROR!"), std::string::npos) << log;
     EXPECT_EQ(positions[0], -7.0f);
@@ -205,14 +206,14 @@ TEST(StripEffects, SpriteBatchStopsAtItsVertexLimitAndCullsOffCamera)
     const std::vector<particleSpriteRecord> many(4001);
     std::vector<float> positions(4001 * 12), uvs(4001 * 8), colours(4001 * 16);
     spriteBatchOutput output{positions, uvs, colours, nullptr, nullptr};
-    CaptureStdout();
+    captureReports();
     EXPECT_EQ(batchParticleSprites(many, {}, output), kEffectBufferVertices / 4);
-    EXPECT_NE(GetCapturedStdout().find("batchParticleSprites() - ERROR!"), std::string::npos);
+    EXPECT_NE(takeReports().find("batchParticleSprites() - ERROR!"), std::string::npos);
 
     tvk::test::useBuiltResources();
-    CaptureStdout();
+    captureReports();
     renderManager camera(0, 0, 0, 100, 100, 0, 0, 100, 100, 0, 0, 100, 100);
-    GetCapturedStdout();
+    takeReports();
     std::vector<particleSpriteRecord> scattered(3);
     scattered[0].position = {50, 50};
     scattered[1].position = {-50, 50};

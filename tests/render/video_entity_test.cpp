@@ -3,6 +3,7 @@
 #include "entity_canvas.h"
 #include "platform/dispatch.h"
 #include "render/render_video_entity.h"
+#include "support/report_capture.h"
 #include "support/test_movie.h"
 #include "support/test_paths.h"
 #include "support/wait_until.h"
@@ -18,10 +19,10 @@
 #include <numbers>
 
 namespace fs = std::filesystem;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureErrorReports;
+using tvk::test::captureReports;
+using tvk::test::takeErrorReports;
+using tvk::test::takeReports;
 
 TEST(VideoEntity, MapsTimesIntoTheMovieAndWrapsOutsideTheSpan)
 {
@@ -117,8 +118,8 @@ TEST_F(VideoEntityDraw, AMovieThatCannotLoadNeverBecomesReadyAndIsNotRetried)
     renderVideoEntity* video = addVideo(notMovie.string());
     renderVideoEntity* empty = addVideo("");
 
-    CaptureStderr();
-    CaptureStdout();
+    captureErrorReports();
+    captureReports();
     // Drawn without the fixture's drawFrame, which captures standard output of its own.
     const bool decided = tvk::test::waitUntil([&] {
         manager->drawFrame(nullptr, 0);
@@ -130,8 +131,8 @@ TEST_F(VideoEntityDraw, AMovieThatCannotLoadNeverBecomesReadyAndIsNotRetried)
         manager->drawFrame(nullptr, 0);
         tvk::dispatch::drainMainQueue();
     }
-    const std::string log = GetCapturedStdout();
-    const std::string errors = GetCapturedStderr();
+    const std::string log = takeReports();
+    const std::string errors = takeErrorReports();
     ASSERT_TRUE(decided);
     EXPECT_FALSE(video->isReady());
     EXPECT_FALSE(empty->isReady());

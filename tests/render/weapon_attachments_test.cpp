@@ -3,6 +3,7 @@
 #include "render/render_manager.h"
 #include "render/weapon_renders.h"
 #include "render_test_entities.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -57,9 +58,9 @@ TEST(WeaponAttachments, TheRenderManagerMakesItsWeaponHooksAndDeletesThemWithIts
 {
     tvk::test::useBuiltResources();
     attachmentLog attachments;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     auto manager = std::make_unique<renderManager>(0, 0, 0, 800, 600, -100, -100, 100, 100, -100, -100, 100, 100);
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     ASSERT_NE(manager->weaponManager, nullptr);
     EXPECT_TRUE(manager->weaponManager->renders.empty());
 
@@ -68,9 +69,9 @@ TEST(WeaponAttachments, TheRenderManagerMakesItsWeaponHooksAndDeletesThemWithIts
     manager->weaponManager->prepareAll(matrix);
     EXPECT_EQ(attachments.prepared, Labels({"flame:3"}));
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     manager.reset();
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(attachments.deleted, Labels({"flame"}));
 }
 

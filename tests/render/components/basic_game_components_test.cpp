@@ -4,6 +4,7 @@
 #include "render/basic_game_components.h"
 #include "render/render_manager.h"
 #include "render/texture_manager.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -38,11 +39,11 @@ function runEventTime(frame, ids) error("late at " .. frame) end
 function runPrepareScene() log[#log + 1] = "prepare" end
 function logText() return table.concat(log, ",") end
 )";
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         renderer = std::make_unique<renderManager>(0, 0, 0, 320, 200, -10, -6, 10, 6, -1000, -600, 1000, 600);
         textures = std::make_unique<textureManager>();
         game = std::make_unique<localGame>(renderer.get(), nullptr, textures.get(), nullptr);
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
     }
     void TearDown() override
     {
@@ -84,9 +85,9 @@ TEST_F(ComponentsManager, RunsScenesWithTheComponentTableAndInstallsItsContext)
     manager->announceEvent("exit");
     EXPECT_EQ(manager->obtainStringFromFunction("logText"), "level1:3:9,level2:3:9");
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     manager->runEventTime(4);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
     EXPECT_EQ(out.rfind("basicGameComponentsManager::runEventTime() - ", 0), 0u) << out;
     EXPECT_NE(out.find("late at 4"), std::string::npos);
     EXPECT_TRUE(manager->getEventsEnabled());
@@ -134,19 +135,19 @@ TEST_F(ComponentsManager, CreatorFunctionsActOnTheCurrentContext)
     EXPECT_EQ(game->assetNames, std::vector<std::string>{"hero.png"});
     basicGameComponentsCreator::addEventTime(2);
     basicGameComponentsCreator::setRunEventTimes(true);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     for (int i = 0; i < 3; ++i)
         manager.update();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("late at 2"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("late at 2"), std::string::npos);
     EXPECT_FLOAT_EQ(basicGameComponentsCreator::getScreenWidth(), game->getScreenWidth());
     EXPECT_FLOAT_EQ(basicGameComponentsCreator::getScreenY(0.5f), game->getScreenY(0.5f));
     EXPECT_FLOAT_EQ(basicGameComponentsCreator::getFitWidth(4, 3), game->getFitWidth(4, 3));
 
     basicGameComponentsCreator::setParticlesTable("emit_number", 40.0f);
     EXPECT_EQ(basicGameComponentsCreator::particleSettings.at("emit_number"), 40.0f);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     basicGameComponentsCreator::setParticlesTable("emit_count", 1.0f);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
     EXPECT_EQ(basicGameComponentsCreator::particleSettings.count("emit_count"), 0u);
     EXPECT_EQ(out, "basicGameComponentsCreator::setParticlesTable(): WARNING! No matching member!\n"
                    "basicGameComponentsCreator::setParticlesTable(): Valid members to set are: \n"

@@ -11,6 +11,7 @@
 #include "render/shader_program.h"
 #include "render/texture_manager.h"
 #include "support/gl_context.h"
+#include "support/report_capture.h"
 #include "support/screenshot.h"
 #include "support/test_paths.h"
 
@@ -34,12 +35,12 @@ protected:
         TVK_REQUIRE_GL(context);
         useBuiltResources();
         gl::setHostFramebuffer(context.framebuffer());
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         const float w = kViewWidth / 2, h = kViewHeight / 2;
         manager = std::make_unique<renderManager>(0, 0, 0, kWidth, kHeight, -w, -h, w, h, -100 * w, -100 * h,
                                                   100 * w, 100 * h);
         loadProgramSet(*manager, programRowRig);
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         textures = std::make_unique<textureManager>();
         game = std::make_unique<localGame>(manager.get(), nullptr, textures.get(), nullptr);
         game->setShaderPrograms({.plain = manager->shaders->findProgram("Base Texture Program")});
@@ -47,11 +48,11 @@ protected:
     }
     void TearDown() override
     {
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         game.reset();
         manager.reset();
         textures.reset();
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         gl::setHostFramebuffer(0);
     }
 
@@ -68,9 +69,9 @@ protected:
         game->update();
         gl::bindHostFramebuffer();
         gl::clearColorAndDepth(0.25f, 0.25f, 0.3f, 1.0f);
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         manager->drawFrame(nullptr, 0);
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         pixels = context.readPixels();
         manager->removeMarkedEntities();
     }

@@ -7,6 +7,7 @@
 #include "render/render_basic_texture_entity.h"
 #include "render/texture_object.h"
 #include "state/drovane_utilities.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -143,17 +144,17 @@ TEST_F(PictureMove, ApplyMovesPixelsAndMeshOnceOnly)
     EXPECT_EQ(grid().getGridPts()[0], glm::vec2(1.5f, 0.25f));
     EXPECT_EQ(grid().getGridPts()[4], glm::vec2(0.1f, 0.1f)) << "points of no triangle of the region stay";
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     const auto again = folder / "again.png";
     EXPECT_FALSE(lift->apply(moved.string(), again.string()));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("applied already"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("applied already"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(again));
     EXPECT_EQ(grid().getGridPts()[0], glm::vec2(1.5f, 0.25f));
 }
 
 TEST_F(PictureMove, AnUnknownRegionOrAnUnwritableDestinationChangesNothing)
 {
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     auto* none = new moveMeshAndPicRenderComponent(game.get(), "Nothing");
     EXPECT_TRUE(none->empty());
     EXPECT_EQ(none->regionSprite, nullptr);
@@ -166,7 +167,7 @@ TEST_F(PictureMove, AnUnknownRegionOrAnUnwritableDestinationChangesNothing)
     lift->drag(b2Vec2(1.6f, 0.5f));
     EXPECT_FALSE(lift->apply((folder / "art.png").string(), (folder / "no_such_folder" / "out.png").string()));
     EXPECT_FALSE(lift->apply((folder / "missing.png").string(), (folder / "out.png").string()));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(grid().getGridPts()[0], glm::vec2(1.25f, 0.25f));
     // A failed apply may be tried again.
     EXPECT_TRUE(lift->apply((folder / "art.png").string(), (folder / "out.png").string()));

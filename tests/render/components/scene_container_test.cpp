@@ -13,6 +13,7 @@
 #include "scene/dynamic_body.h"
 #include "scene/game_players.h"
 #include "scene/game_weapons.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -70,9 +71,9 @@ TEST_F(SceneContainer, TapsReachTheTappedGroupsAndTheStateInWorldUnits)
     EXPECT_EQ(game->currentState, 0);
     std::vector<tapRecord> taps;
     std::vector<std::vector<float>> tilts;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     game->addState(new recordingState(&taps, &tilts));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
 
     int deletions = 0;
     auto* listening = new countingObject(&deletions);
@@ -114,10 +115,10 @@ TEST_F(SceneContainer, TapsReachTheTappedGroupsAndTheStateInWorldUnits)
     EXPECT_FLOAT_EQ(tilts[1][0], 1.0f);
 
     game->currentState = 7;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     game->tap(0, 1.0f, 1.0f);
     game->tilt(0.0f, 0.0f, 1.0f);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
     EXPECT_NE(out.find("basicGame::tap() - ERROR! game_state is NULL!"), std::string::npos);
     EXPECT_NE(out.find("basicGame::tilt() - ERROR! game_state is NULL!"), std::string::npos);
 }
@@ -133,10 +134,10 @@ TEST_F(SceneContainer, GroupsUpdateRemoveAndFindTheirObjects)
          {static_cast<basicGameProcessInterface*>(leaving), static_cast<basicGameProcessInterface*>(borrowed),
           static_cast<basicGameProcessInterface*>(staying)})
         game->addGameProcessObject("ui", object);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(game->addGameProcessObject("other", staying));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Adding object that already exists for id: " +
-                                                          std::to_string(staying->id)),
+    EXPECT_NE(tvk::test::takeReports().find("Adding object that already exists for id: " +
+                                            std::to_string(staying->id)),
               std::string::npos);
 
     const int stayingId = staying->id;
@@ -170,10 +171,9 @@ TEST_F(SceneContainer, GroupsUpdateRemoveAndFindTheirObjects)
     EXPECT_TRUE(game->getGroup("ui").empty());
     EXPECT_FALSE(game->isProcessObjectAlive(stayingId, staying));
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     game->printStats();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("basicGame category: ui has 0 objects."),
-              std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("basicGame category: ui has 0 objects."), std::string::npos);
 }
 
 TEST_F(SceneContainer, FitSizesFollowTheScreenRectangle)
@@ -197,11 +197,11 @@ TEST_F(SceneContainer, FitSizesFollowTheScreenRectangle)
 TEST_F(SceneContainer, AMissingPictureShowsAnErrorPictureAndTheGizmoStillWorks)
 {
     EXPECT_EQ(game->getGameTexture("no-such-picture.png", true), nullptr);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     textureObject* error = game->getGameTexture("no-such-picture.png");
     auto* move = new simpleAxisMoveComponent("move", "no-such-picture.png", "ui-translate-arrow2.png",
                                              "ui-translate-ball.png", game.get());
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
     EXPECT_NE(
         out.find(
             "basicGame::getGameTexture() - Warning! Could not find texture with name: no-such-picture.png"),
@@ -283,12 +283,12 @@ TEST_F(SceneContainer, DescribePanelsPointAtTheirTarget)
     textureObject* plain = game->getPlainTexture();
     // The screen rectangle is 320 × 200: a 40 × 40 box around (150, 150) fits, so the
     // panel sits there and its nearest corner (140, 140) points back at the target.
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     auto* panel = new basicDescribePanel(game.get(), plain, b2Vec2(100, 100), b2Vec2(50, 50), 40, 40, 10, 5,
                                          b2Vec2(10, 10));
     auto* stuck = new basicDescribePanel(game.get(), plain, b2Vec2(100, 100), b2Vec2(200, 0), 40, 40, 10, 5,
                                          b2Vec2(200, 0));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
     game->addDescribePanel(panel);
     game->addDescribePanel(stuck);
     EXPECT_NE(out.find("-135"), std::string::npos) << out;
@@ -362,10 +362,9 @@ TEST_F(SceneContainer, PicksPlayersCharactersAndWeapons)
     EXPECT_EQ(characters.dispatchAction(4, 3, nullptr, nullptr, nullptr, 0.0f), 6);
     EXPECT_EQ(characters.dispatchObject(4, nullptr), 0);
     EXPECT_EQ(hero->initialisations, 1);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_EQ(characters.dispatchAction(9, 3, nullptr, nullptr, nullptr, 0.0f), 0);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("ERROR! Game Character NOT FOUND in table!"),
-              std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("ERROR! Game Character NOT FOUND in table!"), std::string::npos);
 
     // The user's weapon has no body: its queries answer from the origin.
     weaponManager weapons(manager.get());
