@@ -10,13 +10,14 @@
 #include "model/mesh_render_bone_composition.h"
 #include "motors/bone/mesh_bend_physics_motor.h"
 #include "motors/bone/mesh_ik_motor.h"
+#include "motors/default_motors.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/mesh_bones_motor.h"
-#include "motors/default_motors.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/motor_factories.h"
 #include "motors/motor_install.h"
+#include "support/report_capture.h"
 
 using bonetest::describeMotors;
 using bonetest::pt;
@@ -52,9 +53,9 @@ protected:
 
     bool install(const std::string& type, const std::vector<meshBone*>& bones, std::string& out)
     {
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         const bool done = meshBoneUtil::installMotorWithConditions(4.0f, &manager, bones, type, message);
-        out = testing::internal::GetCapturedStdout();
+        out = tvk::test::takeReports();
         return done;
     }
 
@@ -66,9 +67,9 @@ protected:
 
 TEST_F(motorInstallTest, FKMotorsComeOnePerBoneWithTheirFourCurves)
 {
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(meshBoneUtil::installBoneMotor(7.0f, &manager, "meshFKMotor", {a, b, c}, message));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(tvk::test::takeReports(), "");
     EXPECT_EQ(message, "untouched");
 
     ASSERT_THAT(describeMotors(manager), ElementsAre("meshFKMotor: a", "meshFKMotor: b", "meshFKMotor: c"));
@@ -87,9 +88,9 @@ TEST_F(motorInstallTest, IKTargetsStartAtTheLastBonesRestEnd)
 {
     // A posed rig whose tip is away from its rest place: the target still keys the rest end.
     c->setWorldEndPt(pt(9, 9));
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(meshBoneUtil::installBoneMotor(2.0f, &manager, "meshIKMotor", {a, b, c}, message));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Installing new motor of type: meshIKMotor with name: motor_1\n");
+    EXPECT_EQ(tvk::test::takeReports(), "Installing new motor of type: meshIKMotor with name: motor_1\n");
 
     ASSERT_EQ(manager.getMotors().size(), 1u);
     auto* ik = dynamic_cast<meshIKMotor*>(manager.getMotors()[0]);
@@ -124,9 +125,9 @@ TEST_F(motorInstallTest, EachTypeKeysItsCurvesOnceAtTheKeyTime)
     };
     for (const auto& row : cases) {
         manager.deleteAllMotors();
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         ASSERT_TRUE(meshBoneUtil::installBoneMotor(6.0f, &manager, row.type, {a, b, c}, message)) << row.type;
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         ASSERT_EQ(manager.getMotors().size(), 1u);
         const meshBonesMotor& motor = *manager.getMotors()[0];
         EXPECT_EQ(motor.getTypeName(), row.type);
@@ -140,9 +141,9 @@ TEST_F(motorInstallTest, EachTypeKeysItsCurvesOnceAtTheKeyTime)
     }
     // The bend physics motor starts in motion mode.
     manager.deleteAllMotors();
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     ASSERT_TRUE(meshBoneUtil::installBoneMotor(6.0f, &manager, "meshBendPhysicsMotor", {a, b}, message));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(dynamic_cast<meshBendPhysicsMotor&>(*manager.getMotors()[0]).getPhysicsMode(), 1);
 }
 
@@ -164,17 +165,17 @@ TEST_F(motorInstallTest, BoneCountsAndTypesThatDoNotFitAreRefused)
     const std::vector<meshBone*> chain = {r, a, b, c};
     for (const auto& row : cases) {
         std::string why;
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_FALSE(meshBoneUtil::installBoneMotor(1.0f, &manager, row.type,
                                                     std::vector<meshBone*>(chain.begin(), chain.begin() + row.bones), why));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << row.type;
+        EXPECT_EQ(tvk::test::takeReports(), "") << row.type;
         EXPECT_EQ(why, row.message);
         EXPECT_TRUE(manager.getMotors().empty());
     }
     // Exactly three bones is what the leg takes.
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(meshBoneUtil::installBoneMotor(1.0f, &manager, "meshLegMotor", {a, b, c}, message));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(manager.getMotors()[0]->interpolators.size(), 20u);
 }
 

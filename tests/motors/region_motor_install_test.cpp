@@ -18,6 +18,7 @@
 #include "motors/scene/force_field_direction_motor.h"
 #include "motors/scene/force_field_motor_manager.h"
 #include "support/region_set.h"
+#include "support/report_capture.h"
 
 using testing::HasSubstr;
 
@@ -58,9 +59,9 @@ protected:
 
     bool install(meshRenderRegion& region, const std::string& type, std::string& out)
     {
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         const bool done = meshBoneUtil::installDeformMotor(3.0f, &manager, &region, &bones, type);
-        out = testing::internal::GetCapturedStdout();
+        out = tvk::test::takeReports();
         return done;
     }
 
@@ -110,9 +111,9 @@ TEST_F(regionInstallTest, NamesNoDeformMotorHasChangeNothing)
     }
     // A motor whose region is gone is not the null region's to replace.
     blink->setRegion(nullptr);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(meshBoneUtil::installDeformMotor(3.0f, &manager, nullptr, &bones, "meshDeformBlinkMotor"));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("No region to install on."));
+    EXPECT_THAT(tvk::test::takeReports(), HasSubstr("No region to install on."));
     ASSERT_EQ(manager.getMotors().size(), 1u);
     EXPECT_EQ(manager.getMotors()[0], blink);
 }
@@ -137,10 +138,10 @@ TEST(WarpInstall, AnyNameGivesASphereWarpMotorWithItsNineCurves)
 {
     meshWarpMotorManager manager;
     for (const char* type : {"meshSphereWarpMotor", "someOtherWarp"}) {
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_TRUE(meshBoneUtil::installWarpMotor(5.0f, &manager, type));
         const std::string name = manager.getMotors().back()->getName();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        EXPECT_EQ(tvk::test::takeReports(),
                   std::string("Installing new motor of type: ") + type + " with name: " + name + "\n");
     }
     ASSERT_EQ(manager.getMotors().size(), 2u);
@@ -164,10 +165,11 @@ TEST(ForceFieldInstall, DirectionFieldGetsItsTenCurvesANameAndAnId)
         {"posX", 0},  {"posY", 0},    {"angle", 0},   {"angleDelta", 30}, {"turbulence", 1},
         {"scale", 0.5f}, {"freq", 10}, {"radius", 20}, {"falloff", 0},     {"scaleFreq", 10}};
     for (const char* name : {"force_motor_0", "force_motor_1"}) {
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_TRUE(meshBoneUtil::installForceFieldMotor(6.0f, &manager, "forceFieldDirectionMotor"));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  std::string("Installing new motor of type: forceFieldDirectionMotor with name: ") + name + "\n");
+        EXPECT_EQ(tvk::test::takeReports(),
+                  std::string("Installing new motor of type: forceFieldDirectionMotor with name: ") + name +
+                      "\n");
     }
     ASSERT_EQ(manager.getMotors().size(), 2u);
     forceFieldMotor* field = manager.getMotors()[1];
@@ -178,8 +180,8 @@ TEST(ForceFieldInstall, DirectionFieldGetsItsTenCurvesANameAndAnId)
     for (const auto& [curve, value] : defaults)
         EXPECT_FLOAT_EQ(keyValue(*field, curve, 6.0f), value) << curve;
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(meshBoneUtil::installForceFieldMotor(6.0f, &manager, "forceFieldMotor"));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("No force field motor of type forceFieldMotor"));
+    EXPECT_THAT(tvk::test::takeReports(), HasSubstr("No force field motor of type forceFieldMotor"));
     EXPECT_EQ(manager.getMotors().size(), 2u);
 }

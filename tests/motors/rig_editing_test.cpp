@@ -28,6 +28,7 @@
 #include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/mesh_uv_swap_motor.h"
+#include "support/report_capture.h"
 
 using bonetest::describeMotors;
 using rigtest::latticePackage;
@@ -132,9 +133,9 @@ protected:
     void installIK(const std::vector<meshBone*>& bones)
     {
         std::string message;
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         ASSERT_TRUE(meshBoneUtil::installBoneMotor(0.0f, &boneMotors, "meshIKMotor", bones, message));
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
     }
 
     rigtest::ownedComposition rig;
@@ -235,9 +236,9 @@ TEST_F(rigEditingTest, ReparentingKeepsEveryWorldRestPoint)
 TEST_F(rigEditingTest, ReparentingReplacesTheBonesMotorByFKMotors)
 {
     installIK(chain);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(meshBoneUtil::reparentBone(chain[2], side, rig.getRootBone(), &rig, &boneMotors, posed, 3));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_THAT(describeMotors(boneMotors),
                 UnorderedElementsAre("meshFKMotor: Bone_0", "meshFKMotor: Bone_1", "meshFKMotor: Bone_2"));
     // Sorted by hierarchy: the root's motor steps first.

@@ -9,6 +9,7 @@
 #include "motors/bone/mesh_free_fk_motor.h"
 #include "motors/framework/basic_interpolator.h"
 #include "motors/framework/mesh_bone_gui_node.h"
+#include "support/report_capture.h"
 
 using bonerig::keys;
 using bonerig::near;
@@ -151,9 +152,9 @@ TEST_F(FKMotorTest, BoneWithoutLengthKeysNothingFromItsTip)
     keyAll(motor, 30, 1, 0, 0);
     handle(motor)->pos = {3, 3, 0};
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     motor->keyGuiNode(2, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "meshFKMotor::keyGuiNode() - ERROR! Bone dot has no length to turn, nothing keyed.\n");
     auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("angle"));
     EXPECT_EQ(angle->getKeyCount(), 1);
@@ -311,17 +312,17 @@ TEST_F(FreeFKMotorTest, KeysTrackedSamplesAndRefusesEmptyLists)
     EXPECT_FLOAT_EQ(at(&motor, "posY", 0), 4.0f);
     EXPECT_FLOAT_EQ(at(&motor, "posY", 1), 5.0f);
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     motor.setKeysFromSamples({{3, 9}}, {});
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "meshFreeFKMotor::setKeysFromSamples() - ERROR! No samples to key, nothing keyed.\n");
     EXPECT_FALSE(dynamic_cast<bezierPathSplineInterpolator*>(motor.getInterpolator("posX"))->hasKeyAtTime(3));
 
     motor.setInterpolator("posY", new constantInterpolator(0));
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     motor.setKeysFromSamples({{3, 9}}, {{3, 9}});
     EXPECT_EQ(
-        testing::internal::GetCapturedStdout(),
+        tvk::test::takeReports(),
         "meshFreeFKMotor::setKeysFromSamples() - ERROR! posX and posY must be key curves, nothing keyed.\n");
     EXPECT_FALSE(dynamic_cast<bezierPathSplineInterpolator*>(motor.getInterpolator("posX"))->hasKeyAtTime(3));
 }

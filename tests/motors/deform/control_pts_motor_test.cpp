@@ -5,6 +5,7 @@
 
 #include "deform_fixture.h"
 #include "motors/deform/mesh_deform_control_pts_motor.h"
+#include "support/report_capture.h"
 
 using deformtest::finite;
 using deformtest::rigid;
@@ -175,9 +176,9 @@ TEST(ControlPtsMotor, SavesPointsPosesAndModeAndRefusesUnpairedLists)
     doc.Parse(R"({"name":"bent","control_points":[{"pt":[0,0],"radius":1},{"pt":[1,0],"radius":1}],)"
               R"("pose_control_points":[{"pt_x_string":"a"}],"use_post_bindings":false})");
     meshDeformControlPtsMotor read;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     read.readMotorData(doc, doc);
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = tvk::test::takeReports();
     EXPECT_TRUE(read.getControlPts().empty());
     EXPECT_TRUE(read.getPosePts().empty());
     EXPECT_NE(said.find("The motor bent has 2 control points and 1 poses"), std::string::npos) << said;

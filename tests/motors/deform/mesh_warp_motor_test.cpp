@@ -14,6 +14,7 @@
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/motor_factories.h"
 #include "support/region_set.h"
+#include "support/report_capture.h"
 
 using glm::vec2;
 using glm::vec3;
@@ -449,9 +450,9 @@ TEST(WarpMotorManager, DamagedSectionsLoadWhatTheyCan)
     doc.Parse(text);
     ASSERT_FALSE(doc.HasParseError());
     meshWarpMotorManager mgr;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     mgr.dataReadBack(doc, doc);
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     ASSERT_EQ(mgr.getMotors().size(), 1u);
     meshWarpMotor* w = mgr.getMotors()[0];
     EXPECT_EQ(w->getName(), "w");
@@ -461,9 +462,9 @@ TEST(WarpMotorManager, DamagedSectionsLoadWhatTheyCan)
 
     rapidjson::Document bad;
     bad.Parse(R"({"motors": [1, 2]})");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     mgr.dataReadBack(bad, bad);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
     EXPECT_EQ(mgr.getMotors().size(), 1u);
     EXPECT_NE(
         out.find("meshWarpMotorManager::dataReadBack() - ERROR! \"motors\" is not an object, motors kept."),

@@ -8,6 +8,7 @@
 #include "motors/framework/force_field_source.h"
 #include "motors/framework/motor_property_help.h"
 #include "scene/position_based_body.h"
+#include "support/report_capture.h"
 
 using deformtest::finite;
 using deformtest::keyCurve;
@@ -123,9 +124,9 @@ TEST(SoftBodyMotor, GlueOutsideTheRegionIsDroppedPointByPointWithAMessage)
     softBody m = square();
     for (int index : {-1, 3, 25, 7})
         m.motor->addConstrainedPoint(index);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     m.run(1);
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = tvk::test::takeReports();
     EXPECT_EQ(m.motor->getConstrainedPoints(), (std::vector<int32_t>{3, 7}));
     EXPECT_NE(said.find("The glued point -1 is not one of the 25 points of region r"), std::string::npos)
         << said;
@@ -157,9 +158,9 @@ TEST(SoftBodyMotor, SavesResolutionAndGlueAndReportsAMissingResolution)
         rapidjson::Document doc;
         doc.Parse(json);
         meshDeformPBDMotor read;
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         read.readMotorData(doc, doc);
-        const std::string said = testing::internal::GetCapturedStdout();
+        const std::string said = tvk::test::takeReports();
         EXPECT_NE(said.find("ERROR! The soft body soft has no \"deformable_resolution\""), std::string::npos)
             << said;
         EXPECT_EQ(read.getDeformableResolution(), meshDeformPBDMotor::defaultResolution) << json;

@@ -2,6 +2,7 @@
 
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/interpolator_manager.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -46,9 +47,9 @@ readResult readKeyCurve(const std::string& text)
 {
     const rapidjson::Document doc = parse(text);
     bezierPathSplineInterpolator curve(0.0f, 0.0f);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     readDataBezierInterpolator(doc, doc, curve);
-    return {curve.getPoints(), testing::internal::GetCapturedStdout()};
+    return {curve.getPoints(), tvk::test::takeReports()};
 }
 
 } // namespace
@@ -163,9 +164,9 @@ TEST(CurveJson, RefusedKeyCurvesKeepWhatTheyHeld)
     const rapidjson::Document doc = parse(R"({"interpolators":{"angle":{"times":[0,5],"values":[1,2],)"
                                           R"("type":"bezierPathSplineInterpolator"}}})");
     interpolatorManager set;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     readDataInterpolators(doc, doc, set);
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     ASSERT_NE(set.getInterpolator("angle"), nullptr);
     EXPECT_EQ(set.getInterpolator("angle")->valueAtStep(3.0f), 0.0f);
 }
@@ -179,9 +180,9 @@ TEST(CurveJson, SteppedCurveReading)
     EXPECT_EQ(curve.getValues(), (std::map<int, int>{{3, 2}}));
 
     const rapidjson::Document mismatch = parse(R"({"times":[3,4,5,6],"values":[1,2,3]})");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     readDataFixedInterpolator(mismatch, mismatch, curve);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "ERROR! readDataFixedInterpolator() - read_times.size() != read_values.size()\n");
     EXPECT_TRUE(curve.getValues().empty());
 }

@@ -12,6 +12,7 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/interpolator_manager.h"
 #include "motors/framework/mesh_bones_motor.h"
+#include "support/report_capture.h"
 
 namespace {
 
@@ -176,10 +177,10 @@ TEST_F(motorCurvesTest, SamplesKeyTheNamedCurveOnly)
     EXPECT_FLOAT_EQ(valueAtFrame(curve("b"), 15.0f), 7.0f);
     EXPECT_EQ(keyTimes(curve("a")), (std::vector<float>{0.0f, 10.0f, 20.0f}));
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     meshBoneUtil::setCurveKeysFromSamples(motor, "c", {{1.0f, 1.0f}});
     meshBoneUtil::setCurveKeysFromSamples(motor, "missing", {{1.0f, 1.0f}});
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
     EXPECT_NE(out.find("c is no key curve"), std::string::npos) << out;
     EXPECT_NE(out.find("missing is no key curve"), std::string::npos) << out;
 }
@@ -236,9 +237,9 @@ TEST_F(trackBoneTest, SamplesFollowTheBoneStartPlusTheOffsetTurnedWithTheBoneOnR
 TEST_F(trackBoneTest, AReversedRangeIsRefusedAndAMotorWithoutSamplesIsLeftAlone)
 {
     sampleTakingMotor motor(true);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(meshBoneUtil::trackBoneIntoMotor(0.0f, 0.0f, motor, *bone, cache, 2, 1, false));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "meshBoneUtil::trackBoneIntoMotor() - ERROR! The last frame 1 lies before the first 2, "
               "nothing keyed.\n");
     EXPECT_EQ(motor.calls, 0);

@@ -10,6 +10,7 @@
 #include "model/mesh_render_bone_composition.h"
 #include "motors/framework/mesh_bone_gui_node.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
+#include "support/report_capture.h"
 
 using bonetest::testBendMotor;
 using ::testing::ElementsAre;
@@ -256,9 +257,9 @@ TEST_F(MeshBonesMotorManagerTest, ReadingKeepsUnknownTypesAndDropsBaseBonelessAn
         "odd":     {"name": "odd", "type": "unknownMotor", "bone_ids": [2]},
         "base":    {"name": "base", "type": "meshBonesMotor", "bone_ids": [2]}}})");
     ASSERT_FALSE(doc.HasParseError());
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     manager.dataReadBack(doc, doc, r->getAllChildren(), makeTestMotor);
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_THAT(names(), ElementsAre("motor_1"));
     EXPECT_THAT(manager.getMotors()[0]->getBones(), ElementsAre(a)) << "the first of the repeated entries";
 
@@ -285,9 +286,9 @@ TEST_F(MeshBonesMotorManagerTest, ReadingWithoutAMotorsObjectKeepsTheMotors)
 
     rapidjson::Document broken;
     broken.Parse(R"({"motors": [1, 2]})");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     manager.dataReadBack(broken, broken, r->getAllChildren(), makeTestMotor);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "meshBonesMotorManager::dataReadBack() - ERROR! \"motors\" is not an object, motors kept.\n");
     EXPECT_THAT(names(), ElementsAre("kept"));
 }

@@ -11,6 +11,7 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bone_gui_node.h"
 #include "support/assertion_capture.h"
+#include "support/report_capture.h"
 
 using bonetest::addBone;
 using bonetest::poseAtRest;
@@ -106,12 +107,11 @@ TEST(MeshBonesMotor, ChainMustBeUnbrokenParentToChild)
 
     testBendMotor motor;
     ASSERT_TRUE(motor.setBoneChain({a, b}));
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(motor.setBoneChain({a, c}));
     EXPECT_FALSE(meshBonesMotor::addBones({b, a}));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "meshBonesMotor::addBones() - ERROR! Not child of sequence!\n"
-              "meshBonesMotor::addBones() - ERROR! Not child of sequence!\n");
+    EXPECT_EQ(tvk::test::takeReports(), "meshBonesMotor::addBones() - ERROR! Not child of sequence!\n"
+                                        "meshBonesMotor::addBones() - ERROR! Not child of sequence!\n");
     EXPECT_THAT(motor.getBones(), ElementsAre(a, b)) << "a refused chain leaves the old one";
     EXPECT_TRUE(meshBonesMotor::addBones({c}));
     EXPECT_TRUE(meshBonesMotor::addBones({}));
@@ -135,9 +135,9 @@ TEST(MeshBonesMotor, PosingAChainTheRigNoLongerHoldsIsAnAssertion)
     // b is taken off a without the motor hearing of it.
     a->getChildren().clear();
     tvk::test::assertionsThrow throwing;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_THROW(motor.applyBoneTransforms(), tvk::test::assertionFailure);
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     a->getChildren().push_back(b);
 }
 

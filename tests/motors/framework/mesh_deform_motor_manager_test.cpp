@@ -14,6 +14,7 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/motor_factories.h"
 #include "support/region_set.h"
+#include "support/report_capture.h"
 
 using glm::vec2;
 using tvk::test::regionSet;
@@ -413,9 +414,9 @@ TEST(DeformMotorManagerJson, DamagedSectionsLoadWhatTheyCan)
     regions.build();
     meshDeformMotorManager mgr;
     mgr.setDisableDq(&regions[0], true); // replaced by what the file holds, here nothing
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     mgr.dataReadBack(doc, doc, meshBoneUtil::createDeformMotor);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
 
     ASSERT_EQ(mgr.getMotors().size(), 1u) << "unknown and exchange-only type names are skipped";
     EXPECT_EQ(mgr.getMotors()[0]->getRegionId(), 3);

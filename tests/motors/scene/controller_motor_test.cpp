@@ -13,6 +13,7 @@
 #include "motors/scene/mesh_controller_motor.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
 #include "section_text.h"
+#include "support/report_capture.h"
 
 using glm::vec2;
 
@@ -267,9 +268,9 @@ TEST(ControllerMotorManagerJson, ShapeCountAndDamagedPosesAsStored)
         R"("bone_motors_ids":["motor_1","gone"],"mesh_motors_ids":[]}}})";
     rapidjson::Document doc;
     scenetest::parseSection(text, doc);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     clip.controllers.dataReadBack(doc, doc);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("is not a pair"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("is not a pair"), std::string::npos);
     meshControllerMotor* c = clip.controllers.getMotors()[0];
     EXPECT_EQ(c->getShapePointCount(), 20) << "the limit of 12 is the editor's";
     ASSERT_EQ(c->getPoses().size(), 2u);
@@ -287,9 +288,9 @@ TEST(ControllerMotorManagerJson, AStoredShapeCountBeyondAnyShapeIsBoundedAsDamag
     rapidjson::Document doc;
     scenetest::parseSection(text, doc);
     dataExSerialize::damageWatch watch;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     clip.controllers.dataReadBack(doc, doc);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("stores 2000000000 shape points"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("stores 2000000000 shape points"), std::string::npos);
     EXPECT_TRUE(watch.damaged());
     ASSERT_EQ(clip.controllers.getMotors().size(), 1u);
     EXPECT_EQ(clip.controllers.getMotors()[0]->getShapePointCount(), meshControllerMotor::kMaxStoredShapePoints);

@@ -10,6 +10,7 @@
 #include "motors/scene/force_field_motor_manager.h"
 #include "scene/fluid_solver.h"
 #include "section_text.h"
+#include "support/report_capture.h"
 
 using glm::vec2;
 
@@ -209,9 +210,9 @@ TEST(ForceFieldDirectionJson, SavedFieldsReadBackAsFieldsWithTheirIdsAndCurves)
     doc["motors"].AddMember("force_motor_7", later, doc.GetAllocator());
 
     forceFieldMotorManager back;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     back.dataReadBack(doc, doc);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("forceFieldVortexMotor"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("forceFieldVortexMotor"), std::string::npos);
     ASSERT_EQ(back.getMotors().size(), 2u) << "every field is read, not only the first";
     forceFieldMotor* first = back.getMotors()[0];
     forceFieldMotor* second = back.getMotors()[1];

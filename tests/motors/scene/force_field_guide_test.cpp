@@ -12,6 +12,7 @@
 #include "motors/scene/mesh_guide_motor.h"
 #include "scene/fluid_solver.h"
 #include "section_text.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 using glm::vec2;
@@ -91,9 +92,9 @@ TEST(ForceFieldMotorManagerJson, SavedFieldsOfKindsNotKnownAreKept)
     scenetest::parseSection(saved, doc);
     forceFieldMotorManager mgr;
     mgr.setName("walk");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     mgr.dataReadBack(doc, doc);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("forceFieldVortexMotor"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("forceFieldVortexMotor"), std::string::npos);
     EXPECT_TRUE(mgr.getMotors().empty());
     EXPECT_EQ(mgr.makeUniqueName(), "force_motor_1") << "kept names stay taken";
     EXPECT_EQ(mgr.nextFreeId(), 5) << "kept ids stay taken: motors list them";
@@ -185,9 +186,9 @@ TEST(GuideMotorManager, RemovingAnAssetDeletesOnlyAFileInsideTheProjectFolder)
         if (c.asset.find("inner") != std::string::npos) writeStringToFile(c.asset, "png");
         meshGuideMotorManager mgr;
         mgr.addMotor(new meshGuideMotor(nullptr, c.asset), true);
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         mgr.removeMotor("guide_1", true, c.folder);
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         EXPECT_TRUE(mgr.getMotors().empty());
         EXPECT_EQ(!fs::exists(fs::symlink_status(c.asset)), c.deleted);
         EXPECT_TRUE(fs::exists(kept));
@@ -205,9 +206,9 @@ TEST(GuideMotorManagerJson, GuidesReadIntoTheirKindsAndUnknownKindsAreKept)
     rapidjson::Document doc;
     scenetest::parseSection(saved, doc);
     meshGuideMotorManager mgr;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     mgr.dataReadBack(doc, doc);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = tvk::test::takeReports();
     EXPECT_EQ(log.find("meshGuideVideo"), std::string::npos) << log;
     EXPECT_NE(log.find("meshGuideHologram"), std::string::npos) << log;
     ASSERT_EQ(mgr.getMotors().size(), 1u);

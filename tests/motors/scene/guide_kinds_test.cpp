@@ -10,6 +10,7 @@
 #include "motors/scene/mesh_guide_drawing.h"
 #include "motors/scene/mesh_guide_motor.h"
 #include "section_text.h"
+#include "support/report_capture.h"
 
 namespace {
 
@@ -163,9 +164,9 @@ TEST(GuideKinds, AGuideWithoutItsFileDrawsNothingIgnoresInputAndKeepsItsPoints)
     meshGuideImage unreadable(nullptr, assetFile());
     host.refuse = true;
     unreadable.setDrawingHost(&host);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     unreadable.loadGuide();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("ERROR!"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("ERROR!"), std::string::npos);
     EXPECT_FALSE(unreadable.isLoaded());
 }
 
@@ -278,9 +279,9 @@ TEST(GuideKinds, AVideoPlaysAcrossTheRangeAndKeepsItsMoviesProportions)
     rapidjson::Document old;
     old.Parse(R"({"name":"guide_4","handle_points":[],"asset_filename":"a.mov"})");
     meshGuideVideo read(nullptr, "");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     read.dataReadBack(old, old);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("time_scale"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("time_scale"), std::string::npos);
     EXPECT_EQ(read.getTimeScale(), 0);
     EXPECT_EQ(read.getName(), "guide_4");
 }

@@ -6,6 +6,7 @@
 
 #include "foundation/file_util.h"
 #include "motors/scene/mesh_path_motor.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 using glm::vec2;
@@ -88,9 +89,9 @@ TEST(PathCurveImport, EntriesSharingAKnotsFramesAreMergedWithoutWritingPastTheKe
     const std::vector<sample> dense = {
         {0, {0, 0, 0}, {1, 0, 0}}, {1, {1, 0, 0}, {1, 0, 0}}, {2, {2, 0, 0}, {1, 0, 0}}, {6, {6, 0, 0}, {1, 1, 0}}};
     meshPathMotor path;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     ASSERT_TRUE(path.importCurveData(writeCurve(curveText(dense, 4)), 0, 1, 0, 6, 100));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("2 entries"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("2 entries"), std::string::npos);
     EXPECT_EQ(path.getKnotTimes(), (std::vector<int>{0, 6}));
     const std::vector<int> times = path.getTimes();
     ASSERT_EQ(times.size(), 4u);
@@ -99,9 +100,9 @@ TEST(PathCurveImport, EntriesSharingAKnotsFramesAreMergedWithoutWritingPastTheKe
 
     // A curve of no length puts every entry on the start frame: one knot.
     const std::vector<sample> still = {{0, {1, 1, 0}, {1, 0, 0}}, {0, {2, 2, 0}, {1, 0, 0}}};
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     ASSERT_TRUE(path.importCurveData(writeCurve(curveText(still, 2)), 0, 1, 10, 40, 100));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(path.getTimes(), (std::vector<int>{10}));
     EXPECT_EQ(path.getPoints().at(10), vec2(2, 2));
 }
@@ -128,13 +129,13 @@ TEST(PathCurveImport, FilesThatAreNoCurveLeaveThePathAsItWas)
         path.addKnot(0, vec2(1, 1));
         path.addKnot(12, vec2(2, 2));
         const std::map<int, vec2> before = path.getPoints();
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_FALSE(path.importCurveData(writeCurve(c.text), 0, 1, 0, 100, 100)) << c.what;
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("the path is unchanged"), std::string::npos) << c.what;
+        EXPECT_NE(tvk::test::takeReports().find("the path is unchanged"), std::string::npos) << c.what;
         EXPECT_EQ(path.getPoints(), before) << c.what;
     }
     meshPathMotor path;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(path.importCurveData(tvk::test::scratchPath("no-such-curve.json").string(), 0, 1, 0, 10, 100));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
 }

@@ -6,6 +6,7 @@
 
 #include "motors/scene/mesh_path_motor.h"
 #include "section_text.h"
+#include "support/report_capture.h"
 
 using glm::vec2;
 
@@ -181,9 +182,9 @@ TEST(PathMotorManagerJson, RoundTripNumbersPathsInFileOrder)
 
     rapidjson::Document bad;
     scenetest::parseSection(R"({"motors":{"p":{"name":"p","pts":[1,2,3,4,5,6,7,8],"times":[1,2,3]}}})", bad);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     back.dataReadBack(bad, bad);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+    EXPECT_NE(tvk::test::takeReports().find(
                   "meshPathMotor::dataReadBack() - ERROR! read_pts.size() == read_times.size()"),
               std::string::npos);
     ASSERT_EQ(back.getMotors().size(), 1u);

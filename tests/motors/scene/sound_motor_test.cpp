@@ -8,6 +8,7 @@
 #include "motors/scene/sound_motor_manager.h"
 #include "section_text.h"
 #include "sound/sound_asset_manager.h"
+#include "support/report_capture.h"
 
 namespace {
 
@@ -96,9 +97,9 @@ TEST(SoundMotorManager, NamesAndSavedForm)
     rapidjson::Document doc;
     scenetest::parseSection(text, doc);
     soundMotorManager back;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     back.dataReadBack(doc, doc);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("drumMotor"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("drumMotor"), std::string::npos);
     ASSERT_EQ(back.getMotors().size(), 1u);
     soundMotor* read = back.getMotors()[0];
     EXPECT_EQ(read->getName(), "sound_motor_0");

@@ -16,6 +16,7 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/mesh_uv_swap_motor.h"
 #include "quad_region.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 using glm::vec2;
@@ -118,9 +119,9 @@ TEST(ExportMetadata, RegionColoursArePackedAsBase64RecordsIntoTheFile)
     // A file that holds no JSON object is refused and left as it was.
     for (const std::string damaged : {"{\"meshes\": [1,", "[1, 2]"}) {
         ASSERT_TRUE(writeStringToFile(path, damaged));
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_FALSE(meshOpacityMotorManager::writeRegionColors(path, colours));
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("holds no JSON object"), std::string::npos);
+        EXPECT_NE(tvk::test::takeReports().find("holds no JSON object"), std::string::npos);
         EXPECT_EQ(readFileToString(path), damaged);
     }
 }
@@ -148,9 +149,9 @@ TEST(ExportMetadata, UVsDataListsTheImagesAndKeepsTheRestOfTheFile)
     EXPECT_FLOAT_EQ(list[1]["uv1"][1].GetFloat(), 1.0f);
 
     ASSERT_TRUE(writeStringToFile(path, "not json"));
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(meshBoneUtil::writeUVsData(path, images));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(readFileToString(path), "not json");
 }
 
@@ -214,9 +215,9 @@ TEST(UVAtlasPacket, SwapsAreBakedOnTheAtlasAndEverythingIsPutBack)
     EXPECT_FALSE(mgr.getImage(-4)->valid);
     EXPECT_EQ(region.getUvWarpGlobalOffset(), mgr.getImage(-3)->warpCentre) << "the last frame, on the texture";
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(meshBoneUtil::bakeAtlasPacket(packet, 0, 3, {{"mouth", &region}}, mgr, 64, 64, 0, 128, atlas,
                                                quad.uvs.data(), 4, vec2(32, 64), swaps, images));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(quad.uvs, referenceUvs);
 }

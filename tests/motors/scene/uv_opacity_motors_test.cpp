@@ -13,6 +13,7 @@
 #include "motors/scene/mesh_uv_swap_motor.h"
 #include "quad_region.h"
 #include "section_text.h"
+#include "support/report_capture.h"
 
 using glm::vec2;
 using scenetest::quadRegion;
@@ -155,9 +156,9 @@ TEST(UVMotorManagerJson, RoundTripKeepsImagesCurvesAndUnknownMotors)
     rapidjson::Document doc;
     scenetest::parseSection(text, doc);
     meshUVMotorManager back;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     back.dataReadBack(doc, doc);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("meshUVFancyMotor"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("meshUVFancyMotor"), std::string::npos);
 
     ASSERT_EQ(back.getMotors().size(), 1u);
     meshUVSwapMotor* read = back.getMotors()[0];

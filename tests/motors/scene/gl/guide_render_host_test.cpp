@@ -2,9 +2,10 @@
 #include "../../../render/entity_canvas.h"
 #include "foundation/image_file.h"
 #include "motors/scene/gl/mesh_guide_render_host.h"
-#include "render/render_basic_entity.h"
 #include "motors/scene/mesh_guide_motor.h"
 #include "platform/dispatch.h"
+#include "render/render_basic_entity.h"
+#include "support/report_capture.h"
 #include "support/test_movie.h"
 #include "support/test_paths.h"
 #include "support/wait_until.h"
@@ -50,9 +51,9 @@ protected:
         auto guide = std::make_unique<Guide>(nullptr, file);
         guide->getHandlePoints() = std::move(corners);
         guide->setDrawingHost(host.get());
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         guide->loadGuide();
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         return guide;
     }
 
