@@ -9,6 +9,7 @@
 #include "capture/capture_fixture.h"
 #include "export/fbx_scene_export.h"
 #include "runtime/mesh_bone_export_packet.h"
+#include "support/report_capture.h"
 
 namespace {
 
@@ -120,10 +121,9 @@ TEST(FbxPlayer, AnUnreadableBufferLeavesAnEmptyPlayer)
     cut.resize(cut.size() / 2);
     for (const std::vector<uint8_t>& bytes : {cut, std::vector<uint8_t>{}, std::vector<uint8_t>(64, 'x')}) {
         FBXUtils::FbxPlayer player;
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_FALSE(player.loadFromBuffer(bytes));
-        EXPECT_NE(testing::internal::GetCapturedStdout().find(
-                      "Error! Skeleton::Skeleton() - Cannot load FBX Stream!"),
+        EXPECT_NE(tvk::test::takeReports().find("Error! Skeleton::Skeleton() - Cannot load FBX Stream!"),
                   std::string::npos);
         EXPECT_FALSE(player.getLoadError().empty());
         EXPECT_TRUE(player.joints.empty());

@@ -4,6 +4,7 @@
 #include "capture_fixture.h"
 #include "motors/bone/mesh_ik_motor.h"
 #include "motors/bone/mesh_rotate_cycle_motor.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -149,9 +150,9 @@ TEST(MotionTransfer, UnrecordedJointReportsItsIdAndKeepsItsEntry)
     // In parent mode the hip, having no parent, has no record.
     bind.addBinding(motion.root, rig.root);
     bind.bindings.front().direction = glm::vec2(1, 2);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     bind.processSingleBindData({}, bind.extractMotionFrame(0.0f), bind.bindings.front(), false, rig.root);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               " MocapBind::processSingleBindData() - ERROR! Extract id for joint: 0 not found!\n");
     EXPECT_EQ(bind.bindings.front().direction, glm::vec2(1, 2));
 }

@@ -17,6 +17,7 @@
 #include "foundation/block_compress.h"
 #include "foundation/file_util.h"
 #include "foundation/string_util.h"
+#include "support/report_capture.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -90,9 +91,9 @@ TEST_F(ArchiverDoc, NewArchiveBytesAreMagicLengthAndALevelTwoBlock)
 {
     ASSERT_TRUE(writeStringToFile(path("character.csf"), "abc"));
     archiverDoc doc;
-    ::testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     ASSERT_TRUE(doc.openArchive(archive(), path("character.csf")));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "archiverDoc::setNewBaseData() - Created new archive file at: " + archive() + "\n");
 
     // {"BASE_KEY":"abc","CHANGES":{}} and its zero byte: 32 bytes with no repeat of three, so the
@@ -151,10 +152,10 @@ TEST_F(ArchiverDoc, ChangeLimitDropsOneOldestChangePerSave)
         archiverDoc doc;
         doc.setChangeLimit(c.limitAfter);
         ASSERT_TRUE(doc.openArchive(archive(), path("character.csf")));
-        ::testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         for (int i = 0; i < c.saves; ++i)
             save(doc, "later " + std::to_string(i));
-        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string out = tvk::test::takeReports();
         EXPECT_EQ(out.find("Change limit of: ") != std::string::npos, c.stored >= c.limitAfter);
 
         archiverDoc reread;
@@ -179,9 +180,9 @@ TEST_F(ArchiverDoc, AFileWithNothingToAddIsRefusedAndKeepsEveryChange)
     doc.setChangeLimit(1);
     ASSERT_TRUE(doc.openArchive(archive(), path("character.csf")));
     for (const std::string& file : {path("missing.csf"), path("empty.csf")}) {
-        ::testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         doc.addChange(file, archive());
-        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string out = tvk::test::takeReports();
         EXPECT_THAT(out, HasSubstr("archiverDoc::addChange() - ERROR! Nothing to add from: " + file)) << file;
         EXPECT_THAT(out, Not(HasSubstr("Added change"))) << file;
         EXPECT_EQ(readFileToString(archive()), before) << file;
@@ -213,12 +214,12 @@ TEST_F(ArchiverDoc, AChangeThatCannotBeWrittenIsReportedAndLeavesTheArchive)
     ASSERT_TRUE(writeStringToFile(path("tmp.csf"), noise(2)));
 
     bool added = true;
-    ::testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     {
         tvk::test::FileSizeLimit limit(before.size() + 1000);
         added = doc.addChange(path("tmp.csf"), archive());
     }
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
     EXPECT_FALSE(added);
     EXPECT_THAT(out, HasSubstr("archiverDoc::addChange() - ERROR! Cannot write the change to file: " + archive()));
     EXPECT_THAT(out, Not(HasSubstr("Added change")));
@@ -275,17 +276,17 @@ TEST_F(ArchiverDoc, DamagedArchivesAreReportedKeptAndCanBeStartedOver)
         ASSERT_TRUE(writeStringToFile(archive(), c.bytes));
 
         archiverDoc doc;
-        ::testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_FALSE(doc.openArchive(archive(), path("character.csf")));
         save(doc, "a save");
-        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string out = tvk::test::takeReports();
         EXPECT_THAT(out, HasSubstr(c.message));
         EXPECT_THAT(out, HasSubstr("archiverDoc::addChange() - ERROR! current_data is empty!"));
         EXPECT_EQ(readFileToString(archive()), c.bytes);
 
-        ::testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         ASSERT_TRUE(doc.startOverDamaged(archive(), path("character.csf")));
-        ::testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         EXPECT_EQ(readFileToString(path("archive.data.damaged")), c.bytes);
         save(doc, "a save");
         archiverDoc reread;
@@ -318,24 +319,24 @@ TEST_F(ArchiverDoc, RestoreRefusesBadChecksumsMissingChangesAndLeavesTheOutputAl
     ASSERT_TRUE(writeStringToFile(path("restore.csf"), "kept"));
 
     archiverDoc doc;
-    ::testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(doc.restoreChange(0, archive(), path("restore.csf"), {}, ""));
-    EXPECT_THAT(::testing::internal::GetCapturedStdout(),
+    EXPECT_THAT(tvk::test::takeReports(),
                 HasSubstr("archiverDoc::restoreChange() - ERROR! Invalid checksum!" + archive()));
     EXPECT_EQ(readFileToString(path("restore.csf")), "kept");
 
-    ::testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(doc.restoreChange(2, archive(), path("restore.csf"), {}, ""));
-    EXPECT_THAT(::testing::internal::GetCapturedStdout(),
+    EXPECT_THAT(tvk::test::takeReports(),
                 HasSubstr("archiverDoc::restoreChange() - ERROR! No change at position 2"));
     EXPECT_EQ(readFileToString(path("restore.csf")), "kept");
 
     EXPECT_TRUE(doc.restoreChange(1, archive(), path("restore.csf"), {}, ""));
     EXPECT_EQ(readFileToString(path("restore.csf")), big + "TAIL");
 
-    ::testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(doc.restoreChange(0, path("missing.data"), path("restore.csf"), {}, ""));
-    EXPECT_THAT(::testing::internal::GetCapturedStdout(),
+    EXPECT_THAT(tvk::test::takeReports(),
                 HasSubstr("archiverDoc::restoreChange() - ERROR! Cannot read from archive file: "));
 }
 
@@ -376,17 +377,16 @@ TEST_F(ArchiverDoc, MergeOfTextsThatAreNotObjectsIsRefusedWithoutThrowing)
     archiverDoc doc;
     for (const auto& [archived, current] : std::vector<std::pair<std::string, std::string>>{
              {"{broken", "{}"}, {"{}", "not json"}, {"[1]", "{}"}, {"{}", "42"}}) {
-        ::testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_EQ(doc.mergeClips(archived, current, {"walk"}), "");
-        EXPECT_THAT(::testing::internal::GetCapturedStdout(),
-                    HasSubstr("archiverDoc::mergeClips() - ERROR!"));
+        EXPECT_THAT(tvk::test::takeReports(), HasSubstr("archiverDoc::mergeClips() - ERROR!"));
     }
 
     makeArchive({R"({"BonesMotorManager.walk":1})"});
     ASSERT_TRUE(writeStringToFile(path("restore.csf"), "kept"));
-    ::testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(doc.restoreChange(0, archive(), path("restore.csf"), {"walk"}, "{not json"));
-    ::testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(readFileToString(path("restore.csf")), "kept");
     EXPECT_TRUE(doc.restoreChange(0, archive(), path("restore.csf"), {"walk"}, R"({"x":2})"));
     EXPECT_EQ(nlohmann::json::parse(readFileToString(path("restore.csf"))),

@@ -10,6 +10,7 @@
 #include "document/project_logger.h"
 #include "foundation/file_util.h"
 #include "model/mesh_bone_util.h"
+#include "support/report_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -81,12 +82,12 @@ TEST_F(ProjectLogger, AFolderThatCannotHoldTheLogFallsBackToStandardOutput)
     std::ofstream(dir / "plain") << "x";
     const std::string bad = (dir / "plain" / "project").string();
 
-    ::testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     auto logger = DrovaneUtilities::createProjectLogger(bad);
     ASSERT_NE(logger, nullptr);
     logger->info("still heard");
     logger->flush();
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
     EXPECT_THAT(out, ::testing::HasSubstr("ERROR! Cannot open log file"));
     EXPECT_THAT(out, ::testing::HasSubstr("still heard"));
 
@@ -106,12 +107,12 @@ TEST_F(ProjectLogger, ALinkInPlaceOfTheLogIsNotFollowed)
         fs::create_symlink(dir / "victim", folder("a") + "/" + name);
         DrovaneUtilities::createProjectLogger(folder("b")); // a different folder each round
 
-        ::testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         auto logger = DrovaneUtilities::createProjectLogger(folder("a"));
         ASSERT_NE(logger, nullptr);
         logger->info("a line");
         logger->flush();
-        EXPECT_THAT(::testing::internal::GetCapturedStdout(), ::testing::HasSubstr("ERROR! Cannot open log file"));
+        EXPECT_THAT(tvk::test::takeReports(), ::testing::HasSubstr("ERROR! Cannot open log file"));
         EXPECT_EQ(readFileToString((dir / "victim").string()), "precious");
     }
 }
@@ -119,9 +120,9 @@ TEST_F(ProjectLogger, ALinkInPlaceOfTheLogIsNotFollowed)
 TEST_F(ProjectLogger, NamesFromFilesAreWrittenWithControlCharactersEscaped)
 {
     DrovaneUtilities::createProjectLogger(folder("a"));
-    ::testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     meshBoneUtil::logInfo("Dropping bone outside the tree: arm\n[forged] line\x1b[2J\\");
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
     const std::string expected = "Dropping bone outside the tree: arm\\x0a[forged] line\\x1b[2J\\\\";
     EXPECT_EQ(out, expected + "\n");
     const std::string log = readFileToString(folder("a") + "/tarvick_log.txt");

@@ -37,6 +37,7 @@
 #include "sound/sound_asset_manager.h"
 #include "state/drovane_utilities.h"
 #include "state/project_state.h"
+#include "support/report_capture.h"
 
 using namespace DrovaneUtilities;
 using ::testing::ElementsAre;
@@ -243,10 +244,9 @@ TEST_F(ProjectRoundTrip, DamagedSectionsOfTheChosenClipAreRefusedBeforeAnythingC
     for (const auto& c : cases) {
         std::ofstream(path("character.csf"), std::ios::trunc) << c.text;
         std::string clip = c.clip;
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_FALSE(restoreProject(path("character.csf"), clip)) << c.name;
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("nothing was read"), std::string::npos)
-            << c.name;
+        EXPECT_NE(tvk::test::takeReports().find("nothing was read"), std::string::npos) << c.name;
         EXPECT_EQ(clip, c.clip) << c.name;
         EXPECT_EQ(getGlobalBoneComposition(), rig) << c.name;
         EXPECT_EQ(getGlobalBonesMotorManager(), bones) << c.name;
@@ -289,9 +289,9 @@ TEST_F(ProjectRoundTrip, DamagedContentAnywhereIsRefusedBeforeAnythingChanges)
         SCOPED_TRACE(c.name);
         std::ofstream(path("character.csf"), std::ios::trunc) << c.text;
         std::string clip = "walk";
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_FALSE(restoreProject(path("character.csf"), clip));
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = tvk::test::takeReports();
         EXPECT_THAT(out, testing::HasSubstr(c.message));
         EXPECT_THAT(out, testing::HasSubstr("is damaged"));
         EXPECT_THAT(out, testing::HasSubstr("nothing was read"));
@@ -303,9 +303,9 @@ TEST_F(ProjectRoundTrip, DamagedContentAnywhereIsRefusedBeforeAnythingChanges)
 
     // Reading one section from such a file refuses it alike.
     std::ofstream(path("clips.csf"), std::ios::trunc) << cases[4].text;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(readAnimClipsFromFile(path("clips.csf")));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("is damaged"));
+    EXPECT_THAT(tvk::test::takeReports(), testing::HasSubstr("is damaged"));
     EXPECT_THAT(clipNames(), ElementsAre("walk", "run"));
 }
 
@@ -318,15 +318,15 @@ TEST_F(ProjectRoundTrip, PipesInPlaceOfTheProjectsFilesAreNotRead)
         ASSERT_EQ(::mkfifo(path(name).c_str(), 0600), 0) << name;
     }
     std::string clip = "walk";
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(restoreProject(path("character.csf"), clip));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("sounds.data is not a regular file"));
+    EXPECT_THAT(tvk::test::takeReports(), testing::HasSubstr("sounds.data is not a regular file"));
     EXPECT_THAT(clipNames(), ElementsAre("walk", "run"));
 
     ASSERT_EQ(::mkfifo(path("piped.csf").c_str(), 0600), 0);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(restoreProject(path("piped.csf"), clip));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("nothing was read"));
+    EXPECT_THAT(tvk::test::takeReports(), testing::HasSubstr("nothing was read"));
 }
 
 TEST_F(ProjectRoundTrip, NewProjectStartsWithAnEmptyRigAndOneDefaultClip)
@@ -390,8 +390,8 @@ TEST_F(ProjectRoundTrip, RigTransferPutsTheSourceBonesOverThisProjectsRegions)
     // A source without a rig writes nothing.
     const std::string before = readFileToString(path("character.csf"));
     std::ofstream(path("norig.csf")) << R"({"MeshGrid":{}})";
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(transferRigFromCharacterFile(path("norig.csf"), path("character.csf")));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("holds no rig"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("holds no rig"), std::string::npos);
     EXPECT_EQ(readFileToString(path("character.csf")), before);
 }

@@ -22,6 +22,7 @@
 #include "state/drovane_utilities.h"
 #include "state/guide_canvas.h"
 #include "state/project_state.h"
+#include "support/report_capture.h"
 
 using namespace DrovaneUtilities;
 
@@ -338,9 +339,9 @@ TEST_F(ProjectSaveRestore, BoneMotorsReadBackAgainstTheRigAndUnmadeKindsSurviveA
     ASSERT_TRUE(writeJsonToFile(path("character.csf"), file));
 
     std::string clip = "walk";
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     ASSERT_TRUE(restoreProject(path("character.csf"), clip));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("\"meshNextMotor\""), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("\"meshNextMotor\""), std::string::npos);
     meshBonesMotorManager* read = getGlobalBonesMotorManager();
     EXPECT_EQ(read->getName(), "walk");
     ASSERT_EQ(read->getMotors().size(), 1u);

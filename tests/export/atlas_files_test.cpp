@@ -8,6 +8,7 @@
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -60,17 +61,17 @@ TEST(AtlasFiles, SavedAtlasesReadBackWithEveryPictureTheirOwn)
     }
 
     // Adding a picture larger than the atlas fails and leaves the members as they were.
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(addImageToContainer(*loaded, writePicture("huge.png", 600, 8), false));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(loaded->getMembers().size(), 2u);
     EXPECT_EQ(loaded->addMember(1, 1)->img_id, 4) << "the refused picture's identity is not reused";
 
     // A damaged JSON file is not loaded.
     ASSERT_TRUE(writeStringToFile(scratch("damaged.json"), "{\"width\":"));
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(loadContainerWithImage(scratch("damaged.json"), png));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
 }
 
 TEST(AtlasFiles, SearchFindsTheSmallestAtlasThatTakesThePicture)
@@ -84,9 +85,9 @@ TEST(AtlasFiles, SearchFindsTheSmallestAtlasThatTakesThePicture)
     // Candidates run 1024, 1046 (1024 + 2048 / 90, truncated), ... up to 2025; S otherwise.
     for (const Case& c : {Case{900, 1024}, Case{1040, 1046}, Case{2040, 2048}}) {
         const std::string image = writePicture("search_" + std::to_string(c.pictureWidth) + ".png", c.pictureWidth, 4);
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_EQ(searchAtlasSize(json, png, image, 2048, 45), c.expected) << c.pictureWidth;
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
     }
     EXPECT_EQ(searchAtlasSize(scratch("no_atlas.json"), png, picture("eye.png"), 2048, 45), 2048);
     EXPECT_EQ(searchAtlasSize(json, png, picture("eye.png"), 2048, 0), 2048);
@@ -105,7 +106,7 @@ TEST(AtlasFiles, TheExportRepackPlacesTheCharacterBesideTheSprites)
     std::vector<float> uvs{0.0f, 0.0f, 1.0f, 1.0f};
 
     // Too small an atlas for the picture, or an atlas without sprites: nothing written.
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(repackExportAtlas(json, png, character, out, 0, 100.0f, 3, {}, manager, uvs.data(), 2, swaps, images)
                      ->ready);
     const std::string emptyJson = scratch("export_empty.json"), emptyPng = scratch("export_empty.png");
@@ -113,7 +114,7 @@ TEST(AtlasFiles, TheExportRepackPlacesTheCharacterBesideTheSprites)
     EXPECT_FALSE(repackExportAtlas(emptyJson, emptyPng, character, out, 0, 256.0f, 3, {}, manager, uvs.data(), 2,
                                    swaps, images)
                      ->ready);
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_FALSE(fileExists(out));
 
     const auto packet =

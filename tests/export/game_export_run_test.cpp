@@ -26,6 +26,7 @@
 #include "state/drovane_utilities.h"
 #include "state/motor_region_links.h"
 #include "state/posed_character_mesh.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -329,9 +330,9 @@ TEST_F(GameExportRun, TheClipsParticleCachesGoIntoTheParticlesFile)
     for (const auto& entry : fs::directory_iterator(dir))
         if (entry.path().extension() == ".pcache") fs::remove(entry.path());
     updateRun without(options{}, {false, true, true}, work);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     ASSERT_EQ(without.runToEnd(), updateRun::state::done);
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_FALSE(without.getHasParticles());
     EXPECT_FALSE(fs::exists(work + "/tmp_opt.particles"));
     DU::releaseParticlesManager();

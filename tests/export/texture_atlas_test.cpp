@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/file_util.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -32,9 +33,9 @@ void expectDrawnAt(const Container& atlas, const Member& member)
 
 std::string packQuietly(Container& atlas, bool strict, bool& result)
 {
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     result = atlas.packMembers(strict);
-    return testing::internal::GetCapturedStdout();
+    return tvk::test::takeReports();
 }
 
 TEST(TextureAtlas, IdentitiesOnlyGrowAndMembersMoveWithinTheList)
@@ -135,9 +136,9 @@ TEST(TextureAtlas, AFailedPackingKeepsPositionsAndPixels)
     EXPECT_FALSE(atlas.packMembers(true));
     EXPECT_FALSE(atlas.packMembers(false));
     atlas.removeMember(atlas.getMembers().back()->img_id);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(atlas.resizeAndRepack(30));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(atlas.getWidth(), 64);
     EXPECT_EQ(positions(), placed);
     EXPECT_EQ(std::memcmp(atlas.getImage()->data(), pixels.data(), pixels.size()), 0);
@@ -218,9 +219,9 @@ TEST(TextureAtlas, AFileThatIsNoContainerIsNotLoaded)
         const std::string path = tvk::test::scratchPath("atlas_case.json").string();
         ASSERT_TRUE(writeStringToFile(path, c.text));
         Container atlas(8);
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         const bool loaded = atlas.loadFromFile(path);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = tvk::test::takeReports();
         if (c.members == 99) {
             EXPECT_FALSE(loaded);
             EXPECT_NE(out.find("Container::readJSONFile() - ERROR!"), std::string::npos) << out;
@@ -238,9 +239,9 @@ TEST(TextureAtlas, AFileThatIsNoContainerIsNotLoaded)
     ASSERT_TRUE(written.writeJSONFile(path));
     const std::vector<unsigned char> pixels(32 * 32 * 4);
     Container atlas;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(atlas.loadFromFile(path, pixels.data(), 32, 32));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Container::loadFromFile() - ERROR!"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("Container::loadFromFile() - ERROR!"), std::string::npos);
     EXPECT_EQ(atlas.getWidth(), 0);
     EXPECT_FALSE(atlas.loadFromFile(tvk::test::scratchPath("no_such_atlas.json").string()));
 }

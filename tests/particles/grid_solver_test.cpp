@@ -9,6 +9,7 @@
 #include "particle_graph_fixture.h"
 #include "particles/particles_grid_solver.h"
 #include "platform/dispatch.h"
+#include "support/report_capture.h"
 
 using namespace particletest;
 using namespace ParticleEngine;
@@ -193,9 +194,9 @@ TEST_F(GridSolver, PropertiesThatDescribeNoGridBuildNoFluid)
         solver->gridResX = c.resX;
         solver->gridResY = c.resY;
         solver->gridSizeX = c.size;
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         start();
-        const std::string said = testing::internal::GetCapturedStdout();
+        const std::string said = tvk::test::takeReports();
         EXPECT_NE(said.find("has no fluid grid"), std::string::npos)
             << c.resX << " " << c.resY << " " << c.size;
         EXPECT_EQ(solver->smokeSolver, nullptr);

@@ -15,6 +15,7 @@
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
 #include "particles/solver_sensor.h"
+#include "support/report_capture.h"
 
 namespace particletest {
 
@@ -77,9 +78,9 @@ inline std::string readSection(dataFlow::ObjectsManager& mgr, const std::string&
     doc.Parse(text.c_str());
     EXPECT_FALSE(doc.HasParseError()) << text;
     dataExSerialize::damageWatch watch;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     mgr.readData(doc, doc);
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     return watch.first();
 }
 

@@ -8,11 +8,12 @@
 #include "document/project_restore.h"
 #include "document/project_sections.h"
 #include "foundation/data_serialize.h"
-#include "particles/char_embed_pos.h"
 #include "particle_graph_fixture.h"
+#include "particles/char_embed_pos.h"
 #include "state/drovane_side_files.h"
 #include "state/drovane_utilities.h"
 #include "state/posed_character_fixture.h"
+#include "support/report_capture.h"
 
 using namespace particletest;
 using namespace ParticleEngine;
@@ -118,9 +119,9 @@ TEST_F(ParticleProject, AProjectWhoseGraphHasALoopIsRefusedWithAMessage)
         [{"m_prop_name":"ParticlesMaxNum","m_obj_id":1}],"propertyType":"INT","m_name":"SpawnNum","intVal":1}]}]})");
     auto open = add<RadialSource>(*DU::getParticlesManager());
     std::string clip = "walk";
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(DU::restoreProject(path("character.csf"), clip));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
     EXPECT_NE(out.find("closes a loop"), std::string::npos) << out;
     ASSERT_EQ(DU::getParticlesManager()->getObjects().size(), 1u) << "the open graph stays";
     EXPECT_EQ(DU::getParticlesManager()->getObjects()[0], open);

@@ -9,6 +9,7 @@
 #include "particles/particle_cache.h"
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
+#include "support/report_capture.h"
 
 namespace fs = std::filesystem;
 using ParticleEngine::ParticleCache;
@@ -87,9 +88,9 @@ TEST(ParticleCache, DamagedFilesKeepTheFrames)
     holder.frames[5][0].push_back(snapshot(0, 9.0f));
     auto expectRefused = [&](std::vector<unsigned char> bytes, const std::string& what) {
         writeVectorToFile(bytes, path);
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_FALSE(holder.loadCachedFrames(path)) << what;
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         ASSERT_EQ(holder.frames.size(), 1u) << what;
         EXPECT_EQ(holder.frames[5][0][0].position.x, 9.0f) << what;
     };

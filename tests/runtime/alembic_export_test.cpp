@@ -12,6 +12,7 @@
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_manager.h"
 #include "support/alembic_check.h"
+#include "support/report_capture.h"
 
 using namespace playertest;
 using TarvickModule::exportAlembic;
@@ -205,22 +206,22 @@ TEST_F(exportFixture, BadInputOrAFailedWriteKeepsThePreviousFileAndSaysWhy)
         SCOPED_TRACE(c.what);
         writeCharacter(c.doc);
         ASSERT_TRUE(writeStringToFile(abcPath, "previous"));
-        ::testing::internal::CaptureStderr();
+        tvk::test::captureErrorReports();
         EXPECT_FALSE(exportAlembic(jsonPath, abcPath, c.gap, c.scale, 0.1f));
-        const std::string message = ::testing::internal::GetCapturedStderr();
+        const std::string message = tvk::test::takeErrorReports();
         EXPECT_NE(message.find(c.expected), std::string::npos) << message;
         EXPECT_EQ(readFileToString(abcPath), "previous");
     }
 
     writeCharacter(character());
-    ::testing::internal::CaptureStderr();
+    tvk::test::captureErrorReports();
     EXPECT_FALSE(exportAlembic(jsonPath + ".missing", abcPath, 1, 1.0f, 0.1f));
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot be loaded"), std::string::npos);
+    EXPECT_NE(tvk::test::takeErrorReports().find("cannot be loaded"), std::string::npos);
 
     const std::string nowhere = (folder.dir / "no_such_folder" / "out.abc").string();
-    ::testing::internal::CaptureStderr();
+    tvk::test::captureErrorReports();
     EXPECT_FALSE(exportAlembic(jsonPath, nowhere, 1, 1.0f, 0.1f));
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot be written"), std::string::npos);
+    EXPECT_NE(tvk::test::takeErrorReports().find("cannot be written"), std::string::npos);
     EXPECT_FALSE(fileExists(nowhere));
 }
 

@@ -17,6 +17,7 @@
 #include "runtime/clip_metadata.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_meta_data.h"
+#include "support/report_capture.h"
 
 using namespace playertest;
 using TarvickModule::TarvickMetaData;
@@ -210,8 +211,8 @@ TEST(PhysicsData, ListsTheBendPhysicsMotorsOnSimpleChainsPerClip)
     EXPECT_STREQ(chains["motor_5"][1].GetString(), "tailTip");
 
     const std::string before = readFileToString(metaPath);
-    testing::internal::CaptureStderr();
+    tvk::test::captureErrorReports();
     EXPECT_FALSE(TarvickModule::writePhysicsData((folder.dir / "none.json").string(), metaPath, projectPath));
-    testing::internal::GetCapturedStderr();
+    tvk::test::takeErrorReports();
     EXPECT_EQ(readFileToString(metaPath), before);
 }

@@ -21,6 +21,7 @@
 #include "motors/motor_install.h"
 #include "motors/scene/force_field_motor.h"
 #include "motors/scene/force_field_motor_manager.h"
+#include "support/report_capture.h"
 
 using namespace editortest;
 
@@ -209,7 +210,7 @@ TEST_F(EveryMotorClip, SavesRestoresBakesAndExportsWithEveryMotorType)
     ASSERT_EQ(editor.chains.size(), std::size(kBoneMotors));
 
     std::string message;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     for (size_t k = 0; k < editor.chains.size(); ++k)
         ASSERT_TRUE(meshBoneUtil::installBoneMotor(0.0f, &editor.motors, kBoneMotors[k].type,
                                                    editor.chains[k], message))
@@ -219,7 +220,7 @@ TEST_F(EveryMotorClip, SavesRestoresBakesAndExportsWithEveryMotorType)
                                                      &editor.posed->getBonesMap(), kDeformMotors[k]));
     ASSERT_TRUE(meshBoneUtil::installWarpMotor(0.0f, &editor.warpMotors, "meshSphereWarpMotor"));
     ASSERT_TRUE(meshBoneUtil::installForceFieldMotor(0.0f, &editor.fields, "forceFieldDirectionMotor"));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
 
     // Each motor moves its region over the clip. The procedural ones move by their defaults;
     // sizes of targets and bounces are brought down to the regions'.

@@ -12,6 +12,7 @@
 #include "runtime/character_data_generated.h"
 #include "runtime/flat_binary_export.h"
 #include "runtime_fixture.h"
+#include "support/report_capture.h"
 
 using rapidjson::Value;
 using runtimetest::bakedCharacter;
@@ -191,12 +192,12 @@ TEST_F(FlatBinaryTest, HoldsEveryMemberOfTheJsonInItsTablesAndReportsItsSize)
     for (bool fullPrecision : {false, true}) {
         const std::string json = writeJson(fullPrecision);
         const std::string bytes = path("hero_character_data.bytes");
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         ASSERT_TRUE(convertJSONToFlatBinary(json, bytes));
         const std::vector<unsigned char> buffer = readFileToVector(bytes);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "Serialized Flat Binary File to: " + bytes +
-                      " with file size of: " + std::to_string(buffer.size()) + " bytes.\n");
+        EXPECT_EQ(tvk::test::takeReports(), "Serialized Flat Binary File to: " + bytes +
+                                                " with file size of: " + std::to_string(buffer.size()) +
+                                                " bytes.\n");
 
         flatbuffers::Verifier verifier(buffer.data(), buffer.size());
         ASSERT_TRUE(VerifyFlatRootBuffer(verifier));
@@ -311,9 +312,9 @@ TEST_F(FlatBinaryTest, MalformedInputFailsInOrderAndKeepsThePreviousOutput)
         const std::string input = path("damaged.json");
         spit(input, text);
         spit(bytes, "previous");
-        testing::internal::CaptureStderr();
+        tvk::test::captureErrorReports();
         EXPECT_FALSE(convertJSONToFlatBinary(input, bytes)) << c.what;
-        const std::string message = testing::internal::GetCapturedStderr();
+        const std::string message = tvk::test::takeErrorReports();
         EXPECT_FALSE(message.empty()) << c.what;
         if (!c.text) {
             EXPECT_EQ(message.rfind("Error: Invalid Input Tarvick JSON!\n", 0), 0u)
@@ -322,14 +323,14 @@ TEST_F(FlatBinaryTest, MalformedInputFailsInOrderAndKeepsThePreviousOutput)
         EXPECT_EQ(slurp(bytes), "previous") << c.what;
     }
 
-    testing::internal::CaptureStderr();
+    tvk::test::captureErrorReports();
     EXPECT_FALSE(convertJSONToFlatBinary(path("no_such.json"), bytes));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Cannot open"), std::string::npos);
+    EXPECT_NE(tvk::test::takeErrorReports().find("Cannot open"), std::string::npos);
 
     spit(path("good.json"), good);
-    testing::internal::CaptureStderr();
+    tvk::test::captureErrorReports();
     EXPECT_FALSE(convertJSONToFlatBinary(path("good.json"), path("no_folder/out.bytes")));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not write"), std::string::npos);
+    EXPECT_NE(tvk::test::takeErrorReports().find("Could not write"), std::string::npos);
 }
 
 } // namespace
@@ -357,13 +358,13 @@ TEST_F(FlatBinaryTest, WrittenFromMemoryEqualsConvertedFromTheFile)
         const std::string json = path("hero_character_data.json");
         const std::string converted = path("converted.bytes"), direct = path("direct.bytes");
         ASSERT_TRUE(character.write(packets, json, 2.0f, 5, true, fullPrecision));
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         const bool convertedOk = convertJSONToFlatBinary(json, converted);
         const bool directOk = writeRuntimeFlatBinary(
             packets, character.composition, int(character.indices.size()), int(character.points.size() / 3),
             reinterpret_cast<const int*>(character.indices.data()), character.points.data(), 2.0f,
             character.uvs.data(), direct, fullPrecision, character.swapItems, character.anchors, true, 5);
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         ASSERT_TRUE(convertedOk && directOk);
         EXPECT_EQ(readFileToVector(direct), readFileToVector(converted)) << "full precision " << fullPrecision;
     }

@@ -9,6 +9,7 @@
 
 #include "runtime/runtime_json_writer.h"
 #include "runtime_fixture.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 using rapidjson::Value;
@@ -349,17 +350,17 @@ TEST_F(RuntimeJSONTest, AFailedWriteReportsAndKeepsThePreviousFile)
 
     // A degenerate value cannot be written as JSON.
     character.points[4] = std::numeric_limits<float>::quiet_NaN();
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(character.write(packets, file));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("writeRuntimeJSON() - ERROR!"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("writeRuntimeJSON() - ERROR!"), std::string::npos);
     EXPECT_EQ(slurp(file), "previous");
     // Nothing of the streamed file stays beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
 
     character.points[4] = 0.0f;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(character.write(packets, path("missing_folder/out.json")));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Could not write"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("Could not write"), std::string::npos);
     EXPECT_EQ(slurp(file), "previous");
 }
 

@@ -11,6 +11,7 @@
 #include "runtime/tarvick_animation.h"
 #include "runtime/tarvick_json_read.h"
 #include "runtime/tarvick_manager.h"
+#include "support/report_capture.h"
 
 using namespace playertest;
 using TarvickModule::Tarvick;
@@ -183,20 +184,20 @@ TEST(TarvickLoad, DamagedArchivesAndFilesReportWhy)
     };
     for (const zipCase& c : zipCases) {
         TarvickJSONData data;
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_FALSE(LoadTarvickZipJSONData(c.path, data)) << c.path;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(c.message) + "\n") << c.path;
+        EXPECT_EQ(tvk::test::takeReports(), std::string(c.message) + "\n") << c.path;
         EXPECT_FALSE(data.parsed);
     }
 
     TarvickJSONData data;
-    testing::internal::CaptureStderr();
+    tvk::test::captureErrorReports();
     EXPECT_FALSE(LoadTarvickJSONData(folder.write("broken.json", good.substr(0, good.size() / 2)), data));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("LoadTarvickJSONData() - Error parsing JSON!"),
+    EXPECT_NE(tvk::test::takeErrorReports().find("LoadTarvickJSONData() - Error parsing JSON!"),
               std::string::npos);
-    testing::internal::CaptureStderr();
+    tvk::test::captureErrorReports();
     EXPECT_FALSE(LoadTarvickJSONData((folder.dir / "absent.json").string(), data));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Cannot read"), std::string::npos);
+    EXPECT_NE(tvk::test::takeErrorReports().find("Cannot read"), std::string::npos);
     // An unparsed document makes no character.
     EXPECT_THROW(Tarvick{data}, TarvickLoadError);
 }

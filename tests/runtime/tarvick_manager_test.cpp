@@ -14,6 +14,7 @@
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_animation.h"
 #include "runtime/tarvick_manager.h"
+#include "support/report_capture.h"
 
 using namespace playertest;
 using TarvickModule::Tarvick;
@@ -96,10 +97,10 @@ TEST(TarvickManager, UnknownClipIsReportedAndChangesNothing)
 {
     player p;
     std::vector<float> target(12, 7.0f);
-    testing::internal::CaptureStderr();
+    tvk::test::captureErrorReports();
     EXPECT_FALSE(p.manager.PoseTarvick("jump", target.data(), 1.0f));
     EXPECT_FALSE(p.manager.PoseTarvick("jump", 1.0f));
-    const std::string message = testing::internal::GetCapturedStderr();
+    const std::string message = tvk::test::takeErrorReports();
     EXPECT_NE(message.find("TarvickManager::PoseTarvick() - Animation not found: jump"), std::string::npos);
     EXPECT_EQ(target, std::vector<float>(12, 7.0f));
 

@@ -6,6 +6,7 @@
 #include "foundation/single_bounce_value.h"
 #include "scene/body_actions.h"
 #include "scene/particles_body.h"
+#include "support/report_capture.h"
 
 #include <cmath>
 #include <cstdio>
@@ -128,9 +129,9 @@ TEST(BodyManager, IdsCleanupAndRefusedDuplicates)
     EXPECT_EQ(manager->findBody(2), second);
     EXPECT_TRUE(manager->containsBody(second));
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(manager->addBody(second));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "bodyManager::addBody() - FATAL ERROR! Adding a body that already exists!\n");
     EXPECT_EQ(manager->bodies.size(), 3u);
     EXPECT_EQ(second->bodyId, 2);
@@ -139,10 +140,9 @@ TEST(BodyManager, IdsCleanupAndRefusedDuplicates)
     second->verbose = true;
     const std::string address = addressText(second);
     const int32_t worldBodies = manager->world->GetBodyCount();
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     manager->cleanupBodies();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "bodyManager::cleanupBodies() - Deleting body: " + address + "\n");
+    EXPECT_EQ(tvk::test::takeReports(), "bodyManager::cleanupBodies() - Deleting body: " + address + "\n");
     EXPECT_EQ(manager->bodies, (std::vector<baseBody*>{first, third}));
     EXPECT_EQ(manager->findBody(2), nullptr);
     EXPECT_EQ(manager->world->GetBodyCount(), worldBodies - 1);
@@ -150,9 +150,9 @@ TEST(BodyManager, IdsCleanupAndRefusedDuplicates)
     auto* fourth = addMade(*manager, new countingBody(1, false, b2Vec2(60, 0)));
     EXPECT_EQ(fourth->bodyId, 4) << "ids are never reused";
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     manager->printObjectCount();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "bodyManager() - Number of objects: 3\n");
+    EXPECT_EQ(tvk::test::takeReports(), "bodyManager() - Number of objects: 3\n");
 }
 
 TEST(BodyManager, KillableBodyCountsDownAndIsCleanedUp)

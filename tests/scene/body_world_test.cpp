@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "body_test_support.h"
+#include "support/report_capture.h"
 
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_polygon_shape.h>
@@ -155,9 +156,9 @@ TEST(BodyWorld, SimulationBodiesFollowTheirDefinitions)
     auto* odd = new countingBody(1, false, b2Vec2(0, 0));
     odd->shapeKind = 7;
     manager->addBody(odd);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     odd->createSimulationBody(1.0f, 1.0f);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "basicDynamicBody::createSimulationBody() - ERROR! Invalid body type!\n");
     EXPECT_TRUE(odd->simBodies.empty());
     EXPECT_EQ(odd->simBody, nullptr);

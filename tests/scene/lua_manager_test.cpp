@@ -3,6 +3,7 @@
 #include "platform/platform_services.h"
 #include "scene/basic_game_lua_manager.h"
 #include "scene/directible_game_process_interface.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +50,9 @@ protected:
     // Loads the script and returns what was printed.
     std::string load(recordingManager& manager, const std::string& name, bool absolute, bool expected)
     {
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_EQ(manager.loadFile(name, absolute), expected) << name;
-        return testing::internal::GetCapturedStdout();
+        return tvk::test::takeReports();
     }
 
     fs::path folder;
@@ -137,27 +138,27 @@ TEST_F(LuaManager, ErrorsArePrintedWithTheirPrefixesAndTheStateStaysUsable)
         {[&] { manager.runPlainFunction("heard"); }, "basicGameLuaManager::runPlainFunction() - "},
     };
     for (const failing& f : calls) {
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         f.call();
-        out = testing::internal::GetCapturedStdout();
+        out = tvk::test::takeReports();
         EXPECT_EQ(out.rfind(f.prefix, 0), 0u) << out;
     }
     EXPECT_NE(out.find("attempt to call"), std::string::npos) << "a global that is not a function fails the call";
 
     // A runaway script is stopped, and the state still answers afterwards.
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     manager.runPlainFunction("spin");
-    out = testing::internal::GetCapturedStdout();
+    out = tvk::test::takeReports();
     EXPECT_NE(out.find("stopped after"), std::string::npos) << out;
     EXPECT_EQ(manager.obtainSceneModes().size(), 2u);
 
     writeScript("modes.lua", "function getAvailableModes() error('no modes') end "
                              "function announceEvent(name, m) m:setSceneModeSwitchTo(7, 8) error(name) end");
     load(manager, "modes.lua", false, true);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(manager.obtainSceneModes().empty());
     manager.announceEvent("boom");
-    out = testing::internal::GetCapturedStdout();
+    out = tvk::test::takeReports();
     EXPECT_NE(out.find("basicGameLuaManager::obtainSceneModes() - "), std::string::npos);
     EXPECT_NE(out.find("basicGameLuaManager::announceEvent() - "), std::string::npos);
     EXPECT_EQ(manager.scenes, std::vector<std::string>{"7"});
@@ -204,9 +205,9 @@ function alive() return "yes" end
     load(manager, "runaway.lua", false, true);
     for (const char* name : {"caught", "handled", "handledAgain", "inCoroutine", "wrapped", "find", "match",
                              "gmatch", "gsub", "caughtPattern", "plain", "sort", "collecting"}) {
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         manager.runPlainFunction(name);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = tvk::test::takeReports();
         EXPECT_NE(out.find("stopped after"), std::string::npos) << name << ": " << out;
         EXPECT_EQ(manager.obtainStringFromFunction("alive"), "yes") << name;
     }
@@ -231,19 +232,19 @@ function lastHeard() return heard end
 )lua");
     recordingManager manager;
     load(manager, "finalizers.lua", false, true);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     manager.runPlainFunction("litter");
     // Each event hands the script a new handle on the manager: an allocation.
     manager.announceEvent("tick");
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
     EXPECT_NE(out.find("basicGameLuaManager::announceEvent() - error in __gc metamethod"), std::string::npos) << out;
     EXPECT_NE(out.find("finalizer failed"), std::string::npos) << out;
     manager.announceEvent("tock");
     EXPECT_EQ(manager.obtainStringFromFunction("lastHeard"), "tock");
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     manager.runPlainFunction("emptyRepeats");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(tvk::test::takeReports(), "");
 }
 
 TEST_F(LuaManager, PatternFunctionsKeepTheirResults)
@@ -385,9 +386,9 @@ function useful() return string.format("%d", math.floor(os.clock() * 0) + #table
     load(manager, "probe.lua", false, true);
     EXPECT_EQ(manager.obtainStringFromFunction("reach"), "");
     EXPECT_EQ(manager.obtainStringFromFunction("useful"), "2");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     manager.runPlainFunction("hog");
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("not enough memory"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("not enough memory"), std::string::npos);
     EXPECT_EQ(manager.obtainStringFromFunction("useful"), "2");
 
     // An absolute path loads only when it is the resource itself.

@@ -3,6 +3,7 @@
 #include "foundation/fast_random.h"
 #include "scene/shatter_body.h"
 #include "scene/shatter_triangles.h"
+#include "support/report_capture.h"
 
 #include <box2d/b2_body.h>
 #include <gtest/gtest.h>
@@ -15,9 +16,9 @@ namespace {
 
 std::string captured(const std::function<void()>& run)
 {
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     run();
-    return testing::internal::GetCapturedStdout();
+    return tvk::test::takeReports();
 }
 
 } // namespace

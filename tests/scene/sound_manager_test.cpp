@@ -3,6 +3,7 @@
 #include "platform/platform_services.h"
 #include "platform/user_defaults.h"
 #include "scene/sound_manager.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 #include "support/wait_until.h"
 
@@ -59,17 +60,17 @@ protected:
     }
     void TearDown() override
     {
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         GameSoundManager::destroyInstance();
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         setResourceFolder("");
         fs::remove_all(folder);
     }
     static std::string quietly(const std::function<void()>& run)
     {
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         run();
-        return testing::internal::GetCapturedStdout();
+        return tvk::test::takeReports();
     }
 
     fs::path folder;

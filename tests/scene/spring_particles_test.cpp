@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/spring_particles.h"
+#include "support/report_capture.h"
 
 using glm::vec2;
 using glm::vec3;
@@ -108,22 +109,22 @@ TEST(SpringMotionSolver, RestStateErrors)
     ASSERT_EQ(solver.getRestLengths().size(), 3u);
     EXPECT_FLOAT_EQ(solver.getRestLengths()[2], 10.0f);
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     solver.setRestPoints({{1, 1}});
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "physicsMotionSolver::computeRestState() - ERROR! rest_pts.size() < 2\n");
     EXPECT_FLOAT_EQ(solver.getRestLengths()[2], 10.0f) << "the previous rest state stays";
 
     // One rest point no longer matches three particles: solving reports it and moves nothing.
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     solver.solve(1.0f / 24.0f);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("physicsMotionSolver::solve() - ERROR!"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("physicsMotionSolver::solve() - ERROR!"), std::string::npos);
     expectNear(xy(solver.getParticles()[2].pos), vec2(20, 0));
 
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_EQ(errorText([&] { solver.setRestPoints({{0, 0}, {1, 0}}); }),
               "physicsMotionSolver::computeRestState() - ERROR! rest_pts.size() != sim_pts.size()");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(tvk::test::takeReports(),
               "physicsMotionSolver::computeRestState() - ERROR! rest_pts.size() != sim_pts.size()\n");
 
     EXPECT_THROW(solver.setFixed(3, true), std::out_of_range);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/state_machine.h"
+#include "support/report_capture.h"
 
 namespace {
 
@@ -79,9 +80,9 @@ TEST(StateMachine, SwitchToAMissingStateWaitsForIt)
     stateMachineManager machine;
     machine.addState(new countedState(1, 0, 9));
     machine.currentState = 1;
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     machine.update();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Invalid state to switch to: 9 !\n");
+    EXPECT_EQ(tvk::test::takeReports(), "Invalid state to switch to: 9 !\n");
     EXPECT_EQ(machine.currentState, 9);
     machine.update();
     EXPECT_EQ(machine.currentState, 9);
@@ -98,16 +99,16 @@ TEST(StateMachine, DuplicateTypeReplacesAndFreesTheOldState)
     auto machine = std::make_unique<stateMachineManager>();
     auto* second = new countedState(5, 1, 1, &deletions);
     machine->addState(new countedState(5, 1, 1, &deletions));
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     machine->addState(second);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: State Machine Table Type Already In Table: 5 !\n");
+    EXPECT_EQ(tvk::test::takeReports(), "ERROR: State Machine Table Type Already In Table: 5 !\n");
     EXPECT_EQ(deletions, 1);
     EXPECT_EQ(machine->states.at(5), second);
 
     // The same state again is kept, not freed.
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     machine->addState(second);
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(deletions, 1);
     machine.reset();
     EXPECT_EQ(deletions, 2);

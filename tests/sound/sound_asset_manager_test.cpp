@@ -6,6 +6,7 @@
 
 #include "foundation/file_util.h"
 #include "sound/sound_asset_manager.h"
+#include "support/report_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -110,9 +111,9 @@ TEST_F(soundAssetTest, ReadingAcceptsOnlyItsOwnFileNames)
     writeStringToFile(path, R"({"sounds":{"7":{"name":"ok","filename":"tarvick_sound_7.wav"},)"
                             R"("8":{"name":"bad","filename":"../../outside.wav"},)"
                             R"("9":{"name":"noname"},"10":5,"11":null,"12":["name"]}})");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     assets.readFromFile(path);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = tvk::test::takeReports();
     EXPECT_NE(out.find("../../outside.wav"), std::string::npos);
     EXPECT_NE(out.find("Sound 12 is not an object"), std::string::npos) << out;
     EXPECT_EQ(assets.getSounds().size(), 1u);
@@ -120,8 +121,8 @@ TEST_F(soundAssetTest, ReadingAcceptsOnlyItsOwnFileNames)
     EXPECT_FALSE(assets.deleteSound("bad"));
 
     writeStringToFile(path, "[1,2]");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     assets.readFromFile(path);
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_TRUE(assets.hasName("ok")) << "a damaged file changes nothing";
 }

@@ -17,6 +17,7 @@
 #include "state/drovane_side_files.h"
 #include "state/drovane_utilities.h"
 #include "state/posed_character_fixture.h"
+#include "support/report_capture.h"
 
 namespace DU = DrovaneUtilities;
 using ::testing::ElementsAre;
@@ -155,9 +156,9 @@ TEST_F(SideFilesTest, MergingKeepsTheFileAndNeedsItToExist)
     EXPECT_EQ(saved["CompositeClips"]["combo"][0]["end"], "30");
 
     writeStringToFile(path, "{ not json");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(DU::saveCompositeClips(path, true));
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("ERROR"));
+    EXPECT_THAT(tvk::test::takeReports(), HasSubstr("ERROR"));
     EXPECT_EQ(readFileToString(path), "{ not json");
 }
 
@@ -169,9 +170,9 @@ TEST_F(SideFilesTest, NamesThatAreNotUtf8AreReportedAndTheFileKept)
     const std::pair<const char*, const char*> cases[] = {{"caf\xe9", "walk"}, {"combo", "walk\xff"}};
     for (const auto& [name, clip] : cases) {
         DU::getCompositeClipMap() = {{name, {{clip, 20, 30, 0}}}};
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_FALSE(DU::saveCompositeClips(path, true));
-        EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("ERROR"));
+        EXPECT_THAT(tvk::test::takeReports(), HasSubstr("ERROR"));
         EXPECT_EQ(readFileToString(path), R"({"AnchorHolder": 1})");
     }
 }
@@ -195,9 +196,9 @@ TEST_F(SideFilesTest, DamagedCompositeFilesAreReportedAndSkipped)
     for (const auto& c : cases) {
         DU::getCompositeClipMap() = {{"before", {}}};
         writeStringToFile(path, c.text);
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         DU::loadCompositeClips(path);
-        EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("ERROR")) << c.text;
+        EXPECT_THAT(tvk::test::takeReports(), HasSubstr("ERROR")) << c.text;
         if (c.parts == 0) {
             EXPECT_EQ(DU::getCompositeClipMap().count("before"), 1u) << c.text;
         } else {

@@ -4,6 +4,7 @@
 #include "motors/framework/interpolator_manager.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
+#include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -72,9 +73,9 @@ TEST_F(KnotRetiming, AShiftStopsShortOfTheNeighbouringKeys)
     for (const row& r : {row{10, false, {0, 10, 20, 30}}, row{-10, false, {0, 10, 20, 30}}, row{9, true, {0, 19, 20, 30}}}) {
         key(m1, {0, 10, 20, 30});
         const size_t undos = undoCount();
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_EQ(DU::retimeGlobalKnots(r.frames, motors, {knot("m1", 10)}), r.moved) << r.frames;
-        const std::string printed = testing::internal::GetCapturedStdout();
+        const std::string printed = tvk::test::takeReports();
         EXPECT_EQ(keyTimes(m1), r.keys) << r.frames;
         EXPECT_EQ(undoCount(), undos + (r.moved ? 1 : 0)) << r.frames;
         EXPECT_EQ(printed.find("Exceeded the global time boundaries") != std::string::npos, !r.moved) << printed;
@@ -87,10 +88,10 @@ TEST_F(KnotRetiming, AShiftAcrossCurvesIsRefusedAsAWhole)
     key(m1, {0, 10, 20, 30});
     key(m2, {0, 20, 25});
     const size_t undos = undoCount();
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     // m1's key fits at 16; m2's would pass its next key at 25.
     EXPECT_FALSE(DU::retimeGlobalKnots(6, motors, {knot("m1", 10), knot("m2", 20)}));
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = tvk::test::takeReports();
     EXPECT_NE(printed.find("while the current value is: 26"), std::string::npos) << printed;
     EXPECT_EQ(keyTimes(m1), (std::vector<float>{0, 10, 20, 30}));
     EXPECT_EQ(undoCount(), undos);
@@ -115,10 +116,10 @@ TEST_F(KnotRetiming, ScalingIsHeldBetweenATenthAndAHundredfold)
                          row{1.5f, true, true, {0, 5, 20, 40}, nullptr},
                          row{2.0f, true, false, {0, 10, 20, 40}, "current value is: 0"}}) {
         key(m1, {0, 10, 20, 40});
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_EQ(DU::retimeGlobalKnots(motors, {knot("m1", 10), knot("m1", 20)}, r.fromEnd, r.scale), r.done)
             << r.scale;
-        const std::string printed = testing::internal::GetCapturedStdout();
+        const std::string printed = tvk::test::takeReports();
         EXPECT_EQ(keyTimes(m1), r.keys) << r.scale << (r.fromEnd ? " from the end" : "");
         if (r.refusedAt) {
             EXPECT_NE(printed.find(r.refusedAt), std::string::npos) << printed;

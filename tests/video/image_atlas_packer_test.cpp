@@ -10,6 +10,7 @@
 
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 namespace fs = std::filesystem;
@@ -129,9 +130,9 @@ TEST(ImageAtlasPacker, RefusesPicturesThatDoNotFitAndKeepsThePreviousAtlas)
                           Case{"more than one page", 210, 0, "pictures need more room than one 210 x 210 atlas"}}) {
         SCOPED_TRACE(c.what);
         std::string why;
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         const auto paths = AppSideUtil::packImagesToAtlasFiles(pictures, c.side, c.padding, folder, "kept", &why);
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         EXPECT_TRUE(paths.first.empty() && paths.second.empty());
         EXPECT_NE(why.find(c.named), std::string::npos) << why;
         EXPECT_EQ(readFileToVector(png), pngBefore);
@@ -153,19 +154,19 @@ TEST(ImageAtlasPacker, SheetEdgeCases)
     // A picture of exactly the atlas fits without padding only.
     const std::string full = writePicture("full.png", 64, 64);
     EXPECT_TRUE(packImagesIntoAtlas({full}, png, json, 0, 64));
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(packImagesIntoAtlas({full}, png, json, 1, 64));
     EXPECT_FALSE(packImagesIntoAtlas({}, png, json, 1, 64));
     EXPECT_FALSE(packImagesIntoAtlas({full}, png, json, -1, 64));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
 
     // The same file name from two folders is listed twice; a file that cannot be read is
     // listed as 0 x 0 and nothing is drawn for it.
     fs::create_directories(tvk::test::scratchPath("other"));
     const std::string twin = writePicture("other/wide.png", 10, 10);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     ASSERT_TRUE(packImagesIntoAtlas({wide, twin, tvk::test::scratchPath("missing.png").string()}, png, json, 1, 128));
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     const rapidjson::Document sheet = readSheet(json);
     ASSERT_EQ(sheet["frames"].Size(), 3u);
     std::multiset<std::string> names;
