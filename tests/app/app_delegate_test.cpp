@@ -207,9 +207,9 @@ TEST_F(Delegate, AFolderWithoutACharacterFileIsRefusedAndTheProjectStays)
 TEST_F(Delegate, SavingAnUnchangedProjectWritesOnlyIntoAnotherFolder)
 {
     startWithFirstProject();
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_TRUE(window->tryToSaveProject());
-    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+    EXPECT_NE(tvk::test::takeReports().find(
                   "MainWindowController::saveProjectFromPath() - Nothing changed so not saving."),
               std::string::npos);
 
@@ -253,9 +253,9 @@ TEST_F(Delegate, PromptsAreModalDialogsAnsweredByTheUser)
     EXPECT_TRUE(bar->isPlaying());
     EXPECT_TRUE(AppSideUtil::runHotKeyAction(' '));
     EXPECT_FALSE(bar->isPlaying());
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     EXPECT_FALSE(DrovaneMacLayer::getInterfaceHost()->performMainWindowAction("myNoSuchAction"));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("myNoSuchAction"), std::string::npos);
+    EXPECT_NE(tvk::test::takeReports().find("myNoSuchAction"), std::string::npos);
 }
 
 TEST(ControllerRegistry, SixtySlotsInTheirOrderCreatedWhenRegistered)

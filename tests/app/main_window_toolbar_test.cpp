@@ -7,6 +7,7 @@
 #include "platform/notification_names.h"
 #include "render/components/bone_render_component.h"
 #include "support/event_wait.h"
+#include "support/report_capture.h"
 #include "window_project_fixture.h"
 
 #include <QAbstractButton>
@@ -252,10 +253,10 @@ TEST_F(WindowToolbar, TheModePopoverSwitchesPagesAndOffersAnimationOnlyWithARig)
     QImage popover = window->getMainModePopover()->grab().toImage();
 
     // The page's own mode only closes the popover.
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     QTest::mouseClick(choices->getTextureBtn(), Qt::LeftButton);
     tvk::test::runQueued();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Texture Mode clicked.\n");
+    EXPECT_EQ(tvk::test::takeReports(), "Texture Mode clicked.\n");
     EXPECT_FALSE(window->getMainModePopover()->isVisible());
     EXPECT_EQ(DU::getMainMode(), DU::MAIN_MODE_TEXTURE);
 

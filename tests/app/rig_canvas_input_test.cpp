@@ -3,17 +3,17 @@
 // on the selection, the keys written, the camera and the drawn pixels.
 #include "app/canvas/rig_render_view.h"
 #include "document/item_visibility.h"
+#include "foundation/image_file.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_cache_managers.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
-#include "foundation/image_file.h"
-#include "motors/scene/gl/mesh_guide_render_host.h"
-#include "motors/scene/mesh_guide_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bone_gui_node.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/scene/gl/mesh_guide_render_host.h"
+#include "motors/scene/mesh_guide_motor.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/components/axis_handles.h"
@@ -27,6 +27,7 @@
 #include "state/hot_keys.h"
 #include "state/key_frame_navigation.h"
 #include "state/knot_editing.h"
+#include "support/report_capture.h"
 #include "widgets/nano_anim_ui.h"
 #include "widgets/screenx.h"
 #include "widgets/window.h"
@@ -489,9 +490,9 @@ TEST_F(RigCanvasInput, AGuideIsPickedAndDraggedInTheGuidesMode)
     auto* guide = new meshGuideImage(nullptr, picture);
     guide->getHandlePoints() = {{-4, -4}, {-4, 4}, {4, 4}, {4, -4}};
     guide->setDrawingHost(&host);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     guide->loadGuide();
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     ASSERT_TRUE(guide->isLoaded());
     meshGuideMotorManager& guides = *DU::getGuideMotorManager();
     guides.addMotor(guide, true);

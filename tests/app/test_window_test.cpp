@@ -5,6 +5,7 @@
 #include "render/ui/test_render_gl_view.h"
 #include "scene/body_manager.h"
 #include "support/event_wait.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 
 #include <QImage>
@@ -14,14 +15,14 @@
 TEST(TestWindow, ShowsTheMeshedPictureAndStepsEveryFrame)
 {
     tvk::test::useBuiltResources();
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     TestWindowController window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
     tvk::test::processEventsUntil([&] {
         return window.render_view->getCore() && window.render_view->getCore()->getFramesDrawn() >= 3;
     });
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     const TestRenderView* core = window.render_view->getCore();
     ASSERT_NE(core, nullptr);
     ASSERT_NE(core->getTestEntity(), nullptr) << "the dragon picture was not meshed";
@@ -54,13 +55,13 @@ TEST(TestWindow, TheDelegateMakesItOnFirstUse)
     tvk::test::useBuiltResources();
     AppDelegate delegate;
     EXPECT_EQ(delegate.getTestWindowController(), nullptr);
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     delegate.showWindowTest();
     TestWindowController* window = delegate.getTestWindowController();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
     delegate.showWindowTest();
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(delegate.getTestWindowController(), window);
     EXPECT_TRUE(window->isVisible());
 }

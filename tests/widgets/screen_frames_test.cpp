@@ -1,4 +1,5 @@
 #include "screen_fixture.h"
+#include "support/report_capture.h"
 
 #include <stdexcept>
 
@@ -76,9 +77,9 @@ TEST_F(ScreenTest, EmptyOrThrowingDeferredCallIsSkippedAndTheOthersRun)
     screen->addDelayedCall(nullptr, 0);
     screen->addDelayedCall([] { throw std::runtime_error("deferred fault"); }, 0);
     screen->addDelayedCall([&] { ++after; }, 0);
-    testing::internal::CaptureStderr();
+    tvk::test::captureErrorReports();
     frame();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = tvk::test::takeErrorReports();
     EXPECT_EQ(after, 1);
     EXPECT_NE(err.find("deferred fault"), std::string::npos);
     EXPECT_EQ(screen->pendingDelayedCalls(), 0u);
@@ -90,9 +91,9 @@ TEST_F(ScreenTest, ExceptionInAnEventHandlerIsReportedAndTheScreenGoesOn)
     auto* bad = new Thrower(w);
     bad->setPosition(Vector2i(0, 30));
     bad->setSize(Vector2i(100, 100));
-    testing::internal::CaptureStderr();
+    tvk::test::captureErrorReports();
     EXPECT_FALSE(press(50, 80));
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = tvk::test::takeErrorReports();
     EXPECT_NE(err.find("Caught exception in event handler: broken handler"), std::string::npos);
     release();
     EXPECT_TRUE(press(150, 80)) << "the window still takes presses";

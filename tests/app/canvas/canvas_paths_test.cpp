@@ -10,6 +10,7 @@
 #include "motors/scene/mesh_path_motor.h"
 #include "render/components/path_render_component.h"
 #include "render/render_curve_entity.h"
+#include "support/report_capture.h"
 
 #include <fstream>
 #include <map>
@@ -142,9 +143,9 @@ TEST_F(CanvasPaths, ACurveFileReplacesTheSelectedPathOverTheClipsRange)
     // A file that is no curve leaves the path; without a selected path nothing is read.
     const std::map<int, glm::vec2> imported = path->getPoints();
     std::ofstream(folder / "bad.curvedata") << "[1, 2]";
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     canvas->importPathRender((folder / "bad.curvedata").string(), 0, 2, 100.0f);
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_EQ(path->getPoints(), imported);
     DU::setSelectedPathMotor(nullptr);
     canvas->importPathRender(file.string(), 0, 1, 100.0f);

@@ -11,6 +11,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "state/drovane_undo.h"
+#include "support/report_capture.h"
 
 #include <QSignalSpy>
 
@@ -343,9 +344,9 @@ TEST_F(CanvasRecording, AFrameThatCannotBeWrittenEndsTheRecordingWithItsReason)
     const std::filesystem::path folder = canvas->getRecordBitmaps().front().parent_path();
     std::filesystem::remove_all(folder);
     std::ofstream(folder) << "not a folder";
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     drawFrame();
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = tvk::test::takeReports();
     EXPECT_FALSE(canvas->isRecording());
     ASSERT_EQ(failed.count(), 1);
     EXPECT_NE(failed.front().front().toString().indexOf("raw_img_1.png"), -1);

@@ -20,6 +20,7 @@
 #include "state/posed_character_mesh.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
+#include "support/report_capture.h"
 #include "support/test_movie.h"
 
 #include <QCheckBox>
@@ -73,9 +74,9 @@ protected:
         movie.centre = circlePath;
         const std::string file = (folder / "markers.mp4").string();
         EXPECT_TRUE(tvk::test::writeMarkerMovie(file, movie));
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         EXPECT_TRUE(canvas->addGuide(RigRenderView::kVideoGuide, file));
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         auto* guide = dynamic_cast<meshGuideVideo*>(DU::getGuideMotorManager()->getMotors().back());
         EXPECT_TRUE(tvk::test::processEventsUntil([&] { return guide->isLoaded(); }));
         QTabBar* tabs = window->getPartsView()->getTabView()->tabBar();
@@ -90,9 +91,9 @@ protected:
     void openCapture()
     {
         ASSERT_NE(capture(), nullptr);
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         clickWidget(window->getGuideEditView()->mocapBtn);
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(capture(), tvk::test::kWaitDeadlineMs));
     }
     void compute()

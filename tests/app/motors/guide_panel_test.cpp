@@ -12,6 +12,7 @@
 #include "motor_panel_fixture.h"
 #include "motors/scene/mesh_guide_motor.h"
 #include "support/event_wait.h"
+#include "support/report_capture.h"
 #include "support/test_movie.h"
 
 #include <QLineEdit>
@@ -138,9 +139,9 @@ TEST_F(GuidePanel, GuidesAreInstalledFromCopiesSetAndRemovedWithTheirFiles)
     // A video guide: its time scale is set in Settings, starting from 1.
     const std::filesystem::path movie = outside / "clip.mp4";
     ASSERT_TRUE(tvk::test::writeCounterMovie(movie.string(), 10, 10, 64, 48, 5));
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     install(1, movie.string());
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     ASSERT_EQ(guides().getMotors().size(), 3u);
     auto* clip = dynamic_cast<meshGuideVideo*>(guides().getMotors()[2]);
     ASSERT_NE(clip, nullptr);

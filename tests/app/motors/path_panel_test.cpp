@@ -21,6 +21,7 @@
 #include "render/render_curve_entity.h"
 #include "render/render_pose_mesh_entity.h"
 #include "support/event_wait.h"
+#include "support/report_capture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -215,9 +216,9 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
     EXPECT_EQ(importWindow()->mapYCombo->currentText(), "Y");
     EXPECT_EQ(importWindow()->scaleText->text(), "200");
     const auto refusal = tvk::test::answerNextAlert("OK");
-    testing::internal::CaptureStdout();
+    tvk::test::captureReports();
     clickWidget(importWindow()->importBtn);
-    testing::internal::GetCapturedStdout();
+    tvk::test::takeReports();
     EXPECT_TRUE(refusal->shown);
     EXPECT_EQ(refusal->message, "Could not import the curve.");
     EXPECT_EQ(imported->getPoints(), curve);

@@ -15,6 +15,7 @@
 #include "state/posed_character_fixture.h"
 #include "support/fake_interface_host.h"
 #include "support/picture_compare.h"
+#include "support/report_capture.h"
 #include "support/screenshot.h"
 #include "widgets/label.h"
 #include "widgets/messagedialog.h"
@@ -29,8 +30,8 @@
 #include <cmath>
 
 using tooltest::sampleToolView;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using tvk::test::captureReports;
+using tvk::test::takeReports;
 namespace DU = DrovaneUtilities;
 
 namespace {
@@ -76,13 +77,13 @@ protected:
         character.bake(*source);
         source->setCachePlayback(true);
 
-        CaptureStdout();
+        captureReports();
         view = std::make_unique<sampleToolView>(source.get());
         view->resize(kWidth, kHeight);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), tvk::test::kWaitDeadlineMs));
         view->grabFramebuffer();
-        startLog = GetCapturedStdout();
+        startLog = takeReports();
         ASSERT_NE(module(), nullptr);
         // Frames are drawn when a test asks for one.
         view->stopDrawing();

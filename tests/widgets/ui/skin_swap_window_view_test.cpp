@@ -8,6 +8,7 @@
 #include "support/event_wait.h"
 #include "support/fake_interface_host.h"
 #include "support/picture_compare.h"
+#include "support/report_capture.h"
 #include "widgets/button.h"
 #include "widgets/listbox_panel.h"
 #include "widgets/nano_skin_swap_window.h"
@@ -70,13 +71,13 @@ protected:
             rig->addTriPackage(package);
         }
         DU::setGlobalBoneComposition(rig); // the engine state frees it
-        testing::internal::CaptureStdout();
+        tvk::test::captureReports();
         view = std::make_unique<skinSwapView>();
         view->resize(kSwapViewWidth, kSwapViewHeight);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), tvk::test::kWaitDeadlineMs));
         view->grabFramebuffer();
-        testing::internal::GetCapturedStdout();
+        tvk::test::takeReports();
         view->stopDrawing();
     }
     void TearDown() override
