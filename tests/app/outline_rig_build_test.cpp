@@ -220,8 +220,8 @@ TEST_F(RigBuildLists, TheTransformDialogPlacesTheSelectedRegion)
     EXPECT_TRUE(dialog->isVisible());
     dialog->scaleY_Text->setText("1.5");
     const size_t undos = undoCount();
-    dialog->grab().save(
-        QString::fromStdString(tvk::test::screenshotPath("outline_transform_dialog.png").string()));
+    ASSERT_TRUE(tvk::test::pointerOffWindow(dialog));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("transform_dialog", dialog->grab().toImage()));
     QTest::keyClick(dialog->angle_Text, Qt::Key_Return);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_NEAR(target->getAngle(), 1.5707964f, 1e-5f);
@@ -358,8 +358,8 @@ TEST_F(RigBuildLists, TheAffectedRegionsWindowSetsTheBonesRegions)
     // The last tick stays.
     EXPECT_FALSE(regions->setTick(1, false));
     EXPECT_TRUE(regions->getTicks()[1].active);
-    regions->grab().save(
-        QString::fromStdString(tvk::test::screenshotPath("outline_affected_regions.png").string()));
+    ASSERT_TRUE(tvk::test::pointerOffWindow(regions));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("affected_regions_window", regions->grab().toImage()));
     regions->doneBtn->click();
     settle();
     EXPECT_FALSE(regions->isVisible());

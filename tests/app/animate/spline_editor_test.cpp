@@ -343,6 +343,8 @@ TEST_F(SplineEditor, TheExpressionDialogRewritesTheCurveAndRefusesAFormulaThatFa
 
     dialog->expressionTextField->setText("sin(t)*10");
     dialog->timeAwareBtn->setChecked(true);
+    ASSERT_TRUE(tvk::test::pointerOffWindow(dialog));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("expression_dialog", dialog->grab().toImage()));
     dialog->okBtn->click();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(undoSteps(), steps + 1);
@@ -445,7 +447,8 @@ TEST_F(SplineEditor, TheEasingToolReplacesTheStretchBetweenTwoChosenKeysByTheCho
         EXPECT_EQ(tool->easeGraph->values().size(), 60u);
         EXPECT_FLOAT_EQ(tool->easeGraph->values().front(), 0.0f);
         EXPECT_FLOAT_EQ(tool->easeGraph->values().back(), 1.0f);
-        ASSERT_TRUE(tvk::test::saveScreenshotSheet("easing_tool.png", {view->grabFramebuffer()}, false));
+        ASSERT_TRUE(tvk::test::pointerOffWindow(&shown));
+        EXPECT_TRUE(tvk::test::matchesExpectedPicture("easing_tool", view->grabFramebuffer()));
         // The user presses Apply.
         const nanogui::Vector2i at = tool->applyButton->absolutePosition() + tool->applyButton->size() / 2;
         const QPointF point(at.x(), at.y());

@@ -154,8 +154,9 @@ TEST_F(MotionCaptureWindow, TracksAMarkerPickedInTheReferenceViewIntoAPathOverTh
     circlePath(frame2, tx, ty);
     const cv::Point2f offset = sample.reg_points[std::size_t(picked)] - cv::Point2f(cx, cy);
     EXPECT_LT(cv::norm(tracked - (cv::Point2f(tx, ty) + offset)), 1.5);
+    ASSERT_TRUE(tvk::test::pointerOffWindow(&w));
     const QImage shot = w.grab().toImage();
-    tvk::test::saveScreenshotSheet("motion_capture_window.png", {shot}, false);
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("motion_capture_window", shot));
     const QPoint inView2 = w.video2_view->mapTo(&w, w.video2_view->getScaledPoint(tracked.x, tracked.y).toPoint());
     const QColor drawn = shot.pixelColor(inView2);
     EXPECT_GT(drawn.red(), 200);

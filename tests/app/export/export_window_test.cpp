@@ -128,6 +128,8 @@ TEST_F(ExportWindow, TheChooserOpensTheWindowWhichRecordsTheClipToEachFormat)
     for (int i = 0; i < exporter->tabView->count(); ++i) tabs << exporter->tabView->tabText(i);
     EXPECT_EQ(tabs, (QStringList{"Images", "Sheet", "Movie", "Gif", "FBX"}));
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("export_chooser", chooserShot));
+    ASSERT_TRUE(tvk::test::pointerOffWindow(exporter));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("export_video_window", exporter->grab().toImage()));
 
     // Movie: frames 0 to 5, one a frame.
     setRange(0, 5);

@@ -261,11 +261,12 @@ TEST_F(ResRemeshWindow, TheSliderAndTheRegionsRemeshThePreviewWhoseReducedCharac
             QTest::keyClicks(editor, "100");
             QTest::keyClick(editor, Qt::Key_Return);
         }
+        EXPECT_TRUE(tvk::test::pointerOffWindow(res->reductionWindow));
         reductionShot = res->reductionWindow->grab().toImage();
         QTest::mouseClick(res->reductionWindow->doneBtn, Qt::LeftButton);
     });
     QTest::mouseClick(res->specificBtn, Qt::LeftButton);
-    shot(reductionShot, "res_remesh_reduction_window.png");
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("res_reduction_window", reductionShot));
     EXPECT_EQ(res->reductionWindow->getResolutionMap().size(), 1u);
     frame();
     EXPECT_EQ(panel().selectedClip, 0);

@@ -10,6 +10,7 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "render/render_basic_texture_entity.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "swaps_fixture.h"
 
 #include <QCheckBox>
@@ -84,7 +85,8 @@ TEST_F(SwapImagePicker, APickedPortionIsKeyedOnTheRegionAtTheFrameTheSheetOpened
     EXPECT_NEAR(image.centre.y, centre.y * scale.y, 1e-5f);
     EXPECT_TRUE(sheet()->setBtn->isEnabled());
     ASSERT_TRUE(tvk::test::framesShown(view, 4));
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("swap_image_picker.png", {sheet()->grab().toImage()}, false));
+    ASSERT_TRUE(tvk::test::pointerOffWindow(sheet()));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("swap_image_window", sheet()->grab().toImage()));
 
     // A click beside every portion keeps the pick.
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, besideEveryPortion(*view));
