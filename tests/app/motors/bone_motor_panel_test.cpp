@@ -15,6 +15,7 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/motor_property_help.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -435,7 +436,8 @@ TEST_F(BoneMotorPanel, TheSelectedMotorConvertsFromItsSheet)
     EXPECT_TRUE(sheet.boneListView->selectedItems().isEmpty());
     EXPECT_EQ(sheet.detailSlider->value(), 50);
     tvk::test::runQueued();
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("convert_fk_sheet.png", {sheet.grab().toImage()}, false));
+    ASSERT_TRUE(tvk::test::pointerOffWindow(&sheet));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("convert_fk_window", sheet.grab().toImage()));
     clickWidget(sheet.cancelBtn);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(motorList(), fixtureMotors);

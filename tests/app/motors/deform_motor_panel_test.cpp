@@ -14,6 +14,7 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/notification_names.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -123,6 +124,8 @@ TEST_F(DeformMotorPanel, TheSheetListsTheEightDeformTypesAndNeedsARegion)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet(), tvk::test::kWaitDeadlineMs));
     clickRow(sheet()->motorListView, 0);
     EXPECT_TRUE(sheet()->isVisible());
+    ASSERT_TRUE(tvk::test::pointerOffWindow(sheet()));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("deform_motor_window", sheet()->grab().toImage()));
     EXPECT_EQ(animationUndoCount(), undos);
     EXPECT_EQ(DU::getGlobalDeformMotorManager()->getMotors().size(), deformCount);
     clickWidget(sheet()->cancelBtn);

@@ -18,6 +18,7 @@
 #include "motors/scene/force_field_motor.h"
 #include "motors/scene/force_field_motor_manager.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -210,7 +211,8 @@ TEST_F(ForceFieldPanel, AFieldIsInstalledKeyedAssignedToASoftBodyAndRemoved)
     clickWidget(assign()->selectAllBtn);
     EXPECT_EQ(softBody->getForceFieldIds(), (std::vector<int32_t>{1}));
     EXPECT_EQ(assign()->assignList->item(0)->checkState(), Qt::Checked);
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("force_field_assign.png", {assign()->grab().toImage()}, false));
+    ASSERT_TRUE(tvk::test::pointerOffWindow(assign()));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("force_field_assign_window", assign()->grab().toImage()));
     clickWidget(assign()->closeBtn);
     EXPECT_FALSE(assign()->isVisible());
     EXPECT_EQ(animationUndoCount(), undos + 1);

@@ -21,6 +21,7 @@
 #include "render/render_curve_entity.h"
 #include "render/render_pose_mesh_entity.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "support/report_capture.h"
 
 #include <QCheckBox>
@@ -198,7 +199,8 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
     QTest::mouseDClick(importWindow()->scaleText, Qt::LeftButton);
     importWindow()->scaleText->selectAll();
     QTest::keyClicks(importWindow()->scaleText, "200");
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("curve_import_window.png", {importWindow()->grab().toImage()}, false));
+    ASSERT_TRUE(tvk::test::pointerOffWindow(importWindow()));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("curve_import_window", importWindow()->grab().toImage()));
     clickWidget(importWindow()->importBtn);
     EXPECT_FALSE(importWindow()->isVisible());
     meshPathMotor* imported = path(name);
@@ -329,7 +331,8 @@ TEST_F(PathTransfer, AnFKMotorIsKeyedToFollowAPathPickedInTheTransferWindow)
     ASSERT_EQ(canvas->getPathRenders().size(), 2u);
     EXPECT_TRUE(canvas->getPathRenders()[0]->curve->visible);
     EXPECT_FALSE(canvas->getPathRenders()[1]->curve->visible);
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("path_transfer_window.png", {transfer()->grab().toImage()}, false));
+    ASSERT_TRUE(tvk::test::pointerOffWindow(transfer()));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("path_transfer_window", transfer()->grab().toImage()));
 
     transfer()->orientationBtn->setChecked(false);
     const size_t undos = animationUndoCount();
