@@ -1,7 +1,7 @@
-#include "app/animate/export_json_window.h"
 #include "app/animate/playback_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/capture/motion_capture_window.h"
+#include "app/export/export_json_window.h"
 #include "app/export/res_window_controller.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/motors/motor_install_window.h"

@@ -1,7 +1,7 @@
 // The export sheet's file names and its refusals; the export itself is walked in the main
 // road test.
 
-#include "app/animate/export_json_window.h"
+#include "app/export/export_json_window.h"
 #include "app/shell/animate_host_adapter.h"
 #include "app_test_support.h"
 #include "document/engine_values.h"

@@ -5,7 +5,6 @@
 // posed by the runtime player as the canvas poses the character. A second test opens each
 // committed sample project and plays it. Every step leaves a screenshot in the build folder.
 
-#include "app/animate/export_json_window.h"
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/playback_view.h"
 #include "app/animate/timeline_view.h"
@@ -19,6 +18,7 @@
 #include "app/editing/rig_build_view.h"
 #include "app/editing/rig_build_weight_panel.h"
 #include "app/editing/texture_grid_render_view.h"
+#include "app/export/export_json_window.h"
 #include "app/export/export_main_mode_popover.h"
 #include "app/motors/motor_edit_view.h"
 #include "app/motors/motor_install_window.h"

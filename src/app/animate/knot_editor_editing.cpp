@@ -35,7 +35,6 @@ namespace {
 constexpr float kPressBox = 0.001f;
 // Rubber bands scroll the rows by this much of the scroller per drag step.
 constexpr float kAutoScrollStep = 0.2f;
-constexpr int kScrollSteps = 10000;
 
 // The clip's motors the records name, as the retime and paste look them up.
 std::vector<DU::namedMotor> recordMotors()

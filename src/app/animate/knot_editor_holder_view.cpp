@@ -51,13 +51,11 @@ namespace DU = DrovaneUtilities;
 
 namespace {
 
-// Scroll bars hold 0..1 in these steps.
-constexpr int kScrollSteps = 10000;
 constexpr int kHeaderHeight = 20;
 
 float scrollValue(const QScrollBar* bar)
 {
-    return float(bar->value()) / float(kScrollSteps);
+    return float(bar->value()) / float(KnotEditorHolderView::kScrollSteps);
 }
 
 // Every motor of the live clip whose curves the rows may show.

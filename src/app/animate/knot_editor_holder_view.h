@@ -54,6 +54,9 @@ std::string getMotorGroupWord(interpolatorManager* motor);
 class KnotEditorHolderView : public QWidget {
     Q_OBJECT
 public:
+    // The scroll bars hold 0..1 in these steps.
+    static constexpr int kScrollSteps = 10000;
+
     explicit KnotEditorHolderView(animatePageHost& host, QWidget* parent = nullptr);
     ~KnotEditorHolderView() override;
 

@@ -1,11 +1,9 @@
 #include "app/controller/anim_controller_window.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/playback_view.h"
-#include "app/animate/timeline_view.h"
 #include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "motors/framework/interpolator_manager.h"
 #include "motors/scene/mesh_controller_motor.h"
 
@@ -24,7 +22,8 @@ glm::vec2 controllerPoint(const QPointF& point)
 
 // ---- View ----
 
-AnimControllerGLView::AnimControllerGLView(QWidget* parent) : moduleHostView(parent)
+AnimControllerGLView::AnimControllerGLView(animatePageHost& host, QWidget* parent)
+    : moduleHostView(parent), host(host)
 {
     setActive(false);
 }
@@ -32,17 +31,14 @@ AnimControllerGLView::AnimControllerGLView(QWidget* parent) : moduleHostView(par
 std::unique_ptr<QVBaseProcessModule> AnimControllerGLView::createModule()
 {
     auto module = std::make_unique<animControllerUI::QVAnimControllerModule>();
-    module->host.requestRecompute = [] {
-        if (RigRenderView* canvas = getMainRigRenderView()) canvas->setRecomputeCache(true);
+    module->host.requestRecompute = [this] {
+        if (RigRenderView* canvas = host.canvas()) canvas->setRecomputeCache(true);
     };
-    module->host.setPlaybackFrame = [](int frame) {
-        MainWindowController* window = getMainWindowController();
-        if (PlaybackView* playback = window ? window->getPlaybackView() : nullptr) playback->setTime(frame);
+    module->host.setPlaybackFrame = [this](int frame) {
+        if (PlaybackView* playback = host.playbackBar()) playback->setTime(frame);
     };
-    module->host.showInKeyEditors = [](interpolatorManager* motor) {
-        MainWindowController* window = getMainWindowController();
-        TimelineView* timeline = window ? window->getTimelineView() : nullptr;
-        KnotEditorHolderView* keys = timeline ? timeline->getKnotHolderView() : nullptr;
+    module->host.showInKeyEditors = [this](interpolatorManager* motor) {
+        KnotEditorHolderView* keys = host.keysEditor();
         auto* controller = dynamic_cast<meshControllerMotor*>(motor);
         if (!keys || !controller) return;
         if (keys->addInterpolateManager(controller)) keys->createEditorViews();
@@ -95,11 +91,12 @@ bool AnimControllerGLView::event(QEvent* event)
 
 // ---- Controller ----
 
-AnimControllerWindowController::AnimControllerWindowController(QWidget* parent) : QDialog(parent)
+AnimControllerWindowController::AnimControllerWindowController(animatePageHost& host, QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName("AnimControllerWindowController");
     setWindowTitle("Animation Controllers");
-    gl_view = new AnimControllerGLView(this);
+    gl_view = new AnimControllerGLView(host, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(gl_view);

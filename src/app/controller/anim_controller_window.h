@@ -9,10 +9,12 @@
 
 #include <QDialog>
 
+class animatePageHost;
+
 class AnimControllerGLView : public moduleHostView {
     Q_OBJECT
 public:
-    explicit AnimControllerGLView(QWidget* parent = nullptr);
+    explicit AnimControllerGLView(animatePageHost& host, QWidget* parent = nullptr);
     // The controller list read again from the active clip, as the window shows.
     void reloadTool();
 
@@ -31,12 +33,15 @@ protected:
     // Keys without Control are the view's own while it has the focus: the main window's
     // shortcuts (Backspace removes knots) must not take what is typed into a text box.
     bool event(QEvent* event) override;
+
+private:
+    animatePageHost& host;
 };
 
 class AnimControllerWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit AnimControllerWindowController(QWidget* parent = nullptr);
+    explicit AnimControllerWindowController(animatePageHost& host, QWidget* parent = nullptr);
 
     // The view active now; it draws once its GL is made on its first show.
     void startGLRenders();

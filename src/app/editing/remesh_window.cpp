@@ -2,10 +2,8 @@
 
 #include "app/controls/color_well.h"
 #include "app/controls/interface_helpers.h"
-#include "app/editing/regions_list_view.h"
+#include "app/editing/editing_hosts.h"
 #include "app/editing/texture_grid_render_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "document/engine_values.h"
 #include "document/picture_swap.h"
 #include "foundation/file_util.h"
@@ -36,7 +34,8 @@ constexpr int kMinResolution = 3;
 
 } // namespace
 
-RemeshWindowController::RemeshWindowController(QWidget* parent) : QDialog(parent)
+RemeshWindowController::RemeshWindowController(meshingPageHost& host, QWidget* parent)
+    : QDialog(parent), host(host)
 {
     setObjectName("RemeshWindowController");
     setWindowTitle("Remesh");
@@ -108,8 +107,7 @@ void RemeshWindowController::cancelClick()
 
 void RemeshWindowController::runRemesh(int xRes, int yRes, const QColor& background)
 {
-    MainWindowController* window = getMainWindowController();
-    TextureGridRenderView* canvas = window ? window->getTextureRenderView() : nullptr;
+    TextureGridRenderView* canvas = host.meshingCanvas();
     if (!canvas) return;
     const float r = float(background.redF()), g = float(background.greenF()), b = float(background.blueF()),
                 a = float(background.alphaF());
@@ -129,17 +127,15 @@ void RemeshWindowController::runRemesh(int xRes, int yRes, const QColor& backgro
 
 bool RemeshWindowController::runRenameAndReassignment()
 {
-    MainWindowController* window = getMainWindowController();
-    if (!window) return false;
     std::string why;
-    if (!window->doGlobalRenameMeshByPSD(loadLayoutJson, &why)) {
+    if (!host.renameMeshByLayout(loadLayoutJson, &why)) {
         DrovaneMacLayer::showErrorAlert("Could not Read Layout JSON File",
                                         "The new regions are named after the rig's regions instead: " + why + ".");
         return false;
     }
     DU::setPSDSourcePath(loadLayoutJson);
     loadLayoutJson.clear();
-    window->myToolsMenuSyncMeshToRig();
+    host.syncMeshToRig();
     return true;
 }
 
@@ -152,10 +148,8 @@ void RemeshWindowController::renameWithoutLayout()
         return;
     }
     AppSideUtil::applyPendingRegionMatches();
-    if (MainWindowController* window = getMainWindowController()) {
-        window->reloadRegionsDisplayTables();
-        window->myToolsMenuSyncMeshToRig();
-    }
+    host.reloadRegionTables();
+    host.syncMeshToRig();
 }
 
 void RemeshWindowController::runGlobalRenameMeshByRig()
@@ -164,5 +158,5 @@ void RemeshWindowController::runGlobalRenameMeshByRig()
     meshBoneComposition* rig = DU::getGlobalBoneComposition();
     if (!grid || !rig) return;
     AppSideUtil::renameMeshesByRig(*grid, *rig);
-    if (MainWindowController* window = getMainWindowController()) window->reloadRegionsDisplayTables();
+    host.reloadRegionTables();
 }

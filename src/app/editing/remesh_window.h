@@ -13,11 +13,12 @@ class NSColorWellWithAlpha;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class meshingPageHost;
 
 class RemeshWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit RemeshWindowController(QWidget* parent = nullptr);
+    explicit RemeshWindowController(meshingPageHost& host, QWidget* parent = nullptr);
 
     void setGlobalRemesh(bool flag);
     bool getGlobalRemesh() const { return global_remesh; }
@@ -49,6 +50,7 @@ private:
     void renameWithoutLayout();
     void runGlobalRenameMeshByRig();
 
+    meshingPageHost& host;
     std::string loadLayoutJson;
     bool global_remesh = true;
 };

@@ -1,8 +1,7 @@
 #include "app/editing/sprite_size_window.h"
 
-#include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
-#include "app/shell/app_access.h"
+#include "app/editing/editing_hosts.h"
 #include "motors/deform/mesh_deform_xform_motor.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/sprite_auto_fit.h"
@@ -24,7 +23,8 @@ namespace DU = DrovaneUtilities;
 
 } // namespace
 
-SpriteSizeWindowController::SpriteSizeWindowController(QWidget* parent) : QDialog(parent)
+SpriteSizeWindowController::SpriteSizeWindowController(swapSheetHost& host, QWidget* parent)
+    : QDialog(parent), host(host)
 {
     setObjectName("SpriteSizeWindowController");
     setWindowTitle("Auto Fit Sprite Swaps");
@@ -93,12 +93,8 @@ void SpriteSizeWindowController::okClick()
         AppSideUtil::autoFitSpriteSwaps(relSizeCheck->isChecked(), axisCombo->currentIndex(), float(DU::getCurrentTime()),
                                         start, end, *transform, *images, *swaps);
     };
-    if (RigRenderView* canvas = getMainRigRenderView()) {
-        canvas->runUnderDrawLock(fit);
-        canvas->setRunBlockRecomputeCache(true);
-    } else {
-        fit();
-    }
+    host.underDrawLock(fit);
+    host.bakeBlocked();
     accept();
 }
 

@@ -12,11 +12,12 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class swapSheetHost;
 
 class SpriteSizeWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit SpriteSizeWindowController(QWidget* parent = nullptr);
+    explicit SpriteSizeWindowController(swapSheetHost& host, QWidget* parent = nullptr);
 
     // Shows the dialog and returns once it is closed.
     void runModal();
@@ -35,5 +36,6 @@ public slots:
 private:
     void initUI();
 
+    swapSheetHost& host;
     bool ui_ready = false;
 };

@@ -1,12 +1,9 @@
 #include "app/editing/sprite_swap_window.h"
 
-#include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
+#include "app/editing/editing_hosts.h"
 #include "app/editing/lip_sync_window.h"
 #include "app/editing/win_sprite_module.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
-#include "app/shell/main_window_controller.h"
 #include "export/atlas_files.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
@@ -135,7 +132,8 @@ void SpriteSwapRenderView::wheelEvent(QWheelEvent* event)
 
 // ---- The sheet ----
 
-SpriteSwapWindowController::SpriteSwapWindowController(QWidget* parent) : QDialog(parent)
+SpriteSwapWindowController::SpriteSwapWindowController(swapSheetHost& host, QWidget* parent)
+    : QDialog(parent), host(host)
 {
     setObjectName("SpriteSwapWindowController");
     setWindowTitle("Sprite Frame Manager");
@@ -222,7 +220,7 @@ void SpriteSwapWindowController::openForFrame(int frame)
     response = kBackResponse;
     render_view->setDrawActive(true);
     render_view->setRefreshAll();
-    if (QWidget* window = getMainWindowController())
+    if (QWidget* window = host.sheetWindow())
         showAsSheet(this, window);
     else
         show();
@@ -234,8 +232,7 @@ void SpriteSwapWindowController::finish(int code)
     if (!getSpriteModule()->saveAtlas(json, png))
         DrovaneMacLayer::showErrorAlert("Error Saving Sprites",
                                         "The sprites could not be written to " + json + ". The previous files are kept.");
-    if (RigRenderView* canvas = getMainRigRenderView())
-        canvas->runUnderDrawLock([canvas] { canvas->createUVAtlasPortions(); });
+    host.reloadAtlasPortions();
     render_view->setDrawActive(false);
     response = code;
     done(code);
@@ -248,10 +245,7 @@ void SpriteSwapWindowController::setClick()
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     int keyed = 0;
     const auto key = [&] { keyed = getSpriteModule()->keySelectedFrames(repeat, delta); };
-    if (RigRenderView* canvas = getMainRigRenderView())
-        canvas->runUnderDrawLock(key);
-    else
-        key();
+    host.underDrawLock(key);
     if (keyed < 0)
         DrovaneMacLayer::showErrorAlert("Cannot Set Sprite Frames",
                                         "Check Enable Image Swap on the selected region first.");
@@ -313,8 +307,7 @@ void SpriteSwapWindowController::vertScrollerValueChanged()
 
 void SpriteSwapWindowController::lipSyncTagClick()
 {
-    AppDelegate* delegate = getAppDelegate();
-    LipSyncwindowController* dialog = delegate ? delegate->getLipSyncWindow() : nullptr;
+    LipSyncwindowController* dialog = host.lipSyncDialog();
     if (!dialog) return;
     WinSpriteModule* module = getSpriteModule();
     dialog->setTagListArray(module->getFreeTagNames());
@@ -372,10 +365,7 @@ void SpriteSwapWindowController::doImportAndApplyLipSync(const std::string& path
     std::vector<std::string> notes;
     int keyed = 0;
     const auto key = [&] { keyed = getSpriteModule()->applyLipSync(path, scale, &notes); };
-    if (RigRenderView* canvas = getMainRigRenderView())
-        canvas->runUnderDrawLock(key);
-    else
-        key();
+    host.underDrawLock(key);
     if (keyed < 0) notes.insert(notes.begin(), "no selected region with image swap enabled: nothing was keyed");
     if (!notes.empty()) {
         std::string text;

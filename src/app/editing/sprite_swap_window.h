@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class WinSpriteModule;
+class swapSheetHost;
 struct NVGcontext;
 
 class SpriteSwapRenderView : public BaseOpenGLRenderView {
@@ -65,7 +66,7 @@ public:
     static constexpr int kSetResponse = -1002;
     static constexpr int kBackResponse = -1001;
 
-    explicit SpriteSwapWindowController(QWidget* parent = nullptr);
+    explicit SpriteSwapWindowController(swapSheetHost& host, QWidget* parent = nullptr);
 
     // The one module of the process, made on first use.
     static WinSpriteModule* initSpriteModule();
@@ -100,6 +101,7 @@ private:
     // Saves the atlas, registers its sprites with the rig canvas and ends the sheet.
     void finish(int code);
 
+    swapSheetHost& host;
     SpriteSwapRenderView* render_view = nullptr;
     int response = kBackResponse;
 };

@@ -1,10 +1,8 @@
 #include "app/editing/swap_image_window.h"
 
 #include "app/controls/interface_helpers.h"
+#include "app/editing/editing_hosts.h"
 #include "app/editing/texture_picking_view.h"
-#include "app/motors/motor_panel_hosts.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "model/mesh_grid.h"
 #include "model/region_layout.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
@@ -30,8 +28,8 @@ bool sameSwapCorner(const glm::vec2& a, const glm::vec2& b)
 
 } // namespace
 
-SwapImageWindowController::SwapImageWindowController(rigMotorEdits& rig, QWidget* parent)
-    : QDialog(parent), rig(rig)
+SwapImageWindowController::SwapImageWindowController(swapSheetHost& host, QWidget* parent)
+    : QDialog(parent), host(host)
 {
     setObjectName("SwapImageWindowController");
     setWindowTitle("Local Region Image");
@@ -123,7 +121,7 @@ void SwapImageWindowController::portionPicked()
 
 void SwapImageWindowController::showSheet()
 {
-    if (QWidget* window = getMainWindowController())
+    if (QWidget* window = host.sheetWindow())
         showAsSheet(this, window);
     else
         show();
@@ -141,7 +139,7 @@ void SwapImageWindowController::setClick()
     }
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     const int tag = renderView->getSelectSwapIndex();
-    rig.underDrawLock([&] { motor->setImageKey(set_val_time, tag); });
+    host.underDrawLock([&] { motor->setImageKey(set_val_time, tag); });
     endSheet(kSetResponse);
 }
 

@@ -13,7 +13,7 @@
 
 class QPushButton;
 class SwapImageRenderView;
-class rigMotorEdits;
+class swapSheetHost;
 
 class SwapImageWindowController : public QDialog {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     static constexpr int kSetResponse = -1002;
     static constexpr int kCancelResponse = -1001;
 
-    explicit SwapImageWindowController(rigMotorEdits& rig, QWidget* parent = nullptr);
+    explicit SwapImageWindowController(swapSheetHost& host, QWidget* parent = nullptr);
 
     // The canvas draws while on; on also reloads the picture and resets the camera.
     void startRender(bool flag);
@@ -53,5 +53,5 @@ private:
     int set_val_time = 0;
     glm::vec2 uv_scaling{1.0f, 1.0f};
     int response = kCancelResponse;
-    rigMotorEdits& rig;
+    swapSheetHost& host;
 };

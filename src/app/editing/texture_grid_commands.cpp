@@ -2,10 +2,9 @@
 // brush, new regions, growing, subdividing, removing, merging and custom polygon regions.
 #include "app/editing/texture_grid_render_view.h"
 
+#include "app/editing/editing_hosts.h"
 #include "app/editing/regions_list_view.h"
 #include "app/editing/texture_grid_mesh_edit.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "document/project_files.h"
 #include "document/undo_snapshots.h"
 #include "foundation/file_util.h"
@@ -276,9 +275,9 @@ void TextureGridRenderView::runPolyCustom(int editMode)
             showChangedRegion(region.getName());
         };
     });
-    if (MainWindowController* window = getMainWindowController()) {
+    if (host) {
         std::mutex* lock = &draw_lock;
-        window->setCustomUndoRedoCallback([this, lock](bool undo) {
+        host->takeUndoRedo([this, lock](bool undo) {
             tvk::NotificationDeferral deferral;
             std::lock_guard<std::mutex> guard(*lock);
             if (polycustom_render) polycustom_render->undoRedo(undo);
@@ -302,7 +301,7 @@ void TextureGridRenderView::setPolyCustomEditMode(int editMode)
 
 void TextureGridRenderView::finishPolyCustom()
 {
-    if (MainWindowController* window = getMainWindowController()) window->clearCustomUndoRedoCallback();
+    if (host) host->giveBackUndoRedo();
     if (polycustom_render) polycustom_render->markedForRemoval = true;
     polycustom_render = nullptr;
 }
@@ -384,5 +383,5 @@ void TextureGridRenderView::applyMovedRegionPicture()
         createRegionRenders();
         setRegionRenderVisible(grid->findGridEntityIndex(name), true);
     });
-    if (MainWindowController* window = getMainWindowController()) window->refreshRigRenderView();
+    if (host) host->refreshRigCanvas();
 }

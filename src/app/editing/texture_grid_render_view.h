@@ -32,6 +32,7 @@ class bodyManager;
 class boneWeightCircleRender;
 class canvasCamera;
 class localGame;
+class meshingCanvasHost;
 class moveMeshAndPicRenderComponent;
 class polyBorderComponent;
 class renderBasicTextureEntity;
@@ -73,6 +74,9 @@ public:
 
     // The table whose selection the canvas follows and sets; null detaches it.
     void setRegionsView(TextureRegionsView* view) { regions_view = view; }
+    // Without a host the custom polygon tool keeps no undo of its own and the animating
+    // canvas is not told of a changed picture.
+    void setHost(meshingCanvasHost* value) { host = value; }
 
     // ---- The picture ----
     // Loads the picture of that name (in the project folder) now, pausing the frames.
@@ -233,6 +237,7 @@ private:
     moveMeshAndPicRenderComponent* move_picture_render = nullptr;
 
     TextureRegionsView* regions_view = nullptr;
+    meshingCanvasHost* host = nullptr;
     std::string mesh_texture_filename;
     std::set<int> region_define_triangles;
     int mesh_mode = kSelect;

@@ -3,12 +3,8 @@
 #include "app/controls/disabled_tips.h"
 #include "app/controls/interface_helpers.h"
 #include "app/controls/toolbar_images.h"
-#include "app/editing/regions_list_view.h"
-#include "app/editing/remesh_window.h"
+#include "app/editing/editing_hosts.h"
 #include "app/editing/texture_grid_render_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
-#include "app/shell/main_window_controller.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -26,17 +22,11 @@ namespace {
 
 constexpr int kButtonSize = 50;
 
-std::size_t selectedTableRows()
-{
-    MainWindowController* window = getMainWindowController();
-    TextureRegionsView* table = window ? window->getTextureRegionsView() : nullptr;
-    return table ? table->selectedRowIndexes().size() : 0;
-}
-
 } // namespace
 
-TextureRegionEditView::TextureRegionEditView(TextureGridRenderView* canvas, QWidget* parent)
-    : QWidget(parent), canvas(canvas)
+TextureRegionEditView::TextureRegionEditView(TextureGridRenderView* canvas, meshingPageHost& host,
+                                             QWidget* parent)
+    : QWidget(parent), canvas(canvas), host(host)
 {
     setObjectName("TextureRegionEditView");
     mod_label = new QLabel("Modification Functions:", this);
@@ -99,7 +89,7 @@ void TextureRegionEditView::resizeEvent(QResizeEvent* event)
 
 void TextureRegionEditView::regionSelectionChange()
 {
-    const std::size_t rows = selectedTableRows();
+    const std::size_t rows = host.selectedRegionRows();
     const QString selectFirst = "Select a region first.";
     for (QToolButton* single : {growBtn, subdivideBtn, sculptBtn, localRemeshBtn})
         enableSayingWhy(single, rows == 1, rows == 0 ? selectFirst : QString("Select a single region."));
@@ -112,7 +102,7 @@ void TextureRegionEditView::growClick()
     const std::string steps = DrovaneMacLayer::runTextInputAlert("Grow the region by how many steps?", "1");
     if (steps.empty()) return;
     canvas->growSelectedRegion(QString::fromStdString(steps).trimmed().toInt());
-    if (MainWindowController* window = getMainWindowController()) window->reloadRegionsDisplayTables();
+    host.reloadRegionTables();
 }
 
 void TextureRegionEditView::subdivideClick()
@@ -121,7 +111,7 @@ void TextureRegionEditView::subdivideClick()
                                           "Every triangle of the region is split into four."))
         return;
     canvas->subdivideSelectedRegion();
-    if (MainWindowController* window = getMainWindowController()) window->reloadRegionsDisplayTables();
+    host.reloadRegionTables();
 }
 
 void TextureRegionEditView::sculptClick()
@@ -130,20 +120,14 @@ void TextureRegionEditView::sculptClick()
         editCustomPolyMeshClick();
         return;
     }
-    MainWindowController* window = getMainWindowController();
-    if (!window) return;
     // The brush strokes until Finished Sculpting are one step.
     DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
-    window->switchTextureSculptMeshMode();
+    host.showSculptBar();
 }
 
 void TextureRegionEditView::localRemeshClick()
 {
-    AppDelegate* delegate = getAppDelegate();
-    RemeshWindowController* sheet = delegate ? delegate->getRemeshWindowController() : nullptr;
-    if (!sheet) return;
-    sheet->setGlobalRemesh(false);
-    showAsSheet(sheet, window());
+    host.openLocalRemesh(window());
 }
 
 void TextureRegionEditView::polyCustomClick()
@@ -175,15 +159,14 @@ void TextureRegionEditView::editCustomPolyMeshClick()
 
 void TextureRegionEditView::runPolyCustomMeshMode(int editMode)
 {
-    if (MainWindowController* window = getMainWindowController()) window->switchTextureCustomPolyMeshMode(editMode);
+    host.showCustomPolyBar(editMode);
 }
 
 void TextureRegionEditView::newClick()
 {
-    MainWindowController* window = getMainWindowController();
-    if (!window || !DU::getGlobalMeshGrid()) return;
+    if (!DU::getGlobalMeshGrid()) return;
     canvas->startNewMesh();
-    window->switchTextureSculptMeshMode();
+    host.showSculptBar();
     // Taken before the brush activates grid triangles, so one undo takes the new region away
     // whole; Finished Sculpting adds the region without a second step.
     DU::pushUndoState(DU::UNDO_TEXTURE, false, true);

@@ -10,11 +10,12 @@
 class QLabel;
 class QToolButton;
 class TextureGridRenderView;
+class meshingPageHost;
 
 class TextureRegionEditView : public QWidget {
     Q_OBJECT
 public:
-    explicit TextureRegionEditView(TextureGridRenderView* canvas, QWidget* parent = nullptr);
+    TextureRegionEditView(TextureGridRenderView* canvas, meshingPageHost& host, QWidget* parent = nullptr);
     ~TextureRegionEditView() override;
 
     // Two rows from the top: the modification functions, then the mesh functions.
@@ -59,4 +60,5 @@ private:
     void runPolyCustomMeshMode(int editMode);
 
     TextureGridRenderView* canvas;
+    meshingPageHost& host;
 };

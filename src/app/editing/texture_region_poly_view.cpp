@@ -1,9 +1,8 @@
 #include "app/editing/texture_region_poly_view.h"
 
 #include "app/controls/interface_helpers.h"
+#include "app/editing/editing_hosts.h"
 #include "app/editing/texture_grid_render_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,8 +23,9 @@ QLabel* makeWideLabel(const QString& text, QWidget* parent)
 
 } // namespace
 
-TextureRegionPolyView::TextureRegionPolyView(TextureGridRenderView* canvas, QWidget* parent)
-    : QWidget(parent), canvas(canvas)
+TextureRegionPolyView::TextureRegionPolyView(TextureGridRenderView* canvas, meshingPageHost& host,
+                                             QWidget* parent)
+    : QWidget(parent), canvas(canvas), host(host)
 {
     setObjectName("TextureRegionPolyView");
     tabView = new QStackedWidget(this);
@@ -143,12 +143,12 @@ void TextureRegionPolyView::sliceBtnClick()
     if (!canvas->runSlicePolygon()) return;
     selectEditTabView(0);
     canvas->finishPolyCustom();
-    if (MainWindowController* window = getMainWindowController()) window->restoreNormalTextureMeshMode();
+    host.showNormalBar();
 }
 
 void TextureRegionPolyView::backBtnClick()
 {
     selectEditTabView(0);
     canvas->finishPolyCustom();
-    if (MainWindowController* window = getMainWindowController()) window->restoreNormalTextureMeshMode();
+    host.showNormalBar();
 }

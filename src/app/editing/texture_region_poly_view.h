@@ -14,11 +14,12 @@ class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class TextureGridRenderView;
+class meshingPageHost;
 
 class TextureRegionPolyView : public QWidget {
     Q_OBJECT
 public:
-    explicit TextureRegionPolyView(TextureGridRenderView* canvas, QWidget* parent = nullptr);
+    TextureRegionPolyView(TextureGridRenderView* canvas, meshingPageHost& host, QWidget* parent = nullptr);
 
     // The "Create" page for a new polygon, else the "Edit" page.
     void acceptPolyCustom(bool create);
@@ -57,4 +58,5 @@ private:
     void resolutionChanged();
 
     TextureGridRenderView* canvas;
+    meshingPageHost& host;
 };

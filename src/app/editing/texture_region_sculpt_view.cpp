@@ -3,17 +3,17 @@
 #include "app/controls/interface_helpers.h"
 #include "app/controls/segmented_control.h"
 #include "app/controls/toolbar_images.h"
+#include "app/editing/editing_hosts.h"
 #include "app/editing/texture_grid_mesh_edit.h"
 #include "app/editing/texture_grid_render_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 
-TextureRegionSculptView::TextureRegionSculptView(TextureGridRenderView* canvas, QWidget* parent)
-    : QWidget(parent), canvas(canvas)
+TextureRegionSculptView::TextureRegionSculptView(TextureGridRenderView* canvas, meshingPageHost& host,
+                                                 QWidget* parent)
+    : QWidget(parent), canvas(canvas), host(host)
 {
     setObjectName("TextureRegionSculptView");
     radiusLabel = new QLabel("Radius:", this);
@@ -66,5 +66,5 @@ void TextureRegionSculptView::doneBtnClick()
     sculptModeControl->setSelectedSegment(0);
     // New took the undo step before the brush ran.
     if (AppSideUtil::getNewMeshEdit()) canvas->endNewMesh(true, false);
-    if (MainWindowController* window = getMainWindowController()) window->restoreNormalTextureMeshMode();
+    host.showNormalBar();
 }

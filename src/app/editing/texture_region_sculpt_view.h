@@ -11,6 +11,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class TextureGridRenderView;
+class meshingPageHost;
 class segmentedControl;
 
 class TextureRegionSculptView : public QWidget {
@@ -20,7 +21,7 @@ public:
     static constexpr int kMinRadius = 30;
     static constexpr int kMaxRadius = 100;
 
-    explicit TextureRegionSculptView(TextureGridRenderView* canvas, QWidget* parent = nullptr);
+    TextureRegionSculptView(TextureGridRenderView* canvas, meshingPageHost& host, QWidget* parent = nullptr);
 
     // Every control centred on the bar, at its offset from the top.
     Q_INVOKABLE void placeUI();
@@ -41,4 +42,5 @@ protected:
 
 private:
     TextureGridRenderView* canvas;
+    meshingPageHost& host;
 };

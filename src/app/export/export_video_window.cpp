@@ -1,9 +1,8 @@
 #include "app/export/export_video_window.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "document/clip_operations.h"
 #include "document/project_files.h"
 #include "foundation/file_util.h"
@@ -242,7 +241,8 @@ void ExportVideoWaitViewController::cancelClick()
 
 // ---- The window ----
 
-ExportVideoWindowController::ExportVideoWindowController(QWidget* parent) : QDialog(parent)
+ExportVideoWindowController::ExportVideoWindowController(animatePageHost& host, QWidget* parent)
+    : QDialog(parent), host(host)
 {
     setWindowTitle("Export Video");
     auto* layout = new QVBoxLayout(this);
@@ -381,9 +381,7 @@ void ExportVideoWindowController::updateRecordEnabled()
 
 RigRenderView* ExportVideoWindowController::getRigView() const
 {
-    if (rig_view) return rig_view;
-    MainWindowController* window = getMainWindowController();
-    return window ? window->getRigRenderView() : nullptr;
+    return rig_view ? rig_view : host.canvas();
 }
 
 void ExportVideoWindowController::recordClick()
@@ -442,8 +440,7 @@ void ExportVideoWindowController::doRecord()
 {
     RigRenderView* view = getRigView();
     if (mode != kEncoding || !view) return;
-    if (MainWindowController* window = getMainWindowController(); window && window->getRigRenderView() == view)
-        window->stopAllRenders();
+    if (view == host.canvas()) host.stopAllRenders();
     const recordFrameList frames = view->getRecordBitmaps();
     const int width = view->getRecordWidth(), height = view->getRecordHeight();
     const QString type = tabView->tabText(tabView->currentIndex());
@@ -489,9 +486,7 @@ void ExportVideoWindowController::recordFBXClips()
         recordFailed("Nothing to export: open a rigged character on the Animate page first.");
         return;
     }
-    if (MainWindowController* window = getMainWindowController();
-        window && window->getRigRenderView() == view)
-        window->stopAllRenders();
+    if (view == host.canvas()) host.stopAllRenders();
     const std::string outputPath = exportFbxController->getPath().toStdString();
     fbxExportOptions options = exportFbxController->getOptions();
     // hero.fbx takes its texture from hero.fbx.png in the project folder.

@@ -27,6 +27,7 @@ class QPushButton;
 class QTabWidget;
 class RigRenderView;
 class ExportVideoWindowController;
+class animatePageHost;
 
 // What every output tab has: the file (or folder) button showing the chosen path, and the
 // resolution of the recorded frames' longer side.
@@ -133,7 +134,7 @@ class ExportVideoWindowController : public QDialog, public appleVideoRecordProto
 public:
     enum : int { kIdle = 0, kRendering = 1, kEncoding = 2 };
 
-    explicit ExportVideoWindowController(QWidget* parent = nullptr);
+    explicit ExportVideoWindowController(animatePageHost& host, QWidget* parent = nullptr);
     ~ExportVideoWindowController() override;
 
     // The canvas that renders the frames; the main window's rig canvas unless set.
@@ -206,6 +207,7 @@ private:
     void joinWriter();
     RigRenderView* getRigView() const;
 
+    animatePageHost& host;
     RigRenderView* rig_view = nullptr;
     std::atomic<int> mode{kIdle};
     std::atomic<bool> should_encode{true};

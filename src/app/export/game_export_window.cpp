@@ -1,9 +1,8 @@
 #include "app/export/game_export_window.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "app/start/online_content.h"
 #include "app/start/start_actions.h"
 #include "document/clip_operations.h"
@@ -167,7 +166,8 @@ void GameExportGLView::promptRenameCompositeClip()
 
 // ---- Controller ----
 
-GameExportGLWindowController::GameExportGLWindowController(QWidget* parent) : QDialog(parent)
+GameExportGLWindowController::GameExportGLWindowController(animatePageHost& host, QWidget* parent)
+    : QDialog(parent), host(host)
 {
     setObjectName("GameExportGLWindowController");
     setWindowTitle("Game Engine Export");
@@ -189,7 +189,7 @@ void GameExportGLWindowController::prepareToShow()
         std::lock_guard<std::mutex> hold(gl_view->drawLock());
         gl_view->getModule()->runInitialUpdate();
     }
-    if (MainWindowController* window = getMainWindowController()) window->stopAllRenders();
+    host.stopAllRenders();
     restore_clip_name = DU::getActiveClipName();
 }
 
@@ -201,7 +201,7 @@ void GameExportGLWindowController::restoreFromShow()
     }
     if (!restore_clip_name.empty() && DU::switchAnimClip(restore_clip_name, true))
         DU::setActiveClipByName(restore_clip_name);
-    if (RigRenderView* canvas = getMainRigRenderView()) {
+    if (RigRenderView* canvas = host.canvas()) {
         canvas->tryInstantCreatePose();
         canvas->updateToTime(float(DU::getCurrentTime()));
         // The clip's motors were read again: the key rows find theirs anew.

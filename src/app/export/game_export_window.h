@@ -16,6 +16,7 @@
 #include <string>
 
 class GameExportGLView;
+class animatePageHost;
 class GameExportGLWindowController;
 class QMenu;
 
@@ -77,7 +78,7 @@ private:
 class GameExportGLWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit GameExportGLWindowController(QWidget* parent = nullptr);
+    explicit GameExportGLWindowController(animatePageHost& host, QWidget* parent = nullptr);
 
     // Before the window shows: the canvases stop, the active clip is remembered and, when the
     // module exists, a full update starts.
@@ -95,6 +96,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    animatePageHost& host;
     GameExportGLView* gl_view = nullptr;
     bool gl_done_init = false;
     std::string restore_clip_name;

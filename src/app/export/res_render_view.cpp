@@ -1,7 +1,7 @@
 #include "app/export/res_render_view.h"
 
-#include "app/animate/export_json_window.h"
 #include "app/controls/interface_helpers.h"
+#include "app/export/export_json_window.h"
 #include "document/engine_values.h"
 #include "export/swap_res_export.h"
 #include "foundation/file_util.h"

@@ -1,9 +1,9 @@
 #include "app/export/res_window_controller.h"
 
-#include "app/animate/export_json_window.h"
+#include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/export/export_json_window.h"
 #include "app/export/res_render_view.h"
-#include "app/shell/app_access.h"
 #include "foundation/string_util.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
@@ -28,10 +28,10 @@
 namespace {
 
 // (name, tag id) of every region of the rig canvas's posed character, in its order.
-std::vector<std::pair<std::string, int>> posedRegions()
+std::vector<std::pair<std::string, int>> posedRegions(const animatePageHost& host)
 {
     std::vector<std::pair<std::string, int>> regions;
-    RigRenderView* canvas = getMainRigRenderView();
+    RigRenderView* canvas = host.canvas();
     renderPoseMeshEntity* posed = canvas ? canvas->getPoseAnimRender() : nullptr;
     if (!posed || posed->getRenderCompositions().empty()) return regions;
     for (const meshRenderRegion* region : posed->getRenderCompositions().front()->getRegions())
@@ -43,7 +43,8 @@ std::vector<std::pair<std::string, int>> posedRegions()
 
 // ---- Reduction window ----
 
-ReductionWindowController::ReductionWindowController(QWidget* parent) : QDialog(parent)
+ReductionWindowController::ReductionWindowController(animatePageHost& host, QWidget* parent)
+    : QDialog(parent), host(host)
 {
     setObjectName("ReductionWindowController");
     setWindowTitle("Region Resolutions");
@@ -70,7 +71,7 @@ ReductionWindowController::ReductionWindowController(QWidget* parent) : QDialog(
 void ReductionWindowController::reloadData()
 {
     reloading = true;
-    const std::vector<std::pair<std::string, int>> regions = posedRegions();
+    const std::vector<std::pair<std::string, int>> regions = posedRegions(host);
     reductionList->setRowCount(int(regions.size()));
     for (int row = 0; row < int(regions.size()); ++row) {
         const auto& [name, tag] = regions[size_t(row)];
@@ -130,7 +131,7 @@ void ReductionWindowController::doneClick()
 
 // ---- Resolution window ----
 
-ResWindowController::ResWindowController(QWidget* parent) : QDialog(parent)
+ResWindowController::ResWindowController(animatePageHost& host, QWidget* parent) : QDialog(parent)
 {
     setObjectName("ResWindowController");
     setWindowTitle("Advanced Export (Resolution Remeshing)");
@@ -153,7 +154,7 @@ ResWindowController::ResWindowController(QWidget* parent) : QDialog(parent)
     DoneBtn->setObjectName("DoneBtn");
     renderView = new ResRenderView(this);
     renderView->setMinimumSize(640, 420);
-    reductionWindow = new ReductionWindowController(this);
+    reductionWindow = new ReductionWindowController(host, this);
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(resLabel);

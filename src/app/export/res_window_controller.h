@@ -18,6 +18,7 @@ class QSlider;
 class QTableWidget;
 class QTableWidgetItem;
 class ResRenderView;
+class animatePageHost;
 
 // Per-region resolutions: one row per region of the posed character (name, percent, active).
 // Only active regions get their own percent; an active region without one keeps 100.
@@ -27,7 +28,7 @@ public:
     // The table's columns, by the identifiers the rows' values are stored under.
     enum column { nameColumn = 0, percentColumn = 1, activeColumn = 2 };
 
-    explicit ReductionWindowController(QWidget* parent = nullptr);
+    explicit ReductionWindowController(animatePageHost& host, QWidget* parent = nullptr);
 
     // Region tag id -> percent, for the active regions in tag order.
     std::map<int, int> getResolutionMap() const;
@@ -44,6 +45,7 @@ public slots:
 private:
     void cellChanged(QTableWidgetItem* item);
 
+    animatePageHost& host;
     std::map<int, int> resolution_map;
     std::map<int, bool> active_map;
     bool reloading = false;
@@ -54,7 +56,7 @@ class ResWindowController : public QDialog {
 public:
     static constexpr int kMinResolution = 10;
 
-    explicit ResWindowController(QWidget* parent = nullptr);
+    explicit ResWindowController(animatePageHost& host, QWidget* parent = nullptr);
 
     // The preview starts on the unreduced character at 100 %, with "Export" disabled.
     void setRefreshData(const std::string& jsonFilename, const std::string& textureFilename, bool flipIndicesOrder);

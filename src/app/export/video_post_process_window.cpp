@@ -2,8 +2,6 @@
 
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
 #include "foundation/file_util.h"
 #include "model/mesh_grid.h"
 #include "platform/drovane_mac_layer.h"
@@ -367,25 +365,20 @@ void VideoPostProcessWindowController::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void showVideoPostProcess(bool show)
+void VideoPostProcessWindowController::showOverCanvas(RigRenderView* canvas)
 {
-    AppDelegate* delegate = getAppDelegate();
-    auto* tool = delegate ? qobject_cast<VideoPostProcessWindowController*>(
-                                delegate->getControllers().getController("VideoPostProcessWindowController"))
-                          : nullptr;
-    if (!tool) return;
-    if (!show) {
-        tool->renderView->setDrawActive(false);
-        if (tool->isVisible()) tool->hide();
-        return;
-    }
     DU::setVideoSuperSample(false);
-    RigRenderView* canvas = getMainRigRenderView();
-    tool->renderView->setUpdateLock(canvas ? canvas->getDrawLock() : nullptr);
-    tool->renderView->setAnimData(canvas ? canvas->getPoseAnimRender() : nullptr);
-    tool->renderView->setCreateAnimPose(true);
-    tool->renderView->setDrawActive(true);
-    tool->show();
-    tool->raise();
-    tool->activateWindow();
+    renderView->setUpdateLock(canvas ? canvas->getDrawLock() : nullptr);
+    renderView->setAnimData(canvas ? canvas->getPoseAnimRender() : nullptr);
+    renderView->setCreateAnimPose(true);
+    renderView->setDrawActive(true);
+    show();
+    raise();
+    activateWindow();
+}
+
+void VideoPostProcessWindowController::hideTool()
+{
+    renderView->setDrawActive(false);
+    if (isVisible()) hide();
 }

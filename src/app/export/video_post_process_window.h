@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+class RigRenderView;
 class renderPoseMeshEntity;
 class VideoPostProcessRenderView;
 class VideoPostProcessWindowController;
@@ -116,12 +117,14 @@ class VideoPostProcessWindowController : public QWidget {
 public:
     explicit VideoPostProcessWindowController(QWidget* parent = nullptr);
 
+    // The view takes the canvas's lock and character (none without a canvas), the video
+    // supersampling goes off and the window comes forward.
+    void showOverCanvas(RigRenderView* canvas);
+    // Its frames stopped, the window hidden.
+    void hideTool();
+
     VideoPostProcessRenderView* renderView = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 };
-
-// The main window's opener: show hands the view the main canvas's lock and character, switches
-// the video supersampling off and brings the window forward; hide stops its frames and hides it.
-void showVideoPostProcess(bool show);

@@ -1,9 +1,8 @@
 #include "app/graphs/anim_layer_order_window.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/animate/playback_view.h"
 #include "app/controls/toolbar_images.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -37,7 +36,8 @@ int layerOrderIcon(NVGcontext* ctx, const std::string& name)
 
 } // namespace
 
-AnimLayerOrderGLView::AnimLayerOrderGLView(QWidget* parent) : moduleHostView(parent)
+AnimLayerOrderGLView::AnimLayerOrderGLView(animatePageHost& host, QWidget* parent)
+    : moduleHostView(parent), host(host)
 {
     setActive(false);
     // An undo, a redo or another clip replaces the tracks the nodes show.
@@ -54,10 +54,10 @@ AnimLayerOrderGLView::~AnimLayerOrderGLView()
 std::unique_ptr<QVBaseProcessModule> AnimLayerOrderGLView::createModule()
 {
     auto module = std::make_unique<QVLayerOrderModule>();
-    module->host.setPlaybackTime = [](int frame) {
-        DrovaneMacLayer::queueOnMain([frame] {
-            MainWindowController* window = getMainWindowController();
-            if (PlaybackView* playback = window ? window->getPlaybackView() : nullptr) playback->setTime(frame);
+    // The host outlives the view, whose module may post a frame as it goes.
+    module->host.setPlaybackTime = [page = &host](int frame) {
+        DrovaneMacLayer::queueOnMain([page, frame] {
+            if (PlaybackView* playback = page->playbackBar()) playback->setTime(frame);
         });
     };
     module->host.loadImage = &layerOrderIcon;
@@ -104,11 +104,12 @@ bool AnimLayerOrderGLView::event(QEvent* event)
     return moduleHostView::event(event);
 }
 
-AnimLayerOrderWindowController::AnimLayerOrderWindowController(QWidget* parent) : QDialog(parent)
+AnimLayerOrderWindowController::AnimLayerOrderWindowController(animatePageHost& host, QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName("AnimLayerOrderWindowController");
     setWindowTitle("Region Ordering and Event Triggers");
-    gl_view = new AnimLayerOrderGLView(this);
+    gl_view = new AnimLayerOrderGLView(host, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(gl_view);

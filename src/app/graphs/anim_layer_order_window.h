@@ -9,10 +9,12 @@
 
 #include <QDialog>
 
+class animatePageHost;
+
 class AnimLayerOrderGLView : public moduleHostView {
     Q_OBJECT
 public:
-    explicit AnimLayerOrderGLView(QWidget* parent = nullptr);
+    explicit AnimLayerOrderGLView(animatePageHost& host, QWidget* parent = nullptr);
     ~AnimLayerOrderGLView() override;
 
     // Both node maps are rebuilt before the next frame.
@@ -31,13 +33,14 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    animatePageHost& host;
     bool reload_pending = false;
 };
 
 class AnimLayerOrderWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit AnimLayerOrderWindowController(QWidget* parent = nullptr);
+    explicit AnimLayerOrderWindowController(animatePageHost& host, QWidget* parent = nullptr);
 
     // The view active now; it draws once its GL is made on its first show.
     void startGLRenders();

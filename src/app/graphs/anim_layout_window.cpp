@@ -1,8 +1,8 @@
 #include "app/graphs/anim_layout_window.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/canvas/bone_select_controllers.h"
 #include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "platform/notification_center.h"
@@ -18,9 +18,9 @@ namespace DU = DrovaneUtilities;
 
 namespace {
 
-AppSideUtil::boneMotorClassController* canvasClasses()
+AppSideUtil::boneMotorClassController* layoutCanvasClasses(const animatePageHost& host)
 {
-    RigRenderView* canvas = getMainRigRenderView();
+    RigRenderView* canvas = host.canvas();
     return canvas ? canvas->getBoneMotorClassController() : nullptr;
 }
 
@@ -31,7 +31,8 @@ glm::vec2 layoutPoint(const QPointF& point)
 
 } // namespace
 
-void DrovaneMacLayer::applyLayoutNodeClick(QVAnimLayoutModule& graph)
+void DrovaneMacLayer::applyLayoutNodeClick(QVAnimLayoutModule& graph,
+                                           AppSideUtil::boneMotorClassController* classes)
 {
     if (graph.mode != QVAnimLayoutModule::modeMotorClass) return;
     auto& center = tvk::NotificationCenter::defaultCenter();
@@ -48,7 +49,7 @@ void DrovaneMacLayer::applyLayoutNodeClick(QVAnimLayoutModule& graph)
         return;
     }
     const std::string typeName = graph.getSelectedName(1);
-    if (AppSideUtil::boneMotorClassController* classes = canvasClasses()) {
+    if (classes) {
         classes->setAllVisible(typeName.empty());
         classes->setVisible(typeName, true);
     }
@@ -57,7 +58,8 @@ void DrovaneMacLayer::applyLayoutNodeClick(QVAnimLayoutModule& graph)
 
 // ---- View ----
 
-AnimLayoutGLView::AnimLayoutGLView(QWidget* parent) : moduleHostView(parent)
+AnimLayoutGLView::AnimLayoutGLView(animatePageHost& host, QWidget* parent)
+    : moduleHostView(parent), host(host)
 {
     setActive(false);
     tvk::NotificationCenter::defaultCenter().addObserver(
@@ -76,9 +78,11 @@ AnimLayoutGLView::~AnimLayoutGLView()
 std::unique_ptr<QVBaseProcessModule> AnimLayoutGLView::createModule()
 {
     auto module = std::make_unique<QVAnimLayoutModule>();
-    module->host.applySelection = [](QVAnimLayoutModule& graph) { DrovaneMacLayer::applyLayoutNodeClick(graph); };
-    module->host.setClasses = [](meshBonesMotorManager& manager) {
-        if (AppSideUtil::boneMotorClassController* classes = canvasClasses()) {
+    module->host.applySelection = [this](QVAnimLayoutModule& graph) {
+        DrovaneMacLayer::applyLayoutNodeClick(graph, layoutCanvasClasses(host));
+    };
+    module->host.setClasses = [this](meshBonesMotorManager& manager) {
+        if (AppSideUtil::boneMotorClassController* classes = layoutCanvasClasses(host)) {
             classes->setClasses(manager);
             classes->setAllVisible(true);
         }
@@ -153,11 +157,12 @@ bool AnimLayoutGLView::event(QEvent* event)
 
 // ---- Controller ----
 
-AnimLayoutWindowController::AnimLayoutWindowController(QWidget* parent) : QDialog(parent)
+AnimLayoutWindowController::AnimLayoutWindowController(animatePageHost& host, QWidget* parent)
+    : QDialog(parent), host(host)
 {
     setObjectName("AnimLayoutWindowController");
     setWindowTitle("Animation Rig Layout Graph");
-    gl_view = new AnimLayoutGLView(this);
+    gl_view = new AnimLayoutGLView(host, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(gl_view);
@@ -181,7 +186,8 @@ void AnimLayoutWindowController::initGLRenders()
 void AnimLayoutWindowController::closeOutWindow()
 {
     if (gl_view->getModule()) {
-        if (AppSideUtil::boneMotorClassController* classes = canvasClasses()) classes->setAllVisible(true);
+        if (AppSideUtil::boneMotorClassController* classes = layoutCanvasClasses(host))
+            classes->setAllVisible(true);
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_VIS_CHANGE, this);
     }
     gl_view->setActive(false);

@@ -10,17 +10,24 @@
 
 #include <QDialog>
 
+class animatePageHost;
+
+namespace AppSideUtil {
+class boneMotorClassController;
+} // namespace AppSideUtil
+
 namespace DrovaneMacLayer {
 // The layout graph's press applied to the rig canvas: a selected motor box makes that motor's
 // first bone the only selected bone; otherwise only the selected type's motor classes (all
-// when none is selected) are shown. Nothing unless the graph is in its motor-class view.
-void applyLayoutNodeClick(QVAnimLayoutModule& graph);
+// when none is selected) of the canvas's classes are shown. Nothing unless the graph is in its
+// motor-class view.
+void applyLayoutNodeClick(QVAnimLayoutModule& graph, AppSideUtil::boneMotorClassController* classes);
 } // namespace DrovaneMacLayer
 
 class AnimLayoutGLView : public moduleHostView {
     Q_OBJECT
 public:
-    explicit AnimLayoutGLView(QWidget* parent = nullptr);
+    explicit AnimLayoutGLView(animatePageHost& host, QWidget* parent = nullptr);
     ~AnimLayoutGLView() override;
 
     // Both views are rebuilt before the next frame.
@@ -41,6 +48,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    animatePageHost& host;
     bool should_reload_data = false;
     bool should_update = false;
     // Of the press that started the drag under way.
@@ -52,7 +60,7 @@ private:
 class AnimLayoutWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit AnimLayoutWindowController(QWidget* parent = nullptr);
+    explicit AnimLayoutWindowController(animatePageHost& host, QWidget* parent = nullptr);
 
     // The view active now; it draws once its GL is made on its first show.
     void startGLRenders();
@@ -67,6 +75,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    animatePageHost& host;
     AnimLayoutGLView* gl_view = nullptr;
     bool gl_done_init = false;
 };

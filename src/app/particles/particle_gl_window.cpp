@@ -1,10 +1,7 @@
 #include "app/particles/particle_gl_window.h"
-#include "app/particles/particle_tool_commands.h"
 
+#include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
-#include "app/shell/main_window_controller.h"
 #include "widgets/screenx.h"
 
 #include <QFileDialog>
@@ -22,7 +19,7 @@ glm::vec2 particleToolPoint(const QPointF& point)
 
 // ---- View ----
 
-ParticleGLView::ParticleGLView(QWidget* parent) : moduleHostView(parent)
+ParticleGLView::ParticleGLView(animatePageHost& host, QWidget* parent) : moduleHostView(parent), host(host)
 {
     setActive(false);
 }
@@ -33,28 +30,27 @@ std::unique_ptr<QVBaseProcessModule> ParticleGLView::createModule()
     module->importSpritesRequest = [this] {
         QMetaObject::invokeMethod(this, [this] { showImgImportUI(); }, Qt::QueuedConnection);
     };
-    module->enableHostUI = [](bool flag) { runEnableUI(flag); };
+    module->enableHostUI = [this](bool flag) { runEnableUI(flag); };
     // After this frame: the canvas takes its own lock.
     module->atlasChanged = [this] {
         QMetaObject::invokeMethod(
             this,
-            [] {
-                if (RigRenderView* canvas = getMainRigRenderView())
+            [this] {
+                if (RigRenderView* canvas = host.canvas())
                     canvas->runUnderDrawLock([canvas] { canvas->createUVAtlasPortions(); });
             },
             Qt::QueuedConnection);
     };
-    module->baryPicker = [](bool on, std::function<void(int, const glm::vec3&)> pick, std::pair<int, glm::vec3> data) {
-        if (RigRenderView* canvas = getMainRigRenderView())
-            canvas->showBaryCentricDraw(on, pick, data);
+    module->baryPicker = [this](bool on, std::function<void(int, const glm::vec3&)> pick,
+                                std::pair<int, glm::vec3> data) {
+        if (RigRenderView* canvas = host.canvas()) canvas->showBaryCentricDraw(on, pick, data);
     };
     return module;
 }
 
 void ParticleGLView::runEnableUI(bool flag)
 {
-    if (RigRenderView* canvas = getMainRigRenderView())
-        canvas->setDrawActive(flag);
+    if (RigRenderView* canvas = host.canvas()) canvas->setDrawActive(flag);
 }
 
 void ParticleGLView::startSession()
@@ -156,8 +152,9 @@ bool ParticleGLView::event(QEvent* event)
 
 // ---- Controller ----
 
-ParticleGLWindowController::ParticleGLWindowController(QWidget* parent)
-    : moduleHostWindow(new ParticleGLView, "ParticleGLWindowController", "Particle FX", QSize(1400, 900), parent)
+ParticleGLWindowController::ParticleGLWindowController(animatePageHost& host, QWidget* parent)
+    : moduleHostWindow(new ParticleGLView(host), "ParticleGLWindowController", "Particle FX",
+                       QSize(1400, 900), parent)
 {
     gl_view = static_cast<ParticleGLView*>(getHostView());
 }
@@ -176,20 +173,4 @@ void ParticleGLWindowController::closeOutWindow()
     gl_view->stopDrawing();
     gl_view->endSession();
     moduleHostWindow::closeOutWindow();
-}
-
-void showAnimParticlesTool()
-{
-    AppDelegate* delegate = getAppDelegate();
-    auto* tool = delegate ? qobject_cast<ParticleGLWindowController*>(
-                                delegate->getControllers().getController("ParticleGLWindowController"))
-                          : nullptr;
-    if (!tool)
-        return;
-    MainWindowController* window = getMainWindowController();
-    if (window && tool->parentWidget() != window)
-        tool->setParent(window, Qt::Dialog);
-    tool->show();
-    tool->raise();
-    tool->prepareToShow();
 }

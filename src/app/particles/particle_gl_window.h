@@ -8,10 +8,12 @@
 #include "tools/particles/qv_particles_tool_module.h"
 #include "widgets/ui/module_host_window.h"
 
+class animatePageHost;
+
 class ParticleGLView : public moduleHostView {
     Q_OBJECT
 public:
-    explicit ParticleGLView(QWidget* parent = nullptr);
+    explicit ParticleGLView(animatePageHost& host, QWidget* parent = nullptr);
 
     QVParticlesToolModule* getModule() const { return static_cast<QVParticlesToolModule*>(getStartModule()); }
     // Under the draw lock: active, and the graph opened (or closed, and inactive).
@@ -20,7 +22,7 @@ public:
     // The chooser of "png" images, whose choice the module imports.
     void showImgImportUI();
     // The rig canvas draws, or stops drawing while a run computes.
-    static void runEnableUI(bool flag);
+    void runEnableUI(bool flag);
 
 protected:
     std::unique_ptr<QVBaseProcessModule> createModule() override;
@@ -39,13 +41,14 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    animatePageHost& host;
     bool rightHeld = false;
 };
 
 class ParticleGLWindowController : public moduleHostWindow {
     Q_OBJECT
 public:
-    explicit ParticleGLWindowController(QWidget* parent = nullptr);
+    explicit ParticleGLWindowController(animatePageHost& host, QWidget* parent = nullptr);
 
     void prepareToShow();
     void closeOutWindow() override;

@@ -1,7 +1,6 @@
 #include "app/shell/app_delegate.h"
 
 #include "app/animate/anim_clip_manager.h"
-#include "app/animate/export_json_window.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/data_input_window.h"
 #include "app/editing/add_region_window.h"
@@ -14,6 +13,7 @@
 #include "app/editing/swap_image_window.h"
 #include "app/editing/texture_grid_window.h"
 #include "app/editing/texture_regions_window.h"
+#include "app/export/export_json_window.h"
 #include "app/export/export_video_window.h"
 #include "app/motors/anim_loop_motor_window.h"
 #include "app/motors/convert_fk_window.h"

@@ -3,7 +3,6 @@
 #include "app/animate/anim_clip_manager.h"
 #include "app/animate/anim_ease_window.h"
 #include "app/animate/anim_range_windows.h"
-#include "app/animate/export_json_window.h"
 #include "app/animate/expression_window_controller.h"
 #include "app/animate/ghosting_window_controller.h"
 #include "app/animate/lighting_window.h"
@@ -26,6 +25,7 @@
 #include "app/editing/sprite_size_window.h"
 #include "app/editing/sprite_swap_window.h"
 #include "app/editing/swap_image_window.h"
+#include "app/export/export_json_window.h"
 #include "app/export/export_video_window.h"
 #include "app/export/game_export_window.h"
 #include "app/export/video_post_process_window.h"
@@ -47,8 +47,10 @@
 #include "app/shell/animate_host_adapter.h"
 #include "app/shell/canvas_host_adapter.h"
 #include "app/shell/create_project_window.h"
+#include "app/shell/editing_host_adapter.h"
 #include "app/shell/motor_hosts_adapter.h"
 #include "app/shell/restore_previous_window.h"
+#include "app/shell/start_host_adapter.h"
 #include "app/shell/window_hosts.h"
 #include "app/start/create_project_psd_window.h"
 #include "app/start/mesh_project_window.h"
@@ -180,8 +182,9 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
 {
     registry.registerFactory("CreateProjectWindowController",
                              [] { return std::make_unique<CreateProjectWindowController>(); });
-    registry.registerFactory("CreateProjectPSDWindowController",
-                             [] { return std::make_unique<CreateProjectPSDWindowController>(); });
+    registry.registerFactory("CreateProjectPSDWindowController", [] {
+        return std::make_unique<CreateProjectPSDWindowController>(applicationStartHost());
+    });
     registry.registerFactory("PSDWindowController", [] { return std::make_unique<PSDWindowController>(); });
     registry.registerFactory("RestorePreviousWindowController",
                              [] { return std::make_unique<RestorePreviousWindowController>(); });
@@ -216,22 +219,29 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     });
     registry.registerFactory("CurveImportWIndowController",
                              [] { return std::make_unique<CurveImportWIndowController>(applicationPathDialogs()); });
-    registry.registerFactory("RemeshWindowController", [] { return std::make_unique<RemeshWindowController>(); });
-    registry.registerFactory("ExportVideoWindowController",
-                             [] { return std::make_unique<ExportVideoWindowController>(); });
+    registry.registerFactory("RemeshWindowController", [] {
+        return std::make_unique<RemeshWindowController>(applicationMeshingHost());
+    });
+    registry.registerFactory("ExportVideoWindowController", [] {
+        return std::make_unique<ExportVideoWindowController>(applicationAnimateHost());
+    });
     registry.registerFactory("ExportJSONWindowController", [] {
         return std::make_unique<ExportJSONWindowController>(applicationAnimateHost());
     });
-    registry.registerFactory("AnimControllerWindowController",
-                             [] { return std::make_unique<AnimControllerWindowController>(); });
-    registry.registerFactory("AnimLayerOrderWindowController",
-                             [] { return std::make_unique<AnimLayerOrderWindowController>(); });
-    registry.registerFactory("AnimLayoutWindowController",
-                             [] { return std::make_unique<AnimLayoutWindowController>(); });
+    registry.registerFactory("AnimControllerWindowController", [] {
+        return std::make_unique<AnimControllerWindowController>(applicationAnimateHost());
+    });
+    registry.registerFactory("AnimLayerOrderWindowController", [] {
+        return std::make_unique<AnimLayerOrderWindowController>(applicationAnimateHost());
+    });
+    registry.registerFactory("AnimLayoutWindowController", [] {
+        return std::make_unique<AnimLayoutWindowController>(applicationAnimateHost());
+    });
     registry.registerFactory("AnimRegionNodeWindowController",
                              [] { return std::make_unique<AnimRegionNodeWindowController>(); });
-    registry.registerFactory("ParticleGLWindowController",
-                             [] { return std::make_unique<ParticleGLWindowController>(); });
+    registry.registerFactory("ParticleGLWindowController", [] {
+        return std::make_unique<ParticleGLWindowController>(applicationAnimateHost());
+    });
     registry.registerFactory("AnimComposeWindowController", [] {
         return std::make_unique<AnimComposeWindowController>(applicationAnimateHost());
     });
@@ -252,22 +262,25 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
                              [] { return std::make_unique<VideoPostProcessWindowController>(); });
     registry.registerFactory("AnimMocapWindowController",
                              [] { return std::make_unique<AnimMocapWindowController>(); });
-    registry.registerFactory("GameExportGLWindowController",
-                             [] { return std::make_unique<GameExportGLWindowController>(); });
+    registry.registerFactory("GameExportGLWindowController", [] {
+        return std::make_unique<GameExportGLWindowController>(applicationAnimateHost());
+    });
     registry.registerFactory("AddRegionWindowController",
                              [] { return std::make_unique<AddRegionWindowController>(); });
-    registry.registerFactory("SpriteSwapWindowController",
-                             [] { return std::make_unique<SpriteSwapWindowController>(); });
+    registry.registerFactory("SpriteSwapWindowController", [] {
+        return std::make_unique<SpriteSwapWindowController>(applicationSwapSheetHost());
+    });
     registry.registerFactory("LipSyncwindowController", [] { return std::make_unique<LipSyncwindowController>(); });
     registry.registerFactory("LightingWindowController", [] {
         return std::make_unique<LightingWindowController>(applicationAnimateHost());
     });
     registry.registerFactory("SoundAssetWindowController",
                              [] { return std::make_unique<SoundAssetWindowController>(); });
-    registry.registerFactory("SpriteSizeWindowController",
-                             [] { return std::make_unique<SpriteSizeWindowController>(); });
+    registry.registerFactory("SpriteSizeWindowController", [] {
+        return std::make_unique<SpriteSizeWindowController>(applicationSwapSheetHost());
+    });
     registry.registerFactory("SwapImageWindowController", [] {
-        return std::make_unique<SwapImageWindowController>(applicationMotorHosts());
+        return std::make_unique<SwapImageWindowController>(applicationSwapSheetHost());
     });
     registry.registerFactory("RepackAtlasWindowController",
                              [] { return std::make_unique<RepackAtlasWindowController>(); });
@@ -309,9 +322,13 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("AnimClipManagerWindowController", [] {
         return std::make_unique<AnimClipManagerWindowController>(applicationAnimateHost());
     });
-    registry.registerFactory("StartScreenWindowController",
-                             [] { return std::make_unique<StartScreenWindowController>(); });
-    registry.registerFactory("SplashScreenGLController", [] { return std::make_unique<SplashScreenGLController>(); });
-    registry.registerFactory("MeshProjectCreateGLWindowController",
-                             [] { return std::make_unique<MeshProjectCreateGLWindowController>(); });
+    registry.registerFactory("StartScreenWindowController", [] {
+        return std::make_unique<StartScreenWindowController>(applicationStartHost());
+    });
+    registry.registerFactory("SplashScreenGLController", [] {
+        return std::make_unique<SplashScreenGLController>(applicationStartHost());
+    });
+    registry.registerFactory("MeshProjectCreateGLWindowController", [] {
+        return std::make_unique<MeshProjectCreateGLWindowController>(applicationStartHost());
+    });
 }

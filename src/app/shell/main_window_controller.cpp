@@ -21,7 +21,6 @@
 #include "app/editing/texture_region_edit_view.h"
 #include "app/editing/texture_region_poly_view.h"
 #include "app/editing/texture_region_sculpt_view.h"
-#include "app/export/video_post_process_window.h"
 #include "app/motors/deform_motor_edit_view.h"
 #include "app/motors/edit_bar_host.h"
 #include "app/motors/force_edit_view.h"
@@ -35,9 +34,11 @@
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/canvas_host_adapter.h"
+#include "app/shell/editing_host_adapter.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/motor_hosts_adapter.h"
 #include "app/shell/split_view.h"
+#include "app/shell/tool_window_commands.h"
 #include "app/shell/window_hosts.h"
 #include "app/start/splash_screen.h"
 #include "document/project_restore.h"
@@ -159,6 +160,7 @@ MainWindowController::~MainWindowController()
         rig_render_view->setEditBarHost(nullptr);
         rig_render_view->setHost(nullptr);
     }
+    if (texture_render_view) texture_render_view->setHost(nullptr);
 }
 
 void MainWindowController::observePlaybackAndRigTest()
@@ -232,7 +234,9 @@ void MainWindowController::createTextureSplitView()
 {
     textureSplitView = new splitView(splitView::direction::vertical);
     textureSplitView->setObjectName("textureSplitView");
+    meshing_host = std::make_unique<meshingHostAdapter>([this] { return this; });
     texture_render_view = new TextureGridRenderView;
+    texture_render_view->setHost(meshing_host.get());
     texture_render_view->setMinimumSize(100, 100);
     textureSplitView->addWidget(texture_render_view);
     textureSplitOperView = new splitView(splitView::direction::horizontal);
@@ -242,15 +246,15 @@ void MainWindowController::createTextureSplitView()
     texture_render_view->setRegionsView(texture_regions_view);
     textureSplitOperView->addWidget(regionsHolder);
     texture_region_edit_holder_view = new TextureRegionEditHolderView;
-    texture_region_edit_view = new TextureRegionEditView(texture_render_view);
+    texture_region_edit_view = new TextureRegionEditView(texture_render_view, *meshing_host);
     texture_region_edit_holder_view->addHolderView(texture_region_edit_view, "texture_region_edit_view");
     texture_region_edit_holder_view->addHolderView(
         new TextureBoundaryRemeshView(texture_render_view, [this] { restoreNormalTextureMeshMode(); }),
         "texture_boundary_remesh_view");
-    texture_region_edit_holder_view->addHolderView(new TextureRegionSculptView(texture_render_view),
-                                                   "texture_region_sculpt_view");
-    texture_region_edit_holder_view->addHolderView(new TextureRegionPolyView(texture_render_view),
-                                                   "texture_region_poly_view");
+    texture_region_edit_holder_view->addHolderView(
+        new TextureRegionSculptView(texture_render_view, *meshing_host), "texture_region_sculpt_view");
+    texture_region_edit_holder_view->addHolderView(
+        new TextureRegionPolyView(texture_render_view, *meshing_host), "texture_region_poly_view");
     textureSplitOperView->addWidget(texture_region_edit_holder_view);
     textureSplitView->addWidget(textureSplitOperView);
     // The canvas takes what the window gains; the columns and the regions list keep their size.

@@ -61,6 +61,7 @@ class rigCanvasHost;
 class rigBuildCanvasHost;
 class windowAnimateOutlineHost;
 class animateHostAdapter;
+class meshingHostAdapter;
 class motorHostsAdapter;
 class windowUndo;
 
@@ -455,6 +456,7 @@ private:
     // What the motor panels and the editing bars use of this window, and what the animate
     // page's timeline, playback bar and clip button use.
     std::unique_ptr<motorHostsAdapter> motor_hosts;
+    std::unique_ptr<meshingHostAdapter> meshing_host;
     std::unique_ptr<animateHostAdapter> animate_host;
     // The editing bars' view of the canvas and the timeline; the canvas hands it on.
     std::unique_ptr<editBarHost> edit_bar_host;

@@ -6,11 +6,11 @@
 #include "app/export/export_main_mode_popover.h"
 #include "app/export/export_video_window.h"
 #include "app/export/game_export_window.h"
-#include "app/export/video_post_process_window.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_mode_popover.h"
 #include "app/shell/main_window_controller.h"
+#include "app/shell/tool_window_commands.h"
 
 #include <QDialog>
 #include <QPushButton>

@@ -1,9 +1,8 @@
 #include "app/start/create_project_psd_window.h"
 
 #include "app/controls/interface_helpers.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
 #include "app/start/splash_screen.h"
+#include "app/start/start_host.h"
 #include "document/drovane_mac_layer_edits.h"
 #include "import/psd_util.h"
 #include "platform/drovane_mac_layer.h"
@@ -45,7 +44,8 @@ void psdCriticalAlert(const std::string& message, const std::string& informative
 
 } // namespace
 
-CreateProjectPSDWindowController::CreateProjectPSDWindowController(QWidget* parent) : QDialog(parent)
+CreateProjectPSDWindowController::CreateProjectPSDWindowController(startHost& host, QWidget* parent)
+    : QDialog(parent), host(host)
 {
     setObjectName("CreateProjectPSDWindowController");
     setWindowTitle("New Project from PSD File");
@@ -166,13 +166,11 @@ void CreateProjectPSDWindowController::createBtnClick()
     }
     // The new project replaces the open one: its unsaved changes are settled first, and on
     // Cancel the window stays.
-    AppDelegate* delegate = getAppDelegate();
-    if (delegate && !delegate->settleUnsavedChanges()) return;
+    if (!host.settleUnsavedChanges()) return;
     close();
     if (!DrovaneMacLayer::createNewProjectFromPSD(project_path, atlas, sheet, psd_path, "")) return;
     // Made from the start screen: it goes, and closing it later no longer quits.
-    if (SplashScreenGLController* splash = delegate ? delegate->getSplashScreenWindow() : nullptr;
-        splash && splash->isShowing()) {
+    if (SplashScreenGLController* splash = host.splashScreen(); splash && splash->isShowing()) {
         splash->setDismissCnt(1);
         splash->closeOutWindow();
     }

@@ -12,11 +12,12 @@
 
 class QLineEdit;
 class QPushButton;
+class startHost;
 
 class CreateProjectPSDWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit CreateProjectPSDWindowController(QWidget* parent = nullptr);
+    explicit CreateProjectPSDWindowController(startHost& host, QWidget* parent = nullptr);
 
     // Nothing chosen: both paths show "<EMPTY>" and Create is disabled.
     void initUI();
@@ -39,6 +40,7 @@ public slots:
     void cancelBtnClick();
 
 private:
+    startHost& host;
     // The chosen paths, kept apart from the buttons, whose titles only show them.
     std::string project_path, psd_path;
     bool psd_set = false;

@@ -1,9 +1,8 @@
 #include "app/start/mesh_project_window.h"
 
 #include "app/controls/interface_helpers.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
 #include "app/start/splash_screen.h"
+#include "app/start/start_host.h"
 #include "document/drovane_mac_layer_edits.h"
 #include "foundation/file_util.h"
 #include "platform/drovane_mac_layer.h"
@@ -234,9 +233,10 @@ void MeshProjectCreateGLView::createNewProject(const std::string& projectPath, c
 
 // ---- Controller ----
 
-MeshProjectCreateGLWindowController::MeshProjectCreateGLWindowController(QWidget* parent)
-    : moduleHostWindow(new MeshProjectCreateGLView, "MeshProjectCreateGLWindowController", "Create from 3D Mesh File",
-                       QSize(1200, 800), parent)
+MeshProjectCreateGLWindowController::MeshProjectCreateGLWindowController(startHost& host, QWidget* parent)
+    : moduleHostWindow(new MeshProjectCreateGLView, "MeshProjectCreateGLWindowController",
+                       "Create from 3D Mesh File", QSize(1200, 800), parent),
+      host(host)
 {
     windowDidLoad();
 }
@@ -269,8 +269,7 @@ void MeshProjectCreateGLWindowController::closeOutWindow()
     getView()->stopDrawing();
     moduleHostWindow::closeOutWindow();
     if (!return_to_splash || !DrovaneUtilities::getProjectPath().empty()) return;
-    AppDelegate* delegate = getAppDelegate();
-    SplashScreenGLController* splash = delegate ? delegate->getSplashScreenWindow() : nullptr;
+    SplashScreenGLController* splash = host.splashScreen();
     if (!splash) return;
     splash->setDismissCnt(0);
     splash->showModal();

@@ -13,6 +13,7 @@
 #include <string>
 
 class MeshProjectCreateGLWindowController;
+class startHost;
 
 class MeshProjectCreateGLView : public moduleHostView {
     Q_OBJECT
@@ -80,7 +81,7 @@ private:
 class MeshProjectCreateGLWindowController : public moduleHostWindow {
     Q_OBJECT
 public:
-    explicit MeshProjectCreateGLWindowController(QWidget* parent = nullptr);
+    explicit MeshProjectCreateGLWindowController(startHost& host, QWidget* parent = nullptr);
 
     void windowDidLoad();
     MeshProjectCreateGLView* getView() const { return static_cast<MeshProjectCreateGLView*>(getHostView()); }
@@ -96,5 +97,6 @@ public:
     void closeOutWindow() override;
 
 private:
+    startHost& host;
     bool return_to_splash = false;
 };

@@ -1,13 +1,11 @@
 #include "app/start/splash_screen.h"
 
 #include "app/controls/interface_helpers.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
-#include "app/shell/main_window_controller.h"
 #include "app/start/create_project_psd_window.h"
 #include "app/start/mesh_project_window.h"
 #include "app/start/online_content.h"
 #include "app/start/start_actions.h"
+#include "app/start/start_host.h"
 #include "foundation/fast_random.h"
 #include "platform/report.h"
 #include "widgets/screenx.h"
@@ -73,7 +71,9 @@ void WinSplashResponse::openOnlineItem(int index)
 
 // --- view ---
 
-SplashScreenGLView::SplashScreenGLView(QWidget* parent) : moduleHostView(parent) {}
+SplashScreenGLView::SplashScreenGLView(startHost& host, QWidget* parent) : moduleHostView(parent), host(host)
+{
+}
 
 SplashScreenGLView::~SplashScreenGLView()
 {
@@ -154,13 +154,12 @@ void SplashScreenGLView::tryNewProject()
 
 void SplashScreenGLView::createFromImageClick()
 {
-    showNewProjectDialog(window());
+    host.showNewProjectDialog(window());
 }
 
 void SplashScreenGLView::createFromPSDClick()
 {
-    AppDelegate* delegate = getAppDelegate();
-    CreateProjectPSDWindowController* dialog = delegate ? delegate->getCreateProjectPSDWindowController() : nullptr;
+    CreateProjectPSDWindowController* dialog = host.psdProjectDialog();
     if (!dialog) return;
     dialog->initUI();
     showAsSheet(dialog, window());
@@ -168,9 +167,7 @@ void SplashScreenGLView::createFromPSDClick()
 
 void SplashScreenGLView::createFrom3DMeshClick()
 {
-    AppDelegate* delegate = getAppDelegate();
-    MeshProjectCreateGLWindowController* meshWindow =
-        delegate ? delegate->getMeshProjectCreateGLWindow() : nullptr;
+    MeshProjectCreateGLWindowController* meshWindow = host.meshProjectWindow();
     if (!meshWindow || !base_window) return;
     meshWindow->startGLRenders();
     if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -182,8 +179,8 @@ void SplashScreenGLView::createFrom3DMeshClick()
 
 void SplashScreenGLView::tryOpenProject()
 {
-    if (!openProjectFromStartScreen(window()) || !base_window) return;
-    if (MainWindowController* main = getMainWindowController()) main->setAllowMenus(true);
+    if (!openProjectFromStartScreen(host, window()) || !base_window) return;
+    host.allowMenus();
     base_window->setDismissCnt(1);
     base_window->closeOutWindow();
 }
@@ -247,7 +244,8 @@ void SplashScreenGLView::keyPressEvent(QKeyEvent* event)
 
 // --- controller ---
 
-SplashScreenGLController::SplashScreenGLController(QWidget* parent) : QWidget(parent, Qt::Window)
+SplashScreenGLController::SplashScreenGLController(startHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Window), host(host)
 {
     setObjectName("SplashScreenGLController");
     setWindowTitle("Welcome");
@@ -263,7 +261,7 @@ SplashScreenGLController::~SplashScreenGLController()
 
 void SplashScreenGLController::windowDidLoad()
 {
-    gl_view = new SplashScreenGLView(this);
+    gl_view = new SplashScreenGLView(host, this);
     gl_view->setCoreWindow(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -310,7 +308,7 @@ void SplashScreenGLController::closeOutWindow()
         return;
     }
     if (!is_showing) return;
-    if (MainWindowController* main = getMainWindowController()) main->setAllowMenus(true);
+    host.allowMenus();
     gl_view->stopDrawing();
     hide();
     is_showing = false;

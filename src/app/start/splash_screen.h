@@ -22,13 +22,14 @@
 
 class QMenu;
 class SplashScreenGLController;
+class startHost;
 
 class SplashScreenGLView : public moduleHostView {
     Q_OBJECT
 public:
     static constexpr int kExitStatus = 3;
 
-    explicit SplashScreenGLView(QWidget* parent = nullptr);
+    explicit SplashScreenGLView(startHost& host, QWidget* parent = nullptr);
     // Stops the downloads and waits for their thread before the module goes.
     ~SplashScreenGLView() override;
 
@@ -73,6 +74,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    startHost& host;
     SplashScreenGLController* base_window = nullptr;
     QMenu* createMenu = nullptr;
     std::thread downloader;
@@ -103,7 +105,7 @@ private:
 class SplashScreenGLController : public QWidget {
     Q_OBJECT
 public:
-    explicit SplashScreenGLController(QWidget* parent = nullptr);
+    explicit SplashScreenGLController(startHost& host, QWidget* parent = nullptr);
     // Dialogs attached to the window belong to their own controllers: they are let go.
     ~SplashScreenGLController() override;
 
@@ -127,6 +129,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    startHost& host;
     SplashScreenGLView* gl_view = nullptr;
     int dismiss_cnt = 0;
     bool gl_done_init = false;

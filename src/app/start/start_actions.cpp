@@ -1,11 +1,8 @@
 #include "app/start/start_actions.h"
 
 #include "app/controls/interface_helpers.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
-#include "app/shell/create_project_window.h"
-#include "app/shell/main_window_controller.h"
 #include "app/start/online_content.h"
+#include "app/start/start_host.h"
 #include "platform/report.h"
 
 #include <QDesktopServices>
@@ -41,22 +38,9 @@ void openStartPage(startPage page)
     openServicePage(startPagePath(page));
 }
 
-void showNewProjectDialog(QWidget* window)
+bool openProjectFromStartScreen(startHost& host, QWidget* window)
 {
-    AppDelegate* delegate = getAppDelegate();
-    CreateProjectWindowController* dialog = delegate ? delegate->getCreateProjectWindowController() : nullptr;
-    if (!dialog) return;
-    dialog->initUI();
-    dialog->showAsSheetOn(window);
-}
-
-bool openProjectFromStartScreen(QWidget* window)
-{
-    MainWindowController* main = getMainWindowController();
-    if (!main) return false;
     const std::string folder = pickProjectFolder(window, false);
-    if (folder.empty()) return false;
-    AppDelegate* delegate = getAppDelegate();
-    if (delegate && !delegate->settleUnsavedChanges()) return false;
-    return main->loadProjectFromPath(folder, false);
+    if (folder.empty() || !host.settleUnsavedChanges()) return false;
+    return host.openProject(folder);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 class QWidget;
+class startHost;
 
 enum class startPage { runtimes, samples, tutorials, documentation };
 
@@ -17,9 +18,7 @@ void openStartPage(startPage page);
 // Opens the page of that path under the service's address in the default browser; nothing
 // while the service has no address.
 void openServicePage(const std::string& path);
-// The new-project dialog, cleared, attached to the window.
-void showNewProjectDialog(QWidget* window);
 // Asks for a project folder in a dialog on the window and opens it in the main window, after
 // the open project's unsaved changes are settled. True when a project was loaded; false when
 // the user cancelled or the folder could not be opened.
-bool openProjectFromStartScreen(QWidget* window);
+bool openProjectFromStartScreen(startHost& host, QWidget* window);

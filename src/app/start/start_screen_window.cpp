@@ -1,9 +1,8 @@
 #include "app/start/start_screen_window.h"
 
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "app/start/splash_screen.h"
 #include "app/start/start_actions.h"
+#include "app/start/start_host.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -11,7 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-StartScreenWindowController::StartScreenWindowController(QWidget* parent) : QWidget(parent, Qt::Window)
+StartScreenWindowController::StartScreenWindowController(startHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Window), host(host)
 {
     setObjectName("StartScreenWindowController");
     setWindowTitle("Welcome");
@@ -52,14 +52,14 @@ void StartScreenWindowController::updateDismissTitle()
 void StartScreenWindowController::createClick()
 {
     // After the click has finished, as a performed selector would.
-    QTimer::singleShot(0, this, [this] { showNewProjectDialog(this); });
+    QTimer::singleShot(0, this, [this] { host.showNewProjectDialog(this); });
 }
 
 void StartScreenWindowController::openClick()
 {
     QTimer::singleShot(0, this, [this] {
-        if (!openProjectFromStartScreen(this)) return;
-        if (MainWindowController* main = getMainWindowController()) main->setAllowMenus(true);
+        if (!openProjectFromStartScreen(host, this)) return;
+        host.allowMenus();
         hide();
     });
 }
@@ -91,6 +91,6 @@ void StartScreenWindowController::dismissClick()
 
 void StartScreenWindowController::doDismiss()
 {
-    if (MainWindowController* main = getMainWindowController()) main->setAllowMenus(true);
+    host.allowMenus();
     hide();
 }

@@ -7,11 +7,12 @@
 #include <QWidget>
 
 class QPushButton;
+class startHost;
 
 class StartScreenWindowController : public QWidget {
     Q_OBJECT
 public:
-    explicit StartScreenWindowController(QWidget* parent = nullptr);
+    explicit StartScreenWindowController(startHost& host, QWidget* parent = nullptr);
 
     void windowDidLoad();
     // Count 0 or less: "Quit", hidden; otherwise "Dismiss", shown.
@@ -41,5 +42,6 @@ private:
     // Menus back on; the window goes.
     void doDismiss();
 
+    startHost& host;
     int dismiss_cnt = 0;
 };

@@ -4,8 +4,8 @@
 // reduction window shows the reduced character in the preview; the preview's panel switches
 // wireframe and the clip; the reduced character is exported as an FBX scene (read back by
 // assimp) and as the runtime file set (read back by the runtime player).
-#include "app/animate/export_json_window.h"
 #include "app/app_test_support.h"
+#include "app/export/export_json_window.h"
 #include "app/export/export_main_mode_popover.h"
 #include "app/export/res_render_view.h"
 #include "app/export/res_window_controller.h"

@@ -7,6 +7,7 @@
 #include "app/app_test_support.h"
 #include "app/export/video_post_process_window.h"
 #include "app/rig_canvas_fixture.h"
+#include "app/shell/tool_window_commands.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_offscreen_object.h"
 #include "render/render_pose_mesh_entity.h"

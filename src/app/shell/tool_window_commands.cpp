@@ -1,18 +1,21 @@
-#include "app/graphs/graph_tool_commands.h"
+#include "app/shell/tool_window_commands.h"
 
+#include "app/export/video_post_process_window.h"
 #include "app/graphs/anim_layer_order_window.h"
 #include "app/graphs/anim_layout_window.h"
 #include "app/graphs/anim_region_node_window.h"
+#include "app/particles/particle_gl_window.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
 
 namespace {
 
-template <class Controller> Controller* graphToolController(const char* className)
+template <class Controller> Controller* toolWindowController(const char* className)
 {
     AppDelegate* delegate = getAppDelegate();
-    return delegate ? qobject_cast<Controller*>(delegate->getControllers().getController(className)) : nullptr;
+    return delegate ? qobject_cast<Controller*>(delegate->getControllers().getController(className))
+                    : nullptr;
 }
 
 // Floating over the main window, in front.
@@ -28,7 +31,7 @@ void showFloating(QWidget* tool)
 
 void showAnimLayerOrderDialog(bool flag)
 {
-    auto* tool = graphToolController<AnimLayerOrderWindowController>("AnimLayerOrderWindowController");
+    auto* tool = toolWindowController<AnimLayerOrderWindowController>("AnimLayerOrderWindowController");
     if (!tool) return;
     if (!flag) {
         tool->closeOutWindow();
@@ -46,7 +49,7 @@ void openAnimLayerOrderTool()
 
 void showAnimLayoutDialog(bool flag)
 {
-    auto* tool = graphToolController<AnimLayoutWindowController>("AnimLayoutWindowController");
+    auto* tool = toolWindowController<AnimLayoutWindowController>("AnimLayoutWindowController");
     if (!tool) return;
     if (!flag) {
         tool->closeOutWindow();
@@ -64,10 +67,28 @@ void openAnimLayoutTool()
 
 void showAnimRegionNodeTool()
 {
-    auto* tool = graphToolController<AnimRegionNodeWindowController>("AnimRegionNodeWindowController");
+    auto* tool = toolWindowController<AnimRegionNodeWindowController>("AnimRegionNodeWindowController");
     if (!tool) return;
     MainWindowController* window = getMainWindowController();
     if (window && tool->parentWidget() != window) tool->setParent(window, Qt::Dialog);
     tool->open();
     tool->startSession();
+}
+
+void showAnimParticlesTool()
+{
+    auto* tool = toolWindowController<ParticleGLWindowController>("ParticleGLWindowController");
+    if (!tool) return;
+    showFloating(tool);
+    tool->prepareToShow();
+}
+
+void showVideoPostProcess(bool show)
+{
+    auto* tool = toolWindowController<VideoPostProcessWindowController>("VideoPostProcessWindowController");
+    if (!tool) return;
+    if (show)
+        tool->showOverCanvas(getMainRigRenderView());
+    else
+        tool->hideTool();
 }

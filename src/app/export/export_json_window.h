@@ -45,8 +45,8 @@ public:
     // binary, the packed file and the Alembic scene, an empty meta name the metadata. False,
     // with the reason in getLastMessage, when a file could not be written.
     bool exportToJson(const std::string& jsonFile, const std::string& imageFile, float scale,
-                      const std::string& flatFile, const std::string& packFile, const std::string& alembicFile,
-                      const std::string& metaFile, int gapStep);
+                      const std::string& flatFile, const std::string& packFile,
+                      const std::string& alembicFile, const std::string& metaFile, int gapStep);
     // The flat binary, the packed file and the Alembic scene made from files.json (all left
     // out when files.flat or files.pack is empty), then the metadata from it and a saved copy
     // of the project (left out when files.meta is empty). The files written are appended to

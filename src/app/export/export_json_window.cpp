@@ -1,4 +1,4 @@
-#include "app/animate/export_json_window.h"
+#include "app/export/export_json_window.h"
 
 #include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
@@ -117,7 +117,7 @@ ExportJSONWindowController::ExportJSONWindowController(animatePageHost& host, QW
 
     connect(exportBtn, &QPushButton::clicked, this, &ExportJSONWindowController::exportClick);
     connect(cancelBtn, &QPushButton::clicked, this, &ExportJSONWindowController::cancelClick);
-    resWindow = new ResWindowController(this);
+    resWindow = new ResWindowController(host, this);
     resWindow->setParentWindow(this);
 }
 
