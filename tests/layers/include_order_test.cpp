@@ -47,12 +47,17 @@ bool startsWithFolder(const std::string& path, const std::string& folder)
            path[folder.size()] == '/';
 }
 
-// Folders of the application, from the ground up: the shared controls, the parts (the rig
-// canvas below the motor panels drawn over it, and those below the animate page's timeline,
-// which lists their curves), and the shell that makes and wires them on top. A folder not yet listed here
-// still reaches up into the others; it joins the order once it no longer does.
-const std::vector<std::string> kAppOrder = {"app/controls", "app/outline", "app/canvas",
-                                            "app/motors",   "app/animate", "app/shell"};
+// Folders of the application, from the ground up: the shared controls; the start screens and
+// the outlines, which use no canvas; the rig canvas, then the rig-building and meshing pages
+// with the swap sheets the motor panels open; the motor panels drawn over the canvas, then the
+// animate page's timeline, which lists their curves; the export, capture, compose, controller,
+// graph and particle windows, each handed the animate page's host; and on top the shell, which
+// makes and wires them all and alone looks the application's windows up. Every application
+// folder has its place.
+const std::vector<std::string> kAppOrder = {"app/controls",  "app/start",   "app/outline",    "app/canvas",
+                                            "app/editing",   "app/motors",  "app/animate",    "app/export",
+                                            "app/capture",   "app/compose", "app/controller", "app/graphs",
+                                            "app/particles", "app/shell"};
 
 // The rank of the application folder holding a src-relative path.
 std::optional<size_t> appRankOf(const std::string& path)
@@ -126,6 +131,9 @@ std::string checkInclude(const std::string& from, const std::string& to)
         return source->folder + " includes " + to + " from " + target->folder + ", which sits above it";
     const std::optional<size_t> sourceRank = appRankOf(from);
     const std::optional<size_t> targetRank = appRankOf(to);
+    for (const std::string* path : {&from, &to})
+        if (startsWithFolder(*path, "app") && *path != "app/main.cpp" && !appRankOf(*path))
+            return *path + " lies in an application folder missing from the application's order";
     if (sourceRank && targetRank && *targetRank > *sourceRank)
         return kAppOrder[*sourceRank] + " includes " + to + " from " + kAppOrder[*targetRank] +
                ", which sits above it";
@@ -178,6 +186,18 @@ TEST(IncludeOrder, OrderRules)
         {"app/motors/a.cpp", "app/canvas/b.h", true},
         {"app/canvas/a.cpp", "app/motors/b.h", false},
         {"app/canvas/a.cpp", "app/shell/b.h", false},
+        {"app/outline/a.cpp", "app/start/b.h", true},
+        {"app/start/a.cpp", "app/outline/b.h", false},
+        {"app/motors/a.cpp", "app/editing/b.h", true},
+        {"app/editing/a.cpp", "app/motors/b.h", false},
+        {"app/export/a.cpp", "app/animate/b.h", true},
+        {"app/animate/a.cpp", "app/export/b.h", false},
+        {"app/capture/a.cpp", "app/motors/b.h", true},
+        {"app/motors/a.cpp", "app/capture/b.h", false},
+        {"app/graphs/a.cpp", "app/shell/b.h", false},
+        {"app/shell/a.cpp", "app/particles/b.h", true},
+        {"app/unplaced/a.cpp", "app/controls/b.h", false},
+        {"app/shell/a.cpp", "app/unplaced/b.h", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(checkInclude(c.from, c.to).empty(), c.allowed) << c.from << " -> " << c.to;

@@ -1,7 +1,5 @@
 #include "app/capture/anim_capture_windows.h"
 
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
 #include "foundation/string_util.h"
 #include "model/mesh_anim_data_capture.h"
 #include "platform/drovane_mac_layer.h"
@@ -73,12 +71,6 @@ QPushButton* captureButton(QWidget* parent, const char* title, const char* name)
     button->setObjectName(name);
     button->setAutoDefault(false);
     return button;
-}
-
-template <class Controller> Controller* captureController(const char* className)
-{
-    AppDelegate* delegate = getAppDelegate();
-    return delegate ? qobject_cast<Controller*>(delegate->getControllers().getController(className)) : nullptr;
 }
 
 } // namespace
@@ -231,19 +223,15 @@ void AnimCaptureListWindowController::reject()
     cancelClick();
 }
 
-void openAnimCaptureWindow()
+void AnimCaptureWindowController::openModal()
 {
-    if (auto* window = captureController<AnimCaptureWindowController>("AnimCaptureWindowController")) {
-        window->initData();
-        window->exec();
-    }
+    initData();
+    exec();
 }
 
-std::string pickAnimCaptureName()
+std::string AnimCaptureListWindowController::pickName()
 {
-    auto* list = captureController<AnimCaptureListWindowController>("AnimCaptureListWindowController");
-    if (!list) return {};
-    list->reloadData();
-    list->exec();
-    return list->getSelectedAnimName();
+    reloadData();
+    exec();
+    return getSelectedAnimName();
 }

@@ -20,6 +20,8 @@ public:
     // The range fields take the animation range on the first opening only; the name field
     // proposes a free "anim_" name every time.
     void initData();
+    // "Capture Animation": the window, made ready, modal.
+    void openModal();
     void addClick();
     void removeClick();
     void cancelClick();
@@ -42,6 +44,8 @@ public:
     void reloadData();
     // The name picked by the last OK, empty after Cancel.
     std::string getSelectedAnimName() const { return selected_anim_name; }
+    // Runs the window modally; the name picked, or empty for none.
+    std::string pickName();
     void okClick();
     void cancelClick();
     void closeOutWindow();
@@ -56,8 +60,3 @@ protected:
 private:
     std::string selected_anim_name;
 };
-
-// The main window's "Capture Animation": the capture window, modal.
-void openAnimCaptureWindow();
-// Runs the list window modally; the name picked, or empty for none.
-std::string pickAnimCaptureName();

@@ -1,8 +1,6 @@
 #include "app/capture/anim_mocap_window.h"
 
 #include "app/controls/interface_helpers.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -181,22 +179,17 @@ void AnimMocapWindowController::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void showAnimMocapDialog(bool show, bool reset)
+void AnimMocapWindowController::showTool(bool show, bool reset)
 {
-    AppDelegate* delegate = getAppDelegate();
-    auto* tool = delegate ? qobject_cast<AnimMocapWindowController*>(
-                                delegate->getControllers().getController("AnimMocapWindowController"))
-                          : nullptr;
-    if (!tool) return;
-    if (reset) tool->getRenderView()->clearData();
+    if (reset) getRenderView()->clearData();
     if (!show) {
-        tool->setActive(false);
-        tool->closeOutWindow();
+        setActive(false);
+        closeOutWindow();
         return;
     }
-    tool->show();
-    tool->raise();
-    tool->reloadData();
-    tool->setActive(true);
-    tool->startGLRenders();
+    this->show();
+    raise();
+    reloadData();
+    setActive(true);
+    startGLRenders();
 }

@@ -67,6 +67,9 @@ public:
     AnimMocapGLView* getRenderView() const { return gl_view; }
     void reloadData() { gl_view->reloadData(); }
     void setActive(bool active) { gl_view->setActive(active); }
+    // With reset the view drops its motion at the next reload; show floats the window,
+    // reloads and starts drawing; hide stops drawing and closes it.
+    void showTool(bool show, bool reset);
     // The view active now; it draws once its GL is made on its first show.
     void startGLRenders();
     void initGLRenders();
@@ -79,7 +82,3 @@ private:
     AnimMocapGLView* gl_view = nullptr;
     bool gl_done_init = false;
 };
-
-// The main window's opener: with reset the view drops its motion at the next reload; show
-// floats the window, reloads and starts drawing; hide stops drawing and closes it.
-void showAnimMocapDialog(bool show, bool reset);

@@ -2,8 +2,6 @@
 
 #include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
 #include "capture/video_capture_run.h"
 #include "motors/scene/mesh_guide_motor.h"
 #include "platform/drovane_mac_layer.h"
@@ -429,18 +427,14 @@ void MotionCaptureWindowController::reject()
     if (!computing) cancelClick();
 }
 
-void openMotionCaptureWindow(meshGuideVideo* guide)
+void MotionCaptureWindowController::openForGuide(meshGuideVideo* guide)
 {
-    AppDelegate* delegate = getAppDelegate();
-    auto* window = delegate ? qobject_cast<MotionCaptureWindowController*>(
-                                  delegate->getControllers().getController("MotionCaptureWindowController"))
-                            : nullptr;
-    if (!window || !guide) return;
-    window->setGuideObj(guide);
-    if (!window->loadVideo(guide->getAssetFilename(), double(guide->getTimeScale()))) {
+    if (!guide) return;
+    setGuideObj(guide);
+    if (!loadVideo(guide->getAssetFilename(), double(guide->getTimeScale()))) {
         DrovaneMacLayer::showErrorAlert("Cannot read the guide's movie",
-                                        guide->getAssetFilename() + ": " + window->getLoadError());
+                                        guide->getAssetFilename() + ": " + getLoadError());
         return;
     }
-    window->open();
+    open();
 }

@@ -97,6 +97,9 @@ public:
     ~MotionCaptureWindowController() override;
 
     void setGuideObj(meshGuideVideo* guide) { guide_obj = guide; }
+    // The guide panel's motion button: opens on the guide's movie; a movie that cannot be read
+    // is reported instead. Nothing for no guide.
+    void openForGuide(meshGuideVideo* guide);
     // Opens the movie in both streamers; false, with the reason in getLoadError(), when it
     // cannot be read.
     bool loadVideo(const std::string& path, double timeScale);
@@ -153,7 +156,3 @@ private:
     MocapProgressWindowController* progress = nullptr;
     animatePageHost& host;
 };
-
-// The guide panel's motion button: the window for the guide's movie as a sheet on the main
-// window; a movie that cannot be read is reported instead.
-void openMotionCaptureWindow(meshGuideVideo* guide);

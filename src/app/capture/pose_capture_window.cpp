@@ -3,8 +3,6 @@
 #include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/motors/motor_panel_hosts.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
 #include "foundation/file_util.h"
 #include "model/mesh_anim_pose_capture.h"
 #include "model/mesh_bone.h"
@@ -237,14 +235,9 @@ void PoseCaptureWindowController::reject()
     doneClick();
 }
 
-void openPoseCaptureWindow()
+void PoseCaptureWindowController::openModal()
 {
-    AppDelegate* delegate = getAppDelegate();
-    auto* window = delegate ? qobject_cast<PoseCaptureWindowController*>(
-                                  delegate->getControllers().getController("PoseCaptureWindowController"))
-                            : nullptr;
-    if (!window) return;
-    window->prepareToShow();
-    window->resyncData();
-    window->exec();
+    prepareToShow();
+    resyncData();
+    exec();
 }

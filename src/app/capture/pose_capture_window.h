@@ -23,6 +23,8 @@ public:
     // Asks the rig canvas for the preview picture of the current frame.
     void prepareToShow();
     void resyncData();
+    // "Pose Capture Library": the window, made ready, modal.
+    void openModal();
     void closeOutWindow();
     void setNotifyAware(bool flag) { notify_aware = flag; }
     void bitmapsRendered();
@@ -51,6 +53,3 @@ private:
     rigMotorEdits& rig;
     animatePageHost& host;
 };
-
-// The main window's "Pose Capture Library": shows the window modally over the main window.
-void openPoseCaptureWindow();

@@ -2,8 +2,6 @@
 
 #include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_hosts.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "motors/framework/curve_keying.h"
@@ -112,18 +110,14 @@ void TrackBoneDialog::closeOutWindow()
     QDialog::done(0);
 }
 
-void openTrackBoneDialog()
+void TrackBoneDialog::openForSelectedMotor()
 {
     meshBonesMotor* motor = DU::getSelectedBoneMotor();
     if (!motor) return DrovaneMacLayer::showErrorAlert("No Bone Selected!", "Cannot run Track Bone");
     if (!motor->acceptsKeySamples())
         return DrovaneMacLayer::showErrorAlert("Selected Bone Motor cannot be used for Tracking!",
                                                "Cannot run Track Bone");
-    AppDelegate* delegate = getAppDelegate();
-    auto* dialog =
-        delegate ? qobject_cast<TrackBoneDialog*>(delegate->getControllers().getController("TrackBoneDialog")) : nullptr;
-    if (!dialog) return;
     const auto [start, end] = DU::getGlobalTimeRange();
-    dialog->prepareData(start, end);
-    dialog->exec();
+    prepareData(start, end);
+    exec();
 }

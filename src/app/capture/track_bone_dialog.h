@@ -21,6 +21,9 @@ public:
     // The range fields, and the bone list (the root and every bone below it, depth first)
     // with the first name chosen.
     void prepareData(int startTime, int endTime);
+    // "Apply Bone Tracking": refuses without a selected motor that takes samples, else runs
+    // modally over the animation range.
+    void openForSelectedMotor();
     void okClick();
     void cancelClick();
     void closeOutWindow();
@@ -37,7 +40,3 @@ public:
 private:
     rigMotorEdits& rigEdits;
 };
-
-// The main window's "Apply Bone Tracking": refuses without a selected motor that takes
-// samples, else runs the dialog over the animation range.
-void openTrackBoneDialog();

@@ -1,8 +1,6 @@
 #include "app/editing/psd_window.h"
 
 #include "app/editing/rig_build_view.h"
-#include "app/shell/app_access.h"
-#include "app/shell/main_window_controller.h"
 #include "document/project_files.h"
 #include "model/mesh_grid.h"
 #include "model/region_layout.h"
@@ -29,7 +27,8 @@ constexpr float kPsdSheetOffsetScale = 20.0f;
 
 } // namespace
 
-PSDWindowController::PSDWindowController(QWidget* parent) : QDialog(parent)
+PSDWindowController::PSDWindowController(std::function<BoneRenderView*()> canvas, QWidget* parent)
+    : QDialog(parent), canvas(std::move(canvas))
 {
     setObjectName("PSDWindowController");
     setWindowTitle("Regions from PSD Layout");
@@ -88,12 +87,12 @@ void PSDWindowController::okClick()
     std::set<int> selected;
     for (const QModelIndex& index : regionsList->selectionModel()->selectedRows())
         selected.insert(index.row());
-    BoneRenderView* canvas = getMainBoneRenderView();
+    BoneRenderView* target = canvas();
     meshGrid* grid = DU::getGlobalMeshGrid();
     close();
-    if (!canvas || !grid) return;
+    if (!target || !grid) return;
     // Removing the canvas's regions records the undo step; with none to remove it is taken here.
-    if (canvas->getTriPackages()->empty()) DU::pushUndoState(DU::UNDO_RIG, false, true);
+    if (target->getTriPackages()->empty()) DU::pushUndoState(DU::UNDO_RIG, false, true);
 
     std::vector<meshBoneUtil::regionPlacement> frames;
     if (const std::string sheet = DU::getPsdLayoutDataPath(true); !sheet.empty())
@@ -115,8 +114,8 @@ void PSDWindowController::okClick()
         names.push_back(entries[std::size_t(i)].name);
         positions.emplace_back(pos.x, pos.y);
     }
-    canvas->setDelayAddMeshStringsAndPositions(names, positions);
-    canvas->removeAllTriPackages({});
+    target->setDelayAddMeshStringsAndPositions(names, positions);
+    target->removeAllTriPackages({});
 }
 
 void PSDWindowController::cancelClick()

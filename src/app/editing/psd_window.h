@@ -7,9 +7,11 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+class BoneRenderView;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -17,7 +19,8 @@ class QPushButton;
 class PSDWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit PSDWindowController(QWidget* parent = nullptr);
+    // OK places the regions on the canvas the getter answers; nothing while it answers null.
+    explicit PSDWindowController(std::function<BoneRenderView*()> canvas, QWidget* parent = nullptr);
 
     // Lists the layout's regions that the grid has a region of the same name for, in the
     // order the layout reader gives them, every row selected. A file that cannot be read
@@ -39,6 +42,7 @@ public slots:
     void cancelClick();
 
 private:
+    std::function<BoneRenderView*()> canvas;
     std::vector<std::string> list_data;
     std::string input_filename;
 };

@@ -1,8 +1,8 @@
 #include "app/editing/rig_build_modes.h"
 
+#include "app/controls/holder_tab_view.h"
 #include "app/editing/rig_build_view.h"
 #include "app/editing/rig_build_weight_panel.h"
-#include "app/shell/holder_views.h"
 #include "model/skin_swap_collection.h"
 #include "render/basic_game.h"
 #include "render/components/descrip_text_render_component.h"
@@ -14,8 +14,9 @@
 
 namespace DU = DrovaneUtilities;
 
-rigBuildModes::rigBuildModes(BoneRenderView* canvas, BoneTabHolderView* holder, QObject* parent)
-    : QObject(parent), canvas(canvas), holder(holder)
+rigBuildModes::rigBuildModes(BoneRenderView* canvas, holderTabView* holder,
+                             std::function<void()> openAffectedRegions, QObject* parent)
+    : QObject(parent), canvas(canvas), holder(holder), openAffectedRegions(std::move(openAffectedRegions))
 {
 }
 
@@ -66,7 +67,7 @@ void rigBuildModes::swapBoneSplitView(int style)
     weight_view = nullptr;
     if (style < BoneRenderView::kBrushWeight || style > BoneRenderView::kSmartWeight) return;
     canvas->setBoneWeightStyle(style);
-    weight_view = new BoneWeightView(canvas);
+    weight_view = new BoneWeightView(canvas, openAffectedRegions);
     if (style == BoneRenderView::kAutoWeight)
         weight_view->createAutoWeightControls();
     else if (style == BoneRenderView::kSmartWeight)

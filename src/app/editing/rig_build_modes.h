@@ -7,14 +7,18 @@
 
 #include <QObject>
 
+#include <functional>
+
 class BoneRenderView;
-class BoneTabHolderView;
 class BoneWeightView;
+class holderTabView;
 
 class rigBuildModes : public QObject {
     Q_OBJECT
 public:
-    rigBuildModes(BoneRenderView* canvas, BoneTabHolderView* holder, QObject* parent = nullptr);
+    // The weighting panels' affected-regions buttons run openAffectedRegions.
+    rigBuildModes(BoneRenderView* canvas, holderTabView* holder, std::function<void()> openAffectedRegions,
+                  QObject* parent = nullptr);
 
     // 1 to 3; the bone mode starts with the edit tool.
     void setBoneEditMode(int mode);
@@ -28,6 +32,7 @@ public:
 
 private:
     BoneRenderView* canvas;
-    BoneTabHolderView* holder;
+    holderTabView* holder;
+    std::function<void()> openAffectedRegions;
     BoneWeightView* weight_view = nullptr;
 };

@@ -1,8 +1,6 @@
 #include "app/editing/rig_build_weight_panel.h"
 
 #include "app/editing/rig_build_view.h"
-#include "app/outline/affected_regions_window.h"
-#include "app/shell/window_hosts.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
@@ -39,7 +37,9 @@ QString valueText(const char* format, double value)
 
 } // namespace
 
-BoneWeightView::BoneWeightView(BoneRenderView* canvas, QWidget* parent) : QWidget(parent), canvas(canvas)
+BoneWeightView::BoneWeightView(BoneRenderView* canvas, std::function<void()> openAffectedRegions,
+                               QWidget* parent)
+    : QWidget(parent), canvas(canvas), openAffectedRegions(std::move(openAffectedRegions))
 {
     auto& centre = tvk::NotificationCenter::defaultCenter();
     centre.addObserver(
@@ -135,9 +135,8 @@ void BoneWeightView::createCommonControls()
     groupAffectBtn = makeButton("Group Region Assign");
     groupAffectBtn->setEnabled(false);
     for (QPushButton* button : {affectedBtn, groupAffectBtn})
-        connect(button, &QPushButton::clicked, this, [] {
-            if (AffectedRegionsWindowController* window = applicationAffectedRegionsWindow())
-                window->openWindow();
+        connect(button, &QPushButton::clicked, this, [this] {
+            if (openAffectedRegions) openAffectedRegions();
         });
     cancelGroupAffectBtn = makeButton("Cancel");
     cancelGroupAffectBtn->setEnabled(false);

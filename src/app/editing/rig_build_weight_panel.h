@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,9 @@ class BoneWeightView : public QWidget {
 public:
     enum : int { kManual = 11, kAuto = 12, kSmart = 13 };
 
-    BoneWeightView(BoneRenderView* canvas, QWidget* parent = nullptr);
+    // The affected-regions buttons run openAffectedRegions.
+    BoneWeightView(BoneRenderView* canvas, std::function<void()> openAffectedRegions,
+                   QWidget* parent = nullptr);
     ~BoneWeightView() override;
 
     void createManualWeightControls();
@@ -101,6 +104,7 @@ private:
     QTreeWidgetItem* addRows(meshBone* bone, QTreeWidgetItem* parent);
 
     BoneRenderView* canvas;
+    std::function<void()> openAffectedRegions;
     int mode = kManual;
     std::vector<boneWeightBoneOutlineData> cached_data;
     bool reloading = false;

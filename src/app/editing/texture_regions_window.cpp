@@ -1,9 +1,6 @@
 #include "app/editing/texture_regions_window.h"
 
 #include "app/editing/texture_grid_render_view.h"
-#include "app/editing/texture_grid_window.h"
-#include "app/shell/app_access.h"
-#include "app/shell/app_delegate.h"
 #include "model/mesh_grid.h"
 #include "state/drovane_utilities.h"
 
@@ -11,7 +8,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TextureRegionsWindowController::TextureRegionsWindowController(QWidget* parent) : QWidget(parent, Qt::Window)
+TextureRegionsWindowController::TextureRegionsWindowController(std::function<TextureGridRenderView*()> canvas,
+                                                               QWidget* parent)
+    : QWidget(parent, Qt::Window), canvas(std::move(canvas))
 {
     setObjectName("TextureRegionsWindowController");
     setWindowTitle("Regions");
@@ -46,13 +45,11 @@ void TextureRegionsWindowController::reloadData()
 
 void TextureRegionsWindowController::tableViewSelectionDidChange()
 {
-    AppDelegate* delegate = getAppDelegate();
-    TextureGridWindowController* gridWindow = delegate ? delegate->getTextureGridController() : nullptr;
-    TextureGridRenderView* canvas = gridWindow ? gridWindow->getRenderView() : nullptr;
-    if (!canvas) return;
+    TextureGridRenderView* shown = canvas();
+    if (!shown) return;
     const QList<QTableWidgetItem*> chosen = regionsListView->selectedItems();
-    canvas->invisAllRegionRenders();
-    canvas->setRegionRenderVisible(chosen.isEmpty() ? -1 : chosen.front()->row(), true);
+    shown->invisAllRegionRenders();
+    shown->setRegionRenderVisible(chosen.isEmpty() ? -1 : chosen.front()->row(), true);
 }
 
 void TextureRegionsWindowController::showEvent(QShowEvent* event)

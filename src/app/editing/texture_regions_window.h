@@ -7,14 +7,19 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QTableWidget;
+class TextureGridRenderView;
 
 class TextureRegionsWindowController : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 50;
 
-    explicit TextureRegionsWindowController(QWidget* parent = nullptr);
+    // The chosen region shows on the canvas the getter answers; nothing while it answers null.
+    explicit TextureRegionsWindowController(std::function<TextureGridRenderView*()> canvas,
+                                            QWidget* parent = nullptr);
 
     QTableWidget* getRegionsListView() const { return regionsListView; }
     // The rows become the grid's regions again; none without a grid.
@@ -26,4 +31,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    std::function<TextureGridRenderView*()> canvas;
 };

@@ -1,7 +1,5 @@
 #include "app/export/export_main_mode_popover.h"
 
-#include "app/shell/main_window_controller.h"
-
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,8 +19,8 @@ QPushButton* choiceButton(const QString& title, const QString& name)
 
 } // namespace
 
-ExportMainModeViewController::ExportMainModeViewController(MainWindowController* window, QWidget* parent)
-    : QWidget(parent), window(window)
+ExportMainModeViewController::ExportMainModeViewController(exportChoices& choices, QWidget* parent)
+    : QWidget(parent), choices(choices)
 {
     auto* layout = new QVBoxLayout(this);
     videoExportBtn = choiceButton("Video, Images and Sprite Sheets", "videoExportBtn");
@@ -42,23 +40,23 @@ ExportMainModeViewController::ExportMainModeViewController(MainWindowController*
 
 void ExportMainModeViewController::videoExportClick()
 {
-    window->showExportModePopover(false);
-    window->showVideoExportWindow();
+    choices.closeChooser();
+    choices.exportVideo();
 }
 
 void ExportMainModeViewController::gameEngineExportClick()
 {
-    window->showExportModePopover(false);
-    window->showGameEngineExportWindow(true, window);
+    choices.closeChooser();
+    choices.exportForGameEngine();
 }
 
 void ExportMainModeViewController::gameExportToolClick()
 {
-    window->showExportModePopover(false);
-    window->showGameExportToolWindow();
+    choices.closeChooser();
+    choices.openGameExportTool();
 }
 
 void ExportMainModeViewController::cancelClick()
 {
-    window->showExportModePopover(false);
+    choices.closeChooser();
 }

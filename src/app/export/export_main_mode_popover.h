@@ -7,13 +7,23 @@
 
 #include <QWidget>
 
-class MainWindowController;
 class QPushButton;
+
+// What the chooser's choices do, each after the popover has closed.
+class exportChoices {
+public:
+    virtual void closeChooser() = 0;
+    virtual void exportVideo() = 0;
+    virtual void exportForGameEngine() = 0;
+    virtual void openGameExportTool() = 0;
+
+    virtual ~exportChoices() = default;
+};
 
 class ExportMainModeViewController : public QWidget {
     Q_OBJECT
 public:
-    explicit ExportMainModeViewController(MainWindowController* window, QWidget* parent = nullptr);
+    explicit ExportMainModeViewController(exportChoices& choices, QWidget* parent = nullptr);
 
     QPushButton* videoExportBtn = nullptr;
     QPushButton* gameEngineExportBtn = nullptr;
@@ -27,5 +37,5 @@ public slots:
     void cancelClick();
 
 private:
-    MainWindowController* window = nullptr;
+    exportChoices& choices;
 };

@@ -1,6 +1,5 @@
 #include "app/motors/guide_edit_view.h"
 
-#include "app/capture/motion_capture_window.h"
 #include "app/controls/interface_helpers.h"
 #include "app/motors/guide_install_window.h"
 #include "app/motors/motor_panel_controls.h"
@@ -57,7 +56,8 @@ void GuideEditView::initUI()
     connect(installMotorBtn, &QPushButton::clicked, this, &GuideEditView::installMotorBtnClick);
     connect(removeMotorBtn, &QPushButton::clicked, this, &GuideEditView::removeMotorBtnClick);
     connect(settingsMotorBtn, &QPushButton::clicked, this, &GuideEditView::settingsMotorBtnClick);
-    connect(mocapBtn, &QPushButton::clicked, this, [] { openMotionCaptureWindow(selectedVideoGuide()); });
+    connect(mocapBtn, &QPushButton::clicked, this,
+            [this] { dialogs.openMotionCapture(selectedVideoGuide()); });
     updateUI();
     placeUI();
 }

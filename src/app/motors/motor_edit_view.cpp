@@ -1,6 +1,5 @@
 #include "app/motors/motor_edit_view.h"
 
-#include "app/capture/anim_capture_windows.h"
 #include "app/controls/disabled_tips.h"
 #include "app/controls/interface_helpers.h"
 #include "app/motors/convert_fk_window.h"
@@ -294,7 +293,7 @@ void MotorEditView::textBtnClick(int row)
     if (!motor || row != 0 || row >= int(constants_ui_list.size())) return;
     std::string name;
     if (motor->getTypeName() == kCustomCycleType) {
-        name = pickAnimCaptureName();
+        name = hosts.dialogs.pickAnimCapture();
     } else {
         PathBonesListWindowController* picker = hosts.dialogs.pathBonesWindow();
         if (!picker) return;

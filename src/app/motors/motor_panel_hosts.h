@@ -22,6 +22,7 @@ class PathBonesListWindowController;
 class SpriteSwapWindowController;
 class SwapImageWindowController;
 class forceFieldMotor;
+class meshGuideVideo;
 class meshWarpMotor;
 struct b2Vec2;
 
@@ -74,6 +75,10 @@ public:
     virtual FieldInstallMotorWindowController* fieldInstallWindow() const = 0;
     virtual FieldAssignWindowController* fieldAssignWindow() const = 0;
     virtual DataInputWindowController* dataInputWindow() const = 0;
+    // The motion capture window on the video guide's movie.
+    virtual void openMotionCapture(meshGuideVideo* guide) = 0;
+    // The animation capture the user picks from the capture list; empty when none was.
+    virtual std::string pickAnimCapture() = 0;
 
     virtual ~motorDialogs() = default;
 };

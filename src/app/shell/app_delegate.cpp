@@ -135,7 +135,11 @@ void AppDelegate::showWindowTextureGrid()
 
 void AppDelegate::showWindowRegionsList()
 {
-    if (!windowRegionsList) windowRegionsList = std::make_unique<TextureRegionsWindowController>();
+    if (!windowRegionsList)
+        windowRegionsList =
+            std::make_unique<TextureRegionsWindowController>([this]() -> TextureGridRenderView* {
+                return windowTextureGrid ? windowTextureGrid->getRenderView() : nullptr;
+            });
     windowRegionsList->show();
     windowRegionsList->raise();
 }

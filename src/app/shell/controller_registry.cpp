@@ -185,7 +185,8 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
     registry.registerFactory("CreateProjectPSDWindowController", [] {
         return std::make_unique<CreateProjectPSDWindowController>(applicationStartHost());
     });
-    registry.registerFactory("PSDWindowController", [] { return std::make_unique<PSDWindowController>(); });
+    registry.registerFactory("PSDWindowController",
+                             [] { return std::make_unique<PSDWindowController>(&getMainBoneRenderView); });
     registry.registerFactory("RestorePreviousWindowController",
                              [] { return std::make_unique<RestorePreviousWindowController>(); });
     registry.registerFactory("DataInputWindowController", [] { return std::make_unique<DataInputWindowController>(); });

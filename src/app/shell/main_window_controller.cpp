@@ -28,6 +28,7 @@
 #include "app/motors/motor_edit_view.h"
 #include "app/motors/path_edit_view.h"
 #include "app/motors/warp_edit_view.h"
+#include "app/outline/affected_regions_window.h"
 #include "app/outline/parts_view.h"
 #include "app/outline/rig_build_lists.h"
 #include "app/shell/animate_host_adapter.h"
@@ -276,7 +277,13 @@ void MainWindowController::createBoneSplitView()
     bone_render_view->setMinimumSize(100, 100);
     bone_tab_holder_view = new BoneTabHolderView;
     // The page's mode controls are the toolbar's bone segments.
-    rig_build_modes = new rigBuildModes(bone_render_view, bone_tab_holder_view, this);
+    rig_build_modes = new rigBuildModes(
+        bone_render_view, bone_tab_holder_view,
+        [] {
+            if (AffectedRegionsWindowController* window = applicationAffectedRegionsWindow())
+                window->openWindow();
+        },
+        this);
     connect(bone_render_view, &BoneRenderView::boneWeightModeEnabled, this,
             &MainWindowController::setEnableBoneWeightMode);
     boneSplitView->addWidget(bone_render_view);

@@ -63,6 +63,7 @@ class windowAnimateOutlineHost;
 class animateHostAdapter;
 class meshingHostAdapter;
 class motorHostsAdapter;
+class windowExportChoices;
 class windowUndo;
 
 class MainWindowController : public QMainWindow {
@@ -466,6 +467,7 @@ private:
     std::unique_ptr<windowAnimateOutlineHost> animate_outline_host;
     std::unique_ptr<rigBuildCanvasHost> rig_build_host;
     std::unique_ptr<windowUndo> undo_host;
+    std::unique_ptr<windowExportChoices> export_choices;
 
     QLabel* progressLabel = nullptr;
     QProgressBar* progressIndicator = nullptr;

@@ -1,7 +1,6 @@
 // The main window's export commands: the chooser under the Export button and the windows it
 // opens.
 #include "app/canvas/rig_render_view.h"
-#include "app/capture/anim_mocap_window.h"
 #include "app/controls/interface_helpers.h"
 #include "app/export/export_main_mode_popover.h"
 #include "app/export/export_video_window.h"
@@ -11,6 +10,7 @@
 #include "app/shell/main_mode_popover.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/tool_window_commands.h"
+#include "app/shell/window_hosts.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -39,7 +39,8 @@ GameExportGLWindowController* gameExportToolWindow()
 popover* MainWindowController::getExportModePopover()
 {
     if (!exportModePopover) {
-        exportPopOverController = new ExportMainModeViewController(this);
+        export_choices = std::make_unique<windowExportChoices>(*this);
+        exportPopOverController = new ExportMainModeViewController(*export_choices);
         exportModePopover = new popover(exportPopOverController, this);
     }
     return exportModePopover;

@@ -10,6 +10,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/main_window_controller.h"
+#include "app/shell/tool_window_commands.h"
 #include "state/drovane_utilities.h"
 
 #include <QMetaObject>
@@ -185,6 +186,16 @@ FieldAssignWindowController* motorHostsAdapter::fieldAssignWindow() const
 DataInputWindowController* motorHostsAdapter::dataInputWindow() const
 {
     return dialogOf(&AppDelegate::getDataInputWindow);
+}
+
+void motorHostsAdapter::openMotionCapture(meshGuideVideo* guide)
+{
+    openMotionCaptureWindow(guide);
+}
+
+std::string motorHostsAdapter::pickAnimCapture()
+{
+    return pickAnimCaptureName();
 }
 
 // ---- The canvas's parts ----

@@ -49,6 +49,8 @@ public:
     FieldInstallMotorWindowController* fieldInstallWindow() const override;
     FieldAssignWindowController* fieldAssignWindow() const override;
     DataInputWindowController* dataInputWindow() const override;
+    void openMotionCapture(meshGuideVideo* guide) override;
+    std::string pickAnimCapture() override;
 
     void addPath() override;
     void removePath(const std::string& name) override;

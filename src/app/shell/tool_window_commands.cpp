@@ -1,5 +1,10 @@
 #include "app/shell/tool_window_commands.h"
 
+#include "app/capture/anim_capture_windows.h"
+#include "app/capture/anim_mocap_window.h"
+#include "app/capture/motion_capture_window.h"
+#include "app/capture/pose_capture_window.h"
+#include "app/capture/track_bone_dialog.h"
 #include "app/export/video_post_process_window.h"
 #include "app/graphs/anim_layer_order_window.h"
 #include "app/graphs/anim_layout_window.h"
@@ -91,4 +96,40 @@ void showVideoPostProcess(bool show)
         tool->showOverCanvas(getMainRigRenderView());
     else
         tool->hideTool();
+}
+
+void openPoseCaptureWindow()
+{
+    if (auto* window = toolWindowController<PoseCaptureWindowController>("PoseCaptureWindowController"))
+        window->openModal();
+}
+
+void openAnimCaptureWindow()
+{
+    if (auto* window = toolWindowController<AnimCaptureWindowController>("AnimCaptureWindowController"))
+        window->openModal();
+}
+
+void openTrackBoneDialog()
+{
+    if (auto* dialog = toolWindowController<TrackBoneDialog>("TrackBoneDialog"))
+        dialog->openForSelectedMotor();
+}
+
+std::string pickAnimCaptureName()
+{
+    auto* list = toolWindowController<AnimCaptureListWindowController>("AnimCaptureListWindowController");
+    return list ? list->pickName() : std::string();
+}
+
+void openMotionCaptureWindow(meshGuideVideo* guide)
+{
+    if (auto* window = toolWindowController<MotionCaptureWindowController>("MotionCaptureWindowController"))
+        window->openForGuide(guide);
+}
+
+void showAnimMocapDialog(bool show, bool reset)
+{
+    if (auto* tool = toolWindowController<AnimMocapWindowController>("AnimMocapWindowController"))
+        tool->showTool(show, reset);
 }

@@ -256,6 +256,26 @@ rigBuildCanvasHost& applicationRigBuildCanvas()
     return host;
 }
 
+void windowExportChoices::closeChooser()
+{
+    window.showExportModePopover(false);
+}
+
+void windowExportChoices::exportVideo()
+{
+    window.showVideoExportWindow();
+}
+
+void windowExportChoices::exportForGameEngine()
+{
+    window.showGameEngineExportWindow(true, &window);
+}
+
+void windowExportChoices::openGameExportTool()
+{
+    window.showGameExportToolWindow();
+}
+
 void windowUndo::undoOrRedo(bool undo)
 {
     window.undoOrRedoOperation(undo);

@@ -4,6 +4,7 @@
 // over its canvases and panels, made by the window (for the panels it makes) or by the
 // delegate (for the dialogs it makes). Main thread only.
 
+#include "app/export/export_main_mode_popover.h"
 #include "app/motors/motor_panel_hosts.h"
 #include "app/outline/outline_hosts.h"
 
@@ -90,6 +91,20 @@ public:
 private:
     std::function<BoneRenderView*()> canvas;
     std::function<QWidget*()> window;
+};
+
+// The window's export commands, as its export chooser offers them.
+class windowExportChoices final : public exportChoices {
+public:
+    explicit windowExportChoices(MainWindowController& window) : window(window) {}
+
+    void closeChooser() override;
+    void exportVideo() override;
+    void exportForGameEngine() override;
+    void openGameExportTool() override;
+
+private:
+    MainWindowController& window;
 };
 
 // The window's project undo.

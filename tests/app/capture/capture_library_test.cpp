@@ -4,6 +4,7 @@
 
 #include "app/capture/anim_capture_windows.h"
 #include "app/capture/pose_capture_window.h"
+#include "app/shell/tool_window_commands.h"
 #include "app/window_project_fixture.h"
 #include "model/mesh_anim_data_capture.h"
 #include "model/mesh_anim_pose_capture.h"
