@@ -70,6 +70,10 @@ TEST_F(SwapImagePicker, APickedPortionIsKeyedOnTheRegionAtTheFrameTheSheetOpened
     EXPECT_EQ(sheet()->renderView->getPortionRenders().size(), regions);
     EXPECT_EQ(activeImages(uvs), int(regions));
     EXPECT_FALSE(sheet()->setBtn->isEnabled()) << "nothing picked yet";
+    // Pictured before the pick: a picked portion pulses from frame to frame.
+    ASSERT_TRUE(tvk::test::framesShown(sheet()->renderView, 4));
+    ASSERT_TRUE(tvk::test::pointerOffWindow(sheet()));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("swap_image_window", sheet()->grab().toImage()));
 
     // The second region's portion, clicked at its centre on the sheet's canvas.
     glm::vec2 scale(1.0f);
@@ -84,9 +88,6 @@ TEST_F(SwapImagePicker, APickedPortionIsKeyedOnTheRegionAtTheFrameTheSheetOpened
     EXPECT_NEAR(image.centre.x, centre.x * scale.x, 1e-5f);
     EXPECT_NEAR(image.centre.y, centre.y * scale.y, 1e-5f);
     EXPECT_TRUE(sheet()->setBtn->isEnabled());
-    ASSERT_TRUE(tvk::test::framesShown(view, 4));
-    ASSERT_TRUE(tvk::test::pointerOffWindow(sheet()));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("swap_image_window", sheet()->grab().toImage()));
 
     // A click beside every portion keeps the pick.
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, besideEveryPortion(*view));
