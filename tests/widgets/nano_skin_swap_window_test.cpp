@@ -37,6 +37,8 @@ protected:
             rig->addTriPackage(package);
         }
         DU::setGlobalBoneComposition(rig); // the engine state frees it
+        // The collection outlives a test, switch included.
+        swaps() = SkinSwapCollection();
         DU::setMainMode(DU::MAIN_MODE_BODY_PART);
         link.selectedRegionIndices = [this] { return canvasSelection; };
         link.selectRegion = [this](int index) { selectedOnCanvas.push_back(index); };
