@@ -32,11 +32,10 @@ void showFloating(QWidget* tool)
     tool->raise();
 }
 
-} // namespace
-
-void showAnimLayerOrderDialog(bool flag)
+// The graph windows: shown floating with fresh data and their drawing started, or closed.
+template <class Controller> void showGraphWindow(const char* className, bool flag)
 {
-    auto* tool = toolWindowController<AnimLayerOrderWindowController>("AnimLayerOrderWindowController");
+    auto* tool = toolWindowController<Controller>(className);
     if (!tool) return;
     if (!flag) {
         tool->closeOutWindow();
@@ -45,6 +44,13 @@ void showAnimLayerOrderDialog(bool flag)
     showFloating(tool);
     tool->reloadData();
     tool->startGLRenders();
+}
+
+} // namespace
+
+void showAnimLayerOrderDialog(bool flag)
+{
+    showGraphWindow<AnimLayerOrderWindowController>("AnimLayerOrderWindowController", flag);
 }
 
 void openAnimLayerOrderTool()
@@ -54,15 +60,7 @@ void openAnimLayerOrderTool()
 
 void showAnimLayoutDialog(bool flag)
 {
-    auto* tool = toolWindowController<AnimLayoutWindowController>("AnimLayoutWindowController");
-    if (!tool) return;
-    if (!flag) {
-        tool->closeOutWindow();
-        return;
-    }
-    showFloating(tool);
-    tool->reloadData();
-    tool->startGLRenders();
+    showGraphWindow<AnimLayoutWindowController>("AnimLayoutWindowController", flag);
 }
 
 void openAnimLayoutTool()
