@@ -1,6 +1,7 @@
 // The rig-building canvas's skin-swap panel as a user meets it: opened from the Rig menu,
 // drawn over the regions, taking the presses that land on it before the canvas does, and
 // editing the swaps with the canvas's region selection.
+#include "app/canvas/panels/nano_anim_ui.h"
 #include "model/mesh_tri_package.h"
 #include "model/skin_swap_collection.h"
 #include "render/render_general_triangles_entity.h"
@@ -8,7 +9,6 @@
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/listbox_panel.h"
-#include "widgets/nano_anim_ui.h"
 #include "widgets/window.h"
 
 #include <QMenu>

@@ -1,6 +1,7 @@
 // The rig canvas driven as a user drives it: synthetic Qt mouse, wheel and key events on the
 // fixture project's two bones ("root" under an FK motor, "arm" under a rotate cycle), checked
 // on the selection, the keys written, the camera and the drawn pixels.
+#include "app/canvas/panels/nano_anim_ui.h"
 #include "app/canvas/rig_render_view.h"
 #include "document/item_visibility.h"
 #include "foundation/image_file.h"
@@ -28,7 +29,6 @@
 #include "state/key_frame_navigation.h"
 #include "state/knot_editing.h"
 #include "support/report_capture.h"
-#include "widgets/nano_anim_ui.h"
 #include "widgets/screenx.h"
 #include "widgets/window.h"
 

@@ -1,8 +1,8 @@
 #include "app/canvas/rig_canvas_input.h"
 
+#include "app/canvas/panels/shortcut_tips.h"
 #include "app/canvas/rig_modes.h"
 #include "state/hot_keys.h"
-#include "widgets/shortcut_tips.h"
 #include "widgets/ui/module_host_view.h"
 
 #include <QKeyEvent>

@@ -4,6 +4,7 @@
 
 #include "app/canvas/rig_render_view.h"
 
+#include "app/canvas/panels/nano_anim_ui.h"
 #include "document/engine_values.h"
 #include "render/basic_game.h"
 #include "render/components/marker_draws.h"
@@ -11,7 +12,6 @@
 #include "render/render_manager.h"
 #include "state/drovane_side_files.h"
 #include "state/drovane_utilities.h"
-#include "widgets/nano_anim_ui.h"
 
 #include <QGuiApplication>
 #include <QScreen>

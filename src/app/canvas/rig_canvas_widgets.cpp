@@ -4,12 +4,12 @@
 
 #include "app/canvas/rig_render_view.h"
 
+#include "app/canvas/panels/canvas_widget_layer.h"
+#include "app/canvas/panels/nano_force_field_component.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
-#include "widgets/canvas_widget_layer.h"
 #include "widgets/drovane_mac_layer_keys.h"
 #include "widgets/nano_component.h"
-#include "widgets/nano_force_field_component.h"
 #include "widgets/ui/module_host_view.h"
 #include "widgets/widget_controller.h"
 

@@ -1,5 +1,7 @@
 #include "app/canvas/rig_render_view.h"
 
+#include "app/canvas/panels/canvas_widget_layer.h"
+#include "app/canvas/panels/shortcut_tips.h"
 #include "document/engine_values.h"
 #include "motors/scene/gl/mesh_guide_render_host.h"
 #include "motors/scene/mesh_guide_motor.h"
@@ -23,9 +25,7 @@
 #include "state/guide_canvas.h"
 #include "state/posed_character_mesh.h"
 #include "state/rig_renames.h"
-#include "widgets/canvas_widget_layer.h"
 #include "widgets/nano_component.h"
-#include "widgets/shortcut_tips.h"
 
 #include <QOpenGLContext>
 

@@ -1,5 +1,7 @@
 #include "app/editing/rig_build_view.h"
 
+#include "app/canvas/panels/canvas_widget_layer.h"
+#include "app/canvas/panels/shortcut_tips.h"
 #include "app/controls/interface_helpers.h"
 #include "app/editing/rig_regions_controller.h"
 #include "document/engine_values.h"
@@ -32,8 +34,6 @@
 #include "scene/body_manager.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
-#include "widgets/canvas_widget_layer.h"
-#include "widgets/shortcut_tips.h"
 
 #include <QCursor>
 #include <QFileDialog>

@@ -4,8 +4,8 @@
 
 #include "app/editing/rig_build_view.h"
 
+#include "app/canvas/panels/canvas_widget_layer.h"
 #include "state/drovane_undo.h"
-#include "widgets/canvas_widget_layer.h"
 
 void BoneRenderView::createWidgetUI()
 {

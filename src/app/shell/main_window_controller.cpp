@@ -9,6 +9,7 @@
 #include "app/animate/playback_view.h"
 #include "app/animate/timeline_view.h"
 #include "app/canvas/guide_canvas_dialog.h"
+#include "app/canvas/panels/shortcut_tips.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/capture/anim_mocap_window.h"
 #include "app/controls/disabled_tips.h"
@@ -52,7 +53,6 @@
 #include "platform/version.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
-#include "widgets/shortcut_tips.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

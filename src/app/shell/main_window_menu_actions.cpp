@@ -6,6 +6,8 @@
 #include "app/animate/win_anim_analysis.h"
 #include "app/canvas/anchor_point_window.h"
 #include "app/canvas/guide_canvas_dialog.h"
+#include "app/canvas/panels/nano_anim_ui.h"
+#include "app/canvas/panels/shortcut_tips.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/segmented_control.h"
 #include "app/editing/rig_build_view.h"
@@ -40,8 +42,6 @@
 #include "state/key_frame_navigation.h"
 #include "state/knot_editing.h"
 #include "state/motion_tools.h"
-#include "widgets/nano_anim_ui.h"
-#include "widgets/shortcut_tips.h"
 
 #include <QAction>
 #include <QStatusBar>

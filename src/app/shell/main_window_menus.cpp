@@ -8,6 +8,7 @@
 #include "app/animate/lighting_window.h"
 #include "app/animate/sound_asset_window.h"
 #include "app/animate/timeline_view.h"
+#include "app/canvas/panels/shortcut_tips.h"
 #include "app/canvas/rig_modes.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/capture/anim_capture_windows.h"
@@ -24,7 +25,6 @@
 #include "document/undo_snapshots.h"
 #include "motors/forward_bone_motors.h"
 #include "state/drovane_utilities.h"
-#include "widgets/shortcut_tips.h"
 
 #include <QAction>
 #include <QActionGroup>

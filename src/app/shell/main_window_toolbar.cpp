@@ -6,6 +6,7 @@
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/playback_view.h"
 #include "app/animate/timeline_view.h"
+#include "app/canvas/panels/shortcut_tips.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/capture/anim_mocap_window.h"
 #include "app/controls/disabled_tips.h"
@@ -49,15 +50,14 @@
 #include "state/grid_atlas.h"
 #include "state/project_state.h"
 #include "video/ui/imager_packer_window.h"
-#include "widgets/shortcut_tips.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QProgressBar>
-#include <QStatusBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 

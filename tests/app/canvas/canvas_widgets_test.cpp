@@ -2,6 +2,7 @@
 // typed into through the canvas, drawn over the character; and the warning read-out for bones
 // motors short of bones.
 #include "app/app_test_support.h"
+#include "app/canvas/panels/nano_anim_ui.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/rig_canvas_fixture.h"
 #include "model/skin_swap_collection.h"
@@ -14,7 +15,6 @@
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/listbox_panel.h"
-#include "widgets/nano_anim_ui.h"
 #include "widgets/textbox.h"
 #include "widgets/window.h"
 

@@ -1,8 +1,8 @@
 // The "Useful Shortcuts" panel: shown over the canvas of the present page by the Help menu's
 // Show Shortcuts, listing that page's keys, and gone after a click into the canvas.
-#include "app/rig_canvas_fixture.h"
+#include "app/canvas/panels/shortcut_tips.h"
 #include "app/rig_build_fixture.h"
-#include "widgets/shortcut_tips.h"
+#include "app/rig_canvas_fixture.h"
 
 #include <QAction>
 #include <QKeySequence>

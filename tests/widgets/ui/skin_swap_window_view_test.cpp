@@ -1,5 +1,6 @@
 // The skin-swap window as a user meets it: on a widget screen in a tool view under the
 // virtual display, clicked through the real widget with Qt's mouse events.
+#include "app/canvas/panels/nano_skin_swap_window.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_tri_package.h"
 #include "model/skin_swap_collection.h"
@@ -11,7 +12,6 @@
 #include "support/report_capture.h"
 #include "widgets/button.h"
 #include "widgets/listbox_panel.h"
-#include "widgets/nano_skin_swap_window.h"
 #include "widgets/qv_base_process_module.h"
 #include "widgets/screenx.h"
 #include "widgets/ui/module_host_view.h"

@@ -3,8 +3,8 @@
 // The overlay user interface of the rig and bone canvases: the skin-swap window and the
 // vertex-attachment window on the canvas's widget screen. Main thread only.
 
-#include "widgets/nano_skin_swap_window.h"
-#include "widgets/nano_vert_attach_window.h"
+#include "app/canvas/panels/nano_skin_swap_window.h"
+#include "app/canvas/panels/nano_vert_attach_window.h"
 #include "widgets/widget_controller.h"
 
 #include <functional>

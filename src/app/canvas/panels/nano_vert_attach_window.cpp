@@ -1,4 +1,4 @@
-#include "widgets/nano_vert_attach_window.h"
+#include "app/canvas/panels/nano_vert_attach_window.h"
 
 #include "model/vert_attach_holder.h"
 #include "state/drovane_utilities.h"

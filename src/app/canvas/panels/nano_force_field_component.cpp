@@ -1,4 +1,4 @@
-#include "widgets/nano_force_field_component.h"
+#include "app/canvas/panels/nano_force_field_component.h"
 
 #include "model/mesh_bone_util.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"

@@ -1,4 +1,4 @@
-#include "widgets/nano_skin_swap_window.h"
+#include "app/canvas/panels/nano_skin_swap_window.h"
 
 #include "foundation/ui_translation.h"
 #include "model/mesh_bone_composition.h"

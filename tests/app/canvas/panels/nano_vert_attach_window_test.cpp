@@ -1,8 +1,9 @@
 // The vertex-attachment window driven through its screen: adding, selecting, removing and
 // renaming attachments of the engine state's holder, the group-paint switch and closing,
 // and the animation overlay that holds it beside the skin-swap window.
-#include "screen_fixture.h"
+#include "widgets/screen_fixture.h"
 
+#include "app/canvas/panels/nano_anim_ui.h"
 #include "model/vert_attach_holder.h"
 #include "state/drovane_utilities.h"
 #include "support/picture_compare.h"
@@ -10,7 +11,6 @@
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/listbox_panel.h"
-#include "widgets/nano_anim_ui.h"
 #include "widgets/textbox.h"
 
 using namespace nanogui;

@@ -1,4 +1,4 @@
-#include "widgets/shortcut_tips.h"
+#include "app/canvas/panels/shortcut_tips.h"
 
 #include "document/engine_values.h"
 #include "document/motor_help.h"

@@ -1,4 +1,4 @@
-#include "widgets/nano_anim_ui.h"
+#include "app/canvas/panels/nano_anim_ui.h"
 
 #include "widgets/screenx.h"
 #include "widgets/window.h"

@@ -1,7 +1,7 @@
-#include "widgets/canvas_widget_layer.h"
+#include "app/canvas/panels/canvas_widget_layer.h"
 
+#include "app/canvas/panels/nano_anim_ui.h"
 #include "document/engine_values.h"
-#include "widgets/nano_anim_ui.h"
 #include "widgets/screenx.h"
 #include "widgets/widget_controller.h"
 

@@ -1,9 +1,8 @@
 // The force-field dial in a component manager under the rig canvas's force-field mode, fed
 // presses (button 1), drags and releases (button 0) as the canvas sends them: what it draws,
 // which handle a press grabs, the keys a drag writes, one undo step and one recompute a drag.
-#include "widgets/nano_force_field_component.h"
+#include "app/canvas/panels/nano_force_field_component.h"
 
-#include "component_layer_canvas.h"
 #include "document/project_sections.h"
 #include "document/undo_snapshots.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
@@ -11,6 +10,7 @@
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "support/fake_interface_host.h"
+#include "widgets/component_layer_canvas.h"
 
 #include <gtest/gtest.h>
 

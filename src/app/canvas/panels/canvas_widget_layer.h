@@ -7,7 +7,7 @@
 // a panel keeps its drags and its release for the panels. Main thread, under the canvas's
 // draw lock, with the canvas's context current while drawing.
 
-#include "widgets/nano_skin_swap_window.h"
+#include "app/canvas/panels/nano_skin_swap_window.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,9 @@
 // The skin-swap window driven through its screen: picking and switching swaps, the swap
 // commands answered through the bridge's alerts, region commands against the bone canvas's
 // selection, the read-only form and the translated texts.
-#include "screen_fixture.h"
+#include "widgets/screen_fixture.h"
 
+#include "app/canvas/panels/nano_skin_swap_window.h"
 #include "foundation/ui_translation.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_tri_package.h"
@@ -18,7 +19,6 @@
 #include "widgets/combobox.h"
 #include "widgets/label.h"
 #include "widgets/listbox_panel.h"
-#include "widgets/nano_skin_swap_window.h"
 
 using namespace nanogui;
 namespace DU = DrovaneUtilities;
