@@ -23,6 +23,7 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "platform/qt/qt_user_defaults.h"
+#include "render/preview_draw.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
@@ -35,6 +36,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QSplitterHandle>
 #include <QStackedWidget>
@@ -155,6 +157,21 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     EXPECT_EQ(checkpoints(project).size(), 4u);
 }
 
+// The animate page's preview inset plays the clip a frame further with each draw, so its pose
+// depends on how many frames were drawn before the grab: its box is filled flat for the
+// comparison (the inset's own test looks inside it).
+void coverPreviewInset(MainWindowController* window, QImage& page)
+{
+    const RigRenderView* canvas = window->getRigRenderView();
+    const PreviewDraw* inset = canvas->getPreviewRender();
+    ASSERT_NE(inset, nullptr);
+    ASSERT_TRUE(inset->enabled) << "the page shows its inset";
+    const QPoint corner = canvas->mapTo(window, QPoint(0, 0));
+    const qreal pixels = page.devicePixelRatio();
+    QPainter painter(&page);
+    painter.fillRect(QRectF(corner.x(), corner.y(), inset->width / pixels, inset->height / pixels), Qt::magenta);
+}
+
 // The three pages, each as the user sees it after picking its mode, as expected and in one
 // picture.
 TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
@@ -189,6 +206,7 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
         }
         tvk::test::runQueued();
         pages.push_back(window->grab().toImage());
+        if (mode.mode == DU::MAIN_MODE_FULL_BODY) coverPreviewInset(window, pages.back());
         EXPECT_TRUE(tvk::test::matchesExpectedPicture(std::string("main_window_page_") + mode.page, pages.back()));
     }
     EXPECT_EQ(window->getBoneTabHolderView()->getSelectedTab(), 2) << "the rig page opens on its regions";
