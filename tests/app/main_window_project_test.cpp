@@ -169,7 +169,8 @@ void coverPreviewInset(MainWindowController* window, QImage& page)
     const QPoint corner = canvas->mapTo(window, QPoint(0, 0));
     const qreal pixels = page.devicePixelRatio();
     QPainter painter(&page);
-    painter.fillRect(QRectF(corner.x(), corner.y(), inset->width / pixels, inset->height / pixels), Qt::magenta);
+    painter.fillRect(QRectF(corner.x(), corner.y(), inset->width / pixels, inset->height / pixels),
+                     Qt::magenta);
 }
 
 // The three pages, each as the user sees it after picking its mode, as expected and in one
