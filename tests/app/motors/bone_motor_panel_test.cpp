@@ -169,7 +169,8 @@ TEST_F(BoneMotorPanel, TheSheetListsEveryBoneMotorTypeWithItsPictureNameAndDescr
     list.resize(620, 700);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return list.size() == QSize(620, 700); }));
     tvk::test::runQueued();
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("motor_install_sheet.png", {list.grab().toImage()}, false));
+    ASSERT_TRUE(sheetSettled(&list, list.motorListView));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("motor_install_window", list.grab().toImage()));
     clickWidget(list.cancelBtn);
     EXPECT_FALSE(list.isVisible());
     EXPECT_EQ(animationUndoCount(), undos);

@@ -124,7 +124,7 @@ TEST_F(DeformMotorPanel, TheSheetListsTheEightDeformTypesAndNeedsARegion)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet(), tvk::test::kWaitDeadlineMs));
     clickRow(sheet()->motorListView, 0);
     EXPECT_TRUE(sheet()->isVisible());
-    ASSERT_TRUE(tvk::test::pointerOffWindow(sheet()));
+    ASSERT_TRUE(sheetSettled(sheet(), sheet()->motorListView));
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("deform_motor_window", sheet()->grab().toImage()));
     EXPECT_EQ(animationUndoCount(), undos);
     EXPECT_EQ(DU::getGlobalDeformMotorManager()->getMotors().size(), deformCount);

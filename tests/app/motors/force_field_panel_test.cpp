@@ -148,7 +148,8 @@ TEST_F(ForceFieldPanel, AFieldIsInstalledKeyedAssignedToASoftBodyAndRemoved)
     EXPECT_EQ(sheet()->primaryTextForCell(cell, row), "Direction Force Field Motor");
     EXPECT_EQ(sheet()->secondaryTextForCell(cell, row), "Applies a directional force field to affected objects");
     EXPECT_FALSE(sheet()->iconForCell(cell, row).isNull());
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("force_field_install_sheet.png", {sheet()->grab().toImage()}, false));
+    ASSERT_TRUE(sheetSettled(sheet(), sheet()->motorListView));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("force_field_install_window", sheet()->grab().toImage()));
 
     // Two fields, numbered 1 and 2, each one undo step; the outline lists them.
     size_t undos = animationUndoCount();

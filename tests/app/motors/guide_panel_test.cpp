@@ -12,6 +12,7 @@
 #include "motor_panel_fixture.h"
 #include "motors/scene/mesh_guide_motor.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "support/report_capture.h"
 #include "support/test_movie.h"
 
@@ -103,7 +104,8 @@ TEST_F(GuidePanel, GuidesAreInstalledFromCopiesSetAndRemovedWithTheirFiles)
     EXPECT_EQ(sheet()->secondaryTextForCell(cell, video), "Add a guide displaying a video into the scene.");
     EXPECT_FALSE(sheet()->iconForCell(cell, image).isNull());
     EXPECT_FALSE(sheet()->iconForCell(cell, video).isNull());
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("guide_install_sheet.png", {sheet()->grab().toImage()}, false));
+    ASSERT_TRUE(sheetSettled(sheet(), sheet()->guideListView));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("guide_install_window", sheet()->grab().toImage()));
     clickWidget(sheet()->cancelBtn);
     EXPECT_FALSE(sheet()->isVisible());
     EXPECT_TRUE(guides().getMotors().empty());
