@@ -1,6 +1,6 @@
+#include "app/canvas/meshing/texture_grid_render_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/segmented_control.h"
-#include "app/editing/texture_grid_render_view.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/main_mode_popover.h"
 #include "document/engine_values.h"

@@ -1,5 +1,5 @@
+#include "app/canvas/meshing/texture_grid_render_view.h"
 #include "app/canvas/rig_render_view.h"
-#include "app/editing/texture_grid_render_view.h"
 #include "app/outline/rig_build_lists.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"

@@ -1,6 +1,6 @@
+#include "app/canvas/rig_build/rig_build_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/segmented_control.h"
-#include "app/editing/rig_build_view.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/main_mode_popover.h"
 #include "platform/notification_center.h"

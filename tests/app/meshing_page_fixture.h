@@ -3,12 +3,12 @@
 // The meshing page as a user meets it: a project made from a picture of two bars (a red one
 // above a blue one), its canvas and regions table in the main window, and the synthetic mouse
 // events, selections and frames the meshing tests drive and check it with.
+#include "app/canvas/meshing/texture_grid_mesh_edit.h"
+#include "app/canvas/meshing/texture_grid_render_view.h"
 #include "app/editing/regions_list_view.h"
 #include "app/editing/remesh_window.h"
 #include "app/editing/repack_atlas_window.h"
 #include "app/editing/texture_boundary_remesh_view.h"
-#include "app/editing/texture_grid_mesh_edit.h"
-#include "app/editing/texture_grid_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/holder_views.h"

@@ -4,7 +4,7 @@
 // page shown, with helpers that act on the rig-building canvas as a user does: synthetic Qt
 // mouse, key and drop events at world points, waiting for drawn frames, and screenshots.
 
-#include "app/editing/rig_build_view.h"
+#include "app/canvas/rig_build/rig_build_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"

@@ -1,4 +1,4 @@
-#include "app/editing/rig_regions_controller.h"
+#include "app/canvas/rig_build/rig_regions_controller.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_tri_package.h"
 #include "platform/notification_center.h"

@@ -1,8 +1,8 @@
 // The meshing page's edit bars as a user meets them: buttons clicked in the main window, their
 // questions answered, the brush and polygon tool driven on the canvas; checked on the grid, the
 // undo steps, the page's state and grabbed frames.
+#include "app/canvas/meshing/texture_grid_mesh_edit.h"
 #include "app/controls/segmented_control.h"
-#include "app/editing/texture_grid_mesh_edit.h"
 #include "app/editing/texture_region_edit_view.h"
 #include "app/editing/texture_region_poly_view.h"
 #include "app/editing/texture_region_sculpt_view.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-// What the meshing page's canvas, edit bars and remesh sheet, and the sprite swap sheets, ask
-// of the window around them, one interface per role. The shell fills them and hands each to
-// the view or sheet it makes; none looks the window or the animating canvas up. Main thread
-// only.
+// What the meshing page's edit bars and remesh sheet, and the sprite swap sheets, ask of the
+// window around them, one interface per role (the meshing canvas's own are beside it, in
+// app/canvas/meshing/meshing_canvas_host.h). The shell fills them and hands each to the view
+// or sheet it makes; none looks the window or the animating canvas up. Main thread only.
 
 #include <cstddef>
 #include <functional>
@@ -12,19 +12,6 @@
 class LipSyncwindowController;
 class QWidget;
 class TextureGridRenderView;
-
-// The meshing canvas's side: Undo and Redo while its custom polygon tool holds them, and the
-// animating canvas showing a picture it changed.
-class meshingCanvasHost {
-public:
-    // Undo and Redo go to the handler until it is taken back.
-    virtual void takeUndoRedo(std::function<void(bool undo)> handler) = 0;
-    virtual void giveBackUndoRedo() = 0;
-    // The animating canvas shows the project's picture and regions afresh.
-    virtual void refreshRigCanvas() = 0;
-
-    virtual ~meshingCanvasHost() = default;
-};
 
 // The meshing page as its edit bars and the remesh sheet use it.
 class meshingPageHost {

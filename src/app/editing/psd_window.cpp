@@ -1,6 +1,6 @@
 #include "app/editing/psd_window.h"
 
-#include "app/editing/rig_build_view.h"
+#include "app/canvas/rig_build/rig_build_view.h"
 #include "document/project_files.h"
 #include "model/mesh_grid.h"
 #include "model/region_layout.h"

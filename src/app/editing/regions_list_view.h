@@ -8,6 +8,8 @@
 // empty one or one another region bears; one row can be dragged out as its region's name in
 // plain text. Main thread only.
 
+#include "app/canvas/meshing/meshing_canvas_host.h"
+
 #include <QAbstractTableModel>
 #include <QTableView>
 #include <QWidget>
@@ -33,19 +35,16 @@ public:
     void reload();
 };
 
-class TextureRegionsView : public QTableView {
+class TextureRegionsView : public QTableView, public meshingRegionsTable {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 50;
 
     explicit TextureRegionsView(QWidget* parent = nullptr);
 
-    // Reads the grid again, keeping the selected rows that still exist.
-    void reloadData();
-    std::vector<int> selectedRowIndexes() const;
-    // The rows become the selection (added to it with extend); rows the table does not
-    // have are left out.
-    void selectRowIndexes(const std::vector<int>& rows, bool extend);
+    void reloadData() override;
+    std::vector<int> selectedRowIndexes() const override;
+    void selectRowIndexes(const std::vector<int>& rows, bool extend) override;
     textureRegionsModel* getRegionsModel() const { return regions_model; }
 
 protected:

@@ -1,9 +1,9 @@
 #include "app/editing/remesh_window.h"
 
+#include "app/canvas/meshing/texture_grid_render_view.h"
 #include "app/controls/color_well.h"
 #include "app/controls/interface_helpers.h"
 #include "app/editing/editing_hosts.h"
-#include "app/editing/texture_grid_render_view.h"
 #include "document/engine_values.h"
 #include "document/picture_swap.h"
 #include "foundation/file_util.h"

@@ -1,7 +1,7 @@
 #include "app/editing/rig_build_modes.h"
 
+#include "app/canvas/rig_build/rig_build_view.h"
 #include "app/controls/holder_tab_view.h"
-#include "app/editing/rig_build_view.h"
 #include "app/editing/rig_build_weight_panel.h"
 #include "model/skin_swap_collection.h"
 #include "render/basic_game.h"

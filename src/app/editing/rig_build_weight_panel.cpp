@@ -1,6 +1,6 @@
 #include "app/editing/rig_build_weight_panel.h"
 
-#include "app/editing/rig_build_view.h"
+#include "app/canvas/rig_build/rig_build_view.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"

@@ -1,7 +1,7 @@
 #include "app/editing/texture_boundary_remesh_view.h"
 
+#include "app/canvas/meshing/texture_grid_render_view.h"
 #include "app/controls/toolbar_images.h"
-#include "app/editing/texture_grid_render_view.h"
 
 #include <QLabel>
 #include <QToolButton>

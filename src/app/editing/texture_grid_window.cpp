@@ -1,6 +1,6 @@
 #include "app/editing/texture_grid_window.h"
 
-#include "app/editing/texture_grid_render_view.h"
+#include "app/canvas/meshing/texture_grid_render_view.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #include "app/editing/texture_picking_view.h"
 
+#include "app/canvas/meshing/texture_grid_mesh_edit.h"
 #include "app/editing/swap_image_window.h"
-#include "app/editing/texture_grid_mesh_edit.h"
 #include "foundation/single_bounce_value.h"
 #include "model/mesh_grid.h"
 #include "motors/scene/mesh_uv_motor_manager.h"

@@ -1,10 +1,10 @@
 #include "app/editing/texture_region_edit_view.h"
 
+#include "app/canvas/meshing/texture_grid_render_view.h"
 #include "app/controls/disabled_tips.h"
 #include "app/controls/interface_helpers.h"
 #include "app/controls/toolbar_images.h"
 #include "app/editing/editing_hosts.h"
-#include "app/editing/texture_grid_render_view.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"

@@ -1,8 +1,8 @@
 #include "app/editing/texture_region_poly_view.h"
 
+#include "app/canvas/meshing/texture_grid_render_view.h"
 #include "app/controls/interface_helpers.h"
 #include "app/editing/editing_hosts.h"
-#include "app/editing/texture_grid_render_view.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 #include "app/editing/texture_region_sculpt_view.h"
 
+#include "app/canvas/meshing/texture_grid_mesh_edit.h"
+#include "app/canvas/meshing/texture_grid_render_view.h"
 #include "app/controls/interface_helpers.h"
 #include "app/controls/segmented_control.h"
 #include "app/controls/toolbar_images.h"
 #include "app/editing/editing_hosts.h"
-#include "app/editing/texture_grid_mesh_edit.h"
-#include "app/editing/texture_grid_render_view.h"
 
 #include <QLabel>
 #include <QPushButton>

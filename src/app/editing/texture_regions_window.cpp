@@ -1,6 +1,6 @@
 #include "app/editing/texture_regions_window.h"
 
-#include "app/editing/texture_grid_render_view.h"
+#include "app/canvas/meshing/texture_grid_render_view.h"
 #include "model/mesh_grid.h"
 #include "state/drovane_utilities.h"
 

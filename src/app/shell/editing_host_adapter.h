@@ -5,6 +5,7 @@
 // animating canvas. The window makes one for the views it makes; the delegate's sheets use
 // the one over the main window. Main thread only.
 
+#include "app/canvas/meshing/meshing_canvas_host.h"
 #include "app/editing/editing_hosts.h"
 
 #include <functional>

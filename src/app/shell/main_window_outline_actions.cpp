@@ -2,7 +2,7 @@
 
 #include "app/shell/main_window_controller.h"
 
-#include "app/editing/rig_build_view.h"
+#include "app/canvas/rig_build/rig_build_view.h"
 #include "app/outline/rig_bones_debug_window.h"
 #include "app/outline/rig_build_lists.h"
 #include "app/shell/holder_views.h"

@@ -3,10 +3,10 @@
 
 #include "app/shell/main_window_controller.h"
 
+#include "app/canvas/meshing/texture_grid_render_view.h"
+#include "app/canvas/rig_build/rig_build_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
-#include "app/editing/rig_build_view.h"
-#include "app/editing/texture_grid_render_view.h"
 #include "app/outline/parts_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"

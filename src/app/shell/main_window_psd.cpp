@@ -1,9 +1,9 @@
 // The main window's commands that name meshing regions from an atlas sheet and place rig
 // regions from a PSD layout.
 
+#include "app/canvas/meshing/texture_grid_render_view.h"
 #include "app/controls/interface_helpers.h"
 #include "app/editing/psd_window.h"
-#include "app/editing/texture_grid_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"

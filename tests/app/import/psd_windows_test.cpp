@@ -3,9 +3,9 @@
 // layout with the PSD layer picker, and placed again from an edited PSD file.
 
 #include "app/app_test_support.h"
+#include "app/canvas/meshing/texture_grid_render_view.h"
+#include "app/canvas/rig_build/rig_build_view.h"
 #include "app/editing/psd_window.h"
-#include "app/editing/rig_build_view.h"
-#include "app/editing/texture_grid_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"

@@ -3,7 +3,7 @@
 // log, and the converted project then opens in the main window.
 
 #include "app/app_test_support.h"
-#include "app/editing/texture_grid_render_view.h"
+#include "app/canvas/meshing/texture_grid_render_view.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
 #include "import/ui/sp_convert_window.h"

@@ -3,7 +3,7 @@
 // window: pages switched, regions removed and added on the rig page, clips loaded from the
 // clip manager.
 #include "app/animate/anim_clip_manager.h"
-#include "app/editing/rig_build_view.h"
+#include "app/canvas/rig_build/rig_build_view.h"
 #include "app/rig_canvas_fixture.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_render_region.h"

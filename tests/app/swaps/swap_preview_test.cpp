@@ -2,7 +2,7 @@
 // window is cropped and drawn over the selected region, follows it and pulses; another region
 // selected gets the preview at the next Reload; Close removes it.
 #include "../rig_build_fixture.h"
-#include "app/editing/rig_build_packet.h"
+#include "app/canvas/rig_build/rig_build_packet.h"
 #include "model/mesh_tri_package.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/swap_image_widget.h"

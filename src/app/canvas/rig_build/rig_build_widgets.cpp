@@ -2,7 +2,7 @@
 // takes every pointer event first. Adding regions to a swap takes the canvas's selection;
 // choosing one of the swap's regions selects it on the canvas.
 
-#include "app/editing/rig_build_view.h"
+#include "app/canvas/rig_build/rig_build_view.h"
 
 #include "app/canvas/panels/canvas_widget_layer.h"
 #include "state/drovane_undo.h"

@@ -1,4 +1,4 @@
-#include "app/editing/texture_grid_mesh_edit.h"
+#include "app/canvas/meshing/texture_grid_mesh_edit.h"
 
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"

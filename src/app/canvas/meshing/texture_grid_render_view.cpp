@@ -1,8 +1,8 @@
 // The meshing canvas's engine set, frames, picture, region wireframes, camera and input.
-#include "app/editing/texture_grid_render_view.h"
+#include "app/canvas/meshing/texture_grid_render_view.h"
 
-#include "app/editing/regions_list_view.h"
-#include "app/editing/texture_grid_mesh_edit.h"
+#include "app/canvas/meshing/meshing_canvas_host.h"
+#include "app/canvas/meshing/texture_grid_mesh_edit.h"
 #include "foundation/single_bounce_value.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_triangle_select.h"

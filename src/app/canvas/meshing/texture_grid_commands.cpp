@@ -1,10 +1,9 @@
 // The meshing canvas's commands that change the mesh grid: remeshing, boundary cuts, the
 // brush, new regions, growing, subdividing, removing, merging and custom polygon regions.
-#include "app/editing/texture_grid_render_view.h"
+#include "app/canvas/meshing/texture_grid_render_view.h"
 
-#include "app/editing/editing_hosts.h"
-#include "app/editing/regions_list_view.h"
-#include "app/editing/texture_grid_mesh_edit.h"
+#include "app/canvas/meshing/meshing_canvas_host.h"
+#include "app/canvas/meshing/texture_grid_mesh_edit.h"
 #include "document/project_files.h"
 #include "document/undo_snapshots.h"
 #include "foundation/file_util.h"

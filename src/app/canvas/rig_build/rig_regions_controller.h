@@ -6,7 +6,7 @@
 // box, through which it is scaled to a typed width or height. Main thread, under the canvas's
 // draw lock.
 
-#include "app/editing/rig_build_packet.h"
+#include "app/canvas/rig_build/rig_build_packet.h"
 
 #include <box2d/b2_math.h>
 

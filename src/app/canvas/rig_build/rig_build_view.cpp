@@ -1,9 +1,9 @@
-#include "app/editing/rig_build_view.h"
+#include "app/canvas/rig_build/rig_build_view.h"
 
 #include "app/canvas/panels/canvas_widget_layer.h"
 #include "app/canvas/panels/shortcut_tips.h"
+#include "app/canvas/rig_build/rig_regions_controller.h"
 #include "app/controls/interface_helpers.h"
-#include "app/editing/rig_regions_controller.h"
 #include "document/engine_values.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"

@@ -2,8 +2,8 @@
 // and shaped by their end handles, selection and the weighting group, the sizer, removal,
 // re-parenting by a right drag, chains laid along a drawn curve, and test posing.
 
+#include "app/canvas/rig_build/rig_build_view.h"
 #include "app/controls/interface_helpers.h"
-#include "app/editing/rig_build_view.h"
 #include "document/item_visibility.h"
 #include "model/bone_tree_editing.h"
 #include "model/mesh_bone.h"

@@ -1,4 +1,4 @@
-#include "app/editing/rig_build_handles.h"
+#include "app/canvas/rig_build/rig_build_handles.h"
 
 #include "render/render_manager.h"
 #include "render/vg/nanovg.h"

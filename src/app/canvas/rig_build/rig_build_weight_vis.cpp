@@ -1,4 +1,4 @@
-#include "app/editing/rig_build_weight_vis.h"
+#include "app/canvas/rig_build/rig_build_weight_vis.h"
 
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"

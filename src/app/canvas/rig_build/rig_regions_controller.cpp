@@ -1,4 +1,4 @@
-#include "app/editing/rig_regions_controller.h"
+#include "app/canvas/rig_build/rig_regions_controller.h"
 
 #include "foundation/vector_util.h"
 #include "model/mesh_tri_package.h"

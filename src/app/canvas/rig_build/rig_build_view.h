@@ -18,9 +18,9 @@
 // released. Main thread only.
 
 #include "app/canvas/editing_canvas_view.h"
-#include "app/editing/rig_build_captions.h"
-#include "app/editing/rig_build_handles.h"
-#include "app/editing/rig_build_packet.h"
+#include "app/canvas/rig_build/rig_build_captions.h"
+#include "app/canvas/rig_build/rig_build_handles.h"
+#include "app/canvas/rig_build/rig_build_packet.h"
 #include "foundation/single_bounce_value.h"
 #include "render/rig_display_module.h"
 

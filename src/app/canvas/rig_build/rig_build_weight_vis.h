@@ -5,7 +5,7 @@
 // regions the bone does not weight are clear. Writes the overlay meshes' colours; main thread,
 // under the canvas's draw lock.
 
-#include "app/editing/rig_build_packet.h"
+#include "app/canvas/rig_build/rig_build_packet.h"
 
 #include <set>
 #include <string>

@@ -3,8 +3,8 @@
 // show the chosen bone's weights. Weight notifications are posted from the main queue, since
 // their observers (this canvas among them) take the draw lock.
 
-#include "app/editing/rig_build_view.h"
-#include "app/editing/rig_build_weight_vis.h"
+#include "app/canvas/rig_build/rig_build_view.h"
+#include "app/canvas/rig_build/rig_build_weight_vis.h"
 #include "document/item_visibility.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"

@@ -33,6 +33,7 @@ class boneWeightCircleRender;
 class canvasCamera;
 class localGame;
 class meshingCanvasHost;
+class meshingRegionsTable;
 class moveMeshAndPicRenderComponent;
 class polyBorderComponent;
 class renderBasicTextureEntity;
@@ -42,7 +43,6 @@ class shaderProgram;
 class singleBounceValue;
 class textureManager;
 class textureObject;
-class TextureRegionsView;
 
 class TextureGridRenderView : public EditingCanvasView {
     Q_OBJECT
@@ -73,7 +73,7 @@ public:
     renderManager* getRenderManager() const { return render_manager.get(); }
 
     // The table whose selection the canvas follows and sets; null detaches it.
-    void setRegionsView(TextureRegionsView* view) { regions_view = view; }
+    void setRegionsView(meshingRegionsTable* view) { regions_view = view; }
     // Without a host the custom polygon tool keeps no undo of its own and the animating
     // canvas is not told of a changed picture.
     void setHost(meshingCanvasHost* value) { host = value; }
@@ -236,7 +236,7 @@ private:
     polyBorderComponent* polycustom_render = nullptr;
     moveMeshAndPicRenderComponent* move_picture_render = nullptr;
 
-    TextureRegionsView* regions_view = nullptr;
+    meshingRegionsTable* regions_view = nullptr;
     meshingCanvasHost* host = nullptr;
     std::string mesh_texture_filename;
     std::set<int> region_define_triangles;

@@ -2,8 +2,8 @@
 // the grid by name (or dropped names), copied, reordered, removed, renamed and reloaded, and
 // the character picture they draw with.
 
-#include "app/editing/rig_build_view.h"
-#include "app/editing/rig_regions_controller.h"
+#include "app/canvas/rig_build/rig_build_view.h"
+#include "app/canvas/rig_build/rig_regions_controller.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"

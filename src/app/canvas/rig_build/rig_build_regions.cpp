@@ -2,8 +2,8 @@
 // transform handles of the move, turn and scale tools, the steps a drag applies, the group
 // transforms of the regions controller and the dialogs that scale the whole character.
 
-#include "app/editing/rig_build_view.h"
-#include "app/editing/rig_regions_controller.h"
+#include "app/canvas/rig_build/rig_build_view.h"
+#include "app/canvas/rig_build/rig_regions_controller.h"
 #include "document/engine_values.h"
 #include "document/item_visibility.h"
 #include "foundation/vector_util.h"

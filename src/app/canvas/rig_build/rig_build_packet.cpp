@@ -1,4 +1,4 @@
-#include "app/editing/rig_build_packet.h"
+#include "app/canvas/rig_build/rig_build_packet.h"
 
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
