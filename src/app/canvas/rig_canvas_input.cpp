@@ -73,32 +73,7 @@ void rigCanvasInput::mouseDown(const b2Vec2& viewPoint, uint32_t modifiers)
         const b2Vec2 world = host.inputWorldPoint(viewPoint);
         host.beginModeGesture(world);
         if (host.toolGesture(gesturePhase::press, world, modifiers)) return;
-        switch (host.inputRigMode()) {
-        case rigModes::kBones:
-            host.bonesGesture(gesturePhase::press, world, modifiers);
-            break;
-        case rigModes::kBoneRecord:
-            host.boneRecordGesture(gesturePhase::press, world, modifiers);
-            break;
-        case rigModes::kRegions:
-            host.regionsPress(world);
-            break;
-        case rigModes::kGuides:
-            host.guidesGesture(gesturePhase::press, world);
-            break;
-        case rigModes::kDeformEdit:
-            host.deformGesture(gesturePhase::press, world, modifiers);
-            break;
-        case rigModes::kPathEdit:
-            host.pathGesture(gesturePhase::press, world);
-            break;
-        case rigModes::kWarpEdit:
-            host.warpGesture(gesturePhase::press, viewPoint);
-            break;
-        default:
-            break;
-        }
-        host.componentsGesture(gesturePhase::press, viewPoint);
+        modeGesture(gesturePhase::press, world, viewPoint, modifiers);
     });
 }
 
@@ -110,29 +85,7 @@ void rigCanvasInput::mouseDragged(const b2Vec2& viewPoint, uint32_t modifiers)
         if (host.guideCanvasGesture(gesturePhase::drag, viewPoint)) return;
         const b2Vec2 world = host.inputWorldPoint(viewPoint);
         if (host.toolGesture(gesturePhase::drag, world, modifiers)) return;
-        switch (host.inputRigMode()) {
-        case rigModes::kBones:
-            host.bonesGesture(gesturePhase::drag, world, modifiers);
-            break;
-        case rigModes::kBoneRecord:
-            host.boneRecordGesture(gesturePhase::drag, world, modifiers);
-            break;
-        case rigModes::kGuides:
-            host.guidesGesture(gesturePhase::drag, world);
-            break;
-        case rigModes::kDeformEdit:
-            host.deformGesture(gesturePhase::drag, world, modifiers);
-            break;
-        case rigModes::kPathEdit:
-            host.pathGesture(gesturePhase::drag, world);
-            break;
-        case rigModes::kWarpEdit:
-            host.warpGesture(gesturePhase::drag, viewPoint);
-            break;
-        default:
-            break;
-        }
-        host.componentsGesture(gesturePhase::drag, viewPoint);
+        modeGesture(gesturePhase::drag, world, viewPoint, modifiers);
     });
 }
 
@@ -147,30 +100,40 @@ void rigCanvasInput::mouseUp(const b2Vec2& viewPoint, uint32_t modifiers)
         if (host.inputPlaybackRuns() || guideCanvasTook ||
             host.toolGesture(gesturePhase::release, world, modifiers))
             return;
-        switch (host.inputRigMode()) {
-        case rigModes::kBones:
-            host.bonesGesture(gesturePhase::release, world, modifiers);
-            break;
-        case rigModes::kBoneRecord:
-            host.boneRecordGesture(gesturePhase::release, world, modifiers);
-            break;
-        case rigModes::kGuides:
-            host.guidesGesture(gesturePhase::release, world);
-            break;
-        case rigModes::kDeformEdit:
-            host.deformGesture(gesturePhase::release, world, modifiers);
-            break;
-        case rigModes::kPathEdit:
-            host.pathGesture(gesturePhase::release, world);
-            break;
-        case rigModes::kWarpEdit:
-            host.warpGesture(gesturePhase::release, viewPoint);
-            break;
-        default:
-            break;
-        }
-        host.componentsGesture(gesturePhase::release, viewPoint);
+        modeGesture(gesturePhase::release, world, viewPoint, modifiers);
     });
+}
+
+void rigCanvasInput::modeGesture(gesturePhase phase, const b2Vec2& world, const b2Vec2& viewPoint,
+                                 uint32_t modifiers)
+{
+    switch (host.inputRigMode()) {
+    case rigModes::kBones:
+        host.bonesGesture(phase, world, modifiers);
+        break;
+    case rigModes::kBoneRecord:
+        host.boneRecordGesture(phase, world, modifiers);
+        break;
+    case rigModes::kRegions:
+        // The regions mode only picks, on the press.
+        if (phase == gesturePhase::press) host.regionsPress(world);
+        break;
+    case rigModes::kGuides:
+        host.guidesGesture(phase, world);
+        break;
+    case rigModes::kDeformEdit:
+        host.deformGesture(phase, world, modifiers);
+        break;
+    case rigModes::kPathEdit:
+        host.pathGesture(phase, world);
+        break;
+    case rigModes::kWarpEdit:
+        host.warpGesture(phase, viewPoint);
+        break;
+    default:
+        break;
+    }
+    host.componentsGesture(phase, viewPoint);
 }
 
 void rigCanvasInput::rightMouseDown(const b2Vec2& viewPoint)

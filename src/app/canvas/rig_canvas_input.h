@@ -109,6 +109,9 @@ public:
     bool takeToolWindowButton();
 
 private:
+    // The rig mode's handler for the phase, then the mode's components.
+    void modeGesture(gesturePhase phase, const b2Vec2& world, const b2Vec2& viewPoint, uint32_t modifiers);
+
     rigInputHost& host;
     QPointF tool_pointer{-1.0, -1.0};
     bool tool_left_down = false;
