@@ -75,9 +75,14 @@ void EditingCanvasView::keyReleaseEvent(QKeyEvent* event)
 
 void EditingCanvasView::panTo(const b2Vec2& viewPoint)
 {
-    const b2Vec2 before = getWorldPosFromScreen(pan_from);
+    const b2Vec2 from = pan_from;
     pan_from = viewPoint;
-    moveCamera(before - getWorldPosFromScreen(viewPoint));
+    moveCamera(panStep(from, viewPoint));
+}
+
+b2Vec2 EditingCanvasView::panStep(const b2Vec2& from, const b2Vec2& to) const
+{
+    return getWorldPosFromScreen(from) - getWorldPosFromScreen(to);
 }
 
 bool EditingCanvasView::zoomOnPinch(QEvent* event)

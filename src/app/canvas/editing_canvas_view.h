@@ -7,9 +7,9 @@
 // timer, which marks the view for redisplay while drawing is active; and the frame itself,
 // drawn holding draw_lock with notifications posted meanwhile delivered after it; work run
 // under that lock from outside a frame; and the view pan (a right drag, or a left one with the
-// space bar held). Each canvas keeps what is its own (its entities, components, modes and
-// input). Main thread only; the members change under draw_lock with the canvas's context
-// current.
+// space bar held), whose step a canvas may set. Each canvas keeps what is its own (its
+// entities, components, modes and input). Main thread only; the members change under
+// draw_lock with the canvas's context current.
 
 #include "render/basic_game.h"
 #include "render/program_set.h"
@@ -74,10 +74,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     bool isPanKeyDown() const { return pan_key_down; }
-    // A pan starts at the view point (points, y up); each step keeps the world point that was
-    // under the pointer under it. Under the draw lock.
+    // A pan starts at the view point (points, y up); each step moves the camera by panStep of
+    // the pointer's step. Under the draw lock.
     void beginPan(const b2Vec2& viewPoint) { pan_from = viewPoint; }
     void panTo(const b2Vec2& viewPoint);
+    // The camera's move for the pointer's step between two view points: by default the world
+    // point that was under the pointer stays under it.
+    virtual b2Vec2 panStep(const b2Vec2& from, const b2Vec2& to) const;
 
     // Builds the managers, loads and compiles the row's programs, adds the plain texture and
     // makes the camera over the render manager, sized to the view. The render manager's

@@ -201,7 +201,7 @@ void TexturePickingRenderView::mousePressEvent(QMouseEvent* event)
     if (!render_manager) return;
     const QPointF at = getScreenPos(event);
     if (event->button() == Qt::RightButton) {
-        win_mouse_drag_pos = b2Vec2(float(at.x()), float(at.y()));
+        withDrawLock([&] { beginPan(b2Vec2(float(at.x()), float(at.y()))); });
         return;
     }
     if (event->button() != Qt::LeftButton) return;
@@ -215,12 +215,7 @@ void TexturePickingRenderView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!render_manager || !event->buttons().testFlag(Qt::RightButton)) return;
     const QPointF at = getScreenPos(event);
-    const b2Vec2 now(float(at.x()), float(at.y()));
-    // View points count y up here, so the picture follows the pointer on both axes.
-    const b2Vec2 delta = now - win_mouse_drag_pos;
-    win_mouse_drag_pos = now;
-    std::lock_guard<std::mutex> lock(draw_lock);
-    moveCamera(b2Vec2(-kPanPerPoint * delta.x, -kPanPerPoint * delta.y));
+    withDrawLock([&] { panTo(b2Vec2(float(at.x()), float(at.y()))); });
 }
 
 void TexturePickingRenderView::wheelEvent(QWheelEvent* event)

@@ -3,8 +3,9 @@
 // The small canvases on which the user picks something on the character's picture: the
 // picture over a checkered backdrop, with one hidden wireframe per mesh grid region, in the
 // grid's point space (the picture spans from the origin to the grid's aspect size). A left
-// click picks (what it picks is the subclass's), a right drag pans, the wheel and a pinch
-// zoom; keys and plain moves do nothing. Each opening asks for the picture again
+// click picks (what it picks is the subclass's), a right drag pans at a fixed rate whatever
+// the zoom, the wheel and a pinch zoom; keys and plain moves do nothing, so a left click picks
+// even with the space bar held. Each opening asks for the picture again
 // (setRefreshBaseRender) so a changed texture shows.
 //
 // SwapImageRenderView shows every active image of the UV motor manager as a dark portion over
@@ -69,6 +70,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
+    // The fixed rate: kPanPerPoint world units per view point.
+    b2Vec2 panStep(const b2Vec2& from, const b2Vec2& to) const override
+    {
+        return -kPanPerPoint * (to - from);
+    }
 
     // After the engine set and the picture exist.
     virtual void createExtras() {}
@@ -97,7 +103,6 @@ private:
     // Owned by the render manager.
     renderBasicTextureEntity* base_texture_render = nullptr;
     bool refresh_base_render = false;
-    b2Vec2 win_mouse_drag_pos{0.0f, 0.0f};
 };
 
 class SwapImageWindowController;

@@ -124,13 +124,16 @@ TEST_F(SwapImagePicker, TheCanvasPansByATenthPerHundredPointsAndIgnoresAStillWhe
     SwapImageRenderView* view = sheet()->renderView;
     const b2Vec2 before = view->getCameraPos();
     const float width = view->getCameraWidth();
+    // Right, then up: the picture follows the pointer at a tenth of a unit per 100 points.
     QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, QPoint(200, 300));
-    QMouseEvent drag(QEvent::MouseMove, QPointF(300, 300), view->mapToGlobal(QPointF(300, 300)), Qt::NoButton,
-                     Qt::RightButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &drag);
-    QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, QPoint(300, 300));
+    for (const QPointF to : {QPointF(300, 300), QPointF(300, 200)}) {
+        QMouseEvent drag(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::RightButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &drag);
+    }
+    QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, QPoint(300, 200));
     EXPECT_NEAR(view->getCameraPos().x, before.x - 0.1f, 1e-4f);
-    EXPECT_NEAR(view->getCameraPos().y, before.y, 1e-4f);
+    EXPECT_NEAR(view->getCameraPos().y, before.y - 0.1f, 1e-4f);
 
     QWheelEvent still(QPointF(300, 300), view->mapToGlobal(QPointF(300, 300)), QPoint(), QPoint(0, 0), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
