@@ -52,9 +52,9 @@ bool startsWithFolder(const std::string& path, const std::string& folder)
 // with the panels drawn over them; then the rig-building and meshing pages' bars, panels and
 // windows with the swap sheets the motor panels open; the motor panels beside the canvas, then
 // the animate page's timeline, which lists their curves; the export, capture, compose,
-// controller, graph and particle windows, each handed the animate page's host; and on top the
-// shell, which makes and wires them all and alone looks the application's windows up. Every
-// application folder has its place.
+// controller, graph and particle windows, each handed the animate page's host or a getter of
+// its canvas or playback bar; and on top the shell, which makes and wires them all and alone
+// looks the application's windows up. Every application folder has its place.
 const std::vector<std::string> kAppOrder = {"app/controls",  "app/start",   "app/outline",    "app/canvas",
                                             "app/editing",   "app/motors",  "app/animate",    "app/export",
                                             "app/capture",   "app/compose", "app/controller", "app/graphs",

@@ -1,6 +1,5 @@
 #include "app/graphs/anim_layer_order_window.h"
 
-#include "app/animate/animate_hosts.h"
 #include "app/animate/playback_view.h"
 #include "app/controls/toolbar_images.h"
 #include "platform/drovane_mac_layer.h"
@@ -36,8 +35,8 @@ int layerOrderIcon(NVGcontext* ctx, const std::string& name)
 
 } // namespace
 
-AnimLayerOrderGLView::AnimLayerOrderGLView(animatePageHost& host, QWidget* parent)
-    : moduleHostView(parent), host(host)
+AnimLayerOrderGLView::AnimLayerOrderGLView(std::function<PlaybackView*()> playbackBar, QWidget* parent)
+    : moduleHostView(parent), playbackBar(std::move(playbackBar))
 {
     setActive(false);
     // An undo, a redo or another clip replaces the tracks the nodes show.
@@ -54,10 +53,10 @@ AnimLayerOrderGLView::~AnimLayerOrderGLView()
 std::unique_ptr<QVBaseProcessModule> AnimLayerOrderGLView::createModule()
 {
     auto module = std::make_unique<QVLayerOrderModule>();
-    // The host outlives the view, whose module may post a frame as it goes.
-    module->host.setPlaybackTime = [page = &host](int frame) {
-        DrovaneMacLayer::queueOnMain([page, frame] {
-            if (PlaybackView* playback = page->playbackBar()) playback->setTime(frame);
+    // A copy of the getter: the module may post a frame as the view goes.
+    module->host.setPlaybackTime = [bar = playbackBar](int frame) {
+        DrovaneMacLayer::queueOnMain([bar, frame] {
+            if (PlaybackView* playback = bar()) playback->setTime(frame);
         });
     };
     module->host.loadImage = &layerOrderIcon;
@@ -104,12 +103,13 @@ bool AnimLayerOrderGLView::event(QEvent* event)
     return moduleHostView::event(event);
 }
 
-AnimLayerOrderWindowController::AnimLayerOrderWindowController(animatePageHost& host, QWidget* parent)
+AnimLayerOrderWindowController::AnimLayerOrderWindowController(std::function<PlaybackView*()> playbackBar,
+                                                               QWidget* parent)
     : QDialog(parent)
 {
     setObjectName("AnimLayerOrderWindowController");
     setWindowTitle("Region Ordering and Event Triggers");
-    gl_view = new AnimLayerOrderGLView(host, this);
+    gl_view = new AnimLayerOrderGLView(std::move(playbackBar), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(gl_view);

@@ -2,19 +2,22 @@
 
 // The layer-order tool's floating window: an OpenGL view hosting the tool module. The module
 // is made on the view's first frame and kept, with its tab, clipboard, pan and zoom, while
-// the window is hidden and shown again. Main thread only.
+// the window is hidden and shown again. Both are handed a getter of the playback bar, whose
+// time a press on a trigger sets; null before the bar exists. Main thread only.
 
 #include "tools/layer_order/qv_layer_order_module.h"
 #include "widgets/ui/module_host_view.h"
 
 #include <QDialog>
 
-class animatePageHost;
+#include <functional>
+
+class PlaybackView;
 
 class AnimLayerOrderGLView : public moduleHostView {
     Q_OBJECT
 public:
-    explicit AnimLayerOrderGLView(animatePageHost& host, QWidget* parent = nullptr);
+    explicit AnimLayerOrderGLView(std::function<PlaybackView*()> playbackBar, QWidget* parent = nullptr);
     ~AnimLayerOrderGLView() override;
 
     // Both node maps are rebuilt before the next frame.
@@ -33,14 +36,15 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    animatePageHost& host;
+    std::function<PlaybackView*()> playbackBar;
     bool reload_pending = false;
 };
 
 class AnimLayerOrderWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit AnimLayerOrderWindowController(animatePageHost& host, QWidget* parent = nullptr);
+    explicit AnimLayerOrderWindowController(std::function<PlaybackView*()> playbackBar,
+                                            QWidget* parent = nullptr);
 
     // The view active now; it draws once its GL is made on its first show.
     void startGLRenders();

@@ -1,6 +1,5 @@
 #include "app/graphs/anim_layout_window.h"
 
-#include "app/animate/animate_hosts.h"
 #include "app/canvas/bone_select_controllers.h"
 #include "app/canvas/rig_render_view.h"
 #include "motors/framework/mesh_bones_motor.h"
@@ -18,10 +17,10 @@ namespace DU = DrovaneUtilities;
 
 namespace {
 
-AppSideUtil::boneMotorClassController* layoutCanvasClasses(const animatePageHost& host)
+AppSideUtil::boneMotorClassController* layoutCanvasClasses(const std::function<RigRenderView*()>& canvas)
 {
-    RigRenderView* canvas = host.canvas();
-    return canvas ? canvas->getBoneMotorClassController() : nullptr;
+    RigRenderView* view = canvas();
+    return view ? view->getBoneMotorClassController() : nullptr;
 }
 
 glm::vec2 layoutPoint(const QPointF& point)
@@ -58,8 +57,8 @@ void DrovaneMacLayer::applyLayoutNodeClick(QVAnimLayoutModule& graph,
 
 // ---- View ----
 
-AnimLayoutGLView::AnimLayoutGLView(animatePageHost& host, QWidget* parent)
-    : moduleHostView(parent), host(host)
+AnimLayoutGLView::AnimLayoutGLView(std::function<RigRenderView*()> canvas, QWidget* parent)
+    : moduleHostView(parent), canvas(std::move(canvas))
 {
     setActive(false);
     tvk::NotificationCenter::defaultCenter().addObserver(
@@ -79,10 +78,10 @@ std::unique_ptr<QVBaseProcessModule> AnimLayoutGLView::createModule()
 {
     auto module = std::make_unique<QVAnimLayoutModule>();
     module->host.applySelection = [this](QVAnimLayoutModule& graph) {
-        DrovaneMacLayer::applyLayoutNodeClick(graph, layoutCanvasClasses(host));
+        DrovaneMacLayer::applyLayoutNodeClick(graph, layoutCanvasClasses(canvas));
     };
     module->host.setClasses = [this](meshBonesMotorManager& manager) {
-        if (AppSideUtil::boneMotorClassController* classes = layoutCanvasClasses(host)) {
+        if (AppSideUtil::boneMotorClassController* classes = layoutCanvasClasses(canvas)) {
             classes->setClasses(manager);
             classes->setAllVisible(true);
         }
@@ -157,12 +156,13 @@ bool AnimLayoutGLView::event(QEvent* event)
 
 // ---- Controller ----
 
-AnimLayoutWindowController::AnimLayoutWindowController(animatePageHost& host, QWidget* parent)
-    : QDialog(parent), host(host)
+AnimLayoutWindowController::AnimLayoutWindowController(std::function<RigRenderView*()> canvas,
+                                                       QWidget* parent)
+    : QDialog(parent), canvas(std::move(canvas))
 {
     setObjectName("AnimLayoutWindowController");
     setWindowTitle("Animation Rig Layout Graph");
-    gl_view = new AnimLayoutGLView(host, this);
+    gl_view = new AnimLayoutGLView(this->canvas, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(gl_view);
@@ -186,7 +186,7 @@ void AnimLayoutWindowController::initGLRenders()
 void AnimLayoutWindowController::closeOutWindow()
 {
     if (gl_view->getModule()) {
-        if (AppSideUtil::boneMotorClassController* classes = layoutCanvasClasses(host))
+        if (AppSideUtil::boneMotorClassController* classes = layoutCanvasClasses(canvas))
             classes->setAllVisible(true);
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_VIS_CHANGE, this);
     }

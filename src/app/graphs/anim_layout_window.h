@@ -2,15 +2,17 @@
 
 // The animation layout graph's floating window: an OpenGL view hosting the layout graph
 // module. While the window shows, every bone motor selection change makes the next frame
-// bring the graph up to date; hiding it gives the rig canvas back every motor class.
-// Main thread only.
+// bring the graph up to date; hiding it gives the rig canvas back every motor class. Both
+// are handed a getter of the rig canvas, null before it exists. Main thread only.
 
 #include "tools/anim_layout/qv_anim_layout_module.h"
 #include "widgets/ui/module_host_view.h"
 
 #include <QDialog>
 
-class animatePageHost;
+#include <functional>
+
+class RigRenderView;
 
 namespace AppSideUtil {
 class boneMotorClassController;
@@ -27,7 +29,7 @@ void applyLayoutNodeClick(QVAnimLayoutModule& graph, AppSideUtil::boneMotorClass
 class AnimLayoutGLView : public moduleHostView {
     Q_OBJECT
 public:
-    explicit AnimLayoutGLView(animatePageHost& host, QWidget* parent = nullptr);
+    explicit AnimLayoutGLView(std::function<RigRenderView*()> canvas, QWidget* parent = nullptr);
     ~AnimLayoutGLView() override;
 
     // Both views are rebuilt before the next frame.
@@ -48,7 +50,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    animatePageHost& host;
+    std::function<RigRenderView*()> canvas;
     bool should_reload_data = false;
     bool should_update = false;
     // Of the press that started the drag under way.
@@ -60,7 +62,7 @@ private:
 class AnimLayoutWindowController : public QDialog {
     Q_OBJECT
 public:
-    explicit AnimLayoutWindowController(animatePageHost& host, QWidget* parent = nullptr);
+    explicit AnimLayoutWindowController(std::function<RigRenderView*()> canvas, QWidget* parent = nullptr);
 
     // The view active now; it draws once its GL is made on its first show.
     void startGLRenders();
@@ -75,7 +77,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    animatePageHost& host;
+    std::function<RigRenderView*()> canvas;
     AnimLayoutGLView* gl_view = nullptr;
     bool gl_done_init = false;
 };

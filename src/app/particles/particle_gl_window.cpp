@@ -1,6 +1,5 @@
 #include "app/particles/particle_gl_window.h"
 
-#include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
 #include "widgets/screenx.h"
 
@@ -19,7 +18,8 @@ glm::vec2 particleToolPoint(const QPointF& point)
 
 // ---- View ----
 
-ParticleGLView::ParticleGLView(animatePageHost& host, QWidget* parent) : moduleHostView(parent), host(host)
+ParticleGLView::ParticleGLView(std::function<RigRenderView*()> canvas, QWidget* parent)
+    : moduleHostView(parent), canvas(std::move(canvas))
 {
     setActive(false);
 }
@@ -36,21 +36,21 @@ std::unique_ptr<QVBaseProcessModule> ParticleGLView::createModule()
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (RigRenderView* canvas = host.canvas())
-                    canvas->runUnderDrawLock([canvas] { canvas->createUVAtlasPortions(); });
+                if (RigRenderView* view = canvas())
+                    view->runUnderDrawLock([view] { view->createUVAtlasPortions(); });
             },
             Qt::QueuedConnection);
     };
     module->baryPicker = [this](bool on, std::function<void(int, const glm::vec3&)> pick,
                                 std::pair<int, glm::vec3> data) {
-        if (RigRenderView* canvas = host.canvas()) canvas->showBaryCentricDraw(on, pick, data);
+        if (RigRenderView* view = canvas()) view->showBaryCentricDraw(on, pick, data);
     };
     return module;
 }
 
 void ParticleGLView::runEnableUI(bool flag)
 {
-    if (RigRenderView* canvas = host.canvas()) canvas->setDrawActive(flag);
+    if (RigRenderView* view = canvas()) view->setDrawActive(flag);
 }
 
 void ParticleGLView::startSession()
@@ -152,8 +152,9 @@ bool ParticleGLView::event(QEvent* event)
 
 // ---- Controller ----
 
-ParticleGLWindowController::ParticleGLWindowController(animatePageHost& host, QWidget* parent)
-    : moduleHostWindow(new ParticleGLView(host), "ParticleGLWindowController", "Particle FX",
+ParticleGLWindowController::ParticleGLWindowController(std::function<RigRenderView*()> canvas,
+                                                       QWidget* parent)
+    : moduleHostWindow(new ParticleGLView(std::move(canvas)), "ParticleGLWindowController", "Particle FX",
                        QSize(1400, 900), parent)
 {
     gl_view = static_cast<ParticleGLView*>(getHostView());

@@ -3,17 +3,20 @@
 // The particle tool's window: an OpenGL view hosting the particle tool module, floating over
 // the main window so that the rig canvas stays usable for the pickers. Showing it opens the
 // graph of the active clip; closing it drops the graph's view. While a run computes the rig
-// canvas stops drawing and keys do not reach the tool. Main thread only.
+// canvas stops drawing and keys do not reach the tool. Both are handed a getter of the rig
+// canvas, null before it exists. Main thread only.
 
 #include "tools/particles/qv_particles_tool_module.h"
 #include "widgets/ui/module_host_window.h"
 
-class animatePageHost;
+#include <functional>
+
+class RigRenderView;
 
 class ParticleGLView : public moduleHostView {
     Q_OBJECT
 public:
-    explicit ParticleGLView(animatePageHost& host, QWidget* parent = nullptr);
+    explicit ParticleGLView(std::function<RigRenderView*()> canvas, QWidget* parent = nullptr);
 
     QVParticlesToolModule* getModule() const { return static_cast<QVParticlesToolModule*>(getStartModule()); }
     // Under the draw lock: active, and the graph opened (or closed, and inactive).
@@ -41,14 +44,14 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    animatePageHost& host;
+    std::function<RigRenderView*()> canvas;
     bool rightHeld = false;
 };
 
 class ParticleGLWindowController : public moduleHostWindow {
     Q_OBJECT
 public:
-    explicit ParticleGLWindowController(animatePageHost& host, QWidget* parent = nullptr);
+    explicit ParticleGLWindowController(std::function<RigRenderView*()> canvas, QWidget* parent = nullptr);
 
     void prepareToShow();
     void closeOutWindow() override;

@@ -233,15 +233,16 @@ void registerAuxiliaryControllers(controllerRegistry& registry)
         return std::make_unique<AnimControllerWindowController>(applicationAnimateHost());
     });
     registry.registerFactory("AnimLayerOrderWindowController", [] {
-        return std::make_unique<AnimLayerOrderWindowController>(applicationAnimateHost());
+        return std::make_unique<AnimLayerOrderWindowController>(
+            [] { return applicationAnimateHost().playbackBar(); });
     });
     registry.registerFactory("AnimLayoutWindowController", [] {
-        return std::make_unique<AnimLayoutWindowController>(applicationAnimateHost());
+        return std::make_unique<AnimLayoutWindowController>([] { return applicationAnimateHost().canvas(); });
     });
     registry.registerFactory("AnimRegionNodeWindowController",
                              [] { return std::make_unique<AnimRegionNodeWindowController>(); });
     registry.registerFactory("ParticleGLWindowController", [] {
-        return std::make_unique<ParticleGLWindowController>(applicationAnimateHost());
+        return std::make_unique<ParticleGLWindowController>([] { return applicationAnimateHost().canvas(); });
     });
     registry.registerFactory("AnimComposeWindowController", [] {
         return std::make_unique<AnimComposeWindowController>(applicationAnimateHost());
