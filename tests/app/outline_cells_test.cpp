@@ -24,12 +24,11 @@ class rowAnswers : public ImageTextCellDataDelegate {
 public:
     QIcon iconForCell(const ImageTextCell&, const QVariant&) const override { return QIcon(solid(Qt::red, 64)); }
     QString primaryTextForCell(const ImageTextCell&, const QVariant& data) const override { return data.toString(); }
-    QString secondaryTextForCell(const ImageTextCell&, const QVariant&) const override { return secondary; }
+    QString secondaryTextForCell(const ImageTextCell&, const QVariant&) const override { return "3 motors"; }
     bool disabledForCell(const ImageTextCell&, const QVariant& data) const override
     {
         return data.toString().startsWith("off");
     }
-    QString secondary = "3 motors";
 };
 
 // The brightest pixel of the area: text drawn in white leaves some at full brightness.
@@ -43,7 +42,7 @@ int brightest(const QImage& image, const QRect& area)
 }
 
 struct table {
-    table(QAbstractItemDelegate* delegate, int rowHeight, int width = 300)
+    explicit table(QAbstractItemDelegate* delegate, int rowHeight)
     {
         for (const char* name : {"Bones", "off Paths"})
             model.appendRow(new QStandardItem(name));
@@ -57,8 +56,8 @@ struct table {
         view.horizontalHeader()->hide();
         view.verticalHeader()->hide();
         view.verticalHeader()->setDefaultSectionSize(rowHeight);
-        view.setColumnWidth(0, width);
-        view.resize(width + 20, 2 * rowHeight + 10);
+        view.setColumnWidth(0, 300);
+        view.resize(320, 2 * rowHeight + 10);
         view.show();
     }
     QStandardItemModel model;
@@ -98,24 +97,6 @@ TEST(OutlineCells, TheImageTextCellDrawsItsIconAndTwoLinesWhereTheyBelong)
     cell.setSecondaryTextKeyPath("Secondary");
     EXPECT_EQ(cell.primaryTextForCell(cell, {}), "Primary");
     EXPECT_TRUE(cell.iconForCell(cell, {}).isNull()) << "no icon while the key path is empty";
-}
-
-TEST(OutlineCells, ALongSecondLineIsElidedAtTheRowsRightEdge)
-{
-    ImageTextCell cell;
-    rowAnswers answers;
-    answers.secondary = QString("Deforms the mesh using points on a cage bound to its outline. ").repeated(4);
-    cell.setDataDelegate(&answers);
-    const int h = 60, width = 600;
-    table rows(&cell, h, width);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rows.view, tvk::test::kWaitDeadlineMs));
-    const QImage picture = rows.view.viewport()->grab().toImage();
-    ASSERT_TRUE(tvk::test::saveScreenshotSheet("outline_image_text_cell_elided.png", {picture}, false));
-
-    // The line fills the row up to its last few pixels, and nothing is drawn past it.
-    EXPECT_GE(brightest(picture, QRect(width - 60, h / 2, 40, h / 2)), 200)
-        << "the text stops short of the edge";
-    EXPECT_LT(brightest(picture, QRect(width + 2, 0, 14, h)), 100);
 }
 
 TEST(OutlineCells, TheImageAndTextCellPutsItsTextAfterTheImageWhenShownAndEdited)

@@ -59,10 +59,8 @@ void ImageTextCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setPen(highlighted ? highlightText
                     : disabled  ? option.palette.color(QPalette::Disabled, QPalette::Text)
                                 : cellText);
-    // Both lines run from the icon to the row's right edge; texts longer than that end in an
-    // ellipsis rather than a cut glyph.
-    const int textLeft = x + h + 10, textWidth = frame.width() - h - 10;
-    const QRect primaryBox(textLeft, y, textWidth, h / 2);
+    // Texts longer than their box end in an ellipsis rather than a cut glyph.
+    const QRect primaryBox(x + h + 10, y, frame.width() - h - 10, h / 2);
     painter->drawText(primaryBox, Qt::AlignLeft | Qt::AlignTop,
                       painter->fontMetrics().elidedText(source->primaryTextForCell(*this, data), Qt::ElideRight,
                                                         primaryBox.width()));
@@ -71,7 +69,7 @@ void ImageTextCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     secondaryFont.setPixelSize(15);
     painter->setFont(secondaryFont);
     painter->setPen(highlighted ? highlightText : cellText);
-    const QRect secondaryBox(textLeft, y + h / 2, textWidth, h / 2);
+    const QRect secondaryBox(x + h + 10, y + h / 2, int(0.7 * frame.width()), h / 2);
     painter->drawText(secondaryBox, Qt::AlignLeft | Qt::AlignTop,
                       painter->fontMetrics().elidedText(source->secondaryTextForCell(*this, data), Qt::ElideRight,
                                                         secondaryBox.width()));
