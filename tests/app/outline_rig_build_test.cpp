@@ -220,6 +220,10 @@ TEST_F(RigBuildLists, TheTransformDialogPlacesTheSelectedRegion)
     EXPECT_TRUE(dialog->isVisible());
     dialog->scaleY_Text->setText("1.5");
     const size_t undos = undoCount();
+    // Back from the alert the dialog is active again with the refused field focused, as the
+    // user meets it; the picture waits for that rather than for however far activation got.
+    ASSERT_TRUE(tvk::test::shownAndActive(dialog));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return dialog->scaleY_Text->hasFocus(); }));
     ASSERT_TRUE(tvk::test::pointerOffWindow(dialog));
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("transform_dialog", dialog->grab().toImage()));
     QTest::keyClick(dialog->angle_Text, Qt::Key_Return);

@@ -192,13 +192,16 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
 
     tvk::test::answerNextFileDialog(QString::fromStdString(file.string()));
     clickWidget(bar()->importBtn);
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return importWindow()->isVisible(); }));
+    // Active before the fields are used, so that the focus they take is the one pictured, not
+    // whatever the activation arriving later restores.
+    ASSERT_TRUE(tvk::test::shownAndActive(importWindow()));
     importWindow()->mapYCombo->setFocus();
     QTest::keyClick(importWindow()->mapYCombo, Qt::Key_Up);
     EXPECT_EQ(importWindow()->mapYCombo->currentText(), "Y");
     QTest::mouseDClick(importWindow()->scaleText, Qt::LeftButton);
     importWindow()->scaleText->selectAll();
     QTest::keyClicks(importWindow()->scaleText, "200");
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return importWindow()->scaleText->hasFocus(); }));
     ASSERT_TRUE(tvk::test::pointerOffWindow(importWindow()));
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("curve_import_window", importWindow()->grab().toImage()));
     clickWidget(importWindow()->importBtn);
