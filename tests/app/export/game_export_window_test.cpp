@@ -13,11 +13,13 @@
 #include "model/mesh_anim_clip.h"
 #include "model/morph_shape.h"
 #include "runtime/tarvick.h"
+#include "runtime/tarvick_animation.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
 #include "state/drovane_undo.h"
 #include "support/event_wait.h"
 #include "support/file_bytes.h"
+#include "support/picture_compare.h"
 #include "tools/game_export/morph_target_ui.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
@@ -355,6 +357,27 @@ TEST_F(GameExportWindow, TheResolutionIsKeptInItsRangeAndAFrameRangeResetStoresN
 {
     openFromChooser();
     QVGameExportModule* m = module();
+    // Held still for its picture as a user would: the speed slider pulled to its left end stops
+    // the preview, and "walk" picked in the clip list starts that clip again at its first frame;
+    // then the pointer leaves the window.
+    const nanogui::Vector2i slowest =
+        m->speedSlider->absolutePosition() + nanogui::Vector2i(1, m->speedSlider->height() / 2);
+    clickAtView(QPointF(slowest.x(), slowest.y()));
+    EXPECT_EQ(m->speedSlider->value(), 0.0f);
+    clickWidget(m->clipCombo);
+    ASSERT_TRUE(m->clipCombo->popup()->visible());
+    nanogui::Widget* walk = m->clipCombo->popup()->childAt(0)->childAt(0)->childAt(0);
+    ASSERT_EQ(static_cast<nanogui::Button*>(walk)->caption(), "walk");
+    clickWidget(walk);
+    EXPECT_FALSE(m->clipCombo->popup()->visible());
+    const float first = m->previewManager->GetAnimation("walk")->GetStartTime();
+    EXPECT_EQ(m->previewManager->GetRunTime(), first);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view(), &leave);
+    viewFrame();
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("game_export_window", viewFrame()));
+    EXPECT_EQ(m->previewManager->GetRunTime(), first) << "the preview stays on its frame";
+
     // Typing the same text again changes nothing.
     typeInto(m->minTrianglesBox, "100");
     EXPECT_FALSE(m->updateButton->enabled());
