@@ -19,6 +19,7 @@
 #include "state/hot_keys.h"
 #include "support/armed_answers.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
@@ -334,6 +335,15 @@ inline testing::AssertionResult pointerOffWindow(QWidget* window)
     if (!tvk::test::processEventsUntil([&] { return QCursor::pos(window->screen()) == away && !hovered(); }))
         return testing::AssertionFailure() << "the window still has a widget under the pointer";
     return testing::AssertionSuccess();
+}
+
+// The window as the user meets it once it is up, against its expected picture: the active one
+// (its focus frames and text cursor depend on that), with the pointer off it.
+inline testing::AssertionResult looksAsExpected(const std::string& name, QWidget* window)
+{
+    if (testing::AssertionResult active = shownAndActive(window); !active) return active;
+    if (testing::AssertionResult off = pointerOffWindow(window); !off) return off;
+    return matchesExpectedPicture(name, window->grab().toImage());
 }
 
 // The toolbar's Export button, clicked as the user does: the export chooser's content once its

@@ -337,7 +337,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     ASSERT_EQ(picker->getSelectedMeshes().size(), regions);
     // The picked regions' wireframes are drawn from the next frame on.
     ASSERT_TRUE(tvk::test::framesShown(picker->regionRenderView));
-    shot("add_region", picker->grab().toImage());
+    EXPECT_TRUE(tvk::test::looksAsExpected("add_region_window_" + road, picker));
     clickWidget(picker->okBtn);
     ASSERT_TRUE(
         tvk::test::processEventsUntil([&] { return rigBuilder()->getTriPackages()->size() == regions; }));
@@ -514,7 +514,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     clickWidget(chooser->gameEngineExportBtn);
     ExportJSONWindowController* exporter = delegate.getExportJSONWindowController();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return exporter->isVisible(); }));
-    shot("export", exporter->grab().toImage());
+    EXPECT_TRUE(tvk::test::looksAsExpected("export_json_window", exporter));
     const std::string folder = path("exports/hero.final.TvkExport");
     fs::create_directories(path("exports"));
     answerNextFileDialog(QString::fromStdString(folder));

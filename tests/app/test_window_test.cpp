@@ -1,10 +1,12 @@
 // The test window: the engine meshes the program's dragon and draws it in a real window.
 #include "app/shell/app_delegate.h"
 #include "app/shell/test_window_controller.h"
+#include "app_test_support.h"
 #include "render/test_render_view.h"
 #include "render/ui/test_render_gl_view.h"
 #include "scene/body_manager.h"
 #include "support/event_wait.h"
+#include "support/picture_compare.h"
 #include "support/report_capture.h"
 #include "support/test_paths.h"
 
@@ -29,9 +31,10 @@ TEST(TestWindow, ShowsTheMeshedPictureAndStepsEveryFrame)
     EXPECT_GE(core->getFramesDrawn(), 3);
     EXPECT_GE(core->getBodyManager()->frameCount, 3.0f);
 
+    ASSERT_TRUE(tvk::test::pointerOffWindow(&window));
     const QImage frame = window.render_view->grabFramebuffer();
     ASSERT_FALSE(frame.isNull());
-    frame.save(QString::fromStdString(tvk::test::screenshotPath("test_window.png").string()));
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("test_window", frame));
     // Grey around the picture, which fills the middle 80 % of the view.
     const QColor corner = frame.pixelColor(3, 3);
     EXPECT_NEAR(corner.red(), 128, 3);

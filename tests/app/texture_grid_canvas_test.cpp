@@ -354,8 +354,9 @@ TEST_F(MeshingPage, TheToolbarRemeshesThePictureAndCutsAlongPickedTriangles)
     EXPECT_TRUE(remeshButton->isEnabled());
 }
 
-// The repack dialog, answered once it shows.
-static void answerRepack(const QString& width, const QString& height)
+// The repack dialog, answered once it shows (compared with its expected picture first when one
+// is named).
+static void answerRepack(const QString& width, const QString& height, const char* picture = nullptr)
 {
     tvk::test::answerWhenOpen(
         "the size " + width.toStdString() + " by " + height.toStdString() + " in the repack dialog",
@@ -363,8 +364,9 @@ static void answerRepack(const QString& width, const QString& height)
             RepackAtlasWindowController* dialog = getAppDelegate()->getRepackAtlasWindow();
             return dialog->isVisible() ? dialog : nullptr;
         },
-        [width, height](QWidget& shown) {
+        [width, height, picture](QWidget& shown) {
             auto& dialog = static_cast<RepackAtlasWindowController&>(shown);
+            if (picture) EXPECT_TRUE(tvk::test::looksAsExpected(picture, &dialog));
             dialog.imageWidthText->setText(width);
             dialog.imageHeightText->setText(height);
             QTest::mouseClick(dialog.okBtn, Qt::LeftButton);
@@ -381,7 +383,7 @@ TEST_F(MeshingPage, TheAtlasIsRepackedIntoANewPictureOnlyWhenTheRegionsFit)
     const std::size_t steps = undoSteps();
     DU::setProjectChanged(false);
 
-    answerRepack("8", "8");
+    answerRepack("8", "8", "repack_atlas_window");
     auto refused = tvk::test::answerNextAlert("OK");
     window->repackAtlasClick();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return refused->shown; }));
@@ -407,6 +409,7 @@ TEST_F(MeshingPage, TheAtlasIsRepackedIntoANewPictureOnlyWhenTheRegionsFit)
     EXPECT_TRUE(std::filesystem::exists(folder + "/character.png")) << "the previous picture stays";
     EXPECT_EQ(undoSteps(), steps + 1);
     EXPECT_NE(DU::getGlobalBoneComposition()->getTriPackages().front()->getTriUvs(), uvs);
+    EXPECT_TRUE(tvk::test::looksAsExpected("remesh_window", sheet));
     QTest::mouseClick(sheet->cancelBtn, Qt::LeftButton);
 }
 

@@ -95,6 +95,7 @@ TEST_F(AnimDialogs, TheFrameRangeTableKeepsEachClipsExportRangeInsideTheClip)
 
     DU::setProjectChanged(false);
     ranges->show();
+    EXPECT_TRUE(tvk::test::looksAsExpected("frame_range_window", ranges));
     ranges->closeBtn->click();
     EXPECT_TRUE(DU::getProjectChanged()) << "closing marks the project changed";
     EXPECT_FALSE(ranges->isVisible());

@@ -106,6 +106,7 @@ TEST_F(PsdProject, TheStartScreenMakesAProjectWhoseRegionsAreTheLayers)
     EXPECT_EQ(creator->parentWidget(), splash);
     EXPECT_EQ(creator->projectBtn->text(), "<EMPTY>");
     EXPECT_FALSE(creator->createBtn->isEnabled());
+    EXPECT_TRUE(tvk::test::looksAsExpected("create_project_psd_window", creator));
 
     // Create waits for both paths.
     const std::string project = path("figure.tvkProj");

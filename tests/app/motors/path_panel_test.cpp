@@ -386,16 +386,18 @@ TEST_F(PathTransfer, APathBoneMotorTakesItsPathFromThePicker)
     // OK without a row is refused and the picker stays; then the path is picked.
     PathBonesListWindowController* picker = delegate.getPathBonesMotorWindow();
     auto refusal = std::make_shared<std::string>();
-    tvk::test::answerNextModal<PathBonesListWindowController>("OK with no path picked", [&](PathBonesListWindowController& open) {
-        const auto said = tvk::test::answerNextAlert("Ok");
-        QTest::mouseClick(open.okBtn, Qt::LeftButton);
-        *refusal = said->message;
-        EXPECT_TRUE(open.isVisible());
-        ASSERT_EQ(open.pathList->count(), 1);
-        QTest::mouseClick(open.pathList->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          open.pathList->visualItemRect(open.pathList->item(0)).center());
-        QTest::mouseClick(open.okBtn, Qt::LeftButton);
-    });
+    tvk::test::answerNextModal<PathBonesListWindowController>(
+        "OK with no path picked", [&](PathBonesListWindowController& open) {
+            EXPECT_TRUE(tvk::test::looksAsExpected("path_bones_window", &open));
+            const auto said = tvk::test::answerNextAlert("Ok");
+            QTest::mouseClick(open.okBtn, Qt::LeftButton);
+            *refusal = said->message;
+            EXPECT_TRUE(open.isVisible());
+            ASSERT_EQ(open.pathList->count(), 1);
+            QTest::mouseClick(open.pathList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              open.pathList->visualItemRect(open.pathList->item(0)).center());
+            QTest::mouseClick(open.okBtn, Qt::LeftButton);
+        });
     const size_t undos = animationUndoCount();
     QTest::mouseClick(rows.front().button, Qt::LeftButton);
     settle();

@@ -293,7 +293,9 @@ TEST_F(MeshProjectTool, PaintedRegionsOfTheFigureBecomeTheNewProjectsRegions)
 {
     ASSERT_NO_FATAL_FAILURE(openFromStartScreen());
     EXPECT_EQ(module()->getStatus(), meshProjectUI::kNoMeshLoaded);
-    saveFrame("mesh_project_empty.png");
+    // The window fills the screen; the pointer over it shows nothing, since hover does not reach
+    // the tool's widgets.
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("mesh_project_window", frame()));
     ASSERT_NO_FATAL_FAILURE(loadFigure());
     EXPECT_EQ(module()->getStatus(), "");
     EXPECT_EQ(author().mesh->triangleCount(), 48);

@@ -73,9 +73,9 @@ protected:
         QTest::mouseClick(sheet()->getRenderView(), Qt::LeftButton, Qt::ControlModifier,
                           QPoint(int(at.x) + 20, int(at.y) + 100));
     }
-    // The sprite clicked alone and the mouth shape set on it in the tag window; the names the
-    // window offered.
-    QStringList tag(int sprite, const char* shape)
+    // The sprite clicked alone and the mouth shape set on it in the tag window (compared with its
+    // expected picture when one is named); the names the window offered.
+    QStringList tag(int sprite, const char* shape, const char* picture = nullptr)
     {
         QTest::mouseClick(sheet()->getRenderView(), Qt::LeftButton, Qt::NoModifier,
                           QPoint(int(sprites().getTilePositions().at(sprite).x) + 20, 100));
@@ -85,6 +85,7 @@ protected:
                 for (int row = 0; row < dialog.tagList->count(); ++row)
                     offered->append(dialog.tagList->item(row)->text());
                 EXPECT_FALSE(dialog.setBtn->isEnabled()) << "no row picked yet";
+                if (picture) EXPECT_TRUE(tvk::test::looksAsExpected(picture, &dialog));
                 dialog.tagList->setCurrentRow(int(offered->indexOf(shape)));
                 dialog.setBtn->click();
             });
@@ -163,7 +164,7 @@ TEST_F(SpriteSwapSheet, AMouthShapeTaggedSpriteIsKeyedAtEachOfItsPhonemeTimes)
     ASSERT_EQ(sprites().getAtlas()->getMembers().size(), 2u);
 
     // Tagged one at a time: the window offers only the names no sprite carries.
-    EXPECT_EQ(tag(0, "rest").join(" "), "WQ U rest O MBP L FV etc E AI");
+    EXPECT_EQ(tag(0, "rest", "lip_sync_window").join(" "), "WQ U rest O MBP L FV etc E AI");
     EXPECT_EQ(tag(1, "MBP").size(), 9) << "rest is taken";
     EXPECT_EQ(sprites().getAtlas()->findMember(2)->tag_id, -11);
     ASSERT_TRUE(tvk::test::framesShown(sheet()->getRenderView()));
@@ -212,6 +213,7 @@ TEST_F(SpriteSwapSheet, AutoFitKeysTheTransformScaleToEachSwappedSpritesSize)
     SpriteSizeWindowController* dialog = delegate.getSpriteAutoSizeWindow();
     tvk::test::answerNextModal<SpriteSizeWindowController>("the fit", [](SpriteSizeWindowController& fit) {
         EXPECT_EQ(fit.startText->text(), QString::number(DU::getGlobalTimeRange().first));
+        EXPECT_TRUE(tvk::test::looksAsExpected("sprite_size_window", &fit));
         fit.relSizeCheck->setChecked(false);
         fit.okBtn->click();
     });
