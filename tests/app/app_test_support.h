@@ -342,6 +342,9 @@ inline testing::AssertionResult pointerOffWindow(QWidget* window)
 inline testing::AssertionResult looksAsExpected(const std::string& name, QWidget* window)
 {
     if (testing::AssertionResult active = shownAndActive(window); !active) return active;
+    // The display may call it active before the application has moved the focus into it.
+    if (!processEventsUntil([window] { return QApplication::activeWindow() == window->window(); }))
+        return testing::AssertionFailure() << "the application did not make the window its active one";
     if (testing::AssertionResult off = pointerOffWindow(window); !off) return off;
     return matchesExpectedPicture(name, window->grab().toImage());
 }

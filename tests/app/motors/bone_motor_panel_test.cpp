@@ -169,8 +169,8 @@ TEST_F(BoneMotorPanel, TheSheetListsEveryBoneMotorTypeWithItsPictureNameAndDescr
     list.resize(620, 700);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return list.size() == QSize(620, 700); }));
     tvk::test::runQueued();
-    ASSERT_TRUE(sheetSettled(&list, list.motorListView));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("motor_install_window", list.grab().toImage()));
+    // Active, its list holds the keyboard focus, drawn round the current row.
+    EXPECT_TRUE(tvk::test::looksAsExpected("motor_install_window", &list));
     clickWidget(list.cancelBtn);
     EXPECT_FALSE(list.isVisible());
     EXPECT_EQ(animationUndoCount(), undos);

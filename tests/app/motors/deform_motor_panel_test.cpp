@@ -14,7 +14,6 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/notification_names.h"
 #include "support/event_wait.h"
-#include "support/picture_compare.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -124,8 +123,8 @@ TEST_F(DeformMotorPanel, TheSheetListsTheEightDeformTypesAndNeedsARegion)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet(), tvk::test::kWaitDeadlineMs));
     clickRow(sheet()->motorListView, 0);
     EXPECT_TRUE(sheet()->isVisible());
-    ASSERT_TRUE(sheetSettled(sheet(), sheet()->motorListView));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("deform_motor_window", sheet()->grab().toImage()));
+    // Active, its list holds the keyboard focus, drawn round the current row.
+    EXPECT_TRUE(tvk::test::looksAsExpected("deform_motor_window", sheet()));
     EXPECT_EQ(animationUndoCount(), undos);
     EXPECT_EQ(DU::getGlobalDeformMotorManager()->getMotors().size(), deformCount);
     clickWidget(sheet()->cancelBtn);

@@ -148,8 +148,8 @@ TEST_F(ForceFieldPanel, AFieldIsInstalledKeyedAssignedToASoftBodyAndRemoved)
     EXPECT_EQ(sheet()->primaryTextForCell(cell, row), "Direction Force Field Motor");
     EXPECT_EQ(sheet()->secondaryTextForCell(cell, row), "Applies a directional force field to affected objects");
     EXPECT_FALSE(sheet()->iconForCell(cell, row).isNull());
-    ASSERT_TRUE(sheetSettled(sheet(), sheet()->motorListView));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("force_field_install_window", sheet()->grab().toImage()));
+    // Active, its list holds the keyboard focus, drawn round the current row.
+    EXPECT_TRUE(tvk::test::looksAsExpected("force_field_install_window", sheet()));
 
     // Two fields, numbered 1 and 2, each one undo step; the outline lists them.
     size_t undos = animationUndoCount();

@@ -12,7 +12,6 @@
 #include "motor_panel_fixture.h"
 #include "motors/scene/mesh_guide_motor.h"
 #include "support/event_wait.h"
-#include "support/picture_compare.h"
 #include "support/report_capture.h"
 #include "support/test_movie.h"
 
@@ -104,8 +103,8 @@ TEST_F(GuidePanel, GuidesAreInstalledFromCopiesSetAndRemovedWithTheirFiles)
     EXPECT_EQ(sheet()->secondaryTextForCell(cell, video), "Add a guide displaying a video into the scene.");
     EXPECT_FALSE(sheet()->iconForCell(cell, image).isNull());
     EXPECT_FALSE(sheet()->iconForCell(cell, video).isNull());
-    ASSERT_TRUE(sheetSettled(sheet(), sheet()->guideListView));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("guide_install_window", sheet()->grab().toImage()));
+    // Active, its list holds the keyboard focus, drawn round the current row.
+    EXPECT_TRUE(tvk::test::looksAsExpected("guide_install_window", sheet()));
     clickWidget(sheet()->cancelBtn);
     EXPECT_FALSE(sheet()->isVisible());
     EXPECT_TRUE(guides().getMotors().empty());

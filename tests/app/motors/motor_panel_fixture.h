@@ -82,18 +82,6 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
         settle();
     }
-    // The sheet as the user meets it once it is up: active, its list holding the keyboard focus
-    // (drawn round the current row), the pointer off it.
-    static testing::AssertionResult sheetSettled(QWidget* sheet, QAbstractItemView* list)
-    {
-        if (testing::AssertionResult active = shownAndActive(sheet); !active) return active;
-        if (!processEventsUntil([list] { return list->hasFocus() && list->currentIndex().isValid(); })) {
-            const QWidget* focus = QApplication::focusWidget();
-            return testing::AssertionFailure() << "the list did not take the keyboard focus; it is on "
-                                               << (focus ? focus->objectName().toStdString() : "nothing");
-        }
-        return pointerOffWindow(sheet);
-    }
     static size_t animationUndoCount()
     {
         return DrovaneUtilities::getUndoStates()[DrovaneUtilities::UNDO_ANIMATION].size();
