@@ -20,6 +20,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/platform_services.h"
+#include "platform/report.h"
 #include "render/render_pose_mesh_entity.h"
 #include "runtime/mesh_bone_export_packet.h"
 #include "state/drovane_utilities.h"
@@ -41,7 +42,6 @@
 
 #include <cmath>
 #include <functional>
-#include <iostream>
 
 namespace {
 
@@ -572,7 +572,7 @@ void ExportVideoWindowController::recordProgress(int percent, bool done)
             if (mode == kEncoding)
                 waitController->textLabel->setText(QString("Encoding progress: %1 % done").arg(percent));
             if (!done) return;
-            std::cout << "Done Video Recording" << std::endl;
+            tvk::report() << "Done Video Recording";
             writerEnded(true, "Exported " + writtenPath);
             if (mode == kEncoding) exitRecord();
         },
