@@ -343,8 +343,8 @@ TEST_F(SplineEditor, TheExpressionDialogRewritesTheCurveAndRefusesAFormulaThatFa
 
     dialog->expressionTextField->setText("sin(t)*10");
     dialog->timeAwareBtn->setChecked(true);
-    ASSERT_TRUE(tvk::test::pointerOffWindow(dialog));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("expression_dialog", dialog->grab().toImage()));
+    // Back from the alert, once active again: not at whatever point its activation reached.
+    EXPECT_TRUE(tvk::test::looksAsExpected("expression_dialog", dialog));
     dialog->okBtn->click();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(undoSteps(), steps + 1);
