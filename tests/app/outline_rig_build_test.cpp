@@ -222,10 +222,8 @@ TEST_F(RigBuildLists, TheTransformDialogPlacesTheSelectedRegion)
     const size_t undos = undoCount();
     // Back from the alert the dialog is active again with the refused field focused, as the
     // user meets it; the picture waits for that rather than for however far activation got.
-    ASSERT_TRUE(tvk::test::shownAndActive(dialog));
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return dialog->scaleY_Text->hasFocus(); }));
-    ASSERT_TRUE(tvk::test::pointerOffWindow(dialog));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("transform_dialog", dialog->grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("transform_dialog", dialog));
+    EXPECT_TRUE(dialog->scaleY_Text->hasFocus());
     QTest::keyClick(dialog->angle_Text, Qt::Key_Return);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_NEAR(target->getAngle(), 1.5707964f, 1e-5f);

@@ -201,9 +201,8 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
     QTest::mouseDClick(importWindow()->scaleText, Qt::LeftButton);
     importWindow()->scaleText->selectAll();
     QTest::keyClicks(importWindow()->scaleText, "200");
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return importWindow()->scaleText->hasFocus(); }));
-    ASSERT_TRUE(tvk::test::pointerOffWindow(importWindow()));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("curve_import_window", importWindow()->grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("curve_import_window", importWindow()));
+    EXPECT_TRUE(importWindow()->scaleText->hasFocus());
     clickWidget(importWindow()->importBtn);
     EXPECT_FALSE(importWindow()->isVisible());
     meshPathMotor* imported = path(name);
