@@ -178,7 +178,7 @@ void TextureGridRenderView::endNewMesh(bool lockRefresh, bool snapshot)
         runRefreshDisplayUI();
 }
 
-void TextureGridRenderView::growSelectedRegion(int steps)
+void TextureGridRenderView::editSelectedRegion(const std::function<void(meshGridEntity&, meshGrid&)>& edit)
 {
     meshGrid* grid = DU::getGlobalMeshGrid();
     if (!grid || AppSideUtil::getSelectedTextureRegions().size() != 1) return;
@@ -186,27 +186,24 @@ void TextureGridRenderView::growSelectedRegion(int steps)
     if (index < 0) return;
     pushTextureUndo();
     withDrawLock([&] {
-        meshGridEntity& region = grid->getGridEntities()[std::size_t(index)];
-        for (int step = 0; step < steps; ++step)
-            region.growRegion(meshingGridOf(region, *grid));
+        edit(grid->getGridEntities()[std::size_t(index)], *grid);
         createRegionRenders();
         setRegionRenderVisible(index, true);
     });
 }
 
+void TextureGridRenderView::growSelectedRegion(int steps)
+{
+    editSelectedRegion([steps](meshGridEntity& region, meshGrid& grid) {
+        for (int step = 0; step < steps; ++step)
+            region.growRegion(meshingGridOf(region, grid));
+    });
+}
+
 void TextureGridRenderView::subdivideSelectedRegion()
 {
-    meshGrid* grid = DU::getGlobalMeshGrid();
-    if (!grid || AppSideUtil::getSelectedTextureRegions().size() != 1) return;
-    const int index = AppSideUtil::getFirstSelectedRegionIndex();
-    if (index < 0) return;
-    pushTextureUndo();
-    withDrawLock([&] {
-        meshGridEntity& region = grid->getGridEntities()[std::size_t(index)];
-        region.subdivideRegion(meshingGridOf(region, *grid));
-        createRegionRenders();
-        setRegionRenderVisible(index, true);
-    });
+    editSelectedRegion(
+        [](meshGridEntity& region, meshGrid& grid) { region.subdivideRegion(meshingGridOf(region, grid)); });
 }
 
 void TextureGridRenderView::removeSelectedMeshes()

@@ -32,6 +32,8 @@ class bodyManager;
 class boneWeightCircleRender;
 class canvasCamera;
 class localGame;
+class meshGrid;
+class meshGridEntity;
 class meshingCanvasHost;
 class meshingRegionsTable;
 class moveMeshAndPicRenderComponent;
@@ -195,6 +197,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The edit on the one selected region as one undo step under the draw lock, then its
+    // wireframe remade and shown; nothing unless exactly one region is selected.
+    void editSelectedRegion(const std::function<void(meshGridEntity&, meshGrid&)>& edit);
     void initCore(float worldXScaling, float worldYScaling);
     void createBackground();
     void initTrackCircle();
