@@ -3,6 +3,9 @@
 // handles and key dots, labels), then the frame ruler and the current-frame marker. Timed to
 // glFinish on the offscreen GL context the tests use, drawn straight into it (samples 1) and,
 // as the editor's view draws, into four samples resolved into it at the end (samples 4).
+// Rows come from their kept pictures unless they changed, so a frame is timed as the user
+// makes it: nothing changed but the marker (still), one key dragged (drag), or the view
+// scrolled so that every row changes (scroll).
 
 #include "app/animate/win_spline_controls_module.h"
 #include "app/animate/win_spline_knots.h"
@@ -76,7 +79,9 @@ struct MultisampleTarget {
     MultisampleTarget& operator=(const MultisampleTarget&) = delete;
 };
 
-void BM_CurveEditorFrame(benchmark::State& state)
+enum class Change { still, drag, scroll };
+
+void BM_CurveEditorFrame(benchmark::State& state, Change change)
 {
     tvk::test::useBuiltResources();
     tvk::test::OffscreenGLContext gl(kFrameWidth, kFrameHeight);
@@ -110,6 +115,22 @@ void BM_CurveEditorFrame(benchmark::State& state)
         rows += row->getCurveMode() ? 1 : 0;
     state.counters["curves"] = double(rows);
 
+    auto* dragged =
+        dynamic_cast<bezierPathSplineInterpolator*>(editor.getPanels().front()->getInterpolator());
+    float scroll = 0.0f, step = 1.0f;
+    auto makeChange = [&] {
+        if (change == Change::drag) {
+            // Up and down by a pixel's worth, as a key under the mouse.
+            glm::vec2& key = dragged->getPoints()[30];
+            key.y += step;
+            step = -step;
+            dragged->rebuildCurve();
+        } else if (change == Change::scroll) {
+            scroll = scroll == 0.0f ? -1.0f : 0.0f;
+            editor.setZoomAndScroll(scroll, 15.0f);
+        }
+    };
+
     auto frame = [&] {
         tvk::gl::bindHostFramebuffer();
         tvk::gl::setViewport(0, 0, kFrameWidth, kFrameHeight);
@@ -130,11 +151,20 @@ void BM_CurveEditorFrame(benchmark::State& state)
     };
     // The first frame builds the glyph atlas and the GL programs.
     frame();
-    for (auto _ : state)
+    for (auto _ : state) {
+        makeChange();
         frame();
+    }
     editor.clearInterpolateManagers();
     nvgDeleteGL3(vg);
 }
-BENCHMARK(BM_CurveEditorFrame)->ArgName("samples")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+// Straight into the frame, and into four samples as the editor's view draws.
+void bothTargets(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("samples")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK_CAPTURE(BM_CurveEditorFrame, still, Change::still)->Apply(bothTargets);
+BENCHMARK_CAPTURE(BM_CurveEditorFrame, drag, Change::drag)->Apply(bothTargets);
+BENCHMARK_CAPTURE(BM_CurveEditorFrame, scroll, Change::scroll)->Apply(bothTargets);
 
 } // namespace

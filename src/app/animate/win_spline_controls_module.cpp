@@ -177,10 +177,14 @@ void WinSplineControlsModule::drawPanels(NVGcontext* vg, float viewWidth, float 
         nvgSave(vg);
         nvgTranslate(vg, panel.originX, top);
         nvgScissor(vg, 0.0f, 0.0f, w, h);
+        // A row drawn as it was last frame comes from its kept picture: a drag or the moving
+        // frame marker redraws only the rows that changed.
+        nvgBeginLayer(vg, &panel, 0.0f, 0.0f, w, h);
         nvgSave(vg);
         panel.draw();
         nvgRestore(vg);
         panel.drawLabel();
+        nvgEndLayer(vg);
         nvgRestore(vg);
     };
     if (viewMode == VIEW_FOCUS) {

@@ -150,6 +150,15 @@ void nvgBeginFrame(NVGcontext* ctx, float windowWidth, float windowHeight, float
 void nvgCancelFrame(NVGcontext* ctx);
 void nvgEndFrame(NVGcontext* ctx);
 
+// Layers: what is drawn between nvgBeginLayer and nvgEndLayer goes through a picture the
+// context keeps under `key` from frame to frame, and is drawn again only when it changed.
+// The picture covers the rectangle (in the current transform, rounded out to whole pixels,
+// cut to the viewport); nothing of the layer shows outside it. It is put over what lies
+// below with ordinary source-over blending. A key not used in a frame loses its picture.
+// Layers do not nest: inside one, nvgBeginLayer and nvgEndLayer do nothing.
+void nvgBeginLayer(NVGcontext* ctx, const void* key, float x, float y, float w, float h);
+void nvgEndLayer(NVGcontext* ctx);
+
 // Compositing of what is drawn next with what is there.
 void nvgGlobalCompositeOperation(NVGcontext* ctx, int op);
 void nvgGlobalCompositeBlendFunc(NVGcontext* ctx, int sfactor, int dfactor);

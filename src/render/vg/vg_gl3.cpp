@@ -9,8 +9,12 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <map>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 using namespace tvk::vg;
@@ -76,6 +80,9 @@ float roundedBoxDistance(vec2 p, vec2 ext, float r)
 
 void main()
 {
+#ifdef PICTURE
+    outColor = texture(uImage, vTex);
+#else
     float coverage;
 #if defined(DISCS)
     coverage = clamp(vCov.x + 0.5 - length(vTex), 0.0, 1.0);
@@ -115,6 +122,7 @@ void main()
     }
 #endif
     outColor = color * coverage;
+#endif
 }
 )";
 
@@ -130,7 +138,7 @@ void main()
 // in vertex colours, most of what is drawn, get programs without the glyph atlas, gradients
 // and images; and only a stroke's first pass, which keeps the pixels it covers fully, may
 // discard, since a program that can discard keeps them from testing the stencil early.
-enum class ProgramKind { full, flatShapes, flatShapesThreshold, discs, stencil };
+enum class ProgramKind { full, flatShapes, flatShapesThreshold, discs, stencil, picture };
 
 const char* definesOf(ProgramKind kind)
 {
@@ -141,6 +149,8 @@ const char* definesOf(ProgramKind kind)
         return "#define FLAT_SHAPES\n";
     case ProgramKind::discs:
         return "#define FLAT_SHAPES\n#define DISCS\n#define NO_DISCARD\n";
+    case ProgramKind::picture:
+        return "#define PICTURE\n";
     default:
         return "";
     }
@@ -155,6 +165,17 @@ struct Image {
     GLuint texture = 0;
     int width = 0, height = 0;
     int flags = 0;
+    unsigned version = 0;  // counts updates of its pixels
+    bool external = false; // a texture the caller may change behind our back
+};
+
+// The picture a layer is kept in, with the hash of what it shows.
+struct LayerTarget {
+    GLuint framebuffer = 0, stencil = 0;
+    int image = 0; // the picture's texture, as an image of the context
+    int width = 0, height = 0;
+    uint64_t content = 0;
+    bool drawn = false, used = false;
 };
 
 // The GL state a frame changes, kept to put back when it ends.
@@ -167,6 +188,7 @@ struct SavedState {
     GLint stencilWriteMask, stencilBackWriteMask;
     GLint polygonMode[2];
     GLint viewport[4];
+    GLint drawFramebuffer, readFramebuffer;
 };
 
 namespace {
@@ -204,6 +226,8 @@ void saveState(SavedState& s)
     s.polygonMode[0] = s.polygonMode[1] = GL_FILL;
     glGetIntegerv(GL_POLYGON_MODE, s.polygonMode);
     glGetIntegerv(GL_VIEWPORT, s.viewport);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s.drawFramebuffer);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s.readFramebuffer);
 }
 
 void enable(GLenum cap, GLboolean on)
@@ -239,6 +263,8 @@ void restoreState(const SavedState& s)
     glStencilMaskSeparate(GL_BACK, GLuint(s.stencilBackWriteMask));
     glPolygonMode(GL_FRONT_AND_BACK, GLenum(s.polygonMode[0]));
     glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(s.drawFramebuffer));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(s.readFramebuffer));
 }
 
 // Pixel transfers read tightly packed rows from client memory through texture unit 0.
@@ -322,12 +348,13 @@ struct Program {
 };
 
 struct Renderer {
-    Program programs[5];
+    Program programs[6];
     GLuint vao = 0, vbo = 0, atlasTexture = 0;
     size_t vboCapacity = 0; // in vertices
     int atlasWidth = 0, atlasHeight = 0;
     std::map<int, Image> images;
     int nextImage = 1;
+    std::unordered_map<const void*, LayerTarget> layers;
     SavedState saved{};
     GLint viewport[4] = {};
     bool debug = false;
@@ -341,6 +368,14 @@ struct Renderer {
     void setPaint(const Program& program, const ShaderPaint& p, float threshold);
     void uploadAtlas(GlyphAtlas& atlas);
     void draw(NVGcontext* ctx);
+    int drawCall(const Call& c, int fringeBase, int coverBase);
+    // The image a layer's picture is drawn from, made the first time the key is seen.
+    int layerImage(const void* key);
+    // Draws the layer's calls into its picture, made or resized to the layer's size.
+    int drawLayer(const Frame& frame, const Layer& layer, LayerTarget& target, int fringeBase, int coverBase);
+    void deleteLayer(LayerTarget& target);
+    // Drops the pictures of layers the last frame did not draw.
+    void dropUnusedLayers();
     // Draws a run of one of the frame's lists, which starts at `base` in the buffer.
     int drawArrays(const VertexRange& run, int base = 0)
     {
@@ -352,7 +387,8 @@ struct Renderer {
 
 bool Renderer::init()
 {
-    for (ProgramKind kind : {ProgramKind::full, ProgramKind::flatShapes, ProgramKind::flatShapesThreshold, ProgramKind::discs, ProgramKind::stencil})
+    for (ProgramKind kind : {ProgramKind::full, ProgramKind::flatShapes, ProgramKind::flatShapesThreshold,
+                             ProgramKind::discs, ProgramKind::stencil, ProgramKind::picture})
         if (!programs[int(kind)].link(kind)) return false;
 
     GLint previousVao = 0, previousBuffer = 0;
@@ -380,6 +416,8 @@ bool Renderer::init()
 
 Renderer::~Renderer()
 {
+    for (auto& [key, target] : layers)
+        deleteLayer(target);
     for (auto& [id, image] : images)
         if (!(image.flags & NVG_IMAGE_NODELETE)) glDeleteTextures(1, &image.texture);
     if (atlasTexture) glDeleteTextures(1, &atlasTexture);
@@ -411,6 +449,7 @@ void Renderer::applyState()
 const Program& Renderer::usePaint(const Call& c)
 {
     if (c.coverage == Call::Coverage::discs) return use(ProgramKind::discs);
+    if (c.coverage == Call::Coverage::picture) return use(ProgramKind::picture);
     return use(c.coverage == Call::Coverage::edges && c.paint.kind == 0 ? ProgramKind::flatShapes : ProgramKind::full);
 }
 
@@ -514,63 +553,160 @@ void Renderer::draw(NVGcontext* ctx)
     }
 
     int calls = 0;
+    auto layer = frame.layers.begin();
     for (size_t i = 0; i < frame.callCount; ++i) {
-        const Call& c = frame.calls[i];
-        glBlendFuncSeparate(c.blend.srcRGB, c.blend.dstRGB, c.blend.srcAlpha, c.blend.dstAlpha);
-        switch (c.kind) {
-        case Call::Triangles:
-            setPaint(usePaint(c), c.paint, -1.0f);
-            calls += drawArrays(c.main);
-            break;
-        case Call::Fill:
-            // Winding counts in the low seven bits; the fringe marks its pixels with the top
-            // bit so each is painted once and the cover leaves them alone.
-            glEnable(GL_STENCIL_TEST);
-            glStencilMask(0x7f);
-            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-            glStencilFunc(GL_ALWAYS, 0, 0xff);
-            glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
-            glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
-            use(ProgramKind::stencil);
-            calls += drawArrays(c.main);
-            setPaint(usePaint(c), c.paint, -1.0f);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glStencilMask(0x80);
-            glStencilFunc(GL_EQUAL, 0x00, 0xff);
-            glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
-            calls += drawArrays(c.fringe, fringeBase);
-            glStencilMask(0xff);
-            glStencilFunc(GL_NOTEQUAL, 0, 0x7f);
-            glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
-            calls += drawArrays(c.cover, coverBase);
-            glDisable(GL_STENCIL_TEST);
-            break;
-        case Call::Stroke:
-            // Pixels the stroke covers fully first, then its edges, each pixel once; then
-            // the stencil is cleared under the stroke.
-            glEnable(GL_STENCIL_TEST);
-            glStencilMask(0xff);
-            glStencilFunc(GL_EQUAL, 0, 0xff);
-            glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-            setPaint(c.paint.kind == 0 ? use(ProgramKind::flatShapesThreshold) : use(ProgramKind::full), c.paint,
-                     1.0f - 0.5f / 255.0f);
-            calls += drawArrays(c.main);
-            setPaint(usePaint(c), c.paint, -1.0f);
-            calls += drawArrays(c.main);
-            use(ProgramKind::stencil);
-            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-            glStencilFunc(GL_ALWAYS, 0, 0xff);
-            glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
-            calls += drawArrays(c.main);
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glDisable(GL_STENCIL_TEST);
-            break;
+        if (layer != frame.layers.end() && i == layer->firstCall) {
+            LayerTarget& target = layers.at(layer->key);
+            if (!layer->kept || !target.drawn || target.content != layer->content ||
+                target.width != layer->width || target.height != layer->height)
+                calls += drawLayer(frame, *layer, target, fringeBase, coverBase);
+            i = layer->compositeCall;
+            ++layer;
         }
+        calls += drawCall(frame.calls[i], fringeBase, coverBase);
     }
     ctx->drawCallCount = calls;
     if (debug) {
         for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
             tvk::reportError() << "vector renderer: GL error 0x" << std::hex << e;
+    }
+}
+
+int Renderer::drawCall(const Call& c, int fringeBase, int coverBase)
+{
+    int calls = 0;
+    glBlendFuncSeparate(c.blend.srcRGB, c.blend.dstRGB, c.blend.srcAlpha, c.blend.dstAlpha);
+    switch (c.kind) {
+    case Call::Triangles:
+        setPaint(usePaint(c), c.paint, -1.0f);
+        calls += drawArrays(c.main);
+        break;
+    case Call::Fill:
+        // Winding counts in the low seven bits; the fringe marks its pixels with the top
+        // bit so each is painted once and the cover leaves them alone.
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(0x7f);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glStencilFunc(GL_ALWAYS, 0, 0xff);
+        glStencilOpSeparate(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR_WRAP);
+        glStencilOpSeparate(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR_WRAP);
+        use(ProgramKind::stencil);
+        calls += drawArrays(c.main);
+        setPaint(usePaint(c), c.paint, -1.0f);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glStencilMask(0x80);
+        glStencilFunc(GL_EQUAL, 0x00, 0xff);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+        calls += drawArrays(c.fringe, fringeBase);
+        glStencilMask(0xff);
+        glStencilFunc(GL_NOTEQUAL, 0, 0x7f);
+        glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
+        calls += drawArrays(c.cover, coverBase);
+        glDisable(GL_STENCIL_TEST);
+        break;
+    case Call::Stroke:
+        // Pixels the stroke covers fully first, then its edges, each pixel once; then
+        // the stencil is cleared under the stroke.
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(0xff);
+        glStencilFunc(GL_EQUAL, 0, 0xff);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+        setPaint(c.paint.kind == 0 ? use(ProgramKind::flatShapesThreshold) : use(ProgramKind::full), c.paint,
+                 1.0f - 0.5f / 255.0f);
+        calls += drawArrays(c.main);
+        setPaint(usePaint(c), c.paint, -1.0f);
+        calls += drawArrays(c.main);
+        use(ProgramKind::stencil);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glStencilFunc(GL_ALWAYS, 0, 0xff);
+        glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
+        calls += drawArrays(c.main);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDisable(GL_STENCIL_TEST);
+        break;
+    }
+    return calls;
+}
+
+int Renderer::layerImage(const void* key)
+{
+    LayerTarget& target = layers[key];
+    target.used = true;
+    if (target.image == 0) {
+        target.image = nextImage++;
+        images[target.image].flags = NVG_IMAGE_FLIPY | NVG_IMAGE_PREMULTIPLIED | NVG_IMAGE_NEAREST;
+    }
+    return target.image;
+}
+
+int Renderer::drawLayer(const Frame& frame, const Layer& layer, LayerTarget& target, int fringeBase,
+                        int coverBase)
+{
+    Image& picture = images.at(target.image);
+    if (!target.framebuffer || target.width != layer.width || target.height != layer.height) {
+        if (!target.framebuffer) {
+            glGenFramebuffers(1, &target.framebuffer);
+            glGenRenderbuffers(1, &target.stencil);
+            glGenTextures(1, &picture.texture);
+        }
+        target.width = picture.width = layer.width;
+        target.height = picture.height = layer.height;
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, picture.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, layer.width, layer.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindRenderbuffer(GL_RENDERBUFFER, target.stencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, layer.width, layer.height);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.texture, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  target.stencil);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    // The frame's coordinates land in the picture as they would on screen, shifted by the
+    // layer's corner (GL counts rows from the bottom).
+    glViewport(-layer.x, layer.height + layer.y - viewport[3], viewport[2], viewport[3]);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xff);
+    const GLfloat clear[4] = {0, 0, 0, 0};
+    glClearBufferfv(GL_COLOR, 0, clear);
+    const GLint zero = 0;
+    glClearBufferiv(GL_STENCIL, 0, &zero);
+    int calls = 0;
+    for (size_t i = layer.firstCall; i < layer.compositeCall; ++i)
+        calls += drawCall(frame.calls[i], fringeBase, coverBase);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(saved.drawFramebuffer));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(saved.readFramebuffer));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    target.content = layer.content;
+    target.drawn = true;
+    return calls;
+}
+
+void Renderer::deleteLayer(LayerTarget& target)
+{
+    if (target.framebuffer) glDeleteFramebuffers(1, &target.framebuffer);
+    if (target.stencil) glDeleteRenderbuffers(1, &target.stencil);
+    auto it = images.find(target.image);
+    if (it == images.end()) return;
+    if (it->second.texture) glDeleteTextures(1, &it->second.texture);
+    images.erase(it);
+}
+
+void Renderer::dropUnusedLayers()
+{
+    for (auto it = layers.begin(); it != layers.end();) {
+        if (it->second.used) {
+            it->second.used = false;
+            ++it;
+        } else {
+            deleteLayer(it->second);
+            it = layers.erase(it);
+        }
     }
 }
 
@@ -669,6 +805,7 @@ void nvgCancelFrame(NVGcontext* ctx)
 {
     if (!ctx->inFrame) return;
     ctx->frame.clear();
+    ctx->layerDepth = 0;
     ctx->inFrame = false;
     restoreState(renderer(ctx).saved);
 }
@@ -678,9 +815,132 @@ void nvgEndFrame(NVGcontext* ctx)
     if (!ctx->inFrame) return;
     Renderer& r = renderer(ctx);
     r.draw(ctx);
+    r.dropUnusedLayers();
     ctx->frame.clear();
+    ctx->layerDepth = 0;
     ctx->inFrame = false;
     restoreState(r.saved);
+}
+
+// ---------------------------------------------------------------------------------------
+// Layers
+
+namespace {
+
+template <class T> void hashInto(uint64_t& h, const T* data, size_t count)
+{
+    const uint64_t v = std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(data), count * sizeof(T)));
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+}
+
+// What the layer's calls would put in its picture: every call's kind, paint, blending and
+// vertices (their structs have no padding), what the glyphs and images they sample hold, and
+// where the picture sits. Nothing when they sample a texture we cannot watch.
+std::optional<uint64_t> layerContent(NVGcontext* ctx, const Layer& layer, size_t endCall)
+{
+    const Frame& frame = ctx->frame;
+    const Renderer& r = renderer(ctx);
+    uint64_t h = 0;
+    const int place[6] = {layer.x, layer.y, layer.width, layer.height, r.viewport[2], r.viewport[3]};
+    hashInto(h, place, 6);
+    const float view[2] = {ctx->viewWidth, ctx->viewHeight};
+    hashInto(h, view, 2);
+    for (size_t i = layer.firstCall; i < endCall; ++i) {
+        const Call& c = frame.calls[i];
+        const unsigned kind[3] = {unsigned(c.kind), unsigned(c.coverage),
+                                  c.coverage == Call::Coverage::glyphs ? ctx->text->generation : 0};
+        hashInto(h, kind, 3);
+        hashInto(h, &c.paint, 1);
+        hashInto(h, &c.blend, 1);
+        hashInto(h, frame.main.data() + c.main.first, size_t(c.main.count));
+        hashInto(h, frame.fringe.data() + c.fringe.first, size_t(c.fringe.count));
+        hashInto(h, frame.cover.data() + c.cover.first, size_t(c.cover.count));
+        if (c.paint.kind == 3) {
+            auto image = r.images.find(c.paint.image);
+            if (image == r.images.end()) continue;
+            if (image->second.external) return std::nullopt;
+            hashInto(h, &image->second.version, 1);
+        }
+    }
+    return h;
+}
+
+} // namespace
+
+void nvgBeginLayer(NVGcontext* ctx, const void* key, float x, float y, float w, float h)
+{
+    if (!ctx->inFrame || ctx->layerDepth++ > 0) return;
+    const float* t = ctx->state().xform;
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (auto [px, py] :
+         {std::pair{x, y}, std::pair{x + w, y}, std::pair{x, y + h}, std::pair{x + w, y + h}}) {
+        const float tx = t[0] * px + t[2] * py + t[4], ty = t[1] * px + t[3] * py + t[5];
+        x0 = std::min(x0, tx);
+        y0 = std::min(y0, ty);
+        x1 = std::max(x1, tx);
+        y1 = std::max(y1, ty);
+    }
+    // In framebuffer pixels, rounded out (but not by a rounding error) and cut to the viewport.
+    const Renderer& r = renderer(ctx);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (ctx->viewWidth > 0 && ctx->viewHeight > 0 && std::isfinite(x0 + y0 + x1 + y1)) {
+        const float sx = float(r.viewport[2]) / ctx->viewWidth, sy = float(r.viewport[3]) / ctx->viewHeight;
+        const auto within = [](float v, int size) { return int(std::clamp(v, 0.0f, float(size))); };
+        left = within(std::floor(x0 * sx + 1e-3f), r.viewport[2]);
+        top = within(std::floor(y0 * sy + 1e-3f), r.viewport[3]);
+        right = within(std::ceil(x1 * sx - 1e-3f), r.viewport[2]);
+        bottom = within(std::ceil(y1 * sy - 1e-3f), r.viewport[3]);
+    }
+    Frame& frame = ctx->frame;
+    frame.layers.push_back({key, frame.callCount, 0, left, top, right - left, bottom - top, 0});
+    frame.joinFloor = frame.callCount;
+}
+
+void nvgEndLayer(NVGcontext* ctx)
+{
+    if (!ctx->inFrame || ctx->layerDepth == 0 || --ctx->layerDepth > 0) return;
+    Frame& frame = ctx->frame;
+    Layer& layer = frame.layers.back();
+    frame.joinFloor = frame.callCount;
+    if (frame.callCount == layer.firstCall) {
+        frame.layers.pop_back();
+        return;
+    }
+    if (layer.width <= 0 || layer.height <= 0) {
+        // Off the view: its calls go.
+        const Call& first = frame.calls[layer.firstCall];
+        frame.main.resize(size_t(first.main.first));
+        frame.fringe.resize(size_t(first.fringe.first));
+        frame.cover.resize(size_t(first.cover.first));
+        frame.callCount = frame.joinFloor = layer.firstCall;
+        frame.layers.pop_back();
+        return;
+    }
+    const std::optional<uint64_t> content = layerContent(ctx, layer, frame.callCount);
+    layer.content = content.value_or(0);
+    layer.kept = content.has_value();
+    layer.compositeCall = frame.callCount;
+    const int image = renderer(ctx).layerImage(layer.key);
+    // The picture goes on as a textured rectangle, its rows bottom up as GL keeps them.
+    const Renderer& r = renderer(ctx);
+    const float sx = float(r.viewport[2]) / ctx->viewWidth, sy = float(r.viewport[3]) / ctx->viewHeight;
+    const float x0 = float(layer.x) / sx, y0 = float(layer.y) / sy;
+    const float x1 = float(layer.x + layer.width) / sx, y1 = float(layer.y + layer.height) / sy;
+    ShaderPaint paint;
+    paint.kind = 3;
+    paint.image = image;
+    Call& call = frame.append(Call::Triangles, paint,
+                              Blend{GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
+    call.coverage = Call::Coverage::picture;
+    const Vertex corners[4] = {{x0, y0, 0, 1, 0, 0, 0, 0},
+                               {x1, y0, 1, 1, 0, 0, 0, 0},
+                               {x1, y1, 1, 0, 0, 0, 0, 0},
+                               {x0, y1, 0, 0, 0, 0, 0, 0}};
+    for (int corner : {0, 1, 2, 0, 2, 3})
+        frame.main.push_back(corners[corner]);
+    call.main.count = 6;
+    frame.joinFloor = frame.callCount;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -714,6 +974,7 @@ int nvglCreateImageFromHandleGL3(NVGcontext* ctx, unsigned int textureId, int w,
     image.width = w;
     image.height = h;
     image.flags = imageFlags;
+    image.external = true;
     const int id = r.nextImage++;
     r.images[id] = image;
     return id;
@@ -751,7 +1012,8 @@ void nvgUpdateImage(NVGcontext* ctx, int image, const unsigned char* data)
 {
     auto it = renderer(ctx).images.find(image);
     if (it == renderer(ctx).images.end() || !data) return;
-    const Image& img = it->second;
+    Image& img = it->second;
+    ++img.version;
     UploadScope scope(ctx);
     glBindTexture(GL_TEXTURE_2D, img.texture);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, data);

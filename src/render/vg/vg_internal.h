@@ -70,8 +70,9 @@ struct Call {
     VertexRange main, fringe, cover;
     std::vector<Box> boxes;
     // How `main` gets its coverage: edge ramps alone, or some glyphs from the atlas among
-    // them, or discs measured from their centres (which share no call with the others).
-    enum class Coverage { edges, glyphs, discs } coverage = Coverage::edges;
+    // them, or discs measured from their centres (which share no call with the others), or
+    // whole, from a layer's picture.
+    enum class Coverage { edges, glyphs, discs, picture } coverage = Coverage::edges;
 };
 
 struct Renderer;
@@ -133,16 +134,31 @@ struct SubPath {
 // Everything one frame records, and the draw calls gathered for nvgEndFrame.
 // The calls of a frame and their vertices, kept in three lists that go to the GL buffer one
 // after another. Only the last call grows, so each call's runs stay whole.
+// Calls [firstCall, compositeCall) of a frame drawn into the picture kept under `key`, and
+// the calls from compositeCall on (up to the next layer or the end) that put it on screen.
+struct Layer {
+    const void* key = nullptr;
+    size_t firstCall = 0, compositeCall = 0;
+    int x = 0, y = 0, width = 0, height = 0; // framebuffer pixels from the viewport's top left
+    uint64_t content = 0;                    // hash of what the calls draw
+    bool kept = true;                        // false: drawn again whatever the hash
+};
+
 struct Frame {
     std::vector<Call> calls; // entries past callCount keep their buffers for reuse
     size_t callCount = 0;
+    // Calls before this index take no more shapes (a layer starts or ends there).
+    size_t joinFloor = 0;
     std::vector<Vertex> main, fringe, cover;
+    std::vector<Layer> layers;
 
     Call& append(Call::Kind kind, const ShaderPaint& paint, const Blend& blend);
-    Call* last() { return callCount ? &calls[callCount - 1] : nullptr; }
+    Call* last() { return callCount > joinFloor ? &calls[callCount - 1] : nullptr; }
     void clear()
     {
         callCount = 0;
+        joinFloor = 0;
+        layers.clear();
         main.clear();
         fringe.clear();
         cover.clear();
@@ -162,6 +178,7 @@ struct NVGcontext {
     float tessTol = 0.25f, distTol = 0.01f, fringeWidth = 1.0f, devicePxRatio = 1.0f;
     float viewWidth = 0, viewHeight = 0;
     bool inFrame = false;
+    int layerDepth = 0; // nvgBeginLayer calls not yet ended; only the outermost records
     tvk::vg::Frame frame;
     std::unique_ptr<tvk::vg::Renderer> renderer;
     std::unique_ptr<tvk::vg::TextEngine> text;

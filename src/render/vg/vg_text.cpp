@@ -172,6 +172,7 @@ float TextEngine::kerning(int font, unsigned left, unsigned right, float size)
 
 void TextEngine::reset()
 {
+    ++generation;
     glyphs.clear();
     std::fill(atlas.pixels.begin(), atlas.pixels.end(), 0);
     shelfX = shelfY = shelfHeight = 0;

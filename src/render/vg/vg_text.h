@@ -53,6 +53,8 @@ struct PlacedGlyph {
 class TextEngine {
 public:
     GlyphAtlas atlas;
+    // Counts the times the atlas was emptied, after which a glyph's place may hold another.
+    unsigned generation = 0;
 
     TextEngine();
     ~TextEngine();
