@@ -230,7 +230,7 @@ TEST_F(Delegate, AboutNamesTheProgramAndItsVersion)
     tvk::test::answerNextModal<QMessageBox>("the about box", [&](QMessageBox& box) {
         shown = true;
         EXPECT_EQ(box.text().toStdString(), std::string(tvk::programName()) + " " + tvk::versionString());
-        EXPECT_TRUE(tvk::test::matchesExpectedPicture("about_window", box.grab().toImage()));
+        EXPECT_TRUE(tvk::test::looksAsExpected("about_window", &box));
         box.accept();
     });
     about->trigger();

@@ -337,15 +337,22 @@ inline testing::AssertionResult pointerOffWindow(QWidget* window)
     return testing::AssertionSuccess();
 }
 
-// The window as the user meets it once it is up, against its expected picture: the active one
-// (its focus frames and text cursor depend on that), with the pointer off it.
-inline testing::AssertionResult looksAsExpected(const std::string& name, QWidget* window)
+// The window as the user meets it once it is up: the active one (its focus frames, current
+// rows and text cursor depend on that), with the pointer off it. For a picture the test goes
+// on to use or alter; looksAsExpected compares one as it is.
+inline testing::AssertionResult settledForPicture(QWidget* window)
 {
     if (testing::AssertionResult active = shownAndActive(window); !active) return active;
     // The display may call it active before the application has moved the focus into it.
     if (!processEventsUntil([window] { return QApplication::activeWindow() == window->window(); }))
         return testing::AssertionFailure() << "the application did not make the window its active one";
-    if (testing::AssertionResult off = pointerOffWindow(window); !off) return off;
+    return pointerOffWindow(window);
+}
+
+// The window, settled as the user meets it, against its expected picture.
+inline testing::AssertionResult looksAsExpected(const std::string& name, QWidget* window)
+{
+    if (testing::AssertionResult settled = settledForPicture(window); !settled) return settled;
     return matchesExpectedPicture(name, window->grab().toImage());
 }
 

@@ -36,10 +36,8 @@ TEST(DataInputWindow, ShowsTheValueWithThreeDecimalsAndTheDescriptionAndTakesRet
 
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, tvk::test::kWaitDeadlineMs));
-    // The window's focus widget: whether the window is the active one depends on the other
-    // windows on the display.
     EXPECT_EQ(dialog.focusWidget(), dialog.inputTextVal);
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("data_input_window", dialog.grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("data_input_window", &dialog));
 
     EXPECT_FALSE(runTyping(dialog, "9", Qt::Key_Escape));
     EXPECT_TRUE(runTyping(dialog, "2.5", Qt::Key_Return));

@@ -411,10 +411,20 @@ TEST_F(WindowMenus, TheSpriteRatioNeedsARegionWithAnArea)
         choose("toolActionsSpriteDimensions");
         EXPECT_EQ(shown->message, sample.message);
         EXPECT_EQ(shown->informativeText, sample.text);
-        if (shown->message == "Sprite Dimensions Info")
-            EXPECT_TRUE(tvk::test::matchesExpectedPicture("sprite_dimensions_info", shown->picture));
         DU::getSelectedRegions().clear();
     }
+
+    // The ratio's alert as the user meets it: the active window, its button the default one.
+    float uvs[4];
+    std::copy(std::begin(cases[0].uvs), std::end(cases[0].uvs), uvs);
+    meshRenderRegion region(indices, points, uvs, 0, 1, 0, 2);
+    DU::getSelectedRegions() = {&region};
+    tvk::test::answerNextModal<alertDialog>("the sprite ratio, once pictured", [](alertDialog& alert) {
+        EXPECT_TRUE(tvk::test::looksAsExpected("sprite_dimensions_info", &alert));
+        alert.reject();
+    });
+    choose("toolActionsSpriteDimensions");
+    DU::getSelectedRegions().clear();
 }
 
 TEST_F(WindowMenus, ARigIsTransferredOnlyFromAProjectAndOnlyOnceTheUserAgreesAndCanBeUndone)

@@ -206,6 +206,7 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
             waitForRigCanvasIdle();
         }
         tvk::test::runQueued();
+        ASSERT_TRUE(tvk::test::settledForPicture(window));
         pages.push_back(window->grab().toImage());
         if (mode.mode == DU::MAIN_MODE_FULL_BODY) coverPreviewInset(window, pages.back());
         EXPECT_TRUE(tvk::test::matchesExpectedPicture(std::string("main_window_page_") + mode.page, pages.back()));
@@ -446,8 +447,7 @@ TEST_F(WindowProject, TheRestoreWindowListsCheckpointsAndCompactsThem)
     ASSERT_TRUE(tvk::test::shownAndActive(restorer));
     ASSERT_EQ(restorer->changeListView->rowCount(), int(checkpoints(dated).size()));
     restorer->changeListView->selectRow(0);
-    ASSERT_TRUE(tvk::test::pointerOffWindow(restorer));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("restore_previous_window", restorer->grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("restore_previous_window", restorer));
     restorer->cancelBtn->click();
     EXPECT_FALSE(restorer->isVisible());
 }
@@ -466,8 +466,8 @@ TEST_F(WindowProject, TheNewProjectDialogShowsTheChosenFolderAndPicture)
     creator->projImgBtn->click();
     ASSERT_EQ(creator->projDirBtn->toolTip().toStdString(), project);
     ASSERT_TRUE(creator->createBtn->isEnabled());
-    ASSERT_TRUE(tvk::test::pointerOffWindow(creator));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("new_project_dialog", creator->grab().toImage()));
+    // Once active again after the file dialogs.
+    EXPECT_TRUE(tvk::test::looksAsExpected("new_project_dialog", creator));
     creator->cancelBtn->click();
     EXPECT_FALSE(creator->isVisible());
     EXPECT_FALSE(std::filesystem::exists(project)) << "nothing is made before Create";

@@ -115,8 +115,9 @@ TEST_F(MeshingWindows, TheTextureGridAndRegionsWindowsOpenFromTheToolsMenuAndSho
     EXPECT_EQ(list->regionsListView->item(red, 0)->text(), "wing");
 
     ASSERT_TRUE(tvk::test::framesShown(second));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("texture_grid_window", gridWindow->grab().toImage()));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("regions_list_window", list->grab().toImage()));
+    // Each window as the user meets it once they have turned to it.
+    EXPECT_TRUE(tvk::test::looksAsExpected("texture_grid_window", gridWindow));
+    EXPECT_TRUE(tvk::test::looksAsExpected("regions_list_window", list));
 }
 
 TEST_F(MeshingWindows, ARegionMovesWithItsPixelsAsOneUndoStep)

@@ -360,8 +360,7 @@ TEST_F(RigBuildLists, TheAffectedRegionsWindowSetsTheBonesRegions)
     // The last tick stays.
     EXPECT_FALSE(regions->setTick(1, false));
     EXPECT_TRUE(regions->getTicks()[1].active);
-    ASSERT_TRUE(tvk::test::pointerOffWindow(regions));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("affected_regions_window", regions->grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("affected_regions_window", regions));
     regions->doneBtn->click();
     settle();
     EXPECT_FALSE(regions->isVisible());
@@ -398,7 +397,7 @@ TEST_F(RigBuildLists, TheBonesToRegionsTableShowsEachBonesRegions)
     EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "Bone_1");
     EXPECT_EQ(model->data(model->index(2, 2)).toString(), "YES");
     EXPECT_EQ(model->data(model->index(0, 2)).toString(), "NO");
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("bones_to_regions_table_window", table->grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("bones_to_regions_table_window", table));
     table->doneBtn->click();
     EXPECT_FALSE(table->isVisible());
 }

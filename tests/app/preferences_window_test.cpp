@@ -120,6 +120,7 @@ TEST_F(PreferencesWindow, ThreePanesWhoseChangesRoundTripThroughTheSettingsFile)
     for (const char* pane : {"GeneralPreferences", "ColorPreferences", "CustomHotKeys"}) {
         window.selectPane(pane);
         tvk::test::runQueued();
+        ASSERT_TRUE(tvk::test::settledForPicture(&window));
         panes.push_back(window.grab().toImage());
         EXPECT_TRUE(tvk::test::matchesExpectedPicture(std::string("preferences_window_") + pane, panes.back()));
     }

@@ -270,6 +270,10 @@ TEST_F(RigTemplateTool, ALoadedTemplateIsFittedShapedAndImported)
     EXPECT_TRUE(module()->importButton->enabled());
     EXPECT_EQ(partNames(module()->importParts), (std::vector<std::string>{"Arm*", "Body"}));
     ASSERT_EQ(module()->boneRenders.size(), 2u);
+    // Whether the display told the view the pointer left for the file dialog depends on when
+    // the dialog was answered; the hand taken off the mouse leaves no hover either way.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view(), &leave);
     const QImage fitted = viewFrame();
 
     // Regions: the first row goes to "Arm"; under "Body" it is no longer listed.

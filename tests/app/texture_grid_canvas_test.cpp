@@ -366,7 +366,9 @@ static void answerRepack(const QString& width, const QString& height, const char
         },
         [width, height, picture](QWidget& shown) {
             auto& dialog = static_cast<RepackAtlasWindowController&>(shown);
-            if (picture) EXPECT_TRUE(tvk::test::looksAsExpected(picture, &dialog));
+            if (picture) {
+                EXPECT_TRUE(tvk::test::looksAsExpected(picture, &dialog));
+            }
             dialog.imageWidthText->setText(width);
             dialog.imageHeightText->setText(height);
             QTest::mouseClick(dialog.okBtn, Qt::LeftButton);

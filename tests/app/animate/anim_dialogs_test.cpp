@@ -113,7 +113,7 @@ TEST_F(AnimDialogs, TheRangeEntryRemovesEveryKeyInTheRangeInOneStepAndCancelRemo
     answerNextModal<RangeInputWindowController>("Cancel in the range entry", [](RangeInputWindowController& shown) {
         EXPECT_EQ(shown.startText->text(), "0");
         EXPECT_EQ(shown.endText->text(), "30");
-        EXPECT_TRUE(tvk::test::matchesExpectedPicture("range_input_window", shown.grab().toImage()));
+        EXPECT_TRUE(tvk::test::looksAsExpected("range_input_window", &shown));
         shown.cancelBtn->click();
     });
     item->trigger();
@@ -140,7 +140,7 @@ TEST_F(AnimDialogs, TheLoopWindowGivesAClipOfFKMotorsEqualEnds)
     const size_t steps = undoSteps();
     answerNextModal<AnimLoopWindowController>("OK in the loop window", [](AnimLoopWindowController& shown) {
         shown.blendTextField->setText("0");
-        EXPECT_TRUE(tvk::test::matchesExpectedPicture("anim_loop_window", shown.grab().toImage()));
+        EXPECT_TRUE(tvk::test::looksAsExpected("anim_loop_window", &shown));
         shown.okBtn->click();
     });
     item->trigger();
@@ -183,7 +183,8 @@ TEST_F(AnimDialogs, OnionSkinSettingsShowTheCanvasStateAndTheirColoursReachTheCa
             colours.accept();
         });
         shown.prevColorWell->click();
-        EXPECT_TRUE(tvk::test::matchesExpectedPicture("ghosting_window", shown.grab().toImage()));
+        // Once active again after the colour dialog.
+        EXPECT_TRUE(tvk::test::looksAsExpected("ghosting_window", &shown));
         shown.backBtn->click();
     });
     button->click();

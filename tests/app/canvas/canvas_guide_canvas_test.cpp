@@ -176,7 +176,7 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
         EXPECT_TRUE(isColor(shown, at, before.pixelColor(at))) << at.x() << "," << at.y();
     ASSERT_NO_FATAL_FAILURE(saveShot(shown, "canvas_guide_cleared.png"));
     EXPECT_TRUE(isColor(showFrame(5), px(220, 50), QColor(255, 0, 0)));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("guide_canvas_dialog", dialog->grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("guide_canvas_dialog", dialog));
 
     // Closing the window ends the painting and writes the clip's strokes.
     QTest::keyClick(dialog, Qt::Key_Escape);

@@ -68,7 +68,7 @@ TEST_F(CanvasTools, TheAnchorWindowKeepsTheToolOnAndTheEditingControlsLockedUnti
     EXPECT_TRUE(tool->windowFlags() & Qt::WindowStaysOnTopHint) << "floats over the main window";
     EXPECT_TRUE(canvas->getAnchorPointActive());
     EXPECT_FALSE(motorPages->isVisible()) << "the editing controls are locked";
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("canvas_anchor_window", tool->grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("canvas_anchor_window", tool));
 
     click(glm::vec2(-4.0f, 3.0f));
     anchorPoint* anchor = DU::getAnchorPointHolder()->getAnchor(DU::getActiveClipName());

@@ -88,7 +88,7 @@ TEST_F(CaptureLibrary, APoseStoredAtOneFrameKeysTheFKMotorsAtAnother)
             EXPECT_EQ(w.poseCaptureList->item(2, 1)->text(), "pose_1");
             EXPECT_EQ(w.poseCaptureList->item(3, 1)->text(), "pose_3");
             EXPECT_FALSE(w.poseCaptureList->item(2, 0)->icon().isNull());
-            EXPECT_TRUE(tvk::test::matchesExpectedPicture("pose_capture_library", w.grab().toImage()));
+            EXPECT_TRUE(tvk::test::looksAsExpected("pose_capture_library", &w));
 
             selectRow(w.poseCaptureList, 3);
             answerNextAlert("OK", "pose_0");
@@ -137,7 +137,7 @@ TEST_F(CaptureLibrary, AnAnimationCaptureRecordsTheSelectedBonesAndIsPickedByNam
         auto refused = answerNextAlert("Ok", QString(), "Cannot add Animation Capture");
         QTest::mouseClick(w.addBtn, Qt::LeftButton);
         EXPECT_EQ(refused->informativeText, "Invalid name!");
-        EXPECT_TRUE(tvk::test::matchesExpectedPicture("anim_capture_window", w.grab().toImage()));
+        EXPECT_TRUE(tvk::test::looksAsExpected("anim_capture_window", &w));
         w.captureText->setText("walk");
         w.startText->setText("12");
         QTest::mouseClick(w.addBtn, Qt::LeftButton);

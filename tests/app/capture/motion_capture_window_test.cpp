@@ -154,7 +154,7 @@ TEST_F(MotionCaptureWindow, TracksAMarkerPickedInTheReferenceViewIntoAPathOverTh
     circlePath(frame2, tx, ty);
     const cv::Point2f offset = sample.reg_points[std::size_t(picked)] - cv::Point2f(cx, cy);
     EXPECT_LT(cv::norm(tracked - (cv::Point2f(tx, ty) + offset)), 1.5);
-    ASSERT_TRUE(tvk::test::pointerOffWindow(&w));
+    ASSERT_TRUE(tvk::test::settledForPicture(&w));
     const QImage shot = w.grab().toImage();
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("motion_capture_window", shot));
     const QPoint inView2 = w.video2_view->mapTo(&w, w.video2_view->getScaledPoint(tracked.x, tracked.y).toPoint());
@@ -241,7 +241,7 @@ TEST_F(MotionCaptureWindow, TheTrackBoneDialogKeysAMotorFromAnotherBonesBakedMot
         d.startTimeText->setText("10");
         d.endTimeText->setText("12");
         d.offsetXText->setText("5");
-        EXPECT_TRUE(tvk::test::matchesExpectedPicture("track_bone_dialog", d.grab().toImage()));
+        EXPECT_TRUE(tvk::test::looksAsExpected("track_bone_dialog", &d));
         QTest::mouseClick(d.okBtn, Qt::LeftButton);
     });
     window->getMenuItem("animateTrackBone")->trigger();

@@ -57,6 +57,8 @@ protected:
         ExportMainModeViewController* content = tvk::test::openExportChooser(*window);
         ASSERT_NE(content, nullptr);
         popover* chooser = window->getExportModePopover();
+        // No choice under the pointer lights up.
+        ASSERT_TRUE(tvk::test::pointerOffWindow(chooser));
         chooserShot = chooser->grab().toImage();
         QTest::mouseClick(content->videoExportBtn, Qt::LeftButton);
         EXPECT_FALSE(chooser->isVisible());
@@ -128,8 +130,7 @@ TEST_F(ExportWindow, TheChooserOpensTheWindowWhichRecordsTheClipToEachFormat)
     for (int i = 0; i < exporter->tabView->count(); ++i) tabs << exporter->tabView->tabText(i);
     EXPECT_EQ(tabs, (QStringList{"Images", "Sheet", "Movie", "Gif", "FBX"}));
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("export_chooser", chooserShot));
-    ASSERT_TRUE(tvk::test::pointerOffWindow(exporter));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("export_video_window", exporter->grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("export_video_window", exporter));
 
     // Movie: frames 0 to 5, one a frame.
     setRange(0, 5);

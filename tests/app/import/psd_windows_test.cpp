@@ -215,7 +215,7 @@ TEST_F(PsdRigRegions, ThePickerPlacesTheLayersInOrderAndAnEditedPsdMovesThem)
     PSDWindowController* picker = openPicker("toolActionsRigPSDCreate", DU::getPsdRigDataPath(true));
     EXPECT_EQ(picker->getListData(), (std::vector<std::string>{"body", "arm", "head"}));
     EXPECT_EQ(picker->regionsList->selectedItems().size(), 3);
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("psd_layer_picker", picker->grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("psd_layer_picker", picker));
     const size_t undos = rigUndoCount();
     QTest::mouseClick(picker->okBtn, Qt::LeftButton);
     EXPECT_FALSE(picker->isVisible());

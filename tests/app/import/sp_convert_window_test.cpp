@@ -85,7 +85,7 @@ TEST_F(SkeletonConvertWindow, TheToolsMenuShowsTheWindowThatConvertsAnExportAndS
     EXPECT_TRUE(convert->isWindow());
     EXPECT_TRUE(convert->statusTextField->isReadOnly());
     // As it opens: once files are picked it shows their paths, which name the test's folder.
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("sp_convert_window", convert->grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("sp_convert_window", convert));
 
     // Convert waits for the atlas, the JSON and the picture, but not for the project.
     EXPECT_FALSE(convert->convertBtn->isEnabled());

@@ -437,8 +437,7 @@ TEST_F(BoneMotorPanel, TheSelectedMotorConvertsFromItsSheet)
     EXPECT_TRUE(sheet.boneListView->selectedItems().isEmpty());
     EXPECT_EQ(sheet.detailSlider->value(), 50);
     tvk::test::runQueued();
-    ASSERT_TRUE(tvk::test::pointerOffWindow(&sheet));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("convert_fk_window", sheet.grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("convert_fk_window", &sheet));
     clickWidget(sheet.cancelBtn);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(motorList(), fixtureMotors);

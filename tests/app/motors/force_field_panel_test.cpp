@@ -212,8 +212,7 @@ TEST_F(ForceFieldPanel, AFieldIsInstalledKeyedAssignedToASoftBodyAndRemoved)
     clickWidget(assign()->selectAllBtn);
     EXPECT_EQ(softBody->getForceFieldIds(), (std::vector<int32_t>{1}));
     EXPECT_EQ(assign()->assignList->item(0)->checkState(), Qt::Checked);
-    ASSERT_TRUE(tvk::test::pointerOffWindow(assign()));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("force_field_assign_window", assign()->grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("force_field_assign_window", assign()));
     clickWidget(assign()->closeBtn);
     EXPECT_FALSE(assign()->isVisible());
     EXPECT_EQ(animationUndoCount(), undos + 1);

@@ -172,7 +172,7 @@ TEST_F(MotionEnhance, AmplifyDeltaRewritesTheSelectedKeysInOneUndoStepAndTheRang
         EXPECT_EQ(d.detailSlider, nullptr);
         EXPECT_EQ(d.startTimeText->text(), "0");
         EXPECT_EQ(d.endTimeText->text(), "12");
-        EXPECT_TRUE(tvk::test::matchesExpectedPicture("motion_enhance_dialog", d.grab().toImage()));
+        EXPECT_TRUE(tvk::test::looksAsExpected("motion_enhance_dialog", &d));
         QTest::mouseClick(positionCheck, Qt::LeftButton, Qt::NoModifier, QPoint(8, positionCheck->height() / 2));
         typeInto(d.startTimeText, "2");
         typeInto(d.endTimeText, "10");
@@ -226,7 +226,7 @@ TEST_F(MotionEnhance, AmplifyDeltaRewritesTheSelectedKeysInOneUndoStepAndTheRang
         EXPECT_EQ(d.detailSlider->minimum(), 10);
         EXPECT_EQ(d.detailSlider->maximum(), 100);
         EXPECT_EQ(d.detailSlider->geometry().top() - d.startTimeText->geometry().top(), 50);
-        EXPECT_TRUE(tvk::test::matchesExpectedPicture("motion_enhance_physics", d.grab().toImage()));
+        EXPECT_TRUE(tvk::test::looksAsExpected("motion_enhance_physics", &d));
         QTest::mouseClick(d.cancelBtn, Qt::LeftButton);
     });
     chooseEnhancement("Physics Motion");

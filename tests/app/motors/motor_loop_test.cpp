@@ -64,7 +64,7 @@ TEST_F(MotorLoop, TheSelectedBonesMotorKeysAreRepeatedOverTheChosenRange)
     type(loop()->startText, "0");
     type(loop()->endText, "6");
     type(loop()->repeatText, "1");
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("motor_loop_window", loop()->grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("motor_loop_window", loop()));
     clickWidget(loop()->okBtn);
     EXPECT_FALSE(loop()->isVisible());
     EXPECT_EQ(animationUndoCount(), undos + 1);

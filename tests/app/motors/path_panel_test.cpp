@@ -333,8 +333,7 @@ TEST_F(PathTransfer, AnFKMotorIsKeyedToFollowAPathPickedInTheTransferWindow)
     ASSERT_EQ(canvas->getPathRenders().size(), 2u);
     EXPECT_TRUE(canvas->getPathRenders()[0]->curve->visible);
     EXPECT_FALSE(canvas->getPathRenders()[1]->curve->visible);
-    ASSERT_TRUE(tvk::test::pointerOffWindow(transfer()));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("path_transfer_window", transfer()->grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("path_transfer_window", transfer()));
 
     transfer()->orientationBtn->setChecked(false);
     const size_t undos = animationUndoCount();

@@ -97,8 +97,7 @@ TEST_F(LightingWindow, SlidersPlaceTheLightAndApplyLightsTheCanvasWithTheNormalM
 
     const QImage lit = drawFrame();
     saveShot(lit, "lighting_canvas.png");
-    ASSERT_TRUE(tvk::test::pointerOffWindow(lighting));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("lighting_window", lighting->grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("lighting_window", lighting));
     ASSERT_EQ(lit.size(), unlit.size());
     int changed = 0;
     for (int y = 0; y < lit.height(); y += 2)

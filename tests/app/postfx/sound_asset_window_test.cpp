@@ -135,7 +135,7 @@ TEST_F(SoundAssetWindow, ImportsPlaysRenamesRemovesAndReopensFromTheSoundsFile)
     QTest::mouseClick(window.renameBtn, Qt::LeftButton);
     EXPECT_EQ(rows(), (std::vector<std::string>{"Kick", "Snare"}));
     EXPECT_EQ(sounds().getSoundId("Kick"), 1);
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("sound_asset_window", window.grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("sound_asset_window", &window));
 
     selectRow("Kick");
     QTest::mouseClick(window.deleteBtn, Qt::LeftButton);

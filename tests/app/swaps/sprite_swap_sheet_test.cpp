@@ -85,7 +85,9 @@ protected:
                 for (int row = 0; row < dialog.tagList->count(); ++row)
                     offered->append(dialog.tagList->item(row)->text());
                 EXPECT_FALSE(dialog.setBtn->isEnabled()) << "no row picked yet";
-                if (picture) EXPECT_TRUE(tvk::test::looksAsExpected(picture, &dialog));
+                if (picture) {
+                    EXPECT_TRUE(tvk::test::looksAsExpected(picture, &dialog));
+                }
                 dialog.tagList->setCurrentRow(int(offered->indexOf(shape)));
                 dialog.setBtn->click();
             });

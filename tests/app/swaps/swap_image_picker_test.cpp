@@ -72,8 +72,7 @@ TEST_F(SwapImagePicker, APickedPortionIsKeyedOnTheRegionAtTheFrameTheSheetOpened
     EXPECT_FALSE(sheet()->setBtn->isEnabled()) << "nothing picked yet";
     // Pictured before the pick: a picked portion pulses from frame to frame.
     ASSERT_TRUE(tvk::test::framesShown(sheet()->renderView, 4));
-    ASSERT_TRUE(tvk::test::pointerOffWindow(sheet()));
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("swap_image_window", sheet()->grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("swap_image_window", sheet()));
 
     // The second region's portion, clicked at its centre on the sheet's canvas.
     glm::vec2 scale(1.0f);
