@@ -27,7 +27,6 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTableWidget>
-#include <QTimer>
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -247,24 +246,32 @@ TEST_F(ResRemeshWindow, TheSliderAndTheRegionsRemeshThePreviewWhoseReducedCharac
     // closing it remeshes and the clip box starts again on the first clip.
     std::string kept;
     QImage reductionShot;
-    QTimer::singleShot(0, res, [&] {
-        QTableWidget* table = res->reductionWindow->reductionList;
-        EXPECT_GE(table->rowCount(), 2);
-        kept = table->item(0, ReductionWindowController::nameColumn)->text().toStdString();
-        table->setFocus();
-        table->setCurrentCell(0, ReductionWindowController::activeColumn);
-        QTest::keyClick(table, Qt::Key_Space);
-        table->setCurrentCell(0, ReductionWindowController::percentColumn);
-        QTest::keyClick(table, Qt::Key_F2);
-        if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
-            editor->selectAll();
-            QTest::keyClicks(editor, "100");
-            QTest::keyClick(editor, Qt::Key_Return);
-        }
-        EXPECT_TRUE(tvk::test::pointerOffWindow(res->reductionWindow));
-        reductionShot = res->reductionWindow->grab().toImage();
-        QTest::mouseClick(res->reductionWindow->doneBtn, Qt::LeftButton);
-    });
+    tvk::test::answerNextModal<ReductionWindowController>(
+        "the reduction window", [&](ReductionWindowController& reduction) {
+            // Keys go where the user's focus is only once the application has made the window
+            // its active one.
+            EXPECT_TRUE(tvk::test::settledForPicture(&reduction));
+            QTableWidget* table = reduction.reductionList;
+            EXPECT_GE(table->rowCount(), 2);
+            kept = table->item(0, ReductionWindowController::nameColumn)->text().toStdString();
+            table->setFocus();
+            table->setCurrentCell(0, ReductionWindowController::activeColumn);
+            QTest::keyClick(table, Qt::Key_Space);
+            table->setCurrentCell(0, ReductionWindowController::percentColumn);
+            QTest::keyClick(table, Qt::Key_F2);
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            EXPECT_NE(editor, nullptr) << "F2 opens the cell's editor";
+            if (editor) {
+                editor->selectAll();
+                QTest::keyClicks(editor, "100");
+                QTest::keyClick(editor, Qt::Key_Return);
+            }
+            // The table closes the editor on Return through the event queue.
+            tvk::test::runQueued();
+            EXPECT_TRUE(tvk::test::settledForPicture(&reduction));
+            reductionShot = reduction.grab().toImage();
+            QTest::mouseClick(reduction.doneBtn, Qt::LeftButton);
+        });
     QTest::mouseClick(res->specificBtn, Qt::LeftButton);
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("res_reduction_window", reductionShot));
     EXPECT_EQ(res->reductionWindow->getResolutionMap().size(), 1u);
@@ -280,6 +287,12 @@ TEST_F(ResRemeshWindow, TheSliderAndTheRegionsRemeshThePreviewWhoseReducedCharac
         else
             EXPECT_LT(partly.at(name), count) << name;
     }
+    // Once active again after the reduction window, its preview back at the clip's start: it
+    // steps each time it draws, and the waits draw as often as the machine lets them. A frame
+    // draws what the frame before it posed, so one more poses the start.
+    ASSERT_TRUE(tvk::test::settledForPicture(res));
+    display()->resetPanelClip();
+    frame();
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("res_remesh_window", res->grab().toImage()));
 
     // FBX: the scene read back by assimp holds every clip and the reduced triangles; its
