@@ -159,7 +159,7 @@ TEST_F(MotionEnhance, AmplifyDeltaRewritesTheSelectedKeysInOneUndoStepAndTheRang
 
     // Three rows from the motor's settings, the range around the current frame held to the
     // clip's 0..12, no detail; Affect Position unticked and a stretch of 2..10 run.
-    auto dialog = std::make_unique<nextDialog>([](MotionEnhanceDialog& d) {
+    auto dialog = std::make_unique<nextDialog>([&](MotionEnhanceDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Amplify Delta Motion");
         EXPECT_EQ(d.size(), QSize(550, 330));
         ASSERT_EQ(d.controls_list.size(), 3u);
@@ -177,11 +177,12 @@ TEST_F(MotionEnhance, AmplifyDeltaRewritesTheSelectedKeysInOneUndoStepAndTheRang
         typeInto(d.startTimeText, "2");
         typeInto(d.endTimeText, "10");
         QTest::mouseClick(d.okBtn, Qt::LeftButton);
+        // Seen before the main window, active again, draws frames that may run the whole bake.
+        EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing());
     });
     chooseEnhancement("Amplify Delta Motion");
     ASSERT_TRUE(dialog->seen);
     EXPECT_EQ(animationUndoCount(), undos + 1);
-    EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing());
     EXPECT_FALSE(meshBoneUtil::getForwardBoneMotors()[1]->constants[2].flag) << "the unticked setting is kept";
 
     // Inside 2..10 every step between the angle's points (keys and handles) is doubled; the
