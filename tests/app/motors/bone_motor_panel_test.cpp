@@ -322,12 +322,13 @@ TEST_F(BoneMotorPanel, TheRemoveMenuPutsFreshFKMotorsOnTheSameBones)
     // Then every motor.
     clickCanvas(middle("root"));
     undos = animationUndoCount();
-    ASSERT_TRUE(
-        tvk::test::chooseFromMenu([this] { clickWidget(panel()->removeMotorBtn); }, "Remove/Clear Animation from ALL Motors"));
+    EXPECT_TRUE(asksForBake([this] {
+        ASSERT_TRUE(tvk::test::chooseFromMenu([this] { clickWidget(panel()->removeMotorBtn); },
+                                              "Remove/Clear Animation from ALL Motors"));
+    }));
     EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshFKMotor", {"root"}}, {"meshFKMotor", {"arm_bone"}}}));
     EXPECT_TRUE(keysAtMostOne());
     EXPECT_EQ(animationUndoCount(), undos + 1);
-    EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing());
 }
 
 } // namespace
@@ -348,7 +349,7 @@ TEST_F(BoneMotorPanel, ConvertingAllMotorsKeysFKMotorsThatPlayTheSameMotionInOne
 
     size_t undos = animationUndoCount();
     auto prompt = tvk::test::answerNextAlert("Ok");
-    chooseConversion("Convert ALL Motors to FK");
+    EXPECT_TRUE(asksForBake([this] { chooseConversion("Convert ALL Motors to FK"); }));
     ASSERT_TRUE(prompt->shown);
     EXPECT_EQ(prompt->message, "Enter FK Conversion Detail ( 50 is the default, range is 1 to 100)");
     EXPECT_EQ(prompt->buttons, (std::vector<std::string>{"Ok", "Cancel"}));
@@ -358,7 +359,6 @@ TEST_F(BoneMotorPanel, ConvertingAllMotorsKeysFKMotorsThatPlayTheSameMotionInOne
     EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
     EXPECT_EQ(panel()->typeValueLabel->text(), "<EMPTY>");
     EXPECT_TRUE(keys->getInterpolateManagers().empty());
-    EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing());
     drawUntilBaked();
     const std::vector<glm::vec2> keyed = armTips(frames);
     expectSameTips(keyed, cycled, frames);
