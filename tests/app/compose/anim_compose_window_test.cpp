@@ -113,6 +113,9 @@ protected:
         for (QAction* item : menu->actions())
             if (item->text() == choice) submenu = item->menu();
         ASSERT_NE(submenu, nullptr);
+        // The display's own pointer kept off the menus: resting over another item, it would
+        // make that one current and close the submenu the click opens.
+        ASSERT_TRUE(tvk::test::pointerOffWindow(menu));
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(submenu->menuAction()).center());
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return submenu->isVisible(); }));
         QAction* chosen = nullptr;
