@@ -108,7 +108,6 @@ struct AnsweredAlert {
     std::string message;
     std::string informativeText;
     std::vector<std::string> buttons;
-    QImage picture; // the alert as it was shown, before the answer
 };
 
 // Presses the button of that title on the next alert that opens (the next with that message,
@@ -132,7 +131,6 @@ inline std::shared_ptr<AnsweredAlert> answerNextAlert(const QString& button, con
                 // without typing; the caller's checks on what it said then fail.
                 if (auto* field = dialog.findChild<QLineEdit*>("alertTextField")) field->setText(typed);
             }
-            answered->picture = dialog.grab().toImage();
             QPushButton* pressed = nullptr;
             for (QPushButton* candidate : dialog.findChildren<QPushButton*>()) {
                 answered->buttons.push_back(candidate->text().toStdString());

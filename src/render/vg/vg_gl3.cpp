@@ -632,9 +632,10 @@ int Renderer::layerImage(const void* key)
 {
     LayerTarget& target = layers[key];
     target.used = true;
+    // Its texture is made, and its sampling set, when the layer is first drawn.
     if (target.image == 0) {
         target.image = nextImage++;
-        images[target.image].flags = NVG_IMAGE_FLIPY | NVG_IMAGE_PREMULTIPLIED | NVG_IMAGE_NEAREST;
+        images[target.image] = Image{};
     }
     return target.image;
 }
@@ -866,16 +867,23 @@ std::optional<uint64_t> layerContent(NVGcontext* ctx, const Layer& layer, size_t
     return h;
 }
 
+// Framebuffer pixels per unit of the frame's coordinates, across and down.
+std::pair<float, float> pixelsPerUnit(NVGcontext* ctx)
+{
+    const Renderer& r = renderer(ctx);
+    return {float(r.viewport[2]) / ctx->viewWidth, float(r.viewport[3]) / ctx->viewHeight};
+}
+
 } // namespace
 
 void nvgBeginLayer(NVGcontext* ctx, const void* key, float x, float y, float w, float h)
 {
     if (!ctx->inFrame || ctx->layerDepth++ > 0) return;
-    const float* t = ctx->state().xform;
     float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (auto [px, py] :
          {std::pair{x, y}, std::pair{x + w, y}, std::pair{x, y + h}, std::pair{x + w, y + h}}) {
-        const float tx = t[0] * px + t[2] * py + t[4], ty = t[1] * px + t[3] * py + t[5];
+        float tx = 0, ty = 0;
+        nvgTransformPoint(&tx, &ty, ctx->state().xform, px, py);
         x0 = std::min(x0, tx);
         y0 = std::min(y0, ty);
         x1 = std::max(x1, tx);
@@ -885,7 +893,7 @@ void nvgBeginLayer(NVGcontext* ctx, const void* key, float x, float y, float w, 
     const Renderer& r = renderer(ctx);
     int left = 0, top = 0, right = 0, bottom = 0;
     if (ctx->viewWidth > 0 && ctx->viewHeight > 0 && std::isfinite(x0 + y0 + x1 + y1)) {
-        const float sx = float(r.viewport[2]) / ctx->viewWidth, sy = float(r.viewport[3]) / ctx->viewHeight;
+        const auto [sx, sy] = pixelsPerUnit(ctx);
         const auto within = [](float v, int size) { return int(std::clamp(v, 0.0f, float(size))); };
         left = within(std::floor(x0 * sx + 1e-3f), r.viewport[2]);
         top = within(std::floor(y0 * sy + 1e-3f), r.viewport[3]);
@@ -923,8 +931,7 @@ void nvgEndLayer(NVGcontext* ctx)
     layer.compositeCall = frame.callCount;
     const int image = renderer(ctx).layerImage(layer.key);
     // The picture goes on as a textured rectangle, its rows bottom up as GL keeps them.
-    const Renderer& r = renderer(ctx);
-    const float sx = float(r.viewport[2]) / ctx->viewWidth, sy = float(r.viewport[3]) / ctx->viewHeight;
+    const auto [sx, sy] = pixelsPerUnit(ctx);
     const float x0 = float(layer.x) / sx, y0 = float(layer.y) / sy;
     const float x1 = float(layer.x + layer.width) / sx, y1 = float(layer.y + layer.height) / sy;
     ShaderPaint paint;
