@@ -16,13 +16,15 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QMouseEvent>
-#include <QWheelEvent>
 #include <QImage>
+#include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -81,6 +83,18 @@ protected:
             return !canvas->isRecomputing() && !canvas->getRecomputeCache();
         })) << "still baking";
         tvk::test::runQueued();
+    }
+
+    // Whether step() asked the canvas for a bake: still asked for, running, or begun already,
+    // since the frames a window's repaint draws (after an alert or a menu) may run it whole.
+    testing::AssertionResult asksForBake(const std::function<void()>& step)
+    {
+        QSignalSpy began(canvas, &RigRenderView::progressIndicatorShown);
+        step();
+        if (tvk::test::processEventsUntil(
+                [&] { return canvas->getRecomputeCache() || canvas->isRecomputing() || !began.isEmpty(); }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "no bake was asked for";
     }
 
     // Where a world point shows in the canvas's picture.

@@ -233,12 +233,12 @@ TEST_F(CanvasGuides, TheForceFieldDialShowsInItsModeAndADragOnItsTipKeysTheDirec
     sendAtView(QEvent::MouseButtonPress, right, Qt::LeftButton);
     sendAtView(QEvent::MouseMove, centre + radius * QPointF(std::sqrt(0.5), -std::sqrt(0.5)), Qt::LeftButton);
     sendAtView(QEvent::MouseMove, up, Qt::LeftButton);
-    sendAtView(QEvent::MouseButtonRelease, up, Qt::NoButton);
+    EXPECT_TRUE(asksForBake([&] { sendAtView(QEvent::MouseButtonRelease, up, Qt::NoButton); }))
+        << "the release asks for a bake";
     auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(field->getInterpolator("angle"));
     ASSERT_TRUE(angle->hasKeyAtTime(4.0f));
     EXPECT_NEAR(angle->valueAtStep(4.0f), 90.0f, 0.5f);
     EXPECT_EQ(undoCount(), undos + 1);
-    EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing()) << "the release asks for a bake";
     EXPECT_TRUE(DU::getSelectedBones().empty());
     drawUntilBaked();
     drawFrame();

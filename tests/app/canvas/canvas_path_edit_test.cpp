@@ -213,12 +213,12 @@ TEST_F(CanvasPathEdit, TheGizmosMoveAndScaleTheWholePath)
     const std::map<int, glm::vec2> before = path->getPoints();
     press(at(scale->knobX));
     dragTo(at(scale->knobX) + glm::vec2(25.0f, 0.0f));
-    release(at(scale->knobX) + glm::vec2(25.0f, 0.0f));
+    EXPECT_TRUE(asksForBake([&] { release(at(scale->knobX) + glm::vec2(25.0f, 0.0f)); }))
+        << "a release asks for a bake";
     for (const auto& [t, p] : path->getPoints()) {
         EXPECT_NEAR(p.x, c.x + 1.2f * (before.at(t).x - c.x), 1e-3f) << "frame " << t;
         EXPECT_NEAR(p.y, before.at(t).y, 1e-3f) << "frame " << t;
     }
-    EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing()) << "a release asks for a bake";
 
     chooseSegment(0);
     EXPECT_FALSE(move->isActive());
@@ -254,13 +254,12 @@ TEST_F(CanvasPathEdit, KnotsAreRetimedWithinTheirNeighboursRemovedAndEditingEnds
     EXPECT_EQ(path->getKnotTimes(), (std::vector<int>{0, 12}));
     EXPECT_FALSE(bar()->removePtBtn->isEnabled()) << "no knot at 7 any more";
 
-    QTest::mouseClick(bar()->doneBtn, Qt::LeftButton);
+    EXPECT_TRUE(asksForBake([&] { QTest::mouseClick(bar()->doneBtn, Qt::LeftButton); }));
     EXPECT_TRUE(tvk::test::processEventsUntil([&] { return !bar(); })) << "the bar is taken down";
     EXPECT_EQ(holder()->getSelectedTab(), 2);
     EXPECT_EQ(holder()->getTabType(holder()->getTabCount() - 1), "FieldTab");
     EXPECT_EQ(canvas->getRigMode(), rigModes::kPaths);
     EXPECT_EQ(canvas->getPathTransformSubmode(), 11);
-    EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing());
 }
 
 } // namespace

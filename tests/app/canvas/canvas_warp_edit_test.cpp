@@ -203,12 +203,11 @@ TEST_F(CanvasWarpEdit, TheSetupGizmoAndWindowMoveAndSizeTheWarpMesh)
     EXPECT_EQ(module()->peekModeRequest(), WarpNodeEditModule::kGoToAnimate);
     EXPECT_EQ(module()->getMode(), WarpNodeEditModule::kSetup);
     EXPECT_TRUE(canvas->getWarpRender()->isShown());
-    clickCanvasCorner();
+    EXPECT_TRUE(asksForBake([&] { clickCanvasCorner(); }));
     EXPECT_EQ(module()->getMode(), WarpNodeEditModule::kAnimate);
     EXPECT_FALSE(canvas->getWarpRender()->isShown());
     EXPECT_FALSE(canvas->getWarpRender()->useBindPose);
     EXPECT_TRUE(DU::getWarpMotorManager()->getActive());
-    EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing());
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !bar()->selectAllBtn->isEnabled(); }));
     EXPECT_FALSE(bar()->regionListView->isEnabled());
     EXPECT_TRUE(bar()->okBtn->isEnabled());

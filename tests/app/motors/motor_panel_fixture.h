@@ -15,10 +15,8 @@
 
 #include <QApplication>
 #include <QListWidget>
-#include <QSignalSpy>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,17 +59,6 @@ protected:
         drawFrame();
         drawFrame();
         settle();
-    }
-    // Whether step() asked the canvas for a bake: still asked for, running, or begun already,
-    // since the frames a window's repaint draws (after an alert or a menu) may run it whole.
-    testing::AssertionResult asksForBake(const std::function<void()>& step)
-    {
-        QSignalSpy began(canvas, &RigRenderView::progressIndicatorShown);
-        step();
-        if (tvk::test::processEventsUntil(
-                [&] { return canvas->getRecomputeCache() || canvas->isRecomputing() || !began.isEmpty(); }))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "no bake was asked for";
     }
     void clickWidget(QWidget* widget)
     {

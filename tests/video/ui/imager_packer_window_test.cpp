@@ -141,7 +141,7 @@ TEST_F(PackerWindow, PacksThePicturesPreviewsSavesCopiesAndHandsThemOver)
     EXPECT_EQ(frames["meta"]["size"]["padding"].GetInt(), 2);
     EXPECT_TRUE(window.importRemeshBtn->isEnabled());
     EXPECT_GT(colouredPixels(window.showBitmp->grab().toImage()), 20000);
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("imager_packer_window", window.grab().toImage()));
+    EXPECT_TRUE(tvk::test::looksAsExpected("imager_packer_window", &window));
 
     // Saving waits for both destinations, chosen in either order.
     const std::string pngCopy = tvk::test::scratchPath("copies/packed.png").string();
