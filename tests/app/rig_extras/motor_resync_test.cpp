@@ -4,6 +4,8 @@
 // clip manager.
 #include "app/animate/anim_clip_manager.h"
 #include "app/canvas/rig_build/rig_build_view.h"
+#include "app/outline/rig_build_lists.h"
+#include "app/outline_test_support.h"
 #include "app/rig_canvas_fixture.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_render_region.h"
@@ -14,7 +16,11 @@
 #include "motors/scene/mesh_opacity_motor_manager.h"
 #include "support/event_wait.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 
 #include <algorithm>
@@ -77,6 +83,18 @@ protected:
         EXPECT_TRUE(tvk::test::processEventsUntil([&] { return rig->getDrawnFrames() >= target; }));
         return rig;
     }
+    // A region of the picture dragged by its name from the regions list and let go over the
+    // canvas at `at`.
+    static void dropRegionName(QWidget* canvas, const std::string& name, QPoint at)
+    {
+        QMimeData dragged;
+        dragged.setText(QString::fromStdString(name));
+        QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &enter);
+        ASSERT_TRUE(enter.isAccepted()) << "the canvas takes a region's name";
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &drop);
+    }
     void animatePage()
     {
         showPage(DU::MAIN_MODE_FULL_BODY);
@@ -109,17 +127,19 @@ TEST_F(MotorResync, RemovedRegionsLoseTheirMotorsInEveryClipAndNewOnesGetAnOpaci
     ASSERT_NO_FATAL_FAILURE(loadClip(second));
     EXPECT_EQ(opacityRegionIds(), regionIds());
 
-    // On the rig page the arm goes, and a region of the grid no region uses comes in anew.
+    // On the rig page the arm is picked in the regions list and removed, and a region of the
+    // picture no region uses is dropped onto the canvas.
     BoneRenderView* rig = rigPage();
-    rig->removeTriPackage("arm");
-    const int drawn = rig->getDrawnFrames();
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return rig->getDrawnFrames() > drawn + 2; }));
-    ASSERT_EQ(rig->getTriPackageByName("arm"), nullptr);
+    BoneRegionView* regions = window->getBoneRegionView();
+    tvk::test::clickRow(regions->getOutlineView(), "arm");
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return regions->getRemoveButton()->isEnabled(); }));
+    QTest::mouseClick(regions->getRemoveButton(), Qt::LeftButton);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return rig->getTriPackageByName("arm") == nullptr; }));
     std::string unused;
     for (const meshGridEntity& entity : DU::getGlobalMeshGrid()->getGridEntities())
         if (!rig->getTriPackageByName(entity.getName())) unused = entity.getName();
     ASSERT_FALSE(unused.empty());
-    rig->delayAddTriPackageByName(unused, b2Vec2(7.5f, 0.0f));
+    dropRegionName(rig, unused, rig->rect().center() + QPoint(rig->width() / 4, 0));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return rig->getTriPackageByName(unused) != nullptr; }));
 
     animatePage();
