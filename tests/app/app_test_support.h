@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -342,8 +343,15 @@ inline testing::AssertionResult settledForPicture(QWidget* window)
 {
     if (testing::AssertionResult active = shownAndActive(window); !active) return active;
     // The display may call it active before the application has moved the focus into it.
-    if (!processEventsUntil([window] { return QApplication::activeWindow() == window->window(); }))
-        return testing::AssertionFailure() << "the application did not make the window its active one";
+    if (!processEventsUntil([window] { return QApplication::activeWindow() == window->window(); })) {
+        const QWidget* active = QApplication::activeWindow();
+        const QWindow* focus = QGuiApplication::focusWindow();
+        return testing::AssertionFailure()
+               << "the application did not make the window its active one; active: "
+               << (active ? active->metaObject()->className() : "none") << ", focus window: "
+               << (focus ? focus->objectName().toStdString() + " \"" + focus->title().toStdString() + "\""
+                         : "none");
+    }
     return pointerOffWindow(window);
 }
 

@@ -238,6 +238,8 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
     ASSERT_TRUE(tvk::test::processEventsUntil(
         [&] { return DU::getCurrentTime() == 6 && bar()->removePtBtn->isEnabled(); }));
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("path_edit_imported.png", {window->grab().toImage()}, false));
+    // The grab drew a frame, and a bake it started holds the bar until it ends.
+    drawUntilBaked();
     clickWidget(bar()->removePtBtn);
     EXPECT_EQ(imported->getKnotTimes(), (std::vector<int>{0, 12}));
     EXPECT_EQ(animationUndoCount(), undos + 1) << "the editing pass is the one step taken on entering it";
