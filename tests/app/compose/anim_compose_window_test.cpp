@@ -15,7 +15,6 @@
 #include "widgets/checkbox.h"
 #include "widgets/textbox.h"
 
-#include <QCursor>
 #include <QMenu>
 
 #include <cmath>
@@ -106,14 +105,6 @@ protected:
     // "Add Animation Clip", then the clip in the submenu of the choice, clicked as the user does.
     void insertClip(const QString& choice, const QString& clip)
     {
-        // The display's own pointer on the button, as the user's is when clicking it: the menu
-        // opens where the pointer is, and nothing moves the pointer while the menu is open (a
-        // move reaching the open menu late clears the item the click made current, and the
-        // submenu it was opening stays shut).
-        const nanogui::Vector2i add =
-            module()->addButton->absolutePosition() + module()->addButton->size() / 2;
-        QCursor::setPos(view()->QWidget::screen(), view()->mapToGlobal(QPoint(add.x(), add.y())));
-        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return view()->underMouse(); }));
         clickWidget(module()->addButton);
         ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return view()->getClipMenu() && view()->getClipMenu()->isVisible(); }));
@@ -122,6 +113,9 @@ protected:
         for (QAction* item : menu->actions())
             if (item->text() == choice) submenu = item->menu();
         ASSERT_NE(submenu, nullptr);
+        // The display's own pointer kept off the menus: resting over another item, it would
+        // make that one current and close the submenu the click opens.
+        ASSERT_TRUE(tvk::test::pointerOffWindow(menu));
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(submenu->menuAction()).center());
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return submenu->isVisible(); }));
         QAction* chosen = nullptr;
