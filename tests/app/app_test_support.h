@@ -314,9 +314,9 @@ inline testing::AssertionResult shownAndActive(QWidget* tool)
     return testing::AssertionSuccess();
 }
 
-// The display's pointer moved off the window, as a hand taken off the mouse, and its leaving
-// delivered: no hover highlight or tooltip of the window then depends on where the pointer
-// happened to be or on when the display reported it.
+// The display's pointer moved off the window, as a hand taken off the mouse, and every crossing
+// the display reported before delivered: no hover highlight or tooltip of the window then
+// depends on where the pointer happened to be or on when the display reported it.
 inline testing::AssertionResult pointerOffWindow(QWidget* window)
 {
     const QRect screen = window->screen()->geometry();
@@ -325,6 +325,20 @@ inline testing::AssertionResult pointerOffWindow(QWidget* window)
     if (frame.contains(away)) away = screen.topLeft();
     if (frame.contains(away)) return testing::AssertionFailure() << "the window covers the screen";
     QCursor::setPos(window->screen(), away);
+    // The display reports crossings in the order they happen, so once a marker mapped under the
+    // pointer has its entering delivered, so has every crossing before it: an entering of the
+    // window still on its way would otherwise pass the check below and hover it afterwards.
+    // The marker belongs to the window so that a modal window does not keep its crossings from
+    // it; an open popup takes every crossing, so the marker would never be entered then.
+    if (!QApplication::activePopupWidget()) {
+        QWidget marker(window->window(), Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        marker.setAttribute(Qt::WA_ShowWithoutActivating);
+        marker.setGeometry(QRect(away, QSize(1, 1)).adjusted(-4, -4, 4, 4) & screen);
+        marker.show();
+        if (!processEventsUntil([&] { return marker.underMouse(); }))
+            return testing::AssertionFailure()
+                   << "the display never reported the pointer entering its marker";
+    }
     const auto hovered = [window] {
         if (window->underMouse()) return true;
         for (const QWidget* child : window->findChildren<QWidget*>())

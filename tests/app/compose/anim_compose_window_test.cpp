@@ -15,6 +15,7 @@
 #include "widgets/checkbox.h"
 #include "widgets/textbox.h"
 
+#include <QCursor>
 #include <QMenu>
 
 #include <cmath>
@@ -113,19 +114,28 @@ protected:
         for (QAction* item : menu->actions())
             if (item->text() == choice) submenu = item->menu();
         ASSERT_NE(submenu, nullptr);
-        // The display's own pointer kept off the menus: resting over another item, it would
-        // make that one current and close the submenu the click opens.
-        ASSERT_TRUE(tvk::test::pointerOffWindow(menu));
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(submenu->menuAction()).center());
+        clickMenuItem(menu, submenu->menuAction());
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return submenu->isVisible(); }));
         QAction* chosen = nullptr;
         for (QAction* item : submenu->actions())
             if (item->text() == clip) chosen = item;
         ASSERT_NE(chosen, nullptr);
-        QTest::mouseClick(submenu, Qt::LeftButton, Qt::NoModifier, submenu->actionGeometry(chosen).center());
+        clickMenuItem(submenu, chosen);
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !menu->isVisible(); }));
+        ASSERT_TRUE(tvk::test::pointerOffWindow(tool));
         frame();
         frame();
+    }
+    // The display's pointer brought onto the item before the click, as the user's hand is: a
+    // pointer resting elsewhere reaches the menu late as a leave, which clears the item the
+    // press made current before the submenu it opens is up.
+    void clickMenuItem(QMenu* menu, QAction* item)
+    {
+        const QPoint at = menu->actionGeometry(item).center();
+        QCursor::setPos(menu->screen(), menu->mapToGlobal(at));
+        ASSERT_TRUE(tvk::test::processEventsUntil(
+            [&] { return menu->underMouse() && menu->activeAction() == item; }));
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
     }
 
     std::vector<std::string> listedClips() const
