@@ -198,6 +198,9 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
         EXPECT_EQ(window->getTextureRenderView()->getDrawActive(), mode.mode == DU::MAIN_MODE_TEXTURE);
         if (mode.regionsList) {
             EXPECT_TRUE(window->getBoneRegionView()->isVisible()) << "the regions list shows on the rig page";
+            // The list fills once the page's canvas has loaded the character.
+            ASSERT_TRUE(tvk::test::processEventsUntil(
+                [&] { return window->getBoneRegionView()->getOutlineView()->model()->rowCount() == 2; }));
         } else if (mode.mode == DU::MAIN_MODE_TEXTURE) {
             EXPECT_TRUE(window->getTextureRenderView()->isVisible());
             ASSERT_TRUE(tvk::test::processEventsUntil(

@@ -448,7 +448,13 @@ TEST_F(SplineEditor, TheEasingToolReplacesTheStretchBetweenTwoChosenKeysByTheCho
         EXPECT_FLOAT_EQ(tool->easeGraph->values().front(), 0.0f);
         EXPECT_FLOAT_EQ(tool->easeGraph->values().back(), 1.0f);
         ASSERT_TRUE(tvk::test::pointerOffWindow(&shown));
-        EXPECT_TRUE(tvk::test::matchesExpectedPicture("easing_tool", view->grabFramebuffer()));
+        // The graph's marker runs along the curve as frames are drawn: pictured at its start.
+        QImage picture;
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+            picture = view->grabFramebuffer();
+            return tool->easeGraph->markerIndex() == 0;
+        }));
+        EXPECT_TRUE(tvk::test::matchesExpectedPicture("easing_tool", picture));
         // The user presses Apply.
         const nanogui::Vector2i at = tool->applyButton->absolutePosition() + tool->applyButton->size() / 2;
         const QPointF point(at.x(), at.y());
