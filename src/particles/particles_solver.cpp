@@ -396,20 +396,21 @@ bool ParticlesSolver::storeDirectly(const std::vector<uint8_t>& expired, std::si
 // ---------------------------------------------------------------------------------------------
 // Sprites
 
-void ParticlesSolver::setSpriteAtlas(int32_t width, int32_t height, std::unordered_map<int32_t, spriteRect> members)
+void ParticlesSolver::addSpriteAtlas(int32_t width, int32_t height,
+                                     const std::unordered_map<int32_t, spriteRect>& members)
 {
-    spriteAtlasWidth = width;
-    spriteAtlasHeight = height;
-    spriteMembers = std::move(members);
+    for (const auto& [id, rect] : members)
+        spriteMembers[id] = {rect, width, height};
 }
 
 glm::vec4 ParticlesSolver::spriteUVRect(int32_t spriteId) const
 {
     auto it = spriteMembers.find(spriteId);
-    if (it == spriteMembers.end() || spriteAtlasWidth <= 0 || spriteAtlasHeight <= 0) return glm::vec4(0.0f);
-    const spriteRect& r = it->second;
-    const float w = float(spriteAtlasWidth);
-    const float h = float(spriteAtlasHeight);
+    if (it == spriteMembers.end() || it->second.atlasWidth <= 0 || it->second.atlasHeight <= 0)
+        return glm::vec4(0.0f);
+    const spriteRect& r = it->second.rect;
+    const float w = float(it->second.atlasWidth);
+    const float h = float(it->second.atlasHeight);
     return {float(r.x) / w, float(r.y) / h, float(r.x + r.width) / w, float(r.y + r.height) / h};
 }
 

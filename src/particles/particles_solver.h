@@ -65,6 +65,13 @@ struct spriteRect {
     int32_t height = 0;
 };
 
+// A sprite of a loaded atlas: its place and the size of the atlas it lies in.
+struct spriteMember {
+    spriteRect rect;
+    int32_t atlasWidth = 0;
+    int32_t atlasHeight = 0;
+};
+
 class ParticlesSolver : public dataFlow::NodeUIObject {
 public:
     ParticlesSolver();
@@ -96,9 +103,11 @@ public:
     float getTimeStep(float dt) const;
     void advanceFields(float dt);
 
-    // The sprite atlas the recorded texture rectangles come from: its size and its members.
-    void setSpriteAtlas(int32_t width, int32_t height, std::unordered_map<int32_t, spriteRect> members);
-    // (x/W, y/H, (x+w)/W, (y+h)/H) of the sprite, (0,0,0,0) for one the atlas does not have.
+    // Adds the members of a loaded sprite atlas of the given size: each replaces a sprite of its
+    // id, and sprites of earlier atlases the new one lacks keep their rectangles, so particles
+    // drawing them do not go blank.
+    void addSpriteAtlas(int32_t width, int32_t height, const std::unordered_map<int32_t, spriteRect>& members);
+    // (x/W, y/H, (x+w)/W, (y+h)/H) of the sprite in its atlas, (0,0,0,0) for one no atlas had.
     glm::vec4 spriteUVRect(int32_t spriteId) const;
 
     // The run's generator: sources draw from it in emission order.
@@ -156,9 +165,7 @@ private:
     // Free entries; the last is handed out next (last freed, first reused).
     std::vector<uint32_t> freeList;
     int32_t liveCount = 0;
-    int32_t spriteAtlasWidth = 0;
-    int32_t spriteAtlasHeight = 0;
-    std::unordered_map<int32_t, spriteRect> spriteMembers;
+    std::unordered_map<int32_t, spriteMember> spriteMembers;
     fastRandomState generator;
     uint32_t runSeed = 1000;
     int32_t workerThreads = 1;

@@ -131,6 +131,25 @@ TEST_F(OneSolver, SpriteAnimationsAdvanceOnFramesThePauseDivides)
     EXPECT_EQ(recorded(1).at(0).spriteImage, 7) << "a pause of 0 counts as 1";
 }
 
+// A second atlas replaces the sprites it has; those only the first had keep their rectangles
+// in the first atlas, so particles drawing them still show their picture.
+TEST_F(OneSolver, ASecondSpriteAtlasKeepsTheSpritesOnlyTheFirstHad)
+{
+    solver->addSpriteAtlas(100, 50, {{4, {10, 5, 20, 10}}, {7, {0, 0, 50, 25}}});
+    solver->addSpriteAtlas(200, 200, {{7, {100, 100, 100, 50}}, {9, {0, 0, 20, 20}}});
+    EXPECT_EQ(solver->spriteUVRect(4), glm::vec4(0.1f, 0.1f, 0.3f, 0.3f));
+    EXPECT_EQ(solver->spriteUVRect(7), glm::vec4(0.5f, 0.5f, 1.0f, 0.75f));
+    EXPECT_EQ(solver->spriteUVRect(9), glm::vec4(0.0f, 0.0f, 0.1f, 0.1f));
+    EXPECT_EQ(solver->spriteUVRect(5), glm::vec4(0.0f)) << "a sprite no atlas had";
+
+    source->stored.useSpriteAnimation = true;
+    source->stored.spriteAnimation = {4};
+    solver->particlesMaxNum = 1;
+    start();
+    steps(1);
+    EXPECT_EQ(recorded(0).at(0).uvRect, glm::vec4(0.1f, 0.1f, 0.3f, 0.3f));
+}
+
 TEST_F(OneSolver, AlphaFollowsTheLifetimeLeftAndTheSensorSeesTheParticle)
 {
     auto sensor = add<SolverSensor>(mgr);

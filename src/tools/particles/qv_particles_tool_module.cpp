@@ -24,7 +24,7 @@ namespace DU = DrovaneUtilities;
 
 namespace {
 
-// The solver's sprite rectangles from the atlas file; false when it cannot be read.
+// Adds the atlas file's sprite rectangles to the solver's; false when it cannot be read.
 bool loadParticleSpriteAtlas(ParticleEngine::ParticlesSolver& solver, const std::string& jsonPath)
 {
     TextureAtlas::Container atlas;
@@ -33,7 +33,7 @@ bool loadParticleSpriteAtlas(ParticleEngine::ParticlesSolver& solver, const std:
     std::unordered_map<int32_t, ParticleEngine::spriteRect> members;
     for (const auto& member : atlas.getMembers())
         members[member->img_id] = {member->x, member->y, member->width, member->height};
-    solver.setSpriteAtlas(atlas.getWidth(), atlas.getHeight(), std::move(members));
+    solver.addSpriteAtlas(atlas.getWidth(), atlas.getHeight(), members);
     return true;
 }
 
