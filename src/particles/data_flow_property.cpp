@@ -399,13 +399,10 @@ void PropertyObjectNode::relinkConnections(ObjectsManager& manager)
             m_keptIds.push_back(id);
             continue;
         }
-        std::shared_ptr<Object> object = manager.findObjectById(id);
-        if (!object) continue;
-        if (!accepts(object.get()) || findLinkedObject(id)) {
-            damaged(*this, "lists \"" + object->m_objName + "\", which it does not take or lists already");
-            continue;
-        }
-        m_linkedObjects.push_back(std::move(object));
+        // Every saved id that names an object is linked again, without the accept filter: an
+        // object may still be half-read while links are restored, and the lists' users look
+        // at what kind each object is.
+        if (std::shared_ptr<Object> object = manager.findObjectById(id)) m_linkedObjects.push_back(std::move(object));
     }
 }
 

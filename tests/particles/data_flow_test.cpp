@@ -214,14 +214,15 @@ TEST_F(DataFlow, AGraphSavesAndReadsBackEqual)
 TEST_F(DataFlow, ReadingKeepsTheNodesOwnSchema)
 {
     // Saved: a property the node no longer has, a widened input and a wire to a node that is gone;
-    // the solver's "TimeStep" is missing.
+    // the solver's "TimeStep" is missing, and its sources list the field.
     const std::string text = R"({"name":"walk","type":"ParticlesObjectManager","m_Objects":[
         {"m_obj_id":2,"m_objType":"WIND_FIELD","m_objName":"wind","m_properties":[
           {"m_connections":[{"m_prop_name":"Lifetime","m_obj_id":40}],"propertyType":"FLOAT","m_name":"Scale",
            "m_holder_type":"","m_max_connect_in_num":9,"m_flow_type":1,"floatVal":4.5},
           {"m_connections":[],"propertyType":"FLOAT","m_name":"Gone","floatVal":1}]},
         {"m_obj_id":1,"m_objType":"PARTICLES_SOLVER","m_objName":"solver","m_properties":[
-          {"propertyType":"OBJECT_NODE","m_name":"Fields","m_maxObjs":1,"m_objsData":[2, 99]}]}]})";
+          {"propertyType":"OBJECT_NODE","m_name":"Fields","m_maxObjs":1,"m_objsData":[2, 99]},
+          {"propertyType":"OBJECT_NODE","m_name":"Source","m_objsData":[2]}]}]})";
     ASSERT_EQ(readSection(mgr, text), "");
     auto wind = std::static_pointer_cast<WindField>(mgr.findObjectByName("wind"));
     const dataFlow::Property& scale = *wind->getProperty("Scale");
@@ -234,6 +235,9 @@ TEST_F(DataFlow, ReadingKeepsTheNodesOwnSchema)
     ASSERT_EQ(solver->getFields().size(), 1u) << "listed objects follow in any order; 99 is gone";
     EXPECT_EQ(solver->getFields()[0], wind);
     EXPECT_EQ(solver->getObjectNodeProperty("Fields")->m_maxObjs, 50);
+    ASSERT_EQ(solver->getSourceProperty().size(), 1u)
+        << "a saved link is restored without asking the list what it takes";
+    EXPECT_EQ(solver->getSourceProperty()[0], wind);
 }
 
 // Saved graphs no program of ours writes: each is reported, and what remains can be run.
