@@ -120,14 +120,9 @@ void setCurveKeysFromSamples(interpolatorManager& motor, const std::string& curv
     curve->rebuildCurve();
 }
 
-bool trackBoneIntoMotor(float offsetX, float offsetY, meshBonesMotor& motor, const meshBone& trackedBone,
+void trackBoneIntoMotor(float offsetX, float offsetY, meshBonesMotor& motor, const meshBone& trackedBone,
                         meshBoneCacheManager& cache, int first, int last, bool boneSpace)
 {
-    if (last < first) {
-        tvk::report() << "meshBoneUtil::trackBoneIntoMotor() - ERROR! The last frame " << last
-                      << " lies before the first " << first << ", nothing keyed.";
-        return false;
-    }
     std::vector<glm::vec2> xSamples;
     std::vector<glm::vec2> ySamples;
     for (int f = first; f <= last; ++f) {
@@ -143,7 +138,6 @@ bool trackBoneIntoMotor(float offsetX, float offsetY, meshBonesMotor& motor, con
     if (motor.acceptsKeySamples()) {
         motor.setKeysFromSamples(xSamples, ySamples);
     }
-    return true;
 }
 
 bool applyExpressionToCurve(const std::string& expression, basicInterpolator* curve, int first, int last,

@@ -36,8 +36,8 @@ void setCurveKeysFromSamples(interpolatorManager& motor, const std::string& curv
 // Keys the motor's target (x and y samples, see meshBonesMotor::setKeysFromSamples) to follow
 // a point of the tracked bone over the baked frames first to last: the bone's start plus the
 // offset, which the bone-space flag turns with the bone. Motors that take no samples are left
-// alone. False, keying nothing, when last lies before first.
-bool trackBoneIntoMotor(float offsetX, float offsetY, meshBonesMotor& motor, const meshBone& trackedBone,
+// alone; with last before first the motor is handed two empty lists (and keys nothing).
+void trackBoneIntoMotor(float offsetX, float offsetY, meshBonesMotor& motor, const meshBone& trackedBone,
                         meshBoneCacheManager& cache, int first, int last, bool boneSpace);
 
 // Rewrites the curve's values with the formula in "x" (the value) and, time-aware, "t" (the

@@ -223,29 +223,28 @@ protected:
 TEST_F(trackBoneTest, SamplesFollowTheBoneStartPlusTheOffsetTurnedWithTheBoneOnRequest)
 {
     sampleTakingMotor motor(true);
-    ASSERT_TRUE(meshBoneUtil::trackBoneIntoMotor(1.0f, 0.5f, motor, *bone, cache, 0, 2, false));
+    meshBoneUtil::trackBoneIntoMotor(1.0f, 0.5f, motor, *bone, cache, 0, 2, false);
     EXPECT_EQ(motor.xSamples, (std::vector<glm::vec2>{{0, 1}, {1, 2}, {2, 3}}));
     EXPECT_EQ(motor.ySamples, (std::vector<glm::vec2>{{0, 0.5f}, {1, 0.5f}, {2, 0.5f}}));
 
     // In bone space, (1, 0) lies one unit along the bone from its start.
-    ASSERT_TRUE(meshBoneUtil::trackBoneIntoMotor(1.0f, 0.0f, motor, *bone, cache, 1, 2, true));
+    meshBoneUtil::trackBoneIntoMotor(1.0f, 0.0f, motor, *bone, cache, 1, 2, true);
     EXPECT_EQ(motor.xSamples, (std::vector<glm::vec2>{{1, 1}, {2, 1}}));
     EXPECT_EQ(motor.ySamples, (std::vector<glm::vec2>{{1, 1}, {2, 0}}));
     EXPECT_EQ(motor.calls, 2);
 }
 
-TEST_F(trackBoneTest, AReversedRangeIsRefusedAndAMotorWithoutSamplesIsLeftAlone)
+TEST_F(trackBoneTest, AReversedRangeHandsTheMotorTwoEmptyListsAndAMotorWithoutSamplesIsLeftAlone)
 {
     sampleTakingMotor motor(true);
-    tvk::test::captureReports();
-    EXPECT_FALSE(meshBoneUtil::trackBoneIntoMotor(0.0f, 0.0f, motor, *bone, cache, 2, 1, false));
-    EXPECT_EQ(tvk::test::takeReports(),
-              "meshBoneUtil::trackBoneIntoMotor() - ERROR! The last frame 1 lies before the first 2, "
-              "nothing keyed.\n");
-    EXPECT_EQ(motor.calls, 0);
+    motor.xSamples = motor.ySamples = {{9, 9}};
+    meshBoneUtil::trackBoneIntoMotor(0.0f, 0.0f, motor, *bone, cache, 2, 1, false);
+    EXPECT_EQ(motor.calls, 1);
+    EXPECT_TRUE(motor.xSamples.empty());
+    EXPECT_TRUE(motor.ySamples.empty());
 
     sampleTakingMotor refusing(false);
-    EXPECT_TRUE(meshBoneUtil::trackBoneIntoMotor(0.0f, 0.0f, refusing, *bone, cache, 0, 2, false));
+    meshBoneUtil::trackBoneIntoMotor(0.0f, 0.0f, refusing, *bone, cache, 0, 2, false);
     EXPECT_EQ(refusing.calls, 0);
 }
 
