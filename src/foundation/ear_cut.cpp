@@ -21,6 +21,9 @@ namespace {
 constexpr size_t kHashThreshold = 80;
 // Holes crossing other rings left out before the rest is cut as drawn.
 constexpr int kMostHolesLeftOut = 64;
+// Of rings that cross, the share of their region the triangles may miss or cover twice; a cut
+// that does worse does not cover the outline and is refused.
+constexpr double kMostCoverError = 0.003;
 
 struct Node {
     int vertex; // position in the boundary; copies made by bridges share it
@@ -578,6 +581,115 @@ int untwist(std::vector<glm::dvec2>& pts, std::vector<int>& source, const std::v
     return undone;
 }
 
+// How well triangles cover the region of rings that may cross: the region's area and the area
+// where the number of triangles over a place differs from the region's one (inside the outline,
+// however often it winds around the place, and inside no hole) or zero. Exact up to rounding: the
+// plane is cut into vertical slabs at every point and every crossing of two edges, and in a slab
+// the edges keep their order, so the cover is measured on its middle line.
+struct CoverError {
+    double region = 0;
+    double wrong = 0;
+};
+
+CoverError coverError(const std::vector<glm::dvec2>& pts, const std::vector<int>& ringEnds,
+                      const std::vector<std::array<int, 3>>& tris)
+{
+    struct Edge {
+        glm::dvec2 left, right;
+        int ring;  // -1 for a triangle's edge
+        int delta; // +1 running right (below what it winds around), -1 running left
+    };
+    std::vector<Edge> edges;
+    auto add = [&](glm::dvec2 u, glm::dvec2 w, int ring) {
+        if (u.x == w.x) return;
+        edges.push_back(u.x < w.x ? Edge{u, w, ring, 1} : Edge{w, u, ring, -1});
+    };
+    int first = 0;
+    for (size_t r = 0; r < ringEnds.size(); ++r) {
+        for (int i = first; i < ringEnds[r]; ++i)
+            add(pts[i], pts[i + 1 < ringEnds[r] ? i + 1 : first], static_cast<int>(r));
+        first = ringEnds[r];
+    }
+    for (const auto& t : tris)
+        for (int e = 0; e < 3; ++e)
+            add(pts[t[e]], pts[t[(e + 1) % 3]], -1);
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.left.x < b.left.x; });
+    std::vector<double> xs;
+    for (const Edge& e : edges) {
+        xs.push_back(e.left.x);
+        xs.push_back(e.right.x);
+    }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+
+    auto yAt = [](const Edge& e, double x) {
+        return e.left.y + (e.right.y - e.left.y) * ((x - e.left.x) / (e.right.x - e.left.x));
+    };
+    CoverError error;
+    std::vector<int> active, order;
+    std::vector<double> cuts;
+    std::vector<std::pair<double, int>> across;
+    std::vector<int> winding(ringEnds.size(), 0);
+    size_t next = 0;
+    for (size_t k = 0; k + 1 < xs.size(); ++k) {
+        const double x0 = xs[k], x1 = xs[k + 1];
+        std::erase_if(active, [&](int e) { return edges[e].right.x <= x0; });
+        for (; next < edges.size() && edges[next].left.x <= x0; ++next)
+            active.push_back(static_cast<int>(next));
+        if (active.empty()) continue;
+
+        // Edges in their order on the slab's left side; each swap putting them in their order on
+        // the right side is a crossing inside the slab.
+        order = active;
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const double ya = yAt(edges[a], x0), yb = yAt(edges[b], x0);
+            return ya != yb ? ya < yb : yAt(edges[a], x1) < yAt(edges[b], x1);
+        });
+        cuts.assign({x0, x1});
+        for (size_t i = 1; i < order.size(); ++i) {
+            for (size_t j = i; j > 0 && yAt(edges[order[j - 1]], x1) > yAt(edges[order[j]], x1); --j) {
+                const Edge &a = edges[order[j - 1]], &b = edges[order[j]];
+                const double da = yAt(a, x1) - yAt(a, x0), db = yAt(b, x1) - yAt(b, x0);
+                const double t = (yAt(b, x0) - yAt(a, x0)) / (da - db);
+                if (t > 0 && t < 1) cuts.push_back(x0 + t * (x1 - x0));
+                std::swap(order[j - 1], order[j]);
+            }
+        }
+        std::sort(cuts.begin(), cuts.end());
+
+        for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+            const double width = cuts[c + 1] - cuts[c];
+            if (width <= 0) continue;
+            const double x = (cuts[c] + cuts[c + 1]) / 2;
+            across.clear();
+            for (int e : active)
+                across.emplace_back(yAt(edges[e], x), e);
+            std::sort(across.begin(), across.end());
+            // Going up the line: the outline's winding, the holes around, the triangles over.
+            int holesAround = 0, cover = 0;
+            for (size_t i = 0; i + 1 < across.size(); ++i) {
+                const Edge& e = edges[across[i].second];
+                if (e.ring < 0) {
+                    cover += e.delta;
+                } else {
+                    int& w = winding[e.ring];
+                    const bool was = w != 0;
+                    w += e.delta;
+                    if (e.ring > 0 && was != (w != 0)) holesAround += was ? -1 : 1;
+                }
+                const int inside = winding[0] != 0 && holesAround == 0;
+                const double area = (across[i + 1].first - across[i].first) * width;
+                error.region += inside * area;
+                error.wrong += std::abs(cover - inside) * area;
+            }
+            // The last edge closes every ring the line crossed.
+            const Edge& last = edges[across.back().second];
+            if (last.ring >= 0) winding[last.ring] = 0;
+        }
+    }
+    return error;
+}
+
 } // namespace
 
 bool earCut(const std::vector<std::vector<glm::vec2>>& rings, std::vector<std::array<int, 3>>& tris)
@@ -607,7 +719,10 @@ bool earCut(const std::vector<std::vector<glm::vec2>>& rings, std::vector<std::a
 
     // Rings that cross or overlap. Twists of neighbouring points are undone first, then holes
     // that cross a ring are left out one by one; what still crosses is cut as it runs,
-    // covering about the area the rings wind around.
+    // covering about the area the rings wind around. A cut that then misses or doubles more
+    // than a little of that area is refused.
+    const std::vector<glm::dvec2> given = pts;
+    const std::vector<int> givenEnds = ringEnds;
     std::vector<int> source(pts.size());
     std::iota(source.begin(), source.end(), 0);
     const int twists = untwist(pts, source, ringEnds);
@@ -640,12 +755,21 @@ bool earCut(const std::vector<std::vector<glm::vec2>>& rings, std::vector<std::a
     for (auto& t : tris)
         for (int& i : t)
             i = source[i];
+    const CoverError error = coverError(given, givenEnds, tris);
+    if (tris.empty() || !(error.wrong <= kMostCoverError * error.region)) {
+        report() << "earCut() - ERROR! The outline is no simple polygon (" << problem << "): " << how
+                 << ", but the triangles would miss or cover twice "
+                 << std::round(1000 * error.wrong / std::max(error.region, 1e-300)) / 10
+                 << "% of its area, so it is not cut.";
+        tris.clear();
+        return false;
+    }
     report() << "earCut() - The outline is no simple polygon (" << problem << "): " << how
              << ", so the triangles may cover a little more or less than it"
              << (uncovered > 0 ? ", and " + std::to_string(uncovered) + " part(s) could not be cut at all"
                                : std::string())
              << ".";
-    return !tris.empty();
+    return true;
 }
 
 } // namespace tvk

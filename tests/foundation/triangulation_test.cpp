@@ -247,24 +247,115 @@ TEST(ConstrainedDelaunay, RefusesRingsThatAreNoPolygon)
     }
 }
 
-TEST(EarCut, CutsRingsThatAreNoPolygonAsDrawnAndSaysSo)
+// Whether p lies in the region of rings that may cross: inside the outline, however often it
+// winds around p, and inside no hole.
+bool insideRegion(const Rings& rings, glm::dvec2 p)
 {
-    for (const RingsCase& c : kInvalid) {
+    if (winding(rings[0], p) == 0) return false;
+    for (size_t h = 1; h < rings.size(); ++h)
+        if (winding(rings[h], p) != 0) return false;
+    return true;
+}
+
+// The share of the region of rings where tris do not lie exactly once, or lie where the region
+// is not, estimated on a fine lattice over the rings' box.
+double coverMismatch(const std::vector<glm::vec2>& pts, const Tris& tris, const Rings& rings)
+{
+    glm::dvec2 lo(rings[0][0]), hi(rings[0][0]);
+    for (const auto& r : rings)
+        for (glm::dvec2 p : r) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+    constexpr int kSteps = 211; // prime, so the lattice avoids the rings' own points and edges
+    int inside = 0, wrong = 0;
+    for (int i = 0; i < kSteps; ++i)
+        for (int j = 0; j < kSteps; ++j) {
+            const glm::dvec2 p = lo + (hi - lo) * glm::dvec2((i + 0.5) / kSteps, (j + 0.5) / kSteps);
+            int covered = 0;
+            for (const auto& t : tris) {
+                const glm::dvec2 a = pts[t[0]], b = pts[t[1]], c = pts[t[2]];
+                covered += cross(a, b, p) > 0 && cross(b, c, p) > 0 && cross(c, a, p) > 0;
+            }
+            const int in = insideRegion(rings, p);
+            inside += in;
+            wrong += covered != in;
+        }
+    return inside > 0 ? double(wrong) / inside : 1.0;
+}
+
+// A star outline of n points joining every step-th, crossing itself at every turn.
+std::vector<glm::vec2> star(int n, int step, float radius)
+{
+    std::vector<glm::vec2> ring;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * (i * step % n) / n;
+        ring.emplace_back(radius * std::cos(a), radius * std::sin(a));
+    }
+    return ring;
+}
+
+// A border traced from a map: a wavy disc where tracing met itself, so points coincide with
+// other points of the border and a spur of the coast runs back across it.
+std::vector<glm::vec2> tracedCoast()
+{
+    std::vector<glm::vec2> ring;
+    for (int i = 0; i < 120; ++i) {
+        const double a = 2 * M_PI * i / 120, r = 50 + 4 * std::sin(7 * a);
+        ring.emplace_back(r * std::cos(a), r * std::sin(a));
+    }
+    // A bay traced twice: its mouth's points come back later in the ring.
+    const glm::vec2 mouth = ring[30];
+    ring.insert(ring.begin() + 60, {ring[59] * 0.7f, mouth, ring[59] * 0.8f});
+    // A spur out of the coast that crosses the coast before it.
+    ring.insert(ring.begin() + 95, {ring[94] * 1.15f, ring[90] * 1.1f, ring[91] * 0.9f});
+    return ring;
+}
+
+// Rings that cross themselves or each other, as traced outlines may: each is either cut into
+// triangles that cover its region (within a little) with a message saying how, or refused with
+// a message; a cut that misses or doubles part of the outline is never reported as success.
+// Undoing a twist of two neighbouring points on a fine outline keeps its area, and so is cut.
+TEST(EarCut, CutsRingsThatAreNoPolygonOnlyWhenTheTrianglesCoverTheirRegion)
+{
+    struct Case {
+        std::string name;
+        Rings rings;
+        bool mended = false;
+    };
+    std::vector<Case> cases;
+    for (const RingsCase& c : kInvalid)
+        cases.push_back({c.name, c.rings});
+    cases.push_back({"figure of eight with a small lobe", {{{0, 0}, {4, 0}, {4, 3}, {6, 5}, {6, 3}, {4, 5}, {0, 5}}}});
+    cases.push_back({"five-pointed star", {star(5, 2, 10)}});
+    cases.push_back({"seven-pointed star winding three times", {star(7, 3, 10)}});
+    cases.push_back({"traced coast", {tracedCoast()}});
+    cases.push_back({"traced coast with a lake", {tracedCoast(), star(12, 1, 10)}});
+    std::vector<glm::vec2> twisted = star(64, 1, 10);
+    std::swap(twisted[10], twisted[11]);
+    cases.push_back({"disc with two neighbouring points swapped", {twisted}, true});
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Tris tris;
         tvk::test::captureReports();
-        const bool cut = tvk::earCut(c.rings, tris);
+        const bool ok = tvk::earCut(c.rings, tris);
         const std::string out = tvk::test::takeReports();
-        if (std::string(c.name) == "all in a line") {
-            EXPECT_FALSE(cut);
+        if (c.name == "all in a line") {
+            EXPECT_FALSE(ok);
             EXPECT_TRUE(tris.empty());
             continue;
         }
-        EXPECT_TRUE(cut);
         EXPECT_NE(out.find("is no simple polygon"), std::string::npos) << out;
+        EXPECT_EQ(ok, c.mended) << out;
+        if (!ok) {
+            EXPECT_TRUE(tris.empty());
+            EXPECT_NE(out.find("so it is not cut"), std::string::npos) << out;
+            continue;
+        }
         const auto pts = flatten(c.rings);
         for (const auto& t : tris)
             EXPECT_GT(cross(pts[t[0]], pts[t[1]], pts[t[2]]), 0);
+        EXPECT_LT(coverMismatch(pts, tris, c.rings), 0.01);
     }
 }
 
