@@ -9,11 +9,14 @@
 #include "meshing_page_fixture.h"
 #include "render/components/deform_render_component.h"
 #include "render/components/poly_border_component.h"
+#include "render/render_general_triangles_entity.h"
 #include "support/event_wait.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -182,6 +185,95 @@ TEST_F(RegionBars, ANewRegionIsPaintedAndFinishedAsOneUndoStep)
     EXPECT_EQ(activeTris(), active);
 }
 
+TEST_F(RegionBars, TheBrushShowsWhatItCoversAndWhatItChangedAndSaysWhyItPaintsNothing)
+{
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(canvas, &leave);
+    press(bar->newBtn);
+    sculpt->radiusSlider->setValue(100);
+    renderGeneralTrianglesEntity* overlay = canvas->getBrushOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->indices.empty()) << "a new region holds nothing and the pointer is off the canvas";
+    // Points inside the brush's edge, away from the glow at its centre.
+    const float gapX = 0.521f, gapY = 0.5f, redX = 0.521f, redY = 0.75f;
+    const QImage untouched = frame();
+
+    // Over the gap between the bars the brush shows in green the triangles a stroke would add.
+    hover(0.5f, 0.5f);
+    const QImage covering = frame();
+    const QColor gapBefore = pixelAt(untouched, gapX, gapY), gapCovered = pixelAt(covering, gapX, gapY);
+    EXPECT_GT(gapCovered.green() - gapBefore.green(), 60) << "green over the gap";
+    EXPECT_GT(gapCovered.green(), gapCovered.red() + 40);
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("meshing_brush_covers.png", {window->grab().toImage()}, false));
+
+    // A stroke adds them: they show as the region's own, in blue, and none is offered again there.
+    click(0.5f, 0.5f);
+    const std::size_t painted = AppSideUtil::getNewMeshEntity()->getTable().size();
+    ASSERT_GT(painted, 0u);
+    const QImage stroked = frame();
+    const QColor gapHeld = pixelAt(stroked, gapX, gapY);
+    EXPECT_GT(gapHeld.blue() - gapBefore.blue(), 40) << "blue where the region now lies";
+    EXPECT_LT(gapHeld.green(), gapCovered.green() - 40) << "no longer offered";
+
+    // Over the red bar nothing can be added to a new region: no green, and a stroke says why.
+    hover(0.5f, 0.75f);
+    const QColor redOver = pixelAt(frame(), redX, redY), redBefore = pixelAt(untouched, redX, redY);
+    EXPECT_LT(std::abs(redOver.green() - redBefore.green()), 20);
+    window->statusBar()->clearMessage();
+    click(0.5f, 0.75f);
+    EXPECT_EQ(AppSideUtil::getNewMeshEntity()->getTable().size(), painted);
+    EXPECT_EQ(window->statusBar()->currentMessage(), "A new region takes only triangles that no other region holds.");
+
+    // Erasing shows in red what a stroke would take out of the region.
+    QTest::mouseClick(sculpt->sculptModeControl->segmentButton(1), Qt::LeftButton);
+    hover(0.5f, 0.5f);
+    const QColor erasing = pixelAt(frame(), gapX, gapY);
+    EXPECT_GT(erasing.red() - gapBefore.red(), 60) << "red over what the stroke would take out";
+    EXPECT_GT(erasing.red(), erasing.green() + 40);
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("meshing_brush_erases.png", {window->grab().toImage()}, false));
+
+    // Off the canvas the brush offers nothing; the region still shows.
+    QApplication::sendEvent(canvas, &leave);
+    EXPECT_EQ(overlay->indices.size(), 3 * painted) << "the region's triangles alone";
+    press(sculpt->doneBtn);
+    expectNormalPage();
+    EXPECT_EQ(canvas->getBrushOverlay(), nullptr) << "the overlay goes with the brush";
+}
+
+TEST_F(RegionBars, TheRegionsListFillsItsColumnAndShowsEachNewRegion)
+{
+    const auto shownRows = [&] { return table->viewport()->height() / TextureRegionsView::kRowHeight; };
+    const auto rowShown = [&](int row) {
+        return table->viewport()->rect().contains(table->visualRect(table->model()->index(row, 0)));
+    };
+    // Above the bars, whose buttons all show, the list takes the rest of the column.
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return table->isVisible() && bar->isVisible(); }));
+    EXPECT_GE(shownRows(), 6) << "list " << table->height() << " high";
+    for (QWidget* button : {bar->growBtn, bar->removeBtn})
+        EXPECT_TRUE(bar->rect().contains(button->geometry())) << button->toolTip().toStdString();
+
+    // In a lower window, regions painted one after another: the list shows each new one.
+    window->resize(1200, 600);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return shownRows() < 5; }));
+    const int start = table->model()->rowCount();
+    for (int i = 0; i < 6; ++i) {
+        press(bar->newBtn);
+        sculpt->radiusSlider->setValue(30);
+        click(0.15f + 0.12f * float(i), 0.5f);
+        press(sculpt->doneBtn);
+        expectNormalPage();
+        const int last = table->model()->rowCount() - 1;
+        ASSERT_EQ(last, start + i);
+        EXPECT_TRUE(rowShown(last)) << "region " << last << " of " << last + 1 << ", " << shownRows() << " rows shown";
+    }
+    EXPECT_FALSE(rowShown(0)) << "the list scrolled";
+    // A region picked on the canvas comes into view in the list.
+    click(0.5f, 0.75f);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return table->selectedRowIndexes() == std::vector<int>{red}; }));
+    EXPECT_TRUE(rowShown(red));
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("meshing_regions_list.png", {window->grab().toImage()}, false));
+}
+
 TEST_F(RegionBars, MergeAsksForANameAndRemoveTakesTheSelection)
 {
     selectRows({0, 1});
@@ -231,6 +323,14 @@ TEST_F(RegionBars, APolygonRegionIsDrawnFromTheBarAndEditedOrSlicedThroughIt)
     click(0.201f, 0.441f);
     ASSERT_EQ(grid().getGridEntities().size(), 3u);
     EXPECT_EQ(poly->tabView->currentIndex(), 1) << "a closed polygon shows the Edit page";
+    EXPECT_EQ(poly->descrip1Label->text(), "Add Vertex: SHIFT + CLICK");
+    EXPECT_EQ(poly->descrip2Label->text(), "Remove Vertex: CTRL + CLICK") << "the key that removes one here";
+    // Editing now: a click beside the region's points changes nothing and says why.
+    window->statusBar()->clearMessage();
+    click(0.5f, 0.25f);
+    EXPECT_EQ(grid().getGridEntities().size(), 3u);
+    EXPECT_TRUE(window->statusBar()->currentMessage().endsWith("Back ends the editing."))
+        << window->statusBar()->currentMessage().toStdString();
     EXPECT_EQ(undoSteps(), steps + 1);
     frame();
     shot("meshing_poly_bar.png");

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QResizeEvent>
+#include <QScrollBar>
 
 #include <set>
 
@@ -109,10 +110,18 @@ TextureRegionsView::TextureRegionsView(QWidget* parent) : QTableView(parent)
 void TextureRegionsView::reloadData()
 {
     const std::vector<int> kept = selectedRowIndexes();
+    const int scrolled = verticalScrollBar()->value();
     announce_selection = false;
     regions_model->reload();
+    // The scroll range follows the new rows now rather than at the next layout.
+    updateGeometries();
+    verticalScrollBar()->setValue(scrolled);
     selectRowIndexes(kept, false);
     announce_selection = true;
+    // New regions join the grid last: the list shows the last one added.
+    const int rows = regions_model->rowCount();
+    if (loaded_rows > 0 && rows > loaded_rows) scrollTo(regions_model->index(rows - 1, 0));
+    loaded_rows = rows;
     // Rows the grid no longer has fell out of the selection.
     if (selectedRowIndexes() != announced_rows) announceSelection();
 }
@@ -135,6 +144,7 @@ void TextureRegionsView::selectRowIndexes(const std::vector<int>& rows, bool ext
                              regions_model->index(row, regions_model->columnCount() - 1));
     selectionModel()->select(selection,
                              extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
+    if (!selection.isEmpty()) scrollTo(selection.indexes().front());
 }
 
 void TextureRegionsView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)

@@ -57,6 +57,8 @@ private:
     bool announce_selection = true;
     // The rows of the last announcement: a reload that drops some announces again.
     std::vector<int> announced_rows;
+    // The number of rows the last reload found.
+    int loaded_rows = 0;
 };
 
 // The table in a scroll area filling the top nine tenths of the panel.

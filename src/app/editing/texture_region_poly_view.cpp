@@ -49,7 +49,7 @@ TextureRegionPolyView::TextureRegionPolyView(TextureGridRenderView* canvas, mesh
     editTabView = new QTabWidget(editPage);
     auto* pointsPage = new QWidget;
     descrip1Label = makeWideLabel("Add Vertex: SHIFT + CLICK", pointsPage);
-    descrip2Label = makeWideLabel("Remove Vertex: CMD + CLICK", pointsPage);
+    descrip2Label = makeWideLabel("Remove Vertex: CTRL + CLICK", pointsPage);
     auto* slicePage = new QWidget;
     descrip3Label = makeWideLabel("Plot out Slicing Curve", slicePage);
     sliceBtn = new QPushButton("Slice", slicePage);

@@ -9,6 +9,8 @@
 #include "app/shell/main_window_controller.h"
 #include "app/shell/motor_hosts_adapter.h"
 
+#include <QStatusBar>
+
 void meshingHostAdapter::takeUndoRedo(std::function<void(bool undo)> handler)
 {
     if (MainWindowController* shown = window()) shown->setCustomUndoRedoCallback(handler);
@@ -22,6 +24,11 @@ void meshingHostAdapter::giveBackUndoRedo()
 void meshingHostAdapter::refreshRigCanvas()
 {
     if (MainWindowController* shown = window()) shown->refreshRigRenderView();
+}
+
+void meshingHostAdapter::tellUser(const std::string& message)
+{
+    if (MainWindowController* shown = window()) shown->statusBar()->showMessage(QString::fromStdString(message));
 }
 
 TextureGridRenderView* meshingHostAdapter::meshingCanvas() const

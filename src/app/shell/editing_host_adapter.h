@@ -21,6 +21,7 @@ public:
     void takeUndoRedo(std::function<void(bool undo)> handler) override;
     void giveBackUndoRedo() override;
     void refreshRigCanvas() override;
+    void tellUser(const std::string& message) override;
 
     TextureGridRenderView* meshingCanvas() const override;
     std::size_t selectedRegionRows() const override;

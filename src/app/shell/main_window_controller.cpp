@@ -123,6 +123,9 @@ private:
 constexpr int kDividerMin = 100;
 constexpr float kSideColumnRoom = 450.0f;
 constexpr int kProgressWidth = 160;
+// The meshing page's edit bars: two rows of 50 high buttons under their labels, the sculpt
+// bar's slider, modes and button, the polygon bar's pages and its Back button.
+constexpr int kRegionEditBarsHeight = 260;
 
 // Runs the event loop, the user's input held back, until the condition holds.
 void spinUntil(const std::function<bool()>& condition)
@@ -258,13 +261,15 @@ void MainWindowController::createTextureSplitView()
         new TextureRegionPolyView(texture_render_view, *meshing_host), "texture_region_poly_view");
     textureSplitOperView->addWidget(texture_region_edit_holder_view);
     textureSplitView->addWidget(textureSplitOperView);
-    // The canvas takes what the window gains; the columns and the regions list keep their size.
+    // The canvas takes what the window gains and the column keeps its width; in the column the
+    // edit bars keep the height their two rows of buttons need and the regions list fills the
+    // rest, so that it shows as many regions as there is room for.
     textureSplitView->setStretchFactor(0, 1);
     textureSplitView->setStretchFactor(1, 0);
-    textureSplitOperView->setStretchFactor(0, 0);
-    textureSplitOperView->setStretchFactor(1, 1);
+    textureSplitOperView->setStretchFactor(0, 1);
+    textureSplitOperView->setStretchFactor(1, 0);
     textureSplitView->setSizes({130, 512});
-    textureSplitOperView->setSizes({130, 512});
+    textureSplitOperView->setSizes({512, kRegionEditBarsHeight});
     main_tab_view->addWidget(textureSplitView);
     makeDelegateOf(textureSplitView);
 }

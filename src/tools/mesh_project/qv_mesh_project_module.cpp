@@ -347,7 +347,7 @@ void QVMeshProjectModule::drawOverlay(int width, int height)
             nvgText(nvgContext, 10.0f, 20.0f, statusMessage.c_str(), nullptr);
         }
         nvgFillColor(nvgContext, nvgRGBA(255, 255, 255, 255));
-        nvgText(nvgContext, 10.0f, h - 30.0f, "CMD+DRAG: Rotate", nullptr);
+        nvgText(nvgContext, 10.0f, h - 30.0f, "CTRL+DRAG: Rotate", nullptr);
     }
     nvgEndFrame(nvgContext);
 }

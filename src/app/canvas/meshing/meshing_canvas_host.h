@@ -5,6 +5,7 @@
 // table implements the first; the shell fills the second. Main thread only.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 // A table whose row i is region i of the global grid.
@@ -21,8 +22,8 @@ protected:
     ~meshingRegionsTable() = default;
 };
 
-// The window's side: Undo and Redo while the custom polygon tool holds them, and the
-// animating canvas showing a picture the meshing canvas changed.
+// The window's side: Undo and Redo while the custom polygon tool holds them, the animating
+// canvas showing a picture the meshing canvas changed, and the status line.
 class meshingCanvasHost {
 public:
     // Undo and Redo go to the handler until it is taken back.
@@ -30,6 +31,8 @@ public:
     virtual void giveBackUndoRedo() = 0;
     // The animating canvas shows the project's picture and regions afresh.
     virtual void refreshRigCanvas() = 0;
+    // A line in the window saying why a tool changed nothing.
+    virtual void tellUser(const std::string& message) = 0;
 
     virtual ~meshingCanvasHost() = default;
 };

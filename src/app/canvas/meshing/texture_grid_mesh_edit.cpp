@@ -35,6 +35,29 @@ brushTarget findBrushTarget(const std::vector<renderGeneralTrianglesEntity*>& re
     return {regionRenders[std::size_t(index)], &region, grid, false};
 }
 
+// The triangles a stroke at (x, y) changes: for adding those the region lacks (a new region
+// never those another region holds, counted in refused), for removing those it holds.
+std::vector<int> strokeTriangles(const brushTarget& target, float x, float y, float radius, bool adding,
+                                 int* refused = nullptr)
+{
+    std::vector<int> found;
+    const meshGridEntity::triTable& held = target.entity->getTable();
+    for (int t : target.grid->findTrisNearPoint(glm::vec2(x, y), radius)) {
+        const bool holds = held.count(t) > 0;
+        if (!adding) {
+            if (holds) found.push_back(t);
+            continue;
+        }
+        if (holds) continue;
+        if (target.newRegion && target.grid->isTriInAnyEntity(t)) {
+            if (refused) ++*refused;
+            continue;
+        }
+        found.push_back(t);
+    }
+    return found;
+}
+
 void appendTriangle(renderGeneralTrianglesEntity& render, const meshGridTri& tri)
 {
     render.addTriangle(unsigned(tri.getIndex(0)), unsigned(tri.getIndex(1)), unsigned(tri.getIndex(2)));
@@ -91,6 +114,22 @@ void endNewMeshEdit()
     new_mesh_edit.reset();
 }
 
+brushCoverage coverageAtBrush(const std::vector<renderGeneralTrianglesEntity*>& regionRenders,
+                              renderGeneralTrianglesEntity* render, meshGridEntity* entity, float x, float y,
+                              float radius, bool adding)
+{
+    const brushTarget target = findBrushTarget(regionRenders, render, entity);
+    if (!target.entity) return {};
+    brushCoverage coverage;
+    coverage.grid = target.grid;
+    for (const auto& entry : target.entity->getTable())
+        coverage.held.push_back(entry.second.getIndices());
+    const std::vector<meshGridTri>& tris = target.grid->getGridTris();
+    for (int t : strokeTriangles(target, x, y, radius, adding, &coverage.refused))
+        coverage.changed.push_back(tris[std::size_t(t)].getIndices());
+    return coverage;
+}
+
 bool addTrianglesAtBrush(const std::vector<renderGeneralTrianglesEntity*>& regionRenders,
                          renderGeneralTrianglesEntity* render, meshGridEntity* entity, float x, float y,
                          float radius)
@@ -99,9 +138,7 @@ bool addTrianglesAtBrush(const std::vector<renderGeneralTrianglesEntity*>& regio
     if (!target.entity) return false;
     std::vector<meshGridTri>& tris = target.grid->getGridTris();
     bool changed = false;
-    for (int t : target.grid->findTrisNearPoint(glm::vec2(x, y), radius)) {
-        // A new region never takes what another region holds.
-        if (target.newRegion && target.grid->isTriInAnyEntity(t)) continue;
+    for (int t : strokeTriangles(target, x, y, radius, true)) {
         if (!target.entity->addTri(t, tris[std::size_t(t)])) continue;
         tris[std::size_t(t)].setActive(true);
         target.entity->getTable()[t].setActive(true);
@@ -118,7 +155,7 @@ bool removeTrianglesAtBrush(const std::vector<renderGeneralTrianglesEntity*>& re
     const brushTarget target = findBrushTarget(regionRenders, render, entity);
     if (!target.entity) return false;
     bool changed = false;
-    for (int t : target.grid->findTrisNearPoint(glm::vec2(x, y), radius))
+    for (int t : strokeTriangles(target, x, y, radius, false))
         changed = target.entity->removeTri(t) || changed;
     if (!changed) return false;
     target.render->setIndices({});

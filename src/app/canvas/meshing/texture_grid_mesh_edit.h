@@ -6,6 +6,7 @@
 
 #include "model/mesh_grid.h"
 
+#include <array>
 #include <vector>
 
 class renderGeneralTrianglesEntity;
@@ -51,6 +52,20 @@ void endNewMeshEdit();
 // holding the point, never, for a new region, one that a region holds already; each it did
 // not hold is activated and drawn. Removing takes the same triangles out and redraws the
 // rest. False when nothing changed.
+//
+// What a stroke there would do, for showing it before and after: the grid the region is meshed
+// on (null without a region to paint), the corners of the region's triangles and of those the
+// stroke would add or take out, and how many triangles under the brush a new region may not
+// take because other regions hold them.
+struct brushCoverage {
+    const meshGrid* grid = nullptr;
+    std::vector<std::array<int, 3>> held;
+    std::vector<std::array<int, 3>> changed;
+    int refused = 0;
+};
+brushCoverage coverageAtBrush(const std::vector<renderGeneralTrianglesEntity*>& regionRenders,
+                              renderGeneralTrianglesEntity* render, meshGridEntity* entity, float x, float y,
+                              float radius, bool adding);
 bool addTrianglesAtBrush(const std::vector<renderGeneralTrianglesEntity*>& regionRenders,
                          renderGeneralTrianglesEntity* render, meshGridEntity* entity, float x, float y,
                          float radius);

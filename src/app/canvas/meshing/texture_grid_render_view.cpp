@@ -31,6 +31,11 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <glm/gtc/constants.hpp>
+
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 namespace DU = DrovaneUtilities;
@@ -82,6 +87,7 @@ void TextureGridRenderView::shutDownCore()
     polycustom_render = nullptr;
     move_picture_render = nullptr;
     track_circle_render = nullptr;
+    brush_overlay_render = nullptr;
     releaseEngineSet();
 }
 
@@ -397,8 +403,9 @@ void TextureGridRenderView::setMeshMode(int mode)
 {
     mesh_mode = mode;
     if (!render_manager) return;
-    if (mode != kSculptAdd && mode != kSculptRemove) showTrackCircle(false);
+    if (!brushMode()) showTrackCircle(false);
     withDrawLock([&] {
+        showBrushCoverage();
         if (mode == kBoundaryRemesh) {
             region_define_triangles.clear();
             if (boundary_selection_render) boundary_selection_render->removeMark = true;
@@ -426,6 +433,7 @@ void TextureGridRenderView::setMeshMode(int mode)
 void TextureGridRenderView::setTrackCircleRadius(float radius)
 {
     if (track_circle_render) track_circle_render->setRadius(radius);
+    showBrushCoverage();
 }
 
 float TextureGridRenderView::getTrackCircleRadius() const
@@ -440,7 +448,103 @@ void TextureGridRenderView::showTrackCircle(bool show)
 
 void TextureGridRenderView::moveBrush(const b2Vec2& world)
 {
+    brush_point = world;
     if (track_circle_render) track_circle_render->setPosition(world);
+    showBrushCoverage();
+}
+
+void TextureGridRenderView::showBrushCoverage()
+{
+    if (!render_manager) return;
+    if (!brushMode()) {
+        if (brush_overlay_render) brush_overlay_render->removeMark = true;
+        brush_overlay_render = nullptr;
+        return;
+    }
+    if (!brush_overlay_render) {
+        brush_overlay_render = new renderGeneralTrianglesEntity(programs.plain, plain_texture);
+        brush_overlay_render->tag = 2;
+        render_manager->addEntity(brush_overlay_render, false);
+        // The circle stays over the triangles.
+        if (track_circle_render && track_circle_render->getCircle() && track_circle_render->getCircle()->visible)
+            track_circle_render->setVisible(true);
+    }
+    const bool adding = mesh_mode == kSculptAdd;
+    AppSideUtil::brushCoverage coverage = AppSideUtil::coverageAtBrush(
+        region_renders, AppSideUtil::getNewMeshRender(), AppSideUtil::getNewMeshEntity(), brush_point.x,
+        brush_point.y, getTrackCircleRadius(), adding);
+    if (!pointer_inside) coverage.changed.clear();
+    // Each triangle has corners of its own so that it takes one colour; colours are
+    // premultiplied.
+    std::vector<glm::vec2> corners;
+    std::vector<glm::vec4> colours;
+    const std::vector<glm::vec2> none;
+    const std::vector<glm::vec2>& points = coverage.grid ? coverage.grid->getGridPts() : none;
+    const auto putTriangles = [&](const std::vector<std::array<int, 3>>& triangles, const glm::vec4& colour) {
+        for (const std::array<int, 3>& triangle : triangles)
+            for (int corner : triangle) {
+                corners.push_back(corner >= 0 && corner < int(points.size()) ? points[std::size_t(corner)]
+                                                                              : glm::vec2(0.0f));
+                colours.push_back(colour);
+            }
+    };
+    putTriangles(coverage.held, glm::vec4(0.25f, 0.6f, 1.0f, 0.4f));
+    putTriangles(coverage.changed,
+                 adding ? glm::vec4(0.2f, 1.0f, 0.3f, 0.7f) : glm::vec4(1.0f, 0.2f, 0.15f, 0.7f));
+    // The brush's edge: a white ring two pixels wide inside a dark one, whatever the zoom.
+    if (pointer_inside) {
+        const float pixel = (render_manager->cameraView[2] - render_manager->cameraView[0]) / float(std::max(width(), 1));
+        const float radius = getTrackCircleRadius();
+        const auto putRing = [&](float inner, float outer, const glm::vec4& colour) {
+            constexpr int kSegments = 64;
+            const glm::vec2 centre(brush_point.x, brush_point.y);
+            for (int k = 0; k < kSegments; ++k) {
+                const float a0 = 2.0f * glm::pi<float>() * float(k) / kSegments;
+                const float a1 = 2.0f * glm::pi<float>() * float(k + 1) / kSegments;
+                const glm::vec2 d0(std::cos(a0), std::sin(a0)), d1(std::cos(a1), std::sin(a1));
+                const glm::vec2 quad[4] = {centre + inner * d0, centre + outer * d0, centre + outer * d1,
+                                           centre + inner * d1};
+                for (int corner : {0, 1, 2, 0, 2, 3}) {
+                    corners.push_back(quad[corner]);
+                    colours.push_back(colour);
+                }
+            }
+        };
+        putRing(radius - pixel, radius + 2.0f * pixel, glm::vec4(0.0f, 0.0f, 0.0f, 0.6f));
+        putRing(radius, radius + pixel, glm::vec4(1.0f, 1.0f, 1.0f, 0.95f));
+    }
+    brush_overlay_render->resize(int(corners.size()), 0);
+    std::vector<unsigned> indices(corners.size());
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const glm::vec2 p = corners[i];
+        const glm::vec4 c = colours[i];
+        brush_overlay_render->setPoint(int(i), p.x, p.y, p.x, 1.0f - p.y);
+        brush_overlay_render->setPointColor(int(i), c.r * c.a, c.g * c.a, c.b * c.a, c.a);
+        indices[i] = unsigned(i);
+    }
+    brush_overlay_render->setIndices(indices);
+}
+
+void TextureGridRenderView::strokeBrush(const b2Vec2& world)
+{
+    const bool adding = mesh_mode == kSculptAdd;
+    const AppSideUtil::brushCoverage coverage =
+        AppSideUtil::coverageAtBrush(region_renders, AppSideUtil::getNewMeshRender(),
+                                     AppSideUtil::getNewMeshEntity(), world.x, world.y, getTrackCircleRadius(), adding);
+    if (!coverage.grid)
+        tellUser("The brush needs a region: select one region and press Sculpt, or press New to paint a new one.");
+    else if (adding && coverage.changed.empty() && coverage.refused > 0)
+        tellUser("A new region takes only triangles that no other region holds.");
+    if (adding)
+        addTriangles(world.x, world.y);
+    else
+        removeTriangles(world.x, world.y);
+    showBrushCoverage();
+}
+
+void TextureGridRenderView::tellUser(const std::string& message) const
+{
+    if (host) host->tellUser(message);
 }
 
 // ---- Input ----
@@ -476,15 +580,11 @@ void TextureGridRenderView::leftDown(const b2Vec2& world, Qt::KeyboardModifiers 
         regionDefineTriangles(world.x, world.y);
         break;
     case kSculptAdd:
-        addTriangles(world.x, world.y);
-        break;
     case kSculptRemove:
-        removeTriangles(world.x, world.y);
+        strokeBrush(world);
         break;
     case kPolyCustom:
-        if (polycustom_render)
-            polycustom_render->mouseDown(world, modifiers.testFlag(Qt::ShiftModifier),
-                                         modifiers.testFlag(Qt::ControlModifier));
+        if (polycustom_render) pressPolyCustom(world, modifiers);
         break;
     case kMovePicture:
         if (move_picture_render && !move_picture_render->press(world))
@@ -495,9 +595,26 @@ void TextureGridRenderView::leftDown(const b2Vec2& world, Qt::KeyboardModifiers 
     }
 }
 
+void TextureGridRenderView::pressPolyCustom(const b2Vec2& world, Qt::KeyboardModifiers modifiers)
+{
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier), control = modifiers.testFlag(Qt::ControlModifier);
+    const std::size_t points = polycustom_render->markers.size();
+    polycustom_render->mouseDown(world, shift, control);
+    // Editing takes presses on the region's points and its border only; say so when one missed.
+    if (polycustom_render->mode != 1) return;
+    if (polycustom_render->markers.empty())
+        tellUser("Select a drawn region to edit its points.");
+    else if ((shift || control) && polycustom_render->markers.size() == points)
+        tellUser("Shift + click on the region's border adds a point; Ctrl + click on a point removes it.");
+    else if (!shift && !control && polycustom_render->getSelectedPoint() < 0)
+        tellUser("Drag a point of the drawn region to move it; Shift + click adds a point, Ctrl + click removes "
+                 "one. Back ends the editing.");
+}
+
 void TextureGridRenderView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!render_manager) return;
+    pointer_inside = true;
     const QPointF at = getScreenPos(event);
     const b2Vec2 world = worldPointOf(event);
     if (event->buttons().testFlag(Qt::RightButton) ||
@@ -510,20 +627,20 @@ void TextureGridRenderView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     // A move with no button: the brush and the polygon's following point.
-    if (mesh_mode == kSculptAdd || mesh_mode == kSculptRemove)
+    if (brushMode()) {
         moveBrush(world);
+        if (track_circle_render && track_circle_render->getCircle() && !track_circle_render->getCircle()->visible)
+            showTrackCircle(true);
+    }
     else if (mesh_mode == kPolyCustom && polycustom_render)
         polycustom_render->pointerMoved(world);
 }
 
 void TextureGridRenderView::leftDragged(const b2Vec2& world)
 {
-    if (mesh_mode == kSculptAdd || mesh_mode == kSculptRemove) {
+    if (brushMode()) {
         moveBrush(world);
-        if (mesh_mode == kSculptAdd)
-            addTriangles(world.x, world.y);
-        else
-            removeTriangles(world.x, world.y);
+        strokeBrush(world);
     } else if (mesh_mode == kPolyCustom && polycustom_render)
         polycustom_render->pointerMoved(world);
     else if (mesh_mode == kBoundaryRemesh)
@@ -538,7 +655,7 @@ void TextureGridRenderView::mouseReleaseEvent(QMouseEvent* event)
     left_dragging = false;
     const b2Vec2 world = worldPointOf(event);
     withDrawLock([&] {
-        if (mesh_mode == kSculptAdd || mesh_mode == kSculptRemove)
+        if (brushMode())
             reloadRegionTables(); // the triangle counts
         else if (mesh_mode == kPolyCustom && polycustom_render)
             polycustom_render->mouseUp(world);
@@ -562,7 +679,8 @@ bool TextureGridRenderView::event(QEvent* event)
 
 void TextureGridRenderView::enterEvent(QEnterEvent* event)
 {
-    if (mesh_mode == kSculptAdd || mesh_mode == kSculptRemove) {
+    pointer_inside = true;
+    if (brushMode()) {
         const QPointF at = event->position();
         moveBrush(getWorldPosFromScreen(b2Vec2(float(at.x()), float(height() - at.y()))));
         showTrackCircle(true);
@@ -572,6 +690,8 @@ void TextureGridRenderView::enterEvent(QEnterEvent* event)
 
 void TextureGridRenderView::leaveEvent(QEvent* event)
 {
+    pointer_inside = false;
     showTrackCircle(false);
+    showBrushCoverage();
     EditingCanvasView::leaveEvent(event);
 }

@@ -125,6 +125,9 @@ public:
     float getTrackCircleRadius() const;
     void showTrackCircle(bool show);
     boneWeightCircleRender* getTrackCircle() const { return track_circle_render; }
+    // While the brush is out: the triangles of the region it paints, and over them those a
+    // stroke at the pointer would add or take out (none while the pointer is off the canvas).
+    renderGeneralTrianglesEntity* getBrushOverlay() const { return brush_overlay_render; }
     const std::set<int>& getRegionDefineTriangles() const { return region_define_triangles; }
     renderGeneralTrianglesEntity* getBoundarySelectionRender() const { return boundary_selection_render; }
 
@@ -218,7 +221,15 @@ private:
     b2Vec2 worldPointOf(const QMouseEvent* event) const;
     void leftDown(const b2Vec2& world, Qt::KeyboardModifiers modifiers);
     void leftDragged(const b2Vec2& world);
+    // A press for the polygon tool, saying why when its editing takes nothing from it.
+    void pressPolyCustom(const b2Vec2& world, Qt::KeyboardModifiers modifiers);
     void moveBrush(const b2Vec2& world);
+    bool brushMode() const { return mesh_mode == kSculptAdd || mesh_mode == kSculptRemove; }
+    // The overlay made again for the brush at brush_point, or dropped outside the brush modes.
+    void showBrushCoverage();
+    // A stroke at the point, saying in the window why when it can change nothing.
+    void strokeBrush(const b2Vec2& world);
+    void tellUser(const std::string& message) const;
     void shutDownCore();
     // The region was re-meshed by the polygon tool: wireframes rebuilt, its own shown.
     void showChangedRegion(const std::string& name);
@@ -238,6 +249,10 @@ private:
     std::vector<renderGeneralTrianglesEntity*> region_renders;
     // Owned by the scene container.
     boneWeightCircleRender* track_circle_render = nullptr;
+    // Owned by the render manager.
+    renderGeneralTrianglesEntity* brush_overlay_render = nullptr;
+    b2Vec2 brush_point{0.0f, 0.0f};
+    bool pointer_inside = false;
     polyBorderComponent* polycustom_render = nullptr;
     moveMeshAndPicRenderComponent* move_picture_render = nullptr;
 
