@@ -34,7 +34,8 @@ protected:
     {
         WindowProject::SetUp();
         ASSERT_TRUE(window->createProjectFromPath(path("toolbar.tvkProj"), writeBarsImage()));
-        window->resize(1500, 800);
+        // Wide enough for every item of every page at its full size.
+        window->resize(1700, 800);
     }
     void switchMode(int32_t mode)
     {
@@ -304,6 +305,46 @@ TEST_F(WindowToolbar, PlayingHoldsOffThePanelsAndButtonsThatWouldChangeIt)
     EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_EXPORT_ID")->findChild<QToolButton*>()->isEnabled());
     EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_GHOSTING_ID")->findChild<QToolButton*>()->isEnabled());
     EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_POST_PROCESS_ID")->findChild<QToolButton*>()->isEnabled());
+}
+
+TEST_F(WindowToolbar, InANarrowerWindowTheAnimatePageKeepsEveryItemInSightWithItsWholeTitle)
+{
+    buildRig();
+    switchMode(DU::MAIN_MODE_FULL_BODY);
+    QToolBar* toolbar = window->getMainToolBar();
+    // Laid out side by side, none past the toolbar's end.
+    const auto everyItemShows = [&] {
+        int right = 0;
+        for (QAction* item : toolbar->actions()) {
+            QWidget* holder = toolbar->widgetForAction(item);
+            const QRect place = holder->geometry();
+            if (!holder->isVisible() || !toolbar->rect().contains(place) || place.left() < right) return false;
+            right = place.right();
+        }
+        return true;
+    };
+    const QToolButton* extension = toolbar->findChild<QToolButton*>("qt_toolbar_ext_button");
+    std::vector<QImage> shots;
+    for (const int width : {1280, 1024, 1700}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 800);
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return toolbar->width() <= width && everyItemShows(); }))
+            << "toolbar " << toolbar->width() << " wide";
+        EXPECT_TRUE(extension == nullptr || !extension->isVisible()) << "no item is pushed behind the extension";
+        EXPECT_EQ(window->getMainModeBtn()->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << "the page is named";
+        for (const char* id : {"MAIN_APP_TOOLBAR_EXPORT_ID", "MAIN_APP_TOOLBAR_ANIM_GRAPH_ID",
+                               "MAIN_APP_TOOLBAR_ANIM_MOCAP_ID", "MAIN_APP_TOOLBAR_ANIM_MAKE_LOOP_ID"}) {
+            auto* button = itemView(id)->findChild<QToolButton*>();
+            // A title shows whole or not at all; the tip always names the button.
+            if (button->toolButtonStyle() != Qt::ToolButtonIconOnly)
+                EXPECT_GE(button->width(), button->sizeHint().width()) << id;
+            EXPECT_TRUE(button->parentWidget()->rect().contains(button->geometry())) << id;
+            EXPECT_FALSE(window->getToolbarItem(id)->toolTip().isEmpty()) << id;
+        }
+        shots.push_back(toolbar->grab().toImage());
+    }
+    EXPECT_EQ(itemView("MAIN_APP_TOOLBAR_EXPORT_ID")->size(), QSize(150, 42)) << "full size again where there is room";
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("main_window_toolbar_narrow.png", shots, true));
 }
 
 } // namespace

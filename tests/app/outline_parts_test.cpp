@@ -359,6 +359,25 @@ TEST_F(PartsOutlines, RenamesFollowTheRulesInEveryList)
     EXPECT_NE(DU::getGlobalBoneComposition()->getTriPackageByName("arm_new"), nullptr);
 }
 
+// Long names typed into the bones list show whole: the name columns widen to them, and a
+// cell's tip gives its whole text.
+TEST_F(PartsOutlines, LongNamesShowWholeInTheirColumnsAndTips)
+{
+    chooseTab("Bones");
+    const std::string child = childName();
+    typeName(bones, bones->indexOfKey(child, "motorNameData"), "Rotate Cycle Motor Left");
+    typeName(bones, bones->indexOfKey(child, "mainData"), "upper_arm_bone_left");
+    settle();
+    for (const char* column : {"mainData", "motorNameData", "motorTypeData"}) {
+        const QModelIndex cell = bones->indexOfKey("upper_arm_bone_left", column);
+        ASSERT_TRUE(cell.isValid()) << column;
+        const QString text = cell.data(Qt::DisplayRole).toString();
+        EXPECT_GE(bones->visualRect(cell).width(), bones->sizeHintForIndex(cell).width()) << text.toStdString();
+        EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), text);
+    }
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("outline_long_names.png", {bones->grab().toImage()}, false));
+}
+
 // The motors of what is picked go to the timeline's keys editor: a bone's motor highlighted, the
 // motors of bones driven by two listed with none highlighted; a region's deform, UV swap and
 // opacity motors with the opacity motor highlighted; a force field highlighted; a cleared pick

@@ -112,7 +112,8 @@ QVariant outlineModel::data(const QModelIndex& index, int role) const
         if (role != Qt::CheckStateRole) return {};
         return DrovaneUtilities::isItemVisible(category, item->key) ? Qt::Checked : Qt::Unchecked;
     }
-    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    // The tip shows the whole text of a cell too narrow for it.
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole) return {};
     return QString::fromStdString(source->outlineCellText(*item, column));
 }
 

@@ -41,7 +41,31 @@ void partsOutlineView::reloadData()
     outline_model->reload();
     // Trees open whole: the parts are found by looking, not by unfolding.
     if (rootIsDecorated()) expandAll();
+    fitNameColumns();
     selecting_from_engine = false;
+}
+
+void partsOutlineView::fitNameColumns()
+{
+    const std::vector<outlineColumn>& cols = outline_model->getColumns();
+    if (cols.empty()) return;
+    int used = 0;
+    for (std::size_t i = 0; i + 1 < cols.size(); ++i) {
+        if (cols[i].width > 0) setColumnWidth(int(i), std::max(cols[i].width, sizeHintForColumn(int(i))));
+        used += columnWidth(int(i));
+    }
+    // The last column fills the rest, or, when its texts need more, takes their width and the
+    // view scrolls across.
+    const int last = int(cols.size()) - 1, needed = sizeHintForColumn(last);
+    const bool stretch = used + needed <= viewport()->width();
+    header()->setStretchLastSection(stretch);
+    if (!stretch) setColumnWidth(last, needed);
+}
+
+void partsOutlineView::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    fitNameColumns();
 }
 
 std::vector<const outlineItem*> partsOutlineView::selectedItems() const

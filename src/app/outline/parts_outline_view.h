@@ -21,7 +21,8 @@ public:
                      QWidget* parent = nullptr);
     ~partsOutlineView() override;
 
-    // Rebuilds the items from the engine and resets the rows.
+    // Rebuilds the items from the engine and resets the rows; the name columns widen to show
+    // their longest text.
     virtual void reloadData();
     const outlineItem* getData(const std::string& key) const { return outline_model->getData(key); }
     outlineModel* getOutlineModel() const { return outline_model; }
@@ -37,6 +38,10 @@ public:
     QModelIndex indexOfKey(const std::string& key, const std::string& column) const;
 
 protected:
+    // Each column given a width at least as wide as its widest cell; the last one takes what
+    // is left when that is enough.
+    void fitNameColumns();
+    void resizeEvent(QResizeEvent* event) override;
     // The user changed the selection.
     virtual void outlineSelectionDidChange() {}
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;

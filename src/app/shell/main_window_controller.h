@@ -189,6 +189,10 @@ public:
     // when the index is past it); an unknown identifier inserts nothing and answers null.
     QAction* insertToolbarItem(const QString& identifier, int index);
     void removeToolbarItemsFrom(int index);
+    // Button items take their full width while every item fits the toolbar; in a narrower
+    // window they narrow to their title and picture, then to the picture alone (the tip names
+    // them), so that no item is pushed out of sight.
+    void fitToolbarItems();
     void enableToolbarItems(bool flag);
     // The newest control of each kind; null while its item is not in the toolbar.
     QToolButton* getMainModeBtn() const;
@@ -384,6 +388,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The toolbar's resizes refit its button items.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

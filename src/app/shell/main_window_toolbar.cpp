@@ -58,9 +58,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -133,8 +135,11 @@ const toolbarItemSpec kItems[] = {
      "Make Loop", "loop-icon.png"},
 };
 
-// The size every button item takes in the toolbar, whatever the button's own frame.
+// The size every button item takes in the toolbar, whatever the button's own frame, while the
+// window is wide enough for all of them.
 constexpr QSize kButtonItemSize(150, 42);
+// On a button item's holder: the button's own least size.
+constexpr const char* kButtonItemProperty = "toolbarButtonMinimum";
 constexpr int kSegmentedItemWidth = 300;
 constexpr int kSegmentWidth = 96;
 
@@ -320,9 +325,10 @@ QAction* MainWindowController::insertToolbarItem(const QString& identifier, int 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(control, 0, Qt::AlignCenter);
     if (spec->kind == itemKind::button || spec->kind == itemKind::mainModeButton) {
-        qobject_cast<QToolButton*>(control)->setMinimumSize(spec->width, spec->height);
+        qobject_cast<QToolButton*>(control)->setMinimumSize(QSize(spec->width, spec->height).boundedTo(kButtonItemSize));
         qobject_cast<QToolButton*>(control)->setMaximumSize(kButtonItemSize);
         holder->setFixedSize(kButtonItemSize);
+        holder->setProperty(kButtonItemProperty, QSize(spec->width, spec->height));
     } else if (spec->kind == itemKind::segmented) {
         holder->setFixedSize(kSegmentedItemWidth, control->height());
     } else {
@@ -338,7 +344,59 @@ QAction* MainWindowController::insertToolbarItem(const QString& identifier, int 
     item->setToolTip(toolTip);
 
     if (spec->kind == itemKind::mainModeButton) updateMainModeButtons();
+    fitToolbarItems();
     return item;
+}
+
+void MainWindowController::fitToolbarItems()
+{
+    if (!mainToolBar) return;
+    QStyle* style = mainToolBar->style();
+    const int spacing = style->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, mainToolBar);
+    // Both ends' margins and frame, the extension button's room and a little to spare.
+    int room = mainToolBar->width() - 2 * (style->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, mainToolBar) +
+                                           style->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, mainToolBar)) -
+               style->pixelMetric(QStyle::PM_ToolBarExtensionExtent, nullptr, mainToolBar);
+    struct buttonItem {
+        QWidget* holder;
+        QToolButton* button;
+        QSize ownMinimum;
+    };
+    std::vector<buttonItem> buttons;
+    for (QAction* item : mainToolBar->actions()) {
+        QWidget* holder = mainToolBar->widgetForAction(item);
+        if (!holder) continue;
+        room -= spacing;
+        const QVariant own = holder->property(kButtonItemProperty);
+        auto* button = own.isValid() ? holder->findChild<QToolButton*>() : nullptr;
+        if (button)
+            buttons.push_back({holder, button, own.toSize()});
+        else
+            room -= holder->width();
+    }
+    if (buttons.empty()) return;
+    // The widest form that lets every item show: the full size; the button's own title and
+    // picture, sharing out what room is left; then the picture alone (its tip names it).
+    const auto place = [&](int form) {
+        int needed = 0;
+        for (const buttonItem& each : buttons) {
+            // The main mode button always names the page.
+            const bool pictureOnly = form == 2 && each.button != mainModeBtn;
+            each.button->setToolButtonStyle(pictureOnly ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+            each.button->setMinimumSize(form == 0 ? each.ownMinimum.boundedTo(kButtonItemSize) : QSize(0, 0));
+            needed += form == 0 ? kButtonItemSize.width()
+                                : std::min(each.button->sizeHint().width(), kButtonItemSize.width());
+        }
+        if (needed > room && form < 2) return false;
+        const int share = form == 0 ? 0 : std::max(0, room - needed) / int(buttons.size());
+        for (const buttonItem& each : buttons) {
+            const int own = form == 0 ? kButtonItemSize.width() : each.button->sizeHint().width();
+            each.holder->setFixedSize(std::min(own + share, kButtonItemSize.width()), kButtonItemSize.height());
+        }
+        return true;
+    };
+    for (int form = 0; form < 3; ++form)
+        if (place(form)) return;
 }
 
 void MainWindowController::removeToolbarItemsFrom(int index)
@@ -386,6 +444,8 @@ void MainWindowController::createMainModeToolBar()
     mainToolBar->setMovable(false);
     mainToolBar->setFloatable(false);
     mainToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    // A narrower window narrows the button items rather than hiding some.
+    mainToolBar->installEventFilter(this);
     addToolBar(Qt::TopToolBarArea, mainToolBar);
     insertToolbarItem(kMainMode, 0);
 }
@@ -814,4 +874,10 @@ void MainWindowController::endPlayBackWorker()
     if (mainModeBtn) mainModeBtn->setEnabled(true);
     anim_clip_view_controller->clipBtn->setEnabled(true);
     timeline_view->getKnotHolderView()->disableView(false);
+}
+
+bool MainWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mainToolBar && event->type() == QEvent::Resize) fitToolbarItems();
+    return QMainWindow::eventFilter(watched, event);
 }
