@@ -123,7 +123,9 @@ void rigFrameRecorder::renderFrame()
     const glm::vec4 clear = DrovaneUtilities::getGLClearColor();
     tvk::gl::bindTargetFramebuffer(offscreen->getFrameBuffer());
     tvk::gl::setViewport(0, 0, bufferWidth, bufferHeight);
-    tvk::gl::clearColorAndDepth(clear.r, clear.g, clear.b, 1.0f);
+    // The background keeps its alpha: frames are transparent wherever nothing is drawn and the
+    // background is.
+    tvk::gl::clearColorAndDepth(clear.r, clear.g, clear.b, clear.a);
     tvk::gl::bindHostFramebuffer();
 
     const float box[4] = {box_low.x, box_low.y, box_high.x, box_high.y};

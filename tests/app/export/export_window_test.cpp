@@ -200,6 +200,67 @@ TEST_F(ExportWindow, TheChooserOpensTheWindowWhichRecordsTheClipToEachFormat)
                                                {chooserShot, options, movieShot, sheetShot}, false));
 }
 
+TEST_F(ExportWindow, FramesCarryTheCanvasBackgroundWithItsOpacitySoAClearOneLeavesThemTransparent)
+{
+    // Read back by stb (PNG) and giflib (GIF): pixels of the background, of the character.
+    const struct {
+        float alpha;
+        const char* name;
+    } backgrounds[] = {{0.0f, "clear"}, {1.0f, "opaque"}};
+    for (const auto& background : backgrounds) {
+        SCOPED_TRACE(background.name);
+        DrovaneUtilities::setGLClearColor(0.5f, 0.5f, 0.5f, background.alpha);
+        const std::filesystem::path frames = out / background.name;
+        std::filesystem::create_directories(frames);
+        openFromChooser();
+        setRange(0, 0);
+        choosePath("Images", frames);
+        record();
+        int width = 0, height = 0, channels = 0;
+        stbi_uc* png = stbi_load((frames / "Image_00000.png").string().c_str(), &width, &height, &channels, 4);
+        ASSERT_NE(png, nullptr);
+        const QImage image = QImage(png, width, height, QImage::Format_RGBA8888).copy();
+        stbi_image_free(png);
+        int clear = 0, solid = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                clear += pixel.alpha() == 0;
+                solid += pixel.alpha() == 255 && std::abs(pixel.red() - 128) + std::abs(pixel.blue() - 128) > 30;
+            }
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), int(background.alpha * 255.0f)) << "the background's opacity";
+        EXPECT_GT(solid, width * height / 50) << "the character stays opaque";
+        if (background.alpha == 0.0f)
+            EXPECT_GT(clear, width * height / 4);
+        else
+            EXPECT_EQ(clear, 0);
+        if (background.alpha == 0.0f)
+            ASSERT_TRUE(tvk::test::saveScreenshotSheet("export_clear_frame.png", {image}, true));
+
+        openFromChooser();
+        setRange(0, 0);
+        const std::filesystem::path gifPath = frames / "clip.gif";
+        choosePath("Gif", gifPath);
+        record();
+        const tvk::test::gifHandle gif = tvk::test::readWithGiflib(gifPath.string());
+        ASSERT_NE(gif, nullptr);
+        ASSERT_GE(gif->ImageCount, 1);
+        GraphicsControlBlock control;
+        ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), 0, &control), GIF_OK);
+        const SavedImage& first = gif->SavedImages[0];
+        const int pixels = first.ImageDesc.Width * first.ImageDesc.Height;
+        int transparent = 0;
+        for (int i = 0; i < pixels; ++i)
+            transparent += first.RasterBits[i] == control.TransparentColor;
+        EXPECT_EQ(first.RasterBits[0] == control.TransparentColor, background.alpha == 0.0f);
+        if (background.alpha == 0.0f)
+            EXPECT_GT(transparent, pixels / 4);
+        else
+            EXPECT_EQ(transparent, 0);
+        EXPECT_LT(transparent, pixels) << "the character is not transparent";
+    }
+}
+
 TEST_F(ExportWindow, CancelWhileWritingClosesAtOnceAndTheWriterStopsAfterItsFrame)
 {
     openFromChooser();
