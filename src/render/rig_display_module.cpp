@@ -10,6 +10,10 @@ constexpr float kLeft = 10.0f;
 constexpr float kTop = 20.0f;
 constexpr float kIndent = 35.0f;
 constexpr float kLineStep = 25.0f;
+constexpr float kKeyFontSize = 16.0f;
+constexpr float kKeySwatch = 14.0f;
+// Above the canvas's mode line in its lower left corner.
+constexpr float kKeyBottom = 60.0f;
 
 // One line of text in a frame of its own.
 void drawLine(NVGcontext* ctx, int width, int height, float x, float y, const std::string& text,
@@ -21,6 +25,32 @@ void drawLine(NVGcontext* ctx, int width, int height, float x, float y, const st
     nvgTextAlign(ctx, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
     nvgFillColor(ctx, colour);
     nvgText(ctx, x, y, text.c_str(), nullptr);
+    nvgEndFrame(ctx);
+}
+
+// The colours of the weight overlay, named at the canvas's lower left: what the selected
+// bone moves (white, grey where partly) and what no bone moves yet (red).
+void drawWeightKey(NVGcontext* ctx, int width, int height, const std::string& boneName)
+{
+    const struct {
+        NVGcolor swatch;
+        std::string text;
+    } rows[] = {{nvgRGBA(255, 255, 255, 255), "Moves with " + boneName + " (grey: partly)"},
+                {nvgRGBA(255, 0, 0, 255), "Moves with no bone yet"}};
+    nvgBeginFrame(ctx, float(width), float(height), float(width) / float(height));
+    nvgFontFace(ctx, "bold");
+    nvgFontSize(ctx, kKeyFontSize);
+    nvgTextAlign(ctx, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
+    float y = float(height) - kKeyBottom - kLineStep;
+    for (const auto& row : rows) {
+        nvgBeginPath(ctx);
+        nvgRect(ctx, kLeft, y - kKeySwatch / 2.0f, kKeySwatch, kKeySwatch);
+        nvgFillColor(ctx, row.swatch);
+        nvgFill(ctx);
+        nvgFillColor(ctx, nvgRGBA(255, 255, 255, 255));
+        nvgText(ctx, kLeft + kKeySwatch + 8.0f, y, row.text.c_str(), nullptr);
+        y += kLineStep;
+    }
     nvgEndFrame(ctx);
 }
 
@@ -62,6 +92,7 @@ void RigDisplayModule::draw(NVGcontext* ctx, int boneEditMode, int boneSubmode, 
         const NVGcolor white = nvgRGBA(255, 255, 255, 255);
         const NVGcolor names = nvgRGBA(255, 255, 185, 255);
         if (boneEditMode == 2 && boneSubmode == 10) {
+            if (!selected_bone_name.empty()) drawWeightKey(ctx, width, height, selected_bone_name);
             if (selected_bone_region_names.empty()) {
                 drawLine(ctx, width, height, kLeft, kTop, selected_bone_name + " has all regions", white);
             } else {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The text in the rig-building canvas's corner naming the weighted bone and the regions it
-// influences (bone mode, weight sub-mode), or the region under the pointer (region mode). The
+// influences (bone mode, weight sub-mode) over a key to the weight overlay's colours in the
+// lower corner, or the region under the pointer (region mode). The
 // bone's text waits until 20 frames have been drawn since its last update, so it does not
 // flicker while the selection changes. Updated and drawn on the canvas's thread; the lock
 // keeps an update and a frame apart.

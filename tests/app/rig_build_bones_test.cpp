@@ -271,6 +271,16 @@ TEST_F(RigBones, WeightsArePaintedShownAndChangedByThePanel)
         EXPECT_EQ(weights[i], p.x > -14.0f && p.x < -2.0f && std::fabs(p.y) <= 3.0f ? 1.0f : 0.0f) << i;
     }
     EXPECT_EQ(package(1).getWeightMap().at("Bone_1"), rightBefore);
+    // The result reads with its key: the swatches of the overlay's colours in the lower left.
+    const auto keyShown = [&](const QImage& shown) {
+        const int keyX = 16, redY = shown.height() - 60 - 1, whiteY = redY - 25;
+        const QColor red = shown.pixelColor(keyX, redY), white = shown.pixelColor(keyX, whiteY);
+        return red.red() > 240 && red.green() < 20 && red.blue() < 20 && white.red() > 240 && white.green() > 240 &&
+               white.blue() > 240;
+    };
+    QImage keyed;
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return keyShown(keyed = grab()); }));
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("rig_build_weights_auto.png", {keyed}, false));
 
     // Smart: every point of both bars belongs to a bone.
     modes->swapBoneSplitView(BoneRenderView::kSmartWeight);
