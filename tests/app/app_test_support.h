@@ -360,11 +360,13 @@ inline testing::AssertionResult settledForPicture(QWidget* window)
     if (!processEventsUntil([window] { return QApplication::activeWindow() == window->window(); })) {
         const QWidget* active = QApplication::activeWindow();
         const QWindow* focus = QGuiApplication::focusWindow();
+        const QWidget* popup = QApplication::activePopupWidget();
         return testing::AssertionFailure()
                << "the application did not make the window its active one; active: "
                << (active ? active->metaObject()->className() : "none") << ", focus window: "
                << (focus ? focus->objectName().toStdString() + " \"" + focus->title().toStdString() + "\""
-                         : "none");
+                         : "none")
+               << ", popup: " << (popup ? popup->metaObject()->className() : "none");
     }
     return pointerOffWindow(window);
 }
