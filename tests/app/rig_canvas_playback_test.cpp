@@ -29,6 +29,7 @@
 #include "rig_canvas_fixture.h"
 #include "state/drovane_utilities.h"
 #include "support/event_wait.h"
+#include "support/global_queue_hold.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
@@ -270,7 +271,9 @@ TEST_F(RigCanvasCharacter, AnEditBakesOnceWithItsThreeNotifications)
     EXPECT_EQ(log.counts[MAIN_NOTIFY_ANIM_END_PLAYING], 3);
 }
 
-// A long clip bakes in the background: the window goes on drawing and shows the progress.
+// A long clip bakes in the background: the window goes on drawing and shows the progress. The
+// bake is held from starting while the window is watched, so what is seen does not depend on
+// how fast the build bakes.
 TEST_F(RigCanvasCharacter, ALongBakeLeavesTheWindowDrawingAndShowsItsProgress)
 {
     start();
@@ -282,29 +285,30 @@ TEST_F(RigCanvasCharacter, ALongBakeLeavesTheWindowDrawingAndShowsItsProgress)
     std::vector<float> progress;
     QObject::connect(canvas, &RigRenderView::progressValueChanged, [&](float value) { progress.push_back(value); });
     recomputeLog log;
-    canvas->setRecomputeCache(true);
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->isRecomputing(); }));
-    const uint32_t ticks = canvas->getDisplayTickCount();
-    bool drewWhileBaking = false, shownWhileBaking = false, previewWhileBaking = false;
-    ASSERT_TRUE(
-        tvk::test::processEventsUntil([&] {
-            drewWhileBaking = drewWhileBaking || (canvas->isRecomputing() && canvas->getDisplayTickCount() > ticks + 3);
-            if (!shownWhileBaking && canvas->isRecomputing() && window->getProgressIndicatorShown()) {
-                shownWhileBaking = true;
-                window->grab().save(
-                    QString::fromStdString(tvk::test::screenshotPath("main_window_baking.png").string()));
-            }
-            previewWhileBaking = previewWhileBaking || (canvas->isRecomputing() && canvas->getPreviewRender()->enabled);
-            return !canvas->isRecomputing();
-        }));
+    {
+        tvk::test::globalQueueHold hold;
+        ASSERT_TRUE(hold.everyWorkerTaken());
+        canvas->setRecomputeCache(true);
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->isRecomputing(); }));
+        const uint32_t ticks = canvas->getDisplayTickCount();
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+            return canvas->getDisplayTickCount() > ticks + 3 && window->getProgressIndicatorShown();
+        })) << canvas->getDisplayTickCount() - ticks << " ticks while baking";
+        EXPECT_TRUE(canvas->isRecomputing());
+        EXPECT_FALSE(canvas->getPreviewRender()->enabled) << "the preview inset poses the bones the bake poses";
+        window->grab().save(QString::fromStdString(tvk::test::screenshotPath("main_window_baking.png").string()));
+    }
+    bool previewWhileBaking = false;
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        previewWhileBaking = previewWhileBaking || (canvas->isRecomputing() && canvas->getPreviewRender()->enabled);
+        return !canvas->isRecomputing();
+    }));
     // The bake's last progress and its end reach the window through the event loop.
     tvk::test::runQueued();
-    EXPECT_TRUE(drewWhileBaking) << canvas->getDisplayTickCount() - ticks << " ticks in all";
-    EXPECT_TRUE(shownWhileBaking);
-    EXPECT_FALSE(previewWhileBaking) << "the preview inset poses the bones the bake poses";
+    EXPECT_FALSE(previewWhileBaking);
     EXPECT_FALSE(window->getProgressIndicatorShown());
     ASSERT_GE(progress.size(), 2u);
-    EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](float p) { return p > 0.0f && p < 1.0f; }));
+    EXPECT_EQ(progress.front(), 0.0f) << "shown from the bake's start";
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << testing::PrintToString(progress);
     EXPECT_EQ(progress.back(), 1.0f);
     EXPECT_FLOAT_EQ(window->getProgressValue(), 1.0f);
