@@ -111,6 +111,11 @@ void loadGuideCanvas(const std::string& clipName)
 
 bool saveGuideCanvas()
 {
+    return saveGuideCanvas(getGuideCanvasPath());
+}
+
+bool saveGuideCanvas(const std::string& writeTo)
+{
     GuideCanvas* canvas = getGuideCanvas();
     // Without a project there is no folder to write into.
     if (!canvas || getProjectPath().empty()) return true;
@@ -119,8 +124,8 @@ bool saveGuideCanvas()
     const std::string target = getGuideCanvasPath(), source = canvas->getFilePath();
     // Saved into another folder: the other clips' strokes, which the canvas does not hold, come
     // along.
-    if (!source.empty() && source != target && fileExists(source) && !fileExists(target)) fileCopy(source, target);
-    return canvas->saveToFile(target, clip);
+    const bool fromSource = !source.empty() && source != target && !fileExists(target);
+    return canvas->saveToFile(target, clip, fromSource ? source : target, writeTo);
 }
 
 void createNewProject(const std::string& folder, const std::string& imagePath)

@@ -40,6 +40,9 @@ void loadGuideCanvas(const std::string& clipName);
 // clip's, so a clip switched to since must not receive them. True when there is no canvas,
 // project or clip name, false when the file could not be written.
 bool saveGuideCanvas();
+// As saveGuideCanvas, with the file written to writeTo, a temporary the caller renames over the
+// project's file; nothing is written there when there is no canvas, project or clip name.
+bool saveGuideCanvas(const std::string& writeTo);
 
 // True when folder + "/character.csf" exists.
 bool hasCharacterFile(const std::string& folder);

@@ -85,7 +85,8 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     ASSERT_TRUE(DU::getProjectChanged());
     choose("saveDocItem");
     EXPECT_FALSE(DU::getProjectChanged());
-    EXPECT_FALSE(fileExists(project + "/tmp.csf"));
+    for (const auto& entry : std::filesystem::directory_iterator(project))
+        EXPECT_EQ(entry.path().filename().string().find(".save-"), std::string::npos) << "a save left " << entry.path();
     const std::string rigged = readFileToString(project + "/character.csf");
     EXPECT_NE(rigged.find("turn"), std::string::npos);
     EXPECT_EQ(checkpoints(project).size(), 2u);

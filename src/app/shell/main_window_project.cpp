@@ -19,6 +19,7 @@
 #include "document/item_visibility.h"
 #include "document/project_files.h"
 #include "document/project_restore.h"
+#include "document/project_save.h"
 #include "document/project_sections.h"
 #include "document/undo_snapshots.h"
 #include "foundation/file_util.h"
@@ -201,29 +202,26 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
         DrovaneMacLayer::showErrorAlert("Unable to Save", "The project could not be written to " + target + ".");
         return false;
     };
-    const std::string tmp = getCharacterTmpWorkPath(folder);
-    if (!DU::saveCharacterData(tmp, "None", true)) return refuse(folder);
+    // The document and its side files are written beside their targets, and put in place
+    // together once the checkpoint holds the new document.
+    DU::PendingSave save(newCsf, "None");
+    if (!save.isWritten()) return refuse(folder);
+    const std::string written = save.documentTemporary();
 
     const std::string archive = getCharacterArchivePath(folder);
-    std::string base = fileExists(newCsf) ? newCsf : tmp;
+    std::string base = fileExists(newCsf) ? newCsf : written;
     if (DU::getCharacterFilePath() != newCsf) {
         removeFile(archive);
-        base = tmp;
+        base = written;
     }
-    // The checkpoint (which rewrites the whole archive) and the rename are file work only: they
-    // run while the window stays live.
+    // The checkpoint (which rewrites the whole archive) and the renames are file work only:
+    // they run while the window stays live.
     const int limit = DU::getBackupLimit();
-    const bool written = runLongOperation("Saving the project…", [&] {
-        addCheckpoint(archive, base, tmp, limit);
-        // Renamed over the character file, so a failure leaves the previous one whole.
-        std::error_code error;
-        std::filesystem::rename(tmp, newCsf, error);
-        return !error;
-    });
-    if (!written) {
-        removeFile(tmp);
+    if (!runLongOperation("Saving the project…", [&] {
+            addCheckpoint(archive, base, written, limit);
+            return save.commit();
+        }))
         return refuse(newCsf);
-    }
     DU::setCharacterFilePath(newCsf);
     DU::setProjectChanged(false);
     return true;
