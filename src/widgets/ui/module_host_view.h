@@ -79,7 +79,9 @@ private:
     nanogui::ScreenX* screen() const;
     // The flipped point of the event: origin top left.
     QPointF flipped(const QPointF& screenPos) const;
-    void handleMouseUp(const QPointF& screenPos);
+    // The release, with the modifiers held at it (a click's Control or Shift reaches the
+    // widgets on both halves).
+    void handleMouseUp(const QPointF& screenPos, Qt::KeyboardModifiers modifiers);
 
     QPointF lastScreenPos;
     bool buttonHeld = false;

@@ -359,11 +359,14 @@ TEST_F(ParticlePickersAndRun, ASpriteARegionAndAPointArePickedAndTheRunShowsOnTh
     ASSERT_EQ(module()->graphCanvas->children.size(), 5u);
     EXPECT_EQ(module()->getWires().size(), 5u) << "two listed objects, three position wires";
 
-    // "Run" without a sprite atlas: the run ends at once and writes nothing.
+    // "Run" without a sprite atlas: the run says why it does not start and writes nothing.
     meshRenderRegion* body = character()->getRenderCompositions().front()->getRegionsMap().at("body");
     source->getIntProperty("RegionIdx")->m_value[0] = body->getTagId();
     clickWidget(module()->runButton);
     EXPECT_FALSE(module()->computing);
+    EXPECT_EQ(module()->message.second,
+              "The particles need a sprite atlas: pick a Sprite Image for a source first!");
+    const QImage noAtlas = toolFrame();
     EXPECT_FALSE(std::filesystem::exists(folder / "particles_meta.json"));
     source->getIntProperty("RegionIdx")->m_value[0] = -5;
     clickWidget(module()->runButton);
@@ -388,6 +391,28 @@ TEST_F(ParticlePickersAndRun, ASpriteARegionAndAPointArePickedAndTheRunShowsOnTh
     clickWidget(findButton(sprites, "Ok"));
     EXPECT_FALSE(module()->dialogOpen);
     EXPECT_EQ(source->getIntVal("SpriteImage"), picked);
+
+    // A sprite animation: a second picture imported, a plain click then a Control-click pick
+    // two thumbnails, a plain click alone would replace the choice.
+    clickAt(valueOf(source, "SpriteAnimation"));
+    toolFrame();
+    auto* several = openWindow<SpriteSwapWindow>();
+    ASSERT_NE(several, nullptr);
+    module()->importNewSpriteImgs({(folder / "character.png").string()});
+    toolFrame();
+    ASSERT_EQ(several->panel->images().size(), 2u);
+    const nanogui::Vector2i firstThumb = several->panel->absolutePosition() + nanogui::Vector2i(20, 20);
+    const QPointF secondThumb(firstThumb.x() + several->panel->thumbSize() + 10, firstThumb.y());
+    clickAt(secondThumb);
+    clickAt(QPointF(firstThumb.x(), firstThumb.y()));
+    ASSERT_EQ(several->panel->selection, std::vector<int>{0});
+    clickAt(secondThumb, Qt::ControlModifier);
+    ASSERT_EQ(several->panel->selection, (std::vector<int>{0, 1}));
+    const QImage pickingTwo = toolFrame();
+    std::vector<int32_t> bothIds;
+    for (const auto& [image, name] : several->panel->images()) bothIds.push_back(std::atoi(name.c_str()));
+    clickWidget(findButton(several, "Ok"));
+    EXPECT_EQ(*static_cast<dataFlow::PropertyIntArray*>(source->getProperty("SpriteAnimation"))->m_value, bothIds);
 
     // The region: the one selected on the rig canvas when "Set" is pressed; its name is shown.
     clickAt(valueOf(source, "RegionIdx"));
@@ -466,7 +491,7 @@ TEST_F(ParticlePickersAndRun, ASpriteARegionAndAPointArePickedAndTheRunShowsOnTh
     EXPECT_EQ(graph().getObjects().size(), 4u);
     EXPECT_TRUE(source->getProperty("Position.X")->m_connections.empty());
     EXPECT_EQ(module()->getWires().size(), 1u);
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("particle_tool_run.png", {picking, toolFrame(), before, after}, true));
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("particle_tool_run.png", {noAtlas, picking, pickingTwo, toolFrame(), before, after}, true));
 }
 
 } // namespace
