@@ -2,6 +2,7 @@
 // project) opened in the main window, its "walk" clip baked in the background and played,
 // each drawn frame checked against what the bake stored; edits baking once; modes, region
 // display and onion skins on the character.
+#include "app/animate/playback_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
@@ -530,6 +531,42 @@ TEST_F(RigCanvasCharacter, AnUnweightedCharacterIsReportedOutsideTheFrame)
     EXPECT_FALSE(*insideFrame);
     ASSERT_NE(character(), nullptr) << "the character stays";
     drawUntilBaked();
+}
+
+// A project whose regions are not weighted yet, opened and played: the frame counter moves as
+// stepping moves it, though the character shows nothing.
+TEST_F(RigCanvasCharacter, PlayMovesTheFrameOfAnUnweightedProject)
+{
+    start();
+    for (meshTriPackage* region : DU::getGlobalBoneComposition()->getTriPackages())
+        region->getWeightMap().clear();
+    const std::string saved = (folder / "unweighted.tvkProj").string();
+    ASSERT_TRUE(window->saveProjectFromPath(saved));
+
+    tvk::test::InstalledQtHost bridge;
+    tvk::qt::installMainQueuePump();
+    const auto warned = tvk::test::answerNextAlert("OK", QString(), "No Bone Weighting");
+    ASSERT_TRUE(window->loadProjectFromPath(saved, false));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        drawFrame();
+        return warned->shown;
+    }));
+    drawUntilBaked();
+    const auto [first, last] = DU::getGlobalTimeRange();
+    ASSERT_LT(first + 3, last);
+    ASSERT_EQ(DU::getCurrentTime(), first);
+
+    PlaybackView* bar = window->getPlaybackView();
+    // The canvas draws by its own timer, as in the application.
+    canvas->startDrawing(RigRenderView::kDisplayTimerMs);
+    QTest::mouseClick(bar->playBtn, Qt::LeftButton);
+    ASSERT_TRUE(canvas->getShouldPlayback());
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getCurrentTime() >= first + 3; }))
+        << "the frame stayed at " << DU::getCurrentTime();
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return bar->timeCurrentBtn->text().toInt() >= first + 3; }));
+    QTest::mouseClick(bar->playBtn, Qt::LeftButton);
+    EXPECT_FALSE(canvas->getShouldPlayback());
 }
 
 // Widgets drawn over the canvas (the force-field dial) ask for a bake through the bridge.
