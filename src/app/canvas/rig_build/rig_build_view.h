@@ -136,6 +136,8 @@ public:
     void nudgeRotate(float x, float y);
     void transformTargetPackage(const b2Vec2& translate, float angle, const b2Vec2& scale);
     void globalScaleAllPackages(const b2Vec2& factors);
+    // The regions whose names do not hold the text show dimmed (see AppSideUtil's filter).
+    void setRegionNameFilter(const std::string& text);
     b2Vec2 getRigRegionsBBoxSize() const;
     AppSideUtil::rigRegionsController* getRigRegionsController() const { return rig_regions_controller.get(); }
     const rigTransformHandles& getTransformHandles() const { return transform_handles; }
