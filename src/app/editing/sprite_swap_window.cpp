@@ -208,8 +208,9 @@ WinSpriteModule* SpriteSwapWindowController::initSpriteModule()
     return module;
 }
 
-void SpriteSwapWindowController::openForFrame(int frame)
+void SpriteSwapWindowController::openForFrame(int frame, meshUVSwapMotor* motor)
 {
+    target_motor = motor;
     const auto [json, png] = projectAtlasPaths();
     WinSpriteModule* module = getSpriteModule();
     {
@@ -240,11 +241,16 @@ void SpriteSwapWindowController::finish(int code)
 
 void SpriteSwapWindowController::setClick()
 {
-    if (DU::getSelectedRegions().empty()) return;
+    if (!target_motor && DU::getSelectedRegions().empty()) return;
     const int delta = frameDeltaText->text().toInt(), repeat = repeatText->text().toInt();
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     int keyed = 0;
-    const auto key = [&] { keyed = getSpriteModule()->keySelectedFrames(repeat, delta); };
+    const auto key = [&] {
+        WinSpriteModule& module = *getSpriteModule();
+        keyed = target_motor
+                    ? module.keySelectedFramesOn(*target_motor, repeat, delta, DU::getGlobalTimeRange().second)
+                    : module.keySelectedFrames(repeat, delta);
+    };
     host.underDrawLock(key);
     if (keyed < 0)
         DrovaneMacLayer::showErrorAlert("Cannot Set Sprite Frames",
