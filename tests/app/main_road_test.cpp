@@ -167,13 +167,7 @@ protected:
     // The item of the menu bar's menu, chosen as the user does.
     testing::AssertionResult chooseMenuItem(const QString& menuTitle, const QString& title)
     {
-        QMenuBar* bar = window->menuBar();
-        QAction* menu = nullptr;
-        for (QAction* candidate : bar->actions())
-            if (QString(candidate->text()).remove('&') == menuTitle) menu = candidate;
-        if (!menu) return testing::AssertionFailure() << "the menu bar has no " << menuTitle.toStdString();
-        return chooseFromMenu(
-            [&] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu).center()); }, title);
+        return tvk::test::chooseMenuItem(window, menuTitle, title);
     }
 
     // ---- The rig-building canvas ----
@@ -338,6 +332,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     // The picked regions' wireframes are drawn from the next frame on.
     ASSERT_TRUE(tvk::test::framesShown(picker->regionRenderView));
     EXPECT_TRUE(tvk::test::looksAsExpected("add_region_window_" + road, picker));
+    EXPECT_TRUE(tvk::test::displayShowsExpected("add_region_window_" + road, picker));
     clickWidget(picker->okBtn);
     ASSERT_TRUE(
         tvk::test::processEventsUntil([&] { return rigBuilder()->getTriPackages()->size() == regions; }));

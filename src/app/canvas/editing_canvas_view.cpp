@@ -3,7 +3,6 @@
 #include "platform/notification_center.h"
 #include "platform/report.h"
 #include "render/canvas_camera.h"
-#include "render/gl_host.h"
 #include "render/render_manager.h"
 #include "render/shader_program.h"
 #include "render/texture_manager.h"
@@ -38,14 +37,13 @@ void EditingCanvasView::resizeGL(int w, int h)
     updateCameraWithFrameSize(float(w), float(h));
 }
 
-void EditingCanvasView::paintGL()
+void EditingCanvasView::paintFrame()
 {
-    if (!draw_active || !base_gl_ready || !render_manager) return;
+    if (!draw_active || !render_manager) return;
     // Opened before the lock is taken, so it closes after the lock is released.
     tvk::NotificationDeferral deferral;
     std::lock_guard<std::mutex> lock(draw_lock);
     frame_thread = std::this_thread::get_id();
-    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
     paintTick();
     frame_thread = std::thread::id();
 }

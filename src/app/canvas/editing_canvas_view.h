@@ -64,7 +64,7 @@ protected:
     void resizeGL(int w, int h) override;
     // One display tick, holding the draw lock, once the engine set exists and while drawing
     // is active.
-    void paintGL() override;
+    void paintFrame() override;
     // What a display tick draws: a frame, by default.
     virtual void paintTick() { drawView(); }
     // A trackpad pinch zooms the camera a step under the draw lock (once the engine set

@@ -8,7 +8,6 @@
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/report.h"
-#include "render/gl_host.h"
 #include "render/vg/interface_fonts.h"
 #include "render/vg/nanovg.h"
 #include "state/drovane_undo.h"
@@ -92,11 +91,10 @@ void SpriteSwapRenderView::initializeGL()
     if (draw_active) startDrawing(kDisplayTimerMs);
 }
 
-void SpriteSwapRenderView::paintGL()
+void SpriteSwapRenderView::paintFrame()
 {
-    if (!base_gl_ready || !vg) return;
+    if (!vg) return;
     std::lock_guard<std::mutex> lock(draw_lock);
-    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
     drawView();
 }
 

@@ -46,7 +46,7 @@ public:
 
 protected:
     void initializeGL() override;
-    void paintGL() override;
+    void paintFrame() override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 

@@ -70,6 +70,13 @@ void BaseOpenGLRenderView::paintGL()
     if (!base_gl_ready)
         return;
     tvk::gl::setHostFramebuffer(defaultFramebufferObject());
+    paintFrame();
+    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
+    tvk::gl::makeFrameOpaque();
+}
+
+void BaseOpenGLRenderView::paintFrame()
+{
     tvk::gl::clearColorAndDepth(clear_color[0], clear_color[1], clear_color[2], clear_color[3]);
     drawView();
 }

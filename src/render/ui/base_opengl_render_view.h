@@ -48,8 +48,12 @@ public:
 protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
-    void paintGL() override;
+    // The frame, then its alpha made opaque: every view is composited into its window as
+    // premultiplied alpha, so a translucent frame would show darkened, or black, on screen.
+    void paintGL() final;
 
+    // The frame: by default cleared, then drawView.
+    virtual void paintFrame();
     // What subclasses draw after the frame is cleared, holding draw_lock themselves;
     // nothing by default.
     virtual void drawView() {}
