@@ -28,6 +28,7 @@
 #include "platform/report.h"
 #include "render/basic_game.h"
 #include "render/imgui_layer.h"
+#include "render/plain_texture.h"
 #include "render/preview_draw.h"
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
@@ -296,8 +297,7 @@ textureObject* RigRenderView::loadCharacterPicture()
 {
     meshGrid* grid = getGlobalMeshGrid();
     if (!grid || !texture_manager) return nullptr;
-    std::unique_ptr<textureObject> picture = loadPicture(grid->getTextureFilename(true));
-    if (!picture) return nullptr;
+    std::unique_ptr<textureObject> picture = AppSideUtil::loadCharacterPicture(grid->getTextureFilename(true));
     picture->name = grid->getTextureFilename(true);
     return picture.release();
 }

@@ -157,6 +157,12 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     setRecentOpenFile(folder);
     DU::setProjectChanged(false);
     if (focus) QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
+    // The project opens without its picture (the canvases draw the regions plain); the user is
+    // told which file to put back.
+    if (const meshGrid* grid = DU::getGlobalMeshGrid(); grid && !isReadableImage(grid->getTextureFilename(true)))
+        DrovaneMacLayer::showErrorAlert("Missing Picture", "The project's picture " + grid->getTextureFilename(true) +
+                                                               " is missing or cannot be read. The regions are "
+                                                               "drawn plain until the file is back in place.");
     return true;
 }
 
