@@ -131,9 +131,11 @@ bool saveGuideCanvas(const std::string& writeTo)
 void createNewProject(const std::string& folder, const std::string& imagePath)
 {
     TVK_ASSERT_MAIN_THREAD();
-    // A background bake may be reading the grid and managers about to be replaced.
-    meshBoneUtil::cancelCacheBakes();
-    resetCharacterImageName();
+    createNewProject(folder, meshNewProjectPicture(folder, imagePath));
+}
+
+std::unique_ptr<meshGrid> meshNewProjectPicture(const std::string& folder, const std::string& imagePath)
+{
     std::string image = imagePath;
     if (image.empty()) {
         image = folder + "/tarvick_blank_1_img.png";
@@ -141,15 +143,11 @@ void createNewProject(const std::string& folder, const std::string& imagePath)
         saveAppleImage(image, blank.data(), 100, 100, false);
     }
     fileCopy(image, folder + "/character.png");
-    setProjectPath(folder);
 
-    delete getGlobalMeshGrid();
-    auto* grid = new meshGrid(50, 50);
+    auto grid = std::make_unique<meshGrid>(50, 50);
     grid->setTextureFolder(folder);
     grid->setTextureFilename("character.png");
     grid->loadImageSize(true);
-    setGlobalMeshGrid(grid);
-
     meshTrianglePixelAccurateImageCriteria criteria(grid->getTextureFilename(true));
     criteria.setMatchColor(0, 0, 0, 40);
     criteria.applyToGrid(*grid);
@@ -158,6 +156,18 @@ void createNewProject(const std::string& folder, const std::string& imagePath)
     for (std::size_t i = 0; i < entities.size(); ++i)
         entities[i].setName("TextureMesh" + std::to_string(i));
     tvk::report() << "Number of entities: " << entities.size();
+    return grid;
+}
+
+void createNewProject(const std::string& folder, std::unique_ptr<meshGrid> grid)
+{
+    TVK_ASSERT_MAIN_THREAD();
+    // A background bake may be reading the grid and managers about to be replaced.
+    meshBoneUtil::cancelCacheBakes();
+    resetCharacterImageName();
+    setProjectPath(folder);
+    delete getGlobalMeshGrid();
+    setGlobalMeshGrid(grid.release());
 
     getSelectedBones().clear();
     getSelectedRegions().clear();

@@ -175,7 +175,11 @@ protected:
     void rigFrames(int count = 2)
     {
         const int target = rigBuilder()->getDrawnFrames() + count;
-        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return rigBuilder()->getDrawnFrames() >= target; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+            // It draws when something changed; the frames are asked for.
+            rigBuilder()->update();
+            return rigBuilder()->getDrawnFrames() >= target;
+        }));
     }
     QPointF rigViewAt(const b2Vec2& world) const
     {

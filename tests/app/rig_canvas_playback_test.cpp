@@ -291,10 +291,10 @@ TEST_F(RigCanvasCharacter, ALongBakeLeavesTheWindowDrawingAndShowsItsProgress)
         ASSERT_TRUE(hold.everyWorkerTaken());
         canvas->setRecomputeCache(true);
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->isRecomputing(); }));
-        const uint32_t ticks = canvas->getDisplayTickCount();
+        const int frames = canvas->paintedFrames();
         ASSERT_TRUE(tvk::test::processEventsUntil([&] {
-            return canvas->getDisplayTickCount() > ticks + 3 && window->getProgressIndicatorShown();
-        })) << canvas->getDisplayTickCount() - ticks << " ticks while baking";
+            return canvas->paintedFrames() > frames + 3 && window->getProgressIndicatorShown();
+        })) << canvas->paintedFrames() - frames << " frames while baking";
         EXPECT_TRUE(canvas->isRecomputing());
         EXPECT_FALSE(canvas->getPreviewRender()->enabled) << "the preview inset poses the bones the bake poses";
         window->grab().save(QString::fromStdString(tvk::test::screenshotPath("main_window_baking.png").string()));

@@ -10,6 +10,7 @@
 #include "scene/body_manager.h"
 #include "widgets/busy_banner.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QNativeGestureEvent>
 
@@ -18,10 +19,13 @@
 
 EditingCanvasView::EditingCanvasView(QWidget* parent) : CameraRenderView(parent)
 {
-    QObject::disconnect(&displayTimer, &QTimer::timeout, nullptr, nullptr);
-    connect(&displayTimer, &QTimer::timeout, this, [this] {
-        if (draw_active) update();
-    });
+    setFrameInterval(kDisplayTimerMs);
+}
+
+void EditingCanvasView::setDrawActive(bool active)
+{
+    draw_active = active;
+    if (active) requestFrame();
 }
 
 EditingCanvasView::~EditingCanvasView() = default;
@@ -37,15 +41,26 @@ void EditingCanvasView::resizeGL(int w, int h)
     updateCameraWithFrameSize(float(w), float(h));
 }
 
+bool EditingCanvasView::keepsDrawing() const
+{
+    return QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
 void EditingCanvasView::paintFrame()
 {
-    if (!draw_active || !render_manager) return;
+    if (!draw_active || !render_manager) {
+        frameDone(false);
+        return;
+    }
     // Opened before the lock is taken, so it closes after the lock is released.
     tvk::NotificationDeferral deferral;
-    std::lock_guard<std::mutex> lock(draw_lock);
-    frame_thread = std::this_thread::get_id();
-    paintTick();
-    frame_thread = std::thread::id();
+    {
+        std::lock_guard<std::mutex> lock(draw_lock);
+        frame_thread = std::this_thread::get_id();
+        paintTick();
+        frame_thread = std::thread::id();
+    }
+    frameDone(true);
 }
 
 bool EditingCanvasView::withDrawLock(const std::function<void()>& work)

@@ -142,6 +142,7 @@ void RigRenderView::createPoseAnimRender()
     createPathRenders();
     createForceFieldRenders(false);
     center_on_pose = true;
+    requestFrame();
 }
 
 void RigRenderView::updatePoseAnimRender()
@@ -179,6 +180,7 @@ void RigRenderView::updatePoseAnimRender()
     createPathRenders();
     createForceFieldRenders(false);
     center_on_pose = true;
+    requestFrame();
 }
 
 void RigRenderView::removePoseAnimRender()
@@ -240,6 +242,7 @@ void RigRenderView::instantRefreshPose(bool clearScene)
 void RigRenderView::refreshPose()
 {
     refresh_pose = true;
+    requestFrame();
 }
 
 void RigRenderView::tryInstantRefreshPose()
@@ -360,6 +363,7 @@ void RigRenderView::createUVAtlasPortions()
             uv->addAtlasImage(integer(member, "img_id"), topLeft, topLeft + size, width, height);
         }
     refresh_atlas_texture = true;
+    requestFrame();
 }
 
 void RigRenderView::refreshAtlasTexture()

@@ -93,9 +93,15 @@ void SpriteSwapRenderView::initializeGL()
 
 void SpriteSwapRenderView::paintFrame()
 {
-    if (!vg) return;
-    std::lock_guard<std::mutex> lock(draw_lock);
-    drawView();
+    if (!vg) {
+        frameDone(false);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(draw_lock);
+        drawView();
+    }
+    frameDone(true);
 }
 
 void SpriteSwapRenderView::drawView()

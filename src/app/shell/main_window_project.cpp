@@ -236,8 +236,10 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
 bool MainWindowController::createProjectFromPath(const std::string& folder, const std::string& imagePath)
 {
     // Checked before the open project is replaced: a picture that cannot be read or a folder
-    // that cannot be made would leave the user with neither project.
-    if (!imagePath.empty() && !isReadableImage(imagePath)) {
+    // that cannot be made would leave the user with neither project. Reading and meshing a
+    // large picture takes long: both run off the main thread while the window shows it.
+    if (!imagePath.empty() &&
+        !runLongOperation("Reading the picture…", [&] { return isReadableImage(imagePath); })) {
         DrovaneMacLayer::showErrorAlert("Invalid Image", "Could not read the image " + imagePath + ".");
         return false;
     }
@@ -250,11 +252,17 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
         return false;
     }
 
+    std::unique_ptr<meshGrid> grid;
+    runLongOperation("Meshing the picture…", [&] {
+        grid = DU::meshNewProjectPicture(folder, imagePath);
+        return true;
+    });
+
     stopAllRenders();
     rig_render_view->removePoseAnimRender();
     clearUndoAndVisibility();
     DU::setProjectPath(folder);
-    DU::createNewProject(folder, imagePath);
+    DU::createNewProject(folder, std::move(grid));
     texture_render_view->delaySwapNewTexture(DU::getCharacterImageName());
     DU::setMainMode(DU::MAIN_MODE_TEXTURE);
     const std::string csf = getCharacterFilePath(folder);

@@ -73,6 +73,11 @@ void moduleHostView::drawView()
     drawModuleFrame(w, h);
 }
 
+bool moduleHostView::keepsDrawing() const
+{
+    return is_active && start_module && start_module->messageCountdown > 0;
+}
+
 QPointF moduleHostView::flipped(const QPointF& screenPos) const
 {
     return {screenPos.x(), double(height()) - screenPos.y()};

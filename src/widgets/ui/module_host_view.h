@@ -61,6 +61,8 @@ protected:
     virtual bool hasUndo() const { return true; }
     // The camera aspect set when the module is made, until the first frame.
     virtual float initialAspect() const { return 4.0f / 3.0f; }
+    // While active: a message the module is to open still counts its frames down.
+    bool keepsDrawing() const override;
 
     void initializeGL() override;
     void mousePressEvent(QMouseEvent* event) override;

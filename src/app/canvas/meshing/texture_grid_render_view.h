@@ -85,7 +85,11 @@ public:
     void swapNewTexture(const std::string& fileName);
     // The same at the next drawn frame.
     void delaySwapNewTexture(const std::string& fileName);
-    void setShouldRefreshTexture(bool flag) { should_refresh_texture = flag; }
+    void setShouldRefreshTexture(bool flag)
+    {
+        should_refresh_texture = flag;
+        requestFrame();
+    }
     bool getShouldRefreshTexture() const { return should_refresh_texture; }
     const std::string& getMeshTextureFilename() const { return mesh_texture_filename; }
     textureObject* getBaseTexture() const { return base_texture; }

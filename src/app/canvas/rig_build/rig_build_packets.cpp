@@ -303,6 +303,7 @@ void BoneRenderView::setShouldUpdateWithNewData()
     should_update_with_new_data = true;
     should_refresh_texture = true;
     center_on_pose = true;
+    requestFrame();
 }
 
 std::string BoneRenderView::syncUpMeshingToRegions()

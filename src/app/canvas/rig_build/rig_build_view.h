@@ -82,13 +82,21 @@ public:
     // Frames drawn so far.
     int getDrawnFrames() const { return drawn_frames; }
     renderManager* getRenderManager() const { return render_manager.get(); }
-    void setRefreshVisible(bool flag) { refresh_visible = flag; }
+    void setRefreshVisible(bool flag)
+    {
+        refresh_visible = flag;
+        requestFrame();
+    }
 
     // ---- Camera ----
     // Fits the view around every region with a margin of 1.35.
     void centerCameraOnPose();
     // The same at the next frame, once the regions are built.
-    void fitOnNextFrame() { center_on_pose = true; }
+    void fitOnNextFrame()
+    {
+        center_on_pose = true;
+        requestFrame();
+    }
 
     // ---- Regions ----
     std::vector<AppSideUtil::triPacketData>* getTriPackages() { return &tri_packages; }
@@ -119,7 +127,11 @@ public:
     std::string syncUpMeshingToRegions();
     // Asks the next frame to reload the rig, refresh the picture and fit the camera.
     void setShouldUpdateWithNewData();
-    void setShouldRefreshTexture(bool flag) { should_refresh_texture = flag; }
+    void setShouldRefreshTexture(bool flag)
+    {
+        should_refresh_texture = flag;
+        requestFrame();
+    }
     textureObject* getPackageTexture();
 
     // ---- Region selection and transforms ----
@@ -146,7 +158,11 @@ public:
 
     // ---- Bones ----
     int getBoneSubmode() const { return bone_submode; }
-    void setBoneSubmode(int submode) { bone_submode = submode; }
+    void setBoneSubmode(int submode)
+    {
+        bone_submode = submode;
+        requestFrame();
+    }
     meshBone* getSelectedBone() const { return selected_bone; }
     boneRenderComponent* getSelectedBoneRender() const;
     const std::vector<boneRenderComponent*>& getBoneRenders() const { return bone_renders; }
@@ -164,7 +180,11 @@ public:
     void removeBone(const std::string& name);
     // Asks first; true when the bone moved under the new parent.
     bool runReparentBone(meshBone* newParent);
-    void setCanBoneRigCurve(bool flag) { can_bone_rig_curve = flag; }
+    void setCanBoneRigCurve(bool flag)
+    {
+        can_bone_rig_curve = flag;
+        requestFrame();
+    }
     // Asks how many bones and lays them along the curve's points under the selected bone;
     // the number of bones made.
     int runBoneChainDialog(const std::vector<b2Vec2>& curve);
