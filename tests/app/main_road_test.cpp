@@ -259,6 +259,10 @@ protected:
     SplashScreenGLController* splash = nullptr;
     std::string road;
     int shots = 0;
+    // The clock playback reads, moved on by the test a frame's time at a time (a hair more, so
+    // that the sum of steps never falls short of a frame).
+    static constexpr double kFrameTime = 1.0001 / 60.0;
+    double playbackSeconds = 0.0;
 };
 
 void MainRoad::walk(const std::string& picture, std::size_t regions)
@@ -468,16 +472,20 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     shotWindow("keyed");
 
     // Played with the bar: the icon turns to stop, the frames run to the range's end, and the
-    // bar comes back to frame 10 when it stops there.
+    // bar comes back to frame 10 when it stops there. Each frame shown lets the clock playback
+    // reads on by a frame's time, so that every frame is shown however slowly they draw.
     int played = 0, last = -1;
+    animation()->setPlaybackClock([this] { return playbackSeconds; });
     tvk::NotificationCenter::defaultCenter().addObserver(
         this,
         [&](const tvk::Notification&) {
             ++played;
             last = DU::getCurrentTime();
+            playbackSeconds += kFrameTime;
         },
         MAIN_NOTIFY_FRAME_CHANGE);
     clickWidget(bar->playBtn);
+    playbackSeconds += kFrameTime;
     EXPECT_TRUE(bar->isPlaying());
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return played >= 3; }));
     shotWindow("playing");
@@ -592,10 +600,17 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
         ASSERT_TRUE(framesShown(animation()));
         const QImage before = animation()->grabFramebuffer();
 
+        // Each frame shown lets the clock playback reads on by a frame's time: every frame is shown.
         std::set<int> frames;
         bool stopped = false;
+        animation()->setPlaybackClock([this] { return playbackSeconds; });
         tvk::NotificationCenter::defaultCenter().addObserver(
-            this, [&](const tvk::Notification&) { frames.insert(DU::getCurrentTime()); }, MAIN_NOTIFY_FRAME_CHANGE);
+            this,
+            [&](const tvk::Notification&) {
+                frames.insert(DU::getCurrentTime());
+                playbackSeconds += kFrameTime;
+            },
+            MAIN_NOTIFY_FRAME_CHANGE);
         tvk::NotificationCenter::defaultCenter().addObserver(
             this, [&](const tvk::Notification&) { stopped = true; }, MAIN_NOTIFY_ANIM_END_PLAYING);
         // Shift+Space plays, as the Animate menu's Play/Stop.
@@ -603,6 +618,7 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
         ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
         QTest::keyClick(window, Qt::Key_Space, Qt::ShiftModifier);
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar->isPlaying(); }));
+        playbackSeconds += kFrameTime;
         ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return frames.size() >= std::size_t(std::max(1, (end - start) / 2)); }));
         const QImage during = animation()->grabFramebuffer();

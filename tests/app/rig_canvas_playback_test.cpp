@@ -193,13 +193,20 @@ TEST_F(RigCanvasCharacter, TheProjectPlaysItsClipAsTheBakeSays)
         atStart.save(QString::fromStdString(tvk::test::screenshotPath("rig_canvas_walk_first.png").string())));
     expectDrawnAsBaked(atStart, float(first));
 
-    // Each drawn frame of playback moves one frame on.
+    // Each frame's time of playback moves one frame on, on the clock playback reads.
+    double seconds = 0.0;
+    canvas->setPlaybackClock([&] { return seconds; });
+    const auto playOneFrame = [&] {
+        // A hair more than a frame's time: the sum of steps never falls short of a frame.
+        seconds += 1.0001 / 60.0;
+        return drawFrame();
+    };
     recomputeLog log;
     canvas->setShouldRepeatPlayback(true);
     canvas->setShouldPlayback(true);
     QImage played;
     for (int f = first + 1; f <= middle; ++f)
-        played = drawFrame();
+        played = playOneFrame();
     EXPECT_EQ(DU::getCurrentTime(), middle);
     EXPECT_EQ(log.counts[MAIN_NOTIFY_FRAME_CHANGE], middle - first);
     ASSERT_TRUE(
@@ -211,15 +218,15 @@ TEST_F(RigCanvasCharacter, TheProjectPlaysItsClipAsTheBakeSays)
 
     // With repeat, the frame after the last is the first; without, playback stays at the end.
     for (int f = middle + 1; f <= last + 1; ++f)
-        drawFrame();
+        playOneFrame();
     EXPECT_EQ(DU::getCurrentTime(), first);
     canvas->setShouldRepeatPlayback(false);
     for (int f = first; f <= last + 3; ++f)
-        drawFrame();
+        playOneFrame();
     EXPECT_EQ(DU::getCurrentTime(), last);
     const int changes = log.counts[MAIN_NOTIFY_FRAME_CHANGE];
     drawFrame();
-    EXPECT_EQ(log.counts[MAIN_NOTIFY_FRAME_CHANGE], changes + 1) << "posted on every drawn frame";
+    EXPECT_EQ(log.counts[MAIN_NOTIFY_FRAME_CHANGE], changes + 1) << "posted on every drawn frame at the end";
     canvas->setShouldPlayback(false);
 }
 

@@ -215,6 +215,12 @@ TEST(RigPlayback, ShowsTheFrameTheClipsTimeHasReached)
     now += 2.5 / 60;
     EXPECT_TRUE(playback.advance(0));
     EXPECT_EQ(clip.frame, 10);
+    // Held on the last frame, each step announces it again: whoever stops playback there hears.
+    now += 1.0;
+    EXPECT_TRUE(playback.advance(0));
+    EXPECT_EQ(clip.frame, 12);
+    EXPECT_TRUE(playback.advance(0));
+    EXPECT_EQ(clip.frame, 12);
 }
 
 // Notifications posted inside a frame reach observers after it, when the draw lock is free, so

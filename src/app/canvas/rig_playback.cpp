@@ -47,12 +47,17 @@ int32_t rigPlayback::dueFrame(int32_t speed)
     return int32_t(start + (frame - end - 1) % length);
 }
 
-bool rigPlayback::advance(int32_t speed)
+bool rigPlayback::isDue(int32_t speed)
 {
     if (!playing) return false;
     const int32_t due = dueFrame(speed);
-    if (due == host.playbackFrame()) return false;
-    host.playbackMoveTo(due);
+    return due != host.playbackFrame() || (!repeating && due >= host.playbackRange().second);
+}
+
+bool rigPlayback::advance(int32_t speed)
+{
+    if (!isDue(speed)) return false;
+    host.playbackMoveTo(dueFrame(speed));
     shown_frame = host.playbackFrame();
     return true;
 }

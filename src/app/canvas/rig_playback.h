@@ -45,7 +45,10 @@ public:
 
     // The frame the clip's time has reached at the speed, while playing.
     int32_t dueFrame(int32_t speed);
-    // While playing, the current frame moved to the due one when it differs; true when it moved.
+    // Playing, and the due frame differs from the current one or playback holds on the last
+    // frame (which is announced again, so that whoever stops playback there hears of it).
+    bool isDue(int32_t speed);
+    // The current frame moved to the due one, when it is due; true when it was.
     bool advance(int32_t speed);
 
 private:

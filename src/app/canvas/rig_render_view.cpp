@@ -142,8 +142,7 @@ void RigRenderView::initCore(float worldXScaling, float worldYScaling)
 void RigRenderView::paintTick()
 {
     // Skipped ticks keep showing the last drawn frame.
-    if (playback.isPlaying() && !hasSettleFramesOwed() &&
-        playback.dueFrame(DrovaneUtilities::getPlaybackSpeed()) == DrovaneUtilities::getCurrentTime())
+    if (playback.isPlaying() && !hasSettleFramesOwed() && !playback.isDue(DrovaneUtilities::getPlaybackSpeed()))
         return;
     drawView();
 }
