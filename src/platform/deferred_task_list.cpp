@@ -4,11 +4,8 @@ namespace tvk {
 
 void deferredTaskList::append(Task task)
 {
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        tasks.push_back(std::move(task));
-    }
-    if (on_append) on_append();
+    std::lock_guard<std::mutex> guard(lock);
+    tasks.push_back(std::move(task));
 }
 
 size_t deferredTaskList::runAll()

@@ -134,7 +134,7 @@ void renderBasicTextureEntity::draw()
                                    lighting.specularTexture, true);
         quad.drawLit(mvpMatrix, computeQuad(), lighting, color[0], color[1], color[2], opacity);
     } else {
-        quad.setProgramAndTextures(program, texture, nullptr, nullptr, nullptr, false);
+        quad.setProgramAndTextures(program, texture, nullptr, nullptr, nullptr, linearFiltering);
         quad.draw(mvpMatrix, computeQuad(), color[0], color[1], color[2], opacity);
     }
     if (noBlend)

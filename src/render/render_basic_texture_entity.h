@@ -56,6 +56,8 @@ public:
     float rotation = 0.0f;
     // Blending is off while the sprite draws.
     bool noBlend = false;
+    // Magnified and minified pictures are smoothed; off, each texel shows as a sharp square.
+    bool linearFiltering = false;
     float color[3] = {1.0f, 1.0f, 1.0f};
     renderShaderLightingMat lighting = defaultEntityLighting();
     float quadPositions[12] = {};

@@ -60,9 +60,6 @@ TEST_F(ExportSheet, AFolderThatCannotBeMadeIsRefusedWithAnAlertAndNothingWritten
 
 TEST_F(ExportSheet, ThePackedFrameStepIsKeptBetweenOneAndTwenty)
 {
-    // The step lives for the whole program: the tests after this one find it as it was.
-    const int before = DrovaneUtilities::getPackGapStep();
-    const std::shared_ptr<void> restore(nullptr, [before](void*) { DrovaneUtilities::setPackGapStep(before); });
     ExportJSONWindowController sheet(noWindow);
     for (const auto& [typed, kept] : {std::pair{"50", 20}, std::pair{"0", 1}, std::pair{"-3", 1}, std::pair{"7", 7}}) {
         sheet.packGapText->setText(typed);

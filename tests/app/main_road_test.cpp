@@ -20,6 +20,7 @@
 #include "app/editing/rig_build_weight_panel.h"
 #include "app/export/export_json_window.h"
 #include "app/export/export_main_mode_popover.h"
+#include "app/export/game_export_window.h"
 #include "app/motors/motor_edit_view.h"
 #include "app/motors/motor_install_window.h"
 #include "app/outline/outline_model.h"
@@ -167,7 +168,13 @@ protected:
     // The item of the menu bar's menu, chosen as the user does.
     testing::AssertionResult chooseMenuItem(const QString& menuTitle, const QString& title)
     {
-        return tvk::test::chooseMenuItem(window, menuTitle, title);
+        QMenuBar* bar = window->menuBar();
+        QAction* menu = nullptr;
+        for (QAction* candidate : bar->actions())
+            if (QString(candidate->text()).remove('&') == menuTitle) menu = candidate;
+        if (!menu) return testing::AssertionFailure() << "the menu bar has no " << menuTitle.toStdString();
+        return chooseFromMenu(
+            [&] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu).center()); }, title);
     }
 
     // ---- The rig-building canvas ----
@@ -175,11 +182,7 @@ protected:
     void rigFrames(int count = 2)
     {
         const int target = rigBuilder()->getDrawnFrames() + count;
-        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
-            // It draws when something changed; the frames are asked for.
-            rigBuilder()->update();
-            return rigBuilder()->getDrawnFrames() >= target;
-        }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return rigBuilder()->getDrawnFrames() >= target; }));
     }
     QPointF rigViewAt(const b2Vec2& world) const
     {
@@ -259,10 +262,6 @@ protected:
     SplashScreenGLController* splash = nullptr;
     std::string road;
     int shots = 0;
-    // The clock playback reads, moved on by the test a frame's time at a time (a hair more, so
-    // that the sum of steps never falls short of a frame).
-    static constexpr double kFrameTime = 1.0001 / 60.0;
-    double playbackSeconds = 0.0;
 };
 
 void MainRoad::walk(const std::string& picture, std::size_t regions)
@@ -340,7 +339,6 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     // The picked regions' wireframes are drawn from the next frame on.
     ASSERT_TRUE(tvk::test::framesShown(picker->regionRenderView));
     EXPECT_TRUE(tvk::test::looksAsExpected("add_region_window_" + road, picker));
-    EXPECT_TRUE(tvk::test::displayShowsExpected("add_region_window_" + road, picker));
     clickWidget(picker->okBtn);
     ASSERT_TRUE(
         tvk::test::processEventsUntil([&] { return rigBuilder()->getTriPackages()->size() == regions; }));
@@ -472,20 +470,16 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     shotWindow("keyed");
 
     // Played with the bar: the icon turns to stop, the frames run to the range's end, and the
-    // bar comes back to frame 10 when it stops there. Each frame shown lets the clock playback
-    // reads on by a frame's time, so that every frame is shown however slowly they draw.
+    // bar comes back to frame 10 when it stops there.
     int played = 0, last = -1;
-    animation()->setPlaybackClock([this] { return playbackSeconds; });
     tvk::NotificationCenter::defaultCenter().addObserver(
         this,
         [&](const tvk::Notification&) {
             ++played;
             last = DU::getCurrentTime();
-            playbackSeconds += kFrameTime;
         },
         MAIN_NOTIFY_FRAME_CHANGE);
     clickWidget(bar->playBtn);
-    playbackSeconds += kFrameTime;
     EXPECT_TRUE(bar->isPlaying());
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return played >= 3; }));
     shotWindow("playing");
@@ -554,6 +548,35 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     for (size_t i = 0; i < canvas.size(); i += 3)
         gap = std::max({gap, std::abs(runtimePoints[i] - canvas[i]), std::abs(runtimePoints[i + 1] - canvas[i + 1])});
     EXPECT_LT(gap, 1e-3f);
+
+    // The export chooser's options and preview window opens on the whole character: the rows of
+    // the picture's head colour start below the preview's top.
+    clickWidget(toolbarButton("MAIN_APP_TOOLBAR_EXPORT_ID"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return chooser->isVisible(); }));
+    clickWidget(chooser->gameExportToolBtn);
+    auto* tool = qobject_cast<GameExportGLWindowController*>(
+        delegate.getControllers().getController("GameExportGLWindowController"));
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, tvk::test::kWaitDeadlineMs));
+    QImage preview;
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        preview = tool->getView()->grabFramebuffer();
+        return tool->getView()->getModule() && tool->getView()->getModule()->screen && !tool->getView()->getModule()->isComputing;
+    }));
+    preview = tool->getView()->grabFramebuffer();
+    shot("export_preview", preview);
+    int headTop = -1;
+    for (int y = 0; y < preview.height() && headTop < 0; ++y)
+        for (int x = 0; x < preview.width(); ++x) {
+            const QColor c = preview.pixelColor(x, y);
+            if (c.red() > 215 && std::abs(c.green() - 200) < 25 && std::abs(c.blue() - 160) < 25) {
+                headTop = y;
+                break;
+            }
+        }
+    EXPECT_GT(headTop, preview.height() / 20) << "the head's top shows in the preview";
+    tool->closeOutWindow();
+    tvk::test::runQueued();
 }
 
 TEST_F(MainRoad, APictureOfOneIslandBecomesAnAnimationExportedForTheRuntime)
@@ -600,17 +623,10 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
         ASSERT_TRUE(framesShown(animation()));
         const QImage before = animation()->grabFramebuffer();
 
-        // Each frame shown lets the clock playback reads on by a frame's time: every frame is shown.
         std::set<int> frames;
         bool stopped = false;
-        animation()->setPlaybackClock([this] { return playbackSeconds; });
         tvk::NotificationCenter::defaultCenter().addObserver(
-            this,
-            [&](const tvk::Notification&) {
-                frames.insert(DU::getCurrentTime());
-                playbackSeconds += kFrameTime;
-            },
-            MAIN_NOTIFY_FRAME_CHANGE);
+            this, [&](const tvk::Notification&) { frames.insert(DU::getCurrentTime()); }, MAIN_NOTIFY_FRAME_CHANGE);
         tvk::NotificationCenter::defaultCenter().addObserver(
             this, [&](const tvk::Notification&) { stopped = true; }, MAIN_NOTIFY_ANIM_END_PLAYING);
         // Shift+Space plays, as the Animate menu's Play/Stop.
@@ -618,7 +634,6 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
         ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
         QTest::keyClick(window, Qt::Key_Space, Qt::ShiftModifier);
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar->isPlaying(); }));
-        playbackSeconds += kFrameTime;
         ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return frames.size() >= std::size_t(std::max(1, (end - start) / 2)); }));
         const QImage during = animation()->grabFramebuffer();

@@ -80,20 +80,57 @@ TEST_F(CanvasCameras, TheViewsCornersAreTheCameraRectanglesCorners)
     EXPECT_NEAR(middle.y, 20.0f, 1e-4f);
 }
 
-TEST(PoseCameraFrames, TheLongerSideOfTheBoundsWithItsMarginFillsTheView)
+TEST(PoseCameraFrames, TheBoundsWithTheirMarginFitInsideTheViewTouchingItOnOneAxis)
 {
-    // Taller than wide: the height decides; the camera's aspect (2:1) is kept.
-    AppSideUtil::poseCameraFrame tall =
-        AppSideUtil::computePoseCameraFrame(b2Vec2(-5, 0), b2Vec2(5, 40), 60.0f, 30.0f, 1.35f);
-    EXPECT_FLOAT_EQ(tall.size.y, 1.35f * 40.0f);
-    EXPECT_FLOAT_EQ(tall.size.x, 2.0f * 1.35f * 40.0f);
-    EXPECT_FLOAT_EQ(tall.centre.x, 0.0f);
-    EXPECT_FLOAT_EQ(tall.centre.y, 20.0f);
-    // Wider: the width decides.
-    AppSideUtil::poseCameraFrame wide =
-        AppSideUtil::computePoseCameraFrame(b2Vec2(0, 0), b2Vec2(30, 10), 30.0f, 30.0f, 1.35f);
-    EXPECT_FLOAT_EQ(wide.size.x, 1.35f * 30.0f);
-    EXPECT_FLOAT_EQ(wide.size.y, 1.35f * 30.0f);
+    const struct {
+        b2Vec2 low, high;
+        float cameraWidth, cameraHeight;
+        b2Vec2 size;
+    } cases[] = {
+        // Taller than the view: the height decides; the camera's aspect (2:1) is kept.
+        {{-5, 0}, {5, 40}, 60, 30, {2 * 1.35f * 40, 1.35f * 40}},
+        // Wider than the view: the width decides.
+        {{0, 0}, {30, 10}, 30, 30, {1.35f * 30, 1.35f * 30}},
+        // Wider than tall, yet too tall for a wide view: the height decides.
+        {{0, 0}, {30, 25}, 60, 30, {2 * 1.35f * 25, 1.35f * 25}},
+        // Taller than wide, yet too wide for a tall view: the width decides.
+        {{0, 0}, {10, 16}, 10, 40, {1.35f * 10, 4 * 1.35f * 10}},
+    };
+    for (const auto& c : cases) {
+        const AppSideUtil::poseCameraFrame frame =
+            AppSideUtil::computePoseCameraFrame(c.low, c.high, c.cameraWidth, c.cameraHeight, 1.35f);
+        EXPECT_FLOAT_EQ(frame.size.x, c.size.x);
+        EXPECT_FLOAT_EQ(frame.size.y, c.size.y);
+        EXPECT_FLOAT_EQ(frame.centre.x, 0.5f * (c.low.x + c.high.x));
+        EXPECT_FLOAT_EQ(frame.centre.y, 0.5f * (c.low.y + c.high.y));
+    }
+}
+
+TEST_F(CanvasCameras, AFramedBoxStaysWholeInViewAsTheFrameIsResizedUntilTheCameraMoves)
+{
+    camera.updateCameraWithFrameSize(1280, 800, 1);
+    // A tall picture, 10 by 16 units, in a wide frame, then in a narrow one.
+    camera.frameBox(b2Vec2(0, 0), b2Vec2(10, 16), 1.1f);
+    EXPECT_TRUE(camera.isFramingBox());
+    EXPECT_NEAR(viewHeight(), 1.1f * 16.0f, 1e-4f);
+    EXPECT_NEAR(viewWidth(), 1280.0f / 800.0f * 1.1f * 16.0f, 1e-4f);
+    EXPECT_NEAR(viewCentre().x, 5.0f, 1e-4f);
+    EXPECT_NEAR(viewCentre().y, 8.0f, 1e-4f);
+    camera.updateCameraWithFrameSize(200, 800, 1);
+    EXPECT_NEAR(viewWidth(), 11.0f, 1e-4f);
+    EXPECT_NEAR(viewHeight(), 44.0f, 1e-4f);
+
+    // A zoom ends the framing: the next resize keeps the height.
+    camera.zoomCamera(2.0f);
+    EXPECT_FALSE(camera.isFramingBox());
+    camera.updateCameraWithFrameSize(400, 800, 1);
+    EXPECT_NEAR(viewHeight(), 22.0f, 1e-4f);
+    EXPECT_NEAR(viewWidth(), 11.0f, 1e-4f);
+
+    // A box without extent changes nothing.
+    camera.frameBox(b2Vec2(3, 3), b2Vec2(3, 3), 1.1f);
+    EXPECT_FALSE(camera.isFramingBox());
+    EXPECT_NEAR(viewHeight(), 22.0f, 1e-4f);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/notification_center.h"
 #include "platform/report.h"
 #include "render/canvas_camera.h"
+#include "render/gl_host.h"
 #include "render/render_manager.h"
 #include "render/shader_program.h"
 #include "render/texture_manager.h"
@@ -10,7 +11,6 @@
 #include "scene/body_manager.h"
 #include "widgets/busy_banner.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QNativeGestureEvent>
 
@@ -19,13 +19,10 @@
 
 EditingCanvasView::EditingCanvasView(QWidget* parent) : CameraRenderView(parent)
 {
-    setFrameInterval(kDisplayTimerMs);
-}
-
-void EditingCanvasView::setDrawActive(bool active)
-{
-    draw_active = active;
-    if (active) requestFrame();
+    QObject::disconnect(&displayTimer, &QTimer::timeout, nullptr, nullptr);
+    connect(&displayTimer, &QTimer::timeout, this, [this] {
+        if (draw_active) update();
+    });
 }
 
 EditingCanvasView::~EditingCanvasView() = default;
@@ -41,26 +38,16 @@ void EditingCanvasView::resizeGL(int w, int h)
     updateCameraWithFrameSize(float(w), float(h));
 }
 
-bool EditingCanvasView::keepsDrawing() const
+void EditingCanvasView::paintGL()
 {
-    return QGuiApplication::mouseButtons() != Qt::NoButton;
-}
-
-void EditingCanvasView::paintFrame()
-{
-    if (!draw_active || !render_manager) {
-        frameDone(false);
-        return;
-    }
+    if (!draw_active || !base_gl_ready || !render_manager) return;
     // Opened before the lock is taken, so it closes after the lock is released.
     tvk::NotificationDeferral deferral;
-    {
-        std::lock_guard<std::mutex> lock(draw_lock);
-        frame_thread = std::this_thread::get_id();
-        paintTick();
-        frame_thread = std::thread::id();
-    }
-    frameDone(true);
+    std::lock_guard<std::mutex> lock(draw_lock);
+    frame_thread = std::this_thread::get_id();
+    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
+    paintTick();
+    frame_thread = std::thread::id();
 }
 
 bool EditingCanvasView::withDrawLock(const std::function<void()>& work)

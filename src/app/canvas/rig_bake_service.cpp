@@ -27,10 +27,11 @@ void rigBakeService::requestBlocked(bool on)
     underRequestLock([&] { blocked_requested = on; });
 }
 
-bool rigBakeService::isRequested() const
+bool rigBakeService::isRequested()
 {
-    std::lock_guard<std::mutex> lock(request_lock);
-    return full_requested || blocked_requested;
+    bool requested = false;
+    underRequestLock([&] { requested = full_requested || blocked_requested; });
+    return requested;
 }
 
 void rigBakeService::underRequestLock(const std::function<void()>& work)
@@ -139,7 +140,7 @@ bool rigBakeService::isWorking() const
     return running && !running->ended;
 }
 
-bool rigBakeService::isPending() const
+bool rigBakeService::isPending()
 {
     return running || restart || isRequested();
 }

@@ -59,19 +59,16 @@ QString fullBakeSummary(bool completed, int framesStored)
 void RigRenderView::setRecomputeCache(bool on)
 {
     bake.requestFull(on);
-    if (on) requestFrame();
 }
 
 void RigRenderView::setRunBlockRecomputeCache(bool on)
 {
     bake.requestBlocked(on);
-    if (on) requestFrame();
 }
 
 void RigRenderView::setRunSingleNonHistoryCompute(bool on)
 {
     bake.requestSingleFrame(on);
-    if (on) requestFrame();
 }
 
 bool RigRenderView::getRecomputeCache()
@@ -165,7 +162,7 @@ void RigRenderView::processCullBackface()
 
 void RigRenderView::updatePlayback()
 {
-    playback.advance(DrovaneUtilities::getPlaybackSpeed());
+    playback.advance();
 }
 
 std::pair<int32_t, int32_t> RigRenderView::playbackRange() const

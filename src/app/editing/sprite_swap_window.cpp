@@ -8,6 +8,7 @@
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/report.h"
+#include "render/gl_host.h"
 #include "render/vg/interface_fonts.h"
 #include "render/vg/nanovg.h"
 #include "state/drovane_undo.h"
@@ -91,17 +92,12 @@ void SpriteSwapRenderView::initializeGL()
     if (draw_active) startDrawing(kDisplayTimerMs);
 }
 
-void SpriteSwapRenderView::paintFrame()
+void SpriteSwapRenderView::paintGL()
 {
-    if (!vg) {
-        frameDone(false);
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(draw_lock);
-        drawView();
-    }
-    frameDone(true);
+    if (!base_gl_ready || !vg) return;
+    std::lock_guard<std::mutex> lock(draw_lock);
+    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
+    drawView();
 }
 
 void SpriteSwapRenderView::drawView()
@@ -212,9 +208,8 @@ WinSpriteModule* SpriteSwapWindowController::initSpriteModule()
     return module;
 }
 
-void SpriteSwapWindowController::openForFrame(int frame, meshUVSwapMotor* motor)
+void SpriteSwapWindowController::openForFrame(int frame)
 {
-    target_motor = motor;
     const auto [json, png] = projectAtlasPaths();
     WinSpriteModule* module = getSpriteModule();
     {
@@ -245,16 +240,11 @@ void SpriteSwapWindowController::finish(int code)
 
 void SpriteSwapWindowController::setClick()
 {
-    if (!target_motor && DU::getSelectedRegions().empty()) return;
+    if (DU::getSelectedRegions().empty()) return;
     const int delta = frameDeltaText->text().toInt(), repeat = repeatText->text().toInt();
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     int keyed = 0;
-    const auto key = [&] {
-        WinSpriteModule& module = *getSpriteModule();
-        keyed = target_motor
-                    ? module.keySelectedFramesOn(*target_motor, repeat, delta, DU::getGlobalTimeRange().second)
-                    : module.keySelectedFrames(repeat, delta);
-    };
+    const auto key = [&] { keyed = getSpriteModule()->keySelectedFrames(repeat, delta); };
     host.underDrawLock(key);
     if (keyed < 0)
         DrovaneMacLayer::showErrorAlert("Cannot Set Sprite Frames",

@@ -39,7 +39,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -52,8 +51,6 @@ namespace DU = DrovaneUtilities;
 namespace {
 
 constexpr float kAlembicLayerStep = 0.05f;
-// How long an export runs before its progress dialog shows.
-constexpr int kProgressShownAfterMs = 400;
 
 QLineEdit* numberField(QWidget* parent, const char* name, const QString& text)
 {
@@ -294,19 +291,9 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
     for (const meshAnimClip& clip : DU::getAnimClips())
         clipNames.push_back(clip.getName());
 
-    // Each clip is baked in turn, then the files are written: a long export shows its steps,
-    // and the window repaints between them.
-    QProgressDialog progress("Exporting the animation…", QString(), 0, int(clipNames.size()) + 1, this);
-    progress.setObjectName("exportProgress");
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(kProgressShownAfterMs);
-    progress.setValue(0);
-
     std::string failure;
     std::vector<meshBoneExportPacket> packets;
     for (const std::string& name : clipNames) {
-        progress.setLabelText(QString("Exporting the clip \"%1\"…").arg(QString::fromStdString(name)));
-        progress.setValue(int(packets.size()));
         if (!DU::switchAnimClip(name, true)) {
             failure = "The clip \"" + name + "\" could not be read.";
             break;
@@ -338,8 +325,6 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
                              to);
     }
 
-    progress.setLabelText("Writing the files…");
-    progress.setValue(int(clipNames.size()));
     std::vector<std::string> written;
     renderPoseMeshEntity* entity = canvas->getPoseAnimRender();
     if (failure.empty() && entity) {
@@ -376,7 +361,6 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
     tvk::postNotification(MAIN_NOTIFY_ANIM_CLIP_CHANGE, this);
     canvas->setDrawActive(true);
     enableUI(true);
-    progress.reset();
 
     const bool ok = failure.empty();
     if (ok) {

@@ -13,7 +13,6 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QSplitter;
 class RigTemplateViewController;
@@ -137,8 +136,6 @@ public:
     QPushButton* getDupButton() const { return dup_btn; }
     QPushButton* getTransformButton() const { return transform_btn; }
     QPushButton* getGlobalScaleButton() const { return global_scale_btn; }
-    // Typing dims the regions on the canvas whose names do not hold the text.
-    QLineEdit* getNameFilterField() const { return name_filter_field; }
     // The first selected row, -1 for none.
     int selectedRow() const;
 
@@ -157,6 +154,5 @@ private:
     QPushButton* dup_btn = nullptr;
     QPushButton* transform_btn = nullptr;
     QPushButton* global_scale_btn = nullptr;
-    QLineEdit* name_filter_field = nullptr;
     bool first_shown = true;
 };

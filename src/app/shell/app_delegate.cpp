@@ -3,6 +3,7 @@
 #include "app/animate/anim_clip_manager.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/data_input_window.h"
+#include "app/controls/interface_helpers.h"
 #include "app/editing/add_region_window.h"
 #include "app/editing/lip_sync_window.h"
 #include "app/editing/psd_window.h"
@@ -126,11 +127,17 @@ void AppDelegate::showPreferencesWindow()
     preferencesWindow->activateWindow();
 }
 
+QPoint AppDelegate::toolWindowPlace(const QWidget& toolWindow) const
+{
+    if (!mainWindow) return QPoint(0, 0);
+    const QRect main = mainWindow->frameGeometry();
+    return QPoint(main.right() - toolWindow.frameGeometry().width() - kToolWindowInset, main.top() + kToolWindowTop);
+}
+
 void AppDelegate::showWindowTextureGrid()
 {
     if (!windowTextureGrid) windowTextureGrid = std::make_unique<TextureGridWindowController>();
-    windowTextureGrid->show();
-    windowTextureGrid->raise();
+    showToolWindowOnScreen(windowTextureGrid.get(), toolWindowPlace(*windowTextureGrid));
 }
 
 void AppDelegate::showWindowRegionsList()
@@ -140,8 +147,12 @@ void AppDelegate::showWindowRegionsList()
             std::make_unique<TextureRegionsWindowController>([this]() -> TextureGridRenderView* {
                 return windowTextureGrid ? windowTextureGrid->getRenderView() : nullptr;
             });
-    windowRegionsList->show();
-    windowRegionsList->raise();
+    // Left of the texture grid window whose canvas shows the region picked.
+    QPoint place = toolWindowPlace(*windowRegionsList);
+    if (windowTextureGrid && windowTextureGrid->isVisible())
+        place = windowTextureGrid->frameGeometry().topLeft() -
+                QPoint(windowRegionsList->frameGeometry().width() + kToolWindowGap, 0);
+    showToolWindowOnScreen(windowRegionsList.get(), place);
 }
 
 void AppDelegate::showWindowTest()

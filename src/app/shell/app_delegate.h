@@ -33,6 +33,7 @@ class DeformMotorWindowController;
 class ImagerPackerWindowController;
 class SPConvertWindowController;
 class PreferencesWindowController;
+class QPoint;
 class QWidget;
 class RemeshWindowController;
 class ExportVideoWindowController;
@@ -148,6 +149,11 @@ public:
     bool settleUnsavedChanges();
 
 private:
+    // A tool window's first place, inside the main window's top right; the regions list opens
+    // this far left of the texture grid window.
+    static constexpr int kToolWindowInset = 24, kToolWindowTop = 96, kToolWindowGap = 8;
+    QPoint toolWindowPlace(const QWidget& toolWindow) const;
+
     std::unique_ptr<MainWindowController> mainWindow;
     std::unique_ptr<PreferencesWindowController> preferencesWindow;
     std::unique_ptr<TestWindowController> window_test;

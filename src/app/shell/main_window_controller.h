@@ -148,7 +148,9 @@ public:
     void clearCustomUndoRedoCallback();
     // The selection and rig notifications the views refresh on.
     void sendGlobalRefreshMsgs();
-    void refreshRigRenderView();
+    // The canvases and parts lists take the replaced rig; the rig page's camera fits its regions
+    // again, or stays where the user left it with keepView (an undo or redo).
+    void refreshRigRenderView(bool keepView = false);
     void refreshRigDataView();
 
     // Whether the menu item may be chosen now.
@@ -433,8 +435,7 @@ private:
     // Waits, with the window repainting, until no bake runs.
     void waitForBakes();
     // Runs the work off the main thread while the window shows the label with an indefinite
-    // progress (and, once it lasts, a progress dialog over any window) and ignores the user;
-    // answers what the work answers.
+    // progress and ignores the user; answers what the work answers.
     bool runLongOperation(const QString& label, const std::function<bool()>& work);
     void myUndoWorker();
     void myRedoWorker();

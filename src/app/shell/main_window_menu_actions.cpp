@@ -110,7 +110,7 @@ void MainWindowController::myViewMenuFrameAll()
 {
     switch (DU::getMainMode()) {
     case DU::MAIN_MODE_TEXTURE:
-        texture_render_view->resetCamera();
+        texture_render_view->frameWholePicture();
         break;
     case DU::MAIN_MODE_BODY_PART:
         bone_render_view->centerCameraOnPose();

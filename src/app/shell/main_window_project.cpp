@@ -19,7 +19,6 @@
 #include "document/item_visibility.h"
 #include "document/project_files.h"
 #include "document/project_restore.h"
-#include "document/project_save.h"
 #include "document/project_sections.h"
 #include "document/undo_snapshots.h"
 #include "foundation/file_util.h"
@@ -157,12 +156,6 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     setRecentOpenFile(folder);
     DU::setProjectChanged(false);
     if (focus) QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
-    // The project opens without its picture (the canvases draw the regions plain); the user is
-    // told which file to put back.
-    if (const meshGrid* grid = DU::getGlobalMeshGrid(); grid && !isReadableImage(grid->getTextureFilename(true)))
-        DrovaneMacLayer::showErrorAlert("Missing Picture", "The project's picture " + grid->getTextureFilename(true) +
-                                                               " is missing or cannot be read. The regions are "
-                                                               "drawn plain until the file is back in place.");
     return true;
 }
 
@@ -208,26 +201,29 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
         DrovaneMacLayer::showErrorAlert("Unable to Save", "The project could not be written to " + target + ".");
         return false;
     };
-    // The document and its side files are written beside their targets, and put in place
-    // together once the checkpoint holds the new document.
-    DU::PendingSave save(newCsf, "None");
-    if (!save.isWritten()) return refuse(folder);
-    const std::string written = save.documentTemporary();
+    const std::string tmp = getCharacterTmpWorkPath(folder);
+    if (!DU::saveCharacterData(tmp, "None", true)) return refuse(folder);
 
     const std::string archive = getCharacterArchivePath(folder);
-    std::string base = fileExists(newCsf) ? newCsf : written;
+    std::string base = fileExists(newCsf) ? newCsf : tmp;
     if (DU::getCharacterFilePath() != newCsf) {
         removeFile(archive);
-        base = written;
+        base = tmp;
     }
-    // The checkpoint (which rewrites the whole archive) and the renames are file work only:
-    // they run while the window stays live.
+    // The checkpoint (which rewrites the whole archive) and the rename are file work only: they
+    // run while the window stays live.
     const int limit = DU::getBackupLimit();
-    if (!runLongOperation("Saving the project…", [&] {
-            addCheckpoint(archive, base, written, limit);
-            return save.commit();
-        }))
+    const bool written = runLongOperation("Saving the project…", [&] {
+        addCheckpoint(archive, base, tmp, limit);
+        // Renamed over the character file, so a failure leaves the previous one whole.
+        std::error_code error;
+        std::filesystem::rename(tmp, newCsf, error);
+        return !error;
+    });
+    if (!written) {
+        removeFile(tmp);
         return refuse(newCsf);
+    }
     DU::setCharacterFilePath(newCsf);
     DU::setProjectChanged(false);
     return true;
@@ -236,10 +232,8 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
 bool MainWindowController::createProjectFromPath(const std::string& folder, const std::string& imagePath)
 {
     // Checked before the open project is replaced: a picture that cannot be read or a folder
-    // that cannot be made would leave the user with neither project. Reading and meshing a
-    // large picture takes long: both run off the main thread while the window shows it.
-    if (!imagePath.empty() &&
-        !runLongOperation("Reading the picture…", [&] { return isReadableImage(imagePath); })) {
+    // that cannot be made would leave the user with neither project.
+    if (!imagePath.empty() && !isReadableImage(imagePath)) {
         DrovaneMacLayer::showErrorAlert("Invalid Image", "Could not read the image " + imagePath + ".");
         return false;
     }
@@ -252,17 +246,11 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
         return false;
     }
 
-    std::unique_ptr<meshGrid> grid;
-    runLongOperation("Meshing the picture…", [&] {
-        grid = DU::meshNewProjectPicture(folder, imagePath);
-        return true;
-    });
-
     stopAllRenders();
     rig_render_view->removePoseAnimRender();
     clearUndoAndVisibility();
     DU::setProjectPath(folder);
-    DU::createNewProject(folder, std::move(grid));
+    DU::createNewProject(folder, imagePath);
     texture_render_view->delaySwapNewTexture(DU::getCharacterImageName());
     DU::setMainMode(DU::MAIN_MODE_TEXTURE);
     const std::string csf = getCharacterFilePath(folder);
@@ -360,8 +348,8 @@ void MainWindowController::undoOrRedoOperation(bool undo)
     else
         DU::redo(DU::undoContextOfMode(mode), clip);
     if (meshGrid* grid = DU::getGlobalMeshGrid()) grid->setTextureFilename(DU::getCharacterImageName());
-    texture_render_view->delaySwapNewTexture(DU::getCharacterImageName());
-    refreshRigRenderView();
+    texture_render_view->delayReloadKeepingView(DU::getCharacterImageName());
+    refreshRigRenderView(true);
     QTimer::singleShot(0, this, &MainWindowController::sendGlobalRefreshMsgs);
     // Undoing the making of a clip brings back the clip that was active then.
     if (DU::getActiveClipName() != clip && !DU::getActiveClipName().empty()) {
@@ -384,9 +372,10 @@ void MainWindowController::sendGlobalRefreshMsgs()
         postFromWindow(this, name);
 }
 
-void MainWindowController::refreshRigRenderView()
+void MainWindowController::refreshRigRenderView(bool keepView)
 {
-    bone_render_view->setShouldUpdateWithNewData();
+    bone_render_view->setShouldUpdateWithNewData(keepView ? BoneRenderView::viewOnReload::keep
+                                                          : BoneRenderView::viewOnReload::fit);
     if (hasPoseableRig()) rig_render_view->tryInstantCreatePose();
     postFromWindow(this, MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
     refreshRigDataView();

@@ -56,5 +56,4 @@ void NanoVGView::paintGL()
     tvk::gl::setHostFramebuffer(defaultFramebufferObject());
     tvk::gl::enableMultisample();
     if (auto source = renderSource()) source->redraw();
-    tvk::gl::makeFrameOpaque();
 }

@@ -53,6 +53,8 @@ namespace {
 constexpr int kHeaderFont = 24;
 constexpr float kBannerFont = 70.0f;
 const nanogui::Vector2i kSubWindowSize(300, 400);
+// The framed character's size times these fills the preview's width or height.
+constexpr float kPreviewMarginAcross = 2.0f, kPreviewMarginUp = 1.5f;
 
 // The file's size in MB with two decimals, as "1.25 MB".
 std::string megabytes(const std::string& path)
@@ -523,12 +525,14 @@ void QVGameExportModule::reloadPreview()
     renderMgr->addEntity(previewEntity);
     updatePreview(0.0f);
 
-    // Framed on the first pose.
+    // Framed on the first pose: the whole character with a margin, whichever side decides; the
+    // margin across is wider, as the option windows stand over the view's sides.
     const auto [low, high] = previewEntity->getMarkedPointsBounds();
-    const float w = std::max(high.x - low.x, 1e-3f);
     const float r = float(lastWidth) / float(lastHeight);
+    const float viewHeight =
+        std::max({kPreviewMarginAcross * (high.x - low.x) / r, kPreviewMarginUp * (high.y - low.y), 1e-3f});
     setCamCentre(b2Vec2(0.5f * (low.x + high.x), 0.5f * (low.y + high.y)));
-    setZoom(r * 1.5f * w, 1.5f * w);
+    setZoom(r * viewHeight, viewHeight);
 
     std::vector<std::string> names = character->GetAnimationNames();
     clipCombo->setItems(names.empty() ? std::vector<std::string>{"None"} : names);

@@ -61,8 +61,6 @@ protected:
     virtual bool hasUndo() const { return true; }
     // The camera aspect set when the module is made, until the first frame.
     virtual float initialAspect() const { return 4.0f / 3.0f; }
-    // While active: a message the module is to open still counts its frames down.
-    bool keepsDrawing() const override;
 
     void initializeGL() override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -81,9 +79,7 @@ private:
     nanogui::ScreenX* screen() const;
     // The flipped point of the event: origin top left.
     QPointF flipped(const QPointF& screenPos) const;
-    // The release, with the modifiers held at it (a click's Control or Shift reaches the
-    // widgets on both halves).
-    void handleMouseUp(const QPointF& screenPos, Qt::KeyboardModifiers modifiers);
+    void handleMouseUp(const QPointF& screenPos);
 
     QPointF lastScreenPos;
     bool buttonHeld = false;

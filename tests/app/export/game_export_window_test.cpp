@@ -376,7 +376,6 @@ TEST_F(GameExportWindow, TheResolutionIsKeptInItsRangeAndAFrameRangeResetStoresN
     QApplication::sendEvent(view(), &leave);
     viewFrame();
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("game_export_window", viewFrame()));
-    EXPECT_TRUE(tvk::test::displayShowsExpected("game_export_window", view()));
     EXPECT_EQ(m->previewManager->GetRunTime(), first) << "the preview stays on its frame";
 
     // Typing the same text again changes nothing.

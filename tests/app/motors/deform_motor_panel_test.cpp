@@ -277,7 +277,8 @@ TEST_F(DeformMotorPanel, EachEditableMotorIsEditedOnItsOwnBarAndFinishedEditingR
         ASSERT_EQ(DU::getGlobalDeformMotorManager()->findMotorForRegion(region)->getTypeName(), c.type);
         drawUntilBaked();
         pickRegion();
-        SCOPED_TRACE(c.type);
+        ASSERT_TRUE(panel()->editMotorBtn->isVisible()) << c.type;
+        ASSERT_TRUE(panel()->editMotorBtn->isEnabled()) << c.type;
         const int pages = holder()->getTabCount();
 
         const size_t undos = animationUndoCount();

@@ -3,8 +3,6 @@
 // mouth shapes tagged in the tag window and a phoneme file imported at a speed keys the
 // tagged sprites at its times; the transform motor's "Auto Fit Sprite Swaps" keys the region's
 // scale to the sprites' sizes.
-#include "app/animate/knot_editor_holder_view.h"
-#include "app/animate/timeline_view.h"
 #include "app/editing/lip_sync_window.h"
 #include "app/editing/sprite_size_window.h"
 #include "app/editing/sprite_swap_window.h"
@@ -19,7 +17,6 @@
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
-#include "app/key_cells.h"
 #include "support/armed_answers.h"
 #include "support/event_wait.h"
 #include "swaps_fixture.h"
@@ -156,50 +153,6 @@ TEST_F(SpriteSwapSheet, SpritesImportedArePickedInOrderAndKeyedOnTheRegion)
     showFrame(16);
     EXPECT_NEAR(region->getUvWarpGlobalOffset().x, uvs.getImage(-3)->warpCentre.x, 1e-5f);
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("sprite_swap_keyed.png", {window->grab().toImage()}, false));
-}
-
-TEST_F(SpriteSwapSheet, AnImageKeysValueButtonOpensTheSheetOnItsFrameAndKeysThePickedSprite)
-{
-    ASSERT_NO_FATAL_FAILURE(startOnRegion());
-    DU::setGlobalTimeRange(0, 60);
-    // Two sprites saved in the project's atlas from the sheet the panel opens.
-    ASSERT_NO_FATAL_FAILURE(openSheet());
-    ASSERT_NO_FATAL_FAILURE(import(picture("mouth_a.png", 60, 60, 250)));
-    ASSERT_NO_FATAL_FAILURE(import(picture("mouth_b.png", 60, 60, 50)));
-    clickWidget(sheet()->backBtn);
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !sheet()->isVisible(); }));
-
-    // The region picked again lists its image curve in the key editor, where a cell is chosen.
-    clickCanvas(clickPoint);
-    KnotEditorHolderView* editor = window->getTimelineView()->getKnotHolderView();
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
-        for (const auto& row : editor->getEditorViews())
-            if (row->getPropertyName() == "image") return true;
-        return false;
-    }));
-    editor->zoom_slider->setValue(15);
-    tvk::test::runQueued();
-    const QPointF cell = tvk::test::keyCellPoint(*editor, "image", 20);
-    tvk::test::keySurfaceMouse(*editor, QEvent::MouseButtonPress, cell, Qt::LeftButton);
-    tvk::test::keySurfaceMouse(*editor, QEvent::MouseButtonRelease, cell, Qt::NoButton);
-    ASSERT_TRUE(editor->keyBtn->isVisible());
-
-    QTest::mouseClick(editor->keyBtn, Qt::LeftButton);
-    ASSERT_TRUE(tvk::test::processEventsUntil(
-        [&] { return sheet()->isVisible() && sheet()->getRenderView()->isReady(); }));
-    ASSERT_TRUE(tvk::test::framesShown(sheet()->getRenderView()));
-    EXPECT_EQ(sprites().getCurFrame(), 20);
-    ASSERT_EQ(sprites().getAtlas()->getMembers().size(), 2u);
-    clickSprite(1);
-    ASSERT_EQ(sprites().getSelectedIdsInOrder(), std::vector<int>{2});
-    ASSERT_TRUE(tvk::test::framesShown(sheet()->getRenderView()));
-    const QImage picking = sheet()->grab().toImage();
-    const size_t undos = animationUndoCount();
-    clickWidget(sheet()->setBtn);
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !sheet()->isVisible(); }));
-    EXPECT_EQ(keys(), (std::map<int, int>{{20, -2}}));
-    EXPECT_EQ(animationUndoCount(), undos + 1);
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("sprite_sheet_from_key_editor.png", {picking}, false));
 }
 
 TEST_F(SpriteSwapSheet, AMouthShapeTaggedSpriteIsKeyedAtEachOfItsPhonemeTimes)

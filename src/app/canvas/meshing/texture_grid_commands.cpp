@@ -83,8 +83,7 @@ void TextureGridRenderView::remesh(int xRes, int yRes, float r, float g, float b
             criteria.applyToGrid(*grid);
             createGridMesh(true, false);
             reloadRegionTables();
-            resetCamera();
-            updateCameraWithFrameSize(float(width()), float(height()));
+            frameWholePicture();
             doneCurrent();
         });
     });
@@ -134,8 +133,7 @@ void TextureGridRenderView::remeshWithSelectedRegionTris()
             createGridMesh(true, true);
             region_define_triangles.clear();
             reloadRegionTables();
-            resetCamera();
-            updateCameraWithFrameSize(float(width()), float(height()));
+            frameWholePicture();
         });
     });
 }

@@ -42,6 +42,8 @@ namespace DU = DrovaneUtilities;
 
 constexpr const char* kBaseTextureTag = "base_texture_tag";
 constexpr float kStartBrushRadius = 0.01f;
+// The framed picture's sides take this much of the view's, leaving a margin around it.
+constexpr float kPictureFrameMargin = 1.1f;
 
 // A picture as the canvas shows it: whole, clamped; an unreadable one is an empty texture.
 std::unique_ptr<textureObject> loadBasePicture(const std::string& path)
@@ -60,14 +62,11 @@ TextureGridRenderView::TextureGridRenderView(QWidget* parent) : EditingCanvasVie
     setObjectName("textureGridRenderView");
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    drawOnRequest();
     // The handler only raises a flag; the next frame shows the selection.
     tvk::NotificationCenter::defaultCenter().addObserver(
         this,
         [this](const tvk::Notification&) {
-            if (!draw_active) return;
-            do_region_selection = true;
-            requestFrame();
+            if (draw_active) do_region_selection = true;
         },
         MAIN_NOTIFY_TEXTURE_REGION_SELECTION_CHANGE);
 }
@@ -112,7 +111,7 @@ void TextureGridRenderView::initializeGL()
         runTest();
         if (swapPending) delaySwapNewTexture(pendingName);
     }
-    requestFrame();
+    startDrawing(kDisplayTimerMs);
 }
 
 void TextureGridRenderView::initCore(float worldXScaling, float worldYScaling)
@@ -128,8 +127,7 @@ void TextureGridRenderView::initCore(float worldXScaling, float worldYScaling)
     }
 
     createScene({.plain = programs.plain});
-    resetCamera();
-    updateCameraWithFrameSize(float(width()), float(height()));
+    frameWholePicture();
 }
 
 void TextureGridRenderView::createBackground()
@@ -186,8 +184,7 @@ void TextureGridRenderView::runTest()
     replaceBaseTextureRender();
     createRegionRenders();
     reloadRegionTables();
-    resetCamera();
-    updateCameraWithFrameSize(float(width()), float(height()));
+    frameWholePicture();
 }
 
 void TextureGridRenderView::drawView()
@@ -221,9 +218,9 @@ void TextureGridRenderView::updateSelectedRegion()
 {
     if (!do_region_selection) return;
     do_region_selection = false;
-    invisAllRegionRenders();
-    // Without a table the canvas's own list is the selection.
+    // Without a table the canvas's own list is the selection, read before it is emptied.
     const std::vector<int> rows = regions_view ? tableSelection() : AppSideUtil::getSelectedTextureRegions();
+    invisAllRegionRenders();
     for (int row : rows)
         setRegionRenderVisible(row, true);
 }
@@ -264,11 +261,21 @@ void TextureGridRenderView::delaySwapNewTexture(const std::string& fileName)
 {
     mesh_texture_filename = fileName;
     should_refresh_texture = true;
-    requestFrame();
+    keep_view_on_refresh = false;
+}
+
+void TextureGridRenderView::delayReloadKeepingView(const std::string& fileName)
+{
+    const bool keep = !should_refresh_texture || keep_view_on_refresh;
+    delaySwapNewTexture(fileName);
+    keep_view_on_refresh = keep;
 }
 
 void TextureGridRenderView::refreshPackageTexture()
 {
+    const bool keepView = keep_view_on_refresh;
+    keep_view_on_refresh = false;
+    const b2Vec2 shownSize = base_texture_render ? base_texture_render->size : b2Vec2(0.0f, 0.0f);
     if (base_texture_render) base_texture_render->removeMark = true;
     base_texture_render = nullptr;
     clearRegionRenders();
@@ -283,10 +290,11 @@ void TextureGridRenderView::refreshPackageTexture()
     texture_manager->addTexture(base_texture);
     replaceBaseTextureRender();
     createGridMesh(false, false);
+    // The selected regions' wireframes show again on the next frame.
+    do_region_selection = true;
     QMetaObject::invokeMethod(
         this, [this] { reloadRegionTables(); }, Qt::QueuedConnection);
-    resetCamera();
-    updateCameraWithFrameSize(float(width()), float(height()));
+    if (!keepView || !base_texture_render || base_texture_render->size != shownSize) frameWholePicture();
 }
 
 void TextureGridRenderView::replaceBaseTextureRender()
@@ -295,7 +303,11 @@ void TextureGridRenderView::replaceBaseTextureRender()
     std::unique_ptr<renderBasicTextureEntity> sprite =
         renderBasicTextureEntity::create(nullptr, programs.plain, base_texture);
     base_texture_render = sprite.get();
-    if (sprite) render_manager->addEntity(sprite.release(), false);
+    if (sprite) {
+        // Smoothed when magnified, as the rig and animating canvases draw it.
+        sprite->linearFiltering = true;
+        render_manager->addEntity(sprite.release(), false);
+    }
     placeBaseTextureRender();
 }
 
@@ -395,10 +407,12 @@ void TextureGridRenderView::trySelectRegionRender(float x, float y, bool additiv
 
 // ---- Camera ----
 
-void TextureGridRenderView::resetCamera()
+void TextureGridRenderView::frameWholePicture()
 {
-    setCameraDimensions(1.0f, 1.0f);
-    setCameraPos(b2Vec2(0.5f, 0.5f));
+    if (!camera) return;
+    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const glm::vec2 size = grid ? grid->getAspectScale(true) : glm::vec2(1.0f, 1.0f);
+    camera->frameBox(b2Vec2(0.0f, 0.0f), b2Vec2(size.x, size.y), kPictureFrameMargin);
 }
 
 // ---- Mesh mode and brush ----

@@ -85,11 +85,10 @@ public:
     void swapNewTexture(const std::string& fileName);
     // The same at the next drawn frame.
     void delaySwapNewTexture(const std::string& fileName);
-    void setShouldRefreshTexture(bool flag)
-    {
-        should_refresh_texture = flag;
-        requestFrame();
-    }
+    // The picture and wireframes reloaded at the next drawn frame after an undo or redo: the
+    // view stays where the user put it unless the picture's size changed.
+    void delayReloadKeepingView(const std::string& fileName);
+    void setShouldRefreshTexture(bool flag) { should_refresh_texture = flag; }
     bool getShouldRefreshTexture() const { return should_refresh_texture; }
     const std::string& getMeshTextureFilename() const { return mesh_texture_filename; }
     textureObject* getBaseTexture() const { return base_texture; }
@@ -117,8 +116,9 @@ public:
     void trySelectRegionRender(float x, float y, bool additive);
 
     // ---- Camera ----
-    // Shows the unit square around (0.5, 0.5), then takes the view's aspect.
-    void resetCamera();
+    // Shows the whole picture with a margin around it in the view's aspect; it stays whole in
+    // view as the canvas is resized until the user zooms or pans.
+    void frameWholePicture();
 
     // ---- Mesh mode and brush ----
     int getMeshMode() const { return mesh_mode; }
@@ -269,5 +269,6 @@ private:
     int poly_custom_y_res = 3;
     bool do_region_selection = false;
     bool should_refresh_texture = false;
+    bool keep_view_on_refresh = false;
     bool left_dragging = false;
 };

@@ -423,7 +423,6 @@ void BoneRenderView::mouseDraggedBoneEditMode(const pointerEvent& event)
 {
     if (should_add_bone) return;
     if (bone_submode == kWeightBones) {
-        tryUndoSave();
         paintWeights(event);
         return;
     }

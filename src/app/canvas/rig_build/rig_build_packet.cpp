@@ -3,13 +3,11 @@
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
 #include "model/mesh_tri_package.h"
-#include "render/canvas_camera.h"
 #include "render/render_general_triangles_entity.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
 namespace AppSideUtil {
@@ -22,50 +20,10 @@ void fillMeshFromPackage(renderGeneralTrianglesEntity& mesh, const meshTriPackag
     mesh.fillData(points, package.getTriIndices(), package.getTriUvs(), true);
 }
 
-namespace {
-
-std::string regionNameFilter;
-
-std::string lowered(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-// Colours are premultiplied: the shade fades the picture as a whole.
-void shadePacket(triPacketData& packet, float shade)
-{
-    packet.render->setAllColors(shade, shade, shade, shade);
-}
-
-float filterShade(const triPacketData& packet, bool showAll, bool dimAll)
-{
-    if (dimAll) return kDimAllShade;
-    return showAll || regionNameMatchesFilter(packet.package->getName()) ? packet.value : kFilteredOutShade;
-}
-
-} // namespace
-
-void setRegionNameFilter(const std::string& text)
-{
-    regionNameFilter = lowered(text);
-}
-
-bool regionNameMatchesFilter(const std::string& name)
-{
-    return regionNameFilter.empty() || lowered(name).find(regionNameFilter) != std::string::npos;
-}
-
-void applyRegionNameFilter(std::vector<triPacketData>& packets, bool showAll, bool dimAll)
-{
-    for (triPacketData& packet : packets)
-        if (packet.render && packet.package) shadePacket(packet, filterShade(packet, showAll, dimAll));
-}
-
 void refillPacket(triPacketData& packet)
 {
     fillMeshFromPackage(*packet.render, *packet.package);
-    shadePacket(packet, filterShade(packet, false, false));
+    packet.render->setAllColors(1.0f, 1.0f, 1.0f, 1.0f);
     fillMeshFromPackage(*packet.weight_render, *packet.package);
     packet.weight_render->setAllColors(kWeightOverlayGrey, kWeightOverlayGrey, kWeightOverlayGrey,
                                        kWeightOverlayAlpha);
@@ -98,11 +56,8 @@ std::string syncMeshingToRegions(std::vector<triPacketData>& packets)
     return said + ".";
 }
 
-cameraFit centerCameraOnTriRenders(const std::vector<triPacketData>& packets, float cameraWidth,
-                                   float cameraHeight, float margin)
+std::optional<worldBox> triRendersBounds(const std::vector<triPacketData>& packets)
 {
-    cameraFit fit;
-    if (packets.empty()) return fit;
     b2Vec2 low(std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
     b2Vec2 high(-low.x, -low.y);
     for (const triPacketData& packet : packets) {
@@ -111,11 +66,8 @@ cameraFit centerCameraOnTriRenders(const std::vector<triPacketData>& packets, fl
         low = b2Vec2(std::min(low.x, from.x), std::min(low.y, from.y));
         high = b2Vec2(std::max(high.x, to.x), std::max(high.y, to.y));
     }
-    if (low.x > high.x) return fit;
-    const poseCameraFrame frame = computePoseCameraFrame(low, high, cameraWidth, cameraHeight, margin);
-    fit.centre = frame.centre;
-    fit.size = frame.size;
-    return fit;
+    if (low.x > high.x) return std::nullopt;
+    return worldBox{low, high};
 }
 
 } // namespace AppSideUtil

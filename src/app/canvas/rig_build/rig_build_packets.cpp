@@ -30,6 +30,15 @@
 
 namespace DU = DrovaneUtilities;
 
+namespace {
+
+std::unique_ptr<textureObject> loadPicture(const std::string& path)
+{
+    return AppSideUtil::loadPlainTexture(path);
+}
+
+} // namespace
+
 AppSideUtil::triPacketData BoneRenderView::makePacket(meshTriPackage* package)
 {
     AppSideUtil::triPacketData packet;
@@ -139,6 +148,19 @@ void BoneRenderView::setDelayAddMeshStringsAndPositions(const std::vector<std::s
         delay_add_mesh_strings = names;
         delay_add_mesh_positions = positions;
     });
+}
+
+bool BoneRenderView::addTriPackagesByName(const std::vector<std::string>& names, const std::vector<b2Vec2>& positions)
+{
+    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const bool any = grid && bone_composition && std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+                         return grid->findGridEntity(name) != nullptr;
+                     });
+    if (!any) return false;
+    pushRigUndo();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        addTriPackageByName(names[i], i < positions.size() ? positions[i] : getCameraPos());
+    return true;
 }
 
 bool BoneRenderView::addTriPackageByName(const std::string& name, const b2Vec2& position)
@@ -286,7 +308,7 @@ void BoneRenderView::updateWithNewData()
                                                         : MAIN_NOTIFY_TEST_EMPTY);
 }
 
-void BoneRenderView::setShouldUpdateWithNewData()
+void BoneRenderView::setShouldUpdateWithNewData(viewOnReload view)
 {
     // The rig the packets, bone renders and selections point into has been replaced. They are
     // dropped now, not at the next frame: the page's controls reach the canvas before that
@@ -302,8 +324,7 @@ void BoneRenderView::setShouldUpdateWithNewData()
     region_affect_tri_packages.clear();
     should_update_with_new_data = true;
     should_refresh_texture = true;
-    center_on_pose = true;
-    requestFrame();
+    if (view == viewOnReload::fit) center_on_pose = true;
 }
 
 std::string BoneRenderView::syncUpMeshingToRegions()
@@ -318,10 +339,12 @@ textureObject* BoneRenderView::getPackageTexture()
 {
     meshGrid* grid = DU::getGlobalMeshGrid();
     if (!package_texture && grid && texture_manager) {
-        std::unique_ptr<textureObject> picture = AppSideUtil::loadCharacterPicture(grid->getTextureFilename(true));
-        picture->name = grid->getTextureFilename(true);
-        package_texture = picture.release();
-        texture_manager->addTexture(package_texture);
+        std::unique_ptr<textureObject> picture = loadPicture(grid->getTextureFilename(true));
+        if (picture) {
+            picture->name = grid->getTextureFilename(true);
+            package_texture = picture.release();
+            texture_manager->addTexture(package_texture);
+        }
     }
     return package_texture;
 }
@@ -336,7 +359,8 @@ void BoneRenderView::refreshPackageTexture()
                 packet.render->texture = package_texture;
         return;
     }
-    std::unique_ptr<textureObject> fresh = AppSideUtil::loadCharacterPicture(grid->getTextureFilename(true));
+    std::unique_ptr<textureObject> fresh = loadPicture(grid->getTextureFilename(true));
+    if (!fresh) return;
     // The same object takes the new picture, so every mesh drawing it follows.
     package_texture->copyFrom(*fresh);
     package_texture->name = fresh->name;

@@ -57,25 +57,15 @@ constexpr float kUIScaleCap = 2.0f;
 
 BoneRenderView::BoneRenderView(QWidget* parent) : EditingCanvasView(parent)
 {
-    drawOnRequest();
     setAcceptDrops(true);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     auto& centre = tvk::NotificationCenter::defaultCenter();
     centre.addObserver(
-        this,
-        [this](const tvk::Notification&) {
-            withDrawLock([this] { updateBoneWeightVis(); });
-            requestFrame();
-        },
+        this, [this](const tvk::Notification&) { withDrawLock([this] { updateBoneWeightVis(); }); },
         MAIN_NOTIFY_REGION_WEIGHT_ASSOCIATION_CHANGE);
     centre.addObserver(
-        this,
-        [this](const tvk::Notification&) {
-            setRefreshVisible(true);
-            requestFrame();
-        },
-        MAIN_NOTIFY_RIG_VIS_CHANGE);
+        this, [this](const tvk::Notification&) { setRefreshVisible(true); }, MAIN_NOTIFY_RIG_VIS_CHANGE);
 }
 
 BoneRenderView::~BoneRenderView()
@@ -137,7 +127,7 @@ void BoneRenderView::initializeGL()
     }
     createWidgetUI();
     im_manager = std::make_unique<IMGuiManager::manager>(1.0f);
-    requestFrame();
+    startDrawing(kDisplayTimerMs);
     init_ready = true;
 }
 
@@ -348,16 +338,17 @@ void BoneRenderView::updateState()
 {
     if (should_add_tri_data) {
         should_add_tri_data = false;
-        if (addTriPackageByName(add_tri_data_name, add_tri_data_pos)) {
+        if (addTriPackagesByName({add_tri_data_name}, {add_tri_data_pos})) {
             should_select_tri_data = true;
             select_tri_data_index = int(tri_packages.size()) - 1;
         }
     }
     if (!delay_add_mesh_strings.empty()) {
-        const bool positioned = delay_add_mesh_strings.size() == delay_add_mesh_positions.size();
-        for (std::size_t i = 0; i < delay_add_mesh_strings.size(); ++i)
-            addTriPackageByName(delay_add_mesh_strings[i],
-                                positioned ? delay_add_mesh_positions[i] : getCameraPos());
+        // Positions only when there is one for every name.
+        if (delay_add_mesh_strings.size() != delay_add_mesh_positions.size()) delay_add_mesh_positions.clear();
+        // Regions that spill out of the view are all brought into it.
+        if (addTriPackagesByName(delay_add_mesh_strings, delay_add_mesh_positions) && !viewHoldsAllRegions())
+            center_on_pose = true;
         delay_add_mesh_strings.clear();
         delay_add_mesh_positions.clear();
     }
@@ -448,12 +439,15 @@ void BoneRenderView::post(const char* name)
 void BoneRenderView::centerCameraOnPose()
 {
     if (!camera) return;
-    const AppSideUtil::cameraFit fit = AppSideUtil::centerCameraOnTriRenders(
-        tri_packages, camera->getCameraWidth(), camera->getCameraHeight(), kPoseFrameMargin);
-    if (fit.size.x > 0.0f && fit.size.y > 0.0f) {
-        camera->setCameraDimensions(fit.size.x, fit.size.y);
-        camera->setCameraPos(fit.centre);
-    }
+    if (const std::optional<AppSideUtil::worldBox> box = AppSideUtil::triRendersBounds(tri_packages))
+        camera->frameBox(box->low, box->high, kPoseFrameMargin);
+}
+
+bool BoneRenderView::viewHoldsAllRegions() const
+{
+    const std::optional<AppSideUtil::worldBox> box = AppSideUtil::triRendersBounds(tri_packages);
+    const float* view = render_manager->cameraView;
+    return !box || (box->low.x >= view[0] && box->low.y >= view[1] && box->high.x <= view[2] && box->high.y <= view[3]);
 }
 
 // ---- Input ----

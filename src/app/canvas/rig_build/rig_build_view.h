@@ -82,21 +82,16 @@ public:
     // Frames drawn so far.
     int getDrawnFrames() const { return drawn_frames; }
     renderManager* getRenderManager() const { return render_manager.get(); }
-    void setRefreshVisible(bool flag)
-    {
-        refresh_visible = flag;
-        requestFrame();
-    }
+    void setRefreshVisible(bool flag) { refresh_visible = flag; }
 
     // ---- Camera ----
-    // Fits the view around every region with a margin of 1.35.
+    // Fits the view around every region with a margin of 1.35; it stays fitted as the canvas
+    // is resized until the user zooms or pans.
     void centerCameraOnPose();
     // The same at the next frame, once the regions are built.
-    void fitOnNextFrame()
-    {
-        center_on_pose = true;
-        requestFrame();
-    }
+    void fitOnNextFrame() { center_on_pose = true; }
+    // Every region's picture mesh lies inside the camera's view.
+    bool viewHoldsAllRegions() const;
 
     // ---- Regions ----
     std::vector<AppSideUtil::triPacketData>* getTriPackages() { return &tri_packages; }
@@ -112,9 +107,6 @@ public:
     void setDelayAddMeshStringsAsDrawn(const std::vector<std::string>& names);
     void setDelayAddMeshStringsAndPositions(const std::vector<std::string>& names,
                                             const std::vector<b2Vec2>& positions);
-    // Adds the grid region; false (adding and posting nothing) without a grid or a grid
-    // region of that name.
-    bool addTriPackageByName(const std::string& name, const b2Vec2& position);
     void duplicateTriPackage(int index);
     // Under the lock; false when the region is at that end or absent.
     bool moveTriPackage(const std::string& name, bool up);
@@ -125,13 +117,11 @@ public:
     void renameTriPackagesBone(const std::string& oldName, const std::string& newName);
     // What it did, in a sentence for the status bar.
     std::string syncUpMeshingToRegions();
-    // Asks the next frame to reload the rig, refresh the picture and fit the camera.
-    void setShouldUpdateWithNewData();
-    void setShouldRefreshTexture(bool flag)
-    {
-        should_refresh_texture = flag;
-        requestFrame();
-    }
+    // Asks the next frame to reload the rig, refresh the picture and fit the camera (or keep it
+    // where the user left it, after an undo or redo).
+    enum class viewOnReload { fit, keep };
+    void setShouldUpdateWithNewData(viewOnReload view = viewOnReload::fit);
+    void setShouldRefreshTexture(bool flag) { should_refresh_texture = flag; }
     textureObject* getPackageTexture();
 
     // ---- Region selection and transforms ----
@@ -148,8 +138,6 @@ public:
     void nudgeRotate(float x, float y);
     void transformTargetPackage(const b2Vec2& translate, float angle, const b2Vec2& scale);
     void globalScaleAllPackages(const b2Vec2& factors);
-    // The regions whose names do not hold the text show dimmed (see AppSideUtil's filter).
-    void setRegionNameFilter(const std::string& text);
     b2Vec2 getRigRegionsBBoxSize() const;
     AppSideUtil::rigRegionsController* getRigRegionsController() const { return rig_regions_controller.get(); }
     const rigTransformHandles& getTransformHandles() const { return transform_handles; }
@@ -158,11 +146,7 @@ public:
 
     // ---- Bones ----
     int getBoneSubmode() const { return bone_submode; }
-    void setBoneSubmode(int submode)
-    {
-        bone_submode = submode;
-        requestFrame();
-    }
+    void setBoneSubmode(int submode) { bone_submode = submode; }
     meshBone* getSelectedBone() const { return selected_bone; }
     boneRenderComponent* getSelectedBoneRender() const;
     const std::vector<boneRenderComponent*>& getBoneRenders() const { return bone_renders; }
@@ -180,11 +164,7 @@ public:
     void removeBone(const std::string& name);
     // Asks first; true when the bone moved under the new parent.
     bool runReparentBone(meshBone* newParent);
-    void setCanBoneRigCurve(bool flag)
-    {
-        can_bone_rig_curve = flag;
-        requestFrame();
-    }
+    void setCanBoneRigCurve(bool flag) { can_bone_rig_curve = flag; }
     // Asks how many bones and lays them along the curve's points under the selected bone;
     // the number of bones made.
     int runBoneChainDialog(const std::vector<b2Vec2>& curve);
@@ -296,6 +276,13 @@ private:
     void post(const char* name);
 
     // Packets (rig_build_packets.cpp).
+    // Adds the grid regions of these names at their positions (the camera's centre for a
+    // name without one) as one undo step; false (adding, posting and keeping nothing) when
+    // the grid holds none of them.
+    bool addTriPackagesByName(const std::vector<std::string>& names, const std::vector<b2Vec2>& positions);
+    // Adds the grid region; false (adding and posting nothing) without a grid or a grid
+    // region of that name.
+    bool addTriPackageByName(const std::string& name, const b2Vec2& position);
     void createTriPackage(meshTriPackage* package);
     AppSideUtil::triPacketData makePacket(meshTriPackage* package);
     void rebuildAllPackets();

@@ -100,6 +100,8 @@ std::vector<meshTriPackage*> BoneRenderView::getVisibleValidWeightPackages(meshB
 void BoneRenderView::paintWeights(const pointerEvent& event)
 {
     if (bone_weight_style != kBrushWeight || !selected_bone || !bone_weight_circle_render) return;
+    // One undo step per stroke, taken before its first dab.
+    tryUndoSave();
     const float value = event.option ? 0.0f : bone_weight_circle_render->getStrength();
     bone_weight_circle_render->setPosition(event.world);
     meshBoneUtil::paintBoneWeights(value, bone_weight_circle_render->getRadius(),
