@@ -111,6 +111,11 @@ void loadGuideCanvas(const std::string& clipName)
 
 bool saveGuideCanvas()
 {
+    return saveGuideCanvas(getGuideCanvasPath());
+}
+
+bool saveGuideCanvas(const std::string& writeTo)
+{
     GuideCanvas* canvas = getGuideCanvas();
     // Without a project there is no folder to write into.
     if (!canvas || getProjectPath().empty()) return true;
@@ -119,16 +124,18 @@ bool saveGuideCanvas()
     const std::string target = getGuideCanvasPath(), source = canvas->getFilePath();
     // Saved into another folder: the other clips' strokes, which the canvas does not hold, come
     // along.
-    if (!source.empty() && source != target && fileExists(source) && !fileExists(target)) fileCopy(source, target);
-    return canvas->saveToFile(target, clip);
+    const bool fromSource = !source.empty() && source != target && !fileExists(target);
+    return canvas->saveToFile(target, clip, fromSource ? source : target, writeTo);
 }
 
 void createNewProject(const std::string& folder, const std::string& imagePath)
 {
     TVK_ASSERT_MAIN_THREAD();
-    // A background bake may be reading the grid and managers about to be replaced.
-    meshBoneUtil::cancelCacheBakes();
-    resetCharacterImageName();
+    createNewProject(folder, meshNewProjectPicture(folder, imagePath));
+}
+
+std::unique_ptr<meshGrid> meshNewProjectPicture(const std::string& folder, const std::string& imagePath)
+{
     std::string image = imagePath;
     if (image.empty()) {
         image = folder + "/tarvick_blank_1_img.png";
@@ -136,15 +143,11 @@ void createNewProject(const std::string& folder, const std::string& imagePath)
         saveAppleImage(image, blank.data(), 100, 100, false);
     }
     fileCopy(image, folder + "/character.png");
-    setProjectPath(folder);
 
-    delete getGlobalMeshGrid();
-    auto* grid = new meshGrid(50, 50);
+    auto grid = std::make_unique<meshGrid>(50, 50);
     grid->setTextureFolder(folder);
     grid->setTextureFilename("character.png");
     grid->loadImageSize(true);
-    setGlobalMeshGrid(grid);
-
     meshTrianglePixelAccurateImageCriteria criteria(grid->getTextureFilename(true));
     criteria.setMatchColor(0, 0, 0, 40);
     criteria.applyToGrid(*grid);
@@ -153,6 +156,18 @@ void createNewProject(const std::string& folder, const std::string& imagePath)
     for (std::size_t i = 0; i < entities.size(); ++i)
         entities[i].setName("TextureMesh" + std::to_string(i));
     tvk::report() << "Number of entities: " << entities.size();
+    return grid;
+}
+
+void createNewProject(const std::string& folder, std::unique_ptr<meshGrid> grid)
+{
+    TVK_ASSERT_MAIN_THREAD();
+    // A background bake may be reading the grid and managers about to be replaced.
+    meshBoneUtil::cancelCacheBakes();
+    resetCharacterImageName();
+    setProjectPath(folder);
+    delete getGlobalMeshGrid();
+    setGlobalMeshGrid(grid.release());
 
     getSelectedBones().clear();
     getSelectedRegions().clear();

@@ -1,10 +1,14 @@
 #pragma once
 
 // The files of a project folder around the character document: the character image, the PSD
-// data files and the atlas; and the engine side of starting a new project. Main thread only.
+// data files and the atlas; and the engine side of starting a new project. Main thread only,
+// but for meshNewProjectPicture.
 
+#include <memory>
 #include <string>
 #include <utility>
+
+class meshGrid;
 
 namespace DrovaneUtilities {
 
@@ -40,6 +44,9 @@ void loadGuideCanvas(const std::string& clipName);
 // clip's, so a clip switched to since must not receive them. True when there is no canvas,
 // project or clip name, false when the file could not be written.
 bool saveGuideCanvas();
+// As saveGuideCanvas, with the file written to writeTo, a temporary the caller renames over the
+// project's file; nothing is written there when there is no canvas, project or clip name.
+bool saveGuideCanvas(const std::string& writeTo);
 
 // True when folder + "/character.csf" exists.
 bool hasCharacterFile(const std::string& folder);
@@ -52,6 +59,12 @@ bool hasCharacterFile(const std::string& folder);
 // swaps but "Default", bone groups, composite clips, frame-range overrides or sounds, the one
 // clip "default" and the clip snapshot cleared. Prints the entity count.
 void createNewProject(const std::string& folder, const std::string& imagePath);
+// The file and mesh work of createNewProject, which takes long for a large picture: the image
+// copied into folder and the grid stretched to it and meshed by its pixels. It touches no
+// engine state, so it may run on another thread while the window stays live.
+std::unique_ptr<meshGrid> meshNewProjectPicture(const std::string& folder, const std::string& imagePath);
+// The rest of createNewProject, over the grid meshNewProjectPicture made for the folder.
+void createNewProject(const std::string& folder, std::unique_ptr<meshGrid> grid);
 
 // Writes the source character document to targetFile with this project's mesh grid and its
 // regions under the source's bones, every weight reset; the deform, UV and opacity sections of

@@ -9,6 +9,7 @@
 #include "document/mocap_bind_store.h"
 #include "document/project_files.h"
 #include "document/project_logger.h"
+#include "document/project_save.h"
 #include "document/project_sections.h"
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
@@ -316,6 +317,10 @@ bool restoreProject(const std::string& path, std::string& clipName)
     if (!damage.empty()) return refuse("restoreProject()", path + " is damaged (" + damage + ")");
 
     removeStaleTemporaries(getProjectPath());
+    // A save killed part-way is finished, or its pending files dropped, before the side files
+    // are read: they then belong to the document read.
+    if (path == getProjectPath() + "/" + kCharacterDocumentName)
+        settleInterruptedSave(getProjectPath(), dataExSerialize::readString(doc, kSaveGenerationKey));
     createProjectLogger(getProjectPath());
     if (hasClips) getAnimClips() = std::move(clips);
     readCaptures(doc, "PoseCaptureManager", *getPoseCaptureManager());

@@ -2,18 +2,15 @@
 
 #include <vector>
 
-#include "document/mocap_bind_store.h"
-#include "document/project_files.h"
+#include "document/project_save.h"
 #include "document/undo_snapshots.h"
 #include "foundation/data_serialize.h"
 #include "model/anchor_point_holder.h"
-#include "model/bone_region_group.h"
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_anim_data_capture.h"
 #include "model/mesh_anim_pose_capture.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
-#include "model/morph_shape.h"
 #include "model/skin_swap_collection.h"
 #include "model/vert_attach_holder.h"
 #include "motors/deform/mesh_warp_motor_manager.h"
@@ -30,7 +27,6 @@
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
 #include "platform/assertion.h"
-#include "state/drovane_side_files.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/project_state.h"
@@ -131,7 +127,7 @@ void writeProjectSections(dataExSerialize::baseNode& node, bool partial)
 // The engine state's undo snapshots hold what this writer writes.
 [[maybe_unused]] const bool sectionsWriterInstalled = (setProjectSectionsWriter(&writeUndoSnapshotSections), true);
 
-bool saveCharacterData(const std::string& path, const std::string& comments, bool writeExtras)
+bool writeCharacterDocument(const std::string& path, const std::string& comments, const std::string& generation)
 {
     TVK_ASSERT_MAIN_THREAD();
     dataExSerialize::baseNode node(characterDocumentVersion, comments);
@@ -140,53 +136,34 @@ bool saveCharacterData(const std::string& path, const std::string& comments, boo
     writeProjectSections(node, false);
     // The kept clip snapshot brings its own comments; the ones passed in are the current ones.
     rapidjson::Document& doc = node.getDoc();
-    auto stored = doc.FindMember("comments");
-    if (stored != doc.MemberEnd())
-        stored->value.SetString(comments.data(), rapidjson::SizeType(comments.size()), doc.GetAllocator());
-    else
-        dataExSerialize::writeString(doc, doc, "comments", comments);
-    bool saved = node.saveFile(path);
-    if (writeExtras) {
-        saved = saveSoundAssets(getProjectPath() + "/sounds.data") && saved;
-        saved = saveGuideCanvas() && saved;
-        saved = writeProjectMeta() && saved;
+    const auto setString = [&doc](const char* key, const std::string& value) {
+        auto stored = doc.FindMember(key);
+        if (stored != doc.MemberEnd())
+            stored->value.SetString(value.data(), rapidjson::SizeType(value.size()), doc.GetAllocator());
+        else
+            dataExSerialize::writeString(doc, doc, key, value);
+    };
+    setString("comments", comments);
+    if (!generation.empty() && !doc.HasMember(kSaveGenerationKey)) {
+        // Into the header, after "version", where a document saved again from this one keeps it.
+        dataExSerialize::writeString(doc, doc, kSaveGenerationKey, generation);
+        const auto version = doc.FindMember("version");
+        if (version != doc.MemberEnd())
+            for (auto at = doc.MemberEnd() - 1; at > version + 1; --at) {
+                at->name.Swap((at - 1)->name);
+                at->value.Swap((at - 1)->value);
+            }
+    } else if (!generation.empty()) {
+        setString(kSaveGenerationKey, generation);
     }
-    return saved;
+    return node.saveFile(path);
 }
 
-bool writeProjectMeta()
+bool saveCharacterData(const std::string& path, const std::string& comments, bool writeExtras)
 {
-    rapidjson::Document doc;
-    doc.SetObject();
-    auto& alloc = doc.GetAllocator();
-
-    rapidjson::Value ranges(rapidjson::kObjectType);
-    for (const auto& [clip, range] : getExportFrameRangeMap()) {
-        rapidjson::Value entry(rapidjson::kObjectType);
-        entry.AddMember("start", range.first, alloc);
-        entry.AddMember("end", range.second, alloc);
-        ranges.AddMember(rapidjson::Value(clip, alloc), entry, alloc);
-    }
-    doc.AddMember("override_frame_ranges", ranges, alloc);
-
-    rapidjson::Value composites(rapidjson::kObjectType);
-    for (const auto& [name, parts] : getCompositeClipMap()) {
-        rapidjson::Value list(rapidjson::kArrayType);
-        for (const compositeClipEntry& part : parts) {
-            rapidjson::Value entry(rapidjson::kObjectType);
-            entry.AddMember("clip", rapidjson::Value(part.clip, alloc), alloc);
-            entry.AddMember("start", part.start, alloc);
-            entry.AddMember("end", part.end, alloc);
-            list.PushBack(entry, alloc);
-        }
-        composites.AddMember(rapidjson::Value(name, alloc), list, alloc);
-    }
-    doc.AddMember("composite_clips", composites, alloc);
-    writeBoneRegionGroups(doc);
-
-    if (!writeJsonToFile(getProjectMetaPath(), doc)) return false;
-    if (!getMorphShape()->writeToFile(getProjectMetaPath(), false)) return false;
-    return MocapUtil::saveBindStore(getProjectMetaPath());
+    if (!writeExtras) return writeCharacterDocument(path, comments, "");
+    PendingSave save(path, comments);
+    return save.commit();
 }
 
 } // namespace DrovaneUtilities

@@ -1,7 +1,8 @@
 #pragma once
 
 // The character document ("character.csf") and its writer. The document is one JSON object: a
-// header ("name", "type", "comments", "version", "character_img_base_filename"), the shared
+// header ("name", "type", "comments", "version", "character_img_base_filename", and
+// "save_generation" when saved with its side files), the shared
 // sections ("AnimClips", "MeshGrid", "MeshBoneComposition", ...) and, per clip, one section
 // per motor manager named by a prefix and the clip name ("BonesMotorManager.walk"). Only the
 // active clip's managers are alive; the other clips' sections are carried over from the clip
@@ -22,17 +23,18 @@ namespace DrovaneUtilities {
 // rebuilt from the snapshot.
 void writeProjectSections(dataExSerialize::baseNode& node, bool partial);
 
-// Writes the whole character document to path, beside it first and then renamed over it.
-// writeExtras also writes the project folder's side files ("sounds.data", removed when the
-// project has no sounds, and "project_meta.json"). False, with a message, when a file could
-// not be written: that file keeps its previous content and the remaining files are still
-// written.
-bool saveCharacterData(const std::string& path, const std::string& comments, bool writeExtras);
+// The document's member naming the save that wrote it with its side files (project_save.h).
+inline constexpr const char* kSaveGenerationKey = "save_generation";
 
-// Writes "project_meta.json" of the project folder: "override_frame_ranges" (clip ->
-// {"start", "end"}), "composite_clips" (composite -> [{"clip", "start", "end"}, ...]) and the
-// bone groups ("GroupBones").
-// False, with a message, when it could not be written.
-bool writeProjectMeta();
+// Writes the whole character document to path, beside it first and then renamed over it;
+// generation, when not empty, goes into kSaveGenerationKey. False, with a message, when it
+// could not be written: the previous file is then kept.
+bool writeCharacterDocument(const std::string& path, const std::string& comments, const std::string& generation);
+
+// Writes the character document to path; writeExtras writes it together with the project
+// folder's side files (PendingSave: "project_meta.json", "sounds.data", removed when the
+// project has no sounds, and "guide_canvas.data"). False, with a message, when a file could not
+// be written: every file is then as it was.
+bool saveCharacterData(const std::string& path, const std::string& comments, bool writeExtras);
 
 } // namespace DrovaneUtilities

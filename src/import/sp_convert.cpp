@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -34,6 +37,17 @@ constexpr float kSpWorldScale = 20.0f;
 constexpr double kSpMaxValue = 1.0e6;
 constexpr double kSpDegToRad = 0.017453292519943295;
 constexpr int kSpMaxGrid = 1000;
+// What a conversion builds is bounded, so a hostile export is refused rather than exhausting
+// memory: the bones, the region points the slots place, the bone weights (every region holds a
+// weight for every bone at each of its points, and a table entry per bone), the FK motors (one
+// for every bone in every animation) and the curve samples (one a frame from a curve's first
+// key to its last).
+constexpr std::size_t kSpMaxBones = 10000;
+constexpr std::size_t kSpMaxRegionPoints = std::size_t(1) << 22;
+constexpr std::size_t kSpMaxWeightBytes = std::size_t(256) << 20;
+constexpr std::size_t kSpWeightEntryBytes = 96;
+constexpr std::size_t kSpMaxMotors = 200000;
+constexpr std::int64_t kSpMaxCurveSamples = std::int64_t(1) << 25;
 
 // A conversion stops at the first fault; the message goes to the log at level -1.
 struct spFailure {
@@ -207,9 +221,15 @@ private:
     void placeRegions(const rapidjson::Value& doc);
     void weightRegions();
     void readAnimations(const rapidjson::Value& doc);
+    // Refuses animations whose keyed curves would take more than kSpMaxCurveSamples samples in
+    // all, before any is built.
+    void checkCurveSamples(const rapidjson::Value& animations) const;
     void readClip(const std::string& clipName, const rapidjson::Value& animation);
-    void addFKMotor(meshBonesMotorManager& manager, meshBone* bone, const rapidjson::Value* timelines,
-                    const std::string& place, int& lastFrame);
+    // The bone's FK motor named name, keyed by the timelines (none: at rest).
+    meshBonesMotor* addFKMotor(meshBonesMotorManager& manager, meshBone* bone, const rapidjson::Value* timelines,
+                               const std::string& place, int& lastFrame, const std::string& name);
+    // base + the first number that gives a name no region has.
+    std::string uniqueRegionName(const std::string& base);
 
     const meshedAtlas& page;
     // The project's own copy: it is written with the project's picture name.
@@ -223,8 +243,14 @@ private:
     spOwnedRig rig;
     std::map<std::string, spBoneFrame> boneFrames;
     std::map<std::string, int> boneDepths;
+    std::unordered_map<std::string, meshBone*> bonesByName;
     // Bone name -> the regions placed on it, in the slots' order.
-    std::map<std::string, std::vector<std::string>> boneRegions;
+    std::map<std::string, std::vector<meshTriPackage*>> boneRegions;
+    // The region names taken, and per attachment the next number to try for a unique name.
+    std::unordered_set<std::string> regionNames;
+    std::unordered_map<std::string, long long> nextRegionNumber;
+    std::unordered_map<const meshGridEntity*, std::unique_ptr<meshTriPackage>> madeRegions;
+    std::size_t regionPoints = 0;
 
     // Declared after the rig: the motors go before the bones they hold.
     std::map<std::string, std::unique_ptr<meshBonesMotorManager>> clipManagers;
@@ -251,6 +277,9 @@ void spConverter::readBoneTable(const rapidjson::Value& doc)
     const auto bones = doc.FindMember("bones");
     if (bones == doc.MemberEnd()) spFail("No bones key found!");
     if (!bones->value.IsArray()) spFail("No bones array!");
+    if (bones->value.Size() > kSpMaxBones)
+        spFail("The skeleton has " + std::to_string(bones->value.Size()) + " bones; at most " +
+               std::to_string(kSpMaxBones) + " are converted!");
     for (rapidjson::SizeType i = 0; i < bones->value.Size(); ++i) {
         const std::string place = "bones[" + std::to_string(i) + "]";
         const rapidjson::Value& bone = spObject(bones->value[i], place);
@@ -318,6 +347,7 @@ void spConverter::buildRig()
         // The bone has no children yet: this sets its own rest frame only.
         bone->computeRestParentTransforms();
         made[name] = bone;
+        bonesByName[name] = bone;
         boneFrames[name] = {start, angle};
         boneDepths[name] = depth;
         const auto below = children.find(name);
@@ -389,16 +419,39 @@ void spConverter::placeRegions(const rapidjson::Value& doc)
             position = frame->second.start + spTurn(spDirection(frame->second.angle), offset);
             angle += frame->second.angle;
         }
-        std::unique_ptr<meshTriPackage> package = entity->makeTriPackage(grid, true);
-        const std::string name = getUniqueName(attachmentName, rig.getTriPackageNames());
+        // Made from the grid once per region, then copied for every slot showing it.
+        std::unique_ptr<meshTriPackage>& made = madeRegions[entity];
+        if (!made) made = entity->makeTriPackage(grid, true);
+        auto package = std::make_unique<meshTriPackage>(*made);
+        regionPoints += package->getTriPts().size();
+        if (regionPoints > kSpMaxRegionPoints)
+            spFail("The slots place regions of more than " + std::to_string(kSpMaxRegionPoints) +
+                   " points in all; no more are converted!");
+        const std::size_t regions = rig.getTriPackages().size() + 1;
+        if (boneFrames.size() * (regionPoints * sizeof(float) + regions * kSpWeightEntryBytes) > kSpMaxWeightBytes)
+            spFail("The bone weights of " + std::to_string(regions) + " regions over " +
+                   std::to_string(boneFrames.size()) + " bones would take more than " +
+                   std::to_string(kSpMaxWeightBytes >> 20) + " MB (a weight for every bone at every region point)!");
+        const std::string name = uniqueRegionName(attachmentName);
         package->setName(name);
         package->setScale(docScale * kSpWorldScale, docScale * kSpWorldScale);
         package->setAngle(float(angle * kSpDegToRad));
         package->setTranslate(position);
         package->computeFinalPts();
+        boneRegions[boneName].push_back(package.get());
         rig.addTriPackage(package.release());
-        boneRegions[boneName].push_back(name);
     }
+}
+
+std::string spConverter::uniqueRegionName(const std::string& base)
+{
+    // Names are only added, so the first free number of a base never goes down.
+    long long& n = nextRegionNumber[base];
+    std::string candidate = base + std::to_string(n);
+    while (regionNames.count(candidate) != 0) candidate = base + std::to_string(++n);
+    regionNames.insert(candidate);
+    ++n;
+    return candidate;
 }
 
 void spConverter::weightRegions()
@@ -408,8 +461,7 @@ void spConverter::weightRegions()
     for (meshBone* bone : rig.getAllBonesList()) {
         const auto placed = boneRegions.find(bone->getName());
         if (placed == boneRegions.end()) continue;
-        std::vector<meshTriPackage*> packages;
-        for (const std::string& name : placed->second) packages.push_back(rig.getTriPackageByName(name));
+        const std::vector<meshTriPackage*>& packages = placed->second;
         rig.setBoneWeightPackages(bone, packages);
         for (meshTriPackage* package : packages) {
             std::vector<float>& weights = package->getBoneWeights(bone->getName());
@@ -426,7 +478,46 @@ void spConverter::readAnimations(const rapidjson::Value& doc)
         return;
     }
     spObject(animations->value, "animations");
+    const std::size_t motors = std::size_t(animations->value.MemberCount()) * boneFrames.size();
+    if (motors > kSpMaxMotors)
+        spFail("The animations would need " + std::to_string(motors) + " motors (one for every bone in every "
+               "animation); at most " + std::to_string(kSpMaxMotors) + " are converted!");
+    checkCurveSamples(animations->value);
     for (const auto& member : animations->value.GetObject()) readClip(spName(member.name), member.value);
+}
+
+void spConverter::checkCurveSamples(const rapidjson::Value& animations) const
+{
+    // Entries that are damaged are left to the reading that follows, which reports them.
+    std::int64_t total = 0;
+    for (const auto& animation : animations.GetObject()) {
+        const auto bones = animation.value.IsObject() ? animation.value.FindMember("bones") : animation.value.MemberEnd();
+        if (!animation.value.IsObject() || bones == animation.value.MemberEnd() || !bones->value.IsObject()) continue;
+        for (const auto& bone : bones->value.GetObject()) {
+            if (!bone.value.IsObject() || !bonesByName.count(spName(bone.name))) continue;
+            // The translate timeline keys two curves, x and y.
+            for (const auto& [key, curves] : {std::pair("translate", 2), std::pair("rotate", 1)}) {
+                const auto timeline = bone.value.FindMember(key);
+                if (timeline == bone.value.MemberEnd() || !timeline->value.IsArray()) continue;
+                double first = kMaxTimelineFrame, last = 0.0;
+                for (const rapidjson::Value& entry : timeline->value.GetArray()) {
+                    double time = 0.0;
+                    std::string error;
+                    if (!entry.IsObject() || !spReadNumber(entry, "time", 0.0, "", time, error)) continue;
+                    const double frame = std::round(time * double(fps));
+                    if (!(frame >= 0.0 && frame <= double(kMaxTimelineFrame))) continue;
+                    first = std::min(first, frame);
+                    last = std::max(last, frame);
+                }
+                if (last < first) continue;
+                total += curves * (std::int64_t(last - first) + 1);
+                if (total > kSpMaxCurveSamples)
+                    spFail("animations." + spName(animation.name) + ".bones." + spName(bone.name) + "." + key +
+                           " would take the curves past " + std::to_string(kSpMaxCurveSamples) +
+                           " frame samples in all (one a frame from a curve's first key to its last)!");
+            }
+        }
+    }
 }
 
 void spConverter::readClip(const std::string& clipName, const rapidjson::Value& value)
@@ -436,6 +527,11 @@ void spConverter::readClip(const std::string& clipName, const rapidjson::Value& 
     auto manager = std::make_unique<meshBonesMotorManager>();
     manager->setName(clipName);
     int lastFrame = 0;
+    // Named in the order they are made, as the manager would name them; counted here, since
+    // the manager's own naming searches every name for each.
+    int motorCount = 0;
+    const auto nextName = [&motorCount] { return "motor_" + std::to_string(++motorCount); };
+    std::unordered_map<const meshBone*, meshBonesMotor*> motorOf;
 
     const auto bones = animation.FindMember("bones");
     if (bones != animation.MemberEnd()) {
@@ -444,14 +540,22 @@ void spConverter::readClip(const std::string& clipName, const rapidjson::Value& 
             const std::string boneName = spName(member.name);
             const std::string timelinesPlace = bonesPlace + "." + boneName;
             const rapidjson::Value& timelines = spObject(member.value, timelinesPlace);
-            meshBone* bone = rig.getRootBone()->findBoneByName(boneName);
-            if (!bone) {
+            const auto found = bonesByName.find(boneName);
+            if (found == bonesByName.end()) {
                 log(1, "Bone not in the rig, its animation is left out: " + boneName + " in Clip Name: " + clipName);
                 continue;
             }
-            // A bone named twice keeps its last timelines, as the bone table keeps its last entry.
-            for (meshBonesMotor* motor : manager->getMotorsWithBone(bone)) manager->removeAndDeleteMotor(motor);
-            addFKMotor(*manager, bone, &timelines, timelinesPlace, lastFrame);
+            meshBone* bone = found->second;
+            // A bone named twice keeps its last timelines, as the bone table keeps its last
+            // entry; the new motor takes the name of the one it replaces.
+            std::string name;
+            if (const auto before = motorOf.find(bone); before != motorOf.end()) {
+                name = before->second->getName();
+                manager->removeAndDeleteMotor(before->second);
+            } else {
+                name = nextName();
+            }
+            motorOf[bone] = addFKMotor(*manager, bone, &timelines, timelinesPlace, lastFrame, name);
         }
     }
 
@@ -468,7 +572,7 @@ void spConverter::readClip(const std::string& clipName, const rapidjson::Value& 
     }
 
     for (meshBone* bone : rig.getAllBonesList())
-        if (manager->getMotorsWithBone(bone).empty()) addFKMotor(*manager, bone, nullptr, {}, lastFrame);
+        if (!motorOf.count(bone)) addFKMotor(*manager, bone, nullptr, {}, lastFrame, nextName());
     // FK poses a bone against its parent as posed this frame: parents' motors run first.
     std::stable_sort(manager->getMotors().begin(), manager->getMotors().end(),
                      [&](const meshBonesMotor* a, const meshBonesMotor* b) {
@@ -484,8 +588,9 @@ void spConverter::readClip(const std::string& clipName, const rapidjson::Value& 
     clipManagers[clipName] = std::move(manager);
 }
 
-void spConverter::addFKMotor(meshBonesMotorManager& manager, meshBone* bone, const rapidjson::Value* timelines,
-                             const std::string& place, int& lastFrame)
+meshBonesMotor* spConverter::addFKMotor(meshBonesMotorManager& manager, meshBone* bone,
+                                        const rapidjson::Value* timelines, const std::string& place, int& lastFrame,
+                                        const std::string& name)
 {
     std::map<std::string, std::unique_ptr<bezierPathSplineInterpolator>> curves;
     curves["angle"] = std::make_unique<bezierPathSplineInterpolator>(0.0f, 0.0f);
@@ -509,11 +614,13 @@ void spConverter::addFKMotor(meshBonesMotorManager& manager, meshBone* bone, con
     }
 
     auto motor = std::make_unique<meshFKMotor>();
-    motor->setName(manager.makeUniqueMotorName());
+    motor->setName(name);
     motor->setBoneChain({bone});
-    for (auto& [name, curve] : curves) motor->setInterpolator(name, curve.release());
+    for (auto& [property, curve] : curves) motor->setInterpolator(property, curve.release());
     motor->setupMotor();
+    meshBonesMotor* added = motor.get();
     manager.addMotor(motor.release());
+    return added;
 }
 
 void spConverter::writeProject(const std::string& projectPath)
@@ -601,11 +708,16 @@ timelineRead readTimeline(const rapidjson::Value& timeline, const std::string& p
         out.error = place + " is not an array!";
         return out;
     }
-    std::unique_ptr<bezierPathSplineInterpolator> curve;
-    // The bezier of the entry before, for the segment that ends at this entry's key.
-    bool shaped = false;
-    float shape[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec2 previous(0.0f);
+    // Every key is read first and the curve built once: adding keys one by one rebuilds its
+    // samples each time.
+    struct key {
+        glm::vec2 at;
+        // The bezier of the segment to the next key, when shaped.
+        bool shaped = false;
+        float shape[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    };
+    std::vector<key> keys;
+    keys.reserve(timeline.Size());
     for (rapidjson::SizeType i = 0; i < timeline.Size(); ++i) {
         const std::string at = place + "[" + std::to_string(i) + "]";
         const rapidjson::Value& entry = timeline[i];
@@ -625,40 +737,55 @@ timelineRead readTimeline(const rapidjson::Value& timeline, const std::string& p
         double scaled = value * double(valueScale);
         // The first angle within -180 .. 180, each later one the shorter way round from the one
         // before, as the skeleton tool turns between keys.
-        if (wrapAngle) scaled = curve ? previous.y + spWrapDegrees(scaled - previous.y) : spWrapDegrees(scaled);
-        const glm::vec2 key{float(frame), float(scaled)};
-        if (!curve)
-            curve = std::make_unique<bezierPathSplineInterpolator>(key.x, key.y);
-        else
-            curve->addKey(key.x, key.y);
-
-        // Only keys next to each other bound a segment: a key that landed on the frame of
-        // another replaced it and shapes nothing.
-        const int from = shaped ? curve->findKeyPointAtTime(previous.x) : -1;
-        const int to = shaped ? curve->findKeyPointAtTime(key.x) : -1;
-        if (from >= 0 && to == from + 3) {
-            std::vector<glm::vec2>& points = curve->getPoints();
-            const glm::vec2 span = key - previous;
-            points[std::size_t(from) + 1] = previous + glm::vec2(shape[0], shape[1]) * span;
-            points[std::size_t(from) + 2] = previous + glm::vec2(shape[2], shape[3]) * span;
-        }
-
-        shaped = false;
+        if (wrapAngle) scaled = keys.empty() ? spWrapDegrees(scaled) : keys.back().at.y + spWrapDegrees(scaled - keys.back().at.y);
+        key read;
+        read.at = {float(frame), float(scaled)};
         const auto bend = entry.FindMember("curve");
         if (bend != entry.MemberEnd() && bend->value.IsArray() && bend->value.Size() >= 4) {
-            shaped = true;
+            read.shaped = true;
             for (rapidjson::SizeType k = 0; k < 4; ++k) {
                 const rapidjson::Value& number = bend->value[k];
                 const double v = number.IsNumber() ? number.GetDouble() : std::nan("");
                 if (!std::isfinite(v) || std::fabs(v) > kSpMaxValue) return {nullptr, 0, at + ".curve is damaged!"};
                 // Handle times stay inside their segment, or the curve would run back in time.
-                shape[k] = float(k % 2 == 0 ? std::clamp(v, 0.0, 1.0) : v);
+                read.shape[k] = float(k % 2 == 0 ? std::clamp(v, 0.0, 1.0) : v);
             }
         }
-        previous = key;
-        out.lastFrame = frame;
+        keys.push_back(read);
     }
-    if (curve) curve->rebuildCurve();
+    if (keys.empty()) return out;
+
+    // In frame order; of keys on one frame the later in the file replaces the earlier, and a
+    // key shapes the segment to the next one.
+    std::stable_sort(keys.begin(), keys.end(), [](const key& a, const key& b) { return a.at.x < b.at.x; });
+    std::vector<key> kept;
+    kept.reserve(keys.size());
+    for (const key& k : keys) {
+        if (!kept.empty() && kept.back().at.x == k.at.x)
+            kept.back() = k;
+        else
+            kept.push_back(k);
+    }
+    out.lastFrame = int(kept.back().at.x);
+
+    auto curve = std::make_unique<bezierPathSplineInterpolator>(kept.front().at.x, kept.front().at.y);
+    std::vector<glm::vec2>& points = curve->getPoints();
+    points.reserve(3 * (kept.size() - 1) + 1);
+    for (std::size_t i = 1; i < kept.size(); ++i) {
+        const key& from = kept[i - 1];
+        const glm::vec2 to = kept[i].at;
+        if (from.shaped) {
+            const glm::vec2 span = to - from.at;
+            points.push_back(from.at + glm::vec2(from.shape[0], from.shape[1]) * span);
+            points.push_back(from.at + glm::vec2(from.shape[2], from.shape[3]) * span);
+        } else {
+            const glm::vec2 middle = (from.at + to) * 0.5f;
+            points.push_back(middle);
+            points.push_back(middle);
+        }
+        points.push_back(to);
+    }
+    curve->rebuildCurve();
     out.curve = std::move(curve);
     return out;
 }

@@ -54,9 +54,10 @@ bool convertSkeleton(const meshedAtlas& page, const std::string& jsonPath, const
 
 // One timeline array as a key curve over frames: every entry's "time" (seconds, default 0)
 // times fps rounded half away from zero is its frame, its valueKey member (default 0) times
-// valueScale its value, turned into -180 .. 180 degrees with wrapAngle. A "curve" array of an
-// entry shapes the segment to the next key. lastFrame receives the last entry's frame. Null
-// for an empty array, and null with the reason in error (naming place) for a damaged one.
+// valueScale its value, turned into -180 .. 180 degrees with wrapAngle. Keys go in frame order;
+// of entries on one frame the later replaces the earlier. A "curve" array of an entry shapes
+// the segment to the next key. lastFrame receives the last key's frame. Null for an empty
+// array, and null with the reason in error (naming place) for a damaged one.
 struct timelineRead {
     std::unique_ptr<bezierPathSplineInterpolator> curve;
     int lastFrame = 0;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 
 #include "foundation/mesh_coords.h"
 #include "foundation/vector_util.h"
@@ -176,8 +177,10 @@ void meshBoneComposition::setBoneWeightPackages(meshBone* bone, const std::vecto
         ids.push_back(package->getTagId());
     }
     bone_weight_packages_map[bone->getTagId()] = ids;
+    // A set: a rig of many regions on one bone would otherwise search the list for each.
+    const std::unordered_set<const meshTriPackage*> chosen(packages.begin(), packages.end());
     for (meshTriPackage* package : tri_packages) {
-        if (std::find(packages.begin(), packages.end(), package) == packages.end()) {
+        if (chosen.count(package) == 0) {
             package->resetBoneWeights(bone->getName());
         }
     }

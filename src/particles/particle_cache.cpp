@@ -132,6 +132,8 @@ void ParticleCache::init(ParticlesSolver& owner)
 {
     frames.clear();
     renderBuffers.clear();
+    recordedBytes = 0;
+    overLimit = false;
     solver = &owner;
     recording = true;
     owner.getShaderNode().onEvaluated = [this](ParticleShader& shader) {
@@ -180,6 +182,25 @@ void ParticleCache::openFrame(int32_t frame)
 {
     openFrameIndex = frame;
     frames[frame];
+}
+
+bool ParticleCache::admitOpenFrame(std::size_t limit)
+{
+    const auto frame = frames.find(openFrameIndex);
+    if (frame == frames.end()) return true;
+    std::size_t bytes = 0;
+    for (const auto& [region, snapshots] : frame->second) {
+        bytes += snapshots.capacity() * sizeof(ParticleSnapshot);
+        for (const ParticleSnapshot& s : snapshots)
+            bytes += s.trail.capacity() * sizeof(glm::vec2);
+    }
+    if (recordedBytes + bytes > limit) {
+        frames.erase(frame);
+        overLimit = true;
+        return false;
+    }
+    recordedBytes += bytes;
+    return true;
 }
 
 int32_t ParticleCache::countFrameParticles(int32_t frame) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -64,6 +65,10 @@ struct RenderBuffers {
     bool resized = false;
 };
 
+// Bytes the frames of one run hold at most by default: the pool cap bounds a frame, this the
+// run, since every frame's particles are kept.
+constexpr std::size_t kMaxRecordedBytes = std::size_t(1) << 30;
+
 // The frames a solver recorded: per frame, per mesh region, the particles in recording order.
 // It writes and reads the binary cache files kept in the project folder. Filled by the thread
 // that runs its solver; read by others only when no run goes on.
@@ -89,6 +94,11 @@ public:
     std::vector<ParticleSnapshot>& openRegion(int32_t region);
     // The frame new snapshots are recorded into; made when missing.
     void openFrame(int32_t frame);
+    // Adds the open frame's snapshots to the bytes the run holds. False, dropping the frame, when
+    // they would pass limit: the run must stop (overRunLimit() then tells it).
+    bool admitOpenFrame(std::size_t limit);
+    bool overRunLimit() const { return overLimit; }
+    std::size_t getRecordedBytes() const { return recordedBytes; }
     int32_t countFrameParticles(int32_t frame) const;
 
     // Writes the cache file (beside the path first, then renamed over it); false when it
@@ -127,6 +137,8 @@ public:
 
 private:
     bool recording = false;
+    std::size_t recordedBytes = 0;
+    bool overLimit = false;
 };
 
 } // namespace ParticleEngine

@@ -154,6 +154,11 @@ bool ParticlesManager::runSolver(ParticlesSolver& solver, int32_t first, int32_t
         }
         rebuildDependencies();
         solver.step(-1.0f);
+        if (!solver.getParticleCache().admitOpenFrame(options.maxRecordedBytes)) {
+            // The frames before it stay drawable.
+            solver.getParticleCache().refreshRenderBuffers(true, 0);
+            return false;
+        }
         if (onFrame) onFrame(f);
         if (options.cancelled && options.cancelled()) {
             // The frames so far stay drawable.
@@ -180,6 +185,18 @@ solverRunResult ParticlesManager::runSolvers(int32_t first, int32_t last,
         setSolverOnDataNodes(object);
         if (runSolver(solver, first, last, buffers, onFrame, asked)) continue;
         if (stopped) return {false, "Cancelled"};
+        const ParticleCache& cache = solver.getParticleCache();
+        if (cache.overRunLimit()) {
+            const auto lastKept = std::max_element(cache.frames.begin(), cache.frames.end(),
+                                                   [](const auto& a, const auto& b) { return a.first < b.first; });
+            return {false, "\"" + solver.m_objName + "\" stopped after " + std::to_string(cache.frames.size()) +
+                               " frames" +
+                               (lastKept == cache.frames.end() ? std::string()
+                                                               : " (the last " + std::to_string(lastKept->first) + ")") +
+                               ": the run's particles would hold more than " +
+                               std::to_string(options.maxRecordedBytes >> 20) +
+                               " MB, every frame's being kept. Run fewer frames or particles."};
+        }
         // Reported, where the run used to answer success for a solver it passed over.
         result = {false, "\"" + solver.m_objName +
                              "\" was not run: it has no sources, or the posed frames do not "

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "particles/objects_manager.h"
+#include "particles/particle_cache.h"
 
 namespace ParticleEngine {
 
@@ -35,6 +36,8 @@ struct runOptions {
     int32_t threads = 0;
     // Asked after every frame; true stops the run.
     std::function<bool()> cancelled;
+    // The bytes each solver's recorded frames may hold; the run stops before passing them.
+    std::size_t maxRecordedBytes = kMaxRecordedBytes;
 };
 
 class ParticlesManager : public dataFlow::ObjectsManager {
@@ -61,12 +64,14 @@ public:
     // (buffers[f - first], x, y, z per vertex) were copied into every CharEmbedPos; onFrame(f)
     // after each; then the solver's render buffers are sized for what was recorded. False,
     // doing nothing, without sources or unless there are last - first + 1 buffers; false when
-    // cancelled part way (the frames so far stay recorded and drawable).
+    // cancelled part way or when the frames recorded would pass options.maxRecordedBytes (the frames
+    // so far stay recorded and drawable).
     bool runSolver(ParticlesSolver& solver, int32_t first, int32_t last,
                    const std::vector<std::vector<float>>& buffers,
                    const std::function<void(int32_t)>& onFrame, const runOptions& options = {});
     // runSolver for every solver in turn, its data nodes pointed at it. Not ok, naming the
-    // reason, when a solver could not run or the run was cancelled.
+    // reason, when a solver could not run, the run was cancelled or a solver's frames would hold
+    // too much (the later solvers are then not run).
     solverRunResult runSolvers(int32_t first, int32_t last, std::vector<std::vector<float>> buffers,
                                const std::function<void(int32_t)>& onFrame, const runOptions& options = {});
 

@@ -4,8 +4,11 @@ namespace tvk {
 
 void deferredTaskList::append(Task task)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    tasks.push_back(std::move(task));
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        tasks.push_back(std::move(task));
+    }
+    if (on_append) on_append();
 }
 
 size_t deferredTaskList::runAll()

@@ -15,6 +15,8 @@ public:
     using Task = std::function<void()>;
 
     void append(Task task);
+    // Called after each append, on the appending thread (the owner asks for its next frame).
+    void setOnAppend(std::function<void()> wake) { on_append = std::move(wake); }
     // Runs every task appended before the call, in order, and forgets them; tasks they append
     // wait for the next call. Empty tasks are skipped. Returns how many ran.
     size_t runAll();
@@ -23,6 +25,7 @@ public:
 private:
     mutable std::mutex lock;
     std::vector<Task> tasks;
+    std::function<void()> on_append;
 };
 
 } // namespace tvk

@@ -20,8 +20,12 @@
 namespace {
 
 constexpr int kBufferCount = 4;
+// Samples (all channels) a buffer holds at most, whatever rate and channel count the file's
+// header claims: a quarter second of 48 kHz 8-channel sound fits.
+constexpr sf_count_t kMaxBufferSamples = 1 << 17;
 
-// One file being played, read a quarter second at a time while it plays.
+// One file being played, read a quarter second at a time (at most kMaxBufferSamples) while it
+// plays.
 struct Stream {
     SNDFILE* file = nullptr;
     int channels = 0;
@@ -166,7 +170,8 @@ private:
     {
         if (s.ended)
             return false;
-        const sf_count_t frames = std::max(1024, s.rate / 4);
+        const sf_count_t frames =
+            std::max<sf_count_t>(1, std::min<sf_count_t>(std::max(1024, s.rate / 4), kMaxBufferSamples / s.channels));
         s.samples.resize(size_t(frames) * size_t(s.channels));
         const sf_count_t got = sf_readf_short(s.file, s.samples.data(), frames);
         if (got <= 0) {

@@ -15,5 +15,10 @@ void bindTargetFramebuffer(unsigned framebuffer);
 void setViewport(int x, int y, int width, int height);
 void clearColorAndDepth(float r, float g, float b, float a);
 void enableMultisample();
+// Sets the alpha of every pixel of the host framebuffer to 1, leaving the colours and the GL
+// state as they were. The window composites a view's frame as premultiplied alpha over black,
+// and blending translucent layers over the opaque clear leaves alpha below 1: without this the
+// screen shows the frame darkened, and black where its alpha reached 0.
+void makeFrameOpaque();
 
 } // namespace tvk::gl

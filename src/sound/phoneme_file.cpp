@@ -24,6 +24,23 @@ bool readPhonemeTime(const std::string& piece, int& time)
     return true;
 }
 
+// The next line without its line feed, at most kMaxPhonemeLineBytes of it kept (cut tells
+// whether more was dropped); false at the end of the file.
+bool nextLine(std::streambuf& in, std::string& line, bool& cut)
+{
+    line.clear();
+    cut = false;
+    int c = in.sbumpc();
+    if (c == std::char_traits<char>::eof()) return false;
+    for (; c != std::char_traits<char>::eof() && c != '\n'; c = in.sbumpc()) {
+        if (line.size() < kMaxPhonemeLineBytes)
+            line.push_back(char(c));
+        else
+            cut = true;
+    }
+    return true;
+}
+
 std::string quoted(const std::string& text)
 {
     return "\"" + escapeControlChars(text.size() > 40 ? text.substr(0, 40) + "..." : text) + "\"";
@@ -51,11 +68,28 @@ lipSyncPhonemeList readPhonemeFile(const std::string& path, std::vector<std::str
         if (notes) notes->push_back("could not open " + quoted(path));
         return keys;
     }
-    const auto note = [&](int line, const std::string& why) {
-        if (notes) notes->push_back("line " + std::to_string(line) + ": " + why);
+    // Past kMaxPhonemeNotes the notes are only counted: a file of junk lines would otherwise
+    // hold a note for each.
+    long long unlisted = 0;
+    const auto note = [&](long long line, const std::string& why) {
+        if (!notes) return;
+        if (notes->size() < kMaxPhonemeNotes)
+            notes->push_back("line " + std::to_string(line) + ": " + why);
+        else
+            ++unlisted;
     };
     std::string text;
-    for (int line = 1; std::getline(file, text); ++line) {
+    bool cut = false;
+    long long line = 1;
+    for (; nextLine(*file.rdbuf(), text, cut); ++line) {
+        if (cut) {
+            note(line, "skipped: longer than " + std::to_string(kMaxPhonemeLineBytes) + " bytes");
+            continue;
+        }
+        if (keys.size() >= kMaxPhonemeKeys) {
+            note(line, "more than " + std::to_string(kMaxPhonemeKeys) + " keys: the rest of the file is not read");
+            break;
+        }
         std::string blank = text;
         if (trimString(blank).empty()) continue;
         const std::vector<std::string> pieces = splitString(text, " ");
@@ -79,6 +113,8 @@ lipSyncPhonemeList readPhonemeFile(const std::string& path, std::vector<std::str
                            std::to_string(keys.back().frame));
         keys.push_back({time, shape});
     }
+    if (unlisted > 0)
+        notes->push_back("and " + std::to_string(unlisted) + " more lines like these, not listed");
     return keys;
 }
 

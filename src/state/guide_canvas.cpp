@@ -239,14 +239,20 @@ bool GuideCanvas::loadFromFile(const std::string& path, const std::string& clipN
 
 bool GuideCanvas::saveToFile(const std::string& path, const std::string& clipName)
 {
+    return saveToFile(path, clipName, path, path);
+}
+
+bool GuideCanvas::saveToFile(const std::string& path, const std::string& clipName, const std::string& keptFrom,
+                             const std::string& writeTo)
+{
     json doc = json::object();
     std::string why;
-    if (fileExists(path) && !readDocument(path, doc, why)) {
+    const bool kept = !keptFrom.empty() && fileExists(keptFrom);
+    // Copied aside rather than moved: a save that fails later leaves the file where it was.
+    if (kept && !readDocument(keptFrom, doc, why)) {
         const std::string aside = firstFreePath(path + ".damaged");
-        std::error_code ec;
-        std::filesystem::rename(path, aside, ec);
-        if (ec) {
-            tvk::report() << "GuideCanvas::saveToFile() - ERROR! " << why << " and cannot be moved to "
+        if (!fileCopy(keptFrom, aside)) {
+            tvk::report() << "GuideCanvas::saveToFile() - ERROR! " << why << " and cannot be copied to "
                           << aside << "; the guide strokes were not saved.";
             return false;
         }
@@ -259,13 +265,13 @@ bool GuideCanvas::saveToFile(const std::string& path, const std::string& clipNam
         frameMap unused;
         if (readClip(*clip, unused) != 0) {
             const std::string aside = firstFreePath(path + ".damaged");
-            if (!fileCopy(path, aside)) {
+            if (!fileCopy(keptFrom, aside)) {
                 tvk::report() << "GuideCanvas::saveToFile() - ERROR! The damaged guide strokes of "
                               << clipName << " in " << path << " cannot be copied to " << aside
                               << "; the guide strokes were not saved.";
                 return false;
             }
-            tvk::report() << "GuideCanvas::saveToFile() - the guide strokes of " << clipName << " in " << path
+            tvk::report() << "GuideCanvas::saveToFile() - the guide strokes of " << clipName << " in " << keptFrom
                           << " were damaged; the file was kept as " << aside << ".";
         }
     }
@@ -285,8 +291,8 @@ bool GuideCanvas::saveToFile(const std::string& path, const std::string& clipNam
     }
     doc[clipName] = json{{"Keys", std::move(keys)}};
     // A name that is not UTF-8 is written with replacement characters rather than not at all.
-    if (!writeStringToFile(path, doc.dump(-1, ' ', false, json::error_handler_t::replace))) {
-        tvk::report() << "GuideCanvas::saveToFile() - ERROR! Could not write " << path
+    if (!writeStringToFile(writeTo, doc.dump(-1, ' ', false, json::error_handler_t::replace))) {
+        tvk::report() << "GuideCanvas::saveToFile() - ERROR! Could not write " << writeTo
                       << "; the previous file is kept.";
         return false;
     }

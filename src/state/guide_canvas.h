@@ -85,12 +85,16 @@ public:
     // Returns false only for a damaged file.
     bool loadFromFile(const std::string& path, const std::string& clipName);
     // Writes the stamps into the file under the clip's name, keeping the other clips' entries
-    // in their order. A file that is not a JSON object is first moved aside to
-    // path + ".damaged" (".damaged.1", ... when taken), so nothing in it is lost; a file whose
-    // entry for the clip has damaged parts is copied there before the entry is replaced. The
-    // file is replaced through a temporary beside it. False, with a message, when nothing was
-    // written.
+    // in their order. A file that is not a JSON object, or whose entry for the clip has damaged
+    // parts, is first copied to path + ".damaged" (".damaged.1", ... when taken), so nothing in
+    // it is lost. The file is replaced through a temporary beside it. False, with a message,
+    // when nothing was written.
     bool saveToFile(const std::string& path, const std::string& clipName);
+    // As saveToFile for path, with the other clips' entries taken from the file keptFrom (none
+    // when it is missing) and the result written to writeTo, which the caller renames over
+    // path; the strokes count as saved to path.
+    bool saveToFile(const std::string& path, const std::string& clipName, const std::string& keptFrom,
+                    const std::string& writeTo);
     // The clip whose strokes the canvas holds, and the file they belong to: the ones last loaded
     // or saved; empty before.
     const std::string& getClipName() const { return clip_name; }

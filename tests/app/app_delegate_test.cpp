@@ -155,7 +155,8 @@ TEST_F(Delegate, UnsavedChangesAreSavedLeftOrKeptOpenAsTheUserAnswers)
     EXPECT_NE(readFileToString(first + "/character.csf"), savedBefore);
     EXPECT_NE(readFileToString(first + "/character.csf").find("edited"), std::string::npos);
     EXPECT_TRUE(fileExists(first + "/archive.data"));
-    EXPECT_FALSE(fileExists(first + "/tmp.csf"));
+    for (const auto& entry : std::filesystem::directory_iterator(first))
+        EXPECT_EQ(entry.path().filename().string().find(".save-"), std::string::npos) << "a save left " << entry.path();
 
     DU::addAnimClip(meshAnimClip("dropped", 0, 10));
     DU::setProjectChanged(true);

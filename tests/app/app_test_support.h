@@ -18,6 +18,7 @@
 #include "state/drovane_utilities.h"
 #include "state/hot_keys.h"
 #include "support/armed_answers.h"
+#include "support/display_picture.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
 #include "support/test_paths.h"
@@ -27,7 +28,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QPointer>
@@ -216,6 +219,19 @@ inline testing::AssertionResult chooseFromMenu(const std::function<void()>& open
                                                         : "no menu opened within 5 s");
 }
 
+// Opens the menu of that title on the window's menu bar with a click, as the user does, and
+// chooses its item of that title.
+inline testing::AssertionResult chooseMenuItem(QMainWindow* window, const QString& menuTitle, const QString& title)
+{
+    QMenuBar* bar = window->menuBar();
+    QAction* menu = nullptr;
+    for (QAction* candidate : bar->actions())
+        if (QString(candidate->text()).remove('&') == menuTitle) menu = candidate;
+    if (!menu) return testing::AssertionFailure() << "the menu bar has no " << menuTitle.toStdString();
+    return chooseFromMenu(
+        [&] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu).center()); }, title);
+}
+
 // Chooses the path in the next file dialog that opens, as the user would, and accepts it. The
 // answer lasts until the test ends; left unused, it fails the test.
 inline void answerNextFileDialog(const QString& path)
@@ -360,16 +376,20 @@ inline testing::AssertionResult settledForPicture(QWidget* window)
     if (!processEventsUntil([window] { return QApplication::activeWindow() == window->window(); })) {
         const QWidget* active = QApplication::activeWindow();
         const QWindow* focus = QGuiApplication::focusWindow();
+        const QWidget* popup = QApplication::activePopupWidget();
         return testing::AssertionFailure()
                << "the application did not make the window its active one; active: "
                << (active ? active->metaObject()->className() : "none") << ", focus window: "
                << (focus ? focus->objectName().toStdString() + " \"" + focus->title().toStdString() + "\""
-                         : "none");
+                         : "none")
+               << ", popup: " << (popup ? popup->metaObject()->className() : "none");
     }
     return pointerOffWindow(window);
 }
 
-// The window, settled as the user meets it, against its expected picture.
+// The window, settled as the user meets it, against its expected picture. A window with a GL
+// view is held to it on the display too (displayShowsExpected), where a view that draws but is
+// not composited into its window as drawn shows otherwise.
 inline testing::AssertionResult looksAsExpected(const std::string& name, QWidget* window)
 {
     if (testing::AssertionResult settled = settledForPicture(window); !settled) return settled;

@@ -1,8 +1,10 @@
 // Editing keys in the key editor page through the window: choosing cells with the mouse,
 // dragging them to shift, dragging the retime markers, the toolbar and the Animate menu.
 
+#include "app/animate/expression_window_controller.h"
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/playback_view.h"
+#include "app/animate/sound_asset_window.h"
 #include "app/animate/timeline_view.h"
 #include "app/animate/win_spline_knots.h"
 #include "app/canvas/rig_modes.h"
@@ -13,11 +15,19 @@
 #include "motors/scene/sound_motor_manager.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "sound/sound_asset_manager.h"
+#include "support/armed_answers.h"
 #include "support/event_wait.h"
+#include "support/tone_wav.h"
+#include "key_cells.h"
 #include "window_project_fixture.h"
 
 #include <QMenu>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
 
@@ -60,30 +70,16 @@ protected:
     }
     const WinSplineKnots& row(const std::string& curve) const
     {
-        for (const auto& shown : keys->getEditorViews())
-            if (shown->getPropertyName() == curve) return *shown;
-        ADD_FAILURE() << "no row " << curve;
-        return *keys->getEditorViews().front();
+        const WinSplineKnots* shown = tvk::test::keyRow(*keys, curve);
+        return shown ? *shown : *keys->getEditorViews().front();
     }
-    // The surface point (y down) over the cell of the frame in the curve's row; dx moves it
-    // along the cell, from -0.5 (its left edge) to 0.5 (its right edge).
     QPointF cellPoint(const std::string& curve, int frame, float dx = 0.0f) const
     {
-        const WinSplineKnots& shown = row(curve);
-        for (const WinSplineKnots::frameCell& cell : shown.getCells())
-            if (cell.frame == frame) {
-                const float x = cell.x + shown.getScrollOffset() + (0.5f + dx) * shown.getCellWidth();
-                const float y = shown.originY + keys->getVertScrollDisplace() + 0.5f * shown.getHeight();
-                return QPointF(x, float(keys->gl_view->height()) - y);
-            }
-        ADD_FAILURE() << "no cell " << frame;
-        return {};
+        return tvk::test::keyCellPoint(*keys, curve, frame, dx);
     }
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QWidget* surface = keys->gl_view;
-        QMouseEvent event(type, at, surface->mapToGlobal(at), Qt::LeftButton, buttons, modifiers);
-        QApplication::sendEvent(surface, &event);
+        tvk::test::keySurfaceMouse(*keys, type, at, buttons, modifiers);
     }
     // Presses wait for the lock-out of a bake to lift, as a user would.
     void click(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -396,6 +392,81 @@ TEST_F(KnotEditor, TheSoundItemShowsTheFirstSoundMotorsKeysOnceAndDoesNothingWit
     keys->resyncEditorViews();
     ASSERT_EQ(keys->getEditorViews().size(), 4u);
     EXPECT_EQ(row("sound").getInterpolateManager(), steps);
+}
+
+TEST_F(KnotEditor, TheCalculatorRunsAFormulaOnTheChosenKeysCurveInOneUndoStep)
+{
+    // The angle is keyed at 0 and 15 (90 degrees); one cell chosen shows the value buttons.
+    EXPECT_FALSE(keys->calcBtn->isVisible());
+    click(cellPoint("angle", 15));
+    ASSERT_TRUE(keys->calcBtn->isVisible());
+    EXPECT_TRUE(keys->valueTipsBtn->isVisible());
+    const QImage valueArea = keys->grab().toImage();
+    const size_t steps = undoSteps();
+    QTest::mouseClick(keys->calcBtn, Qt::LeftButton);
+    auto* expression = qobject_cast<ExpressionWindowController*>(
+        delegate.getControllers().getController("ExpressionWindowController"));
+    ASSERT_NE(expression, nullptr);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return expression->isVisible(); }));
+    EXPECT_EQ(expression->targetLabel->text(), "turn/angle");
+    expression->expressionTextField->setText("x*2");
+    QTest::mouseClick(expression->okBtn, Qt::LeftButton);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !expression->isVisible(); }));
+    EXPECT_NEAR(curve("angle")->valueAtStep(15.0f), 180.0f, 1e-3f);
+    EXPECT_EQ(undoSteps(), steps + 1);
+
+    // The tips button tells what the value does.
+    const auto told = answerNextAlert("OK");
+    QTest::mouseClick(keys->valueTipsBtn, Qt::LeftButton);
+    EXPECT_TRUE(told->shown);
+    EXPECT_EQ(told->message, "turn/angle");
+    EXPECT_FALSE(told->informativeText.empty());
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("key_editor_value_buttons.png", {valueArea}, false));
+}
+
+TEST_F(KnotEditor, TheValueButtonOfASoundKeyPicksASoundAssetThatPlaysAtItsFrame)
+{
+    soundMotorManager& sounds = *DU::getSoundMotorManager();
+    ASSERT_FALSE(sounds.getMotors().empty()) << "a clip starts with a sound motor";
+    soundMotor* steps = sounds.getMotors().front();
+    const std::string tone = path("tone.wav");
+    ASSERT_TRUE(tvk::test::writeToneWav(tone));
+    ASSERT_TRUE(DU::getSoundAssetManager()->addSound("Bell", tone));
+    const int bell = DU::getSoundAssetManager()->getSoundId("Bell");
+    waitIdle();
+    QMenu* animate = window->menuBar()->findChild<QMenu*>("animateActionsMenu");
+    ASSERT_TRUE(tvk::test::chooseFromMenu([&] { animate->popup(window->mapToGlobal(QPoint(300, 60))); },
+                                          "Add Sound to Animation Knots Timeline"));
+    ASSERT_EQ(keys->getEditorViews().size(), 4u);
+
+    click(cellPoint("sound", 20));
+    ASSERT_TRUE(keys->keyBtn->isVisible());
+    const size_t before = undoSteps();
+    tvk::test::answerNextModal<SoundAssetWindowController>("Bell set", [](SoundAssetWindowController& picker) {
+        const auto found = picker.assetList->findItems("Bell", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        QTest::mouseClick(picker.assetList->viewport(), Qt::LeftButton, {},
+                          picker.assetList->visualItemRect(found.front()).center());
+        QTest::mouseClick(picker.setBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(keys->keyBtn, Qt::LeftButton);
+    ASSERT_TRUE(steps->getSoundCurve()->hasValue(20));
+    EXPECT_EQ(steps->getSoundCurve()->getValues().at(20), bell);
+    EXPECT_EQ(undoSteps(), before + 1);
+    EXPECT_EQ(row("sound").getKeyFrames(), std::set<int32_t>{20});
+
+    // Played from the start, the motor starts the sound at that frame.
+    PlaybackView* bar = window->getPlaybackView();
+    ASSERT_LT(DU::getCurrentTime(), 20);
+    QTest::mouseClick(bar->playBtn, Qt::LeftButton);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return steps->getLastPlayed() == bell; }));
+    EXPECT_GE(DU::getCurrentTime(), 20);
+    QTest::mouseClick(bar->playBtn, Qt::LeftButton);
+
+    // Undone, the sound key goes.
+    window->getMenuItem("undoMenuItem")->trigger();
+    tvk::test::runQueued();
+    EXPECT_FALSE(DU::getSoundMotorManager()->getMotors().front()->getSoundCurve()->hasValue(20));
 }
 
 } // namespace

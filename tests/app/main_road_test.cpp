@@ -168,13 +168,7 @@ protected:
     // The item of the menu bar's menu, chosen as the user does.
     testing::AssertionResult chooseMenuItem(const QString& menuTitle, const QString& title)
     {
-        QMenuBar* bar = window->menuBar();
-        QAction* menu = nullptr;
-        for (QAction* candidate : bar->actions())
-            if (QString(candidate->text()).remove('&') == menuTitle) menu = candidate;
-        if (!menu) return testing::AssertionFailure() << "the menu bar has no " << menuTitle.toStdString();
-        return chooseFromMenu(
-            [&] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu).center()); }, title);
+        return tvk::test::chooseMenuItem(window, menuTitle, title);
     }
 
     // ---- The rig-building canvas ----
@@ -182,7 +176,11 @@ protected:
     void rigFrames(int count = 2)
     {
         const int target = rigBuilder()->getDrawnFrames() + count;
-        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return rigBuilder()->getDrawnFrames() >= target; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+            // It draws when something changed; the frames are asked for.
+            rigBuilder()->update();
+            return rigBuilder()->getDrawnFrames() >= target;
+        }));
     }
     QPointF rigViewAt(const b2Vec2& world) const
     {
@@ -262,6 +260,10 @@ protected:
     SplashScreenGLController* splash = nullptr;
     std::string road;
     int shots = 0;
+    // The clock playback reads, moved on by the test a frame's time at a time (a hair more, so
+    // that the sum of steps never falls short of a frame).
+    static constexpr double kFrameTime = 1.0001 / 60.0;
+    double playbackSeconds = 0.0;
 };
 
 void MainRoad::walk(const std::string& picture, std::size_t regions)
@@ -339,6 +341,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     // The picked regions' wireframes are drawn from the next frame on.
     ASSERT_TRUE(tvk::test::framesShown(picker->regionRenderView));
     EXPECT_TRUE(tvk::test::looksAsExpected("add_region_window_" + road, picker));
+    EXPECT_TRUE(tvk::test::displayShowsExpected("add_region_window_" + road, picker));
     clickWidget(picker->okBtn);
     ASSERT_TRUE(
         tvk::test::processEventsUntil([&] { return rigBuilder()->getTriPackages()->size() == regions; }));
@@ -470,16 +473,20 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     shotWindow("keyed");
 
     // Played with the bar: the icon turns to stop, the frames run to the range's end, and the
-    // bar comes back to frame 10 when it stops there.
+    // bar comes back to frame 10 when it stops there. Each frame shown lets the clock playback
+    // reads on by a frame's time, so that every frame is shown however slowly they draw.
     int played = 0, last = -1;
+    animation()->setPlaybackClock([this] { return playbackSeconds; });
     tvk::NotificationCenter::defaultCenter().addObserver(
         this,
         [&](const tvk::Notification&) {
             ++played;
             last = DU::getCurrentTime();
+            playbackSeconds += kFrameTime;
         },
         MAIN_NOTIFY_FRAME_CHANGE);
     clickWidget(bar->playBtn);
+    playbackSeconds += kFrameTime;
     EXPECT_TRUE(bar->isPlaying());
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return played >= 3; }));
     shotWindow("playing");
@@ -519,7 +526,6 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     const std::string folder = path("exports/hero.final.TvkExport");
     fs::create_directories(path("exports"));
     answerNextFileDialog(QString::fromStdString(folder));
-    tvk::test::answerNextAlert("OK", QString(), ExportJSONWindowController::kTextureSizePrompt);
     ASSERT_TRUE(chooseFromMenu([&] { clickWidget(exporter->exportBtn); }, "Regular Export"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         return window->statusBar()->currentMessage().startsWith("Exported");
@@ -624,10 +630,17 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
         ASSERT_TRUE(framesShown(animation()));
         const QImage before = animation()->grabFramebuffer();
 
+        // Each frame shown lets the clock playback reads on by a frame's time: every frame is shown.
         std::set<int> frames;
         bool stopped = false;
+        animation()->setPlaybackClock([this] { return playbackSeconds; });
         tvk::NotificationCenter::defaultCenter().addObserver(
-            this, [&](const tvk::Notification&) { frames.insert(DU::getCurrentTime()); }, MAIN_NOTIFY_FRAME_CHANGE);
+            this,
+            [&](const tvk::Notification&) {
+                frames.insert(DU::getCurrentTime());
+                playbackSeconds += kFrameTime;
+            },
+            MAIN_NOTIFY_FRAME_CHANGE);
         tvk::NotificationCenter::defaultCenter().addObserver(
             this, [&](const tvk::Notification&) { stopped = true; }, MAIN_NOTIFY_ANIM_END_PLAYING);
         // Shift+Space plays, as the Animate menu's Play/Stop.
@@ -635,6 +648,7 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
         ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
         QTest::keyClick(window, Qt::Key_Space, Qt::ShiftModifier);
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar->isPlaying(); }));
+        playbackSeconds += kFrameTime;
         ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return frames.size() >= std::size_t(std::max(1, (end - start) / 2)); }));
         const QImage during = animation()->grabFramebuffer();

@@ -85,7 +85,8 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     ASSERT_TRUE(DU::getProjectChanged());
     choose("saveDocItem");
     EXPECT_FALSE(DU::getProjectChanged());
-    EXPECT_FALSE(fileExists(project + "/tmp.csf"));
+    for (const auto& entry : std::filesystem::directory_iterator(project))
+        EXPECT_EQ(entry.path().filename().string().find(".save-"), std::string::npos) << "a save left " << entry.path();
     const std::string rigged = readFileToString(project + "/character.csf");
     EXPECT_NE(rigged.find("turn"), std::string::npos);
     EXPECT_EQ(checkpoints(project).size(), 2u);
@@ -344,6 +345,51 @@ TEST_F(WindowProject, AFailedSaveSaysSoAndKeepsTheProjectUnsaved)
     EXPECT_TRUE(fileExists(copy + "/character.csf"));
     EXPECT_EQ(DU::getProjectPath(), copy);
     EXPECT_EQ(checkpoints(copy).size(), 1u);
+}
+
+// A project whose picture file is gone opens with a word naming the file, and its character is
+// drawn plain: never in another texture (the font sheet showed in its place).
+TEST_F(WindowProject, AProjectWithoutItsPictureNamesTheFileAndDrawsItsCharacterPlain)
+{
+    const std::string project = path("lost.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(project, writeBarsImage()));
+    buildRig();
+    ASSERT_TRUE(window->saveProjectFromPath(project));
+    ASSERT_TRUE(window->createProjectFromPath(path("other.tvkProj"), ""));
+    ASSERT_TRUE(std::filesystem::remove(project + "/character.png"));
+
+    // File > Open, the folder picked in the dialog.
+    answerNextFileDialog(QString::fromStdString(project));
+    auto told = answerNextAlert("OK");
+    ASSERT_TRUE(tvk::test::settledForPicture(window));
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "File", "Open…"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return told->shown; }));
+    EXPECT_EQ(DU::getProjectPath(), project);
+    EXPECT_EQ(told->message, "Missing Picture");
+    EXPECT_NE(told->informativeText.find(project + "/character.png"), std::string::npos) << told->informativeText;
+
+    // Edit > Animate: the posed character fills its regions with one flat grey.
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Animate"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY; }));
+    waitForRigCanvasIdle();
+    RigRenderView* canvas = window->getRigRenderView();
+    ASSERT_TRUE(tvk::test::framesShown(canvas));
+    ASSERT_TRUE(tvk::test::pointerOffWindow(window));
+    const QImage shown = tvk::test::displayedPicture(canvas);
+    shown.save(QString::fromStdString(tvk::test::screenshotPath("missing_picture_animate.png").string()));
+    // Pixels inside a flat patch of the stand-in grey: a texture (the font sheet's glyphs on
+    // their clear ground) has none.
+    const QRgb plain = qRgb(150, 150, 150);
+    const auto isPlain = [&](int x, int y) { return tvk::test::channelDifference(shown.pixel(x, y), plain) <= 2; };
+    int flatPixels = 0;
+    for (int y = 2; y < shown.height() - 2; ++y)
+        for (int x = 2; x < shown.width() - 2; ++x) {
+            bool flat = true;
+            for (int dy = -2; dy <= 2 && flat; ++dy)
+                for (int dx = -2; dx <= 2 && flat; ++dx) flat = isPlain(x + dx, y + dy);
+            flatPixels += flat;
+        }
+    EXPECT_GT(flatPixels, 20000) << "both bars are drawn in the flat stand-in grey";
 }
 
 // Nothing of the open project is given up for a new one that cannot be made, nor, without

@@ -54,8 +54,12 @@ protected:
         DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_BODY_PART);
         window->focusSplitView();
         canvas = window->getBoneRenderView();
-        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getDrawnFrames() > 2; }))
-            << canvas->isVisible() << canvas->getInitReady() << canvas->getDrawActive() << canvas->width();
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+            // The canvas draws when asked; nothing else asks here.
+            canvas->update();
+            return canvas->getDrawnFrames() > 2;
+        })) << canvas->isVisible()
+            << canvas->getInitReady() << canvas->getDrawActive() << canvas->width();
     }
     void TearDown() override
     {
@@ -66,12 +70,16 @@ protected:
         LiveClip::TearDown();
     }
 
-    // Waits until the canvas has drawn count more frames; the deadline only stops a canvas
-    // that draws nothing from hanging the test, however loaded the machine.
+    // Has the canvas draw count more frames (it draws when something changed, and a frame is
+    // asked for here); the deadline only stops a canvas that draws nothing from hanging the
+    // test, however loaded the machine.
     void frames(int count = 2)
     {
         const int target = canvas->getDrawnFrames() + count;
-        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getDrawnFrames() >= target; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+            canvas->update();
+            return canvas->getDrawnFrames() >= target;
+        }));
     }
     // Drops the picture's two bars side by side: each is about 14.5 by 4.4, with a gap of 1.4.
     void placeBothBars()

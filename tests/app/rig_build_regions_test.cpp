@@ -1,10 +1,15 @@
+#include "app/canvas/rig_build/rig_build_packet.h"
 #include "app/canvas/rig_build/rig_regions_controller.h"
+#include "app/outline/rig_build_lists.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_tri_package.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/render_general_triangles_entity.h"
 #include "rig_build_fixture.h"
+
+#include <QLineEdit>
+#include <QTest>
 
 #include <cmath>
 
@@ -135,6 +140,36 @@ TEST_F(RigBuilding, RegionsAreDroppedSelectedMovedScaledAndTurnedWithTheHandles)
 }
 
 // Names stay unique; copies, moves and removals keep the canvas's list the rig's list.
+// Typing in the regions list's filter dims the regions whose names do not hold the text, in
+// any case; clearing it shows them all again.
+TEST_F(RigBuilding, TheRegionNameFilterDimsTheOtherRegions)
+{
+    drop(regionName(0), QPointF(canvas->width() * 0.3, canvas->height() * 0.5));
+    drop(regionName(1), QPointF(canvas->width() * 0.7, canvas->height() * 0.5));
+    ASSERT_EQ(canvas->getTriPackages()->size(), 2u);
+    click(canvas->getCameraPos() + b2Vec2(0.0f, canvas->getCameraHeight() * 0.4f));
+    const QPointF redAt = viewAt(translateOf(package(canvas, 0)));
+    const QPointF blueAt = viewAt(translateOf(package(canvas, 1)) + b2Vec2(-3.0f, -2.0f));
+    const QImage unfiltered = grab();
+    const auto shade = [&](int index) { return (*canvas->getTriPackages())[std::size_t(index)].render->colors.at(0); };
+
+    QLineEdit* filter = window->getBoneRegionView()->getNameFilterField();
+    ASSERT_TRUE(filter->isVisible());
+    QTest::keyClicks(filter, QString::fromStdString(regionName(1)).toUpper());
+    EXPECT_FLOAT_EQ(shade(0), AppSideUtil::kFilteredOutShade);
+    EXPECT_FLOAT_EQ(shade(1), 1.0f);
+    const QImage filtered = grab();
+    EXPECT_LT(pixelAt(filtered, redAt).red(), pixelAt(unfiltered, redAt).red() / 2) << "the other region dims";
+    EXPECT_EQ(pixelAt(filtered, blueAt), pixelAt(unfiltered, blueAt)) << "the named one stays";
+
+    filter->clear();
+    EXPECT_FLOAT_EQ(shade(0), 1.0f);
+    EXPECT_EQ(pixelAt(grab(), redAt), pixelAt(unfiltered, redAt));
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("rig_build_region_filter.png",
+                                               {unfiltered, filtered, window->getBoneRegionView()->grab().toImage()},
+                                               false));
+}
+
 TEST_F(RigBuilding, RegionsAreCopiedReorderedAndRemovedInTheRigsOrder)
 {
     std::vector<std::string> posted;

@@ -2,6 +2,7 @@
 // project) opened in the main window, its "walk" clip baked in the background and played,
 // each drawn frame checked against what the bake stored; edits baking once; modes, region
 // display and onion skins on the character.
+#include "app/animate/playback_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
@@ -29,6 +30,7 @@
 #include "rig_canvas_fixture.h"
 #include "state/drovane_utilities.h"
 #include "support/event_wait.h"
+#include "support/global_queue_hold.h"
 #include "support/test_paths.h"
 
 #include <QApplication>
@@ -191,13 +193,20 @@ TEST_F(RigCanvasCharacter, TheProjectPlaysItsClipAsTheBakeSays)
         atStart.save(QString::fromStdString(tvk::test::screenshotPath("rig_canvas_walk_first.png").string())));
     expectDrawnAsBaked(atStart, float(first));
 
-    // Each drawn frame of playback moves one frame on.
+    // Each frame's time of playback moves one frame on, on the clock playback reads.
+    double seconds = 0.0;
+    canvas->setPlaybackClock([&] { return seconds; });
+    const auto playOneFrame = [&] {
+        // A hair more than a frame's time: the sum of steps never falls short of a frame.
+        seconds += 1.0001 / 60.0;
+        return drawFrame();
+    };
     recomputeLog log;
     canvas->setShouldRepeatPlayback(true);
     canvas->setShouldPlayback(true);
     QImage played;
     for (int f = first + 1; f <= middle; ++f)
-        played = drawFrame();
+        played = playOneFrame();
     EXPECT_EQ(DU::getCurrentTime(), middle);
     EXPECT_EQ(log.counts[MAIN_NOTIFY_FRAME_CHANGE], middle - first);
     ASSERT_TRUE(
@@ -209,15 +218,15 @@ TEST_F(RigCanvasCharacter, TheProjectPlaysItsClipAsTheBakeSays)
 
     // With repeat, the frame after the last is the first; without, playback stays at the end.
     for (int f = middle + 1; f <= last + 1; ++f)
-        drawFrame();
+        playOneFrame();
     EXPECT_EQ(DU::getCurrentTime(), first);
     canvas->setShouldRepeatPlayback(false);
     for (int f = first; f <= last + 3; ++f)
-        drawFrame();
+        playOneFrame();
     EXPECT_EQ(DU::getCurrentTime(), last);
     const int changes = log.counts[MAIN_NOTIFY_FRAME_CHANGE];
     drawFrame();
-    EXPECT_EQ(log.counts[MAIN_NOTIFY_FRAME_CHANGE], changes + 1) << "posted on every drawn frame";
+    EXPECT_EQ(log.counts[MAIN_NOTIFY_FRAME_CHANGE], changes + 1) << "posted on every drawn frame at the end";
     canvas->setShouldPlayback(false);
 }
 
@@ -270,7 +279,9 @@ TEST_F(RigCanvasCharacter, AnEditBakesOnceWithItsThreeNotifications)
     EXPECT_EQ(log.counts[MAIN_NOTIFY_ANIM_END_PLAYING], 3);
 }
 
-// A long clip bakes in the background: the window goes on drawing and shows the progress.
+// A long clip bakes in the background: the window goes on drawing and shows the progress. The
+// bake is held from starting while the window is watched, so what is seen does not depend on
+// how fast the build bakes.
 TEST_F(RigCanvasCharacter, ALongBakeLeavesTheWindowDrawingAndShowsItsProgress)
 {
     start();
@@ -282,29 +293,30 @@ TEST_F(RigCanvasCharacter, ALongBakeLeavesTheWindowDrawingAndShowsItsProgress)
     std::vector<float> progress;
     QObject::connect(canvas, &RigRenderView::progressValueChanged, [&](float value) { progress.push_back(value); });
     recomputeLog log;
-    canvas->setRecomputeCache(true);
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->isRecomputing(); }));
-    const uint32_t ticks = canvas->getDisplayTickCount();
-    bool drewWhileBaking = false, shownWhileBaking = false, previewWhileBaking = false;
-    ASSERT_TRUE(
-        tvk::test::processEventsUntil([&] {
-            drewWhileBaking = drewWhileBaking || (canvas->isRecomputing() && canvas->getDisplayTickCount() > ticks + 3);
-            if (!shownWhileBaking && canvas->isRecomputing() && window->getProgressIndicatorShown()) {
-                shownWhileBaking = true;
-                window->grab().save(
-                    QString::fromStdString(tvk::test::screenshotPath("main_window_baking.png").string()));
-            }
-            previewWhileBaking = previewWhileBaking || (canvas->isRecomputing() && canvas->getPreviewRender()->enabled);
-            return !canvas->isRecomputing();
-        }));
+    {
+        tvk::test::globalQueueHold hold;
+        ASSERT_TRUE(hold.everyWorkerTaken());
+        canvas->setRecomputeCache(true);
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->isRecomputing(); }));
+        const int frames = canvas->paintedFrames();
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+            return canvas->paintedFrames() > frames + 3 && window->getProgressIndicatorShown();
+        })) << canvas->paintedFrames() - frames << " frames while baking";
+        EXPECT_TRUE(canvas->isRecomputing());
+        EXPECT_FALSE(canvas->getPreviewRender()->enabled) << "the preview inset poses the bones the bake poses";
+        window->grab().save(QString::fromStdString(tvk::test::screenshotPath("main_window_baking.png").string()));
+    }
+    bool previewWhileBaking = false;
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        previewWhileBaking = previewWhileBaking || (canvas->isRecomputing() && canvas->getPreviewRender()->enabled);
+        return !canvas->isRecomputing();
+    }));
     // The bake's last progress and its end reach the window through the event loop.
     tvk::test::runQueued();
-    EXPECT_TRUE(drewWhileBaking) << canvas->getDisplayTickCount() - ticks << " ticks in all";
-    EXPECT_TRUE(shownWhileBaking);
-    EXPECT_FALSE(previewWhileBaking) << "the preview inset poses the bones the bake poses";
+    EXPECT_FALSE(previewWhileBaking);
     EXPECT_FALSE(window->getProgressIndicatorShown());
     ASSERT_GE(progress.size(), 2u);
-    EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](float p) { return p > 0.0f && p < 1.0f; }));
+    EXPECT_EQ(progress.front(), 0.0f) << "shown from the bake's start";
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << testing::PrintToString(progress);
     EXPECT_EQ(progress.back(), 1.0f);
     EXPECT_FLOAT_EQ(window->getProgressValue(), 1.0f);
@@ -526,6 +538,42 @@ TEST_F(RigCanvasCharacter, AnUnweightedCharacterIsReportedOutsideTheFrame)
     EXPECT_FALSE(*insideFrame);
     ASSERT_NE(character(), nullptr) << "the character stays";
     drawUntilBaked();
+}
+
+// A project whose regions are not weighted yet, opened and played: the frame counter moves as
+// stepping moves it, though the character shows nothing.
+TEST_F(RigCanvasCharacter, PlayMovesTheFrameOfAnUnweightedProject)
+{
+    start();
+    for (meshTriPackage* region : DU::getGlobalBoneComposition()->getTriPackages())
+        region->getWeightMap().clear();
+    const std::string saved = (folder / "unweighted.tvkProj").string();
+    ASSERT_TRUE(window->saveProjectFromPath(saved));
+
+    tvk::test::InstalledQtHost bridge;
+    tvk::qt::installMainQueuePump();
+    const auto warned = tvk::test::answerNextAlert("OK", QString(), "No Bone Weighting");
+    ASSERT_TRUE(window->loadProjectFromPath(saved, false));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        drawFrame();
+        return warned->shown;
+    }));
+    drawUntilBaked();
+    const auto [first, last] = DU::getGlobalTimeRange();
+    ASSERT_LT(first + 3, last);
+    ASSERT_EQ(DU::getCurrentTime(), first);
+
+    PlaybackView* bar = window->getPlaybackView();
+    // The canvas draws by its own timer, as in the application.
+    canvas->startDrawing(RigRenderView::kDisplayTimerMs);
+    QTest::mouseClick(bar->playBtn, Qt::LeftButton);
+    ASSERT_TRUE(canvas->getShouldPlayback());
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getCurrentTime() >= first + 3; }))
+        << "the frame stayed at " << DU::getCurrentTime();
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return bar->timeCurrentBtn->text().toInt() >= first + 3; }));
+    QTest::mouseClick(bar->playBtn, Qt::LeftButton);
+    EXPECT_FALSE(canvas->getShouldPlayback());
 }
 
 // Widgets drawn over the canvas (the force-field dial) ask for a bake through the bridge.

@@ -21,7 +21,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -124,58 +126,101 @@ protected:
     RigRenderView* canvas = nullptr;
 };
 
-TEST_F(RigCanvas, FramesAdvanceAndADeferredTaskRunsOnceAfterTheFramesOtherSteps)
+// A task appended from anywhere asks for the frame that runs it; the canvas draws nothing
+// otherwise.
+TEST_F(RigCanvas, ADeferredTaskAsksForAFrameAndRunsOnceAfterTheFramesOtherSteps)
 {
     EXPECT_EQ(canvas->getRigMode(), 100);
     std::vector<std::string> log;
     auto* object = new loggingObject(log);
     canvas->getGame()->addGameProcessObject("ui", object);
-    const uint32_t ticksBefore = canvas->getDisplayTickCount();
-    ASSERT_TRUE(
-        tvk::test::processEventsUntil([&] { return canvas->getDisplayTickCount() >= ticksBefore + 5; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !canvas->isFramePending(); }));
 
     log.clear();
-    canvas->getRunTasks()->append([&] { log.push_back("task"); });
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return log.size() >= 3; }));
-    ASSERT_GE(log.size(), 2u);
+    std::thread([&] { canvas->getRunTasks()->append([&] { log.push_back("task"); }); }).join();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return log.size() >= 2; }));
     EXPECT_EQ(log[0], "scene");
     EXPECT_EQ(log[1], "task");
     // Each drawn frame runs the list: three more frames would have run it again.
-    const uint32_t ranBy = canvas->getDisplayTickCount();
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getDisplayTickCount() >= ranBy + 3; }));
+    const int ranBy = canvas->paintedFrames();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        canvas->update();
+        return canvas->paintedFrames() >= ranBy + 3;
+    }));
     EXPECT_EQ(std::count(log.begin(), log.end(), "task"), 1);
     object->markedForRemoval = true;
 }
 
-TEST_F(RigCanvas, ThePlaybackSpeedDrawsEveryFewTicksAndAnInactiveCanvasDrawsNothing)
+TEST_F(RigCanvas, AnInactiveCanvasDrawsNothingAndRunsNoTask)
 {
-    const struct {
-        int speed;
-        int ticks;
-    } cases[] = {{0, 6}, {2, 9}, {4, 20}, {-1, 5}};
-    for (const auto& c : cases) {
-        DrovaneUtilities::setPlaybackSpeed(c.speed);
-        const uint32_t first = canvas->getDisplayTickCount();
-        // A negative speed draws every tick, as 0 does.
-        const uint32_t divider = uint32_t(std::max(c.speed, 0)) + 1;
-        int expected = 0;
-        for (uint32_t t = first; t < first + uint32_t(c.ticks); ++t)
-            expected += t % divider == 0;
-        EXPECT_EQ(drawnFramesOf(c.ticks), expected) << "speed " << c.speed;
-        EXPECT_EQ(canvas->getDisplayTickCount(), first + uint32_t(c.ticks));
-    }
-
-    DrovaneUtilities::setPlaybackSpeed(0);
     canvas->setDrawActive(false);
     bool ran = false;
     canvas->getRunTasks()->append([&] { ran = true; });
-    const uint32_t before = canvas->getDisplayTickCount();
     EXPECT_EQ(drawnFramesOf(4), 0);
-    EXPECT_EQ(canvas->getDisplayTickCount(), before);
     EXPECT_FALSE(ran);
     canvas->setDrawActive(true);
     EXPECT_EQ(drawnFramesOf(1), 1);
     EXPECT_TRUE(ran);
+}
+
+// A clip of frames 0 to 12 played from its first frame, the clock moved by the case's seconds.
+class playedClip : public rigPlaybackHost {
+public:
+    std::pair<int32_t, int32_t> playbackRange() const override { return {0, 12}; }
+    int32_t playbackFrame() const override { return frame; }
+    void playbackMoveTo(int32_t to) override { frame = std::clamp(to, 0, 12); }
+    int32_t frame = 0;
+};
+
+TEST(RigPlayback, ShowsTheFrameTheClipsTimeHasReached)
+{
+    const struct {
+        int speed;
+        bool repeating;
+        double seconds;
+        int frame;
+    } cases[] = {
+        {0, false, 0.0, 0},
+        {0, false, 5.5 / 60, 5},      // the frames between are dropped
+        {-1, false, 5.5 / 60, 5},     // a negative speed plays as 0 does
+        {2, false, 5.5 / 20, 5},      // 20 frames a second
+        {0, false, 2.0, 12},          // held on the last frame
+        {0, true, 14.5 / 60, 1},      // 0 .. 12 and round again to 1
+        {0, true, 39.5 / 60, 0},      // three times round
+    };
+    for (const auto& c : cases) {
+        playedClip clip;
+        double now = 50.0;
+        rigPlayback playback(clip);
+        playback.setClock([&] { return now; });
+        playback.setRepeating(c.repeating);
+        playback.setPlaying(true);
+        now += c.seconds;
+        playback.advance(c.speed);
+        EXPECT_EQ(clip.frame, c.frame) << "speed " << c.speed << ", " << c.seconds << " s";
+    }
+
+    // A frame moved meanwhile (a scrub) is where the time counts from again.
+    playedClip clip;
+    double now = 0.0;
+    rigPlayback playback(clip);
+    playback.setClock([&] { return now; });
+    playback.setPlaying(true);
+    now = 3.5 / 60;
+    EXPECT_TRUE(playback.advance(0));
+    EXPECT_EQ(clip.frame, 3);
+    clip.frame = 8;
+    EXPECT_FALSE(playback.advance(0));
+    EXPECT_EQ(clip.frame, 8);
+    now += 2.5 / 60;
+    EXPECT_TRUE(playback.advance(0));
+    EXPECT_EQ(clip.frame, 10);
+    // Held on the last frame, each step announces it again: whoever stops playback there hears.
+    now += 1.0;
+    EXPECT_TRUE(playback.advance(0));
+    EXPECT_EQ(clip.frame, 12);
+    EXPECT_TRUE(playback.advance(0));
+    EXPECT_EQ(clip.frame, 12);
 }
 
 // Notifications posted inside a frame reach observers after it, when the draw lock is free, so

@@ -1,11 +1,20 @@
+#include <algorithm>
+#include <array>
+#include <csignal>
 #include <fstream>
+#include <map>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "document/engine_values.h"
 #include "document/project_files.h"
 #include "document/project_fixture.h"
 #include "document/project_restore.h"
+#include "document/project_save.h"
 #include "document/project_sections.h"
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
@@ -14,6 +23,7 @@
 #include "model/mesh_grid.h"
 #include "model/mesh_grid_compare.h"
 #include "model/morph_shape.h"
+#include "sound/sound_asset_manager.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
@@ -172,21 +182,147 @@ TEST_F(ProjectSaveRestore, PartialWriteKeepsTheBaseDocumentsGrid)
     EXPECT_TRUE(node.getDoc().HasMember("DeformMotorManager.walk"));
 }
 
-TEST_F(ProjectSaveRestore, AFailedWriteIsReportedAndKeepsThePreviousFiles)
-{
-    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
-    const std::string character = readFileToString(path("character.csf"));
-    const std::string meta = readFileToString(path("project_meta.json"));
-    getCompositeClipMap()["combo"] = {{"walk", 0, 10, 0}};
+namespace {
 
-    bool saved = true;
+// Every file of a folder with its content.
+std::map<std::string, std::string> folderFiles(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = readFileToString(entry.path().string());
+    return files;
+}
+
+// One of two saves of the project, each file marked with its number: the clip's length in the
+// document, the clip's export range in "project_meta.json", a sound in "sounds.data" (the first
+// has none, so its save removes the file) and the frame of the guide stroke.
+class TwoSaves : public ProjectSaveRestore {
+protected:
+    void SetUp() override
     {
-        tvk::test::FileSizeLimit limit(16);
-        saved = saveCharacterData(path("character.csf"), "Changed", true);
+        ProjectSaveRestore::SetUp();
+        setGuideCanvas(&canvas);
+        std::ofstream(path("beep.source")) << "RIFF";
+        getSoundAssetManager()->setFolder(dir.string());
     }
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(readFileToString(path("character.csf")), character);
-    EXPECT_EQ(readFileToString(path("project_meta.json")), meta);
+    void TearDown() override
+    {
+        setGuideCanvas(nullptr);
+        getSoundAssetManager()->clearSounds();
+        ProjectSaveRestore::TearDown();
+    }
+
+    void makeSave(int which)
+    {
+        getAnimClips() = {meshAnimClip("walk", 0, 24 * (which + 1))};
+        getExportFrameRangeMap()["walk"] = {which, 10};
+        getSoundAssetManager()->clearSounds();
+        if (which == 1) {
+            ASSERT_TRUE(getSoundAssetManager()->addSound("beep", path("beep.source")));
+        }
+        canvas.clearFrame(1 - which);
+        canvas.addStrokePoint(5.0f, 5.0f, which, true);
+    }
+    // Opens the folder and gives the number each file holds: document, meta, sounds, guide.
+    std::array<int, 4> openedSave()
+    {
+        getAnimClips() = {meshAnimClip("walk", 0, 5)};
+        getExportFrameRangeMap()["walk"] = {-1, 10};
+        getSoundAssetManager()->clearSounds();
+        std::string clip = "walk";
+        EXPECT_TRUE(restoreProject(path("character.csf"), clip));
+        const GuideCanvas::frameMap frames = canvas.getFrames();
+        return {getAnimClips().front().end_time / 24 - 1, getExportFrameRangeMap()["walk"].first,
+                getSoundAssetManager()->getSoundId("beep") == -1 ? 0 : 1,
+                frames.size() == 1 ? frames.begin()->first : -1};
+    }
+
+    GuideCanvas canvas{800, 600};
+};
+
+} // namespace
+
+TEST_F(TwoSaves, ASaveKilledAtAnyStepOpensAsOneWholeSave)
+{
+    makeSave(0);
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
+    int stepsOfASave = 0;
+    setSaveStepHook([&] { ++stepsOfASave; });
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", false));
+    ASSERT_EQ(stepsOfASave, 0) << "a document alone is one step of its own writer";
+    makeSave(1);
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
+    setSaveStepHook(nullptr);
+    // Three side files and the document written, the document renamed, then the side files.
+    ASSERT_EQ(stepsOfASave, 8);
+    const int documentRename = 4;
+
+    int onDisk = 1;
+    for (int round = 0; round < 3; ++round) {
+        for (int killAt = 0; killAt <= stepsOfASave; ++killAt) {
+            const int next = 1 - onDisk;
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int steps = 0;
+                // Stopped as hard as a crash or a power cut would stop it.
+                setSaveStepHook([&] {
+                    if (steps++ == killAt) ::raise(SIGKILL);
+                });
+                makeSave(next);
+                ::_exit(saveCharacterData(path("character.csf"), "None", true) ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            ASSERT_EQ(killed, killAt < stepsOfASave) << "step " << killAt;
+            if (!killed) {
+                ASSERT_EQ(WEXITSTATUS(status), 0);
+            }
+
+            const int expected = killAt > documentRename ? next : onDisk;
+            const std::array<int, 4> opened = openedSave();
+            EXPECT_EQ(opened, (std::array<int, 4>{expected, expected, expected, expected}))
+                << "killed before step " << killAt << " of round " << round;
+            for (const auto& [name, text] : folderFiles(dir))
+                EXPECT_EQ(name.find(".save-"), std::string::npos) << name << " left after opening";
+            onDisk = opened[0];
+        }
+    }
+}
+
+TEST_F(TwoSaves, ASaveWithoutRoomForEveryFileChangesNoFileAndSaysSo)
+{
+    // The second save's side files are measured, then the folder holds the first save.
+    makeSave(1);
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
+    std::size_t largestSide = 0;
+    for (const char* name : {"project_meta.json", "sounds.data", "guide_canvas.data"})
+        largestSide = std::max<std::size_t>(largestSide, std::filesystem::file_size(path(name)));
+    makeSave(0);
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
+    makeSave(1);
+    const std::map<std::string, std::string> before = folderFiles(dir);
+
+    // Room for each side file but not the document; then room for nothing.
+    const rlim_t roomForSides = largestSide + 16;
+    ASSERT_GT(before.at("character.csf").size(), roomForSides + 100);
+    for (const rlim_t limit : {roomForSides, rlim_t(16)}) {
+        tvk::test::captureReports();
+        bool saved = true;
+        {
+            tvk::test::FileSizeLimit room(limit);
+            saved = saveCharacterData(path("character.csf"), "Changed", true);
+        }
+        EXPECT_FALSE(saved);
+        const std::string reports = tvk::test::takeReports();
+        EXPECT_THAT(reports, testing::HasSubstr("every file of the project is as it was"));
+        if (limit > 16) {
+            EXPECT_THAT(reports, testing::Not(testing::HasSubstr("side file"))) << "the side files fit";
+        }
+        EXPECT_EQ(folderFiles(dir), before) << "limit " << limit;
+    }
+    EXPECT_EQ(openedSave(), (std::array<int, 4>{0, 0, 0, 0}));
 
     // A folder that is a file cannot take the document either.
     std::ofstream(path("plain")) << "x";

@@ -284,6 +284,75 @@ TEST_F(SkeletonConvert, ADamagedExportStopsWithAMessageAndWritesNothing)
     EXPECT_EQ(log.back().second.rfind("Source JSON could not be read: ", 0), 0u) << log.back().second;
 }
 
+TEST_F(SkeletonConvert, AnExportTooBigToHoldIsRefusedNamingWhatWasTooBig)
+{
+    // The long lists are spliced in as text where the marker stands: building them as JSON
+    // values would take the test longer than the conversion.
+    const std::string marker = "\"@more@\"";
+    const auto repeated = [](int count, const std::function<std::string(int)>& item) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += (i ? "," : "") + item(i);
+        return text;
+    };
+    const auto bonesUnderRoot = [&](int count) {
+        return repeated(count, [](int i) { return "{\"name\": \"k" + std::to_string(i) + "\", \"parent\": \"root\"}"; });
+    };
+    const struct {
+        const char* what;
+        std::function<std::string(json&)> make;
+        std::string message;
+    } cases[] = {
+        {"a chain of 100,000 bones",
+         [&](json& d) {
+             d["bones"].push_back("@more@");
+             return repeated(100000, [](int i) {
+                 return "{\"name\": \"c" + std::to_string(i) + "\", \"parent\": \"" +
+                        (i == 0 ? std::string("root") : "c" + std::to_string(i - 1)) + "\"}";
+             });
+         },
+         "The skeleton has 100006 bones; at most 10000 are converted!"},
+        {"1,500 bones keyed over 2,730 s in 4 clips",
+         [&](json& d) {
+             d["bones"].push_back("@more@");
+             d["animations"] = json::object();
+             for (int c = 0; c < 4; ++c)
+                 for (int i = 0; i < 1500; ++i)
+                     d["animations"]["clip" + std::to_string(c)]["bones"]["k" + std::to_string(i)]["rotate"] =
+                         json::array({{{"time", 0}, {"angle", 0}}, {{"time", 2730}, {"angle", 90}}});
+             return bonesUnderRoot(1500);
+         },
+         "animations.clip0.bones.k512.rotate would take the curves past 33554432 frame samples in all (one a "
+         "frame from a curve's first key to its last)!"},
+        {"9,994 more bones in 22 clips",
+         [&](json& d) {
+             d["bones"].push_back("@more@");
+             for (int c = 0; c < 20; ++c) d["animations"]["clip" + std::to_string(c)] = json::object();
+             return bonesUnderRoot(9994);
+         },
+         "The animations would need 219978 motors (one for every bone in every animation); at most 200000 are "
+         "converted!"},
+        {"200,000 slots showing one region",
+         [&](json& d) {
+             d["slots"] = json::array({"@more@"});
+             return repeated(200000, [](int) { return std::string(R"({"name": "body", "bone": "body", "attachment": "body"})"); });
+         },
+         "The slots place regions of more than 4194304 points in all; no more are converted!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        json doc = skeleton();
+        const std::string more = c.make(doc);
+        std::string text = doc.dump();
+        text.replace(text.find(marker), marker.size(), more);
+        ASSERT_TRUE(writeStringToFile(path("hero.json"), text));
+        fs::remove_all(project);
+        EXPECT_FALSE(convert());
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), (std::pair<int, std::string>{-1, c.message}));
+        EXPECT_FALSE(fs::exists(project));
+    }
+}
+
 TEST_F(SkeletonConvert, AFailedWriteKeepsTheProjectThatWasThere)
 {
     fs::create_directories(project);
@@ -346,6 +415,29 @@ TEST(SkeletonTimeline, KeysLandOnRoundedFramesWithTheirValuesAndShapes)
 
     doc.Parse("[]");
     EXPECT_FALSE(SPConvert::readTimeline(doc, "t", "v", 24, 1, false).curve);
+}
+
+TEST(SkeletonTimeline, ALongTimelineIsBuiltOnceInFrameOrder)
+{
+    // 65,536 keys, one a frame, given from the last to the first.
+    std::string text = "[";
+    for (int frame = 65535; frame >= 0; --frame)
+        text += "{\"time\": " + std::to_string(frame) + ", \"v\": " + std::to_string(frame % 7) + "}" + (frame ? "," : "]");
+    rapidjson::Document doc;
+    doc.Parse(text.c_str());
+    SPConvert::timelineRead read = SPConvert::readTimeline(doc, "t", "v", 1, 1, false);
+    ASSERT_TRUE(read.curve) << read.error;
+    EXPECT_EQ(read.curve->getKeyCount(), 65536);
+    EXPECT_EQ(read.lastFrame, 65535);
+    EXPECT_THAT(read.curve->getPoint(3 * 700), Near2(glm::vec2(700, 0), 1e-3f));
+    EXPECT_NEAR(read.curve->valueAt(701.0f * read.curve->step), 1.0f, 1e-3f);
+
+    // Of keys on one frame the later replaces the earlier.
+    doc.Parse(R"([{"time": 2, "v": 5}, {"time": 0, "v": 1}, {"time": 2, "v": 9}])");
+    read = SPConvert::readTimeline(doc, "t", "v", 1, 1, false);
+    ASSERT_TRUE(read.curve);
+    ASSERT_EQ(read.curve->getKeyCount(), 2);
+    EXPECT_THAT(read.curve->getPoint(3), Near2(glm::vec2(2, 9), 1e-4f));
 }
 
 TEST(SkeletonTimeline, ADamagedTimelineIsRefusedNamingThePlace)

@@ -450,6 +450,30 @@ TEST(ParticlesManagerRun, ItChecksTheGraphAndRunsEverySolverOverTheRange)
     EXPECT_EQ(first->getParticleCache().frames.size(), 3u);
 }
 
+TEST(ParticlesManagerRun, ARunWhoseFramesWouldHoldTooMuchStopsAndSaysSo)
+{
+    // The pool at its cap and a source filling a tenth of it every frame: 24 frames of it kept
+    // would be gigabytes. The run is held to 64 MB here (1 GB by default) to be quick.
+    ParticlesManager mgr;
+    auto solver = add<ParticlesSolver>(mgr);
+    solver->particlesMaxNum = kMaxParticlesPerSolver;
+    auto source = add<RadialSource>(mgr);
+    source->stored.spawnNum = 100000;
+    source->stored.lifetime = 100.0f;
+    list(*solver, "Source", source);
+    runOptions options;
+    options.maxRecordedBytes = std::size_t(64) << 20;
+    const solverRunResult result = mgr.runSolvers(0, 24, std::vector<std::vector<float>>(25), nullptr, options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.text.find("would hold more than 64 MB"), std::string::npos) << result.text;
+    const ParticleCache& cache = solver->getParticleCache();
+    ASSERT_FALSE(cache.frames.empty());
+    EXPECT_LT(cache.frames.size(), 24u);
+    EXPECT_LE(cache.getRecordedBytes(), options.maxRecordedBytes);
+    const int32_t last = int32_t(cache.frames.size()) - 1;
+    EXPECT_EQ(cache.countFrameParticles(last), 100000 * (last + 1)) << "the frames kept are whole";
+}
+
 TEST(ParticlesManagerRun, AReadGraphsSolversTakeTheirTrailBounds)
 {
     ParticlesManager mgr;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -192,6 +193,41 @@ TEST_F(PlatformServices, PlaySoundFileReturnsAtOnceAndIsSilentOnBadFiles)
     // folder going from under them does not disturb them.
     ASSERT_TRUE(tvk::test::waitUntil([] { return unfinishedSoundFiles() <= 2; }));
     std::filesystem::remove_all(folder);
+    EXPECT_TRUE(tvk::test::waitUntil([] { return unfinishedSoundFiles() == 0; }))
+        << unfinishedSoundFiles() << " sounds never finished";
+}
+
+// A 16-bit PCM WAV header claiming the rate and channels given over a few frames of silence.
+void writeClaimingHeader(const std::string& path, std::uint32_t rate, std::uint16_t channels)
+{
+    std::string bytes;
+    const auto put = [&bytes](std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(char((value >> (8 * i)) & 0xff));
+    };
+    const std::uint32_t data = 64u * channels * 2u;
+    bytes += "RIFF";
+    put(36 + data, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(channels, 2);
+    put(rate, 4);
+    put(std::uint64_t(rate) * channels * 2, 4); // wraps, as a crafted file may
+    put(channels * 2u, 2);
+    put(16, 2);
+    bytes += "data";
+    put(data, 4);
+    bytes.append(data, '\0');
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST_F(PlatformServices, ASoundWhoseHeaderClaimsAHugeRateIsPlayedInBuffersOfBoundedSize)
+{
+    // A quarter second at the claimed rate would be gigabytes, or a terabyte with 1,024 channels.
+    writeClaimingHeader(at("eight.wav"), 2147483647u, 8);
+    writeClaimingHeader(at("many.wav"), 2147483647u, 1024);
+    for (const char* name : {"eight.wav", "many.wav"})
+        playSoundFile(at(name));
     EXPECT_TRUE(tvk::test::waitUntil([] { return unfinishedSoundFiles() == 0; }))
         << unfinishedSoundFiles() << " sounds never finished";
 }

@@ -71,6 +71,33 @@ TEST_F(PhonemeFile, AHostileFileIsReadAsFarAsItIsSoundAndTheRestReported)
     EXPECT_NE(notes[4].find("out of range"), std::string::npos) << notes[4];
 }
 
+TEST_F(PhonemeFile, AHugeFileIsReadWithinBoundedMemory)
+{
+    // A million junk lines keep a thousand notes and a count of the rest.
+    std::string junk;
+    for (int i = 0; i < 1000000; ++i) junk += "x\n";
+    std::vector<std::string> notes;
+    EXPECT_TRUE(readPhonemeFile(write(junk), &notes).empty());
+    ASSERT_EQ(notes.size(), kMaxPhonemeNotes + 1);
+    EXPECT_EQ(notes.back(), "and 999000 more lines like these, not listed");
+
+    // A line of two megabytes is not held whole.
+    notes.clear();
+    const lipSyncPhonemeList keys = readPhonemeFile(write("1 O\n" + std::string(2 << 20, '7') + " AI\n2 E"), &notes);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[1].phoneme, "E");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "line 2: skipped: longer than 1048576 bytes");
+
+    // The keys stop at the limit, and say so.
+    std::string many;
+    for (std::size_t i = 0; i <= kMaxPhonemeKeys; ++i) many += "1 O\n";
+    notes.clear();
+    EXPECT_EQ(readPhonemeFile(write(many), &notes).size(), kMaxPhonemeKeys);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "line 200001: more than 200000 keys: the rest of the file is not read");
+}
+
 TEST_F(PhonemeFile, AMissingFileGivesNoKeysAndSaysSo)
 {
     std::vector<std::string> notes;

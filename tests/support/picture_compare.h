@@ -106,6 +106,19 @@ inline testing::AssertionResult picturesMatch(const QImage& ours, const QImage& 
                                        << " px (|.| <= " << allowedBias << ")";
 }
 
+// The picture drawn, the expected one and their difference kept as <build>/screenshots/failed/
+// <kept>.drawn.png, .expected.png and .difference.png; says where, for a failure's message.
+inline std::string keepFailedPictures(const std::string& kept, const QImage& picture, const QImage& expected)
+{
+    const std::filesystem::path failed = screenshotPath("failed");
+    std::filesystem::create_directories(failed);
+    const auto file = [&](const char* what) { return QString::fromStdString((failed / (kept + what)).string()); };
+    picture.save(file(".drawn.png"));
+    expected.save(file(".expected.png"));
+    differenceSheet(picture, expected).save(file(".difference.png"));
+    return "; the pictures are kept in " + failed.string();
+}
+
 // The picture (saved as <build>/screenshots/<name>.png to be looked at) against the expected
 // tests/data/pictures/<name>.png.
 inline testing::AssertionResult matchesExpectedPicture(const std::string& name, const QImage& picture,
@@ -128,14 +141,8 @@ inline testing::AssertionResult matchesExpectedPicture(const std::string& name, 
                                            << drawn.toStdString() << ", then run tests/update-pictures";
     testing::AssertionResult same = picturesMatch(picture, expected, tol);
     if (same) return same;
-    const std::filesystem::path failed = screenshotPath("failed");
-    std::filesystem::create_directories(failed);
-    const auto kept = [&](const char* what) { return QString::fromStdString((failed / (name + what)).string()); };
-    picture.save(kept(".drawn.png"));
-    expected.save(kept(".expected.png"));
-    differenceSheet(picture, expected).save(kept(".difference.png"));
     return testing::AssertionFailure() << name << " differs from " << expectedPath.string() << ": "
-                                       << same.message() << "; the pictures are kept in " << failed.string();
+                                       << same.message() << keepFailedPictures(name, picture, expected);
 }
 
 } // namespace tvk::test

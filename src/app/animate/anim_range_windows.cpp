@@ -5,6 +5,7 @@
 #include "app/motors/motor_panel_controls.h"
 #include "app/motors/motor_panel_hosts.h"
 #include "model/mesh_anim_clip.h"
+#include "platform/drovane_mac_layer.h"
 #include "state/drovane_undo.h"
 #include "state/drovane_utilities.h"
 #include "state/motion_tools.h"
@@ -147,7 +148,15 @@ void AnimLoopWindowController::okClick()
     const int32_t blend = blendTextField->text().trimmed().toInt();
     const float detail = float(convertDetailSlider->value());
     // The loop takes its own undo snapshot once it knows it changes something.
-    rig.underDrawLock([&] { DU::makeAnimationLoop(blend, detail); });
+    bool looped = false;
+    rig.underDrawLock([&] { looped = DU::makeAnimationLoop(blend, detail); });
+    if (!looped) {
+        // The window stays open with what was typed, so the blend can be mended.
+        DrovaneMacLayer::showErrorAlert("Could not make the loop",
+                                        "The blend must span more than 10 frames and leave frames of the clip "
+                                        "before it, or be 0; the clip's animation must be baked.");
+        return;
+    }
     motorPanels::dropSelectedBoneMotor(rig);
     rig.askForBake();
     rig.clearKeysEditor();

@@ -3,7 +3,8 @@
 // Three small dialogs of the animation side. AnimFrameRangeWindowController: a modal table of
 // every clip with the start and end frame the game-engine exports use for it, kept inside the
 // clip's own range on opening. AnimLoopWindowController: makes the active clip's bone animation
-// loop, with a blend frame count and a conversion detail. RangeInputWindowController: a modal
+// loop, with a blend frame count and a conversion detail; a loop it cannot make is reported
+// and the window stays open, nothing changed. RangeInputWindowController: a modal
 // entry of a start and an end frame whose result the caller reads back. Main thread.
 
 #include <QDialog>

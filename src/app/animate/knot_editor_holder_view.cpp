@@ -1,10 +1,13 @@
 #include "app/animate/knot_editor_holder_view.h"
 
 #include "app/animate/animate_hosts.h"
+#include "app/animate/expression_window_controller.h"
+#include "app/animate/sound_asset_window.h"
 #include "app/animate/timeline_view.h"
 #include "app/animate/win_spline_knots.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/data_input_window.h"
+#include "app/editing/sprite_swap_window.h"
 #include "app/motors/motor_panel_images.h"
 #include "document/engine_values.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
@@ -21,6 +24,8 @@
 #include "motors/scene/mesh_uv_swap_motor.h"
 #include "motors/scene/sound_motor.h"
 #include "motors/scene/sound_motor_manager.h"
+#include "particles/data_nodes.h"
+#include "particles/particles_manager.h"
 #include "platform/dispatch.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
@@ -58,6 +63,16 @@ float scrollValue(const QScrollBar* bar)
     return float(bar->value()) / float(KnotEditorHolderView::kScrollSteps);
 }
 
+// The curves of the active clip's particle graph ("Animation Knots" nodes), in graph order.
+std::vector<interpolatorManager*> particleCurveMotors()
+{
+    std::vector<interpolatorManager*> motors;
+    if (const std::shared_ptr<ParticleEngine::ParticlesManager> graph = DU::getParticlesManager())
+        for (const auto& node : graph->getSplineInterpNodes())
+            if (node->interpMotor) motors.push_back(node->interpMotor.get());
+    return motors;
+}
+
 // Every motor of the live clip whose curves the rows may show.
 std::vector<DU::namedMotor> liveMotors()
 {
@@ -71,6 +86,8 @@ std::vector<DU::namedMotor> liveMotors()
     if (soundMotorManager* sounds = DU::getSoundMotorManager())
         for (soundMotor* motor : sounds->getMotors())
             motors.push_back({motor->getName(), motor});
+    for (interpolatorManager* motor : particleCurveMotors())
+        motors.push_back({AppSideUtil::motorNameOf(motor), motor});
     return motors;
 }
 
@@ -88,10 +105,9 @@ std::string getMotorGroupWord(interpolatorManager* motor)
     if (dynamic_cast<meshControllerMotor*>(motor)) return "MeshControllerMotor";
     // Its own family, so that a resync finds the sound row again by name.
     if (dynamic_cast<soundMotor*>(motor)) return "SoundMotor";
+    if (dynamic_cast<ParticleEngine::ParticleInterpMotor*>(motor)) return "ParticleMotor";
     return "";
 }
-
-namespace {
 
 std::string motorNameOf(interpolatorManager* motor)
 {
@@ -102,10 +118,10 @@ std::string motorNameOf(interpolatorManager* motor)
     if (auto* m = dynamic_cast<forceFieldMotor*>(motor)) return m->getName();
     if (auto* m = dynamic_cast<meshControllerMotor*>(motor)) return m->getName();
     if (auto* m = dynamic_cast<soundMotor*>(motor)) return m->getName();
+    if (auto* m = dynamic_cast<ParticleEngine::ParticleInterpMotor*>(motor))
+        return m->node ? m->node->getParticleValName() : "";
     return "";
 }
-
-} // namespace
 
 void createCurvePanels(const std::vector<interpolatorManager*>& motors,
                        std::vector<std::unique_ptr<WinSplineKnots>>& rows, bool curveMode)
@@ -129,7 +145,8 @@ void createCurvePanels(const std::vector<interpolatorManager*>& motors,
             row->setMotorGroup(getMotorGroupWord(motor));
             row->setMotorName(motorNameOf(motor));
             row->setMotorId(motor->id);
-            row->setMotorTypeName(exchange ? exchange->getTypeName() : "");
+            const bool particleCurve = dynamic_cast<ParticleEngine::ParticleInterpMotor*>(motor) != nullptr;
+            row->setMotorTypeName(exchange ? exchange->getTypeName() : particleCurve ? "ParticleValMotor" : "");
             row->setInterpolator(curve);
             row->setInterpolateManager(motor);
             row->setCurveMode(curveMode);
@@ -211,6 +228,16 @@ KnotEditorHolderView::KnotEditorHolderView(animatePageHost& host, QWidget* paren
     keyBtn->setIcon(motorPanelImage("ui-toolbar-key-button.png"));
     keyBtn->setToolTip("Set a Key Knot/Value for this motor.");
     connect(keyBtn, &QToolButton::clicked, this, [this] { keyClick(); });
+    calcBtn = new QToolButton(this);
+    calcBtn->setObjectName("calcBtn");
+    calcBtn->setIcon(motorPanelImage("ui-toolbar-calculator.png"));
+    calcBtn->setToolTip("Run a mathematical expression on this property");
+    connect(calcBtn, &QToolButton::clicked, this, [this] { calcClick(); });
+    valueTipsBtn = new QToolButton(this);
+    valueTipsBtn->setObjectName("valueTipsBtn");
+    valueTipsBtn->setIcon(motorPanelImage("ui-toolbar-question-button.png"));
+    valueTipsBtn->setToolTip("Information on what this value does for the motor.");
+    connect(valueTipsBtn, &QToolButton::clicked, this, [this] { valueTipsClick(); });
     showValueControls(false);
 
     frame_line_view = new FrameLineView(this);
@@ -328,8 +355,11 @@ bool KnotEditorHolderView::addInterpolateManager(interpolatorManager* motor)
 
 void KnotEditorHolderView::createEditorViews()
 {
-    // Motors removed since they were added are never built on.
+    // Motors removed since they were added are never built on; the particle graph's curves
+    // are always listed, after the motors chosen.
     interpolate_managers = refindManagers();
+    for (interpolatorManager* curve : particleCurveMotors())
+        addInterpolateManager(curve);
     removeEditorViews();
     if (interpolate_managers.empty()) return;
     {
@@ -501,7 +531,9 @@ void KnotEditorHolderView::refreshUI()
     vertical_scroller->setGeometry(w - 15, 0, s, std::max(0, h - 20));
     valueLabel->setGeometry(10, h - 22, 60, 20);
     valueTextField->setGeometry(55, h - 20, 60, 20);
-    keyBtn->setGeometry(120, h - 20, 40, 20);
+    keyBtn->setGeometry(120, h - 20, 20, 20);
+    calcBtn->setGeometry(145, h - 20, 20, 20);
+    valueTipsBtn->setGeometry(175, h - 20, 20, 20);
     frame_line_view->setGeometry(0, 0, 20, h);
     frame_line_view->raise();
 }
@@ -517,7 +549,7 @@ void KnotEditorHolderView::disableView(bool flag)
 {
     disable_view = flag;
     clear_btn->setEnabled(!flag);
-    keyBtn->setEnabled(!flag);
+    for (QToolButton* valueButton : {keyBtn, calcBtn, valueTipsBtn}) valueButton->setEnabled(!flag);
     setClipboardButtonsEnable();
 }
 
@@ -692,7 +724,7 @@ void KnotEditorHolderView::showValueControls(bool flag)
 {
     valueLabel->setVisible(flag);
     valueTextField->setVisible(flag);
-    keyBtn->setVisible(flag);
+    for (QToolButton* valueButton : {keyBtn, calcBtn, valueTipsBtn}) valueButton->setVisible(flag);
 }
 
 bool KnotEditorHolderView::eventFilter(QObject* watched, QEvent* event)
@@ -791,22 +823,39 @@ void KnotEditorHolderView::showSingleValue()
     }
 }
 
+const WinSplineKnots* KnotEditorHolderView::singleChosenRow()
+{
+    if (disable_view || single_editor_index < 0) return nullptr;
+    ensureLiveRows();
+    if (size_t(single_editor_index) >= editor_views.size()) return nullptr;
+    return editor_views[size_t(single_editor_index)].get();
+}
+
+std::string KnotEditorHolderView::propertyHelp(const WinSplineKnots& row)
+{
+    interpolatorManager* motor = row.getInterpolateManager();
+    const bool typed = dynamic_cast<meshBonesMotor*>(motor) || dynamic_cast<meshDeformMotor*>(motor) ||
+                       dynamic_cast<forceFieldMotor*>(motor) || dynamic_cast<meshControllerMotor*>(motor);
+    return getMotorPropertyHelpHtml(typed ? row.getMotorTypeName() : std::string(), row.getPropertyName());
+}
+
 void KnotEditorHolderView::keyClick()
 {
-    if (disable_view || single_editor_index < 0) return;
-    ensureLiveRows();
-    if (size_t(single_editor_index) >= editor_views.size()) return;
-    const WinSplineKnots& row = *editor_views[size_t(single_editor_index)];
+    const WinSplineKnots* chosen = singleChosenRow();
+    if (!chosen) return;
+    const WinSplineKnots& row = *chosen;
+    if (auto* fixed = dynamic_cast<fixedValueInterpolator*>(row.getInterpolator())) {
+        // Stepped values are picked, never typed: a sound for a sound curve, a sprite for an image curve.
+        if (fixed->tag == soundMotor::soundCurveTag) showSoundAssetWindow();
+        if (fixed->tag == meshUVSwapMotor::imageCurveTag) showSpriteSwapWindow();
+        return;
+    }
     auto* bezier = dynamic_cast<bezierPathSplineInterpolator*>(row.getInterpolator());
     if (!bezier) return;
     const std::vector<glm::vec2>& points = bezier->getPoints();
     const size_t index = single_knot_index < 0 ? 0 : size_t(single_knot_index);
     const float value = index < points.size() ? points[index].y : 0.0f;
-    interpolatorManager* motor = row.getInterpolateManager();
-    const bool typed = dynamic_cast<meshBonesMotor*>(motor) || dynamic_cast<meshDeformMotor*>(motor) ||
-                       dynamic_cast<forceFieldMotor*>(motor) || dynamic_cast<meshControllerMotor*>(motor);
-    const std::string help =
-        getMotorPropertyHelpHtml(typed ? row.getMotorTypeName() : std::string(), row.getPropertyName());
+    const std::string help = propertyHelp(row);
     if (!help.empty()) {
         auto* input = host.dialogOf<DataInputWindowController>("DataInputWindowController");
         if (!input) return;
@@ -825,6 +874,70 @@ void KnotEditorHolderView::keyClick()
     const float entered = QString::fromStdString(request.fieldText).toFloat(&ok);
     // Text that is no number keys nothing.
     if (ok && std::isfinite(entered)) setKeyValueKnotFromInput(entered);
+}
+
+void KnotEditorHolderView::showSoundAssetWindow()
+{
+    auto* window = host.dialogOf<SoundAssetWindowController>("SoundAssetWindowController");
+    if (!window) return;
+    window->reloadData();
+    window->exec();
+    if (window->getPickVal() != 1 || window->getPickSoundToken() < 0) return;
+    setFixedValueFromPicker(soundMotor::soundCurveTag, window->getPickSoundToken());
+}
+
+void KnotEditorHolderView::setFixedValueFromPicker(int32_t curveTag, int value)
+{
+    // The sheet ran its own event loop: the rows may have been rebuilt meanwhile.
+    const WinSplineKnots* row = singleChosenRow();
+    auto* fixed = row ? dynamic_cast<fixedValueInterpolator*>(row->getInterpolator()) : nullptr;
+    if (!fixed || fixed->tag != curveTag) return;
+    editCurves([&] {
+        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+        fixed->setValue(single_val_index, value);
+    });
+    processValueDisplay();
+}
+
+void KnotEditorHolderView::showSpriteSwapWindow()
+{
+    const WinSplineKnots* row = singleChosenRow();
+    auto* motor = row ? dynamic_cast<meshUVSwapMotor*>(row->getInterpolateManager()) : nullptr;
+    auto* sheet = host.dialogOf<SpriteSwapWindowController>("SpriteSwapWindowController");
+    if (!motor || !sheet) return;
+    connect(
+        sheet, &QDialog::finished, this,
+        [this, sheet] {
+            if (sheet->getResponse() != SpriteSwapWindowController::kSetResponse) return;
+            if (RigRenderView* canvas = host.canvas()) canvas->setRecomputeCache(true);
+            refreshEditorViews();
+            processValueDisplay();
+        },
+        Qt::SingleShotConnection);
+    sheet->openForFrame(single_val_index, motor);
+}
+
+void KnotEditorHolderView::calcClick()
+{
+    const WinSplineKnots* row = singleChosenRow();
+    auto* expression = host.dialogOf<ExpressionWindowController>("ExpressionWindowController");
+    if (!row || !expression) return;
+    expression->setInterp(row->getInterpolator(), row->getMotorName() + "/" + row->getPropertyName());
+    expression->updateUI();
+    expression->open();
+}
+
+void KnotEditorHolderView::valueTipsClick()
+{
+    const WinSplineKnots* row = singleChosenRow();
+    if (!row) return;
+    const std::string help = propertyHelp(*row);
+    DrovaneMacLayer::alertRequest request;
+    request.style = DrovaneMacLayer::alertStyle::informational;
+    request.message = row->getMotorName() + "/" + row->getPropertyName();
+    request.informativeText = help.empty() ? "There is no description of this value." : help;
+    request.buttons = {"OK"};
+    DrovaneMacLayer::runAlert(request);
 }
 
 void KnotEditorHolderView::setKeyValueKnotFromInput(float value)

@@ -49,6 +49,9 @@ void createCurvePanels(const std::vector<interpolatorManager*>& motors,
                        std::vector<std::unique_ptr<WinSplineKnots>>& rows, bool curveMode = false);
 // The group word of the motor's class ("BonesMotor", "DeformMotor", ...); empty for others.
 std::string getMotorGroupWord(interpolatorManager* motor);
+// The name its rows show and are found again by: the motor's own, or a particle curve's
+// "Particle_" value name.
+std::string motorNameOf(interpolatorManager* motor);
 } // namespace AppSideUtil
 
 class KnotEditorHolderView : public QWidget {
@@ -89,8 +92,14 @@ public:
 
     // Value area: the key of the single chosen cell, and keying it.
     void processValueDisplay();
+    // Keys a value: typed for a key curve, picked for a stepped one (a sound from the sound
+    // assets, a sprite from the sprite sheet).
     void keyClick();
     void setKeyValueKnotFromInput(float value);
+    // The expression dialog on the chosen cell's curve.
+    void calcClick();
+    // What the chosen cell's value does for its motor, in an alert.
+    void valueTipsClick();
 
     // The chosen keys as records: each key or stepped value, and the two handles after a key
     // that has a following segment. Rebuilt at every change of the choice.
@@ -146,6 +155,8 @@ public:
     QLabel* valueLabel = nullptr;
     QLineEdit* valueTextField = nullptr;
     QToolButton* keyBtn = nullptr;
+    QToolButton* calcBtn = nullptr;
+    QToolButton* valueTipsBtn = nullptr;
     FrameLineView* frame_line_view = nullptr;
 
     // Drawing, as the surface asks (its GL context current).
@@ -179,6 +190,17 @@ private:
     // row labels. A range already fitted keeps the zoom the user chose.
     void fitZoomToNewRange();
     void showValueControls(bool flag);
+    // The row of the single chosen cell, its rows made live; null when none is chosen or the
+    // page is disabled.
+    const WinSplineKnots* singleChosenRow();
+    static std::string propertyHelp(const WinSplineKnots& row);
+    // The sound assets run as a picker; Set keys the picked sound at the chosen frame.
+    void showSoundAssetWindow();
+    // The sprite sheet opened on the chosen frame; Set keys the row's UV swap motor.
+    void showSpriteSwapWindow();
+    // The chosen cell's stepped curve, when it still has that tag, set to the value in one
+    // undo step, then baked.
+    void setFixedValueFromPicker(int32_t curveTag, int value);
     // The value area for the single chosen cell, if there is one.
     void showSingleValue();
     void drawFramesUI(float width, float height);

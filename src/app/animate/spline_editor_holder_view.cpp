@@ -94,23 +94,6 @@ QIcon curveEditorImage(const QString& name)
             path.moveTo(8, 56);
             path.cubicTo(40, 56, 44, 14, 56, 12);
         });
-    if (name == "ui-toolbar-calculator.png")
-        return drawnImage([](QPainter& p) {
-            p.drawRoundedRect(QRectF(14, 6, 36, 52), 5, 5);
-            p.drawRect(QRectF(20, 12, 24, 10));
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c)
-                    p.drawPoint(QPointF(22 + 10 * c, 32 + 8 * r));
-        });
-    if (name == "ui-toolbar-question-button.png")
-        return drawnImage([](QPainter& p) {
-            p.drawEllipse(QPointF(32, 32), 24, 24);
-            QFont font = p.font();
-            font.setPixelSize(32);
-            font.setBold(true);
-            p.setFont(font);
-            p.drawText(QRectF(8, 8, 48, 48), Qt::AlignCenter, "?");
-        });
     if (name == "ui-toolbar-size-up.png" || name == "ui-toolbar-size-down.png") {
         const double side = name == "ui-toolbar-size-up.png" ? 40 : 22;
         return drawnImage([side](QPainter& p) { p.drawRect(QRectF(32 - side / 2, 32 - side / 2, side, side)); });

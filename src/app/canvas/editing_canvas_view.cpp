@@ -3,7 +3,6 @@
 #include "platform/notification_center.h"
 #include "platform/report.h"
 #include "render/canvas_camera.h"
-#include "render/gl_host.h"
 #include "render/render_manager.h"
 #include "render/shader_program.h"
 #include "render/texture_manager.h"
@@ -11,6 +10,7 @@
 #include "scene/body_manager.h"
 #include "widgets/busy_banner.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QNativeGestureEvent>
 
@@ -19,10 +19,13 @@
 
 EditingCanvasView::EditingCanvasView(QWidget* parent) : CameraRenderView(parent)
 {
-    QObject::disconnect(&displayTimer, &QTimer::timeout, nullptr, nullptr);
-    connect(&displayTimer, &QTimer::timeout, this, [this] {
-        if (draw_active) update();
-    });
+    setFrameInterval(kDisplayTimerMs);
+}
+
+void EditingCanvasView::setDrawActive(bool active)
+{
+    draw_active = active;
+    if (active) requestFrame();
 }
 
 EditingCanvasView::~EditingCanvasView() = default;
@@ -38,16 +41,26 @@ void EditingCanvasView::resizeGL(int w, int h)
     updateCameraWithFrameSize(float(w), float(h));
 }
 
-void EditingCanvasView::paintGL()
+bool EditingCanvasView::keepsDrawing() const
 {
-    if (!draw_active || !base_gl_ready || !render_manager) return;
+    return QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+
+void EditingCanvasView::paintFrame()
+{
+    if (!draw_active || !render_manager) {
+        frameDone(false);
+        return;
+    }
     // Opened before the lock is taken, so it closes after the lock is released.
     tvk::NotificationDeferral deferral;
-    std::lock_guard<std::mutex> lock(draw_lock);
-    frame_thread = std::this_thread::get_id();
-    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
-    paintTick();
-    frame_thread = std::thread::id();
+    {
+        std::lock_guard<std::mutex> lock(draw_lock);
+        frame_thread = std::this_thread::get_id();
+        paintTick();
+        frame_thread = std::thread::id();
+    }
+    frameDone(true);
 }
 
 bool EditingCanvasView::withDrawLock(const std::function<void()>& work)

@@ -4,7 +4,7 @@
 // set they draw with — physics, render and texture managers over a world 512·scale units wide,
 // the named shader programs of their row of the program set, the plain white texture, the camera
 // and the scene container — and taking it all down in the order the managers need; the display
-// timer, which marks the view for redisplay while drawing is active; and the frame itself,
+// timer, which paces the frames while drawing is active; and the frame itself,
 // drawn holding draw_lock with notifications posted meanwhile delivered after it; work run
 // under that lock from outside a frame; and the view pan (a right drag, or a left one with the
 // space bar held), whose step a canvas may set. Each canvas keeps what is its own (its
@@ -39,8 +39,8 @@ public:
     explicit EditingCanvasView(QWidget* parent = nullptr);
     ~EditingCanvasView() override;
 
-    // While off, timer ticks and repaints draw nothing.
-    virtual void setDrawActive(bool active) { draw_active = active; }
+    // While off, timer ticks and repaints draw nothing; turned on, the canvas draws a frame.
+    virtual void setDrawActive(bool active);
     bool getDrawActive() const { return draw_active; }
     std::mutex* getDrawLock() { return &draw_lock; }
     // True on the thread that is drawing a frame of this canvas, while it does.
@@ -64,9 +64,11 @@ protected:
     void resizeGL(int w, int h) override;
     // One display tick, holding the draw lock, once the engine set exists and while drawing
     // is active.
-    void paintGL() override;
+    void paintFrame() override;
     // What a display tick draws: a frame, by default.
     virtual void paintTick() { drawView(); }
+    // While a pointer button is held: a held brush or handle works on every frame.
+    bool keepsDrawing() const override;
     // A trackpad pinch zooms the camera a step under the draw lock (once the engine set
     // exists); true when the event was a pinch, handled.
     bool zoomOnPinch(QEvent* event);

@@ -27,11 +27,10 @@ void rigBakeService::requestBlocked(bool on)
     underRequestLock([&] { blocked_requested = on; });
 }
 
-bool rigBakeService::isRequested()
+bool rigBakeService::isRequested() const
 {
-    bool requested = false;
-    underRequestLock([&] { requested = full_requested || blocked_requested; });
-    return requested;
+    std::lock_guard<std::mutex> lock(request_lock);
+    return full_requested || blocked_requested;
 }
 
 void rigBakeService::underRequestLock(const std::function<void()>& work)
@@ -140,7 +139,7 @@ bool rigBakeService::isWorking() const
     return running && !running->ended;
 }
 
-bool rigBakeService::isPending()
+bool rigBakeService::isPending() const
 {
     return running || restart || isRequested();
 }

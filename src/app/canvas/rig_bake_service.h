@@ -50,7 +50,7 @@ public:
     void requestSingleFrame(bool on) { single_frame_requested = on; }
     bool singleFrameRequested() const { return single_frame_requested; }
     // A full or blocked bake is asked for.
-    bool isRequested();
+    bool isRequested() const;
     // The work under the requests' lock, notifications posted meanwhile delivered after it.
     void underRequestLock(const std::function<void()>& work);
 
@@ -71,7 +71,7 @@ public:
     bool isWorkingToItsEnd() const { return isWorking() && !restart; }
     bool isFullPassRunning() const { return running && running_full; }
     // A bake runs, is asked for or is to start again.
-    bool isPending();
+    bool isPending() const;
     // The running bake's share of frames stored, 0 to 1; 1 when none runs.
     float progress() const;
     // Stops the running bake so that the rig may be touched on this thread; it is baked
@@ -86,7 +86,7 @@ private:
     void end();
 
     rigBakeHost& host;
-    std::mutex request_lock;
+    mutable std::mutex request_lock;
     // Under request_lock.
     bool full_requested = false;
     bool blocked_requested = false;

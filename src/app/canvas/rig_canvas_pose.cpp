@@ -28,6 +28,7 @@
 #include "platform/report.h"
 #include "render/basic_game.h"
 #include "render/imgui_layer.h"
+#include "render/plain_texture.h"
 #include "render/preview_draw.h"
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
@@ -141,6 +142,7 @@ void RigRenderView::createPoseAnimRender()
     createPathRenders();
     createForceFieldRenders(false);
     center_on_pose = true;
+    requestFrame();
 }
 
 void RigRenderView::updatePoseAnimRender()
@@ -178,6 +180,7 @@ void RigRenderView::updatePoseAnimRender()
     createPathRenders();
     createForceFieldRenders(false);
     center_on_pose = true;
+    requestFrame();
 }
 
 void RigRenderView::removePoseAnimRender()
@@ -239,6 +242,7 @@ void RigRenderView::instantRefreshPose(bool clearScene)
 void RigRenderView::refreshPose()
 {
     refresh_pose = true;
+    requestFrame();
 }
 
 void RigRenderView::tryInstantRefreshPose()
@@ -296,8 +300,7 @@ textureObject* RigRenderView::loadCharacterPicture()
 {
     meshGrid* grid = getGlobalMeshGrid();
     if (!grid || !texture_manager) return nullptr;
-    std::unique_ptr<textureObject> picture = loadPicture(grid->getTextureFilename(true));
-    if (!picture) return nullptr;
+    std::unique_ptr<textureObject> picture = AppSideUtil::loadCharacterPicture(grid->getTextureFilename(true));
     picture->name = grid->getTextureFilename(true);
     return picture.release();
 }
@@ -360,6 +363,7 @@ void RigRenderView::createUVAtlasPortions()
             uv->addAtlasImage(integer(member, "img_id"), topLeft, topLeft + size, width, height);
         }
     refresh_atlas_texture = true;
+    requestFrame();
 }
 
 void RigRenderView::refreshAtlasTexture()

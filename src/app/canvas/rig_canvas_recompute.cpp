@@ -59,16 +59,19 @@ QString fullBakeSummary(bool completed, int framesStored)
 void RigRenderView::setRecomputeCache(bool on)
 {
     bake.requestFull(on);
+    if (on) requestFrame();
 }
 
 void RigRenderView::setRunBlockRecomputeCache(bool on)
 {
     bake.requestBlocked(on);
+    if (on) requestFrame();
 }
 
 void RigRenderView::setRunSingleNonHistoryCompute(bool on)
 {
     bake.requestSingleFrame(on);
+    if (on) requestFrame();
 }
 
 bool RigRenderView::getRecomputeCache()
@@ -162,7 +165,7 @@ void RigRenderView::processCullBackface()
 
 void RigRenderView::updatePlayback()
 {
-    playback.advance();
+    playback.advance(DrovaneUtilities::getPlaybackSpeed());
 }
 
 std::pair<int32_t, int32_t> RigRenderView::playbackRange() const

@@ -28,6 +28,7 @@ void RigRenderView::updateFrameInfoRender()
 void RigRenderView::showLogMessage(const std::string& message)
 {
     runHoldingDrawLock([&] { info_overlays.showLogMessage(message); });
+    requestFrame();
 }
 
 void RigRenderView::createGuideCanvas()

@@ -58,6 +58,11 @@ void rigInfoOverlays::show(bool on)
     }
 }
 
+bool rigInfoOverlays::isLogFading() const
+{
+    return renders.logInfoRender && renders.logInfoRender->getAlpha() > 0.0f;
+}
+
 void rigInfoOverlays::showLogMessage(const std::string& message)
 {
     if (!renders.logInfoRender) return;

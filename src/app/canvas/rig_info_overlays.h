@@ -32,6 +32,8 @@ public:
     void show(bool on);
     // The log line shows the text at full opacity.
     void showLogMessage(const std::string& message);
+    // The log line is still fading out.
+    bool isLogFading() const;
     // The mode overlay's text; "Bone Mode" until one is set.
     void setModeCaption(const std::string& caption) { mode_caption = caption; }
     const std::string& getModeCaption() const { return mode_caption; }

@@ -44,20 +44,23 @@ RigRenderView::RigRenderView(QWidget* parent) : EditingCanvasView(parent)
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     // Keys reach the canvas once it is clicked.
     setFocusPolicy(Qt::StrongFocus);
+    drawOnRequest();
+    run_tasks.setOnAppend([this] { requestFrame(); });
 
-    // The handlers only raise flags; the frames do the work.
+    // The handlers only raise flags and ask for the frame that does the work.
     auto& centre = tvk::NotificationCenter::defaultCenter();
-    centre.addObserver(
-        this, [this](const tvk::Notification&) { bone_selection_change = true; },
-        MAIN_NOTIFY_BONE_SELECTION_CHANGE);
-    centre.addObserver(
-        this, [this](const tvk::Notification&) { motor_selection_change = true; },
-        MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
-    centre.addObserver(
-        this, [this](const tvk::Notification&) { should_show_selected_regions = true; },
-        MAIN_NOTIFY_REGION_SELECTION_CHANGE);
-    centre.addObserver(
-        this, [this](const tvk::Notification&) { refresh_visible = true; }, MAIN_NOTIFY_ANIM_VIS_CHANGE);
+    const auto raise = [this](bool RigRenderView::*flag) {
+        return [this, flag](const tvk::Notification&) {
+            this->*flag = true;
+            requestFrame();
+        };
+    };
+    centre.addObserver(this, raise(&RigRenderView::bone_selection_change), MAIN_NOTIFY_BONE_SELECTION_CHANGE);
+    centre.addObserver(this, raise(&RigRenderView::motor_selection_change),
+                       MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
+    centre.addObserver(this, raise(&RigRenderView::should_show_selected_regions),
+                       MAIN_NOTIFY_REGION_SELECTION_CHANGE);
+    centre.addObserver(this, raise(&RigRenderView::refresh_visible), MAIN_NOTIFY_ANIM_VIS_CHANGE);
 }
 
 RigRenderView::~RigRenderView()
@@ -115,7 +118,7 @@ void RigRenderView::initializeGL()
     if (!im_manager) im_manager = std::make_unique<IMGuiManager::manager>(1.0f);
     createWidgetUI();
     createNanoComponents();
-    startDrawing(kDisplayTimerMs);
+    requestFrame();
     init_ready = true;
 }
 
@@ -138,8 +141,17 @@ void RigRenderView::initCore(float worldXScaling, float worldYScaling)
 
 void RigRenderView::paintTick()
 {
-    if (playback.drawsThisTick(DrovaneUtilities::getPlaybackSpeed())) drawView();
-    playback.countTick();
+    // Skipped ticks keep showing the last drawn frame.
+    if (playback.isPlaying() && !hasSettleFramesOwed() && !playback.isDue(DrovaneUtilities::getPlaybackSpeed()))
+        return;
+    drawView();
+}
+
+bool RigRenderView::keepsDrawing() const
+{
+    return playback.isPlaying() || bake.isPending() || bake.singleFrameRequested() ||
+           recorder.isRecording() || !run_tasks.empty() || info_overlays.isLogFading() ||
+           EditingCanvasView::keepsDrawing();
 }
 
 void RigRenderView::drawView()

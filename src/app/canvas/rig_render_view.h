@@ -5,9 +5,10 @@
 // context, the widget screen), the draw lock held for the whole of each drawn frame, and the
 // deferred tasks run at the end of the next drawn frame.
 //
-// Frames: a 0.01 s timer marks the view for redisplay while drawing is active; each display
-// tick counts, and a frame is drawn on every (playback speed + 1)-th tick. Notifications
-// posted during a frame reach their observers right after it, once the draw lock is free.
+// Frames: drawn when something changed (base_opengl_render_view.h), and paced by a 0.01 s
+// timer while the canvas plays, bakes, records or has deferred tasks; while playing, a frame
+// is drawn when the clip's time reaches a new frame. Notifications posted during a frame
+// reach their observers right after it, once the draw lock is free.
 // Code running inside a frame (deferred tasks, the frame's own steps) must not take the draw
 // lock: isInsideDrawnFrame tells it. Main thread only, except getRunTasks()->append and the
 // recompute requests.
@@ -15,8 +16,8 @@
 // The character: one posed render entity over the engine state's rig, carrying the active
 // clip's motor managers, posed from the baked caches. Motors never run per drawn frame: an
 // edit asks for a recompute, the next frame starts a bake of the clip's range in the
-// background, and the frames go on drawing the last pose until it has ended. Playback moves
-// the current frame on by one per drawn frame.
+// background, and the frames go on drawing the last pose until it has ended. Playback shows
+// the frame the clip's time has reached (rig_playback.h).
 
 #include "app/canvas/bone_select_controllers.h"
 #include "app/canvas/editing_canvas_view.h"
@@ -126,8 +127,6 @@ public:
     void setImManager(std::unique_ptr<canvasImGuiLayer> manager);
     // True once the engine set exists.
     bool getInitReady() const { return init_ready; }
-    // Display ticks counted so far (it wraps).
-    uint32_t getDisplayTickCount() const { return playback.getTickCount(); }
 
     // ---- Rig modes (rig_modes.h) ----
     int32_t getRigMode() const { return rig_mode; }
@@ -171,6 +170,8 @@ public:
     float getRecomputeProgress() const { return bake.progress(); }
 
     bool getShouldPlayback() const { return playback.isPlaying(); }
+    // The clock playback reads its time from (seconds).
+    void setPlaybackClock(rigPlayback::clock clock) { playback.setClock(std::move(clock)); }
     void setShouldPlayback(bool on);
     void setShouldRepeatPlayback(bool on) { playback.setRepeating(on); }
     bool getShouldRepeatPlayback() const { return playback.isRepeating(); }
@@ -191,7 +192,11 @@ public:
     bool canTransformRecord() const;
     // One undo step, the menus and editing controls locked, mode 110, no points yet.
     void startTransformRecord();
-    void setExecTransformRecord(bool on) { exec_transform_record = on; }
+    void setExecTransformRecord(bool on)
+    {
+        exec_transform_record = on;
+        requestFrame();
+    }
     void setTransformRecordSpeed(float speed) { record_transform_speed = speed; }
     float getTransformRecordSpeed() const { return record_transform_speed; }
     // Replays the recorded points as keys, unlocks the window and returns to mode 100 with a
@@ -279,7 +284,11 @@ public:
     // undo cannot bring it back (false when the user declines). Holding the draw lock.
     bool removeGuide(const std::string& name, bool removeAsset);
     // The next frame hosts the project's guides not shown yet (after a load or an outside change).
-    void setShouldRefreshGuides(bool on) { refresh_guide_renders = on; }
+    void setShouldRefreshGuides(bool on)
+    {
+        refresh_guide_renders = on;
+        requestFrame();
+    }
     void createGuideRenders();
     // The guides hosted by the last refresh or addition.
     const std::vector<meshGuideMotor*>& getGuideRenders() const { return guide_objs; }
@@ -330,7 +339,11 @@ public:
                              const std::pair<int, glm::vec3>& embedData);
     baryCentricTriDraw* getBaryCentricDraw() const { return bary_centric_draw; }
     // The particle caches load in the next drawn frame, with the context current.
-    void delayParticlesCacheLoad(bool on) { load_particles_cache = on; }
+    void delayParticlesCacheLoad(bool on)
+    {
+        load_particles_cache = on;
+        requestFrame();
+    }
 
     // ---- Path renders, path editing and transfer (rig_canvas_paths.cpp) ----
     // One render per path motor of the project, in the "ui" group, rebuilt with the character.
@@ -398,7 +411,11 @@ public:
     textureObject* getPackageTexture();
     // Reloads the picture into the same texture object, so whatever shows it follows.
     void refreshPackageTexture();
-    void setShouldRefreshTexture(bool on) { should_refresh_texture = on; }
+    void setShouldRefreshTexture(bool on)
+    {
+        should_refresh_texture = on;
+        requestFrame();
+    }
     // One UV image per grid region, unless the clip's UV motors have images already.
     void createUVPortions();
     // The project's sprite atlas ("atlas.json" beside "atlas.png") as the UV motors' atlas
@@ -418,7 +435,11 @@ public:
     // transparent; without one, showAllRegions.
     void showSelectedRegions();
     void updateInvisedRegions();
-    void setShouldShowSelectedRegions(bool on) { should_show_selected_regions = on; }
+    void setShouldShowSelectedRegions(bool on)
+    {
+        should_show_selected_regions = on;
+        requestFrame();
+    }
 
     // Onion skins: back earlier and front later frames, step frames apart.
     void enableGhostingRender(int back, int front, int step);
@@ -495,7 +516,11 @@ public:
     bool keyDown(char32_t character, uint32_t modifiers) { return input.keyDown(character, modifiers); }
 
     // ---- Pose strokes (rig_canvas_gestures.cpp) ----
-    void setCanPoseCurve(bool on) { can_pose_curve = on; }
+    void setCanPoseCurve(bool on)
+    {
+        can_pose_curve = on;
+        requestFrame();
+    }
     bool getCanPoseCurve() const { return can_pose_curve; }
     bool isPoseCurveDrawing() const { return pose_curve_drawing; }
     renderCurveEntity* getPoseCurveRender() const { return pose_curve_render; }
@@ -507,7 +532,11 @@ public:
     bool getMotorSelectionChange() const { return motor_selection_change; }
     bool getShouldShowSelectedRegions() const { return should_show_selected_regions; }
     bool getRefreshVisible() const { return refresh_visible; }
-    void setRefreshVisible(bool on) { refresh_visible = on; }
+    void setRefreshVisible(bool on)
+    {
+        refresh_visible = on;
+        requestFrame();
+    }
 
 signals:
     // Around each bake: shown when it starts, hidden when it ends; the progress between. They
@@ -525,8 +554,12 @@ signals:
 protected:
     // The engine set, then the display timer.
     void initializeGL() override;
-    // One display tick: a frame on every (playback speed + 1)-th.
+    // One display tick: while playing, a frame once the clip's time reaches a new one or when
+    // asked for; otherwise a frame.
     void paintTick() override;
+    // While playing, baking, recording, holding deferred tasks or fading the log line out, and
+    // as every editing canvas.
+    bool keepsDrawing() const override;
     // One drawn frame, with the draw lock held.
     void drawView() override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -8,7 +8,6 @@
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_center.h"
 #include "platform/report.h"
-#include "render/gl_host.h"
 #include "render/vg/interface_fonts.h"
 #include "render/vg/nanovg.h"
 #include "state/drovane_undo.h"
@@ -92,12 +91,17 @@ void SpriteSwapRenderView::initializeGL()
     if (draw_active) startDrawing(kDisplayTimerMs);
 }
 
-void SpriteSwapRenderView::paintGL()
+void SpriteSwapRenderView::paintFrame()
 {
-    if (!base_gl_ready || !vg) return;
-    std::lock_guard<std::mutex> lock(draw_lock);
-    tvk::gl::setHostFramebuffer(defaultFramebufferObject());
-    drawView();
+    if (!vg) {
+        frameDone(false);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(draw_lock);
+        drawView();
+    }
+    frameDone(true);
 }
 
 void SpriteSwapRenderView::drawView()
@@ -208,8 +212,9 @@ WinSpriteModule* SpriteSwapWindowController::initSpriteModule()
     return module;
 }
 
-void SpriteSwapWindowController::openForFrame(int frame)
+void SpriteSwapWindowController::openForFrame(int frame, meshUVSwapMotor* motor)
 {
+    target_motor = motor;
     const auto [json, png] = projectAtlasPaths();
     WinSpriteModule* module = getSpriteModule();
     {
@@ -240,11 +245,16 @@ void SpriteSwapWindowController::finish(int code)
 
 void SpriteSwapWindowController::setClick()
 {
-    if (DU::getSelectedRegions().empty()) return;
+    if (!target_motor && DU::getSelectedRegions().empty()) return;
     const int delta = frameDeltaText->text().toInt(), repeat = repeatText->text().toInt();
     DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
     int keyed = 0;
-    const auto key = [&] { keyed = getSpriteModule()->keySelectedFrames(repeat, delta); };
+    const auto key = [&] {
+        WinSpriteModule& module = *getSpriteModule();
+        keyed = target_motor
+                    ? module.keySelectedFramesOn(*target_motor, repeat, delta, DU::getGlobalTimeRange().second)
+                    : module.keySelectedFrames(repeat, delta);
+    };
     host.underDrawLock(key);
     if (keyed < 0)
         DrovaneMacLayer::showErrorAlert("Cannot Set Sprite Frames",

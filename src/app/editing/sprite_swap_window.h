@@ -3,7 +3,7 @@
 // The sprite-swap sheet: the project's sprites as tiles (WinSpriteModule) on a vector-drawn
 // canvas with a slider to scroll them; Import adds PNG files to the atlas, Remove takes the
 // selected sprites out, Set keys the selected sprites, in the order they were picked, on the
-// selected region's UV swap motor from the current frame, a frame delta apart, repeat times.
+// selected region's UV swap motor (or the motor it was opened for) from the current frame, a frame delta apart, repeat times.
 // The lip-sync buttons tag sprites with mouth shapes and key the region from a phoneme file.
 // Set, Back and the lip-sync import save "atlas.json" and "atlas.png" and register the sprites
 // with the rig canvas; imports and removals change the atlas in memory only until then.
@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class WinSpriteModule;
+class meshUVSwapMotor;
 class swapSheetHost;
 struct NVGcontext;
 
@@ -45,7 +46,7 @@ public:
 
 protected:
     void initializeGL() override;
-    void paintGL() override;
+    void paintFrame() override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
@@ -73,8 +74,9 @@ public:
     WinSpriteModule* getSpriteModule() const { return initSpriteModule(); }
     SpriteSwapRenderView* getRenderView() const { return render_view; }
     int getResponse() const { return response; }
-    // Opens on the main window for the frame: the project's atlas loaded, drawing on.
-    void openForFrame(int frame);
+    // Opens on the main window for the frame: the project's atlas loaded, drawing on. Set keys
+    // the motor given (a key editor's row), else the selected region's.
+    void openForFrame(int frame, meshUVSwapMotor* motor = nullptr);
     // Asks the speed, then keys the selected region from the phoneme file and closes.
     void doImportAndApplyLipSync(const std::string& path);
 
@@ -104,4 +106,6 @@ private:
     swapSheetHost& host;
     SpriteSwapRenderView* render_view = nullptr;
     int response = kBackResponse;
+    // Not owned; the sheet is modal over the window that owns it.
+    meshUVSwapMotor* target_motor = nullptr;
 };

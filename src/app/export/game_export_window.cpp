@@ -116,12 +116,12 @@ bool GameExportGLView::exportToFolder(const std::string& folder)
 
 void GameExportGLView::webBrowse()
 {
-    openStartPage(startPage::webViewer);
+    openServicePage(kPreviewerPage);
 }
 
 void GameExportGLView::webRuntimes()
 {
-    openStartPage(startPage::runtimes);
+    openServicePage(kRuntimesPage);
 }
 
 void GameExportGLView::showFrameRangesPopupMenu()

@@ -59,6 +59,23 @@ const std::map<QString, drawing>& drawings()
         {"ui-toolbar-deform-poly.png", badge("PO", deform)},
         {"ui-toolbar-deform-transform.png", badge("ST", deform)},
         // Panel buttons.
+        {"ui-toolbar-calculator.png",
+         [](QPainter& p) {
+             p.drawRoundedRect(QRectF(14, 6, 36, 52), 5, 5);
+             p.drawRect(QRectF(20, 12, 24, 10));
+             for (int r = 0; r < 3; ++r)
+                 for (int c = 0; c < 3; ++c)
+                     p.drawPoint(QPointF(22 + 10 * c, 32 + 8 * r));
+         }},
+        {"ui-toolbar-question-button.png",
+         [](QPainter& p) {
+             p.drawEllipse(QPointF(32, 32), 24, 24);
+             QFont font = p.font();
+             font.setPixelSize(32);
+             font.setBold(true);
+             p.setFont(font);
+             p.drawText(QRectF(8, 8, 48, 48), Qt::AlignCenter, "?");
+         }},
         {"ui-toolbar-motor-button.png",
          [](QPainter& p) {
              p.drawEllipse(QPointF(32, 32), 18, 18);

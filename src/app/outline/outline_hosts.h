@@ -104,6 +104,8 @@ public:
     virtual void setAffectedRegions(const std::vector<meshTriPackage*>& regions) = 0;
     // The numeric transform dialog opens on the target region.
     virtual void openTransformDialog() = 0;
+    // Regions whose names do not hold the text (any case) show dimmed; empty shows them all.
+    virtual void filterRegionsByName(const std::string& text) = 0;
 
     virtual ~rigBuildEdits() = default;
 };

@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QSplitter>
@@ -296,10 +297,18 @@ BoneRegionView::BoneRegionView(rigBuildSelection& selection, rigBuildEdits& canv
     global_scale_btn = makeButton("Global Scale All", {}, "Scale ALL Regions.", button_pane);
     enableRegionButtons({move_up_btn, move_down_btn, dup_btn, transform_btn}, remove_btn, 0);
     split_view->addWidget(button_pane);
+    name_filter_field = new QLineEdit(this);
+    name_filter_field->setObjectName("regionNameFilterField");
+    name_filter_field->setPlaceholderText("Filter regions by name");
+    name_filter_field->setClearButtonEnabled(true);
+    name_filter_field->setToolTip("Regions whose names do not hold this text are dimmed on the canvas.");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(name_filter_field);
     layout->addWidget(split_view);
 
+    connect(name_filter_field, &QLineEdit::textChanged, this,
+            [this](const QString& text) { this->canvas.filterRegionsByName(text.toStdString()); });
     connect(outline_view, &rigBuildRegionsOutline::userSelectionChanged, this,
             &BoneRegionView::outlineSelectionDidChange);
     connect(remove_btn, &QPushButton::clicked, this, &BoneRegionView::removeClick);

@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSplitter;
 class RigTemplateViewController;
@@ -136,6 +137,8 @@ public:
     QPushButton* getDupButton() const { return dup_btn; }
     QPushButton* getTransformButton() const { return transform_btn; }
     QPushButton* getGlobalScaleButton() const { return global_scale_btn; }
+    // Typing dims the regions on the canvas whose names do not hold the text.
+    QLineEdit* getNameFilterField() const { return name_filter_field; }
     // The first selected row, -1 for none.
     int selectedRow() const;
 
@@ -154,5 +157,6 @@ private:
     QPushButton* dup_btn = nullptr;
     QPushButton* transform_btn = nullptr;
     QPushButton* global_scale_btn = nullptr;
+    QLineEdit* name_filter_field = nullptr;
     bool first_shown = true;
 };

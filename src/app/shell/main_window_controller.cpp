@@ -58,6 +58,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -126,6 +127,8 @@ constexpr int kProgressWidth = 160;
 // The meshing page's edit bars: two rows of 50 high buttons under their labels, the sculpt
 // bar's slider, modes and button, the polygon bar's pages and its Back button.
 constexpr int kRegionEditBarsHeight = 260;
+// How long work runs before its progress dialog shows.
+constexpr int kLongOperationShownAfterMs = 400;
 
 // Runs the event loop, the user's input held back, until the condition holds.
 void spinUntil(const std::function<bool()>& condition)
@@ -210,6 +213,7 @@ void MainWindowController::initAllViews()
     main_tab_view->setCurrentIndex(0);
 
     progressLabel = new QLabel(this);
+    progressLabel->setObjectName("progressLabel");
     progressIndicator = new QProgressBar(this);
     progressIndicator->setObjectName("progressIndicator");
     progressIndicator->setFixedWidth(kProgressWidth);
@@ -560,6 +564,11 @@ void MainWindowController::focusSplitViewWorker()
     showAnimMocapDialog(false, true);
     showVideoPostProcess(false);
     hideLightingWindow(*animate_host);
+    // The rig tools edit the animating page's clip and canvas: they do not float over the others.
+    showAnimLayoutDialog(false);
+    showAnimLayerOrderDialog(false);
+    showAnimController(false);
+    closeAnimParticlesTool();
     // Closed, not just hidden: the canvas stops taking presses as strokes, and they are saved.
     if (GuideCanvasDialog* guides = applicationGuideCanvasDialog(); guides && guides->isVisible())
         guides->close();
@@ -596,6 +605,15 @@ bool MainWindowController::runLongOperation(const QString& label, const std::fun
     progressLabel->setText(label);
     showProgressIndicator(true);
     setProgressValue(-1.0f);
+    // Work that lasts shows itself over whatever window is up (the start screen may hide the
+    // status bar); quick work shows nothing more.
+    QProgressDialog shown(label, QString(), 0, 0, this);
+    shown.setObjectName("longOperationProgress");
+    shown.setWindowTitle(windowTitle());
+    shown.setWindowModality(Qt::ApplicationModal);
+    shown.setMinimumDuration(kLongOperationShownAfterMs);
+    // Its timer starts with the first value.
+    shown.setValue(0);
     std::atomic<bool> done{false};
     bool result = false;
     std::thread worker([&] {

@@ -435,7 +435,8 @@ private:
     // Waits, with the window repainting, until no bake runs.
     void waitForBakes();
     // Runs the work off the main thread while the window shows the label with an indefinite
-    // progress and ignores the user; answers what the work answers.
+    // progress (and, once it lasts, a progress dialog over any window) and ignores the user;
+    // answers what the work answers.
     bool runLongOperation(const QString& label, const std::function<bool()>& work);
     void myUndoWorker();
     void myRedoWorker();

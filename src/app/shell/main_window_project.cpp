@@ -19,6 +19,7 @@
 #include "document/item_visibility.h"
 #include "document/project_files.h"
 #include "document/project_restore.h"
+#include "document/project_save.h"
 #include "document/project_sections.h"
 #include "document/undo_snapshots.h"
 #include "foundation/file_util.h"
@@ -156,6 +157,12 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     setRecentOpenFile(folder);
     DU::setProjectChanged(false);
     if (focus) QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
+    // The project opens without its picture (the canvases draw the regions plain); the user is
+    // told which file to put back.
+    if (const meshGrid* grid = DU::getGlobalMeshGrid(); grid && !isReadableImage(grid->getTextureFilename(true)))
+        DrovaneMacLayer::showErrorAlert("Missing Picture", "The project's picture " + grid->getTextureFilename(true) +
+                                                               " is missing or cannot be read. The regions are "
+                                                               "drawn plain until the file is back in place.");
     return true;
 }
 
@@ -201,29 +208,26 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
         DrovaneMacLayer::showErrorAlert("Unable to Save", "The project could not be written to " + target + ".");
         return false;
     };
-    const std::string tmp = getCharacterTmpWorkPath(folder);
-    if (!DU::saveCharacterData(tmp, "None", true)) return refuse(folder);
+    // The document and its side files are written beside their targets, and put in place
+    // together once the checkpoint holds the new document.
+    DU::PendingSave save(newCsf, "None");
+    if (!save.isWritten()) return refuse(folder);
+    const std::string written = save.documentTemporary();
 
     const std::string archive = getCharacterArchivePath(folder);
-    std::string base = fileExists(newCsf) ? newCsf : tmp;
+    std::string base = fileExists(newCsf) ? newCsf : written;
     if (DU::getCharacterFilePath() != newCsf) {
         removeFile(archive);
-        base = tmp;
+        base = written;
     }
-    // The checkpoint (which rewrites the whole archive) and the rename are file work only: they
-    // run while the window stays live.
+    // The checkpoint (which rewrites the whole archive) and the renames are file work only:
+    // they run while the window stays live.
     const int limit = DU::getBackupLimit();
-    const bool written = runLongOperation("Saving the project…", [&] {
-        addCheckpoint(archive, base, tmp, limit);
-        // Renamed over the character file, so a failure leaves the previous one whole.
-        std::error_code error;
-        std::filesystem::rename(tmp, newCsf, error);
-        return !error;
-    });
-    if (!written) {
-        removeFile(tmp);
+    if (!runLongOperation("Saving the project…", [&] {
+            addCheckpoint(archive, base, written, limit);
+            return save.commit();
+        }))
         return refuse(newCsf);
-    }
     DU::setCharacterFilePath(newCsf);
     DU::setProjectChanged(false);
     return true;
@@ -232,8 +236,10 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
 bool MainWindowController::createProjectFromPath(const std::string& folder, const std::string& imagePath)
 {
     // Checked before the open project is replaced: a picture that cannot be read or a folder
-    // that cannot be made would leave the user with neither project.
-    if (!imagePath.empty() && !isReadableImage(imagePath)) {
+    // that cannot be made would leave the user with neither project. Reading and meshing a
+    // large picture takes long: both run off the main thread while the window shows it.
+    if (!imagePath.empty() &&
+        !runLongOperation("Reading the picture…", [&] { return isReadableImage(imagePath); })) {
         DrovaneMacLayer::showErrorAlert("Invalid Image", "Could not read the image " + imagePath + ".");
         return false;
     }
@@ -246,11 +252,17 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
         return false;
     }
 
+    std::unique_ptr<meshGrid> grid;
+    runLongOperation("Meshing the picture…", [&] {
+        grid = DU::meshNewProjectPicture(folder, imagePath);
+        return true;
+    });
+
     stopAllRenders();
     rig_render_view->removePoseAnimRender();
     clearUndoAndVisibility();
     DU::setProjectPath(folder);
-    DU::createNewProject(folder, imagePath);
+    DU::createNewProject(folder, std::move(grid));
     texture_render_view->delaySwapNewTexture(DU::getCharacterImageName());
     DU::setMainMode(DU::MAIN_MODE_TEXTURE);
     const std::string csf = getCharacterFilePath(folder);

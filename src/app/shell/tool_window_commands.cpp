@@ -38,7 +38,7 @@ template <class Controller> void showGraphWindow(const char* className, bool fla
     auto* tool = toolWindowController<Controller>(className);
     if (!tool) return;
     if (!flag) {
-        tool->closeOutWindow();
+        if (tool->isVisible()) tool->closeOutWindow();
         return;
     }
     showFloating(tool);
@@ -84,6 +84,12 @@ void showAnimParticlesTool()
     if (!tool) return;
     showFloating(tool);
     tool->prepareToShow();
+}
+
+void closeAnimParticlesTool()
+{
+    auto* tool = toolWindowController<ParticleGLWindowController>("ParticleGLWindowController");
+    if (tool && tool->isVisible()) tool->closeOutWindow();
 }
 
 void showVideoPostProcess(bool show)

@@ -8,8 +8,8 @@
 
 class meshGuideVideo;
 
-// Shown floating over the main window, its node maps rebuilt and its drawing restarted; or
-// hidden, its drawing stopped.
+// Shown floating over the main window, its node maps rebuilt and its drawing restarted; or,
+// when shown, hidden with its drawing stopped.
 void showAnimLayerOrderDialog(bool flag);
 void openAnimLayerOrderTool();
 
@@ -22,6 +22,8 @@ void showAnimRegionNodeTool();
 
 // "Flow: Advanced Particle FX": the particle tool's window shown over the main window.
 void showAnimParticlesTool();
+// Closed when shown: its session ends and its drawing stops.
+void closeAnimParticlesTool();
 
 // Shown over the main window's canvas, its lock and character, with the video supersampling
 // off; or hidden, its frames stopped.

@@ -200,6 +200,11 @@ void rigBuildCanvasHost::duplicateRegion(int index)
     if (BoneRenderView* view = canvas()) view->duplicateTriPackage(index);
 }
 
+void rigBuildCanvasHost::filterRegionsByName(const std::string& text)
+{
+    if (BoneRenderView* view = canvas()) view->setRegionNameFilter(text);
+}
+
 void rigBuildCanvasHost::scaleAllRegions(float factor)
 {
     if (BoneRenderView* view = canvas()) view->globalScaleAllPackages(b2Vec2(factor, factor));

@@ -87,6 +87,7 @@ public:
     void setNewBoneRegion(const std::string& name) override;
     void setAffectedRegions(const std::vector<meshTriPackage*>& regions) override;
     void openTransformDialog() override;
+    void filterRegionsByName(const std::string& text) override;
 
 private:
     std::function<BoneRenderView*()> canvas;

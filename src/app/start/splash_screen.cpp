@@ -73,6 +73,8 @@ void WinSplashResponse::openOnlineItem(int index)
 
 SplashScreenGLView::SplashScreenGLView(startHost& host, QWidget* parent) : moduleHostView(parent), host(host)
 {
+    // The start screen stands still between the user's moves: it draws when something changed.
+    drawOnRequest();
 }
 
 SplashScreenGLView::~SplashScreenGLView()
@@ -95,6 +97,11 @@ void SplashScreenGLView::initializeGL()
 void SplashScreenGLView::drawModuleFrame(int width, int height)
 {
     getModule()->renderFrame(width, height);
+}
+
+bool SplashScreenGLView::keepsDrawing() const
+{
+    return moduleHostView::keepsDrawing() || (isActive() && getModule() && getModule()->isMoving());
 }
 
 void SplashScreenGLView::loadOnlineData()
@@ -129,6 +136,7 @@ void SplashScreenGLView::loadOnlineData()
                 onlineContent::decodeDownloadedImage(
                     fetched.data, "Drovane_Splash_0x1_" + std::to_string(k) + "_", image, error)) {
                 module->setOnlineItemImage(index, std::move(image.pixels), image.width, image.height);
+                requestFrame();
                 tvk::report() << "SplashScreenGLView::loadOnlineData() -  Downloaded file: " << url;
             } else {
                 tvk::report() << "SplashScreenGLView::loadOnlineData() -  Failed to Downloaded file: " << url;

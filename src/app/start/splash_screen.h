@@ -69,6 +69,8 @@ protected:
     bool hasUndo() const override { return false; }
 
     void initializeGL() override;
+    // While the content fades in or a tile follows the pointer.
+    bool keepsDrawing() const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

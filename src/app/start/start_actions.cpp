@@ -19,8 +19,6 @@ const char* startPagePath(startPage page)
         return "tutorials";
     case startPage::documentation:
         return "docs/quick-start";
-    case startPage::webViewer:
-        return "web-previewer";
     }
     return "";
 }

@@ -11,6 +11,7 @@
 #include "widgets/theme.h"
 #include "widgets/window.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -199,6 +200,19 @@ void QVStartScreenModule::renderFrame(int width, int height)
     render(width, height, false, 0.0f);
     drawUI(width, height, 0.0f);
     drawContent(width, height);
+}
+
+bool QVStartScreenModule::isMoving()
+{
+    // Closer than this the steps no longer show.
+    constexpr float kSettled = 0.002f;
+    std::lock_guard<std::mutex> hold(moduleLock);
+    if (contentOffline || loadedItems.size() != size_t(expectedCount)) return false;
+    for (const QVStartOnlineData& item : loadedItems) {
+        if (!item.loaded) return false;
+        if (std::abs((item.hovered ? kHoverScale : 1.0f) - item.hoverScale) > kSettled) return true;
+    }
+    return 1.0f - fade > kSettled;
 }
 
 void QVStartScreenModule::drawStatusText(int width, int height, const char* text)

@@ -87,6 +87,8 @@ public:
     void mouseMoved(float x, float y);
     // One frame: the base render, the widgets, then the online content.
     void renderFrame(int width, int height);
+    // The content is still fading in, or a tile still growing or shrinking under the pointer.
+    bool isMoving();
 
     const std::vector<QVStartOnlineData>& getOnlineEntries() const { return entries; }
     // A copy, taken under the module's lock.

@@ -56,4 +56,5 @@ void NanoVGView::paintGL()
     tvk::gl::setHostFramebuffer(defaultFramebufferObject());
     tvk::gl::enableMultisample();
     if (auto source = renderSource()) source->redraw();
+    tvk::gl::makeFrameOpaque();
 }

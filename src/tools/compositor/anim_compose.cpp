@@ -304,16 +304,19 @@ meshBoneCacheManager composeBlendNodes(const std::vector<blendNode>& nodes, bool
 
 // ---- Bake into a clip ----
 
+bool joinsWholeClips(const meshBoneCacheManager& cache, const std::vector<blendNode>& nodes)
+{
+    int total = 0;
+    for (const blendNode& node : nodes)
+        total += node.cache.getEndTime() - node.cache.getStartTime() + 1;
+    return total == frameCount(cache);
+}
+
 bool bakeCompositionIntoClip(meshRenderBoneComposition& posed, meshBoneCacheManager& cache,
                              meshBonesMotorManager& manager, bool useFreeFK, int startFrame, float detail,
                              const std::vector<blendNode>& nodes, bool preserveFK)
 {
-    if (preserveFK) {
-        int total = 0;
-        for (const blendNode& node : nodes)
-            total += node.cache.getEndTime() - node.cache.getStartTime() + 1;
-        if (total != frameCount(cache)) return false;
-    }
+    if (preserveFK && !joinsWholeClips(cache, nodes)) return false;
     meshBone* root = posed.getRootBone();
     if (!root) return false;
     const std::vector<meshBone*> bones = root->getAllChildren();

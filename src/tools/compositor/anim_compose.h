@@ -122,6 +122,10 @@ std::vector<meshBoneCache> sampleBoneFrame(const std::vector<std::string>& names
 // The number of frames a cache holds.
 int frameCount(const meshBoneCacheManager& cache);
 
+// Whether the composition holds every frame of every node, joined as they are: only such a
+// composition can keep the source clips' FK knots (a blended one is shorter).
+bool joinsWholeClips(const meshBoneCacheManager& cache, const std::vector<blendNode>& nodes);
+
 // The composed cache keyed into FK (or free FK) motors on every bone of the posed rig, added to
 // manager (the new clip's, live and empty) at the detail (1 to 100). With preserveFK the knots of
 // the source clips' FK motors then replace the sampled keys of the same bones over the stretch

@@ -526,6 +526,12 @@ void QVAnimCompose::exportToNewAnimClip()
     if (!previewEntity) return;
     const std::string name = nameBox->value();
     if (DU::hasAnimClip(name)) return;
+    if (preserveFKBox->checked() &&
+        !AnimCompose::joinsWholeClips(*previewEntity->getBoneCacheManager(), collectBlendNodes())) {
+        // The preview was blended before Preserve FK was ticked.
+        showMessage("Cannot Create Clip", "Preserve FK keeps the clips' own keys: Generate again with it ticked.");
+        return;
+    }
     // Undo takes the new clip away again and brings back the clip that was active.
     DU::pushUndoState(DU::undoContextOfMode(DU::getMainMode()), false, true);
     if (!DU::createAnimClip(name)) {

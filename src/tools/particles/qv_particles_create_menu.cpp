@@ -5,6 +5,8 @@
 #include "document/engine_values.h"
 #include "particles/data_flow_object.h"
 #include "particles/particles_manager.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "state/drovane_side_files.h"
 #include "state/drovane_utilities.h"
 
@@ -110,5 +112,8 @@ void QVParticlesToolModule::createNodeAt(const std::string& typeKey, int x, int 
     // A new embedded point takes the posed character's mesh.
     if (typeKey == "CHAR_EMBED_POS")
         DU::refreshParticleEmbedPositions();
+    // A new curve is keyed in the key and curve editors: their rows are made again with it.
+    if (typeKey == "DATA_SPLINE_INTERP_NODE")
+        tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, nullptr);
     requestReload();
 }

@@ -246,19 +246,24 @@ void QVParticlesToolModule::runParticles()
         return;
     }
 
+    // The sprites come from the project's atlas: without it the run would draw nothing.
+    const std::string atlasJson = DrovaneMacLayer::getAtlasFilePaths(DU::getProjectPath()).first;
+    if (!fileExists(atlasJson)) {
+        showMessage(1, "The particles need a sprite atlas: pick a Sprite Image for a source first!");
+        return;
+    }
+    for (const auto& object : manager->getSolvers()) {
+        auto* solver = dynamic_cast<ParticleEngine::ParticlesSolver*>(object.get());
+        if (!solver || !loadParticleSpriteAtlas(*solver, atlasJson)) {
+            showMessage(1, "The sprite atlas of the project could not be read!");
+            return;
+        }
+    }
+
     computing = true;
     computeProgress = 0.0f;
     if (enableHostUI)
         enableHostUI(false);
-    const std::vector<std::shared_ptr<dataFlow::Object>> solvers = manager->getSolvers();
-    const std::string atlasJson = DrovaneMacLayer::getAtlasFilePaths(DU::getProjectPath()).first;
-    for (const auto& object : solvers) {
-        auto* solver = dynamic_cast<ParticleEngine::ParticlesSolver*>(object.get());
-        if (!solver || !fileExists(atlasJson) || !loadParticleSpriteAtlas(*solver, atlasJson)) {
-            endRunEarly();
-            return;
-        }
-    }
     DU::refreshParticleEmbedPositions();
     const auto [first, last] = DU::getGlobalTimeRange();
     std::vector<std::vector<float>> buffers = character->getGhostFramePoints(first, last);
@@ -273,26 +278,24 @@ void QVParticlesToolModule::runParticles()
         };
         ParticleEngine::runOptions options;
         options.cancelled = [this] { return cancelRun.load(); };
-        manager->runSolvers(first, last, std::move(buffers), onComputeProgress, options);
-        DrovaneMacLayer::queueOnMain([this, alive] {
+        const ParticleEngine::solverRunResult result =
+            manager->runSolvers(first, last, std::move(buffers), onComputeProgress, options);
+        DrovaneMacLayer::queueOnMain([this, alive, result] {
             if (alive.lock())
-                finishRun();
+                finishRun(result);
         });
     });
 }
 
-void QVParticlesToolModule::endRunEarly()
-{
-    computing = false;
-    if (enableHostUI)
-        enableHostUI(true);
-}
-
-void QVParticlesToolModule::finishRun()
+void QVParticlesToolModule::finishRun(const ParticleEngine::solverRunResult& result)
 {
     if (runThread.joinable())
         runThread.join();
-    DU::saveParticlesCache();
+    // A failed run keeps the clip's saved caches as they were.
+    if (result.ok)
+        DU::saveParticlesCache();
+    else
+        showMessage(1, "The particles could not be computed: " + result.text);
     computing = false;
     updateStatistics();
     // The character draws the new caches.

@@ -38,6 +38,7 @@ struct PropertyConnection;
 
 namespace ParticleEngine {
 class ParticlesManager;
+struct solverRunResult;
 }
 
 namespace nanogui {
@@ -80,7 +81,8 @@ public:
     void closeGraph();
     void renderFrame(int width, int height, float aspect);
 
-    // "Run": checks the graph, then simulates on the run's thread.
+    // "Run": checks the graph and the project's sprite atlas, saying what stops it, then
+    // simulates on the run's thread; a run that fails says why and saves no caches.
     void runParticles();
     void updateStatistics();
     using QVBaseProcessModule::showMessage;
@@ -173,8 +175,8 @@ private:
     void addWire(std::shared_ptr<particleGraphWire> wire);
     // The queued messages' first as an error banner; the queue is emptied.
     void showFirstDataFlowMessage();
-    void finishRun();
-    void endRunEarly();
+    // The run's end on the main thread: its caches saved, or why it failed shown.
+    void finishRun(const ParticleEngine::solverRunResult& result);
 
     // The objects the panels show, kept alive while the panels point at them.
     std::shared_ptr<ParticleEngine::ParticlesManager> shownManager;

@@ -5,6 +5,7 @@
 #include "state/drovane_utilities.h"
 #include "widgets/qv_base_process_module.h"
 #include "widgets/screenx.h"
+#include "widgets/ui/qt_keys.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -72,6 +73,11 @@ void moduleHostView::drawView()
     drawModuleFrame(w, h);
 }
 
+bool moduleHostView::keepsDrawing() const
+{
+    return is_active && start_module && start_module->messageCountdown > 0;
+}
+
 QPointF moduleHostView::flipped(const QPointF& screenPos) const
 {
     return {screenPos.x(), double(height()) - screenPos.y()};
@@ -88,7 +94,7 @@ void moduleHostView::mousePressEvent(QMouseEvent* event)
     const QPointF p = flipped(lastScreenPos);
     s->cursorPosCallbackEvent(p.x(), p.y());
     // The screen sees the right button as the left one; only the module tells them apart.
-    if (!s->mouseButtonCallbackEvent(0, kPress, 0))
+    if (!s->mouseButtonCallbackEvent(0, kPress, nanogui::toolkitModifiers(event->modifiers())))
         moduleMouseDown(p, event->button() == Qt::RightButton);
 }
 
@@ -102,7 +108,7 @@ void moduleHostView::mouseMoveEvent(QMouseEvent* event)
     lastScreenPos = getScreenPos(event);
     // Qt keeps sending moves to the pressed view outside it; leaving ends the press.
     if (!rect().contains(event->position().toPoint())) {
-        handleMouseUp(lastScreenPos);
+        handleMouseUp(lastScreenPos, event->modifiers());
         return;
     }
     std::lock_guard<std::mutex> hold(draw_lock);
@@ -121,28 +127,28 @@ void moduleHostView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!buttonHeld)
         return;
-    handleMouseUp(getScreenPos(event));
+    handleMouseUp(getScreenPos(event), event->modifiers());
 }
 
 void moduleHostView::leaveEvent(QEvent* event)
 {
     BaseOpenGLRenderView::leaveEvent(event);
     if (buttonHeld)
-        handleMouseUp(lastScreenPos);
+        handleMouseUp(lastScreenPos, Qt::NoModifier);
     // The screen hears of no hover, so its pointer stays where the last press was; once the
     // pointer has left, no widget there may keep its tooltip up over the labels below it.
     std::lock_guard<std::mutex> hold(draw_lock);
     if (nanogui::ScreenX* s = screen()) s->cursorPosCallbackEvent(-1.0, -1.0);
 }
 
-void moduleHostView::handleMouseUp(const QPointF& screenPos)
+void moduleHostView::handleMouseUp(const QPointF& screenPos, Qt::KeyboardModifiers modifiers)
 {
     std::lock_guard<std::mutex> hold(draw_lock);
     buttonHeld = false;
     nanogui::ScreenX* s = screen();
     if (!s)
         return;
-    if (!s->mouseButtonCallbackEvent(0, kRelease, 0))
+    if (!s->mouseButtonCallbackEvent(0, kRelease, nanogui::toolkitModifiers(modifiers)))
         moduleMouseUp(flipped(screenPos));
     win_mouse_pos = b2Vec2(-1.0f, -1.0f);
 }

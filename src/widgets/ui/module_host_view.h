@@ -61,6 +61,8 @@ protected:
     virtual bool hasUndo() const { return true; }
     // The camera aspect set when the module is made, until the first frame.
     virtual float initialAspect() const { return 4.0f / 3.0f; }
+    // While active: a message the module is to open still counts its frames down.
+    bool keepsDrawing() const override;
 
     void initializeGL() override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -79,7 +81,9 @@ private:
     nanogui::ScreenX* screen() const;
     // The flipped point of the event: origin top left.
     QPointF flipped(const QPointF& screenPos) const;
-    void handleMouseUp(const QPointF& screenPos);
+    // The release, with the modifiers held at it (a click's Control or Shift reaches the
+    // widgets on both halves).
+    void handleMouseUp(const QPointF& screenPos, Qt::KeyboardModifiers modifiers);
 
     QPointF lastScreenPos;
     bool buttonHeld = false;

@@ -6,6 +6,9 @@
 #include "app/window_project_fixture.h"
 #include "document/app_preferences.h"
 #include "model/mesh_anim_clip.h"
+#include "model/mesh_bone.h"
+#include "motors/bone/mesh_free_fk_motor.h"
+#include "motors/framework/mesh_bones_motor_manager.h"
 #include "platform/user_defaults.h"
 #include "state/posed_character_mesh.h"
 #include "support/armed_answers.h"
@@ -147,6 +150,38 @@ TEST_F(AnimDialogs, TheLoopWindowGivesAClipOfFKMotorsEqualEnds)
     EXPECT_NEAR(angleAt(0.0f), 45.0f, 0.01f);
     EXPECT_NEAR(angleAt(30.0f), 45.0f, 0.01f);
     EXPECT_EQ(undoSteps(), steps + 1);
+}
+
+TEST_F(AnimDialogs, TheLoopWindowSaysWhyItMakesNoLoopAndChangesNothing)
+{
+    // A free FK motor beside the FK one: the loop converts the baked motion through a blend.
+    meshBone* root = DU::getGlobalBonesMotorManager()->findMotorByName("turn")->getBones().front();
+    auto* sway = new meshFreeFKMotor();
+    sway->setName("sway");
+    sway->setBoneChain({root});
+    DU::getGlobalBonesMotorManager()->addMotor(sway);
+    waitIdle();
+    QAction* item = animateItem("animateActionsLoopItem");
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return item->isEnabled(); }));
+    const size_t steps = undoSteps();
+    const auto range = DU::getGlobalTimeRange();
+    const auto said = tvk::test::answerNextAlert("OK");
+    bool stayedOpen = false;
+    answerNextModal<AnimLoopWindowController>("a blend of 5 frames, then Cancel", [&](AnimLoopWindowController& shown) {
+        shown.blendTextField->setText("5");
+        shown.okBtn->click();
+        stayedOpen = shown.isVisible();
+        shown.cancelBtn->click();
+    });
+    item->trigger();
+    EXPECT_TRUE(said->shown);
+    EXPECT_EQ(said->message, "Could not make the loop");
+    EXPECT_TRUE(stayedOpen) << "the blend can be mended";
+    EXPECT_EQ(undoSteps(), steps);
+    EXPECT_EQ(DU::getGlobalBonesMotorManager()->getMotors().size(), 2u);
+    EXPECT_EQ(DU::getGlobalTimeRange(), range);
+    EXPECT_NEAR(angleAt(15.0f), 90.0f, 0.01f);
 }
 
 TEST_F(AnimDialogs, OnionSkinSettingsShowTheCanvasStateAndTheirColoursReachTheCanvas)

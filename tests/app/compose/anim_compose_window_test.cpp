@@ -9,10 +9,14 @@
 #include "model/mesh_anim_clip.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
+#include "state/drovane_undo.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
+#include "widgets/label.h"
+#include "widgets/messagedialog.h"
+#include "widgets/screenx.h"
 #include "widgets/textbox.h"
 
 #include <QCursor>
@@ -235,7 +239,35 @@ TEST_F(AnimComposeWindow, CreateBakesTheGeneratedCrossFadeIntoANewActiveClip)
     EXPECT_FALSE(module()->createButton->enabled());
     typeInto(module()->nameBox, "blend");
     ASSERT_TRUE(module()->createButton->enabled());
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("anim_compose_window.png", {banner, preview}, false));
+
+    // Preserve FK over the blended preview: the window says why and makes no clip.
+    const size_t snapshots = DU::getUndoStates()[DU::UNDO_ANIMATION].size();
+    clickWidget(module()->preserveFKBox);
+    ASSERT_TRUE(module()->preserveFKBox->checked());
+    clickWidget(module()->createButton);
+    nanogui::MessageDialog* refusal = nullptr;
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        frame();
+        for (nanogui::Widget* shown : module()->screen->children())
+            if (auto* dialog = dynamic_cast<nanogui::MessageDialog*>(shown)) refusal = dialog;
+        return refusal != nullptr;
+    }));
+    EXPECT_THAT(refusal->messageLabel()->caption(), testing::StartsWith("Preserve FK keeps the clips' own keys"));
+    const QImage refused = frame();
+    EXPECT_TRUE(tool->isVisible());
+    EXPECT_EQ(DU::findAnimClip("blend"), nullptr);
+    EXPECT_EQ(DU::getActiveClipName(), "walk");
+    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), snapshots);
+    nanogui::Button* ok = nullptr;
+    for (nanogui::Widget* child : refusal->children())
+        for (nanogui::Widget* button : child->children())
+            if (auto* found = dynamic_cast<nanogui::Button*>(button); found && found->caption() == "OK") ok = found;
+    ASSERT_NE(ok, nullptr);
+    clickWidget(ok);
+    clickWidget(module()->preserveFKBox);
+    ASSERT_FALSE(module()->preserveFKBox->checked());
+
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("anim_compose_window.png", {banner, preview, refused}, false));
     clickWidget(module()->createButton);
 
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !tool->isVisible(); }));

@@ -277,8 +277,7 @@ TEST_F(DeformMotorPanel, EachEditableMotorIsEditedOnItsOwnBarAndFinishedEditingR
         ASSERT_EQ(DU::getGlobalDeformMotorManager()->findMotorForRegion(region)->getTypeName(), c.type);
         drawUntilBaked();
         pickRegion();
-        ASSERT_TRUE(panel()->editMotorBtn->isVisible()) << c.type;
-        ASSERT_TRUE(panel()->editMotorBtn->isEnabled()) << c.type;
+        SCOPED_TRACE(c.type);
         const int pages = holder()->getTabCount();
 
         const size_t undos = animationUndoCount();

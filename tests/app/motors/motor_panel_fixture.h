@@ -60,9 +60,13 @@ protected:
         drawFrame();
         settle();
     }
+    // A click on the control once the user can make it: a bake started by the step before
+    // holds the panels (their controls disabled) until it ends, and a panel shows its controls
+    // once the selection it follows has reached it.
     void clickWidget(QWidget* widget)
     {
-        ASSERT_TRUE(widget->isVisible() && widget->isEnabled()) << widget->objectName().toStdString();
+        ASSERT_TRUE(tvk::test::processEventsUntil([widget] { return widget->isVisible() && widget->isEnabled(); }))
+            << widget->objectName().toStdString() << (widget->isVisible() ? " stayed disabled" : " stayed hidden");
         QTest::mouseClick(widget, Qt::LeftButton);
         settle();
     }

@@ -3,11 +3,17 @@
 // values edited in the node panels, the graph saved with the project and read back, and every
 // edit undone by the main window's undo.
 #include "app/graphs/graph_window_fixture.h"
+#include "app/animate/knot_editor_holder_view.h"
+#include "app/animate/timeline_view.h"
+#include "app/key_cells.h"
 #include "app/particles/particle_gl_window.h"
 #include "export/texture_atlas.h"
 #include "foundation/data_serialize.h"
 #include "model/mesh_render_region.h"
+#include "motors/framework/bezier_path_spline_interpolator.h"
 #include "particles/data_flow_object.h"
+#include "particles/data_nodes.h"
+#include "particles/particle_cache.h"
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
 #include "state/drovane_side_files.h"
@@ -359,11 +365,14 @@ TEST_F(ParticlePickersAndRun, ASpriteARegionAndAPointArePickedAndTheRunShowsOnTh
     ASSERT_EQ(module()->graphCanvas->children.size(), 5u);
     EXPECT_EQ(module()->getWires().size(), 5u) << "two listed objects, three position wires";
 
-    // "Run" without a sprite atlas: the run ends at once and writes nothing.
+    // "Run" without a sprite atlas: the run says why it does not start and writes nothing.
     meshRenderRegion* body = character()->getRenderCompositions().front()->getRegionsMap().at("body");
     source->getIntProperty("RegionIdx")->m_value[0] = body->getTagId();
     clickWidget(module()->runButton);
     EXPECT_FALSE(module()->computing);
+    EXPECT_EQ(module()->message.second,
+              "The particles need a sprite atlas: pick a Sprite Image for a source first!");
+    const QImage noAtlas = toolFrame();
     EXPECT_FALSE(std::filesystem::exists(folder / "particles_meta.json"));
     source->getIntProperty("RegionIdx")->m_value[0] = -5;
     clickWidget(module()->runButton);
@@ -388,6 +397,28 @@ TEST_F(ParticlePickersAndRun, ASpriteARegionAndAPointArePickedAndTheRunShowsOnTh
     clickWidget(findButton(sprites, "Ok"));
     EXPECT_FALSE(module()->dialogOpen);
     EXPECT_EQ(source->getIntVal("SpriteImage"), picked);
+
+    // A sprite animation: a second picture imported, a plain click then a Control-click pick
+    // two thumbnails, a plain click alone would replace the choice.
+    clickAt(valueOf(source, "SpriteAnimation"));
+    toolFrame();
+    auto* several = openWindow<SpriteSwapWindow>();
+    ASSERT_NE(several, nullptr);
+    module()->importNewSpriteImgs({(folder / "character.png").string()});
+    toolFrame();
+    ASSERT_EQ(several->panel->images().size(), 2u);
+    const nanogui::Vector2i firstThumb = several->panel->absolutePosition() + nanogui::Vector2i(20, 20);
+    const QPointF secondThumb(firstThumb.x() + several->panel->thumbSize() + 10, firstThumb.y());
+    clickAt(secondThumb);
+    clickAt(QPointF(firstThumb.x(), firstThumb.y()));
+    ASSERT_EQ(several->panel->selection, std::vector<int>{0});
+    clickAt(secondThumb, Qt::ControlModifier);
+    ASSERT_EQ(several->panel->selection, (std::vector<int>{0, 1}));
+    const QImage pickingTwo = toolFrame();
+    std::vector<int32_t> bothIds;
+    for (const auto& [image, name] : several->panel->images()) bothIds.push_back(std::atoi(name.c_str()));
+    clickWidget(findButton(several, "Ok"));
+    EXPECT_EQ(*static_cast<dataFlow::PropertyIntArray*>(source->getProperty("SpriteAnimation"))->m_value, bothIds);
 
     // The region: the one selected on the rig canvas when "Set" is pressed; its name is shown.
     clickAt(valueOf(source, "RegionIdx"));
@@ -466,7 +497,79 @@ TEST_F(ParticlePickersAndRun, ASpriteARegionAndAPointArePickedAndTheRunShowsOnTh
     EXPECT_EQ(graph().getObjects().size(), 4u);
     EXPECT_TRUE(source->getProperty("Position.X")->m_connections.empty());
     EXPECT_EQ(module()->getWires().size(), 1u);
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("particle_tool_run.png", {picking, toolFrame(), before, after}, true));
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("particle_tool_run.png", {noAtlas, picking, pickingTwo, toolFrame(), before, after}, true));
+}
+
+// An "Animation Knots" node made from the menu lists its curve in the key editor; keyed there at
+// two frames and wired to the source's width, it changes the particles emitted between them.
+TEST_F(ParticlePickersAndRun, ACurveNodeKeyedInTheKeyEditorChangesTheParticlesBetweenItsKeys)
+{
+    open();
+    for (int i = 0; i < 6; ++i) scroll(-1);
+    meshRenderRegion* body = character()->getRenderCompositions().front()->getRegionsMap().at("body");
+    source->getIntProperty("RegionIdx")->m_value[0] = body->getTagId();
+    clickAt(valueOf(source, "SpriteImage"));
+    toolFrame();
+    ASSERT_NE(openWindow<SpriteSwapWindow>(), nullptr);
+    module()->importNewSpriteImgs({(folder / "character.png").string()});
+    toolFrame();
+    clickWidget(findButton(openWindow<SpriteSwapWindow>(), "Ok"));
+
+    const std::shared_ptr<dataFlow::Object> knots = create(QPointF(500, 750), "Data", "Animation Knots");
+    ASSERT_NE(knots, nullptr);
+    auto* curveNode = dynamic_cast<ParticleEngine::ParticleDataSplineInterp*>(knots.get());
+    ASSERT_NE(curveNode, nullptr);
+    toolFrame();
+    // Wired as the fixture wires the others: the width follows the curve.
+    ASSERT_TRUE(source->getProperty("Size.X")->addConnection(knots->getProperty("OutVal"), knots.get()));
+    graph().rebuildDependencies();
+
+    // The key editor lists the curve under its particle value name and keys it like any other.
+    KnotEditorHolderView* keys = window->getTimelineView()->getKnotHolderView();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        for (const auto& row : keys->getEditorViews())
+            if (row->getMotorName() == curveNode->getParticleValName()) return true;
+        return false;
+    }));
+    EXPECT_EQ(tvk::test::keyRow(*keys, "value")->getMotorGroup(), "ParticleMotor");
+    keys->zoom_slider->setValue(15);
+    tvk::test::runQueued();
+    const auto keyAt = [&](int frame, const QString& value) {
+        const QPointF cell = tvk::test::keyCellPoint(*keys, "value", frame);
+        tvk::test::keySurfaceMouse(*keys, QEvent::MouseButtonPress, cell, Qt::LeftButton);
+        tvk::test::keySurfaceMouse(*keys, QEvent::MouseButtonRelease, cell, Qt::NoButton);
+        ASSERT_TRUE(keys->keyBtn->isVisible());
+        const auto typed = tvk::test::answerNextAlert("OK", value);
+        QTest::mouseClick(keys->keyBtn, Qt::LeftButton);
+        ASSERT_TRUE(typed->shown);
+    };
+    ASSERT_NO_FATAL_FAILURE(keyAt(1, "0.5"));
+    ASSERT_NO_FATAL_FAILURE(keyAt(10, "6"));
+    auto* curve = dynamic_cast<bezierPathSplineInterpolator*>(curveNode->interpMotor->getInterpolator("value"));
+    ASSERT_NE(curve, nullptr);
+    EXPECT_NEAR(curve->valueAtStep(1.0f), 0.5f, 1e-4f);
+    EXPECT_NEAR(curve->valueAtStep(10.0f), 6.0f, 1e-4f);
+    const QImage keyed = keys->grab().toImage();
+
+    clickWidget(module()->runButton);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        tvk::test::runQueued();
+        toolFrame();
+        return !module()->computing;
+    }));
+    ParticleEngine::ParticleCache& cache = static_cast<ParticleEngine::ParticlesSolver&>(*solver).getParticleCache();
+    const auto widest = [&](int frame) {
+        float most = 0.0f;
+        const auto found = cache.frames.find(frame);
+        if (found == cache.frames.end()) return most;
+        for (const auto& [region, snapshots] : found->second)
+            for (const ParticleEngine::ParticleSnapshot& particle : snapshots) most = std::max(most, particle.size.x);
+        return most;
+    };
+    ASSERT_GT(cache.countFrameParticles(3), 0);
+    EXPECT_LT(widest(3), 2.0f) << "emitted near the first key";
+    EXPECT_GT(widest(9), 3.0f) << "emitted near the second key";
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("particle_curve_keyed.png", {keyed, toolFrame()}, false));
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "state/drovane_utilities.h"
 #include "support/event_wait.h"
 #include "support/test_paths.h"
+#include "support/tone_wav.h"
 #include "support/picture_compare.h"
 
 namespace fs = std::filesystem;
@@ -29,23 +29,7 @@ namespace {
 namespace DU = DrovaneUtilities;
 using tvk::test::answerNextAlert;
 using tvk::test::answerNextFileDialog;
-
-// A tenth of a second of a 440 Hz tone, 16-bit mono.
-bool writeToneWav(const std::string& path)
-{
-    SF_INFO info{};
-    info.samplerate = 22050;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) return false;
-    std::vector<short> samples(2205);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = short(8000.0 * std::sin(2.0 * M_PI * 440.0 * double(i) / 22050.0));
-    const bool written = sf_writef_short(file, samples.data(), sf_count_t(samples.size())) == sf_count_t(samples.size());
-    sf_close(file);
-    return written;
-}
+using tvk::test::writeToneWav;
 
 class SoundAssetWindow : public tvk::test::AppSession {
 protected:

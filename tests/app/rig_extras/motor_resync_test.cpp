@@ -80,7 +80,10 @@ protected:
         showPage(DU::MAIN_MODE_BODY_PART);
         BoneRenderView* rig = window->getBoneRenderView();
         const int target = rig->getDrawnFrames() + 3;
-        EXPECT_TRUE(tvk::test::processEventsUntil([&] { return rig->getDrawnFrames() >= target; }));
+        EXPECT_TRUE(tvk::test::processEventsUntil([&] {
+            rig->update();
+            return rig->getDrawnFrames() >= target;
+        }));
         return rig;
     }
     // A region of the picture dragged by its name from the regions list and let go over the

@@ -42,6 +42,8 @@ protected:
         clickWidget(panel()->enableImageSwitchBtn);
         swaps = DrovaneUtilities::getGlobalUVMotorManager()->getMotorForRegion(region);
         ASSERT_NE(swaps, nullptr);
+        // The switch asked for a bake, which holds the panel from its start to its end.
+        drawUntilBaked();
     }
 
     meshRenderRegion* region = nullptr;

@@ -79,3 +79,64 @@ TEST(BaseOpenGLRenderView, ScreenPositionsCountFromTheBottom)
                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     EXPECT_EQ(view.getScreenPos(&press), QPointF(10, 80));
 }
+
+namespace {
+
+// Draws on request, and on every tick while its content is said to move.
+class onRequestView : public countingView {
+public:
+    onRequestView() { drawOnRequest(); }
+    bool moving = false;
+
+protected:
+    bool keepsDrawing() const override { return moving; }
+};
+
+// Lets the event loop run for that many ticks of a probe timer.
+void runIdleStretch(int ticks)
+{
+    int ticked = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticked; });
+    probe.start(20);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return ticked >= ticks; }));
+}
+
+} // namespace
+
+TEST(BaseOpenGLRenderView, AViewDrawingOnRequestDrawsAfterInputAndWhileItsContentMovesOnly)
+{
+    onRequestView view;
+    view.resize(64, 48);
+    view.show();
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, tvk::test::kWaitDeadlineMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other, tvk::test::kWaitDeadlineMs));
+    view.initGLWork();
+    EXPECT_FALSE(view.isDrawing()) << "no timer of its own";
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !view.isFramePending(); }));
+    const int rested = view.draws;
+    ASSERT_NO_FATAL_FAILURE(runIdleStretch(10));
+    EXPECT_EQ(view.draws, rested);
+
+    // A key typed into another window may change what the view shows: it draws the frames that
+    // settle the change, then rests.
+    QTest::keyClick(&other, Qt::Key_A);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !view.isFramePending(); }));
+    EXPECT_EQ(view.draws, rested + BaseOpenGLRenderView::kSettleFrames);
+    ASSERT_NO_FATAL_FAILURE(runIdleStretch(10));
+    EXPECT_EQ(view.draws, rested + BaseOpenGLRenderView::kSettleFrames);
+
+    // While the content moves the frames go on; once it stands they stop. Asked from a worker.
+    view.moving = true;
+    std::thread([&view] { view.requestFrame(); }).join();
+    const int moving = view.draws;
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return view.draws >= moving + 10; }));
+    view.moving = false;
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !view.isFramePending(); }));
+    const int stopped = view.draws;
+    ASSERT_NO_FATAL_FAILURE(runIdleStretch(10));
+    EXPECT_EQ(view.draws, stopped);
+    EXPECT_EQ(view.paintedFrames(), view.draws);
+}

@@ -62,11 +62,14 @@ TextureGridRenderView::TextureGridRenderView(QWidget* parent) : EditingCanvasVie
     setObjectName("textureGridRenderView");
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    drawOnRequest();
     // The handler only raises a flag; the next frame shows the selection.
     tvk::NotificationCenter::defaultCenter().addObserver(
         this,
         [this](const tvk::Notification&) {
-            if (draw_active) do_region_selection = true;
+            if (!draw_active) return;
+            do_region_selection = true;
+            requestFrame();
         },
         MAIN_NOTIFY_TEXTURE_REGION_SELECTION_CHANGE);
 }
@@ -111,7 +114,7 @@ void TextureGridRenderView::initializeGL()
         runTest();
         if (swapPending) delaySwapNewTexture(pendingName);
     }
-    startDrawing(kDisplayTimerMs);
+    requestFrame();
 }
 
 void TextureGridRenderView::initCore(float worldXScaling, float worldYScaling)
@@ -262,6 +265,7 @@ void TextureGridRenderView::delaySwapNewTexture(const std::string& fileName)
     mesh_texture_filename = fileName;
     should_refresh_texture = true;
     keep_view_on_refresh = false;
+    requestFrame();
 }
 
 void TextureGridRenderView::delayReloadKeepingView(const std::string& fileName)

@@ -88,7 +88,11 @@ public:
     // The picture and wireframes reloaded at the next drawn frame after an undo or redo: the
     // view stays where the user put it unless the picture's size changed.
     void delayReloadKeepingView(const std::string& fileName);
-    void setShouldRefreshTexture(bool flag) { should_refresh_texture = flag; }
+    void setShouldRefreshTexture(bool flag)
+    {
+        should_refresh_texture = flag;
+        requestFrame();
+    }
     bool getShouldRefreshTexture() const { return should_refresh_texture; }
     const std::string& getMeshTextureFilename() const { return mesh_texture_filename; }
     textureObject* getBaseTexture() const { return base_texture; }

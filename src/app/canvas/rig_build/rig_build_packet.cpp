@@ -8,6 +8,7 @@
 #include "state/drovane_utilities.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 
 namespace AppSideUtil {
@@ -20,10 +21,50 @@ void fillMeshFromPackage(renderGeneralTrianglesEntity& mesh, const meshTriPackag
     mesh.fillData(points, package.getTriIndices(), package.getTriUvs(), true);
 }
 
+namespace {
+
+std::string regionNameFilter;
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// Colours are premultiplied: the shade fades the picture as a whole.
+void shadePacket(triPacketData& packet, float shade)
+{
+    packet.render->setAllColors(shade, shade, shade, shade);
+}
+
+float filterShade(const triPacketData& packet, bool showAll, bool dimAll)
+{
+    if (dimAll) return kDimAllShade;
+    return showAll || regionNameMatchesFilter(packet.package->getName()) ? packet.value : kFilteredOutShade;
+}
+
+} // namespace
+
+void setRegionNameFilter(const std::string& text)
+{
+    regionNameFilter = lowered(text);
+}
+
+bool regionNameMatchesFilter(const std::string& name)
+{
+    return regionNameFilter.empty() || lowered(name).find(regionNameFilter) != std::string::npos;
+}
+
+void applyRegionNameFilter(std::vector<triPacketData>& packets, bool showAll, bool dimAll)
+{
+    for (triPacketData& packet : packets)
+        if (packet.render && packet.package) shadePacket(packet, filterShade(packet, showAll, dimAll));
+}
+
 void refillPacket(triPacketData& packet)
 {
     fillMeshFromPackage(*packet.render, *packet.package);
-    packet.render->setAllColors(1.0f, 1.0f, 1.0f, 1.0f);
+    shadePacket(packet, filterShade(packet, false, false));
     fillMeshFromPackage(*packet.weight_render, *packet.package);
     packet.weight_render->setAllColors(kWeightOverlayGrey, kWeightOverlayGrey, kWeightOverlayGrey,
                                        kWeightOverlayAlpha);

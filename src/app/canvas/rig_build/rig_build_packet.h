@@ -30,8 +30,19 @@ constexpr float kWeightOverlayAlpha = 0.35f;
 
 // Sizes the mesh to the package and fills it with the placed points, indices and UVs.
 void fillMeshFromPackage(renderGeneralTrianglesEntity& mesh, const meshTriPackage& package);
-// Refills both meshes of the packet; the picture white, the overlay grey and hidden.
+// Refills both meshes of the packet; the picture in its shade under the region name filter,
+// the overlay grey and hidden.
 void refillPacket(triPacketData& packet);
+
+// The region name filter: regions whose names do not hold its text (letters compared without
+// regard to case) show dimmed. It lasts until set again; empty, every region matches.
+void setRegionNameFilter(const std::string& text);
+bool regionNameMatchesFilter(const std::string& name);
+// Each packet's picture in its shade: its own value when its name matches or showAll is set,
+// else kFilteredOutShade; kDimAllShade for every packet with dimAll.
+constexpr float kFilteredOutShade = 0.1f;
+constexpr float kDimAllShade = 0.3f;
+void applyRegionNameFilter(std::vector<triPacketData>& packets, bool showAll, bool dimAll);
 
 // Remeshes the rig's packages from the engine state's grid (one rig-building undo snapshot
 // first) and refills every packet; nothing without a rig or a grid. Says what it did.

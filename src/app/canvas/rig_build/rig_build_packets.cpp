@@ -30,15 +30,6 @@
 
 namespace DU = DrovaneUtilities;
 
-namespace {
-
-std::unique_ptr<textureObject> loadPicture(const std::string& path)
-{
-    return AppSideUtil::loadPlainTexture(path);
-}
-
-} // namespace
-
 AppSideUtil::triPacketData BoneRenderView::makePacket(meshTriPackage* package)
 {
     AppSideUtil::triPacketData packet;
@@ -325,6 +316,7 @@ void BoneRenderView::setShouldUpdateWithNewData(viewOnReload view)
     should_update_with_new_data = true;
     should_refresh_texture = true;
     if (view == viewOnReload::fit) center_on_pose = true;
+    requestFrame();
 }
 
 std::string BoneRenderView::syncUpMeshingToRegions()
@@ -339,12 +331,10 @@ textureObject* BoneRenderView::getPackageTexture()
 {
     meshGrid* grid = DU::getGlobalMeshGrid();
     if (!package_texture && grid && texture_manager) {
-        std::unique_ptr<textureObject> picture = loadPicture(grid->getTextureFilename(true));
-        if (picture) {
-            picture->name = grid->getTextureFilename(true);
-            package_texture = picture.release();
-            texture_manager->addTexture(package_texture);
-        }
+        std::unique_ptr<textureObject> picture = AppSideUtil::loadCharacterPicture(grid->getTextureFilename(true));
+        picture->name = grid->getTextureFilename(true);
+        package_texture = picture.release();
+        texture_manager->addTexture(package_texture);
     }
     return package_texture;
 }
@@ -359,8 +349,7 @@ void BoneRenderView::refreshPackageTexture()
                 packet.render->texture = package_texture;
         return;
     }
-    std::unique_ptr<textureObject> fresh = loadPicture(grid->getTextureFilename(true));
-    if (!fresh) return;
+    std::unique_ptr<textureObject> fresh = AppSideUtil::loadCharacterPicture(grid->getTextureFilename(true));
     // The same object takes the new picture, so every mesh drawing it follows.
     package_texture->copyFrom(*fresh);
     package_texture->name = fresh->name;

@@ -336,6 +336,15 @@ void BoneRenderView::globalScaleAllPackages(const b2Vec2& factors)
     });
 }
 
+void BoneRenderView::setRegionNameFilter(const std::string& text)
+{
+    withDrawLock([&] {
+        AppSideUtil::setRegionNameFilter(text);
+        AppSideUtil::applyRegionNameFilter(tri_packages, false, false);
+    });
+    update();
+}
+
 b2Vec2 BoneRenderView::getRigRegionsBBoxSize() const
 {
     if (!rig_regions_controller) return b2Vec2(0.0f, 0.0f);

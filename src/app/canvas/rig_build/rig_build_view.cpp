@@ -57,15 +57,25 @@ constexpr float kUIScaleCap = 2.0f;
 
 BoneRenderView::BoneRenderView(QWidget* parent) : EditingCanvasView(parent)
 {
+    drawOnRequest();
     setAcceptDrops(true);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     auto& centre = tvk::NotificationCenter::defaultCenter();
     centre.addObserver(
-        this, [this](const tvk::Notification&) { withDrawLock([this] { updateBoneWeightVis(); }); },
+        this,
+        [this](const tvk::Notification&) {
+            withDrawLock([this] { updateBoneWeightVis(); });
+            requestFrame();
+        },
         MAIN_NOTIFY_REGION_WEIGHT_ASSOCIATION_CHANGE);
     centre.addObserver(
-        this, [this](const tvk::Notification&) { setRefreshVisible(true); }, MAIN_NOTIFY_RIG_VIS_CHANGE);
+        this,
+        [this](const tvk::Notification&) {
+            setRefreshVisible(true);
+            requestFrame();
+        },
+        MAIN_NOTIFY_RIG_VIS_CHANGE);
 }
 
 BoneRenderView::~BoneRenderView()
@@ -127,7 +137,7 @@ void BoneRenderView::initializeGL()
     }
     createWidgetUI();
     im_manager = std::make_unique<IMGuiManager::manager>(1.0f);
-    startDrawing(kDisplayTimerMs);
+    requestFrame();
     init_ready = true;
 }
 

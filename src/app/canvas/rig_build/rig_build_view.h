@@ -82,14 +82,22 @@ public:
     // Frames drawn so far.
     int getDrawnFrames() const { return drawn_frames; }
     renderManager* getRenderManager() const { return render_manager.get(); }
-    void setRefreshVisible(bool flag) { refresh_visible = flag; }
+    void setRefreshVisible(bool flag)
+    {
+        refresh_visible = flag;
+        requestFrame();
+    }
 
     // ---- Camera ----
     // Fits the view around every region with a margin of 1.35; it stays fitted as the canvas
     // is resized until the user zooms or pans.
     void centerCameraOnPose();
     // The same at the next frame, once the regions are built.
-    void fitOnNextFrame() { center_on_pose = true; }
+    void fitOnNextFrame()
+    {
+        center_on_pose = true;
+        requestFrame();
+    }
     // Every region's picture mesh lies inside the camera's view.
     bool viewHoldsAllRegions() const;
 
@@ -121,7 +129,11 @@ public:
     // where the user left it, after an undo or redo).
     enum class viewOnReload { fit, keep };
     void setShouldUpdateWithNewData(viewOnReload view = viewOnReload::fit);
-    void setShouldRefreshTexture(bool flag) { should_refresh_texture = flag; }
+    void setShouldRefreshTexture(bool flag)
+    {
+        should_refresh_texture = flag;
+        requestFrame();
+    }
     textureObject* getPackageTexture();
 
     // ---- Region selection and transforms ----
@@ -138,6 +150,8 @@ public:
     void nudgeRotate(float x, float y);
     void transformTargetPackage(const b2Vec2& translate, float angle, const b2Vec2& scale);
     void globalScaleAllPackages(const b2Vec2& factors);
+    // The regions whose names do not hold the text show dimmed (see AppSideUtil's filter).
+    void setRegionNameFilter(const std::string& text);
     b2Vec2 getRigRegionsBBoxSize() const;
     AppSideUtil::rigRegionsController* getRigRegionsController() const { return rig_regions_controller.get(); }
     const rigTransformHandles& getTransformHandles() const { return transform_handles; }
@@ -146,7 +160,11 @@ public:
 
     // ---- Bones ----
     int getBoneSubmode() const { return bone_submode; }
-    void setBoneSubmode(int submode) { bone_submode = submode; }
+    void setBoneSubmode(int submode)
+    {
+        bone_submode = submode;
+        requestFrame();
+    }
     meshBone* getSelectedBone() const { return selected_bone; }
     boneRenderComponent* getSelectedBoneRender() const;
     const std::vector<boneRenderComponent*>& getBoneRenders() const { return bone_renders; }
@@ -164,7 +182,11 @@ public:
     void removeBone(const std::string& name);
     // Asks first; true when the bone moved under the new parent.
     bool runReparentBone(meshBone* newParent);
-    void setCanBoneRigCurve(bool flag) { can_bone_rig_curve = flag; }
+    void setCanBoneRigCurve(bool flag)
+    {
+        can_bone_rig_curve = flag;
+        requestFrame();
+    }
     // Asks how many bones and lays them along the curve's points under the selected bone;
     // the number of bones made.
     int runBoneChainDialog(const std::vector<b2Vec2>& curve);

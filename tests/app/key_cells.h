@@ -1,0 +1,51 @@
+#pragma once
+
+// Pointing at the key editor's cells as the user does: the surface point over a frame's cell
+// in a curve's row, and a click there.
+
+#include "app/animate/knot_editor_holder_view.h"
+#include "app/animate/win_spline_knots.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tvk::test {
+
+// The row of the curve; null, failing the test, when none shows it.
+inline const WinSplineKnots* keyRow(const KnotEditorHolderView& keys, const std::string& curve)
+{
+    for (const auto& shown : keys.getEditorViews())
+        if (shown->getPropertyName() == curve) return shown.get();
+    ADD_FAILURE() << "no row " << curve;
+    return nullptr;
+}
+
+// The surface point (y down) over the cell of the frame in the curve's row; dx moves it along
+// the cell, from -0.5 (its left edge) to 0.5 (its right edge).
+inline QPointF keyCellPoint(const KnotEditorHolderView& keys, const std::string& curve, int frame, float dx = 0.0f)
+{
+    const WinSplineKnots* shown = keyRow(keys, curve);
+    if (!shown) return {};
+    for (const WinSplineKnots::frameCell& cell : shown->getCells())
+        if (cell.frame == frame) {
+            const float x = cell.x + shown->getScrollOffset() + (0.5f + dx) * shown->getCellWidth();
+            const float y = shown->originY + keys.getVertScrollDisplace() + 0.5f * shown->getHeight();
+            return QPointF(x, float(keys.gl_view->height()) - y);
+        }
+    ADD_FAILURE() << "no cell " << frame;
+    return {};
+}
+
+inline void keySurfaceMouse(const KnotEditorHolderView& keys, QEvent::Type type, QPointF at, Qt::MouseButtons buttons,
+                            Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* surface = keys.gl_view;
+    QMouseEvent event(type, at, surface->mapToGlobal(at), Qt::LeftButton, buttons, modifiers);
+    QApplication::sendEvent(surface, &event);
+}
+
+} // namespace tvk::test
