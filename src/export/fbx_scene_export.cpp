@@ -175,7 +175,7 @@ private:
             const int node = scene.addNode(bone->getName(), parentIndex);
             fbx::Node& n = scene.nodes[size_t(node)];
             n.kind = fbx::NodeKind::Skeleton;
-            n.skeletonType = parentIndex >= 0 ? fbx::SkeletonType::Limb : fbx::SkeletonType::Root;
+            n.skeletonType = fbx::SkeletonType::LimbNode;
             n.translation = glm::dvec3(local.start, 0.0);
             n.rotation = glm::dvec3(0.0, 0.0, segmentAngle(local));
             nodeOf.emplace(bone->getName(), node);
@@ -245,7 +245,8 @@ private:
         for (meshBone* bone : bones) {
             const int node = nodeOf.at(bone->getName());
             fbx::AnimCurveNode r{"R", node, "Lcl Rotation", {}}, t{"T", node, "Lcl Translation", {}};
-            r.curves[2].emplace();
+            for (auto& curve : r.curves)
+                curve.emplace();
             t.curves[0].emplace();
             t.curves[1].emplace();
             rotations.push_back(std::move(r));
@@ -277,6 +278,8 @@ private:
                     angle = last->second + delta;
                 }
                 lastAngle[bone->getName()] = angle;
+                addKey(*rotations[b].curves[0], time, 0.0);
+                addKey(*rotations[b].curves[1], time, 0.0);
                 addKey(*rotations[b].curves[2], time, angle);
                 addKey(*translations[b].curves[0], time, world.start.x);
                 addKey(*translations[b].curves[1], time, world.start.y);
@@ -329,5 +332,6 @@ bool exportFbxScene(std::vector<meshBoneExportPacket>& packets, meshRenderBoneCo
         error = "The character has no mesh to write.";
         return false;
     }
-    return fbx::writeSceneFile(buildFbxScene(packets, composition, mesh, options), outputPath, error);
+    return fbx::writeSceneFile(buildFbxScene(packets, composition, mesh, options), outputPath, error,
+                               options.textFormat ? fbx::FileLayout::Text : fbx::FileLayout::Binary);
 }

@@ -6,6 +6,10 @@
 // clip with linear keys of every bone's translation and rotation on every frame of the clip.
 // Keys are frames of 24 a second, the rate the scene declares and the motion player reads.
 //
+// Every bone, the root too, is a limb node: readers that turn a "Root" node into the armature
+// object would drop the root's weights. Rotations are keyed on X and Y (held at 0) as well as
+// Z, since some readers take a rotation only with its three curves.
+//
 // Mirroring and scaling of a point: with mirrorY x becomes -x, with mirrorX y becomes -y, then
 // every coordinate is scaled (the depth of the planes is not). Any thread; the packets are
 // the writer's own copies and the composition is only read.
@@ -23,8 +27,7 @@ struct fbxExportOptions {
     float scale = 1.0f;
     // Swaps the second and third corner of every triangle, reversing the winding.
     bool flipOrder = false;
-    // Asks for a text file; this writer has binary only, which every FBX reader takes, so the
-    // scene is written binary.
+    // The text layout instead of the binary one (fewer readers take it).
     bool textFormat = false;
     bool mirrorX = false;
     bool mirrorY = false;

@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -477,6 +480,148 @@ const Element* Element::child(std::string_view childName) const
     for (const Element& c : children)
         if (c.name == childName) return &c;
     return nullptr;
+}
+
+namespace {
+
+// ---- Writing the text layout ----
+
+class fbxTextWriter {
+public:
+    std::string out;
+
+    void putElement(const Element& e, int depth)
+    {
+        out.append(size_t(depth), '\t');
+        out += e.name;
+        out += ": ";
+        for (size_t i = 0; i < e.values.size(); ++i) {
+            if (i > 0) out += ", ";
+            putValue(e.values[i], depth);
+        }
+        if (!e.block && e.children.empty() && !e.values.empty()) {
+            out += '\n';
+            return;
+        }
+        out += " {\n";
+        for (const Element& c : e.children)
+            putElement(c, depth + 1);
+        out.append(size_t(depth), '\t');
+        out += "}\n";
+    }
+
+private:
+    template <typename T> void putNumber(T value)
+    {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out.append(buffer, result.ptr);
+    }
+
+    void putReal(double value, bool single)
+    {
+        // Text has no spelling of infinities or NaN that readers agree on.
+        if (!std::isfinite(value)) value = 0.0;
+        if (single)
+            putNumber(float(value));
+        else
+            putNumber(value);
+    }
+
+    void putString(const std::string& text)
+    {
+        // "name\0\1Class" is how binary files join an object's name to its class.
+        std::string shown = text;
+        if (const size_t cut = text.find(std::string("\0\1", 2)); cut != std::string::npos)
+            shown = text.substr(cut + 2) + "::" + text.substr(0, cut);
+        out += '"';
+        for (char c : shown) {
+            if (c == '"')
+                out += "&quot;";
+            else
+                out += c;
+        }
+        out += '"';
+    }
+
+    void putBase64(const std::string& bytes)
+    {
+        static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        out += '"';
+        for (size_t i = 0; i < bytes.size(); i += 3) {
+            const size_t n = std::min<size_t>(3, bytes.size() - i);
+            uint32_t chunk = 0;
+            for (size_t k = 0; k < 3; ++k)
+                chunk = chunk << 8 | (k < n ? uint8_t(bytes[i + k]) : 0u);
+            for (size_t k = 0; k < 4; ++k)
+                out += k <= n ? kDigits[(chunk >> (18 - 6 * k)) & 63] : '=';
+        }
+        out += '"';
+    }
+
+    void putArray(const Property& p, int depth)
+    {
+        const bool integral = p.isIntegerArray();
+        const size_t count = integral ? p.integers.size() : p.numbers.size();
+        out += '*';
+        putNumber(count);
+        out += " {\n";
+        out.append(size_t(depth + 1), '\t');
+        out += "a: ";
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0) out += ',';
+            if (p.type == 'b')
+                out += p.integers[i] != 0 ? '1' : '0';
+            else if (integral)
+                putNumber(p.integers[i]);
+            else
+                putReal(p.numbers[i], p.type == 'f');
+        }
+        out += '\n';
+        out.append(size_t(depth), '\t');
+        out += '}';
+    }
+
+    void putValue(const Property& p, int depth)
+    {
+        switch (p.type) {
+        case 'C':
+            out += p.integer ? 'T' : 'F';
+            break;
+        case 'Y':
+        case 'I':
+        case 'L':
+            putNumber(p.integer);
+            break;
+        case 'F':
+        case 'D':
+            putReal(p.number, p.type == 'F');
+            break;
+        case 'S':
+            putString(p.text);
+            break;
+        case 'R':
+            putBase64(p.text);
+            break;
+        default:
+            putArray(p, depth);
+            break;
+        }
+    }
+};
+
+} // namespace
+
+std::string writeText(const Document& document)
+{
+    fbxTextWriter writer;
+    const uint32_t v = document.version;
+    writer.out = "; FBX " + std::to_string(v / 1000) + "." + std::to_string(v / 100 % 10) + "." +
+                 std::to_string(v % 100 / 10) + " project file\n" +
+                 "; ----------------------------------------------------\n\n";
+    for (const Element& e : document.elements)
+        writer.putElement(e, 0);
+    return std::move(writer.out);
 }
 
 bool hasBinaryMagic(std::span<const uint8_t> bytes)

@@ -1,8 +1,9 @@
 #pragma once
 
-// The element tree of a binary FBX file and its codec. A file is a list of named elements,
-// each with a list of typed values and a list of child elements; the scene objects of
-// foundation/fbx_scene.h are built on top of it.
+// The element tree of an FBX file and its codec. A file is a list of named elements, each
+// with a list of typed values and a list of child elements; the scene objects of
+// foundation/fbx_scene.h are built on top of it. Files are read in the binary layout and
+// written in it or in the text layout.
 //
 // The binary layout (little-endian): the 23-byte magic, a uint32 version, the top elements,
 // a null record and a footer. An element record is its end offset, value count and value
@@ -88,6 +89,13 @@ struct ReadLimits {
 
 // The whole file. Arrays of more than a few values are stored zlib-compressed.
 std::vector<uint8_t> writeBinary(const Document& document);
+
+// The whole file in the text layout of the same version: a comment header, then each element
+// as "Name: value, value {" with its children indented by a tab and "}". Strings are quoted
+// ("&quot;" stands for a quote inside one) and object names "name\0\1Class" become
+// "Class::name"; arrays are written "*count { a: v,v,... }"; booleans as T or F, raw bytes as
+// a quoted base64 string. Numbers are written shortest that reads back to the same value.
+std::string writeText(const Document& document);
 
 // False, with the reason in error, for a file that is not binary FBX or is damaged.
 bool readBinary(std::span<const uint8_t> bytes, Document& document, std::string& error,

@@ -1160,9 +1160,17 @@ bool fromDocument(const Document& document, Scene& scene, std::string& error, co
     return false;
 }
 
-bool writeSceneFile(const Scene& scene, const std::string& path, std::string& error)
+bool writeSceneFile(const Scene& scene, const std::string& path, std::string& error, FileLayout layout)
 {
-    if (writeVectorToFile(writeBinary(toDocument(scene)), path)) return true;
+    const Document document = toDocument(scene);
+    bool written = false;
+    if (layout == FileLayout::Text) {
+        const std::string text = writeText(document);
+        written = writeBytesToFile(path, text.data(), text.size());
+    } else {
+        written = writeVectorToFile(writeBinary(document), path);
+    }
+    if (written) return true;
     error = "cannot write \"" + path + "\"";
     return false;
 }

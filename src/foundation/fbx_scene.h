@@ -4,7 +4,8 @@
 // skeleton or mesh attributes, a mesh with UV layers, skins of clusters, poses, materials,
 // file textures, and animation stacks of layers of curve nodes and curves. toDocument and
 // fromDocument translate between them and the element tree of foundation/fbx_document.h
-// (objects and their connections); writeSceneFile and readScene do the whole file.
+// (objects and their connections); writeSceneFile and readScene do the whole file (written
+// binary or as text, read binary).
 //
 // fromDocument checks what it links: ids that clash, connections that form a cycle, indices
 // outside their arrays and arrays of the wrong length refuse the file with a message. Parts a
@@ -190,8 +191,12 @@ struct SceneLimits {
 Document toDocument(const Scene& scene);
 bool fromDocument(const Document& document, Scene& scene, std::string& error, const SceneLimits& limits = {});
 
+// The two layouts a scene file is written in.
+enum class FileLayout { Binary, Text };
+
 // Replaces the file through a temporary beside it; false, with the reason, when it fails.
-bool writeSceneFile(const Scene& scene, const std::string& path, std::string& error);
+bool writeSceneFile(const Scene& scene, const std::string& path, std::string& error,
+                    FileLayout layout = FileLayout::Binary);
 bool readScene(std::span<const uint8_t> bytes, Scene& scene, std::string& error);
 
 // Poses the scene's nodes at a time of one stack (none: the nodes' own values).

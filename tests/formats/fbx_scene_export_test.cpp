@@ -1,7 +1,8 @@
 // The posed character written as an FBX scene, read back by an independent importer and by
-// our own reader.
+// our own reader, in the binary and the text layout.
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "export/fbx_scene_export.h"
+#include "foundation/fbx_document.h"
 #include "foundation/file_util.h"
 #include "runtime/mesh_bone_export_packet.h"
 #include "state/posed_character_fixture.h"
@@ -232,6 +234,141 @@ TEST(FbxSceneExport, BoneWithoutWeightsKeepsItsNodeAndCurvesButNoCluster)
     // The bind pose holds the weighted bone and the mesh node.
     ASSERT_EQ(scene.poses.size(), 1u);
     EXPECT_EQ(scene.poses[0].nodes.size(), 2u);
+}
+
+// What the importer made of a file: its node tree, meshes, bone weights and every key, the
+// names and counts as words and the values as numbers.
+struct importedSummary {
+    std::vector<std::string> words;
+    std::vector<double> numbers;
+};
+
+importedSummary summarise(const aiScene& scene)
+{
+    importedSummary out;
+    const std::function<void(const aiNode&, int)> walk = [&](const aiNode& node, int depth) {
+        out.words.push_back(std::string(size_t(depth), ' ') + node.mName.C_Str());
+        for (unsigned i = 0; i < node.mNumChildren; ++i)
+            walk(*node.mChildren[i], depth + 1);
+    };
+    walk(*scene.mRootNode, 0);
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+        const aiMesh& mesh = *scene.mMeshes[m];
+        out.words.push_back("mesh " + std::to_string(mesh.mNumVertices) + " " + std::to_string(mesh.mNumFaces));
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v)
+            out.numbers.insert(out.numbers.end(), {mesh.mVertices[v].x, mesh.mVertices[v].y, mesh.mVertices[v].z,
+                                                   mesh.mTextureCoords[0][v].x, mesh.mTextureCoords[0][v].y});
+        for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+            const aiBone& bone = *mesh.mBones[b];
+            out.words.push_back(std::string("bone ") + bone.mName.C_Str() + " " + std::to_string(bone.mNumWeights));
+            for (unsigned w = 0; w < bone.mNumWeights; ++w)
+                out.numbers.insert(out.numbers.end(), {double(bone.mWeights[w].mVertexId), bone.mWeights[w].mWeight});
+        }
+    }
+    for (unsigned a = 0; a < scene.mNumAnimations; ++a) {
+        const aiAnimation& anim = *scene.mAnimations[a];
+        out.words.push_back(std::string("clip ") + anim.mName.C_Str());
+        out.numbers.push_back(anim.mDuration / anim.mTicksPerSecond);
+        for (unsigned c = 0; c < anim.mNumChannels; ++c) {
+            const aiNodeAnim& channel = *anim.mChannels[c];
+            out.words.push_back(std::string("channel ") + channel.mNodeName.C_Str() + " " +
+                                std::to_string(channel.mNumPositionKeys) + " " + std::to_string(channel.mNumRotationKeys));
+            for (unsigned k = 0; k < channel.mNumPositionKeys; ++k) {
+                const aiVector3D& p = channel.mPositionKeys[k].mValue;
+                out.numbers.insert(out.numbers.end(), {channel.mPositionKeys[k].mTime, p.x, p.y, p.z});
+            }
+            for (unsigned k = 0; k < channel.mNumRotationKeys; ++k) {
+                const aiQuaternion& q = channel.mRotationKeys[k].mValue;
+                out.numbers.insert(out.numbers.end(), {channel.mRotationKeys[k].mTime, q.w, q.x, q.y, q.z});
+            }
+        }
+    }
+    return out;
+}
+
+TEST(FbxSceneExport, TheTextLayoutReadsAsTheBinaryOne)
+{
+    fbxCharacter c;
+    fbxExportOptions options;
+    options.zDelta = 0.5f;
+    options.texturePath = "/tmp/hero.fbx.png";
+    const std::vector<std::tuple<std::string, int, int>> clips = {{"walk", 0, twoRegionCharacter::kLastFrame},
+                                                                  {"wave", 2, 5}};
+    c.write(options, "binary.fbx", clips);
+    const std::string binary = c.path;
+    options.textFormat = true;
+    const std::string text = tvk::test::scratchPath("text.fbx").string();
+    std::vector<meshBoneExportPacket> baked = c.packets(clips);
+    std::string error;
+    ASSERT_TRUE(exportFbxScene(baked, c.composition(), c.arrays(), options, text, error)) << error;
+    const std::vector<uint8_t> bytes = readFileToVector(text);
+    ASSERT_FALSE(fbx::hasBinaryMagic(bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 22), "; FBX 7.4.0 project fi");
+
+    Assimp::Importer fromBinary, fromText;
+    const aiScene* a = fromBinary.ReadFile(binary, 0);
+    const aiScene* b = fromText.ReadFile(text, 0);
+    ASSERT_NE(a, nullptr) << fromBinary.GetErrorString();
+    ASSERT_NE(b, nullptr) << fromText.GetErrorString();
+    const importedSummary first = summarise(*a), second = summarise(*b);
+    EXPECT_EQ(first.words, second.words);
+    EXPECT_GT(first.numbers.size(), 300u);
+    ASSERT_EQ(first.numbers.size(), second.numbers.size());
+    for (size_t i = 0; i < first.numbers.size(); ++i)
+        ASSERT_NEAR(first.numbers[i], second.numbers[i], 1e-5) << i;
+}
+
+// What other programs' loaders need of an animated file: a rotation with its X, Y and Z curves,
+// and every weighted bone a limb node (a "Root" node is taken for the armature and its weights
+// dropped); the importer still finds every clip, bone, key and weight.
+TEST(FbxSceneExport, RotationsHaveThreeCurvesAndEveryWeightedBoneIsALimbNode)
+{
+    fbxCharacter c;
+    const fbx::Scene scene = c.write({}, "loaders.fbx", {{"walk", 0, twoRegionCharacter::kLastFrame}, {"wave", 2, 5}});
+    ASSERT_EQ(scene.stacks.size(), 2u);
+    int rotations = 0;
+    for (const fbx::AnimStack& stack : scene.stacks)
+        for (const fbx::AnimCurveNode& curveNode : stack.layers.at(0).curveNodes) {
+            if (curveNode.property != "Lcl Rotation") continue;
+            ++rotations;
+            for (size_t axis = 0; axis < 3; ++axis) {
+                ASSERT_TRUE(curveNode.curves[axis]) << stack.name << " axis " << axis;
+                EXPECT_EQ(curveNode.curves[axis]->times, curveNode.curves[2]->times);
+            }
+            for (size_t axis = 0; axis < 2; ++axis)
+                for (float v : curveNode.curves[axis]->values)
+                    EXPECT_EQ(v, 0.0f);
+        }
+    EXPECT_EQ(rotations, 4) << "two bones in each of two clips";
+    ASSERT_EQ(scene.meshes[0].skins.size(), 1u);
+    ASSERT_EQ(scene.meshes[0].skins[0].clusters.size(), 2u);
+    for (const fbx::Cluster& cluster : scene.meshes[0].skins[0].clusters) {
+        const fbx::Node& bone = scene.nodes.at(size_t(cluster.link));
+        EXPECT_EQ(bone.kind, fbx::NodeKind::Skeleton) << cluster.name;
+        EXPECT_EQ(bone.skeletonType, fbx::SkeletonType::LimbNode) << cluster.name;
+    }
+
+    Assimp::Importer importer;
+    const aiScene* read = importer.ReadFile(c.path, aiProcess_JoinIdenticalVertices);
+    ASSERT_NE(read, nullptr) << importer.GetErrorString();
+    ASSERT_EQ(read->mNumAnimations, 2u);
+    const aiMesh& mesh = *read->mMeshes[0];
+    ASSERT_EQ(mesh.mNumBones, 2u);
+    size_t weights = 0, written = 0;
+    for (unsigned b = 0; b < mesh.mNumBones; ++b)
+        weights += mesh.mBones[b]->mNumWeights;
+    for (const fbx::Cluster& cluster : scene.meshes[0].skins[0].clusters)
+        written += cluster.weights.size();
+    EXPECT_EQ(weights, written);
+    for (unsigned a = 0; a < read->mNumAnimations; ++a) {
+        const unsigned frames = a == 0 ? twoRegionCharacter::kLastFrame + 1 : 4;
+        for (const char* bone : {"root", "arm"}) {
+            const aiNodeAnim* channel = keyedChannelOf(*read->mAnimations[a], bone);
+            ASSERT_NE(channel, nullptr) << bone;
+            EXPECT_EQ(channel->mNumRotationKeys, frames) << bone;
+            EXPECT_EQ(channel->mNumPositionKeys, frames) << bone;
+        }
+    }
 }
 
 } // namespace

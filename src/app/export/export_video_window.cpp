@@ -192,7 +192,7 @@ ExportFbxViewController::ExportFbxViewController(ExportVideoWindowController* wi
         addRow(QString(), *checks[i].first);
     }
     embedTextureBtn->setChecked(true);
-    asciiBtn->setToolTip("FBX files are written binary, which every FBX reader takes.");
+    asciiBtn->setToolTip("Writes the FBX text layout instead of the binary one; fewer programs read it.");
 }
 
 fbxExportOptions ExportFbxViewController::getOptions() const
@@ -549,9 +549,10 @@ void ExportVideoWindowController::recordFBXClips()
     mode = kEncoding;
     writtenPath = exportFbxController->getPath();
     writing = true;
-    writer = std::thread([this, scene = std::move(scene), outputPath] {
+    const fbx::FileLayout layout = options.textFormat ? fbx::FileLayout::Text : fbx::FileLayout::Binary;
+    writer = std::thread([this, scene = std::move(scene), outputPath, layout] {
         std::string error;
-        if (fbx::writeSceneFile(scene, outputPath, error))
+        if (fbx::writeSceneFile(scene, outputPath, error, layout))
             recordProgress(100, true);
         else
             recordFailed("The FBX scene could not be written: " + error);

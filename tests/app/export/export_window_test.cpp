@@ -383,15 +383,27 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     }
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("export_video_fbx.png", {options}, false));
 
-    // Without the texture embedded, "black.png" stands in.
+    // Without the texture embedded, "black.png" stands in; "Text format" writes the text layout,
+    // which the importer reads as it reads the binary one.
     openFromChooser();
     choosePath("FBX", out / "plain.fbx");
     QCheckBox* embed = exporter->exportFbxController->embedTextureBtn;
     QTest::mouseClick(embed, Qt::LeftButton, {}, QPoint(8, embed->height() / 2));
     ASSERT_FALSE(embed->isChecked());
+    QCheckBox* text = exporter->exportFbxController->asciiBtn;
+    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(8, text->height() / 2));
+    ASSERT_TRUE(text->isChecked());
     QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
     ASSERT_TRUE(
         tvk::test::processEventsUntil([&] { return !exporter->isVisible() && !exporter->isWriting(); }));
     EXPECT_EQ(fileCrc32((folder / "plain.fbx.png").string()),
               fileCrc32(getResourcePathString("black", "png")));
+    EXPECT_EQ(readFileToString((out / "plain.fbx").string()).substr(0, 5), "; FBX");
+    Assimp::Importer textImporter;
+    const aiScene* fromText = textImporter.ReadFile((out / "plain.fbx").string(), aiProcess_JoinIdenticalVertices);
+    ASSERT_NE(fromText, nullptr) << textImporter.GetErrorString();
+    ASSERT_EQ(fromText->mNumMeshes, 1u);
+    EXPECT_EQ(fromText->mMeshes[0]->mNumVertices, imported->mMeshes[0]->mNumVertices);
+    EXPECT_EQ(fromText->mMeshes[0]->mNumBones, imported->mMeshes[0]->mNumBones);
+    EXPECT_EQ(fromText->mNumAnimations, imported->mNumAnimations);
 }
