@@ -36,6 +36,7 @@ public:
     void switchToSubClip(TarvickModule::TarvickManager& manager, int index);
 
     const std::string& getName() const { return compositeName; }
+    const std::vector<DrovaneUtilities::compositeClipEntry>& getSubClips() const { return subClips; }
     int getCurrentIndex() const { return currentIndex; }
 
 private:

@@ -5,6 +5,7 @@
 #include "document/project_files.h"
 #include "document/project_sections.h"
 #include "export/atlas_files.h"
+#include "export/export_clip_bake.h"
 #include "export/swap_res_export.h"
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
@@ -20,17 +21,8 @@
 #include "model/morph_shape.h"
 #include "model/skin_swap_collection.h"
 #include "model/vert_attach_holder.h"
-#include "motors/animation_cache_bake.h"
-#include "motors/deform/mesh_warp_motor_manager.h"
-#include "motors/framework/mesh_bones_motor_manager.h"
-#include "motors/framework/mesh_deform_motor_manager.h"
-#include "motors/scene/force_field_motor_manager.h"
-#include "motors/scene/mesh_controller_motor_manager.h"
-#include "motors/scene/mesh_layer_motor.h"
 #include "motors/scene/mesh_opacity_motor_manager.h"
-#include "motors/scene/mesh_path_motor.h"
 #include "motors/scene/mesh_uv_atlas_packet.h"
-#include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/drovane_mac_layer.h"
 #include "runtime/alembic_export.h"
 #include "runtime/clip_metadata.h"
@@ -40,7 +32,6 @@
 #include "runtime/packed_export.h"
 #include "state/drovane_side_files.h"
 #include "state/drovane_utilities.h"
-#include "state/motor_region_links.h"
 #include "state/posed_character_mesh.h"
 
 #include <algorithm>
@@ -174,29 +165,10 @@ bool needsRemesh(const options& settings, const std::vector<std::string>& region
     return false;
 }
 
-std::pair<int32_t, int32_t> exportRangeFor(int32_t clipStart, int32_t clipEnd, int32_t start, int32_t end)
-{
-    const int32_t from = start >= clipStart && start < end ? start : clipStart;
-    const int32_t to = end > from && end <= clipEnd ? end : clipEnd;
-    return from > to ? std::pair{clipStart, clipEnd} : std::pair{from, to};
-}
-
-// What the bake stages collect for the character stage.
-struct updateRun::bake {
-    std::unique_ptr<posedCharacterMesh> entity;
-    std::vector<meshBoneExportPacket> packets;
-    bool needAtlas = false;
-    // The clips were baked with the atlas from the first one on.
-    bool atlasFromStart = false;
-    std::vector<float> uvs;
-    std::map<std::string, std::vector<uvSwapItem>> swapTable;
-    std::map<int32_t, meshUVImage> images;
-};
-
 updateRun::updateRun(options settings, recalcData recalc, std::string workFolder,
                      std::shared_ptr<characterTables> tables)
     : settings(std::move(settings)), recalc(recalc), workFolder(std::move(workFolder)),
-      baked(std::make_unique<bake>()), tables(std::move(tables))
+      tables(std::move(tables))
 {
     staging = this->workFolder + "/staging_" + std::to_string(::getpid());
     std::error_code error;
@@ -353,106 +325,37 @@ bool updateRun::remeshAsked() const
     return recalc.remesh && needsRemesh(settings, regions);
 }
 
+exportClipBaker& updateRun::baker()
+{
+    // Made once the atlas fit has settled the size. Sprite swapping needs the atlas; so does a
+    // power-of-two picture.
+    if (!baked)
+        baked = std::make_unique<exportClipBaker>(makeImageFilePath(staging, kOptName), atlasSize(settings).first,
+                                                  atlasSize(settings).second);
+    return *baked;
+}
+
 void updateRun::bakeClip(const std::string& clip)
 {
-    // A bake of the canvas's own would write into the managers about to be replaced.
-    meshBoneUtil::cancelCacheBakes();
-    if (!DU::switchAnimClip(clip, true)) {
-        fail("The clip \"" + clip + "\" could not be read.");
+    switch (baker().bakeClip(clip)) {
+    case exportClipBaker::outcome::baked:
+        return;
+    case exportClipBaker::outcome::bakeAgain:
+        clipsLeft.assign(clipsToBake.begin(), clipsToBake.end());
+        stagesTotal += clipsToBake.size();
+        return;
+    case exportClipBaker::outcome::atlasDoesNotFit:
+        fail(kAtlasTooSmall);
+        return;
+    case exportClipBaker::outcome::failed:
+        fail(baked->getError());
         return;
     }
-    DU::setActiveClipByName(clip);
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
-    if (!rig || !rig->getRootBone()) {
-        fail("The character has no rig to export.");
-        return;
-    }
-    // The clip's managers on a character of the run's own, as the canvas binds them.
-    auto entity = std::make_unique<posedCharacterMesh>();
-    entity->setOwnsMotorManagers(false);
-    entity->setUpdateParents(false);
-    meshBoneRenderManager builder;
-    builder.addRender(rig);
-    entity->initFromRenderManager(&builder, false, 1);
-    if (entity->getRenderCompositions().empty()) {
-        fail("The character has no rig to export.");
-        return;
-    }
-    if (!DU::getGlobalBonesMotorManager()) DU::setGlobalBonesMotorManager(new meshBonesMotorManager());
-    if (!DU::getGlobalDeformMotorManager()) DU::setGlobalDeformMotorManager(new meshDeformMotorManager());
-    if (!DU::getGlobalUVMotorManager()) DU::setGlobalUVMotorManager(new meshUVMotorManager());
-    if (!DU::getWarpMotorManager()) DU::setWarpMotorManager(new meshWarpMotorManager());
-    if (!DU::getGlobalOpacityMotorManager()) DU::setGlobalOpacityMotorManager(new meshOpacityMotorManager());
-    if (!DU::getGlobalForceFieldMotorManager())
-        DU::setGlobalForceFieldMotorManager(new forceFieldMotorManager());
-    meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager();
-    entity->setBonesMotorManager(bones);
-    entity->setDeformMotorManager(DU::getGlobalDeformMotorManager());
-    entity->setUVMotorManager(DU::getGlobalUVMotorManager());
-    entity->setWarpMotorManager(DU::getWarpMotorManager());
-    entity->setOpacityMotorManager(DU::getGlobalOpacityMotorManager());
-    entity->setForceFieldMotorManager(DU::getGlobalForceFieldMotorManager());
-    entity->setLayerMotorManager(DU::getLayerMotorManager().get());
-    entity->setSkinSwapCollection(DU::getSkinSwapCollection());
-    bones->setForceFieldManager(DU::getGlobalForceFieldMotorManager());
-    DU::getGlobalDeformMotorManager()->setForceFieldManager(DU::getGlobalForceFieldMotorManager());
-    bones->setPathMotorManager(DU::getPathMotorManager());
-    AppSideUtil::linkMotorsToRenderRegions(*entity);
-
-    const meshAnimClip* record = nullptr;
-    for (const meshAnimClip& c : DU::getAnimClips())
-        if (c.getName() == clip) record = &c;
-    const int32_t clipStart = record ? record->start_time : DU::getGlobalTimeRange().first;
-    const int32_t clipEnd = record ? record->end_time : DU::getGlobalTimeRange().second;
-    meshRenderBoneComposition& posed = *entity->getRenderCompositions().front();
-    // The whole clip is baked; a stored export range only shortens the packet.
-    meshBoneUtil::recomputeCaches(
-        clipStart, clipEnd, entity->getBoneCacheManager(), bones, entity->getDisplacementCacheManager(),
-        entity->getUVWarpCacheManager(), entity->getOpacityCacheManager(), entity->getDeformMotorManager(),
-        entity->getUVMotorManager(), entity->getWarpMotorManager(), entity->getOpacityMotorManager(),
-        entity->getForceFieldMotorManager(), DU::getControllerMotorManager().get(), posed.getRootBone(),
-        posed.getBonesMap(), posed.getRegionsMap(), true);
-    const auto& ranges = DU::getExportFrameRangeMap();
-    const auto stored = ranges.find(clip);
-    const auto [from, to] = stored == ranges.end() ? std::pair{clipStart, clipEnd}
-                                                   : exportRangeFor(clipStart, clipEnd, stored->second.first,
-                                                                    stored->second.second);
-    baked->packets.emplace_back(*entity->getBoneCacheManager(), *entity->getDisplacementCacheManager(),
-                                *entity->getUVWarpCacheManager(), *entity->getOpacityCacheManager(), clip,
-                                from, to);
-    // Sprite swapping needs the atlas; so does a power-of-two picture. Once one clip needs it
-    // every clip is baked onto it, the ones before again.
-    const auto [atlasJson, atlasPng] = DrovaneMacLayer::getAtlasFilePaths(DU::getProjectPath());
-    const bool spriteSwaps = !entity->getUVMotorManager()->getMotors().empty();
-    if (!baked->needAtlas && fileExists(atlasJson) && (spriteSwaps || atlasSize(settings).second)) {
-        baked->needAtlas = true;
-        if (baked->packets.size() > 1) {
-            baked->packets.clear();
-            clipsLeft.assign(clipsToBake.begin(), clipsToBake.end());
-            stagesTotal += clipsToBake.size();
-            return;
-        }
-    }
-    baked->uvs = entity->copyUVs();
-    if (baked->needAtlas) {
-        // The clip's UVs on the repacked atlas, while the clip's managers and rig are live.
-        bool renamed = false;
-        std::shared_ptr<meshUVAtlasPacket> result = repackExportAtlas(
-            atlasJson, atlasPng, DU::getCharacterImagePath(renamed), makeImageFilePath(staging, kOptName),
-            from, float(atlasSize(settings).first), to, posed.getRegionsMap(), *entity->getUVMotorManager(),
-            entity->getUVs(), entity->getPointCount(), baked->swapTable, baked->images);
-        if (!result || !result->ready) {
-            fail(kAtlasTooSmall);
-            return;
-        }
-        baked->packets.back().getUVWarpCache() = result->uvWarpCache;
-        baked->uvs = result->atlasUvs;
-    }
-    baked->entity = std::move(entity);
 }
 
 void updateRun::writeCharacter()
 {
+    baker();
     posedCharacterMesh* entity = baked->entity.get();
     if (!entity) {
         // No clip chosen: the rest pose of the rig with no clips.

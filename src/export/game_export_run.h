@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/export_clip_bake.h"
 #include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_uv_swap_motor.h"
 
@@ -72,9 +73,6 @@ std::pair<int, bool> atlasSize(const options& settings);
 int deltaMode(int index);
 // The resolution is below 100 %, or an existing region's override is enabled.
 bool needsRemesh(const options& settings, const std::vector<std::string>& regionNames);
-// The clip's range for the export: the stored pair kept inside the clip where it makes a
-// range, else the clip's own.
-std::pair<int32_t, int32_t> exportRangeFor(int32_t clipStart, int32_t clipEnd, int32_t start, int32_t end);
 
 // What a run that rebuilds the character leaves for the meta data of later runs that do not:
 // the region tints of every clip and the atlas images.
@@ -113,12 +111,12 @@ public:
     int getFittedAtlasSize() const { return fittedAtlasSize; }
 
 private:
-    struct bake;
 
     void fail(const std::string& why);
     // The options ask for a reduced mesh.
     bool remeshAsked() const;
     void startStages();
+    exportClipBaker& baker();
     void bakeClip(const std::string& clip);
     void writeCharacter();
     void buildAssets();
@@ -134,7 +132,7 @@ private:
     int stage = 0;
     int fittedAtlasSize = 0;
     bool hasParticles = false;
-    std::unique_ptr<bake> baked;
+    std::unique_ptr<exportClipBaker> baked;
     std::shared_ptr<characterTables> tables;
 };
 

@@ -1,13 +1,19 @@
-// The export sheet's file names and its refusals; the export itself is walked in the main
-// road test.
+// The export sheet's file names, its refusals and its online pages; the export itself is
+// walked in the main road test, and a sprite-swapping character's in the sprite swap tests.
 
 #include "app/export/export_json_window.h"
 #include "app/shell/animate_host_adapter.h"
+#include "app/start/online_content.h"
 #include "app_test_support.h"
 #include "document/engine_values.h"
+#include "platform/qt/qt_user_defaults.h"
+#include "platform/user_defaults.h"
 
+#include <QDesktopServices>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -72,4 +78,48 @@ TEST_F(ExportSheet, ThePackedFrameStepIsKeptBetweenOneAndTwenty)
     }
 }
 
+// Takes the pages the sheet opens instead of a browser.
+class pageRecorder : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
+
+public:
+    std::vector<std::string> opened;
+};
+
+// The two page buttons open the service's pages, and only while the service has an address:
+// without one they are disabled and say why.
+TEST_F(ExportSheet, TheOnlinePagesOpenOnlyWhenTheServiceHasAnAddress)
+{
+    tvk::qt::settingsUserDefaults settings(path("settings.ini"));
+    tvk::setStandardUserDefaults(&settings);
+    pageRecorder pages;
+    QDesktopServices::setUrlHandler("file", &pages, "open");
+    {
+        ExportJSONWindowController sheet(noWindow);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, tvk::test::kWaitDeadlineMs));
+        EXPECT_FALSE(sheet.downloadBtn->isEnabled());
+        EXPECT_FALSE(sheet.webViewerBtn->isEnabled());
+        EXPECT_TRUE(sheet.webViewerBtn->toolTip().contains("no address")) << sheet.webViewerBtn->toolTip().toStdString();
+        sheet.hide();
+
+        const std::string service = "file://" + path("service") + "/";
+        settings.setString(onlineContent::kServiceAddressKey, service);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, tvk::test::kWaitDeadlineMs));
+        ASSERT_TRUE(sheet.downloadBtn->isEnabled());
+        ASSERT_TRUE(sheet.webViewerBtn->isEnabled());
+        QTest::mouseClick(sheet.downloadBtn, Qt::LeftButton);
+        QTest::mouseClick(sheet.webViewerBtn, Qt::LeftButton);
+        EXPECT_EQ(pages.opened, (std::vector<std::string>{service + "runtimes", service + "web-previewer"}));
+        EXPECT_TRUE(tvk::test::saveScreenshotSheet("export_json_window_pages.png", {sheet.grab().toImage()}, false));
+    }
+    QDesktopServices::unsetUrlHandler("file");
+    tvk::setStandardUserDefaults(nullptr);
+}
+
 } // namespace
+
+#include "export_json_window_test.moc"

@@ -526,6 +526,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     const std::string folder = path("exports/hero.final.TvkExport");
     fs::create_directories(path("exports"));
     answerNextFileDialog(QString::fromStdString(folder));
+    tvk::test::answerNextAlert("OK", QString(), ExportJSONWindowController::kTextureSizePrompt);
     ASSERT_TRUE(chooseFromMenu([&] { clickWidget(exporter->exportBtn); }, "Regular Export"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         return window->statusBar()->currentMessage().startsWith("Exported");

@@ -1,29 +1,29 @@
 #include "app/export/export_json_window.h"
 
+#include "app/animate/anim_range_windows.h"
 #include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/disabled_tips.h"
 #include "app/controls/interface_helpers.h"
 #include "app/export/res_render_view.h"
 #include "app/export/res_window_controller.h"
+#include "app/start/online_content.h"
+#include "app/start/start_actions.h"
 #include "document/clip_operations.h"
 #include "document/engine_values.h"
 #include "document/project_files.h"
 #include "document/project_sections.h"
+#include "export/atlas_files.h"
+#include "export/export_clip_bake.h"
 #include "foundation/file_util.h"
 #include "model/mesh_anim_clip.h"
+#include "model/mesh_grid.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/skin_swap_collection.h"
-#include "motors/animation_cache_bake.h"
-#include "motors/deform/mesh_warp_motor_manager.h"
-#include "motors/framework/mesh_bones_motor_manager.h"
-#include "motors/framework/mesh_deform_motor_manager.h"
-#include "motors/scene/force_field_motor_manager.h"
-#include "motors/scene/mesh_controller_motor_manager.h"
-#include "motors/scene/mesh_opacity_motor_manager.h"
-#include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/drovane_mac_layer.h"
 #include "platform/notification_names.h"
 #include "platform/post_notification.h"
+#include "platform/report.h"
 #include "render/render_pose_mesh_entity.h"
 #include "runtime/alembic_export.h"
 #include "runtime/clip_metadata.h"
@@ -54,6 +54,11 @@ namespace {
 constexpr float kAlembicLayerStep = 0.05f;
 // How long an export runs before its progress dialog shows.
 constexpr int kProgressShownAfterMs = 400;
+// The texture size search starts from the larger side of the character picture, at least this.
+constexpr int kSmallestSuggestedTexture = 1600;
+constexpr int kTextureSizeSearchSteps = 45;
+constexpr int kSmallestTexture = 256;
+const char* const kNoServiceAddress = "The online service has no address set.";
 
 QLineEdit* numberField(QWidget* parent, const char* name, const QString& text)
 {
@@ -96,6 +101,15 @@ ExportJSONWindowController::ExportJSONWindowController(animatePageHost& host, QW
     exportBtn->setDefault(true);
     cancelBtn = new QPushButton("Close", this);
     cancelBtn->setObjectName("cancelBtn");
+    frameRangesBtn = new QPushButton("Frame Ranges...", this);
+    frameRangesBtn->setObjectName("frameRangesBtn");
+    frameRangesBtn->setToolTip("The frames of each clip the export writes.");
+    downloadBtn = new QPushButton("Download Runtimes", this);
+    downloadBtn->setObjectName("downloadBtn");
+    downloadBtn->setToolTip("Opens the page of the runtime players in the browser.");
+    webViewerBtn = new QPushButton("Web Viewer", this);
+    webViewerBtn->setObjectName("webViewerBtn");
+    webViewerBtn->setToolTip("Opens the page that plays an export in the browser.");
 
     auto* intro =
         new QLabel("Writes the character and every clip into a .TvkExport folder: the runtime JSON, its "
@@ -106,6 +120,11 @@ ExportJSONWindowController::ExportJSONWindowController(animatePageHost& host, QW
     form->addRow("Scale:", scaleText);
     form->addRow("Frame step:", gapText);
     form->addRow("Packed frame step:", packGapText);
+    auto* pages = new QHBoxLayout;
+    pages->addWidget(frameRangesBtn);
+    pages->addStretch(1);
+    pages->addWidget(downloadBtn);
+    pages->addWidget(webViewerBtn);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cancelBtn);
@@ -115,11 +134,15 @@ ExportJSONWindowController::ExportJSONWindowController(animatePageHost& host, QW
     layout->addLayout(form);
     for (QCheckBox* box : {fullPrecisionBtn, counterClockwiseBtn, packUVCheck, packColorCheck})
         layout->addWidget(box);
+    layout->addLayout(pages);
     layout->addLayout(buttons);
-    resize(480, 320);
+    resize(480, 360);
 
     connect(exportBtn, &QPushButton::clicked, this, &ExportJSONWindowController::exportClick);
     connect(cancelBtn, &QPushButton::clicked, this, &ExportJSONWindowController::cancelClick);
+    connect(frameRangesBtn, &QPushButton::clicked, this, &ExportJSONWindowController::frameRangesClick);
+    connect(downloadBtn, &QPushButton::clicked, this, &ExportJSONWindowController::downloadClick);
+    connect(webViewerBtn, &QPushButton::clicked, this, &ExportJSONWindowController::webViewerClick);
     resWindow = new ResWindowController(host, this);
     resWindow->setParentWindow(this);
 }
@@ -128,6 +151,55 @@ void ExportJSONWindowController::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     exportBtn->setEnabled(json_export_enabled);
+    enableServiceButtons();
+}
+
+void ExportJSONWindowController::enableServiceButtons()
+{
+    const bool reachable = !onlineContent::getServiceAddress().empty();
+    enableSayingWhy(downloadBtn, reachable, kNoServiceAddress);
+    enableSayingWhy(webViewerBtn, reachable, kNoServiceAddress);
+}
+
+void ExportJSONWindowController::frameRangesClick()
+{
+    auto* ranges = host.dialogOf<AnimFrameRangeWindowController>("AnimFrameRangeWindowController");
+    if (!ranges) return;
+    ranges->reloadData();
+    ranges->move(frameGeometry().center() - ranges->rect().center());
+    ranges->exec();
+}
+
+void ExportJSONWindowController::downloadClick()
+{
+    openStartPage(startPage::runtimes);
+}
+
+void ExportJSONWindowController::webViewerClick()
+{
+    openStartPage(startPage::webViewer);
+}
+
+int ExportJSONWindowController::computeTextureExportRes()
+{
+    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const int start = std::max({grid ? grid->getImageWidth() : 0, grid ? grid->getImageHeight() : 0,
+                                kSmallestSuggestedTexture});
+    const auto [atlasJson, atlasPng] = DrovaneMacLayer::getAtlasFilePaths(DU::getProjectPath());
+    bool renamed = false;
+    return searchAtlasSize(atlasJson, atlasPng, DU::getCharacterImagePath(renamed), start,
+                           kTextureSizeSearchSteps);
+}
+
+int ExportJSONWindowController::getTextureExportRes()
+{
+    DrovaneMacLayer::alertRequest request;
+    request.message = kTextureSizePrompt;
+    request.buttons = {"OK", "Cancel"};
+    request.hasTextField = true;
+    request.fieldText = std::to_string(computeTextureExportRes());
+    if (DrovaneMacLayer::runAlert(request) != 0) return -1;
+    return std::max(kSmallestTexture, QString::fromStdString(request.fieldText).trimmed().toInt());
 }
 
 std::string ExportJSONWindowController::exportBaseName(const std::string& folder)
@@ -192,6 +264,8 @@ void ExportJSONWindowController::exportClick()
 
 bool ExportJSONWindowController::tmpExport()
 {
+    const int imageSize = getTextureExportRes();
+    if (imageSize < 0) return false;
     const std::string folder = ResRenderView::tempExportFolder();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -204,8 +278,8 @@ bool ExportJSONWindowController::tmpExport()
     tempTextureFilename = folder + "character_img.png";
     std::filesystem::remove(tempJSONFilename, error);
     std::filesystem::remove(tempTextureFilename, error);
-    return exportToJson(tempJSONFilename, tempTextureFilename, scaleText->text().toFloat(), "", "", "", "",
-                        gapStep());
+    return exportToJson(tempJSONFilename, tempTextureFilename, imageSize, scaleText->text().toFloat(), "", "",
+                        "", "", gapStep());
 }
 
 bool ExportJSONWindowController::exportResClick()
@@ -269,13 +343,15 @@ bool ExportJSONWindowController::exportIntoFolder(const std::string& folder)
         emit exported(false, QString::fromStdString(last_message));
         return false;
     }
+    const int imageSize = getTextureExportRes();
+    if (imageSize <= 0) return false;
     const exportFileNames files = exportFilesIn(folder);
-    return exportToJson(files.json, files.image, scaleText->text().toFloat(), files.flat, files.pack,
+    return exportToJson(files.json, files.image, imageSize, scaleText->text().toFloat(), files.flat, files.pack,
                         files.alembic, files.meta, gapStep());
 }
 
 bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const std::string& imageFile,
-                                              float scale, const std::string& flatFile,
+                                              int imageSize, float scale, const std::string& flatFile,
                                               const std::string& packFile, const std::string& alembicFile,
                                               const std::string& metaFile, int gapStep)
 {
@@ -289,7 +365,6 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
     enableUI(false);
     const std::string previousClip = DU::getActiveClipName();
     const int32_t previousFrame = DU::getCurrentTime();
-    const DU::exportFrameRangeMap ranges = DU::getExportFrameRangeMap();
     std::vector<std::string> clipNames;
     for (const meshAnimClip& clip : DU::getAnimClips())
         clipNames.push_back(clip.getName());
@@ -302,61 +377,52 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
     progress.setMinimumDuration(kProgressShownAfterMs);
     progress.setValue(0);
 
+    // The repack writes the atlas straight to the picture's name.
+    gameExport::exportClipBaker baker(imageFile, imageSize, false);
     std::string failure;
-    std::vector<meshBoneExportPacket> packets;
-    for (const std::string& name : clipNames) {
-        progress.setLabelText(QString("Exporting the clip \"%1\"…").arg(QString::fromStdString(name)));
-        progress.setValue(int(packets.size()));
-        if (!DU::switchAnimClip(name, true)) {
-            failure = "The clip \"" + name + "\" could not be read.";
+    for (size_t next = 0; next < clipNames.size() && failure.empty();) {
+        progress.setLabelText(QString("Exporting the clip \"%1\"…").arg(QString::fromStdString(clipNames[next])));
+        progress.setValue(int(next));
+        switch (baker.bakeClip(clipNames[next])) {
+        case gameExport::exportClipBaker::outcome::baked:
+            ++next;
+            break;
+        case gameExport::exportClipBaker::outcome::bakeAgain:
+            next = 0;
+            break;
+        case gameExport::exportClipBaker::outcome::atlasDoesNotFit:
+            tvk::report() << "ExportJSONWindowController::exportToJson() - FAILED to export! " << baker.getError();
+            failure = kAtlasDoesNotFit;
+            break;
+        case gameExport::exportClipBaker::outcome::failed:
+            failure = baker.getError();
             break;
         }
-        DU::setActiveClipByName(name);
-        canvas->tryInstantCreatePose();
-        renderPoseMeshEntity* entity = canvas->getPoseAnimRender();
-        if (!entity || entity->getRenderCompositions().empty()) {
-            failure = "The clip \"" + name + "\" has no posed character.";
-            break;
-        }
-        const auto [start, end] = DU::getGlobalTimeRange();
-        meshRenderBoneComposition& posed = *entity->getRenderCompositions().front();
-        canvas->runUnderDrawLock([&] {
-            meshBoneUtil::recomputeCaches(
-                start, end, entity->getBoneCacheManager(), entity->getBonesMotorManager(),
-                entity->getDisplacementCacheManager(), entity->getUVWarpCacheManager(),
-                entity->getOpacityCacheManager(), entity->getDeformMotorManager(),
-                entity->getUVMotorManager(), entity->getWarpMotorManager(), entity->getOpacityMotorManager(),
-                entity->getForceFieldMotorManager(), DU::getControllerMotorManager().get(),
-                posed.getRootBone(), posed.getBonesMap(), posed.getRegionsMap(), true);
-        });
-        // A range set for the export replaces the clip's own.
-        const auto listed = ranges.find(name);
-        const int32_t from = listed != ranges.end() ? listed->second.first : start;
-        const int32_t to = listed != ranges.end() ? listed->second.second : end;
-        packets.emplace_back(*entity->getBoneCacheManager(), *entity->getDisplacementCacheManager(),
-                             *entity->getUVWarpCacheManager(), *entity->getOpacityCacheManager(), name, from,
-                             to);
     }
 
     progress.setLabelText("Writing the files…");
     progress.setValue(int(clipNames.size()));
     std::vector<std::string> written;
-    renderPoseMeshEntity* entity = canvas->getPoseAnimRender();
-    if (failure.empty() && entity) {
+    // Without clips the character goes out in the pose the canvas shows.
+    posedCharacterMesh* entity = baker.entity ? baker.entity.get() : canvas->getPoseAnimRender();
+    if (failure.empty()) {
         bool nameChanged = false;
         const std::string picture = DU::getCharacterImagePath(nameChanged);
-        if (picture != imageFile && !fileCopy(picture, imageFile))
+        if (!baker.needAtlas && picture != imageFile && !fileCopy(picture, imageFile))
             failure = "The character picture could not be copied to " + imageFile + ".";
         else
             written.push_back(imageFile);
     }
-    if (failure.empty() && entity) {
-        const std::vector<float> uvs(entity->getUVs(),
-                                     entity->getUVs() + 2 * std::size_t(entity->getPointCount()));
-        if (writeRuntimeJSON(packets, *entity->getRenderCompositions().front(), entity->getIndexCount(),
+    if (failure.empty()) {
+        const std::vector<float> uvs =
+            baker.uvs.empty()
+                ? std::vector<float>(entity->getUVs(), entity->getUVs() + 2 * std::size_t(entity->getPointCount()))
+                : baker.uvs;
+        if (writeRuntimeJSON(baker.packets, *entity->getRenderCompositions().front(), entity->getIndexCount(),
                              entity->getPointCount(), reinterpret_cast<const int*>(entity->getIndices()),
                              entity->getPoints(), scale, uvs.data(), jsonFile, fullPrecisionBtn->isChecked(),
-                             {}, *DU::getAnchorPointHolder(), counterClockwiseBtn->isChecked(), gapStep))
+                             baker.swapTable, *DU::getAnchorPointHolder(), counterClockwiseBtn->isChecked(),
+                             gapStep))
             written.push_back(jsonFile);
         else
             failure = "The runtime JSON could not be written to " + jsonFile + ".";
@@ -381,9 +447,9 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
     const bool ok = failure.empty();
     if (ok) {
         const std::filesystem::path folder = std::filesystem::path(jsonFile).parent_path();
-        last_message = "Exported " + std::to_string(packets.size()) +
-                       (packets.size() == 1 ? " clip" : " clips") + " as " + std::to_string(written.size()) +
-                       " files into " + folder.string();
+        const size_t clips = baker.packets.size();
+        last_message = "Exported " + std::to_string(clips) + (clips == 1 ? " clip" : " clips") + " as " +
+                       std::to_string(written.size()) + " files into " + folder.string();
     } else {
         last_message = "Export failed: " + failure;
         DrovaneMacLayer::showErrorAlert("Error in Export", failure);

@@ -116,12 +116,12 @@ bool GameExportGLView::exportToFolder(const std::string& folder)
 
 void GameExportGLView::webBrowse()
 {
-    openServicePage(kPreviewerPage);
+    openStartPage(startPage::webViewer);
 }
 
 void GameExportGLView::webRuntimes()
 {
-    openServicePage(kRuntimesPage);
+    openStartPage(startPage::runtimes);
 }
 
 void GameExportGLView::showFrameRangesPopupMenu()

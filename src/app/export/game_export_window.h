@@ -35,9 +35,6 @@ private:
 class GameExportGLView : public moduleHostView {
     Q_OBJECT
 public:
-    static constexpr const char* kPreviewerPage = "web-previewer";
-    static constexpr const char* kRuntimesPage = "runtimes";
-
     explicit GameExportGLView(QWidget* parent = nullptr);
 
     void setParentController(GameExportGLWindowController* controller) { parent_controller = controller; }

@@ -19,6 +19,8 @@ const char* startPagePath(startPage page)
         return "tutorials";
     case startPage::documentation:
         return "docs/quick-start";
+    case startPage::webViewer:
+        return "web-previewer";
     }
     return "";
 }

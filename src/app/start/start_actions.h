@@ -1,15 +1,15 @@
 #pragma once
 
 // What the start screen's choices do, shared by the start screen and the plainer start
-// window: the new-project dialog, opening a project folder, and the online pages. Main thread
-// only.
+// window: the new-project dialog, opening a project folder, and the online pages (which the
+// export windows open too). Main thread only.
 
 #include <string>
 
 class QWidget;
 class startHost;
 
-enum class startPage { runtimes, samples, tutorials, documentation };
+enum class startPage { runtimes, samples, tutorials, documentation, webViewer };
 
 // The page's path under the online service's address.
 const char* startPagePath(startPage page);

@@ -455,6 +455,7 @@ void QVGameExportModule::renderFrame(int width, int height, float dt)
             rebuildCompositeClipRows();
         }
         if (previewReady) updatePreview((0.0f + speedSlider->value() * 2.0f) * playbackStep);
+        if (compositePlayer) drawCompositeTimeline(width, height);
     }
     if (uiReady) {
         if (compositeClipWindow && compositeClipWindow->visible()) fitCompositeClipWindow();
@@ -463,6 +464,47 @@ void QVGameExportModule::renderFrame(int width, int height, float dt)
         screen->performLayout();
         drawUI(width, height, dt);
     }
+}
+
+void QVGameExportModule::drawCompositeTimeline(int width, int height)
+{
+    const auto& pieces = compositePlayer->getSubClips();
+    float total = 0.0f;
+    for (const DU::compositeClipEntry& piece : pieces)
+        total += float(piece.end - piece.start);
+    if (pieces.empty() || total <= 0.0f || !previewManager) return;
+    const DU::compositeClipEntry& current = pieces[size_t(compositePlayer->getCurrentIndex())];
+    const float played = current.end > current.start
+                             ? std::clamp((previewManager->GetRunTime() - float(current.start)) /
+                                              float(current.end - current.start),
+                                          0.0f, 1.0f)
+                             : 0.0f;
+    const float u = DU::getUIScale(2.0f);
+    const float h = float(height) * 0.08f;
+    nvgBeginFrame(nvgContext, float(width), float(height), 1.0f);
+    nvgSave(nvgContext);
+    nvgFontFace(nvgContext, "sans-bold");
+    nvgFontSize(nvgContext, 25.0f * u);
+    nvgTextAlign(nvgContext, NVG_ALIGN_LEFT | NVG_ALIGN_TOP);
+    float x = 10.0f;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const float sw = float(pieces[i].end - pieces[i].start) / total * float(width) * 0.5f;
+        nvgBeginPath(nvgContext);
+        nvgRect(nvgContext, x, 10.0f, sw, h);
+        nvgFillColor(nvgContext, i % 2 == 0 ? nvgRGBA(100, 100, 0, 100) : nvgRGBA(0, 100, 0, 100));
+        nvgFill(nvgContext);
+        if (int(i) == compositePlayer->getCurrentIndex()) {
+            nvgBeginPath(nvgContext);
+            nvgRect(nvgContext, x, 10.0f, played * sw, h);
+            nvgFillColor(nvgContext, nvgRGBA(0, 100, 120, 100));
+            nvgFill(nvgContext);
+        }
+        nvgFillColor(nvgContext, nvgRGBA(255, 255, 255, 255));
+        nvgText(nvgContext, x, (i % 2 == 0 ? 25.0f : 50.0f) * u, pieces[i].clip.c_str(), nullptr);
+        x += sw;
+    }
+    nvgRestore(nvgContext);
+    nvgEndFrame(nvgContext);
 }
 
 std::string QVGameExportModule::workSetFile(const std::string& suffix) const

@@ -122,6 +122,10 @@ public:
     void rebuildCompositeClipRows();
     void startCompositePlayer(const std::string& name);
     void stopCompositePlayer();
+    // While a composite plays: one bar segment per piece along the top of the view, as wide as
+    // its share of the composite's frames (the whole composite half the view's width), the
+    // playing piece filled as far as it has played, each piece's clip name under its segment.
+    void drawCompositeTimeline(int width, int height);
 
     // "Morph Targets": the Edit tab sets up the shape, the Test tab plays the blend of a test
     // point dragged on its pad.

@@ -518,12 +518,57 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     ASSERT_NE(m->compositePlayer, nullptr);
     EXPECT_EQ(m->previewManager->GetActiveAnimationName(), "walk") << "the player starts on the first piece";
     shot("game_export_composite_clips.png");
+
+    // While it plays, a timeline runs along the top of the preview: a segment per piece, each its
+    // share of the composite's frames, the playing piece filled as far as it has played.
+    float total = 0.0f;
+    for (const DU::compositeClipEntry& piece : pieces)
+        total += float(piece.end - piece.start);
+    const auto fillEnd = [&](const QImage& picture) {
+        const float firstWidth = float(pieces[0].end - pieces[0].start) / total * float(picture.width()) * 0.5f;
+        const float played = (m->previewManager->GetRunTime() - float(pieces[0].start)) /
+                             float(pieces[0].end - pieces[0].start);
+        return m->compositePlayer->getCurrentIndex() == 0 ? 10.0f + played * firstWidth : -1.0f;
+    };
+    QImage playing;
+    // A frame whose fill ends where both its sides are in view, left of the composite window.
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        playing = viewFrame();
+        const float end = fillEnd(playing);
+        return end > 30.0f && end < float(m->compositeClipWindow->position().x()) - 20.0f;
+    }));
+    const int barMiddle = 10 + int(0.04f * float(playing.height()));
+    const int end = int(fillEnd(playing));
+    EXPECT_GT(qBlue(playing.pixel(end - 8, barMiddle)), qBlue(playing.pixel(end + 8, barMiddle)) + 20)
+        << "filled up to " << end;
+    shot("game_export_composite_timeline_playing.png");
     clickWidget(footerButton(m->compositeClipWindow, 6));
     EXPECT_EQ(m->compositePlayer, nullptr);
     waitForUpdate();
     const nlohmann::json meta =
         nlohmann::json::parse(tvk::test::fileBytes(m->workFolder + "/tmp_opt_character_meta.mdata"));
     ASSERT_TRUE(meta["CompositeClips"].contains("combo")) << meta.dump().substr(0, 300);
+
+    // Held still (the speed slider at its left end), the composite started again from its row:
+    // the timeline stands on the first piece's first frame.
+    const nanogui::Vector2i slowest =
+        m->speedSlider->absolutePosition() + nanogui::Vector2i(1, m->speedSlider->height() / 2);
+    clickAtView(QPointF(slowest.x(), slowest.y()));
+    ASSERT_EQ(m->speedSlider->value(), 0.0f);
+    openFromMenu("Custom Composite Clips...");
+    ASSERT_EQ(m->compositeClipRows.size(), 1u);
+    const nanogui::Vector2i rowAt = m->compositeClipRows.front()->absolutePosition() + nanogui::Vector2i(30, 12);
+    clickAtView(QPointF(rowAt.x(), rowAt.y()));
+    ASSERT_NE(m->compositePlayer, nullptr);
+    EXPECT_EQ(m->previewManager->GetRunTime(), float(DU::getCompositeClipMap().at("combo")[0].start));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view(), &leave);
+    viewFrame();
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("game_export_composite_timeline", viewFrame()));
+    clickWidget(footerButton(m->compositeClipWindow, 6));
+    const nanogui::Vector2i middling =
+        m->speedSlider->absolutePosition() + nanogui::Vector2i(m->speedSlider->width() / 2, m->speedSlider->height() / 2);
+    clickAtView(QPointF(middling.x(), middling.y()));
 
     // Morph targets: four points, each given a clip by picking it on the edit pad.
     openFromMenu("Morph Targets...");

@@ -74,6 +74,7 @@ protected:
         QTest::mouseClick(content->gameEngineExportBtn, Qt::LeftButton);
         exporter = delegate.getExportJSONWindowController();
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return exporter->isVisible(); }));
+        tvk::test::answerNextAlert("OK", QString(), ExportJSONWindowController::kTextureSizePrompt);
         ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(exporter->exportBtn, Qt::LeftButton); },
                                               "Advanced Export (Resolution Remeshing)"));
         res = exporter->getResWindowController();

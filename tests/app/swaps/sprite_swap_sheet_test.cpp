@@ -2,18 +2,26 @@
 // project's sprite atlas, picked in order on the sheet's canvas and keyed on a mouth region;
 // mouth shapes tagged in the tag window and a phoneme file imported at a speed keys the
 // tagged sprites at its times; the transform motor's "Auto Fit Sprite Swaps" keys the region's
+<<<<<<< HEAD
 // scale to the sprites' sizes.
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/timeline_view.h"
+=======
+// scale to the sprites' sizes; the lip-synced character goes out through the game export
+// window and through the export sheet alike.
+#include "app/animate/anim_range_windows.h"
+>>>>>>> 21dc066 (The runtime export sheet asks for the texture size, bakes the clips as the game export window does (a sprite-swapping character gets the repacked atlas and its swap items, the same files both ways), opens the export frame-range window and the service's runtime and web viewer pages; the game export preview draws the composite clip's timeline while it plays.)
 #include "app/editing/lip_sync_window.h"
 #include "app/editing/sprite_size_window.h"
 #include "app/editing/sprite_swap_window.h"
 #include "app/editing/win_sprite_module.h"
+#include "app/export/export_json_window.h"
 #include "app/export/export_main_mode_popover.h"
 #include "app/export/game_export_window.h"
 #include "app/motors/deform_motor_window.h"
 #include "app/shell/main_mode_popover.h"
 #include "foundation/image_file.h"
+#include "model/mesh_anim_clip.h"
 #include "motors/deform/mesh_deform_xform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "runtime/tarvick.h"
@@ -22,6 +30,7 @@
 #include "app/key_cells.h"
 #include "support/armed_answers.h"
 #include "support/event_wait.h"
+#include "support/file_bytes.h"
 #include "swaps_fixture.h"
 
 #include <QCheckBox>
@@ -29,6 +38,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSlider>
+#include <QStatusBar>
+#include <QTableWidget>
 
 #include <nlohmann/json.hpp>
 
@@ -110,6 +121,79 @@ protected:
         EXPECT_TRUE(tvk::test::processEventsUntil([&] { return !sheet()->isVisible(); }));
         return report ? report->informativeText : std::string();
     }
+    // The mouth keyed from a phoneme file at speed 1.0 with three tagged sprites, the clip
+    // baked; the red of the sprite each frame shows.
+    std::map<int, int> lipSyncedMouth()
+    {
+        DU::setCurrentTime(0);
+        openSheet();
+        const std::pair<const char*, int> shapes[] = {{"rest", 250}, {"MBP", 150}, {"AI", 40}};
+        for (const auto& [shape, red] : shapes)
+            import(picture(std::string(shape) + ".png", 40, 40, (unsigned char)red));
+        for (int sprite = 0; sprite < 3; ++sprite)
+            tag(sprite, shapes[sprite].first);
+        importLipSync("0 rest\n2 MBP\n4 AI\n5 rest\n", false);
+        EXPECT_EQ(keys(), (std::map<int, int>{{0, -1}, {4, -2}, {9, -3}, {12, -1}}));
+        drawUntilBaked();
+        return {{0, 250}, {4, 150}, {9, 40}, {12, 250}};
+    }
+    // The runtime player on the set's runtime JSON shows, at each frame up to the last, the
+    // sprite keyed at or before it in the set's picture.
+    void expectSwappedSprites(const std::string& json, const std::string& image, const std::string& clip,
+                              const std::string& regionName, int lastFrame, const std::map<int, int>& redFromFrame)
+    {
+        TarvickJSONData data;
+        ASSERT_TRUE(LoadTarvickJSONData(json, data));
+        auto character = std::make_shared<TarvickModule::Tarvick>(data);
+        TarvickModule::TarvickManager player(character);
+        player.MakeAnimation(data, clip);
+        const QImage atlas(QString::fromStdString(image));
+        ASSERT_FALSE(atlas.isNull());
+        const TarvickModule::TarvickMesh::region& mouth =
+            character->GetMesh()->GetRegions().at(character->GetRegionIndex().at(regionName));
+        for (int frame = 0; frame <= lastFrame; ++frame) {
+            ASSERT_TRUE(player.PoseTarvick(clip, float(frame)));
+            // The middle of the region's texture box; the set's v counts down from the top row.
+            glm::vec2 low(1e9f), high(-1e9f);
+            for (int p = mouth.startPt; p <= mouth.endPt; ++p) {
+                const glm::vec2 uv(character->GetGlobalUvs()[2 * p], character->GetGlobalUvs()[2 * p + 1]);
+                low = glm::min(low, uv);
+                high = glm::max(high, uv);
+            }
+            const glm::vec2 middle = 0.5f * (low + high);
+            const QColor shown = atlas.pixelColor(int(middle.x * float(atlas.width() - 1) + 0.5f),
+                                                  int(middle.y * float(atlas.height() - 1) + 0.5f));
+            const int red = std::prev(redFromFrame.upper_bound(frame))->second;
+            EXPECT_EQ(shown, QColor(red, 80, 255)) << "frame " << frame;
+        }
+    }
+    // The game export window from the toolbar's export chooser, its first update finished; the
+    // base of its work set's files.
+    std::string gameExportSet()
+    {
+        ExportMainModeViewController* content = tvk::test::openExportChooser(*window);
+        EXPECT_NE(content, nullptr);
+        if (!content) return {};
+        QTest::mouseClick(content->gameExportToolBtn, Qt::LeftButton);
+        auto* tool = qobject_cast<GameExportGLWindowController*>(
+            delegate.getControllers().getController("GameExportGLWindowController"));
+        EXPECT_NE(tool, nullptr);
+        if (!tool) return {};
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(tool, tvk::test::kWaitDeadlineMs));
+        const auto module = [&] { return tool->getView()->getModule(); };
+        EXPECT_TRUE(tvk::test::processEventsUntil([&] {
+            tool->getView()->grabFramebuffer();
+            return module() && module()->screen && !module()->isComputing;
+        }));
+        EXPECT_TRUE(module()->previewReady) << module()->lastError;
+        EXPECT_TRUE(tvk::test::saveScreenshotSheet("sprite_swap_game_export.png", {tool->getView()->grabFramebuffer()},
+                                                   false));
+        const std::string set = module()->workFolder + "/tmp_opt";
+        tool->closeOutWindow();
+        tvk::test::runQueued();
+        return set;
+    }
+
     std::map<int, int> keys() const
     {
         std::map<int, int> all;
@@ -282,71 +366,102 @@ TEST_F(SpriteSwapSheet, AutoFitKeysTheTransformScaleToEachSwappedSpritesSize)
 TEST_F(SpriteSwapSheet, ALipSyncedMouthIsExportedAndThePlayerShowsEachPhonemesSprite)
 {
     ASSERT_NO_FATAL_FAILURE(startOnRegion());
-    DU::setCurrentTime(0);
-    ASSERT_NO_FATAL_FAILURE(openSheet());
-    const std::pair<const char*, int> shapes[] = {{"rest", 250}, {"MBP", 150}, {"AI", 40}};
-    for (const auto& [shape, red] : shapes)
-        ASSERT_NO_FATAL_FAILURE(import(picture(std::string(shape) + ".png", 40, 40, (unsigned char)red)));
-    for (int sprite = 0; sprite < 3; ++sprite)
-        tag(sprite, shapes[sprite].first);
-    importLipSync("0 rest\n2 MBP\n4 AI\n5 rest\n", false);
-    ASSERT_EQ(keys(), (std::map<int, int>{{0, -1}, {4, -2}, {9, -3}, {12, -1}}));
-    const std::map<int, int> redFromFrame{{0, 250}, {4, 150}, {9, 40}, {12, 250}};
-    drawUntilBaked();
+    const std::map<int, int> redFromFrame = lipSyncedMouth();
+    ASSERT_FALSE(HasFailure());
     // The export window rebuilds the canvas's character: the region is known by name after it.
     const std::string clip = DU::getActiveClipName();
     const std::string name = region->getName();
-
-    // The game export, from the toolbar's export chooser; its first update writes the set.
-    ExportMainModeViewController* content = tvk::test::openExportChooser(*window);
-    ASSERT_NE(content, nullptr);
-    QTest::mouseClick(content->gameExportToolBtn, Qt::LeftButton);
-    auto* tool = qobject_cast<GameExportGLWindowController*>(
-        delegate.getControllers().getController("GameExportGLWindowController"));
-    ASSERT_NE(tool, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, tvk::test::kWaitDeadlineMs));
-    const auto module = [&] { return tool->getView()->getModule(); };
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
-        tool->getView()->grabFramebuffer();
-        return module() && module()->screen && !module()->isComputing;
-    }));
-    ASSERT_TRUE(module()->previewReady) << module()->lastError;
-    const QImage preview = tool->getView()->grabFramebuffer();
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("sprite_swap_game_export.png", {preview}, false));
-    const std::string set = module()->workFolder + "/tmp_opt";
-    tool->closeOutWindow();
-    tvk::test::runQueued();
+    const std::string set = gameExportSet();
+    ASSERT_FALSE(set.empty());
 
     std::ifstream file(set + "_character_data.json");
     const nlohmann::json runtime = nlohmann::json::parse(file);
     const nlohmann::json& swapFrames = runtime["animation"][clip]["uv_swaps"];
     for (int frame = 0; frame <= 12; ++frame)
         EXPECT_TRUE(swapFrames[std::to_string(frame)][name]["enabled"].get<bool>()) << frame;
+    expectSwappedSprites(set + "_character_data.json", set + "_character_img.png", clip, name, 12, redFromFrame);
+}
 
-    TarvickJSONData data;
-    ASSERT_TRUE(LoadTarvickJSONData(set + "_character_data.json", data));
-    auto character = std::make_shared<TarvickModule::Tarvick>(data);
-    TarvickModule::TarvickManager player(character);
-    player.MakeAnimation(data, clip);
-    const QImage atlas(QString::fromStdString(set + "_character_img.png"));
-    ASSERT_FALSE(atlas.isNull());
-    const TarvickModule::TarvickMesh::region& mouth =
-        character->GetMesh()->GetRegions().at(character->GetRegionIndex().at(name));
-    for (int frame = 0; frame <= 12; ++frame) {
-        ASSERT_TRUE(player.PoseTarvick(clip, float(frame)));
-        // The middle of the region's texture box; the set's v counts down from the top row.
-        glm::vec2 low(1e9f), high(-1e9f);
-        for (int p = mouth.startPt; p <= mouth.endPt; ++p) {
-            const glm::vec2 uv(character->GetGlobalUvs()[2 * p], character->GetGlobalUvs()[2 * p + 1]);
-            low = glm::min(low, uv);
-            high = glm::max(high, uv);
-        }
-        const glm::vec2 middle = 0.5f * (low + high);
-        const QColor shown = atlas.pixelColor(int(middle.x * float(atlas.width() - 1) + 0.5f),
-                                              int(middle.y * float(atlas.height() - 1) + 0.5f));
-        const int red = std::prev(redFromFrame.upper_bound(frame))->second;
-        EXPECT_EQ(shown, QColor(red, 80, 255)) << "frame " << frame;
-    }
+// The same character through the export sheet: its frame range set with the sheet's button.
+// A texture size typed at the prompt gives an atlas of that size; at the size the prompt
+// suggests, the folder holds the repacked atlas with the swap items, the player shows each
+// phoneme's sprite over the range, and the picture, the runtime JSON and the flat binary are
+// the game export window's own.
+TEST_F(SpriteSwapSheet, TheExportSheetWritesTheRepackedAtlasAndSwapsAsTheGameExportDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnRegion());
+    const std::map<int, int> redFromFrame = lipSyncedMouth();
+    ASSERT_FALSE(HasFailure());
+    const std::string clip = DU::getActiveClipName();
+    const std::string name = region->getName();
+    const meshAnimClip* record = DU::findAnimClip(clip);
+    ASSERT_NE(record, nullptr);
+    ASSERT_GE(record->end_time, 12);
+
+    ExportMainModeViewController* content = tvk::test::openExportChooser(*window);
+    ASSERT_NE(content, nullptr);
+    QTest::mouseClick(content->gameEngineExportBtn, Qt::LeftButton);
+    ExportJSONWindowController* exporter = delegate.getExportJSONWindowController();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return exporter->isVisible(); }));
+
+    // The clip's export range ends at frame 10, typed into the frame-range window.
+    tvk::test::answerNextModal<AnimFrameRangeWindowController>(
+        "the clip's range", [&](AnimFrameRangeWindowController& ranges) {
+            for (int row = 0; row < ranges.animList->rowCount(); ++row)
+                if (ranges.animList->item(row, 0)->text().toStdString() == clip)
+                    ranges.animList->item(row, 2)->setText("10");
+            EXPECT_TRUE(tvk::test::saveScreenshotSheet("export_sheet_frame_ranges.png", {ranges.grab().toImage()},
+                                                       false));
+            ranges.closeBtn->click();
+        });
+    DU::setProjectChanged(false);
+    clickWidget(exporter->frameRangesBtn);
+    EXPECT_EQ(DU::getExportFrameRangeMap().at(clip), std::make_pair(record->start_time, 10));
+    EXPECT_TRUE(DU::getProjectChanged());
+
+    // Full precision, as the game export writes (on the box itself: the row stretches it).
+    QTest::mouseClick(exporter->fullPrecisionBtn, Qt::LeftButton, {},
+                      QPoint(8, exporter->fullPrecisionBtn->height() / 2));
+    ASSERT_TRUE(exporter->fullPrecisionBtn->isChecked());
+    // A regular export into the folder, at the size answered to the prompt (its suggestion when
+    // nothing is typed); the base of the files written.
+    std::filesystem::create_directories(this->folder / "out");
+    const auto exportInto = [&](const std::string& name, const QString& typed) {
+        const std::string into = (this->folder / "out" / name).string();
+        tvk::test::answerNextFileDialog(QString::fromStdString(into));
+        auto prompt = tvk::test::answerNextAlert("OK", typed, ExportJSONWindowController::kTextureSizePrompt);
+        EXPECT_TRUE(tvk::test::chooseFromMenu([&] { clickWidget(exporter->exportBtn); }, "Regular Export"));
+        EXPECT_TRUE(tvk::test::processEventsUntil(
+            [&] { return window->statusBar()->currentMessage().endsWith(QString::fromStdString(into)); }))
+            << exporter->getLastMessage();
+        EXPECT_TRUE(prompt->shown);
+        return into + "/" + name.substr(0, name.find('.'));
+    };
+    const std::string typed = exportInto("typed.TvkExport", "1024");
+    EXPECT_EQ(QImage(QString::fromStdString(typed + "_character_img.png")).size(), QSize(1024, 1024))
+        << "the size typed at the prompt";
+    const std::string base = exportInto("hero.TvkExport", QString());
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("export_sheet_sprite_swaps.png", {exporter->grab().toImage()}, false));
+    clickWidget(exporter->cancelBtn);
+    for (const char* ending : {"_character_data.json", "_character_img.png", "_character_data.bytes",
+                               "_character_data.tarvick_pack", "_character_data.abc", "_character_data_meta.mdata"})
+        EXPECT_TRUE(std::filesystem::exists(base + ending)) << ending;
+
+    std::ifstream file(base + "_character_data.json");
+    const nlohmann::json runtime = nlohmann::json::parse(file);
+    const nlohmann::json& swapFrames = runtime["animation"][clip]["uv_swaps"];
+    for (int frame = 0; frame <= 10; ++frame)
+        EXPECT_TRUE(swapFrames[std::to_string(frame)][name]["enabled"].get<bool>()) << frame;
+    EXPECT_FALSE(swapFrames.contains("11")) << "the range ends at frame 10";
+    EXPECT_FALSE(runtime["uv_swap_items"][name].empty()) << runtime["uv_swap_items"].dump().substr(0, 200);
+    expectSwappedSprites(base + "_character_data.json", base + "_character_img.png", clip, name, 10, redFromFrame);
+
+    // The canvas bakes the clip it is back on; the toolbar waits for it.
+    drawUntilBaked();
+    const std::string set = gameExportSet();
+    ASSERT_FALSE(set.empty());
+    for (const char* ending : {"_character_img.png", "_character_data.json", "_character_data.bytes"})
+        EXPECT_TRUE(tvk::test::fileBytes(base + ending) == tvk::test::fileBytes(set + ending)) << ending;
 }
 
 } // namespace
