@@ -117,7 +117,6 @@ public:
 
     // Files of a project folder.
     static std::string getCharacterFilePath(const std::string& folder) { return folder + "/character.csf"; }
-    static std::string getCharacterTmpWorkPath(const std::string& folder) { return folder + "/tmp.csf"; }
     static std::string getCharacterArchivePath(const std::string& folder) { return folder + "/archive.data"; }
     static std::string getCharacterRestoreFilePath(const std::string& folder)
     {

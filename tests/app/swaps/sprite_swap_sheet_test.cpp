@@ -2,15 +2,11 @@
 // project's sprite atlas, picked in order on the sheet's canvas and keyed on a mouth region;
 // mouth shapes tagged in the tag window and a phoneme file imported at a speed keys the
 // tagged sprites at its times; the transform motor's "Auto Fit Sprite Swaps" keys the region's
-<<<<<<< HEAD
-// scale to the sprites' sizes.
-#include "app/animate/knot_editor_holder_view.h"
-#include "app/animate/timeline_view.h"
-=======
 // scale to the sprites' sizes; the lip-synced character goes out through the game export
 // window and through the export sheet alike.
 #include "app/animate/anim_range_windows.h"
->>>>>>> 21dc066 (The runtime export sheet asks for the texture size, bakes the clips as the game export window does (a sprite-swapping character gets the repacked atlas and its swap items, the same files both ways), opens the export frame-range window and the service's runtime and web viewer pages; the game export preview draws the composite clip's timeline while it plays.)
+#include "app/animate/knot_editor_holder_view.h"
+#include "app/animate/timeline_view.h"
 #include "app/editing/lip_sync_window.h"
 #include "app/editing/sprite_size_window.h"
 #include "app/editing/sprite_swap_window.h"
