@@ -60,6 +60,9 @@ public:
     virtual void zoom(float factor);
     // A new character entity mirroring sourceEntity with characterTexture and atlasTexture.
     virtual void rebuildCharacterEntity();
+    // True while what the module shows moves on its own (a message counting its frames down),
+    // so that its view goes on drawing with no input.
+    virtual bool keepsDrawing() const { return messageCountdown > 0; }
 
     // Once: the engine set, the vector context, then initUI; the screen initUI made then
     // shares the project's copied text. With a size > 0 an off-screen target of that size is

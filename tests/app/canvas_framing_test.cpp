@@ -152,18 +152,6 @@ protected:
         QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(target, &event);
     }
-    // The menu bar's item chosen as the user does.
-    testing::AssertionResult chooseMenuItem(const QString& menuTitle, const QString& title)
-    {
-        QMenuBar* bar = window->menuBar();
-        QAction* menu = nullptr;
-        for (QAction* candidate : bar->actions())
-            if (QString(candidate->text()).remove('&') == menuTitle) menu = candidate;
-        if (!menu) return testing::AssertionFailure() << "the menu bar has no " << menuTitle.toStdString();
-        return tvk::test::chooseFromMenu(
-            [&] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu).center()); },
-            title);
-    }
     struct view {
         b2Vec2 centre;
         float width, height;
@@ -214,7 +202,7 @@ TEST_F(FigureProject, TheMeshingCanvasOpensOnTheWholeFigureFrameAllFitsItAndZoom
     // Zoomed in the head leaves the view; Frame All brings the whole figure back as it opened.
     wheel(8);
     EXPECT_FALSE(showsWholePicture(canvas));
-    ASSERT_TRUE(chooseMenuItem("View", "Frame All"));
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "View", "Frame All"));
     EXPECT_TRUE(showsWholePicture(canvas));
     expectSameView(viewOf(canvas), opened);
     expectHeadAndFeetShown(canvas, frame(canvas));
@@ -253,7 +241,7 @@ TEST_F(FigureProject, UndoKeepsTheMeshingViewAndTheSelectedWireframe)
     frame(canvas);
     const view kept = viewOf(canvas);
 
-    ASSERT_TRUE(chooseMenuItem("Edit", "Undo"));
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Undo"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         return DU::getGlobalMeshGrid()->getGridEntities()[std::size_t(body)].getTable().size() == before &&
                !canvas->getShouldRefreshTexture() && canvas->getDrawActive();
@@ -331,9 +319,9 @@ TEST_F(FigureProject, TheTextureGridAndRegionsWindowsOpenOnScreenOnTheWholeFigur
 // canvas is one more step.
 TEST_F(FigureProject, RegionsAddedToTheRigShowWholeAreUndoStepsAndMarkTheProjectChanged)
 {
-    ASSERT_TRUE(chooseMenuItem("File", "Save"));
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "File", "Save"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !DU::getProjectChanged(); }));
-    ASSERT_TRUE(chooseMenuItem("Edit", "Rig"));
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Rig"));
     BoneRenderView* rig = window->getBoneRenderView();
     ASSERT_TRUE(tvk::test::processEventsUntil(
         [&] { return DU::getMainMode() == DU::MAIN_MODE_BODY_PART && rig->getDrawActive() && rig->getInitReady(); }));
@@ -368,7 +356,7 @@ TEST_F(FigureProject, RegionsAddedToTheRigShowWholeAreUndoStepsAndMarkTheProject
     };
     expectWholeFigure("canvas_framing_rig_added.png");
     rig->zoomCamera(3.0f);
-    ASSERT_TRUE(chooseMenuItem("View", "Frame All"));
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "View", "Frame All"));
     expectWholeFigure("canvas_framing_rig_frame_all.png");
 
     // Closing the window asks about the unsaved addition; Cancel keeps it open.
@@ -381,10 +369,10 @@ TEST_F(FigureProject, RegionsAddedToTheRigShowWholeAreUndoStepsAndMarkTheProject
     // Undo and Redo take the regions away and bring them back, the user's zoom kept.
     wheel(2, rig);
     const view zoomed = viewOf(rig);
-    ASSERT_TRUE(chooseMenuItem("Edit", "Undo"));
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Undo"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return rig->getTriPackages()->empty(); }));
     EXPECT_TRUE(DU::getGlobalBoneComposition()->getTriPackages().empty());
-    ASSERT_TRUE(chooseMenuItem("Edit", "Redo"));
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Redo"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return int(rig->getTriPackages()->size()) == regions; }));
     EXPECT_EQ(int(DU::getGlobalBoneComposition()->getTriPackages().size()), regions);
     ASSERT_TRUE(tvk::test::framesShown(rig, 3));
@@ -400,6 +388,6 @@ TEST_F(FigureProject, RegionsAddedToTheRigShowWholeAreUndoStepsAndMarkTheProject
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     static_cast<QObject*>(rig)->event(&drop);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return int(rig->getTriPackages()->size()) == regions + 1; }));
-    ASSERT_TRUE(chooseMenuItem("Edit", "Undo"));
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Undo"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return int(rig->getTriPackages()->size()) == regions; }));
 }

@@ -420,8 +420,12 @@ TEST_F(RigBuildLists, TheOverlayImageIsPlacedOverTheRig)
     };
     DU::setRigOverlayTransform(2.0f, -1.0f, 1.0f, 1.0f, 0.5f);
     answerNextFileDialog(QString::fromStdString(picture("wide.png", 400, 200)));
+    // As the window's button does; the canvas answers it in the frame it draws next.
     overlay->requestImage();
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return overlay->getEntity() != nullptr; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        canvas->update();
+        return overlay->getEntity() != nullptr;
+    }));
     frames();
     EXPECT_FLOAT_EQ(overlay->getBaseWidth(), 40.0f);
     EXPECT_FLOAT_EQ(overlay->getBaseHeight(), 20.0f);

@@ -564,12 +564,16 @@ TEST_F(RigCanvasCharacter, PlayMovesTheFrameOfAnUnweightedProject)
     ASSERT_EQ(DU::getCurrentTime(), first);
 
     PlaybackView* bar = window->getPlaybackView();
-    // The canvas draws by its own timer, as in the application.
-    canvas->startDrawing(RigRenderView::kDisplayTimerMs);
+    // Playback's clock moves a frame's time on with each drawn frame, whatever the machine's load.
+    double seconds = 0.0;
+    canvas->setPlaybackClock([&] { return seconds; });
     QTest::mouseClick(bar->playBtn, Qt::LeftButton);
     ASSERT_TRUE(canvas->getShouldPlayback());
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getCurrentTime() >= first + 3; }))
-        << "the frame stayed at " << DU::getCurrentTime();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        seconds += 1.0001 / 60.0;
+        drawFrame();
+        return DU::getCurrentTime() >= first + 3;
+    })) << "the frame stayed at " << DU::getCurrentTime();
     ASSERT_TRUE(tvk::test::processEventsUntil(
         [&] { return bar->timeCurrentBtn->text().toInt() >= first + 3; }));
     QTest::mouseClick(bar->playBtn, Qt::LeftButton);

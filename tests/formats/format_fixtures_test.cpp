@@ -106,6 +106,11 @@ std::string firstDifference(const rapidjson::Value& a, const rapidjson::Value& b
             const std::string key = m->name.GetString();
             auto n = b.FindMember(m->name);
             if (n == b.MemberEnd()) return at + ": member \"" + key + "\" is not expected";
+            // Each save draws a generation of its own: only its presence is the format's.
+            if (key == DU::kSaveGenerationKey) {
+                if (!m->value.IsString() || !n->value.IsString()) return at + "/" + key + ": not a string";
+                continue;
+            }
             std::string difference = firstDifference(m->value, n->value, at + "/" + key);
             if (!difference.empty()) return difference;
         }

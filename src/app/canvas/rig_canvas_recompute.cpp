@@ -224,4 +224,6 @@ void RigRenderView::setShouldPlayback(bool on)
         }
         guide_lines_visible = !on;
     });
+    // A canvas at rest draws nothing until asked; playing (or stopping) must be drawn.
+    requestFrame();
 }

@@ -114,7 +114,8 @@ void PSDWindowController::okClick()
         names.push_back(entries[std::size_t(i)].name);
         positions.emplace_back(pos.x, pos.y);
     }
-    target->setDelayAddMeshStringsAndPositions(names, positions);
+    // The removal and the placement are one undo step, taken above or by the removal.
+    target->setDelayAddMeshStringsAndPositions(names, positions, true);
     target->removeAllTriPackages({});
 }
 

@@ -11,8 +11,10 @@
 
 namespace {
 
-// Every view alive, each asked for a frame whenever the application receives input: a click,
-// a key or a drag anywhere (a panel's slider, the outline, a menu) may change what it shows.
+// Every view alive that draws on request, each asked for a frame whenever the application
+// receives input: a click, a key or a drag anywhere (a panel's slider, the outline, a menu) may
+// change what it shows. A view on its own timer draws anyway, and one whose timer was stopped
+// draws only when the platform asks it to.
 class inputWatch : public QObject {
 public:
     static void add(BaseOpenGLRenderView* view)
@@ -31,7 +33,7 @@ protected:
     {
         if (isInput(event->type()))
             for (BaseOpenGLRenderView* view : views())
-                if (view->isVisible()) view->requestFrame();
+                if (view->isVisible() && view->drawsOnRequest()) view->requestFrame();
         return QObject::eventFilter(watched, event);
     }
 

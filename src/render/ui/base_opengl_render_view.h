@@ -44,6 +44,8 @@ public:
     // The timer stops; the view still draws when the platform asks it to.
     void stopDrawing();
     bool isDrawing() const { return continuous; }
+    // Whether the view draws when something changed rather than on its own timer.
+    bool drawsOnRequest() const { return on_request; }
     // startDrawing (a first frame only, for a view that draws on request) and mouse
     // tracking, once the subclass's engine objects exist.
     void initGLWork();

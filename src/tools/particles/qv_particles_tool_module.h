@@ -88,6 +88,11 @@ public:
     using QVBaseProcessModule::showMessage;
     // The bottom banner for kMessageFrames frames; kind 1 is an error.
     void showMessage(int kind, const std::string& text);
+    // The banner counts its frames down, and the run's progress moves.
+    bool keepsDrawing() const override
+    {
+        return QVBaseProcessModule::keepsDrawing() || messageFramesLeft > 0 || computing;
+    }
     // The images are added to the sprite atlas in the next frame.
     void importNewSpriteImgs(const std::vector<std::string>& paths);
     // Every panel's values and layout refreshed from the model.

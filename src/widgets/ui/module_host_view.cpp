@@ -75,7 +75,7 @@ void moduleHostView::drawView()
 
 bool moduleHostView::keepsDrawing() const
 {
-    return is_active && start_module && start_module->messageCountdown > 0;
+    return is_active && start_module && start_module->keepsDrawing();
 }
 
 QPointF moduleHostView::flipped(const QPointF& screenPos) const

@@ -190,14 +190,13 @@ TEST_F(BoneMotorPanel, AnIKMotorInstalledFromTheSheetIsTunedInThePanelAndUndone)
     EXPECT_FALSE(panel()->convertFKMotorsBtn->isEnabled());
 
     size_t undos = animationUndoCount();
-    installFromSheet("meshIKMotor");
+    EXPECT_TRUE(asksForBake([&] { installFromSheet("meshIKMotor"); }));
     EXPECT_FALSE(sheet()->isVisible());
     EXPECT_EQ(animationUndoCount(), undos + 1);
         EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshIKMotor", {"root", "arm_bone"}}}));
     EXPECT_EQ(DU::getSelectedBones(), std::vector<meshBone*>{bone("root")}) << "the new motor's first bone";
     // The bones outline follows the new selection and picks the motor holding it.
     EXPECT_EQ(DU::getSelectedBoneMotor(), motors().getMotors().front());
-    EXPECT_TRUE(canvas->getRecomputeCache() || canvas->isRecomputing());
     EXPECT_EQ(sheet()->getSelectedRow(), -1);
     drawUntilBaked();
 
@@ -243,10 +242,9 @@ TEST_F(BoneMotorPanel, AnIKMotorInstalledFromTheSheetIsTunedInThePanelAndUndone)
 
     // Another entry changes the motor in one undo step and the canvas bakes again.
     const QString other = flip == 2 ? "Positive" : "Negative";
-    pickEntry(row.comboBox, other);
+    EXPECT_TRUE(asksForBake([&] { pickEntry(row.comboBox, other); }));
     EXPECT_EQ(ik->getIkFlip(), flip == 2 ? 1 : 2);
     EXPECT_EQ(animationUndoCount(), undos + 1);
-    EXPECT_TRUE(canvas->getRecomputeCache());
     drawUntilBaked();
 
     // A key typed into the inspector moves the IK target: the canvas bakes the arm towards it.
@@ -259,10 +257,11 @@ TEST_F(BoneMotorPanel, AnIKMotorInstalledFromTheSheetIsTunedInThePanelAndUndone)
     QTest::mouseClick(targetY->valueField, Qt::LeftButton);
     targetY->valueField->selectAll();
     QTest::keyClicks(targetY->valueField, "8");
-    QTest::keyClick(targetY->valueField, Qt::Key_Return);
-    settle();
+    EXPECT_TRUE(asksForBake([&] {
+        QTest::keyClick(targetY->valueField, Qt::Key_Return);
+        settle();
+    }));
     EXPECT_EQ(animationUndoCount(), undos + 1);
-    EXPECT_TRUE(canvas->getRecomputeCache());
     drawUntilBaked();
     showFrame(DU::getCurrentTime());
     EXPECT_GT(bone("arm_bone")->getWorldEndPt().y - armEnd.y, 1.0f) << "the arm reaches up for the target";

@@ -210,13 +210,14 @@ TEST_F(DeformMotorPanel, ATransformMotorIsInstalledKeyedInTheInspectorAndRemoved
     // A number keys the property at this frame in one undo step; the canvas bakes it.
     field->selectAll();
     QTest::keyClicks(field, "2");
-    QTest::keyClick(field, Qt::Key_Return);
-    settle();
+    EXPECT_TRUE(asksForBake([&] {
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+    }));
     EXPECT_EQ(animationUndoCount(), undos + 1);
     auto* scaleX = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("scaleX"));
     ASSERT_NE(scaleX, nullptr);
     EXPECT_FLOAT_EQ(scaleX->valueAt(float(DU::getCurrentTime())), 2.0f);
-    EXPECT_TRUE(canvas->getRecomputeCache());
     drawUntilBaked();
     showFrame(DU::getCurrentTime());
     EXPECT_NEAR(spread() / before, 4.0, 0.2) << "twice as wide along the motor's x";

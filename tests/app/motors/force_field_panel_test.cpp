@@ -89,8 +89,12 @@ protected:
     }
     void keyInInspector(const std::string& property, const QString& value)
     {
-        QLineEdit* field = inspectorField(property);
-        ASSERT_NE(field, nullptr) << property;
+        // The bake the previous value asked for holds the inspector until it ends, as the user sees.
+        QLineEdit* field = nullptr;
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+            field = inspectorField(property);
+            return field && field->isVisible() && field->isEnabled();
+        })) << property;
         QTest::mouseClick(field, Qt::LeftButton);
         field->selectAll();
         QTest::keyClicks(field, value);

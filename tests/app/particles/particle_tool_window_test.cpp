@@ -238,7 +238,9 @@ TEST_F(ParticleToolWindow, AGraphIsBuiltWiredEditedSavedAndEveryEditUndone)
     EXPECT_TRUE(source->getProperty("SpawnNum")->m_connections.empty());
     EXPECT_EQ(module()->message.first, 1);
     EXPECT_THAT(module()->message.second, testing::HasSubstr("Incorrect Type for Connection"));
-    EXPECT_EQ(module()->messageFramesLeft, QVParticlesToolModule::kMessageFrames - 1);
+    // Shown: drawn, and still counting down.
+    EXPECT_GT(module()->messageFramesLeft, 0);
+    EXPECT_LT(module()->messageFramesLeft, QVParticlesToolModule::kMessageFrames);
     const QImage wired = toolFrame();
 
     // A value typed into the editor; Enter applies it.

@@ -219,7 +219,7 @@ TEST_F(SpriteSwapSheet, SpritesImportedArePickedInOrderAndKeyedOnTheRegion)
     sheet()->frameDeltaText->setText("-3");
     sheet()->repeatText->setText("2");
     const size_t undos = animationUndoCount();
-    clickWidget(sheet()->setBtn);
+    EXPECT_TRUE(asksForBake([&] { clickWidget(sheet()->setBtn); }));
     EXPECT_FALSE(sheet()->isVisible());
     EXPECT_EQ(animationUndoCount(), undos + 1);
     EXPECT_EQ(keys(), (std::map<int, int>{{10, -3}, {13, -1}, {16, -3}, {19, -1}}));
@@ -227,7 +227,6 @@ TEST_F(SpriteSwapSheet, SpritesImportedArePickedInOrderAndKeyedOnTheRegion)
     EXPECT_TRUE(std::filesystem::exists(folder / "atlas.png"));
     meshUVMotorManager& uvs = *DU::getGlobalUVMotorManager();
     ASSERT_NE(uvs.getImage(-3), nullptr) << "the canvas took the sprites in";
-    EXPECT_TRUE(canvas->getRecomputeCache());
 
     // The posed region shows the atlas at the keyed frames.
     drawUntilBaked();

@@ -93,12 +93,11 @@ TEST_F(SwapImagePicker, APickedPortionIsKeyedOnTheRegionAtTheFrameTheSheetOpened
     EXPECT_EQ(view->getSelectSwapIndex(), picked);
 
     const size_t undos = animationUndoCount();
-    clickWidget(sheet()->setBtn);
+    EXPECT_TRUE(asksForBake([&] { clickWidget(sheet()->setBtn); })) << "the sheet's Set asks for a bake";
     EXPECT_FALSE(sheet()->isVisible());
     EXPECT_EQ(animationUndoCount(), undos + 1);
     EXPECT_EQ(motor->getImageKeyFrames(), std::vector<int>{frame});
     EXPECT_EQ(motor->getImageAtFrame(uvs, frame), &image);
-    EXPECT_TRUE(canvas->getRecomputeCache()) << "the sheet's Set asks for a bake";
     drawUntilBaked();
     showFrame(float(frame));
     EXPECT_NEAR(region->getUvWarpGlobalOffset().x, image.warpCentre.x, 1e-5f);

@@ -98,6 +98,7 @@ void BoneRenderView::setDelayAddMeshStrings(const std::vector<std::string>& name
     withDrawLock([&] {
         delay_add_mesh_strings = names;
         delay_add_mesh_positions.clear();
+        delay_add_undo_step_taken = false;
     });
 }
 
@@ -133,22 +134,24 @@ void BoneRenderView::setDelayAddMeshStringsAsDrawn(const std::vector<std::string
 }
 
 void BoneRenderView::setDelayAddMeshStringsAndPositions(const std::vector<std::string>& names,
-                                                        const std::vector<b2Vec2>& positions)
+                                                        const std::vector<b2Vec2>& positions, bool undoStepTaken)
 {
     withDrawLock([&] {
         delay_add_mesh_strings = names;
         delay_add_mesh_positions = positions;
+        delay_add_undo_step_taken = undoStepTaken;
     });
 }
 
-bool BoneRenderView::addTriPackagesByName(const std::vector<std::string>& names, const std::vector<b2Vec2>& positions)
+bool BoneRenderView::addTriPackagesByName(const std::vector<std::string>& names, const std::vector<b2Vec2>& positions,
+                                          bool undoStepTaken)
 {
     const meshGrid* grid = DU::getGlobalMeshGrid();
     const bool any = grid && bone_composition && std::any_of(names.begin(), names.end(), [&](const std::string& name) {
                          return grid->findGridEntity(name) != nullptr;
                      });
     if (!any) return false;
-    pushRigUndo();
+    if (!undoStepTaken) pushRigUndo();
     for (std::size_t i = 0; i < names.size(); ++i)
         addTriPackageByName(names[i], i < positions.size() ? positions[i] : getCameraPos());
     return true;

@@ -357,10 +357,12 @@ void BoneRenderView::updateState()
         // Positions only when there is one for every name.
         if (delay_add_mesh_strings.size() != delay_add_mesh_positions.size()) delay_add_mesh_positions.clear();
         // Regions that spill out of the view are all brought into it.
-        if (addTriPackagesByName(delay_add_mesh_strings, delay_add_mesh_positions) && !viewHoldsAllRegions())
+        if (addTriPackagesByName(delay_add_mesh_strings, delay_add_mesh_positions, delay_add_undo_step_taken) &&
+            !viewHoldsAllRegions())
             center_on_pose = true;
         delay_add_mesh_strings.clear();
         delay_add_mesh_positions.clear();
+        delay_add_undo_step_taken = false;
     }
     if (should_select_tri_data) {
         should_select_tri_data = false;

@@ -113,8 +113,9 @@ public:
     void setDelayAddMeshStrings(const std::vector<std::string>& names);
     // Queued: the grid regions added around the camera centre as they lie in the picture.
     void setDelayAddMeshStringsAsDrawn(const std::vector<std::string>& names);
+    // undoStepTaken: the caller has already recorded the step the additions belong to.
     void setDelayAddMeshStringsAndPositions(const std::vector<std::string>& names,
-                                            const std::vector<b2Vec2>& positions);
+                                            const std::vector<b2Vec2>& positions, bool undoStepTaken = false);
     void duplicateTriPackage(int index);
     // Under the lock; false when the region is at that end or absent.
     bool moveTriPackage(const std::string& name, bool up);
@@ -301,7 +302,8 @@ private:
     // Adds the grid regions of these names at their positions (the camera's centre for a
     // name without one) as one undo step; false (adding, posting and keeping nothing) when
     // the grid holds none of them.
-    bool addTriPackagesByName(const std::vector<std::string>& names, const std::vector<b2Vec2>& positions);
+    bool addTriPackagesByName(const std::vector<std::string>& names, const std::vector<b2Vec2>& positions,
+                              bool undoStepTaken = false);
     // Adds the grid region; false (adding and posting nothing) without a grid or a grid
     // region of that name.
     bool addTriPackageByName(const std::string& name, const b2Vec2& position);
@@ -422,6 +424,7 @@ private:
     b2Vec2 add_tri_data_pos{0.0f, 0.0f};
     std::vector<std::string> delay_add_mesh_strings;
     std::vector<b2Vec2> delay_add_mesh_positions;
+    bool delay_add_undo_step_taken = false;
     bool should_select_tri_data = false;
     bool should_add_bone = false;
     b2Vec2 delay_tap_pos{0.0f, 0.0f};
