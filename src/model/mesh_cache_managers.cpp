@@ -115,40 +115,34 @@ void meshBoneCacheManager::applyAtTime(const std::unordered_map<std::string, mes
     });
 }
 
-const glm::vec4* meshBoneCacheManager::slotPointsLocked(int32_t slot) const
-{
-    if (flatSlots.points.size() != frameTable.size()) {
-        flatSlots.points.assign(frameTable.size(), {});
-        flatSlots.generations.assign(frameTable.size(), 0);
-    }
-    std::vector<glm::vec4>& points = flatSlots.points[size_t(slot)];
-    if (flatSlots.generations[size_t(slot)] != generation) {
-        points.clear();
-        for (const meshBoneCache& entry : frameTable[size_t(slot)]) {
-            points.push_back(entry.worldStartPt);
-            points.push_back(entry.worldEndPt);
-        }
-        flatSlots.generations[size_t(slot)] = generation;
-    }
-    return points.data();
-}
-
 void meshBoneCacheManager::applyAtTime(cacheSlotTargets& targets, const cacheNameIndex& names, glm::vec4* starts,
                                        glm::vec4* ends, float time)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    readSlotsLocked(time, [&](int32_t iF, int32_t iC, float fraction) {
-        const std::vector<int32_t>& positions = resolvedPositionsLocked(targets, names, iF);
-        const glm::vec4* floorPoints = slotPointsLocked(iF);
-        const glm::vec4* ceilPoints = slotPointsLocked(iC);
-        const size_t count = std::min(frameTable[size_t(iF)].size(), frameTable[size_t(iC)].size());
-        for (size_t k = 0; k < count; ++k) {
-            if (const int32_t i = positions[k]; i >= 0) {
-                starts[i] = lerp(floorPoints[2 * k], ceilPoints[2 * k], fraction);
-                ends[i] = lerp(floorPoints[2 * k + 1], ceilPoints[2 * k + 1], fraction);
-            }
-        }
-    });
+    readBlockAt(time, targets, names,
+                [&](const frameBlock& block, int32_t iF, int32_t iC, float fraction,
+                    const std::vector<int32_t>& positions) {
+                    const std::vector<meshBoneCache>& floorSlot = block.table[size_t(iF)];
+                    const std::vector<meshBoneCache>& ceilSlot = block.table[size_t(iC)];
+                    const size_t count = std::min(floorSlot.size(), ceilSlot.size());
+                    if (block.flatPoints.empty()) {
+                        // Frames still being baked, read under the lock.
+                        for (size_t k = 0; k < count; ++k) {
+                            if (const int32_t i = positions[k]; i >= 0) {
+                                starts[i] = lerp(floorSlot[k].worldStartPt, ceilSlot[k].worldStartPt, fraction);
+                                ends[i] = lerp(floorSlot[k].worldEndPt, ceilSlot[k].worldEndPt, fraction);
+                            }
+                        }
+                        return;
+                    }
+                    const glm::vec4* floorPoints = block.flatPoints[size_t(iF)].data();
+                    const glm::vec4* ceilPoints = block.flatPoints[size_t(iC)].data();
+                    for (size_t k = 0; k < count; ++k) {
+                        if (const int32_t i = positions[k]; i >= 0) {
+                            starts[i] = lerp(floorPoints[2 * k], ceilPoints[2 * k], fraction);
+                            ends[i] = lerp(floorPoints[2 * k + 1], ceilPoints[2 * k + 1], fraction);
+                        }
+                    }
+                });
 }
 
 std::pair<glm::vec4, glm::vec4> meshBoneCacheManager::interpolateBoneAtTime(const std::string& boneName,

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -90,10 +92,16 @@ inline uint64_t freshCacheGeneration()
 // Where the entries of each frame slot of one cache stand in a caller's name list: found once
 // per slot, on the first reading after the cache's slots changed, so that applying a frame
 // then costs no lookup by name. Keep one per cache and list, and reset it when the list
-// changes; used by one thread at a time.
+// changes; used by one thread at a time. It also holds the cache's whole frames as last
+// published, so that a reader of a baked cache touches nothing the other readers write.
 class cacheSlotTargets {
 public:
-    void reset() { slotLists.clear(); }
+    void reset()
+    {
+        slotLists.clear();
+        frames.reset();
+        framesGeneration = 0;
+    }
 
 private:
     template <typename Entry> friend class meshCacheManagerBase;
@@ -105,12 +113,20 @@ private:
     // a bake stores them, share one list.
     std::vector<int32_t> slotLists;
     std::vector<std::vector<int32_t>> positionLists;
+    // The published frames of `cache` this reader holds, and their generation.
+    std::shared_ptr<const void> frames;
+    uint64_t framesGeneration = 0;
 };
 
 // What the four cache managers share: one slot of entries per frame from startTime to
 // endTime, a ready bit per slot and a lock. The baker stores frames while players read
 // them, so the slots and the ready bits are only touched under `mutex`; `allReady`
 // latches once every bit was seen set and is cleared only by initFrameRange.
+//
+// Once every slot is ready the frames are published: the first reading that finds them whole
+// hands them out as an immutable block, which readers then use without the lock (a crowd of
+// characters reads one clip's caches on many threads). Any change takes them back first, and
+// changes a copy while a reader still holds them, so a reader never sees a half-written frame.
 template <typename Entry> class meshCacheManagerBase {
 public:
     using FrameTable = std::vector<std::vector<Entry>>;
@@ -134,18 +150,22 @@ public:
     void initFrameRange(int32_t start, int32_t end)
     {
         std::lock_guard<std::mutex> lock(mutex);
+        // Frames a reader still holds are left to it; only storage no one reads is reused.
+        if (!ownFramesLocked(false)) frames = std::make_shared<frameBlock>();
         startTime = start;
         endTime = end;
         const int64_t count = std::max<int64_t>(0, int64_t(end) - int64_t(start) + 1);
         // The old slots' storage is kept for the frames stored next: a rebake then writes
         // into memory it already has instead of faulting in fresh pages for every frame.
-        for (std::vector<Entry>& slot : frameTable) {
+        for (std::vector<Entry>& slot : frames->table) {
             if (!slot.empty()) spareSlots.push_back(std::move(slot));
         }
         if (spareSlots.size() > size_t(count)) spareSlots.resize(size_t(count));
-        frameTable.clear();
-        frameTable.resize(static_cast<size_t>(count));
+        frames->table.clear();
+        frames->table.resize(static_cast<size_t>(count));
+        frames->flatPoints.clear();
         readyBits.assign(static_cast<size_t>(count), 0);
+        readyCount = 0;
         allReady = false;
         generation = freshCacheGeneration();
     }
@@ -153,7 +173,10 @@ public:
     void markAllFramesReady()
     {
         std::lock_guard<std::mutex> lock(mutex);
+        // The frames are not changed: readers may keep what they hold.
+        unpublishLocked();
         std::fill(readyBits.begin(), readyBits.end(), uint8_t(1));
+        readyCount = readyBits.size();
         generation = freshCacheGeneration();
     }
 
@@ -163,21 +186,25 @@ public:
             return true;
         }
         std::lock_guard<std::mutex> lock(mutex);
-        const auto count = std::count(readyBits.begin(), readyBits.end(), uint8_t(1));
-        if (!readyBits.empty() && count == int64_t(endTime) - int64_t(startTime) + 1) {
+        if (!readyBits.empty() && readyCount == readyBits.size() &&
+            int64_t(readyCount) == int64_t(endTime) - int64_t(startTime) + 1) {
             allReady = true;
         }
         return allReady;
     }
 
     // Direct access for fillers and exporters, without the lock: the caller makes sure no
-    // bake runs at the same time. The writable form counts as a change of the slots.
+    // bake runs at the same time. The writable form counts as a change of the slots, and
+    // takes them back from the readers first.
     FrameTable& getFrameCaches()
     {
+        std::lock_guard<std::mutex> lock(mutex);
+        ownFramesLocked(true);
+        frames->flatPoints.clear();
         generation = freshCacheGeneration();
-        return frameTable;
+        return frames->table;
     }
-    const FrameTable& getFrameCaches() const { return frameTable; }
+    const FrameTable& getFrameCaches() const { return frames->table; }
     int32_t getStartTime() const { return startTime; }
     int32_t getEndTime() const { return endTime; }
 
@@ -185,19 +212,37 @@ public:
     bool isFrameReady(int32_t frame) const
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return !frameTable.empty() && isReady(frameIndexForTime(frame));
+        return !frames->table.empty() && isReady(frameIndexForTime(frame));
     }
 
     int32_t frameIndexForTime(int32_t frame) const
     {
-        if (frameTable.empty()) {
-            return 0;
-        }
-        const int64_t index = int64_t(frame) - int64_t(startTime);
-        return static_cast<int32_t>(std::clamp<int64_t>(index, 0, int64_t(frameTable.size()) - 1));
+        return slotIndex(frames->table.size(), startTime, frame);
     }
 
+    // Whether the frames are out to lock-free readers now (for tests).
+    bool isPublished() const { return publishedGeneration.load(std::memory_order_acquire) != 0; }
+
 protected:
+    // The frames, and for the bone cache each slot's world points (start and end of each entry
+    // in entry order) made when they are published: a frame read by index then streams 32
+    // bytes a bone rather than whole entries.
+    struct frameBlock {
+        FrameTable table;
+        std::vector<std::vector<glm::vec4>> flatPoints;
+        int32_t startTime = 0;
+        uint64_t generation = 0;
+    };
+
+    static int32_t slotIndex(size_t slots, int32_t start, int32_t frame)
+    {
+        if (slots == 0) {
+            return 0;
+        }
+        const int64_t index = int64_t(frame) - int64_t(start);
+        return static_cast<int32_t>(std::clamp<int64_t>(index, 0, int64_t(slots) - 1));
+    }
+
     // Fills the frame's entries from a bones or regions map in its iteration order, with
     // fill(entry, key, item) over the storage of a spare slot where there is one, then
     // replaces the frame's slot and marks it ready.
@@ -219,14 +264,17 @@ protected:
             fill(entries[k++], key, item);
         }
         std::lock_guard<std::mutex> lock(mutex);
-        if (frameTable.empty()) {
+        if (frames->table.empty()) {
             return;
         }
+        ownFramesLocked(true);
+        frames->flatPoints.clear();
         const int32_t index = frameIndexForTime(frame);
-        std::swap(frameTable[index], entries);
+        std::swap(frames->table[index], entries);
         if (!entries.empty()) spareSlots.push_back(std::move(entries));
-        if (size_t(index) < readyBits.size()) {
+        if (size_t(index) < readyBits.size() && readyBits[index] == 0) {
             readyBits[index] = 1;
+            ++readyCount;
         }
         generation = freshCacheGeneration();
     }
@@ -237,7 +285,53 @@ protected:
     {
         std::lock_guard<std::mutex> lock(mutex);
         readSlotsLocked(time, [&](int32_t iF, int32_t iC, float fraction) {
-            read(frameTable[iF], frameTable[iC], fraction);
+            read(frames->table[iF], frames->table[iC], fraction);
+        });
+    }
+
+    // The frames to read for `targets`: the published block, without the lock when the
+    // reader already holds it; null while the frames are not published.
+    const frameBlock* publishedFrames(cacheSlotTargets& targets) const
+    {
+        const uint64_t published = publishedGeneration.load(std::memory_order_acquire);
+        if (published == 0) {
+            targets.frames.reset();
+            return nullptr;
+        }
+        if (targets.cache != this || targets.framesGeneration != published || !targets.frames) {
+            std::shared_ptr<const frameBlock> block = publishedBlock.load(std::memory_order_acquire);
+            if (!block) {
+                targets.frames.reset();
+                return nullptr;
+            }
+            targets.framesGeneration = block->generation;
+            targets.frames = std::move(block);
+        }
+        return static_cast<const frameBlock*>(targets.frames.get());
+    }
+
+    // Calls read(block, floorSlot index, ceilSlot index, fraction, floor slot's entry positions
+    // in `names`) with the two slots around the time when both are ready: from the published
+    // frames without the lock, else under the lock (publishing the frames when they are whole).
+    template <typename Read>
+    void readBlockAt(float time, cacheSlotTargets& targets, const cacheNameIndex& names, Read&& read) const
+    {
+        if (const frameBlock* block = publishedFrames(targets)) {
+            readSlots(block->table.size(), block->startTime, time, [](int32_t) { return true; },
+                      [&](int32_t iF, int32_t iC, float fraction) {
+                          read(*block, iF, iC, fraction,
+                               resolvedPositions(targets, names, block->table, block->generation, iF));
+                      });
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        if (publishLocked()) {
+            lock.unlock();
+            readBlockAt(time, targets, names, read);
+            return;
+        }
+        readSlotsLocked(time, [&](int32_t iF, int32_t iC, float fraction) {
+            read(*frames, iF, iC, fraction, resolvedPositions(targets, names, frames->table, generation, iF));
         });
     }
 
@@ -245,29 +339,32 @@ protected:
     template <typename Read>
     void readResolvedAt(float time, cacheSlotTargets& targets, const cacheNameIndex& names, Read&& read) const
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        readSlotsLocked(time, [&](int32_t iF, int32_t iC, float fraction) {
-            read(frameTable[iF], frameTable[iC], fraction, resolvedPositionsLocked(targets, names, iF));
-        });
+        readBlockAt(time, targets, names,
+                    [&](const frameBlock& block, int32_t iF, int32_t iC, float fraction,
+                        const std::vector<int32_t>& positions) {
+                        read(block.table[size_t(iF)], block.table[size_t(iC)], fraction, positions);
+                    });
     }
 
-    // The slot's entry positions in `names`, for a caller holding the lock.
-    const std::vector<int32_t>& resolvedPositionsLocked(cacheSlotTargets& targets, const cacheNameIndex& names,
-                                                        int32_t slot) const
+    // The slot's entry positions in `names`, for the frames of that generation; the targets
+    // belong to one reader.
+    const std::vector<int32_t>& resolvedPositions(cacheSlotTargets& targets, const cacheNameIndex& names,
+                                                  const FrameTable& table, uint64_t tableGeneration,
+                                                  int32_t slot) const
     {
-        if (targets.cache != this || targets.names != &names || targets.generation != generation ||
-            targets.slotLists.size() != frameTable.size()) {
+        if (targets.cache != this || targets.names != &names || targets.generation != tableGeneration ||
+            targets.slotLists.size() != table.size()) {
             targets.cache = this;
             targets.names = &names;
-            targets.generation = generation;
-            targets.slotLists.assign(frameTable.size(), -1);
+            targets.generation = tableGeneration;
+            targets.slotLists.assign(table.size(), -1);
             targets.positionLists.clear();
         }
         int32_t& list = targets.slotLists[slot];
         if (list < 0) {
             std::vector<int32_t> positions;
-            positions.reserve(frameTable[slot].size());
-            for (const Entry& entry : frameTable[slot]) {
+            positions.reserve(table[slot].size());
+            for (const Entry& entry : table[slot]) {
                 auto it = names.find(entry.name);
                 positions.push_back(it == names.end() ? -1 : it->second);
             }
@@ -279,23 +376,34 @@ protected:
         return targets.positionLists[size_t(list)];
     }
 
-    // The slot indices around the time, for a caller holding the lock.
-    template <typename Read> void readSlotsLocked(float time, Read&& read) const
+    // The slot indices around the time among `slots` slots from `start`, when ready(index)
+    // holds for both.
+    template <typename Ready, typename Read>
+    static void readSlots(size_t slots, int32_t start, float time, Ready&& ready, Read&& read)
     {
-        if (readyBits.empty() || frameTable.empty() || !std::isfinite(time)) {
+        if (slots == 0 || !std::isfinite(time)) {
             return;
         }
         // Clamping the time first picks the same slots as clamping the frames, and keeps
         // the float-to-int conversion defined for far-off times.
-        const float first = float(startTime);
-        const float last = float(int64_t(startTime) + int64_t(frameTable.size()) - 1);
+        const float first = float(start);
+        const float last = float(int64_t(start) + int64_t(slots) - 1);
         const float t = std::clamp(time, first, last);
         const float f = std::floor(t);
-        const int32_t iF = frameIndexForTime(static_cast<int32_t>(f));
-        const int32_t iC = frameIndexForTime(static_cast<int32_t>(std::ceil(t)));
-        if (isReady(iF) && isReady(iC)) {
+        const int32_t iF = slotIndex(slots, start, static_cast<int32_t>(f));
+        const int32_t iC = slotIndex(slots, start, static_cast<int32_t>(std::ceil(t)));
+        if (ready(iF) && ready(iC)) {
             read(iF, iC, t - f);
         }
+    }
+
+    // The slot indices around the time, for a caller holding the lock.
+    template <typename Read> void readSlotsLocked(float time, Read&& read) const
+    {
+        if (readyBits.empty()) {
+            return;
+        }
+        readSlots(frames->table.size(), startTime, time, [this](int32_t i) { return isReady(i); }, read);
     }
 
     // As readEntryAt for every name of the list at once, read(i, floorEntry, ceilEntry,
@@ -336,11 +444,14 @@ protected:
         });
     }
 
-    FrameTable frameTable;
+    // Under the lock. The frames, never null; while published they are not changed. A
+    // reading that publishes them may swap in a copy (see publishLocked).
+    mutable std::shared_ptr<frameBlock> frames = std::make_shared<frameBlock>();
     // Slots dropped by initFrameRange or replaced by a store, whose storage the next stores
     // reuse; never read as frames, and not copied with the cache.
     FrameTable spareSlots;
     std::vector<uint8_t> readyBits;
+    size_t readyCount = 0;
     int32_t startTime = 0;
     int32_t endTime = 0;
     std::atomic<bool> allReady{false};
@@ -351,15 +462,83 @@ protected:
 private:
     bool isReady(int32_t index) const { return size_t(index) < readyBits.size() && readyBits[index] != 0; }
 
+    // Hands the frames out to lock-free readers when every slot is ready; true when they are
+    // out. Under the lock.
+    bool publishLocked() const
+    {
+        if (publishedGeneration.load(std::memory_order_relaxed) != 0) return true;
+        if (readyBits.empty() || readyCount != readyBits.size() || frames->table.size() != readyBits.size()) {
+            return false;
+        }
+        // Readers may still hold these frames from an earlier publishing (the slots were only
+        // marked ready since): what they read is not written again.
+        if (frames.use_count() != 1) {
+            auto own = std::make_shared<frameBlock>();
+            own->table = frames->table;
+            frames = std::move(own);
+        }
+        frames->startTime = startTime;
+        frames->generation = generation;
+        if constexpr (std::is_same_v<Entry, meshBoneCache>) {
+            frames->flatPoints.assign(frames->table.size(), {});
+            for (size_t slot = 0; slot < frames->table.size(); ++slot) {
+                std::vector<glm::vec4>& points = frames->flatPoints[slot];
+                points.reserve(2 * frames->table[slot].size());
+                for (const meshBoneCache& entry : frames->table[slot]) {
+                    points.push_back(entry.worldStartPt);
+                    points.push_back(entry.worldEndPt);
+                }
+            }
+        }
+        publishedBlock.store(std::shared_ptr<const frameBlock>(frames), std::memory_order_release);
+        publishedGeneration.store(generation, std::memory_order_release);
+        return true;
+    }
+
+    // Takes the frames back from lock-free readers. Under the lock.
+    void unpublishLocked()
+    {
+        if (publishedGeneration.load(std::memory_order_relaxed) == 0) return;
+        publishedGeneration.store(0, std::memory_order_release);
+        publishedBlock.store(nullptr, std::memory_order_release);
+    }
+
+    // Takes the frames back and makes sure no reader holds them any more; when one does and
+    // `copy` is set, the cache goes on with a copy of its own. True when the frames this
+    // returns with are the ones it had. Under the lock.
+    bool ownFramesLocked(bool copy)
+    {
+        unpublishLocked();
+        // Readers get the frames only from publishedBlock, now empty: the count cannot rise.
+        if (frames.use_count() == 1) {
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return true;
+        }
+        if (copy) {
+            auto own = std::make_shared<frameBlock>();
+            own->table = frames->table;
+            frames = std::move(own);
+        }
+        return false;
+    }
+
     void copyFrom(const meshCacheManagerBase& other)
     {
-        frameTable = other.frameTable;
+        ownFramesLocked(false);
+        frames = std::make_shared<frameBlock>();
+        frames->table = other.frames->table;
         readyBits = other.readyBits;
+        readyCount = other.readyCount;
         startTime = other.startTime;
         endTime = other.endTime;
         allReady = other.allReady.load();
         generation = freshCacheGeneration();
     }
+
+    // The frames as handed out to lock-free readers, and their generation (0 while they are
+    // not out): a reader holding that generation reads what it holds without touching these.
+    mutable std::atomic<std::shared_ptr<const frameBlock>> publishedBlock;
+    mutable std::atomic<uint64_t> publishedGeneration{0};
 };
 
 class meshBoneCacheManager : public meshCacheManagerBase<meshBoneCache> {
@@ -378,25 +557,6 @@ public:
     std::vector<std::pair<glm::vec4, glm::vec4>> interpolateBonesAtTime(const std::vector<std::string>& boneNames,
                                                                         float time);
 
-private:
-    // Each slot's world points, start and end of each entry in entry order, as of a
-    // generation of the slots: a frame read by index then streams 32 bytes a bone rather
-    // than whole entries. Made under the lock; a copied cache starts without them.
-    struct flatSlotPoints {
-        flatSlotPoints() = default;
-        flatSlotPoints(const flatSlotPoints&) {}
-        flatSlotPoints& operator=(const flatSlotPoints&)
-        {
-            points.clear();
-            generations.clear();
-            return *this;
-        }
-        std::vector<std::vector<glm::vec4>> points;
-        std::vector<uint64_t> generations;
-    };
-    const glm::vec4* slotPointsLocked(int32_t slot) const;
-
-    mutable flatSlotPoints flatSlots;
 };
 
 class meshDisplacementCacheManager : public meshCacheManagerBase<meshDisplacementCache> {

@@ -1,9 +1,15 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -390,4 +396,134 @@ TEST(MeshCaches, ARebakeHoldsWhatAFreshCacheHolds)
     }
     EXPECT_EQ(reused.boneCache.getFrameCaches().size(), 2u);
     EXPECT_EQ(reused.boneCache.getFrameCaches()[0].size(), 1u);
+}
+
+// Readers applying by position on several threads while another thread bakes the caches over
+// and over: every reading is one whole bake (bake k stores the value k at both frames) or
+// nothing, never part of one bake and part of another or a half-stored slot. Once a bake is
+// whole the readers take the frames without the lock, and each rebake takes them back.
+TEST(MeshCaches, ReadersDuringRebakesSeeWholeFrames)
+{
+    cacheFixture baked;
+    baked.initAll(0, 1);
+    baked.storePose(0, 1.0f);
+    baked.storePose(1, 1.0f);
+
+    constexpr int kReaders = 3;
+    constexpr int kBakes = 200;
+    const cacheNameIndex boneNames{{"hip", 0}, {"knee", 1}};
+    const cacheNameIndex regionNames{{"face", 0}, {"hand", 1}};
+    std::mutex progressMutex;
+    std::condition_variable progressed;
+    std::vector<int> readsDone(kReaders, 0);
+    std::atomic<bool> stop{false};
+    std::vector<std::string> faults(kReaders);
+
+    auto reader = [&](int r) {
+        cacheFixture own;
+        const std::vector<meshRenderRegion*> regionList{own.face.get(), own.hand.get()};
+        cacheSlotTargets boneTargets, displacementTargets, uvTargets, opacityTargets;
+        std::vector<glm::vec4> starts(2), ends(2);
+        while (!stop.load() && faults[r].empty()) {
+            starts.assign(2, pt(-1, -1));
+            ends.assign(2, pt(-1, -1));
+            own.scramble();
+            baked.boneCache.applyAtTime(boneTargets, boneNames, starts.data(), ends.data(), 0.5f);
+            baked.displacementCache.applyAtTime(displacementTargets, regionNames, regionList, 0.5f);
+            baked.uvCache.applyAtTime(uvTargets, regionNames, regionList, 0.5f);
+            baked.opacityCache.applyAtTime(opacityTargets, regionNames, regionList, 0.5f);
+
+            const float v = starts[0].x;
+            const bool bonesWhole = (starts[0] == pt(-1, -1) && ends[0] == pt(-1, -1) && starts[1] == pt(-1, -1)) ||
+                                    (v >= 1.0f && ends[0] == pt(v, 1) && starts[1] == pt(0, v) && ends[1] == pt(2 * v, 0));
+            const std::vector<glm::vec2>& local = own.face->getLocalDisplacements();
+            const float d = local[0].x;
+            const bool fieldWhole = d == -9.0f ? local == std::vector<glm::vec2>(3, glm::vec2(-9, -9))
+                                               : local == std::vector<glm::vec2>{{d, 0}, {0, d}, {d, d}};
+            const float u = own.face->getUvWarpLocalOffset().x;
+            const bool warpWhole = u == -9.0f || own.face->getUvWarpScale() == glm::vec2(1, u);
+            const float o = own.face->getOpacity();
+            const bool tintWhole = o == -9.0f || own.face->getRed() == o + 1.0f;
+            std::lock_guard<std::mutex> lock(progressMutex);
+            if (!bonesWhole || !fieldWhole || !warpWhole || !tintWhole) {
+                faults[r] = "bones " + std::to_string(bonesWhole) + ", field " + std::to_string(fieldWhole) +
+                            ", warp " + std::to_string(warpWhole) + ", tint " + std::to_string(tintWhole);
+            }
+            ++readsDone[size_t(r)];
+            progressed.notify_all();
+        }
+    };
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        readers.emplace_back(reader, r);
+    }
+
+    // Each rebake waits until every reader has read again, so bakes and reads interleave.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool kept = true;
+    for (int k = 2; k <= kBakes && kept; ++k) {
+        std::vector<int> before;
+        {
+            std::lock_guard<std::mutex> lock(progressMutex);
+            before = readsDone;
+        }
+        baked.initAll(0, 1);
+        baked.storePose(0, float(k));
+        baked.storePose(1, float(k));
+        std::unique_lock<std::mutex> lock(progressMutex);
+        kept = progressed.wait_until(lock, deadline, [&] {
+            for (int r = 0; r < kReaders; ++r) {
+                if (readsDone[size_t(r)] < before[size_t(r)] + 2 && faults[size_t(r)].empty()) return false;
+            }
+            return true;
+        });
+    }
+    stop = true;
+    for (std::thread& t : readers) {
+        t.join();
+    }
+    EXPECT_TRUE(kept) << "the readers stopped reading";
+    for (int r = 0; r < kReaders; ++r) {
+        EXPECT_EQ(faults[size_t(r)], "") << "reader " << r;
+    }
+
+    // The last bake is whole: a reading publishes it, and a store takes it back.
+    cacheSlotTargets targets;
+    std::vector<glm::vec4> starts(2), ends(2);
+    baked.boneCache.applyAtTime(targets, boneNames, starts.data(), ends.data(), 0.0f);
+    EXPECT_TRUE(baked.boneCache.isPublished());
+    EXPECT_EQ(starts[0], pt(kBakes, 0));
+    baked.boneCache.storeFrame(0, baked.bones);
+    EXPECT_FALSE(baked.boneCache.isPublished());
+}
+
+// A cache whose frames a reader holds published is changed through a copy: what the reader
+// read before stays as it was, and its next reading gets the change.
+TEST(MeshCaches, ChangesToPublishedFramesLeaveHeldFramesWhole)
+{
+    cacheFixture f;
+    f.initAll(0, 1);
+    f.storePose(0, 2.0f);
+    f.storePose(1, 4.0f);
+    const cacheNameIndex boneNames{{"hip", 0}, {"knee", 1}};
+    cacheSlotTargets targets;
+    std::vector<glm::vec4> starts(2), ends(2);
+    f.boneCache.applyAtTime(targets, boneNames, starts.data(), ends.data(), 0.5f);
+    ASSERT_TRUE(f.boneCache.isPublished());
+    const std::vector<meshBoneCache>* held = &std::as_const(f.boneCache).getFrameCaches()[0];
+    const glm::vec4 heldStart = (*held)[0].worldStartPt;
+
+    // A filler edits the frames directly: the published ones are not touched.
+    std::vector<meshBoneCache>& slot = f.boneCache.getFrameCaches()[0];
+    EXPECT_NE(&slot, held);
+    for (meshBoneCache& entry : slot) {
+        entry.worldStartPt += glm::vec4(100, 0, 0, 0);
+    }
+    EXPECT_EQ((*held)[0].worldStartPt, heldStart);
+    EXPECT_FALSE(f.boneCache.isPublished());
+
+    f.boneCache.applyAtTime(targets, boneNames, starts.data(), ends.data(), 0.0f);
+    EXPECT_TRUE(f.boneCache.isPublished());
+    EXPECT_EQ(starts[0], pt(102, 0));
+    EXPECT_EQ(starts[1], pt(100, 2));
 }
