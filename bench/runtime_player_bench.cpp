@@ -9,7 +9,9 @@
 // objects as the editor's appliers do. The playback step is also timed as the player made it
 // before the crowd shared its mesh (each character with a mesh of its own, the regions' own
 // tables, bone indices checked per region and the bones written back every step), and before
-// it posed by index (caches applied by name, skinning point by point).
+// it posed by index (caches applied by name, skinning point by point). A crowd whose
+// characters all play one clip object (its four caches read by every thread at once) is
+// stepped on 1 to 8 threads as well.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -44,12 +47,13 @@ constexpr int kRegions = 10;
 constexpr int kFrames = 60;
 
 // A crowd of characters of regionPts points a region: sharing one mesh, or each loading a
-// mesh of its own as every character did before they were shared.
+// mesh of its own as every character did before they were shared; each with clips of its
+// own, or all playing the first character's clips.
 struct crowd {
     std::vector<std::shared_ptr<TarvickModule::Tarvick>> characters;
     std::vector<std::unique_ptr<TarvickModule::TarvickManager>> managers;
 
-    crowd(int regionPts, bool shareMesh)
+    crowd(int regionPts, bool shareMesh, bool shareClips = false)
     {
         const std::string path = (std::filesystem::temp_directory_path() /
                                   ("tvk_player_bench_" + std::to_string(::getpid()) + ".json"))
@@ -62,8 +66,13 @@ struct crowd {
             auto character = shareMesh && i > 0 ? std::make_shared<TarvickModule::Tarvick>(characters[0]->GetMesh())
                                                 : std::make_shared<TarvickModule::Tarvick>(data);
             auto manager = std::make_unique<TarvickModule::TarvickManager>(character);
-            manager->MakeAnimation(data, "walk");
-            manager->MakeAnimation(data, "run");
+            if (shareClips && i > 0) {
+                manager->AddAnimation(managers[0]->GetAnimation("walk"));
+                manager->AddAnimation(managers[0]->GetAnimation("run"));
+            } else {
+                manager->MakeAnimation(data, "walk");
+                manager->MakeAnimation(data, "run");
+            }
             manager->SetActiveAnimationName("walk");
             manager->SetIsPlaying(true);
             // Start the crowd out of step.
@@ -85,12 +94,12 @@ struct crowd {
     int pointCount() const { return characters.front()->GetPointCount(); }
 };
 
-crowd& sharedCrowd(int regionPts = 500, bool shareMesh = true)
+crowd& sharedCrowd(int regionPts = 500, bool shareMesh = true, bool shareClips = false)
 {
-    static std::map<std::pair<int, bool>, std::unique_ptr<crowd>> crowds;
-    std::unique_ptr<crowd>& c = crowds[{regionPts, shareMesh}];
+    static std::map<std::tuple<int, bool, bool>, std::unique_ptr<crowd>> crowds;
+    std::unique_ptr<crowd>& c = crowds[{regionPts, shareMesh, shareClips}];
     if (!c) {
-        c = std::make_unique<crowd>(regionPts, shareMesh);
+        c = std::make_unique<crowd>(regionPts, shareMesh, shareClips);
     }
     return *c;
 }
@@ -104,9 +113,9 @@ std::string crowdLabel(const crowd& c, const std::string& how)
 // Points a region for the crowds of 1,000 and 5,000 points a character.
 const std::vector<int64_t> kRegionPoints = {100, 500};
 
-void playCrowd(benchmark::State& state, bool blend)
+void playCrowd(benchmark::State& state, bool blend, bool shareClips = false)
 {
-    crowd& c = sharedCrowd(int(state.range(0)));
+    crowd& c = sharedCrowd(int(state.range(0)), true, shareClips);
     const int threads = int(state.range(1));
     std::vector<TarvickModule::TarvickManager*> managers;
     for (auto& manager : c.managers) {
@@ -129,7 +138,8 @@ void playCrowd(benchmark::State& state, bool blend)
     c.setBlending(false);
     // Items are characters posed: items_per_second is characters a second.
     state.SetItemsProcessed(state.iterations() * kCharacters);
-    state.SetLabel(crowdLabel(c, std::to_string(threads) + (threads > 1 ? " threads" : " thread")));
+    state.SetLabel(crowdLabel(c, std::to_string(threads) + (threads > 1 ? " threads" : " thread") +
+                                     (shareClips ? ", one clip object" : "")));
 }
 
 void BM_BonePosing(benchmark::State& state)
@@ -174,6 +184,17 @@ void BM_PlayerPlayback(benchmark::State& state)
 BENCHMARK(BM_PlayerPlayback)
     ->ArgNames({"region_points", "threads"})
     ->ArgsProduct({kRegionPoints, {1, 2, 4, 6, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// BM_PlayerPlayback with every character playing the same clip object.
+void BM_PlayerPlaybackSharedClip(benchmark::State& state)
+{
+    playCrowd(state, false, true);
+}
+BENCHMARK(BM_PlayerPlaybackSharedClip)
+    ->ArgNames({"region_points", "threads"})
+    ->ArgsProduct({{100}, {1, 2, 4, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

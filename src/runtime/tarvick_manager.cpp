@@ -92,6 +92,13 @@ std::shared_ptr<TarvickAnimation> TarvickManager::GetAnimation(const std::string
     return it == animations.end() ? nullptr : it->second;
 }
 
+const std::shared_ptr<TarvickAnimation>& TarvickManager::heldAnimation(const std::string& name) const
+{
+    static const std::shared_ptr<TarvickAnimation> none;
+    auto it = animations.find(name);
+    return it == animations.end() ? none : it->second;
+}
+
 TarvickAnimation* TarvickManager::findAnimation(const std::string& name) const
 {
     auto it = animations.find(name);
@@ -144,10 +151,13 @@ float TarvickManager::correctTime(const TarvickAnimation& clip, float time) cons
 
 void TarvickManager::setRegionSwitches(const std::shared_ptr<TarvickAnimation>& clip)
 {
-    if (switchesClip.lock() == clip) {
+    // Compared by owner rather than locked: a crowd sharing the clip would otherwise all
+    // count its references up and down every step.
+    if (switchesClipObject == clip.get() && !switchesClip.owner_before(clip) && !clip.owner_before(switchesClip)) {
         return;
     }
     switchesClip = clip;
+    switchesClipObject = clip.get();
     // The i-th region takes the i-th entries of the clip's first frame (the writer lists
     // regions in the composition's order); a region the frame has no entry for is off.
     const auto& displacementFrames = std::as_const(clip->GetDisplacementCache()).getFrameCaches();
@@ -345,17 +355,18 @@ float& TarvickManager::blendRunTime(const TarvickAnimation& clip)
 
 bool TarvickManager::poseBlend()
 {
-    const std::shared_ptr<TarvickAnimation> clips[2] = {GetAnimation(blendAnimationNames[0]),
-                                                        GetAnimation(blendAnimationNames[1])};
+    // The clips as held, not copied: see Update.
+    const std::shared_ptr<TarvickAnimation>* clips[2] = {&heldAnimation(blendAnimationNames[0]),
+                                                         &heldAnimation(blendAnimationNames[1])};
     const size_t size = 3 * size_t(target->GetPointCount());
     for (int k = 0; k < 2; ++k) {
-        if (clips[k]) {
+        if (*clips[k]) {
             blendBuffers[k].resize(size);
-            poseInto(clips[k], blendBuffers[k].data(), blendRunTime(*clips[k]));
+            poseInto(*clips[k], blendBuffers[k].data(), blendRunTime(**clips[k]));
         }
     }
     float* out = target->GetRenderPts();
-    if (clips[0] && clips[1]) {
+    if (*clips[0] && *clips[1]) {
         const float* first = blendBuffers[0].data();
         const float* second = blendBuffers[1].data();
         const float f = blendingFactor;
@@ -366,7 +377,7 @@ bool TarvickManager::poseBlend()
     }
     // With one of the two clips unknown the other is shown alone.
     for (int k = 0; k < 2; ++k) {
-        if (clips[k]) {
+        if (*clips[k]) {
             std::copy(blendBuffers[k].begin(), blendBuffers[k].end(), out);
             return true;
         }
@@ -379,7 +390,9 @@ void TarvickManager::Update(float delta)
     if (!isPlaying) {
         return;
     }
-    std::shared_ptr<TarvickAnimation> active = GetAnimation(activeAnimationName);
+    // Held, not copied: characters of a crowd sharing the clip would otherwise all write its
+    // reference count every step.
+    const std::shared_ptr<TarvickAnimation>& active = heldAnimation(activeAnimationName);
     if (active) {
         runTime = correctTime(*active, runTime + delta * timeScale);
     }

@@ -119,6 +119,8 @@ public:
 
 private:
     TarvickAnimation* findAnimation(const std::string& name) const;
+    // The clip of that name as held, or an empty pointer.
+    const std::shared_ptr<TarvickAnimation>& heldAnimation(const std::string& name) const;
     float correctTime(const TarvickAnimation& clip, float time) const;
     void setRegionSwitches(const std::shared_ptr<TarvickAnimation>& clip);
     void poseBones(TarvickAnimation& clip, float time);
@@ -163,6 +165,7 @@ private:
     BonesOverrideCallback bonesOverrideCallback;
     // The clip the regions' displacement and UV-warp switches were last set for.
     std::weak_ptr<TarvickAnimation> switchesClip;
+    const TarvickAnimation* switchesClipObject = nullptr;
     std::unordered_map<const TarvickAnimation*, clipTargets> clipTargetsByClip;
     // This frame's transforms of the bones each region's fast skinning blends (the mesh's
     // most per region apart), its run and the padded copies of short displacements.

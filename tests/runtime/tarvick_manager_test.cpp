@@ -440,7 +440,8 @@ TEST(TarvickManager, CharactersOfOneMeshShareItAndPoseApart)
 
 // A crowd stepped on the parallel loop, on any number of threads, poses every character as
 // stepping each in turn on one thread does, to the bit, including characters large enough for their regions to be skinned
-// in parts on several threads; the crowd's characters of one file share its mesh.
+// in parts on several threads; the crowd's characters of one file share its mesh, and most of
+// them the clips of one character.
 TEST(TarvickManager, UpdateAllPosesAsUpdatingEachInTurnOnOneThread)
 {
     // "hand" grows to enough points to be cut into tasks, spread along the arm.
@@ -469,6 +470,13 @@ TEST(TarvickManager, UpdateAllPosesAsUpdatingEachInTurnOnOneThread)
         for (auto* list : {&crowd, &inTurn}) {
             list->push_back(std::make_unique<player>(i % 2 ? large : small));
             TarvickManager& manager = list->back()->manager;
+            // The others play the clip objects of the first two: their caches are read by
+            // every thread at once.
+            if (i >= 2) {
+                for (const std::string& name : list->back()->tarvick->GetAnimationNames()) {
+                    manager.AddAnimation((*list)[size_t(i % 2)]->manager.GetAnimation(name));
+                }
+            }
             manager.SetActiveAnimationName(i % 3 ? "wave" : "slide");
             manager.SetIsPlaying(true);
             manager.SetRunTime(0.7f * float(i));
