@@ -13,18 +13,9 @@ using namespace dataExSerialize;
 
 namespace meshBoneUtil {
 
-bool writeBonesJson(rapidjson::Document& doc, rapidjson::Value& parent, const std::string& key,
-                    const std::vector<meshBone*>& bones)
-{
-    rapidjson::Value bonesObj(rapidjson::kObjectType);
-    for (meshBone* bone : bones)
-        writeBoneJson(doc, bonesObj, intToString(bone->getTagId()), bone);
-    putMember(doc, parent, key, bonesObj);
-    return true;
-}
+namespace {
 
-bool writeBoneJson(rapidjson::Document& doc, rapidjson::Value& bonesObj, const std::string& key,
-                   meshBone* bone)
+rapidjson::Value boneJson(rapidjson::Document& doc, meshBone* bone)
 {
     rapidjson::Value boneObj(rapidjson::kObjectType);
     writeString(doc, boneObj, "name", bone->getName());
@@ -37,6 +28,37 @@ bool writeBoneJson(rapidjson::Document& doc, rapidjson::Value& bonesObj, const s
     for (meshBone* child : bone->getChildren())
         childIds.push_back(child->getTagId());
     writeIntArray(doc, boneObj, "children", childIds);
+    return boneObj;
+}
+
+} // namespace
+
+bool writeBonesJson(rapidjson::Document& doc, rapidjson::Value& parent, const std::string& key,
+                    const std::vector<meshBone*>& bones)
+{
+    auto& alloc = doc.GetAllocator();
+    rapidjson::Value bonesObj(rapidjson::kObjectType);
+    // A new id is appended without a search of the members written so far (which made big rigs
+    // quadratic); only a repeated id replaces its earlier member, as writeBoneJson does.
+    std::unordered_set<int> written;
+    written.reserve(bones.size());
+    for (meshBone* bone : bones) {
+        const int id = bone->getTagId();
+        if (written.insert(id).second) {
+            rapidjson::Value boneObj = boneJson(doc, bone);
+            bonesObj.AddMember(rapidjson::Value(intToString(id), alloc), boneObj, alloc);
+        } else {
+            writeBoneJson(doc, bonesObj, intToString(id), bone);
+        }
+    }
+    putMember(doc, parent, key, bonesObj);
+    return true;
+}
+
+bool writeBoneJson(rapidjson::Document& doc, rapidjson::Value& bonesObj, const std::string& key,
+                   meshBone* bone)
+{
+    rapidjson::Value boneObj = boneJson(doc, bone);
     putMember(doc, bonesObj, key, boneObj);
     return true;
 }
@@ -54,6 +76,13 @@ boneTreeReadResult readBonesJson(const rapidjson::Value& allBones, const boneTre
     std::vector<int> readOrder;
     std::unordered_map<int, meshBone*> bonesById;
     std::unordered_map<int, std::vector<int>> childIdsById;
+    // Sized once for every member: a big rig then reads without growing the tables bone by bone.
+    const size_t count = allBones.MemberCount();
+    readNames.reserve(rules.repairNames ? count : 0);
+    readOrder.reserve(count);
+    bonesById.reserve(count);
+    childIdsById.reserve(count);
+    namedAsChild.reserve(rules.dropDuplicateChildIds ? count : 0);
 
     for (const auto& member : allBones.GetObject()) {
         const rapidjson::Value& boneObj = member.value;
@@ -112,6 +141,8 @@ boneTreeReadResult readBonesJson(const rapidjson::Value& allBones, const boneTre
     // the child is the top of the parent's own tree.
     std::unordered_map<int, int> setOf; // id -> parent id in the sets, itself at a set's head
     std::unordered_map<int, int> topOf; // head id -> id of the set's top bone
+    setOf.reserve(readOrder.size());
+    topOf.reserve(readOrder.size());
     for (int id : readOrder) {
         setOf[id] = id;
         topOf[id] = id;

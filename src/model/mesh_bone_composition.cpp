@@ -151,9 +151,16 @@ void meshBoneComposition::dataWrite(rapidjson::Document& doc)
     writeDataNodeArray(doc, node_value, "tri_packages",
                        std::vector<dataNode*>(tri_packages.begin(), tri_packages.end()));
 
+    // One member per bone id, unique as the map's keys: appended without a search of the
+    // members before it.
     Value weightPackages(rapidjson::kObjectType);
     for (const auto& [boneId, packageIds] : bone_weight_packages_map) {
-        writeIntArray(doc, weightPackages, intToString(boneId), packageIds);
+        Value ids(rapidjson::kArrayType);
+        ids.Reserve(rapidjson::SizeType(packageIds.size()), alloc);
+        for (int id : packageIds) {
+            ids.PushBack(Value(id), alloc);
+        }
+        weightPackages.AddMember(Value(intToString(boneId), alloc), ids, alloc);
     }
     node_value.AddMember("bone_weight_packages_map", weightPackages, alloc);
 

@@ -1,3 +1,7 @@
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <rapidjson/stringbuffer.h>
@@ -44,6 +48,37 @@ TEST(BoneTreeJson, WritesOneMemberPerBoneInListOrder)
               R"("2":{"name":"Bone_1","id":2,)"
               R"("restParentMat":[1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0],)"
               R"("localRestStartPt":[0.0,0.0],"localRestEndPt":[0.0,3.0],"children":[]}}})");
+}
+
+// Bones sharing an id: the later one replaces the earlier member, which takes the last
+// member's place, exactly as writing each bone over the object one by one does.
+TEST(BoneTreeJson, ARepeatedIdReplacesItsMemberAsWritingBoneByBoneDoes)
+{
+    std::vector<std::unique_ptr<meshBone>> bones;
+    for (int k = 0; k < 5; ++k) {
+        bones.push_back(std::make_unique<meshBone>("b" + std::to_string(k), pt(0, 0), pt(1, 0), glm::mat4(1.0f)));
+    }
+    const int ids[] = {4, 9, 6, 9, 3};
+    std::vector<meshBone*> list;
+    for (int k = 0; k < 5; ++k) {
+        bones[size_t(k)]->setTagId(ids[k]);
+        list.push_back(bones[size_t(k)].get());
+    }
+
+    rapidjson::Document together;
+    together.SetObject();
+    meshBoneUtil::writeBonesJson(together, together, "all_bones", list);
+    rapidjson::Document oneByOne;
+    oneByOne.SetObject();
+    rapidjson::Value bonesObj(rapidjson::kObjectType);
+    for (meshBone* bone : list) {
+        meshBoneUtil::writeBoneJson(oneByOne, bonesObj, std::to_string(bone->getTagId()), bone);
+    }
+    oneByOne.AddMember("all_bones", bonesObj, oneByOne.GetAllocator());
+
+    EXPECT_EQ(compact(together), compact(oneByOne));
+    EXPECT_THAT(compact(together), ::testing::HasSubstr(R"("9":{"name":"b3")"));
+    EXPECT_EQ(together["all_bones"].MemberCount(), 4u);
 }
 
 // A file may hold a chain far deeper than the call stack could follow, with every name blank:
