@@ -89,15 +89,19 @@ template <class Section> void readAside(const rapidjson::Value& doc, const rapid
         scratch->dataRead(doc, section);
 }
 
+using ownedRig = std::unique_ptr<meshBoneComposition, void (*)(meshBoneComposition*)>;
+
 // Reads every section of the document (or only the one of that key) the way opening the
 // project will, into objects of its own; the first damage the readers report, or empty. Run
 // before anything changes, so a file with an element of the wrong type, a count its data does
 // not hold or a frame out of range is refused whole, and the sections of every clip are checked,
-// not only the one opened first.
-std::string findDamagedContent(const rapidjson::Value& doc, const std::string& onlyKey = "")
+// not only the one opened first. The rig it read goes to `keepRig` when given: opening the
+// project then installs it rather than reading the bone tree a second time.
+std::string findDamagedContent(const rapidjson::Value& doc, const std::string& onlyKey = "",
+                               ownedRig* keepRig = nullptr)
 {
     dataExSerialize::damageWatch watch;
-    std::unique_ptr<meshBoneComposition, void (*)(meshBoneComposition*)> rig(nullptr, freeBoneComposition);
+    ownedRig rig(nullptr, freeBoneComposition);
     using reader = void (*)(const rapidjson::Value&, const rapidjson::Value&);
     const std::pair<const char*, reader> perClip[] = {
         {"DeformMotorManager.", readAside<meshDeformMotorManager>},
@@ -147,6 +151,7 @@ std::string findDamagedContent(const rapidjson::Value& doc, const std::string& o
         }
     }
     if (onlyKey.empty() || onlyKey == "skinSwapList") SkinSwapCollection().readData(doc);
+    if (keepRig) *keepRig = std::move(rig);
     return watch.first();
 }
 
@@ -217,9 +222,9 @@ bool loadForSection(const char* caller, const std::string& path, const char* key
     return true;
 }
 
-} // namespace
-
-bool readClipSections(dataExSerialize::baseNode& node, const std::string& clipName)
+// readClipSections, installing `readRig` (the document's rig as read by the damage check,
+// or null to read it here) when the document has a rig.
+bool readClipSectionsWithRig(dataExSerialize::baseNode& node, const std::string& clipName, ownedRig readRig)
 {
     const rapidjson::Value& doc = node.getDoc();
     const std::string damaged = findDamagedSection(doc, clipName);
@@ -244,9 +249,13 @@ bool readClipSections(dataExSerialize::baseNode& node, const std::string& clipNa
         getSelectedBones().clear();
         getSelectedRegions().clear();
         freeBoneComposition(getGlobalBoneComposition());
-        auto* rig = new meshBoneComposition();
-        setGlobalBoneComposition(rig);
-        rig->dataRead(doc, *section);
+        if (readRig) {
+            setGlobalBoneComposition(readRig.release());
+        } else {
+            auto* rig = new meshBoneComposition();
+            setGlobalBoneComposition(rig);
+            rig->dataRead(doc, *section);
+        }
     }
 
     auto* bones = new meshBonesMotorManager();
@@ -289,6 +298,13 @@ bool readClipSections(dataExSerialize::baseNode& node, const std::string& clipNa
     return true;
 }
 
+} // namespace
+
+bool readClipSections(dataExSerialize::baseNode& node, const std::string& clipName)
+{
+    return readClipSectionsWithRig(node, clipName, ownedRig(nullptr, freeBoneComposition));
+}
+
 bool restoreProject(const std::string& path, std::string& clipName)
 {
     TVK_ASSERT_MAIN_THREAD();
@@ -313,7 +329,8 @@ bool restoreProject(const std::string& path, std::string& clipName)
     if (damaged.empty()) damaged = findDamagedSection(doc, chosen);
     if (!damaged.empty())
         return refuse("restoreProject()", "the section " + damaged + " of " + path + " is not an object");
-    const std::string damage = findDamagedContent(doc);
+    ownedRig rig(nullptr, freeBoneComposition);
+    const std::string damage = findDamagedContent(doc, "", &rig);
     if (!damage.empty()) return refuse("restoreProject()", path + " is damaged (" + damage + ")");
 
     removeStaleTemporaries(getProjectPath());
@@ -334,7 +351,7 @@ bool restoreProject(const std::string& path, std::string& clipName)
     setClipSnapshot(node.getRawText());
     clipName = chosen;
     loadGuideCanvas(chosen);
-    readClipSections(node, chosen);
+    readClipSectionsWithRig(node, chosen, std::move(rig));
     setActiveClipByName(chosen);
     getSkinSwapCollection()->readData(doc);
     setCharacterFilePath(path);
