@@ -2,7 +2,8 @@
 // its triangles active, a rig of 100 bones, and five clips, each with one keyed FK motor per
 // bone and a deform section; the active clip's managers are live, the other clips' sections
 // live in the clip snapshot. Counters report the points, bones, motors and the size of
-// "character.csf".
+// "character.csf". Big rigs alone (1k, 10k and 40k bones in chains of ten, a small grid, one
+// clip) are saved and opened too, with items as bones: the cost per bone must stay flat.
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -169,5 +170,96 @@ void BM_RestoreProject(benchmark::State& state)
     reportSize(state, project);
 }
 BENCHMARK(BM_RestoreProject)->Unit(benchmark::kMillisecond);
+
+// A project of only a rig of `count` bones: a root and chains of ten from its end.
+struct bigRigProject {
+    std::filesystem::path dir;
+    int bones = 0;
+
+    explicit bigRigProject(int count)
+    {
+        dir = std::filesystem::temp_directory_path() / ("tvk_bigrig_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        DrovaneUtilities::setProjectPath(dir.string());
+        DrovaneUtilities::clearClipSnapshot();
+        DrovaneUtilities::setGlobalMeshGrid(new meshGrid(8, 8));
+        std::vector<meshAnimClip>& clips = DrovaneUtilities::getAnimClips();
+        clips.clear();
+        clips.emplace_back(clipName(0), 0, 48);
+        DrovaneUtilities::setActiveClipByName(clipName(0));
+        dataExSerialize::baseNode empty(1, "");
+        empty.loadString("{}");
+        DrovaneUtilities::readClipSections(empty, clipName(0));
+        auto* rig = new meshBoneComposition();
+        rig->setRootBone(buildRig(count));
+        DrovaneUtilities::setGlobalBoneComposition(rig);
+    }
+    ~bigRigProject()
+    {
+        DrovaneUtilities::resetMotorManagers();
+        DrovaneUtilities::freeBoneComposition(DrovaneUtilities::getGlobalBoneComposition());
+        DrovaneUtilities::setGlobalBoneComposition(nullptr);
+        delete DrovaneUtilities::getGlobalMeshGrid();
+        DrovaneUtilities::setGlobalMeshGrid(nullptr);
+        DrovaneUtilities::clearClipSnapshot();
+        std::filesystem::remove_all(dir);
+    }
+
+    meshBone* addBone(meshBone* parent, glm::vec2 s, glm::vec2 e)
+    {
+        auto* bone = new meshBone("bone_" + std::to_string(bones), glm::vec4(s, 0, 1), glm::vec4(e, 0, 1),
+                                  parent ? parent->getRestEndMat() : glm::mat4(1.0f));
+        bone->setTagId(bones++);
+        if (parent) parent->addChild(bone);
+        return bone;
+    }
+
+    meshBone* buildRig(int count)
+    {
+        meshBone* root = addBone(nullptr, {0, 0}, {0, 10});
+        root->computeRestParentTransforms();
+        for (int c = 0; bones < count; ++c) {
+            meshBone* parent = root;
+            const glm::vec2 dir(std::cos(0.01f * float(c)), std::sin(0.01f * float(c)));
+            glm::vec2 at(0, 10);
+            for (int b = 0; b < 10 && bones < count; ++b, at += 2.0f * dir) {
+                parent = addBone(parent, at, at + 2.0f * dir);
+                parent->computeRestParentTransforms();
+            }
+        }
+        root->resetToRest();
+        root->computeParentTransforms();
+        return root;
+    }
+
+    std::string characterFile() const { return (dir / "character.csf").string(); }
+};
+
+void BM_SaveBigRig(benchmark::State& state)
+{
+    bigRigProject project(int(state.range(0)));
+    for (auto _ : state) {
+        if (!DrovaneUtilities::saveCharacterData(project.characterFile(), "None", true))
+            state.SkipWithError("the save failed");
+    }
+    // Items are bones: items_per_second is bones saved a second.
+    state.SetItemsProcessed(state.iterations() * project.bones);
+    state.counters["file_bytes"] = double(getFileSize(project.characterFile()));
+}
+BENCHMARK(BM_SaveBigRig)->ArgName("bones")->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+void BM_OpenBigRig(benchmark::State& state)
+{
+    bigRigProject project(int(state.range(0)));
+    DrovaneUtilities::saveCharacterData(project.characterFile(), "None", true);
+    for (auto _ : state) {
+        std::string clip = clipName(0);
+        if (!DrovaneUtilities::restoreProject(project.characterFile(), clip))
+            state.SkipWithError("the open failed");
+    }
+    state.SetItemsProcessed(state.iterations() * project.bones);
+    state.counters["bones"] = double(DrovaneUtilities::getGlobalBoneComposition()->getAllBonesList().size());
+}
+BENCHMARK(BM_OpenBigRig)->ArgName("bones")->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 } // namespace
