@@ -117,11 +117,15 @@ void Player::sortJointList()
     if (!first) return;
     std::vector<JOINT*> ordered;
     ordered.reserve(joints.size());
-    std::function<void(JOINT*)> walk = [&](JOINT* joint) {
+    // Depth first without recursion: a chain may be as deep as the file is long.
+    std::vector<JOINT*> pending{first};
+    while (!pending.empty() && ordered.size() <= joints.size()) {
+        JOINT* joint = pending.back();
+        pending.pop_back();
         ordered.push_back(joint);
-        for (JOINT* child : joint->children) walk(child);
-    };
-    walk(first);
+        // Reversed onto the stack, so the children come off it in their order.
+        pending.insert(pending.end(), joint->children.rbegin(), joint->children.rend());
+    }
     if (ordered.size() == joints.size()) joints = std::move(ordered);
 }
 

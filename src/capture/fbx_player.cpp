@@ -188,6 +188,21 @@ std::pair<glm::mat4, glm::mat4> Skeleton::evaluateJointTransforms(const std::str
     return {global, rotationOf(global)};
 }
 
+void Skeleton::evaluateNodeTransforms(float frame, std::vector<glm::dmat4>& out) const
+{
+    if (!scene) {
+        out.clear();
+        return;
+    }
+    evaluator->globalTransforms(fbx::secondsToTicks(double(frame) / 24.0), out);
+}
+
+int Skeleton::nodeIndex(const std::string& name) const
+{
+    const auto it = nodesByName.find(name);
+    return it == nodesByName.end() ? -1 : it->second;
+}
+
 // ---- The player ----
 
 FbxPlayer::~FbxPlayer()
@@ -242,6 +257,9 @@ bool FbxPlayer::loadFromBuffer(const std::vector<uint8_t>& bytes)
         auto& siblings = parent->second->children;
         if (std::find(siblings.begin(), siblings.end(), joint) == siblings.end()) siblings.push_back(joint);
     }
+    jointNodes.clear();
+    for (const AnimFramework::JOINT* joint : joints)
+        jointNodes.push_back(skeleton->nodeIndex(joint->name));
     sortJointList();
     captureRestBounds(0.0f);
     return true;
@@ -260,14 +278,24 @@ void FbxPlayer::evaluateAtFrame(float frame)
     float t = float(startFrame) + (std::isfinite(frame) ? frame : 0.0f);
     if (t > float(endFrame)) t = float(endFrame);
     currentFrame = t;
-    for (AnimFramework::JOINT* joint : joints)
-        std::tie(joint->worldTransform, joint->worldRotation) =
-            skeleton->evaluateJointTransforms(joint->name, t);
+    // Every node once, parents first: posing joint by joint would redo each one's whole chain.
+    skeleton->evaluateNodeTransforms(t, nodeTransforms);
+    for (AnimFramework::JOINT* joint : joints) {
+        const int node = joint->id >= 0 && size_t(joint->id) < jointNodes.size() ? jointNodes[size_t(joint->id)] : -1;
+        const glm::mat4 global = node >= 0 && size_t(node) < nodeTransforms.size()
+                                     ? glm::mat4(nodeTransforms[size_t(node)])
+                                     : glm::mat4(1.0f);
+        joint->worldTransform = global;
+        joint->worldRotation = node >= 0 ? rotationOf(global) : glm::mat4(1.0f);
+    }
 }
 
 int FbxPlayer::getFrameCount() const
 {
-    return skeleton ? endFrame - startFrame : 0;
+    if (!skeleton) return 0;
+    // The ends are whole frames anywhere in the int range: their difference needs more.
+    const int64_t count = int64_t(endFrame) - int64_t(startFrame);
+    return int(std::clamp<int64_t>(count, INT32_MIN, INT32_MAX));
 }
 
 void FbxPlayer::computeBounds(std::array<float, 6>& bounds)

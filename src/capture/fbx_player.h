@@ -56,6 +56,11 @@ public:
     // The node's global transform at a (fractional) frame and its rotation alone; identity
     // for a name not in the tables.
     std::pair<glm::mat4, glm::mat4> evaluateJointTransforms(const std::string& name, float frame) const;
+    // Every scene node's global transform at a frame, by node index, in time linear in the
+    // node count however deep the chains (empty without a scene).
+    void evaluateNodeTransforms(float frame, std::vector<glm::dmat4>& out) const;
+    // The scene node a table name stands for; -1 for the scene root and names not in the tables.
+    int nodeIndex(const std::string& name) const;
 
     // The joint names in table order.
     const std::vector<std::string>& getNodeNames() const { return nodeNames; }
@@ -109,6 +114,9 @@ private:
     void deleteJoints();
 
     std::unique_ptr<Skeleton> skeleton;
+    // By joint id, the joint's scene node (-1: none); and the posed nodes.
+    std::vector<int> jointNodes;
+    std::vector<glm::dmat4> nodeTransforms;
     std::string loadError;
 };
 

@@ -252,6 +252,9 @@ private:
         const size_t valuesEnd = at + size_t(valueBytes);
         // Every value takes at least two bytes: a count beyond that is a lie.
         if (valueCount > valueBytes / 2 + 1) return fail(at, "\"" + e.name + "\" announces too many values");
+        if (valueCount > limits.maxValues - valueTotal)
+            return fail(at, "more than " + std::to_string(limits.maxValues) + " values");
+        valueTotal += size_t(valueCount);
         e.values.reserve(size_t(valueCount));
         for (uint64_t i = 0; i < valueCount; ++i) {
             Property p;
@@ -330,9 +333,12 @@ private:
         if (stored > end - at) return fail(at, "an array runs past its element");
         const size_t item = arrayItemSize(p.type);
         const uint64_t plainSize = uint64_t(count) * item;
-        if (plainSize > limits.maxArrayBytes - arrayBytes)
-            return fail(at, "arrays larger than " + std::to_string(limits.maxArrayBytes >> 20) + " MiB");
-        arrayBytes += size_t(plainSize);
+        // Held as int64 or double: a bool array takes eight times its inflated bytes.
+        const uint64_t heldSize = uint64_t(count) * 8;
+        if (heldSize > limits.maxArrayBytes - arrayBytes)
+            return fail(at, "arrays larger than " + std::to_string(limits.maxArrayBytes >> 20) +
+                                " MiB once read (" + std::to_string(count) + " values in one)");
+        arrayBytes += size_t(heldSize);
         std::vector<uint8_t> inflated;
         const uint8_t* data = bytes.data() + at;
         if (encoding == 0) {
@@ -391,6 +397,7 @@ private:
     bool wide;
     ReadLimits limits;
     size_t elementCount = 0;
+    size_t valueTotal = 0;
     size_t arrayBytes = 0;
 };
 

@@ -83,7 +83,11 @@ struct Document {
 struct ReadLimits {
     size_t maxDepth = 64;
     size_t maxElements = 8u << 20;
-    // The bytes every array of the file holds once inflated, together.
+    // Values of every element together, arrays counted as one: each is held in a Property
+    // of about a hundred bytes, whatever the one to nine bytes it takes in the file.
+    size_t maxValues = 16u << 20;
+    // The bytes every array of the file holds once read, together: eight a value (an int64 or
+    // a double), whatever the value's size in the file.
     size_t maxArrayBytes = size_t(1) << 30;
 };
 

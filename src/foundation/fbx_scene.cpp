@@ -657,14 +657,21 @@ private:
                           if (isSkeletonType(a.sub)) markSkeleton(node, a.sub);
                       });
         }
-        // A chain of parents longer than the node count goes round in a cycle.
+        // Each node's parents are walked up to one already known to reach the scene root, so
+        // a deep chain costs its length once; meeting a node of the walk itself is a cycle.
+        enum : uint8_t { kUnseen, kOnWalk, kRooted };
+        std::vector<uint8_t> state(scene.nodes.size(), kUnseen);
+        std::vector<int> walk;
         for (size_t n = 0; n < scene.nodes.size(); ++n) {
-            int at = int(n);
-            for (size_t steps = 0; at >= 0; ++steps) {
-                if (steps > scene.nodes.size())
+            walk.clear();
+            for (int at = int(n); at >= 0 && state[size_t(at)] != kRooted; at = scene.nodes[size_t(at)].parent) {
+                if (state[size_t(at)] == kOnWalk)
                     return fail("the parents of node \"" + scene.nodes[n].name + "\" form a cycle");
-                at = scene.nodes[size_t(at)].parent;
+                state[size_t(at)] = kOnWalk;
+                walk.push_back(at);
             }
+            for (int at : walk)
+                state[size_t(at)] = kRooted;
         }
         for (size_t n = 0; n < scene.nodes.size(); ++n) {
             // Children in the order their connections come.
@@ -1181,7 +1188,21 @@ bool readScene(std::span<const uint8_t> bytes, Scene& scene, std::string& error)
     return readBinary(bytes, document, error) && fromDocument(document, scene, error);
 }
 
-Evaluator::Evaluator(const Scene& scene) : scene(scene), channels(scene.nodes.size()) {}
+Evaluator::Evaluator(const Scene& scene) : scene(scene), channels(scene.nodes.size())
+{
+    // Parents before children: each node's unplaced parents are placed first, top down.
+    std::vector<uint8_t> placed(scene.nodes.size(), 0);
+    std::vector<int> up;
+    order.reserve(scene.nodes.size());
+    for (size_t n = 0; n < scene.nodes.size(); ++n) {
+        up.clear();
+        for (int at = int(n); at >= 0 && !placed[size_t(at)]; at = scene.nodes[size_t(at)].parent) {
+            placed[size_t(at)] = 1;
+            up.push_back(at);
+        }
+        order.insert(order.end(), up.rbegin(), up.rend());
+    }
+}
 
 void Evaluator::setStack(int stack)
 {
@@ -1216,6 +1237,16 @@ glm::dmat4 Evaluator::localTransform(int index, int64_t time) const
            rotation * glm::transpose(post) * translation(-node.rotationPivot) *
            translation(node.scalingOffset) * translation(node.scalingPivot) *
            glm::scale(glm::dmat4(1.0), trs[2]) * translation(-node.scalingPivot);
+}
+
+void Evaluator::globalTransforms(int64_t time, std::vector<glm::dmat4>& out) const
+{
+    out.resize(scene.nodes.size());
+    for (int index : order) {
+        const int parent = scene.nodes[size_t(index)].parent;
+        const glm::dmat4 local = localTransform(index, time);
+        out[size_t(index)] = parent >= 0 ? out[size_t(parent)] * local : local;
+    }
 }
 
 glm::dmat4 Evaluator::globalTransform(int index, int64_t time) const

@@ -206,11 +206,16 @@ public:
     // -1 for no stack. Curves of every layer of the stack apply, later layers last.
     void setStack(int stack);
     glm::dmat4 localTransform(int node, int64_t time) const;
-    // Walks up the parents without recursion; the scene's links hold no cycle.
+    // Walks up the parents without recursion; the scene's links hold no cycle. Posing many
+    // nodes this way costs each one its depth: globalTransforms is the linear way.
     glm::dmat4 globalTransform(int node, int64_t time) const;
+    // Every node's global transform, by node index, each local transform computed once.
+    void globalTransforms(int64_t time, std::vector<glm::dmat4>& out) const;
 
 private:
     const Scene& scene;
+    // The node indices, parents before children.
+    std::vector<int> order;
     // Per node: the curve nodes of the stack for translation, rotation, scaling.
     std::vector<std::array<std::vector<const AnimCurveNode*>, 3>> channels;
 };

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,6 +182,139 @@ TEST(FbxPlayer, PlaysTheScenesThisProgramWrites)
             EXPECT_NEAR(std::atan2(axis.y, axis.x), expected, 1e-4) << frame;
         }
     }
+}
+
+// A deep chain loads and poses in one pass: each joint one unit along x from its parent,
+// turned a quarter about z at every tenth joint.
+TEST(FbxPlayer, ADeepChainLoadsAndPoses)
+{
+    constexpr int kDepth = 5000;
+    fbx::Scene scene;
+    int parent = -1;
+    for (int i = 0; i < kDepth; ++i) {
+        parent = addJoint(scene, "j" + std::to_string(i), parent, {parent < 0 ? 0 : 1, 0, 0});
+        if (i % 10 == 9) scene.nodes[size_t(parent)].rotation = {0, 0, 90};
+    }
+    FBXUtils::FbxPlayer player;
+    ASSERT_TRUE(player.loadFromBuffer(bytesOf(scene))) << player.getLoadError();
+    ASSERT_EQ(player.joints.size(), size_t(kDepth));
+    EXPECT_EQ(player.joints.back()->name, "j4999");
+    EXPECT_EQ(player.joints.back()->parent, player.joints[kDepth - 2]);
+    player.evaluateAtFrame(1.0f);
+    // Ten joints a side, four sides a turn: the walk comes back where it started every 40.
+    for (int i : {0, 5, 10, 39, 40, kDepth - 1}) {
+        const glm::dvec3 expected = [&] {
+            glm::dvec3 at(0.0), step(1.0, 0.0, 0.0);
+            for (int k = 1; k <= i % 40; ++k) {
+                at += step;
+                if (k % 10 == 9) step = glm::dvec3(-step.y, step.x, 0.0);
+            }
+            return at;
+        }();
+        const glm::vec3 got = player.joints[size_t(i)]->getPosition();
+        EXPECT_NEAR(got.x, expected.x, 1e-3) << i;
+        EXPECT_NEAR(got.y, expected.y, 1e-3) << i;
+    }
+}
+
+// Ordering a chain of a hundred thousand joints (read in reverse) takes no stack per joint.
+TEST(FbxPlayer, OrdersAHundredThousandJointChainWithoutRecursion)
+{
+    constexpr int kDepth = 100000;
+    AnimFramework::Player player;
+    std::vector<std::unique_ptr<AnimFramework::JOINT>> owned;
+    for (int i = 0; i < kDepth; ++i) {
+        owned.push_back(std::make_unique<AnimFramework::JOINT>());
+        owned.back()->id = i;
+        if (i > 0) {
+            owned[size_t(i)]->parent = owned[size_t(i) - 1].get();
+            owned[size_t(i) - 1]->children.push_back(owned.back().get());
+        }
+    }
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it)
+        player.joints.push_back(it->get());
+    player.sortJointList();
+    ASSERT_EQ(player.joints.size(), size_t(kDepth));
+    for (int i : {0, 1, kDepth / 2, kDepth - 1})
+        EXPECT_EQ(player.joints[size_t(i)]->id, i);
+}
+
+// The frame count of a stack spanning most of the tick range stays within int.
+TEST(FbxPlayer, AStackAsLongAsTheTickRangeCountsAtMostIntMaxFrames)
+{
+    fbx::Scene scene = slidingScene();
+    scene.stacks.front().localStart = -(int64_t(1) << 62);
+    scene.stacks.front().localStop = int64_t(1) << 62;
+    FBXUtils::FbxPlayer player;
+    ASSERT_TRUE(player.loadFromBuffer(bytesOf(scene))) << player.getLoadError();
+    EXPECT_EQ(player.startFrame, INT_MIN);
+    EXPECT_EQ(player.endFrame, INT_MAX);
+    EXPECT_EQ(player.getFrameCount(), INT_MAX);
+    player.evaluateAtFrame(0.0f);
+    EXPECT_TRUE(std::isfinite(player.joints[0]->getPosition().x));
+}
+
+// A binary file of one top element "Hostile" holding the given value bytes.
+std::vector<uint8_t> fileOfOneElement(uint32_t valueCount, const std::vector<uint8_t>& values)
+{
+    std::vector<uint8_t> bytes = fbx::writeBinary(fbx::Document{});
+    bytes.resize(27);  // the magic and the version
+    const std::string name = "Hostile";
+    const auto put32 = [&](uint32_t v) {
+        const size_t at = bytes.size();
+        bytes.resize(at + 4);
+        std::memcpy(&bytes[at], &v, 4);
+    };
+    put32(uint32_t(bytes.size() + 13 + name.size() + values.size()));
+    put32(valueCount);
+    put32(uint32_t(values.size()));
+    bytes.push_back(uint8_t(name.size()));
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    bytes.insert(bytes.end(), values.begin(), values.end());
+    bytes.resize(bytes.size() + 13, 0);  // the null record ending the top elements
+    return bytes;
+}
+
+// Files whose values take few bytes on disk but many once held are refused before they are.
+TEST(FbxPlayer, RefusesValuesThatWouldBeHeldInTooMuchMemory)
+{
+    // Seventeen million one-byte booleans, two bytes each in the file, a Property each read.
+    constexpr uint32_t kValues = 17u << 20;
+    std::vector<uint8_t> values(size_t(kValues) * 2);
+    for (size_t i = 0; i < values.size(); i += 2)
+        values[i] = 'C';
+    FBXUtils::FbxPlayer many;
+    tvk::test::captureReports();
+    EXPECT_FALSE(many.loadFromBuffer(fileOfOneElement(kValues, values)));
+    EXPECT_NE(many.getLoadError().find("more than 16777216 values"), std::string::npos) << many.getLoadError();
+
+    // A bool array of 200 million entries deflated to a few hundred kilobytes: 200 MB inflated,
+    // 1.6 GB once each entry is held in eight bytes.
+    constexpr uint32_t kEntries = 200000000;
+    std::vector<uint8_t> packed(compressBound(1 << 20) * (kEntries >> 20) + 4096);
+    z_stream z{};
+    ASSERT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
+    const std::vector<uint8_t> zeros(1 << 20, 0);
+    z.next_out = packed.data();
+    z.avail_out = uInt(packed.size());
+    for (uint32_t left = kEntries; left > 0;) {
+        const uint32_t n = std::min<uint32_t>(left, uint32_t(zeros.size()));
+        left -= n;
+        z.next_in = const_cast<Bytef*>(zeros.data());
+        z.avail_in = n;
+        ASSERT_NE(deflate(&z, left ? Z_NO_FLUSH : Z_FINISH), Z_STREAM_ERROR);
+    }
+    const uint32_t stored = uint32_t(z.total_out);
+    deflateEnd(&z);
+    std::vector<uint8_t> array{'b'};
+    for (uint32_t v : {kEntries, 1u, stored})
+        array.insert(array.end(), reinterpret_cast<const uint8_t*>(&v), reinterpret_cast<const uint8_t*>(&v) + 4);
+    array.insert(array.end(), packed.begin(), packed.begin() + stored);
+    FBXUtils::FbxPlayer bools;
+    EXPECT_FALSE(bools.loadFromBuffer(fileOfOneElement(1, array)));
+    EXPECT_NE(bools.getLoadError().find("MiB once read (200000000 values in one)"), std::string::npos)
+        << bools.getLoadError();
+    tvk::test::takeReports();
 }
 
 } // namespace
