@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <numeric>
+#include <sstream>
 
 namespace meshProjectUI {
 
@@ -60,21 +63,63 @@ void splitQuads(tinyobj::mesh_t& faces, const std::vector<tinyobj::real_t>& poin
     faces.num_face_vertices = std::move(counts);
 }
 
+// Material libraries named by the mesh, found beside it (not in the working folder) and read
+// only when they are regular files: a device or pipe named there would never end or answer.
+class objMaterialReader : public tinyobj::MaterialReader {
+public:
+    explicit objMaterialReader(std::string folder) : folder(std::move(folder)) {}
+
+    bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials,
+                    std::map<std::string, int>* byName, std::string* warning, std::string* readError) override
+    {
+        // folder is empty or ends with '/'.
+        const std::string path = !name.empty() && name.front() == '/' ? name : folder + name;
+        if (getFileSize(path) < 0) {
+            if (warning) *warning += "Material library \"" + path + "\" is no file that can be read.\n";
+            return false;
+        }
+        std::istringstream in(readFileToString(path));
+        tinyobj::LoadMtl(byName, materials, &in, warning, readError);
+        return true;
+    }
+
+private:
+    std::string folder;
+};
+
+std::string trimmedLines(std::string text)
+{
+    // The reader ends its messages with a newline; the report adds its own.
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
 } // namespace
 
 void meshObj::load(const authorObj& author)
 {
     error.clear();
     std::string warning, readError;
+    const std::string& path = author.mesh_filename;
+    // Read only as a regular file: a pipe or device there would block or never end.
+    const bool readable = getFileSize(path) >= 0;
+    std::istringstream text(readable ? readFileToString(path) : std::string());
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    objMaterialReader materialReader(folder);
     // Faces are read as written: the reader's own triangulation reads corner positions before
     // anything checks that the file has them. Quads are split here once the corners are known.
-    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &readError, author.mesh_filename.c_str(),
-                          nullptr, false)) {
-        // The reader ends its message with a newline; the report adds its own.
-        while (!readError.empty() && readError.back() == '\n')
-            readError.pop_back();
-        tvk::reportError() << readError;
+    attrib = {};
+    shapes.clear();
+    materials.clear();
+    if (!readable) {
+        tvk::reportError() << "Cannot open file [" << path << "]";
+    } else if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &readError, &text, &materialReader,
+                                 false)) {
+        tvk::reportError() << trimmedLines(readError);
     }
+    if (!warning.empty()) tvk::report() << trimmedLines(warning);
 
     if (shapes.size() != 1) {
         materials.clear();
@@ -86,6 +131,14 @@ void meshObj::load(const authorObj& author)
         return;
     }
     tinyobj::mesh_t& faces = shapes.front().mesh;
+    // A face of 256 corners or more has its count wrapped: the counts then cover fewer corners
+    // than the faces have.
+    if (std::accumulate(faces.num_face_vertices.begin(), faces.num_face_vertices.end(), size_t(0)) !=
+        faces.indices.size()) {
+        materials.clear();
+        error = kFaceTooLong;
+        return;
+    }
     for (const tinyobj::index_t& corner : faces.indices)
         if (!cornerInRange(corner.vertex_index, attrib.vertices.size(), 3) ||
             !cornerInRange(corner.normal_index, attrib.normals.size(), 3) ||

@@ -40,6 +40,8 @@ inline const char* const kNotTriangulated = "Mesh is not triangulated, cannot lo
 inline const char* const kBadCornerIndex =
     "Mesh faces refer to points, normals or UVs the file does not have.";
 inline const char* const kAuthorSetUnreadable = "Could not read input file";
+// The reader keeps a face's corner count in one byte: a longer face would read as a shorter one.
+inline const char* const kFaceTooLong = "A face has more than 255 corners; triangulate the mesh.";
 
 class authorObj;
 

@@ -1,6 +1,7 @@
 // The projection tool's mesh loading, author-set file, painting and the maths of its output.
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "foundation/file_util.h"
 #include "import/mesh_project_model.h"
 #include "support/test_paths.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,6 +54,7 @@ TEST(MeshProjectLoad, BadMeshesSayWhy)
         {"no_points.obj", kEmptyAttributes},
         {"pentagon.obj", kNotTriangulated},
         {"bad_corner.obj", kBadCornerIndex},
+        {"long_face.obj", kFaceTooLong},
     };
     for (const meshErrorCase& c : cases) {
         authorObj author;
@@ -81,6 +85,40 @@ TEST(MeshProjectLoad, QuadsAreSplitAndUnrolledWithVFlipped)
     EXPECT_EQ(author.mesh_checksum, int32_t(fileCrc32(meshFixture("quads.obj"))));
     // Fitted: the centre of the box, 1.5 × its largest side plus its middle depth away.
     EXPECT_EQ(author.cam_pos, glm::vec3(1.0f, 0.5f, 2.5f));
+}
+
+// The material library is looked for beside the mesh, and a device or pipe named there is
+// passed over rather than read for ever or waited on.
+TEST(MeshProjectLoad, MaterialLibrariesAreReadBesideTheMeshAndOnlyAsFiles)
+{
+    const fs::path folder = tvk::test::scratchPath("obj_materials");
+    fs::create_directories(folder);
+    std::ofstream(folder / "skin.mtl") << "newmtl skin\nKd 1 0 0\n";
+    const fs::path pipe = folder / "pipe.mtl";
+    fs::remove(pipe);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string quads = readFileToString(meshFixture("quads.obj"));
+    const struct {
+        std::string library;
+        std::vector<std::string> materials;
+    } cases[] = {
+        {"skin.mtl", {"skin"}},
+        {"/dev/zero", {}},
+        {pipe.string(), {}},
+        {"pipe.mtl", {}},
+        {"absent.mtl", {}},
+    };
+    for (const auto& c : cases) {
+        const fs::path obj = folder / "mesh.obj";
+        writeStringToFile(obj.string(), "mtllib " + c.library + "\n" + quads);
+        authorObj author;
+        author.setMesh(obj.string(), false);
+        ASSERT_TRUE(author.hasValidMesh()) << c.library;
+        std::vector<std::string> names;
+        for (const tinyobj::material_t& m : author.mesh->materials)
+            names.push_back(m.name);
+        EXPECT_EQ(names, c.materials) << c.library;
+    }
 }
 
 TEST(MeshProjectLoad, MissingOrBadFileKeepsOrDropsWhatWasThere)
