@@ -64,7 +64,8 @@ Member::Member(int32_t width, int32_t height, int32_t img_id)
 
 void Member::setPixels(const unsigned char* pixels)
 {
-    if (image && pixels) std::memcpy(image->data(), pixels, image->size());
+    // An image of no pixels has no buffer to copy into.
+    if (image && pixels && image->size() > 0) std::memcpy(image->data(), pixels, image->size());
 }
 
 bool Member::readJSON(const rapidjson::Value& object, std::string* why)
@@ -203,7 +204,7 @@ bool Container::resizeAndRepack(int32_t size)
 
 void Container::setImagePixels(const unsigned char* pixels)
 {
-    if (image && pixels) std::memcpy(image->data(), pixels, image->size());
+    if (image && pixels && image->size() > 0) std::memcpy(image->data(), pixels, image->size());
 }
 
 void Container::computeUVs()
@@ -228,7 +229,10 @@ void Container::extractMemberImages()
 {
     if (!image) return;
     for (const auto& member : members) {
-        if (!isMemberInside(*member) || member->height <= 0 || !member->image) continue;
+        // A member of no width or height has no pixels (and no buffer) to copy.
+        if (!isMemberInside(*member) || member->width <= 0 || member->height <= 0 || !member->image ||
+            member->image->size() == 0)
+            continue;
         const unsigned char* from = image->data() + (static_cast<size_t>(member->y) * width + member->x) * 4;
         copyRows(from, image->row_increment(), member->image->data(), member->image->row_increment(),
                  member->image->row_increment(), member->height);
@@ -245,7 +249,7 @@ bool Container::blitMembers()
             allInside = false;
             continue;
         }
-        if (member->height <= 0 || !member->image) continue;
+        if (member->width <= 0 || member->height <= 0 || !member->image || member->image->size() == 0) continue;
         unsigned char* to = image->data() + (static_cast<size_t>(member->y) * width + member->x) * 4;
         copyRows(member->image->data(), member->image->row_increment(), to, image->row_increment(),
                  member->image->row_increment(), member->height);
@@ -312,7 +316,11 @@ bool Container::readJSONFile(const std::string& path)
     std::vector<std::shared_ptr<Member>> read;
     const auto list = doc.FindMember("MemberList");
     int64_t memberPixels = 0;
+    size_t empty = 0;
     if (list != doc.MemberEnd() && list->value.IsArray()) {
+        if (list->value.Size() > rapidjson::SizeType(kMaxMembers))
+            return refuse(std::to_string(list->value.Size()) + " members, more than " +
+                          std::to_string(kMaxMembers));
         for (rapidjson::SizeType i = 0; i < list->value.Size(); ++i) {
             const rapidjson::Value& element = list->value[i];
             auto member = std::make_shared<Member>();
@@ -322,12 +330,20 @@ bool Container::readJSONFile(const std::string& path)
             // member would hold pixels of its own.
             if (member->width > w || member->height > h)
                 return refuse("MemberList[" + std::to_string(i) + "] is larger than the atlas");
+            // A member of no pixels shows nothing, and no pixel count limits how many there are.
+            if (member->width == 0 || member->height == 0) {
+                ++empty;
+                continue;
+            }
             memberPixels += static_cast<int64_t>(member->width) * member->height;
             if (memberPixels > 2 * static_cast<int64_t>(w) * h)
                 return refuse("the members cover more than twice the atlas");
             read.push_back(member);
         }
     }
+    if (empty > 0)
+        report("Container::readJSONFile() - " + path + ": " + std::to_string(empty) +
+               " members of no width or height left out.");
     img_id_cnter = counter;
     width = w;
     height = h;

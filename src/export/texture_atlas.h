@@ -70,6 +70,9 @@ public:
 
 class Container {
 public:
+    // A file listing more members is refused: packing compares every pair of members.
+    static constexpr int32_t kMaxMembers = 16384;
+
     Container() = default;
     // size x size, no members, a fresh atlas image.
     explicit Container(int32_t size);
@@ -120,8 +123,9 @@ public:
     bool loadFromFile(const std::string& path, const unsigned char* pixels = nullptr, int pixelWidth = 0,
                       int pixelHeight = 0);
     // Meant for a new container: sets counter and size, a fresh atlas image, and appends the
-    // file's members. False, with a message and nothing changed, for a missing, unparsable or
-    // ill-typed file.
+    // file's members, leaving out (with a message) members of no width or height. False, with
+    // a message and nothing changed, for a missing, unparsable or ill-typed file, or one of
+    // more than kMaxMembers members.
     bool readJSONFile(const std::string& path);
     // The compact JSON (no whitespace), replacing the file only once the new one is complete.
     bool writeJSONFile(const std::string& path) const;

@@ -1,5 +1,6 @@
 #include "export/texture_atlas.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -150,6 +151,21 @@ TEST(TextureAtlas, AFailedPackingKeepsPositionsAndPixels)
     EXPECT_EQ(atlas.getMembers().size(), 1u);
 }
 
+// A member of no width has no pixel buffer: drawing and cutting out pass over it.
+TEST(TextureAtlas, MembersOfNoWidthAreDrawnAsNothing)
+{
+    Container atlas(8);
+    const std::vector<unsigned char> pixels = pattern(2, 2, 1);
+    atlas.addMember(0, 4, pixels.data());
+    const auto drawn = atlas.addMember(2, 2, pixels.data());
+    drawn->x = 3;
+    EXPECT_TRUE(atlas.blitMembers());
+    expectDrawnAt(atlas, *drawn);
+    std::fill(drawn->image->data(), drawn->image->data() + 16, 0);
+    atlas.extractMemberImages();
+    EXPECT_EQ(std::vector<unsigned char>(drawn->image->data(), drawn->image->data() + 16), pixels);
+}
+
 TEST(TextureAtlas, MembersIntersectOnlyByMoreThanOnePixel)
 {
     struct Case {
@@ -213,6 +229,10 @@ TEST(TextureAtlas, AFileThatIsNoContainerIsNotLoaded)
         {"member larger than the atlas", R"({"width":16,"height":16,"MemberList":[{"width":17,"height":2}]})", 99},
         {"member no object", R"({"width":16,"height":16,"MemberList":[3]})", 99},
         {"huge atlas", R"({"width":100000,"height":100000})", 99},
+        {"members of no size left out",
+         R"({"width":16,"height":16,"MemberList":[{"img_id":1,"width":0,"height":4},{"img_id":2,"width":2,"height":2},)"
+         R"({"img_id":3,"width":5,"height":0}]})",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,6 +252,19 @@ TEST(TextureAtlas, AFileThatIsNoContainerIsNotLoaded)
             EXPECT_EQ(atlas.getWidth(), 16);
         }
     }
+
+    // More members than packing can compare pair by pair, each of one pixel, within the
+    // pixel limit: refused by their number.
+    std::string many = R"({"width":256,"height":256,"MemberList":[)";
+    for (int i = 0; i <= Container::kMaxMembers; ++i)
+        many += std::string(i ? "," : "") + R"({"width":1,"height":1})";
+    const std::string manyPath = tvk::test::scratchPath("atlas_many.json").string();
+    ASSERT_TRUE(writeStringToFile(manyPath, many + "]}"));
+    Container crowded(8);
+    tvk::test::captureReports();
+    EXPECT_FALSE(crowded.loadFromFile(manyPath));
+    EXPECT_NE(tvk::test::takeReports().find("16385 members, more than 16384"), std::string::npos);
+    EXPECT_EQ(crowded.getWidth(), 8);
 
     // Pixels of another size than the file's are not used.
     Container written(16);
