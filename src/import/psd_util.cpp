@@ -8,6 +8,7 @@
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
 #include "import/psd_reader.h"
+#include "platform/picture_limits.h"
 #include "platform/report.h"
 
 namespace psdUtil {
@@ -44,6 +45,19 @@ psdLayout extractLayers(const std::string& psdPath, const std::string& folder, s
     layout.canvasWidth = document.getColumns();
     layout.canvasHeight = document.getRows();
     const std::vector<psdReader::psdLayer>& layers = document.getLayers();
+    if (!folder.empty()) {
+        // The layers written here are packed into one atlas, which holds kMaxImagePixels at
+        // most: layers that could never fit together are refused before any is decoded.
+        int64_t total = 0;
+        for (const psdReader::psdLayer& layer : layers)
+            if (layer.width() > 0 && layer.height() > 0) total += int64_t(layer.width()) * layer.height();
+        if (total > kMaxImagePixels)
+            return refuseLayout(psdPath,
+                                "the layers hold " + std::to_string(total) +
+                                    " pixels together, more than the largest atlas (" +
+                                    std::to_string(kMaxImagePixels) + " pixels) can take",
+                                error);
+    }
     std::vector<unsigned char> pixels;
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const psdReader::psdLayer& layer = layers[i];

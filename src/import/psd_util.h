@@ -29,9 +29,10 @@ namespace psdUtil {
 
 // The file's canvas size and its layers with pixels (empty layers and group markers are left
 // out; hidden layers are kept). With a folder string (ending in a separator), each listed layer
-// is also written there as a PNG at its image path. A file that cannot be read, is no PSD this
-// program reads, is damaged, or whose layer image cannot be written gives the empty layout and,
-// when error is given, the reason there.
+// is also written there as a PNG at its image path, for packing into one atlas: layers of more
+// pixels together than the largest atlas holds are then refused before any is decoded. A file
+// that cannot be read, is no PSD this program reads, is damaged, or whose layer image cannot be
+// written gives the empty layout and, when error is given, the reason there.
 psdLayout extractLayers(const std::string& psdPath, const std::string& folder, std::string* error = nullptr);
 
 // Writes the PSD's layout file (no images). False when the PSD gave no layer with pixels or the

@@ -1,5 +1,6 @@
 // Layer images and the layout file made from PSD fixtures.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -92,6 +93,41 @@ TEST(PsdLayers, LayerNamesCannotLeadOutOfTheFolder)
     EXPECT_EQ(layout.regions[1].imagePath, folder.string() + "/.._x.png");
     EXPECT_TRUE(fs::exists(folder / ".._x.png"));
     EXPECT_FALSE(fs::exists(tvk::test::scratchPath("x.png")));
+}
+
+// Layers that together hold more pixels than the largest atlas are refused before any is
+// decoded or written: the three layers of the fixture made 8192 x 8192 each.
+TEST(PsdLayers, LayersTooLargeForAnyAtlasAreRefusedBeforeDecoding)
+{
+    std::vector<unsigned char> bytes = readFileToVector(psdFixturePath("raw.psd"));
+    psdReader::psdDocument doc;
+    std::string error;
+    ASSERT_TRUE(doc.parse(bytes.data(), bytes.size(), error)) << error;
+    const auto bigEndian = [](std::initializer_list<int32_t> values) {
+        std::vector<unsigned char> out;
+        for (int32_t v : values)
+            for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(uint32_t(v) >> shift));
+        return out;
+    };
+    std::vector<psdReader::psdLayer> layers = doc.getLayers();
+    ASSERT_EQ(layers.size(), 3u);
+    for (const psdReader::psdLayer& layer : layers) {
+        const std::vector<unsigned char> rect = bigEndian({layer.top, layer.left, layer.bottom, layer.right});
+        const auto at = std::search(bytes.begin(), bytes.end(), rect.begin(), rect.end());
+        ASSERT_NE(at, bytes.end()) << layer.name;
+        const std::vector<unsigned char> big = bigEndian({0, 0, 8192, 8192});
+        std::copy(big.begin(), big.end(), at);
+    }
+    const fs::path psd = tvk::test::scratchPath("huge_layers.psd");
+    ASSERT_TRUE(writeVectorToFile(bytes, psd.string()));
+    const fs::path folder = tvk::test::scratchPath("huge_layers");
+    fs::create_directories(folder);
+
+    EXPECT_TRUE(psdUtil::extractLayers(psd.string(), folder.string() + "/", &error).regions.empty());
+    EXPECT_NE(error.find("the layers hold 201326592 pixels together"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_empty(folder));
+    // The layout alone decodes nothing and is still made.
+    EXPECT_EQ(psdUtil::extractLayers(psd.string(), "").regions.size(), 3u);
 }
 
 TEST(PsdLayers, LayoutFileOfTheOneLayerCanvasIsExact)
