@@ -1,5 +1,6 @@
 #include "import/sp_atlas.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <vector>
@@ -29,6 +30,21 @@ bool readAtlasPair(const std::string& line, int& a, int& b)
     return true;
 }
 
+// The page is read from the atlas's own folder: a name that is absolute or climbs out with
+// ".." would read a picture from anywhere.
+bool pageStaysBeside(const std::string& name)
+{
+    if (name.empty() || name.front() == '/' || name.front() == '\\')
+        return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
+        if (name.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 atlas::atlas(const std::string& path, const logCallback& log)
@@ -43,6 +59,11 @@ atlas::atlas(const std::string& path, const logCallback& log)
     std::getline(in, line);
     std::getline(in, line);
     pageImageName = trimString(line);
+    if (!pageStaysBeside(pageImageName)) {
+        log(-1, "The atlas page \"" + pageImageName + "\" is not a file in the atlas's folder!");
+        pageImageName.clear();
+        return;
+    }
 
     int w = 0, h = 0;
     // A page without area would make every region's rectangle a division by zero.

@@ -3,8 +3,9 @@
 // The texture-atlas text file the skeleton tool exports beside its skeleton JSON: one page,
 // in the line-by-line form whose first line is empty, and every region's place on the page as
 // a normalised rectangle. The first step of converting such an export into a project. A file
-// that does not have that shape is reported through the log callback at level -1 and left
-// not read completely. Any thread.
+// that does not have that shape, or whose page is not a file in the atlas's folder (an absolute
+// path or one with ".."), is reported through the log callback at level -1 and left not read
+// completely. Any thread.
 
 #include <functional>
 #include <map>

@@ -81,6 +81,13 @@ TEST(SpineAtlas, FilesOfAnotherShapeAreReported)
          "Error parsing Region xy!"},
         {"a fraction", kAtlasHead + atlasRegionBlock("arm", "false", "64, 32", "32.5, 64"), "Error parsing Region size!"},
         {"a cut block", kAtlasHead + "arm\n  rotate: false\n  xy: 1, 2\n", "Error parsing Region size!"},
+        {"a page outside the folder", "\n../outside/page.png\nsize: 256,128\n\n\n\n" + arm,
+         "The atlas page \"../outside/page.png\" is not a file in the atlas's folder!"},
+        {"a page climbing out further in", "\npages/../../page.png\nsize: 256,128\n\n\n\n" + arm,
+         "The atlas page \"pages/../../page.png\" is not a file in the atlas's folder!"},
+        {"an absolute page", "\n/etc/page.png\nsize: 256,128\n\n\n\n" + arm,
+         "The atlas page \"/etc/page.png\" is not a file in the atlas's folder!"},
+        {"no page", "\n\nsize: 256,128\n\n\n\n" + arm, "The atlas page \"\" is not a file in the atlas's folder!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
