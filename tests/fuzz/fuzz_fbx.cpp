@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     if (fbx::readScene(bytes, scene, error)) {
         fbx::Evaluator evaluator(scene);
+        std::vector<glm::dmat4> all;
         for (int stack = -1; stack < int(scene.stacks.size()); ++stack) {
             evaluator.setStack(stack);
+            evaluator.globalTransforms(fbx::secondsToTicks(0.5), all);
             for (size_t node = 0; node < scene.nodes.size(); ++node)
                 evaluator.globalTransform(int(node), fbx::secondsToTicks(0.5));
         }
