@@ -1,12 +1,15 @@
-// Motion capture: reading a BVH file of a full body and posing it at fractional frames, the
-// looping range search over it, and marker tracking over the frames of a movie.
+// Motion capture: reading a BVH file of a full body and posing it at fractional frames, FBX
+// motion files of one deep chain loaded and posed, the looping range search over it, and
+// marker tracking over the frames of a movie.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "capture/bvh_player.h"
+#include "capture/fbx_player.h"
 #include "capture/marker_tracking.h"
 #include "capture/mocap_bind.h"
 
@@ -55,6 +58,50 @@ void BM_BvhPoseFractional(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BvhPoseFractional)->Arg(30)->Unit(benchmark::kMicrosecond);
+
+// One chain of skeleton nodes, each keyed turning about z over 48 frames.
+std::vector<uint8_t> fbxChain(int joints)
+{
+    fbx::Scene scene;
+    fbx::AnimLayer layer{"Base Layer", {}};
+    int parent = -1;
+    for (int j = 0; j < joints; ++j) {
+        parent = scene.addNode("j" + std::to_string(j), parent);
+        fbx::Node& node = scene.nodes[size_t(parent)];
+        node.kind = fbx::NodeKind::Skeleton;
+        node.translation = {j ? 1.0 : 0.0, 0.0, 0.0};
+        fbx::AnimCurveNode turn{"R", parent, "Lcl Rotation", {}};
+        turn.curves[2] = fbx::AnimCurve{0.0, {0, fbx::secondsToTicks(2.0)}, {0.0f, float(j % 7)}, {4, 4}};
+        layer.curveNodes.push_back(turn);
+    }
+    scene.stacks.push_back({"turn", 0, fbx::secondsToTicks(2.0), {layer}});
+    return fbx::writeBinary(fbx::toDocument(scene));
+}
+
+void BM_FbxChainLoad(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = fbxChain(int(state.range(0)));
+    for (auto _ : state) {
+        FBXUtils::FbxPlayer player;
+        benchmark::DoNotOptimize(player.loadFromBuffer(bytes));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FbxChainLoad)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_FbxChainPose(benchmark::State& state)
+{
+    FBXUtils::FbxPlayer player;
+    player.loadFromBuffer(fbxChain(int(state.range(0))));
+    float frame = 0.0f;
+    for (auto _ : state) {
+        player.evaluateAtFrame(frame);
+        frame = std::fmod(frame + 1.37f, 47.0f);
+        benchmark::ClobberMemory();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FbxChainPose)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BM_LoopingRangeSearch(benchmark::State& state)
 {
