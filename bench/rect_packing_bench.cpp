@@ -3,6 +3,7 @@
 // the atlas repack, each opening pages until every rectangle is placed. Counters: pages used,
 // occupancy (rectangle area / area of the pages used) and the occupancy of the first page,
 // which shows the quality of a full page without the last page's remainder.
+// Also a texture atlas packed with as many members as its file may list.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "export/texture_atlas.h"
 #include "foundation/bin_packer.h"
 #include "foundation/max_rects_packer.h"
 
@@ -98,3 +100,24 @@ BENCHMARK(BM_MaxRectsPacker)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// A texture atlas at its member cap, each member 8 x 8 on a 2048 atlas, given one more picture
+// and packed: the packing and the check that no two members overlap.
+void BM_TextureAtlasPackAtMemberCap(benchmark::State& state)
+{
+    const int members = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        TextureAtlas::Container atlas(2048);
+        for (int i = 0; i < members; ++i) atlas.addMember(8, 8);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(atlas.packMembers(false));
+    }
+    state.SetComplexityN(members);
+}
+BENCHMARK(BM_TextureAtlasPackAtMemberCap)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Arg(TextureAtlas::Container::kMaxMembers)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
