@@ -92,7 +92,10 @@ BENCHMARK(BM_FbxChainLoad)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::
 void BM_FbxChainPose(benchmark::State& state)
 {
     FBXUtils::FbxPlayer player;
-    player.loadFromBuffer(fbxChain(int(state.range(0))));
+    if (!player.loadFromBuffer(fbxChain(int(state.range(0))))) {
+        state.SkipWithError(player.getLoadError().c_str());
+        return;
+    }
     float frame = 0.0f;
     for (auto _ : state) {
         player.evaluateAtFrame(frame);
