@@ -234,13 +234,13 @@ protected:
         uint64_t generation = 0;
     };
 
-    static int32_t slotIndex(size_t slots, int32_t start, int32_t frame)
+    static int32_t slotIndex(size_t slotCount, int32_t start, int32_t frame)
     {
-        if (slots == 0) {
+        if (slotCount == 0) {
             return 0;
         }
         const int64_t index = int64_t(frame) - int64_t(start);
-        return static_cast<int32_t>(std::clamp<int64_t>(index, 0, int64_t(slots) - 1));
+        return static_cast<int32_t>(std::clamp<int64_t>(index, 0, int64_t(slotCount) - 1));
     }
 
     // Fills the frame's entries from a bones or regions map in its iteration order, with
@@ -376,22 +376,22 @@ protected:
         return targets.positionLists[size_t(list)];
     }
 
-    // The slot indices around the time among `slots` slots from `start`, when ready(index)
+    // The slot indices around the time among `slotCount` slots from `start`, when ready(index)
     // holds for both.
     template <typename Ready, typename Read>
-    static void readSlots(size_t slots, int32_t start, float time, Ready&& ready, Read&& read)
+    static void readSlots(size_t slotCount, int32_t start, float time, Ready&& ready, Read&& read)
     {
-        if (slots == 0 || !std::isfinite(time)) {
+        if (slotCount == 0 || !std::isfinite(time)) {
             return;
         }
         // Clamping the time first picks the same slots as clamping the frames, and keeps
         // the float-to-int conversion defined for far-off times.
         const float first = float(start);
-        const float last = float(int64_t(start) + int64_t(slots) - 1);
+        const float last = float(int64_t(start) + int64_t(slotCount) - 1);
         const float t = std::clamp(time, first, last);
         const float f = std::floor(t);
-        const int32_t iF = slotIndex(slots, start, static_cast<int32_t>(f));
-        const int32_t iC = slotIndex(slots, start, static_cast<int32_t>(std::ceil(t)));
+        const int32_t iF = slotIndex(slotCount, start, static_cast<int32_t>(f));
+        const int32_t iC = slotIndex(slotCount, start, static_cast<int32_t>(std::ceil(t)));
         if (ready(iF) && ready(iC)) {
             read(iF, iC, t - f);
         }

@@ -211,6 +211,7 @@ TEST_F(RegionBars, TheBrushShowsWhatItCoversAndWhatItChangedAndSaysWhyItPaintsNo
     const std::size_t painted = AppSideUtil::getNewMeshEntity()->getTable().size();
     ASSERT_GT(painted, 0u);
     const QImage stroked = frame();
+    covering.save("/tmp/rb_covering.png"); stroked.save("/tmp/rb_stroked.png"); untouched.save("/tmp/rb_untouched.png");
     const QColor gapHeld = pixelAt(stroked, gapX, gapY);
     EXPECT_GT(gapHeld.blue() - gapBefore.blue(), 40) << "blue where the region now lies";
     EXPECT_LT(gapHeld.green(), gapCovered.green() - 40) << "no longer offered";
