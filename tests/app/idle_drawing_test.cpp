@@ -1,5 +1,6 @@
 // The program rests when nothing happens: with a project open, no canvas of the window draws a
-// frame over an idle stretch of the event loop on any page, nor does the start screen; and
+// frame over an idle stretch of the event loop on any page, nor does the start screen, a
+// floating tool window or a dialog with a GL view once it has drawn what opening it changed; and
 // playback keeps the clip's time, dropping frames rather than stretching it, read on the
 // playback bar's frame counter while the test moves the clock playback reads.
 
@@ -7,6 +8,8 @@
 #include "app/canvas/meshing/texture_grid_render_view.h"
 #include "app/canvas/rig_build/rig_build_view.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/editing/add_region_window.h"
+#include "app/editing/texture_grid_window.h"
 #include "app/start/splash_screen.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
@@ -81,6 +84,14 @@ void waitUntilQuiet()
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return quietTicks >= 5; })) << "the views keep drawing";
 }
 
+// The shown window other than the main one that holds a GL view: the one the last step opened.
+QWidget* shownGLWindow(const QWidget* mainWindow)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != mainWindow && top->isVisible() && top->findChild<BaseOpenGLRenderView*>()) return top;
+    return nullptr;
+}
+
 void clickWidget(QWidget* widget)
 {
     ASSERT_NE(widget, nullptr);
@@ -138,6 +149,25 @@ protected:
                    animationSettled();
         }));
     }
+    // The window with a GL view the step opens, once it shows and its view has drawn.
+    QWidget* openGLWindow(const std::function<void()>& step)
+    {
+        EXPECT_EQ(shownGLWindow(window), nullptr) << "a window with a GL view is open already";
+        step();
+        QWidget* opened = nullptr;
+        EXPECT_TRUE(tvk::test::processEventsUntil([&] { return (opened = shownGLWindow(window)) != nullptr; }))
+            << "no window with a GL view opened";
+        if (!opened) return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(opened, tvk::test::kWaitDeadlineMs));
+        EXPECT_TRUE(tvk::test::framesShown(opened->findChild<BaseOpenGLRenderView*>()));
+        return opened;
+    }
+    // The window closed as the user closes it.
+    static void closeWindow(QWidget* opened)
+    {
+        opened->close();
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !opened->isVisible(); }));
+    }
     // Once the page has drawn what its opening changed, an idle stretch draws nothing.
     void expectNoFrameWhileIdle(const char* page, QWidget* shown = nullptr)
     {
@@ -178,6 +208,54 @@ TEST_F(IdleDrawing, NoCanvasDrawsWhileNothingChangesOnAnyPage)
     }));
     ASSERT_TRUE(tvk::test::framesShown(window->getTextureRenderView()));
     expectNoFrameWhileIdle("meshing");
+}
+
+// Each floating tool window on the shared host view, opened from the Animate menu over the
+// still animation page, rests once it has drawn what opening it changed.
+TEST_F(IdleDrawing, NoToolWindowDrawsWhileNothingChanges)
+{
+    ASSERT_NO_FATAL_FAILURE(openAnimatePage());
+    for (const char* item : {"animateAnimRigLayoutItem", "animateAnimLayerOrderItem", "animateAnimRegionNodeItem",
+                             "animateAnimParticlesToolItem", "animateAnimComposeToolItem",
+                             "animateAnimControllerItem"}) {
+        SCOPED_TRACE(item);
+        QWidget* tool = openGLWindow([&] {
+            QAction* open = window->getMenuItem(item);
+            ASSERT_NE(open, nullptr);
+            ASSERT_TRUE(open->isEnabled()) << open->toolTip().toStdString();
+            open->trigger();
+        });
+        ASSERT_NE(tool, nullptr);
+        expectNoFrameWhileIdle(item, tool);
+        ASSERT_NO_FATAL_FAILURE(closeWindow(tool));
+    }
+}
+
+// The dialogs with a GL view rest as well: the Add Regions window over the rig page and the
+// texture grid window over the meshing page.
+TEST_F(IdleDrawing, NoDialogWithAGLViewDrawsWhileNothingChanges)
+{
+    ASSERT_NO_FATAL_FAILURE(openAnimatePage());
+    ASSERT_NO_FATAL_FAILURE(choosePage("bodyPartBtn"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        return DU::getMainMode() == DU::MAIN_MODE_BODY_PART && window->getBoneRenderView()->isVisible();
+    }));
+    QWidget* picker = openGLWindow(
+        [&] { ASSERT_TRUE(tvk::test::clickToolbarItem(*window, "MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID")); });
+    ASSERT_NE(picker, nullptr);
+    EXPECT_NE(qobject_cast<AddRegionWindowController*>(picker), nullptr);
+    expectNoFrameWhileIdle("add_regions", picker);
+    ASSERT_NO_FATAL_FAILURE(closeWindow(picker));
+
+    ASSERT_NO_FATAL_FAILURE(choosePage("textureBtn"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        return DU::getMainMode() == DU::MAIN_MODE_TEXTURE && window->getTextureRenderView()->isVisible();
+    }));
+    QWidget* grid = openGLWindow([&] { window->getMenuItem("toolActionsTextureGridWindow")->trigger(); });
+    ASSERT_NE(grid, nullptr);
+    EXPECT_NE(qobject_cast<TextureGridWindowController*>(grid), nullptr);
+    expectNoFrameWhileIdle("texture_grid_window", grid);
+    ASSERT_NO_FATAL_FAILURE(closeWindow(grid));
 }
 
 TEST_F(IdleDrawing, TheStartScreenDrawsNothingWhileNothingChanges)

@@ -52,7 +52,16 @@ textureObject* loadComposePicture(const std::string& path, const char* name)
 AnimComposeGLView::AnimComposeGLView(animatePageHost& host, QWidget* parent)
     : moduleHostView(parent), host(host)
 {
+    drawOnRequest();
     setActive(false);
+}
+
+bool AnimComposeGLView::keepsDrawing() const
+{
+    const QVAnimCompose* module = getModule();
+    return moduleHostView::keepsDrawing() ||
+           (isActive() && (reload_char || (module && (module->computing || module->playing ||
+                                                      !module->pendingTasks.empty()))));
 }
 
 std::unique_ptr<QVBaseProcessModule> AnimComposeGLView::createModule()

@@ -27,7 +27,11 @@ public:
     void setParentController(AnimComposeWindowController* controller) { parent_controller = controller; }
     QVAnimCompose* getModule() const { return static_cast<QVAnimCompose*>(getStartModule()); }
     // The next drawn frame starts the bake of every clip.
-    void setReloadChar(bool flag) { reload_char = flag; }
+    void setReloadChar(bool flag)
+    {
+        reload_char = flag;
+        if (flag) requestFrame();
+    }
 
     // The character picture and the project's atlas picture, when it has one, for the preview.
     void loadRenderChar();
@@ -48,6 +52,8 @@ protected:
     void moduleScroll(int amount) override;
     bool returnIsKey() const override { return true; }
     bool hasUndo() const override { return false; }
+    // The bake takes a clip a frame, queued work runs on the next, and the preview plays.
+    bool keepsDrawing() const override;
     // Keys wait while the clips are baked.
     void keyPressEvent(QKeyEvent* event) override;
 

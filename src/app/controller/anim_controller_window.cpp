@@ -25,6 +25,7 @@ glm::vec2 controllerPoint(const QPointF& point)
 AnimControllerGLView::AnimControllerGLView(animatePageHost& host, QWidget* parent)
     : moduleHostView(parent), host(host)
 {
+    drawOnRequest();
     setActive(false);
 }
 
@@ -50,8 +51,11 @@ std::unique_ptr<QVBaseProcessModule> AnimControllerGLView::createModule()
 
 void AnimControllerGLView::reloadTool()
 {
-    std::lock_guard<std::mutex> hold(draw_lock);
-    if (getModule() && getModule()->uiBuilt) getModule()->reloadFromProject();
+    {
+        std::lock_guard<std::mutex> hold(draw_lock);
+        if (getModule() && getModule()->uiBuilt) getModule()->reloadFromProject();
+    }
+    requestFrame();
 }
 
 void AnimControllerGLView::drawModuleFrame(int width, int height)

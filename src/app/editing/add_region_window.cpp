@@ -70,7 +70,7 @@ void AddRegionWindowController::startRender(bool flag)
 {
     regionRenderView->setDrawActive(flag);
     if (!flag) return;
-    regionRenderView->resetCamera();
+    regionRenderView->framePicture();
     response = kCancelResponse;
     std::set<std::string> kept(ret_strings.begin(), ret_strings.end());
     {

@@ -7,6 +7,7 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "render/canvas_camera.h"
 #include "render/gl_host.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_general_triangles_entity.h"
@@ -89,7 +90,10 @@ void TexturePickingRenderView::initializeGL()
         }
     createBaseRender();
     createExtras();
-    resetCamera();
+    if (frames_picture)
+        framePicture();
+    else
+        resetCamera();
     if (draw_active) startDrawing(kDisplayTimerMs);
 }
 
@@ -168,6 +172,17 @@ void TexturePickingRenderView::resetCamera()
     setCameraDimensions(1.0f, 1.0f);
     setCameraPos(b2Vec2(0.5f, 0.5f));
     updateCameraWithFrameSize(float(width()), float(height()));
+}
+
+void TexturePickingRenderView::framePicture()
+{
+    // Asked before the view has its GL, it frames the picture once it has.
+    frames_picture = true;
+    resetCamera();
+    if (!camera) return;
+    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const glm::vec2 size = grid ? grid->getAspectScale(true) : glm::vec2(1.0f, 1.0f);
+    camera->frameBox(b2Vec2(0.0f, 0.0f), b2Vec2(size.x, size.y), kPictureFrameMargin);
 }
 
 QPointF TexturePickingRenderView::viewPointOf(float x, float y) const
@@ -316,6 +331,8 @@ AddRegionRenderView::AddRegionRenderView(QListWidget* table, QWidget* parent)
 {
     setObjectName("regionRenderView");
     setMinimumSize(400, 400);
+    // Nothing here moves by itself: it draws when the pick or the window changes.
+    drawOnRequest();
     tvk::NotificationCenter::defaultCenter().addObserver(
         this, [this](const tvk::Notification&) { regionSelectionChange(); },
         MAIN_NOTIFY_ADD_TEXTURE_REGION_SELECTION_CHANGE);

@@ -33,6 +33,8 @@ class TexturePickingRenderView : public EditingCanvasView {
     Q_OBJECT
 public:
     static constexpr float kWorldScale = 3.5f;
+    // The picture's share of the view framePicture leaves it, each side.
+    static constexpr float kPictureFrameMargin = 1.1f;
     // World units a right drag pans per view point.
     static constexpr float kPanPerPoint = 0.001f;
 
@@ -45,6 +47,8 @@ public:
     void setRefreshBaseRender(bool flag) { refresh_base_render = flag; }
     // The unit square around (0.5, 0.5), then the view's aspect.
     void resetCamera();
+    // The whole picture in view with a margin, kept so as the view is resized.
+    void framePicture();
 
     const std::vector<renderGeneralTrianglesEntity*>& getRegionRenders() const { return region_renders; }
     void invisAllRegionRenders();
@@ -88,6 +92,7 @@ protected:
     void createBaseRender();
     void createRegionRenders();
 
+    bool frames_picture = false;
     std::unique_ptr<singleBounceValue> region_fade_value;
     std::vector<renderGeneralTrianglesEntity*> region_renders;
     int selected_region_index = -1;

@@ -38,6 +38,7 @@ int layerOrderIcon(NVGcontext* ctx, const std::string& name)
 AnimLayerOrderGLView::AnimLayerOrderGLView(std::function<PlaybackView*()> playbackBar, QWidget* parent)
     : moduleHostView(parent), playbackBar(std::move(playbackBar))
 {
+    drawOnRequest();
     setActive(false);
     // An undo, a redo or another clip replaces the tracks the nodes show.
     for (const char* name : {MAIN_NOTIFY_ANIM_RESYNC_INTERPS, MAIN_NOTIFY_ANIM_CLIP_CHANGE})
@@ -47,7 +48,8 @@ AnimLayerOrderGLView::AnimLayerOrderGLView(std::function<PlaybackView*()> playba
 
 AnimLayerOrderGLView::~AnimLayerOrderGLView()
 {
-    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+    for (const char* name : {MAIN_NOTIFY_ANIM_RESYNC_INTERPS, MAIN_NOTIFY_ANIM_CLIP_CHANGE})
+        tvk::NotificationCenter::defaultCenter().removeObserver(this, name);
 }
 
 std::unique_ptr<QVBaseProcessModule> AnimLayerOrderGLView::createModule()

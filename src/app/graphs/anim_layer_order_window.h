@@ -21,7 +21,11 @@ public:
     ~AnimLayerOrderGLView() override;
 
     // Both node maps are rebuilt before the next frame.
-    void reloadData() { reload_pending = true; }
+    void reloadData()
+    {
+        reload_pending = true;
+        requestFrame();
+    }
     QVLayerOrderModule* getModule() const { return static_cast<QVLayerOrderModule*>(getStartModule()); }
 
 protected:

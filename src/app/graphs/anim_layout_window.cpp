@@ -60,18 +60,21 @@ void DrovaneMacLayer::applyLayoutNodeClick(QVAnimLayoutModule& graph,
 AnimLayoutGLView::AnimLayoutGLView(std::function<RigRenderView*()> canvas, QWidget* parent)
     : moduleHostView(parent), canvas(std::move(canvas))
 {
+    drawOnRequest();
     setActive(false);
     tvk::NotificationCenter::defaultCenter().addObserver(
         this,
         [this](const tvk::Notification&) {
-            if (isActive()) should_update = true;
+            if (!isActive()) return;
+            should_update = true;
+            requestFrame();
         },
         MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
 }
 
 AnimLayoutGLView::~AnimLayoutGLView()
 {
-    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+    tvk::NotificationCenter::defaultCenter().removeObserver(this, MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
 }
 
 std::unique_ptr<QVBaseProcessModule> AnimLayoutGLView::createModule()

@@ -33,7 +33,11 @@ public:
     ~AnimLayoutGLView() override;
 
     // Both views are rebuilt before the next frame.
-    void reloadData() { should_reload_data = true; }
+    void reloadData()
+    {
+        should_reload_data = true;
+        requestFrame();
+    }
     QVAnimLayoutModule* getModule() const { return static_cast<QVAnimLayoutModule*>(getStartModule()); }
 
 protected:

@@ -19,6 +19,7 @@ glm::vec2 regionNodePoint(const QPointF& point)
 
 AnimRegioNodeGLView::AnimRegioNodeGLView(QWidget* parent) : moduleHostView(parent)
 {
+    drawOnRequest();
     setActive(false);
     // An undo or redo replaces the graph the boxes show.
     tvk::NotificationCenter::defaultCenter().addObserver(
@@ -27,7 +28,7 @@ AnimRegioNodeGLView::AnimRegioNodeGLView(QWidget* parent) : moduleHostView(paren
 
 AnimRegioNodeGLView::~AnimRegioNodeGLView()
 {
-    tvk::NotificationCenter::defaultCenter().removeObserver(this);
+    tvk::NotificationCenter::defaultCenter().removeObserver(this, MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
 }
 
 std::unique_ptr<QVBaseProcessModule> AnimRegioNodeGLView::createModule()

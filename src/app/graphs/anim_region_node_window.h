@@ -18,7 +18,11 @@ public:
         return static_cast<RegionNodeTool::QVRegionNodeTool*>(getStartModule());
     }
     // The list and the boxes read again from the active clip before the next frame.
-    void refreshFromClip() { refresh_pending = true; }
+    void refreshFromClip()
+    {
+        refresh_pending = true;
+        requestFrame();
+    }
 
 protected:
     std::unique_ptr<QVBaseProcessModule> createModule() override;

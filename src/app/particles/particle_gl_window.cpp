@@ -21,7 +21,15 @@ glm::vec2 particleToolPoint(const QPointF& point)
 ParticleGLView::ParticleGLView(std::function<RigRenderView*()> canvas, QWidget* parent)
     : moduleHostView(parent), canvas(std::move(canvas))
 {
+    drawOnRequest();
     setActive(false);
+}
+
+bool ParticleGLView::keepsDrawing() const
+{
+    const QVParticlesToolModule* module = getModule();
+    return moduleHostView::keepsDrawing() ||
+           (isActive() && module && (module->computing || module->messageFramesLeft > 0));
 }
 
 std::unique_ptr<QVBaseProcessModule> ParticleGLView::createModule()

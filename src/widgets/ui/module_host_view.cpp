@@ -2,6 +2,8 @@
 
 #include "document/undo_snapshots.h"
 #include "platform/drovane_mac_layer.h"
+#include "platform/notification_center.h"
+#include "platform/notification_names.h"
 #include "state/drovane_utilities.h"
 #include "widgets/qv_base_process_module.h"
 #include "widgets/screenx.h"
@@ -27,10 +29,19 @@ constexpr double kWheelNotch = 120.0;
 moduleHostView::moduleHostView(QWidget* parent) : BaseOpenGLRenderView(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // Tools show the clip's current frame, which playback and the timeline move without input
+    // reaching the tool; a host on its timer draws it on its next tick anyway.
+    tvk::NotificationCenter::defaultCenter().addObserver(
+        this,
+        [this](const tvk::Notification&) {
+            if (drawsOnRequest()) requestFrame();
+        },
+        MAIN_NOTIFY_FRAME_CHANGE);
 }
 
 moduleHostView::~moduleHostView()
 {
+    tvk::NotificationCenter::defaultCenter().removeObserver(this, MAIN_NOTIFY_FRAME_CHANGE);
     if (!start_module)
         return;
     makeCurrent();

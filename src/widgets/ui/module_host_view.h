@@ -1,7 +1,9 @@
 #pragma once
 
 // The OpenGL view every tool module lives in: it creates the module once its context exists,
-// draws one module frame per timer tick while active, and turns Qt's mouse, wheel and key
+// draws one module frame per timer tick while active (a host that calls drawOnRequest draws
+// on input, on a reload, when the clip's current frame moves and while keepsDrawing holds
+// instead), and turns Qt's mouse, wheel and key
 // events into the widget screen's events first and the module's own handlers second. Every
 // entry point holds the view's draw lock, so frames and events never overlap. Points handed
 // to the screen and the handlers are view points with the origin at the top left.
@@ -31,9 +33,17 @@ public:
     void prepareOpenGL();
     // One frame while active.
     void drawView() override;
-    void setActive(bool active) { is_active = active; }
+    void setActive(bool active)
+    {
+        is_active = active;
+        if (active) requestFrame();
+    }
     bool isActive() const { return is_active; }
-    void reloadData() { should_update = true; }
+    void reloadData()
+    {
+        should_update = true;
+        requestFrame();
+    }
     QVBaseProcessModule* getStartModule() const { return start_module.get(); }
     const b2Vec2& getWinMousePos() const { return win_mouse_pos; }
 
