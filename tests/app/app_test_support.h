@@ -393,7 +393,11 @@ inline testing::AssertionResult settledForPicture(QWidget* window)
 inline testing::AssertionResult looksAsExpected(const std::string& name, QWidget* window)
 {
     if (testing::AssertionResult settled = settledForPicture(window); !settled) return settled;
-    return matchesExpectedPicture(name, window->grab().toImage());
+    if (testing::AssertionResult grabbed = matchesExpectedPicture(name, window->grab().toImage()); !grabbed)
+        return grabbed;
+    for (const QOpenGLWidget* view : window->findChildren<QOpenGLWidget*>())
+        if (view->isVisible()) return displayShowsExpected(name, window);
+    return testing::AssertionSuccess();
 }
 
 // The toolbar's Export button, clicked as the user does: the export chooser's content once its

@@ -223,6 +223,8 @@ TEST_F(RigTemplateTool, PartsAreDefinedOverTheRigAndExported)
     EXPECT_TRUE(renderOf("Bone_0")->isVisible());
     EXPECT_TRUE(module()->faintBoneRenders[1]->isVisible()) << "its faint copy stays";
     const QImage exportTab = viewFrame();
+    EXPECT_TRUE(tvk::test::matchesExpectedPicture("rig_template_export", exportTab));
+    EXPECT_TRUE(tvk::test::displayShowsExpected("rig_template_export", view()));
 
     const std::string file = path("parts.tvkRig");
     answerNextFileDialog(QString::fromStdString(file));
@@ -233,7 +235,6 @@ TEST_F(RigTemplateTool, PartsAreDefinedOverTheRigAndExported)
     EXPECT_EQ(read.getBoneBodyMap(),
               (std::map<std::string, std::string>{{"Bone_0", "Body"}, {"Bone_1", "Leg"}}));
     DU::freeBoneTree(read.getRoot());
-    EXPECT_TRUE(tvk::test::matchesExpectedPicture("rig_template_export", exportTab));
 
     // The exported file comes back through the Import tab and becomes the rig again. (The
     // bone is removed behind the modal window once the tab no longer shows the rig's bones.)
@@ -275,6 +276,7 @@ TEST_F(RigTemplateTool, ALoadedTemplateIsFittedShapedAndImported)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view(), &leave);
     const QImage fitted = viewFrame();
+    EXPECT_TRUE(tvk::test::displayShowsExpected("rig_template_import", view()));
 
     // Regions: the first row goes to "Arm"; under "Body" it is no longer listed.
     const nanogui::Vector2i list = module()->regionListBox->absolutePosition();

@@ -139,6 +139,7 @@ TEST_F(StartScreen, TheProgramStartsOnItAndClosingItWithNoProjectEndsTheProgramW
 
     const QImage shown = frame();
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("start_screen", shown));
+    EXPECT_TRUE(tvk::test::displayShowsExpected("start_screen", splash->getView()));
     // The ground, the tiles' cards and the white status text.
     EXPECT_EQ(shown.pixelColor(shown.width() - 5, 5), QColor::fromRgbF(0.2f, 0.2f, 0.2f)) << "ground";
     nanogui::Button* create = module()->getTiles()[0];

@@ -35,6 +35,7 @@ TEST(TestWindow, ShowsTheMeshedPictureAndStepsEveryFrame)
     const QImage frame = window.render_view->grabFramebuffer();
     ASSERT_FALSE(frame.isNull());
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("test_window", frame));
+    EXPECT_TRUE(tvk::test::displayShowsExpected("test_window", window.render_view));
     // Grey around the picture, which fills the middle 80 % of the view.
     const QColor corner = frame.pixelColor(3, 3);
     EXPECT_NEAR(corner.red(), 128, 3);

@@ -157,6 +157,7 @@ TEST_F(MotionCaptureWindow, TracksAMarkerPickedInTheReferenceViewIntoAPathOverTh
     ASSERT_TRUE(tvk::test::settledForPicture(&w));
     const QImage shot = w.grab().toImage();
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("motion_capture_window", shot));
+    EXPECT_TRUE(tvk::test::displayShowsExpected("motion_capture_window", &w));
     const QPoint inView2 = w.video2_view->mapTo(&w, w.video2_view->getScaledPoint(tracked.x, tracked.y).toPoint());
     const QColor drawn = shot.pixelColor(inView2);
     EXPECT_GT(drawn.red(), 200);

@@ -225,6 +225,7 @@ TEST_F(AnimComposeWindow, CreateBakesTheGeneratedCrossFadeIntoANewActiveClip)
     const QImage listed = frame();
     EXPECT_NE(listed, tipped);
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("anim_compose_window", listed));
+    EXPECT_TRUE(tvk::test::displayShowsExpected("anim_compose_window", view()));
     clickWidget(module()->blendingBox);
     ASSERT_TRUE(module()->blendingBox->checked());
     clickWidget(module()->generateButton);

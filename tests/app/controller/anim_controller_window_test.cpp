@@ -263,6 +263,7 @@ TEST_F(AnimControllerWindow, CapturedPosesFollowTheDraggedDrivingPointAndComeBac
     EXPECT_EQ(module()->nameBox->value(), "mesh_controller_0");
     EXPECT_FALSE(module()->okButton->enabled());
     const QImage types = frame();
+    EXPECT_TRUE(tvk::test::displayShowsExpected("anim_controller_window", view()));
     clickWidget(module()->typeList->mListBox->getItem(0));
     clickWidget(module()->okButton);
     EXPECT_FALSE(module()->newControllerWindow->visible());

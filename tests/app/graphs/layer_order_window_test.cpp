@@ -131,6 +131,7 @@ TEST_F(LayerOrderWindow, ARowDraggedBelowAnotherChangesTheDrawOrderFromItsSwitch
     // The first row's corner dropped in the lower half of the second: it goes after it.
     dragFromTo(rowPoint(1, 0), rowPoint(1, 1, 15.0f));
     const QImage tool = toolFrame();
+    EXPECT_TRUE(tvk::test::displayShowsExpected("layer_order_window", toolView));
     EXPECT_EQ(module()->regionNodes.at(6).motor->getOrder(), (std::vector<int>{3, 2}));
     EXPECT_EQ(module()->regionNodes.at(0).motor->getOrder(), compositionOrder);
     EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), beforeClick + 1);

@@ -103,6 +103,7 @@ TEST_F(LayoutGraphWindow, PressesSelectOnTheCanvasAndSecondPressesRenameEverywhe
     EXPECT_FLOAT_EQ(module()->hierarchy->spans[1].to.y, 150.0f);
     const QImage tree = toolFrame();
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("layout_graph_window", tree));
+    EXPECT_TRUE(tvk::test::displayShowsExpected("layout_graph_window", toolView));
 
     // Type boxes show the names users know the types by, not the names they are stored under.
     const layoutBaseNode& fkType = *module()->rootNode->find("sway")->parent;

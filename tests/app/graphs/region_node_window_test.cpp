@@ -134,6 +134,7 @@ TEST_F(RegionNodeWindow, ChainsAreLinkedCyclesRefusedAndRemovedNodesPromoteTheir
     ASSERT_EQ(module()->nodeArea->children.size(), 2u);
     ASSERT_EQ(module()->links().size(), 1u);
     const QImage linked = toolFrame();
+    EXPECT_TRUE(tvk::test::displayShowsExpected("region_node_window", toolView));
     // The link, picked at its middle and deleted, leaves both nodes as roots; linked again.
     clickAt((entryPoint("body", 1) + entryPoint("arm", 2)) / 2);
     ASSERT_TRUE(module()->links().front()->highlighted);

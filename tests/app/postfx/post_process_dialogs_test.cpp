@@ -96,6 +96,7 @@ TEST_F(PostProcessDialogs, FiltersAreAddedConfiguredByTheirRowAndRemoved)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view(), &leave);
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("post_process_window", frame()));
+    EXPECT_TRUE(tvk::test::displayShowsExpected("post_process_window", view()));
 }
 
 TEST_F(PostProcessDialogs, TheSaveDialogRefusesAnEmptyPathAndAnEmptyRange)

@@ -296,6 +296,7 @@ TEST_F(MeshProjectTool, PaintedRegionsOfTheFigureBecomeTheNewProjectsRegions)
     // The window fills the screen; the pointer over it shows nothing, since hover does not reach
     // the tool's widgets.
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("mesh_project_window", frame()));
+    EXPECT_TRUE(tvk::test::displayShowsExpected("mesh_project_window", view()));
     ASSERT_NO_FATAL_FAILURE(loadFigure());
     EXPECT_EQ(module()->getStatus(), "");
     EXPECT_EQ(author().mesh->triangleCount(), 48);
