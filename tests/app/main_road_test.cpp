@@ -2,8 +2,9 @@
 // menu choices and the answers to the dialogs that open): a picture made into a project from
 // the start screen, meshed, its regions added to the rig, two bones drawn and weighted, an FK
 // motor keyed at two frames, played, saved and exported; the exported runtime JSON is then
-// posed by the runtime player as the canvas poses the character. A second test opens each
-// committed sample project and plays it. Every step leaves a screenshot in the build folder.
+// posed by the runtime player as the canvas poses the character; walked at a small laptop's
+// window size and at a large one. A second test opens each committed sample project and plays
+// it. Every step leaves a screenshot of what the display shows in the build folder.
 
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/playback_view.h"
@@ -128,8 +129,8 @@ protected:
         AppSession::TearDown();
     }
 
-    // Start-up as the program does it, on its start screen.
-    void launch()
+    // Start-up as the program does it, on its start screen, the main window at that size.
+    void launch(QSize size)
     {
         delegate.setShowsStartScreen(true);
         delegate.applicationDidFinishLaunching();
@@ -139,17 +140,45 @@ protected:
         ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return splash->isVisible() && splash->getView()->getModule(); }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(splash, tvk::test::kWaitDeadlineMs));
-        window->resize(1400, 900);
+        window->resize(size);
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->size() == size; }))
+            << "the window is " << window->width() << " by " << window->height();
     }
-    // The step's picture, in the screenshot folder under the road's name and its number.
+    // The step's picture, in the screenshot folder under the road's name, the window's size and
+    // the step's number.
     void shot(const std::string& step, const QImage& picture)
     {
         char number[8];
         std::snprintf(number, sizeof number, "%02d", ++shots);
-        ASSERT_TRUE(tvk::test::saveScreenshotSheet("main_road_" + road + "_" + number + "_" + step + ".png",
+        ASSERT_TRUE(tvk::test::saveScreenshotSheet("main_road_" + road + "_" + sizeName + "_" + number + "_" + step +
+                                                       ".png",
                                                    {picture}, false));
     }
-    void shotWindow(const std::string& step) { shot(step, window->grab().toImage()); }
+    // What the display shows of the main window as the user sees it, once its canvases have shown
+    // their frames.
+    void shotWindow(const std::string& step)
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs)) << step;
+        shot(step, tvk::test::displayedPicture(window));
+    }
+    // What the display shows of a dialog, once that is what the dialog draws: a view or a
+    // control that never reaches the screen fails the step.
+    void shotDialog(const std::string& step, QWidget* dialog)
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, tvk::test::kWaitDeadlineMs)) << step;
+        QImage displayed, drawn;
+        testing::AssertionResult same = testing::AssertionFailure();
+        const bool caughtUp = tvk::test::processEventsUntil([&] {
+            displayed = tvk::test::displayedPicture(dialog);
+            drawn = dialog->grab().toImage();
+            same = tvk::test::picturesMatch(displayed, drawn);
+            return bool(same);
+        });
+        shot(step, displayed);
+        EXPECT_TRUE(caughtUp) << step << ": the display does not show what the dialog draws: " << same.message()
+                              << tvk::test::keepFailedPictures("main_road_" + road + "_" + sizeName + "_" + step,
+                                                               displayed, drawn);
+    }
 
     QToolButton* toolbarButton(const char* identifier) const
     {
@@ -251,14 +280,16 @@ protected:
         return points;
     }
 
-    // The whole road with the picture, which the meshing cuts into that many regions.
-    void walk(const std::string& picture, std::size_t regions);
+    // The whole road with the picture, which the meshing cuts into that many regions, the main
+    // window at that size.
+    void walk(const std::string& picture, std::size_t regions, QSize size);
 
     std::unique_ptr<tvk::qt::settingsUserDefaults> settings;
     AppDelegate delegate;
     MainWindowController* window = nullptr;
     SplashScreenGLController* splash = nullptr;
     std::string road;
+    std::string sizeName;
     int shots = 0;
     // The clock playback reads, moved on by the test a frame's time at a time (a hair more, so
     // that the sum of steps never falls short of a frame).
@@ -266,13 +297,15 @@ protected:
     double playbackSeconds = 0.0;
 };
 
-void MainRoad::walk(const std::string& picture, std::size_t regions)
+void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
 {
     road = fs::path(picture).stem().string();
+    sizeName = std::to_string(size.width()) + "x" + std::to_string(size.height());
     const std::string image = path(road + ".png");
     fs::copy_file(tvk::test::dataPath("road/" + road + ".png"), image);
-    ASSERT_NO_FATAL_FAILURE(launch());
-    shot("start_screen", splash->getView()->grabFramebuffer());
+    ASSERT_NO_FATAL_FAILURE(launch(size));
+    ASSERT_TRUE(framesShown(splash->getView()));
+    shotDialog("start_screen", splash);
 
     // A new project from the picture: the start screen's first tile, its menu, the dialog.
     nanogui::Button* create = splash->getView()->getModule()->getTiles()[0];
@@ -286,7 +319,8 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     clickWidget(creator->projDirBtn);
     answerNextFileDialog(QString::fromStdString(image));
     clickWidget(creator->projImgBtn);
-    shot("new_project", creator->grab().toImage());
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return creator->createBtn->isEnabled(); }));
+    shotDialog("new_project", creator);
     clickWidget(creator->createBtn);
     ASSERT_TRUE(
         tvk::test::processEventsUntil([&] { return !splash->isVisible() && window->getAllowMenus(); }));
@@ -312,6 +346,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     ASSERT_TRUE(tvk::test::processEventsUntil(
         [&] { return DU::getMainMode() == DU::MAIN_MODE_BODY_PART && rigBuilder()->getDrawActive(); }));
     ASSERT_NO_FATAL_FAILURE(rigFrames());
+    shotWindow("rig_page");
     // Animate (Ctrl+3) is refused without a rig: the menu keeps marking the rig page and the
     // status bar says why.
     window->activateWindow();
@@ -341,7 +376,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     // The picked regions' wireframes are drawn from the next frame on.
     ASSERT_TRUE(tvk::test::framesShown(picker->regionRenderView));
     EXPECT_TRUE(tvk::test::looksAsExpected("add_region_window_" + road, picker));
-    EXPECT_TRUE(tvk::test::displayShowsExpected("add_region_window_" + road, picker));
+    shotDialog("add_regions", picker);
     clickWidget(picker->okBtn);
     ASSERT_TRUE(
         tvk::test::processEventsUntil([&] { return rigBuilder()->getTriPackages()->size() == regions; }));
@@ -374,6 +409,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     meshBoneComposition& rig = *DU::getGlobalBoneComposition();
     ASSERT_NE(rig.getRootBone(), nullptr);
     ASSERT_NE(rig.getRootBone()->findBoneByName("Bone_1"), nullptr);
+    shotWindow("bones");
 
     // Weighted: Weight, Smart, every bone at once.
     clickWidget(window->getBoneEditSegmentControl()->segmentButton(2));
@@ -395,6 +431,8 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     const auto [clipStart, clipEnd] = DU::getGlobalTimeRange();
     EXPECT_EQ(bar->timeStartBtn->text().toInt(), clipStart);
     EXPECT_EQ(bar->timeEndBtn->text().toInt(), clipEnd);
+    ASSERT_TRUE(framesShown(animation()));
+    shotWindow("animate_page");
 
     // An FK motor installed on the head bone from the bone motor panel's install sheet; a
     // click on the bone picks it and its motor.
@@ -412,6 +450,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     clickWidget(motorPanel->installMotorBtn);
     MotorInstallWindowController* installer = delegate.getMotorInstallWindowController();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return installer->isVisible(); }));
+    shotDialog("motor_install", installer);
     const std::vector<std::string> types = installer->getTypeNames();
     const auto fk = std::find(types.begin(), types.end(), "meshFKMotor");
     ASSERT_NE(fk, types.end());
@@ -513,6 +552,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromStdString("Saved " + DU::getProjectPath()));
     ASSERT_TRUE(chooseMenuItem("File", "Save"));
     EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Nothing to save: no change since the last save"));
+    shotWindow("saved");
 
     // Exported: the toolbar's Export, its sheet's Export and Regular Export, into a folder
     // picked in the save panel.
@@ -523,6 +563,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     ExportJSONWindowController* exporter = delegate.getExportJSONWindowController();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return exporter->isVisible(); }));
     EXPECT_TRUE(tvk::test::looksAsExpected("export_json_window", exporter));
+    shotDialog("export_window", exporter);
     const std::string folder = path("exports/hero.final.TvkExport");
     fs::create_directories(path("exports"));
     answerNextFileDialog(QString::fromStdString(folder));
@@ -572,7 +613,9 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
         return tool->getView()->getModule() && tool->getView()->getModule()->screen && !tool->getView()->getModule()->isComputing;
     }));
     preview = tool->getView()->grabFramebuffer();
-    shot("export_preview", preview);
+    // The preview plays: the display's picture as it is.
+    ASSERT_TRUE(framesShown(tool->getView()));
+    shot("export_preview", tvk::test::displayedPicture(tool));
     int headTop = -1;
     for (int y = 0; y < preview.height() && headTop < 0; ++y)
         for (int x = 0; x < preview.width(); ++x) {
@@ -587,15 +630,32 @@ void MainRoad::walk(const std::string& picture, std::size_t regions)
     tvk::test::runQueued();
 }
 
-TEST_F(MainRoad, APictureOfOneIslandBecomesAnAnimationExportedForTheRuntime)
+// A picture, the regions the meshing cuts it into, and the main window's size.
+struct RoadCase {
+    const char* picture;
+    std::size_t regions;
+    QSize size;
+};
+
+class MainRoadWalk : public MainRoad, public testing::WithParamInterface<RoadCase> {};
+
+TEST_P(MainRoadWalk, APictureBecomesAnAnimationExportedForTheRuntime)
 {
-    walk("one_island.png", 1);
+    walk(GetParam().picture, GetParam().regions, GetParam().size);
 }
 
-TEST_F(MainRoad, APictureOfSeveralIslandsBecomesAnAnimationExportedForTheRuntime)
-{
-    walk("several_islands.png", 6);
-}
+// A small laptop's window and a large one: both show every control of every step.
+INSTANTIATE_TEST_SUITE_P(
+    PicturesAndWindowSizes, MainRoadWalk,
+    testing::Values(RoadCase{"one_island.png", 1, QSize(1280, 800)}, RoadCase{"one_island.png", 1, QSize(1600, 1000)},
+                    RoadCase{"several_islands.png", 6, QSize(1280, 800)},
+                    RoadCase{"several_islands.png", 6, QSize(1600, 1000)}),
+    [](const testing::TestParamInfo<RoadCase>& info) {
+        std::string name = fs::path(info.param.picture).stem().string() + "_" +
+                           std::to_string(info.param.size.width()) + "x" + std::to_string(info.param.size.height());
+        std::erase(name, '_');
+        return name;
+    });
 
 // Each committed sample project opened from the File menu, its animation page entered and
 // its clip played to the end: the frames advance over the clip's range and the canvas changes.
