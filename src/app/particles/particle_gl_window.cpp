@@ -25,13 +25,6 @@ ParticleGLView::ParticleGLView(std::function<RigRenderView*()> canvas, QWidget* 
     setActive(false);
 }
 
-bool ParticleGLView::keepsDrawing() const
-{
-    const QVParticlesToolModule* module = getModule();
-    return moduleHostView::keepsDrawing() ||
-           (isActive() && module && (module->computing || module->messageFramesLeft > 0));
-}
-
 std::unique_ptr<QVBaseProcessModule> ParticleGLView::createModule()
 {
     auto module = std::make_unique<QVParticlesToolModule>();

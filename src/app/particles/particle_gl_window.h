@@ -35,8 +35,6 @@ protected:
     void moduleMouseUp(const QPointF& point) override;
     void moduleScroll(int amount) override;
     bool returnIsKey() const override { return true; }
-    // While a run computes its progress moves, and a message shows for its frames.
-    bool keepsDrawing() const override;
     // Hovering moves reach the graph too: the creation menu opens its categories under the
     // pointer.
     void mouseMoveEvent(QMouseEvent* event) override;
