@@ -14,7 +14,7 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/project_state.h"
 
 namespace {
@@ -26,11 +26,11 @@ struct chainProject {
     {
         dir = std::filesystem::temp_directory_path() / ("tvk_chain_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        DrovaneUtilities::setProjectPath(dir.string());
-        DrovaneUtilities::clearClipSnapshot();
-        DrovaneUtilities::setGlobalMeshGrid(new meshGrid(4, 4));
-        DrovaneUtilities::getAnimClips() = {meshAnimClip("walk", 0, 24)};
-        DrovaneUtilities::setActiveClipByName("walk");
+        tvk::engine_state::setProjectPath(dir.string());
+        tvk::engine_state::clearClipSnapshot();
+        tvk::engine_state::setGlobalMeshGrid(new meshGrid(4, 4));
+        tvk::engine_state::getAnimClips() = {meshAnimClip("walk", 0, 24)};
+        tvk::engine_state::setActiveClipByName("walk");
 
         meshBone* root = nullptr;
         meshBone* parent = nullptr;
@@ -51,19 +51,19 @@ struct chainProject {
         auto* rig = new meshBoneComposition();
         rig->setRootBone(root);
         rig->updateBoneTagIdCnter();
-        DrovaneUtilities::setGlobalBoneComposition(rig);
+        tvk::engine_state::setGlobalBoneComposition(rig);
         dataExSerialize::baseNode empty(1, "");
         empty.loadString("{}");
-        DrovaneUtilities::readClipSections(empty, "walk");
+        tvk::engine_state::readClipSections(empty, "walk");
     }
     ~chainProject()
     {
-        DrovaneUtilities::resetMotorManagers();
-        DrovaneUtilities::freeBoneComposition(DrovaneUtilities::getGlobalBoneComposition());
-        DrovaneUtilities::setGlobalBoneComposition(nullptr);
-        delete DrovaneUtilities::getGlobalMeshGrid();
-        DrovaneUtilities::setGlobalMeshGrid(nullptr);
-        DrovaneUtilities::clearClipSnapshot();
+        tvk::engine_state::resetMotorManagers();
+        tvk::engine_state::freeBoneComposition(tvk::engine_state::getGlobalBoneComposition());
+        tvk::engine_state::setGlobalBoneComposition(nullptr);
+        delete tvk::engine_state::getGlobalMeshGrid();
+        tvk::engine_state::setGlobalMeshGrid(nullptr);
+        tvk::engine_state::clearClipSnapshot();
         std::filesystem::remove_all(dir);
     }
 
@@ -74,16 +74,16 @@ void BM_OpenBoneChain(benchmark::State& state)
 {
     const int bones = int(state.range(0));
     chainProject project(bones);
-    if (!DrovaneUtilities::saveCharacterData(project.characterFile(), "None", false)) {
+    if (!tvk::engine_state::saveCharacterData(project.characterFile(), "None", false)) {
         state.SkipWithError("the save failed");
         return;
     }
     for (auto _ : state) {
         std::string clip = "walk";
-        if (!DrovaneUtilities::restoreProject(project.characterFile(), clip))
+        if (!tvk::engine_state::restoreProject(project.characterFile(), clip))
             state.SkipWithError("the restore failed");
     }
-    const std::size_t read = DrovaneUtilities::getGlobalBoneComposition()->getAllBonesList().size();
+    const std::size_t read = tvk::engine_state::getGlobalBoneComposition()->getAllBonesList().size();
     if (read != std::size_t(bones))
         state.SkipWithError("the chain did not come back whole");
     state.counters["bones"] = double(read);

@@ -14,7 +14,7 @@
 #include "render/gl_host.h"
 #include "render/vg/interface_fonts.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/gl_context.h"
 #include "support/test_paths.h"
 
@@ -99,7 +99,7 @@ void BM_CurveEditorFrame(benchmark::State& state, Change change)
     NVGcontext* vg = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
     const InterfaceFonts fonts = registerInterfaceFonts(vg);
     tvk::gl::setHostFramebuffer(target);
-    DrovaneUtilities::setGlobalTimeRange(0, kKeys - 1);
+    tvk::engine_state::setGlobalTimeRange(0, kKeys - 1);
 
     std::vector<std::unique_ptr<interpolatorManager>> motors = makeMotors();
     WinSplineControlsModule editor;

@@ -4,7 +4,7 @@
 #include "app/outline/parts_lists.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -50,15 +50,15 @@ struct detachedOutlineHost final : animateCanvasForOutlines, animatePanelsForOut
 struct shownOutline {
     explicit shownOutline(int bones) : rig(makeRig(bones))
     {
-        DrovaneUtilities::setGlobalBoneComposition(rig);
+        tvk::engine_state::setGlobalBoneComposition(rig);
         view.resize(400, 800);
         view.show();
         QApplication::processEvents();
     }
     ~shownOutline()
     {
-        DrovaneUtilities::setGlobalBoneComposition(nullptr);
-        DrovaneUtilities::freeBoneComposition(rig);
+        tvk::engine_state::setGlobalBoneComposition(nullptr);
+        tvk::engine_state::freeBoneComposition(rig);
     }
     meshBoneComposition* rig;
     detachedOutlineHost host;

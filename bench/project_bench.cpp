@@ -24,7 +24,7 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/project_state.h"
 
 namespace {
@@ -46,45 +46,45 @@ struct benchProject {
     {
         dir = std::filesystem::temp_directory_path() / ("tvk_project_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        DrovaneUtilities::setProjectPath(dir.string());
-        DrovaneUtilities::clearClipSnapshot();
+        tvk::engine_state::setProjectPath(dir.string());
+        tvk::engine_state::clearClipSnapshot();
 
         auto* grid = new meshGrid(142, 141);
         for (meshGridTri& tri : grid->getGridTris())
             tri.setActive(true);
-        DrovaneUtilities::setGlobalMeshGrid(grid);
+        tvk::engine_state::setGlobalMeshGrid(grid);
 
-        std::vector<meshAnimClip>& clips = DrovaneUtilities::getAnimClips();
+        std::vector<meshAnimClip>& clips = tvk::engine_state::getAnimClips();
         clips.clear();
         for (int c = 0; c < kClips; ++c)
             clips.emplace_back(clipName(c), 0, 48);
-        DrovaneUtilities::setActiveClipByName(clipName(0));
+        tvk::engine_state::setActiveClipByName(clipName(0));
 
         auto* rig = new meshBoneComposition();
         rig->setRootBone(buildRig());
-        DrovaneUtilities::setGlobalBoneComposition(rig);
+        tvk::engine_state::setGlobalBoneComposition(rig);
 
         // Every clip is read once from an empty document, as a clip switch would, and given
         // its motors; its sections then go into the snapshot. Clip 0 stays live.
         for (int c = kClips - 1; c >= 0; --c) {
             dataExSerialize::baseNode empty(1, "");
             empty.loadString("{}");
-            DrovaneUtilities::readClipSections(empty, clipName(c));
-            addMotors(*DrovaneUtilities::getGlobalBonesMotorManager(), rig->getAllBonesList(), c);
+            tvk::engine_state::readClipSections(empty, clipName(c));
+            addMotors(*tvk::engine_state::getGlobalBonesMotorManager(), rig->getAllBonesList(), c);
             if (c == 0) break;
             dataExSerialize::baseNode merged(1, "None");
-            DrovaneUtilities::writeProjectSections(merged, false);
-            DrovaneUtilities::setClipSnapshot(merged.getJsonString());
+            tvk::engine_state::writeProjectSections(merged, false);
+            tvk::engine_state::setClipSnapshot(merged.getJsonString());
         }
     }
     ~benchProject()
     {
-        DrovaneUtilities::resetMotorManagers();
-        DrovaneUtilities::freeBoneComposition(DrovaneUtilities::getGlobalBoneComposition());
-        DrovaneUtilities::setGlobalBoneComposition(nullptr);
-        delete DrovaneUtilities::getGlobalMeshGrid();
-        DrovaneUtilities::setGlobalMeshGrid(nullptr);
-        DrovaneUtilities::clearClipSnapshot();
+        tvk::engine_state::resetMotorManagers();
+        tvk::engine_state::freeBoneComposition(tvk::engine_state::getGlobalBoneComposition());
+        tvk::engine_state::setGlobalBoneComposition(nullptr);
+        delete tvk::engine_state::getGlobalMeshGrid();
+        tvk::engine_state::setGlobalMeshGrid(nullptr);
+        tvk::engine_state::clearClipSnapshot();
         std::filesystem::remove_all(dir);
     }
 
@@ -140,10 +140,10 @@ struct benchProject {
 
 void reportSize(benchmark::State& state, const benchProject& project)
 {
-    state.counters["points"] = double(DrovaneUtilities::getGlobalMeshGrid()->getGridPts().size());
-    state.counters["bones"] = double(DrovaneUtilities::getGlobalBoneComposition()->getAllBonesList().size());
+    state.counters["points"] = double(tvk::engine_state::getGlobalMeshGrid()->getGridPts().size());
+    state.counters["bones"] = double(tvk::engine_state::getGlobalBoneComposition()->getAllBonesList().size());
     state.counters["live_motors"] =
-        double(DrovaneUtilities::getGlobalBonesMotorManager()->getMotors().size());
+        double(tvk::engine_state::getGlobalBonesMotorManager()->getMotors().size());
     state.counters["file_bytes"] = double(getFileSize(project.characterFile()));
 }
 
@@ -151,7 +151,7 @@ void BM_SaveProject(benchmark::State& state)
 {
     benchProject project;
     for (auto _ : state) {
-        if (!DrovaneUtilities::saveCharacterData(project.characterFile(), "None", true))
+        if (!tvk::engine_state::saveCharacterData(project.characterFile(), "None", true))
             state.SkipWithError("the save failed");
     }
     reportSize(state, project);
@@ -161,10 +161,10 @@ BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
 void BM_RestoreProject(benchmark::State& state)
 {
     benchProject project;
-    DrovaneUtilities::saveCharacterData(project.characterFile(), "None", true);
+    tvk::engine_state::saveCharacterData(project.characterFile(), "None", true);
     for (auto _ : state) {
         std::string clip = clipName(0);
-        if (!DrovaneUtilities::restoreProject(project.characterFile(), clip))
+        if (!tvk::engine_state::restoreProject(project.characterFile(), clip))
             state.SkipWithError("the restore failed");
     }
     reportSize(state, project);
@@ -180,28 +180,28 @@ struct bigRigProject {
     {
         dir = std::filesystem::temp_directory_path() / ("tvk_bigrig_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        DrovaneUtilities::setProjectPath(dir.string());
-        DrovaneUtilities::clearClipSnapshot();
-        DrovaneUtilities::setGlobalMeshGrid(new meshGrid(8, 8));
-        std::vector<meshAnimClip>& clips = DrovaneUtilities::getAnimClips();
+        tvk::engine_state::setProjectPath(dir.string());
+        tvk::engine_state::clearClipSnapshot();
+        tvk::engine_state::setGlobalMeshGrid(new meshGrid(8, 8));
+        std::vector<meshAnimClip>& clips = tvk::engine_state::getAnimClips();
         clips.clear();
         clips.emplace_back(clipName(0), 0, 48);
-        DrovaneUtilities::setActiveClipByName(clipName(0));
+        tvk::engine_state::setActiveClipByName(clipName(0));
         dataExSerialize::baseNode empty(1, "");
         empty.loadString("{}");
-        DrovaneUtilities::readClipSections(empty, clipName(0));
+        tvk::engine_state::readClipSections(empty, clipName(0));
         auto* rig = new meshBoneComposition();
         rig->setRootBone(buildRig(count));
-        DrovaneUtilities::setGlobalBoneComposition(rig);
+        tvk::engine_state::setGlobalBoneComposition(rig);
     }
     ~bigRigProject()
     {
-        DrovaneUtilities::resetMotorManagers();
-        DrovaneUtilities::freeBoneComposition(DrovaneUtilities::getGlobalBoneComposition());
-        DrovaneUtilities::setGlobalBoneComposition(nullptr);
-        delete DrovaneUtilities::getGlobalMeshGrid();
-        DrovaneUtilities::setGlobalMeshGrid(nullptr);
-        DrovaneUtilities::clearClipSnapshot();
+        tvk::engine_state::resetMotorManagers();
+        tvk::engine_state::freeBoneComposition(tvk::engine_state::getGlobalBoneComposition());
+        tvk::engine_state::setGlobalBoneComposition(nullptr);
+        delete tvk::engine_state::getGlobalMeshGrid();
+        tvk::engine_state::setGlobalMeshGrid(nullptr);
+        tvk::engine_state::clearClipSnapshot();
         std::filesystem::remove_all(dir);
     }
 
@@ -239,7 +239,7 @@ void BM_SaveBigRig(benchmark::State& state)
 {
     bigRigProject project(int(state.range(0)));
     for (auto _ : state) {
-        if (!DrovaneUtilities::saveCharacterData(project.characterFile(), "None", true))
+        if (!tvk::engine_state::saveCharacterData(project.characterFile(), "None", true))
             state.SkipWithError("the save failed");
     }
     // Items are bones: items_per_second is bones saved a second.
@@ -251,14 +251,14 @@ BENCHMARK(BM_SaveBigRig)->ArgName("bones")->Arg(1000)->Arg(10000)->Arg(40000)->U
 void BM_OpenBigRig(benchmark::State& state)
 {
     bigRigProject project(int(state.range(0)));
-    DrovaneUtilities::saveCharacterData(project.characterFile(), "None", true);
+    tvk::engine_state::saveCharacterData(project.characterFile(), "None", true);
     for (auto _ : state) {
         std::string clip = clipName(0);
-        if (!DrovaneUtilities::restoreProject(project.characterFile(), clip))
+        if (!tvk::engine_state::restoreProject(project.characterFile(), clip))
             state.SkipWithError("the open failed");
     }
     state.SetItemsProcessed(state.iterations() * project.bones);
-    state.counters["bones"] = double(DrovaneUtilities::getGlobalBoneComposition()->getAllBonesList().size());
+    state.counters["bones"] = double(tvk::engine_state::getGlobalBoneComposition()->getAllBonesList().size());
 }
 BENCHMARK(BM_OpenBigRig)->ArgName("bones")->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 

@@ -2,7 +2,7 @@
 #include "platform/qt/main_queue_pump.h"
 #include "platform/qt/qt_user_defaults.h"
 #include "render/ui/base_opengl_render_view.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QApplication>
 
@@ -34,7 +34,7 @@ int main(int argc, char** argv)
         result = QApplication::exec();
     }
     // The windows are gone; nothing uses the engine state any more.
-    DrovaneUtilities::releaseEngineState();
+    tvk::engine_state::releaseEngineState();
     tvk::setStandardUserDefaults(nullptr);
     return result;
 }

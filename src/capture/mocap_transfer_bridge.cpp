@@ -1,21 +1,21 @@
 #include "capture/mocap_transfer_bridge.h"
 
 #include "capture/mocap_bind.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
-namespace DrovaneMacLayer {
+namespace tvk::ui_bridge {
 
 bool runMotionTransferLocked(MocapUtil::MocapBind& bind, int firstTarget, int lastTarget, int firstMotion,
                              int lastMotion, const float* scale, float detail, std::vector<meshBone*>& failedBones,
                              meshBone* singleBone)
 {
-    const bool ran = runWithDrawLock("DrovaneMacLayer::runMotionTransferLocked()", [&] {
+    const bool ran = runWithDrawLock("ui_bridge::runMotionTransferLocked()", [&] {
         bind.runMotionTransfer(firstTarget, lastTarget, firstMotion, lastMotion, scale, detail, failedBones,
                                singleBone);
-        DrovaneUtilities::setSelectedBoneMotor(nullptr);
+        tvk::engine_state::setSelectedBoneMotor(nullptr);
         setRigViewRecomputeCache();
     });
     if (!ran) return false;
@@ -26,4 +26,4 @@ bool runMotionTransferLocked(MocapUtil::MocapBind& bind, int firstTarget, int la
     return true;
 }
 
-} // namespace DrovaneMacLayer
+} // namespace tvk::ui_bridge

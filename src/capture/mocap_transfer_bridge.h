@@ -11,7 +11,7 @@ namespace MocapUtil {
 class MocapBind;
 }
 
-namespace DrovaneMacLayer {
+namespace tvk::ui_bridge {
 
 // Runs the bind's transfer (MocapBind::runMotionTransfer, same arguments) holding the main
 // canvas's draw lock, clears the selected bone motor and asks the canvas to bake its caches
@@ -22,4 +22,4 @@ bool runMotionTransferLocked(MocapUtil::MocapBind& bind, int firstTarget, int la
                              int lastMotion, const float* scale, float detail, std::vector<meshBone*>& failedBones,
                              meshBone* singleBone);
 
-} // namespace DrovaneMacLayer
+} // namespace tvk::ui_bridge

@@ -19,7 +19,7 @@
 #include "motors/loop_tools.h"
 #include "platform/assertion.h"
 #include "platform/report.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 
 namespace MocapUtil {
@@ -183,7 +183,7 @@ void MocapBind::bakeFrame(int frame, meshBonesMotor* motor) const
 {
     meshRenderBoneComposition* composition = targetEntity->getRenderCompositions().front();
     meshBoneUtil::computeSingleFrameCaches(
-        DrovaneUtilities::getGlobalTimeRange().first, frame, targetEntity->getBoneCacheManager(),
+        tvk::engine_state::getGlobalTimeRange().first, frame, targetEntity->getBoneCacheManager(),
         targetEntity->getBonesMotorManager(), targetEntity->getDisplacementCacheManager(),
         targetEntity->getUVWarpCacheManager(), targetEntity->getDeformMotorManager(), motor, rootBone, nullptr,
         composition->getBonesMap(), composition->getRegionsMap());

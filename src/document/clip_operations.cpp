@@ -23,10 +23,10 @@
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
 #include "platform/assertion.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/project_state.h"
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -200,4 +200,4 @@ bool renameAnimClip(const std::string& oldName, const std::string& newName)
     return true;
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 // Adds a clip over the global time range with fresh, empty managers, after storing the live
 // clip in the clip snapshot. False, changing nothing, when a clip of that name exists.
@@ -36,4 +36,4 @@ bool switchAnimClip(const std::string& name, bool saveCurrent);
 // nothing has changed then.
 bool renameAnimClip(const std::string& oldName, const std::string& newName);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

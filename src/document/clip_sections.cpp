@@ -1,6 +1,6 @@
 #include "document/clip_sections.h"
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -39,4 +39,4 @@ void removeClipSections(rapidjson::Value& document, const std::string& clipName)
     }
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

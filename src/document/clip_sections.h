@@ -9,7 +9,7 @@
 
 #include <rapidjson/document.h>
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 // The keys of every section one clip owns in the character document, one per manager kind.
 std::vector<std::string> clipSectionKeys(const std::string& clipName);
@@ -18,4 +18,4 @@ std::string clipOfSection(const std::string& key);
 // Removes every section of the clip from a document object.
 void removeClipSections(rapidjson::Value& document, const std::string& clipName);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -6,9 +6,9 @@
 
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_tri_package.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -254,4 +254,4 @@ std::pair<int, int> getWeightSnapshotRange(bool requireFlag)
     return weightSnapshotRange;
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

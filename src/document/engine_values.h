@@ -10,7 +10,7 @@
 
 class GuideCanvas;
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 // "BACKUP_LIMIT": checkpoints the archive keeps. 15 at start.
 int getBackupLimit();
@@ -88,4 +88,4 @@ void setWeightSnapshotRange(int first, int second);
 // The range, or (0, 0) when requireFlag is set and the flag is not.
 std::pair<int, int> getWeightSnapshotRange(bool requireFlag);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -53,4 +53,4 @@ bool testNamedFlag(const std::string& name, bool clear)
     return value;
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -11,7 +11,7 @@
 #include <string>
 #include <unordered_map>
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 using itemVisibilityTable = std::unordered_map<std::string, std::unordered_map<std::string, bool>>;
 
@@ -27,4 +27,4 @@ itemVisibilityTable getItemVisibilityTable();
 void setNamedFlag(const std::string& name, bool flag);
 bool testNamedFlag(const std::string& name, bool clear);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::vector<std::pair<std::string, std::string>> getShortcutTips(const std::stri
     return {};
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

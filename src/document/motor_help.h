@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 // The documentation folder's address, ending with "/". Empty by default: the help view then
 // shows its content as offline and fetches nothing.
@@ -23,4 +23,4 @@ std::string getMotorHelpUrl(const std::string& motorType);
 std::vector<std::pair<std::string, std::string>> getShortcutTips(const std::string& mainMode,
                                                                  const std::string& editMode);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

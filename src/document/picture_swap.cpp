@@ -2,9 +2,9 @@
 
 #include "document/project_files.h"
 #include "foundation/file_util.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace AppSideUtil {
 
@@ -20,18 +20,18 @@ meshGrid::entityBoxTable& pendingRegionMatchTable()
 
 std::string getReferenceGridImagePath()
 {
-    return DU::getProjectPath() + "/ref_grid_image.png";
+    return engine_state::getProjectPath() + "/ref_grid_image.png";
 }
 
 bool saveReferenceGridImage()
 {
     bool renamed = false;
-    return fileCopy(DU::getCharacterImagePath(renamed), getReferenceGridImagePath());
+    return fileCopy(engine_state::getCharacterImagePath(renamed), getReferenceGridImagePath());
 }
 
 void matchRegionsToNewPicture(const std::string& newPicturePath, const std::function<void(float)>& progress)
 {
-    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const meshGrid* grid = engine_state::getGlobalMeshGrid();
     pendingRegionMatchTable() =
         grid ? grid->matchRegionsToImage(getReferenceGridImagePath(), newPicturePath, progress) : meshGrid::entityBoxTable();
 }
@@ -44,7 +44,7 @@ bool hasPendingRegionMatches()
 void applyPendingRegionMatches()
 {
     if (pendingRegionMatchTable().empty()) return;
-    if (meshGrid* grid = DU::getGlobalMeshGrid()) grid->renameEntitiesByBoxes(pendingRegionMatchTable());
+    if (meshGrid* grid = engine_state::getGlobalMeshGrid()) grid->renameEntitiesByBoxes(pendingRegionMatchTable());
     pendingRegionMatchTable().clear();
 }
 

@@ -14,11 +14,11 @@
 #include "model/mesh_triangle_select.h"
 #include "motors/animation_cache_bake.h"
 #include "platform/assertion.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/guide_canvas.h"
 #include "state/project_state.h"
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -195,13 +195,13 @@ bool transferRigFromCharacterFile(const std::string& sourceFile, const std::stri
     }
     // Without a rig to take, the target would be written with an empty one.
     if (!sourceRig) {
-        tvk::report() << "DrovaneUtilities::transferRigFromCharacterFile() - ERROR! " << sourceFile
+        tvk::report() << "engine_state::transferRigFromCharacterFile() - ERROR! " << sourceFile
                       << " holds no rig; nothing was written.";
         return false;
     }
     // A rig written by a newer program may hold what this one would drop.
     if (source.getVersion() > characterDocumentVersion) {
-        tvk::report() << "DrovaneUtilities::transferRigFromCharacterFile() - ERROR! " << sourceFile
+        tvk::report() << "engine_state::transferRigFromCharacterFile() - ERROR! " << sourceFile
                       << " is of format version " << source.getVersion()
                       << ", newer than this program reads (" << characterDocumentVersion
                       << "); nothing was written.";
@@ -250,4 +250,4 @@ bool transferRigFromCharacterFile(const std::string& sourceFile, const std::stri
     return saved;
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -10,7 +10,7 @@
 
 class meshGrid;
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 // Project folder + "/" + the character image name; nameChanged receives the name-changed flag.
 std::string getCharacterImagePath(bool& nameChanged);
@@ -73,4 +73,4 @@ void createNewProject(const std::string& folder, std::unique_ptr<meshGrid> grid)
 // cannot be written.
 bool transferRigFromCharacterFile(const std::string& sourceFile, const std::string& targetFile);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -13,7 +13,7 @@
 
 #include "model/mesh_bone_util.h"
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -71,7 +71,7 @@ std::shared_ptr<spdlog::logger> createProjectLogger(const std::string& projectPa
         // The rig's readers report their repairs to the open project's log.
         meshBoneUtil::setProjectLogger(projectLogger);
     } catch (const spdlog::spdlog_ex& ex) {
-        tvk::report() << "DrovaneUtilities::createProjectLogger() - ERROR! Cannot open log file " << fileName
+        tvk::report() << "engine_state::createProjectLogger() - ERROR! Cannot open log file " << fileName
                       << ": " << ex.what();
         projectLogger = std::make_shared<spdlog::logger>(loggerName, std::make_shared<reportLogSink>());
         spdlog::register_logger(projectLogger);
@@ -83,4 +83,4 @@ std::shared_ptr<spdlog::logger> createProjectLogger(const std::string& projectPa
     return projectLogger;
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -7,7 +7,7 @@ namespace spdlog {
 class logger;
 }
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 // The rotating log "TarvickLogger" of a project folder, made again whenever the folder
 // differs from the one it was made for; the same folder gives back the same logger. The file
@@ -16,4 +16,4 @@ namespace DrovaneUtilities {
 // A file logger is also handed to the rig utilities for the repairs their readers report.
 std::shared_ptr<spdlog::logger> createProjectLogger(const std::string& projectPath);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -38,12 +38,12 @@
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
 #include "platform/assertion.h"
-#include "state/drovane_side_files.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_side_files.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/project_state.h"
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -157,7 +157,7 @@ std::string findDamagedContent(const rapidjson::Value& doc, const std::string& o
 
 bool refuse(const char* caller, const std::string& why)
 {
-    tvk::report() << "DrovaneUtilities::" << caller << " - ERROR! " << why << "; nothing was read.";
+    tvk::report() << "engine_state::" << caller << " - ERROR! " << why << "; nothing was read.";
     return false;
 }
 
@@ -405,7 +405,7 @@ bool readProjectMeta()
             const int end = range["end"].GetInt();
             // An export sizes its caches from the range.
             if (std::abs(start) > kFrameLimit || std::abs(end) > kFrameLimit) {
-                tvk::report() << "DrovaneUtilities::readProjectMeta() - ERROR! The frame range of "
+                tvk::report() << "engine_state::readProjectMeta() - ERROR! The frame range of "
                               << member.name.GetString() << " lies beyond " << kFrameLimit
                               << " frames; it is skipped.";
                 continue;
@@ -452,4 +452,4 @@ void storeBaseDocument()
     getBaseDocument().Swap(fresh);
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -10,7 +10,7 @@ namespace dataExSerialize {
 class baseNode;
 }
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 // Replaces the open project with the character document at path and reads the sections of
 // the named clip, or of the first clip when the clip list has none of that name; clipName
@@ -42,4 +42,4 @@ bool readProjectMeta();
 // from.
 void storeBaseDocument();
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -19,9 +19,9 @@
 #include "platform/assertion.h"
 #include "platform/report.h"
 #include "sound/sound_asset_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -234,4 +234,4 @@ void setSaveStepHook(std::function<void()> hook)
     stepHook() = std::move(hook);
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

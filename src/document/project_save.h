@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 inline constexpr const char* kCharacterDocumentName = "character.csf";
 
@@ -65,4 +65,4 @@ void settleInterruptedSave(const std::string& folder, const std::string& generat
 // there. None by default.
 void setSaveStepHook(std::function<void()> hook);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

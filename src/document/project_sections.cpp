@@ -27,11 +27,11 @@
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
 #include "platform/assertion.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/project_state.h"
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -166,4 +166,4 @@ bool saveCharacterData(const std::string& path, const std::string& comments, boo
     return save.commit();
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -15,7 +15,7 @@ namespace dataExSerialize {
 class baseNode;
 }
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 // Fills the node with the whole project merged over the clip snapshot. partial leaves the
 // mesh grid and the rig as they stand in the node's document and updates that document in
@@ -37,4 +37,4 @@ bool writeCharacterDocument(const std::string& path, const std::string& comments
 // be written: every file is then as it was.
 bool saveCharacterData(const std::string& path, const std::string& comments, bool writeExtras);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -6,12 +6,12 @@
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_tri_package.h"
 #include "platform/assertion.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <memory>
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -96,4 +96,4 @@ void freeBoneTree(meshBone* root)
         delete bone;
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

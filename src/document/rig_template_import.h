@@ -13,7 +13,7 @@
 
 class meshBone;
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 // Pushes the two snapshots of the rig-building context; the caller restores the newest one as
 // Undo does, then empties that context's redo list. The template's bones are copied, their tag
@@ -26,4 +26,4 @@ bool stageRigTemplateImport(meshBone* templateRoot,
 // Frees a bone tree that nothing else owns; null does nothing.
 void freeBoneTree(meshBone* root);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

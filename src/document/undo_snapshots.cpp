@@ -10,11 +10,11 @@
 #include "foundation/data_serialize.h"
 #include "model/mesh_anim_clip.h"
 #include "platform/assertion.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/project_state.h"
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -203,4 +203,4 @@ void keepOtherClipSections(rapidjson::Document& restored, const std::string& cli
     }
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -16,7 +16,7 @@ namespace dataExSerialize {
 class baseNode;
 }
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 // The member of an undo snapshot naming the clip that was active when it was taken.
 inline constexpr const char* kUndoActiveClipKey = "undo_active_clip";
@@ -52,4 +52,4 @@ void clearUndoStack(undoContext context);
 void keepOtherClipSections(rapidjson::Document& restored, const std::string& clipSnapshot,
                            const std::string& activeClip);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

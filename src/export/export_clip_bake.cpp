@@ -18,11 +18,11 @@
 #include "motors/scene/mesh_layer_motor.h"
 #include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_path_motor.h"
-#include "platform/drovane_mac_layer.h"
-#include "state/drovane_utilities.h"
+#include "platform/ui_bridge.h"
+#include "state/engine_state.h"
 #include "state/motor_region_links.h"
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace gameExport {
 
@@ -43,12 +43,12 @@ exportClipBaker::outcome exportClipBaker::bakeClip(const std::string& clip)
     error.clear();
     // A bake of the canvas's own would write into the managers about to be replaced.
     meshBoneUtil::cancelCacheBakes();
-    if (!DU::switchAnimClip(clip, true)) {
+    if (!engine_state::switchAnimClip(clip, true)) {
         error = "The clip \"" + clip + "\" could not be read.";
         return outcome::failed;
     }
-    DU::setActiveClipByName(clip);
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    engine_state::setActiveClipByName(clip);
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (!rig || !rig->getRootBone()) {
         error = "The character has no rig to export.";
         return outcome::failed;
@@ -64,46 +64,46 @@ exportClipBaker::outcome exportClipBaker::bakeClip(const std::string& clip)
         error = "The character has no rig to export.";
         return outcome::failed;
     }
-    if (!DU::getGlobalBonesMotorManager()) DU::setGlobalBonesMotorManager(new meshBonesMotorManager());
-    if (!DU::getGlobalDeformMotorManager()) DU::setGlobalDeformMotorManager(new meshDeformMotorManager());
-    if (!DU::getGlobalUVMotorManager()) DU::setGlobalUVMotorManager(new meshUVMotorManager());
-    if (!DU::getWarpMotorManager()) DU::setWarpMotorManager(new meshWarpMotorManager());
-    if (!DU::getGlobalOpacityMotorManager()) DU::setGlobalOpacityMotorManager(new meshOpacityMotorManager());
-    if (!DU::getGlobalForceFieldMotorManager())
-        DU::setGlobalForceFieldMotorManager(new forceFieldMotorManager());
-    meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager();
+    if (!engine_state::getGlobalBonesMotorManager()) engine_state::setGlobalBonesMotorManager(new meshBonesMotorManager());
+    if (!engine_state::getGlobalDeformMotorManager()) engine_state::setGlobalDeformMotorManager(new meshDeformMotorManager());
+    if (!engine_state::getGlobalUVMotorManager()) engine_state::setGlobalUVMotorManager(new meshUVMotorManager());
+    if (!engine_state::getWarpMotorManager()) engine_state::setWarpMotorManager(new meshWarpMotorManager());
+    if (!engine_state::getGlobalOpacityMotorManager()) engine_state::setGlobalOpacityMotorManager(new meshOpacityMotorManager());
+    if (!engine_state::getGlobalForceFieldMotorManager())
+        engine_state::setGlobalForceFieldMotorManager(new forceFieldMotorManager());
+    meshBonesMotorManager* bones = engine_state::getGlobalBonesMotorManager();
     posed->setBonesMotorManager(bones);
-    posed->setDeformMotorManager(DU::getGlobalDeformMotorManager());
-    posed->setUVMotorManager(DU::getGlobalUVMotorManager());
-    posed->setWarpMotorManager(DU::getWarpMotorManager());
-    posed->setOpacityMotorManager(DU::getGlobalOpacityMotorManager());
-    posed->setForceFieldMotorManager(DU::getGlobalForceFieldMotorManager());
-    posed->setLayerMotorManager(DU::getLayerMotorManager().get());
-    posed->setSkinSwapCollection(DU::getSkinSwapCollection());
-    bones->setForceFieldManager(DU::getGlobalForceFieldMotorManager());
-    DU::getGlobalDeformMotorManager()->setForceFieldManager(DU::getGlobalForceFieldMotorManager());
-    bones->setPathMotorManager(DU::getPathMotorManager());
+    posed->setDeformMotorManager(engine_state::getGlobalDeformMotorManager());
+    posed->setUVMotorManager(engine_state::getGlobalUVMotorManager());
+    posed->setWarpMotorManager(engine_state::getWarpMotorManager());
+    posed->setOpacityMotorManager(engine_state::getGlobalOpacityMotorManager());
+    posed->setForceFieldMotorManager(engine_state::getGlobalForceFieldMotorManager());
+    posed->setLayerMotorManager(engine_state::getLayerMotorManager().get());
+    posed->setSkinSwapCollection(engine_state::getSkinSwapCollection());
+    bones->setForceFieldManager(engine_state::getGlobalForceFieldMotorManager());
+    engine_state::getGlobalDeformMotorManager()->setForceFieldManager(engine_state::getGlobalForceFieldMotorManager());
+    bones->setPathMotorManager(engine_state::getPathMotorManager());
     AppSideUtil::linkMotorsToRenderRegions(*posed);
 
-    const meshAnimClip* record = DU::findAnimClip(clip);
-    const int32_t clipStart = record ? record->start_time : DU::getGlobalTimeRange().first;
-    const int32_t clipEnd = record ? record->end_time : DU::getGlobalTimeRange().second;
+    const meshAnimClip* record = engine_state::findAnimClip(clip);
+    const int32_t clipStart = record ? record->start_time : engine_state::getGlobalTimeRange().first;
+    const int32_t clipEnd = record ? record->end_time : engine_state::getGlobalTimeRange().second;
     meshRenderBoneComposition& composition = *posed->getRenderCompositions().front();
     // The whole clip is baked; a stored export range only shortens the packet.
     meshBoneUtil::recomputeCaches(
         clipStart, clipEnd, posed->getBoneCacheManager(), bones, posed->getDisplacementCacheManager(),
         posed->getUVWarpCacheManager(), posed->getOpacityCacheManager(), posed->getDeformMotorManager(),
         posed->getUVMotorManager(), posed->getWarpMotorManager(), posed->getOpacityMotorManager(),
-        posed->getForceFieldMotorManager(), DU::getControllerMotorManager().get(), composition.getRootBone(),
+        posed->getForceFieldMotorManager(), engine_state::getControllerMotorManager().get(), composition.getRootBone(),
         composition.getBonesMap(), composition.getRegionsMap(), true);
-    const auto& ranges = DU::getExportFrameRangeMap();
+    const auto& ranges = engine_state::getExportFrameRangeMap();
     const auto stored = ranges.find(clip);
     const auto [from, to] = stored == ranges.end()
                                 ? std::pair{clipStart, clipEnd}
                                 : exportRangeFor(clipStart, clipEnd, stored->second.first, stored->second.second);
     packets.emplace_back(*posed->getBoneCacheManager(), *posed->getDisplacementCacheManager(),
                          *posed->getUVWarpCacheManager(), *posed->getOpacityCacheManager(), clip, from, to);
-    const auto [atlasJson, atlasPng] = DrovaneMacLayer::getAtlasFilePaths(DU::getProjectPath());
+    const auto [atlasJson, atlasPng] = tvk::ui_bridge::getAtlasFilePaths(engine_state::getProjectPath());
     const bool spriteSwaps = !posed->getUVMotorManager()->getMotors().empty();
     if (!needAtlas && fileExists(atlasJson) && (spriteSwaps || atlasAlways)) {
         needAtlas = true;
@@ -117,7 +117,7 @@ exportClipBaker::outcome exportClipBaker::bakeClip(const std::string& clip)
         // The clip's UVs on the repacked atlas, while the clip's managers and rig are live.
         bool renamed = false;
         std::shared_ptr<meshUVAtlasPacket> result = repackExportAtlas(
-            atlasJson, atlasPng, DU::getCharacterImagePath(renamed), atlasImagePath, from, float(atlasSize), to,
+            atlasJson, atlasPng, engine_state::getCharacterImagePath(renamed), atlasImagePath, from, float(atlasSize), to,
             composition.getRegionsMap(), *posed->getUVMotorManager(), posed->getUVs(), posed->getPointCount(),
             swapTable, images);
         if (!result || !result->ready) {

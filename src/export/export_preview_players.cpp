@@ -11,16 +11,16 @@
 
 namespace gameExportUI {
 
-int32_t nextCompositeSubClipId(const std::vector<DrovaneUtilities::compositeClipEntry>& pieces)
+int32_t nextCompositeSubClipId(const std::vector<tvk::engine_state::compositeClipEntry>& pieces)
 {
     int32_t largest = 0;
-    for (const DrovaneUtilities::compositeClipEntry& piece : pieces)
+    for (const tvk::engine_state::compositeClipEntry& piece : pieces)
         largest = std::max(largest, piece.order);
     return largest + 1;
 }
 
 void CompositeTarvickPlayer::load(TarvickModule::TarvickManager& manager, const std::string& name,
-                                  const DrovaneUtilities::compositeClipMap& composites)
+                                  const tvk::engine_state::compositeClipMap& composites)
 {
     subClips.clear();
     compositeName = name;

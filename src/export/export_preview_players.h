@@ -11,7 +11,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 namespace MorphCoordsEncode {
 class MorphShape;
@@ -23,24 +23,24 @@ class TarvickManager;
 namespace gameExportUI {
 
 // The id a new piece of the composite gets: one more than the largest (1 for none).
-int32_t nextCompositeSubClipId(const std::vector<DrovaneUtilities::compositeClipEntry>& pieces);
+int32_t nextCompositeSubClipId(const std::vector<tvk::engine_state::compositeClipEntry>& pieces);
 
 class CompositeTarvickPlayer {
 public:
     // The composite's pieces from the map; the manager starts on the first piece.
     void load(TarvickModule::TarvickManager& manager, const std::string& name,
-              const DrovaneUtilities::compositeClipMap& composites);
+              const tvk::engine_state::compositeClipMap& composites);
     // One preview step: the manager advances, and past the end of the piece (or on a wrap of
     // its clip) the next piece starts, the first after the last.
     void update(TarvickModule::TarvickManager& manager, float delta);
     void switchToSubClip(TarvickModule::TarvickManager& manager, int index);
 
     const std::string& getName() const { return compositeName; }
-    const std::vector<DrovaneUtilities::compositeClipEntry>& getSubClips() const { return subClips; }
+    const std::vector<tvk::engine_state::compositeClipEntry>& getSubClips() const { return subClips; }
     int getCurrentIndex() const { return currentIndex; }
 
 private:
-    std::vector<DrovaneUtilities::compositeClipEntry> subClips;
+    std::vector<tvk::engine_state::compositeClipEntry> subClips;
     std::string compositeName;
     int currentIndex = 0;
 };

@@ -23,15 +23,15 @@
 #include "model/vert_attach_holder.h"
 #include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_uv_atlas_packet.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "runtime/alembic_export.h"
 #include "runtime/clip_metadata.h"
 #include "runtime/flat_binary_export.h"
 #include "runtime/json_export.h"
 #include "runtime/mesh_bone_export_packet.h"
 #include "runtime/packed_export.h"
-#include "state/drovane_side_files.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_side_files.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 
 #include <algorithm>
@@ -41,7 +41,7 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 namespace fs = std::filesystem;
 
 namespace gameExport {
@@ -191,7 +191,7 @@ updateRun::~updateRun()
 void updateRun::startStages()
 {
     std::vector<std::string> all;
-    for (const meshAnimClip& clip : DU::getAnimClips())
+    for (const meshAnimClip& clip : engine_state::getAnimClips())
         if (settings.exportClipSelection.empty() || settings.exportClipSelection.count(clip.getName()))
             all.push_back(clip.getName());
     const bool rebuild = recalc.rebuildCharacter || !fileExists(makeJsonFilePath(workFolder, kGenName)) ||
@@ -240,12 +240,12 @@ bool updateRun::step()
     if (stage == 0) {
         stage = 1;
         if (recalc.optimizeAtlas) {
-            meshGrid* grid = DU::getGlobalMeshGrid();
+            meshGrid* grid = engine_state::getGlobalMeshGrid();
             const int side = std::max(
                 {grid ? grid->getImageWidth() : 0, grid ? grid->getImageHeight() : 0, kSmallestFittedAtlas});
-            const auto [atlasJson, atlasPng] = DrovaneMacLayer::getAtlasFilePaths(DU::getProjectPath());
+            const auto [atlasJson, atlasPng] = tvk::ui_bridge::getAtlasFilePaths(engine_state::getProjectPath());
             bool renamed = false;
-            fittedAtlasSize = searchAtlasSize(atlasJson, atlasPng, DU::getCharacterImagePath(renamed), side,
+            fittedAtlasSize = searchAtlasSize(atlasJson, atlasPng, engine_state::getCharacterImagePath(renamed), side,
                                               kAtlasSearchSteps);
             settings.atlasSize = std::to_string(fittedAtlasSize);
             settings.powersOfTwo = 0;
@@ -277,7 +277,7 @@ bool updateRun::step()
                                                         : makeJsonFilePath(workFolder, kGenName);
         if (remeshAsked()) {
             std::map<int, float> ratios;
-            if (meshBoneComposition* rig = DU::getGlobalBoneComposition()) {
+            if (meshBoneComposition* rig = engine_state::getGlobalBoneComposition()) {
                 for (const meshTriPackage* package : rig->getTriPackages()) {
                     const auto entry = settings.regionResolutionOverrides.find(package->getName());
                     if (entry != settings.regionResolutionOverrides.end() && entry->second.first)
@@ -319,7 +319,7 @@ bool updateRun::step()
 bool updateRun::remeshAsked() const
 {
     std::vector<std::string> regions;
-    if (meshBoneComposition* rig = DU::getGlobalBoneComposition())
+    if (meshBoneComposition* rig = engine_state::getGlobalBoneComposition())
         for (const meshTriPackage* package : rig->getTriPackages())
             regions.push_back(package->getName());
     return recalc.remesh && needsRemesh(settings, regions);
@@ -359,7 +359,7 @@ void updateRun::writeCharacter()
     posedCharacterMesh* entity = baked->entity.get();
     if (!entity) {
         // No clip chosen: the rest pose of the rig with no clips.
-        meshBoneComposition* rig = DU::getGlobalBoneComposition();
+        meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
         if (!rig || !rig->getRootBone()) {
             fail("The character has no rig to export.");
             return;
@@ -378,7 +378,7 @@ void updateRun::writeCharacter()
     if (baked->uvs.empty()) baked->uvs = entity->copyUVs();
     if (!baked->needAtlas) {
         bool renamed = false;
-        const std::string picture = DU::getCharacterImagePath(renamed);
+        const std::string picture = engine_state::getCharacterImagePath(renamed);
         if (!fileCopy(picture, makeImageFilePath(staging, kOptName))) {
             fail("The character picture " + picture + " could not be copied.");
             return;
@@ -413,7 +413,7 @@ void updateRun::writeCharacter()
     if (!writeRuntimeJSON(baked->packets, posed, entity->getIndexCount(), entity->getPointCount(),
                           reinterpret_cast<const int*>(entity->getIndices()), entity->getPoints(),
                           readScale(settings.scale), baked->uvs.data(), makeJsonFilePath(staging, kGenName),
-                          true, baked->swapTable, *DU::getAnchorPointHolder(), settings.counterClockwise,
+                          true, baked->swapTable, *engine_state::getAnchorPointHolder(), settings.counterClockwise,
                           readGapStep(settings.gapStep)))
         fail("The runtime JSON could not be written.");
 }
@@ -429,14 +429,14 @@ void updateRun::buildAssets()
     if (!check(convertJSONToFlatBinary(json, makeFlatFilePath(staging, kOptName)), "flat binary")) return;
     // The meta writers read the clips' motors from a saved copy of the project.
     const std::string scratch = staging + "/tmp_character_001.csf";
-    if (!check(DU::saveCharacterData(scratch, "", false), "scratch project")) return;
+    if (!check(engine_state::saveCharacterData(scratch, "", false), "scratch project")) return;
     bool ok = TarvickModule::writeClipMetadata(json, meta, scratch);
-    ok = ok && DU::getSkinSwapCollection()->writeSkinSwapsToFile(meta);
+    ok = ok && engine_state::getSkinSwapCollection()->writeSkinSwapsToFile(meta);
     ok = ok && TarvickModule::writePhysicsData(json, meta, scratch);
-    ok = ok && DU::getAnchorPointHolder()->writeRuntimeData(meta, readScale(settings.scale));
-    ok = ok && DU::getVertAttachHolder()->writeRuntimeData(meta);
-    if (ok && !DU::getCompositeClipMap().empty()) ok = DU::saveCompositeClips(meta, true);
-    MorphCoordsEncode::MorphShape* morph = DU::getMorphShape();
+    ok = ok && engine_state::getAnchorPointHolder()->writeRuntimeData(meta, readScale(settings.scale));
+    ok = ok && engine_state::getVertAttachHolder()->writeRuntimeData(meta);
+    if (ok && !engine_state::getCompositeClipMap().empty()) ok = engine_state::saveCompositeClips(meta, true);
+    MorphCoordsEncode::MorphShape* morph = engine_state::getMorphShape();
     if (ok && morph && !morph->getTargets().empty() && morph->isValid()) ok = morph->writeToFile(meta, true);
     ok = ok && meshOpacityMotorManager::writeRegionColors(meta, tables->regionColors);
     ok = ok && meshBoneUtil::writeUVsData(meta, tables->images);
@@ -444,16 +444,16 @@ void updateRun::buildAssets()
     fs::remove(scratch, error);
     if (!check(ok, "meta data")) return;
     if (!check(TarvickModule::exportTarvickPack(json, makePackFilePath(staging, kOptName), meta,
-                                                DU::getPackUV(), DU::getPackColor(), DU::getPackGapStep(),
+                                                engine_state::getPackUV(), engine_state::getPackColor(), engine_state::getPackGapStep(),
                                                 deltaMode(settings.deltaCompress), settings.premultiplyAlpha),
                "packed file"))
         return;
-    if (!check(TarvickModule::exportAlembic(json, makeAbcFilePath(staging, kOptName), DU::getPackGapStep(),
+    if (!check(TarvickModule::exportAlembic(json, makeAbcFilePath(staging, kOptName), engine_state::getPackGapStep(),
                                             1.0f, kAlembicLayerSpacing),
                "Alembic scene"))
         return;
     // Without particle caches (or with unreadable ones) the set has no particles file.
-    hasParticles = DU::writeParticlesFile(makeParticlesFilePath(staging, kOptName));
+    hasParticles = engine_state::writeParticlesFile(makeParticlesFilePath(staging, kOptName));
 }
 
 void updateRun::finish()

@@ -69,7 +69,7 @@ void RigOverlayImage::syncImage()
 void RigOverlayImage::applyPlacement()
 {
     if (!entity) return;
-    const DrovaneUtilities::rigOverlayTransform placement = DrovaneUtilities::getRigOverlayTransform();
+    const tvk::engine_state::rigOverlayTransform placement = tvk::engine_state::getRigOverlayTransform();
     entity->position.Set(placement.x_offset, placement.y_offset);
     entity->size.Set(placement.x_scale * width, placement.y_scale * height);
     entity->opacity = std::clamp(placement.alpha, 0.0f, 1.0f);
@@ -90,22 +90,22 @@ void RigOverlayImage::clearImage()
 
 void RigOverlayImage::resetTransform()
 {
-    DrovaneUtilities::setRigOverlayTransform(0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+    tvk::engine_state::setRigOverlayTransform(0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void RigOverlayImage::drawWindow()
 {
-    const float scale = DrovaneUtilities::getUIScale(2.0f);
+    const float scale = tvk::engine_state::getUIScale(2.0f);
     ImGui::SetNextWindowSize(ImVec2(360.0f * scale, 233.0f * scale));
     ImGui::Begin("Rig Image Overlay", nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings);
     if (ImGui::Button("Set Overlay Image...")) requestImage();
-    const DrovaneUtilities::rigOverlayTransform placement = DrovaneUtilities::getRigOverlayTransform();
+    const tvk::engine_state::rigOverlayTransform placement = tvk::engine_state::getRigOverlayTransform();
     float size = placement.x_scale, x = placement.x_offset, y = placement.y_offset, alpha = placement.alpha;
     ImGui::SliderFloat("Size", &size, 0.1f, 6.0f, "%.3f");
     ImGui::SliderFloat("PosX", &x, -80.0f, 80.0f, "%.3f");
     ImGui::SliderFloat("PosY", &y, -80.0f, 80.0f, "%.3f");
     ImGui::SliderFloat("Alpha", &alpha, 0.1f, 0.95f, "%.3f");
-    DrovaneUtilities::setRigOverlayTransform(x, y, size, size, alpha);
+    tvk::engine_state::setRigOverlayTransform(x, y, size, size, alpha);
     bool top = on_top;
     if (ImGui::Checkbox("On Top", &top)) setOnTop(top);
     if (ImGui::Button("Clear")) clearImage();

@@ -45,7 +45,7 @@ int SwapImageWidget::update()
 {
     const int count = client::update();
     if (!visible) return count;
-    const float scale = DrovaneUtilities::getUIScale(2.0f);
+    const float scale = tvk::engine_state::getUIScale(2.0f);
     ImGui::SetNextWindowSize(ImVec2(320.0f * scale, 200.0f * scale), ImGuiCond_FirstUseEver);
     ImGui::Begin("Swap Image Preview", nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings);
     if (ImGui::Button("Set Swap Image...")) requestLoad();

@@ -3,7 +3,7 @@
 #include "document/engine_values.h"
 #include "motors/deform/mesh_warp_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <imgui.h>
 
@@ -54,9 +54,9 @@ void WarpNodeEditModule::edit(const std::function<void()>& change)
 int WarpNodeEditModule::update()
 {
     const int count = client::update();
-    meshWarpMotor* warp = DrovaneUtilities::getSelectedWarpMotor();
+    meshWarpMotor* warp = tvk::engine_state::getSelectedWarpMotor();
     if (!warp || (mode != kSetup && mode != kAnimate)) return count;
-    const float scale = DrovaneUtilities::getUIScale(kUIScaleCap);
+    const float scale = tvk::engine_state::getUIScale(kUIScaleCap);
     ImGui::SetNextWindowSize(ImVec2(kWindowWidth * scale, kWindowHeight * scale), ImGuiCond_FirstUseEver);
     if (restore_position) {
         ImGui::SetNextWindowPos(ImVec2(window_x, window_y));
@@ -112,7 +112,7 @@ void WarpNodeEditModule::drawAnimate(meshWarpMotor& warp)
     std::array<bezierPathSplineInterpolator*, 3> curves{};
     for (size_t i = 0; i < curves.size(); ++i)
         curves[i] = dynamic_cast<bezierPathSplineInterpolator*>(warp.getInterpolator(kRotationCurves[i]));
-    const int frame = DrovaneUtilities::getCurrentTime();
+    const int frame = tvk::engine_state::getCurrentTime();
     // Curves are read at the frame scaled by their step, as they run.
     const float t = curves[0] ? float(frame) * curves[0]->step : 0.0f;
     float shown[3] = {};

@@ -6,7 +6,7 @@
 #include "motors/scene/mesh_controller_motor.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
 #include "state/controller_bone_marks.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 namespace AppSideUtil {
 
@@ -21,7 +21,7 @@ void refreshInvalidMotorBones()
 {
     invalidBoneIds.clear();
     invalidMotorNames.clear();
-    const meshBonesMotorManager* manager = DrovaneUtilities::getGlobalBonesMotorManager();
+    const meshBonesMotorManager* manager = tvk::engine_state::getGlobalBonesMotorManager();
     if (!manager) return;
     for (const meshBonesMotor* motor : manager->getInvalidMotors()) {
         invalidMotorNames.insert(motor->getName());

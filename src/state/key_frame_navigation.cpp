@@ -6,14 +6,14 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/rig_mode_ids.h"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 std::vector<int32_t> collectKnotFrames(const std::vector<interpolatorManager*>& motors)
 {
@@ -63,4 +63,4 @@ int32_t jumpKeyFrame(int32_t current, bool forward, int32_t rigMode)
     return jumpKeyFrame(getKeyFramesForMode(rigMode), current, forward);
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

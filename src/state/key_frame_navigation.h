@@ -8,7 +8,7 @@
 
 class interpolatorManager;
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 // Every key time of every bezier curve of the motors, rounded to the nearest frame, sorted,
 // each once.
@@ -22,4 +22,4 @@ std::vector<int32_t> getKeyFramesForMode(int32_t rigMode);
 int32_t jumpKeyFrame(const std::vector<int32_t>& frames, int32_t current, bool forward);
 int32_t jumpKeyFrame(int32_t current, bool forward, int32_t rigMode);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

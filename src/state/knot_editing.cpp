@@ -15,8 +15,8 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/mesh_uv_swap_motor.h"
 #include "platform/report.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 #include "state/rig_mode_ids.h"
 
@@ -25,7 +25,7 @@
 #include <cmath>
 #include <set>
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -94,7 +94,7 @@ void refuse(const knotGroup& group, float offending)
             if (const int i = pointIndexOf(*group.curve, *lastKey); i >= 0 && i + 1 < int(points.size()))
                 b = points[size_t(i + 1)].x;
     }
-    tvk::report() << "DrovaneUtilities::retimeGlobalKnots() - Exceeded the global time boundaries. Min is: "
+    tvk::report() << "engine_state::retimeGlobalKnots() - Exceeded the global time boundaries. Min is: "
                   << a << " and Max is: " << b << " while the current value is: " << offending;
 }
 
@@ -386,4 +386,4 @@ bool selectItemOfMotor(const std::string& motorName, int32_t rigMode)
     return false;
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

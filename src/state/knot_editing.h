@@ -17,7 +17,7 @@ class interpolatorManager;
 class meshBonesMotor;
 class meshDeformMotor;
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 // A knot as the knot editor lists it: a curve's point with its value and time, the motor and
 // curve it belongs to, whether it is a key, and for a handle its place from its key.
@@ -72,4 +72,4 @@ void fixInvalidBoneMotors();
 // the first bone of the named bone motor (bones mode). True when something was selected.
 bool selectItemOfMotor(const std::string& motorName, int32_t rigMode);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

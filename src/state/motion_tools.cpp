@@ -26,14 +26,14 @@
 #include "motors/scene/mesh_path_motor.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/assertion.h"
-#include "platform/drovane_mac_layer.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "platform/ui_bridge.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/motor_region_links.h"
 #include "state/pose_cache_bakes.h"
 #include "state/posed_character_mesh.h"
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -83,7 +83,7 @@ bool convertMotorToFK(meshBonesMotor* motor, bool useFreeFK, float detail)
     if (!motor || !clip.manager || !clip.manager->containsMotor(motor) || !bakeLiveCachesIfNeeded()) return false;
     pushAnimationUndo();
     const bool done = meshBoneUtil::convertMotorToFK(clip, motor, nullptr, useFreeFK, detail);
-    DrovaneMacLayer::setRigViewRecomputeCache();
+    tvk::ui_bridge::setRigViewRecomputeCache();
     return done;
 }
 
@@ -94,7 +94,7 @@ bool convertAllMotorsToFK(bool useFreeFK, float detail)
     if (!clip.manager || !bakeLiveCachesIfNeeded()) return false;
     pushAnimationUndo();
     const bool done = meshBoneUtil::convertAllMotorsToFK(clip, useFreeFK, detail);
-    DrovaneMacLayer::setRigViewRecomputeCache();
+    tvk::ui_bridge::setRigViewRecomputeCache();
     return done;
 }
 
@@ -116,7 +116,7 @@ bool makeAnimationLoop(int32_t blendFrames, float detail)
     pushAnimationUndo();
     const bool done = meshBoneUtil::makeAnimationLoop(clip, blendFrames, detail);
     if (done) setGlobalTimeRange(clip.startFrame, clip.endFrame);
-    DrovaneMacLayer::setRigViewRecomputeCache();
+    tvk::ui_bridge::setRigViewRecomputeCache();
     return done;
 }
 
@@ -127,7 +127,7 @@ bool closeMotorCurveLoops(const std::vector<meshBonesMotor*>& motors)
     pushAnimationUndo();
     const auto [start, end] = getGlobalTimeRange();
     for (meshBonesMotor* motor : motors) meshBoneUtil::closeMotorCurveLoops(*motor, float(start), float(end));
-    DrovaneMacLayer::setRigViewRecomputeCache();
+    tvk::ui_bridge::setRigViewRecomputeCache();
     return true;
 }
 
@@ -140,7 +140,7 @@ bool repeatMotorCurveRange(int32_t repeatCount, float startFrame, float endFrame
     if (!(startFrame < endFrame) || motors.empty() || first < start || last > end || repeatCount < 1) return false;
     pushAnimationUndo();
     const bool done = meshBoneUtil::repeatMotorCurveRange(repeatCount, startFrame, endFrame, motors, start, end);
-    DrovaneMacLayer::setRigViewRecomputeCache();
+    tvk::ui_bridge::setRigViewRecomputeCache();
     return done;
 }
 
@@ -152,7 +152,7 @@ bool applyCapturedPoseToFK(const meshAnimPoseCapture& pose, float frame)
     if (!manager || !rig || !rig->getRootBone()) return false;
     pushAnimationUndo();
     meshBoneUtil::applyCapturedPoseToFK(pose.bone_data, frame, rig->getRootBone(), *manager);
-    DrovaneMacLayer::setRigViewRecomputeCache();
+    tvk::ui_bridge::setRigViewRecomputeCache();
     return true;
 }
 
@@ -188,7 +188,7 @@ bool runForwardBoneMotor(forwardBoneMotor& motor, float startFrame, float endFra
     motor.setup(clip.cache, clip.manager, getSelectedBones(), startFrame, endFrame, 0.0f, detail);
     pushAnimationUndo();
     const bool done = motor.run();
-    DrovaneMacLayer::setRigViewRecomputeCache();
+    tvk::ui_bridge::setRigViewRecomputeCache();
     return done;
 }
 
@@ -211,7 +211,7 @@ bool applyBoneCage(meshBoneUtil::boneMeanValueCage& cage, meshBone* bone, float 
     return true;
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state
 
 namespace meshBoneUtil {
 
@@ -233,20 +233,20 @@ std::pair<glm::vec2, glm::vec2> getAnimationBounds(posedCharacterMesh& entity, i
 
 } // namespace meshBoneUtil
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace AppSideUtil {
 
 bool unwrapFKAngleCurve()
 {
     TVK_ASSERT_MAIN_THREAD();
-    meshBonesMotor* motor = DU::getSelectedBoneMotor();
+    meshBonesMotor* motor = engine_state::getSelectedBoneMotor();
     if (!motor || motor->isNotFKMotor()) return false;
     auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("angle"));
     if (!angle) return false;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     InterpUtilities::unwrapAngleKeys(*angle);
-    DrovaneMacLayer::setRigViewRecomputeCache();
+    tvk::ui_bridge::setRigViewRecomputeCache();
     return true;
 }
 
@@ -257,12 +257,12 @@ namespace {
 // The live clip's managers made where missing, as a clip switch leaves some slots empty.
 void ensureLiveClipManagersForBake()
 {
-    if (!DU::getGlobalBonesMotorManager()) DU::setGlobalBonesMotorManager(new meshBonesMotorManager());
-    if (!DU::getGlobalDeformMotorManager()) DU::setGlobalDeformMotorManager(new meshDeformMotorManager());
-    if (!DU::getGlobalUVMotorManager()) DU::setGlobalUVMotorManager(new meshUVMotorManager());
-    if (!DU::getWarpMotorManager()) DU::setWarpMotorManager(new meshWarpMotorManager());
-    if (!DU::getGlobalOpacityMotorManager()) DU::setGlobalOpacityMotorManager(new meshOpacityMotorManager());
-    if (!DU::getGlobalForceFieldMotorManager()) DU::setGlobalForceFieldMotorManager(new forceFieldMotorManager());
+    if (!engine_state::getGlobalBonesMotorManager()) engine_state::setGlobalBonesMotorManager(new meshBonesMotorManager());
+    if (!engine_state::getGlobalDeformMotorManager()) engine_state::setGlobalDeformMotorManager(new meshDeformMotorManager());
+    if (!engine_state::getGlobalUVMotorManager()) engine_state::setGlobalUVMotorManager(new meshUVMotorManager());
+    if (!engine_state::getWarpMotorManager()) engine_state::setWarpMotorManager(new meshWarpMotorManager());
+    if (!engine_state::getGlobalOpacityMotorManager()) engine_state::setGlobalOpacityMotorManager(new meshOpacityMotorManager());
+    if (!engine_state::getGlobalForceFieldMotorManager()) engine_state::setGlobalForceFieldMotorManager(new forceFieldMotorManager());
 }
 
 } // namespace
@@ -275,7 +275,7 @@ void bakeCachesForPoseEntity(int startFrame, int endFrame, posedCharacterMesh& e
         startFrame, endFrame, entity.getBoneCacheManager(), entity.getBonesMotorManager(),
         entity.getDisplacementCacheManager(), entity.getUVWarpCacheManager(), entity.getOpacityCacheManager(),
         entity.getDeformMotorManager(), entity.getUVMotorManager(), entity.getWarpMotorManager(),
-        entity.getOpacityMotorManager(), entity.getForceFieldMotorManager(), DU::getControllerMotorManager().get(),
+        entity.getOpacityMotorManager(), entity.getForceFieldMotorManager(), engine_state::getControllerMotorManager().get(),
         posed.getRootBone(), posed.getBonesMap(), posed.getRegionsMap());
 }
 
@@ -283,7 +283,7 @@ void bakeCachesWithTemporaryPose(posedCharacterMesh* entity, int startFrame, int
                                  meshBoneCacheManager* boneCache, meshDisplacementCacheManager* displacementCache,
                                  meshUVWarpCacheManager* uvWarpCache, meshOpacityCacheManager* opacityCache)
 {
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (!rig || !rig->getRootBone()) return;
     posedCharacterMesh temporary;
     temporary.setOwnsMotorManagers(false);
@@ -297,21 +297,21 @@ void bakeCachesWithTemporaryPose(posedCharacterMesh* entity, int startFrame, int
     meshRenderBoneComposition& posed = *temporary.getRenderCompositions().front();
 
     ensureLiveClipManagersForBake();
-    meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager();
-    meshDeformMotorManager* deforms = DU::getGlobalDeformMotorManager();
-    forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager();
+    meshBonesMotorManager* bones = engine_state::getGlobalBonesMotorManager();
+    meshDeformMotorManager* deforms = engine_state::getGlobalDeformMotorManager();
+    forceFieldMotorManager* fields = engine_state::getGlobalForceFieldMotorManager();
     temporary.setBonesMotorManager(bones);
     temporary.setDeformMotorManager(deforms);
-    temporary.setUVMotorManager(DU::getGlobalUVMotorManager());
-    temporary.setOpacityMotorManager(DU::getGlobalOpacityMotorManager());
+    temporary.setUVMotorManager(engine_state::getGlobalUVMotorManager());
+    temporary.setOpacityMotorManager(engine_state::getGlobalOpacityMotorManager());
     temporary.setForceFieldMotorManager(fields);
-    temporary.setLayerMotorManager(DU::getLayerMotorManager().get());
-    temporary.setWarpMotorManager(DU::getWarpMotorManager());
-    temporary.setSkinSwapCollection(DU::getSkinSwapCollection());
+    temporary.setLayerMotorManager(engine_state::getLayerMotorManager().get());
+    temporary.setWarpMotorManager(engine_state::getWarpMotorManager());
+    temporary.setSkinSwapCollection(engine_state::getSkinSwapCollection());
     bones->setForceFieldManager(fields);
-    bones->setPathMotorManager(DU::getPathMotorManager());
+    bones->setPathMotorManager(engine_state::getPathMotorManager());
     deforms->setForceFieldManager(fields);
-    meshAnimCaptureManager* captures = DU::getAnimCaptureManager();
+    meshAnimCaptureManager* captures = engine_state::getAnimCaptureManager();
     meshBone* replayRoot = captures ? captures->getRigRoot() : nullptr;
     bones->setAnimCaptureManager(captures);
     if (captures) captures->setRigRoot(posed.getRootBone());
@@ -320,7 +320,7 @@ void bakeCachesWithTemporaryPose(posedCharacterMesh* entity, int startFrame, int
     meshBoneUtil::computeAnimationCaches(startFrame, endFrame, boneCache, bones, displacementCache, uvWarpCache,
                                          opacityCache, deforms, temporary.getUVMotorManager(),
                                          temporary.getWarpMotorManager(), temporary.getOpacityMotorManager(), fields,
-                                         DU::getControllerMotorManager().get(), posed.getRootBone(),
+                                         engine_state::getControllerMotorManager().get(), posed.getRootBone(),
                                          posed.getBonesMap(), posed.getRegionsMap());
 
     // The shared motors must not keep pointing into the regions about to go.

@@ -24,7 +24,7 @@ namespace meshBoneUtil {
 class boneMeanValueCage;
 }
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 // The active clip's bone motor manager, the posed character's first rig and bone cache, and
 // the time range; null fields without a character or clip.
@@ -59,7 +59,7 @@ bool runForwardBoneMotor(forwardBoneMotor& motor, float startFrame, float endFra
 // character again at once. No snapshot: the cage tool takes one when a drag starts.
 bool applyBoneCage(meshBoneUtil::boneMeanValueCage& cage, meshBone* bone, float frame);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state
 
 namespace AppSideUtil {
 

@@ -12,7 +12,7 @@
 #include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "state/controller_bone_marks.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 
 #include <algorithm>
@@ -99,8 +99,8 @@ void linkMotorsToRenderRegions(posedCharacterMesh& character)
     if (meshLayerMotorManager* layers = character.getLayerMotorManager())
         for (const auto& layer : layers->getMotors())
             rebuildLayerOrder(*layer, rig);
-    collectControllerDrivenBones(DrovaneUtilities::getControllerMotorManager().get(),
-                                 DrovaneUtilities::getSelectedControllerMotor());
+    collectControllerDrivenBones(tvk::engine_state::getControllerMotorManager().get(),
+                                 tvk::engine_state::getSelectedControllerMotor());
     assertMotorsOnPosedCharacter(character);
 }
 

@@ -2,7 +2,7 @@
 
 #include "platform/assertion.h"
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -91,4 +91,4 @@ void resetCharacterImageName()
     characterImageNameChanged = false;
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 // The format version of the character document: what a save writes as its "version", and the
 // newest a reader accepts.
@@ -37,4 +37,4 @@ void setCharacterImageNameChanged(bool changed);
 // Name "character.png", flag lowered.
 void resetCharacterImageName();
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

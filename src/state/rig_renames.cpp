@@ -7,8 +7,8 @@
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
 #include "model/mesh_tri_package.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/motor_region_links.h"
 #include "state/posed_character_mesh.h"
 
@@ -31,7 +31,7 @@ void renameBone(meshBone* bone, const std::string& name)
     const std::string oldName = bone->getName();
     bone->setName(name);
 
-    if (posedCharacterMesh* posed = DrovaneUtilities::getRenderPoseEntity()) {
+    if (posedCharacterMesh* posed = tvk::engine_state::getRenderPoseEntity()) {
         for (meshRenderBoneComposition* composition : posed->getRenderCompositions()) {
             for (meshRenderRegion* region : composition->getRegions())
                 region->renameWeightBone(oldName, name);
@@ -46,7 +46,7 @@ void renameBone(meshBone* bone, const std::string& name)
         assertMotorsOnPosedCharacter(*posed);
     }
 
-    if (meshBoneComposition* rig = DrovaneUtilities::getGlobalBoneComposition())
+    if (meshBoneComposition* rig = tvk::engine_state::getGlobalBoneComposition())
         for (meshTriPackage* package : rig->getTriPackages())
             package->renameBoneWeights(oldName, name);
 }
@@ -55,14 +55,14 @@ void renameRegion(meshRenderRegion* region, const std::string& name)
 {
     const std::string oldName = region->getName();
     region->setName(name);
-    if (meshBoneComposition* rig = DrovaneUtilities::getGlobalBoneComposition())
+    if (meshBoneComposition* rig = tvk::engine_state::getGlobalBoneComposition())
         for (meshTriPackage* package : rig->getTriPackages())
             if (package->getName() == oldName) {
                 package->setName(name);
                 break;
             }
 
-    posedCharacterMesh* posed = DrovaneUtilities::getRenderPoseEntity();
+    posedCharacterMesh* posed = tvk::engine_state::getRenderPoseEntity();
     if (!posed) return;
     for (meshRenderBoneComposition* composition : posed->getRenderCompositions()) {
         composition->initBoneMap();
@@ -77,11 +77,11 @@ void renameRegion(meshRenderRegion* region, const std::string& name)
 
 bool renameGridEntity(int index, const std::string& name)
 {
-    meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    meshGrid* grid = tvk::engine_state::getGlobalMeshGrid();
     if (!grid || index < 0 || index >= int(grid->getGridEntities().size()) || name.empty()) return false;
     const int holder = grid->findGridEntityIndex(name);
     if (holder >= 0 && holder != index) return false;
-    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_TEXTURE, false, true);
+    tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_TEXTURE, false, true);
     grid->getGridEntities()[std::size_t(index)].setName(name);
     return true;
 }

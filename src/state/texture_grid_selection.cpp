@@ -2,7 +2,7 @@
 
 #include "foundation/vector_util_polygon.h"
 #include "model/mesh_grid.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <algorithm>
 
@@ -31,7 +31,7 @@ std::vector<int>& getSelectedTextureRegions()
 
 std::vector<std::string> getSelectedTextureRegionNames()
 {
-    const meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    const meshGrid* grid = tvk::engine_state::getGlobalMeshGrid();
     std::vector<std::string> names;
     for (int index : selected_texture_regions)
         if (isRegionOf(grid, index)) names.push_back(grid->getGridEntities()[std::size_t(index)].getName());
@@ -65,12 +65,12 @@ int getFirstSelectedRegionIndex()
 {
     if (selected_texture_regions.empty()) return -1;
     const int first = selected_texture_regions.front();
-    return isRegionOf(DrovaneUtilities::getGlobalMeshGrid(), first) ? first : -1;
+    return isRegionOf(tvk::engine_state::getGlobalMeshGrid(), first) ? first : -1;
 }
 
 bool selectionHasPolyCustomRegion(const std::vector<int>& indices)
 {
-    const meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    const meshGrid* grid = tvk::engine_state::getGlobalMeshGrid();
     for (int index : indices.empty() ? selected_texture_regions : indices)
         if (isRegionOf(grid, index) && isPolyCustomRegion(grid->getGridEntities()[std::size_t(index)]))
             return true;
@@ -79,7 +79,7 @@ bool selectionHasPolyCustomRegion(const std::vector<int>& indices)
 
 meshGrid* getPolyCustomGrid(int index)
 {
-    meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    meshGrid* grid = tvk::engine_state::getGlobalMeshGrid();
     if (index < 0) index = getFirstSelectedRegionIndex();
     if (!isRegionOf(grid, index)) return nullptr;
     const meshGridEntity& region = grid->getGridEntities()[std::size_t(index)];
@@ -88,14 +88,14 @@ meshGrid* getPolyCustomGrid(int index)
 
 void removeSelectedMeshes()
 {
-    if (meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid(); grid && !selected_texture_regions.empty())
+    if (meshGrid* grid = tvk::engine_state::getGlobalMeshGrid(); grid && !selected_texture_regions.empty())
         grid->removeGridEntities(getSelectedTextureRegionNames());
     clearSelectedTextureRegions();
 }
 
 bool canMergeSelectedMeshes(const std::string& newName)
 {
-    const meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    const meshGrid* grid = tvk::engine_state::getGlobalMeshGrid();
     const std::vector<std::string> names = getSelectedTextureRegionNames();
     if (!grid || names.empty() || newName.empty()) return false;
     for (const std::string& name : names)
@@ -107,7 +107,7 @@ bool canMergeSelectedMeshes(const std::string& newName)
 bool mergeSelectedMeshes(const std::string& newName)
 {
     if (!canMergeSelectedMeshes(newName)) return false;
-    DrovaneUtilities::getGlobalMeshGrid()->mergeGridEntities(getSelectedTextureRegionNames(), newName);
+    tvk::engine_state::getGlobalMeshGrid()->mergeGridEntities(getSelectedTextureRegionNames(), newName);
     clearSelectedTextureRegions();
     return true;
 }
@@ -115,7 +115,7 @@ bool mergeSelectedMeshes(const std::string& newName)
 std::pair<std::vector<glm::vec2>, std::vector<glm::vec2>>
 sliceSelectedRegionOutline(const std::vector<glm::vec2>& polyline)
 {
-    const meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    const meshGrid* grid = tvk::engine_state::getGlobalMeshGrid();
     const int index = getFirstSelectedRegionIndex();
     if (index < 0) return {};
     const meshGridEntity& region = grid->getGridEntities()[std::size_t(index)];

@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 enum undoContext : int32_t { UNDO_TEXTURE = 0, UNDO_RIG = 1, UNDO_ANIMATION = 2 };
 
 // The context whose lists the undo and redo of a main mode work on.
 undoContext undoContextOfMode(int32_t mainMode);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

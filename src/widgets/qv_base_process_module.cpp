@@ -12,7 +12,7 @@
 #include "render/vg/nanovg.h"
 #include "scene/body_manager.h"
 #include "scene/collision_package_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "widgets/messagedialog.h"
 #include "widgets/screenx.h"
 #include "widgets/shared_text_binding.h"
@@ -146,7 +146,7 @@ void QVBaseProcessModule::render(int width, int height, bool offscreenRender, fl
 {
     std::lock_guard<std::mutex> hold(renderLock);
     if (useGlobalClearColor) {
-        const glm::vec4 c = DrovaneUtilities::getGLClearColor();
+        const glm::vec4 c = tvk::engine_state::getGLClearColor();
         clearColor = {c.r, c.g, c.b, c.a};
     }
     setViewport(float(width), float(height), aspectOverride);
@@ -306,7 +306,7 @@ void QVBaseProcessModule::setResolutionScale(float scale)
         const int size = int(std::trunc(float(requested) * scale));
         return size % 2 ? size + 1 : size;
     };
-    makeOffscreenTarget(evenSize(requestedWidth), evenSize(requestedHeight), DrovaneUtilities::getVideoSuperSample());
+    makeOffscreenTarget(evenSize(requestedWidth), evenSize(requestedHeight), tvk::engine_state::getVideoSuperSample());
 }
 
 void QVBaseProcessModule::renderMotionBlur(int width, int height, int samples, int span, float time, float scale)
@@ -335,7 +335,7 @@ void QVBaseProcessModule::renderMotionBlur(int width, int height, int samples, i
         w /= sum;
 
     const float step = float(span) * scale / float(n + 1);
-    const float rangeStart = float(DrovaneUtilities::getGlobalTimeRange().first);
+    const float rangeStart = float(tvk::engine_state::getGlobalTimeRange().first);
     const int targetWidth = offscreen->getWidth(), targetHeight = offscreen->getHeight();
     const auto& [r, g, b, a] = clearColor;
     for (int k = 0; k <= n; ++k) {

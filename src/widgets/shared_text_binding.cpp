@@ -7,7 +7,7 @@ namespace AppSideUtil {
 
 void bindSharedTextCallbacks(nanogui::ScreenX& holder)
 {
-    holder.setClipboardHandlers(&DrovaneUtilities::getToolText, &DrovaneUtilities::setToolText);
+    holder.setClipboardHandlers(&tvk::engine_state::getToolText, &tvk::engine_state::setToolText);
 }
 
 } // namespace AppSideUtil

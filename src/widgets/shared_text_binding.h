@@ -1,7 +1,7 @@
 #pragma once
 
 // Text boxes copy and paste through their screen. Bound screens share the project's one text
-// (DrovaneUtilities::getToolText), so what is copied on one canvas or tool window pastes on any
+// (tvk::engine_state::getToolText), so what is copied on one canvas or tool window pastes on any
 // other; an unbound screen keeps a text of its own.
 
 namespace nanogui {

@@ -28,7 +28,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::answerNextAlert;
 
 // ---- The key row alone ----
@@ -37,7 +37,7 @@ using tvk::test::answerNextAlert;
 struct rowFixture {
     rowFixture()
     {
-        DU::setGlobalTimeRange(0, 9);
+        engine_state::setGlobalTimeRange(0, 9);
         row.setCellWidth(10.0f);
         row.rebuildCells();
         row.setSize(400.0f, 25.0f);
@@ -58,19 +58,19 @@ TEST(KnotRow, CellsFollowTheRangeAndKeepTheirSelectionOnlyWhileTheCountStays)
     // Scrolled half way: n − 1 cells from three cells on, n below.
     f.row.setHorizontalScroll(0.5f);
     EXPECT_FLOAT_EQ(f.row.getScrollOffset(), -45.0f);
-    DU::setGlobalTimeRange(0, 1);
+    engine_state::setGlobalTimeRange(0, 1);
     f.row.rebuildCells();
     EXPECT_FLOAT_EQ(f.row.getScrollOffset(), -10.0f);
     f.row.setHorizontalScroll(0.0f);
 
-    DU::setGlobalTimeRange(0, 9);
+    engine_state::setGlobalTimeRange(0, 9);
     f.row.rebuildCells();
     f.click(4);
     // The same length elsewhere keeps the bit on the same cell.
-    DU::setGlobalTimeRange(10, 19);
+    engine_state::setGlobalTimeRange(10, 19);
     f.row.rebuildCells();
     EXPECT_EQ(f.row.getSelectedFrames(), std::vector<int32_t>{14});
-    DU::setGlobalTimeRange(10, 20);
+    engine_state::setGlobalTimeRange(10, 20);
     f.row.rebuildCells();
     EXPECT_TRUE(f.row.getSelectedFrames().empty());
 
@@ -157,7 +157,7 @@ protected:
         keys = window->getTimelineView()->getKnotHolderView();
         canvas = window->getRigRenderView();
     }
-    int32_t now() const { return DU::getCurrentTime(); }
+    int32_t now() const { return engine_state::getCurrentTime(); }
     void waitForFrame(int32_t frame)
     {
         ASSERT_TRUE(tvk::test::processEventsUntil([&] {
@@ -189,7 +189,7 @@ struct notificationLog {
 
 TEST_F(AnimateWindow, TheBarStepsSkipsScrubsAndMapsEveryFrameOfALongRangeExactly)
 {
-    DU::setGlobalTimeRange(0, 24);
+    engine_state::setGlobalTimeRange(0, 24);
     bar->updateFrameRangeData();
     bar->forwardSkipBtn->click();
     waitForFrame(24);
@@ -208,7 +208,7 @@ TEST_F(AnimateWindow, TheBarStepsSkipsScrubsAndMapsEveryFrameOfALongRangeExactly
     waitForFrame(24);
 
     // A long clip: each frame reached through the slider, from another thread too.
-    DU::setGlobalTimeRange(0, 100000);
+    engine_state::setGlobalTimeRange(0, 100000);
     bar->updateFrameRangeData();
     for (int32_t frame : {1, 33333, 77777, 99999}) {
         bar->setTime(frame);
@@ -226,7 +226,7 @@ TEST_F(AnimateWindow, TheBarStepsSkipsScrubsAndMapsEveryFrameOfALongRangeExactly
 
 TEST_F(AnimateWindow, RangeEntriesAreCheckedAndKeepTheFrameInside)
 {
-    DU::setGlobalTimeRange(0, 40);
+    engine_state::setGlobalTimeRange(0, 40);
     bar->setTime(30);
     waitForFrame(30);
     // A start at or past the end is refused, yet the rest of the update runs.
@@ -235,22 +235,22 @@ TEST_F(AnimateWindow, RangeEntriesAreCheckedAndKeepTheFrameInside)
         auto asked = answerNextAlert("OK", "40");
         bar->timeStartBtn->click();
         EXPECT_EQ(asked->message, "Enter Start Frame:");
-        EXPECT_EQ(DU::getGlobalTimeRange(), std::make_pair(0, 40));
+        EXPECT_EQ(engine_state::getGlobalTimeRange(), std::make_pair(0, 40));
         EXPECT_EQ(log.posted, (std::vector<std::string>{MAIN_NOTIFY_USER_FRAME_CHANGE,
                                                         MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE}));
     }
     // A shorter range sends a frame past its end back to the start.
     answerNextAlert("OK", "20");
     bar->timeEndBtn->click();
-    EXPECT_EQ(DU::getGlobalTimeRange(), std::make_pair(0, 20));
+    EXPECT_EQ(engine_state::getGlobalTimeRange(), std::make_pair(0, 20));
     EXPECT_EQ(now(), 0);
-    EXPECT_EQ(DU::findAnimClip(DU::getActiveClipName())->end_time, 20) << "the clip keeps its range";
+    EXPECT_EQ(engine_state::findAnimClip(engine_state::getActiveClipName())->end_time, 20) << "the clip keeps its range";
     EXPECT_EQ(bar->timeEndBtn->text(), "20");
     // Cancel changes nothing; a lone sign counts as 0.
     answerNextAlert("Cancel", "12");
     bar->timeCurrentBtn->click();
     EXPECT_EQ(now(), 0);
-    DU::setCurrentTime(5);
+    engine_state::setCurrentTime(5);
     auto typed = answerNextAlert("OK", "-");
     bar->timeCurrentBtn->click();
     EXPECT_EQ(typed->message, "Enter Frame to jump to:");
@@ -259,7 +259,7 @@ TEST_F(AnimateWindow, RangeEntriesAreCheckedAndKeepTheFrameInside)
 
 TEST_F(AnimateWindow, PlayStopsAtTheEndWithoutRepeatAndReturnsToTheFrameItStartedFrom)
 {
-    DU::setGlobalTimeRange(0, 12);
+    engine_state::setGlobalTimeRange(0, 12);
     bar->updateFrameRangeData();
     bar->setTime(4);
     waitForFrame(4);
@@ -303,11 +303,11 @@ TEST_F(AnimateWindow, PlayStopsAtTheEndWithoutRepeatAndReturnsToTheFrameItStarte
 
 TEST_F(AnimateWindow, ClipsAreListedFilteredCreatedDuplicatedAndDeletedFromThePicker)
 {
-    ASSERT_EQ(DU::getActiveClipName(), "default");
+    ASSERT_EQ(engine_state::getActiveClipName(), "default");
     window->stopAllRenders();
     for (const char* name : {"run", "Walk"}) {
-        ASSERT_TRUE(DU::createAnimClip(name));
-        DU::setActiveClipByName(name);
+        ASSERT_TRUE(engine_state::createAnimClip(name));
+        engine_state::setActiveClipByName(name);
     }
     window->refreshRigRenderView();
     canvas->setDrawActive(true);
@@ -331,20 +331,20 @@ TEST_F(AnimateWindow, ClipsAreListedFilteredCreatedDuplicatedAndDeletedFromThePi
     EXPECT_TRUE(manager->deleteBtn->isEnabled());
 
     // Duplicating under a taken name is refused before any clip is switched.
-    const auto liveBones = DU::getGlobalBonesMotorManager();
+    const auto liveBones = engine_state::getGlobalBonesMotorManager();
     auto refused = answerNextAlert("OK", "default");
     manager->duplicateBtn->click();
     EXPECT_EQ(refused->message, "Enter name of duplicated animation clip:");
-    EXPECT_EQ(DU::getActiveClipName(), "Walk");
-    EXPECT_EQ(DU::getGlobalBonesMotorManager(), liveBones);
-    EXPECT_EQ(DU::getAnimClips().size(), 3u);
+    EXPECT_EQ(engine_state::getActiveClipName(), "Walk");
+    EXPECT_EQ(engine_state::getGlobalBonesMotorManager(), liveBones);
+    EXPECT_EQ(engine_state::getAnimClips().size(), 3u);
     EXPECT_TRUE(manager->isVisible());
 
     // Create proposes the first free "default" name and makes it active.
     auto created = answerNextAlert("OK");
     manager->createBtn->click();
     EXPECT_EQ(created->message, "Enter name of new animation clip:");
-    EXPECT_EQ(DU::getActiveClipName(), "default0");
+    EXPECT_EQ(engine_state::getActiveClipName(), "default0");
     EXPECT_FALSE(manager->isVisible());
     EXPECT_EQ(picker->clipBtn->text(), "default0");
 
@@ -356,8 +356,8 @@ TEST_F(AnimateWindow, ClipsAreListedFilteredCreatedDuplicatedAndDeletedFromThePi
     manager->clipListView->setCurrentRow(3);
     answerNextAlert("OK", QString(), "Delete this animation clip?");
     manager->deleteBtn->click();
-    EXPECT_FALSE(DU::hasAnimClip("run"));
-    EXPECT_EQ(DU::getActiveClipName(), "default0");
+    EXPECT_FALSE(engine_state::hasAnimClip("run"));
+    EXPECT_EQ(engine_state::getActiveClipName(), "default0");
     // The picker is held off while the canvas bakes.
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return picker->clipBtn->isEnabled(); }));
     picker->clipBtn->click();
@@ -366,17 +366,17 @@ TEST_F(AnimateWindow, ClipsAreListedFilteredCreatedDuplicatedAndDeletedFromThePi
     ASSERT_EQ(manager->clipListView->currentItem()->text(), "default0");
     answerNextAlert("OK", QString(), "Delete this animation clip?");
     manager->deleteBtn->click();
-    EXPECT_EQ(DU::getActiveClipName(), "Walk");
+    EXPECT_EQ(engine_state::getActiveClipName(), "Walk");
     EXPECT_EQ(picker->clipBtn->text(), "Walk");
-    EXPECT_EQ(DU::getCurrentTime(), DU::getGlobalTimeRange().first);
+    EXPECT_EQ(engine_state::getCurrentTime(), engine_state::getGlobalTimeRange().first);
 }
 
 TEST_F(AnimateWindow, KeyRowsFollowTheSelectedMotorAndAreRebuiltWhenItsMotorsGoAway)
 {
-    DU::setSelectedBoneMotor(DU::getGlobalBonesMotorManager()->findMotorByName("turn"));
+    engine_state::setSelectedBoneMotor(engine_state::getGlobalBonesMotorManager()->findMotorByName("turn"));
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return keys->getEditorViews().size() == 3; }));
-    EXPECT_EQ(keys->addInterpolateManager(DU::getGlobalBonesMotorManager()->findMotorByName("turn")), false);
+    EXPECT_EQ(keys->addInterpolateManager(engine_state::getGlobalBonesMotorManager()->findMotorByName("turn")), false);
     // Curves in name order, stacked up from 20, highlighted as the selected motor's.
     EXPECT_EQ(keys->getEditorViews()[0]->getPropertyName(), "angle");
     EXPECT_EQ(keys->getEditorViews()[1]->getPropertyName(), "posX");
@@ -387,12 +387,12 @@ TEST_F(AnimateWindow, KeyRowsFollowTheSelectedMotorAndAreRebuiltWhenItsMotorsGoA
     // rows find the new one by its name before they are used again.
     meshFKMotor* again = nullptr;
     canvas->runUnderDrawLock([&] {
-        meshBonesMotorManager* motors = DU::getGlobalBonesMotorManager();
+        meshBonesMotorManager* motors = engine_state::getGlobalBonesMotorManager();
         motors->removeAndDeleteMotor(motors->findMotorByName("turn"));
-        DU::setSelectedBoneMotor(nullptr);
+        engine_state::setSelectedBoneMotor(nullptr);
         again = new meshFKMotor();
         again->setName("turn");
-        again->setBoneChain({DU::getGlobalBoneComposition()->getRootBone()});
+        again->setBoneChain({engine_state::getGlobalBoneComposition()->getRootBone()});
         for (const char* curve : {"angle", "posX", "posY"})
             again->setInterpolator(curve, new bezierPathSplineInterpolator(0.0f, 0.0f));
         motors->addMotor(again);
@@ -403,10 +403,10 @@ TEST_F(AnimateWindow, KeyRowsFollowTheSelectedMotorAndAreRebuiltWhenItsMotorsGoA
     EXPECT_EQ(keys->getEditorViews()[0]->getInterpolator(), turnAngle());
     // A motor removed outright takes its rows with it.
     canvas->runUnderDrawLock([] {
-        meshBonesMotorManager* motors = DU::getGlobalBonesMotorManager();
+        meshBonesMotorManager* motors = engine_state::getGlobalBonesMotorManager();
         meshBonesMotor* turn = motors->findMotorByName("turn");
         motors->removeAndDeleteMotor(turn);
-        DU::setSelectedBoneMotor(nullptr);
+        engine_state::setSelectedBoneMotor(nullptr);
     });
     keys->processValueDisplay();
     EXPECT_TRUE(keys->getEditorViews().empty());

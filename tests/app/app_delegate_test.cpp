@@ -11,10 +11,10 @@
 #include "app_test_support.h"
 #include "document/live_clip_fixture.h"
 #include "foundation/file_util.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/version.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/hot_keys.h"
 #include "state/project_state.h"
 #include "support/event_wait.h"
@@ -34,7 +34,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::answerNextAlert;
 
 // Two project folders, "first" and "second", made through the main window; the engine state
@@ -49,9 +49,9 @@ protected:
         MainWindowController maker;
         ASSERT_TRUE(maker.createProjectFromPath(second, ""));
         ASSERT_TRUE(maker.createProjectFromPath(first, ""));
-        DU::setProjectPath("");
-        DU::setCharacterFilePath("");
-        DU::setProjectChanged(false);
+        engine_state::setProjectPath("");
+        engine_state::setCharacterFilePath("");
+        engine_state::setProjectChanged(false);
     }
 
     // Start-up with the first project given on the command line.
@@ -62,7 +62,7 @@ protected:
         window = delegate.getMainWindowController();
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
-        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getProjectPath() == first; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return engine_state::getProjectPath() == first; }));
     }
 
     std::string first, second;
@@ -75,7 +75,7 @@ TEST_F(Delegate, StartUpShowsTheMainWindowWhichOpensTheProjectGivenBeforeIt)
     EXPECT_EQ(getAppDelegate(), nullptr);
     EXPECT_FALSE(delegate.openFile(first));
     EXPECT_EQ(getStartFilePath(), first);
-    EXPECT_EQ(DU::getProjectPath(), "");
+    EXPECT_EQ(engine_state::getProjectPath(), "");
 
     tvk::test::captureErrorReports();
     delegate.applicationDidFinishLaunching();
@@ -112,8 +112,8 @@ TEST_F(Delegate, StartUpShowsTheMainWindowWhichOpensTheProjectGivenBeforeIt)
     window = delegate.getMainWindowController();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->getFirstTimeRun(); }));
-    EXPECT_EQ(DU::getProjectPath(), first);
-    EXPECT_EQ(DU::getCharacterFilePath(), first + "/character.csf");
+    EXPECT_EQ(engine_state::getProjectPath(), first);
+    EXPECT_EQ(engine_state::getCharacterFilePath(), first + "/character.csf");
     // A project without a rig opens on the meshing page; the rig canvas does not draw there.
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->getMainTabView()->currentIndex() == 0; }));
     EXPECT_FALSE(window->getRigRenderView()->getDrawActive());
@@ -123,15 +123,15 @@ TEST_F(Delegate, OpeningDuringPlaybackInTheFullBodyModeIsRefused)
 {
     startWithFirstProject();
     RigRenderView* canvas = window->getRigRenderView();
-    DU::setMainMode(DU::MAIN_MODE_FULL_BODY);
+    engine_state::setMainMode(engine_state::MAIN_MODE_FULL_BODY);
     canvas->setShouldPlayback(true);
     EXPECT_FALSE(delegate.openFile(second));
-    EXPECT_EQ(DU::getProjectPath(), first);
+    EXPECT_EQ(engine_state::getProjectPath(), first);
 
     // In another mode, or with playback stopped, it opens.
-    DU::setMainMode(DU::MAIN_MODE_BODY_PART);
+    engine_state::setMainMode(engine_state::MAIN_MODE_BODY_PART);
     EXPECT_TRUE(delegate.openFile(second));
-    EXPECT_EQ(DU::getProjectPath(), second);
+    EXPECT_EQ(engine_state::getProjectPath(), second);
     canvas->setShouldPlayback(false);
 }
 
@@ -140,38 +140,38 @@ TEST_F(Delegate, UnsavedChangesAreSavedLeftOrKeptOpenAsTheUserAnswers)
     startWithFirstProject();
     const std::string savedBefore = readFileToString(first + "/character.csf");
 
-    DU::addAnimClip(meshAnimClip("edited", 0, 10));
-    DU::setProjectChanged(true);
+    engine_state::addAnimClip(meshAnimClip("edited", 0, 10));
+    engine_state::setProjectChanged(true);
     auto asked = answerNextAlert("Cancel");
     EXPECT_FALSE(delegate.openFile(second));
     EXPECT_TRUE(asked->shown);
     EXPECT_EQ(asked->buttons, (std::vector<std::string>{"Save", "Don't Save", "Cancel"}));
-    EXPECT_EQ(DU::getProjectPath(), first);
-    EXPECT_TRUE(DU::getProjectChanged());
+    EXPECT_EQ(engine_state::getProjectPath(), first);
+    EXPECT_TRUE(engine_state::getProjectChanged());
 
     answerNextAlert("Save");
     EXPECT_TRUE(delegate.openFile(second));
-    EXPECT_EQ(DU::getProjectPath(), second);
+    EXPECT_EQ(engine_state::getProjectPath(), second);
     EXPECT_NE(readFileToString(first + "/character.csf"), savedBefore);
     EXPECT_NE(readFileToString(first + "/character.csf").find("edited"), std::string::npos);
     EXPECT_TRUE(fileExists(first + "/archive.data"));
     for (const auto& entry : std::filesystem::directory_iterator(first))
         EXPECT_EQ(entry.path().filename().string().find(".save-"), std::string::npos) << "a save left " << entry.path();
 
-    DU::addAnimClip(meshAnimClip("dropped", 0, 10));
-    DU::setProjectChanged(true);
+    engine_state::addAnimClip(meshAnimClip("dropped", 0, 10));
+    engine_state::setProjectChanged(true);
     const std::string secondBefore = readFileToString(second + "/character.csf");
     answerNextAlert("Don't Save");
     EXPECT_TRUE(delegate.openFile(first));
-    EXPECT_EQ(DU::getProjectPath(), first);
+    EXPECT_EQ(engine_state::getProjectPath(), first);
     EXPECT_EQ(readFileToString(second + "/character.csf"), secondBefore);
-    EXPECT_FALSE(DU::getProjectChanged());
+    EXPECT_FALSE(engine_state::getProjectChanged());
 }
 
 TEST_F(Delegate, QuittingWithUnsavedChangesAsksFirst)
 {
     startWithFirstProject();
-    DU::setProjectChanged(true);
+    engine_state::setProjectChanged(true);
     answerNextAlert("Cancel");
     window->close();
     EXPECT_TRUE(window->isVisible());
@@ -181,7 +181,7 @@ TEST_F(Delegate, QuittingWithUnsavedChangesAsksFirst)
     EXPECT_FALSE(window->isVisible());
 
     // Without changes nobody is asked.
-    DU::setProjectChanged(false);
+    engine_state::setProjectChanged(false);
     EXPECT_TRUE(delegate.applicationShouldTerminate());
 }
 
@@ -194,15 +194,15 @@ TEST_F(Delegate, AFolderWithoutACharacterFileIsRefusedAndTheProjectStays)
     EXPECT_TRUE(alert->shown);
     EXPECT_EQ(alert->message, "Invalid Folder");
     EXPECT_EQ(alert->informativeText, "Could not find valid character.csf in folder.");
-    EXPECT_EQ(DU::getProjectPath(), first);
+    EXPECT_EQ(engine_state::getProjectPath(), first);
 
     // A damaged character file is refused as well, and changes nothing.
     std::filesystem::create_directories(path("damaged"));
     writeStringToFile(path("damaged") + "/character.csf", "{ not json");
     answerNextAlert("OK");
     EXPECT_TRUE(delegate.openFile(path("damaged")));
-    EXPECT_EQ(DU::getProjectPath(), first);
-    EXPECT_EQ(window->getRigRenderView()->getDrawActive(), DU::getMainMode() == DU::MAIN_MODE_FULL_BODY);
+    EXPECT_EQ(engine_state::getProjectPath(), first);
+    EXPECT_EQ(window->getRigRenderView()->getDrawActive(), engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY);
 }
 
 TEST_F(Delegate, SavingAnUnchangedProjectWritesOnlyIntoAnotherFolder)
@@ -217,9 +217,9 @@ TEST_F(Delegate, SavingAnUnchangedProjectWritesOnlyIntoAnotherFolder)
     EXPECT_TRUE(window->saveProjectFromPath(path("copy")));
     EXPECT_TRUE(fileExists(path("copy") + "/character.csf"));
     EXPECT_TRUE(fileExists(path("copy") + "/archive.data"));
-    EXPECT_TRUE(fileExists(path("copy") + "/" + DU::getCharacterImageName()));
-    EXPECT_EQ(DU::getProjectPath(), path("copy"));
-    EXPECT_EQ(DU::getCharacterFilePath(), path("copy") + "/character.csf");
+    EXPECT_TRUE(fileExists(path("copy") + "/" + engine_state::getCharacterImageName()));
+    EXPECT_EQ(engine_state::getProjectPath(), path("copy"));
+    EXPECT_EQ(engine_state::getCharacterFilePath(), path("copy") + "/character.csf");
 }
 
 TEST_F(Delegate, AboutNamesTheProgramAndItsVersion)
@@ -242,12 +242,12 @@ TEST_F(Delegate, PromptsAreModalDialogsAnsweredByTheUser)
 {
     delegate.applicationDidFinishLaunching();
     auto typed = answerNextAlert("OK", "Blink");
-    EXPECT_EQ(DrovaneMacLayer::runTextInputAlert("New Name:", "Skin1"), "Blink");
+    EXPECT_EQ(tvk::ui_bridge::runTextInputAlert("New Name:", "Skin1"), "Blink");
     EXPECT_EQ(typed->message, "New Name:");
     answerNextAlert("Cancel", "ignored");
-    EXPECT_EQ(DrovaneMacLayer::runTextInputAlert("New Name:", "Skin1"), "");
+    EXPECT_EQ(tvk::ui_bridge::runTextInputAlert("New Name:", "Skin1"), "");
     answerNextAlert("OK");
-    EXPECT_TRUE(DrovaneMacLayer::runConfirmAlert("Remove SkinSwap", "Are you sure?"));
+    EXPECT_TRUE(tvk::ui_bridge::runConfirmAlert("Remove SkinSwap", "Are you sure?"));
     // Hot keys reach the main window's menu actions by name; an action it lacks says so.
     PlaybackView* bar = delegate.getMainWindowController()->getPlaybackView();
     EXPECT_TRUE(AppSideUtil::runHotKeyAction(' '));
@@ -255,7 +255,7 @@ TEST_F(Delegate, PromptsAreModalDialogsAnsweredByTheUser)
     EXPECT_TRUE(AppSideUtil::runHotKeyAction(' '));
     EXPECT_FALSE(bar->isPlaying());
     tvk::test::captureReports();
-    EXPECT_FALSE(DrovaneMacLayer::getInterfaceHost()->performMainWindowAction("myNoSuchAction"));
+    EXPECT_FALSE(tvk::ui_bridge::getInterfaceHost()->performMainWindowAction("myNoSuchAction"));
     EXPECT_NE(tvk::test::takeReports().find("myNoSuchAction"), std::string::npos);
 }
 

@@ -15,7 +15,7 @@
 #include "model/mesh_grid.h"
 #include "model/mesh_tri_package.h"
 #include "platform/dispatch.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/hot_keys.h"
 #include "support/armed_answers.h"
 #include "support/display_picture.h"
@@ -66,7 +66,7 @@ protected:
         setStartFilePath("");
         AppSideUtil::getHotKeyTable().clear();
         AppSideUtil::getHotKeyActions().clear();
-        DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_TEXTURE);
+        tvk::engine_state::setMainMode(tvk::engine_state::MAIN_MODE_TEXTURE);
         LiveClip::TearDown();
     }
 };
@@ -74,8 +74,8 @@ protected:
 // The application's side of the bridge, as start-up installs it, for windows tested alone.
 class InstalledQtHost {
 public:
-    InstalledQtHost() { DrovaneMacLayer::setInterfaceHost(&host); }
-    ~InstalledQtHost() { DrovaneMacLayer::setInterfaceHost(nullptr); }
+    InstalledQtHost() { tvk::ui_bridge::setInterfaceHost(&host); }
+    ~InstalledQtHost() { tvk::ui_bridge::setInterfaceHost(nullptr); }
 
 private:
     qtInterfaceHost host;
@@ -264,8 +264,8 @@ inline bool writeBarsImage(const std::string& path)
 // its regions, every region weighted wholly to it.
 inline meshBone* weightRegionsToOneBone()
 {
-    meshGrid& grid = *DrovaneUtilities::getGlobalMeshGrid();
-    meshBoneComposition& rig = *DrovaneUtilities::getGlobalBoneComposition();
+    meshGrid& grid = *tvk::engine_state::getGlobalMeshGrid();
+    meshBoneComposition& rig = *tvk::engine_state::getGlobalBoneComposition();
     auto* root = new meshBone("root", glm::vec4(0.5f, 0.5f, 0, 1), glm::vec4(0.75f, 0.5f, 0, 1), glm::mat4(1.0f));
     rig.setRootBone(root);
     root->computeRestParentTransforms();
@@ -301,7 +301,7 @@ inline bool saveScreenshotSheet(const std::string& name, const std::vector<QImag
 // with the rig canvas, shows.
 inline void showAnimatePage(MainWindowController& window)
 {
-    DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_FULL_BODY);
+    tvk::engine_state::setMainMode(tvk::engine_state::MAIN_MODE_FULL_BODY);
     window.focusSplitView();
 }
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 constexpr int kFigureWidth = 240, kFigureHeight = 384;
 // Where the figure's parts lie, in picture pixels (rows from the top).
@@ -86,7 +86,7 @@ protected:
                    canvas->getMeshTextureFilename() == "character.png" && canvas->getNumRegions() > 1;
         }));
         tvk::test::runQueued();
-        aspect = DU::getGlobalMeshGrid()->getAspectScale(true);
+        aspect = engine_state::getGlobalMeshGrid()->getAspectScale(true);
         ASSERT_FLOAT_EQ(aspect.y / aspect.x, 1.6f);
     }
     void TearDown() override
@@ -232,18 +232,18 @@ TEST_F(FigureProject, UndoKeepsTheMeshingViewAndTheSelectedWireframe)
     mouseOn(canvas, QEvent::MouseButtonRelease, from + QPointF(40, 25), Qt::RightButton, Qt::NoButton);
 
     // Grown by a ring: one undo step.
-    const std::size_t before = DU::getGlobalMeshGrid()->getGridEntities()[std::size_t(body)].getTable().size();
+    const std::size_t before = engine_state::getGlobalMeshGrid()->getGridEntities()[std::size_t(body)].getTable().size();
     tvk::test::answerNextAlert("OK", "1");
     QTest::mouseClick(window->getTextureRegionEditView()->growBtn, Qt::LeftButton);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] {
-        return DU::getGlobalMeshGrid()->getGridEntities()[std::size_t(body)].getTable().size() > before;
+        return engine_state::getGlobalMeshGrid()->getGridEntities()[std::size_t(body)].getTable().size() > before;
     }));
     frame(canvas);
     const view kept = viewOf(canvas);
 
     ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Undo"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] {
-        return DU::getGlobalMeshGrid()->getGridEntities()[std::size_t(body)].getTable().size() == before &&
+        return engine_state::getGlobalMeshGrid()->getGridEntities()[std::size_t(body)].getTable().size() == before &&
                !canvas->getShouldRefreshTexture() && canvas->getDrawActive();
     }));
     const QImage undone = frame(canvas);
@@ -320,11 +320,11 @@ TEST_F(FigureProject, TheTextureGridAndRegionsWindowsOpenOnScreenOnTheWholeFigur
 TEST_F(FigureProject, RegionsAddedToTheRigShowWholeAreUndoStepsAndMarkTheProjectChanged)
 {
     ASSERT_TRUE(tvk::test::chooseMenuItem(window, "File", "Save"));
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !DU::getProjectChanged(); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !engine_state::getProjectChanged(); }));
     ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Rig"));
     BoneRenderView* rig = window->getBoneRenderView();
     ASSERT_TRUE(tvk::test::processEventsUntil(
-        [&] { return DU::getMainMode() == DU::MAIN_MODE_BODY_PART && rig->getDrawActive() && rig->getInitReady(); }));
+        [&] { return engine_state::getMainMode() == engine_state::MAIN_MODE_BODY_PART && rig->getDrawActive() && rig->getInitReady(); }));
 
     QAction* add = window->getToolbarItem("MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID");
     ASSERT_NE(add, nullptr);
@@ -341,7 +341,7 @@ TEST_F(FigureProject, RegionsAddedToTheRigShowWholeAreUndoStepsAndMarkTheProject
     ASSERT_EQ(int(picker->getSelectedMeshes().size()), regions);
     QTest::mouseClick(picker->okBtn, Qt::LeftButton);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return int(rig->getTriPackages()->size()) == regions; }));
-    EXPECT_TRUE(DU::getProjectChanged());
+    EXPECT_TRUE(engine_state::getProjectChanged());
 
     // The whole figure shows: the head's top and the feet inside the frame.
     const auto expectWholeFigure = [&](const char* shotName) {
@@ -371,17 +371,17 @@ TEST_F(FigureProject, RegionsAddedToTheRigShowWholeAreUndoStepsAndMarkTheProject
     const view zoomed = viewOf(rig);
     ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Undo"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return rig->getTriPackages()->empty(); }));
-    EXPECT_TRUE(DU::getGlobalBoneComposition()->getTriPackages().empty());
+    EXPECT_TRUE(engine_state::getGlobalBoneComposition()->getTriPackages().empty());
     ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Redo"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return int(rig->getTriPackages()->size()) == regions; }));
-    EXPECT_EQ(int(DU::getGlobalBoneComposition()->getTriPackages().size()), regions);
+    EXPECT_EQ(int(engine_state::getGlobalBoneComposition()->getTriPackages().size()), regions);
     ASSERT_TRUE(tvk::test::framesShown(rig, 3));
     expectSameView(viewOf(rig), zoomed);
 
     // A region's name dropped on the canvas adds it, one step more.
     ASSERT_TRUE(tvk::test::framesShown(rig));
     QMimeData data;
-    data.setText(QString::fromStdString(DU::getGlobalMeshGrid()->getGridEntities().front().getName()));
+    data.setText(QString::fromStdString(engine_state::getGlobalMeshGrid()->getGridEntities().front().getName()));
     const QPointF at(rig->width() * 0.2, rig->height() * 0.5);
     QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     static_cast<QObject*>(rig)->event(&enter);

@@ -6,8 +6,8 @@
 #include "document/live_clip_fixture.h"
 #include "motors/deform/mesh_deform_mean_value_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 #include "support/region_set.h"
 #include "support/test_paths.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 // Counts what the bar asks of the window around it.
 struct countingBarHost final : editBarHost {
@@ -57,12 +57,12 @@ protected:
         cage->createDefaultInterpolators(0.0f);
         cage->setName("cage");
         pointX(3).setKey(20.0f, 40.0f);
-        DU::getGlobalDeformMotorManager()->addMotor(cage);
-        DU::getSelectedRegions() = {&regions[0]};
+        engine_state::getGlobalDeformMotorManager()->addMotor(cage);
+        engine_state::getSelectedRegions() = {&regions[0]};
     }
     void TearDown() override
     {
-        DU::getSelectedRegions().clear();
+        engine_state::getSelectedRegions().clear();
         LiveClip::TearDown();
     }
 
@@ -103,21 +103,21 @@ TEST_F(CagePanel, ClearAnimationResetsTheCageUndoablyAndHasTheCanvasBakeAgain)
     RigRenderView* canvas = delegate.getMainWindowController()->getRigRenderView();
     canvas->setRecomputeCache(false);
     canvas->setRunBlockRecomputeCache(false);
-    DU::setGlobalTimeRange(12, 80);
+    engine_state::setGlobalTimeRange(12, 80);
 
     DeformMeanValueEditView view(*canvas->getEditBarHost());
     QSignalSpy cleared(&view, &DeformMeanValueEditView::animationCleared);
-    DU::getSelectedRegions().clear();
+    engine_state::getSelectedRegions().clear();
     QTest::mouseClick(view.clearBtn, Qt::LeftButton);
     EXPECT_EQ(cleared.count(), 0) << "no cage selected";
     EXPECT_FALSE(canvas->getRecomputeCache());
     EXPECT_EQ(pointX(3).getKeyCount(), 2);
 
-    DU::getSelectedRegions() = {&regions[0]};
+    engine_state::getSelectedRegions() = {&regions[0]};
     QTest::mouseClick(view.clearBtn, Qt::LeftButton);
     EXPECT_EQ(cleared.count(), 1);
     EXPECT_TRUE(canvas->getRecomputeCache());
-    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), 1u);
+    EXPECT_EQ(engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(), 1u);
     EXPECT_EQ(pointX(3).getKeyCount(), 1);
     EXPECT_TRUE(pointX(3).hasKeyAtTime(12.0f));
 }

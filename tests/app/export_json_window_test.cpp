@@ -67,13 +67,13 @@ TEST_F(ExportSheet, AFolderThatCannotBeMadeIsRefusedWithAnAlertAndNothingWritten
 TEST_F(ExportSheet, ThePackedFrameStepIsKeptBetweenOneAndTwenty)
 {
     // The step lives for the whole program: the tests after this one find it as it was.
-    const int before = DrovaneUtilities::getPackGapStep();
-    const std::shared_ptr<void> restore(nullptr, [before](void*) { DrovaneUtilities::setPackGapStep(before); });
+    const int before = tvk::engine_state::getPackGapStep();
+    const std::shared_ptr<void> restore(nullptr, [before](void*) { tvk::engine_state::setPackGapStep(before); });
     ExportJSONWindowController sheet(noWindow);
     for (const auto& [typed, kept] : {std::pair{"50", 20}, std::pair{"0", 1}, std::pair{"-3", 1}, std::pair{"7", 7}}) {
         sheet.packGapText->setText(typed);
         sheet.updateTarvickPackSettings();
-        EXPECT_EQ(DrovaneUtilities::getPackGapStep(), kept) << typed;
+        EXPECT_EQ(tvk::engine_state::getPackGapStep(), kept) << typed;
         EXPECT_EQ(sheet.packGapText->text().toInt(), kept) << typed;
     }
 }

@@ -25,7 +25,7 @@
 // Named: the test files of a unity batch share one translation unit.
 namespace idle_drawing_test {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 namespace fs = std::filesystem;
 
 // Counts the paint events every GL view of the application receives while it lives.
@@ -124,7 +124,7 @@ protected:
                 QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(file).center());
             },
             "Open…"));
-        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getProjectPath() == folder; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return engine_state::getProjectPath() == folder; }));
     }
     // A page picked with the main-mode button's popover.
     void choosePage(const char* button)
@@ -143,9 +143,9 @@ protected:
     void openAnimatePage()
     {
         ASSERT_NO_FATAL_FAILURE(openSample());
-        if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) ASSERT_NO_FATAL_FAILURE(choosePage("fullBodyBtn"));
+        if (engine_state::getMainMode() != engine_state::MAIN_MODE_FULL_BODY) ASSERT_NO_FATAL_FAILURE(choosePage("fullBodyBtn"));
         ASSERT_TRUE(tvk::test::processEventsUntil([&] {
-            return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY && animation()->isVisible() &&
+            return engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY && animation()->isVisible() &&
                    animationSettled();
         }));
     }
@@ -197,14 +197,14 @@ TEST_F(IdleDrawing, NoCanvasDrawsWhileNothingChangesOnAnyPage)
 
     ASSERT_NO_FATAL_FAILURE(choosePage("bodyPartBtn"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] {
-        return DU::getMainMode() == DU::MAIN_MODE_BODY_PART && window->getBoneRenderView()->isVisible();
+        return engine_state::getMainMode() == engine_state::MAIN_MODE_BODY_PART && window->getBoneRenderView()->isVisible();
     }));
     ASSERT_TRUE(tvk::test::framesShown(window->getBoneRenderView()));
     expectNoFrameWhileIdle("rig");
 
     ASSERT_NO_FATAL_FAILURE(choosePage("textureBtn"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] {
-        return DU::getMainMode() == DU::MAIN_MODE_TEXTURE && window->getTextureRenderView()->isVisible();
+        return engine_state::getMainMode() == engine_state::MAIN_MODE_TEXTURE && window->getTextureRenderView()->isVisible();
     }));
     ASSERT_TRUE(tvk::test::framesShown(window->getTextureRenderView()));
     expectNoFrameWhileIdle("meshing");
@@ -238,7 +238,7 @@ TEST_F(IdleDrawing, NoDialogWithAGLViewDrawsWhileNothingChanges)
     ASSERT_NO_FATAL_FAILURE(openAnimatePage());
     ASSERT_NO_FATAL_FAILURE(choosePage("bodyPartBtn"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] {
-        return DU::getMainMode() == DU::MAIN_MODE_BODY_PART && window->getBoneRenderView()->isVisible();
+        return engine_state::getMainMode() == engine_state::MAIN_MODE_BODY_PART && window->getBoneRenderView()->isVisible();
     }));
     QWidget* picker = openGLWindow(
         [&] { ASSERT_TRUE(tvk::test::clickToolbarItem(*window, "MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID")); });
@@ -249,7 +249,7 @@ TEST_F(IdleDrawing, NoDialogWithAGLViewDrawsWhileNothingChanges)
 
     ASSERT_NO_FATAL_FAILURE(choosePage("textureBtn"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] {
-        return DU::getMainMode() == DU::MAIN_MODE_TEXTURE && window->getTextureRenderView()->isVisible();
+        return engine_state::getMainMode() == engine_state::MAIN_MODE_TEXTURE && window->getTextureRenderView()->isVisible();
     }));
     QWidget* grid = openGLWindow([&] { window->getMenuItem("toolActionsTextureGridWindow")->trigger(); });
     ASSERT_NE(grid, nullptr);
@@ -285,19 +285,19 @@ TEST_F(IdleDrawing, TheStartScreenDrawsNothingWhileNothingChanges)
 TEST_F(IdleDrawing, PlaybackKeepsTheClipsTimeAndDropsFramesToKeepIt)
 {
     ASSERT_NO_FATAL_FAILURE(openAnimatePage());
-    DU::setPlaybackSpeed(0);
+    engine_state::setPlaybackSpeed(0);
     double seconds = 100.0;
     animation()->setPlaybackClock([&] { return seconds; });
     PlaybackView* bar = window->getPlaybackView();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar->isVisible() && bar->playBtn->isEnabled(); }));
-    const auto [start, end] = DU::getGlobalTimeRange();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
     ASSERT_GE(end - start, 8);
-    ASSERT_EQ(DU::getCurrentTime(), start);
+    ASSERT_EQ(engine_state::getCurrentTime(), start);
 
     std::vector<int> shown;
     bool stopped = false;
     tvk::NotificationCenter::defaultCenter().addObserver(
-        this, [&](const tvk::Notification&) { shown.push_back(DU::getCurrentTime()); },
+        this, [&](const tvk::Notification&) { shown.push_back(engine_state::getCurrentTime()); },
         MAIN_NOTIFY_FRAME_CHANGE);
     tvk::NotificationCenter::defaultCenter().addObserver(
         this, [&](const tvk::Notification&) { stopped = true; }, MAIN_NOTIFY_ANIM_END_PLAYING);

@@ -33,7 +33,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::answerNextAlert;
 
 class KnotEditor : public tvk::test::WindowProject {
@@ -50,8 +50,8 @@ protected:
         canvas = window->getRigRenderView();
         // The page has emptied its rows for the new mode.
         waitIdle();
-        DU::setGlobalTimeRange(0, 60);
-        DU::setSelectedBoneMotor(DU::getGlobalBonesMotorManager()->findMotorByName("turn"));
+        engine_state::setGlobalTimeRange(0, 60);
+        engine_state::setSelectedBoneMotor(engine_state::getGlobalBonesMotorManager()->findMotorByName("turn"));
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return keys->getEditorViews().size() == 3; }));
         // Narrow cells, so that frames 0 to 45 show.
@@ -98,7 +98,7 @@ protected:
     }
     static bezierPathSplineInterpolator* curve(const char* name)
     {
-        meshBonesMotor* turn = DU::getGlobalBonesMotorManager()->findMotorByName("turn");
+        meshBonesMotor* turn = engine_state::getGlobalBonesMotorManager()->findMotorByName("turn");
         return dynamic_cast<bezierPathSplineInterpolator*>(turn->getInterpolator(name));
     }
     static std::vector<float> keyTimes(const char* name)
@@ -109,7 +109,7 @@ protected:
             times.push_back(shown->getPoints()[size_t(index)].x);
         return times;
     }
-    size_t undoSteps() const { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
+    size_t undoSteps() const { return engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(); }
 
     KnotEditorHolderView* keys = nullptr;
     RigRenderView* canvas = nullptr;
@@ -212,7 +212,7 @@ TEST_F(KnotEditor, KeysCopiedAt12And15ArePastedAt40And43AndTheMenuFollowsTheClip
         curve("posX")->setKey(15.0f, 7.0f);
     });
     waitIdle();
-    DU::clearKnotClipboard();
+    engine_state::clearKnotClipboard();
     auto allowed = [&](const char* item) { return window->validateMenuItem(window->getMenuItem(item)); };
     EXPECT_FALSE(allowed("animateCopyKnotsItem"));
     EXPECT_FALSE(allowed("animatePasteKnotsItem"));
@@ -241,14 +241,14 @@ TEST_F(KnotEditor, KeysCopiedAt12And15ArePastedAt40And43AndTheMenuFollowsTheClip
     click(cellPoint("posX", 40));
     choose("animateCutKnotsItem");
     EXPECT_EQ(keyTimes("posX"), (std::vector<float>{0.0f, 12.0f, 15.0f, 43.0f}));
-    ASSERT_EQ(DU::getKnotClipboard().size(), 3u) << "the key and its two handles";
-    EXPECT_EQ(DU::getKnotClipboard().front().time, 40.0f);
+    ASSERT_EQ(engine_state::getKnotClipboard().size(), 3u) << "the key and its two handles";
+    EXPECT_EQ(engine_state::getKnotClipboard().front().time, 40.0f);
     // Clearing the sheet empties the clipboard with it.
     keys->clear_menu->actions().at(0)->trigger();
     EXPECT_TRUE(keys->getEditorViews().empty());
     EXPECT_FALSE(allowed("animatePasteKnotsItem"));
     // The menu brings back every motor keyed on the current frame.
-    DU::setCurrentTime(12);
+    engine_state::setCurrentTime(12);
     choose("animateActionsAddCurKeyFrameKnotsItem");
     EXPECT_EQ(keys->getEditorViews().size(), 3u);
     EXPECT_TRUE(row("posX").getHighlighted());
@@ -266,7 +266,7 @@ TEST_F(KnotEditor, RemovingTakesTheChosenKeysInOneStepEvenACurvesOnlyKeyAndAnEmp
 
     waitIdle();
     // Every row's key at frame 0: the only keys of posX and posY, and the first of the angle.
-    DU::setCurrentTime(0);
+    engine_state::setCurrentTime(0);
     choose("animateKnotsSelectCurTime");
     EXPECT_EQ(row("posY").getSelectedFrames(), std::vector<int32_t>{0});
     choose("animateActionsRemoveSelectedKnotsItem");
@@ -283,14 +283,14 @@ TEST_F(KnotEditor, RemovingTakesTheChosenKeysInOneStepEvenACurvesOnlyKeyAndAnEmp
 TEST_F(KnotEditor, BreakdownKeysTheSelectedBonesMotorsAtTheCurrentFrameOrSaysABoneIsNeeded)
 {
     ASSERT_EQ(canvas->getRigMode(), rigModes::kBones);
-    DU::getSelectedBones().clear();
+    engine_state::getSelectedBones().clear();
     auto warned = answerNextAlert("OK");
     keys->breakdownBtn->click();
     EXPECT_EQ(warned->message, "Cannot write out Knot Values");
     EXPECT_EQ(warned->informativeText, "A bone motor needs to be selected!");
 
-    DU::getSelectedBones() = {DU::getGlobalBoneComposition()->getRootBone()};
-    DU::setCurrentTime(6);
+    engine_state::getSelectedBones() = {engine_state::getGlobalBoneComposition()->getRootBone()};
+    engine_state::setCurrentTime(6);
     // The value the curve has there, from a rebuilt copy.
     bezierPathSplineInterpolator copy(0.0f, 0.0f);
     copy.copyFrom(*curve("angle"));
@@ -308,9 +308,9 @@ TEST_F(KnotEditor, TheClearMenuDropsTheHighlightedMotorsRows)
     // A second motor shown beside the highlighted one.
     auto* other = new meshFKMotor();
     other->setName("lift");
-    other->setBoneChain({DU::getGlobalBoneComposition()->getRootBone()});
+    other->setBoneChain({engine_state::getGlobalBoneComposition()->getRootBone()});
     other->setInterpolator("angle", new bezierPathSplineInterpolator(0.0f, 0.0f));
-    canvas->runUnderDrawLock([&] { DU::getGlobalBonesMotorManager()->addMotor(other); });
+    canvas->runUnderDrawLock([&] { engine_state::getGlobalBonesMotorManager()->addMotor(other); });
     ASSERT_TRUE(keys->addInterpolateManager(other));
     keys->createEditorViews();
     keys->highlightSelectedMotor("turn");
@@ -347,7 +347,7 @@ TEST_F(KnotEditor, TheSoundItemShowsTheFirstSoundMotorsKeysOnceAndDoesNothingWit
                                               "Add Sound to Animation Knots Timeline"));
     };
     // A clip starts with one sound motor; once the clip has none the item adds nothing.
-    soundMotorManager& sounds = *DU::getSoundMotorManager();
+    soundMotorManager& sounds = *engine_state::getSoundMotorManager();
     canvas->runUnderDrawLock([&] {
         const std::vector<soundMotor*> motors = sounds.getMotors();
         for (soundMotor* motor : motors) {
@@ -426,13 +426,13 @@ TEST_F(KnotEditor, TheCalculatorRunsAFormulaOnTheChosenKeysCurveInOneUndoStep)
 
 TEST_F(KnotEditor, TheValueButtonOfASoundKeyPicksASoundAssetThatPlaysAtItsFrame)
 {
-    soundMotorManager& sounds = *DU::getSoundMotorManager();
+    soundMotorManager& sounds = *engine_state::getSoundMotorManager();
     ASSERT_FALSE(sounds.getMotors().empty()) << "a clip starts with a sound motor";
     soundMotor* steps = sounds.getMotors().front();
     const std::string tone = path("tone.wav");
     ASSERT_TRUE(tvk::test::writeToneWav(tone));
-    ASSERT_TRUE(DU::getSoundAssetManager()->addSound("Bell", tone));
-    const int bell = DU::getSoundAssetManager()->getSoundId("Bell");
+    ASSERT_TRUE(engine_state::getSoundAssetManager()->addSound("Bell", tone));
+    const int bell = engine_state::getSoundAssetManager()->getSoundId("Bell");
     waitIdle();
     QMenu* animate = window->menuBar()->findChild<QMenu*>("animateActionsMenu");
     ASSERT_TRUE(tvk::test::chooseFromMenu([&] { animate->popup(window->mapToGlobal(QPoint(300, 60))); },
@@ -457,16 +457,16 @@ TEST_F(KnotEditor, TheValueButtonOfASoundKeyPicksASoundAssetThatPlaysAtItsFrame)
 
     // Played from the start, the motor starts the sound at that frame.
     PlaybackView* bar = window->getPlaybackView();
-    ASSERT_LT(DU::getCurrentTime(), 20);
+    ASSERT_LT(engine_state::getCurrentTime(), 20);
     QTest::mouseClick(bar->playBtn, Qt::LeftButton);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return steps->getLastPlayed() == bell; }));
-    EXPECT_GE(DU::getCurrentTime(), 20);
+    EXPECT_GE(engine_state::getCurrentTime(), 20);
     QTest::mouseClick(bar->playBtn, Qt::LeftButton);
 
     // Undone, the sound key goes.
     window->getMenuItem("undoMenuItem")->trigger();
     tvk::test::runQueued();
-    EXPECT_FALSE(DU::getSoundMotorManager()->getMotors().front()->getSoundCurve()->hasValue(20));
+    EXPECT_FALSE(engine_state::getSoundMotorManager()->getMotors().front()->getSoundCurve()->hasValue(20));
 }
 
 } // namespace

@@ -17,7 +17,7 @@
 // Named: the test files of a unity batch share one translation unit.
 namespace long_work_progress_test {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 void clickWidget(QWidget* widget)
 {
@@ -67,7 +67,7 @@ TEST_F(LongWorkProgress, ANewProjectFromALargePictureShowsProgressWhileTheWindow
     bool dialogPictured = false;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (DU::getProjectPath() == folder || !window->getProgressIndicatorShown()) return;
+        if (engine_state::getProjectPath() == folder || !window->getProgressIndicatorShown()) return;
         saidWhileWorking.insert(window->findChild<QLabel*>("progressLabel")->text().toStdString());
         auto* shown = window->findChild<QProgressDialog*>("longOperationProgress");
         if (!dialogPictured && shown && shown->isVisible()) {
@@ -78,13 +78,13 @@ TEST_F(LongWorkProgress, ANewProjectFromALargePictureShowsProgressWhileTheWindow
     });
     probe.start(0);
     clickWidget(creator->createBtn);
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getProjectPath() == folder; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return engine_state::getProjectPath() == folder; }));
     probe.stop();
 
     EXPECT_TRUE(saidWhileWorking.count("Meshing the picture…")) << testing::PrintToString(saidWhileWorking);
     EXPECT_FALSE(window->getProgressIndicatorShown());
-    ASSERT_NE(DU::getGlobalMeshGrid(), nullptr);
-    EXPECT_FALSE(DU::getGlobalMeshGrid()->getGridEntities().empty()) << "the disc is meshed";
+    ASSERT_NE(engine_state::getGlobalMeshGrid(), nullptr);
+    EXPECT_FALSE(engine_state::getGlobalMeshGrid()->getGridEntities().empty()) << "the disc is meshed";
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->getTextureRenderView()->isVisible(); }));
     ASSERT_TRUE(tvk::test::framesShown(window->getTextureRenderView()));
     EXPECT_TRUE(

@@ -62,7 +62,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 namespace fs = std::filesystem;
 using tvk::test::answerNextAlert;
 using tvk::test::answerNextFileDialog;
@@ -117,8 +117,8 @@ protected:
     void SetUp() override
     {
         AppSession::SetUp();
-        DU::setProjectPath("");
-        DU::setCharacterFilePath("");
+        engine_state::setProjectPath("");
+        engine_state::setCharacterFilePath("");
         settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
         tvk::setStandardUserDefaults(settings.get());
     }
@@ -324,7 +324,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
     clickWidget(creator->createBtn);
     ASSERT_TRUE(
         tvk::test::processEventsUntil([&] { return !splash->isVisible() && window->getAllowMenus(); }));
-    EXPECT_EQ(DU::getProjectPath(), path(road + ".tvkProj"));
+    EXPECT_EQ(engine_state::getProjectPath(), path(road + ".tvkProj"));
 
     // Meshed: Remesh Texture with the sheet's own settings.
     TextureGridRenderView* meshing = window->getTextureRenderView();
@@ -335,7 +335,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return remesher->isVisible(); }));
     clickWidget(remesher->okBtn);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] {
-        return DU::getGlobalMeshGrid()->getGridEntities().size() == regions &&
+        return engine_state::getGlobalMeshGrid()->getGridEntities().size() == regions &&
                meshing->getNumRegions() == int(regions);
     }));
     ASSERT_TRUE(framesShown(meshing));
@@ -344,7 +344,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
     // The rig page, empty; Add Region brings the meshing's regions.
     ASSERT_NO_FATAL_FAILURE(choosePage("bodyPartBtn"));
     ASSERT_TRUE(tvk::test::processEventsUntil(
-        [&] { return DU::getMainMode() == DU::MAIN_MODE_BODY_PART && rigBuilder()->getDrawActive(); }));
+        [&] { return engine_state::getMainMode() == engine_state::MAIN_MODE_BODY_PART && rigBuilder()->getDrawActive(); }));
     ASSERT_NO_FATAL_FAILURE(rigFrames());
     shotWindow("rig_page");
     // Animate (Ctrl+3) is refused without a rig: the menu keeps marking the rig page and the
@@ -356,7 +356,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
         [&] { return window->statusBar()->currentMessage().startsWith("\"Animate\": Animate needs"); }));
     EXPECT_TRUE(window->getMenuItem("rigItem")->isChecked());
     EXPECT_FALSE(window->getMenuItem("animateItem")->isChecked());
-    EXPECT_EQ(DU::getMainMode(), DU::MAIN_MODE_BODY_PART);
+    EXPECT_EQ(engine_state::getMainMode(), engine_state::MAIN_MODE_BODY_PART);
 
     clickWidget(toolbarButton("MAIN_APP_TOOLBAR_BONE_ADD_REGION_ID"));
     AddRegionWindowController* picker = delegate.getAddRegionWindowController();
@@ -364,7 +364,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
     ASSERT_EQ(picker->regionListView->count(), int(regions));
     EXPECT_FALSE(picker->okBtn->isEnabled()) << "nothing picked yet";
     // A click on the middle of the picture picks the region there; Ctrl+A in the list picks all.
-    const glm::vec2 aspect = DU::getGlobalMeshGrid()->getAspectScale(true);
+    const glm::vec2 aspect = engine_state::getGlobalMeshGrid()->getAspectScale(true);
     QTest::mouseClick(picker->regionRenderView, Qt::LeftButton, Qt::NoModifier,
                       picker->regionRenderView->viewPointOf(aspect.x / 2, aspect.y / 2).toPoint());
     ASSERT_EQ(picker->getSelectedMeshes().size(), 1u);
@@ -406,7 +406,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
     clickWidget(window->getBoneEditSegmentControl()->segmentButton(0));
     ASSERT_NO_FATAL_FAILURE(rigDrag(hips, neck));
     ASSERT_NO_FATAL_FAILURE(rigDrag(neck, top));
-    meshBoneComposition& rig = *DU::getGlobalBoneComposition();
+    meshBoneComposition& rig = *engine_state::getGlobalBoneComposition();
     ASSERT_NE(rig.getRootBone(), nullptr);
     ASSERT_NE(rig.getRootBone()->findBoneByName("Bone_1"), nullptr);
     shotWindow("bones");
@@ -423,12 +423,12 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
 
     // Animating: the character posed on the animation page.
     ASSERT_NO_FATAL_FAILURE(choosePage("fullBodyBtn"));
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY; }));
     EXPECT_TRUE(window->getMenuItem("animateItem")->isChecked());
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return settled(); }));
     PlaybackView* bar = window->getPlaybackView();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar->isVisible(); }));
-    const auto [clipStart, clipEnd] = DU::getGlobalTimeRange();
+    const auto [clipStart, clipEnd] = engine_state::getGlobalTimeRange();
     EXPECT_EQ(bar->timeStartBtn->text().toInt(), clipStart);
     EXPECT_EQ(bar->timeEndBtn->text().toInt(), clipEnd);
     ASSERT_TRUE(framesShown(animation()));
@@ -440,11 +440,11 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
         meshBone* bone = character()->getRenderCompositions().front()->getBonesMap().at("Bone_1");
         const glm::vec2 middle = 0.5f * (glm::vec2(bone->getWorldStartPt()) + glm::vec2(bone->getWorldEndPt()));
         clickOn(animation(), animationViewAt(middle));
-        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getSelectedBoneMotor() != nullptr; }));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return engine_state::getSelectedBoneMotor() != nullptr; }));
     };
     ASSERT_NO_FATAL_FAILURE(clickBone());
-    ASSERT_EQ(DU::getSelectedBones().size(), 1u);
-    EXPECT_EQ(DU::getSelectedBones().front()->getName(), "Bone_1");
+    ASSERT_EQ(engine_state::getSelectedBones().size(), 1u);
+    EXPECT_EQ(engine_state::getSelectedBones().front()->getName(), "Bone_1");
     MotorEditView* motorPanel = window->getMotorEditView();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return motorPanel->installMotorBtn->isEnabled(); }));
     clickWidget(motorPanel->installMotorBtn);
@@ -460,14 +460,14 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
     QTest::mouseClick(typeList->viewport(), Qt::LeftButton, Qt::NoModifier, typeList->visualItemRect(fkRow).center());
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !installer->isVisible() && settled(); }));
     ASSERT_NO_FATAL_FAILURE(clickBone());
-    meshBonesMotor* motor = DU::getSelectedBoneMotor();
+    meshBonesMotor* motor = engine_state::getSelectedBoneMotor();
     ASSERT_EQ(motor->getTypeName(), "meshFKMotor");
 
     // The clip runs 0 to 24: the end frame typed into the bar's end label.
     answerNextAlert("OK", "24", "Enter End Frame:");
     clickWidget(bar->timeEndBtn);
     ASSERT_TRUE(tvk::test::processEventsUntil(
-        [&] { return DU::getGlobalTimeRange().second == 24 && bar->timeEndBtn->text() == "24"; }));
+        [&] { return engine_state::getGlobalTimeRange().second == 24 && bar->timeEndBtn->text() == "24"; }));
 
     // Its angle keyed at frames 0 and 20 in the key rows.
     KnotEditorHolderView* keys = window->getTimelineView()->getKnotHolderView();
@@ -498,12 +498,12 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return settled() && !keys->getDisableView(); }));
     clickOn(keys->gl_view, header);
     ASSERT_TRUE(tvk::test::processEventsUntil(
-        [&] { return DU::getCurrentTime() == 10 && bar->timeCurrentBtn->text() == "10"; }));
+        [&] { return engine_state::getCurrentTime() == 10 && bar->timeCurrentBtn->text() == "10"; }));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return settled(); }));
     ASSERT_TRUE(framesShown(animation()));
     // The bones made on the Rig page are listed on this page too.
     const RigPartsView* bonesList = window->getPartsView()->getRigPartsHolderView()->getRigPartsView();
-    for (meshBone* bone : DU::getGlobalBoneComposition()->getAllBonesList())
+    for (meshBone* bone : engine_state::getGlobalBoneComposition()->getAllBonesList())
         EXPECT_NE(bonesList->getData(bone->getName()), nullptr) << bone->getName();
     // The status bar says what the last bake did.
     EXPECT_TRUE(tvk::test::processEventsUntil([&] {
@@ -520,7 +520,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
         this,
         [&](const tvk::Notification&) {
             ++played;
-            last = DU::getCurrentTime();
+            last = engine_state::getCurrentTime();
             playbackSeconds += kFrameTime;
         },
         MAIN_NOTIFY_FRAME_CHANGE);
@@ -534,7 +534,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
     EXPECT_EQ(played, 14);
     EXPECT_EQ(last, 24);
     ASSERT_TRUE(tvk::test::processEventsUntil(
-        [&] { return DU::getCurrentTime() == 10 && bar->timeCurrentBtn->text() == "10"; }));
+        [&] { return engine_state::getCurrentTime() == 10 && bar->timeCurrentBtn->text() == "10"; }));
 
     // The canvas at frame 10: the head turned half way.
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return settled(); }));
@@ -547,9 +547,9 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
 
     // Saved from the File menu.
     ASSERT_TRUE(chooseMenuItem("File", "Save"));
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !DU::getProjectChanged(); }));
-    EXPECT_TRUE(fs::exists(DU::getProjectPath() + "/character.csf"));
-    EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromStdString("Saved " + DU::getProjectPath()));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !engine_state::getProjectChanged(); }));
+    EXPECT_TRUE(fs::exists(engine_state::getProjectPath() + "/character.csf"));
+    EXPECT_EQ(window->statusBar()->currentMessage(), QString::fromStdString("Saved " + engine_state::getProjectPath()));
     ASSERT_TRUE(chooseMenuItem("File", "Save"));
     EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Nothing to save: no change since the last save"));
     shotWindow("saved");
@@ -576,7 +576,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
                                "_character_data.tarvick_pack", "_character_data.abc", "_character_data_meta.mdata"})
         EXPECT_TRUE(fs::exists(folder + "/hero" + ending)) << ending;
     clickWidget(exporter->cancelBtn);
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return settled() && DU::getCurrentTime() == 10; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return settled() && engine_state::getCurrentTime() == 10; }));
     ASSERT_TRUE(framesShown(animation()));
     shotWindow("exported");
 
@@ -587,7 +587,7 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
     TarvickModule::TarvickManager player(runtime);
     for (const std::string& name : runtime->GetAnimationNames())
         player.MakeAnimation(data, name);
-    player.SetActiveAnimationName(DU::getActiveClipName());
+    player.SetActiveAnimationName(engine_state::getActiveClipName());
     player.SetIsPlaying(true);
     player.SetRunTime(10.0f);
     player.Update(0.0f);
@@ -673,16 +673,16 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
         fs::copy(tvk::test::dataPath(sample), folder, fs::copy_options::recursive);
         answerNextFileDialog(QString::fromStdString(folder));
         ASSERT_TRUE(chooseMenuItem("File", "Open…"));
-        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getProjectPath() == folder; }));
-        if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return engine_state::getProjectPath() == folder; }));
+        if (engine_state::getMainMode() != engine_state::MAIN_MODE_FULL_BODY) {
             ASSERT_NO_FATAL_FAILURE(choosePage("fullBodyBtn"));
         }
         ASSERT_TRUE(tvk::test::processEventsUntil(
-            [&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY && settled(); }));
+            [&] { return engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY && settled(); }));
         PlaybackView* bar = window->getPlaybackView();
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar->isVisible(); }));
-        const auto [start, end] = DU::getGlobalTimeRange();
-        const meshAnimClip* clip = DU::findAnimClip(DU::getActiveClipName());
+        const auto [start, end] = engine_state::getGlobalTimeRange();
+        const meshAnimClip* clip = engine_state::findAnimClip(engine_state::getActiveClipName());
         ASSERT_NE(clip, nullptr);
         EXPECT_EQ(start, clip->start_time);
         EXPECT_EQ(end, clip->end_time);
@@ -698,7 +698,7 @@ TEST_F(MainRoad, EverySampleProjectOpensAndPlays)
         tvk::NotificationCenter::defaultCenter().addObserver(
             this,
             [&](const tvk::Notification&) {
-                frames.insert(DU::getCurrentTime());
+                frames.insert(engine_state::getCurrentTime());
                 playbackSeconds += kFrameTime;
             },
             MAIN_NOTIFY_FRAME_CHANGE);

@@ -27,7 +27,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::answerNextAlert;
 using tvk::test::answerNextFileDialog;
 
@@ -43,16 +43,16 @@ protected:
     }
     void TearDown() override
     {
-        DU::getSelectedRegions().clear();
-        DU::setSelectedBoneMotor(nullptr);
+        engine_state::getSelectedRegions().clear();
+        engine_state::setSelectedBoneMotor(nullptr);
         WindowProject::TearDown();
     }
 
     void switchMode(int32_t mode)
     {
-        DU::setMainMode(mode);
+        engine_state::setMainMode(mode);
         window->focusSplitView();
-        if (mode != DU::MAIN_MODE_FULL_BODY) return;
+        if (mode != engine_state::MAIN_MODE_FULL_BODY) return;
         // Until the first bake has framed the character.
         waitForRigCanvasIdle();
         // What the bake's end hands to the window.
@@ -106,11 +106,11 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
         int32_t mode;
         std::set<std::string> enabled;
     } modes[] = {
-        {DU::MAIN_MODE_TEXTURE,
+        {engine_state::MAIN_MODE_TEXTURE,
          with(kProjectItems, {"viewZoomInItem", "viewZoomOutItem", "viewFrameAllItem", "toolActionsMeshImagerPacker",
                               "toolActionsMoveRegionPicture", "toolActionsTextureGridWindow",
                               "toolActionsRegionsListWindow", "toolActionsMeshPSDCreate"})},
-        {DU::MAIN_MODE_BODY_PART,
+        {engine_state::MAIN_MODE_BODY_PART,
          with(kProjectItems,
               {"rigActionsSwitchRegionItem", "rigActionsSwitchBoneItem", "rigActionsSwitchTestItem",
                "rigTransferItem", "viewZoomInItem", "viewZoomOutItem", "viewFrameAllItem", "rigActionsNudgeDownItem",
@@ -118,7 +118,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
                "rigActionsSwitchTransformItem", "rigActionsTransformItem", "rigActionsMoveFrontItem",
                "rigActionsMoveBackItem", "rigOverlayImageItem", "rigSwapImageItem", "rigActionsSkinSwapItem",
                "toolActionsSyncMeshToRig", "toolActionsRigPSDCreate", "toolActionsRigDirectPSDCreate"})},
-        {DU::MAIN_MODE_FULL_BODY,
+        {engine_state::MAIN_MODE_FULL_BODY,
          with(kProjectItems,
               {"viewZoomInItem", "viewZoomOutItem", "viewFrameAllItem", "rigActionsNudgeDownItem", "rigActionsNudgeUpItem",
                "rigActionsNudgeLeftItem", "rigActionsNudgeRightItem", "rigActionsSwitchTransformItem",
@@ -143,9 +143,9 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
     EXPECT_GT(allItems().size(), 80u);
 
     // On the rig page's bone segment the bone items open; weighting needs a selected bone.
-    switchMode(DU::MAIN_MODE_BODY_PART);
+    switchMode(engine_state::MAIN_MODE_BODY_PART);
     choose("rigActionsSwitchBoneItem");
-    EXPECT_EQ(DU::getBoneEditMode(), 2);
+    EXPECT_EQ(engine_state::getBoneEditMode(), 2);
     const auto allowed = [&](const char* item) { return window->validateMenuItem(window->getMenuItem(item)); };
     EXPECT_TRUE(allowed("rigActionsCreateBoneItem"));
     EXPECT_TRUE(allowed("rigActionsSelectBoneItem"));
@@ -157,7 +157,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
     EXPECT_FALSE(allowed("rigActionsSwitchTestItem"));
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_TEST_AVAILABLE, nullptr);
     EXPECT_TRUE(allowed("rigActionsSwitchTestItem"));
-    switchMode(DU::MAIN_MODE_FULL_BODY);
+    switchMode(engine_state::MAIN_MODE_FULL_BODY);
     window->getRigRenderView()->setShouldPlayback(true);
     EXPECT_EQ(enabledItems(),
               with({"quitItem", "preferencesItem", "aboutItem", "helpActionsShowShortcut", "toolActionsSPConvert", "animateAnimPreviewItem", "viewZoomInItem",
@@ -206,12 +206,12 @@ TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndNoneIsHeldOffAsUnbuilt)
     EXPECT_TRUE(window->getMenuItem("meshingItem")->isChecked());
     EXPECT_TRUE(window->getMenuItem("rigActionsSwitchRegionItem")->isChecked());
     EXPECT_TRUE(window->getMenuItem("rigActionsSelectBoneItem")->isChecked());
-    EXPECT_EQ(window->getMenuItem("animateAnimPreviewItem")->isChecked(), DU::getAnimPreview());
+    EXPECT_EQ(window->getMenuItem("animateAnimPreviewItem")->isChecked(), engine_state::getAnimPreview());
 
     // An open menu enables what its rules allow; once closed, every item is enabled again so its
     // shortcut reaches it.
     QMenu* animate = window->menuBar()->findChild<QMenu*>("animateActionsMenu");
-    switchMode(DU::MAIN_MODE_FULL_BODY);
+    switchMode(engine_state::MAIN_MODE_FULL_BODY);
     QMenu* effects = window->menuBar()->findChild<QMenu*>("animateEffectsMenu");
     emit animate->aboutToShow();
     emit effects->aboutToShow();
@@ -258,7 +258,7 @@ TEST_F(WindowMenus, ADisabledItemSaysWhyInItsTipAndARefusedShortcutSaysItInTheSt
     };
     // On each page, as its menus open: an item is disabled exactly when it has a tip of its
     // own, saying why (without one, an item's tip is its text).
-    for (int32_t mode : {DU::MAIN_MODE_TEXTURE, DU::MAIN_MODE_BODY_PART, DU::MAIN_MODE_FULL_BODY}) {
+    for (int32_t mode : {engine_state::MAIN_MODE_TEXTURE, engine_state::MAIN_MODE_BODY_PART, engine_state::MAIN_MODE_FULL_BODY}) {
         switchMode(mode);
         openMenus(true);
         for (QAction* item : allItems())
@@ -274,12 +274,12 @@ TEST_F(WindowMenus, ADisabledItemSaysWhyInItsTipAndARefusedShortcutSaysItInTheSt
         const char* item;
         const char* tip;
     } cases[] = {
-        {DU::MAIN_MODE_TEXTURE, false, "deleteItem", "Delete works on the Rig page."},
-        {DU::MAIN_MODE_TEXTURE, false, "animateActionsPlayStartStopItem", "Only on the Animate page."},
-        {DU::MAIN_MODE_BODY_PART, false, "deleteItem", "Select a region first."},
-        {DU::MAIN_MODE_BODY_PART, false, "toolActionsMeshImagerPacker", "Only on the Meshing page."},
-        {DU::MAIN_MODE_FULL_BODY, false, "animateActionsRemoveSelectedKnotsItem", "Select knots in the timeline first."},
-        {DU::MAIN_MODE_FULL_BODY, true, "saveDocItem", "Stop playback first."},
+        {engine_state::MAIN_MODE_TEXTURE, false, "deleteItem", "Delete works on the Rig page."},
+        {engine_state::MAIN_MODE_TEXTURE, false, "animateActionsPlayStartStopItem", "Only on the Animate page."},
+        {engine_state::MAIN_MODE_BODY_PART, false, "deleteItem", "Select a region first."},
+        {engine_state::MAIN_MODE_BODY_PART, false, "toolActionsMeshImagerPacker", "Only on the Meshing page."},
+        {engine_state::MAIN_MODE_FULL_BODY, false, "animateActionsRemoveSelectedKnotsItem", "Select knots in the timeline first."},
+        {engine_state::MAIN_MODE_FULL_BODY, true, "saveDocItem", "Stop playback first."},
     };
     for (const auto& c : cases) {
         switchMode(c.mode);
@@ -291,7 +291,7 @@ TEST_F(WindowMenus, ADisabledItemSaysWhyInItsTipAndARefusedShortcutSaysItInTheSt
     }
 
     // The tip shows where the mouse rests on the item in the open menu.
-    switchMode(DU::MAIN_MODE_TEXTURE);
+    switchMode(engine_state::MAIN_MODE_TEXTURE);
     QMenu* edit = window->menuBar()->findChild<QMenu*>("editMenu");
     edit->popup(window->mapToGlobal(QPoint(40, 40)));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return QApplication::activePopupWidget() == edit; }));
@@ -315,14 +315,14 @@ TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)
 {
     // Zoom reaches the canvas of the page shown, the meshing one as well. Heights are compared:
     // a late resize of the canvas changes the camera's width but keeps its height.
-    switchMode(DU::MAIN_MODE_TEXTURE);
+    switchMode(engine_state::MAIN_MODE_TEXTURE);
     TextureGridRenderView* meshing = window->getTextureRenderView();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return meshing->getInitReady(); }));
     const float meshingHeight = meshing->getCameraHeight();
     choose("viewZoomInItem");
     EXPECT_LT(meshing->getCameraHeight(), meshingHeight);
 
-    switchMode(DU::MAIN_MODE_FULL_BODY);
+    switchMode(engine_state::MAIN_MODE_FULL_BODY);
     RigRenderView* canvas = window->getRigRenderView();
 
     const float height = canvas->getCameraHeight();
@@ -333,34 +333,34 @@ TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)
     EXPECT_GT(canvas->getCameraHeight(), zoomed);
 
     // Nudging keys the selected motor at the current frame, with no undo snapshot.
-    DU::setSelectedBoneMotor(DU::getGlobalBonesMotorManager()->findMotorByName("turn"));
-    DU::setCurrentTime(15);
+    engine_state::setSelectedBoneMotor(engine_state::getGlobalBonesMotorManager()->findMotorByName("turn"));
+    engine_state::setCurrentTime(15);
     choose("rigActionsNudgeRightItem");
     EXPECT_NE(turnAngle()->getPointValueAtTime(15.0f), 90.0f);
-    EXPECT_FALSE(DU::hasUndoState(DU::UNDO_ANIMATION));
+    EXPECT_FALSE(engine_state::hasUndoState(engine_state::UNDO_ANIMATION));
 
     // The selected motor's values copied at one frame are pasted at another.
     const float nudged = turnAngle()->getPointValueAtTime(15.0f);
     choose("animateCopySelectedMotor");
     EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Copied "));
-    DU::setCurrentTime(5);
+    engine_state::setCurrentTime(5);
     choose("animatePasteSelectedMotor");
     EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Pasted "));
     EXPECT_FLOAT_EQ(turnAngle()->getPointValueAtTime(5.0f), nudged);
-    EXPECT_TRUE(DU::hasUndoState(DU::UNDO_ANIMATION));
+    EXPECT_TRUE(engine_state::hasUndoState(engine_state::UNDO_ANIMATION));
 
     // The selected chain is keyed in its current pose at the current frame.
-    DU::getSelectedBones() = {DU::getRenderPoseEntity()->getRenderCompositions().front()->getRootBone()};
+    engine_state::getSelectedBones() = {engine_state::getRenderPoseEntity()->getRenderCompositions().front()->getRootBone()};
     const int keys = turnAngle()->getKeyCount();
-    DU::setCurrentTime(7);
+    engine_state::setCurrentTime(7);
     choose("animateFixBoneChain");
     EXPECT_EQ(turnAngle()->getKeyCount(), keys + 1);
-    DU::getSelectedBones().clear();
+    engine_state::getSelectedBones().clear();
 
     // The preview switch is stored with the preferences at once.
-    const bool preview = DU::getAnimPreview();
+    const bool preview = engine_state::getAnimPreview();
     choose("animateAnimPreviewItem");
-    EXPECT_EQ(DU::getAnimPreview(), !preview);
+    EXPECT_EQ(engine_state::getAnimPreview(), !preview);
     EXPECT_EQ(window->getMenuItem("animateAnimPreviewItem")->isChecked(), !preview);
     EXPECT_EQ(tvk::standardUserDefaults().boolForKey("ANIM_PREVIEW"), !preview);
     choose("animateAnimPreviewItem");
@@ -368,28 +368,28 @@ TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)
     // A motor left without its bones is replaced once the user agrees, as one undo step.
     auto* broken = new meshFKMotor();
     broken->setName("broken");
-    DU::getGlobalBonesMotorManager()->addMotor(broken);
+    engine_state::getGlobalBonesMotorManager()->addMotor(broken);
     answerNextAlert("Cancel");
     choose("animateAnimFixInvalidBoneMotorsItem");
-    EXPECT_NE(DU::getGlobalBonesMotorManager()->findMotorByName("broken"), nullptr);
+    EXPECT_NE(engine_state::getGlobalBonesMotorManager()->findMotorByName("broken"), nullptr);
     auto fixed = answerNextAlert("OK");
     choose("animateAnimFixInvalidBoneMotorsItem");
     EXPECT_EQ(fixed->message, "Fix Invalid Bone Motors");
-    EXPECT_EQ(DU::getGlobalBonesMotorManager()->findMotorByName("broken"), nullptr);
-    EXPECT_NE(DU::getGlobalBonesMotorManager()->findMotorByName("turn"), nullptr);
-    EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
+    EXPECT_EQ(engine_state::getGlobalBonesMotorManager()->findMotorByName("broken"), nullptr);
+    EXPECT_NE(engine_state::getGlobalBonesMotorManager()->findMotorByName("turn"), nullptr);
+    EXPECT_EQ(engine_state::getSelectedBoneMotor(), nullptr);
 }
 
 TEST_F(WindowMenus, TheSpriteRatioNeedsARegionWithAnArea)
 {
-    switchMode(DU::MAIN_MODE_FULL_BODY);
+    switchMode(engine_state::MAIN_MODE_FULL_BODY);
     auto missing = answerNextAlert("OK");
     choose("toolActionsSpriteDimensions");
     EXPECT_EQ(missing->message, "Sprite Dimensions Info Error");
     EXPECT_EQ(missing->informativeText, "You need to select a region for this to run");
 
     // A region two points wide in the picture: 0.5 by 0.25 of a 64 by 64 image is 2 to 1.
-    const meshGrid& grid = *DU::getGlobalMeshGrid();
+    const meshGrid& grid = *engine_state::getGlobalMeshGrid();
     ASSERT_EQ(grid.getImageWidth(), 64);
     uint32_t indices[3] = {0, 1, 1};
     float points[6] = {};
@@ -406,35 +406,35 @@ TEST_F(WindowMenus, TheSpriteRatioNeedsARegionWithAnArea)
         float uvs[4];
         std::copy(std::begin(sample.uvs), std::end(sample.uvs), uvs);
         meshRenderRegion region(indices, points, uvs, 0, 1, 0, 2);
-        DU::getSelectedRegions() = {&region};
+        engine_state::getSelectedRegions() = {&region};
         auto shown = answerNextAlert("OK");
         choose("toolActionsSpriteDimensions");
         EXPECT_EQ(shown->message, sample.message);
         EXPECT_EQ(shown->informativeText, sample.text);
-        DU::getSelectedRegions().clear();
+        engine_state::getSelectedRegions().clear();
     }
 
     // The ratio's alert as the user meets it: the active window, its button the default one.
     float uvs[4];
     std::copy(std::begin(cases[0].uvs), std::end(cases[0].uvs), uvs);
     meshRenderRegion region(indices, points, uvs, 0, 1, 0, 2);
-    DU::getSelectedRegions() = {&region};
+    engine_state::getSelectedRegions() = {&region};
     tvk::test::answerNextModal<alertDialog>("the sprite ratio, once pictured", [](alertDialog& alert) {
         EXPECT_TRUE(tvk::test::looksAsExpected("sprite_dimensions_info", &alert));
         alert.reject();
     });
     choose("toolActionsSpriteDimensions");
-    DU::getSelectedRegions().clear();
+    engine_state::getSelectedRegions().clear();
 }
 
 TEST_F(WindowMenus, ARigIsTransferredOnlyFromAProjectAndOnlyOnceTheUserAgreesAndCanBeUndone)
 {
-    switchMode(DU::MAIN_MODE_BODY_PART);
+    switchMode(engine_state::MAIN_MODE_BODY_PART);
     const std::string source = path("source.tvkProj");
     std::filesystem::copy(tvk::test::dataPath("formats/project"), source, std::filesystem::copy_options::recursive);
     const std::string empty = path("empty.tvkProj");
     std::filesystem::create_directories(empty);
-    const std::string project = DU::getProjectPath();
+    const std::string project = engine_state::getProjectPath();
 
     answerNextFileDialog(QString::fromStdString(empty));
     auto invalid = answerNextAlert("OK");
@@ -447,7 +447,7 @@ TEST_F(WindowMenus, ARigIsTransferredOnlyFromAProjectAndOnlyOnceTheUserAgreesAnd
     choose("rigTransferItem");
     EXPECT_EQ(declined->message, "Rig Import and Transfer");
     const auto armBone = [] {
-        meshBone* root = DU::getGlobalBoneComposition()->getRootBone();
+        meshBone* root = engine_state::getGlobalBoneComposition()->getRootBone();
         return root ? root->findBoneByName("arm_bone") : nullptr;
     };
     EXPECT_EQ(armBone(), nullptr);
@@ -456,11 +456,11 @@ TEST_F(WindowMenus, ARigIsTransferredOnlyFromAProjectAndOnlyOnceTheUserAgreesAnd
     answerNextAlert("OK");
     choose("rigTransferItem");
     ASSERT_NE(armBone(), nullptr) << "the source's bones";
-    EXPECT_EQ(DU::getProjectPath(), project);
-    EXPECT_EQ(DU::getGlobalBoneComposition()->getTriPackages().size(), 2u) << "this project's regions";
+    EXPECT_EQ(engine_state::getProjectPath(), project);
+    EXPECT_EQ(engine_state::getGlobalBoneComposition()->getTriPackages().size(), 2u) << "this project's regions";
 
     // The project as it was comes back with one undo.
-    ASSERT_TRUE(DU::hasUndoState(DU::UNDO_RIG));
+    ASSERT_TRUE(engine_state::hasUndoState(engine_state::UNDO_RIG));
     choose("undoMenuItem");
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return armBone() == nullptr; }));
 }

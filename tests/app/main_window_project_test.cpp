@@ -24,8 +24,8 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "platform/qt/qt_user_defaults.h"
 #include "render/preview_draw.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/hot_keys.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
@@ -48,7 +48,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::WindowProject;
 using tvk::test::answerNextAlert;
 using tvk::test::answerNextFileDialog;
@@ -73,7 +73,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     ASSERT_TRUE(creator->createBtn->isEnabled());
     creator->createBtn->click();
     EXPECT_FALSE(creator->isVisible());
-    EXPECT_EQ(DU::getProjectPath(), project);
+    EXPECT_EQ(engine_state::getProjectPath(), project);
     EXPECT_TRUE(fileExists(project + "/character.csf"));
     EXPECT_TRUE(fileExists(project + "/character.png"));
     EXPECT_EQ(checkpoints(project).size(), 1u);
@@ -82,9 +82,9 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
 
     // The rig is built and saved: a second checkpoint, the file holds the motor.
     buildRig();
-    ASSERT_TRUE(DU::getProjectChanged());
+    ASSERT_TRUE(engine_state::getProjectChanged());
     choose("saveDocItem");
-    EXPECT_FALSE(DU::getProjectChanged());
+    EXPECT_FALSE(engine_state::getProjectChanged());
     for (const auto& entry : std::filesystem::directory_iterator(project))
         EXPECT_EQ(entry.path().filename().string().find(".save-"), std::string::npos) << "a save left " << entry.path();
     const std::string rigged = readFileToString(project + "/character.csf");
@@ -97,7 +97,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     EXPECT_EQ(turnAngle(), nullptr);
     answerNextFileDialog(QString::fromStdString(project));
     choose("openDocItem");
-    EXPECT_EQ(DU::getProjectPath(), project);
+    EXPECT_EQ(engine_state::getProjectPath(), project);
     ASSERT_NE(turnAngle(), nullptr);
     EXPECT_EQ(checkpoints(project).size(), 2u) << "opening writes nothing";
     EXPECT_EQ(readFileToString(project + "/character.csf"), rigged);
@@ -105,7 +105,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     // Animating: a key is added at frame 10, then undone and redone from the Edit menu.
     tvk::test::showAnimatePage(*window);
     EXPECT_EQ(window->getMainTabView()->currentIndex(), 2);
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     turnAngle()->setKey(10.0f, 123.25f);
     ASSERT_TRUE(window->validateMenuItem(window->getMenuItem("undoMenuItem")));
     EXPECT_FALSE(window->validateMenuItem(window->getMenuItem("redoMenuItem")));
@@ -129,7 +129,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     EXPECT_EQ(readFileToString(project + "/character.csf"), rigged) << "nothing is written before a save";
 
     // Saved: a third checkpoint, and the file holds the key.
-    ASSERT_TRUE(DU::getProjectChanged());
+    ASSERT_TRUE(engine_state::getProjectChanged());
     choose("saveDocItem");
     const std::string keyed = readFileToString(project + "/character.csf");
     EXPECT_NE(keyed.find("123.25"), std::string::npos);
@@ -149,9 +149,9 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     EXPECT_FALSE(restorer->isVisible());
     ASSERT_NE(turnAngle(), nullptr);
     EXPECT_FALSE(turnAngle()->hasKeyAtTime(10.0f));
-    EXPECT_EQ(DU::getCharacterFilePath(), project + "/character.csf");
+    EXPECT_EQ(engine_state::getCharacterFilePath(), project + "/character.csf");
     // Written at once, as the newest checkpoint: closing now loses nothing.
-    EXPECT_FALSE(DU::getProjectChanged());
+    EXPECT_FALSE(engine_state::getProjectChanged());
     const std::string restored = readFileToString(project + "/character.csf");
     EXPECT_EQ(restored.find("123.25"), std::string::npos);
     EXPECT_NE(restored.find("turn"), std::string::npos);
@@ -186,23 +186,23 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
         int32_t mode;
         bool regionsList;
         const char* page;
-    } modes[] = {{DU::MAIN_MODE_TEXTURE, false, "texture"},
-                 {DU::MAIN_MODE_BODY_PART, true, "rig"},
-                 {DU::MAIN_MODE_FULL_BODY, false, "animate"}};
+    } modes[] = {{engine_state::MAIN_MODE_TEXTURE, false, "texture"},
+                 {engine_state::MAIN_MODE_BODY_PART, true, "rig"},
+                 {engine_state::MAIN_MODE_FULL_BODY, false, "animate"}};
     for (const auto& mode : modes) {
-        DU::pushUndoState(DU::undoContextOfMode(mode.mode), false, true);
-        DU::setMainMode(mode.mode);
+        engine_state::pushUndoState(engine_state::undoContextOfMode(mode.mode), false, true);
+        engine_state::setMainMode(mode.mode);
         window->focusSplitView();
         EXPECT_EQ(window->getMainTabView()->currentIndex(), mode.mode);
-        EXPECT_FALSE(DU::hasUndoState(DU::undoContextOfMode(mode.mode))) << "a mode switch empties the undo lists";
-        EXPECT_EQ(window->getRigRenderView()->getDrawActive(), mode.mode == DU::MAIN_MODE_FULL_BODY);
-        EXPECT_EQ(window->getTextureRenderView()->getDrawActive(), mode.mode == DU::MAIN_MODE_TEXTURE);
+        EXPECT_FALSE(engine_state::hasUndoState(engine_state::undoContextOfMode(mode.mode))) << "a mode switch empties the undo lists";
+        EXPECT_EQ(window->getRigRenderView()->getDrawActive(), mode.mode == engine_state::MAIN_MODE_FULL_BODY);
+        EXPECT_EQ(window->getTextureRenderView()->getDrawActive(), mode.mode == engine_state::MAIN_MODE_TEXTURE);
         if (mode.regionsList) {
             EXPECT_TRUE(window->getBoneRegionView()->isVisible()) << "the regions list shows on the rig page";
             // The list fills once the page's canvas has loaded the character.
             ASSERT_TRUE(tvk::test::processEventsUntil(
                 [&] { return window->getBoneRegionView()->getOutlineView()->model()->rowCount() == 2; }));
-        } else if (mode.mode == DU::MAIN_MODE_TEXTURE) {
+        } else if (mode.mode == engine_state::MAIN_MODE_TEXTURE) {
             EXPECT_TRUE(window->getTextureRenderView()->isVisible());
             ASSERT_TRUE(tvk::test::processEventsUntil(
                 [&] { return window->getTextureRenderView()->getNumRegions() == 2; }));
@@ -212,7 +212,7 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
         tvk::test::runQueued();
         ASSERT_TRUE(tvk::test::settledForPicture(window));
         pages.push_back(window->grab().toImage());
-        if (mode.mode == DU::MAIN_MODE_FULL_BODY) coverPreviewInset(window, pages.back());
+        if (mode.mode == engine_state::MAIN_MODE_FULL_BODY) coverPreviewInset(window, pages.back());
         EXPECT_TRUE(tvk::test::matchesExpectedPicture(std::string("main_window_page_") + mode.page, pages.back()));
     }
     EXPECT_EQ(window->getBoneTabHolderView()->getSelectedTab(), 2) << "the rig page opens on its regions";
@@ -233,7 +233,7 @@ TEST_F(WindowProject, TheWindowAndItsDividersKeepTheirLimits)
     EXPECT_GE(window->height(), 600);
 
     resizeWindow(1200, 760);
-    DU::setMainMode(DU::MAIN_MODE_FULL_BODY);
+    engine_state::setMainMode(engine_state::MAIN_MODE_FULL_BODY);
     window->focusSplitView();
     tvk::test::runQueued();
     splitView* rig = window->getRigSplitView();
@@ -269,13 +269,13 @@ TEST_F(WindowProject, MenuItemsFollowTheModeThePlaybackAndTheWindowsState)
     EXPECT_FALSE(allowed("undoMenuItem")) << "nothing to undo";
 
     // Testing the rig locks the project commands; so does playing an animation.
-    DU::setMainMode(DU::MAIN_MODE_BODY_PART);
-    DU::setBoneEditMode(3);
+    engine_state::setMainMode(engine_state::MAIN_MODE_BODY_PART);
+    engine_state::setBoneEditMode(3);
     for (const char* item : {"openDocItem", "saveDocItem", "saveAsDocItem", "restorePreviousItem"})
         EXPECT_FALSE(allowed(item)) << item;
     EXPECT_TRUE(allowed("createNewDocItem"));
-    DU::setBoneEditMode(1);
-    DU::setMainMode(DU::MAIN_MODE_FULL_BODY);
+    engine_state::setBoneEditMode(1);
+    engine_state::setMainMode(engine_state::MAIN_MODE_FULL_BODY);
     window->getRigRenderView()->setShouldPlayback(true);
     EXPECT_FALSE(allowed("saveDocItem"));
     EXPECT_FALSE(allowed("createNewDocItem"));
@@ -283,7 +283,7 @@ TEST_F(WindowProject, MenuItemsFollowTheModeThePlaybackAndTheWindowsState)
     EXPECT_TRUE(allowed("saveDocItem"));
 
     // Without a project folder there is nothing to save into; with the menus held, nothing goes.
-    DU::setProjectPath("");
+    engine_state::setProjectPath("");
     EXPECT_FALSE(allowed("saveDocItem"));
     EXPECT_TRUE(allowed("saveAsDocItem"));
     window->setAllowMenus(false);
@@ -305,17 +305,17 @@ TEST_F(WindowProject, ACustomUndoCallbackTakesUndoAndRedo)
 {
     ASSERT_TRUE(window->createProjectFromPath(path("custom.tvkProj"), ""));
     tvk::test::runQueued(); // the switch to the new project's page, which empties the undo lists
-    DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
+    engine_state::pushUndoState(engine_state::UNDO_TEXTURE, false, true);
     std::vector<bool> calls;
     window->setCustomUndoRedoCallback([&](bool undo) { calls.push_back(undo); });
     window->myUndo();
     window->myRedo();
     tvk::test::runQueued();
     EXPECT_EQ(calls, (std::vector<bool>{true, false}));
-    EXPECT_TRUE(DU::hasUndoState(DU::UNDO_TEXTURE));
+    EXPECT_TRUE(engine_state::hasUndoState(engine_state::UNDO_TEXTURE));
     window->clearCustomUndoRedoCallback();
     window->myUndo();
-    ASSERT_TRUE(tvk::test::processEventsUntil([] { return !DU::hasUndoState(DU::UNDO_TEXTURE); }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([] { return !engine_state::hasUndoState(engine_state::UNDO_TEXTURE); }));
     EXPECT_EQ(calls.size(), 2u);
 }
 
@@ -324,26 +324,26 @@ TEST_F(WindowProject, AFailedSaveSaysSoAndKeepsTheProjectUnsaved)
     const std::string project = path("kept.tvkProj");
     ASSERT_TRUE(window->createProjectFromPath(project, ""));
     const std::string saved = readFileToString(project + "/character.csf");
-    DU::addAnimClip(meshAnimClip("edited", 0, 10));
-    DU::setProjectChanged(true);
+    engine_state::addAnimClip(meshAnimClip("edited", 0, 10));
+    engine_state::setProjectChanged(true);
 
     // A folder inside a plain file cannot be made.
     writeStringToFile(path("plain"), "x");
     auto alert = answerNextAlert("OK");
     EXPECT_FALSE(window->saveProjectFromPath(path("plain") + "/copy.tvkProj"));
     EXPECT_EQ(alert->message, "Unable to Save");
-    EXPECT_TRUE(DU::getProjectChanged());
-    EXPECT_EQ(DU::getProjectPath(), project);
+    EXPECT_TRUE(engine_state::getProjectChanged());
+    EXPECT_EQ(engine_state::getProjectPath(), project);
     EXPECT_EQ(readFileToString(project + "/character.csf"), saved);
 
     // Save As into a new folder writes the project there even once nothing is left unsaved.
     ASSERT_TRUE(window->saveProjectFromPath(project));
-    EXPECT_FALSE(DU::getProjectChanged());
+    EXPECT_FALSE(engine_state::getProjectChanged());
     const std::string copy = path("copy.tvkProj");
     answerNextFileDialog(QString::fromStdString(copy));
     choose("saveAsDocItem");
     EXPECT_TRUE(fileExists(copy + "/character.csf"));
-    EXPECT_EQ(DU::getProjectPath(), copy);
+    EXPECT_EQ(engine_state::getProjectPath(), copy);
     EXPECT_EQ(checkpoints(copy).size(), 1u);
 }
 
@@ -364,13 +364,13 @@ TEST_F(WindowProject, AProjectWithoutItsPictureNamesTheFileAndDrawsItsCharacterP
     ASSERT_TRUE(tvk::test::settledForPicture(window));
     ASSERT_TRUE(tvk::test::chooseMenuItem(window, "File", "Open…"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return told->shown; }));
-    EXPECT_EQ(DU::getProjectPath(), project);
+    EXPECT_EQ(engine_state::getProjectPath(), project);
     EXPECT_EQ(told->message, "Missing Picture");
     EXPECT_NE(told->informativeText.find(project + "/character.png"), std::string::npos) << told->informativeText;
 
     // Edit > Animate: the posed character fills its regions with one flat grey.
     ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Animate"));
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY; }));
     waitForRigCanvasIdle();
     RigRenderView* canvas = window->getRigRenderView();
     ASSERT_TRUE(tvk::test::framesShown(canvas));
@@ -398,9 +398,9 @@ TEST_F(WindowProject, ANewProjectThatCannotBeMadeLeavesTheOpenOneAsItWas)
 {
     const std::string project = path("open.tvkProj");
     ASSERT_TRUE(window->createProjectFromPath(project, writeBarsImage()));
-    DU::addAnimClip(meshAnimClip("unsaved", 0, 10));
-    DU::setProjectChanged(true);
-    const size_t regions = DU::getGlobalMeshGrid()->getGridEntities().size();
+    engine_state::addAnimClip(meshAnimClip("unsaved", 0, 10));
+    engine_state::setProjectChanged(true);
+    const size_t regions = engine_state::getGlobalMeshGrid()->getGridEntities().size();
 
     writeStringToFile(path("not-a-picture.png"), "text");
     writeStringToFile(path("plain"), "x");
@@ -415,10 +415,10 @@ TEST_F(WindowProject, ANewProjectThatCannotBeMadeLeavesTheOpenOneAsItWas)
         auto alert = answerNextAlert("OK");
         EXPECT_FALSE(window->createProjectFromPath(attempt.folder, attempt.image));
         EXPECT_EQ(alert->message, attempt.alert) << attempt.folder;
-        EXPECT_EQ(DU::getProjectPath(), project);
-        EXPECT_TRUE(DU::hasAnimClip("unsaved"));
-        EXPECT_TRUE(DU::getProjectChanged());
-        EXPECT_EQ(DU::getGlobalMeshGrid()->getGridEntities().size(), regions);
+        EXPECT_EQ(engine_state::getProjectPath(), project);
+        EXPECT_TRUE(engine_state::hasAnimClip("unsaved"));
+        EXPECT_TRUE(engine_state::getProjectChanged());
+        EXPECT_EQ(engine_state::getGlobalMeshGrid()->getGridEntities().size(), regions);
     }
 
     // Create from the dialog asks about the unsaved changes first; Cancel keeps the dialog.
@@ -432,12 +432,12 @@ TEST_F(WindowProject, ANewProjectThatCannotBeMadeLeavesTheOpenOneAsItWas)
     creator->createBtn->click();
     EXPECT_EQ(asked->message, "Do you want to save the changes made to the project?");
     EXPECT_TRUE(creator->isVisible());
-    EXPECT_EQ(DU::getProjectPath(), project);
+    EXPECT_EQ(engine_state::getProjectPath(), project);
     // Saved, then replaced: the edit is in the old folder's file.
     answerNextAlert("Save");
     creator->createBtn->click();
     EXPECT_FALSE(creator->isVisible());
-    EXPECT_EQ(DU::getProjectPath(), path("d.tvkProj"));
+    EXPECT_EQ(engine_state::getProjectPath(), path("d.tvkProj"));
     EXPECT_NE(readFileToString(project + "/character.csf").find("unsaved"), std::string::npos);
 }
 
@@ -445,14 +445,14 @@ TEST_F(WindowProject, ACheckpointThatCannotBeReadIsRefusedAndTheProjectStays)
 {
     const std::string project = path("damaged.tvkProj");
     ASSERT_TRUE(window->createProjectFromPath(project, ""));
-    DU::addAnimClip(meshAnimClip("kept", 0, 10));
-    DU::setProjectChanged(true);
+    engine_state::addAnimClip(meshAnimClip("kept", 0, 10));
+    engine_state::setProjectChanged(true);
     auto alert = answerNextAlert("OK");
     window->restoreProject(project + "/archive.data", 7);
     EXPECT_EQ(alert->message + " / " + alert->informativeText,
               "Unable to restore to Checkpoint / Could not restore to the checkpoint, archive corrupted.");
-    EXPECT_TRUE(DU::hasAnimClip("kept"));
-    EXPECT_TRUE(DU::getProjectChanged());
+    EXPECT_TRUE(engine_state::hasAnimClip("kept"));
+    EXPECT_TRUE(engine_state::getProjectChanged());
 }
 
 TEST_F(WindowProject, TheRestoreWindowListsCheckpointsAndCompactsThem)
@@ -466,7 +466,7 @@ TEST_F(WindowProject, TheRestoreWindowListsCheckpointsAndCompactsThem)
 
     const std::string project = path("listed.tvkProj");
     ASSERT_TRUE(window->createProjectFromPath(project, ""));
-    DU::setProjectChanged(true);
+    engine_state::setProjectChanged(true);
     ASSERT_TRUE(window->saveProjectFromPath(project));
     restorer->loadChangeList(project + "/archive.data");
     ASSERT_EQ(restorer->changeListView->rowCount(), 2);
@@ -546,9 +546,9 @@ TEST_F(WindowProject, CreateIsEnabledByAFolderWithAnImageOrABlankStart)
     EXPECT_TRUE(creator->createBtn->isEnabled());
     creator->blankProjCheckbox->setChecked(true);
     creator->createClick();
-    EXPECT_EQ(DU::getProjectPath(), project);
+    EXPECT_EQ(engine_state::getProjectPath(), project);
     EXPECT_TRUE(fileExists(project + "/tarvick_blank_1_img.png"));
-    EXPECT_TRUE(DU::getGlobalMeshGrid()->getGridEntities().empty());
+    EXPECT_TRUE(engine_state::getGlobalMeshGrid()->getGridEntities().empty());
 }
 
 } // namespace

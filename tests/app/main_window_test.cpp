@@ -1,7 +1,7 @@
 #include "app/canvas/rig_render_view.h"
 #include "app/shell/main_window_controller.h"
 #include "app_test_support.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 
 #include <QApplication>
@@ -12,8 +12,8 @@
 
 TEST(MainWindow, ShowsTheRigCanvasClearedToTheBackground)
 {
-    const glm::vec4 background = DrovaneUtilities::getGLClearColor();
-    DrovaneUtilities::setGLClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    const glm::vec4 background = tvk::engine_state::getGLClearColor();
+    tvk::engine_state::setGLClearColor(0.0f, 1.0f, 0.0f, 1.0f);
     MainWindowController window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
@@ -25,8 +25,8 @@ TEST(MainWindow, ShowsTheRigCanvasClearedToTheBackground)
     ASSERT_NE(canvas, nullptr);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getInitReady(); }));
     const QImage frame = canvas->grabFramebuffer();
-    DrovaneUtilities::setGLClearColor(background.r, background.g, background.b, background.a);
-    DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_TEXTURE);
+    tvk::engine_state::setGLClearColor(background.r, background.g, background.b, background.a);
+    tvk::engine_state::setMainMode(tvk::engine_state::MAIN_MODE_TEXTURE);
     ASSERT_FALSE(frame.isNull());
     EXPECT_TRUE(canvas->context()->isValid());
     EXPECT_GE(canvas->context()->format().majorVersion() * 10 + canvas->context()->format().minorVersion(),

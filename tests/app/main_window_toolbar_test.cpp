@@ -18,7 +18,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 const char* const kMainMode = "MAIN_APP_TOOLBAR_MAIN_MODE_ID";
 const char* const kBoneModeEdit = "MAIN_APP_TOOLBAR_BONE_MODE_EDIT_ID";
@@ -39,7 +39,7 @@ protected:
     }
     void switchMode(int32_t mode)
     {
-        DU::setMainMode(mode);
+        engine_state::setMainMode(mode);
         window->focusSplitView();
         tvk::test::runQueued();
     }
@@ -66,11 +66,11 @@ TEST_F(WindowToolbar, EachPageShowsItsItemsAtTheirSizesWithTheirTips)
         int32_t mode;
         QStringList items;
     } pages[] = {
-        {DU::MAIN_MODE_TEXTURE,
+        {engine_state::MAIN_MODE_TEXTURE,
          {kMainMode, "MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID", "MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID",
           "MAIN_APP_TOOLBAR_TEXTURE_REMESH_SELECTION_ID", "MAIN_APP_TOOLBAR_SPINNER_ID"}},
-        {DU::MAIN_MODE_BODY_PART, {kMainMode, kBoneModeEdit, kBoneTransform, kAddRegion}},
-        {DU::MAIN_MODE_FULL_BODY,
+        {engine_state::MAIN_MODE_BODY_PART, {kMainMode, kBoneModeEdit, kBoneTransform, kAddRegion}},
+        {engine_state::MAIN_MODE_FULL_BODY,
          {kMainMode, "MAIN_APP_TOOLBAR_PLAYBACK_ID", "MAIN_APP_TOOLBAR_ANIM_CLIP_ID", "MAIN_APP_TOOLBAR_EXPORT_ID",
           "MAIN_APP_TOOLBAR_GHOSTING_ID", "MAIN_APP_TOOLBAR_POST_PROCESS_ID", "MAIN_APP_TOOLBAR_ANIM_GRAPH_ID",
           "MAIN_APP_TOOLBAR_ANIM_MOCAP_ID", "MAIN_APP_TOOLBAR_ANIM_MAKE_LOOP_ID", "MAIN_APP_TOOLBAR_SPINNER_ID"}},
@@ -112,7 +112,7 @@ TEST_F(WindowToolbar, EachPageShowsItsItemsAtTheirSizesWithTheirTips)
     EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_GHOSTING_ID")->findChild<QToolButton*>()->isEnabled());
     EXPECT_TRUE(itemView("MAIN_APP_TOOLBAR_ANIM_MAKE_LOOP_ID")->findChild<QToolButton*>()->isEnabled());
 
-    switchMode(DU::MAIN_MODE_BODY_PART);
+    switchMode(engine_state::MAIN_MODE_BODY_PART);
     EXPECT_EQ(itemView(kBoneModeEdit)->size(), QSize(300, 32));
     EXPECT_EQ(itemView(kBoneTransform)->size(), QSize(300, 32));
     EXPECT_EQ(itemView(kAddRegion)->size(), QSize(150, 42));
@@ -121,13 +121,13 @@ TEST_F(WindowToolbar, EachPageShowsItsItemsAtTheirSizesWithTheirTips)
 
 TEST_F(WindowToolbar, TheRigPageSegmentsSetTheEditModeThePanelsAndTheItems)
 {
-    switchMode(DU::MAIN_MODE_BODY_PART);
+    switchMode(engine_state::MAIN_MODE_BODY_PART);
     BoneTabHolderView* panels = window->getBoneTabHolderView();
     segmentedControl* boneMode = window->getBoneModeSegmentControl();
     EXPECT_EQ(boneMode->selectedSegment(), 0);
     EXPECT_FALSE(boneMode->isEnabledForSegment(2)) << "no rig to test yet";
     EXPECT_EQ(boneMode->segmentButton(2)->toolTip(), "Add regions and draw bones first: the test poses them.");
-    EXPECT_EQ(DU::getBoneEditMode(), 1);
+    EXPECT_EQ(engine_state::getBoneEditMode(), 1);
 
     // The toolbar's segments are the page's only mode controls.
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
@@ -138,7 +138,7 @@ TEST_F(WindowToolbar, TheRigPageSegmentsSetTheEditModeThePanelsAndTheItems)
     BoneRenderView* canvas = window->getBoneRenderView();
     click(boneMode, 1);
     EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit, kBoneEdit}));
-    EXPECT_EQ(DU::getBoneEditMode(), 2);
+    EXPECT_EQ(engine_state::getBoneEditMode(), 2);
     EXPECT_EQ(canvas->getBoneSubmode(), BoneRenderView::kEditBones);
     EXPECT_EQ(panels->getSelectedTab(), 1);
     EXPECT_TRUE(window->getMenuItem("rigActionsSwitchBoneItem")->isChecked());
@@ -178,7 +178,7 @@ TEST_F(WindowToolbar, TheRigPageSegmentsSetTheEditModeThePanelsAndTheItems)
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return noWeights->shown; }));
     EXPECT_EQ(noWeights->message, "No Bone Weighting");
     EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit}));
-    EXPECT_EQ(DU::getBoneEditMode(), 3);
+    EXPECT_EQ(engine_state::getBoneEditMode(), 3);
     EXPECT_EQ(panels->getSelectedTab(), 0);
     EXPECT_TRUE(window->getMenuItem("rigActionsSwitchTestItem")->isChecked());
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_TEST_EMPTY, nullptr);
@@ -188,7 +188,7 @@ TEST_F(WindowToolbar, TheRigPageSegmentsSetTheEditModeThePanelsAndTheItems)
     window->getMenuItem("rigActionsSwitchRegionItem")->trigger();
     tvk::test::runQueued();
     EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit, kBoneTransform, kAddRegion}));
-    EXPECT_EQ(DU::getBoneEditMode(), 1);
+    EXPECT_EQ(engine_state::getBoneEditMode(), 1);
     EXPECT_EQ(panels->getSelectedTab(), 2);
 }
 
@@ -197,26 +197,26 @@ TEST_F(WindowToolbar, TheRigPageSegmentsSetTheEditModeThePanelsAndTheItems)
 TEST_F(WindowToolbar, TheRigPageControlsWorkRightAfterAnUndoOrAPageSwitch)
 {
     buildRig();
-    switchMode(DU::MAIN_MODE_BODY_PART);
+    switchMode(engine_state::MAIN_MODE_BODY_PART);
     BoneRenderView* canvas = window->getBoneRenderView();
     const auto showsTheRig = [&] {
-        meshBoneComposition* rig = DU::getGlobalBoneComposition();
+        meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
         return canvas->getBoneRenders().size() == 1 && !canvas->getTriPackages()->empty() &&
                canvas->getBoneRenders().front()->getBone() == rig->getRootBone() &&
                canvas->getTriPackages()->front().package == rig->getTriPackages().front();
     };
     ASSERT_TRUE(tvk::test::processEventsUntil(showsTheRig));
     const auto undo = [&] {
-        DU::pushUndoState(DU::undoContextOfMode(DU::getMainMode()), false, true);
+        engine_state::pushUndoState(engine_state::undoContextOfMode(engine_state::getMainMode()), false, true);
         window->myUndo();
         ASSERT_TRUE(
-            tvk::test::processEventsUntil([&] { return DU::getUndoStates()[DU::getMainMode()].empty(); }));
+            tvk::test::processEventsUntil([&] { return engine_state::getUndoStates()[engine_state::getMainMode()].empty(); }));
     };
 
     // Weighting is offered once a bone is picked.
     click(window->getBoneModeSegmentControl(), 1);
     EXPECT_FALSE(window->getBoneEditSegmentControl()->isEnabledForSegment(2));
-    canvas->delaySelectBone(DU::getGlobalBoneComposition()->getRootBone(), true);
+    canvas->delaySelectBone(engine_state::getGlobalBoneComposition()->getRootBone(), true);
     EXPECT_TRUE(tvk::test::processEventsUntil(
         [&] { return window->getBoneEditSegmentControl()->isEnabledForSegment(2); }));
     click(window->getBoneEditSegmentControl(), 2);
@@ -226,22 +226,22 @@ TEST_F(WindowToolbar, TheRigPageControlsWorkRightAfterAnUndoOrAPageSwitch)
     EXPECT_EQ(window->getBoneEditSegmentControl()->selectedSegment(), 1);
     EXPECT_FALSE(window->getBoneEditSegmentControl()->isEnabledForSegment(2));
     EXPECT_EQ(canvas->getBoneSubmode(), BoneRenderView::kEditBones);
-    EXPECT_EQ(DU::getBoneEditMode(), BoneRenderView::kBoneRigMode);
+    EXPECT_EQ(engine_state::getBoneEditMode(), BoneRenderView::kBoneRigMode);
     EXPECT_TRUE(tvk::test::processEventsUntil(showsTheRig));
 
     click(window->getBoneModeSegmentControl(), 0);
     undo();
     EXPECT_EQ(identifiers(), QStringList({kMainMode, kBoneModeEdit, kBoneTransform, kAddRegion}));
-    EXPECT_EQ(DU::getBoneEditMode(), BoneRenderView::kRegionRigMode);
+    EXPECT_EQ(engine_state::getBoneEditMode(), BoneRenderView::kRegionRigMode);
     EXPECT_TRUE(tvk::test::processEventsUntil(showsTheRig));
 
     // An undo on the animation page replaces the rig while the rig page is away.
     click(window->getBoneModeSegmentControl(), 1);
-    switchMode(DU::MAIN_MODE_FULL_BODY);
+    switchMode(engine_state::MAIN_MODE_FULL_BODY);
     undo();
-    switchMode(DU::MAIN_MODE_BODY_PART);
+    switchMode(engine_state::MAIN_MODE_BODY_PART);
     EXPECT_EQ(window->getBoneModeSegmentControl()->selectedSegment(), 0);
-    EXPECT_EQ(DU::getBoneEditMode(), BoneRenderView::kRegionRigMode);
+    EXPECT_EQ(engine_state::getBoneEditMode(), BoneRenderView::kRegionRigMode);
     EXPECT_TRUE(tvk::test::processEventsUntil(showsTheRig));
 }
 
@@ -259,14 +259,14 @@ TEST_F(WindowToolbar, TheModePopoverSwitchesPagesAndOffersAnimationOnlyWithARig)
     tvk::test::runQueued();
     EXPECT_EQ(tvk::test::takeReports(), "Texture Mode clicked.\n");
     EXPECT_FALSE(window->getMainModePopover()->isVisible());
-    EXPECT_EQ(DU::getMainMode(), DU::MAIN_MODE_TEXTURE);
+    EXPECT_EQ(engine_state::getMainMode(), engine_state::MAIN_MODE_TEXTURE);
 
     buildRig();
     QTest::mouseClick(window->getMainModeBtn(), Qt::LeftButton);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return window->getMainModePopover()->isVisible(); }));
     EXPECT_TRUE(choices->getFullBodyBtn()->isEnabled());
     QTest::mouseClick(choices->getFullBodyBtn(), Qt::LeftButton);
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY; }));
     EXPECT_EQ(window->getMainTabView()->currentIndex(), 2);
     EXPECT_EQ(window->getMainModeBtn()->text(), "Animate");
     EXPECT_TRUE(window->getMenuItem("animateItem")->isChecked());
@@ -282,11 +282,11 @@ TEST_F(WindowToolbar, TheModePopoverSwitchesPagesAndOffersAnimationOnlyWithARig)
     }
 
     // Leaving the animation takes the time back to the range's start first.
-    DU::setGlobalTimeRange(3, 20);
-    DU::setCurrentTime(9);
+    engine_state::setGlobalTimeRange(3, 20);
+    engine_state::setCurrentTime(9);
     window->myModeMeshing();
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getMainMode() == DU::MAIN_MODE_TEXTURE; }));
-    EXPECT_EQ(DU::getCurrentTime(), 3);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return engine_state::getMainMode() == engine_state::MAIN_MODE_TEXTURE; }));
+    EXPECT_EQ(engine_state::getCurrentTime(), 3);
     EXPECT_EQ(window->getMainModeBtn()->text(), "Meshing");
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("main_mode_popover.png", {popover}, false));
 }
@@ -294,7 +294,7 @@ TEST_F(WindowToolbar, TheModePopoverSwitchesPagesAndOffersAnimationOnlyWithARig)
 TEST_F(WindowToolbar, PlayingHoldsOffThePanelsAndButtonsThatWouldChangeIt)
 {
     buildRig();
-    switchMode(DU::MAIN_MODE_FULL_BODY);
+    switchMode(engine_state::MAIN_MODE_FULL_BODY);
     tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
     centre.postNotificationName(MAIN_NOTIFY_ANIM_START_PLAYING, nullptr);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !window->getMainModeBtn()->isEnabled(); }));
@@ -310,7 +310,7 @@ TEST_F(WindowToolbar, PlayingHoldsOffThePanelsAndButtonsThatWouldChangeIt)
 TEST_F(WindowToolbar, InANarrowerWindowTheAnimatePageKeepsEveryItemInSightWithItsWholeTitle)
 {
     buildRig();
-    switchMode(DU::MAIN_MODE_FULL_BODY);
+    switchMode(engine_state::MAIN_MODE_FULL_BODY);
     QToolBar* toolbar = window->getMainToolBar();
     // Laid out side by side, none past the toolbar's end.
     const auto everyItemShows = [&] {

@@ -27,8 +27,8 @@
 #include "render/components/poly_border_component.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/hot_keys.h"
 #include "state/project_state.h"
 #include "state/texture_grid_selection.h"
@@ -79,7 +79,7 @@ protected:
         WindowProject::TearDown();
     }
 
-    static meshGrid& grid() { return *DU::getGlobalMeshGrid(); }
+    static meshGrid& grid() { return *engine_state::getGlobalMeshGrid(); }
     // The region whose wireframe holds the world point; -1 for none.
     int regionAt(float x, float y) const
     {
@@ -162,7 +162,7 @@ protected:
                 if (std::abs(image.pixelColor(x, y).green() - bar.green()) > 40) ++count;
         return count;
     }
-    static std::size_t undoSteps() { return DU::getUndoStates()[DU::UNDO_TEXTURE].size(); }
+    static std::size_t undoSteps() { return engine_state::getUndoStates()[engine_state::UNDO_TEXTURE].size(); }
     static std::vector<std::string> regionNames()
     {
         std::vector<std::string> names;

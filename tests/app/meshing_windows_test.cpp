@@ -23,7 +23,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 // The picture's pixel (column x, row y from the top) as RGBA.
 std::vector<int> pixelOf(const std::string& path, int x, int y)
@@ -47,7 +47,7 @@ protected:
     static std::string picturePath()
     {
         bool renamed = false;
-        return DU::getCharacterImagePath(renamed);
+        return engine_state::getCharacterImagePath(renamed);
     }
     // The picture's colour under the middle of the rig region's UVs.
     static std::vector<int> colourUnder(const meshTriPackage& package)
@@ -72,7 +72,7 @@ protected:
     }
     static meshTriPackage* rigRegion(const std::string& name)
     {
-        return DU::getGlobalBoneComposition()->getTriPackageByName(name);
+        return engine_state::getGlobalBoneComposition()->getTriPackageByName(name);
     }
 };
 
@@ -158,7 +158,7 @@ TEST_F(MeshingWindows, ARegionMovesWithItsPixelsAsOneUndoStep)
     ASSERT_NE(rigRegion("red"), nullptr);
     EXPECT_EQ(colourUnder(*rigRegion("red")), kRed) << "the rig region shows the same artwork";
     EXPECT_NE(rigRegion("red")->getTriUvs(), rigUvs);
-    EXPECT_EQ(canvas->getMeshTextureFilename(), DU::getCharacterImageName());
+    EXPECT_EQ(canvas->getMeshTextureFilename(), engine_state::getCharacterImageName());
     const QImage moved = frame();
     EXPECT_GT(pixelAt(moved, 0.5f, 0.55f).red(), 200);
     const QColor cleared = pixelAt(moved, 0.5f, 0.85f);
@@ -254,7 +254,7 @@ TEST_F(MeshingWindows, AnAtlasSheetNamesTheRegionsFromTheToolsMenuAndAfterARemes
         return file;
     };
     const std::size_t steps = undoSteps();
-    DU::setPSDSourcePath("");
+    engine_state::setPSDSourcePath("");
 
     // A sheet that is not one is refused with its reason and renames nothing.
     const std::string damaged = path("damaged.json");
@@ -266,7 +266,7 @@ TEST_F(MeshingWindows, AnAtlasSheetNamesTheRegionsFromTheToolsMenuAndAfterARemes
     EXPECT_NE(refused->informativeText.find("meta.size"), std::string::npos) << refused->informativeText;
     EXPECT_EQ(regionNames()[std::size_t(red)], "red");
     EXPECT_EQ(undoSteps(), steps);
-    EXPECT_EQ(DU::getPSDSourcePath(), "");
+    EXPECT_EQ(engine_state::getPSDSourcePath(), "");
 
     // Each bar takes the name of the frame over it, as one undo step, and the sheet is kept.
     const std::string sheet = sheetOf("layers.json", "arm", "leg");
@@ -276,7 +276,7 @@ TEST_F(MeshingWindows, AnAtlasSheetNamesTheRegionsFromTheToolsMenuAndAfterARemes
     EXPECT_EQ(regionNames()[std::size_t(blue)], "leg");
     EXPECT_EQ(table->getRegionsModel()->index(red, 0).data().toString(), "arm");
     EXPECT_EQ(undoSteps(), steps + 1);
-    EXPECT_EQ(DU::getPSDSourcePath(), sheet);
+    EXPECT_EQ(engine_state::getPSDSourcePath(), sheet);
     frame();
     shot("meshing_regions_named_from_sheet.png");
     window->myUndo();
@@ -298,8 +298,8 @@ TEST_F(MeshingWindows, AnAtlasSheetNamesTheRegionsFromTheToolsMenuAndAfterARemes
         ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return grid().getResX() == 40 && canvas->getNumRegions() == 2; }));
     };
-    DU::setPSDSourcePath("");
-    const std::string layout = DU::getPsdLayoutDataPath(false);
+    engine_state::setPSDSourcePath("");
+    const std::string layout = engine_state::getPsdLayoutDataPath(false);
     ASSERT_TRUE(fileCopy(sheetOf("remeshed.json", "arm", "leg"), layout));
     auto synced = tvk::test::answerNextAlert("Cancel", QString(), "Sync and Re-create Region Meshes");
     remeshFromToolbar();
@@ -307,7 +307,7 @@ TEST_F(MeshingWindows, AnAtlasSheetNamesTheRegionsFromTheToolsMenuAndAfterARemes
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"arm", "leg"}));
     EXPECT_TRUE(synced->shown);
-    EXPECT_EQ(DU::getPSDSourcePath(), layout);
+    EXPECT_EQ(engine_state::getPSDSourcePath(), layout);
 
     // An empty layout (a project made without layers writes one) names nothing: the new
     // regions are named after the rig's regions instead.
@@ -316,5 +316,5 @@ TEST_F(MeshingWindows, AnAtlasSheetNamesTheRegionsFromTheToolsMenuAndAfterARemes
     names = regionNames();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"blue", "red"}));
-    DU::setPSDSourcePath("");
+    engine_state::setPSDSourcePath("");
 }

@@ -40,7 +40,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "rig_canvas_fixture.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -48,7 +48,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::clickRow;
 using tvk::test::clickVisible;
 using tvk::test::typeName;
@@ -74,7 +74,7 @@ protected:
     void TearDown() override
     {
         tvk::NotificationCenter::defaultCenter().removeObserver(this);
-        DU::clearItemVisibility();
+        engine_state::clearItemVisibility();
         rigCanvasProject::TearDown();
     }
 
@@ -99,27 +99,27 @@ protected:
     }
     static meshBone* rigBone(const std::string& name)
     {
-        return DU::getGlobalBoneComposition()->getRootBone()->findBoneByName(name);
+        return engine_state::getGlobalBoneComposition()->getRootBone()->findBoneByName(name);
     }
     static meshBonesMotor* firstMotor(const std::string& bone)
     {
         const std::vector<meshBonesMotor*> motors =
-            DU::getGlobalBonesMotorManager()->getMotorsWithBone(rigBone(bone));
+            engine_state::getGlobalBonesMotorManager()->getMotorsWithBone(rigBone(bone));
         return motors.empty() ? nullptr : motors.front();
     }
     static std::string childName()
     {
-        return DU::getGlobalBoneComposition()->getRootBone()->getChildren().front()->getName();
+        return engine_state::getGlobalBoneComposition()->getRootBone()->getChildren().front()->getName();
     }
     static size_t animationUndos()
     {
-        const auto found = DU::getUndoStates().find(DU::MAIN_MODE_FULL_BODY);
-        return found == DU::getUndoStates().end() ? 0 : found->second.size();
+        const auto found = engine_state::getUndoStates().find(engine_state::MAIN_MODE_FULL_BODY);
+        return found == engine_state::getUndoStates().end() ? 0 : found->second.size();
     }
     std::vector<std::string> selectedBoneNames() const
     {
         std::vector<std::string> names;
-        for (const meshBone* bone : DU::getSelectedBones())
+        for (const meshBone* bone : engine_state::getSelectedBones())
             names.push_back(bone->getName());
         return names;
     }
@@ -133,17 +133,17 @@ protected:
     // A path, a guide and a field, as their panels would make them, announced.
     void addPathGuideAndField()
     {
-        DU::getPathMotorManager()->addMotor(new meshPathMotor());
-        DU::getPathMotorManager()->addMotor(new meshPathMotor());
+        engine_state::getPathMotorManager()->addMotor(new meshPathMotor());
+        engine_state::getPathMotorManager()->addMotor(new meshPathMotor());
         for (const char* name : {"backdrop", "sketch"}) {
             auto* guide = new meshGuideMotor(nullptr, "");
             guide->setName(name);
-            DU::getGuideMotorManager()->addMotor(guide, false);
+            engine_state::getGuideMotorManager()->addMotor(guide, false);
         }
         for (const char* name : {"wind", "gust"}) {
             auto* field = new forceFieldMotor();
             field->setName(name);
-            DU::getGlobalForceFieldMotorManager()->addMotor(field);
+            engine_state::getGlobalForceFieldMotorManager()->addMotor(field);
         }
         for (const char* name :
              {MAIN_NOTIFY_PATH_CHANGE, MAIN_NOTIFY_GUIDE_CHANGE, MAIN_NOTIFY_FORCE_FIELD_SELECTION_CHANGE})
@@ -229,16 +229,16 @@ TEST_F(PartsOutlines, BonesAreSelectedFromTheOutlineAndTheCanvas)
     bones->expandAll();
     clickRow(bones, child);
     EXPECT_EQ(selectedBoneNames(), std::vector<std::string>{child});
-    ASSERT_NE(DU::getSelectedBoneMotor(), nullptr);
-    EXPECT_EQ(DU::getSelectedBoneMotor(), firstMotor(child));
+    ASSERT_NE(engine_state::getSelectedBoneMotor(), nullptr);
+    EXPECT_EQ(engine_state::getSelectedBoneMotor(), firstMotor(child));
     EXPECT_EQ(posts[MAIN_NOTIFY_BONE_SELECTION_CHANGE], 1);
     EXPECT_EQ(posts[MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE], 1);
     // Both rows, the root hidden: only the child is selected.
-    DU::setItemVisible("animateBones", "root", false);
+    engine_state::setItemVisible("animateBones", "root", false);
     clickRow(bones, "root", Qt::ControlModifier);
     EXPECT_EQ(rowKeys(bones).size(), 2u);
     EXPECT_EQ(selectedBoneNames(), std::vector<std::string>{child});
-    DU::setItemVisible("animateBones", "root", true);
+    engine_state::setItemVisible("animateBones", "root", true);
 
     // A click on the root bone on the canvas.
     canvas->frameCameraOn(b2Vec2(-14.0f, -6.0f), b2Vec2(16.0f, 6.0f));
@@ -267,7 +267,7 @@ TEST_F(PartsOutlines, TheVisibleBoxHidesThePartOnTheCanvas)
     const QImage before = drawFrame();
     for (const std::string& name : {std::string("root"), childName()})
         clickVisible(bones, name);
-    EXPECT_FALSE(DU::isItemVisible("animateBones", "root"));
+    EXPECT_FALSE(engine_state::isItemVisible("animateBones", "root"));
     EXPECT_EQ(posts[MAIN_NOTIFY_ANIM_VIS_CHANGE], 2);
     drawFrame();
     const QImage hidden = drawFrame();
@@ -278,7 +278,7 @@ TEST_F(PartsOutlines, TheVisibleBoxHidesThePartOnTheCanvas)
         clickVisible(regions, name);
     // The canvas's text read-outs are no part of the character.
     canvas->showFrameInfoRender(false);
-    EXPECT_FALSE(DU::isItemVisible("animateRegions", "arm"));
+    EXPECT_FALSE(engine_state::isItemVisible("animateRegions", "arm"));
     drawFrame();
     const QImage empty = drawFrame();
     // Nothing of the character is drawn: the picture is the backdrop alone.
@@ -301,9 +301,9 @@ TEST_F(PartsOutlines, RenamesFollowTheRulesInEveryList)
     // A second motor, so that a motor name can be taken.
     auto* other = new meshFKMotor();
     other->setName("other");
-    DU::getGlobalBonesMotorManager()->addMotor(other);
-    const std::string path0 = DU::getPathMotorManager()->getMotors()[0]->getName();
-    const std::string path1 = DU::getPathMotorManager()->getMotors()[1]->getName();
+    engine_state::getGlobalBonesMotorManager()->addMotor(other);
+    const std::string path0 = engine_state::getPathMotorManager()->getMotors()[0]->getName();
+    const std::string path1 = engine_state::getPathMotorManager()->getMotors()[1]->getName();
 
     struct list {
         const char* tab;
@@ -320,11 +320,11 @@ TEST_F(PartsOutlines, RenamesFollowTheRulesInEveryList)
         {"Bones", bones, child, "mainData", "root", [childBone] { return childBone->getName(); }},
         {"Regions", regions, "arm", "mainData", "body", [arm = posedRegion("arm")] { return arm->getName(); }},
         {"Paths", paths, path0, "motorNameData", path1,
-         [] { return DU::getPathMotorManager()->getMotors()[0]->getName(); }},
+         [] { return engine_state::getPathMotorManager()->getMotors()[0]->getName(); }},
         {"Guides", guides, "backdrop", "motorNameData", "sketch",
-         [] { return DU::getGuideMotorManager()->getMotors()[0]->getName(); }},
+         [] { return engine_state::getGuideMotorManager()->getMotors()[0]->getName(); }},
         {"Force Fields", fields, "wind", "motorNameData", "gust",
-         [] { return DU::getGlobalForceFieldMotorManager()->getMotors()[0]->getName(); }},
+         [] { return engine_state::getGlobalForceFieldMotorManager()->getMotors()[0]->getName(); }},
     };
     for (const list& l : lists) {
         SCOPED_TRACE(std::string(l.tab) + " " + l.column);
@@ -356,7 +356,7 @@ TEST_F(PartsOutlines, RenamesFollowTheRulesInEveryList)
     EXPECT_EQ(posed->getRegionsMap().count("arm"), 0u);
     ASSERT_EQ(posed->getRegionsMap().count("arm_new"), 1u);
     EXPECT_EQ(posed->getRegionsMap().at("arm_new")->getName(), "arm_new");
-    EXPECT_NE(DU::getGlobalBoneComposition()->getTriPackageByName("arm_new"), nullptr);
+    EXPECT_NE(engine_state::getGlobalBoneComposition()->getTriPackageByName("arm_new"), nullptr);
 }
 
 // Long names typed into the bones list show whole: the name columns widen to them, and a
@@ -393,7 +393,7 @@ TEST_F(PartsOutlines, ThePickedPartsMotorsGoToTheKeysEditor)
     clickRow(bones, child);
     EXPECT_EQ(keysEditorMotors(true), std::set<std::string>{childMotor});
     clickRow(bones, "root", Qt::ControlModifier);
-    EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
+    EXPECT_EQ(engine_state::getSelectedBoneMotor(), nullptr);
     EXPECT_EQ(keysEditorMotors(), (std::set<std::string>{childMotor, rootMotor}));
     EXPECT_TRUE(keysEditorMotors(true).empty());
 
@@ -401,14 +401,14 @@ TEST_F(PartsOutlines, ThePickedPartsMotorsGoToTheKeysEditor)
     // every region is given.
     meshRenderRegion* arm = posedRegion("arm");
     canvas->runUnderDrawLock([&] {
-        ASSERT_TRUE(meshBoneUtil::installDeformMotor(0.0f, DU::getGlobalDeformMotorManager(), arm,
+        ASSERT_TRUE(meshBoneUtil::installDeformMotor(0.0f, engine_state::getGlobalDeformMotorManager(), arm,
                                                      &character()->getRenderCompositions().front()->getBonesMap(),
                                                      "meshDeformControlPtsMotor"));
     });
     arm->setUseUvWarp(true);
-    meshDeformMotor* deform = DU::getGlobalDeformMotorManager()->findMotorForRegion(arm);
-    meshUVSwapMotor* uv = DU::getGlobalUVMotorManager()->addMotorForRegion(arm);
-    meshOpacityMotor* opacity = DU::getGlobalOpacityMotorManager()->getMotorForRegion(arm);
+    meshDeformMotor* deform = engine_state::getGlobalDeformMotorManager()->findMotorForRegion(arm);
+    meshUVSwapMotor* uv = engine_state::getGlobalUVMotorManager()->addMotorForRegion(arm);
+    meshOpacityMotor* opacity = engine_state::getGlobalOpacityMotorManager()->getMotorForRegion(arm);
     ASSERT_NE(opacity, nullptr);
     chooseTab("Regions");
     clickRow(regions, "arm");
@@ -419,24 +419,24 @@ TEST_F(PartsOutlines, ThePickedPartsMotorsGoToTheKeysEditor)
             << AppSideUtil::getMotorGroupWord(motor);
     EXPECT_EQ(keysEditorMotors(true), std::set<std::string>{opacity->getName()});
     clickRow(regions, "arm", Qt::ControlModifier);
-    EXPECT_TRUE(DU::getSelectedRegions().empty());
+    EXPECT_TRUE(engine_state::getSelectedRegions().empty());
     EXPECT_TRUE(keysEditorMotors(true).empty());
     // Picked elsewhere: the same hand-over, and the motor panel, which follows that pick
     // itself, is not told a second time.
     countPosts(MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE);
-    DU::getSelectedRegions() = {arm};
+    engine_state::getSelectedRegions() = {arm};
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE,
                                                                   nullptr);
     EXPECT_EQ(keysEditorMotors(true), std::set<std::string>{opacity->getName()});
     EXPECT_EQ(posts[MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE], 0);
 
-    forceFieldMotor* gust = DU::getGlobalForceFieldMotorManager()->findMotorByName("gust");
+    forceFieldMotor* gust = engine_state::getGlobalForceFieldMotorManager()->findMotorByName("gust");
     gust->setInterpolator("radius", new bezierPathSplineInterpolator(0.0f, 10.0f));
     chooseTab("Force Fields");
     clickRow(fields, "gust");
     EXPECT_EQ(keysEditorMotors(true), std::set<std::string>{"gust"});
     clickRow(fields, "gust", Qt::ControlModifier);
-    EXPECT_EQ(DU::getSelectedForceField(), nullptr);
+    EXPECT_EQ(engine_state::getSelectedForceField(), nullptr);
     EXPECT_TRUE(keysEditorMotors(true).empty());
 }
 
@@ -451,7 +451,7 @@ TEST_F(PartsOutlines, PathsAndGuidesPickedOrHiddenInTheirListsShowSoOnTheCanvas)
     chooseTab("Paths");
     const std::vector<pathRenderComponent*>& drawn = canvas->getPathRenders();
     ASSERT_EQ(drawn.size(), 2u);
-    const std::string second = DU::getPathMotorManager()->getMotors()[1]->getName();
+    const std::string second = engine_state::getPathMotorManager()->getMotors()[1]->getName();
     const QImage both = drawFrame();
     clickRow(paths, second);
     EXPECT_FALSE(drawn[0]->curve->visible);
@@ -472,7 +472,7 @@ TEST_F(PartsOutlines, PathsAndGuidesPickedOrHiddenInTheirListsShowSoOnTheCanvas)
     ASSERT_TRUE(canvas->addGuide("Image Guide", picture));
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_CHANGE, nullptr);
     chooseTab("Guides");
-    const std::string guide = DU::getGuideMotorManager()->getMotors().front()->getName();
+    const std::string guide = engine_state::getGuideMotorManager()->getMotors().front()->getName();
     const QImage unpicked = drawFrame();
     EXPECT_GT(greenPixels(unpicked), 0);
     clickRow(guides, guide);
@@ -494,13 +494,13 @@ TEST_F(PartsOutlines, ListsReloadOnChangesAndWriteTheirSelection)
     addPathGuideAndField();
     chooseTab("Paths");
     ASSERT_EQ(paths->getOutlineModel()->rowCount(), 2);
-    meshPathMotor* first = DU::getPathMotorManager()->getMotors()[0];
+    meshPathMotor* first = engine_state::getPathMotorManager()->getMotors()[0];
     clickRow(paths, first->getName());
-    EXPECT_EQ(DU::getSelectedPathMotor(), first);
+    EXPECT_EQ(engine_state::getSelectedPathMotor(), first);
     EXPECT_EQ(posts[MAIN_NOTIFY_PATH_SELECTION_CHANGE], 1);
     // The path goes; its row goes with the announcement, and nothing reads it after.
-    DU::setSelectedPathMotor(nullptr);
-    DU::getPathMotorManager()->getMotors().erase(DU::getPathMotorManager()->getMotors().begin());
+    engine_state::setSelectedPathMotor(nullptr);
+    engine_state::getPathMotorManager()->getMotors().erase(engine_state::getPathMotorManager()->getMotors().begin());
     delete first;
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_PATH_CHANGE, nullptr);
     settle();
@@ -509,12 +509,12 @@ TEST_F(PartsOutlines, ListsReloadOnChangesAndWriteTheirSelection)
 
     chooseTab("Guides");
     clickRow(guides, "sketch");
-    EXPECT_EQ(DU::getSelectedGuideMotor()->getName(), "sketch");
+    EXPECT_EQ(engine_state::getSelectedGuideMotor()->getName(), "sketch");
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_CHANGE, nullptr);
     settle();
-    EXPECT_EQ(DU::getSelectedGuideMotor(), nullptr);
+    EXPECT_EQ(engine_state::getSelectedGuideMotor(), nullptr);
     // The canvas's pick of a guide selects its row.
-    DU::setSelectedGuideMotor(DU::getGuideMotorManager()->findMotorByName("backdrop"));
+    engine_state::setSelectedGuideMotor(engine_state::getGuideMotorManager()->findMotorByName("backdrop"));
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_USER_SELECTION_CHANGE,
                                                                   nullptr);
     settle();
@@ -522,7 +522,7 @@ TEST_F(PartsOutlines, ListsReloadOnChangesAndWriteTheirSelection)
 
     chooseTab("Force Fields");
     clickRow(fields, "gust");
-    EXPECT_EQ(DU::getSelectedForceField()->getName(), "gust");
+    EXPECT_EQ(engine_state::getSelectedForceField()->getName(), "gust");
     EXPECT_EQ(posts[MAIN_NOTIFY_FORCE_FIELD_CHANGE], 1);
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_FORCE_FIELD_SELECTION_CHANGE,
                                                                   nullptr);
@@ -532,9 +532,9 @@ TEST_F(PartsOutlines, ListsReloadOnChangesAndWriteTheirSelection)
     // A region picked in the list is the engine's; a region picked elsewhere selects its row.
     chooseTab("Regions");
     clickRow(regions, "arm");
-    ASSERT_EQ(DU::getSelectedRegions().size(), 1u);
-    EXPECT_EQ(DU::getSelectedRegions().front()->getName(), "arm");
-    DU::getSelectedRegions() = {character()->getRenderCompositions().front()->getRegionsMap().at("body")};
+    ASSERT_EQ(engine_state::getSelectedRegions().size(), 1u);
+    EXPECT_EQ(engine_state::getSelectedRegions().front()->getName(), "arm");
+    engine_state::getSelectedRegions() = {character()->getRenderCompositions().front()->getRegionsMap().at("body")};
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE,
                                                                   nullptr);
     EXPECT_EQ(rowKeys(regions), std::vector<std::string>{"body"});
@@ -567,8 +567,8 @@ TEST_F(PartsOutlines, WarpsAreListedPickedRenamedAndHidden)
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("outline_warps.png", {parts->grab().toImage()}, false));
 
     clickRow(warps, "mesh_warp_2");
-    ASSERT_NE(DU::getSelectedWarpMotor(), nullptr);
-    EXPECT_EQ(DU::getSelectedWarpMotor()->getName(), "mesh_warp_2");
+    ASSERT_NE(engine_state::getSelectedWarpMotor(), nullptr);
+    EXPECT_EQ(engine_state::getSelectedWarpMotor()->getName(), "mesh_warp_2");
     EXPECT_EQ(posts[MAIN_NOTIFY_WARP_SELECTION_CHANGE], 1);
 
     // Blank and taken names are refused; a rename is one undo step and reloads unselected.
@@ -578,18 +578,18 @@ TEST_F(PartsOutlines, WarpsAreListedPickedRenamedAndHidden)
         settle();
     }
     EXPECT_EQ(animationUndos(), undos);
-    EXPECT_NE(DU::getWarpMotorManager()->findMotorByName("mesh_warp_2"), nullptr);
+    EXPECT_NE(engine_state::getWarpMotorManager()->findMotorByName("mesh_warp_2"), nullptr);
     typeName(warps, warps->indexOfKey("mesh_warp_2", "motorNameData"), "tail");
     settle();
     EXPECT_EQ(animationUndos(), undos + 1);
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"mesh_warp_1", "tail", "mesh_warp_3"}));
-    EXPECT_EQ(DU::getSelectedWarpMotor(), nullptr);
+    EXPECT_EQ(engine_state::getSelectedWarpMotor(), nullptr);
     EXPECT_EQ(posts[MAIN_NOTIFY_WARP_SELECTION_CHANGE], 2);
 
     // The flag lives in the engine: it outlasts a reload, the others stay ticked.
     clickVisible(warps, "mesh_warp_1");
-    EXPECT_FALSE(DU::isItemVisible("animateWarps", "mesh_warp_1"));
-    EXPECT_TRUE(DU::isItemVisible("animateWarps", "tail"));
+    EXPECT_FALSE(engine_state::isItemVisible("animateWarps", "mesh_warp_1"));
+    EXPECT_TRUE(engine_state::isItemVisible("animateWarps", "tail"));
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_WARP_CHANGE, nullptr);
     settle();
     EXPECT_EQ(warps->getOutlineModel()->data(warps->indexOfKey("mesh_warp_1", "visible"), Qt::CheckStateRole).toInt(),

@@ -30,7 +30,7 @@
 
 #include <fstream>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::answerNextAlert;
 using tvk::test::answerNextFileDialog;
 using tvk::test::clickCell;
@@ -57,7 +57,7 @@ protected:
     }
     void TearDown() override
     {
-        DU::clearItemVisibility();
+        engine_state::clearItemVisibility();
         RigBuilding::TearDown();
     }
     static void settle()
@@ -65,7 +65,7 @@ protected:
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
     }
-    static meshBoneComposition& rig() { return *DU::getGlobalBoneComposition(); }
+    static meshBoneComposition& rig() { return *engine_state::getGlobalBoneComposition(); }
     static std::vector<std::string> packageNames()
     {
         std::vector<std::string> names;
@@ -255,7 +255,7 @@ TEST_F(RigBuildLists, RegionsAreRenamedAndHidden)
     const QImage shown = grab();
     for (const std::string& name : packageNames())
         clickVisible(regionsList(), name);
-    EXPECT_FALSE(DU::isItemVisible("rigRegions", "torso"));
+    EXPECT_FALSE(engine_state::isItemVisible("rigRegions", "torso"));
     const QImage hidden = grab();
     EXPECT_NE(shown, hidden);
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("outline_rig_regions_hidden.png", {shown, hidden}, false));
@@ -418,7 +418,7 @@ TEST_F(RigBuildLists, TheOverlayImageIsPlacedOverTheRig)
         EXPECT_TRUE(image.save(QString::fromStdString(file)));
         return file;
     };
-    DU::setRigOverlayTransform(2.0f, -1.0f, 1.0f, 1.0f, 0.5f);
+    engine_state::setRigOverlayTransform(2.0f, -1.0f, 1.0f, 1.0f, 0.5f);
     answerNextFileDialog(QString::fromStdString(picture("wide.png", 400, 200)));
     // As the window's button does; the canvas answers it in the frame it draws next.
     overlay->requestImage();
@@ -454,7 +454,7 @@ TEST_F(RigBuildLists, TheOverlayImageIsPlacedOverTheRig)
         overlay->setOnTop(false);
     }
     frames();
-    EXPECT_FLOAT_EQ(DU::getRigOverlayTransform().alpha, 1.0f);
+    EXPECT_FLOAT_EQ(engine_state::getRigOverlayTransform().alpha, 1.0f);
     EXPECT_FLOAT_EQ(overlay->getEntity()->opacity, 1.0f);
     EXPECT_EQ(overlay->getEntity()->tag, 1);
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("outline_rig_overlay.png", {shown, grab()}, false));
@@ -466,7 +466,7 @@ TEST_F(RigBuildLists, TheOverlayImageIsPlacedOverTheRig)
     EXPECT_EQ(overlay->getEntity(), nullptr);
     window->getMenuItem("rigOverlayImageItem")->trigger();
     EXPECT_EQ(canvas->getRigOverlayWidget(), overlay) << "made once";
-    DU::setRigOverlayTransform(0.0f, 0.0f, 1.0f, 1.0f, 0.85f);
+    engine_state::setRigOverlayTransform(0.0f, 0.0f, 1.0f, 1.0f, 0.85f);
 }
 
 // The weighted bone's regions are named in the corner once 20 frames have passed since the

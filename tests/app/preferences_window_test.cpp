@@ -2,13 +2,13 @@
 #include "app/shell/preferences_window.h"
 #include "app_test_support.h"
 #include "document/app_preferences.h"
-#include "document/drovane_mac_layer_edits.h"
+#include "document/ui_bridge_edits.h"
 #include "document/engine_values.h"
 #include "document/project_fixture.h"
 #include "document/undo_snapshots.h"
 #include "platform/qt/qt_user_defaults.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/hot_keys.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
@@ -24,7 +24,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::answerNextAlert;
 
 // The preferences in a settings file of the test's own, the nine hot-key actions registered
@@ -40,7 +40,7 @@ protected:
         tvk::setStandardUserDefaults(settings.get());
         AppSideUtil::getHotKeyTable().clear();
         loadAppPreferences();
-        DrovaneMacLayer::registerHotKeyActions();
+        tvk::ui_bridge::registerHotKeyActions();
     }
     void TearDown() override
     {
@@ -50,7 +50,7 @@ protected:
         tvk::setStandardUserDefaults(nullptr);
         AppSideUtil::getHotKeyTable().clear();
         AppSideUtil::getHotKeyActions().clear();
-        DU::clearUndoStacks();
+        engine_state::clearUndoStacks();
         ProjectFolder::TearDown();
     }
 
@@ -61,12 +61,12 @@ protected:
         settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
         tvk::setStandardUserDefaults(settings.get());
         AppSideUtil::getHotKeyTable().clear();
-        DU::setGLClearColor(0, 0, 0, 0);
-        DU::setUndoLimit(1);
-        DU::setBackupLimit(1);
-        DU::setPlaybackSpeed(0);
+        engine_state::setGLClearColor(0, 0, 0, 0);
+        engine_state::setUndoLimit(1);
+        engine_state::setBackupLimit(1);
+        engine_state::setPlaybackSpeed(0);
         loadAppPreferences();
-        DrovaneMacLayer::registerHotKeyActions();
+        tvk::ui_bridge::registerHotKeyActions();
     }
 
     std::unique_ptr<tvk::qt::settingsUserDefaults> settings;
@@ -128,11 +128,11 @@ TEST_F(PreferencesWindow, ThreePanesWhoseChangesRoundTripThroughTheSettingsFile)
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("preferences_window.png", panes, false));
 
     restart();
-    EXPECT_EQ(DU::getPlaybackSpeed(), 3);
-    EXPECT_FLOAT_EQ(DU::getBoneDrawSize(), 1.5f);
-    EXPECT_EQ(DU::getUndoLimit(), 42);
-    EXPECT_EQ(DU::getBackupLimit(), 9);
-    const glm::vec4 background = DU::getGLClearColor();
+    EXPECT_EQ(engine_state::getPlaybackSpeed(), 3);
+    EXPECT_FLOAT_EQ(engine_state::getBoneDrawSize(), 1.5f);
+    EXPECT_EQ(engine_state::getUndoLimit(), 42);
+    EXPECT_EQ(engine_state::getBackupLimit(), 9);
+    const glm::vec4 background = engine_state::getGLClearColor();
     EXPECT_NEAR(background.r, 0.2f, 1e-3f);
     EXPECT_NEAR(background.g, 0.4f, 1e-3f);
     EXPECT_NEAR(background.b, 0.8f, 1e-3f);
@@ -144,35 +144,35 @@ TEST_F(PreferencesWindow, ThreePanesWhoseChangesRoundTripThroughTheSettingsFile)
 TEST_F(PreferencesWindow, TypedLimitsAreCheckedAndAnUnchangedUndoLimitKeepsTheUndoLists)
 {
     auto* general = static_cast<PreferencesGeneralViewController*>(window.getPane("GeneralPreferences"));
-    DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
+    engine_state::pushUndoState(engine_state::UNDO_TEXTURE, false, true);
     for (const QString typed : {"0", "-5", "abc", "1000", "12x"}) {
         answerNextAlert("OK", typed);
         auto refused = answerNextAlert("OK", QString(), "Invalid limit");
         general->setUndoLevelClick();
         EXPECT_EQ(refused->message, "Invalid limit") << typed.toStdString();
-        EXPECT_EQ(DU::getUndoLimit(), 20);
+        EXPECT_EQ(engine_state::getUndoLimit(), 20);
     }
     // The same number again: nothing is cleared.
     answerNextAlert("OK", "20");
     general->setUndoLevelClick();
-    EXPECT_TRUE(DU::hasUndoState(DU::UNDO_TEXTURE));
+    EXPECT_TRUE(engine_state::hasUndoState(engine_state::UNDO_TEXTURE));
     // Cancel changes nothing; a new number empties the lists.
     answerNextAlert("Cancel", "30");
     general->setUndoLevelClick();
-    EXPECT_EQ(DU::getUndoLimit(), 20);
+    EXPECT_EQ(engine_state::getUndoLimit(), 20);
     auto asked = answerNextAlert("OK", "30");
     general->setUndoLevelClick();
     EXPECT_EQ(asked->message, "Set new undo/redo limit (This will clear current undo/redo stack):");
-    EXPECT_EQ(DU::getUndoLimit(), 30);
-    EXPECT_FALSE(DU::hasUndoState(DU::UNDO_TEXTURE));
+    EXPECT_EQ(engine_state::getUndoLimit(), 30);
+    EXPECT_FALSE(engine_state::hasUndoState(engine_state::UNDO_TEXTURE));
     EXPECT_EQ(settings->integerForKey("UNDO_STACK_LIMIT"), 30);
 
     // A new backup limit clears nothing.
-    DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
+    engine_state::pushUndoState(engine_state::UNDO_TEXTURE, false, true);
     answerNextAlert("OK", "4");
     general->setBackupLimitClick();
-    EXPECT_EQ(DU::getBackupLimit(), 4);
-    EXPECT_TRUE(DU::hasUndoState(DU::UNDO_TEXTURE));
+    EXPECT_EQ(engine_state::getBackupLimit(), 4);
+    EXPECT_TRUE(engine_state::hasUndoState(engine_state::UNDO_TEXTURE));
 }
 
 TEST_F(PreferencesWindow, AKeyTakenByAnotherActionIsRefused)

@@ -17,7 +17,7 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 #include "support/test_paths.h"
 
@@ -31,7 +31,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-using namespace DrovaneUtilities;
+using namespace tvk::engine_state;
 
 namespace {
 

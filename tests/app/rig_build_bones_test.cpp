@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::answerNextAlert;
 
 glm::vec2 xy(const glm::vec4& v)
@@ -43,7 +43,7 @@ protected:
         ASSERT_NE(modes, nullptr);
         modes->setBoneEditMode(BoneRenderView::kBoneRigMode);
     }
-    static meshBoneComposition& rig() { return *DU::getGlobalBoneComposition(); }
+    static meshBoneComposition& rig() { return *engine_state::getGlobalBoneComposition(); }
     static meshBone* bone(const std::string& name)
     {
         return rig().getRootBone() ? rig().getRootBone()->findBoneByName(name) : nullptr;
@@ -333,7 +333,7 @@ TEST_F(RigBones, TheRigSavesAndReopensIdentically)
     canvas->setDelayAddMeshStrings({regionName(0)});
     frames();
     package(2).setAngle(0.5f);
-    const std::string project = DU::getProjectPath();
+    const std::string project = engine_state::getProjectPath();
     ASSERT_TRUE(window->saveProjectFromPath(project));
 
     struct snapshot {
@@ -362,7 +362,7 @@ TEST_F(RigBones, TheRigSavesAndReopensIdentically)
     ASSERT_TRUE(window->createProjectFromPath(path("other.tvkProj"), ""));
     EXPECT_TRUE(rig().getTriPackages().empty());
     ASSERT_TRUE(window->loadProjectFromPath(project, false));
-    DU::setMainMode(DU::MAIN_MODE_BODY_PART);
+    engine_state::setMainMode(engine_state::MAIN_MODE_BODY_PART);
     window->focusSplitView();
     frames();
     const snapshot reopened = take();

@@ -13,8 +13,8 @@
 #include "model/mesh_grid.h"
 #include "platform/qt/qt_user_defaults.h"
 #include "render/render_manager.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/hot_keys.h"
 #include "support/event_wait.h"
 
@@ -37,9 +37,9 @@ protected:
         useBuiltResources();
         setStartFilePath("");
         AppSideUtil::getHotKeyTable().clear();
-        DrovaneUtilities::setProjectPath("");
-        DrovaneUtilities::setCharacterFilePath("");
-        DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_TEXTURE);
+        tvk::engine_state::setProjectPath("");
+        tvk::engine_state::setCharacterFilePath("");
+        tvk::engine_state::setMainMode(tvk::engine_state::MAIN_MODE_TEXTURE);
         settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
         tvk::setStandardUserDefaults(settings.get());
         delegate.applicationDidFinishLaunching();
@@ -49,9 +49,9 @@ protected:
         const std::string image = path("bars.png");
         ASSERT_TRUE(writeBarsImage(image));
         ASSERT_TRUE(window->createProjectFromPath(path("rig.tvkProj"), image));
-        ASSERT_EQ(DrovaneUtilities::getGlobalMeshGrid()->getGridEntities().size(), 2u);
-        DrovaneUtilities::setBoneEditMode(BoneRenderView::kRegionRigMode);
-        DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_BODY_PART);
+        ASSERT_EQ(tvk::engine_state::getGlobalMeshGrid()->getGridEntities().size(), 2u);
+        tvk::engine_state::setBoneEditMode(BoneRenderView::kRegionRigMode);
+        tvk::engine_state::setMainMode(tvk::engine_state::MAIN_MODE_BODY_PART);
         window->focusSplitView();
         canvas = window->getBoneRenderView();
         ASSERT_TRUE(tvk::test::processEventsUntil([&] {
@@ -66,7 +66,7 @@ protected:
         tvk::setStandardUserDefaults(nullptr);
         AppSideUtil::getHotKeyTable().clear();
         AppSideUtil::getHotKeyActions().clear();
-        DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_TEXTURE);
+        tvk::engine_state::setMainMode(tvk::engine_state::MAIN_MODE_TEXTURE);
         LiveClip::TearDown();
     }
 
@@ -90,7 +90,7 @@ protected:
     }
     static std::string regionName(int index)
     {
-        return DrovaneUtilities::getGlobalMeshGrid()->getGridEntities()[std::size_t(index)].getName();
+        return tvk::engine_state::getGlobalMeshGrid()->getGridEntities()[std::size_t(index)].getName();
     }
     // The view pixel (y from the top) over the world point.
     QPointF viewAt(const b2Vec2& world) const
@@ -160,8 +160,8 @@ protected:
     }
     static size_t undoCount()
     {
-        auto& lists = DrovaneUtilities::getUndoStates();
-        const auto found = lists.find(DrovaneUtilities::MAIN_MODE_BODY_PART);
+        auto& lists = tvk::engine_state::getUndoStates();
+        const auto found = lists.find(tvk::engine_state::MAIN_MODE_BODY_PART);
         return found == lists.end() ? 0 : found->second.size();
     }
 

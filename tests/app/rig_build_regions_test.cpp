@@ -15,7 +15,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::RigBuilding;
 
 meshTriPackage& package(BoneRenderView* canvas, int index)
@@ -54,7 +54,7 @@ TEST_F(RigBuilding, RegionsAreDroppedSelectedMovedScaledAndTurnedWithTheHandles)
 
     drop(regionName(1), QPointF(canvas->width() * 0.7, canvas->height() * 0.5));
     ASSERT_EQ(canvas->getTriPackages()->size(), 2u);
-    EXPECT_EQ(DU::getGlobalBoneComposition()->getTriPackages().size(), 2u);
+    EXPECT_EQ(engine_state::getGlobalBoneComposition()->getTriPackages().size(), 2u);
     const QImage both = grab();
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("rig_build_regions_dropped.png", {both}, false));
     // Each region shows its own part of the picture: the grid's first region is the red bar,
@@ -180,7 +180,7 @@ TEST_F(RigBuilding, RegionsAreCopiedReorderedAndRemovedInTheRigsOrder)
     const std::string arm = regionName(0);
     const auto names = [&] {
         std::vector<std::string> list;
-        for (meshTriPackage* each : DU::getGlobalBoneComposition()->getTriPackages())
+        for (meshTriPackage* each : engine_state::getGlobalBoneComposition()->getTriPackages())
             list.push_back(each->getName());
         return list;
     };
@@ -197,7 +197,7 @@ TEST_F(RigBuilding, RegionsAreCopiedReorderedAndRemovedInTheRigsOrder)
     EXPECT_TRUE(canvas->moveTriPackage(arm, false));
     EXPECT_EQ(names(), (std::vector<std::string>{arm + "_0", arm, arm + "_1", arm + "_2"}));
     for (size_t i = 0; i < names().size(); ++i)
-        EXPECT_EQ((*canvas->getTriPackages())[i].package, DU::getGlobalBoneComposition()->getTriPackages()[i]);
+        EXPECT_EQ((*canvas->getTriPackages())[i].package, engine_state::getGlobalBoneComposition()->getTriPackages()[i]);
 
     canvas->removeTriPackage(arm + "_1");
     EXPECT_EQ(names(), (std::vector<std::string>{arm + "_0", arm, arm + "_2"}));

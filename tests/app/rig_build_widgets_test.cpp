@@ -18,7 +18,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 class RigBuildingPanels : public tvk::test::RigBuilding {
 protected:
@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override
     {
-        DU::getSkinSwapCollection()->enabled = false;
+        engine_state::getSkinSwapCollection()->enabled = false;
         RigBuilding::TearDown();
     }
     // A press and release at the view point (y down), as the user clicks there.
@@ -79,7 +79,7 @@ TEST_F(RigBuildingPanels, SkinSwapSetupShowsThePanelOverTheRegionsAndItsClicksEd
     EXPECT_GT(changed(before, shown, panel), 0.5) << "the panel is drawn over the canvas";
 
     // The selected region joins the active swap; the press on the button reaches no region.
-    SkinSwapCollection& swaps = *DU::getSkinSwapCollection();
+    SkinSwapCollection& swaps = *engine_state::getSkinSwapCollection();
     ASSERT_EQ(swaps.activeSwapName, "Default");
     const size_t undos = undoCount();
     clickWidget(swap.addRegionButton);

@@ -10,7 +10,7 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_render_bone_composition.h"
 #include "render/render_pose_mesh_entity.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 #include "support/test_paths.h"
 
@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         tvk::test::useBuiltResources();
-        DrovaneUtilities::setPlaybackSpeed(0);
+        tvk::engine_state::setPlaybackSpeed(0);
         folder = std::filesystem::temp_directory_path() / ("tvk_rig_canvas_" + std::to_string(::getpid()) + "_" +
                                               testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
@@ -43,16 +43,16 @@ protected:
     }
     void TearDown() override
     {
-        DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_TEXTURE);
-        DrovaneUtilities::setCurrentTime(0);
+        tvk::engine_state::setMainMode(tvk::engine_state::MAIN_MODE_TEXTURE);
+        tvk::engine_state::setCurrentTime(0);
         std::filesystem::remove_all(folder);
     }
 
     // As the desktop starts it on the folder, animating; waits for the first bake to end.
     void start()
     {
-        DrovaneUtilities::setProjectPath("");
-        DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_FULL_BODY);
+        tvk::engine_state::setProjectPath("");
+        tvk::engine_state::setMainMode(tvk::engine_state::MAIN_MODE_FULL_BODY);
         ASSERT_FALSE(delegate.openFile(folder.string()));
         delegate.applicationDidFinishLaunching();
         window = delegate.getMainWindowController();
@@ -110,7 +110,7 @@ protected:
 
     QImage showFrame(int frame)
     {
-        DrovaneUtilities::setCurrentTime(frame);
+        tvk::engine_state::setCurrentTime(frame);
         canvas->updateToTime(float(frame));
         return drawFrame();
     }

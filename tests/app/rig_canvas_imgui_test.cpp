@@ -3,7 +3,7 @@
 #include "app/shell/main_window_controller.h"
 #include "app_test_support.h"
 #include "render/imgui_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 #include "support/test_paths.h"
 
@@ -39,7 +39,7 @@ QColor pixel(const QImage& image, int x, int y)
 TEST(RigCanvasImGui, AToolWindowShowsOverTheCanvasAndGoesWithoutATrace)
 {
     tvk::test::useBuiltResources();
-    DrovaneUtilities::setPlaybackSpeed(0);
+    tvk::engine_state::setPlaybackSpeed(0);
     MainWindowController window;
     window.resize(1000, 700);
     window.show();
@@ -75,5 +75,5 @@ TEST(RigCanvasImGui, AToolWindowShowsOverTheCanvasAndGoesWithoutATrace)
     // current when it is asked.
     canvas->doneCurrent();
     canvas->setImManager(nullptr);
-    DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_TEXTURE);
+    tvk::engine_state::setMainMode(tvk::engine_state::MAIN_MODE_TEXTURE);
 }

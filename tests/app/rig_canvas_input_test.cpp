@@ -24,7 +24,7 @@
 #include "render/render_manager.h"
 #include "render/shader_program.h"
 #include "rig_canvas_fixture.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 #include "state/hot_keys.h"
 #include "state/key_frame_navigation.h"
 #include "state/knot_editing.h"
@@ -38,7 +38,7 @@
 
 #include <cmath>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         tvk::NotificationCenter::defaultCenter().removeObserver(this);
-        DU::setItemVisible("animateBones", "root", true);
+        engine_state::setItemVisible("animateBones", "root", true);
         rigCanvasScaledProject::TearDown();
     }
 
@@ -74,7 +74,7 @@ protected:
     std::vector<std::string> selectedNames() const
     {
         std::vector<std::string> names;
-        for (meshBone* b : DU::getSelectedBones())
+        for (meshBone* b : engine_state::getSelectedBones())
             names.push_back(b->getName());
         return names;
     }
@@ -86,7 +86,7 @@ protected:
     }
     bezierPathSplineInterpolator* swayCurve(const std::string& curve) const
     {
-        meshBonesMotor* sway = DU::getGlobalBonesMotorManager()->findMotorByName("sway");
+        meshBonesMotor* sway = engine_state::getGlobalBonesMotorManager()->findMotorByName("sway");
         return dynamic_cast<bezierPathSplineInterpolator*>(sway->getInterpolator(curve));
     }
     // The world point the canvas reads for a press at that point (through the view's pixels).
@@ -95,7 +95,7 @@ protected:
         const QPointF p = at(world);
         return canvas->getWorldPosFromScreen(b2Vec2(float(p.x()), float(canvas->height() - p.y())));
     }
-    size_t animationUndoCount() { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
+    size_t animationUndoCount() { return engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(); }
     float bakedAngle(const std::string& name, float frame) const
     {
         const auto [s, e] = character()->getBoneCacheManager()->interpolateBoneAtTime(name, frame);
@@ -163,7 +163,7 @@ TEST_F(RigCanvasInput, ABoxSelectsTheShownBonesWhollyInsideIt)
     EXPECT_FALSE(canvas->isBoxSelecting());
 
     // A bone the outline hides is not picked, even inside the box.
-    DU::setItemVisible("animateBones", "root", false);
+    engine_state::setItemVisible("animateBones", "root", false);
     press(low);
     dragTo(high);
     release(high);
@@ -268,7 +268,7 @@ TEST_F(RigCanvasInput, RightDragPansAndTheWheelZooms)
     const QPointF now = at(grabbed);
     EXPECT_NEAR(now.x(), to.x(), 0.5);
     EXPECT_NEAR(now.y(), to.y(), 0.5);
-    EXPECT_TRUE(DU::getSelectedBones().empty()) << "the right button picks nothing";
+    EXPECT_TRUE(engine_state::getSelectedBones().empty()) << "the right button picks nothing";
 
     const float width = canvas->getCameraWidth();
     wheel(0);
@@ -282,36 +282,36 @@ TEST_F(RigCanvasInput, RightDragPansAndTheWheelZooms)
 TEST_F(RigCanvasInput, KeysRunTheirHotKeysAndJumpBetweenKeyFrames)
 {
     startOnBones();
-    ASSERT_EQ(DU::getCurrentTime(), 0);
+    ASSERT_EQ(engine_state::getCurrentTime(), 0);
     int ran = 0;
     // The menu commands the keys are bound to, as the main window runs them.
     AppSideUtil::getHotKeyActions()["Next Animation KeyFrame"] = [&] {
         ++ran;
-        DU::setCurrentTime(DU::jumpKeyFrame(DU::getCurrentTime(), true, canvas->getRigMode()));
+        engine_state::setCurrentTime(engine_state::jumpKeyFrame(engine_state::getCurrentTime(), true, canvas->getRigMode()));
     };
     AppSideUtil::getHotKeyActions()["Prev Animation KeyFrame"] = [&] {
         ++ran;
-        DU::setCurrentTime(DU::jumpKeyFrame(DU::getCurrentTime(), false, canvas->getRigMode()));
+        engine_state::setCurrentTime(engine_state::jumpKeyFrame(engine_state::getCurrentTime(), false, canvas->getRigMode()));
     };
     AppSideUtil::setHotKey('4', "Next Animation KeyFrame");
     AppSideUtil::setHotKey('3', "Prev Animation KeyFrame");
     canvas->setFocus();
     // The walk's keys lie on frames 0, 6 and 12.
     QTest::keyClick(canvas, Qt::Key_4);
-    EXPECT_EQ(DU::getCurrentTime(), 6);
+    EXPECT_EQ(engine_state::getCurrentTime(), 6);
     QTest::keyClick(canvas, Qt::Key_4);
-    EXPECT_EQ(DU::getCurrentTime(), 12);
+    EXPECT_EQ(engine_state::getCurrentTime(), 12);
     QTest::keyClick(canvas, Qt::Key_4);
-    EXPECT_EQ(DU::getCurrentTime(), 12);
+    EXPECT_EQ(engine_state::getCurrentTime(), 12);
     QTest::keyClick(canvas, Qt::Key_3);
-    EXPECT_EQ(DU::getCurrentTime(), 6);
+    EXPECT_EQ(engine_state::getCurrentTime(), 6);
     // A key with a modifier is no hot key.
     QTest::keyClick(canvas, Qt::Key_3, Qt::ControlModifier);
-    EXPECT_EQ(DU::getCurrentTime(), 6);
+    EXPECT_EQ(engine_state::getCurrentTime(), 6);
     EXPECT_EQ(ran, 4);
     // With a motor selected only its keys count.
     click(middle("root"));
-    EXPECT_EQ(DU::getKeyFramesForMode(rigModes::kBones), (std::vector<int32_t>{0, 6, 12}));
+    EXPECT_EQ(engine_state::getKeyFramesForMode(rigModes::kBones), (std::vector<int32_t>{0, 6, 12}));
     AppSideUtil::getHotKeyActions().clear();
 }
 
@@ -337,7 +337,7 @@ TEST_F(RigCanvasInput, InputFromInsideAFrameIsDropped)
 TEST_F(RigCanvasInput, AMotorSelectedWithoutABoneShowsNoHandle)
 {
     startOnBones();
-    DU::setSelectedBoneMotor(DU::getGlobalBonesMotorManager()->findMotorByName("sway"));
+    engine_state::setSelectedBoneMotor(engine_state::getGlobalBonesMotorManager()->findMotorByName("sway"));
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
     drawFrame();
     drawFrame();
@@ -373,19 +373,19 @@ TEST_F(RigCanvasInput, SelectionGrowsToParentsAndChildren)
 TEST_F(RigCanvasInput, HandlesAreSizedByTheCameraAndTheBoneSize)
 {
     startOnBones();
-    const float size = DU::getBoneDrawSize();
+    const float size = engine_state::getBoneDrawSize();
     canvas->setCameraDimensions(30.0f, 30.0f * float(canvas->height()) / float(canvas->width()));
     struct row {
         float boneSize, expected;
     };
     for (const row& r : {row{1.0f, 1.125f}, row{0.1f, 0.2f}}) {
-        DU::setBoneDrawSize(r.boneSize);
+        engine_state::setBoneDrawSize(r.boneSize);
         drawFrame();
         drawFrame();
         for (const char* name : {"node_translate_component", "node_rotate_component", "node_scale_component"})
             EXPECT_NEAR(canvas->getPickerComponent(name)->width, r.expected, 1e-4f) << name << " " << r.boneSize;
     }
-    DU::setBoneDrawSize(size);
+    engine_state::setBoneDrawSize(size);
 }
 
 TEST_F(RigCanvasInput, PressesInThePathGuideAndFieldModesPickNothing)
@@ -403,21 +403,21 @@ TEST_F(RigCanvasInput, TheLiveClipsKeysAreFoundRemovedAndTheirMotorsBonesSelecte
 {
     startOnBones();
     // The walk's "sway" keys its angle on 0, 6 and 12, its x on 0 and 12.
-    const auto [boneMotors, deformMotors] = DU::getMotorsWithKnotsAt(6);
+    const auto [boneMotors, deformMotors] = engine_state::getMotorsWithKnotsAt(6);
     ASSERT_EQ(boneMotors.size(), 1u);
     EXPECT_EQ(boneMotors.front().first->getName(), "sway");
     EXPECT_EQ(boneMotors.front().second, std::vector<std::string>{"angle"});
     EXPECT_TRUE(deformMotors.empty());
 
-    DU::removeKnotsInRange(5, 7);
+    engine_state::removeKnotsInRange(5, 7);
     EXPECT_FALSE(swayCurve("angle")->hasKeyAtTime(6.0f));
     EXPECT_TRUE(swayCurve("angle")->hasKeyAtTime(12.0f));
-    EXPECT_TRUE(DU::getMotorsWithKnotsAt(6).first.empty());
+    EXPECT_TRUE(engine_state::getMotorsWithKnotsAt(6).first.empty());
 
-    EXPECT_TRUE(DU::selectItemOfMotor("wave", rigModes::kBones));
+    EXPECT_TRUE(engine_state::selectItemOfMotor("wave", rigModes::kBones));
     EXPECT_EQ(selectedNames(), std::vector<std::string>{"arm_bone"});
-    EXPECT_FALSE(DU::selectItemOfMotor("absent", rigModes::kBones));
-    EXPECT_FALSE(DU::selectItemOfMotor("wave", rigModes::kPaths));
+    EXPECT_FALSE(engine_state::selectItemOfMotor("absent", rigModes::kBones));
+    EXPECT_FALSE(engine_state::selectItemOfMotor("wave", rigModes::kPaths));
 }
 
 TEST_F(RigCanvasInput, APressOnAWidgetPanelNeverReachesTheBones)
@@ -431,7 +431,7 @@ TEST_F(RigCanvasInput, APressOnAWidgetPanelNeverReachesTheBones)
     drawFrame();
 
     press(middle("root"));
-    EXPECT_TRUE(DU::getSelectedBones().empty());
+    EXPECT_TRUE(engine_state::getSelectedBones().empty());
     EXPECT_FALSE(canvas->isBoxSelecting()) << "no mode handler saw the press";
     release(middle("root"));
     EXPECT_EQ(userSelectionPosts, 0) << "nor its release";
@@ -466,13 +466,13 @@ TEST_F(RigCanvasInput, AClickInTheRegionsModePicksTheRegionUnderIt)
         &posts, [&](const tvk::Notification&) { ++posts; }, MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE);
     click(middle);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(DU::getSelectedRegions(), std::vector<meshRenderRegion*>{under});
+    EXPECT_EQ(engine_state::getSelectedRegions(), std::vector<meshRenderRegion*>{under});
     EXPECT_EQ(posts, 1);
-    EXPECT_TRUE(DU::getSelectedBones().empty()) << "no bone is picked in this mode";
+    EXPECT_TRUE(engine_state::getSelectedBones().empty()) << "no bone is picked in this mode";
     // A click beside every region empties the selection.
     click(middle + glm::vec2(50.0f, 50.0f));
     QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(DU::getSelectedRegions().empty());
+    EXPECT_TRUE(engine_state::getSelectedRegions().empty());
     tvk::NotificationCenter::defaultCenter().removeObserver(&posts);
 }
 
@@ -494,7 +494,7 @@ TEST_F(RigCanvasInput, AGuideIsPickedAndDraggedInTheGuidesMode)
     guide->loadGuide();
     tvk::test::takeReports();
     ASSERT_TRUE(guide->isLoaded());
-    meshGuideMotorManager& guides = *DU::getGuideMotorManager();
+    meshGuideMotorManager& guides = *engine_state::getGuideMotorManager();
     guides.addMotor(guide, true);
     ASSERT_TRUE(canvas->setRigMode(rigModes::kGuides));
     drawFrame();
@@ -504,7 +504,7 @@ TEST_F(RigCanvasInput, AGuideIsPickedAndDraggedInTheGuidesMode)
     const size_t undos = animationUndoCount();
 
     press(glm::vec2(1.0f, 1.0f));
-    EXPECT_EQ(DU::getSelectedGuideMotor(), guide);
+    EXPECT_EQ(engine_state::getSelectedGuideMotor(), guide);
     dragTo(glm::vec2(2.0f, 1.5f));
     dragTo(glm::vec2(4.0f, 2.0f));
     release(glm::vec2(4.0f, 2.0f));
@@ -512,15 +512,15 @@ TEST_F(RigCanvasInput, AGuideIsPickedAndDraggedInTheGuidesMode)
     EXPECT_NEAR(guide->getPicturePosition().x, 3.0f, 0.05f);
     EXPECT_NEAR(guide->getPicturePosition().y, 1.0f, 0.05f);
     EXPECT_EQ(animationUndoCount(), undos + 1);
-    EXPECT_TRUE(DU::getSelectedBones().empty()) << "no bone is picked in this mode";
+    EXPECT_TRUE(engine_state::getSelectedBones().empty()) << "no bone is picked in this mode";
 
     // Hidden in the guides outline, or missed, it is not picked.
-    DU::setItemVisible("animateGuide", guide->getName(), false);
+    engine_state::setItemVisible("animateGuide", guide->getName(), false);
     click(glm::vec2(1.0f, 0.0f));
-    EXPECT_EQ(DU::getSelectedGuideMotor(), nullptr);
-    DU::setItemVisible("animateGuide", guide->getName(), true);
+    EXPECT_EQ(engine_state::getSelectedGuideMotor(), nullptr);
+    engine_state::setItemVisible("animateGuide", guide->getName(), true);
     click(glm::vec2(12.0f, 0.0f));
-    EXPECT_EQ(DU::getSelectedGuideMotor(), nullptr);
+    EXPECT_EQ(engine_state::getSelectedGuideMotor(), nullptr);
     EXPECT_EQ(posts, 3);
     tvk::NotificationCenter::defaultCenter().removeObserver(&posts);
     // Ended before the drawing host it uses.

@@ -10,8 +10,8 @@
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
 #include "render/render_pose_mesh_entity.h"
-#include "state/drovane_side_files.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_side_files.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 #include "support/test_paths.h"
 #include "window_project_fixture.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::answerNextFileDialog;
 using tvk::test::WindowProject;
 
@@ -41,7 +41,7 @@ struct regionSpot {
 std::vector<regionSpot> restRegions()
 {
     std::vector<regionSpot> spots;
-    for (meshTriPackage* package : DU::getGlobalBoneComposition()->getTriPackages()) {
+    for (meshTriPackage* package : engine_state::getGlobalBoneComposition()->getTriPackages()) {
         glm::vec2 low(1e9f), high(-1e9f);
         for (const glm::vec2& p : package->getTriPts()) {
             low = glm::min(low, p);
@@ -104,33 +104,33 @@ TEST_F(WindowProject, OpenedParticleCachesAreDrawnOnTheRigCanvasInTheirRegionsLa
     const float half = 0.2f * std::min(regions[0].height, regions[1].height);
     const glm::vec2 empty = regions[0].middle - glm::vec2(1.7f * regions[0].height, 0.0f);
     auto solver = std::make_shared<ParticleEngine::ParticlesSolver>();
-    DU::getParticlesManager()->addObject(solver);
+    engine_state::getParticlesManager()->addObject(solver);
     const int32_t solverId = solver->m_obj_id;
     ParticleEngine::ParticleCache& baked = solver->getParticleCache();
-    const auto [first, last] = DU::getGlobalTimeRange();
+    const auto [first, last] = engine_state::getGlobalTimeRange();
     for (int32_t frame = first; frame <= last; ++frame) {
         const int one = regions[0].tagId, two = regions[1].tagId;
         baked.frames[frame][one] = {square(one, regions[1].middle, half), square(one, empty, half)};
         baked.frames[frame][two] = {square(two, regions[0].middle, half)};
     }
-    DU::saveParticlesCache();
+    engine_state::saveParticlesCache();
     ASSERT_TRUE(fileExists(project + "/particles_meta.json"));
     choose("saveDocItem");
-    ASSERT_FALSE(DU::getProjectChanged());
+    ASSERT_FALSE(engine_state::getProjectChanged());
 
     // Another project, then this one again from disk.
     ASSERT_TRUE(window->createProjectFromPath(path("other.tvkProj"), ""));
     answerNextFileDialog(QString::fromStdString(project));
     choose("openDocItem");
-    ASSERT_EQ(DU::getProjectPath(), project);
+    ASSERT_EQ(engine_state::getProjectPath(), project);
     auto reread = std::dynamic_pointer_cast<ParticleEngine::ParticlesSolver>(
-        DU::getParticlesManager()->findObjectById(solverId));
+        engine_state::getParticlesManager()->findObjectById(solverId));
     ASSERT_NE(reread, nullptr);
     EXPECT_TRUE(reread->getParticleCache().frames.empty()) << "the cache waits for the Animate page";
 
     resizeWindow(1200, 760);
     choose("animateItem");
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return DU::getMainMode() == DU::MAIN_MODE_FULL_BODY; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY; }));
     waitForRigCanvasIdle();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !reread->getParticleCache().frames.empty(); }))
         << "the mode switch asks the canvas to read the clip's particle cache";

@@ -28,7 +28,7 @@
 #include "render/preview_draw.h"
 #include "render/render_pose_mesh_entity.h"
 #include "rig_canvas_fixture.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 #include "support/global_queue_hold.h"
 #include "support/test_paths.h"
@@ -48,7 +48,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -179,8 +179,8 @@ int changedPixels(const QImage& a, const QImage& b)
 TEST_F(RigCanvasCharacter, TheProjectPlaysItsClipAsTheBakeSays)
 {
     start();
-    ASSERT_EQ(DU::getActiveClipName(), "walk");
-    const auto [first, last] = DU::getGlobalTimeRange();
+    ASSERT_EQ(engine_state::getActiveClipName(), "walk");
+    const auto [first, last] = engine_state::getGlobalTimeRange();
     ASSERT_LT(first, last);
     EXPECT_TRUE(character()->getBoneCacheManager()->isAllReady());
     EXPECT_FALSE(canvas->getCullBackFaces()) << "the arm's flap may turn triangles over";
@@ -207,7 +207,7 @@ TEST_F(RigCanvasCharacter, TheProjectPlaysItsClipAsTheBakeSays)
     QImage played;
     for (int f = first + 1; f <= middle; ++f)
         played = playOneFrame();
-    EXPECT_EQ(DU::getCurrentTime(), middle);
+    EXPECT_EQ(engine_state::getCurrentTime(), middle);
     EXPECT_EQ(log.counts[MAIN_NOTIFY_FRAME_CHANGE], middle - first);
     ASSERT_TRUE(
         played.save(QString::fromStdString(tvk::test::screenshotPath("rig_canvas_walk_middle.png").string())));
@@ -219,11 +219,11 @@ TEST_F(RigCanvasCharacter, TheProjectPlaysItsClipAsTheBakeSays)
     // With repeat, the frame after the last is the first; without, playback stays at the end.
     for (int f = middle + 1; f <= last + 1; ++f)
         playOneFrame();
-    EXPECT_EQ(DU::getCurrentTime(), first);
+    EXPECT_EQ(engine_state::getCurrentTime(), first);
     canvas->setShouldRepeatPlayback(false);
     for (int f = first; f <= last + 3; ++f)
         playOneFrame();
-    EXPECT_EQ(DU::getCurrentTime(), last);
+    EXPECT_EQ(engine_state::getCurrentTime(), last);
     const int changes = log.counts[MAIN_NOTIFY_FRAME_CHANGE];
     drawFrame();
     EXPECT_EQ(log.counts[MAIN_NOTIFY_FRAME_CHANGE], changes + 1) << "posted on every drawn frame at the end";
@@ -237,7 +237,7 @@ TEST_F(RigCanvasCharacter, AnEditBakesOnceWithItsThreeNotifications)
     const glm::vec2 bodyBefore = posedRegionMiddle("body");
 
     // The body's motor turns it 30 degrees at frame 2 instead of 5.
-    meshBonesMotor* sway = DU::getGlobalBonesMotorManager()->findMotorByName("sway");
+    meshBonesMotor* sway = engine_state::getGlobalBonesMotorManager()->findMotorByName("sway");
     ASSERT_NE(sway, nullptr);
     auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(sway->getInterpolator("angle"));
     ASSERT_NE(angle, nullptr);
@@ -286,7 +286,7 @@ TEST_F(RigCanvasCharacter, ALongBakeLeavesTheWindowDrawingAndShowsItsProgress)
 {
     start();
     canvas->startDrawing(RigRenderView::kDisplayTimerMs);
-    DU::setGlobalTimeRange(0, 60000);
+    engine_state::setGlobalTimeRange(0, 60000);
     // The first bake's last progress, still queued, is not this bake's.
     QCoreApplication::processEvents();
 
@@ -348,10 +348,10 @@ TEST_F(RigCanvasCharacter, ModesShowTheirPartsAndCaptions)
         EXPECT_EQ(canvas->getForceFieldRendersShown(), c.fields) << c.mode;
         EXPECT_EQ(canvas->getModeCaption(), c.caption);
     }
-    DU::getSkinSwapCollection()->enabled = true;
+    engine_state::getSkinSwapCollection()->enabled = true;
     canvas->setRigMode(108);
     EXPECT_EQ(canvas->getModeCaption(), "Force Field Mode -Skin On");
-    DU::getSkinSwapCollection()->enabled = false;
+    engine_state::getSkinSwapCollection()->enabled = false;
 
     // Edit modes: each switch lands back in its plain mode, whatever came before; 101 cannot
     // be set without a motor to edit, 104 and 107 are entered through their switches.
@@ -366,11 +366,11 @@ TEST_F(RigCanvasCharacter, ModesShowTheirPartsAndCaptions)
     EXPECT_FALSE(canvas->setRigMode(101));
     EXPECT_EQ(canvas->getRigMode(), 100);
     // Deform editing works on the selected region: without one nothing changes.
-    DU::getSelectedRegions().clear();
+    engine_state::getSelectedRegions().clear();
     canvas->switchToDeformEditRender(true, "meshDeformFlapMotor");
     EXPECT_EQ(canvas->getRigMode(), 100);
     EXPECT_TRUE(character()->visible);
-    DU::getSelectedRegions().push_back(character()->getRenderCompositions().front()->getRegions().front());
+    engine_state::getSelectedRegions().push_back(character()->getRenderCompositions().front()->getRegions().front());
     canvas->switchToDeformEditRender(true, "meshDeformFlapMotor");
     EXPECT_EQ(canvas->getRigMode(), 101);
     EXPECT_FALSE(character()->visible);
@@ -385,22 +385,22 @@ TEST_F(RigCanvasCharacter, ModesShowTheirPartsAndCaptions)
     EXPECT_EQ(canvas->getRigMode(), 103);
 
     // Warp editing works on the selected warp: without one nothing changes.
-    DU::setSelectedWarpMotor(nullptr);
+    engine_state::setSelectedWarpMotor(nullptr);
     canvas->switchToWarpEditRender(true);
     EXPECT_EQ(canvas->getRigMode(), 103);
     canvas->addWarp();
-    DU::setSelectedWarpMotor(DU::getWarpMotorManager()->getMotors().back());
-    DU::setCurrentTime(7);
+    engine_state::setSelectedWarpMotor(engine_state::getWarpMotorManager()->getMotors().back());
+    engine_state::setCurrentTime(7);
     ASSERT_TRUE(canvas->setRigMode(107));
     EXPECT_EQ(canvas->getRigMode(), 107);
     tvk::test::runQueued();
-    EXPECT_EQ(DU::getCurrentTime(), DU::getGlobalTimeRange().first) << "warps are edited from the first frame";
+    EXPECT_EQ(engine_state::getCurrentTime(), engine_state::getGlobalTimeRange().first) << "warps are edited from the first frame";
     canvas->switchToWarpEditRender(false);
     EXPECT_EQ(canvas->getRigMode(), 106);
     EXPECT_TRUE(canvas->getRecomputeCache());
     tvk::NotificationCenter::defaultCenter().removeObserver(&observer);
     EXPECT_EQ(switches, 6);
-    DU::setSelectedWarpMotor(nullptr);
+    engine_state::setSelectedWarpMotor(nullptr);
     drawUntilBaked();
 }
 
@@ -424,7 +424,7 @@ TEST_F(RigCanvasCharacter, RegionsDimAndHideAndOnionSkinsFollowTheSteps)
     };
     const float opaque = alphaOf(arm);
     ASSERT_GT(opaque, 0.9f);
-    DU::getSelectedRegions() = {arm};
+    engine_state::getSelectedRegions() = {arm};
     canvas->showSelectedRegions();
     const QImage selected = drawFrame();
     ASSERT_TRUE(
@@ -432,16 +432,16 @@ TEST_F(RigCanvasCharacter, RegionsDimAndHideAndOnionSkinsFollowTheSteps)
     EXPECT_NEAR(alphaOf(body), 0.1f * opaque, 1e-4f);
     EXPECT_FLOAT_EQ(alphaOf(arm), opaque);
     EXPECT_FALSE(isCharacterPixel(selected.pixelColor(bodyAt.toPoint()))) << "faded into the background";
-    DU::setItemVisible("animateRegions", "arm", false);
+    engine_state::setItemVisible("animateRegions", "arm", false);
     canvas->showSelectedRegions();
     drawFrame();
     EXPECT_EQ(alphaOf(arm), 0.0f);
-    DU::getSelectedRegions().clear();
+    engine_state::getSelectedRegions().clear();
     canvas->showSelectedRegions();
     drawFrame();
     EXPECT_EQ(alphaOf(arm), 0.0f);
     EXPECT_FLOAT_EQ(alphaOf(body), opaque) << "no selection: every visible region at full colour";
-    DU::setItemVisible("animateRegions", "arm", true);
+    engine_state::setItemVisible("animateRegions", "arm", true);
     canvas->showAllRegions();
     drawFrame();
     EXPECT_FLOAT_EQ(alphaOf(arm), opaque);
@@ -476,17 +476,17 @@ TEST_F(RigCanvasCharacter, ThePreviewInsetShowsInTheBonesModeWhileStopped)
     ASSERT_TRUE(shot.save(QString::fromStdString(tvk::test::screenshotPath("rig_canvas_preview.png").string())));
     EXPECT_TRUE(insetShown());
     const float played = canvas->getPreviewRender()->frame;
-    const int32_t now = DU::getCurrentTime();
+    const int32_t now = engine_state::getCurrentTime();
     drawFrame();
     EXPECT_NE(canvas->getPreviewRender()->frame, played) << "it plays on its own";
-    EXPECT_EQ(DU::getCurrentTime(), now) << "the canvas stays where it is";
+    EXPECT_EQ(engine_state::getCurrentTime(), now) << "the canvas stays where it is";
 
     canvas->setShouldPlayback(true);
     EXPECT_FALSE(insetShown()) << "playing";
     canvas->setShouldPlayback(false);
-    DU::setAnimPreview(false);
+    engine_state::setAnimPreview(false);
     EXPECT_FALSE(insetShown()) << "preference off";
-    DU::setAnimPreview(true);
+    engine_state::setAnimPreview(true);
     ASSERT_TRUE(canvas->setRigMode(rigModes::kRegions));
     EXPECT_FALSE(insetShown()) << "regions mode";
     ASSERT_TRUE(canvas->setRigMode(rigModes::kBones));
@@ -498,7 +498,7 @@ TEST_F(RigCanvasCharacter, BackFacesAreCulledUnlessADeformerMayMirrorThem)
 {
     start();
     ASSERT_FALSE(canvas->getCullBackFaces());
-    meshDeformMotorManager* deform = DU::getGlobalDeformMotorManager();
+    meshDeformMotorManager* deform = engine_state::getGlobalDeformMotorManager();
     ASSERT_EQ(deform->getMotors().size(), 1u);
     meshDeformMotor* flap = deform->getMotors().front();
     deform->removeMotor(flap);
@@ -513,7 +513,7 @@ TEST_F(RigCanvasCharacter, BackFacesAreCulledUnlessADeformerMayMirrorThem)
 TEST_F(RigCanvasCharacter, AnUnweightedCharacterIsReportedOutsideTheFrame)
 {
     start();
-    for (meshTriPackage* region : DU::getGlobalBoneComposition()->getTriPackages())
+    for (meshTriPackage* region : engine_state::getGlobalBoneComposition()->getTriPackages())
         for (auto& [bone, weights] : region->getWeightMap())
             std::fill(weights.begin(), weights.end(), 0.0f);
 
@@ -545,7 +545,7 @@ TEST_F(RigCanvasCharacter, AnUnweightedCharacterIsReportedOutsideTheFrame)
 TEST_F(RigCanvasCharacter, PlayMovesTheFrameOfAnUnweightedProject)
 {
     start();
-    for (meshTriPackage* region : DU::getGlobalBoneComposition()->getTriPackages())
+    for (meshTriPackage* region : engine_state::getGlobalBoneComposition()->getTriPackages())
         region->getWeightMap().clear();
     const std::string saved = (folder / "unweighted.tvkProj").string();
     ASSERT_TRUE(window->saveProjectFromPath(saved));
@@ -559,9 +559,9 @@ TEST_F(RigCanvasCharacter, PlayMovesTheFrameOfAnUnweightedProject)
         return warned->shown;
     }));
     drawUntilBaked();
-    const auto [first, last] = DU::getGlobalTimeRange();
+    const auto [first, last] = engine_state::getGlobalTimeRange();
     ASSERT_LT(first + 3, last);
-    ASSERT_EQ(DU::getCurrentTime(), first);
+    ASSERT_EQ(engine_state::getCurrentTime(), first);
 
     PlaybackView* bar = window->getPlaybackView();
     // Playback's clock moves a frame's time on with each drawn frame, whatever the machine's load.
@@ -572,8 +572,8 @@ TEST_F(RigCanvasCharacter, PlayMovesTheFrameOfAnUnweightedProject)
     ASSERT_TRUE(tvk::test::processEventsUntil([&] {
         seconds += 1.0001 / 60.0;
         drawFrame();
-        return DU::getCurrentTime() >= first + 3;
-    })) << "the frame stayed at " << DU::getCurrentTime();
+        return engine_state::getCurrentTime() >= first + 3;
+    })) << "the frame stayed at " << engine_state::getCurrentTime();
     ASSERT_TRUE(tvk::test::processEventsUntil(
         [&] { return bar->timeCurrentBtn->text().toInt() >= first + 3; }));
     QTest::mouseClick(bar->playBtn, Qt::LeftButton);
@@ -586,7 +586,7 @@ TEST_F(RigCanvasCharacter, TheBridgeAsksTheCanvasForABake)
     start();
     tvk::test::InstalledQtHost bridge;
     ASSERT_FALSE(canvas->getRecomputeCache());
-    DrovaneMacLayer::setRigViewRecomputeCache();
+    tvk::ui_bridge::setRigViewRecomputeCache();
     EXPECT_TRUE(canvas->getRecomputeCache());
     drawUntilBaked();
     EXPECT_FALSE(canvas->getRecomputeCache());

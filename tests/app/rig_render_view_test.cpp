@@ -12,7 +12,7 @@
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
 #include "scene/basic_game_process_interface.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 #include "support/test_paths.h"
 
@@ -96,7 +96,7 @@ protected:
     void SetUp() override
     {
         tvk::test::useBuiltResources();
-        DrovaneUtilities::setPlaybackSpeed(0);
+        tvk::engine_state::setPlaybackSpeed(0);
         window.resize(1000, 700);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, tvk::test::kWaitDeadlineMs));
@@ -106,8 +106,8 @@ protected:
     }
     void TearDown() override
     {
-        DrovaneUtilities::setPlaybackSpeed(0);
-        DrovaneUtilities::setMainMode(DrovaneUtilities::MAIN_MODE_TEXTURE);
+        tvk::engine_state::setPlaybackSpeed(0);
+        tvk::engine_state::setMainMode(tvk::engine_state::MAIN_MODE_TEXTURE);
     }
 
     // Draws display ticks by hand, the timer stopped, and answers how many drew a frame.

@@ -28,7 +28,7 @@
 
 #include <fstream>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::answerNextAlert;
 using tvk::test::answerNextFileDialog;
 
@@ -60,7 +60,7 @@ protected:
         viewFrame();
     }
 
-    static meshBoneComposition& rig() { return *DU::getGlobalBoneComposition(); }
+    static meshBoneComposition& rig() { return *engine_state::getGlobalBoneComposition(); }
     RigTemplateGLView* view() const { return templates->getView(); }
     QVRigTemplateModule* module() const { return view()->getModule(); }
     // One frame drawn by the view, as its timer would.
@@ -144,7 +144,7 @@ protected:
         written.setBonePart(leg, "Arm");
         const std::string file = path(name);
         EXPECT_TRUE(written.writeFile(file));
-        DU::freeBoneTree(hip);
+        engine_state::freeBoneTree(hip);
         return file;
     }
     void loadThroughPanel(const std::string& file)
@@ -234,7 +234,7 @@ TEST_F(RigTemplateTool, PartsAreDefinedOverTheRigAndExported)
     ASSERT_TRUE(read.readFile(file));
     EXPECT_EQ(read.getBoneBodyMap(),
               (std::map<std::string, std::string>{{"Bone_0", "Body"}, {"Bone_1", "Leg"}}));
-    DU::freeBoneTree(read.getRoot());
+    engine_state::freeBoneTree(read.getRoot());
 
     // The exported file comes back through the Import tab and becomes the rig again. (The
     // bone is removed behind the modal window once the tab no longer shows the rig's bones.)

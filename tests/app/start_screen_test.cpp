@@ -14,7 +14,7 @@
 #include "foundation/image_file.h"
 #include "platform/qt/qt_user_defaults.h"
 #include "platform/user_defaults.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
 #include "support/test_paths.h"
@@ -31,7 +31,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::answerNextFileDialog;
 
 // Takes the pages the program opens instead of a browser.
@@ -49,8 +49,8 @@ protected:
     void SetUp() override
     {
         AppSession::SetUp();
-        DU::setProjectPath("");
-        DU::setCharacterFilePath("");
+        engine_state::setProjectPath("");
+        engine_state::setCharacterFilePath("");
         settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
         tvk::setStandardUserDefaults(settings.get());
         QDesktopServices::setUrlHandler("file", &pages, "open");
@@ -182,7 +182,7 @@ TEST_F(StartScreen, ItsTilesOpenTheNewProjectMenuAndDialogAndTheOpenDialog)
     answerNextFileDialog(QString::fromStdString(image));
     creator->projImgBtn->click();
     creator->createBtn->click();
-    EXPECT_EQ(DU::getProjectPath(), path("made.tvkProj"));
+    EXPECT_EQ(engine_state::getProjectPath(), path("made.tvkProj"));
     EXPECT_FALSE(splash->isVisible());
     EXPECT_FALSE(splash->isShowing());
     EXPECT_EQ(splash->getDismissCnt(), 1);
@@ -212,7 +212,7 @@ TEST_F(StartScreen, ItsTilesOpenTheNewProjectMenuAndDialogAndTheOpenDialog)
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return refused->shown; }));
     tvk::test::runQueued();
     EXPECT_TRUE(splash->isVisible());
-    EXPECT_EQ(DU::getProjectPath(), path("made.tvkProj"));
+    EXPECT_EQ(engine_state::getProjectPath(), path("made.tvkProj"));
 
     // Open, a project: it loads and the start screen goes.
     answerNextFileDialog(QString::fromStdString(path("made.tvkProj")));
@@ -246,7 +246,7 @@ TEST_F(StartScreen, AProjectOpenedFromTheDesktopClosesItWithoutEndingTheProgram)
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !splash->isVisible(); }));
     EXPECT_EQ(splash->getDismissCnt(), 1);
     EXPECT_TRUE(window->getAllowMenus());
-    EXPECT_EQ(DU::getProjectPath(), path("desk.tvkProj"));
+    EXPECT_EQ(engine_state::getProjectPath(), path("desk.tvkProj"));
 }
 
 TEST_F(StartScreen, OnlinePicturesComeFromTheServiceFadeInBrightenUnderThePointerAndOpenTheirPage)

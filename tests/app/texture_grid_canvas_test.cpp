@@ -26,8 +26,8 @@
 #include "render/components/poly_border_component.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/hot_keys.h"
 #include "state/project_state.h"
 #include "state/texture_grid_selection.h"
@@ -49,7 +49,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::MeshingPage;
 
 } // namespace
@@ -262,7 +262,7 @@ TEST_F(MeshingPage, TheToolbarRemeshesThePictureAndCutsAlongPickedTriangles)
 
     // The rig's regions, cut from the bars, carry names of their own.
     tvk::test::weightRegionsToOneBone();
-    for (meshTriPackage* package : DU::getGlobalBoneComposition()->getTriPackages())
+    for (meshTriPackage* package : engine_state::getGlobalBoneComposition()->getTriPackages())
         package->setName(package->getName() == grid().getGridEntities()[std::size_t(red)].getName() ? "red"
                                                                                                     : "blue");
     RemeshWindowController* sheet = delegate.getRemeshWindowController();
@@ -291,7 +291,7 @@ TEST_F(MeshingPage, TheToolbarRemeshesThePictureAndCutsAlongPickedTriangles)
     EXPECT_EQ(table->model()->rowCount(), 2);
     // Each grid region has the name of the rig region cut from the same place.
     for (const meshGridEntity& region : grid().getGridEntities()) {
-        const meshTriPackage* cut = DU::getGlobalBoneComposition()->getTriPackageByName(region.getName());
+        const meshTriPackage* cut = engine_state::getGlobalBoneComposition()->getTriPackageByName(region.getName());
         ASSERT_NE(cut, nullptr) << region.getName();
         const auto [low, high] = region.computePackageBoundingBox(grid());
         glm::vec2 cutLow(1.0f), cutHigh(0.0f);
@@ -380,22 +380,22 @@ static void answerRepack(const QString& width, const QString& height, const char
 TEST_F(MeshingPage, TheAtlasIsRepackedIntoANewPictureOnlyWhenTheRegionsFit)
 {
     tvk::test::weightRegionsToOneBone();
-    const std::string folder = DU::getProjectPath();
-    const std::vector<glm::vec2> uvs = DU::getGlobalBoneComposition()->getTriPackages().front()->getTriUvs();
+    const std::string folder = engine_state::getProjectPath();
+    const std::vector<glm::vec2> uvs = engine_state::getGlobalBoneComposition()->getTriPackages().front()->getTriUvs();
     const std::size_t steps = undoSteps();
-    DU::setProjectChanged(false);
+    engine_state::setProjectChanged(false);
 
     answerRepack("8", "8", "repack_atlas_window");
     auto refused = tvk::test::answerNextAlert("OK");
     window->repackAtlasClick();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return refused->shown; }));
     EXPECT_EQ(refused->message, "Cannot repack atlas with these image size settings!");
-    EXPECT_EQ(DU::getCharacterImageName(), "character.png");
+    EXPECT_EQ(engine_state::getCharacterImageName(), "character.png");
     EXPECT_EQ(canvas->getMeshTextureFilename(), "character.png");
     EXPECT_FALSE(std::filesystem::exists(folder + "/character_img_0.png"));
     EXPECT_EQ(undoSteps(), steps);
-    EXPECT_FALSE(DU::getProjectChanged());
-    EXPECT_EQ(DU::getGlobalBoneComposition()->getTriPackages().front()->getTriUvs(), uvs);
+    EXPECT_FALSE(engine_state::getProjectChanged());
+    EXPECT_EQ(engine_state::getGlobalBoneComposition()->getTriPackages().front()->getTriUvs(), uvs);
 
     // Through the picture button's menu.
     QToolButton* picture = window->getMainToolBar()
@@ -406,11 +406,11 @@ TEST_F(MeshingPage, TheAtlasIsRepackedIntoANewPictureOnlyWhenTheRegionsFit)
     RemeshWindowController* sheet = delegate.getRemeshWindowController();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return sheet->isVisible(); }))
         << "the repack is followed by a remesh";
-    EXPECT_EQ(DU::getCharacterImageName(), "character_img_0.png");
+    EXPECT_EQ(engine_state::getCharacterImageName(), "character_img_0.png");
     EXPECT_EQ(canvas->getMeshTextureFilename(), "character_img_0.png");
     EXPECT_TRUE(std::filesystem::exists(folder + "/character.png")) << "the previous picture stays";
     EXPECT_EQ(undoSteps(), steps + 1);
-    EXPECT_NE(DU::getGlobalBoneComposition()->getTriPackages().front()->getTriUvs(), uvs);
+    EXPECT_NE(engine_state::getGlobalBoneComposition()->getTriPackages().front()->getTriUvs(), uvs);
     EXPECT_TRUE(tvk::test::looksAsExpected("remesh_window", sheet));
     QTest::mouseClick(sheet->cancelBtn, Qt::LeftButton);
 }
@@ -630,9 +630,9 @@ TEST_F(MeshingPage, TheMeshedPictureIsSavedAndOpensAgain)
 
 TEST(MeshingCanvas, WithoutAProjectItShowsTheSamplePictureMeshed)
 {
-    meshGrid* open = DU::getGlobalMeshGrid();
-    DU::setGlobalMeshGrid(nullptr);
-    DU::setMainMode(DU::MAIN_MODE_TEXTURE);
+    meshGrid* open = engine_state::getGlobalMeshGrid();
+    engine_state::setGlobalMeshGrid(nullptr);
+    engine_state::setMainMode(engine_state::MAIN_MODE_TEXTURE);
     {
         MainWindowController window;
         window.resize(1000, 700);
@@ -641,7 +641,7 @@ TEST(MeshingCanvas, WithoutAProjectItShowsTheSamplePictureMeshed)
         window.focusSplitView();
         TextureGridRenderView* canvas = window.getTextureRenderView();
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getInitReady(); }));
-        const meshGrid* sample = DU::getGlobalMeshGrid();
+        const meshGrid* sample = engine_state::getGlobalMeshGrid();
         ASSERT_NE(sample, nullptr);
         EXPECT_EQ(sample->getResX(), 50);
         ASSERT_FALSE(sample->getGridEntities().empty());
@@ -652,8 +652,8 @@ TEST(MeshingCanvas, WithoutAProjectItShowsTheSamplePictureMeshed)
         tvk::test::runQueued();
         ASSERT_TRUE(tvk::test::saveScreenshotSheet("meshing_sample.png", {window.grab().toImage()}, false));
     }
-    delete DU::getGlobalMeshGrid();
-    DU::setGlobalMeshGrid(open);
+    delete engine_state::getGlobalMeshGrid();
+    engine_state::setGlobalMeshGrid(open);
 }
 
 // A character open before the meshing page is first shown keeps its grid and its picture.
@@ -665,11 +665,11 @@ TEST_F(MeshingCanvasOpen, ACharacterOpenBeforeTheCanvasKeepsItsGridAndPicture)
     ASSERT_TRUE(tvk::test::writeBarsImage(image));
     const std::string folder = path("open.tvkProj");
     std::filesystem::create_directories(folder);
-    DU::createNewProject(folder, image);
-    meshGrid* open = DU::getGlobalMeshGrid();
+    engine_state::createNewProject(folder, image);
+    meshGrid* open = engine_state::getGlobalMeshGrid();
     ASSERT_EQ(open->getGridEntities().size(), 2u);
     const std::size_t triangles = open->getGridEntities()[0].getTable().size();
-    DU::setMainMode(DU::MAIN_MODE_TEXTURE);
+    engine_state::setMainMode(engine_state::MAIN_MODE_TEXTURE);
     {
         MainWindowController window;
         window.resize(1000, 700);
@@ -682,7 +682,7 @@ TEST_F(MeshingCanvasOpen, ACharacterOpenBeforeTheCanvasKeepsItsGridAndPicture)
         ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return canvas->getInitReady() && canvas->getNumRegions() == 2; }));
         tvk::test::runQueued();
-        EXPECT_EQ(DU::getGlobalMeshGrid(), open);
+        EXPECT_EQ(engine_state::getGlobalMeshGrid(), open);
         EXPECT_EQ(open->getGridEntities()[0].getName(), "TextureMesh0");
         EXPECT_EQ(open->getGridEntities()[0].getTable().size(), triangles);
         EXPECT_EQ(open->getTextureFilename(false), "character.png");

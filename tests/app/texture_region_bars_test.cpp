@@ -22,7 +22,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 class RegionBars : public tvk::test::MeshingPage {
 protected:

@@ -20,8 +20,8 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "platform/qt/qt_user_defaults.h"
 #include "platform/user_defaults.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/hot_keys.h"
 #include "support/event_wait.h"
 #include "support/test_paths.h"
@@ -35,7 +35,7 @@
 
 namespace tvk::test {
 
-namespace DU = ::DrovaneUtilities;
+namespace engine_state = ::tvk::engine_state;
 
 // The application started with no project, its user defaults in a file of the test's own.
 class WindowProject : public AppSession {
@@ -43,9 +43,9 @@ protected:
     void SetUp() override
     {
         AppSession::SetUp();
-        DU::setProjectPath("");
-        DU::setCharacterFilePath("");
-        DU::setMainMode(DU::MAIN_MODE_TEXTURE);
+        engine_state::setProjectPath("");
+        engine_state::setCharacterFilePath("");
+        engine_state::setMainMode(engine_state::MAIN_MODE_TEXTURE);
         settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
         tvk::setStandardUserDefaults(settings.get());
         delegate.applicationDidFinishLaunching();
@@ -101,13 +101,13 @@ protected:
     // and an FK motor turning it over the clip; an edit like any other.
     static void buildRig()
     {
-        DU::pushUndoState(DU::UNDO_RIG, false, true);
+        engine_state::pushUndoState(engine_state::UNDO_RIG, false, true);
         meshBone* root = tvk::test::weightRegionsToOneBone();
-        if (!DU::getGlobalBonesMotorManager()) {
+        if (!engine_state::getGlobalBonesMotorManager()) {
             // The clip's managers, as the animation page makes them.
             dataExSerialize::baseNode empty(1, "");
             empty.loadString("{}");
-            DU::readClipSections(empty, DU::getActiveClipName());
+            engine_state::readClipSections(empty, engine_state::getActiveClipName());
         }
         auto* turn = new meshFKMotor();
         turn->setName("turn");
@@ -117,11 +117,11 @@ protected:
         turn->setInterpolator("angle", angle);
         turn->setInterpolator("posX", new bezierPathSplineInterpolator(0.0f, 0.0f));
         turn->setInterpolator("posY", new bezierPathSplineInterpolator(0.0f, 0.0f));
-        DU::getGlobalBonesMotorManager()->addMotor(turn);
+        engine_state::getGlobalBonesMotorManager()->addMotor(turn);
     }
     static bezierPathSplineInterpolator* turnAngle()
     {
-        meshBonesMotorManager* motors = DU::getGlobalBonesMotorManager();
+        meshBonesMotorManager* motors = engine_state::getGlobalBonesMotorManager();
         meshBonesMotor* turn = motors ? motors->findMotorByName("turn") : nullptr;
         return turn ? dynamic_cast<bezierPathSplineInterpolator*>(turn->getInterpolator("angle")) : nullptr;
     }

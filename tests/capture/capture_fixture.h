@@ -11,7 +11,7 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "state/posed_character_fixture.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 namespace capturetest {
 
@@ -37,7 +37,7 @@ struct fkCharacter {
     fkCharacter()
     {
         character.bind(entity);
-        DrovaneUtilities::setGlobalTimeRange(0, kLastFrame);
+        tvk::engine_state::setGlobalTimeRange(0, kLastFrame);
         root = entity.getRenderCompositions().front()->getRootBone();
         arm = root->findBoneByName("arm");
         entity.setBonesMotorManager(&motors);

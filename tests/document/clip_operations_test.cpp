@@ -21,19 +21,19 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/project_state.h"
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 class ClipOperations : public tvk::test::LiveClip {
 protected:
     static std::vector<std::string> clipNames()
     {
         std::vector<std::string> names;
-        for (const meshAnimClip& clip : DU::getAnimClips())
+        for (const meshAnimClip& clip : engine_state::getAnimClips())
             names.push_back(clip.name);
         return names;
     }
@@ -43,17 +43,17 @@ protected:
     static std::string liveManagersName()
     {
         std::vector<std::string> names{
-            DU::getWarpMotorManager()->getName(),       DU::getSoundMotorManager()->getName(),
-            DU::getLayerMotorManager()->getName(),      DU::getEventsMotorManager()->getName(),
-            DU::getControllerMotorManager()->getName(), DU::getParticlesManager()->getManagerName()};
+            engine_state::getWarpMotorManager()->getName(),       engine_state::getSoundMotorManager()->getName(),
+            engine_state::getLayerMotorManager()->getName(),      engine_state::getEventsMotorManager()->getName(),
+            engine_state::getControllerMotorManager()->getName(), engine_state::getParticlesManager()->getManagerName()};
         auto add = [&](const auto* manager) {
             if (manager) names.push_back(manager->getName());
         };
-        add(DU::getGlobalBonesMotorManager());
-        add(DU::getGlobalDeformMotorManager());
-        add(DU::getGlobalUVMotorManager());
-        add(DU::getGlobalOpacityMotorManager());
-        add(DU::getGlobalForceFieldMotorManager());
+        add(engine_state::getGlobalBonesMotorManager());
+        add(engine_state::getGlobalDeformMotorManager());
+        add(engine_state::getGlobalUVMotorManager());
+        add(engine_state::getGlobalOpacityMotorManager());
+        add(engine_state::getGlobalForceFieldMotorManager());
         for (const std::string& name : names)
             if (name != names.front()) return "mixed";
         return names.front();
@@ -61,8 +61,8 @@ protected:
 
     static bool snapshotHasAnySectionOf(const std::string& clip)
     {
-        for (const std::string& key : DU::clipSectionKeys(clip))
-            if (!sectionOf(DU::getClipSnapshot(), key).empty()) return true;
+        for (const std::string& key : engine_state::clipSectionKeys(clip))
+            if (!sectionOf(engine_state::getClipSnapshot(), key).empty()) return true;
         return false;
     }
 };
@@ -70,75 +70,75 @@ protected:
 TEST_F(ClipOperations, CreateStoresTheLiveClipAndStartsEmptyManagersOfTheNewName)
 {
     addDeformMotor("w1");
-    DU::setGlobalTimeRange(5, 75);
-    ASSERT_TRUE(DU::createAnimClip("jump"));
+    engine_state::setGlobalTimeRange(5, 75);
+    ASSERT_TRUE(engine_state::createAnimClip("jump"));
 
     EXPECT_EQ(clipNames(), (std::vector<std::string>{"walk", "run", "jump"}));
-    EXPECT_EQ(DU::findAnimClip("jump")->start_time, 5);
-    EXPECT_EQ(DU::findAnimClip("jump")->end_time, 75);
-    EXPECT_EQ(DU::getActiveClipName(), "walk") << "the caller makes the new clip active";
+    EXPECT_EQ(engine_state::findAnimClip("jump")->start_time, 5);
+    EXPECT_EQ(engine_state::findAnimClip("jump")->end_time, 75);
+    EXPECT_EQ(engine_state::getActiveClipName(), "walk") << "the caller makes the new clip active";
     EXPECT_EQ(liveManagersName(), "jump");
-    EXPECT_NE(DU::getGlobalUVMotorManager(), nullptr);
-    EXPECT_NE(DU::getGlobalOpacityMotorManager(), nullptr);
-    EXPECT_NE(DU::getGlobalForceFieldMotorManager(), nullptr);
-    EXPECT_NE(DU::getGlobalBonesMotorManager(), nullptr);
-    EXPECT_TRUE(DU::getGlobalDeformMotorManager()->getMotors().empty());
-    EXPECT_EQ(DU::getSoundMotorManager()->getMotors().size(), 1u)
+    EXPECT_NE(engine_state::getGlobalUVMotorManager(), nullptr);
+    EXPECT_NE(engine_state::getGlobalOpacityMotorManager(), nullptr);
+    EXPECT_NE(engine_state::getGlobalForceFieldMotorManager(), nullptr);
+    EXPECT_NE(engine_state::getGlobalBonesMotorManager(), nullptr);
+    EXPECT_TRUE(engine_state::getGlobalDeformMotorManager()->getMotors().empty());
+    EXPECT_EQ(engine_state::getSoundMotorManager()->getMotors().size(), 1u)
         << "a new sound manager has its default motor";
-    EXPECT_NE(sectionOf(DU::getClipSnapshot(), "DeformMotorManager.walk").find("\"w1\""), std::string::npos);
+    EXPECT_NE(sectionOf(engine_state::getClipSnapshot(), "DeformMotorManager.walk").find("\"w1\""), std::string::npos);
 
     // A name in use changes nothing.
-    const meshDeformMotorManager* deform = DU::getGlobalDeformMotorManager();
-    const std::string snapshot = DU::getClipSnapshot();
+    const meshDeformMotorManager* deform = engine_state::getGlobalDeformMotorManager();
+    const std::string snapshot = engine_state::getClipSnapshot();
     for (const char* name : {"jump", "walk"}) {
-        EXPECT_FALSE(DU::createAnimClip(name));
-        EXPECT_FALSE(DU::duplicateAnimClip(name));
+        EXPECT_FALSE(engine_state::createAnimClip(name));
+        EXPECT_FALSE(engine_state::duplicateAnimClip(name));
     }
     EXPECT_EQ(clipNames(), (std::vector<std::string>{"walk", "run", "jump"}));
-    EXPECT_EQ(DU::getGlobalDeformMotorManager(), deform);
-    EXPECT_EQ(DU::getClipSnapshot(), snapshot);
+    EXPECT_EQ(engine_state::getGlobalDeformMotorManager(), deform);
+    EXPECT_EQ(engine_state::getClipSnapshot(), snapshot);
 }
 
 TEST_F(ClipOperations, SwitchingAwayWithSaveAndBackWithoutRestoresTheClipExactly)
 {
     addDeformMotor("w1");
     addDeformMotor("w2");
-    ASSERT_TRUE(DU::createAnimClip("fly"));
+    ASSERT_TRUE(engine_state::createAnimClip("fly"));
     addDeformMotor("f1");
-    ASSERT_TRUE(DU::switchAnimClip("walk", true));
+    ASSERT_TRUE(engine_state::switchAnimClip("walk", true));
     EXPECT_EQ(deformMotorNames(), (std::vector<std::string>{"w1", "w2"}));
     const std::string walk = sectionOf(liveProjectText(), "DeformMotorManager.walk");
 
-    ASSERT_TRUE(DU::switchAnimClip("fly", true));
-    EXPECT_EQ(DU::getGlobalDeformMotorManager()->getName(), "fly");
+    ASSERT_TRUE(engine_state::switchAnimClip("fly", true));
+    EXPECT_EQ(engine_state::getGlobalDeformMotorManager()->getName(), "fly");
     EXPECT_EQ(deformMotorNames(), std::vector<std::string>{"f1"});
     addDeformMotor("unsaved");
 
-    ASSERT_TRUE(DU::switchAnimClip("walk", false));
+    ASSERT_TRUE(engine_state::switchAnimClip("walk", false));
     EXPECT_EQ(sectionOf(liveProjectText(), "DeformMotorManager.walk"), walk);
-    ASSERT_TRUE(DU::switchAnimClip("fly", false));
+    ASSERT_TRUE(engine_state::switchAnimClip("fly", false));
     EXPECT_EQ(deformMotorNames(), std::vector<std::string>{"f1"}) << "switching without save drops the edit";
 
     // A clip with no section comes out empty; a damaged section is refused and nothing changes.
-    ASSERT_TRUE(DU::switchAnimClip("run", false));
-    EXPECT_EQ(DU::getGlobalDeformMotorManager()->getName(), "run");
+    ASSERT_TRUE(engine_state::switchAnimClip("run", false));
+    EXPECT_EQ(engine_state::getGlobalDeformMotorManager()->getName(), "run");
     EXPECT_TRUE(deformMotorNames().empty());
-    DU::setClipSnapshot(R"({"DeformMotorManager.walk": [1]})");
-    const meshDeformMotorManager* live = DU::getGlobalDeformMotorManager();
-    EXPECT_FALSE(DU::switchAnimClip("walk", false));
-    EXPECT_EQ(DU::getGlobalDeformMotorManager(), live);
+    engine_state::setClipSnapshot(R"({"DeformMotorManager.walk": [1]})");
+    const meshDeformMotorManager* live = engine_state::getGlobalDeformMotorManager();
+    EXPECT_FALSE(engine_state::switchAnimClip("walk", false));
+    EXPECT_EQ(engine_state::getGlobalDeformMotorManager(), live);
 }
 
 TEST_F(ClipOperations, DuplicateHandsTheLiveMotorsToTheCopyAndSavesBoth)
 {
     addDeformMotor("w1");
-    ASSERT_TRUE(DU::duplicateAnimClip("walk copy"));
+    ASSERT_TRUE(engine_state::duplicateAnimClip("walk copy"));
 
     EXPECT_EQ(clipNames(), (std::vector<std::string>{"walk", "run", "walk copy"}));
     EXPECT_EQ(liveManagersName(), "walk copy");
     EXPECT_EQ(deformMotorNames(), std::vector<std::string>{"w1"});
 
-    ASSERT_TRUE(DU::saveCharacterData(path("character.csf"), "", false));
+    ASSERT_TRUE(engine_state::saveCharacterData(path("character.csf"), "", false));
     const std::string saved = readFileToString(path("character.csf"));
     const std::string walk = sectionOf(saved, "DeformMotorManager.walk");
     const std::string copy = sectionOf(saved, "DeformMotorManager.walk copy");
@@ -150,34 +150,34 @@ TEST_F(ClipOperations, DeleteRemovesTheClipAndEveryOneOfItsSections)
 {
     // An unknown name or the last clip is refused before anything changes.
     addDeformMotor("w1");
-    const meshDeformMotorManager* live = DU::getGlobalDeformMotorManager();
-    EXPECT_FALSE(DU::deleteAnimClip("ghost"));
-    EXPECT_EQ(DU::getGlobalDeformMotorManager(), live);
-    EXPECT_EQ(DU::getGlobalDeformMotorManager()->getName(), "walk");
-    EXPECT_TRUE(DU::getClipSnapshot().empty());
+    const meshDeformMotorManager* live = engine_state::getGlobalDeformMotorManager();
+    EXPECT_FALSE(engine_state::deleteAnimClip("ghost"));
+    EXPECT_EQ(engine_state::getGlobalDeformMotorManager(), live);
+    EXPECT_EQ(engine_state::getGlobalDeformMotorManager()->getName(), "walk");
+    EXPECT_TRUE(engine_state::getClipSnapshot().empty());
 
     // run has sections of every kind in the snapshot; deleting it from walk switches to it first.
     std::string snapshot = R"({"AnimClips":{"old":1},"LayerMotorManager.runner":{})";
-    for (const std::string& key : DU::clipSectionKeys("run"))
+    for (const std::string& key : engine_state::clipSectionKeys("run"))
         snapshot += ",\"" + key + "\":{\"motors\":{}}";
-    DU::setClipSnapshot(snapshot + "}");
-    ASSERT_TRUE(DU::deleteAnimClip("run"));
+    engine_state::setClipSnapshot(snapshot + "}");
+    ASSERT_TRUE(engine_state::deleteAnimClip("run"));
 
     EXPECT_EQ(clipNames(), std::vector<std::string>{"walk"});
-    EXPECT_EQ(DU::getGlobalDeformMotorManager()->getName(), "run") << "the caller switches away";
+    EXPECT_EQ(engine_state::getGlobalDeformMotorManager()->getName(), "run") << "the caller switches away";
     EXPECT_FALSE(snapshotHasAnySectionOf("run"));
-    EXPECT_FALSE(sectionOf(DU::getClipSnapshot(), "LayerMotorManager.runner").empty());
-    EXPECT_NE(sectionOf(DU::getClipSnapshot(), "DeformMotorManager.walk").find("\"w1\""), std::string::npos);
-    const std::string clips = sectionOf(DU::getClipSnapshot(), "AnimClips");
+    EXPECT_FALSE(sectionOf(engine_state::getClipSnapshot(), "LayerMotorManager.runner").empty());
+    EXPECT_NE(sectionOf(engine_state::getClipSnapshot(), "DeformMotorManager.walk").find("\"w1\""), std::string::npos);
+    const std::string clips = sectionOf(engine_state::getClipSnapshot(), "AnimClips");
     EXPECT_NE(clips.find("\"walk\""), std::string::npos);
     EXPECT_EQ(clips.find("\"run\""), std::string::npos);
 
-    ASSERT_TRUE(DU::switchAnimClip("walk", false));
+    ASSERT_TRUE(engine_state::switchAnimClip("walk", false));
     EXPECT_EQ(deformMotorNames(), std::vector<std::string>{"w1"});
-    ASSERT_TRUE(DU::saveCharacterData(path("character.csf"), "", false));
+    ASSERT_TRUE(engine_state::saveCharacterData(path("character.csf"), "", false));
     EXPECT_EQ(readFileToString(path("character.csf")).find(".run\""), std::string::npos);
 
-    EXPECT_FALSE(DU::deleteAnimClip("walk")) << "the only clip";
+    EXPECT_FALSE(engine_state::deleteAnimClip("walk")) << "the only clip";
     EXPECT_EQ(clipNames(), std::vector<std::string>{"walk"});
 }
 
@@ -189,27 +189,27 @@ TEST_F(ClipOperations, DeletingTheActiveClipKeepsTheLiveRigForTheSwitchWithoutSa
     auto* rig = new meshBoneComposition();
     meshBone* root = bonetest::addBone(nullptr, "r", rigtest::pt(0, 0), rigtest::pt(0, 2), 1);
     rig->setRootBone(root);
-    DU::setGlobalBoneComposition(rig);
-    DU::setClipSnapshot(liveProjectText());
+    engine_state::setGlobalBoneComposition(rig);
+    engine_state::setClipSnapshot(liveProjectText());
     bonetest::addBone(root, "k", rigtest::pt(0, 2), rigtest::pt(1, 2), 2);
 
-    ASSERT_TRUE(DU::deleteAnimClip("walk"));
-    ASSERT_TRUE(DU::switchAnimClip("run", false));
-    EXPECT_EQ(DU::getGlobalBoneComposition()->getAllBoneNames(), (std::vector<std::string>{"r", "k"}));
+    ASSERT_TRUE(engine_state::deleteAnimClip("walk"));
+    ASSERT_TRUE(engine_state::switchAnimClip("run", false));
+    EXPECT_EQ(engine_state::getGlobalBoneComposition()->getAllBoneNames(), (std::vector<std::string>{"r", "k"}));
     EXPECT_FALSE(snapshotHasAnySectionOf("walk"));
 
-    DU::freeBoneComposition(DU::getGlobalBoneComposition());
-    DU::setGlobalBoneComposition(nullptr);
+    engine_state::freeBoneComposition(engine_state::getGlobalBoneComposition());
+    engine_state::setGlobalBoneComposition(nullptr);
 }
 
 TEST_F(ClipOperations, RenameMovesTheActiveClipToTheTrimmedNewName)
 {
     auto* bones = new meshBonesMotorManager();
     bones->setName("walk");
-    DU::setGlobalBonesMotorManager(bones);
-    DU::getAnchorPointHolder()->setAnchor("walk", {1.0f, 2.0f});
-    DU::getAnchorPointHolder()->setAnchor("run", {3.0f, 4.0f});
-    DU::setClipSnapshot(
+    engine_state::setGlobalBonesMotorManager(bones);
+    engine_state::getAnchorPointHolder()->setAnchor("walk", {1.0f, 2.0f});
+    engine_state::getAnchorPointHolder()->setAnchor("run", {3.0f, 4.0f});
+    engine_state::setClipSnapshot(
         R"({"DeformMotorManager.walk":{"motors":{}},"DeformMotorManager.run":{"motors":{}}})");
 
     const struct {
@@ -217,21 +217,21 @@ TEST_F(ClipOperations, RenameMovesTheActiveClipToTheTrimmedNewName)
         const char* to;
     } refused[] = {{"walk", " walk\t"}, {"walk", "  "}, {"", "stroll"}, {"run", "stroll"}, {"walk", "run"}};
     for (const auto& r : refused) {
-        EXPECT_FALSE(DU::renameAnimClip(r.from, r.to)) << r.from << " -> " << r.to;
+        EXPECT_FALSE(engine_state::renameAnimClip(r.from, r.to)) << r.from << " -> " << r.to;
         EXPECT_EQ(clipNames(), (std::vector<std::string>{"walk", "run"}));
         EXPECT_EQ(bones->getName(), "walk");
     }
 
-    ASSERT_TRUE(DU::renameAnimClip(" walk", "stroll \n"));
+    ASSERT_TRUE(engine_state::renameAnimClip(" walk", "stroll \n"));
     EXPECT_EQ(clipNames(), (std::vector<std::string>{"stroll", "run"}));
-    EXPECT_EQ(DU::getActiveClipName(), "stroll");
+    EXPECT_EQ(engine_state::getActiveClipName(), "stroll");
     EXPECT_EQ(liveManagersName(), "stroll");
-    EXPECT_EQ(DU::getAnchorPointHolder()->getAnchor("walk"), nullptr);
-    ASSERT_NE(DU::getAnchorPointHolder()->getAnchor("stroll"), nullptr);
-    EXPECT_EQ(DU::getAnchorPointHolder()->getAnchor("stroll")->point, glm::vec2(1.0f, 2.0f));
-    ASSERT_NE(DU::getAnchorPointHolder()->getAnchor("run"), nullptr);
+    EXPECT_EQ(engine_state::getAnchorPointHolder()->getAnchor("walk"), nullptr);
+    ASSERT_NE(engine_state::getAnchorPointHolder()->getAnchor("stroll"), nullptr);
+    EXPECT_EQ(engine_state::getAnchorPointHolder()->getAnchor("stroll")->point, glm::vec2(1.0f, 2.0f));
+    ASSERT_NE(engine_state::getAnchorPointHolder()->getAnchor("run"), nullptr);
     EXPECT_FALSE(snapshotHasAnySectionOf("walk"));
-    EXPECT_FALSE(sectionOf(DU::getClipSnapshot(), "DeformMotorManager.run").empty());
+    EXPECT_FALSE(sectionOf(engine_state::getClipSnapshot(), "DeformMotorManager.run").empty());
 }
 
 } // namespace

@@ -8,9 +8,9 @@
 #include "document/project_files.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_tri_package.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
-using namespace DrovaneUtilities;
+using namespace tvk::engine_state;
 
 TEST(EngineValues, PackGapStepIsClampedIntoOneToTwenty)
 {

@@ -16,8 +16,8 @@
 #include "model/mesh_anim_clip.h"
 #include "motors/deform/mesh_deform_blink_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/project_state.h"
 
 namespace tvk::test {
@@ -31,12 +31,12 @@ protected:
     {
         ProjectFolder::SetUp();
         resetEngineState();
-        DrovaneUtilities::setProjectPath(dir.string());
-        DrovaneUtilities::getAnimClips() = {meshAnimClip("walk", 0, 100), meshAnimClip("run", 10, 50)};
-        DrovaneUtilities::setActiveClipByName("walk");
+        tvk::engine_state::setProjectPath(dir.string());
+        tvk::engine_state::getAnimClips() = {meshAnimClip("walk", 0, 100), meshAnimClip("run", 10, 50)};
+        tvk::engine_state::setActiveClipByName("walk");
         auto* deform = new meshDeformMotorManager();
         deform->setName("walk");
-        DrovaneUtilities::setGlobalDeformMotorManager(deform);
+        tvk::engine_state::setGlobalDeformMotorManager(deform);
     }
     void TearDown() override
     {
@@ -46,23 +46,23 @@ protected:
 
     static void resetEngineState()
     {
-        namespace DU = DrovaneUtilities;
-        DU::clearUndoStacks();
-        DU::clearRedoStacks();
-        DU::getUndoTimeRanges().clear();
-        DU::getRedoTimeRanges().clear();
-        DU::setUndoLimit(20);
-        DU::setProjectChanged(false);
+        namespace engine_state = tvk::engine_state;
+        engine_state::clearUndoStacks();
+        engine_state::clearRedoStacks();
+        engine_state::getUndoTimeRanges().clear();
+        engine_state::getRedoTimeRanges().clear();
+        engine_state::setUndoLimit(20);
+        engine_state::setProjectChanged(false);
 
         // Every manager of the clip, each made afresh or emptied.
-        DU::resetMotorManagers();
+        engine_state::resetMotorManagers();
 
-        DU::clearClipSnapshot();
-        DU::setComments("");
-        DU::resetCharacterImageName();
-        DU::getAnchorPointHolder()->getAnchors().clear();
-        DU::setGlobalTimeRange(0, 280);
-        DU::resetAnimClips();
+        engine_state::clearClipSnapshot();
+        engine_state::setComments("");
+        engine_state::resetCharacterImageName();
+        engine_state::getAnchorPointHolder()->getAnchors().clear();
+        engine_state::setGlobalTimeRange(0, 280);
+        engine_state::resetAnimClips();
     }
 
     static void addDeformMotor(const std::string& name)
@@ -70,13 +70,13 @@ protected:
         auto* motor = new meshDeformBlinkMotor();
         motor->setName(name);
         motor->getRegionName() = "eye";
-        DrovaneUtilities::getGlobalDeformMotorManager()->addMotor(motor);
+        tvk::engine_state::getGlobalDeformMotorManager()->addMotor(motor);
     }
 
     static std::vector<std::string> deformMotorNames()
     {
         std::vector<std::string> names;
-        for (const meshDeformMotor* motor : DrovaneUtilities::getGlobalDeformMotorManager()->getMotors())
+        for (const meshDeformMotor* motor : tvk::engine_state::getGlobalDeformMotorManager()->getMotors())
             names.push_back(motor->getName());
         return names;
     }
@@ -96,8 +96,8 @@ protected:
     // The live project as a save would write it.
     static std::string liveProjectText()
     {
-        dataExSerialize::baseNode node(1, DrovaneUtilities::getComments());
-        DrovaneUtilities::writeProjectSections(node, false);
+        dataExSerialize::baseNode node(1, tvk::engine_state::getComments());
+        tvk::engine_state::writeProjectSections(node, false);
         return node.getJsonString();
     }
 };

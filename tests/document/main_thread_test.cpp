@@ -9,10 +9,10 @@
 #include "document/project_restore.h"
 #include "document/project_sections.h"
 #include "document/undo_snapshots.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/assertion_capture.h"
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -24,12 +24,12 @@ TEST(DocumentThreads, EntryPointsRefuseWorkers)
         {"restoreProject",
          [] {
              std::string clip;
-             DU::restoreProject("/nonexistent/character.csf", clip);
+             engine_state::restoreProject("/nonexistent/character.csf", clip);
          }},
-        {"saveCharacterData", [] { DU::saveCharacterData("/nonexistent/character.csf", "", false); }},
-        {"undo", [] { DU::undo(DU::UNDO_ANIMATION, "default"); }},
-        {"switchAnimClip", [] { DU::switchAnimClip("default", false); }},
-        {"createNewProject", [] { DU::createNewProject("/nonexistent", ""); }},
+        {"saveCharacterData", [] { engine_state::saveCharacterData("/nonexistent/character.csf", "", false); }},
+        {"undo", [] { engine_state::undo(engine_state::UNDO_ANIMATION, "default"); }},
+        {"switchAnimClip", [] { engine_state::switchAnimClip("default", false); }},
+        {"createNewProject", [] { engine_state::createNewProject("/nonexistent", ""); }},
     };
     for (const auto& [name, call] : calls)
         EXPECT_TRUE(tvk::test::refusedOffTheMainThread(call)) << name;

@@ -7,11 +7,11 @@
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
 #include "model/mesh_grid.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/project_state.h"
 #include "support/test_paths.h"
 
-using namespace DrovaneUtilities;
+using namespace tvk::engine_state;
 
 namespace {
 

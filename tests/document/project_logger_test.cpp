@@ -39,15 +39,15 @@ protected:
 
 TEST_F(ProjectLogger, SameFolderKeepsTheLoggerAndAnotherFolderMakesANewOne)
 {
-    auto first = DrovaneUtilities::createProjectLogger(folder("a"));
+    auto first = tvk::engine_state::createProjectLogger(folder("a"));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->name(), "TarvickLogger");
-    EXPECT_EQ(DrovaneUtilities::createProjectLogger(folder("a")), first);
+    EXPECT_EQ(tvk::engine_state::createProjectLogger(folder("a")), first);
     EXPECT_EQ(spdlog::get("TarvickLogger"), first);
 
     first->info("in a");
     first->flush();
-    auto second = DrovaneUtilities::createProjectLogger(folder("b"));
+    auto second = tvk::engine_state::createProjectLogger(folder("b"));
     EXPECT_NE(second, first);
     EXPECT_EQ(spdlog::get("TarvickLogger"), second);
     second->info("in b");
@@ -61,7 +61,7 @@ TEST_F(ProjectLogger, SameFolderKeepsTheLoggerAndAnotherFolderMakesANewOne)
 
 TEST_F(ProjectLogger, RotatesAtTwentyMebibytesKeepingOneOlderFile)
 {
-    auto logger = DrovaneUtilities::createProjectLogger(folder("a"));
+    auto logger = tvk::engine_state::createProjectLogger(folder("a"));
     const std::string line(1 << 20, 'x');
     // Enough for two rotations: a second older file must not appear.
     for (int i = 0; i < 45; ++i)
@@ -83,7 +83,7 @@ TEST_F(ProjectLogger, AFolderThatCannotHoldTheLogFallsBackToStandardOutput)
     const std::string bad = (dir / "plain" / "project").string();
 
     tvk::test::captureReports();
-    auto logger = DrovaneUtilities::createProjectLogger(bad);
+    auto logger = tvk::engine_state::createProjectLogger(bad);
     ASSERT_NE(logger, nullptr);
     logger->info("still heard");
     logger->flush();
@@ -92,7 +92,7 @@ TEST_F(ProjectLogger, AFolderThatCannotHoldTheLogFallsBackToStandardOutput)
     EXPECT_THAT(out, ::testing::HasSubstr("still heard"));
 
     // A usable folder afterwards gets its file.
-    auto fileLogger = DrovaneUtilities::createProjectLogger(folder("a"));
+    auto fileLogger = tvk::engine_state::createProjectLogger(folder("a"));
     EXPECT_NE(fileLogger, logger);
     EXPECT_TRUE(fs::exists(folder("a") + "/tarvick_log.txt"));
 }
@@ -105,10 +105,10 @@ TEST_F(ProjectLogger, ALinkInPlaceOfTheLogIsNotFollowed)
         fs::remove_all(folder("a"));
         fs::create_directories(folder("a"));
         fs::create_symlink(dir / "victim", folder("a") + "/" + name);
-        DrovaneUtilities::createProjectLogger(folder("b")); // a different folder each round
+        tvk::engine_state::createProjectLogger(folder("b")); // a different folder each round
 
         tvk::test::captureReports();
-        auto logger = DrovaneUtilities::createProjectLogger(folder("a"));
+        auto logger = tvk::engine_state::createProjectLogger(folder("a"));
         ASSERT_NE(logger, nullptr);
         logger->info("a line");
         logger->flush();
@@ -119,7 +119,7 @@ TEST_F(ProjectLogger, ALinkInPlaceOfTheLogIsNotFollowed)
 
 TEST_F(ProjectLogger, NamesFromFilesAreWrittenWithControlCharactersEscaped)
 {
-    DrovaneUtilities::createProjectLogger(folder("a"));
+    tvk::engine_state::createProjectLogger(folder("a"));
     tvk::test::captureReports();
     meshBoneUtil::logInfo("Dropping bone outside the tree: arm\n[forged] line\x1b[2J\\");
     const std::string out = tvk::test::takeReports();

@@ -35,11 +35,11 @@
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
 #include "sound/sound_asset_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/project_state.h"
 #include "support/report_capture.h"
 
-using namespace DrovaneUtilities;
+using namespace tvk::engine_state;
 using ::testing::ElementsAre;
 
 namespace {

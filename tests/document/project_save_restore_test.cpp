@@ -28,13 +28,13 @@
 #include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/guide_canvas.h"
 #include "state/project_state.h"
 #include "support/report_capture.h"
 
-using namespace DrovaneUtilities;
+using namespace tvk::engine_state;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "foundation/data_serialize.h"
 #include "state/project_state.h"
 
-using namespace DrovaneUtilities;
+using namespace tvk::engine_state;
 
 namespace {
 

@@ -15,7 +15,7 @@
 namespace {
 
 using namespace gameExportUI;
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 struct previewCharacter {
     TarvickJSONData data;
@@ -47,7 +47,7 @@ struct previewCharacter {
 TEST(CompositePlayer, PlaysEachPieceOverItsRangeAndStartsAgainAfterTheLast)
 {
     previewCharacter preview;
-    const DU::compositeClipMap composites = {{"combo", {{"walk", 0, 10, 0}, {"run", 5, 8, 1}}},
+    const engine_state::compositeClipMap composites = {{"combo", {{"walk", 0, 10, 0}, {"run", 5, 8, 1}}},
                                              {"empty", {}}};
     CompositeTarvickPlayer player;
     player.load(*preview.manager, "combo", composites);

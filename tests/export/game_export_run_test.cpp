@@ -22,8 +22,8 @@
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
-#include "state/drovane_side_files.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_side_files.h"
+#include "state/engine_state.h"
 #include "state/motor_region_links.h"
 #include "state/posed_character_mesh.h"
 #include "support/report_capture.h"
@@ -41,7 +41,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 namespace fs = std::filesystem;
 using namespace gameExport;
 
@@ -57,14 +57,14 @@ protected:
     {
         LiveClip::SetUp();
         fs::copy(tvk::test::dataPath("canvas") / "project", dir, fs::copy_options::recursive);
-        DU::setProjectPath(dir.string());
+        engine_state::setProjectPath(dir.string());
         std::string clip = "walk";
-        ASSERT_TRUE(DU::restoreProject(path("character.csf"), clip));
+        ASSERT_TRUE(engine_state::restoreProject(path("character.csf"), clip));
         // A third clip: walk's motors over a shorter range.
-        ASSERT_TRUE(DU::duplicateAnimClip("jump"));
-        for (meshAnimClip& c : DU::getAnimClips())
+        ASSERT_TRUE(engine_state::duplicateAnimClip("jump"));
+        for (meshAnimClip& c : engine_state::getAnimClips())
             if (c.getName() == "jump") c.start_time = 2, c.end_time = 8;
-        ASSERT_EQ(DU::getAnimClips().size(), 3u);
+        ASSERT_EQ(engine_state::getAnimClips().size(), 3u);
         work = path("work");
     }
 
@@ -72,20 +72,20 @@ protected:
     // character of its own and skinned from the caches.
     std::vector<std::vector<float>> editorFrames(const std::string& clip, int first, int last)
     {
-        EXPECT_TRUE(DU::switchAnimClip(clip, true));
-        DU::setActiveClipByName(clip);
+        EXPECT_TRUE(engine_state::switchAnimClip(clip, true));
+        engine_state::setActiveClipByName(clip);
         posedCharacterMesh mesh;
         mesh.setOwnsMotorManagers(false);
         mesh.setUpdateParents(false);
         meshBoneRenderManager builder;
-        builder.addRender(DU::getGlobalBoneComposition());
+        builder.addRender(engine_state::getGlobalBoneComposition());
         mesh.initFromRenderManager(&builder, false, 1);
-        mesh.setBonesMotorManager(DU::getGlobalBonesMotorManager());
-        mesh.setDeformMotorManager(DU::getGlobalDeformMotorManager());
+        mesh.setBonesMotorManager(engine_state::getGlobalBonesMotorManager());
+        mesh.setDeformMotorManager(engine_state::getGlobalDeformMotorManager());
         AppSideUtil::linkMotorsToRenderRegions(mesh);
         meshRenderBoneComposition& posed = *mesh.getRenderCompositions().front();
         int start = 0, end = 0;
-        for (const meshAnimClip& c : DU::getAnimClips())
+        for (const meshAnimClip& c : engine_state::getAnimClips())
             if (c.getName() == clip) start = c.start_time, end = c.end_time;
         meshBoneUtil::recomputeCaches(start, end, mesh.getBoneCacheManager(), mesh.getBonesMotorManager(),
                                       mesh.getDisplacementCacheManager(), mesh.getUVWarpCacheManager(),
@@ -109,7 +109,7 @@ TEST_F(GameExportRun, TheWorkSetPlaysTheChosenClipsOverTheirExportRangesAsTheEdi
 {
     options settings;
     settings.exportClipSelection = {"walk", "jump"};
-    DU::getExportFrameRangeMap()["walk"] = {3, 9};
+    engine_state::getExportFrameRangeMap()["walk"] = {3, 9};
     updateRun run(settings, {false, true, true}, work);
     std::vector<std::string> progress;
     while (run.step())
@@ -291,11 +291,11 @@ TEST_F(GameExportRun, TheSetIsCopiedUnderTheFolderNameOrNotAtAll)
 TEST_F(GameExportRun, TheClipsParticleCachesGoIntoTheParticlesFile)
 {
     int start = 0, end = 0;
-    for (const meshAnimClip& c : DU::getAnimClips())
+    for (const meshAnimClip& c : engine_state::getAnimClips())
         if (c.getName() == "walk") start = c.start_time, end = c.end_time;
     ASSERT_LT(start, end);
-    DU::setActiveClipByName("walk");
-    std::shared_ptr<ParticleEngine::ParticlesManager> particles = DU::getParticlesManager();
+    engine_state::setActiveClipByName("walk");
+    std::shared_ptr<ParticleEngine::ParticlesManager> particles = engine_state::getParticlesManager();
     auto solver = std::make_shared<ParticleEngine::ParticlesSolver>();
     auto source = std::make_shared<ParticleEngine::RadialSource>();
     particles->addObject(solver);
@@ -304,7 +304,7 @@ TEST_F(GameExportRun, TheClipsParticleCachesGoIntoTheParticlesFile)
     ASSERT_TRUE(
         particles->runSolvers(start, end, std::vector<std::vector<float>>(size_t(end - start + 1)), nullptr)
             .ok);
-    DU::saveParticlesCache();
+    engine_state::saveParticlesCache();
 
     updateRun run(options{}, {false, true, true}, work);
     ASSERT_EQ(run.runToEnd(), updateRun::state::done);
@@ -335,14 +335,14 @@ TEST_F(GameExportRun, TheClipsParticleCachesGoIntoTheParticlesFile)
     tvk::test::takeReports();
     EXPECT_FALSE(without.getHasParticles());
     EXPECT_FALSE(fs::exists(work + "/tmp_opt.particles"));
-    DU::releaseParticlesManager();
+    engine_state::releaseParticlesManager();
 }
 
 TEST_F(GameExportRun, PremultipliedAlphaIsWrittenIntoThePictureAndRecordedInThePackedFile)
 {
     // The project's picture with partly transparent bands, so premultiplying shows.
     bool renamed = false;
-    const std::string picture = DU::getCharacterImagePath(renamed);
+    const std::string picture = engine_state::getCharacterImagePath(renamed);
     int width = 0, height = 0;
     unsigned char* source = loadAppleImage(picture, width, height, false);
     ASSERT_NE(source, nullptr);

@@ -48,13 +48,13 @@
 #include "runtime/json_export.h"
 #include "runtime/mesh_bone_export_packet.h"
 #include "runtime/tarvick_json_data.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/project_state.h"
 #include "support/report_capture.h"
 #include "support/test_paths.h"
 
 namespace fs = std::filesystem;
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -107,7 +107,7 @@ std::string firstDifference(const rapidjson::Value& a, const rapidjson::Value& b
             auto n = b.FindMember(m->name);
             if (n == b.MemberEnd()) return at + ": member \"" + key + "\" is not expected";
             // Each save draws a generation of its own: only its presence is the format's.
-            if (key == DU::kSaveGenerationKey) {
+            if (key == engine_state::kSaveGenerationKey) {
                 if (!m->value.IsString() || !n->value.IsString()) return at + "/" + key + ": not a string";
                 continue;
             }
@@ -159,7 +159,7 @@ struct posedCharacter {
 
     posedCharacter()
     {
-        builder.addRender(DU::getGlobalBoneComposition());
+        builder.addRender(engine_state::getGlobalBoneComposition());
         std::vector<meshRenderBoneComposition*> built;
         builder.buildRenderCompositions(built, false);
         posed.reset(built.at(0));
@@ -168,7 +168,7 @@ struct posedCharacter {
     // The active clip's deform motors on the regions they name, as the canvas binds them.
     void bindDeformMotors()
     {
-        for (meshDeformMotor* motor : DU::getGlobalDeformMotorManager()->getMotors())
+        for (meshDeformMotor* motor : engine_state::getGlobalDeformMotorManager()->getMotors())
             motor->installOnRegion(posed->getRegionWithId(motor->getRegionId()), &posed->getBonesMap());
     }
 
@@ -176,14 +176,14 @@ struct posedCharacter {
     meshBoneExportPacket bakeActiveClip()
     {
         bindDeformMotors();
-        const meshAnimClip& clip = *DU::findAnimClip(DU::getActiveClipName());
+        const meshAnimClip& clip = *engine_state::findAnimClip(engine_state::getActiveClipName());
         meshBoneCacheManager boneCache;
         meshDisplacementCacheManager displacementCache;
         meshUVWarpCacheManager uvWarpCache;
         meshOpacityCacheManager opacityCache;
         meshBoneUtil::computeAnimationCaches(
-            clip.start_time, clip.end_time, &boneCache, DU::getGlobalBonesMotorManager(), &displacementCache,
-            &uvWarpCache, &opacityCache, DU::getGlobalDeformMotorManager(), nullptr, nullptr, nullptr,
+            clip.start_time, clip.end_time, &boneCache, engine_state::getGlobalBonesMotorManager(), &displacementCache,
+            &uvWarpCache, &opacityCache, engine_state::getGlobalDeformMotorManager(), nullptr, nullptr, nullptr,
             nullptr, nullptr, posed->getRootBone(), posed->getBonesMap(), posed->getRegionsMap());
         EXPECT_TRUE(boneCache.isAllReady()) << clip.name;
         return meshBoneExportPacket(boneCache, displacementCache, uvWarpCache, opacityCache, clip.name,
@@ -197,10 +197,10 @@ bool exportRuntime(const fs::path& path)
 {
     std::vector<meshBoneExportPacket> packets;
     std::unique_ptr<posedCharacter> character;
-    const std::string active = DU::getActiveClipName();
-    for (const meshAnimClip& clip : std::vector<meshAnimClip>(DU::getAnimClips())) {
-        if (clip.name != DU::getActiveClipName() && !DU::switchAnimClip(clip.name, true)) return false;
-        DU::setActiveClipByName(clip.name);
+    const std::string active = engine_state::getActiveClipName();
+    for (const meshAnimClip& clip : std::vector<meshAnimClip>(engine_state::getAnimClips())) {
+        if (clip.name != engine_state::getActiveClipName() && !engine_state::switchAnimClip(clip.name, true)) return false;
+        engine_state::setActiveClipByName(clip.name);
         character = std::make_unique<posedCharacter>();
         packets.push_back(character->bakeActiveClip());
     }
@@ -208,10 +208,10 @@ bool exportRuntime(const fs::path& path)
     const bool written = writeRuntimeJSON(
         packets, *character->posed, builder.getNumIndices(), builder.getNumPts(),
         reinterpret_cast<const int*>(builder.getIndices().get()), builder.getPoints().get(), 1.0f,
-        builder.getUvs().get(), path.string(), false, {}, *DU::getAnchorPointHolder(), false, 1);
+        builder.getUvs().get(), path.string(), false, {}, *engine_state::getAnchorPointHolder(), false, 1);
     character.reset();
-    DU::switchAnimClip(active, true);
-    DU::setActiveClipByName(active);
+    engine_state::switchAnimClip(active, true);
+    engine_state::setActiveClipByName(active);
     return written;
 }
 
@@ -221,9 +221,9 @@ bool exportRuntime(const fs::path& path)
 // the arm).
 void buildProject(const fs::path& folder)
 {
-    DU::setGlobalTimeRange(0, 12);
+    engine_state::setGlobalTimeRange(0, 12);
     writeCharacterImage((folder / "source.png").string());
-    DU::createNewProject(folder.string(), (folder / "source.png").string());
+    engine_state::createNewProject(folder.string(), (folder / "source.png").string());
     fs::remove(folder / "source.png");
     // A coarser grid than a new project's keeps the files small.
     auto* coarse = new meshGrid(12, 8);
@@ -232,11 +232,11 @@ void buildProject(const fs::path& folder)
     coarse->loadImageSize(true);
     meshTriangleImageSelectCriteria(coarse->getTextureFilename(true)).applyToGrid(*coarse);
     coarse->rebuildGridEntities(false);
-    delete DU::getGlobalMeshGrid();
-    DU::setGlobalMeshGrid(coarse);
+    delete engine_state::getGlobalMeshGrid();
+    engine_state::setGlobalMeshGrid(coarse);
 
     meshGrid& grid = *coarse;
-    meshBoneComposition& rig = *DU::getGlobalBoneComposition();
+    meshBoneComposition& rig = *engine_state::getGlobalBoneComposition();
     std::vector<meshTriPackage*> regions;
     for (const meshGridEntity& entity : grid.getGridEntities())
         regions.push_back(entity.makeTriPackage(grid, true).release());
@@ -265,8 +265,8 @@ void buildProject(const fs::path& folder)
     // Every manager of the new project's clip, which becomes "walk".
     dataExSerialize::baseNode empty(1, "");
     empty.loadString("{}");
-    DU::readClipSections(empty, "default");
-    ASSERT_TRUE(DU::renameAnimClip("default", "walk"));
+    engine_state::readClipSections(empty, "default");
+    ASSERT_TRUE(engine_state::renameAnimClip("default", "walk"));
     posedCharacter character;
 
     auto* fk = new meshFKMotor();
@@ -276,7 +276,7 @@ void buildProject(const fs::path& folder)
     fk->setInterpolator("scale", keys({{0, 1}}));
     fk->setInterpolator("posX", keys({{0, 0}, {12, 2}}));
     fk->setInterpolator("posY", keys({{0, 0}}));
-    DU::getGlobalBonesMotorManager()->addMotor(fk);
+    engine_state::getGlobalBonesMotorManager()->addMotor(fk);
     auto* cycle = new meshRotateCycleMotor();
     cycle->setName("wave");
     cycle->setBoneChain({arm});
@@ -287,17 +287,17 @@ void buildProject(const fs::path& folder)
                                        {"pivotX", 0.0f},
                                        {"pivotY", 0.0f}})
         cycle->setInterpolator(curve, keys({{0, value}}));
-    DU::getGlobalBonesMotorManager()->addMotor(cycle);
+    engine_state::getGlobalBonesMotorManager()->addMotor(cycle);
     auto* flap = new meshDeformFlapMotor();
     flap->setName("flutter");
     flap->installOnRegion(character.posed->getRegionsMap().at("arm"), &character.posed->getBonesMap());
     flap->createDefaultInterpolators(0.0f);
-    DU::getGlobalDeformMotorManager()->addMotor(flap);
-    DU::getEventsMotorManager()->addEvent(3, "step_left");
-    DU::getEventsMotorManager()->addEvent(9, "step_right");
+    engine_state::getGlobalDeformMotorManager()->addMotor(flap);
+    engine_state::getEventsMotorManager()->addEvent(3, "step_left");
+    engine_state::getEventsMotorManager()->addEvent(9, "step_right");
 
-    ASSERT_TRUE(DU::createAnimClip("run"));
-    DU::setActiveClipByName("run");
+    ASSERT_TRUE(engine_state::createAnimClip("run"));
+    engine_state::setActiveClipByName("run");
     auto* dash = new meshFKMotor();
     dash->setName("dash");
     dash->setBoneChain({arm});
@@ -305,24 +305,24 @@ void buildProject(const fs::path& folder)
     dash->setInterpolator("scale", keys({{0, 1}}));
     dash->setInterpolator("posX", keys({{0, 0}}));
     dash->setInterpolator("posY", keys({{0, 0}}));
-    DU::getGlobalBonesMotorManager()->addMotor(dash);
-    DU::getAnchorPointHolder()->setAnchor("run", {5, -3});
+    engine_state::getGlobalBonesMotorManager()->addMotor(dash);
+    engine_state::getAnchorPointHolder()->setAnchor("run", {5, -3});
 
-    ASSERT_TRUE(DU::switchAnimClip("walk", true));
-    DU::setActiveClipByName("walk");
+    ASSERT_TRUE(engine_state::switchAnimClip("walk", true));
+    engine_state::setActiveClipByName("walk");
 }
 
 // Opens the project in folder as the editor does; the active clip is the first.
 bool openProject(const fs::path& folder)
 {
-    DU::setProjectPath(folder.string());
+    engine_state::setProjectPath(folder.string());
     std::string clip;
-    return DU::restoreProject((folder / kCharacterFile).string(), clip);
+    return engine_state::restoreProject((folder / kCharacterFile).string(), clip);
 }
 
 bool saveProject(const fs::path& folder)
 {
-    return DU::saveCharacterData((folder / kCharacterFile).string(), DU::getComments(), true);
+    return engine_state::saveCharacterData((folder / kCharacterFile).string(), engine_state::getComments(), true);
 }
 
 // The archive of the project in folder with two changes: the anchor of "walk" moved, then an
@@ -332,10 +332,10 @@ void buildArchive(const fs::path& folder)
     VersionArchiver::archiverDoc archive;
     const std::string archivePath = (folder / kArchiveFile).string();
     ASSERT_TRUE(archive.openArchive(archivePath, (folder / kCharacterFile).string()));
-    DU::getAnchorPointHolder()->setAnchor("walk", {2, 7});
+    engine_state::getAnchorPointHolder()->setAnchor("walk", {2, 7});
     ASSERT_TRUE(saveProject(folder));
     archive.addChange((folder / kCharacterFile).string(), archivePath);
-    DU::getEventsMotorManager()->addEvent(6, "turn");
+    engine_state::getEventsMotorManager()->addEvent(6, "turn");
     ASSERT_TRUE(saveProject(folder));
     archive.addChange((folder / kCharacterFile).string(), archivePath);
 }
@@ -414,9 +414,9 @@ const formatCase kFormats[] = {
      {kCharacterFile, "project_meta.json"},
      [](const fs::path& in, const fs::path& out) {
          if (!openProject(in)) return false;
-         EXPECT_EQ(DU::getAnimClips().size(), 2u);
-         EXPECT_EQ(DU::getGlobalBonesMotorManager()->getMotors().size(), 2u);
-         EXPECT_EQ(DU::getGlobalDeformMotorManager()->getMotors().size(), 1u);
+         EXPECT_EQ(engine_state::getAnimClips().size(), 2u);
+         EXPECT_EQ(engine_state::getGlobalBonesMotorManager()->getMotors().size(), 2u);
+         EXPECT_EQ(engine_state::getGlobalDeformMotorManager()->getMotors().size(), 1u);
          posedCharacter().bakeActiveClip();
          if (!saveProject(in)) return false;
          fs::copy_file(in / kCharacterFile, out / kCharacterFile);
@@ -481,23 +481,23 @@ TEST_F(FormatFixtures, ACharacterDocumentOfANewerVersionIsRefused)
     const fs::path folder = copyOf("project");
     rapidjson::Document doc;
     doc.Parse(readFileToString((folder / kCharacterFile).string()).c_str());
-    doc["version"].SetInt(DU::characterDocumentVersion + 1);
+    doc["version"].SetInt(engine_state::characterDocumentVersion + 1);
     ASSERT_TRUE(writeJsonToFile((folder / kCharacterFile).string(), doc));
 
     tvk::test::captureReports();
     EXPECT_FALSE(openProject(folder));
-    EXPECT_FALSE(DU::readAnimClipsFromFile((folder / kCharacterFile).string()));
-    EXPECT_FALSE(DU::transferRigFromCharacterFile((folder / kCharacterFile).string(), (work / "rigged.csf").string()));
+    EXPECT_FALSE(engine_state::readAnimClipsFromFile((folder / kCharacterFile).string()));
+    EXPECT_FALSE(engine_state::transferRigFromCharacterFile((folder / kCharacterFile).string(), (work / "rigged.csf").string()));
     EXPECT_FALSE(fs::exists(work / "rigged.csf"));
     const std::string out = tvk::test::takeReports();
-    EXPECT_NE(out.find("DrovaneUtilities::restoreProject() - ERROR! " + (folder / kCharacterFile).string() +
+    EXPECT_NE(out.find("engine_state::restoreProject() - ERROR! " + (folder / kCharacterFile).string() +
                        " is of format version 2, newer than this program reads (1); nothing was read."),
               std::string::npos)
         << out;
     for (const char* reader : {"readAnimClipsFromFile() - ERROR!", "transferRigFromCharacterFile() - ERROR!"})
-        EXPECT_NE(out.find(std::string("DrovaneUtilities::") + reader), std::string::npos) << out;
-    EXPECT_EQ(DU::getGlobalBoneComposition(), nullptr) << "the open project is as it was";
-    EXPECT_EQ(DU::getAnimClips().size(), 1u);
+        EXPECT_NE(out.find(std::string("engine_state::") + reader), std::string::npos) << out;
+    EXPECT_EQ(engine_state::getGlobalBoneComposition(), nullptr) << "the open project is as it was";
+    EXPECT_EQ(engine_state::getAnimClips().size(), 1u);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ struct canvasCharacter {
         mesh.setOwnsMotorManagers(false);
         builder.addRender(&editor.rig);
         mesh.initFromRenderManager(&builder, false, 1);
-        mesh.setFastSkinning(DrovaneUtilities::getFastRender());
+        mesh.setFastSkinning(tvk::engine_state::getFastRender());
         mesh.setCachePlayback(true);
         meshRenderBoneComposition* rig = mesh.getRenderCompositions().front();
         meshBoneUtil::computeAnimationCaches(0, kLastFrame, mesh.getBoneCacheManager(), &editor.motors,
@@ -113,7 +113,7 @@ protected:
 TEST_F(OutsideReaders, ThePlayerPlacesSmallWeightsAsTheCanvasDrawsThem)
 {
     // The canvas skins fast unless the user switches fast render off; the player always does.
-    ASSERT_TRUE(DrovaneUtilities::getFastRender());
+    ASSERT_TRUE(tvk::engine_state::getFastRender());
     for (int frame : {0, 3, 4, 7, 10, kLastFrame}) {
         EXPECT_LE(largestGap(played->pointsAtFrame(frame), canvas->atFrame(frame)), 1e-4f) << "frame " << frame;
     }

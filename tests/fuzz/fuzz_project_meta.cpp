@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Read from the project folder, where the input is written.
     tvk::fuzz::inputFile(data, size, "project_meta.json");
-    DrovaneUtilities::readProjectMeta();
+    tvk::engine_state::readProjectMeta();
     return 0;
 }

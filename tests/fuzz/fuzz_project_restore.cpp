@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string clip = "default";
-    DrovaneUtilities::restoreProject(tvk::fuzz::inputFile(data, size, "character.csf"), clip);
+    tvk::engine_state::restoreProject(tvk::fuzz::inputFile(data, size, "character.csf"), clip);
     return 0;
 }

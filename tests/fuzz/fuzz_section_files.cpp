@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = tvk::fuzz::inputFile(data, size, "section.csf");
-    DrovaneUtilities::readAnimClipsFromFile(path);
-    DrovaneUtilities::readPoseCapturesFromFile(path);
-    DrovaneUtilities::readAnimCapturesFromFile(path);
+    tvk::engine_state::readAnimClipsFromFile(path);
+    tvk::engine_state::readPoseCapturesFromFile(path);
+    tvk::engine_state::readAnimCapturesFromFile(path);
     return 0;
 }

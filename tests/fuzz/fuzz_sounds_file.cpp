@@ -1,7 +1,7 @@
 // "sounds.data": the sound assets of a project.
 
 #include "fuzz_support.h"
-#include "state/drovane_side_files.h"
+#include "state/engine_state_side_files.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = tvk::fuzz::inputFile(data, size, "sounds.data");
-    DrovaneUtilities::loadSoundAssets(path);
+    tvk::engine_state::loadSoundAssets(path);
     return 0;
 }

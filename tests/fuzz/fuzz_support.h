@@ -17,7 +17,7 @@
 
 #include "foundation/data_serialize.h"
 #include "foundation/json_read_write.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 namespace tvk::fuzz {
 
@@ -57,7 +57,7 @@ inline void quiet()
 inline void quietInScratchProject()
 {
     quiet();
-    DrovaneUtilities::setProjectPath(scratchFolder());
+    tvk::engine_state::setProjectPath(scratchFolder());
 }
 
 inline std::string text(const uint8_t* data, size_t size)

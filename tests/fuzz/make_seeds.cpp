@@ -48,14 +48,14 @@
 #include "particles/solver_sensor.h"
 #include "runtime/flat_binary_export.h"
 #include "runtime/runtime_fixture.h"
-#include "state/drovane_side_files.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_side_files.h"
+#include "state/engine_state.h"
 #include "state/guide_canvas.h"
 #include "video/gif_writer.h"
 #include "video/movie_writer.h"
 
 namespace fs = std::filesystem;
-using namespace DrovaneUtilities;
+using namespace tvk::engine_state;
 using rigtest::addBone;
 using rigtest::pt;
 

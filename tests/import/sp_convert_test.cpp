@@ -30,12 +30,12 @@
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/test_paths.h"
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using logLines = std::vector<std::pair<int, std::string>>;
@@ -72,9 +72,9 @@ protected:
     // Opens the written project as the editor does.
     void open(const std::string& clip)
     {
-        DU::setProjectPath(project);
+        engine_state::setProjectPath(project);
         std::string name = clip;
-        ASSERT_TRUE(DU::restoreProject(project + "/character.csf", name));
+        ASSERT_TRUE(engine_state::restoreProject(project + "/character.csf", name));
         ASSERT_EQ(name, clip);
     }
 
@@ -100,7 +100,7 @@ TEST_F(SkeletonConvert, TheExportBecomesAProjectOfBonesRegionsWeightsAndClips)
     EXPECT_EQ(readFileToString(project + "/character.png"), readFileToString(path("hero.png")));
 
     open("wave");
-    const meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    const meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     // "loose" has no parent either, but "root" is the last such bone by name: it stays out.
     EXPECT_EQ(rig->getAllBoneNames(), (std::vector<std::string>{"root", "body", "arm", "head", "tail"}));
     meshBone* arm = rig->getRootBone()->findBoneByName("arm");
@@ -138,13 +138,13 @@ TEST_F(SkeletonConvert, TheExportBecomesAProjectOfBonesRegionsWeightsAndClips)
     }
 
     // One clip per animation, to its last key; an FK motor for every bone of the rig.
-    ASSERT_EQ(DU::getAnimClips().size(), 2u);
-    EXPECT_EQ(DU::getAnimClips()[0].getName(), "wave");
-    EXPECT_EQ(DU::getAnimClips()[0].end_time, 24);
-    EXPECT_EQ(DU::getAnimClips()[1].getName(), "reach");
-    EXPECT_EQ(DU::getAnimClips()[1].end_time, 0);
+    ASSERT_EQ(engine_state::getAnimClips().size(), 2u);
+    EXPECT_EQ(engine_state::getAnimClips()[0].getName(), "wave");
+    EXPECT_EQ(engine_state::getAnimClips()[0].end_time, 24);
+    EXPECT_EQ(engine_state::getAnimClips()[1].getName(), "reach");
+    EXPECT_EQ(engine_state::getAnimClips()[1].end_time, 0);
     std::vector<std::string> motorBones;
-    for (meshBonesMotor* motor : DU::getGlobalBonesMotorManager()->getMotors())
+    for (meshBonesMotor* motor : engine_state::getGlobalBonesMotorManager()->getMotors())
         motorBones.push_back(motor->getBones().at(0)->getName());
     // Parents' motors first, so each bone is posed against its parent as posed this frame.
     EXPECT_EQ(motorBones, (std::vector<std::string>{"root", "body", "tail", "arm", "head"}));
@@ -195,11 +195,11 @@ TEST_F(SkeletonConvert, AnExportWithoutAnimationsStillMakesAProject)
     writeSkeleton(doc);
     ASSERT_TRUE(convert());
     EXPECT_EQ(log.back(), (std::pair<int, std::string>{-1, "No Animations found!"}));
-    DU::setProjectPath(project);
+    engine_state::setProjectPath(project);
     std::string clip = "default";
-    ASSERT_TRUE(DU::restoreProject(project + "/character.csf", clip));
-    EXPECT_TRUE(DU::getAnimClips().empty());
-    EXPECT_EQ(DU::getGlobalBoneComposition()->getTriPackageNames().size(), 5u);
+    ASSERT_TRUE(engine_state::restoreProject(project + "/character.csf", clip));
+    EXPECT_TRUE(engine_state::getAnimClips().empty());
+    EXPECT_EQ(engine_state::getGlobalBoneComposition()->getTriPackageNames().size(), 5u);
 }
 
 TEST_F(SkeletonConvert, AnAtlasRegionWithoutArtworkOfItsOwnIsReported)
@@ -213,7 +213,7 @@ TEST_F(SkeletonConvert, AnAtlasRegionWithoutArtworkOfItsOwnIsReported)
                                                  "You need more meshing resolution to fix this issue."};
     EXPECT_EQ(log.at(1), warning);
     open("wave");
-    EXPECT_EQ(DU::getGlobalBoneComposition()->getTriPackageNames(),
+    EXPECT_EQ(engine_state::getGlobalBoneComposition()->getTriPackageNames(),
               (std::vector<std::string>{"body0", "arm0", "head0", "head1", "tail0"}));
 }
 

@@ -177,7 +177,7 @@ protected:
     {
         dir = fs::temp_directory_path() / ("tvk_rig_log_" + std::to_string(::getpid()));
         fs::create_directories(dir);
-        DrovaneUtilities::createProjectLogger(dir.string());
+        tvk::engine_state::createProjectLogger(dir.string());
     }
     void TearDown() override
     {

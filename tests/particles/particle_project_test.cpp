@@ -10,14 +10,14 @@
 #include "foundation/data_serialize.h"
 #include "particle_graph_fixture.h"
 #include "particles/char_embed_pos.h"
-#include "state/drovane_side_files.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_side_files.h"
+#include "state/engine_state.h"
 #include "state/posed_character_fixture.h"
 #include "support/report_capture.h"
 
 using namespace particletest;
 using namespace ParticleEngine;
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 TEST(PosedCharacterParticles, ASourceOnAnEmbeddedPointFollowsThePosedCharacter)
 {
@@ -26,9 +26,9 @@ TEST(PosedCharacterParticles, ASourceOnAnEmbeddedPointFollowsThePosedCharacter)
     rig.bind(*character);
     rig.animate(*character);
     rig.bake(*character);
-    DU::setRenderPoseEntity(character.get());
+    engine_state::setRenderPoseEntity(character.get());
 
-    ParticlesManager& mgr = *DU::getParticlesManager();
+    ParticlesManager& mgr = *engine_state::getParticlesManager();
     auto solver = add<ParticlesSolver>(mgr);
     auto source = add<RadialSource>(mgr);
     auto point = add<CharEmbedPos>(mgr);
@@ -42,7 +42,7 @@ TEST(PosedCharacterParticles, ASourceOnAnEmbeddedPointFollowsThePosedCharacter)
     for (const char* axis : {".X", ".Y", ".Z"})
         ASSERT_TRUE(wire(*point, std::string("OutputPoint") + axis, *source, std::string("Position") + axis));
 
-    DU::refreshParticleEmbedPositions();
+    engine_state::refreshParticleEmbedPositions();
     const int last = posedtest::twoRegionCharacter::kLastFrame;
     ASSERT_TRUE(mgr.runSolvers(0, last, character->getGhostFramePoints(0, last), nullptr).ok);
     for (int f = 0; f < last; ++f) {
@@ -56,7 +56,7 @@ TEST(PosedCharacterParticles, ASourceOnAnEmbeddedPointFollowsThePosedCharacter)
                             glm::vec2(22, -4)),
               5.0f)
         << "the arm has turned";
-    DU::setRenderPoseEntity(nullptr);
+    engine_state::setRenderPoseEntity(nullptr);
 }
 
 namespace {
@@ -66,7 +66,7 @@ protected:
     void SetUp() override
     {
         ProjectFolder::SetUp();
-        DU::setProjectPath(dir.string());
+        engine_state::setProjectPath(dir.string());
     }
 
     // A one-clip project file whose "walk" clip holds the graph section given.
@@ -94,9 +94,9 @@ TEST_F(ParticleProject, TheGraphSavesWithTheProjectAndReadsBackEqual)
     writeProject(saved);
 
     std::string clip = "walk";
-    ASSERT_TRUE(DU::restoreProject(path("character.csf"), clip));
-    EXPECT_EQ(sectionOf(*DU::getParticlesManager()), saved);
-    ASSERT_TRUE(DU::saveCharacterData(path("again.csf"), "None", false));
+    ASSERT_TRUE(engine_state::restoreProject(path("character.csf"), clip));
+    EXPECT_EQ(sectionOf(*engine_state::getParticlesManager()), saved);
+    ASSERT_TRUE(engine_state::saveCharacterData(path("again.csf"), "None", false));
     rapidjson::Document again = parse(path("again.csf"));
     ASSERT_TRUE(again.HasMember("ParticlesManager.walk"));
     ParticlesManager reread;
@@ -117,12 +117,12 @@ TEST_F(ParticleProject, AProjectWhoseGraphHasALoopIsRefusedWithAMessage)
         {"propertyType":"OBJECT_NODE","m_name":"Source","m_objsData":[2]}]},
         {"m_obj_id":2,"m_objType":"RADIAL_SOURCE","m_objName":"r","m_properties":[{"m_connections":
         [{"m_prop_name":"ParticlesMaxNum","m_obj_id":1}],"propertyType":"INT","m_name":"SpawnNum","intVal":1}]}]})");
-    auto open = add<RadialSource>(*DU::getParticlesManager());
+    auto open = add<RadialSource>(*engine_state::getParticlesManager());
     std::string clip = "walk";
     tvk::test::captureReports();
-    EXPECT_FALSE(DU::restoreProject(path("character.csf"), clip));
+    EXPECT_FALSE(engine_state::restoreProject(path("character.csf"), clip));
     const std::string out = tvk::test::takeReports();
     EXPECT_NE(out.find("closes a loop"), std::string::npos) << out;
-    ASSERT_EQ(DU::getParticlesManager()->getObjects().size(), 1u) << "the open graph stays";
-    EXPECT_EQ(DU::getParticlesManager()->getObjects()[0], open);
+    ASSERT_EQ(engine_state::getParticlesManager()->getObjects().size(), 1u) << "the open graph stays";
+    EXPECT_EQ(engine_state::getParticlesManager()->getObjects()[0], open);
 }

@@ -18,11 +18,11 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "particles/particles_manager.h"
 #include "sound/sound_asset_manager.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/project_state.h"
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -30,69 +30,69 @@ namespace {
 // leak checker, whatever the release misses is reported when the test program ends.
 void fillEngineState()
 {
-    DU::setGlobalMeshGrid(new meshGrid(6, 6));
+    engine_state::setGlobalMeshGrid(new meshGrid(6, 6));
 
     auto* rig = new meshBoneComposition();
     auto* root = new meshBone("root", glm::vec4(0, 0, 0, 1), glm::vec4(1, 0, 0, 1), glm::mat4(1.0f));
     root->addChild(new meshBone("arm", glm::vec4(1, 0, 0, 1), glm::vec4(2, 0, 0, 1), glm::mat4(1.0f)));
     rig->setRootBone(root);
     rig->addTriPackage(new meshTriPackage());
-    DU::setGlobalBoneComposition(rig);
-    DU::getSelectedBones().push_back(root);
+    engine_state::setGlobalBoneComposition(rig);
+    engine_state::getSelectedBones().push_back(root);
 
-    DU::setGlobalBonesMotorManager(new meshBonesMotorManager());
-    DU::setGlobalDeformMotorManager(new meshDeformMotorManager());
-    DU::setGlobalUVMotorManager(new meshUVMotorManager());
-    DU::setGlobalOpacityMotorManager(new meshOpacityMotorManager());
-    DU::setGlobalForceFieldMotorManager(new forceFieldMotorManager());
-    DU::getWarpMotorManager();
-    DU::getPathMotorManager()->addMotor(new meshPathMotor());
-    DU::getGuideMotorManager();
-    DU::getControllerMotorManager();
-    DU::getLayerMotorManager();
-    DU::getEventsMotorManager();
-    DU::getSoundMotorManager();
-    DU::getParticlesManager();
+    engine_state::setGlobalBonesMotorManager(new meshBonesMotorManager());
+    engine_state::setGlobalDeformMotorManager(new meshDeformMotorManager());
+    engine_state::setGlobalUVMotorManager(new meshUVMotorManager());
+    engine_state::setGlobalOpacityMotorManager(new meshOpacityMotorManager());
+    engine_state::setGlobalForceFieldMotorManager(new forceFieldMotorManager());
+    engine_state::getWarpMotorManager();
+    engine_state::getPathMotorManager()->addMotor(new meshPathMotor());
+    engine_state::getGuideMotorManager();
+    engine_state::getControllerMotorManager();
+    engine_state::getLayerMotorManager();
+    engine_state::getEventsMotorManager();
+    engine_state::getSoundMotorManager();
+    engine_state::getParticlesManager();
 
-    DU::getAnchorPointHolder()->getAnchors().emplace_back("default", glm::vec2(1, 2));
-    DU::addAnimClip(meshAnimClip("walk", 0, 10));
-    DU::setComments("notes");
-    DU::setClipSnapshot("{}");
-    DU::setProjectPath("/tmp/somewhere");
-    DU::setProjectSectionsWriter(&DU::writeProjectSections);
-    DU::pushUndoState(DU::UNDO_ANIMATION, false, false);
-    DU::getRedoStates()[DU::UNDO_ANIMATION].push_back(std::make_unique<rapidjson::Document>());
+    engine_state::getAnchorPointHolder()->getAnchors().emplace_back("default", glm::vec2(1, 2));
+    engine_state::addAnimClip(meshAnimClip("walk", 0, 10));
+    engine_state::setComments("notes");
+    engine_state::setClipSnapshot("{}");
+    engine_state::setProjectPath("/tmp/somewhere");
+    engine_state::setProjectSectionsWriter(&engine_state::writeProjectSections);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, false, false);
+    engine_state::getRedoStates()[engine_state::UNDO_ANIMATION].push_back(std::make_unique<rapidjson::Document>());
 }
 
 TEST(EngineRelease, FreesEverythingAndCanRunTwice)
 {
     fillEngineState();
-    DU::releaseEngineState();
+    engine_state::releaseEngineState();
 
-    EXPECT_EQ(DU::getGlobalMeshGrid(), nullptr);
-    EXPECT_EQ(DU::getGlobalBoneComposition(), nullptr);
-    EXPECT_EQ(DU::getGlobalBonesMotorManager(), nullptr);
-    EXPECT_EQ(DU::getGlobalDeformMotorManager(), nullptr);
-    EXPECT_EQ(DU::getGlobalUVMotorManager(), nullptr);
-    EXPECT_EQ(DU::getGlobalOpacityMotorManager(), nullptr);
-    EXPECT_EQ(DU::getGlobalForceFieldMotorManager(), nullptr);
-    EXPECT_TRUE(DU::getSelectedBones().empty());
-    EXPECT_TRUE(DU::getPathMotorManager()->getMotors().empty()) << "made anew on first use";
-    EXPECT_TRUE(DU::getAnchorPointHolder()->getAnchors().empty());
-    ASSERT_EQ(DU::getAnimClips().size(), 1u);
-    EXPECT_EQ(DU::getActiveClipName(), "default");
-    EXPECT_TRUE(DU::getUndoStates().empty());
-    EXPECT_TRUE(DU::getRedoStates().empty());
-    EXPECT_TRUE(DU::getUndoTimeRanges().empty());
-    EXPECT_EQ(DU::getComments(), "");
-    EXPECT_EQ(DU::getClipSnapshot(), "");
-    EXPECT_EQ(DU::getProjectPath(), "");
+    EXPECT_EQ(engine_state::getGlobalMeshGrid(), nullptr);
+    EXPECT_EQ(engine_state::getGlobalBoneComposition(), nullptr);
+    EXPECT_EQ(engine_state::getGlobalBonesMotorManager(), nullptr);
+    EXPECT_EQ(engine_state::getGlobalDeformMotorManager(), nullptr);
+    EXPECT_EQ(engine_state::getGlobalUVMotorManager(), nullptr);
+    EXPECT_EQ(engine_state::getGlobalOpacityMotorManager(), nullptr);
+    EXPECT_EQ(engine_state::getGlobalForceFieldMotorManager(), nullptr);
+    EXPECT_TRUE(engine_state::getSelectedBones().empty());
+    EXPECT_TRUE(engine_state::getPathMotorManager()->getMotors().empty()) << "made anew on first use";
+    EXPECT_TRUE(engine_state::getAnchorPointHolder()->getAnchors().empty());
+    ASSERT_EQ(engine_state::getAnimClips().size(), 1u);
+    EXPECT_EQ(engine_state::getActiveClipName(), "default");
+    EXPECT_TRUE(engine_state::getUndoStates().empty());
+    EXPECT_TRUE(engine_state::getRedoStates().empty());
+    EXPECT_TRUE(engine_state::getUndoTimeRanges().empty());
+    EXPECT_EQ(engine_state::getComments(), "");
+    EXPECT_EQ(engine_state::getClipSnapshot(), "");
+    EXPECT_EQ(engine_state::getProjectPath(), "");
 
     // A release of an empty state, as after a test that touched nothing, frees nothing twice.
-    DU::releaseEngineState();
+    engine_state::releaseEngineState();
     fillEngineState();
-    DU::releaseEngineState();
-    EXPECT_EQ(DU::getGlobalMeshGrid(), nullptr);
+    engine_state::releaseEngineState();
+    EXPECT_EQ(engine_state::getGlobalMeshGrid(), nullptr);
 }
 
 } // namespace

@@ -5,10 +5,10 @@
 
 #include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/invalid_motor_marks.h"
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
@@ -18,7 +18,7 @@ class InvalidMotorMarks : public bonetest::smallRigTest {
 protected:
     void TearDown() override
     {
-        DU::setGlobalBonesMotorManager(nullptr);
+        engine_state::setGlobalBonesMotorManager(nullptr);
         AppSideUtil::refreshInvalidMotorBones();
     }
     bonetest::testBendMotor* add(const std::string& name, std::vector<meshBone*> bones, int minBones)
@@ -39,7 +39,7 @@ TEST_F(InvalidMotorMarks, HoldTheBonesAndNamesOfMotorsShortOfBonesUntilRefreshed
     add("whole", {r}, 1);
     bonetest::testBendMotor* chain = add("chain", {a, b}, 3);
     add("side", {s}, 2);
-    DU::setGlobalBonesMotorManager(&manager);
+    engine_state::setGlobalBonesMotorManager(&manager);
 
     AppSideUtil::refreshInvalidMotorBones();
     EXPECT_THAT(AppSideUtil::getInvalidMotorBoneIds(), UnorderedElementsAre(2, 3, 5));
@@ -51,7 +51,7 @@ TEST_F(InvalidMotorMarks, HoldTheBonesAndNamesOfMotorsShortOfBonesUntilRefreshed
     EXPECT_THAT(AppSideUtil::getInvalidMotorBoneIds(), UnorderedElementsAre(5));
     EXPECT_THAT(AppSideUtil::getInvalidMotorNames(), UnorderedElementsAre("side"));
 
-    DU::setGlobalBonesMotorManager(nullptr);
+    engine_state::setGlobalBonesMotorManager(nullptr);
     AppSideUtil::refreshInvalidMotorBones();
     EXPECT_THAT(AppSideUtil::getInvalidMotorBoneIds(), IsEmpty()) << "no clip, no marks";
     EXPECT_THAT(AppSideUtil::getInvalidMotorNames(), IsEmpty());

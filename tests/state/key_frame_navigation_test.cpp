@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-using DrovaneUtilities::collectKnotFrames;
-using DrovaneUtilities::jumpKeyFrame;
+using tvk::engine_state::collectKnotFrames;
+using tvk::engine_state::jumpKeyFrame;
 
 TEST(KeyFrameNavigation, JumpsToTheNextOrPreviousKeyFrame)
 {

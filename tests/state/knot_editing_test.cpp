@@ -2,14 +2,14 @@
 
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/interpolator_manager.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "support/report_capture.h"
 
 #include <gtest/gtest.h>
 
-namespace DU = DrovaneUtilities;
-using DU::knotRecord;
+namespace engine_state = tvk::engine_state;
+using engine_state::knotRecord;
 
 namespace {
 
@@ -19,10 +19,10 @@ class KnotRetiming : public testing::Test {
 protected:
     void SetUp() override
     {
-        DU::setGlobalTimeRange(0, 100);
-        DU::clearKnotClipboard();
+        engine_state::setGlobalTimeRange(0, 100);
+        engine_state::clearKnotClipboard();
     }
-    void TearDown() override { DU::clearKnotClipboard(); }
+    void TearDown() override { engine_state::clearKnotClipboard(); }
 
     void key(interpolatorManager& motor, std::initializer_list<float> frames)
     {
@@ -53,10 +53,10 @@ protected:
         record.value = time / 10.0f;
         return record;
     }
-    size_t undoCount() { return DU::getUndoStates()[2].size(); }
+    size_t undoCount() { return engine_state::getUndoStates()[2].size(); }
 
     interpolatorManager m1, m2;
-    std::vector<DU::namedMotor> motors{{"m1", &m1}, {"m2", &m2}};
+    std::vector<engine_state::namedMotor> motors{{"m1", &m1}, {"m2", &m2}};
 };
 
 } // namespace
@@ -74,13 +74,13 @@ TEST_F(KnotRetiming, AShiftStopsShortOfTheNeighbouringKeys)
         key(m1, {0, 10, 20, 30});
         const size_t undos = undoCount();
         tvk::test::captureReports();
-        EXPECT_EQ(DU::retimeGlobalKnots(r.frames, motors, {knot("m1", 10)}), r.moved) << r.frames;
+        EXPECT_EQ(engine_state::retimeGlobalKnots(r.frames, motors, {knot("m1", 10)}), r.moved) << r.frames;
         const std::string printed = tvk::test::takeReports();
         EXPECT_EQ(keyTimes(m1), r.keys) << r.frames;
         EXPECT_EQ(undoCount(), undos + (r.moved ? 1 : 0)) << r.frames;
         EXPECT_EQ(printed.find("Exceeded the global time boundaries") != std::string::npos, !r.moved) << printed;
     }
-    EXPECT_FALSE(DU::retimeGlobalKnots(3, motors, {}));
+    EXPECT_FALSE(engine_state::retimeGlobalKnots(3, motors, {}));
 }
 
 TEST_F(KnotRetiming, AShiftAcrossCurvesIsRefusedAsAWhole)
@@ -90,13 +90,13 @@ TEST_F(KnotRetiming, AShiftAcrossCurvesIsRefusedAsAWhole)
     const size_t undos = undoCount();
     tvk::test::captureReports();
     // m1's key fits at 16; m2's would pass its next key at 25.
-    EXPECT_FALSE(DU::retimeGlobalKnots(6, motors, {knot("m1", 10), knot("m2", 20)}));
+    EXPECT_FALSE(engine_state::retimeGlobalKnots(6, motors, {knot("m1", 10), knot("m2", 20)}));
     const std::string printed = tvk::test::takeReports();
     EXPECT_NE(printed.find("while the current value is: 26"), std::string::npos) << printed;
     EXPECT_EQ(keyTimes(m1), (std::vector<float>{0, 10, 20, 30}));
     EXPECT_EQ(undoCount(), undos);
 
-    EXPECT_TRUE(DU::retimeGlobalKnots(4, motors, {knot("m1", 10), knot("m2", 20)}));
+    EXPECT_TRUE(engine_state::retimeGlobalKnots(4, motors, {knot("m1", 10), knot("m2", 20)}));
     EXPECT_EQ(keyTimes(m1), (std::vector<float>{0, 14, 20, 30}));
     EXPECT_EQ(keyTimes(m2), (std::vector<float>{0, 24, 25}));
     EXPECT_EQ(undoCount(), undos + 1);
@@ -117,7 +117,7 @@ TEST_F(KnotRetiming, ScalingIsHeldBetweenATenthAndAHundredfold)
                          row{2.0f, true, false, {0, 10, 20, 40}, "current value is: 0"}}) {
         key(m1, {0, 10, 20, 40});
         tvk::test::captureReports();
-        EXPECT_EQ(DU::retimeGlobalKnots(motors, {knot("m1", 10), knot("m1", 20)}, r.fromEnd, r.scale), r.done)
+        EXPECT_EQ(engine_state::retimeGlobalKnots(motors, {knot("m1", 10), knot("m1", 20)}, r.fromEnd, r.scale), r.done)
             << r.scale;
         const std::string printed = tvk::test::takeReports();
         EXPECT_EQ(keyTimes(m1), r.keys) << r.scale << (r.fromEnd ? " from the end" : "");
@@ -130,18 +130,18 @@ TEST_F(KnotRetiming, ScalingIsHeldBetweenATenthAndAHundredfold)
 TEST_F(KnotRetiming, PasteLandsTheEarliestKnotOnTheFrame)
 {
     key(m2, {0, 100});
-    DU::setKnotClipboard({knot("m2", 40), knot("m2", 45)});
+    engine_state::setKnotClipboard({knot("m2", 40), knot("m2", 45)});
     const size_t undos = undoCount();
-    DU::pasteKnotsAtTime(5, motors, {}, true);
+    engine_state::pasteKnotsAtTime(5, motors, {}, true);
     EXPECT_EQ(keyTimes(m2), (std::vector<float>{0, 5, 10, 100}));
     EXPECT_EQ(undoCount(), undos + 1);
     // Past the range's end it lands on the end; one selected knot takes a one-curve clipboard.
     key(m1, {0, 30});
-    DU::pasteKnotsAtTime(500, motors, {knot("m1", 30)}, false);
+    engine_state::pasteKnotsAtTime(500, motors, {knot("m1", 30)}, false);
     EXPECT_EQ(keyTimes(m1), (std::vector<float>{0, 30, 100, 105}));
     EXPECT_EQ(keyTimes(m2), (std::vector<float>{0, 5, 10, 100}));
     EXPECT_EQ(undoCount(), undos + 1);
-    DU::clearKnotClipboard();
-    DU::pasteKnotsAtTime(50, motors, {}, true);
+    engine_state::clearKnotClipboard();
+    engine_state::pasteKnotsAtTime(50, motors, {}, true);
     EXPECT_EQ(undoCount(), undos + 1) << "an empty clipboard pastes nothing";
 }

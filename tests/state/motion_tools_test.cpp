@@ -6,10 +6,10 @@
 #include "motors/bone/mesh_rotate_cycle_motor.h"
 #include "motors/forward_bone_motors.h"
 #include "posed_character_fixture.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -22,21 +22,21 @@ protected:
         character.bind(entity);
         character.animate(entity);
         entity.setCachePlayback(true);
-        DU::setRenderPoseEntity(&entity);
-        DU::setGlobalBonesMotorManager(&character.bonesMotors);
-        DU::setGlobalTimeRange(0, 40);
+        engine_state::setRenderPoseEntity(&entity);
+        engine_state::setGlobalBonesMotorManager(&character.bonesMotors);
+        engine_state::setGlobalTimeRange(0, 40);
     }
     void TearDown() override
     {
-        DU::setRenderPoseEntity(nullptr);
-        DU::setGlobalBonesMotorManager(nullptr);
-        DU::getSelectedBones().clear();
-        DU::setSelectedBoneMotor(nullptr);
-        DU::getUndoStates().clear();
-        DU::getUndoTimeRanges().clear();
+        engine_state::setRenderPoseEntity(nullptr);
+        engine_state::setGlobalBonesMotorManager(nullptr);
+        engine_state::getSelectedBones().clear();
+        engine_state::setSelectedBoneMotor(nullptr);
+        engine_state::getUndoStates().clear();
+        engine_state::getUndoTimeRanges().clear();
     }
 
-    size_t snapshots() { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
+    size_t snapshots() { return engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(); }
     meshBonesMotor* armMotor() { return character.bonesMotors.getMotorsWithBone(character.arm).front(); }
 
     posedtest::twoRegionCharacter character;
@@ -46,47 +46,47 @@ protected:
 TEST_F(motionToolsTest, ConversionBakesTheClipFirstAndTakesOneSnapshot)
 {
     EXPECT_FALSE(meshBoneUtil::isCacheBakedOver(*entity.getBoneCacheManager(), 0, 40));
-    ASSERT_TRUE(DU::convertAllMotorsToFK(true, 50.0f));
+    ASSERT_TRUE(engine_state::convertAllMotorsToFK(true, 50.0f));
     EXPECT_EQ(snapshots(), 1u);
     EXPECT_TRUE(meshBoneUtil::isCacheBakedOver(*entity.getBoneCacheManager(), 0, 40));
     EXPECT_NE(dynamic_cast<meshFreeFKMotor*>(armMotor()), nullptr);
 
     // Nothing to convert from: refused before any snapshot.
-    DU::setRenderPoseEntity(nullptr);
-    EXPECT_FALSE(DU::convertAllMotorsToFK(true, 50.0f));
+    engine_state::setRenderPoseEntity(nullptr);
+    EXPECT_FALSE(engine_state::convertAllMotorsToFK(true, 50.0f));
     EXPECT_EQ(snapshots(), 1u);
 }
 
 TEST_F(motionToolsTest, ALoopWithABlendShortensTheTimeRange)
 {
-    ASSERT_TRUE(DU::convertMotorToFK(armMotor(), true, 50.0f));
-    EXPECT_FALSE(DU::makeAnimationLoop(5, 50.0f)) << "a blend of 10 frames or fewer";
+    ASSERT_TRUE(engine_state::convertMotorToFK(armMotor(), true, 50.0f));
+    EXPECT_FALSE(engine_state::makeAnimationLoop(5, 50.0f)) << "a blend of 10 frames or fewer";
     EXPECT_EQ(snapshots(), 1u);
-    EXPECT_EQ(DU::getGlobalTimeRange(), std::make_pair(0, 40));
+    EXPECT_EQ(engine_state::getGlobalTimeRange(), std::make_pair(0, 40));
 
-    ASSERT_TRUE(DU::makeAnimationLoop(15, 50.0f));
+    ASSERT_TRUE(engine_state::makeAnimationLoop(15, 50.0f));
     EXPECT_EQ(snapshots(), 2u);
-    EXPECT_EQ(DU::getGlobalTimeRange(), std::make_pair(16, 40));
+    EXPECT_EQ(engine_state::getGlobalTimeRange(), std::make_pair(16, 40));
     EXPECT_NE(dynamic_cast<meshFKMotor*>(armMotor()), nullptr);
 }
 
 TEST_F(motionToolsTest, ForwardMotorsRunOnTheSelectedFKBones)
 {
     deltaAmpForwardBoneMotor delta;
-    EXPECT_EQ(DU::checkForwardBoneMotor(delta), DU::forwardMotorRefusal::noBoneSelected);
-    EXPECT_FALSE(DU::runForwardBoneMotor(delta, 0.0f, 10.0f, 50.0f)) << "nothing selected";
-    DU::getSelectedBones() = {character.arm};
+    EXPECT_EQ(engine_state::checkForwardBoneMotor(delta), engine_state::forwardMotorRefusal::noBoneSelected);
+    EXPECT_FALSE(engine_state::runForwardBoneMotor(delta, 0.0f, 10.0f, 50.0f)) << "nothing selected";
+    engine_state::getSelectedBones() = {character.arm};
     physicsForwardBoneMotor physics;
-    EXPECT_EQ(DU::checkForwardBoneMotor(physics), DU::forwardMotorRefusal::tooFewBones);
-    EXPECT_FALSE(DU::canRunForwardBoneMotor(physics)) << "one bone of two";
+    EXPECT_EQ(engine_state::checkForwardBoneMotor(physics), engine_state::forwardMotorRefusal::tooFewBones);
+    EXPECT_FALSE(engine_state::canRunForwardBoneMotor(physics)) << "one bone of two";
     // Frames past the clip cannot be read back for the bake.
-    DU::getSelectedBones() = {character.root, character.arm};
-    EXPECT_FALSE(DU::runForwardBoneMotor(physics, 0.0f, 60.0f, 50.0f));
+    engine_state::getSelectedBones() = {character.root, character.arm};
+    EXPECT_FALSE(engine_state::runForwardBoneMotor(physics, 0.0f, 60.0f, 50.0f));
     EXPECT_EQ(snapshots(), 0u);
-    DU::getSelectedBones() = {character.arm};
+    engine_state::getSelectedBones() = {character.arm};
 
     auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(armMotor()->getInterpolator("angle"));
-    ASSERT_TRUE(DU::runForwardBoneMotor(delta, 0.0f, 10.0f, 50.0f));
+    ASSERT_TRUE(engine_state::runForwardBoneMotor(delta, 0.0f, 10.0f, 50.0f));
     EXPECT_EQ(snapshots(), 1u);
     EXPECT_FLOAT_EQ(angle->valueAtStep(10.0f), 180.0f) << "90 degrees of turn doubled";
 }
@@ -96,16 +96,16 @@ TEST_F(motionToolsTest, UnwrappingTheSelectedFKAngleIsOneAnimationUndoStep)
     EXPECT_FALSE(AppSideUtil::unwrapFKAngleCurve()) << "no motor selected";
     meshRotateCycleMotor cycle;
     cycle.setInterpolator("angle", bonetest::keyedCurve({350.0f, 10.0f}));
-    DU::setSelectedBoneMotor(&cycle);
+    engine_state::setSelectedBoneMotor(&cycle);
     EXPECT_FALSE(AppSideUtil::unwrapFKAngleCurve()) << "no FK motor";
     meshFKMotor constant;
     constant.setInterpolator("angle", new constantInterpolator(350.0f));
-    DU::setSelectedBoneMotor(&constant);
+    engine_state::setSelectedBoneMotor(&constant);
     EXPECT_FALSE(AppSideUtil::unwrapFKAngleCurve()) << "an angle without keys";
     EXPECT_EQ(snapshots(), 0u);
 
     armMotor()->setInterpolator("angle", bonetest::keyedCurve({350.0f, 10.0f, 30.0f, 200.0f}));
-    DU::setSelectedBoneMotor(armMotor());
+    engine_state::setSelectedBoneMotor(armMotor());
     ASSERT_TRUE(AppSideUtil::unwrapFKAngleCurve());
     EXPECT_EQ(snapshots(), 1u);
     auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(armMotor()->getInterpolator("angle"));

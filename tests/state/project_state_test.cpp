@@ -2,7 +2,7 @@
 
 #include "state/project_state.h"
 
-using namespace DrovaneUtilities;
+using namespace tvk::engine_state;
 
 TEST(ProjectState, CharacterImageNameRaisesTheChangedFlagOnlyOnARealChange)
 {

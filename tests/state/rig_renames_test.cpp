@@ -2,7 +2,7 @@
 
 #include "model/mesh_render_region.h"
 #include "posed_character_fixture.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/assertion_capture.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +26,11 @@ TEST(RigRenames, ARenamedBoneKeepsItsWeightsAndBakedFramesEverywhere)
     mesh.updatePose();
     const std::vector<float> posedBefore = posedtest::pointsOf(mesh);
 
-    DrovaneUtilities::setRenderPoseEntity(&mesh);
-    DrovaneUtilities::setGlobalBoneComposition(&character.rig);
+    tvk::engine_state::setRenderPoseEntity(&mesh);
+    tvk::engine_state::setGlobalBoneComposition(&character.rig);
     AppSideUtil::renameBone(character.arm, "forearm");
-    DrovaneUtilities::setRenderPoseEntity(nullptr);
-    DrovaneUtilities::setGlobalBoneComposition(nullptr);
+    tvk::engine_state::setRenderPoseEntity(nullptr);
+    tvk::engine_state::setGlobalBoneComposition(nullptr);
 
     EXPECT_EQ(character.arm->getName(), "forearm");
     const auto& regionWeights = mesh.findRegionByName("arm")->getWeights();
@@ -55,13 +55,13 @@ TEST(RigRenames, ARenamedBoneKeepsItsWeightsAndBakedFramesEverywhere)
 TEST(RigRenames, AMotorLeftOffThePosedRigIsCaughtByTheNextRename)
 {
     TVK_SKIP_WITHOUT_ASSERTIONS();
-    namespace DU = DrovaneUtilities;
+    namespace engine_state = tvk::engine_state;
     posedtest::twoRegionCharacter character;
     posedCharacterMesh mesh;
     character.bind(mesh);
     character.animate(mesh);
-    DU::setRenderPoseEntity(&mesh);
-    DU::setGlobalBoneComposition(&character.rig);
+    engine_state::setRenderPoseEntity(&mesh);
+    engine_state::setGlobalBoneComposition(&character.rig);
     tvk::test::assertionsThrow throwing;
     meshRenderRegion* body = mesh.findRegionByName("body");
     const auto renameFails = [&](const std::string& name) -> std::string {
@@ -87,8 +87,8 @@ TEST(RigRenames, AMotorLeftOffThePosedRigIsCaughtByTheNextRename)
     EXPECT_EQ(renameFails("torso"), "bone motor \"turn\" drives a bone the posed rig lacks");
     character.root->getChildren().push_back(character.arm);
 
-    DU::setRenderPoseEntity(nullptr);
-    DU::setGlobalBoneComposition(nullptr);
+    engine_state::setRenderPoseEntity(nullptr);
+    engine_state::setGlobalBoneComposition(nullptr);
 }
 
 } // namespace

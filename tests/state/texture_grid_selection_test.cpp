@@ -1,33 +1,33 @@
 // The texture region selection against a small grid of four regions, one of them meshed on a
 // custom polygon grid of its own.
 #include "model/mesh_grid.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/texture_grid_selection.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 class TextureSelection : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previous = DU::getGlobalMeshGrid();
+        previous = engine_state::getGlobalMeshGrid();
         grid = new meshGrid(5, 5);
         for (int i = 0; i < 3; ++i)
             grid->makeGridEntity("bar" + std::to_string(i), {2 * i, 2 * i + 1});
         meshGridEntity polygon("polygon");
         polygon.makePrivatePolyGrid(*grid);
         grid->addGridEntity(polygon);
-        DU::setGlobalMeshGrid(grid);
+        engine_state::setGlobalMeshGrid(grid);
         AppSideUtil::clearSelectedTextureRegions();
     }
     void TearDown() override
     {
         AppSideUtil::clearSelectedTextureRegions();
-        DU::setGlobalMeshGrid(previous);
+        engine_state::setGlobalMeshGrid(previous);
         delete grid;
     }
     std::vector<std::string> names() const

@@ -2,12 +2,12 @@
 // one starts from an empty state and the leak checker sees whatever a teardown leaves behind.
 #include <gtest/gtest.h>
 
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 namespace {
 
 class ReleaseEngineStateAfterEachTest : public testing::EmptyTestEventListener {
-    void OnTestEnd(const testing::TestInfo&) override { DrovaneUtilities::releaseEngineState(); }
+    void OnTestEnd(const testing::TestInfo&) override { tvk::engine_state::releaseEngineState(); }
 };
 
 // The listener list owns and deletes it.

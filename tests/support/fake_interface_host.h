@@ -3,7 +3,7 @@
 // A stand-in for the application behind the bridge: alerts answered from a script and
 // recorded, actions and canvas requests recorded. Installed for its lifetime.
 
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "state/rig_renames.h"
@@ -14,17 +14,17 @@
 
 namespace tvk::test {
 
-class FakeInterfaceHost : public DrovaneMacLayer::interfaceHost {
+class FakeInterfaceHost : public tvk::ui_bridge::interfaceHost {
 public:
-    FakeInterfaceHost() { DrovaneMacLayer::setInterfaceHost(this); }
-    ~FakeInterfaceHost() override { DrovaneMacLayer::setInterfaceHost(nullptr); }
+    FakeInterfaceHost() { tvk::ui_bridge::setInterfaceHost(this); }
+    ~FakeInterfaceHost() override { tvk::ui_bridge::setInterfaceHost(nullptr); }
 
     struct answer {
         int button;
         std::string typed; // replaces the field's text when the alert has one
     };
 
-    int runAlert(DrovaneMacLayer::alertRequest& request) override
+    int runAlert(tvk::ui_bridge::alertRequest& request) override
     {
         alerts.push_back(request);
         if (answers.empty()) return -1;
@@ -61,7 +61,7 @@ public:
     }
 
     std::deque<answer> answers;
-    std::vector<DrovaneMacLayer::alertRequest> alerts;
+    std::vector<tvk::ui_bridge::alertRequest> alerts;
     std::vector<std::string> actions;
     std::vector<std::string> createdProjects;
     std::vector<std::string> renamedByLayout;

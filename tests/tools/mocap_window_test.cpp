@@ -16,9 +16,9 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "render/preview/simple3d.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
 #include "widgets/button.h"
@@ -33,7 +33,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 class MocapWindow : public tvk::test::rigCanvasScaledProject {
 protected:
@@ -163,11 +163,11 @@ protected:
     // The clip made active as the clip list does it, its motion baked.
     void switchToClip(const std::string& name)
     {
-        ASSERT_TRUE(DU::switchAnimClip(name, true));
-        DU::setActiveClipByName(name);
-        DU::clearUndoStacks();
+        ASSERT_TRUE(engine_state::switchAnimClip(name, true));
+        engine_state::setActiveClipByName(name);
+        engine_state::clearUndoStacks();
         canvas->tryInstantCreatePose();
-        canvas->updateToTime(float(DU::getCurrentTime()));
+        canvas->updateToTime(float(engine_state::getCurrentTime()));
         drawUntilBaked();
     }
 
@@ -196,22 +196,22 @@ TEST_F(MocapWindow, BindsAJointToABoneByDraggingAndTransfersTheMotion)
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("mocap_window", frame()));
 
     // Run keys the bone's FK motor over the character range.
-    meshBonesMotor* fk = DU::getGlobalBonesMotorManager()->getMotorsWithBone(arm.bone).front();
+    meshBonesMotor* fk = engine_state::getGlobalBonesMotorManager()->getMotorsWithBone(arm.bone).front();
     const std::string fkName = fk->getName();
     auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(fk->getInterpolator("angle"));
     ASSERT_NE(angle, nullptr);
     const std::vector<glm::vec2> keysBefore = angle->getPoints();
-    const size_t undoSteps = DU::getUndoStates()[DU::UNDO_ANIMATION].size();
+    const size_t undoSteps = engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size();
     clickWidget(module()->runButton);
-    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), undoSteps + 1);
+    EXPECT_EQ(engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(), undoSteps + 1);
     EXPECT_NE(angle->getPoints(), keysBefore);
     EXPECT_EQ(module()->uiMode, QVMocapModule::kModeNormal) << "an FK bone transfers without errors";
     EXPECT_TRUE(canvas->getRecomputeCache()) << "the canvas bakes the new motion";
     // Undone as Ctrl+Z does it, while the tool keeps drawing: the rig is read again, and the
     // proxy mirrors the new one.
-    ASSERT_TRUE(DrovaneMacLayer::getInterfaceHost()->performMainWindowAction("myUndo"));
+    ASSERT_TRUE(tvk::ui_bridge::getInterfaceHost()->performMainWindowAction("myUndo"));
     auto restoredAngle = [&]() -> bezierPathSplineInterpolator* {
-        for (meshBonesMotor* motor : DU::getGlobalBonesMotorManager()->getMotors())
+        for (meshBonesMotor* motor : engine_state::getGlobalBonesMotorManager()->getMotors())
             if (motor->getName() == fkName) return dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("angle"));
         return nullptr;
     };

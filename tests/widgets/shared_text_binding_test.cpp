@@ -14,7 +14,7 @@ class SharedTextTest : public ScreenTest {
 protected:
     void TearDown() override
     {
-        DrovaneUtilities::setToolText("");
+        tvk::engine_state::setToolText("");
         ScreenTest::TearDown();
     }
 
@@ -43,7 +43,7 @@ TEST_F(SharedTextTest, TextCopiedOnOneScreenPastesOnAnother)
     focusedBox(screen.get(), "left arm");
     key(key::A, key::ControlModifier);
     key(key::C, key::ControlModifier);
-    EXPECT_EQ(DrovaneUtilities::getToolText(), "left arm");
+    EXPECT_EQ(tvk::engine_state::getToolText(), "left arm");
     EXPECT_EQ(canvasLayer.screen->clipboardString(), "left arm");
 
     TextBox* other = focusedBox(canvasLayer.screen.get(), "");
@@ -51,9 +51,9 @@ TEST_F(SharedTextTest, TextCopiedOnOneScreenPastesOnAnother)
     EXPECT_EQ(other->editText(), "left arm");
 
     // Text the project sets is what a paste gives, and an unbound screen keeps its own.
-    DrovaneUtilities::setToolText("hip");
+    tvk::engine_state::setToolText("hip");
     EXPECT_EQ(screen->clipboardString(), "hip");
     ScreenX unbound;
     unbound.setClipboardString("own");
-    EXPECT_EQ(DrovaneUtilities::getToolText(), "hip");
+    EXPECT_EQ(tvk::engine_state::getToolText(), "hip");
 }

@@ -6,12 +6,12 @@
 #include "document/clip_operations.h"
 #include "document/undo_snapshots.h"
 #include "model/mesh_anim_clip.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/post_notification.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -21,7 +21,7 @@
 
 #include <algorithm>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -36,11 +36,11 @@ std::string upper(std::string text)
 // OK and Cancel with the question: true for OK.
 bool ask(const std::string& message)
 {
-    DrovaneMacLayer::alertRequest request;
-    request.style = DrovaneMacLayer::alertStyle::informational;
+    tvk::ui_bridge::alertRequest request;
+    request.style = tvk::ui_bridge::alertStyle::informational;
     request.message = message;
     request.buttons = {"OK", "Cancel"};
-    return DrovaneMacLayer::runAlert(request) == 0;
+    return tvk::ui_bridge::runAlert(request) == 0;
 }
 
 } // namespace
@@ -93,7 +93,7 @@ std::vector<std::string> AnimClipManagerWindowController::getAnimStrList() const
 {
     const std::string filter = upper(filterText->text().toStdString());
     std::vector<std::string> names;
-    for (const meshAnimClip& clip : DU::getAnimClips())
+    for (const meshAnimClip& clip : engine_state::getAnimClips())
         if (filter.empty() || upper(clip.getName()).find(filter) != std::string::npos)
             names.push_back(clip.getName());
     std::sort(names.begin(), names.end());
@@ -151,9 +151,9 @@ void AnimClipManagerWindowController::drawRigCanvas()
 
 void AnimClipManagerWindowController::closeChange(const std::string& name)
 {
-    DU::setActiveClipByName(name);
-    DU::clearUndoStacks();
-    DU::clearRedoStacks();
+    engine_state::setActiveClipByName(name);
+    engine_state::clearUndoStacks();
+    engine_state::clearRedoStacks();
     host.showActiveClipFromStart();
     done(kSheetClosed);
     resetUI();
@@ -168,10 +168,10 @@ void AnimClipManagerWindowController::loadClick()
     if (name.empty() || !ask("Load this animation clip?")) return;
     openChange();
     tvk::postNotification(MAIN_NOTIFY_REMOVE_PROPERTY_VIEW_DATA, this);
-    if (DU::switchAnimClip(name, true))
+    if (engine_state::switchAnimClip(name, true))
         closeChange(name);
     else
-        DrovaneMacLayer::showErrorAlert("Unable to Load Clip",
+        tvk::ui_bridge::showErrorAlert("Unable to Load Clip",
                                         "The clip \"" + name + "\" could not be read.");
     drawRigCanvas();
 }
@@ -179,10 +179,10 @@ void AnimClipManagerWindowController::loadClick()
 void AnimClipManagerWindowController::createClick()
 {
     const std::string text =
-        DrovaneMacLayer::runTextInputAlert("Enter name of new animation clip:", DU::makeUniqueClipName());
+        tvk::ui_bridge::runTextInputAlert("Enter name of new animation clip:", engine_state::makeUniqueClipName());
     if (text.empty()) return;
     openChange();
-    if (DU::createAnimClip(text)) {
+    if (engine_state::createAnimClip(text)) {
         tvk::postNotification(MAIN_NOTIFY_REMOVE_PROPERTY_VIEW_DATA, this);
         closeChange(text);
     }
@@ -193,14 +193,14 @@ void AnimClipManagerWindowController::duplicateClick()
 {
     const std::string source = selectedName();
     if (source.empty()) return;
-    const std::string text = DrovaneMacLayer::runTextInputAlert("Enter name of duplicated animation clip:",
-                                                                DU::makeUniqueClipName());
+    const std::string text = tvk::ui_bridge::runTextInputAlert("Enter name of duplicated animation clip:",
+                                                                engine_state::makeUniqueClipName());
     if (text.empty()) return;
     // A taken name is refused before anything is switched: loading the source first would
     // leave its motors live under the other clip's name.
-    if (DU::hasAnimClip(text)) return;
+    if (engine_state::hasAnimClip(text)) return;
     openChange();
-    if (DU::switchAnimClip(source, true) && DU::duplicateAnimClip(text)) {
+    if (engine_state::switchAnimClip(source, true) && engine_state::duplicateAnimClip(text)) {
         tvk::postNotification(MAIN_NOTIFY_REMOVE_PROPERTY_VIEW_DATA, this);
         closeChange(text);
     }
@@ -212,13 +212,13 @@ void AnimClipManagerWindowController::deleteClick()
     const std::string victim = selectedName();
     if (victim.empty() || !ask("Delete this animation clip?")) return;
     openChange();
-    const std::string previous = DU::getActiveClipName();
-    if (DU::deleteAnimClip(victim)) {
+    const std::string previous = engine_state::getActiveClipName();
+    if (engine_state::deleteAnimClip(victim)) {
         const std::vector<std::string> left = getAnimStrList();
         std::string next = victim != previous ? previous : left.empty() ? std::string() : left.front();
         // A filter that hides every other clip still leaves the project one to go to.
-        if (next.empty() && !DU::getAnimClips().empty()) next = DU::getAnimClips().front().getName();
-        DU::switchAnimClip(next, false);
+        if (next.empty() && !engine_state::getAnimClips().empty()) next = engine_state::getAnimClips().front().getName();
+        engine_state::switchAnimClip(next, false);
         closeChange(next);
     }
     drawRigCanvas();
@@ -236,7 +236,7 @@ AnimClipViewController::AnimClipViewController(animatePageHost& host, QWidget* p
     connect(clipBtn, &QPushButton::clicked, this, [this] { clipClick(); });
     tvk::NotificationCenter::defaultCenter().addObserver(
         this, [this](const tvk::Notification&) { updateUI(); }, MAIN_NOTIFY_ANIM_CLIP_CHANGE);
-    if (!DU::getAnimClips().empty()) updateUI();
+    if (!engine_state::getAnimClips().empty()) updateUI();
 }
 
 AnimClipViewController::~AnimClipViewController()
@@ -246,7 +246,7 @@ AnimClipViewController::~AnimClipViewController()
 
 void AnimClipViewController::updateUI()
 {
-    clipBtn->setText(QString::fromStdString(DU::getActiveClipName()));
+    clipBtn->setText(QString::fromStdString(engine_state::getActiveClipName()));
 }
 
 void AnimClipViewController::clipClick()

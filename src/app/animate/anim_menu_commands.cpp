@@ -6,11 +6,11 @@
 #include "app/motors/motor_panel_hosts.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/knot_editing.h"
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 void openAnimLoopWindow(animatePageHost& host)
 {
@@ -21,15 +21,15 @@ void removeAllMotorKnotsInRange(animatePageHost& host, rigMotorEdits& rig)
 {
     auto* range = host.dialogOf<RangeInputWindowController>("RangeInputWindowController");
     if (!range) return;
-    const auto [start, end] = DU::getGlobalTimeRange();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
     range->prepareWithRange(start, end);
     range->setWindowTitle("Remove All Motor Animation Knots in Range");
     range->exec();
     if (range->getDoneVal() != 1) return;
     const int32_t first = range->getStart(), last = range->getEnd();
     rig.underDrawLock([&] {
-        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-        DU::removeKnotsInRange(first, last);
+        engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
+        engine_state::removeKnotsInRange(first, last);
     });
     rig.askForBake();
     // The timeline's rows show the curves as they now are.

@@ -5,9 +5,9 @@
 #include "app/motors/motor_panel_controls.h"
 #include "app/motors/motor_panel_hosts.h"
 #include "model/mesh_anim_clip.h"
-#include "platform/drovane_mac_layer.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "platform/ui_bridge.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/motion_tools.h"
 
 #include <QFormLayout>
@@ -21,7 +21,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -64,8 +64,8 @@ AnimFrameRangeWindowController::AnimFrameRangeWindowController(QWidget* parent) 
 
 void AnimFrameRangeWindowController::reloadData()
 {
-    DU::exportFrameRangeMap& ranges = DU::getExportFrameRangeMap();
-    const std::vector<meshAnimClip>& clips = DU::getAnimClips();
+    engine_state::exportFrameRangeMap& ranges = engine_state::getExportFrameRangeMap();
+    const std::vector<meshAnimClip>& clips = engine_state::getAnimClips();
     for (const meshAnimClip& clip : clips) {
         std::pair<int32_t, int32_t> range(clip.start_time, clip.end_time);
         const auto stored = ranges.find(clip.getName());
@@ -91,10 +91,10 @@ void AnimFrameRangeWindowController::reloadData()
 
 void AnimFrameRangeWindowController::storeEditedCell(int row, int column)
 {
-    const std::vector<meshAnimClip>& clips = DU::getAnimClips();
+    const std::vector<meshAnimClip>& clips = engine_state::getAnimClips();
     if (filling || row < 0 || size_t(row) >= clips.size() || (column != 1 && column != 2)) return;
     const int32_t value = animList->item(row, column)->text().trimmed().toInt();
-    std::pair<int32_t, int32_t>& range = DU::getExportFrameRangeMap()[clips[size_t(row)].getName()];
+    std::pair<int32_t, int32_t>& range = engine_state::getExportFrameRangeMap()[clips[size_t(row)].getName()];
     (column == 1 ? range.first : range.second) = value;
     // The cell shows what was stored; clamping waits for the next opening.
     filling = true;
@@ -104,7 +104,7 @@ void AnimFrameRangeWindowController::storeEditedCell(int row, int column)
 
 void AnimFrameRangeWindowController::closeOutWindow()
 {
-    DU::setProjectChanged(true);
+    engine_state::setProjectChanged(true);
     done(QDialog::Accepted);
 }
 
@@ -149,10 +149,10 @@ void AnimLoopWindowController::okClick()
     const float detail = float(convertDetailSlider->value());
     // The loop takes its own undo snapshot once it knows it changes something.
     bool looped = false;
-    rig.underDrawLock([&] { looped = DU::makeAnimationLoop(blend, detail); });
+    rig.underDrawLock([&] { looped = engine_state::makeAnimationLoop(blend, detail); });
     if (!looped) {
         // The window stays open with what was typed, so the blend can be mended.
-        DrovaneMacLayer::showErrorAlert("Could not make the loop",
+        tvk::ui_bridge::showErrorAlert("Could not make the loop",
                                         "The blend must span more than 10 frames and leave frames of the clip "
                                         "before it, or be 0; the clip's animation must be baked.");
         return;

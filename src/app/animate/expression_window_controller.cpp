@@ -5,9 +5,9 @@
 #include "app/controls/interface_helpers.h"
 #include "document/undo_snapshots.h"
 #include "motors/framework/curve_keying.h"
-#include "platform/drovane_mac_layer.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "platform/ui_bridge.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -15,7 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 ExpressionWindowController::ExpressionWindowController(animatePageHost& host, QWidget* parent)
     : QDialog(parent), host(host)
@@ -60,7 +60,7 @@ void ExpressionWindowController::updateUI()
 {
     if (!target_interp) return;
     targetLabel->setText(QString::fromStdString(target_name));
-    const auto [start, end] = DU::getGlobalTimeRange();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
     startTimeText->setText(QString::number(start));
     endTimeText->setText(QString::number(end));
 }
@@ -75,10 +75,10 @@ void ExpressionWindowController::okClick()
     bool applied = false;
     std::string error;
     auto apply = [&] {
-        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+        engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
         applied = meshBoneUtil::applyExpressionToCurve(expression, target_interp, start, end, timeAware, error,
                                                        meshBoneUtil::curveFitTolerance, meshBoneUtil::curveFitError);
-        if (!applied) DU::discardLastUndoState(DU::UNDO_ANIMATION);
+        if (!applied) engine_state::discardLastUndoState(engine_state::UNDO_ANIMATION);
     };
     RigRenderView* canvas = host.canvas();
     if (!canvas || !canvas->runUnderDrawLock(apply)) apply();
@@ -87,12 +87,12 @@ void ExpressionWindowController::okClick()
         done(QDialog::Accepted);
         return;
     }
-    DrovaneMacLayer::alertRequest alert;
-    alert.style = DrovaneMacLayer::alertStyle::critical;
+    tvk::ui_bridge::alertRequest alert;
+    alert.style = tvk::ui_bridge::alertStyle::critical;
     alert.message = "Error in expression!";
     alert.informativeText = error;
     alert.buttons = {"OK"};
-    DrovaneMacLayer::runAlert(alert);
+    tvk::ui_bridge::runAlert(alert);
 }
 
 void ExpressionWindowController::cancelClick()

@@ -3,7 +3,7 @@
 #include "app/animate/animate_hosts.h"
 #include "app/canvas/rig_render_view.h"
 #include "document/app_preferences.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 
 #include <QCheckBox>
@@ -15,7 +15,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -102,8 +102,8 @@ void GhostingWindowController::loadSettings()
     frameStepLabel->setText(QString::asprintf("Frame Step: %d", canvas->getGhostingStepTimes()));
     const QSignalBlocker block(enableBtn);
     enableBtn->setChecked(canvas->getGhostingEnable());
-    showWellColour(prevColorWell, wellColour(DU::getGhostPrevColor()));
-    showWellColour(nextColorWell, wellColour(DU::getGhostNextColor()));
+    showWellColour(prevColorWell, wellColour(engine_state::getGhostPrevColor()));
+    showWellColour(nextColorWell, wellColour(engine_state::getGhostNextColor()));
 }
 
 void GhostingWindowController::updateUI()
@@ -122,8 +122,8 @@ void GhostingWindowController::updateGhosting()
         else
             canvas->clearGhostingRender();
     }
-    if (posedCharacterMesh* entity = DU::getRenderPoseEntity()) {
-        const glm::vec3 prev = DU::getGhostPrevColor(), next = DU::getGhostNextColor();
+    if (posedCharacterMesh* entity = engine_state::getRenderPoseEntity()) {
+        const glm::vec3 prev = engine_state::getGhostPrevColor(), next = engine_state::getGhostNextColor();
         entity->setGhostPrevColor(prev.r, prev.g, prev.b);
         entity->setGhostNextColor(next.r, next.g, next.b);
     }
@@ -131,18 +131,18 @@ void GhostingWindowController::updateGhosting()
 
 void GhostingWindowController::setPrevColor(const QColor& colour)
 {
-    DU::setGhostPrevColor(float(colour.redF()), float(colour.greenF()), float(colour.blueF()));
+    engine_state::setGhostPrevColor(float(colour.redF()), float(colour.greenF()), float(colour.blueF()));
     saveAppPreferences();
-    if (posedCharacterMesh* entity = DU::getRenderPoseEntity())
+    if (posedCharacterMesh* entity = engine_state::getRenderPoseEntity())
         entity->setGhostPrevColor(float(colour.redF()), float(colour.greenF()), float(colour.blueF()));
     showWellColour(prevColorWell, colour);
 }
 
 void GhostingWindowController::setNextColor(const QColor& colour)
 {
-    DU::setGhostNextColor(float(colour.redF()), float(colour.greenF()), float(colour.blueF()));
+    engine_state::setGhostNextColor(float(colour.redF()), float(colour.greenF()), float(colour.blueF()));
     saveAppPreferences();
-    if (posedCharacterMesh* entity = DU::getRenderPoseEntity())
+    if (posedCharacterMesh* entity = engine_state::getRenderPoseEntity())
         entity->setGhostNextColor(float(colour.redF()), float(colour.greenF()), float(colour.blueF()));
     showWellColour(nextColorWell, colour);
 }

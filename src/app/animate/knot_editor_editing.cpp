@@ -13,11 +13,11 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/curve_keying.h"
 #include "motors/framework/mesh_bones_motor.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QMenu>
 #include <QScrollBar>
@@ -27,7 +27,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -37,9 +37,9 @@ constexpr float kPressBox = 0.001f;
 constexpr float kAutoScrollStep = 0.2f;
 
 // The clip's motors the records name, as the retime and paste look them up.
-std::vector<DU::namedMotor> recordMotors()
+std::vector<engine_state::namedMotor> recordMotors()
 {
-    return DU::getLiveKnotMotors();
+    return engine_state::getLiveKnotMotors();
 }
 
 } // namespace
@@ -134,7 +134,7 @@ void KnotEditorHolderView::endSelectionTimer()
 
 void KnotEditorHolderView::processMouseSelection()
 {
-    if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) {
+    if (engine_state::getMainMode() != engine_state::MAIN_MODE_FULL_BODY) {
         endSelectionTimer();
         return;
     }
@@ -262,7 +262,7 @@ bool KnotEditorHolderView::trySelectMotorFromEditorView(size_t index)
     RigRenderView* canvas = host.canvas();
     if (!canvas || index >= editor_views.size()) return false;
     const int32_t rigMode = canvas->getRigMode();
-    if (!DU::selectItemOfMotor(editor_views[index]->getMotorName(), rigMode)) return false;
+    if (!engine_state::selectItemOfMotor(editor_views[index]->getMotorName(), rigMode)) return false;
     if (rigMode == rigModes::kBones)
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE, this);
     return true;
@@ -290,11 +290,11 @@ void KnotEditorHolderView::clearMarkersSelection()
 void KnotEditorHolderView::buildSelectedKnotsData()
 {
     selected_knot_copy_data.clear();
-    const auto [start, end] = DU::getGlobalTimeRange();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
     select_min_time = end + 1;
     for (const auto& row : editor_views) {
         const std::vector<int32_t> frames = row->getSelectedFrames();
-        DU::knotRecord base;
+        engine_state::knotRecord base;
         base.motorName = row->getMotorName();
         base.curveName = row->getPropertyName();
         base.thirdName = row->getMotorGroup();
@@ -303,7 +303,7 @@ void KnotEditorHolderView::buildSelectedKnotsData()
                 select_min_time = std::min(select_min_time, frame);
                 const float t = float(frame);
                 if (!bezier->hasKeyAtTime(t)) continue;
-                DU::knotRecord key = base;
+                engine_state::knotRecord key = base;
                 key.time = t;
                 key.value = bezier->getPointValueAtTime(t);
                 selected_knot_copy_data.push_back(key);
@@ -312,7 +312,7 @@ void KnotEditorHolderView::buildSelectedKnotsData()
                 // The last key has no segment after it, so no handles.
                 if (k < 0 || k >= int(points.size()) - 3) continue;
                 for (int offset : {1, 2}) {
-                    DU::knotRecord handle = base;
+                    engine_state::knotRecord handle = base;
                     handle.isKey = false;
                     handle.keyOffset = offset;
                     handle.keyTime = t;
@@ -325,7 +325,7 @@ void KnotEditorHolderView::buildSelectedKnotsData()
             for (const int32_t frame : frames) {
                 select_min_time = std::min(select_min_time, frame);
                 if (!fixed->hasValue(frame)) continue;
-                DU::knotRecord value = base;
+                engine_state::knotRecord value = base;
                 value.time = float(frame);
                 value.value = float(fixed->getValues().at(frame));
                 selected_knot_copy_data.push_back(value);
@@ -335,12 +335,12 @@ void KnotEditorHolderView::buildSelectedKnotsData()
     if (select_min_time > end) select_min_time = start;
 }
 
-std::vector<DU::knotRecord> KnotEditorHolderView::getImmediateSelectedKnotsData() const
+std::vector<engine_state::knotRecord> KnotEditorHolderView::getImmediateSelectedKnotsData() const
 {
-    std::vector<DU::knotRecord> targets;
+    std::vector<engine_state::knotRecord> targets;
     for (const auto& row : editor_views) {
         if (row->getSelectedFrames().empty()) continue;
-        DU::knotRecord target;
+        engine_state::knotRecord target;
         target.motorName = row->getMotorName();
         target.curveName = row->getPropertyName();
         target.thirdName = row->getMotorGroup();
@@ -351,7 +351,7 @@ std::vector<DU::knotRecord> KnotEditorHolderView::getImmediateSelectedKnotsData(
 
 bool KnotEditorHolderView::canDoPaste() const
 {
-    return !DU::getKnotClipboard().empty();
+    return !engine_state::getKnotClipboard().empty();
 }
 
 void KnotEditorHolderView::setClipboardButtonsEnable()
@@ -371,7 +371,7 @@ void KnotEditorHolderView::updateUIControls()
 void KnotEditorHolderView::selectKnotsAtCurFrame()
 {
     ensureLiveRows();
-    const int32_t frame = DU::getCurrentTime();
+    const int32_t frame = engine_state::getCurrentTime();
     for (const auto& row : editor_views) {
         row->clearCellSelection();
         row->selectCellsAtFrame(frame);
@@ -396,33 +396,33 @@ void KnotEditorHolderView::editCurves(const std::function<void()>& work)
 
 std::optional<std::string> KnotEditorHolderView::runValueSheet(const std::string& message, const std::string& text)
 {
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.message = message;
     request.buttons = {"OK", "Cancel"};
     request.hasTextField = true;
     request.fieldText = text;
-    if (DrovaneMacLayer::runAlert(request) != 0) return std::nullopt;
+    if (tvk::ui_bridge::runAlert(request) != 0) return std::nullopt;
     return request.fieldText;
 }
 
 void KnotEditorHolderView::reportRefusedMove()
 {
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.message = "Cannot move the selected Key Knots";
     request.informativeText = "A key would reach or pass a neighbouring key of its curve, so nothing was changed.";
     request.buttons = {"OK"};
-    DrovaneMacLayer::runAlert(request);
+    tvk::ui_bridge::runAlert(request);
 }
 
 void KnotEditorHolderView::removeSelectedKnot(bool keepLastPoint)
 {
     if (selected_knot_copy_data.empty()) return;
     ensureLiveRows();
-    const std::vector<DU::namedMotor> motors = recordMotors();
+    const std::vector<engine_state::namedMotor> motors = recordMotors();
     // Nothing to remove takes no undo step.
     const bool removable = std::any_of(selected_knot_copy_data.begin(), selected_knot_copy_data.end(), [&](auto& record) {
         if (!record.isKey) return false;
-        basicInterpolator* curve = DU::findCurveOfKnot(motors, record);
+        basicInterpolator* curve = engine_state::findCurveOfKnot(motors, record);
         if (auto* bezier = dynamic_cast<bezierPathSplineInterpolator*>(curve))
             return bezier->hasKeyAtTime(record.time) && (bezier->getPoints().size() > 1 || !keepLastPoint);
         auto* fixed = dynamic_cast<fixedValueInterpolator*>(curve);
@@ -430,10 +430,10 @@ void KnotEditorHolderView::removeSelectedKnot(bool keepLastPoint)
     });
     if (!removable) return;
     editCurves([&] {
-        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-        for (const DU::knotRecord& record : selected_knot_copy_data) {
+        engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
+        for (const engine_state::knotRecord& record : selected_knot_copy_data) {
             if (!record.isKey) continue;
-            basicInterpolator* curve = DU::findCurveOfKnot(motors, record);
+            basicInterpolator* curve = engine_state::findCurveOfKnot(motors, record);
             if (auto* bezier = dynamic_cast<bezierPathSplineInterpolator*>(curve)) {
                 const int index = bezier->findKeyPointAtTime(record.time);
                 if (index < 0 || bezier->removeKey(index, false)) continue;
@@ -460,7 +460,7 @@ void KnotEditorHolderView::copyClick()
 {
     ensureLiveRows();
     buildSelectedKnotsData();
-    DU::setKnotClipboard(selected_knot_copy_data);
+    engine_state::setKnotClipboard(selected_knot_copy_data);
     setClipboardButtonsEnable();
 }
 
@@ -485,8 +485,8 @@ void KnotEditorHolderView::pasteClick()
 void KnotEditorHolderView::pasteAtTime(int32_t frame)
 {
     ensureLiveRows();
-    const std::vector<DU::knotRecord> targets = getImmediateSelectedKnotsData();
-    editCurves([&] { DU::pasteKnotsAtTime(frame, recordMotors(), targets, true); });
+    const std::vector<engine_state::knotRecord> targets = getImmediateSelectedKnotsData();
+    editCurves([&] { engine_state::pasteKnotsAtTime(frame, recordMotors(), targets, true); });
     updateUIControls();
 }
 
@@ -502,7 +502,7 @@ void KnotEditorHolderView::startShift(int32_t frames)
     ensureLiveRows();
     if (typed) {
         bool moved = false;
-        editCurves([&] { moved = DU::retimeGlobalKnots(QString::fromStdString(*typed).toInt(), recordMotors(),
+        editCurves([&] { moved = engine_state::retimeGlobalKnots(QString::fromStdString(*typed).toInt(), recordMotors(),
                                                        selected_knot_copy_data); });
         if (!moved && !selected_knot_copy_data.empty()) reportRefusedMove();
     }
@@ -526,7 +526,7 @@ void KnotEditorHolderView::startRetime(float scale, bool scaleFromEnd)
 {
     ensureLiveRows();
     bool moved = false;
-    editCurves([&] { moved = DU::retimeGlobalKnots(recordMotors(), selected_knot_copy_data, scaleFromEnd, scale); });
+    editCurves([&] { moved = engine_state::retimeGlobalKnots(recordMotors(), selected_knot_copy_data, scaleFromEnd, scale); });
     if (!moved && !selected_knot_copy_data.empty()) reportRefusedMove();
     updateUIControls();
 }
@@ -535,18 +535,18 @@ void KnotEditorHolderView::breakDownClick()
 {
     RigRenderView* canvas = host.canvas();
     if (!canvas || canvas->getRigMode() != rigModes::kBones) return;
-    const std::vector<meshBonesMotor*> motors = DU::getMotorsOfSelectedBones();
+    const std::vector<meshBonesMotor*> motors = engine_state::getMotorsOfSelectedBones();
     if (motors.empty()) {
-        DrovaneMacLayer::alertRequest request;
+        tvk::ui_bridge::alertRequest request;
         request.message = "Cannot write out Knot Values";
         request.informativeText = "A bone motor needs to be selected!";
         request.buttons = {"OK"};
-        DrovaneMacLayer::runAlert(request);
+        tvk::ui_bridge::runAlert(request);
         return;
     }
     editCurves([&] {
-        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-        const float frame = float(DU::getCurrentTime());
+        engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
+        const float frame = float(engine_state::getCurrentTime());
         for (meshBonesMotor* motor : motors)
             meshBoneUtil::keyAllCurvesAtFrame(frame, *motor);
     });
@@ -567,7 +567,7 @@ void KnotEditorHolderView::clearSelectInterps()
         if (!row->getHighlighted() && std::find(kept.begin(), kept.end(), motor) == kept.end()) kept.push_back(motor);
     }
     if (kept.size() == interpolate_managers.size()) return;
-    DU::clearKnotClipboard();
+    engine_state::clearKnotClipboard();
     interpolate_managers = kept;
     createEditorViews();
     setClipboardButtonsEnable();

@@ -27,13 +27,13 @@
 #include "particles/data_nodes.h"
 #include "particles/particles_manager.h"
 #include "platform/dispatch.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/gl_host.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/hot_keys.h"
 #include "state/knot_editing.h"
 
@@ -52,7 +52,7 @@
 #include <cmath>
 #include <map>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -67,23 +67,23 @@ float scrollValue(const QScrollBar* bar)
 std::vector<interpolatorManager*> particleCurveMotors()
 {
     std::vector<interpolatorManager*> motors;
-    if (const std::shared_ptr<ParticleEngine::ParticlesManager> graph = DU::getParticlesManager())
+    if (const std::shared_ptr<ParticleEngine::ParticlesManager> graph = engine_state::getParticlesManager())
         for (const auto& node : graph->getSplineInterpNodes())
             if (node->interpMotor) motors.push_back(node->interpMotor.get());
     return motors;
 }
 
 // Every motor of the live clip whose curves the rows may show.
-std::vector<DU::namedMotor> liveMotors()
+std::vector<engine_state::namedMotor> liveMotors()
 {
-    std::vector<DU::namedMotor> motors = DU::getLiveKnotMotors();
-    if (meshUVMotorManager* uvs = DU::getGlobalUVMotorManager())
+    std::vector<engine_state::namedMotor> motors = engine_state::getLiveKnotMotors();
+    if (meshUVMotorManager* uvs = engine_state::getGlobalUVMotorManager())
         for (meshUVSwapMotor* motor : uvs->getMotors())
             motors.push_back({motor->getName(), motor});
-    if (forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager())
+    if (forceFieldMotorManager* fields = engine_state::getGlobalForceFieldMotorManager())
         for (forceFieldMotor* motor : fields->getMotors())
             motors.push_back({motor->getName(), motor});
-    if (soundMotorManager* sounds = DU::getSoundMotorManager())
+    if (soundMotorManager* sounds = engine_state::getSoundMotorManager())
         for (soundMotor* motor : sounds->getMotors())
             motors.push_back({motor->getName(), motor});
     for (interpolatorManager* motor : particleCurveMotors())
@@ -126,7 +126,7 @@ std::string motorNameOf(interpolatorManager* motor)
 void createCurvePanels(const std::vector<interpolatorManager*>& motors,
                        std::vector<std::unique_ptr<WinSplineKnots>>& rows, bool curveMode)
 {
-    const float uiScale = DU::getUIScale(2.0f);
+    const float uiScale = engine_state::getUIScale(2.0f);
     const float rowHeight = (uiScale - 1.0f) * 20.0f + 25.0f;
     float originY = 20.0f;
     for (const auto& row : rows)
@@ -382,11 +382,11 @@ void KnotEditorHolderView::createEditorViews()
 
 void KnotEditorHolderView::fitZoomToNewRange()
 {
-    const std::pair<int32_t, int32_t> range = DU::getGlobalTimeRange();
+    const std::pair<int32_t, int32_t> range = engine_state::getGlobalTimeRange();
     if (range == fitted_range || range.second < range.first || gl_view->width() <= 0) return;
     fitted_range = range;
     const float frames = float(range.second - range.first + 1);
-    const float room = float(gl_view->width()) - 200.0f * DU::getUIScale(2.0f);
+    const float room = float(gl_view->width()) - 200.0f * engine_state::getUIScale(2.0f);
     const int zoom = std::clamp(int(room / frames - 5.0f), zoom_slider->minimum(), zoom_slider->maximum());
     const QSignalBlocker block(zoom_slider);
     zoom_slider->setValue(zoom);
@@ -420,18 +420,18 @@ void KnotEditorHolderView::clearAll()
 {
     clearInterpolateManagers();
     refreshEditorViews();
-    DU::clearKnotClipboard();
+    engine_state::clearKnotClipboard();
 }
 
 bool KnotEditorHolderView::rowsAreLive() const
 {
     if (editor_views.empty()) return true;
-    const std::vector<DU::namedMotor> live = liveMotors();
+    const std::vector<engine_state::namedMotor> live = liveMotors();
     for (const auto& row : editor_views) {
         interpolatorManager* motor = row->getInterpolateManager();
         // Only addresses are compared until the motor is known to be live.
         const bool found = std::any_of(live.begin(), live.end(),
-                                       [motor](const DU::namedMotor& named) { return named.motor == motor; });
+                                       [motor](const engine_state::namedMotor& named) { return named.motor == motor; });
         if (!found || motor->getInterpolator(row->getPropertyName()) != row->getInterpolator()) return false;
     }
     return true;
@@ -444,17 +444,17 @@ void KnotEditorHolderView::ensureLiveRows()
 
 std::vector<interpolatorManager*> KnotEditorHolderView::refindManagers() const
 {
-    const std::vector<DU::namedMotor> live = liveMotors();
+    const std::vector<engine_state::namedMotor> live = liveMotors();
     auto isLive = [&](const interpolatorManager* motor) {
         return std::any_of(live.begin(), live.end(),
-                           [motor](const DU::namedMotor& named) { return named.motor == motor; });
+                           [motor](const engine_state::namedMotor& named) { return named.motor == motor; });
     };
     auto findLive = [&](const WinSplineKnots& row) -> interpolatorManager* {
-        for (const DU::namedMotor& named : live)
+        for (const engine_state::namedMotor& named : live)
             if (named.name == row.getMotorName() &&
                 AppSideUtil::getMotorGroupWord(named.motor) == row.getMotorGroup())
                 return named.motor;
-        for (const DU::namedMotor& named : live)
+        for (const engine_state::namedMotor& named : live)
             if (named.motor->id == row.getMotorId() &&
                 AppSideUtil::getMotorGroupWord(named.motor) == row.getMotorGroup())
                 return named.motor;
@@ -592,10 +592,10 @@ void KnotEditorHolderView::updateVertScroll()
 
 void KnotEditorHolderView::scrollToCurrentTime()
 {
-    const int32_t current = DU::getCurrentTime();
+    const int32_t current = engine_state::getCurrentTime();
     if (!editor_views.empty() && editor_views.front()->isFrameVisible(current, float(gl_view->width())))
         return;
-    const auto [start, end] = DU::getGlobalTimeRange();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
     // A range of one frame has nowhere to scroll.
     if (end > start) {
         const double v = double(current - start) / double(end - start);
@@ -611,7 +611,7 @@ void KnotEditorHolderView::scrollToCurrentTime()
 
 void KnotEditorHolderView::redraw()
 {
-    if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) return;
+    if (engine_state::getMainMode() != engine_state::MAIN_MODE_FULL_BODY) return;
     // Rows whose motors went away are rebuilt after this frame, never drawn.
     if (!rowsAreLive()) {
         QTimer::singleShot(0, this, [this] {
@@ -703,7 +703,7 @@ void KnotEditorHolderView::drawFrameLineView(float width, float height)
     if (editor_views.empty()) return;
     const WinSplineKnots& first = *editor_views.front();
     const std::vector<WinSplineKnots::frameCell> cells = first.getCells();
-    const int64_t index = int64_t(DU::getCurrentTime()) - int64_t(DU::getGlobalTimeRange().first);
+    const int64_t index = int64_t(engine_state::getCurrentTime()) - int64_t(engine_state::getGlobalTimeRange().first);
     if (index < 0 || index >= int64_t(cells.size())) return;
     const float x = cells[size_t(index)].x + first.getScrollOffset() + 0.5f * first.getCellWidth();
     if (x < 210.0f) return;
@@ -864,12 +864,12 @@ void KnotEditorHolderView::keyClick()
         if (input->valueWasEntered()) setKeyValueKnotFromInput(input->getValue());
         return;
     }
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.message = "Enter Key Value:";
     request.buttons = {"OK", "Cancel"};
     request.hasTextField = true;
     request.fieldText = QString::asprintf("%.2f", value).toStdString();
-    if (DrovaneMacLayer::runAlert(request) != 0) return;
+    if (tvk::ui_bridge::runAlert(request) != 0) return;
     bool ok = false;
     const float entered = QString::fromStdString(request.fieldText).toFloat(&ok);
     // Text that is no number keys nothing.
@@ -893,7 +893,7 @@ void KnotEditorHolderView::setFixedValueFromPicker(int32_t curveTag, int value)
     auto* fixed = row ? dynamic_cast<fixedValueInterpolator*>(row->getInterpolator()) : nullptr;
     if (!fixed || fixed->tag != curveTag) return;
     editCurves([&] {
-        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+        engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
         fixed->setValue(single_val_index, value);
     });
     processValueDisplay();
@@ -932,12 +932,12 @@ void KnotEditorHolderView::valueTipsClick()
     const WinSplineKnots* row = singleChosenRow();
     if (!row) return;
     const std::string help = propertyHelp(*row);
-    DrovaneMacLayer::alertRequest request;
-    request.style = DrovaneMacLayer::alertStyle::informational;
+    tvk::ui_bridge::alertRequest request;
+    request.style = tvk::ui_bridge::alertStyle::informational;
     request.message = row->getMotorName() + "/" + row->getPropertyName();
     request.informativeText = help.empty() ? "There is no description of this value." : help;
     request.buttons = {"OK"};
-    DrovaneMacLayer::runAlert(request);
+    tvk::ui_bridge::runAlert(request);
 }
 
 void KnotEditorHolderView::setKeyValueKnotFromInput(float value)
@@ -949,7 +949,7 @@ void KnotEditorHolderView::setKeyValueKnotFromInput(float value)
     if (!bezier) return;
     const int32_t frame = single_val_index;
     auto key = [&] {
-        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+        engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
         bezier->setKey(float(frame), value);
     };
     RigRenderView* canvas = host.canvas();

@@ -103,7 +103,7 @@ public:
 
     // The chosen keys as records: each key or stepped value, and the two handles after a key
     // that has a following segment. Rebuilt at every change of the choice.
-    const std::vector<DrovaneUtilities::knotRecord>& getSelectedKnotCopyData() const { return selected_knot_copy_data; }
+    const std::vector<tvk::engine_state::knotRecord>& getSelectedKnotCopyData() const { return selected_knot_copy_data; }
     // The earliest chosen frame (keyed or not), else the range's start: where a paste proposes.
     int32_t getSelectMinTime() const { return select_min_time; }
     bool canDoCopyAndCut() const { return !selected_knot_copy_data.empty(); }
@@ -229,7 +229,7 @@ private:
     void clearMarkersSelection();
     void buildSelectedKnotsData();
     // One record per row with a chosen cell: where a paste goes.
-    std::vector<DrovaneUtilities::knotRecord> getImmediateSelectedKnotsData() const;
+    std::vector<tvk::engine_state::knotRecord> getImmediateSelectedKnotsData() const;
     void setClipboardButtonsEnable();
     // The value area and the buttons, after an edit.
     void updateUIControls();
@@ -244,7 +244,7 @@ private:
     std::vector<std::unique_ptr<WinSplineKnots>> editor_views;
     std::vector<interpolatorManager*> interpolate_managers;
     std::pair<int32_t, int32_t> fitted_range{0, -1};
-    std::vector<DrovaneUtilities::knotRecord> selected_knot_copy_data;
+    std::vector<tvk::engine_state::knotRecord> selected_knot_copy_data;
     std::mutex draw_lock;
     bool disable_view = false;
     float vert_scroll_displace = 0.0f;

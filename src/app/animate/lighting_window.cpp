@@ -5,10 +5,10 @@
 #include "app/controls/interface_helpers.h"
 #include "foundation/file_util.h"
 #include "model/mesh_grid.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "render/gl3_component.h"
 #include "render/render_pose_mesh_entity.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -194,10 +194,10 @@ void LightingWindowController::applyClick()
 
 void LightingWindowController::exportClick()
 {
-    meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    meshGrid* grid = tvk::engine_state::getGlobalMeshGrid();
     const std::string texture = grid ? grid->getTextureFilename(true) : std::string();
     if (texture.empty() || !fileExists(texture)) {
-        DrovaneMacLayer::showErrorAlert("Cannot Export Texture", "No character picture is open.");
+        tvk::ui_bridge::showErrorAlert("Cannot Export Texture", "No character picture is open.");
         return;
     }
     QFileDialog panel(this, "Export Texture");
@@ -211,7 +211,7 @@ void LightingWindowController::exportClick()
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
     const std::string target = panel.selectedFiles().front().toStdString();
     if (!fileCopy(texture, target))
-        DrovaneMacLayer::showErrorAlert("Cannot Export Texture", "The picture could not be copied to " + target + ".");
+        tvk::ui_bridge::showErrorAlert("Cannot Export Texture", "The picture could not be copied to " + target + ".");
 }
 
 namespace {

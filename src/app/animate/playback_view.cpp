@@ -12,7 +12,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/post_notification.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,7 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 PlaybackView::PlaybackView(animatePageHost& host, QWidget* parent) : QWidget(parent), host(host)
 {
@@ -119,7 +119,7 @@ void PlaybackView::initUI()
 
 void PlaybackView::setSliderFromFrame(int32_t frame)
 {
-    const auto [start, end] = DU::getGlobalTimeRange();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
     const QSignalBlocker block(timeSlider);
     timeSlider->setRange(0, std::max(0, end - start));
     // The slider clamps, so a frame outside the range lands on its nearer end.
@@ -128,7 +128,7 @@ void PlaybackView::setSliderFromFrame(int32_t frame)
 
 int32_t PlaybackView::getSliderFrame() const
 {
-    return DU::getGlobalTimeRange().first + timeSlider->value();
+    return engine_state::getGlobalTimeRange().first + timeSlider->value();
 }
 
 void PlaybackView::setTime(int32_t frame)
@@ -146,8 +146,8 @@ void PlaybackView::setTime(int32_t frame)
 void PlaybackView::timeSliderChange()
 {
     if (is_playing) return;
-    DU::setCurrentTime(getSliderFrame());
-    if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
+    engine_state::setCurrentTime(getSliderFrame());
+    if (RigRenderView* view = canvas()) view->updateToTime(float(engine_state::getCurrentTime()));
     updateAnimateUIControls();
     updateFrameInfo();
     tvk::postNotification(MAIN_NOTIFY_USER_FRAME_CHANGE, this);
@@ -158,7 +158,7 @@ void PlaybackView::updateAnimateUIControls()
     RigRenderView* view = canvas();
     if (!view) return;
     view->safeUpdateRenderPose();
-    if (DU::getSelectedBoneMotor() && view->getRigMode() == rigModes::kBones)
+    if (engine_state::getSelectedBoneMotor() && view->getRigMode() == rigModes::kBones)
         view->doSafeMotorSelectionChange();
 }
 
@@ -170,8 +170,8 @@ void PlaybackView::postUserFrameChange(bool withSelection)
 
 void PlaybackView::backwardClick()
 {
-    DU::setCurrentTime(DU::getCurrentTime() - 1);
-    if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
+    engine_state::setCurrentTime(engine_state::getCurrentTime() - 1);
+    if (RigRenderView* view = canvas()) view->updateToTime(float(engine_state::getCurrentTime()));
     updateAnimateUIControls();
     updateFrameInfo();
     postUserFrameChange(false);
@@ -179,8 +179,8 @@ void PlaybackView::backwardClick()
 
 void PlaybackView::forwardClick()
 {
-    DU::setCurrentTime(DU::getCurrentTime() + 1);
-    if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
+    engine_state::setCurrentTime(engine_state::getCurrentTime() + 1);
+    if (RigRenderView* view = canvas()) view->updateToTime(float(engine_state::getCurrentTime()));
     updateAnimateUIControls();
     updateFrameInfo();
     postUserFrameChange(false);
@@ -188,8 +188,8 @@ void PlaybackView::forwardClick()
 
 void PlaybackView::backSkipClick()
 {
-    DU::setCurrentTime(DU::getGlobalTimeRange().first);
-    if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
+    engine_state::setCurrentTime(engine_state::getGlobalTimeRange().first);
+    if (RigRenderView* view = canvas()) view->updateToTime(float(engine_state::getCurrentTime()));
     updateAnimateUIControls();
     updateFrameInfo();
     postUserFrameChange(false);
@@ -197,8 +197,8 @@ void PlaybackView::backSkipClick()
 
 void PlaybackView::forwardSkipClick()
 {
-    DU::setCurrentTime(DU::getGlobalTimeRange().second);
-    if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
+    engine_state::setCurrentTime(engine_state::getGlobalTimeRange().second);
+    if (RigRenderView* view = canvas()) view->updateToTime(float(engine_state::getCurrentTime()));
     updateAnimateUIControls();
     updateFrameInfo();
     postUserFrameChange(false);
@@ -214,11 +214,11 @@ void PlaybackView::rebuildKeyRows()
 
 void PlaybackView::updateFrameRangeData()
 {
-    const auto [start, end] = DU::getGlobalTimeRange();
-    const int32_t current = DU::getCurrentTime();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
+    const int32_t current = engine_state::getCurrentTime();
     // A frame past a shortened range goes back to its start.
-    if (current < start || current > end) DU::setCurrentTime(start);
-    DU::storeRangeInActiveClip();
+    if (current < start || current > end) engine_state::setCurrentTime(start);
+    engine_state::storeRangeInActiveClip();
     rebuildKeyRows();
     updateFrameInfo();
     if (RigRenderView* view = canvas()) view->setRecomputeCache(true);
@@ -227,11 +227,11 @@ void PlaybackView::updateFrameRangeData()
 
 void PlaybackView::updateFrameInfo()
 {
-    const auto [start, end] = DU::getGlobalTimeRange();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
     timeStartBtn->setText(QString::number(start));
     timeEndBtn->setText(QString::number(end));
-    timeCurrentBtn->setText(QString::number(DU::getCurrentTime()));
-    setSliderFromFrame(DU::getCurrentTime());
+    timeCurrentBtn->setText(QString::number(engine_state::getCurrentTime()));
+    setSliderFromFrame(engine_state::getCurrentTime());
     timeSlider->update();
 }
 
@@ -265,7 +265,7 @@ void PlaybackView::playClick()
         enableSayingWhy(control, false, "Stop playback first.");
     tvk::postNotification(MAIN_NOTIFY_ANIM_START_PLAYING, this);
     // The frame itself, not its label, which may not have caught up yet.
-    store_play_time = DU::getCurrentTime();
+    store_play_time = engine_state::getCurrentTime();
 }
 
 void PlaybackView::repeatClick()
@@ -277,7 +277,7 @@ void PlaybackView::frameChangeNotify()
 {
     std::lock_guard<std::mutex> lock(play_lock);
     if (!is_playing) return;
-    const bool goOn = repeatBtn->isChecked() || DU::getCurrentTime() < DU::getGlobalTimeRange().second;
+    const bool goOn = repeatBtn->isChecked() || engine_state::getCurrentTime() < engine_state::getGlobalTimeRange().second;
     if (!goOn) is_playing = false;
     // The interface is updated on the main thread, never waited for.
     QMetaObject::invokeMethod(
@@ -297,8 +297,8 @@ void PlaybackView::stopPlayingAndRestoreTime()
     // The canvas takes its draw lock to stop, so no frame of playback is left running after
     // this returns; nothing has to sleep.
     if (RigRenderView* view = canvas()) view->setShouldPlayback(false);
-    DU::setCurrentTime(store_play_time);
-    if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
+    engine_state::setCurrentTime(store_play_time);
+    if (RigRenderView* view = canvas()) view->updateToTime(float(engine_state::getCurrentTime()));
     updateAnimateUIControls();
     for (QWidget* control : {static_cast<QWidget*>(timeSlider), static_cast<QWidget*>(backSkipBtn),
                              static_cast<QWidget*>(backwardBtn), static_cast<QWidget*>(forwardSkipBtn),
@@ -311,7 +311,7 @@ void PlaybackView::stopPlayingAndRestoreTime()
 
 bool PlaybackView::askFrame(const char* message, int32_t shown, int32_t& entered)
 {
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.message = message;
     request.buttons = {"OK", "Cancel"};
     request.hasTextField = true;
@@ -330,8 +330,8 @@ void PlaybackView::timeStartClick()
 {
     if (is_playing) return;
     int32_t value = 0;
-    if (!askFrame("Enter Start Frame:", DU::getGlobalTimeRange().first, value)) return;
-    DU::setGlobalTimeRange(value, DU::getGlobalTimeRange().second);
+    if (!askFrame("Enter Start Frame:", engine_state::getGlobalTimeRange().first, value)) return;
+    engine_state::setGlobalTimeRange(value, engine_state::getGlobalTimeRange().second);
     updateFrameRangeData();
 }
 
@@ -339,8 +339,8 @@ void PlaybackView::timeEndClick()
 {
     if (is_playing) return;
     int32_t value = 0;
-    if (!askFrame("Enter End Frame:", DU::getGlobalTimeRange().second, value)) return;
-    DU::setGlobalTimeRange(DU::getGlobalTimeRange().first, value);
+    if (!askFrame("Enter End Frame:", engine_state::getGlobalTimeRange().second, value)) return;
+    engine_state::setGlobalTimeRange(engine_state::getGlobalTimeRange().first, value);
     updateFrameRangeData();
 }
 
@@ -348,9 +348,9 @@ void PlaybackView::timeCurrentClick()
 {
     if (is_playing) return;
     int32_t value = 0;
-    if (!askFrame("Enter Frame to jump to:", DU::getCurrentTime(), value)) return;
-    DU::setCurrentTime(value);
-    if (RigRenderView* view = canvas()) view->updateToTime(float(DU::getCurrentTime()));
+    if (!askFrame("Enter Frame to jump to:", engine_state::getCurrentTime(), value)) return;
+    engine_state::setCurrentTime(value);
+    if (RigRenderView* view = canvas()) view->updateToTime(float(engine_state::getCurrentTime()));
     updateFrameInfo();
     updateAnimateUIControls();
     postUserFrameChange(true);

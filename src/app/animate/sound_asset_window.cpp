@@ -1,11 +1,11 @@
 #include "app/animate/sound_asset_window.h"
 
 #include "app/animate/animate_hosts.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/platform_services.h"
 #include "sound/sound_asset_manager.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -18,24 +18,24 @@ namespace {
 
 void soundAssetAlert(const std::string& informativeText)
 {
-    DrovaneMacLayer::alertRequest request;
-    request.style = DrovaneMacLayer::alertStyle::critical;
+    tvk::ui_bridge::alertRequest request;
+    request.style = tvk::ui_bridge::alertStyle::critical;
     request.message = "Cannot import Sound Asset";
     request.informativeText = informativeText;
     request.buttons = {"OK"};
-    DrovaneMacLayer::runAlert(request);
+    tvk::ui_bridge::runAlert(request);
 }
 
 // The name typed into the prompt; false when it was cancelled.
 bool askSoundAssetName(const std::string& message, std::string& name)
 {
-    DrovaneMacLayer::alertRequest ask;
+    tvk::ui_bridge::alertRequest ask;
     ask.message = message;
     ask.informativeText = "Enter New Sound Asset Name:";
     ask.buttons = {"OK", "Cancel"};
     ask.hasTextField = true;
     ask.fieldText = "New Sound Asset";
-    if (DrovaneMacLayer::runAlert(ask) != 0) return false;
+    if (tvk::ui_bridge::runAlert(ask) != 0) return false;
     name = ask.fieldText;
     return true;
 }
@@ -93,7 +93,7 @@ SoundAssetWindowController::SoundAssetWindowController(QWidget* parent) : QDialo
 
 std::vector<std::string> SoundAssetWindowController::getAssetNameList()
 {
-    soundAssetManager* sounds = DrovaneUtilities::getSoundAssetManager();
+    soundAssetManager* sounds = tvk::engine_state::getSoundAssetManager();
     sounds->removeMissingSounds();
     std::vector<std::string> names;
     for (const auto& [id, asset] : sounds->getSounds()) names.push_back(asset.name);
@@ -143,7 +143,7 @@ void SoundAssetWindowController::importFile(const std::string& path)
     }
     std::string name;
     if (!askSoundAssetName("Import Sound Asset", name)) return;
-    soundAssetManager* sounds = DrovaneUtilities::getSoundAssetManager();
+    soundAssetManager* sounds = tvk::engine_state::getSoundAssetManager();
     if (sounds->getSoundId(name) >= 0) {
         soundAssetAlert("Name already exists!");
         return;
@@ -151,13 +151,13 @@ void SoundAssetWindowController::importFile(const std::string& path)
     // A blank name or a project without a folder is refused without a word.
     if (!sounds->addSound(name, path)) return;
     reloadData();
-    DrovaneUtilities::setProjectChanged(true);
+    tvk::engine_state::setProjectChanged(true);
 }
 
 void SoundAssetWindowController::renameClick()
 {
     const std::string oldName = selectedName();
-    soundAssetManager* sounds = DrovaneUtilities::getSoundAssetManager();
+    soundAssetManager* sounds = tvk::engine_state::getSoundAssetManager();
     if (oldName.empty() || !sounds->hasName(oldName)) return;
     std::string newName;
     if (!askSoundAssetName("Rename Sound Asset", newName)) return;
@@ -171,23 +171,23 @@ void SoundAssetWindowController::renameClick()
     reloadData();
     for (int row = 0; row < assetList->count(); ++row)
         if (assetList->item(row)->text().toStdString() == newName) assetList->item(row)->setSelected(true);
-    DrovaneUtilities::setProjectChanged(true);
+    tvk::engine_state::setProjectChanged(true);
 }
 
 void SoundAssetWindowController::deleteClick()
 {
     const std::string name = selectedName();
     if (name.empty()) return;
-    if (!DrovaneUtilities::getSoundAssetManager()->deleteSound(name)) return;
+    if (!tvk::engine_state::getSoundAssetManager()->deleteSound(name)) return;
     reloadData();
-    DrovaneUtilities::setProjectChanged(true);
+    tvk::engine_state::setProjectChanged(true);
 }
 
 void SoundAssetWindowController::playClick()
 {
     const std::string name = selectedName();
     if (name.empty()) return;
-    soundAssetManager* sounds = DrovaneUtilities::getSoundAssetManager();
+    soundAssetManager* sounds = tvk::engine_state::getSoundAssetManager();
     const std::string path = sounds->getSoundFilename(sounds->getSoundId(name), true);
     if (!path.empty()) playSoundFile(path);
 }
@@ -196,7 +196,7 @@ void SoundAssetWindowController::setClick()
 {
     pick_sound_token = -1;
     const std::string name = selectedName();
-    if (!name.empty()) pick_sound_token = DrovaneUtilities::getSoundAssetManager()->getSoundId(name);
+    if (!name.empty()) pick_sound_token = tvk::engine_state::getSoundAssetManager()->getSoundId(name);
     pick_val = 1;
     closeOutWindow();
 }

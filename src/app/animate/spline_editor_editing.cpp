@@ -10,9 +10,9 @@
 #include "app/canvas/rig_render_view.h"
 #include "document/undo_snapshots.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
-#include "platform/drovane_mac_layer.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "platform/ui_bridge.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -20,7 +20,7 @@
 
 #include <cmath>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -66,12 +66,12 @@ void SplineEditorHolderView::keyClick()
     if (!bezier) return;
     const std::vector<glm::vec2>& points = bezier->getPoints();
     const size_t index = single_knot_index < 0 ? 0 : size_t(single_knot_index);
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.message = "Enter Key Value:";
     request.buttons = {"OK", "Cancel"};
     request.hasTextField = true;
     request.fieldText = QString::asprintf("%.2f", index < points.size() ? points[index].y : 0.0f).toStdString();
-    if (DrovaneMacLayer::runAlert(request) != 0) return;
+    if (tvk::ui_bridge::runAlert(request) != 0) return;
     bool ok = false;
     const float entered = QString::fromStdString(request.fieldText).toFloat(&ok);
     // Text that is no number keys nothing.
@@ -84,7 +84,7 @@ void SplineEditorHolderView::setKeyValue(float value)
     if (!bezier || single_val_index < 0) return;
     const int32_t frame = single_val_index;
     auto key = [&] {
-        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+        engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
         bezier->setKey(float(frame), value);
     };
     RigRenderView* canvas = host.canvas();
@@ -98,12 +98,12 @@ void SplineEditorHolderView::setKeyValue(float value)
 bool SplineEditorHolderView::requireSingleKey(const char* message)
 {
     if (single_editor_index >= 0 && single_knot_index >= 0) return true;
-    DrovaneMacLayer::alertRequest request;
-    request.style = DrovaneMacLayer::alertStyle::warning;
+    tvk::ui_bridge::alertRequest request;
+    request.style = tvk::ui_bridge::alertStyle::warning;
     request.message = message;
     request.informativeText = kSelectKnotText;
     request.buttons = {"OK"};
-    DrovaneMacLayer::runAlert(request);
+    tvk::ui_bridge::runAlert(request);
     return false;
 }
 
@@ -141,7 +141,7 @@ void SplineEditorHolderView::runHandleCommand(
     if (disable_view || single_editor_index < 0 || single_knot_index < 0) return;
     auto work = [&] {
         std::lock_guard<std::mutex> lock(draw_lock);
-        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+        engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
         if (bezierPathSplineInterpolator* bezier = rowCurve(single_editor_index)) {
             change(*bezier, single_knot_index);
             bezier->rebuildCurve();
@@ -202,7 +202,7 @@ void SplineEditorHolderView::removeSelectedKnot()
     bool removed = false;
     {
         std::lock_guard<std::mutex> lock(draw_lock);
-        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+        engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
         if (bezierPathSplineInterpolator* bezier = rowCurve(single_editor_index)) {
             removed = bezier->removeKey(single_knot_index, false);
             if (removed) {
@@ -211,7 +211,7 @@ void SplineEditorHolderView::removeSelectedKnot()
             }
         }
         // Nothing removed leaves no undo step.
-        if (!removed) DU::discardLastUndoState(DU::UNDO_ANIMATION);
+        if (!removed) engine_state::discardLastUndoState(engine_state::UNDO_ANIMATION);
     }
     if (removed) {
         valueTextField->setText("No Key");

@@ -26,8 +26,8 @@
 #include "platform/notification_names.h"
 #include "render/gl_host.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/hot_keys.h"
 
 #include <QComboBox>
@@ -49,7 +49,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -535,7 +535,7 @@ void SplineEditorHolderView::didUpdateValues()
 
 void SplineEditorHolderView::resyncEditorViews()
 {
-    if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) return;
+    if (engine_state::getMainMode() != engine_state::MAIN_MODE_FULL_BODY) return;
     struct shownRow {
         std::string motorName;
         std::string group;
@@ -549,27 +549,27 @@ void SplineEditorHolderView::resyncEditorViews()
     clearClick();
     auto find = [](const shownRow& row) -> interpolatorManager* {
         if (row.group == "BonesMotor") {
-            meshBonesMotorManager* motors = DU::getGlobalBonesMotorManager();
+            meshBonesMotorManager* motors = engine_state::getGlobalBonesMotorManager();
             return motors ? motors->findMotorByName(row.motorName) : nullptr;
         }
         if (row.group == "DeformMotor") {
-            meshDeformMotorManager* motors = DU::getGlobalDeformMotorManager();
+            meshDeformMotorManager* motors = engine_state::getGlobalDeformMotorManager();
             return motors ? motors->findMotorByName(row.motorName) : nullptr;
         }
         if (row.group == "UVMotor") {
-            meshUVMotorManager* motors = DU::getGlobalUVMotorManager();
+            meshUVMotorManager* motors = engine_state::getGlobalUVMotorManager();
             return motors ? motors->findMotorByName(row.motorName) : nullptr;
         }
         if (row.group == "OpacityMotor") {
-            meshOpacityMotorManager* motors = DU::getGlobalOpacityMotorManager();
+            meshOpacityMotorManager* motors = engine_state::getGlobalOpacityMotorManager();
             return motors ? motors->findMotorByName(row.motorName) : nullptr;
         }
         if (row.group == "ForceFieldMotor") {
-            forceFieldMotorManager* motors = DU::getGlobalForceFieldMotorManager();
+            forceFieldMotorManager* motors = engine_state::getGlobalForceFieldMotorManager();
             return motors ? motors->findMotorByName(row.motorName) : nullptr;
         }
         if (row.group == "MeshControllerMotor") {
-            const auto motors = DU::getControllerMotorManager();
+            const auto motors = engine_state::getControllerMotorManager();
             return motors ? motors->findMotorByName(row.motorName) : nullptr;
         }
         return nullptr;
@@ -589,7 +589,7 @@ void SplineEditorHolderView::resyncEditorViews()
 
 void SplineEditorHolderView::redraw()
 {
-    if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) return;
+    if (engine_state::getMainMode() != engine_state::MAIN_MODE_FULL_BODY) return;
     std::lock_guard<std::mutex> lock(draw_lock);
     NVGcontext* vg = gl_view->nanoCtx();
     if (!vg) return;
@@ -667,7 +667,7 @@ void SplineEditorHolderView::mouseDown(glm::vec2 p, Qt::KeyboardModifiers modifi
     if (press_open) finishCurveEdit();
     WinSplineControlsModule& module = *controls_module;
     module.curveChanged = false;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     press_open = true;
     mouse_down_pt = p;
     press_in_ruler = p.y > float(gl_view->height()) - kRulerDepth;
@@ -717,7 +717,7 @@ void SplineEditorHolderView::mouseUp(glm::vec2 p)
         const int mode = module.dragMode;
         if (mode == WinSplineControlsModule::DRAG_SHIFT || mode == WinSplineControlsModule::DRAG_RETIME) {
             // The shift takes a snapshot of its own, the same as the press's: one undo step.
-            if (moved) DU::discardLastUndoState(DU::UNDO_ANIMATION);
+            if (moved) engine_state::discardLastUndoState(engine_state::UNDO_ANIMATION);
             module.curveChanged = moved;
         }
     }
@@ -740,7 +740,7 @@ void SplineEditorHolderView::finishCurveEdit()
         askForBake();
         module.curveChanged = false;
     } else if (pressed) {
-        DU::discardLastUndoState(DU::UNDO_ANIMATION);
+        engine_state::discardLastUndoState(engine_state::UNDO_ANIMATION);
     }
     refreshEditorViews();
 }

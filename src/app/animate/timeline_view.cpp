@@ -8,7 +8,7 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -32,11 +32,11 @@ TimelineView::~TimelineView()
 
 void TimelineView::showSelectedBoneMotor()
 {
-    if (!knot_holder_view || DrovaneUtilities::getMainMode() != DrovaneUtilities::MAIN_MODE_FULL_BODY) return;
+    if (!knot_holder_view || tvk::engine_state::getMainMode() != tvk::engine_state::MAIN_MODE_FULL_BODY) return;
     // This runs after the notification: by now the motor may have been removed, so it is only
     // used while the clip still lists it.
-    meshBonesMotorManager* motors = DrovaneUtilities::getGlobalBonesMotorManager();
-    meshBonesMotor* motor = motors ? motors->containsMotor(DrovaneUtilities::getSelectedBoneMotor()) : nullptr;
+    meshBonesMotorManager* motors = tvk::engine_state::getGlobalBonesMotorManager();
+    meshBonesMotor* motor = motors ? motors->containsMotor(tvk::engine_state::getSelectedBoneMotor()) : nullptr;
     if (!motor) return;
     if (knot_holder_view->addInterpolateManager(motor)) knot_holder_view->createEditorViews();
     knot_holder_view->highlightSelectedMotor(motor->getName());

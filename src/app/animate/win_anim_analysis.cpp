@@ -1,12 +1,12 @@
 #include "app/animate/win_anim_analysis.h"
 
-#include "document/drovane_mac_layer_edits.h"
+#include "document/ui_bridge_edits.h"
 #include "document/engine_values.h"
 #include "model/rig_measures.h"
 #include "platform/dispatch.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "render/render_pose_mesh_entity.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <imgui.h>
 
@@ -50,10 +50,10 @@ WinAnimAnalysis::box frameSlider(const char* label, int& value, int low, int hig
 
 WinAnimAnalysis::WinAnimAnalysis(renderPoseMeshEntity* poseEntity)
 {
-    std::tie(rangeStart, rangeEnd) = DrovaneUtilities::getGlobalTimeRange();
+    std::tie(rangeStart, rangeEnd) = tvk::engine_state::getGlobalTimeRange();
     startFrame = analysedStartFrame = rangeStart;
     endFrame = rangeEnd;
-    testFrame = float(DrovaneUtilities::getCurrentTime());
+    testFrame = float(tvk::engine_state::getCurrentTime());
     if (!poseEntity) return;
     framePoints = poseEntity->getGhostFramePoints(rangeStart, rangeEnd);
     pointCount = poseEntity->getPointCount();
@@ -123,14 +123,14 @@ void WinAnimAnalysis::startTesting()
 {
     isTesting = true;
     testFrame = float(startFrame);
-    DrovaneMacLayer::setLoopTestPlayback(false);
+    tvk::ui_bridge::setLoopTestPlayback(false);
 }
 
 void WinAnimAnalysis::stopTesting()
 {
     if (!isTesting) return;
     isTesting = false;
-    DrovaneMacLayer::setLoopTestPlayback(true);
+    tvk::ui_bridge::setLoopTestPlayback(true);
 }
 
 int WinAnimAnalysis::update()
@@ -138,7 +138,7 @@ int WinAnimAnalysis::update()
     int count = countdown;
     if (!ImGui::GetIO().MouseDown[0]) count = client::update();
 
-    const float scale = DrovaneUtilities::getUIScale(kUIScaleCap);
+    const float scale = tvk::engine_state::getUIScale(kUIScaleCap);
     ImGui::SetNextWindowSize(ImVec2(kWindowWidth * scale, kWindowHeight * scale), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowBgAlpha(kBackgroundAlpha);
     // The controls fill the window to its bottom padding: no scroll bar for that.
@@ -167,7 +167,7 @@ int WinAnimAnalysis::update()
     ImGui::End();
 
     if (isTesting) {
-        DrovaneMacLayer::showRigFrame(testFrame);
+        tvk::ui_bridge::showRigFrame(testFrame);
         testFrame += 1.0f;
         if (testFrame > float(endFrame)) testFrame = float(startFrame);
     }
@@ -219,8 +219,8 @@ void WinAnimAnalysis::drawButtons()
     if (ImGui::Button("Set Frame Range")) {
         // It asks the user: not from inside the canvas's frame.
         const int first = startFrame, last = endFrame;
-        DrovaneMacLayer::queueOnMain([first, last] {
-            DrovaneMacLayer::offerLoopFrameRange(DrovaneUtilities::getActiveClipName(), first, last);
+        tvk::ui_bridge::queueOnMain([first, last] {
+            tvk::ui_bridge::offerLoopFrameRange(tvk::engine_state::getActiveClipName(), first, last);
         });
     }
     set_range_box = lastItemBox();

@@ -3,12 +3,12 @@
 #include "app/animate/knot_editor_holder_view.h"
 #include "app/animate/win_spline_knots.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 WinSplineControlsModule::~WinSplineControlsModule() = default;
 
@@ -229,7 +229,7 @@ void WinSplineControlsModule::drawCurrentFrameMarker(NVGcontext* vg, float viewH
     if (panels.empty()) return;
     const WinSplineKnots& first = *panels.front();
     const std::vector<WinSplineKnots::frameCell> cells = first.getCells();
-    const int64_t index = int64_t(DU::getCurrentTime()) - int64_t(DU::getGlobalTimeRange().first);
+    const int64_t index = int64_t(engine_state::getCurrentTime()) - int64_t(engine_state::getGlobalTimeRange().first);
     if (index < 0 || index >= int64_t(cells.size())) return;
     const float x = 0.5f * first.getCellWidth() + first.getScrollOffset() + cells[size_t(index)].x;
     if (x < 210.0f) return;

@@ -7,7 +7,7 @@
 #include "motors/scene/mesh_uv_swap_motor.h"
 #include "motors/scene/sound_motor.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@ namespace {
 
 float uiScale()
 {
-    return DrovaneUtilities::getUIScale(2.0f);
+    return tvk::engine_state::getUIScale(2.0f);
 }
 
 // The drawn label column: 0.99 of the label width, in whole pixels.
@@ -58,7 +58,7 @@ void WinSplineKnots::rebuildCells()
 {
     std::lock_guard<std::mutex> lock(cellsLock);
     cells.clear();
-    const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
+    const auto [start, end] = tvk::engine_state::getGlobalTimeRange();
     if (end >= start) {
         const float first = 200.0f * uiScale();
         cells.reserve(size_t(end - start) + 1);

@@ -174,7 +174,7 @@ public:
     std::pair<int, int> getSelectedCellSpan();
     int getShiftCells() const { return shiftCells; }
     // The chosen keys from the first to the last, each with the handles of its following segment.
-    std::vector<DrovaneUtilities::knotRecord> buildSelectedKnotData() const;
+    std::vector<tvk::engine_state::knotRecord> buildSelectedKnotData() const;
 
     // Placed by the row builder and the hosts.
     float originX = 0.0f;

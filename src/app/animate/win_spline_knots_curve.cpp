@@ -7,7 +7,7 @@
 #include "foundation/vector_util.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -250,7 +250,7 @@ bool WinSplineKnots::dragSelectedPoints(float, float, float, float dt, float dv)
 
 WinSplineKnots::pixelBox WinSplineKnots::getScaleHandleRect(int handle, const pixelBox& b) const
 {
-    const float u = 5.0f * DrovaneUtilities::getUIScale(2.0f);
+    const float u = 5.0f * tvk::engine_state::getUIScale(2.0f);
     const float q = 0.25f * (b.second.x - b.first.x);
     const float cx = 0.5f * (b.first.x + b.second.x);
     switch (handle) {
@@ -398,25 +398,25 @@ void WinSplineKnots::setRetimeDelta(glm::vec2 start, glm::vec2 current, bool isE
     (isEnd ? retimeEndDelta : retimeStartDelta) = b - a;
 }
 
-std::vector<DrovaneUtilities::knotRecord> WinSplineKnots::buildSelectedKnotData() const
+std::vector<tvk::engine_state::knotRecord> WinSplineKnots::buildSelectedKnotData() const
 {
-    std::vector<DrovaneUtilities::knotRecord> records;
+    std::vector<tvk::engine_state::knotRecord> records;
     bezierPathSplineInterpolator* bezier = curve();
     if (!bezier) return records;
     const std::vector<glm::vec2>& points = bezier->getPoints();
     const auto [first, last] = bezier->selectionKeyRange(selectedPoints);
-    DrovaneUtilities::knotRecord base;
+    tvk::engine_state::knotRecord base;
     base.motorName = motorName;
     base.curveName = propertyName;
     base.thirdName = motorGroup;
     for (int i = first; i <= last && size_t(i) < points.size(); i += 3) {
-        DrovaneUtilities::knotRecord key = base;
+        tvk::engine_state::knotRecord key = base;
         key.time = points[size_t(i)].x;
         key.value = points[size_t(i)].y;
         records.push_back(key);
         if (size_t(i) + 3 >= points.size()) continue;
         for (int offset : {1, 2}) {
-            DrovaneUtilities::knotRecord handle = base;
+            tvk::engine_state::knotRecord handle = base;
             handle.isKey = false;
             handle.keyOffset = offset;
             handle.keyTime = key.time;
@@ -432,7 +432,7 @@ bool WinSplineKnots::applyShift()
 {
     bool moved = false;
     if (shiftCells != 0 && interpolateManager) {
-        moved = DrovaneUtilities::retimeGlobalKnots(shiftCells, {{motorName, interpolateManager}}, buildSelectedKnotData());
+        moved = tvk::engine_state::retimeGlobalKnots(shiftCells, {{motorName, interpolateManager}}, buildSelectedKnotData());
     }
     selectedPoints.clear();
     clearShiftState();
@@ -446,7 +446,7 @@ bool WinSplineKnots::applyRetime(bool isEndMarker)
     if (newSpan > 0 && !selectedPoints.empty() && interpolateManager) {
         const int oldSpan = selLastCell - selFirstCell;
         if (oldSpan > 0)
-            moved = DrovaneUtilities::retimeGlobalKnots({{motorName, interpolateManager}}, buildSelectedKnotData(),
+            moved = tvk::engine_state::retimeGlobalKnots({{motorName, interpolateManager}}, buildSelectedKnotData(),
                                                         !isEndMarker, float(newSpan) / float(oldSpan));
     }
     selectedPoints.clear();

@@ -9,7 +9,7 @@
 #include "render/components/bone_cage_render_component.h"
 #include "render/components/bone_render_component.h"
 #include "render/components/marker_draws.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/motion_tools.h"
 
 #include <algorithm>
@@ -87,7 +87,7 @@ bool bonesCageBoundsController::mouseDragged(const b2Vec2& point, meshBone* root
         a += move;
         b += move;
     }
-    return rootBone && DrovaneUtilities::applyBoneCage(*cage, rootBone, frame);
+    return rootBone && tvk::engine_state::applyBoneCage(*cage, rootBone, frame);
 }
 
 void bonesCageBoundsController::mouseUp()
@@ -141,14 +141,14 @@ void bonesSelectBoundsController::mouseDragged(const b2Vec2& point, const std::v
     component->dragBox(point);
     component->collectBones(bones);
     const std::vector<meshBone*>& inside = component->getBonesInside();
-    std::vector<meshBone*>& selected = DrovaneUtilities::getSelectedBones();
+    std::vector<meshBone*>& selected = tvk::engine_state::getSelectedBones();
     selected.clear();
     for (boneRenderComponent* render : renders)
         render->setSelected(false);
     for (boneRenderComponent* render : renders) {
         meshBone* bone = render->getBone();
         if (std::find(inside.begin(), inside.end(), bone) == inside.end()) continue;
-        if (!DrovaneUtilities::isItemVisible("animateBones", bone->getName())) continue;
+        if (!tvk::engine_state::isItemVisible("animateBones", bone->getName())) continue;
         render->setSelected(true);
         selected.push_back(bone);
     }

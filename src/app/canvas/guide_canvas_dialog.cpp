@@ -5,8 +5,8 @@
 #include "app/controls/color_well.h"
 #include "document/engine_values.h"
 #include "document/project_files.h"
-#include "platform/drovane_mac_layer.h"
-#include "state/drovane_utilities.h"
+#include "platform/ui_bridge.h"
+#include "state/engine_state.h"
 #include "state/guide_canvas.h"
 
 #include <QCheckBox>
@@ -18,7 +18,7 @@
 
 #include <mutex>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -69,7 +69,7 @@ void GuideCanvasDialog::initControls()
 {
     painting = true;
     statusLabel->hide();
-    GuideCanvas* canvas = DU::getGuideCanvas();
+    GuideCanvas* canvas = engine_state::getGuideCanvas();
     if (!canvas) return;
     const float* color = canvas->getColor();
     colorPicker->setColor(QColor::fromRgbF(color[0], color[1], color[2], 1.0f));
@@ -80,9 +80,9 @@ void GuideCanvasDialog::initControls()
         eraseCheck->setChecked(canvas->getErase());
     }
     // Strokes a failed save left behind are written before the file is read again, or kept.
-    if (canvas->hasUnsavedStrokes() && !DU::saveGuideCanvas()) {
+    if (canvas->hasUnsavedStrokes() && !engine_state::saveGuideCanvas()) {
         statusLabel->setText(QString::fromStdString("The guide drawings could not be written to " +
-                                                    DU::getGuideCanvasPath() +
+                                                    engine_state::getGuideCanvasPath() +
                                                     "; they are kept and written when this window closes."));
         statusLabel->show();
         return;
@@ -90,7 +90,7 @@ void GuideCanvasDialog::initControls()
     RigRenderView* view = tools.canvas();
     std::unique_lock<std::mutex> drawing;
     if (view) drawing = std::unique_lock<std::mutex>(*view->getDrawLock());
-    DU::loadGuideCanvas(DU::getActiveClipName());
+    engine_state::loadGuideCanvas(engine_state::getActiveClipName());
     if (!canvas->getLoadError().empty()) {
         statusLabel->setText(QString::fromStdString("Not every guide could be read: " + canvas->getLoadError() + "."));
         statusLabel->show();
@@ -100,23 +100,23 @@ void GuideCanvasDialog::initControls()
 void GuideCanvasDialog::colorClick()
 {
     const QColor color = colorPicker->color();
-    if (GuideCanvas* canvas = DU::getGuideCanvas())
+    if (GuideCanvas* canvas = engine_state::getGuideCanvas())
         canvas->setColor(float(color.redF()), float(color.greenF()), float(color.blueF()));
 }
 
 void GuideCanvasDialog::radiusSlide()
 {
-    if (GuideCanvas* canvas = DU::getGuideCanvas()) canvas->setRadius(float(radiusSlider->value()));
+    if (GuideCanvas* canvas = engine_state::getGuideCanvas()) canvas->setRadius(float(radiusSlider->value()));
 }
 
 void GuideCanvasDialog::clearClick()
 {
-    if (GuideCanvas* canvas = DU::getGuideCanvas()) canvas->clearFrame(DU::getCurrentTime());
+    if (GuideCanvas* canvas = engine_state::getGuideCanvas()) canvas->clearFrame(engine_state::getCurrentTime());
 }
 
 void GuideCanvasDialog::eraseClick()
 {
-    if (GuideCanvas* canvas = DU::getGuideCanvas()) canvas->setErase(eraseCheck->isChecked());
+    if (GuideCanvas* canvas = engine_state::getGuideCanvas()) canvas->setErase(eraseCheck->isChecked());
 }
 
 void GuideCanvasDialog::windowWillClose()
@@ -124,9 +124,9 @@ void GuideCanvasDialog::windowWillClose()
     if (!painting) return;
     painting = false;
     if (RigRenderView* view = tools.canvas()) view->setGuideCanvasActive(false);
-    if (!DU::saveGuideCanvas())
-        DrovaneMacLayer::showErrorAlert("Unable to Save Guides",
-                                        "The guide drawings could not be written to " + DU::getGuideCanvasPath() + ".");
+    if (!engine_state::saveGuideCanvas())
+        tvk::ui_bridge::showErrorAlert("Unable to Save Guides",
+                                        "The guide drawings could not be written to " + engine_state::getGuideCanvasPath() + ".");
 }
 
 void GuideCanvasDialog::reject()

@@ -11,7 +11,7 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/notification_center.h"
 #include "render/render_pose_mesh_entity.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 rigBakeService::rigBakeService(rigBakeHost& host) : host(host) {}
 
@@ -81,14 +81,14 @@ void rigBakeService::start(renderPoseMeshEntity& character, bool fullPass)
     restart = false;
 
     meshRenderBoneComposition& posed = *character.getRenderCompositions().front();
-    const auto [first, last] = DrovaneUtilities::getGlobalTimeRange();
+    const auto [first, last] = tvk::engine_state::getGlobalTimeRange();
     running = std::make_shared<meshBoneUtil::cacheBakeProgress>();
     meshBoneUtil::recomputeCaches(
         first, last, character.getBoneCacheManager(), character.getBonesMotorManager(),
         character.getDisplacementCacheManager(), character.getUVWarpCacheManager(),
         character.getOpacityCacheManager(), character.getDeformMotorManager(), character.getUVMotorManager(),
         character.getWarpMotorManager(), character.getOpacityMotorManager(),
-        character.getForceFieldMotorManager(), DrovaneUtilities::getControllerMotorManager().get(),
+        character.getForceFieldMotorManager(), tvk::engine_state::getControllerMotorManager().get(),
         posed.getRootBone(), posed.getBonesMap(), posed.getRegionsMap(), false, running);
 }
 
@@ -128,7 +128,7 @@ void rigBakeService::bakeFrame(int32_t frame, meshBonesMotor* boneMotor, meshDef
     if (!character || character->getRenderCompositions().empty()) return;
     meshRenderBoneComposition& posed = *character->getRenderCompositions().front();
     meshBoneUtil::computeSingleFrameCaches(
-        DrovaneUtilities::getGlobalTimeRange().first, frame, character->getBoneCacheManager(),
+        tvk::engine_state::getGlobalTimeRange().first, frame, character->getBoneCacheManager(),
         character->getBonesMotorManager(), character->getDisplacementCacheManager(),
         character->getUVWarpCacheManager(), character->getDeformMotorManager(), boneMotor,
         posed.getRootBone(), deformMotor, posed.getBonesMap(), posed.getRegionsMap());

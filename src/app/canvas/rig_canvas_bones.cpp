@@ -22,8 +22,8 @@
 #include "render/render_curve_entity.h"
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QMetaObject>
 
@@ -74,7 +74,7 @@ int pickHandle(axisHandleComponent* handle, const b2Vec2& point)
 void RigRenderView::createBoneRenders()
 {
     removeBoneRenders();
-    meshBoneComposition* rig = DrovaneUtilities::getGlobalBoneComposition();
+    meshBoneComposition* rig = tvk::engine_state::getGlobalBoneComposition();
     if (!rig || !basic_game) return;
     for (meshBone* bone : rig->getAllBonesList()) {
         auto* render = new boneRenderComponent(basic_game.get(), bone);
@@ -111,13 +111,13 @@ void RigRenderView::showBoneRenders(bool show)
 
 bool RigRenderView::isBoneRenderVisible(const boneRenderComponent* render) const
 {
-    return DrovaneUtilities::isItemVisible("animateBones", render->getBone()->getName()) &&
+    return tvk::engine_state::isItemVisible("animateBones", render->getBone()->getName()) &&
            bone_motor_class_controller.isBoneVisible(render->getBone());
 }
 
 void RigRenderView::updateBoneRenders()
 {
-    const float size = DrovaneUtilities::getBoneDrawSize();
+    const float size = tvk::engine_state::getBoneDrawSize();
     const float viewScale = kBonePointsPerDisplayScale * getWorldUnitsPerPoint();
     for (boneRenderComponent* render : bone_renders) {
         render->setDisplayScale(size);
@@ -146,14 +146,14 @@ void RigRenderView::updateBoneSelectionChange()
 {
     if (!bone_selection_change) return;
     bone_selection_change = false;
-    const std::vector<meshBone*>& selected = DrovaneUtilities::getSelectedBones();
+    const std::vector<meshBone*>& selected = tvk::engine_state::getSelectedBones();
     for (boneRenderComponent* render : bone_renders)
         render->setSelected(contains(selected, render->getBone()));
 }
 
 void RigRenderView::setBoneMotorHighlights()
 {
-    const meshBonesMotor* motor = DrovaneUtilities::getSelectedBoneMotor();
+    const meshBonesMotor* motor = tvk::engine_state::getSelectedBoneMotor();
     for (boneRenderComponent* render : bone_renders)
         render->setHighlighted(!motor || contains(motor->getBones(), render->getBone()));
 }
@@ -165,7 +165,7 @@ void RigRenderView::userBoneSelectionChanged()
     bone_selection_change = true;
     // The bones outline would pick the motor of the new selection; until it is built the
     // canvas does, so that a picked bone shows its handles.
-    DrovaneUtilities::updateSelectedBoneMotor();
+    tvk::engine_state::updateSelectedBoneMotor();
     post(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE);
     post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
 }
@@ -175,7 +175,7 @@ void RigRenderView::selectBoneNextParent()
     withDrawLock([&] {
         if (!render_anim_pose || render_anim_pose->getRenderCompositions().empty()) return;
         meshBone* root = render_anim_pose->getRenderCompositions().front()->getRootBone();
-        std::vector<meshBone*>& selected = DrovaneUtilities::getSelectedBones();
+        std::vector<meshBone*>& selected = tvk::engine_state::getSelectedBones();
         std::vector<meshBone*> parents;
         for (meshBone* bone : selected) {
             meshBone* parent = meshBoneUtil::findParentBone(root, bone);
@@ -191,7 +191,7 @@ void RigRenderView::selectBoneNextParent()
 void RigRenderView::selectBoneAndChildren()
 {
     withDrawLock([&] {
-        std::vector<meshBone*>& selected = DrovaneUtilities::getSelectedBones();
+        std::vector<meshBone*>& selected = tvk::engine_state::getSelectedBones();
         if (selected.size() == 1) {
             meshBone* bone = selected.front();
             for (meshBone* child : bone->getAllChildren())
@@ -205,17 +205,17 @@ void RigRenderView::clearAllSelection()
 {
     selected_motor_node_index = -1;
     selected_motor = nullptr;
-    DrovaneUtilities::setSelectedBoneMotor(nullptr);
-    DrovaneUtilities::getSelectedBones().clear();
-    DrovaneUtilities::getSelectedRegions().clear();
+    tvk::engine_state::setSelectedBoneMotor(nullptr);
+    tvk::engine_state::getSelectedBones().clear();
+    tvk::engine_state::getSelectedRegions().clear();
 }
 
 void RigRenderView::clearBoneMotorSelection()
 {
     selected_motor_node_index = -1;
     selected_motor = nullptr;
-    DrovaneUtilities::setSelectedBoneMotor(nullptr);
-    DrovaneUtilities::getSelectedBones().clear();
+    tvk::engine_state::setSelectedBoneMotor(nullptr);
+    tvk::engine_state::getSelectedBones().clear();
     bone_selection_change = true;
     QMetaObject::invokeMethod(
         this, [this] { post(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE); }, Qt::QueuedConnection);
@@ -290,7 +290,7 @@ void RigRenderView::safeShowDirectUIControls(bool show)
 
 void RigRenderView::updatePickerComponent()
 {
-    const float d = DrovaneUtilities::getBoneDrawSize();
+    const float d = tvk::engine_state::getBoneDrawSize();
     const float c = getCameraWidth() / 12.0f;
     const float s = std::max(0.2f, 0.75f * c * std::min(0.6f, d));
     for (const char* name : {kTranslateHandle, kSecondaryHandle, kTranslateScaleHandle, kRotateHandle, kScaleHandle})
@@ -328,9 +328,9 @@ void RigRenderView::updatePickerComponent()
 
 void RigRenderView::syncAllGuiNodes()
 {
-    if (meshBonesMotorManager* motors = DrovaneUtilities::getGlobalBonesMotorManager())
+    if (meshBonesMotorManager* motors = tvk::engine_state::getGlobalBonesMotorManager())
         for (meshBonesMotor* motor : motors->getMotors())
-            motor->syncGuiNodes(float(DrovaneUtilities::getCurrentTime()));
+            motor->syncGuiNodes(float(tvk::engine_state::getCurrentTime()));
 }
 
 void RigRenderView::doMotorSelectionChange()
@@ -342,8 +342,8 @@ void RigRenderView::doMotorSelectionChange()
         return;
     }
     syncAllGuiNodes();
-    selected_motor = DrovaneUtilities::getSelectedBoneMotor();
-    selected_motor_node_index = DrovaneUtilities::getSelectedBones().empty() ? -1 : 0;
+    selected_motor = tvk::engine_state::getSelectedBoneMotor();
+    selected_motor_node_index = tvk::engine_state::getSelectedBones().empty() ? -1 : 0;
     // While a warp or a path is edited its bar owns the move handles: a bake ending then must
     // not take them away.
     if (rig_mode == rigModes::kWarpEdit || rig_mode == rigModes::kPathEdit) return;
@@ -390,7 +390,7 @@ void RigRenderView::doMotorSelectionChange()
 
 void RigRenderView::doSafeMotorSelectionChange()
 {
-    if (!DrovaneUtilities::getSelectedBoneMotor()) return;
+    if (!tvk::engine_state::getSelectedBoneMotor()) return;
     runHoldingDrawLock([this] { doMotorSelectionChange(); });
 }
 
@@ -499,10 +499,10 @@ void RigRenderView::mouseDraggedRigMotorNodeMode(const b2Vec2& point)
     if (!selected_motor || selected_motor->getGuiNodes().empty()) return;
     if (select_motor_transform_submode == 0) return;
     if (!undo_saved) {
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
+        tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
         undo_saved = true;
     }
-    processTransformSubmodePosAndTime(point, float(DrovaneUtilities::getCurrentTime()));
+    processTransformSubmodePosAndTime(point, float(tvk::engine_state::getCurrentTime()));
     setRunSingleNonHistoryCompute(true);
 }
 

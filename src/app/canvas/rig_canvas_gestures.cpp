@@ -14,8 +14,8 @@
 #include "render/render_curve_entity.h"
 #include "render/render_pose_mesh_entity.h"
 #include "state/bone_chain_curve_pose.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -170,9 +170,9 @@ void RigRenderView::mouseUpBonesMode()
         if (dragged) setRunBlockRecomputeCache(true);
     } else if ((bone_just_selected || boxEnded) && render_anim_pose &&
                render_anim_pose->getBonesMotorManager()) {
-        bones_cage_controller->setBones(DrovaneUtilities::getSelectedBones(),
+        bones_cage_controller->setBones(tvk::engine_state::getSelectedBones(),
                                         *render_anim_pose->getBonesMotorManager(),
-                                        float(DrovaneUtilities::getCurrentTime()));
+                                        float(tvk::engine_state::getCurrentTime()));
     }
 }
 
@@ -180,19 +180,19 @@ void RigRenderView::mouseDraggedBonesCage(const b2Vec2& world)
 {
     if (bake.isRunning() || !render_anim_pose || render_anim_pose->getRenderCompositions().empty()) return;
     if (!undo_saved) {
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
+        tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
         undo_saved = true;
     }
     bones_cage_controller->mouseDragged(world,
                                         render_anim_pose->getRenderCompositions().front()->getRootBone(),
-                                        float(DrovaneUtilities::getCurrentTime()));
+                                        float(tvk::engine_state::getCurrentTime()));
 }
 
 // ---- Picking ----
 
 void RigRenderView::mouseDownSelectBone(const b2Vec2& point, uint32_t modifiers)
 {
-    std::vector<meshBone*>& selected = DrovaneUtilities::getSelectedBones();
+    std::vector<meshBone*>& selected = tvk::engine_state::getSelectedBones();
     if (!(modifiers & rigCanvasInput::kCommandKeyMask)) selected.clear();
     for (boneRenderComponent* render : bone_renders)
         render->setSelected(false);
@@ -210,11 +210,11 @@ void RigRenderView::mouseDownSelectBone(const b2Vec2& point, uint32_t modifiers)
 
 void RigRenderView::regionsPress(const b2Vec2& point)
 {
-    std::vector<meshRenderRegion*>& selected = DrovaneUtilities::getSelectedRegions();
+    std::vector<meshRenderRegion*>& selected = tvk::engine_state::getSelectedRegions();
     selected.clear();
     if (render_anim_pose)
         if (meshRenderRegion* region = render_anim_pose->pickRegion(glm::vec2(point.x, point.y)))
-            if (DrovaneUtilities::isItemVisible("animateRegions", region->getName()))
+            if (tvk::engine_state::isItemVisible("animateRegions", region->getName()))
                 selected.push_back(region);
     QMetaObject::invokeMethod(
         this, [this] { post(MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE); }, Qt::QueuedConnection);
@@ -225,15 +225,15 @@ void RigRenderView::regionsPress(const b2Vec2& point)
 void RigRenderView::guidesGesture(gesturePhase phase, const b2Vec2& point)
 {
     if (phase == gesturePhase::press) {
-        DrovaneUtilities::setSelectedGuideMotor(nullptr);
-        if (meshGuideMotorManager* guides = DrovaneUtilities::getGuideMotorManager()) {
+        tvk::engine_state::setSelectedGuideMotor(nullptr);
+        if (meshGuideMotorManager* guides = tvk::engine_state::getGuideMotorManager()) {
             const std::vector<meshGuideMotor*>& list = guides->getMotors();
             // The guide drawn last is on top.
             for (auto guide = list.rbegin(); guide != list.rend(); ++guide) {
                 if (!(*guide)->hitTest(point.x, point.y) ||
-                    !DrovaneUtilities::isItemVisible("animateGuide", (*guide)->getName()))
+                    !tvk::engine_state::isItemVisible("animateGuide", (*guide)->getName()))
                     continue;
-                DrovaneUtilities::setSelectedGuideMotor(*guide);
+                tvk::engine_state::setSelectedGuideMotor(*guide);
                 (*guide)->tap(0, point.x, point.y);
                 break;
             }
@@ -241,10 +241,10 @@ void RigRenderView::guidesGesture(gesturePhase phase, const b2Vec2& point)
         post(MAIN_NOTIFY_GUIDE_USER_SELECTION_CHANGE);
         return;
     }
-    meshGuideMotor* guide = DrovaneUtilities::getSelectedGuideMotor();
+    meshGuideMotor* guide = tvk::engine_state::getSelectedGuideMotor();
     if (!guide) return;
     if (phase == gesturePhase::drag && !undo_saved) {
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
+        tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
         undo_saved = true;
     }
     guide->tap(phase == gesturePhase::drag ? 1 : 2, point.x, point.y);
@@ -295,14 +295,14 @@ void RigRenderView::mouseUpPoseCurve()
     MeshBoneCurvePose::boneChainGroup group;
     std::string error;
     if (!group.install(render_anim_pose->getRenderCompositions().front()->getRootBone(),
-                       DrovaneUtilities::getSelectedBones(), error))
+                       tvk::engine_state::getSelectedBones(), error))
         return;
     // The motors change: no bake may read them meanwhile.
     bake.interrupt();
-    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
-    const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
+    tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
+    const auto [start, end] = tvk::engine_state::getGlobalTimeRange();
     MeshBoneCurvePose::poseChainWithCurve(group, render_anim_pose, points, true, float(start), float(end),
-                                          float(DrovaneUtilities::getCurrentTime()));
+                                          float(tvk::engine_state::getCurrentTime()));
     setRecomputeCache(true);
 }
 
@@ -321,12 +321,12 @@ void RigRenderView::fixBoneChainToCurve()
         MeshBoneCurvePose::boneChainGroup group;
         std::string error;
         if (!group.install(render_anim_pose->getRenderCompositions().front()->getRootBone(),
-                           DrovaneUtilities::getSelectedBones(), error))
+                           tvk::engine_state::getSelectedBones(), error))
             return;
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
+        tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
         MeshBoneCurvePose::keyChainToCurrentPose(group.bones, render_anim_pose,
-                                                 float(DrovaneUtilities::getGlobalTimeRange().first), 0.0f,
-                                                 float(DrovaneUtilities::getCurrentTime()));
+                                                 float(tvk::engine_state::getGlobalTimeRange().first), 0.0f,
+                                                 float(tvk::engine_state::getCurrentTime()));
         setRecomputeCache(true);
     });
 }

@@ -8,13 +8,13 @@
 #include "motors/scene/force_field_motor_manager.h"
 #include "motors/scene/gl/mesh_guide_render_host.h"
 #include "motors/scene/mesh_guide_motor.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_names.h"
 #include "render/basic_game.h"
 #include "render/components/marker_draws.h"
 #include "render/basic_game.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <algorithm>
 #include <iostream>
@@ -24,15 +24,15 @@
 bool RigRenderView::addGuide(const std::string& kind, const std::string& assetFile)
 {
     if (kind != kImageGuide && kind != kVideoGuide) {
-        DrovaneMacLayer::showErrorAlert("Unknown guide kind: " + kind,
+        tvk::ui_bridge::showErrorAlert("Unknown guide kind: " + kind,
                                         std::string("A guide is a \"") + kImageGuide + "\" or a \"" + kVideoGuide +
                                             "\".");
         return false;
     }
     runHoldingDrawLock([&] {
-        meshGuideMotorManager* guides = DrovaneUtilities::getGuideMotorManager();
+        meshGuideMotorManager* guides = tvk::engine_state::getGuideMotorManager();
         if (!guides) return;
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
+        tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
         meshGuideMotor* guide = kind == kImageGuide ? static_cast<meshGuideMotor*>(new meshGuideImage(nullptr, assetFile))
                                                     : new meshGuideVideo(nullptr, assetFile);
         guides->addMotor(guide, true);
@@ -43,20 +43,20 @@ bool RigRenderView::addGuide(const std::string& kind, const std::string& assetFi
 
 bool RigRenderView::removeGuide(const std::string& name, bool removeAsset)
 {
-    meshGuideMotorManager* guides = DrovaneUtilities::getGuideMotorManager();
+    meshGuideMotorManager* guides = tvk::engine_state::getGuideMotorManager();
     meshGuideMotor* guide = guides ? guides->findMotorByName(name) : nullptr;
     // Undo brings the guide back but not its file.
     if (guide && removeAsset && !guide->getAssetFilename().empty() &&
-        !DrovaneMacLayer::runConfirmAlert("Remove this guide?",
+        !tvk::ui_bridge::runConfirmAlert("Remove this guide?",
                                           "Removing this guide will also delete the embedded asset file in your "
                                           "project directory. You will not be able to undo this operation after this."))
         return false;
     runHoldingDrawLock([&] {
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
+        tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
         if (!guide) return;
-        if (DrovaneUtilities::getSelectedGuideMotor() == guide)
-            DrovaneUtilities::setSelectedGuideMotor(nullptr);
-        guides->removeMotor(name, removeAsset, DrovaneUtilities::getProjectPath());
+        if (tvk::engine_state::getSelectedGuideMotor() == guide)
+            tvk::engine_state::setSelectedGuideMotor(nullptr);
+        guides->removeMotor(name, removeAsset, tvk::engine_state::getProjectPath());
         guide_objs.clear();
     });
     return true;
@@ -73,7 +73,7 @@ void RigRenderView::hostGuide(meshGuideMotor& guide)
 void RigRenderView::createGuideRenders()
 {
     guide_objs.clear();
-    meshGuideMotorManager* guides = DrovaneUtilities::getGuideMotorManager();
+    meshGuideMotorManager* guides = tvk::engine_state::getGuideMotorManager();
     if (!guides || !guide_host) return;
     for (meshGuideMotor* guide : guides->getMotors()) {
         // A guide this canvas shows already is not loaded a second time.
@@ -87,17 +87,17 @@ void RigRenderView::createGuideRenders()
 void RigRenderView::updateGuideRendersVis()
 {
     runHoldingDrawLock([] {
-        if (meshGuideMotorManager* guides = DrovaneUtilities::getGuideMotorManager())
+        if (meshGuideMotorManager* guides = tvk::engine_state::getGuideMotorManager())
             for (meshGuideMotor* guide : guides->getMotors())
-                guide->setVisible(DrovaneUtilities::isItemVisible("animateGuide", guide->getName()));
+                guide->setVisible(tvk::engine_state::isItemVisible("animateGuide", guide->getName()));
     });
 }
 
 void RigRenderView::updateGuideSelectionChange()
 {
     runHoldingDrawLock([] {
-        const meshGuideMotor* selected = DrovaneUtilities::getSelectedGuideMotor();
-        if (meshGuideMotorManager* guides = DrovaneUtilities::getGuideMotorManager())
+        const meshGuideMotor* selected = tvk::engine_state::getSelectedGuideMotor();
+        if (meshGuideMotorManager* guides = tvk::engine_state::getGuideMotorManager())
             for (meshGuideMotor* guide : guides->getMotors())
                 guide->setHandlesVisible(guide == selected);
     });
@@ -105,10 +105,10 @@ void RigRenderView::updateGuideSelectionChange()
 
 void RigRenderView::updateGuides()
 {
-    meshGuideMotorManager* guides = DrovaneUtilities::getGuideMotorManager();
+    meshGuideMotorManager* guides = tvk::engine_state::getGuideMotorManager();
     if (!guides) return;
-    const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
-    guides->setGuideTimes(float(DrovaneUtilities::getCurrentTime()), float(start), float(end));
+    const auto [start, end] = tvk::engine_state::getGlobalTimeRange();
+    guides->setGuideTimes(float(tvk::engine_state::getCurrentTime()), float(start), float(end));
     for (meshGuideMotor* guide : guides->getMotors())
         if (guide->isLoaded()) guide->update();
 }
@@ -119,7 +119,7 @@ void RigRenderView::createForceFieldRenders(bool lock)
 {
     const auto build = [this] {
         removeForceFieldRenders();
-        forceFieldMotorManager* fields = DrovaneUtilities::getGlobalForceFieldMotorManager();
+        forceFieldMotorManager* fields = tvk::engine_state::getGlobalForceFieldMotorManager();
         if (!fields || !basic_game) return;
         for (forceFieldMotor* field : fields->getMotors()) {
             auto* draw = new forceFieldDraw(field->getName(), basic_game.get(), field);
@@ -145,31 +145,31 @@ void RigRenderView::updateForceFieldRenders()
 {
     // The draws step the same fields a running bake steps: they wait until it ends.
     if (isRecomputing()) return;
-    const float start = float(DrovaneUtilities::getGlobalTimeRange().first);
+    const float start = float(tvk::engine_state::getGlobalTimeRange().first);
     for (forceFieldDraw* draw : force_field_renders)
-        draw->setTime(start, float(DrovaneUtilities::getCurrentTime()));
+        draw->setTime(start, float(tvk::engine_state::getCurrentTime()));
 }
 
 void RigRenderView::showForceFieldRenders(bool show)
 {
     force_field_renders_shown = show;
-    forceFieldMotorManager* fields = DrovaneUtilities::getGlobalForceFieldMotorManager();
+    forceFieldMotorManager* fields = tvk::engine_state::getGlobalForceFieldMotorManager();
     if (!fields) return;
     for (size_t i = 0; i < force_field_renders.size() && i < fields->getMotors().size(); ++i)
         force_field_renders[i]->show(show &&
-                                     DrovaneUtilities::isItemVisible("animateFields", fields->getMotors()[i]->getName()));
+                                     tvk::engine_state::isItemVisible("animateFields", fields->getMotors()[i]->getName()));
 }
 
 void RigRenderView::removeForceField(forceFieldMotor* motor)
 {
     runHoldingDrawLock([&] {
-        forceFieldMotorManager* fields = DrovaneUtilities::getGlobalForceFieldMotorManager();
+        forceFieldMotorManager* fields = tvk::engine_state::getGlobalForceFieldMotorManager();
         if (!fields || !motor) return;
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
+        tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
         // The draws go before the field they read.
         removeForceFieldRenders();
         basic_game->removeMarkedProcessObjects();
-        if (DrovaneUtilities::getSelectedForceField() == motor) DrovaneUtilities::setSelectedForceField(nullptr);
+        if (tvk::engine_state::getSelectedForceField() == motor) tvk::engine_state::setSelectedForceField(nullptr);
         fields->removeMotor(motor);
         createForceFieldRenders(false);
         basic_game->removeMarkedProcessObjects();

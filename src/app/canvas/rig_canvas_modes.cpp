@@ -7,8 +7,8 @@
 #include "platform/notification_names.h"
 #include "platform/report.h"
 #include "render/render_pose_mesh_entity.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QMetaObject>
 
@@ -16,7 +16,7 @@ namespace {
 
 bool skinSwapOn()
 {
-    const SkinSwapCollection* swaps = DrovaneUtilities::getSkinSwapCollection();
+    const SkinSwapCollection* swaps = tvk::engine_state::getSkinSwapCollection();
     return swaps && swaps->enabled;
 }
 
@@ -80,7 +80,7 @@ void RigRenderView::switchToDeformEditRender(bool on, const std::string& motorTy
 {
     if (!render_anim_pose) return;
     // The editor works on the selected region: without one there is nothing to edit.
-    if (on && DrovaneUtilities::getSelectedRegions().empty()) return;
+    if (on && tvk::engine_state::getSelectedRegions().empty()) return;
     if (on)
         createDeformEditRender(motorType);
     else
@@ -110,11 +110,11 @@ void RigRenderView::switchToWarpEditRender(bool on)
 {
     if (!render_anim_pose) return;
     // The editing works on the selected warp: without one there is nothing to edit.
-    if (on && !DrovaneUtilities::getSelectedWarpMotor()) return;
+    if (on && !tvk::engine_state::getSelectedWarpMotor()) return;
     if (on) {
         // The one undo step of the whole pass: keys and bindings made while editing push none.
         runHoldingDrawLock(
-            [] { DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true); });
+            [] { tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true); });
         createWarpEditRender();
     } else {
         removeWarpEditRender();
@@ -123,15 +123,15 @@ void RigRenderView::switchToWarpEditRender(bool on)
         if (on) removeAnimationAnalysisUI();
         rig_mode = on ? rigModes::kWarpEdit : rigModes::kWarps;
         // While a warp is edited its manager stops updating the warps.
-        if (meshWarpMotorManager* warps = DrovaneUtilities::getWarpMotorManager()) warps->setActive(!on);
+        if (meshWarpMotorManager* warps = tvk::engine_state::getWarpMotorManager()) warps->setActive(!on);
     });
     if (on) {
         // Edited from the range's first frame.
         QMetaObject::invokeMethod(
             this,
             [this] {
-                DrovaneUtilities::setCurrentTime(DrovaneUtilities::getGlobalTimeRange().first);
-                updateToTime(float(DrovaneUtilities::getCurrentTime()));
+                tvk::engine_state::setCurrentTime(tvk::engine_state::getGlobalTimeRange().first);
+                updateToTime(float(tvk::engine_state::getCurrentTime()));
                 emit playbackSkipToStart();
             },
             Qt::QueuedConnection);

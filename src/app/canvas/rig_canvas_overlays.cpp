@@ -19,8 +19,8 @@
 #include "render/components/deform_xform_render_component.h"
 #include "render/components/warp_render_component.h"
 #include "render/render_pose_mesh_entity.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QMetaObject>
 
@@ -71,7 +71,7 @@ b2Vec2 regionCentre(const meshRenderRegion& region)
 
 void RigRenderView::createDeformEditRender(const std::string& motorType)
 {
-    std::vector<meshRenderRegion*>& regions = DrovaneUtilities::getSelectedRegions();
+    std::vector<meshRenderRegion*>& regions = tvk::engine_state::getSelectedRegions();
     if (regions.empty() || !regions.front()) return;
     meshRenderRegion* region = regions.front();
     bool madePanel = false;
@@ -89,7 +89,7 @@ void RigRenderView::createDeformEditRender(const std::string& motorType)
         deform_edit_render = makeDeformEditor(motorType, basic_game.get(), texture, plain_texture, region);
         if (!deform_edit_render) return;
         basic_game->addToUi(deform_edit_render);
-        deform_edit_render->currentFrame = float(DrovaneUtilities::getCurrentTime());
+        deform_edit_render->currentFrame = float(tvk::engine_state::getCurrentTime());
         previewDeformMotor();
         setCameraPos(regionCentre(*region));
         madePanel = true;
@@ -119,7 +119,7 @@ void RigRenderView::dropDeformEditRender()
 
 void RigRenderView::updateDeformEditRender()
 {
-    if (deform_edit_render) deform_edit_render->currentFrame = float(DrovaneUtilities::getCurrentTime());
+    if (deform_edit_render) deform_edit_render->currentFrame = float(tvk::engine_state::getCurrentTime());
 }
 
 void RigRenderView::previewDeformMotor(int32_t onlyFrame)
@@ -127,7 +127,7 @@ void RigRenderView::previewDeformMotor(int32_t onlyFrame)
     // The motor runs here, on the bones and region a bake poses: while a bake runs (queued or
     // baking, not yet stopped) its end previews again instead.
     if (!deform_edit_render || bake.isWorkingToItsEnd()) return;
-    const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
+    const auto [start, end] = tvk::engine_state::getGlobalTimeRange();
     if (onlyFrame >= 0)
         AppSideUtil::previewDeformMotorFrame(deform_edit_render, start, onlyFrame);
     else
@@ -159,8 +159,8 @@ void RigRenderView::removeDeformMotor(meshDeformMotor* motor)
 {
     if (!motor) return;
     runHoldingDrawLock([&] {
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
-        meshDeformMotorManager* motors = DrovaneUtilities::getGlobalDeformMotorManager();
+        tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
+        meshDeformMotorManager* motors = tvk::engine_state::getGlobalDeformMotorManager();
         // A motor the clip does not hold is not ours to delete.
         if (!motors || std::find(motors->getMotors().begin(), motors->getMotors().end(), motor) ==
                            motors->getMotors().end())
@@ -183,27 +183,27 @@ void RigRenderView::removeDeformMotor(meshDeformMotor* motor)
 void RigRenderView::addWarp()
 {
     runHoldingDrawLock([] {
-        meshWarpMotorManager* warps = DrovaneUtilities::getWarpMotorManager();
+        meshWarpMotorManager* warps = tvk::engine_state::getWarpMotorManager();
         if (!warps) return;
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
-        meshBoneUtil::installWarpMotor(float(DrovaneUtilities::getCurrentTime()), warps, "meshSphereWarpMotor");
+        tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
+        meshBoneUtil::installWarpMotor(float(tvk::engine_state::getCurrentTime()), warps, "meshSphereWarpMotor");
     });
 }
 
 void RigRenderView::removeWarp(meshWarpMotor* motor)
 {
     runHoldingDrawLock([&] {
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
+        tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
         // The overlay must not outlive the warp it draws.
-        if (warp_render && motor && motor == DrovaneUtilities::getSelectedWarpMotor()) dropWarpRender();
-        if (meshWarpMotorManager* warps = DrovaneUtilities::getWarpMotorManager(); warps && motor) {
+        if (warp_render && motor && motor == tvk::engine_state::getSelectedWarpMotor()) dropWarpRender();
+        if (meshWarpMotorManager* warps = tvk::engine_state::getWarpMotorManager(); warps && motor) {
             const std::vector<meshWarpMotor*>& list = warps->getMotors();
             if (std::find(list.begin(), list.end(), motor) != list.end()) {
                 warps->removeMotor(motor);
                 delete motor;
             }
         }
-        DrovaneUtilities::setSelectedWarpMotor(nullptr);
+        tvk::engine_state::setSelectedWarpMotor(nullptr);
         setRecomputeCache(true);
     });
 }
@@ -211,7 +211,7 @@ void RigRenderView::removeWarp(meshWarpMotor* motor)
 void RigRenderView::addWarpRender()
 {
     runHoldingDrawLock([this] {
-        meshWarpMotor* motor = DrovaneUtilities::getSelectedWarpMotor();
+        meshWarpMotor* motor = tvk::engine_state::getSelectedWarpMotor();
         if (!motor) return;
         dropWarpRender();
         warp_render = new warpRenderComponent(basic_game.get(), motor);

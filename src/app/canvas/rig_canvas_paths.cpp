@@ -16,7 +16,7 @@
 #include "render/basic_game.h"
 #include "render/components/path_render_component.h"
 #include "render/render_pose_mesh_entity.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <cmath>
 
@@ -55,7 +55,7 @@ void RigRenderView::clearPathRenders()
 void RigRenderView::createPathRenders()
 {
     clearPathRenders();
-    meshPathMotorManager* paths = DrovaneUtilities::getPathMotorManager();
+    meshPathMotorManager* paths = tvk::engine_state::getPathMotorManager();
     if (!paths || !basic_game) return;
     for (meshPathMotor* path : paths->getMotors()) {
         auto* render = new pathRenderComponent(basic_game.get(), path);
@@ -69,16 +69,16 @@ void RigRenderView::createPathRenders()
 void RigRenderView::showPathRenders(bool show)
 {
     path_renders_shown = show;
-    meshPathMotorManager* paths = DrovaneUtilities::getPathMotorManager();
+    meshPathMotorManager* paths = tvk::engine_state::getPathMotorManager();
     if (!paths) return;
     for (size_t i = 0; i < path_renders.size() && i < paths->getMotors().size(); ++i)
-        path_renders[i]->show(show && DrovaneUtilities::isItemVisible("animatePaths", paths->getMotors()[i]->getName()));
+        path_renders[i]->show(show && tvk::engine_state::isItemVisible("animatePaths", paths->getMotors()[i]->getName()));
 }
 
 void RigRenderView::showPathRenderByName(const std::string& name)
 {
     runHoldingDrawLock([&] {
-        meshPathMotorManager* paths = DrovaneUtilities::getPathMotorManager();
+        meshPathMotorManager* paths = tvk::engine_state::getPathMotorManager();
         if (!paths) return;
         // The render's selection display and its show switch are one: only the name decides.
         for (size_t i = 0; i < path_renders.size() && i < paths->getMotors().size(); ++i)
@@ -89,8 +89,8 @@ void RigRenderView::showPathRenderByName(const std::string& name)
 void RigRenderView::showPathRenderSelected()
 {
     runHoldingDrawLock([this] {
-        meshPathMotorManager* paths = DrovaneUtilities::getPathMotorManager();
-        const meshPathMotor* selected = DrovaneUtilities::getSelectedPathMotor();
+        meshPathMotorManager* paths = tvk::engine_state::getPathMotorManager();
+        const meshPathMotor* selected = tvk::engine_state::getSelectedPathMotor();
         if (!paths) return;
         for (size_t i = 0; i < path_renders.size() && i < paths->getMotors().size(); ++i)
             path_renders[i]->showSelected(!selected || paths->getMotors()[i] == selected);
@@ -99,8 +99,8 @@ void RigRenderView::showPathRenderSelected()
 
 pathRenderComponent* RigRenderView::getSelectedPathRender() const
 {
-    meshPathMotorManager* paths = DrovaneUtilities::getPathMotorManager();
-    const meshPathMotor* selected = DrovaneUtilities::getSelectedPathMotor();
+    meshPathMotorManager* paths = tvk::engine_state::getPathMotorManager();
+    const meshPathMotor* selected = tvk::engine_state::getSelectedPathMotor();
     if (!paths || !selected) return nullptr;
     for (size_t i = 0; i < path_renders.size() && i < paths->getMotors().size(); ++i)
         if (paths->getMotors()[i] == selected) return path_renders[i];
@@ -110,7 +110,7 @@ pathRenderComponent* RigRenderView::getSelectedPathRender() const
 void RigRenderView::addPathRender(const b2Vec2& point, int32_t frame)
 {
     runHoldingDrawLock([&] {
-        meshPathMotorManager* paths = DrovaneUtilities::getPathMotorManager();
+        meshPathMotorManager* paths = tvk::engine_state::getPathMotorManager();
         if (!paths) return;
         auto* path = new meshPathMotor;
         path->setName(paths->makeUniqueName());
@@ -124,7 +124,7 @@ void RigRenderView::addPathRender(const b2Vec2& point, int32_t frame)
 void RigRenderView::addPathRenderWithPoints(const std::pair<std::vector<b2Vec2>, std::vector<int32_t>>& points)
 {
     runHoldingDrawLock([&] {
-        meshPathMotorManager* paths = DrovaneUtilities::getPathMotorManager();
+        meshPathMotorManager* paths = tvk::engine_state::getPathMotorManager();
         if (!paths) return;
         auto* path = new meshPathMotor;
         path->setName(paths->makeUniqueName());
@@ -139,12 +139,12 @@ void RigRenderView::addPathRenderWithPoints(const std::pair<std::vector<b2Vec2>,
 void RigRenderView::removePathRender(const std::string& name)
 {
     runHoldingDrawLock([&] {
-        meshPathMotorManager* paths = DrovaneUtilities::getPathMotorManager();
+        meshPathMotorManager* paths = tvk::engine_state::getPathMotorManager();
         if (!paths) return;
         // The render goes before the motor it draws.
         clearPathRenders();
-        if (DrovaneUtilities::getSelectedPathMotor() == paths->findMotorByName(name))
-            DrovaneUtilities::setSelectedPathMotor(nullptr);
+        if (tvk::engine_state::getSelectedPathMotor() == paths->findMotorByName(name))
+            tvk::engine_state::setSelectedPathMotor(nullptr);
         paths->removeMotor(name);
         createPathRenders();
     });
@@ -153,7 +153,7 @@ void RigRenderView::removePathRender(const std::string& name)
 void RigRenderView::duplicatePathRender(const std::string& name)
 {
     runHoldingDrawLock([&] {
-        meshPathMotorManager* paths = DrovaneUtilities::getPathMotorManager();
+        meshPathMotorManager* paths = tvk::engine_state::getPathMotorManager();
         if (!paths) return;
         if (const meshPathMotor* source = paths->findMotorByName(name)) paths->duplicateMotor(*source);
         createPathRenders();
@@ -162,7 +162,7 @@ void RigRenderView::duplicatePathRender(const std::string& name)
 
 void RigRenderView::addPathRenderPt(const b2Vec2& point, int32_t frame)
 {
-    meshPathMotor* path = DrovaneUtilities::getSelectedPathMotor();
+    meshPathMotor* path = tvk::engine_state::getSelectedPathMotor();
     if (!path) return;
     path->addKnot(frame, glm::vec2(point.x, point.y));
     if (pathRenderComponent* render = getSelectedPathRender()) render->rebuild(true);
@@ -170,7 +170,7 @@ void RigRenderView::addPathRenderPt(const b2Vec2& point, int32_t frame)
 
 void RigRenderView::setPathRenderPt(const b2Vec2& point, int32_t frame)
 {
-    meshPathMotor* path = DrovaneUtilities::getSelectedPathMotor();
+    meshPathMotor* path = tvk::engine_state::getSelectedPathMotor();
     if (!path) return;
     glm::vec2* key = path->findPointAtTime(frame);
     if (!key) return;
@@ -186,7 +186,7 @@ void RigRenderView::updateSelectedPathRender()
 void RigRenderView::removePathRenderPt(int32_t frame)
 {
     runHoldingDrawLock([&] {
-        meshPathMotor* path = DrovaneUtilities::getSelectedPathMotor();
+        meshPathMotor* path = tvk::engine_state::getSelectedPathMotor();
         if (!path) return;
         const int knot = knotIndexAt(*path, frame);
         if (knot < 0) return;
@@ -198,7 +198,7 @@ void RigRenderView::removePathRenderPt(int32_t frame)
 void RigRenderView::shiftPathRenderPt(int32_t frame, int32_t newFrame)
 {
     runHoldingDrawLock([&] {
-        meshPathMotor* path = DrovaneUtilities::getSelectedPathMotor();
+        meshPathMotor* path = tvk::engine_state::getSelectedPathMotor();
         if (!path) return;
         const int knot = knotIndexAt(*path, frame);
         if (knot < 0 || !path->shiftKnotTime(knot, newFrame)) return;
@@ -221,9 +221,9 @@ bool RigRenderView::importPathRender(const std::string& file, int32_t mapX, int3
 {
     bool imported = false;
     runHoldingDrawLock([&] {
-        meshPathMotor* path = DrovaneUtilities::getSelectedPathMotor();
+        meshPathMotor* path = tvk::engine_state::getSelectedPathMotor();
         if (!path) return;
-        const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
+        const auto [start, end] = tvk::engine_state::getGlobalTimeRange();
         // A file that cannot be read leaves the path as it was.
         imported = path->importCurveData(file, mapX, mapY, start, end, scale);
         if (!imported) return;
@@ -236,8 +236,8 @@ void RigRenderView::doPathTransfer(int32_t kind, bool angle, bool position, floa
                                    const b2Vec2& distanceOffset, float angleOffset, const std::string& pathName)
 {
     runHoldingDrawLock([&] {
-        meshBonesMotor* motor = DrovaneUtilities::getSelectedBoneMotor();
-        meshPathMotorManager* paths = DrovaneUtilities::getPathMotorManager();
+        meshBonesMotor* motor = tvk::engine_state::getSelectedBoneMotor();
+        meshPathMotorManager* paths = tvk::engine_state::getPathMotorManager();
         const meshPathMotor* path = paths ? paths->findMotorByName(pathName) : nullptr;
         if (!motor || !path || !render_anim_pose || render_anim_pose->getRenderCompositions().empty()) return;
         // std::round rounds halves away from zero.

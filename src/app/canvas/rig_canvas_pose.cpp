@@ -23,7 +23,7 @@
 #include "motors/scene/mesh_path_motor.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/sound_motor_manager.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_names.h"
 #include "platform/report.h"
 #include "render/basic_game.h"
@@ -35,12 +35,12 @@
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
 #include "scene/body_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/motor_region_links.h"
 
 #include <rapidjson/document.h>
 
-using namespace DrovaneUtilities;
+using namespace tvk::engine_state;
 
 namespace {
 
@@ -289,7 +289,7 @@ void RigRenderView::warnWhenUnweighted()
 {
     if (!render_anim_pose->isUnweighted()) return;
     // Never inside a frame: the alert runs its own event loop.
-    DrovaneMacLayer::queueOnMain([] {
+    tvk::ui_bridge::queueOnMain([] {
         showNoBoneWeightingAlert();
     });
 }
@@ -341,7 +341,7 @@ void RigRenderView::createUVPortions()
 void RigRenderView::createUVAtlasPortions()
 {
     meshUVMotorManager* uv = getGlobalUVMotorManager();
-    const std::string description = DrovaneMacLayer::getAtlasFilePaths(getProjectPath()).first;
+    const std::string description = tvk::ui_bridge::getAtlasFilePaths(getProjectPath()).first;
     if (!uv || !fileExists(description)) return;
     rapidjson::Document atlas;
     atlas.Parse(readFileToString(description).c_str());
@@ -369,7 +369,7 @@ void RigRenderView::createUVAtlasPortions()
 void RigRenderView::refreshAtlasTexture()
 {
     atlas_texture.reset();
-    const std::string image = DrovaneMacLayer::getAtlasFilePaths(getProjectPath()).second;
+    const std::string image = tvk::ui_bridge::getAtlasFilePaths(getProjectPath()).second;
     if (fileExists(image)) atlas_texture = loadMap(image);
     if (render_anim_pose) render_anim_pose->setAtlasTexture(atlas_texture.get());
 }

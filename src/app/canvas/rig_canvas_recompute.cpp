@@ -17,7 +17,7 @@
 #include "platform/notification_names.h"
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/invalid_motor_marks.h"
 
 #include <QMetaObject>
@@ -39,8 +39,8 @@ bool mayMirrorTriangles(meshDeformMotorManager* deformMotors)
 // The status bar's line for a full bake that has ended, completed or stopped early.
 QString fullBakeSummary(bool completed, int framesStored)
 {
-    const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
-    const QString clip = QString::fromStdString(DrovaneUtilities::getActiveClipName());
+    const auto [start, end] = tvk::engine_state::getGlobalTimeRange();
+    const QString clip = QString::fromStdString(tvk::engine_state::getActiveClipName());
     QString message = completed ? QString("Baked frames %1 to %2 of \"%3\"").arg(start).arg(end).arg(clip)
                                 : QString("Bake of \"%1\" stopped after %2 of %3 frames")
                                       .arg(clip)
@@ -117,7 +117,7 @@ void RigRenderView::bakeProgressed(float fraction)
 void RigRenderView::bakeEnded(bool fullPass, bool completed, int framesStored)
 {
     if (render_anim_pose) {
-        updateToTime(float(DrovaneUtilities::getCurrentTime()));
+        updateToTime(float(tvk::engine_state::getCurrentTime()));
         render_anim_pose->update(render_manager.get());
         previewDeformMotor();
         if (fullPass) {
@@ -125,8 +125,8 @@ void RigRenderView::bakeEnded(bool fullPass, bool completed, int framesStored)
             AppSideUtil::refreshInvalidMotorBones();
             // The motor handles are placed again on the new pose.
             motor_selection_change = true;
-            if (soundMotorManager* sounds = DrovaneUtilities::getSoundMotorManager())
-                sounds->resetForPlayback(float(DrovaneUtilities::getGlobalTimeRange().first));
+            if (soundMotorManager* sounds = tvk::engine_state::getSoundMotorManager())
+                sounds->resetForPlayback(float(tvk::engine_state::getGlobalTimeRange().first));
         }
     }
     // The window's status bar shows it when the progress indicator goes; the bake that frames a
@@ -146,14 +146,14 @@ void RigRenderView::processSingleFrameCompute()
     if (rig_mode == rigModes::kBones || rig_mode == rigModes::kBoneRecord) {
         boneMotor = selected_motor;
     } else if (rig_mode == rigModes::kDeformEdit) {
-        deformMotor = DrovaneUtilities::getSelectedRegionDeformMotor();
+        deformMotor = tvk::engine_state::getSelectedRegionDeformMotor();
         if (deformMotor) boneMotor = selected_motor;
     }
     if (!boneMotor && !deformMotor) return;
 
-    bake.bakeFrame(DrovaneUtilities::getCurrentTime(), boneMotor, deformMotor);
+    bake.bakeFrame(tvk::engine_state::getCurrentTime(), boneMotor, deformMotor);
     render_anim_pose->update(render_manager.get());
-    previewDeformMotor(DrovaneUtilities::getCurrentTime());
+    previewDeformMotor(tvk::engine_state::getCurrentTime());
 }
 
 void RigRenderView::processCullBackface()
@@ -165,24 +165,24 @@ void RigRenderView::processCullBackface()
 
 void RigRenderView::updatePlayback()
 {
-    playback.advance(DrovaneUtilities::getPlaybackSpeed());
+    playback.advance(tvk::engine_state::getPlaybackSpeed());
 }
 
 std::pair<int32_t, int32_t> RigRenderView::playbackRange() const
 {
-    return DrovaneUtilities::getGlobalTimeRange();
+    return tvk::engine_state::getGlobalTimeRange();
 }
 
 int32_t RigRenderView::playbackFrame() const
 {
-    return DrovaneUtilities::getCurrentTime();
+    return tvk::engine_state::getCurrentTime();
 }
 
 void RigRenderView::playbackMoveTo(int32_t frame)
 {
     // Clamped into the range.
-    DrovaneUtilities::setCurrentTime(frame);
-    updateToTime(float(DrovaneUtilities::getCurrentTime()));
+    tvk::engine_state::setCurrentTime(frame);
+    updateToTime(float(tvk::engine_state::getCurrentTime()));
     updateSoundPlayback();
     post(MAIN_NOTIFY_FRAME_CHANGE);
 }
@@ -196,9 +196,9 @@ void RigRenderView::updateToTime(float frame)
 
 void RigRenderView::updateSoundPlayback()
 {
-    soundMotorManager* sounds = DrovaneUtilities::getSoundMotorManager();
+    soundMotorManager* sounds = tvk::engine_state::getSoundMotorManager();
     if (!sounds) return;
-    sounds->setTime(float(DrovaneUtilities::getCurrentTime()));
+    sounds->setTime(float(tvk::engine_state::getCurrentTime()));
     sounds->runStep();
 }
 
@@ -216,7 +216,7 @@ void RigRenderView::setShouldPlayback(bool on)
     runHoldingDrawLock([&] {
         playback.setPlaying(on);
         if (rig_mode == rigModes::kBones &&
-            !DrovaneUtilities::isItemVisible("main_animation", "show_playback_bones")) {
+            !tvk::engine_state::isItemVisible("main_animation", "show_playback_bones")) {
             if (on)
                 showBoneRenders(false);
             else

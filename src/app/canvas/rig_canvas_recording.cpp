@@ -9,8 +9,8 @@
 #include "motors/bone/mesh_ik_motor.h"
 #include "platform/notification_names.h"
 #include "render/render_pose_mesh_entity.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QMetaObject>
 
@@ -18,7 +18,7 @@
 
 bool RigRenderView::canTransformRecord() const
 {
-    meshBonesMotor* motor = DrovaneUtilities::getSelectedBoneMotor();
+    meshBonesMotor* motor = tvk::engine_state::getSelectedBoneMotor();
     return dynamic_cast<meshFKMotor*>(motor) || dynamic_cast<meshIKMotor*>(motor);
 }
 
@@ -38,7 +38,7 @@ void RigRenderView::startTransformRecord()
 {
     if (!render_anim_pose) return;
     lockWindowForRecording(true);
-    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
+    tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
     setRigMode(rigModes::kBoneRecord);
     record_mouse_pos.clear();
 }
@@ -46,7 +46,7 @@ void RigRenderView::startTransformRecord()
 void RigRenderView::processTransformRecord(const b2Vec2& point)
 {
     if (!selected_motor || select_motor_transform_submode == 0) return;
-    processTransformSubmodePosAndTime(point, float(DrovaneUtilities::getCurrentTime()));
+    processTransformSubmodePosAndTime(point, float(tvk::engine_state::getCurrentTime()));
     setRunSingleNonHistoryCompute(true);
     record_mouse_pos.push_back(point);
 }
@@ -54,11 +54,11 @@ void RigRenderView::processTransformRecord(const b2Vec2& point)
 void RigRenderView::endTransformRecord(float speed)
 {
     lockWindowForRecording(false);
-    const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
+    const auto [start, end] = tvk::engine_state::getGlobalTimeRange();
     const std::vector<int32_t> frames =
-        AppSideUtil::transformReplayFrames(DrovaneUtilities::getCurrentTime(), record_mouse_pos.size(), speed, end);
+        AppSideUtil::transformReplayFrames(tvk::engine_state::getCurrentTime(), record_mouse_pos.size(), speed, end);
     if (selected_motor && render_anim_pose) {
-        meshDeformMotor* deformMotor = DrovaneUtilities::getSelectedRegionDeformMotor();
+        meshDeformMotor* deformMotor = tvk::engine_state::getSelectedRegionDeformMotor();
         for (size_t i = 0; i < frames.size(); ++i) {
             processTransformSubmodePosAndTime(record_mouse_pos[i], float(frames[i]));
             bake.bakeFrame(frames[i], selected_motor, deformMotor);
@@ -99,7 +99,7 @@ void RigRenderView::hideDecorationForRecord()
 void RigRenderView::restoreDecorationAfterRecord()
 {
     showFrameInfoRender(true);
-    updateToTime(float(DrovaneUtilities::getCurrentTime()));
+    updateToTime(float(tvk::engine_state::getCurrentTime()));
     guide_lines_visible = true;
     if (rig_mode == rigModes::kRegions) {
         showBoneRenders(false);

@@ -10,8 +10,8 @@
 #include "render/components/marker_draws.h"
 #include "render/guide_canvas_target.h"
 #include "render/render_manager.h"
-#include "state/drovane_side_files.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_side_files.h"
+#include "state/engine_state.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -21,7 +21,7 @@
 
 void RigRenderView::updateFrameInfoRender()
 {
-    info_overlays.update(float(width()), float(height()), DrovaneUtilities::getCurrentTime(),
+    info_overlays.update(float(width()), float(height()), tvk::engine_state::getCurrentTime(),
                          rig_mode == rigModes::kBones && can_pose_curve && !recorder.isRecording());
 }
 
@@ -37,7 +37,7 @@ void RigRenderView::createGuideCanvas()
     const QSize size = screen ? screen->size() : QSize(width(), height());
     guide_canvas =
         std::make_unique<GuideCanvas>(size.width(), size.height(), std::make_unique<guideCanvasTarget>());
-    DrovaneUtilities::setGuideCanvas(guide_canvas.get());
+    tvk::engine_state::setGuideCanvas(guide_canvas.get());
 }
 
 void RigRenderView::setGuideCanvasActive(bool on)
@@ -52,7 +52,7 @@ void RigRenderView::updateGuideCanvas()
 {
     if (!guide_canvas_active || !guide_canvas) return;
     render_manager->applyViewport();
-    guide_canvas->draw(programs.plain, nvg_context, DrovaneUtilities::getCurrentTime(), width(), height());
+    guide_canvas->draw(programs.plain, nvg_context, tvk::engine_state::getCurrentTime(), width(), height());
 }
 
 bool RigRenderView::guideCanvasGesture(gesturePhase phase, const b2Vec2& viewPoint)
@@ -66,7 +66,7 @@ bool RigRenderView::guideCanvasGesture(gesturePhase phase, const b2Vec2& viewPoi
     const bool press = phase == gesturePhase::press;
     if (press || guide_canvas_drawing)
         guide_canvas->addStrokePoint(viewPoint.x, float(height()) - viewPoint.y,
-                                     DrovaneUtilities::getCurrentTime(), press);
+                                     tvk::engine_state::getCurrentTime(), press);
     if (press) guide_canvas_drawing = true;
     return true;
 }
@@ -84,7 +84,7 @@ void RigRenderView::setAnchorPointActive(bool on)
         anchor_point_active = on;
         if (!anchor_point_draw) return;
         anchor_point_draw->setActive(on);
-        anchor_point_draw->setAnchorName(DrovaneUtilities::getActiveClipName());
+        anchor_point_draw->setAnchorName(tvk::engine_state::getActiveClipName());
     });
 }
 
@@ -149,7 +149,7 @@ void RigRenderView::processParticlesCacheLoad()
     if (!load_particles_cache) return;
     // Inside a drawn frame: the solvers' draw data needs this canvas's context. The character
     // then draws the solvers' particles with its regions.
-    DrovaneUtilities::loadParticlesCache();
-    DrovaneUtilities::refreshParticleEmbedPositions();
+    tvk::engine_state::loadParticlesCache();
+    tvk::engine_state::refreshParticleEmbedPositions();
     load_particles_cache = false;
 }

@@ -6,9 +6,9 @@
 
 #include "app/canvas/panels/canvas_widget_layer.h"
 #include "app/canvas/panels/nano_force_field_component.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
-#include "widgets/drovane_mac_layer_keys.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
+#include "widgets/ui_bridge_keys.h"
 #include "widgets/nano_component.h"
 #include "widgets/ui/module_host_view.h"
 #include "widgets/widget_controller.h"
@@ -21,9 +21,9 @@ void RigRenderView::createWidgetUI()
     if (!nvg_context) return;
     skinSwapCanvasLink link;
     link.rebuildInfoRenders = [this](int mainMode) {
-        if (mainMode == DrovaneUtilities::MAIN_MODE_FULL_BODY) refreshModeCaption();
+        if (mainMode == tvk::engine_state::MAIN_MODE_FULL_BODY) refreshModeCaption();
     };
-    link.markProjectChanged = [] { DrovaneUtilities::setProjectChanged(true); };
+    link.markProjectChanged = [] { tvk::engine_state::setProjectChanged(true); };
     // Close runs inside the canvas's event handling, under the draw lock the switch takes.
     const auto closeVertAttach = [this] {
         QMetaObject::invokeMethod(this, [this] { showVertAttachDraw(false); }, Qt::QueuedConnection);
@@ -111,6 +111,6 @@ bool RigRenderView::panelsScroll(float deltaY)
 bool RigRenderView::panelsKey(char32_t character)
 {
     if (!widgetPanelsShown()) return false;
-    DrovaneMacLayer::forwardKeyToWidgets(character, *widget_layer->getController()->screen);
+    tvk::ui_bridge::forwardKeyToWidgets(character, *widget_layer->getController()->screen);
     return true;
 }

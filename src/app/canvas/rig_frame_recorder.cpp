@@ -7,7 +7,7 @@
 #include "render/render_offscreen_object.h"
 #include "render/render_pose_mesh_entity.h"
 #include "scene/body_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -120,7 +120,7 @@ void rigFrameRecorder::renderFrame()
     character.update(&manager);
 
     const int32_t bufferWidth = offscreen->getWidth(), bufferHeight = offscreen->getHeight();
-    const glm::vec4 clear = DrovaneUtilities::getGLClearColor();
+    const glm::vec4 clear = tvk::engine_state::getGLClearColor();
     tvk::gl::bindTargetFramebuffer(offscreen->getFrameBuffer());
     tvk::gl::setViewport(0, 0, bufferWidth, bufferHeight);
     // The background keeps its alpha: frames are transparent wherever nothing is drawn and the

@@ -21,7 +21,7 @@
 #include "render/vg/interface_fonts.h"
 #include "render/vg/nanovg.h"
 #include "scene/body_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/guide_canvas.h"
 #include "state/posed_character_mesh.h"
 #include "state/rig_renames.h"
@@ -78,10 +78,10 @@ RigRenderView::~RigRenderView()
 void RigRenderView::shutDownCore()
 {
     recorder.releaseGL();
-    if (DrovaneUtilities::getGuideCanvas() == guide_canvas.get()) DrovaneUtilities::setGuideCanvas(nullptr);
+    if (tvk::engine_state::getGuideCanvas() == guide_canvas.get()) tvk::engine_state::setGuideCanvas(nullptr);
     guide_canvas.reset();
     // The project's guides outlive the canvas: they stop drawing through it.
-    if (meshGuideMotorManager* guides = DrovaneUtilities::getGuideMotorManager())
+    if (meshGuideMotorManager* guides = tvk::engine_state::getGuideMotorManager())
         for (meshGuideMotor* guide : guides->getMotors())
             guide->setDrawingHost(nullptr);
     guide_host.reset();
@@ -142,7 +142,7 @@ void RigRenderView::initCore(float worldXScaling, float worldYScaling)
 void RigRenderView::paintTick()
 {
     // Skipped ticks keep showing the last drawn frame.
-    if (playback.isPlaying() && !hasSettleFramesOwed() && !playback.isDue(DrovaneUtilities::getPlaybackSpeed()))
+    if (playback.isPlaying() && !hasSettleFramesOwed() && !playback.isDue(tvk::engine_state::getPlaybackSpeed()))
         return;
     drawView();
 }
@@ -158,7 +158,7 @@ void RigRenderView::drawView()
 {
     // The canvas never sits in a scrolled view, so its visible rectangle starts at the origin.
     render_manager->setViewportOffset(b2Vec2(0.0f, 0.0f));
-    const glm::vec4 clear = DrovaneUtilities::getGLClearColor();
+    const glm::vec4 clear = tvk::engine_state::getGLClearColor();
     render_manager->applyViewport();
     // The canvas is opaque: an alpha below 1 would let the window show through.
     tvk::gl::clearColorAndDepth(clear.r, clear.g, clear.b, 1.0f);
@@ -224,7 +224,7 @@ void RigRenderView::updateState()
     updateNanoComponents();
     if (bones_cage_controller && render_anim_pose && render_anim_pose->getBonesMotorManager())
         bones_cage_controller->refresh(*render_anim_pose->getBonesMotorManager(),
-                                       float(DrovaneUtilities::getCurrentTime()));
+                                       float(tvk::engine_state::getCurrentTime()));
     runTasks();
 }
 
@@ -298,7 +298,7 @@ void RigRenderView::renameMeshRegion(meshRenderRegion* region, const std::string
 
 void RigRenderView::centerCameraOnPose()
 {
-    const posedCharacterMesh* posed = DrovaneUtilities::getRenderPoseEntity();
+    const posedCharacterMesh* posed = tvk::engine_state::getRenderPoseEntity();
     if (!posed) return;
     const auto [low, high] = posed->getPointsBounds();
     frameCameraOn(b2Vec2(low.x, low.y), b2Vec2(high.x, high.y));

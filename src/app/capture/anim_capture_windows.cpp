@@ -2,9 +2,9 @@
 
 #include "foundation/string_util.h"
 #include "model/mesh_anim_data_capture.h"
-#include "platform/drovane_mac_layer.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "platform/ui_bridge.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 
 #include <QGridLayout>
@@ -19,7 +19,7 @@
 
 #include <algorithm>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -42,7 +42,7 @@ QTableWidget* captureNameTable(QWidget* parent, const char* name)
 
 void fillCaptureNames(QTableWidget* table)
 {
-    meshAnimCaptureManager* manager = DU::getAnimCaptureManager();
+    meshAnimCaptureManager* manager = engine_state::getAnimCaptureManager();
     const std::vector<std::string> names = manager ? manager->getCaptureNames() : std::vector<std::string>{};
     table->setRowCount(int(names.size()));
     for (int row = 0; row < int(names.size()); ++row)
@@ -58,11 +58,11 @@ std::string selectedCaptureName(QTableWidget* table)
 
 void showCaptureRefusal(const std::string& message, const std::string& informative)
 {
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.message = message;
     request.informativeText = informative;
     request.buttons = {"Ok"};
-    DrovaneMacLayer::runAlert(request);
+    tvk::ui_bridge::runAlert(request);
 }
 
 QPushButton* captureButton(QWidget* parent, const char* title, const char* name)
@@ -120,11 +120,11 @@ void AnimCaptureWindowController::initData()
 {
     if (!anim_capture_range_filled) {
         anim_capture_range_filled = true;
-        const auto [start, end] = DU::getGlobalTimeRange();
+        const auto [start, end] = engine_state::getGlobalTimeRange();
         startText->setText(QString::number(start));
         endText->setText(QString::number(end));
     }
-    meshAnimCaptureManager* manager = DU::getAnimCaptureManager();
+    meshAnimCaptureManager* manager = engine_state::getAnimCaptureManager();
     captureText->setText(QString::fromStdString(manager ? manager->getUniqueCaptureName() : "anim_0"));
     fillCaptureNames(captureList);
 }
@@ -133,20 +133,20 @@ void AnimCaptureWindowController::addClick()
 {
     std::string name = captureText->text().toStdString();
     trimString(name);
-    meshAnimCaptureManager* manager = DU::getAnimCaptureManager();
+    meshAnimCaptureManager* manager = engine_state::getAnimCaptureManager();
     if (name.empty()) return showCaptureRefusal("Cannot add Animation Capture", "Invalid name!");
     if (manager && manager->getCapture(name)) return showCaptureRefusal("Cannot add Animation Capture", "Name already exists!");
-    const std::vector<meshBone*> bones = DU::getSelectedBones();
+    const std::vector<meshBone*> bones = engine_state::getSelectedBones();
     if (bones.empty()) return showCaptureRefusal("Cannot add Animation Capture", "No Bones Selected!");
-    posedCharacterMesh* posed = DU::getRenderPoseEntity();
+    posedCharacterMesh* posed = engine_state::getRenderPoseEntity();
     meshBoneCacheManager* cache = posed ? posed->getBoneCacheManager() : nullptr;
     if (!manager || !cache) return;
     // Only the animation range is baked: frames outside it would record zeros, and a mistyped
     // range of billions of frames would never end.
-    const auto [first, last] = DU::getGlobalTimeRange();
+    const auto [first, last] = engine_state::getGlobalTimeRange();
     const int start = std::max(startText->text().toInt(), first);
     const int end = std::min(endText->text().toInt(), last);
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     meshAnimDataCapture capture(name);
     capture.captureFrameRange(*cache, bones, start, end);
     manager->addCapture(capture);
@@ -156,7 +156,7 @@ void AnimCaptureWindowController::addClick()
 void AnimCaptureWindowController::removeClick()
 {
     const std::string name = selectedCaptureName(captureList);
-    meshAnimCaptureManager* manager = DU::getAnimCaptureManager();
+    meshAnimCaptureManager* manager = engine_state::getAnimCaptureManager();
     if (name.empty() || !manager)
         return showCaptureRefusal("Cannot remove Animation Capture", "Invalid selection!");
     manager->removeCapture(name);

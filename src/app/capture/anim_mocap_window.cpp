@@ -1,7 +1,7 @@
 #include "app/capture/anim_mocap_window.h"
 
 #include "app/controls/interface_helpers.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 
@@ -29,7 +29,7 @@ void WinMocapCallbacks::openMotionFileDialog()
 void WinMocapCallbacks::showLoadError(const std::string& message)
 {
     QMetaObject::invokeMethod(
-        view, [message] { DrovaneMacLayer::showErrorAlert("The motion file could not be read.", message); },
+        view, [message] { tvk::ui_bridge::showErrorAlert("The motion file could not be read.", message); },
         Qt::QueuedConnection);
 }
 

@@ -4,11 +4,11 @@
 #include "app/canvas/rig_render_view.h"
 #include "capture/video_capture_run.h"
 #include "motors/scene/mesh_guide_motor.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -24,7 +24,7 @@
 
 #include <cmath>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -269,13 +269,13 @@ bool MotionCaptureWindowController::loadVideo(const std::string& path, double ti
 
 int MotionCaptureWindowController::getSliderTime(const QSlider* slider) const
 {
-    const auto [start, end] = DU::getGlobalTimeRange();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
     return sliderFrame(double(slider->value()) * 100.0 / kSliderSteps, start, end);
 }
 
 void MotionCaptureWindowController::video1SliderChange()
 {
-    const auto [start, end] = DU::getGlobalTimeRange();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
     video_streamer1.setFrameTime(getSliderTime(video1_slider), start, end);
     video_streamer1.updateToTime();
     video1_view->updateDrawLayer();
@@ -283,7 +283,7 @@ void MotionCaptureWindowController::video1SliderChange()
 
 void MotionCaptureWindowController::video2SliderChange()
 {
-    const auto [start, end] = DU::getGlobalTimeRange();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
     video_streamer2.setFrameTime(getSliderTime(video2_slider), start, end);
     video_streamer2.updateToTime();
     updateTrackingData();
@@ -303,7 +303,7 @@ void MotionCaptureWindowController::computeClick()
     reloadTable();
     video1_view->updateDrawLayer();
     video2_view->updateDrawLayer();
-    const auto [start, end] = DU::getGlobalTimeRange();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
     captureRequest request;
     request.rangeStart = start;
     request.rangeEnd = end;
@@ -394,7 +394,7 @@ void MotionCaptureWindowController::extractClick()
     const QList<QTableWidgetItem*> selected = markers_table->selectedItems();
     RigRenderView* canvas = host.canvas();
     if (selected.isEmpty() || !motion_matcher || !canvas) return;
-    const auto [start, end] = DU::getGlobalTimeRange();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
     const markerPath path = motion_matcher->getMarkerPath(selected.front()->row(), start, end);
     const float vw = float(video_streamer1.getVideoWidth()), vh = float(video_streamer1.getVideoHeight());
     b2Vec2 centre(0.0f, 0.0f);
@@ -410,7 +410,7 @@ void MotionCaptureWindowController::extractClick()
         keys.first.emplace_back(gw * (x - 0.5f) + centre.x, centre.y + gh * (y - 0.5f));
     }
     keys.second = path.times;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     canvas->addPathRenderWithPoints(keys);
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_PATH_CHANGE, this);
     QDialog::done(1);
@@ -432,7 +432,7 @@ void MotionCaptureWindowController::openForGuide(meshGuideVideo* guide)
     if (!guide) return;
     setGuideObj(guide);
     if (!loadVideo(guide->getAssetFilename(), double(guide->getTimeScale()))) {
-        DrovaneMacLayer::showErrorAlert("Cannot read the guide's movie",
+        tvk::ui_bridge::showErrorAlert("Cannot read the guide's movie",
                                         guide->getAssetFilename() + ": " + getLoadError());
         return;
     }

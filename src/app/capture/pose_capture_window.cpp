@@ -7,10 +7,10 @@
 #include "model/mesh_anim_pose_capture.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/motion_tools.h"
 
 #include <QHBoxLayout>
@@ -20,7 +20,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -33,12 +33,12 @@ bool isPlainFileName(const std::string& name)
 // Asks for a name with the field holding shown; false when anything but OK ends it.
 bool askPoseName(const std::string& message, const std::string& shown, std::string& typed)
 {
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.message = message;
     request.buttons = {"OK", "Cancel"};
     request.hasTextField = true;
     request.fieldText = shown;
-    if (DrovaneMacLayer::runAlert(request) != 0) return false;
+    if (tvk::ui_bridge::runAlert(request) != 0) return false;
     typed = request.fieldText;
     return true;
 }
@@ -114,7 +114,7 @@ void PoseCaptureWindowController::prepareToShow()
     doneBtn->setEnabled(false);
     grabBtn->setEnabled(false);
     if (RigRenderView* canvas = host.canvas()) {
-        const int32_t now = DU::getCurrentTime();
+        const int32_t now = engine_state::getCurrentTime();
         canvas->startRecord(128, now, now + 1, 1.0f, true, false, false);
     }
 }
@@ -129,10 +129,10 @@ void PoseCaptureWindowController::bitmapsRendered()
 
 void PoseCaptureWindowController::resyncData()
 {
-    meshAnimPoseCaptureManager* manager = DU::getPoseCaptureManager();
+    meshAnimPoseCaptureManager* manager = engine_state::getPoseCaptureManager();
     const std::vector<meshAnimPoseCapture> none;
     const std::vector<meshAnimPoseCapture>& captures = manager ? manager->getCaptures() : none;
-    const std::string folder = DU::getProjectPath();
+    const std::string folder = engine_state::getProjectPath();
     poseCaptureList->setRowCount(int(captures.size()));
     for (int row = 0; row < int(captures.size()); ++row) {
         const meshAnimPoseCapture& capture = captures[std::size_t(row)];
@@ -149,8 +149,8 @@ void PoseCaptureWindowController::resyncData()
 void PoseCaptureWindowController::addClick()
 {
     RigRenderView* canvas = host.canvas();
-    meshAnimPoseCaptureManager* manager = DU::getPoseCaptureManager();
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshAnimPoseCaptureManager* manager = engine_state::getPoseCaptureManager();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (!canvas || !manager || !rig || !rig->getRootBone()) return;
     const std::vector<std::filesystem::path> pictures = canvas->getRecordBitmaps();
     if (pictures.empty()) return;
@@ -159,10 +159,10 @@ void PoseCaptureWindowController::addClick()
     if (!askPoseName("Enter name of new Pose:", proposed, name)) return;
     // A name taken (or none) becomes the proposed one.
     if (name.empty() || manager->getCapture(name)) name = proposed;
-    const std::string folder = DU::getProjectPath();
+    const std::string folder = engine_state::getProjectPath();
     const std::string picture = freePictureName(folder);
     if (!fileCopy(pictures.front().string(), folder + "/" + picture)) {
-        DrovaneMacLayer::showErrorAlert("Pose Operation Error",
+        tvk::ui_bridge::showErrorAlert("Pose Operation Error",
                                         "The preview picture could not be written into the project folder.");
         return;
     }
@@ -175,11 +175,11 @@ void PoseCaptureWindowController::addClick()
 std::string PoseCaptureWindowController::selectedCaptureName()
 {
     const int row = poseCaptureList->currentRow();
-    meshAnimPoseCaptureManager* manager = DU::getPoseCaptureManager();
+    meshAnimPoseCaptureManager* manager = engine_state::getPoseCaptureManager();
     const bool selected = manager && row >= 0 && row < int(manager->getCaptures().size()) &&
                           !poseCaptureList->selectedItems().isEmpty();
     if (!selected) {
-        DrovaneMacLayer::showErrorAlert("Pose Operation Error", "You need to select a pose to run this operation!");
+        tvk::ui_bridge::showErrorAlert("Pose Operation Error", "You need to select a pose to run this operation!");
         return {};
     }
     return manager->getCaptures()[std::size_t(row)].getName();
@@ -189,7 +189,7 @@ void PoseCaptureWindowController::renameClick()
 {
     const std::string current = selectedCaptureName();
     if (current.empty()) return;
-    meshAnimPoseCaptureManager* manager = DU::getPoseCaptureManager();
+    meshAnimPoseCaptureManager* manager = engine_state::getPoseCaptureManager();
     std::string name;
     if (!askPoseName("Enter name of Pose:", current, name)) return;
     if (name.empty() || manager->getCapture(name)) return;
@@ -201,7 +201,7 @@ void PoseCaptureWindowController::removeClick()
 {
     const std::string current = selectedCaptureName();
     if (current.empty()) return;
-    DU::getPoseCaptureManager()->removeCapture(current);
+    engine_state::getPoseCaptureManager()->removeCapture(current);
     resyncData();
 }
 
@@ -209,9 +209,9 @@ void PoseCaptureWindowController::grabClick()
 {
     const std::string current = selectedCaptureName();
     if (current.empty()) return;
-    const meshAnimPoseCapture pose = *DU::getPoseCaptureManager()->getCapture(current);
-    rig.underDrawLock([&] { DU::applyCapturedPoseToFK(pose, float(DU::getCurrentTime())); });
-    DU::setSelectedBoneMotor(nullptr);
+    const meshAnimPoseCapture pose = *engine_state::getPoseCaptureManager()->getCapture(current);
+    rig.underDrawLock([&] { engine_state::applyCapturedPoseToFK(pose, float(engine_state::getCurrentTime())); });
+    engine_state::setSelectedBoneMotor(nullptr);
     rig.bakeBeforeNextFrame();
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
     notify_aware = false;

@@ -6,9 +6,9 @@
 #include "model/mesh_bone_composition.h"
 #include "motors/framework/curve_keying.h"
 #include "motors/framework/mesh_bones_motor.h"
-#include "platform/drovane_mac_layer.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "platform/ui_bridge.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 
 #include <QCheckBox>
@@ -21,7 +21,7 @@
 
 #include <algorithm>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 TrackBoneDialog::TrackBoneDialog(rigMotorEdits& rigEdits, QWidget* parent) : QDialog(parent), rigEdits(rigEdits)
 {
@@ -65,7 +65,7 @@ void TrackBoneDialog::prepareData(int startTime, int endTime)
     startTimeText->setText(QString::number(startTime));
     endTimeText->setText(QString::number(endTime));
     boneList->clear();
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (meshBone* root = rig ? rig->getRootBone() : nullptr)
         for (const std::string& name : root->getAllBoneNames()) boneList->addItem(QString::fromStdString(name));
     if (boneList->count() > 0) boneList->setCurrentIndex(0);
@@ -78,24 +78,24 @@ void TrackBoneDialog::okClick()
     const float offsetX = offsetXText->text().toFloat();
     const float offsetY = offsetYText->text().toFloat();
     const bool boneSpace = boneSpaceCheck->isChecked();
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     meshBone* root = rig ? rig->getRootBone() : nullptr;
     meshBone* bone = root && boneList->currentIndex() >= 0
                          ? root->findBoneByName(boneList->currentText().toStdString())
                          : nullptr;
-    meshBonesMotor* motor = DU::getSelectedBoneMotor();
-    posedCharacterMesh* posed = DU::getRenderPoseEntity();
+    meshBonesMotor* motor = engine_state::getSelectedBoneMotor();
+    posedCharacterMesh* posed = engine_state::getRenderPoseEntity();
     meshBoneCacheManager* cache = posed ? posed->getBoneCacheManager() : nullptr;
     // Only the animation range is baked: frames outside it have no bone to follow.
-    const auto [first, last] = DU::getGlobalTimeRange();
+    const auto [first, last] = engine_state::getGlobalTimeRange();
     start = std::max(start, first);
     end = std::min(end, last);
     if (bone && motor && cache && start <= end) {
-        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+        engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
         rigEdits.underDrawLock([&] {
             meshBoneUtil::trackBoneIntoMotor(offsetX, offsetY, *motor, *bone, *cache, start, end, boneSpace);
         });
-        DrovaneMacLayer::setRigViewRecomputeCache();
+        tvk::ui_bridge::setRigViewRecomputeCache();
     }
     closeOutWindow();
 }
@@ -112,12 +112,12 @@ void TrackBoneDialog::closeOutWindow()
 
 void TrackBoneDialog::openForSelectedMotor()
 {
-    meshBonesMotor* motor = DU::getSelectedBoneMotor();
-    if (!motor) return DrovaneMacLayer::showErrorAlert("No Bone Selected!", "Cannot run Track Bone");
+    meshBonesMotor* motor = engine_state::getSelectedBoneMotor();
+    if (!motor) return tvk::ui_bridge::showErrorAlert("No Bone Selected!", "Cannot run Track Bone");
     if (!motor->acceptsKeySamples())
-        return DrovaneMacLayer::showErrorAlert("Selected Bone Motor cannot be used for Tracking!",
+        return tvk::ui_bridge::showErrorAlert("Selected Bone Motor cannot be used for Tracking!",
                                                "Cannot run Track Bone");
-    const auto [start, end] = DU::getGlobalTimeRange();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
     prepareData(start, end);
     exec();
 }

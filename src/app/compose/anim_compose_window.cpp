@@ -7,14 +7,14 @@
 #include "document/undo_snapshots.h"
 #include "foundation/file_util.h"
 #include "model/mesh_grid.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/plain_texture.h"
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -22,7 +22,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -90,9 +90,9 @@ void AnimComposeGLView::loadRenderChar()
     for (const char* name : {"compose_character", "compose_atlas"})
         module->textureMgr->removeTexture(name);
     textureObject* character = nullptr;
-    if (meshGrid* grid = DU::getGlobalMeshGrid())
+    if (meshGrid* grid = engine_state::getGlobalMeshGrid())
         character = loadComposePicture(grid->getTextureFilename(true), "compose_character");
-    const auto [atlasJson, atlasPng] = DrovaneMacLayer::getAtlasFilePaths(DU::getProjectPath());
+    const auto [atlasJson, atlasPng] = tvk::ui_bridge::getAtlasFilePaths(engine_state::getProjectPath());
     textureObject* atlas = fileExists(atlasPng) ? loadComposePicture(atlasPng, "compose_atlas") : nullptr;
     if (character) module->textureMgr->addTexture(character);
     if (atlas) module->textureMgr->addTexture(atlas);
@@ -188,10 +188,10 @@ void AnimComposeGLView::closeAndLoadNewClip(const std::string& name)
     QMetaObject::invokeMethod(
         this,
         [this, name] {
-            DU::switchAnimClip(name, true);
-            DU::setActiveClipByName(name);
+            engine_state::switchAnimClip(name, true);
+            engine_state::setActiveClipByName(name);
             if (RigRenderView* canvas = host.canvas()) canvas->tryInstantCreatePose();
-            if (PlaybackView* bar = host.playbackBar()) bar->setTime(DU::getGlobalTimeRange().first);
+            if (PlaybackView* bar = host.playbackBar()) bar->setTime(engine_state::getGlobalTimeRange().first);
             postCompose(MAIN_NOTIFY_ANIM_CLIP_CHANGE, this);
             postCompose(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
             postCompose(MAIN_NOTIFY_GUIDE_USER_SELECTION_CHANGE, this);
@@ -226,7 +226,7 @@ AnimComposeWindowController::AnimComposeWindowController(animatePageHost& host, 
 void AnimComposeWindowController::prepareToShow()
 {
     host.stopAllRenders();
-    restore_clip_name = DU::getActiveClipName();
+    restore_clip_name = engine_state::getActiveClipName();
     keep_active_clip = false;
     {
         std::lock_guard<std::mutex> hold(gl_view->drawLock());
@@ -258,11 +258,11 @@ void AnimComposeWindowController::stopShow()
         std::lock_guard<std::mutex> hold(gl_view->drawLock());
         module->cancelComputeAnimCache();
     }
-    if (!restore_clip_name.empty() && DU::switchAnimClip(restore_clip_name, true))
-        DU::setActiveClipByName(restore_clip_name);
+    if (!restore_clip_name.empty() && engine_state::switchAnimClip(restore_clip_name, true))
+        engine_state::setActiveClipByName(restore_clip_name);
     if (RigRenderView* canvas = host.canvas()) {
         canvas->tryInstantCreatePose();
-        canvas->updateToTime(float(DU::getCurrentTime()));
+        canvas->updateToTime(float(engine_state::getCurrentTime()));
         postCompose(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, this);
         postCompose(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
     }

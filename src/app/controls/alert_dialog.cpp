@@ -12,12 +12,12 @@ namespace {
 constexpr int kFieldWidth = 200, kFieldHeight = 24, kIconSize = 48;
 }
 
-alertDialog::alertDialog(const DrovaneMacLayer::alertRequest& request, QWidget* parent) : QDialog(parent)
+alertDialog::alertDialog(const tvk::ui_bridge::alertRequest& request, QWidget* parent) : QDialog(parent)
 {
     setModal(true);
     setWindowTitle(QApplication::applicationName());
     auto* icon = new QLabel(this);
-    using DrovaneMacLayer::alertStyle;
+    using tvk::ui_bridge::alertStyle;
     const QStyle::StandardPixmap pixmap = request.style == alertStyle::warning    ? QStyle::SP_MessageBoxWarning
                                           : request.style == alertStyle::critical ? QStyle::SP_MessageBoxCritical
                                                                                   : QStyle::SP_MessageBoxInformation;

@@ -1,9 +1,9 @@
 #pragma once
 
-// The modal alert the application runs for the bridge's requests (platform/drovane_mac_layer.h).
+// The modal alert the application runs for the bridge's requests (platform/ui_bridge.h).
 // Main thread only.
 
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 
 #include <QDialog>
 
@@ -14,7 +14,7 @@ class QLineEdit;
 class alertDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit alertDialog(const DrovaneMacLayer::alertRequest& request, QWidget* parent = nullptr);
+    explicit alertDialog(const tvk::ui_bridge::alertRequest& request, QWidget* parent = nullptr);
 
     // The index of the button pressed; -1 when the dialog was closed otherwise.
     int pressedButton() const { return pressed; }

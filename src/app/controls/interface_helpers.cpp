@@ -1,6 +1,6 @@
 #include "app/controls/interface_helpers.h"
 
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/user_defaults.h"
 
 #include <QApplication>
@@ -119,7 +119,7 @@ void showToolWindowOnScreen(QWidget* toolWindow, QPoint firstPlace)
 
 void showNoBoneWeightingAlert()
 {
-    DrovaneMacLayer::showErrorAlert(
+    tvk::ui_bridge::showErrorAlert(
         "No Bone Weighting",
         "No region is weighted to a bone yet, so the posed character has nothing to show. On the Rig page choose "
         "Bone, then Weight, and weight the regions to the bones (Smart weights them all at once).");

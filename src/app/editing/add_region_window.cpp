@@ -3,7 +3,7 @@
 #include "model/mesh_grid.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,13 +14,13 @@
 
 #include <set>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
 const meshGrid* openGrid()
 {
-    return DU::getGlobalMeshGrid();
+    return engine_state::getGlobalMeshGrid();
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 #include "document/project_files.h"
 #include "model/mesh_grid.h"
 #include "model/region_layout.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -18,7 +18,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 // The scale the list is read at; positions are read again at the field's scale on OK.
 constexpr float kPsdListScale = 20.0f;
@@ -65,7 +65,7 @@ void PSDWindowController::loadFromFilename(const std::string& path)
 {
     input_filename = path;
     list_data.clear();
-    if (const meshGrid* grid = DU::getGlobalMeshGrid()) {
+    if (const meshGrid* grid = engine_state::getGlobalMeshGrid()) {
         std::vector<std::string> missing;
         for (const meshBoneUtil::regionPlacement& entry :
              meshBoneUtil::computeLayoutFromPSDFile(path, *grid, missing, kPsdListScale))
@@ -88,14 +88,14 @@ void PSDWindowController::okClick()
     for (const QModelIndex& index : regionsList->selectionModel()->selectedRows())
         selected.insert(index.row());
     BoneRenderView* target = canvas();
-    meshGrid* grid = DU::getGlobalMeshGrid();
+    meshGrid* grid = engine_state::getGlobalMeshGrid();
     close();
     if (!target || !grid) return;
     // Removing the canvas's regions records the undo step; with none to remove it is taken here.
-    if (target->getTriPackages()->empty()) DU::pushUndoState(DU::UNDO_RIG, false, true);
+    if (target->getTriPackages()->empty()) engine_state::pushUndoState(engine_state::UNDO_RIG, false, true);
 
     std::vector<meshBoneUtil::regionPlacement> frames;
-    if (const std::string sheet = DU::getPsdLayoutDataPath(true); !sheet.empty())
+    if (const std::string sheet = engine_state::getPsdLayoutDataPath(true); !sheet.empty())
         frames = meshBoneUtil::matchAtlasFramesToGridEntities(sheet, *grid, false);
     std::vector<std::string> missing;
     const std::vector<meshBoneUtil::regionPlacement> entries = meshBoneUtil::computeLayoutFromPSDFile(

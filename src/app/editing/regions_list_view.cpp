@@ -3,7 +3,7 @@
 #include "model/mesh_grid.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/rig_renames.h"
 
 #include <QHeaderView>
@@ -21,7 +21,7 @@ enum column : int { kMeshes = 0, kTriangles = 1 };
 
 int textureRegionsModel::rowCount(const QModelIndex& parent) const
 {
-    const meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    const meshGrid* grid = tvk::engine_state::getGlobalMeshGrid();
     return parent.isValid() || !grid ? 0 : int(grid->getGridEntities().size());
 }
 
@@ -32,7 +32,7 @@ int textureRegionsModel::columnCount(const QModelIndex& parent) const
 
 QVariant textureRegionsModel::data(const QModelIndex& index, int role) const
 {
-    const meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    const meshGrid* grid = tvk::engine_state::getGlobalMeshGrid();
     if (!grid || !index.isValid() || index.row() >= int(grid->getGridEntities().size())) return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     const meshGridEntity& region = grid->getGridEntities()[std::size_t(index.row())];
@@ -56,7 +56,7 @@ Qt::ItemFlags textureRegionsModel::flags(const QModelIndex& index) const
 
 bool textureRegionsModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    meshGrid* grid = tvk::engine_state::getGlobalMeshGrid();
     if (role != Qt::EditRole || index.column() != kMeshes || !grid ||
         index.row() >= int(grid->getGridEntities().size()))
         return false;
@@ -76,7 +76,7 @@ QMimeData* textureRegionsModel::mimeData(const QModelIndexList& indexes) const
     std::set<int> rows;
     for (const QModelIndex& index : indexes)
         rows.insert(index.row());
-    const meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    const meshGrid* grid = tvk::engine_state::getGlobalMeshGrid();
     if (rows.size() != 1 || !grid || *rows.begin() >= int(grid->getGridEntities().size())) return nullptr;
     auto* mime = new QMimeData;
     mime->setText(QString::fromStdString(grid->getGridEntities()[std::size_t(*rows.begin())].getName()));

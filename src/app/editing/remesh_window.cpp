@@ -8,11 +8,11 @@
 #include "document/picture_swap.h"
 #include "foundation/file_util.h"
 #include "model/mesh_grid.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/report.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/grid_atlas.h"
 
 #include <QFormLayout>
@@ -25,7 +25,7 @@
 
 #include <algorithm>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -84,7 +84,7 @@ void RemeshWindowController::setTitleLabel()
 void RemeshWindowController::showEvent(QShowEvent* event)
 {
     // Starts from the resolution the picture is meshed at now.
-    if (const meshGrid* grid = DU::getGlobalMeshGrid()) {
+    if (const meshGrid* grid = engine_state::getGlobalMeshGrid()) {
         xResTextField->setText(QString::number(grid->getResX()));
         yResTextField->setText(QString::number(grid->getResY()));
     }
@@ -129,11 +129,11 @@ bool RemeshWindowController::runRenameAndReassignment()
 {
     std::string why;
     if (!host.renameMeshByLayout(loadLayoutJson, &why)) {
-        DrovaneMacLayer::showErrorAlert("Could not Read Layout JSON File",
+        tvk::ui_bridge::showErrorAlert("Could not Read Layout JSON File",
                                         "The new regions are named after the rig's regions instead: " + why + ".");
         return false;
     }
-    DU::setPSDSourcePath(loadLayoutJson);
+    engine_state::setPSDSourcePath(loadLayoutJson);
     loadLayoutJson.clear();
     host.syncMeshToRig();
     return true;
@@ -154,8 +154,8 @@ void RemeshWindowController::renameWithoutLayout()
 
 void RemeshWindowController::runGlobalRenameMeshByRig()
 {
-    meshGrid* grid = DU::getGlobalMeshGrid();
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshGrid* grid = engine_state::getGlobalMeshGrid();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (!grid || !rig) return;
     AppSideUtil::renameMeshesByRig(*grid, *rig);
     host.reloadRegionTables();

@@ -2,7 +2,7 @@
 
 #include "app/controls/interface_helpers.h"
 #include "model/mesh_grid.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -41,7 +41,7 @@ RepackAtlasWindowController::RepackAtlasWindowController(QWidget* parent) : QDia
 void RepackAtlasWindowController::initUI()
 {
     click_response = false;
-    if (const meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid()) {
+    if (const meshGrid* grid = tvk::engine_state::getGlobalMeshGrid()) {
         imageWidthText->setText(QString::number(grid->getImageWidth()));
         imageHeightText->setText(QString::number(grid->getImageHeight()));
     }

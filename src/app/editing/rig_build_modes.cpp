@@ -6,13 +6,13 @@
 #include "model/skin_swap_collection.h"
 #include "render/basic_game.h"
 #include "render/components/descrip_text_render_component.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <box2d/b2_math.h>
 
 #include <initializer_list>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 rigBuildModes::rigBuildModes(BoneRenderView* canvas, holderTabView* holder,
                              std::function<void()> openAffectedRegions, QObject* parent)
@@ -22,7 +22,7 @@ rigBuildModes::rigBuildModes(BoneRenderView* canvas, holderTabView* holder,
 
 void rigBuildModes::setBoneEditMode(int mode)
 {
-    DU::setBoneEditMode(mode);
+    engine_state::setBoneEditMode(mode);
     AppSideUtil::setRigModeCaption(canvas->getInfoRenders());
     canvas->clearBoneSelection();
     canvas->delayInitSelectMeshRender(-1);
@@ -130,7 +130,7 @@ void updateBoneFrameInfoRender(boneFrameInfoRender& record, int boneSubmode, boo
     const auto show = [](descripTextRenderComponent* hint) {
         if (hint) hint->setVisible(true);
     };
-    if (DrovaneUtilities::getBoneEditMode() == BoneRenderView::kBoneRigMode) {
+    if (tvk::engine_state::getBoneEditMode() == BoneRenderView::kBoneRigMode) {
         if (boneSubmode == BoneRenderView::kWeightBones) {
             show(record.switchBoneHintRender);
             show(record.groupSelectHintRender);
@@ -158,7 +158,7 @@ void setBoneFrameInfoMessage(boneFrameInfoRender& record, const std::string& tex
 
 void setRigModeCaption(boneFrameInfoRender& record)
 {
-    switch (DrovaneUtilities::getBoneEditMode()) {
+    switch (tvk::engine_state::getBoneEditMode()) {
     case BoneRenderView::kRegionRigMode:
         setBoneFrameInfoMessage(record, "Region Rig Mode" + getSkinSwapCaptionSuffix());
         break;
@@ -192,7 +192,7 @@ void setBoneEditModeCaption(boneFrameInfoRender& record, int boneSubmode)
 
 std::string getSkinSwapCaptionSuffix()
 {
-    const SkinSwapCollection* swaps = DrovaneUtilities::getSkinSwapCollection();
+    const SkinSwapCollection* swaps = tvk::engine_state::getSkinSwapCollection();
     return swaps && swaps->enabled ? " -Skin On" : "";
 }
 

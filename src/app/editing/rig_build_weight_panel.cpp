@@ -5,12 +5,12 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_bone_util.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/components/bone_render_component.h"
 #include "render/components/deform_render_component.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -23,7 +23,7 @@
 
 #include <cmath>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -105,7 +105,7 @@ void BoneWeightView::initOutlineUI()
     });
     connect(outlineView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (reloading || column != 0) return;
-        DU::setItemVisible("rigBones", item->text(1).toStdString(), item->checkState(0) == Qt::Checked);
+        engine_state::setItemVisible("rigBones", item->text(1).toStdString(), item->checkState(0) == Qt::Checked);
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_RIG_VIS_CHANGE, this);
     });
     editView = new QWidget;
@@ -324,7 +324,7 @@ QTreeWidgetItem* BoneWeightView::addRows(meshBone* bone, QTreeWidgetItem* parent
 {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(outlineView);
     item->setText(1, QString::fromStdString(bone->getName()));
-    item->setCheckState(0, DU::isItemVisible("rigBones", bone->getName()) ? Qt::Checked : Qt::Unchecked);
+    item->setCheckState(0, engine_state::isItemVisible("rigBones", bone->getName()) ? Qt::Checked : Qt::Unchecked);
     for (meshBone* child : bone->getChildren())
         addRows(child, item);
     return item;
@@ -332,7 +332,7 @@ QTreeWidgetItem* BoneWeightView::addRows(meshBone* bone, QTreeWidgetItem* parent
 
 void BoneWeightView::reloadDataWorker()
 {
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (!rig || !outlineView) return;
     reloading = true;
     cached_data.clear();
@@ -347,7 +347,7 @@ void BoneWeightView::outlineViewSelectionDidChange()
 {
     const QList<QTreeWidgetItem*> rows = outlineView->selectedItems();
     if (rows.isEmpty()) return;
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     meshBone* root = rig ? rig->getRootBone() : nullptr;
     canvas->selectWeightBone(root ? root->findBoneByName(rows.front()->text(1).toStdString()) : nullptr);
 }
@@ -371,7 +371,7 @@ void BoneWeightView::updateSelectedBone()
 void BoneWeightView::updateAffectedStatus()
 {
     boneRenderComponent* selected = canvas->getSelectedBoneRender();
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (!selected || !rig || !affectedBtn) return;
     const size_t weighted = meshBoneUtil::getBoneTriPackages(rig, selected->getBone()).size();
     affectedBtn->setText(weighted == rig->getTriPackages().size() ? "All" : "Some");
@@ -411,11 +411,11 @@ void BoneWeightView::autoWeightClicked()
 
 void BoneWeightView::autoRegionAssignClick()
 {
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.message = "Auto Assign Regions";
     request.informativeText = "Auto assign regions for all bones?";
     request.buttons = {"OK", "Cancel"};
-    if (DrovaneMacLayer::runAlert(request) == 0) canvas->autoAssignBoneRegions();
+    if (tvk::ui_bridge::runAlert(request) == 0) canvas->autoAssignBoneRegions();
 }
 
 void BoneWeightView::weightsAssociationChange()

@@ -5,9 +5,9 @@
 #include "motors/deform/mesh_deform_xform_motor.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/sprite_auto_fit.h"
-#include "platform/drovane_mac_layer.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "platform/ui_bridge.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 } // namespace
 
@@ -58,7 +58,7 @@ SpriteSizeWindowController::SpriteSizeWindowController(swapSheetHost& host, QWid
 
 void SpriteSizeWindowController::initUI()
 {
-    const auto [start, end] = DU::getGlobalTimeRange();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
     startText->setText(QString::number(start));
     endText->setText(QString::number(end));
 }
@@ -76,21 +76,21 @@ void SpriteSizeWindowController::runModal()
 
 void SpriteSizeWindowController::okClick()
 {
-    auto* transform = dynamic_cast<meshDeformXformMotor*>(DU::getSelectedRegionDeformMotor());
-    meshUVMotorManager* images = DU::getGlobalUVMotorManager();
+    auto* transform = dynamic_cast<meshDeformXformMotor*>(engine_state::getSelectedRegionDeformMotor());
+    meshUVMotorManager* images = engine_state::getGlobalUVMotorManager();
     meshUVSwapMotor* swaps = transform && images ? images->getMotorForRegion(transform->getRegion()) : nullptr;
     if (!swaps) {
-        DrovaneMacLayer::alertRequest request;
+        tvk::ui_bridge::alertRequest request;
         request.message = "Cannot Auto Size Sprite Swaps";
         request.informativeText = "Enable Sprite Swapping on this Region first to use this feature.";
         request.buttons = {"Ok"};
-        DrovaneMacLayer::runAlert(request);
+        tvk::ui_bridge::runAlert(request);
         return;
     }
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     const float start = float(startText->text().toInt()), end = float(endText->text().toInt());
     const auto fit = [&] {
-        AppSideUtil::autoFitSpriteSwaps(relSizeCheck->isChecked(), axisCombo->currentIndex(), float(DU::getCurrentTime()),
+        AppSideUtil::autoFitSpriteSwaps(relSizeCheck->isChecked(), axisCombo->currentIndex(), float(engine_state::getCurrentTime()),
                                         start, end, *transform, *images, *swaps);
     };
     host.underDrawLock(fit);

@@ -5,13 +5,13 @@
 #include "app/editing/lip_sync_window.h"
 #include "app/editing/win_sprite_module.h"
 #include "export/atlas_files.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/report.h"
 #include "render/vg/interface_fonts.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -29,11 +29,11 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 std::pair<std::string, std::string> projectAtlasPaths()
 {
-    return DrovaneMacLayer::getAtlasFilePaths(DU::getProjectPath());
+    return tvk::ui_bridge::getAtlasFilePaths(engine_state::getProjectPath());
 }
 
 QPushButton* spriteSheetButton(QWidget* parent, const char* name, const QString& title, const QString& tip)
@@ -235,7 +235,7 @@ void SpriteSwapWindowController::finish(int code)
 {
     const auto [json, png] = projectAtlasPaths();
     if (!getSpriteModule()->saveAtlas(json, png))
-        DrovaneMacLayer::showErrorAlert("Error Saving Sprites",
+        tvk::ui_bridge::showErrorAlert("Error Saving Sprites",
                                         "The sprites could not be written to " + json + ". The previous files are kept.");
     host.reloadAtlasPortions();
     render_view->setDrawActive(false);
@@ -245,19 +245,19 @@ void SpriteSwapWindowController::finish(int code)
 
 void SpriteSwapWindowController::setClick()
 {
-    if (!target_motor && DU::getSelectedRegions().empty()) return;
+    if (!target_motor && engine_state::getSelectedRegions().empty()) return;
     const int delta = frameDeltaText->text().toInt(), repeat = repeatText->text().toInt();
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     int keyed = 0;
     const auto key = [&] {
         WinSpriteModule& module = *getSpriteModule();
         keyed = target_motor
-                    ? module.keySelectedFramesOn(*target_motor, repeat, delta, DU::getGlobalTimeRange().second)
+                    ? module.keySelectedFramesOn(*target_motor, repeat, delta, engine_state::getGlobalTimeRange().second)
                     : module.keySelectedFrames(repeat, delta);
     };
     host.underDrawLock(key);
     if (keyed < 0)
-        DrovaneMacLayer::showErrorAlert("Cannot Set Sprite Frames",
+        tvk::ui_bridge::showErrorAlert("Cannot Set Sprite Frames",
                                         "Check Enable Image Swap on the selected region first.");
     finish(kSetResponse);
 }
@@ -276,7 +276,7 @@ void SpriteSwapWindowController::importClick()
         if (!panel.selectedFiles().isEmpty()) rememberPickedPath(panel.selectedFiles().front());
         for (const QString& file : panel.selectedFiles())
             if (!addImageToContainer(*getSpriteModule()->getAtlas(), file.toStdString(), false)) {
-                DrovaneMacLayer::showErrorAlert("Error Importing image",
+                tvk::ui_bridge::showErrorAlert("Error Importing image",
                                                 "Error importing file. There is not enough space to import the "
                                                 "selected image! Please remove some images and try again.");
                 break;
@@ -287,7 +287,7 @@ void SpriteSwapWindowController::importClick()
 
 void SpriteSwapWindowController::removeClick()
 {
-    if (!DrovaneMacLayer::runConfirmAlert(
+    if (!tvk::ui_bridge::runConfirmAlert(
             "Delete these images?", "Are you sure you want to remove the selected images? This operation cannot be undone."))
         return;
     std::lock_guard<std::mutex> lock(*render_view->getDrawLock());
@@ -298,7 +298,7 @@ void SpriteSwapWindowController::removeClick()
         if (module->isSelected(int(i))) ids.push_back(members[i]->img_id);
     for (int id : ids)
         if (!module->getAtlas()->removeMemberAndRepack(id, false)) {
-            DrovaneMacLayer::showErrorAlert(
+            tvk::ui_bridge::showErrorAlert(
                 "Remove Error", "Error removing images. Try removing more images or different images to solve this problem.");
             break;
         }
@@ -355,21 +355,21 @@ void SpriteSwapWindowController::runLipSyncCllick()
 
 void SpriteSwapWindowController::doImportAndApplyLipSync(const std::string& path)
 {
-    DrovaneMacLayer::alertRequest request;
-    request.style = DrovaneMacLayer::alertStyle::informational;
+    tvk::ui_bridge::alertRequest request;
+    request.style = tvk::ui_bridge::alertStyle::informational;
     request.message = "Lip Sync Speed";
     request.informativeText = "Enter Lip Sync Speed (Default is 1.0):";
     request.buttons = {"OK", "Cancel"};
     request.hasTextField = true;
     request.fieldText = "1.0";
-    if (DrovaneMacLayer::runAlert(request) != 0) return;
+    if (tvk::ui_bridge::runAlert(request) != 0) return;
     bool number = false;
     const float speed = QString::fromStdString(request.fieldText).trimmed().toFloat(&number);
     if (!number) {
-        DrovaneMacLayer::showErrorAlert("Lip Sync Speed", "\"" + request.fieldText + "\" is not a number.");
+        tvk::ui_bridge::showErrorAlert("Lip Sync Speed", "\"" + request.fieldText + "\" is not a number.");
         return;
     }
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     // The file's times are 24ths of a second at speed 1.
     const float scale = 1.0f / (std::max(0.1f, speed) * 0.41666f);
     std::vector<std::string> notes;
@@ -382,12 +382,12 @@ void SpriteSwapWindowController::doImportAndApplyLipSync(const std::string& path
         for (std::size_t i = 0; i < notes.size() && i < 12; ++i)
             text += notes[i] + "\n";
         if (notes.size() > 12) text += "... and " + std::to_string(notes.size() - 12) + " more.";
-        DrovaneMacLayer::alertRequest report;
-        report.style = DrovaneMacLayer::alertStyle::informational;
+        tvk::ui_bridge::alertRequest report;
+        report.style = tvk::ui_bridge::alertStyle::informational;
         report.message = "Lip Sync Import";
         report.informativeText = std::to_string(std::max(keyed, 0)) + " keys set.\n" + text;
         report.buttons = {"OK"};
-        DrovaneMacLayer::runAlert(report);
+        tvk::ui_bridge::runAlert(report);
     }
     finish(kSetResponse);
 }

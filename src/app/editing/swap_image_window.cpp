@@ -6,9 +6,9 @@
 #include "model/mesh_grid.h"
 #include "model/region_layout.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
-#include "platform/drovane_mac_layer.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "platform/ui_bridge.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 bool sameSwapCorner(const glm::vec2& a, const glm::vec2& b)
 {
@@ -80,8 +80,8 @@ void SwapImageWindowController::startRender(bool flag)
 
 void SwapImageWindowController::regenProcess()
 {
-    meshUVMotorManager* manager = DU::getGlobalUVMotorManager();
-    const meshGrid* grid = DU::getGlobalMeshGrid();
+    meshUVMotorManager* manager = engine_state::getGlobalUVMotorManager();
+    const meshGrid* grid = engine_state::getGlobalMeshGrid();
     if (!manager) return;
     std::map<int32_t, meshUVImage>& images = manager->getImages();
     for (auto& entry : images)
@@ -129,15 +129,15 @@ void SwapImageWindowController::showSheet()
 
 void SwapImageWindowController::setClick()
 {
-    const std::vector<meshRenderRegion*>& regions = DU::getSelectedRegions();
-    meshUVMotorManager* manager = DU::getGlobalUVMotorManager();
+    const std::vector<meshRenderRegion*>& regions = engine_state::getSelectedRegions();
+    meshUVMotorManager* manager = engine_state::getGlobalUVMotorManager();
     meshUVSwapMotor* motor = manager && !regions.empty() ? manager->getMotorForRegion(regions.front()) : nullptr;
     if (!motor) {
-        DrovaneMacLayer::showErrorAlert("Cannot Set Image Swap",
+        tvk::ui_bridge::showErrorAlert("Cannot Set Image Swap",
                                         "Select a region and check Enable Image Swap on it first.");
         return;
     }
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     const int tag = renderView->getSelectSwapIndex();
     host.underDrawLock([&] { motor->setImageKey(set_val_time, tag); });
     endSheet(kSetResponse);

@@ -15,7 +15,7 @@
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
 #include "scene/body_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QListWidget>
 #include <QMouseEvent>
@@ -25,7 +25,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 constexpr const char* kPickingBaseTextureTag = "base_texture_tag";
 
@@ -101,7 +101,7 @@ void TexturePickingRenderView::createBaseRender()
 {
     if (base_texture) texture_manager->removeTexture(base_texture->name);
     base_texture = nullptr;
-    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const meshGrid* grid = engine_state::getGlobalMeshGrid();
     std::unique_ptr<textureObject> picture;
     if (grid)
         picture = loadTextureFromFile(grid->getTextureFilename(true), "", true, false, true, -1, -1, -1, -1, 0.0f,
@@ -123,7 +123,7 @@ void TexturePickingRenderView::createBaseRender()
 void TexturePickingRenderView::placeBaseTextureRender()
 {
     if (!base_texture_render) return;
-    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const meshGrid* grid = engine_state::getGlobalMeshGrid();
     const glm::vec2 size = grid ? grid->getAspectScale(true) : glm::vec2(1.0f, 1.0f);
     base_texture_render->size = b2Vec2(size.x, size.y);
     base_texture_render->position = b2Vec2(size.x / 2.0f, size.y / 2.0f);
@@ -134,7 +134,7 @@ void TexturePickingRenderView::createRegionRenders()
     for (renderGeneralTrianglesEntity* render : region_renders)
         render->removeMark = true;
     region_renders.clear();
-    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const meshGrid* grid = engine_state::getGlobalMeshGrid();
     if (!grid) return;
     for (const meshGridEntity& region : grid->getGridEntities()) {
         auto* render = new renderGeneralTrianglesEntity(programs.plain, plain_texture);
@@ -180,7 +180,7 @@ void TexturePickingRenderView::framePicture()
     frames_picture = true;
     resetCamera();
     if (!camera) return;
-    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const meshGrid* grid = engine_state::getGlobalMeshGrid();
     const glm::vec2 size = grid ? grid->getAspectScale(true) : glm::vec2(1.0f, 1.0f);
     camera->frameBox(b2Vec2(0.0f, 0.0f), b2Vec2(size.x, size.y), kPictureFrameMargin);
 }
@@ -275,7 +275,7 @@ void SwapImageRenderView::clearPortionRenders()
 void SwapImageRenderView::createPortionRenders()
 {
     clearPortionRenders();
-    meshUVMotorManager* manager = DU::getGlobalUVMotorManager();
+    meshUVMotorManager* manager = engine_state::getGlobalUVMotorManager();
     if (!manager || !select_texture) return;
     const glm::vec2 scale = parent_controller ? parent_controller->getUVScaling() : glm::vec2(1.0f, 1.0f);
     for (auto& [tag, image] : manager->getImages()) {

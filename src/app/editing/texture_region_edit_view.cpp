@@ -5,18 +5,18 @@
 #include "app/controls/interface_helpers.h"
 #include "app/controls/toolbar_images.h"
 #include "app/editing/editing_hosts.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/texture_grid_selection.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -99,7 +99,7 @@ void TextureRegionEditView::regionSelectionChange()
 
 void TextureRegionEditView::growClick()
 {
-    const std::string steps = DrovaneMacLayer::runTextInputAlert("Grow the region by how many steps?", "1");
+    const std::string steps = tvk::ui_bridge::runTextInputAlert("Grow the region by how many steps?", "1");
     if (steps.empty()) return;
     canvas->growSelectedRegion(QString::fromStdString(steps).trimmed().toInt());
     host.reloadRegionTables();
@@ -107,7 +107,7 @@ void TextureRegionEditView::growClick()
 
 void TextureRegionEditView::subdivideClick()
 {
-    if (!DrovaneMacLayer::runConfirmAlert("Subdivide the selected region?",
+    if (!tvk::ui_bridge::runConfirmAlert("Subdivide the selected region?",
                                           "Every triangle of the region is split into four."))
         return;
     canvas->subdivideSelectedRegion();
@@ -121,7 +121,7 @@ void TextureRegionEditView::sculptClick()
         return;
     }
     // The brush strokes until Finished Sculpting are one step.
-    DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
+    engine_state::pushUndoState(engine_state::UNDO_TEXTURE, false, true);
     host.showSculptBar();
 }
 
@@ -164,12 +164,12 @@ void TextureRegionEditView::runPolyCustomMeshMode(int editMode)
 
 void TextureRegionEditView::newClick()
 {
-    if (!DU::getGlobalMeshGrid()) return;
+    if (!engine_state::getGlobalMeshGrid()) return;
     canvas->startNewMesh();
     host.showSculptBar();
     // Taken before the brush activates grid triangles, so one undo takes the new region away
     // whole; Finished Sculpting adds the region without a second step.
-    DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
+    engine_state::pushUndoState(engine_state::UNDO_TEXTURE, false, true);
 }
 
 void TextureRegionEditView::removeClick()
@@ -179,7 +179,7 @@ void TextureRegionEditView::removeClick()
 
 void TextureRegionEditView::mergeClick()
 {
-    const std::string name = DrovaneMacLayer::runTextInputAlert("Merge Name:", "");
+    const std::string name = tvk::ui_bridge::runTextInputAlert("Merge Name:", "");
     if (name.empty()) return;
     canvas->mergeSelectedMeshes(name);
 }

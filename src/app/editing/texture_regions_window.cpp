@@ -2,7 +2,7 @@
 
 #include "app/canvas/meshing/texture_grid_render_view.h"
 #include "model/mesh_grid.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -33,7 +33,7 @@ TextureRegionsWindowController::TextureRegionsWindowController(std::function<Tex
 
 void TextureRegionsWindowController::reloadData()
 {
-    const meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    const meshGrid* grid = tvk::engine_state::getGlobalMeshGrid();
     const int rows = grid ? int(grid->getGridEntities().size()) : 0;
     const QSignalBlocker quiet(regionsListView);
     regionsListView->clearSelection();

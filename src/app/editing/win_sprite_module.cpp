@@ -7,14 +7,14 @@
 #include "render/gl_host.h"
 #include "render/vg/nanovg.h"
 #include "sound/phoneme_file.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 float tileWidthOf(const TextureAtlas::Member& member)
 {
@@ -212,15 +212,15 @@ std::vector<int> WinSpriteModule::getSelectedIdsInOrder() const
 
 meshUVSwapMotor* WinSpriteModule::selectedRegionMotor()
 {
-    const std::vector<meshRenderRegion*>& regions = DU::getSelectedRegions();
-    meshUVMotorManager* manager = DU::getGlobalUVMotorManager();
+    const std::vector<meshRenderRegion*>& regions = engine_state::getSelectedRegions();
+    meshUVMotorManager* manager = engine_state::getGlobalUVMotorManager();
     return manager && !regions.empty() ? manager->getMotorForRegion(regions.front()) : nullptr;
 }
 
 int WinSpriteModule::keySelectedFrames(int repeat, int step)
 {
     meshUVSwapMotor* motor = selectedRegionMotor();
-    return motor ? keySelectedFramesOn(*motor, repeat, step, DU::getGlobalTimeRange().second) : -1;
+    return motor ? keySelectedFramesOn(*motor, repeat, step, engine_state::getGlobalTimeRange().second) : -1;
 }
 
 int WinSpriteModule::keySelectedFramesOn(meshUVSwapMotor& motor, int repeat, int step, int lastFrame) const

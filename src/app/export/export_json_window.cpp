@@ -20,7 +20,7 @@
 #include "model/mesh_grid.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/skin_swap_collection.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_names.h"
 #include "platform/post_notification.h"
 #include "platform/report.h"
@@ -31,7 +31,7 @@
 #include "runtime/json_export.h"
 #include "runtime/mesh_bone_export_packet.h"
 #include "runtime/packed_export.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -47,7 +47,7 @@
 #include <algorithm>
 #include <filesystem>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -91,10 +91,10 @@ ExportJSONWindowController::ExportJSONWindowController(animatePageHost& host, QW
     gapText = numberField(this, "gapText", "1");
     gapText->setToolTip("The runtime JSON keeps every n-th frame (1 keeps them all).");
     packGapText =
-        numberField(this, "packGapText", QString::number(std::clamp(DU::getPackGapStep(), 1, kMaxPackGap)));
+        numberField(this, "packGapText", QString::number(std::clamp(engine_state::getPackGapStep(), 1, kMaxPackGap)));
     packGapText->setToolTip("The packed file and the Alembic scene keep every n-th frame (1 to 20).");
-    packUVCheck->setChecked(DU::getPackUV());
-    packColorCheck->setChecked(DU::getPackColor());
+    packUVCheck->setChecked(engine_state::getPackUV());
+    packColorCheck->setChecked(engine_state::getPackColor());
 
     exportBtn = new QPushButton("Export", this);
     exportBtn->setObjectName("exportBtn");
@@ -182,23 +182,23 @@ void ExportJSONWindowController::webViewerClick()
 
 int ExportJSONWindowController::computeTextureExportRes()
 {
-    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const meshGrid* grid = engine_state::getGlobalMeshGrid();
     const int start = std::max({grid ? grid->getImageWidth() : 0, grid ? grid->getImageHeight() : 0,
                                 kSmallestSuggestedTexture});
-    const auto [atlasJson, atlasPng] = DrovaneMacLayer::getAtlasFilePaths(DU::getProjectPath());
+    const auto [atlasJson, atlasPng] = tvk::ui_bridge::getAtlasFilePaths(engine_state::getProjectPath());
     bool renamed = false;
-    return searchAtlasSize(atlasJson, atlasPng, DU::getCharacterImagePath(renamed), start,
+    return searchAtlasSize(atlasJson, atlasPng, engine_state::getCharacterImagePath(renamed), start,
                            kTextureSizeSearchSteps);
 }
 
 int ExportJSONWindowController::getTextureExportRes()
 {
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.message = kTextureSizePrompt;
     request.buttons = {"OK", "Cancel"};
     request.hasTextField = true;
     request.fieldText = std::to_string(computeTextureExportRes());
-    if (DrovaneMacLayer::runAlert(request) != 0) return -1;
+    if (tvk::ui_bridge::runAlert(request) != 0) return -1;
     return std::max(kSmallestTexture, QString::fromStdString(request.fieldText).trimmed().toInt());
 }
 
@@ -236,10 +236,10 @@ void ExportJSONWindowController::cancelClick()
 
 void ExportJSONWindowController::updateTarvickPackSettings()
 {
-    DU::setPackGapStep(std::clamp(packGapText->text().toInt(), 1, kMaxPackGap));
-    packGapText->setText(QString::number(DU::getPackGapStep()));
-    DU::setPackUV(packUVCheck->isChecked());
-    DU::setPackColor(packColorCheck->isChecked());
+    engine_state::setPackGapStep(std::clamp(packGapText->text().toInt(), 1, kMaxPackGap));
+    packGapText->setText(QString::number(engine_state::getPackGapStep()));
+    engine_state::setPackUV(packUVCheck->isChecked());
+    engine_state::setPackColor(packColorCheck->isChecked());
 }
 
 int ExportJSONWindowController::gapStep() const
@@ -271,7 +271,7 @@ bool ExportJSONWindowController::tmpExport()
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder)) {
         last_message = "The temporary folder " + folder + " could not be made.";
-        DrovaneMacLayer::showErrorAlert("Error in Export", last_message);
+        tvk::ui_bridge::showErrorAlert("Error in Export", last_message);
         return false;
     }
     tempJSONFilename = folder + "character_data.json";
@@ -306,11 +306,11 @@ std::string ExportJSONWindowController::writeRuntimeCompanions(const exportFileN
     };
     if (!files.flat.empty() && !files.pack.empty()) {
         writeOne(convertJSONToFlatBinary(files.json, files.flat), files.flat, "flat binary");
-        writeOne(TarvickModule::exportTarvickPack(files.json, files.pack, "", DU::getPackUV(),
-                                                  DU::getPackColor(), DU::getPackGapStep(), 0,
+        writeOne(TarvickModule::exportTarvickPack(files.json, files.pack, "", engine_state::getPackUV(),
+                                                  engine_state::getPackColor(), engine_state::getPackGapStep(), 0,
                                                   premultipliedAlpha),
                  files.pack, "packed file");
-        writeOne(TarvickModule::exportAlembic(files.json, files.alembic, DU::getPackGapStep(), 1.0f,
+        writeOne(TarvickModule::exportAlembic(files.json, files.alembic, engine_state::getPackGapStep(), 1.0f,
                                               kAlembicLayerStep),
                  files.alembic, "Alembic scene");
     }
@@ -318,9 +318,9 @@ std::string ExportJSONWindowController::writeRuntimeCompanions(const exportFileN
         // The metadata reads the clips' motors from a saved copy of the project.
         QTemporaryDir scratch;
         const std::string project = scratch.path().toStdString() + "/tmp_character_001.csf";
-        bool ok = scratch.isValid() && DU::saveCharacterData(project, "", false) &&
+        bool ok = scratch.isValid() && engine_state::saveCharacterData(project, "", false) &&
                   TarvickModule::writeClipMetadata(files.json, files.meta, project);
-        ok = ok && DU::getSkinSwapCollection()->writeSkinSwapsToFile(files.meta);
+        ok = ok && engine_state::getSkinSwapCollection()->writeSkinSwapsToFile(files.meta);
         ok = ok && TarvickModule::writePhysicsData(files.json, files.meta, project);
         writeOne(ok, files.meta, "metadata");
     }
@@ -339,7 +339,7 @@ bool ExportJSONWindowController::exportIntoFolder(const std::string& folder)
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder)) {
         last_message = "Data export failed. Could not create export folder";
-        DrovaneMacLayer::showErrorAlert("Error in Export", last_message);
+        tvk::ui_bridge::showErrorAlert("Error in Export", last_message);
         emit exported(false, QString::fromStdString(last_message));
         return false;
     }
@@ -363,10 +363,10 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
     }
     host.stopAllRenders();
     enableUI(false);
-    const std::string previousClip = DU::getActiveClipName();
-    const int32_t previousFrame = DU::getCurrentTime();
+    const std::string previousClip = engine_state::getActiveClipName();
+    const int32_t previousFrame = engine_state::getCurrentTime();
     std::vector<std::string> clipNames;
-    for (const meshAnimClip& clip : DU::getAnimClips())
+    for (const meshAnimClip& clip : engine_state::getAnimClips())
         clipNames.push_back(clip.getName());
 
     // Each clip is baked in turn, then the files are written: a long export shows its steps,
@@ -407,7 +407,7 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
     posedCharacterMesh* entity = baker.entity ? baker.entity.get() : canvas->getPoseAnimRender();
     if (failure.empty()) {
         bool nameChanged = false;
-        const std::string picture = DU::getCharacterImagePath(nameChanged);
+        const std::string picture = engine_state::getCharacterImagePath(nameChanged);
         if (!baker.needAtlas && picture != imageFile && !fileCopy(picture, imageFile))
             failure = "The character picture could not be copied to " + imageFile + ".";
         else
@@ -421,7 +421,7 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
         if (writeRuntimeJSON(baker.packets, *entity->getRenderCompositions().front(), entity->getIndexCount(),
                              entity->getPointCount(), reinterpret_cast<const int*>(entity->getIndices()),
                              entity->getPoints(), scale, uvs.data(), jsonFile, fullPrecisionBtn->isChecked(),
-                             baker.swapTable, *DU::getAnchorPointHolder(), counterClockwiseBtn->isChecked(),
+                             baker.swapTable, *engine_state::getAnchorPointHolder(), counterClockwiseBtn->isChecked(),
                              gapStep))
             written.push_back(jsonFile);
         else
@@ -432,11 +432,11 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
                                          false, written);
 
     // Back to the clip and frame the user was on.
-    if (!previousClip.empty() && DU::switchAnimClip(previousClip, true))
-        DU::setActiveClipByName(previousClip);
-    DU::setCurrentTime(previousFrame);
+    if (!previousClip.empty() && engine_state::switchAnimClip(previousClip, true))
+        engine_state::setActiveClipByName(previousClip);
+    engine_state::setCurrentTime(previousFrame);
     canvas->tryInstantCreatePose();
-    canvas->updateToTime(float(DU::getCurrentTime()));
+    canvas->updateToTime(float(engine_state::getCurrentTime()));
     // The clip's motors were read again: the key rows find theirs anew.
     tvk::postNotification(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, this);
     tvk::postNotification(MAIN_NOTIFY_ANIM_CLIP_CHANGE, this);
@@ -452,7 +452,7 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
                        std::to_string(written.size()) + " files into " + folder.string();
     } else {
         last_message = "Export failed: " + failure;
-        DrovaneMacLayer::showErrorAlert("Error in Export", failure);
+        tvk::ui_bridge::showErrorAlert("Error in Export", failure);
     }
     host.showStatus(QString::fromStdString(last_message));
     emit exported(ok, QString::fromStdString(last_message));

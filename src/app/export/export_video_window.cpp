@@ -16,14 +16,14 @@
 #include "motors/scene/mesh_controller_motor_manager.h"
 #include "motors/scene/mesh_opacity_motor_manager.h"
 #include "motors/scene/mesh_uv_motor_manager.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/platform_services.h"
 #include "platform/report.h"
 #include "render/render_pose_mesh_entity.h"
 #include "runtime/mesh_bone_export_packet.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "video/gif_writer.h"
 #include "video/movie_writer.h"
 
@@ -50,7 +50,7 @@ const QString kUnsetPath = "<CLICK TO SET>";
 // Bakes the active clip's whole range into the entity's caches, on this thread.
 void bakeClip(RigRenderView& view, renderPoseMeshEntity& entity)
 {
-    const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
+    const auto [start, end] = tvk::engine_state::getGlobalTimeRange();
     meshRenderBoneComposition& posed = *entity.getRenderCompositions().front();
     view.runUnderDrawLock([&] {
         meshBoneUtil::recomputeCaches(start, end, entity.getBoneCacheManager(), entity.getBonesMotorManager(),
@@ -58,7 +58,7 @@ void bakeClip(RigRenderView& view, renderPoseMeshEntity& entity)
                                       entity.getOpacityCacheManager(), entity.getDeformMotorManager(),
                                       entity.getUVMotorManager(), entity.getWarpMotorManager(),
                                       entity.getOpacityMotorManager(), entity.getForceFieldMotorManager(),
-                                      DrovaneUtilities::getControllerMotorManager().get(),
+                                      tvk::engine_state::getControllerMotorManager().get(),
                                       posed.getRootBone(), posed.getBonesMap(), posed.getRegionsMap(), true);
     });
 }
@@ -330,7 +330,7 @@ void ExportVideoWindowController::windowDidLoad()
     loaded = true;
     mode = kIdle;
     should_encode = true;
-    const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
+    const auto [start, end] = tvk::engine_state::getGlobalTimeRange();
     startFrameLabel->setText(QString::number(start));
     endFrameLabel->setText(QString::number(end));
     timeDeltaLabel->setText("1.0");
@@ -401,7 +401,7 @@ void ExportVideoWindowController::recordClick()
     }
     const int resolution = option->getResolution();
     if (resolution < kMinResolution || resolution > kMaxResolution) {
-        DrovaneMacLayer::showErrorAlert("The resolution must be a whole number from " +
+        tvk::ui_bridge::showErrorAlert("The resolution must be a whole number from " +
                                             std::to_string(kMinResolution) + " to " + std::to_string(kMaxResolution) +
                                             ".",
                                         "");
@@ -490,16 +490,16 @@ void ExportVideoWindowController::recordFBXClips()
     const std::string outputPath = exportFbxController->getPath().toStdString();
     fbxExportOptions options = exportFbxController->getOptions();
     // hero.fbx takes its texture from hero.fbx.png in the project folder.
-    options.texturePath = DrovaneUtilities::getProjectPath() + "/" + getFileNameFromPath(outputPath) + ".png";
+    options.texturePath = tvk::engine_state::getProjectPath() + "/" + getFileNameFromPath(outputPath) + ".png";
     bool nameChanged = false;
     const std::string texture = exportFbxController->embedTexture()
-                                    ? DrovaneUtilities::getCharacterImagePath(nameChanged)
+                                    ? tvk::engine_state::getCharacterImagePath(nameChanged)
                                     : getResourcePathString("black", "png");
 
-    const std::string previousClip = DrovaneUtilities::getActiveClipName();
-    const int32_t previousFrame = DrovaneUtilities::getCurrentTime();
+    const std::string previousClip = tvk::engine_state::getActiveClipName();
+    const int32_t previousFrame = tvk::engine_state::getCurrentTime();
     std::vector<std::string> clips{previousClip};
-    for (const meshAnimClip& clip : DrovaneUtilities::getAnimClips())
+    for (const meshAnimClip& clip : tvk::engine_state::getAnimClips())
         if (clip.getName() != previousClip) clips.push_back(clip.getName());
 
     std::string failure;
@@ -507,11 +507,11 @@ void ExportVideoWindowController::recordFBXClips()
     fbx::Scene scene;
     for (const std::string& name : clips) {
         if (name != previousClip) {
-            if (!DrovaneUtilities::switchAnimClip(name, true)) {
+            if (!tvk::engine_state::switchAnimClip(name, true)) {
                 failure = "The clip \"" + name + "\" could not be read.";
                 break;
             }
-            DrovaneUtilities::setActiveClipByName(name);
+            tvk::engine_state::setActiveClipByName(name);
             view->tryInstantCreatePose();
         }
         renderPoseMeshEntity* entity = view->getPoseAnimRender();
@@ -519,7 +519,7 @@ void ExportVideoWindowController::recordFBXClips()
             failure = "The clip \"" + name + "\" has no posed character.";
             break;
         }
-        const auto [start, end] = DrovaneUtilities::getGlobalTimeRange();
+        const auto [start, end] = tvk::engine_state::getGlobalTimeRange();
         bakeClip(*view, *entity);
         packets.emplace_back(*entity->getBoneCacheManager(), *entity->getDisplacementCacheManager(),
                              *entity->getUVWarpCacheManager(), *entity->getOpacityCacheManager(), name, start,
@@ -535,12 +535,12 @@ void ExportVideoWindowController::recordFBXClips()
         failure = "The texture could not be copied to " + options.texturePath + ".";
 
     // Back to the clip and frame the user was on.
-    if (DrovaneUtilities::getActiveClipName() != previousClip &&
-        DrovaneUtilities::switchAnimClip(previousClip, true))
-        DrovaneUtilities::setActiveClipByName(previousClip);
-    DrovaneUtilities::setCurrentTime(previousFrame);
+    if (tvk::engine_state::getActiveClipName() != previousClip &&
+        tvk::engine_state::switchAnimClip(previousClip, true))
+        tvk::engine_state::setActiveClipByName(previousClip);
+    tvk::engine_state::setCurrentTime(previousFrame);
     view->tryInstantCreatePose();
-    view->updateToTime(float(DrovaneUtilities::getCurrentTime()));
+    view->updateToTime(float(tvk::engine_state::getCurrentTime()));
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);
     if (!failure.empty()) {
         recordFailed(failure);
@@ -587,7 +587,7 @@ void ExportVideoWindowController::recordFailed(const std::string& message)
         [this, text = QString::fromStdString(message)] {
             if (mode != kIdle) exitRecord();
             writerEnded(false, text);
-            DrovaneMacLayer::showErrorAlert("The export failed", text.toStdString());
+            tvk::ui_bridge::showErrorAlert("The export failed", text.toStdString());
         },
         Qt::QueuedConnection);
 }

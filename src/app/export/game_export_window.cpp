@@ -6,10 +6,10 @@
 #include "app/start/online_content.h"
 #include "app/start/start_actions.h"
 #include "document/clip_operations.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "widgets/label.h"
 
 #include <QCloseEvent>
@@ -17,7 +17,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -110,7 +110,7 @@ bool GameExportGLView::exportToFolder(const std::string& folder)
         if (module && module->statusLabel)
             module->statusLabel->setCaption(saved ? "Exported into " + folder : "Export failed: " + why);
     }
-    if (!saved) DrovaneMacLayer::showErrorAlert("Error in Export", why);
+    if (!saved) tvk::ui_bridge::showErrorAlert("Error in Export", why);
     return saved;
 }
 
@@ -150,7 +150,7 @@ void GameExportGLView::showFrameRangesPopupMenu()
 
 void GameExportGLView::promptAddCompositeClip()
 {
-    const std::string name = DrovaneMacLayer::runTextInputAlert("Add Composite Clip", "Name");
+    const std::string name = tvk::ui_bridge::runTextInputAlert("Add Composite Clip", "Name");
     if (name.empty()) return;
     std::lock_guard<std::mutex> hold(draw_lock);
     if (getModule()) getModule()->addCompositeClip(name, false);
@@ -158,7 +158,7 @@ void GameExportGLView::promptAddCompositeClip()
 
 void GameExportGLView::promptRenameCompositeClip()
 {
-    const std::string name = DrovaneMacLayer::runTextInputAlert("Rename Composite Clip", "Name");
+    const std::string name = tvk::ui_bridge::runTextInputAlert("Rename Composite Clip", "Name");
     if (name.empty()) return;
     std::lock_guard<std::mutex> hold(draw_lock);
     if (getModule()) getModule()->renameCompositeClip(name, getModule()->getSelectedCompositeClip());
@@ -190,7 +190,7 @@ void GameExportGLWindowController::prepareToShow()
         gl_view->getModule()->runInitialUpdate();
     }
     host.stopAllRenders();
-    restore_clip_name = DU::getActiveClipName();
+    restore_clip_name = engine_state::getActiveClipName();
 }
 
 void GameExportGLWindowController::restoreFromShow()
@@ -199,11 +199,11 @@ void GameExportGLWindowController::restoreFromShow()
         std::lock_guard<std::mutex> hold(gl_view->drawLock());
         gl_view->getModule()->cancelUpdate();
     }
-    if (!restore_clip_name.empty() && DU::switchAnimClip(restore_clip_name, true))
-        DU::setActiveClipByName(restore_clip_name);
+    if (!restore_clip_name.empty() && engine_state::switchAnimClip(restore_clip_name, true))
+        engine_state::setActiveClipByName(restore_clip_name);
     if (RigRenderView* canvas = host.canvas()) {
         canvas->tryInstantCreatePose();
-        canvas->updateToTime(float(DU::getCurrentTime()));
+        canvas->updateToTime(float(engine_state::getCurrentTime()));
         // The clip's motors were read again: the key rows find theirs anew.
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, this);
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_CLEAR_INTERPS, this);

@@ -6,7 +6,7 @@
 #include "export/swap_res_export.h"
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "render/gl_host.h"
 #include "render/render_manager.h"
@@ -121,7 +121,7 @@ void ResRenderView::processRefreshData()
     display_module.reset();
     display_module = std::make_shared<ResDisplayModule>(render_manager.get(), programs.plain, json_filename,
                                                         texture_filename, flip_indices_order);
-    display_module->createPanel(DrovaneUtilities::getUIScale(2.0f));
+    display_module->createPanel(tvk::engine_state::getUIScale(2.0f));
     if (!pending_reduced.empty() && display_module->loadReduced(pending_reduced)) {
         display_module->setMode(1);
         display_module->resetPanelClip();
@@ -168,7 +168,7 @@ bool ResRenderView::doExportJSON()
 bool ResRenderView::exportJSONInto(const std::string& folder)
 {
     if (output_json_filename.empty() || !fileExists(output_json_filename) || !fileExists(texture_filename)) {
-        DrovaneMacLayer::showErrorAlert("Error in Export",
+        tvk::ui_bridge::showErrorAlert("Error in Export",
                                         "There is no reduced character to export: remesh it first (an export "
                                         "takes the reduced files with it).");
         return false;
@@ -176,7 +176,7 @@ bool ResRenderView::exportJSONInto(const std::string& folder)
     std::error_code error;
     fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder)) {
-        DrovaneMacLayer::showErrorAlert("Error in Export", "Data export failed. Could not create export folder");
+        tvk::ui_bridge::showErrorAlert("Error in Export", "Data export failed. Could not create export folder");
         return false;
     }
     const exportFileNames files = ExportJSONWindowController::exportFilesIn(folder);
@@ -196,7 +196,7 @@ bool ResRenderView::exportJSONInto(const std::string& folder)
     std::vector<std::string> written;
     if (failure.empty()) failure = ExportJSONWindowController::writeRuntimeCompanions(files, true, written);
     if (!failure.empty()) {
-        DrovaneMacLayer::showErrorAlert("Error in Export", failure);
+        tvk::ui_bridge::showErrorAlert("Error in Export", failure);
         return false;
     }
     return true;
@@ -226,7 +226,7 @@ bool ResRenderView::exportFBXTo(const std::string& path)
         std::lock_guard<std::mutex> lock(draw_lock);
         if (display_module) ok = display_module->exportFBX(path, kFbxScale, why);
     }
-    if (!ok) DrovaneMacLayer::showErrorAlert("Error in Export", why);
+    if (!ok) tvk::ui_bridge::showErrorAlert("Error in Export", why);
     return ok;
 }
 

@@ -7,7 +7,7 @@
 #include "foundation/string_util.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "render/render_pose_mesh_entity.h"
 
 #include <QHBoxLayout>
@@ -211,10 +211,10 @@ std::map<int, float> ResWindowController::getResTable() const
 void ResWindowController::resSliderChange()
 {
     if (resSlider->value() == active_resolution) return;
-    DrovaneMacLayer::alertRequest ask;
+    tvk::ui_bridge::alertRequest ask;
     ask.message = "Remesh to the new resolution?";
     ask.buttons = {"OK", "Cancel"};
-    if (DrovaneMacLayer::runAlert(ask) == 0) {
+    if (tvk::ui_bridge::runAlert(ask) == 0) {
         active_resolution = resSlider->value();
         remesh();
     } else {
@@ -236,7 +236,7 @@ void ResWindowController::remesh()
 {
     std::string why;
     if (!renderView->runRemesh(active_resolution, stringToInt(minTriText->text().toStdString()), getResTable(), why))
-        DrovaneMacLayer::showErrorAlert("Error in Remesh", why);
+        tvk::ui_bridge::showErrorAlert("Error in Remesh", why);
 }
 
 void ResWindowController::exportClick()

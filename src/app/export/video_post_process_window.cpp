@@ -4,12 +4,12 @@
 #include "app/controls/interface_helpers.h"
 #include "foundation/file_util.h"
 #include "model/mesh_grid.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/report.h"
 #include "render/basic_game.h"
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "video/gif_writer.h"
 #include "video/movie_writer.h"
 #include "widgets/textbox.h"
@@ -21,7 +21,7 @@
 
 #include <cstdio>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -146,24 +146,24 @@ void VideoPostProcessRenderView::drawView()
         loadCharacter();
         create_anim_pose = false;
     }
-    const glm::vec4 background = DU::getGLClearColor();
+    const glm::vec4 background = engine_state::getGLClearColor();
     module->setBackgroundColor(background.r, background.g, background.b, background.a);
     drawModuleFrame(width(), height());
 }
 
 void VideoPostProcessRenderView::drawModuleFrame(int width, int height)
 {
-    getProcessModule()->renderFrame(width, height, float(DU::getCurrentTime()));
+    getProcessModule()->renderFrame(width, height, float(engine_state::getCurrentTime()));
 }
 
 void VideoPostProcessRenderView::loadCharacter()
 {
     QVVideoProcessModule* module = getProcessModule();
-    meshGrid* grid = DU::getGlobalMeshGrid();
+    meshGrid* grid = engine_state::getGlobalMeshGrid();
     if (!grid || !mirror_entity) return;
     textureObject* character = loadVideoPicture(grid->getTextureFilename(true), kVideoCharacterTexture);
     if (!character) return;
-    const auto [atlasJson, atlasPng] = DrovaneMacLayer::getAtlasFilePaths(DU::getProjectPath());
+    const auto [atlasJson, atlasPng] = tvk::ui_bridge::getAtlasFilePaths(engine_state::getProjectPath());
     textureObject* atlas = fileExists(atlasPng) ? loadVideoPicture(atlasPng, kVideoAtlasTexture) : nullptr;
     // The previous pictures go with the entity that drew them.
     module->characterTexture = character;
@@ -367,7 +367,7 @@ void VideoPostProcessWindowController::closeEvent(QCloseEvent* event)
 
 void VideoPostProcessWindowController::showOverCanvas(RigRenderView* canvas)
 {
-    DU::setVideoSuperSample(false);
+    engine_state::setVideoSuperSample(false);
     renderView->setUpdateLock(canvas ? canvas->getDrawLock() : nullptr);
     renderView->setAnimData(canvas ? canvas->getPoseAnimRender() : nullptr);
     renderView->setCreateAnimPose(true);

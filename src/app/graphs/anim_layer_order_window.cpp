@@ -2,7 +2,7 @@
 
 #include "app/animate/playback_view.h"
 #include "app/controls/toolbar_images.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/vg/nanovg.h"
@@ -57,7 +57,7 @@ std::unique_ptr<QVBaseProcessModule> AnimLayerOrderGLView::createModule()
     auto module = std::make_unique<QVLayerOrderModule>();
     // A copy of the getter: the module may post a frame as the view goes.
     module->host.setPlaybackTime = [bar = playbackBar](int frame) {
-        DrovaneMacLayer::queueOnMain([bar, frame] {
+        tvk::ui_bridge::queueOnMain([bar, frame] {
             if (PlaybackView* playback = bar()) playback->setTime(frame);
         });
     };

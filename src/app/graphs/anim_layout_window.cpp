@@ -6,14 +6,14 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -30,18 +30,18 @@ glm::vec2 layoutPoint(const QPointF& point)
 
 } // namespace
 
-void DrovaneMacLayer::applyLayoutNodeClick(QVAnimLayoutModule& graph,
+void tvk::ui_bridge::applyLayoutNodeClick(QVAnimLayoutModule& graph,
                                            AppSideUtil::boneMotorClassController* classes)
 {
     if (graph.mode != QVAnimLayoutModule::modeMotorClass) return;
     auto& center = tvk::NotificationCenter::defaultCenter();
     const std::string motorName = graph.getSelectedName(2);
     if (!motorName.empty()) {
-        meshBonesMotorManager* manager = DU::getGlobalBonesMotorManager();
+        meshBonesMotorManager* manager = engine_state::getGlobalBonesMotorManager();
         for (meshBonesMotor* motor : manager ? manager->getMotors() : std::vector<meshBonesMotor*>{}) {
             if (motor->getName() != motorName || motor->getBones().empty()) continue;
-            DU::getSelectedBones() = {motor->getBones().front()};
-            DU::updateSelectedBoneMotor();
+            engine_state::getSelectedBones() = {motor->getBones().front()};
+            engine_state::updateSelectedBoneMotor();
             center.postNotificationName(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE, nullptr);
             return;
         }
@@ -81,7 +81,7 @@ std::unique_ptr<QVBaseProcessModule> AnimLayoutGLView::createModule()
 {
     auto module = std::make_unique<QVAnimLayoutModule>();
     module->host.applySelection = [this](QVAnimLayoutModule& graph) {
-        DrovaneMacLayer::applyLayoutNodeClick(graph, layoutCanvasClasses(canvas));
+        tvk::ui_bridge::applyLayoutNodeClick(graph, layoutCanvasClasses(canvas));
     };
     module->host.setClasses = [this](meshBonesMotorManager& manager) {
         if (AppSideUtil::boneMotorClassController* classes = layoutCanvasClasses(canvas)) {
@@ -103,9 +103,9 @@ void AnimLayoutGLView::drawModuleFrame(int width, int height)
     if (should_update) {
         should_update = false;
         module->syncWithEngine();
-        meshBonesMotor* selected = DU::getSelectedBoneMotor();
+        meshBonesMotor* selected = engine_state::getSelectedBoneMotor();
         module->selectNodeByName(selected ? selected->getName() : "");
-        module->markHierarchySelection(DU::getSelectedBones());
+        module->markHierarchySelection(engine_state::getSelectedBones());
     }
     module->renderFrame(width, height, 0.0f);
 }

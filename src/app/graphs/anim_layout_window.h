@@ -18,13 +18,13 @@ namespace AppSideUtil {
 class boneMotorClassController;
 } // namespace AppSideUtil
 
-namespace DrovaneMacLayer {
+namespace tvk::ui_bridge {
 // The layout graph's press applied to the rig canvas: a selected motor box makes that motor's
 // first bone the only selected bone; otherwise only the selected type's motor classes (all
 // when none is selected) of the canvas's classes are shown. Nothing unless the graph is in its
 // motor-class view.
 void applyLayoutNodeClick(QVAnimLayoutModule& graph, AppSideUtil::boneMotorClassController* classes);
-} // namespace DrovaneMacLayer
+} // namespace tvk::ui_bridge
 
 class AnimLayoutGLView : public moduleHostView {
     Q_OBJECT

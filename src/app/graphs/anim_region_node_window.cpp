@@ -1,6 +1,6 @@
 #include "app/graphs/anim_region_node_window.h"
 
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "widgets/screenx.h"
@@ -108,5 +108,5 @@ void AnimRegionNodeWindowController::closeEvent(QCloseEvent* event)
 {
     moduleHostWindow::closeEvent(event);
     // The edited graph takes effect in the next bake.
-    DrovaneMacLayer::setRigViewRecomputeCache();
+    tvk::ui_bridge::setRigViewRecomputeCache();
 }

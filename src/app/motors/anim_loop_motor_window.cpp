@@ -3,7 +3,7 @@
 #include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_controls.h"
 #include "app/motors/motor_panel_hosts.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "state/motion_tools.h"
@@ -65,7 +65,7 @@ void AnimLoopMotorWindowController::okClick()
     const int start = startText->text().toInt(), end = endText->text().toInt(), repeat = repeatText->text().toInt();
     bool looped = false;
     rig.underDrawLock([&] {
-        looped = DrovaneUtilities::repeatMotorCurveRange(repeat, float(start), float(end));
+        looped = tvk::engine_state::repeatMotorCurveRange(repeat, float(start), float(end));
         motorPanels::dropSelectedBoneMotor(rig);
     });
     rig.askForBake();
@@ -73,7 +73,7 @@ void AnimLoopMotorWindowController::okClick()
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, this);
     closeOutWindow();
     if (!looped)
-        DrovaneMacLayer::showErrorAlert("Could not loop the motors",
+        tvk::ui_bridge::showErrorAlert("Could not loop the motors",
                                         "Select bones driven by motors, and give a start frame below the end frame, "
                                         "both inside the clip's range, and a repeat of at least 1.");
 }

@@ -4,7 +4,7 @@
 #include "app/motors/motor_panel_controls.h"
 #include "model/mesh_bone.h"
 #include "motors/framework/mesh_bones_motor.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/motion_tools.h"
 
 #include <QCheckBox>
@@ -17,7 +17,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 // The code the sheet ends with, whichever button closed it.
 constexpr int kSheetReturnCode = -1002;
@@ -78,7 +78,7 @@ ConvertFKViewController::ConvertFKViewController(rigMotorEdits& rig, QWidget* pa
 void ConvertFKViewController::reloadInfo()
 {
     boneListView->clear();
-    if (meshBonesMotor* motor = DU::getSelectedBoneMotor())
+    if (meshBonesMotor* motor = engine_state::getSelectedBoneMotor())
         for (meshBone* bone : motor->getBones()) boneListView->addItem(QString::fromStdString(bone->getName()));
 }
 
@@ -92,11 +92,11 @@ void ConvertFKViewController::showSheet(QWidget* window)
 
 void ConvertFKViewController::convertClick()
 {
-    if (meshBonesMotor* motor = DU::getSelectedBoneMotor()) {
+    if (meshBonesMotor* motor = engine_state::getSelectedBoneMotor()) {
         const bool useFreeFK = freeFKCheck->isChecked();
         const float detail = float(detailSlider->value());
         motorPanels::runFKConversion(
-            rig, [&] { DU::convertMotorToFK(motor, useFreeFK, detail); }, this);
+            rig, [&] { engine_state::convertMotorToFK(motor, useFreeFK, detail); }, this);
     }
     done(kSheetReturnCode);
 }

@@ -1,7 +1,7 @@
 #include "app/motors/curve_import_window.h"
 
 #include "app/motors/motor_panel_hosts.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 
 #include <QComboBox>
 #include <QDoubleValidator>
@@ -69,13 +69,13 @@ void CurveImportWIndowController::importClick()
     closeOutWindow();
     if (canvas.importPath(file, mapXCombo->currentIndex(), mapYCombo->currentIndex(), scale))
         return;
-    DrovaneMacLayer::alertRequest alert;
-    alert.style = DrovaneMacLayer::alertStyle::warning;
+    tvk::ui_bridge::alertRequest alert;
+    alert.style = tvk::ui_bridge::alertStyle::warning;
     alert.message = "Could not import the curve.";
     alert.informativeText = file + " holds no curve this program can read, or no path is selected. The path is "
                                    "unchanged.";
     alert.buttons = {"OK"};
-    DrovaneMacLayer::runAlert(alert);
+    tvk::ui_bridge::runAlert(alert);
 }
 
 void CurveImportWIndowController::cancelClick()

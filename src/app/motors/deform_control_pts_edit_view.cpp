@@ -8,14 +8,14 @@
 #include "app/motors/motor_panel_images.h"
 #include "motors/deform/mesh_deform_control_pts_motor.h"
 #include "render/components/deform_control_pts_render_component.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -34,7 +34,7 @@ deformControlPtsRenderComponent* controlPtsOverlay(const editBarHost& host)
 
 meshDeformControlPtsMotor* selectedControlPtsMotor()
 {
-    return dynamic_cast<meshDeformControlPtsMotor*>(DU::getSelectedRegionDeformMotor());
+    return dynamic_cast<meshDeformControlPtsMotor*>(engine_state::getSelectedRegionDeformMotor());
 }
 
 } // namespace

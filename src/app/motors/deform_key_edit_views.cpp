@@ -8,7 +8,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/components/deform_points_edit_component.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/key_frame_navigation.h"
 
 #include <QLineEdit>
@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -156,9 +156,9 @@ void DeformKeyEditView::withOverlay(const std::function<void(deformPointsEditCom
 
 std::vector<int32_t> DeformKeyEditView::getSelectedMotorKeyFrames() const
 {
-    meshDeformMotor* motor = DU::getSelectedRegionDeformMotor();
+    meshDeformMotor* motor = engine_state::getSelectedRegionDeformMotor();
     if (!motor) return {};
-    return DU::collectKnotFrames({motor});
+    return engine_state::collectKnotFrames({motor});
 }
 
 void DeformKeyEditView::syncAndRecompute()
@@ -214,7 +214,7 @@ void DeformKeyEditView::clearAnimationClick()
 void DeformKeyEditView::stepToKey(bool forward)
 {
     const std::vector<int32_t> frames = getSelectedMotorKeyFrames();
-    const int32_t current = DU::getCurrentTime();
+    const int32_t current = engine_state::getCurrentTime();
     std::optional<int32_t> target;
     if (forward) {
         const auto after = std::upper_bound(frames.begin(), frames.end(), current);

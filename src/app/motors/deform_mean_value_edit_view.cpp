@@ -4,7 +4,7 @@
 
 #include "app/motors/edit_bar_host.h"
 #include "app/motors/edit_bar_layout.h"
-#include "document/drovane_mac_layer_edits.h"
+#include "document/ui_bridge_edits.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void DeformMeanValueEditView::resizeEvent(QResizeEvent* event)
 
 void DeformMeanValueEditView::clearBtnClick()
 {
-    if (!DrovaneMacLayer::clearCageAnimation()) return;
+    if (!tvk::ui_bridge::clearCageAnimation()) return;
     host.bakeBeforeNextFrame();
     emit animationCleared();
 }

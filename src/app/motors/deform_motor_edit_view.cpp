@@ -14,8 +14,8 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/post_notification.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -25,7 +25,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using motorPanels::imageButton;
 using motorPanels::staticLabel;
 
@@ -48,7 +48,7 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& title, con
 
 meshRenderRegion* selectedRegion()
 {
-    const std::vector<meshRenderRegion*>& regions = DU::getSelectedRegions();
+    const std::vector<meshRenderRegion*>& regions = engine_state::getSelectedRegions();
     return regions.empty() ? nullptr : regions.front();
 }
 
@@ -168,7 +168,7 @@ void DeformMotorEditView::updateViewData()
     editMotorBtn->hide();
 
     // A region without a motor leaves the texts as they were.
-    meshDeformMotor* motor = DU::getSelectedRegionDeformMotor();
+    meshDeformMotor* motor = engine_state::getSelectedRegionDeformMotor();
     if (!motor) return;
     properties_inspector_view->setInterpolateManager(motor);
     QTimer::singleShot(0, this, &DeformMotorEditView::updatePropertiesView);
@@ -194,7 +194,7 @@ void DeformMotorEditView::motorSelectionNotify()
 {
     meshRenderRegion* region = selectedRegion();
     installMotorBtn->setEnabled(region != nullptr);
-    removeMotorBtn->setEnabled(region && DU::getSelectedRegionDeformMotor());
+    removeMotorBtn->setEnabled(region && engine_state::getSelectedRegionDeformMotor());
 }
 
 void DeformMotorEditView::installMotorBtnClick()
@@ -204,10 +204,10 @@ void DeformMotorEditView::installMotorBtnClick()
 
 void DeformMotorEditView::removeMotorBtnClick()
 {
-    meshDeformMotor* motor = DU::getSelectedRegionDeformMotor();
-    meshDeformMotorManager* manager = DU::getGlobalDeformMotorManager();
+    meshDeformMotor* motor = engine_state::getSelectedRegionDeformMotor();
+    meshDeformMotorManager* manager = engine_state::getGlobalDeformMotorManager();
     if (motor && manager) {
-        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+        engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
         hosts.rig.underDrawLock([&] {
             manager->removeMotor(motor);
             delete motor;
@@ -223,7 +223,7 @@ void DeformMotorEditView::removeMotorBtnClick()
 
 void DeformMotorEditView::editMotorBtnClick()
 {
-    dataExchangeWorker* worker = workerOf(DU::getSelectedRegionDeformMotor());
+    dataExchangeWorker* worker = workerOf(engine_state::getSelectedRegionDeformMotor());
     if (!worker) return;
     const std::vector<std::string> options = worker->getEditOptions();
     if (options.empty()) {
@@ -245,25 +245,25 @@ void DeformMotorEditView::editMotorBtnClick()
 
 void DeformMotorEditView::runRegionsEditOption(int index)
 {
-    dataExchangeWorker* worker = workerOf(DU::getSelectedRegionDeformMotor());
+    dataExchangeWorker* worker = workerOf(engine_state::getSelectedRegionDeformMotor());
     if (!worker || index < 0 || index >= int(editOptionList().size())) return;
     worker->runEditOption(editOptionList()[std::size_t(index)]);
 }
 
 void DeformMotorEditView::onRunRegionsEditMotor()
 {
-    meshDeformMotor* motor = DU::getSelectedRegionDeformMotor();
+    meshDeformMotor* motor = engine_state::getSelectedRegionDeformMotor();
     if (!motor) return;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     hosts.window.editDeformMotor(motor->getTypeName());
 }
 
 void DeformMotorEditView::disableDqSwitchBtnClick()
 {
     meshRenderRegion* region = selectedRegion();
-    meshDeformMotorManager* manager = DU::getGlobalDeformMotorManager();
+    meshDeformMotorManager* manager = engine_state::getGlobalDeformMotorManager();
     if (!region || !manager) return;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     hosts.rig.underDrawLock([&] { manager->setDisableDq(region, disableDqSwitchBtn->isChecked()); });
     hosts.rig.askForBake();
 }
@@ -271,9 +271,9 @@ void DeformMotorEditView::disableDqSwitchBtnClick()
 void DeformMotorEditView::enableImageSwitchBtnClick()
 {
     meshRenderRegion* region = selectedRegion();
-    meshUVMotorManager* manager = DU::getGlobalUVMotorManager();
+    meshUVMotorManager* manager = engine_state::getGlobalUVMotorManager();
     if (!region || !manager) return;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     const bool on = enableImageSwitchBtn->isChecked();
     hosts.rig.underDrawLock([&] {
         region->setUseUvWarp(on);
@@ -307,14 +307,14 @@ void DeformMotorEditView::spriteManagerImageSwapClick()
             if (sheet->getResponse() == SpriteSwapWindowController::kSetResponse) hosts.rig.askForBake();
         },
         Qt::SingleShotConnection);
-    sheet->openForFrame(DU::getCurrentTime());
+    sheet->openForFrame(engine_state::getCurrentTime());
 }
 
 void DeformMotorEditView::localImageSwapClick()
 {
     SwapImageWindowController* sheet = hosts.dialogs.swapImageWindow();
     if (!sheet) return;
-    sheet->setValTime(DU::getCurrentTime());
+    sheet->setValTime(engine_state::getCurrentTime());
     sheet->startRender(true);
     sheet->regenProcess();
     connect(

@@ -5,14 +5,14 @@
 #include "motors/motor_install.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 
 #include <QListWidget>
 #include <QPushButton>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 DeformMotorWindowController::DeformMotorWindowController(rigMotorEdits& rig, motorPanelsWindow& panels,
                                                          QWidget* parent)
@@ -38,16 +38,16 @@ void DeformMotorWindowController::tableViewSelectionDidChange()
 {
     const int row = getSelectedRow();
     const std::vector<std::string> types = getTypeNames();
-    std::vector<meshRenderRegion*>& regions = DU::getSelectedRegions();
-    posedCharacterMesh* posed = DU::getRenderPoseEntity();
-    meshDeformMotorManager* manager = DU::getGlobalDeformMotorManager();
+    std::vector<meshRenderRegion*>& regions = engine_state::getSelectedRegions();
+    posedCharacterMesh* posed = engine_state::getRenderPoseEntity();
+    meshDeformMotorManager* manager = engine_state::getGlobalDeformMotorManager();
     if (row < 0 || row >= int(types.size()) || regions.empty() || !regions.front() || !manager || !posed ||
         posed->getRenderCompositions().empty())
         return;
 
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     const auto install = [&] {
-        meshBoneUtil::installDeformMotor(float(DU::getCurrentTime()), manager, regions.front(),
+        meshBoneUtil::installDeformMotor(float(engine_state::getCurrentTime()), manager, regions.front(),
                                          &posed->getRenderCompositions().front()->getBonesMap(),
                                          types[std::size_t(row)]);
     };
@@ -58,7 +58,7 @@ void DeformMotorWindowController::tableViewSelectionDidChange()
         motorListView->clearSelection();
     }
     panels.disableConvertFK();
-    DU::setSelectedBoneMotor(nullptr);
+    engine_state::setSelectedBoneMotor(nullptr);
     regions.clear();
 
     tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();

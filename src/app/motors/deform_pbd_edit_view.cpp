@@ -6,7 +6,7 @@
 #include "app/motors/edit_bar_layout.h"
 #include "motors/deform/mesh_deform_pbd_motor.h"
 #include "render/components/deform_pbd_component.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,7 +26,7 @@ constexpr int kRadiusStart = 35;
 
 meshDeformPBDMotor* selectedSoftBodyMotor()
 {
-    return dynamic_cast<meshDeformPBDMotor*>(DrovaneUtilities::getSelectedRegionDeformMotor());
+    return dynamic_cast<meshDeformPBDMotor*>(tvk::engine_state::getSelectedRegionDeformMotor());
 }
 
 // Call under the draw lock: the canvas swaps its editor there.

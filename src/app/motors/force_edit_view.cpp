@@ -9,7 +9,7 @@
 #include "motors/scene/force_field_motor.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +17,7 @@
 
 #include <algorithm>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 ForceEditView::ForceEditView(canvasForceFields& canvas, const motorPanelHosts& hosts, QWidget* parent)
     : QWidget(parent), canvas(canvas), hosts(hosts)
@@ -84,7 +84,7 @@ void ForceEditView::resizeEvent(QResizeEvent* event)
 
 void ForceEditView::updateViewData()
 {
-    forceFieldMotor* field = DU::getSelectedForceField();
+    forceFieldMotor* field = engine_state::getSelectedForceField();
     assignBtn->setVisible(field != nullptr);
     if (!field) return;
     properties_inspector_view->setInterpolateManager(field);
@@ -101,7 +101,7 @@ void ForceEditView::updateViewData()
 
 void ForceEditView::motorSelectionNotify()
 {
-    removeMotorBtn->setEnabled(DU::getSelectedForceField() != nullptr);
+    removeMotorBtn->setEnabled(engine_state::getSelectedForceField() != nullptr);
 }
 
 void ForceEditView::updatePropertiesView()
@@ -117,7 +117,7 @@ void ForceEditView::installMotorBtnClick()
 
 void ForceEditView::removeMotorBtnClick()
 {
-    forceFieldMotor* field = DU::getSelectedForceField();
+    forceFieldMotor* field = engine_state::getSelectedForceField();
     if (field) {
         // The canvas takes the undo step.
         canvas.removeForceField(field);

@@ -9,15 +9,15 @@
 #include "motors/scene/force_field_motor.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -40,12 +40,12 @@ void FieldInstallMotorWindowController::tableViewSelectionDidChange()
 {
     const int row = getSelectedRow();
     const std::vector<std::string> types = getTypeNames();
-    forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager();
+    forceFieldMotorManager* fields = engine_state::getGlobalForceFieldMotorManager();
     if (row < 0 || row >= int(types.size()) || !fields) return;
 
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     rig.underDrawLock([&] {
-        meshBoneUtil::installForceFieldMotor(float(DU::getCurrentTime()), fields, types[std::size_t(row)]);
+        meshBoneUtil::installForceFieldMotor(float(engine_state::getCurrentTime()), fields, types[std::size_t(row)]);
     });
     rig.askForBake();
     rig.clearKeysEditor();
@@ -54,7 +54,7 @@ void FieldInstallMotorWindowController::tableViewSelectionDidChange()
         motorListView->clearSelection();
     }
     canvas.showForceFields();
-    DU::setSelectedForceField(nullptr);
+    engine_state::setSelectedForceField(nullptr);
 
     tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
     for (const char* name : {MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE, MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE,
@@ -97,13 +97,13 @@ FieldAssignWindowController::FieldAssignWindowController(rigMotorEdits& rig, QWi
 void FieldAssignWindowController::reloadData()
 {
     assignData.clear();
-    const forceFieldMotor* field = DU::getSelectedForceField();
+    const forceFieldMotor* field = engine_state::getSelectedForceField();
     if (field) {
-        if (meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager())
+        if (meshBonesMotorManager* bones = engine_state::getGlobalBonesMotorManager())
             for (const meshBonesMotor* motor : bones->getMotors())
                 if (motor->usesForceFields())
                     assignData.push_back({motor->getName(), kBoneMotorRow, motor->hasForceFieldId(field->getUniqueId())});
-        if (meshDeformMotorManager* deforms = DU::getGlobalDeformMotorManager())
+        if (meshDeformMotorManager* deforms = engine_state::getGlobalDeformMotorManager())
             for (const meshDeformMotor* motor : deforms->getMotors())
                 assignData.push_back({motor->getName(), 1, motor->hasForceFieldId(field->getUniqueId())});
     }
@@ -133,23 +133,23 @@ void FieldAssignWindowController::itemChanged(QListWidgetItem* item)
 
 void FieldAssignWindowController::setAssignCheck(bool on, int row)
 {
-    const forceFieldMotor* field = DU::getSelectedForceField();
+    const forceFieldMotor* field = engine_state::getSelectedForceField();
     if (!field || row < 0 || row >= int(assignData.size())) return;
     fieldAssignData& data = assignData[std::size_t(row)];
     if (data.assigned == on) return;
     if (!undoTaken) {
-        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+        engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
         undoTaken = true;
     }
     data.assigned = on;
     const int id = field->getUniqueId();
     rig.underDrawLock([&] {
         if (data.kind == kBoneMotorRow) {
-            meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager();
+            meshBonesMotorManager* bones = engine_state::getGlobalBonesMotorManager();
             if (meshBonesMotor* motor = bones ? bones->findMotorByName(data.motorName) : nullptr)
                 on ? motor->addForceFieldId(id) : motor->removeForceFieldId(id);
         } else {
-            meshDeformMotorManager* deforms = DU::getGlobalDeformMotorManager();
+            meshDeformMotorManager* deforms = engine_state::getGlobalDeformMotorManager();
             if (meshDeformMotor* motor = deforms ? deforms->findMotorByName(data.motorName) : nullptr)
                 on ? motor->addForceFieldId(id) : motor->removeForceFieldId(id);
         }

@@ -5,24 +5,24 @@
 #include "app/motors/motor_panel_controls.h"
 #include "app/motors/motor_panel_hosts.h"
 #include "motors/scene/mesh_guide_motor.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
 meshGuideVideo* selectedVideoGuide()
 {
-    return dynamic_cast<meshGuideVideo*>(DU::getSelectedGuideMotor());
+    return dynamic_cast<meshGuideVideo*>(engine_state::getSelectedGuideMotor());
 }
 
 } // namespace
@@ -79,7 +79,7 @@ void GuideEditView::resizeEvent(QResizeEvent* event)
 
 void GuideEditView::updateUI()
 {
-    removeMotorBtn->setEnabled(DU::getSelectedGuideMotor() != nullptr);
+    removeMotorBtn->setEnabled(engine_state::getSelectedGuideMotor() != nullptr);
     const bool video = selectedVideoGuide() != nullptr;
     settingsMotorBtn->setVisible(video);
     mocapBtn->setVisible(video);
@@ -92,11 +92,11 @@ void GuideEditView::installMotorBtnClick()
 
 void GuideEditView::removeMotorBtnClick()
 {
-    const meshGuideMotor* guide = DU::getSelectedGuideMotor();
+    const meshGuideMotor* guide = engine_state::getSelectedGuideMotor();
     if (!guide) return;
     // The canvas asks first: the guide's file goes with it, and undo cannot bring that back.
     if (!canvas.removeGuide(guide->getName(), true)) return;
-    DU::setSelectedGuideMotor(nullptr);
+    engine_state::setSelectedGuideMotor(nullptr);
     updateUI();
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_CHANGE, this);
 }
@@ -107,22 +107,22 @@ void GuideEditView::settingsMotorBtnClick()
     if (!video) return;
     char shown[64];
     std::snprintf(shown, sizeof shown, "%f", double(video->getTimeScale()));
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.message = "Enter time scale:";
     request.buttons = {"OK", "Cancel"};
     request.hasTextField = true;
     request.fieldText = shown;
-    if (DrovaneMacLayer::runAlert(request) != 0) return;
+    if (tvk::ui_bridge::runAlert(request) != 0) return;
     bool isNumber = false;
     const float scale = QString::fromStdString(request.fieldText).trimmed().toFloat(&isNumber);
     // A time scale that is no positive number would stop or reverse the video: refused.
     if (!isNumber || !(scale > 0.0f)) {
-        DrovaneMacLayer::showErrorAlert("Invalid time scale",
+        tvk::ui_bridge::showErrorAlert("Invalid time scale",
                                         "The time scale is a number above 0; the guide keeps " + std::string(shown) +
                                             ".");
         return;
     }
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     rig.underDrawLock([&] { video->setTimeScale(scale); });
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_CHANGE, this);
 }

@@ -5,10 +5,10 @@
 #include "app/motors/motor_panel_hosts.h"
 #include "app/motors/motor_panel_images.h"
 #include "foundation/file_util.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QFileDialog>
 #include <QListWidget>
@@ -100,7 +100,7 @@ QString GuideInstallWindowController::secondaryTextForCell(const ImageTextCell&,
 std::string GuideInstallWindowController::copyIntoProject(const std::string& picked)
 {
     // A unique name made by the system, so two copies of one file never meet.
-    std::string name = DrovaneUtilities::getProjectPath() + "/asset..XXXXXX";
+    std::string name = tvk::engine_state::getProjectPath() + "/asset..XXXXXX";
     const int fd = ::mkstemp(name.data());
     std::string failure;
     std::string target;
@@ -120,7 +120,7 @@ std::string GuideInstallWindowController::copyIntoProject(const std::string& pic
         }
     }
     if (failure.empty()) return target;
-    DrovaneMacLayer::showErrorAlert("Could not install the guide", failure + " No guide was added.");
+    tvk::ui_bridge::showErrorAlert("Could not install the guide", failure + " No guide was added.");
     return {};
 }
 

@@ -3,8 +3,8 @@
 #include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_hosts.h"
 #include "motors/forward_bone_motors.h"
-#include "platform/drovane_mac_layer.h"
-#include "state/drovane_utilities.h"
+#include "platform/ui_bridge.h"
+#include "state/engine_state.h"
 #include "state/motion_tools.h"
 
 #include <QCheckBox>
@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 // The range last run, for the rest of the process; -1 until the first run.
 int rememberedStart = -1;
@@ -54,7 +54,7 @@ std::optional<int> frameIn(const QLineEdit* field)
 
 void refuse(const QString& why)
 {
-    DrovaneMacLayer::showErrorAlert("Invalid Motion Enhance Settings", why.toStdString());
+    tvk::ui_bridge::showErrorAlert("Invalid Motion Enhance Settings", why.toStdString());
 }
 
 } // namespace
@@ -98,8 +98,8 @@ void MotionEnhanceDialog::windowDidLoad()
     }
 
     if (rememberedStart == -1 && rememberedEnd == -1) {
-        const int32_t current = DU::getCurrentTime();
-        const auto [first, last] = DU::getGlobalTimeRange();
+        const int32_t current = engine_state::getCurrentTime();
+        const auto [first, last] = engine_state::getGlobalTimeRange();
         rememberedStart = std::max(current - 10, first);
         rememberedEnd = std::min(current + 10, last);
     }
@@ -160,11 +160,11 @@ void MotionEnhanceDialog::okClick()
     const float detail = detailSlider ? float(detailSlider->value()) : kDefaultDetail;
     bool ran = false;
     rig.underDrawLock(
-        [&] { ran = DU::runForwardBoneMotor(*forward_motor, float(*start), float(*end), detail); });
+        [&] { ran = engine_state::runForwardBoneMotor(*forward_motor, float(*start), float(*end), detail); });
     rig.bakeBeforeNextFrame();
     closeOutWindow();
     if (!ran)
-        DrovaneMacLayer::showErrorAlert(
+        tvk::ui_bridge::showErrorAlert(
             "Unable run Motion Enhance",
             QString("Nothing was changed: frames %1 to %2 must lie within the clip's frame range.")
                 .arg(*start)

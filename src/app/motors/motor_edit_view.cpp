@@ -13,11 +13,11 @@
 #include "motors/bone/mesh_pin_rope_physics_motor.h"
 #include "motors/framework/data_exchange_worker.h"
 #include "motors/framework/mesh_bones_motor.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/motion_tools.h"
 
 #include <QCheckBox>
@@ -32,7 +32,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using motorPanels::imageButton;
 using motorPanels::showInstallError;
 using motorPanels::staticLabel;
@@ -88,7 +88,7 @@ void MotorEditView::initUI()
     showBonesPlaybackCheckbox = new QCheckBox("Show Bones on Playback", this);
     showBonesPlaybackCheckbox->setObjectName("showBonesPlaybackCheckbox");
     showBonesPlaybackCheckbox->resize(196, 45);
-    showBonesPlaybackCheckbox->setChecked(DU::isItemVisible(kPlaybackCategory, kPlaybackItem));
+    showBonesPlaybackCheckbox->setChecked(engine_state::isItemVisible(kPlaybackCategory, kPlaybackItem));
 
     properties_inspector_view = new PropertyInspectorView(hosts, this);
     properties_inspector_view->setMode(0);
@@ -126,13 +126,13 @@ void MotorEditView::resizeEvent(QResizeEvent* event)
 
 dataExchangeWorker* MotorEditView::selectedWorker() const
 {
-    meshBonesMotor* motor = DU::getSelectedBoneMotor();
+    meshBonesMotor* motor = engine_state::getSelectedBoneMotor();
     return motor ? dataExchangeWorker::findWorkerForNode(dataExchangeWorker::getRegistry(), motor) : nullptr;
 }
 
 void MotorEditView::updateViewData()
 {
-    properties_inspector_view->setInterpolateManager(DU::getSelectedBoneMotor());
+    properties_inspector_view->setInterpolateManager(engine_state::getSelectedBoneMotor());
     QTimer::singleShot(0, this, &MotorEditView::updatePropertiesView);
     dataExchangeWorker* worker = selectedWorker();
     QString typeText = kEmpty, nameText = kEmpty;
@@ -142,14 +142,14 @@ void MotorEditView::updateViewData()
     }
     enableSayingWhy(convertFKMotorsBtn, worker != nullptr, kSelectMotorFirst);
     enableSayingWhy(removeMotorBtn, worker != nullptr, kSelectMotorFirst);
-    meshBonesMotor* motor = DU::getSelectedBoneMotor();
+    meshBonesMotor* motor = engine_state::getSelectedBoneMotor();
     const bool takesPath = dynamic_cast<meshFKMotor*>(motor) || dynamic_cast<meshIKMotor*>(motor) ||
                            dynamic_cast<meshPinRopePhysicsMotor*>(motor);
     enableSayingWhy(pathTransferMotorBtn, worker && takesPath,
                     worker ? "Only an FK, IK or pin rope physics motor takes a path." : kSelectMotorFirst);
     motorPanels::showValue(typeValueLabel, typeText);
     motorPanels::showValue(nameValueLabel, nameText);
-    showBonesPlaybackCheckbox->setChecked(DU::isItemVisible(kPlaybackCategory, kPlaybackItem));
+    showBonesPlaybackCheckbox->setChecked(engine_state::isItemVisible(kPlaybackCategory, kPlaybackItem));
     createConstantsUIList();
     placeUI();
     placeConstantsUIList();
@@ -182,7 +182,7 @@ void MotorEditView::createConstantsUIList()
             row.button->resize(150, 25);
             // Only the first setting has a picker: a path bone motor's path or a custom cycle
             // motor's animation capture.
-            const std::string& type = DU::getSelectedBoneMotor()->getTypeName();
+            const std::string& type = engine_state::getSelectedBoneMotor()->getTypeName();
             const bool picks = i == 0 && (type == kPathBoneType || type == kCustomCycleType);
             row.button->setEnabled(picks);
             if (picks) connect(row.button, &QPushButton::clicked, this, [this, i] { textBtnClick(int(i)); });
@@ -246,11 +246,11 @@ void MotorEditView::setConstantsFromUIList()
         }
     }
     if (changes.empty()) return;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     int changed = 0;
     hosts.rig.underDrawLock([&] {
         // The shared descriptor may have been bound elsewhere meanwhile.
-        if (meshBonesMotor* motor = DU::getSelectedBoneMotor()) worker->bindIfType(motor);
+        if (meshBonesMotor* motor = engine_state::getSelectedBoneMotor()) worker->bindIfType(motor);
         for (const dataExchangeConstant& value : changes)
             if (worker->setProperty(value)) ++changed;
     });
@@ -281,7 +281,7 @@ void MotorEditView::convertFKBtnClick()
 void MotorEditView::pathTransferMotorBtnClick()
 {
     PartsTransferWindowController* transfer = hosts.dialogs.pathTransferWindow();
-    if (!transfer || !DU::getSelectedBoneMotor()) return;
+    if (!transfer || !engine_state::getSelectedBoneMotor()) return;
     transfer->reloadData();
     transfer->updateModes();
     transfer->runModal();
@@ -289,7 +289,7 @@ void MotorEditView::pathTransferMotorBtnClick()
 
 void MotorEditView::textBtnClick(int row)
 {
-    meshBonesMotor* motor = DU::getSelectedBoneMotor();
+    meshBonesMotor* motor = engine_state::getSelectedBoneMotor();
     if (!motor || row != 0 || row >= int(constants_ui_list.size())) return;
     std::string name;
     if (motor->getTypeName() == kCustomCycleType) {
@@ -330,15 +330,15 @@ void MotorEditView::runAllConvertFreeFK()
 
 std::optional<float> MotorEditView::askConversionDetail(const std::string& message)
 {
-    DrovaneMacLayer::alertRequest alert;
+    tvk::ui_bridge::alertRequest alert;
     alert.message = message;
     alert.buttons = {"Ok", "Cancel"};
     alert.hasTextField = true;
     alert.fieldText = std::to_string(ConvertFKViewController::kDefaultDetail);
-    if (DrovaneMacLayer::runAlert(alert) != 0) return std::nullopt;
+    if (tvk::ui_bridge::runAlert(alert) != 0) return std::nullopt;
     const std::optional<float> detail = parseConversionDetail(QString::fromStdString(alert.fieldText));
     if (!detail)
-        DrovaneMacLayer::showErrorAlert("Invalid Conversion Detail",
+        tvk::ui_bridge::showErrorAlert("Invalid Conversion Detail",
                                         "The detail must be a number from 1 to 100. No motor was converted.");
     return detail;
 }
@@ -354,7 +354,7 @@ std::optional<float> MotorEditView::parseConversionDetail(const QString& text)
 void MotorEditView::convertAllToFK(float detail, bool useFreeFK)
 {
     motorPanels::runFKConversion(
-        hosts.rig, [&] { DU::convertAllMotorsToFK(useFreeFK, detail); }, this);
+        hosts.rig, [&] { engine_state::convertAllMotorsToFK(useFreeFK, detail); }, this);
 }
 
 void MotorEditView::removeMotorBtnClick()
@@ -370,7 +370,7 @@ void MotorEditView::removeSelectedMotorBtn()
 {
     MotorInstallWindowController* install = hosts.dialogs.motorInstallWindow();
     if (!install) return;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     const auto [installed, message] = install->doInstallMotor("meshFKMotor");
     if (!installed) showInstallError(message);
     announceMotorChange();
@@ -380,7 +380,7 @@ void MotorEditView::removeAllMotorsBtn()
 {
     MotorInstallWindowController* install = hosts.dialogs.motorInstallWindow();
     if (!install) return;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     install->doClearAllMotors();
     announceMotorChange();
 }
@@ -395,5 +395,5 @@ void MotorEditView::announceMotorChange()
 
 void MotorEditView::showBonesCheckClick()
 {
-    DU::setItemVisible(kPlaybackCategory, kPlaybackItem, showBonesPlaybackCheckbox->isChecked());
+    engine_state::setItemVisible(kPlaybackCategory, kPlaybackItem, showBonesPlaybackCheckbox->isChecked());
 }

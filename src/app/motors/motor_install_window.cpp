@@ -9,8 +9,8 @@
 #include "motors/motor_install.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 
 #include <QListWidget>
@@ -20,13 +20,13 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 const char* const kNoCharacter = "There is no posed character to install a motor on.";
 
 meshRenderBoneComposition* posedRig()
 {
-    posedCharacterMesh* entity = DU::getRenderPoseEntity();
+    posedCharacterMesh* entity = engine_state::getRenderPoseEntity();
     if (!entity || entity->getRenderCompositions().empty()) return nullptr;
     return entity->getRenderCompositions().front();
 }
@@ -44,12 +44,12 @@ void settleRig(meshBonesMotorManager& manager)
 // bone, so the selection names the new motor.
 void selectFirstMotorBone(meshBonesMotorManager& manager)
 {
-    std::vector<meshBone*>& selected = DU::getSelectedBones();
+    std::vector<meshBone*>& selected = engine_state::getSelectedBones();
     if (selected.empty()) return;
     const std::vector<meshBonesMotor*> holding = manager.getMotorsWithBone(selected.front());
     if (holding.empty() || holding.front()->getBones().empty()) return;
     selected = {holding.front()->getBones().front()};
-    DU::updateSelectedBoneMotor();
+    engine_state::updateSelectedBoneMotor();
 }
 
 } // namespace
@@ -86,7 +86,7 @@ void MotorInstallWindowController::tableViewSelectionDidChange()
     if (row < 0) return;
     const std::vector<std::string> types = getTypeNames();
     if (row >= int(types.size())) return;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     const auto [installed, message] = doInstallMotor(types[std::size_t(row)]);
     endSheet(kChangedResponse);
     if (!installed) motorPanels::showInstallError(message);
@@ -102,13 +102,13 @@ std::pair<bool, std::string> MotorInstallWindowController::doInstallMotor(const 
 {
     bool installed = false;
     std::string message;
-    meshBonesMotorManager* manager = DU::getGlobalBonesMotorManager();
+    meshBonesMotorManager* manager = engine_state::getGlobalBonesMotorManager();
     if (!manager || !posedRig()) {
         message = kNoCharacter;
     } else {
         rig.underDrawLock([&] {
-            installed = meshBoneUtil::installMotorWithConditions(float(DU::getCurrentTime()), manager,
-                                                                 DU::getSelectedBones(), typeName, message);
+            installed = meshBoneUtil::installMotorWithConditions(float(engine_state::getCurrentTime()), manager,
+                                                                 engine_state::getSelectedBones(), typeName, message);
             settleRig(*manager);
             selectFirstMotorBone(*manager);
             motorPanels::dropSelectedBoneMotor(rig);
@@ -120,7 +120,7 @@ std::pair<bool, std::string> MotorInstallWindowController::doInstallMotor(const 
 
 void MotorInstallWindowController::doClearAllMotors()
 {
-    meshBonesMotorManager* manager = DU::getGlobalBonesMotorManager();
+    meshBonesMotorManager* manager = engine_state::getGlobalBonesMotorManager();
     if (manager) {
         rig.underDrawLock([&] {
             // The lists first: each install changes the motor list it would walk.
@@ -129,7 +129,7 @@ void MotorInstallWindowController::doClearAllMotors()
                 boneLists.push_back(motor->getBones());
             std::string ignored;
             for (const std::vector<meshBone*>& bones : boneLists)
-                meshBoneUtil::installMotorWithConditions(float(DU::getCurrentTime()), manager, bones, "meshFKMotor",
+                meshBoneUtil::installMotorWithConditions(float(engine_state::getCurrentTime()), manager, bones, "meshFKMotor",
                                                          ignored);
             settleRig(*manager);
             motorPanels::dropSelectedBoneMotor(rig);

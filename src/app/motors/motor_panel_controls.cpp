@@ -3,10 +3,10 @@
 #include "app/controls/interface_helpers.h"
 #include "app/motors/motor_panel_hosts.h"
 #include "app/motors/motor_panel_images.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -61,7 +61,7 @@ QMenu* popUpMenu(const QString& title, QPushButton* anchor, QWidget* parent)
 
 void dropSelectedBoneMotor(rigMotorEdits& rig)
 {
-    DrovaneUtilities::setSelectedBoneMotor(nullptr);
+    tvk::engine_state::setSelectedBoneMotor(nullptr);
     rig.boneMotorSelectionChanged();
 }
 
@@ -78,12 +78,12 @@ void runFKConversion(rigMotorEdits& rig, const std::function<void()>& convert, Q
 
 void showInstallError(const std::string& message)
 {
-    DrovaneMacLayer::alertRequest alert;
-    alert.style = DrovaneMacLayer::alertStyle::critical;
+    tvk::ui_bridge::alertRequest alert;
+    alert.style = tvk::ui_bridge::alertStyle::critical;
     alert.message = "Error installing motor";
     alert.informativeText = message;
     alert.buttons = {"OK"};
-    DrovaneMacLayer::runAlert(alert);
+    tvk::ui_bridge::runAlert(alert);
 }
 
 } // namespace motorPanels

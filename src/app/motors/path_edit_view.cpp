@@ -6,12 +6,12 @@
 #include "motors/scene/mesh_path_motor.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QPushButton>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -71,7 +71,7 @@ void PathEditView::resizeEvent(QResizeEvent* event)
 
 void PathEditView::updateUI()
 {
-    const bool selected = DU::getSelectedPathMotor() != nullptr;
+    const bool selected = engine_state::getSelectedPathMotor() != nullptr;
     removeMotorBtn->setEnabled(selected);
     editMotorBtn->setVisible(selected);
     duplicateMotorBtn->setVisible(selected);
@@ -79,17 +79,17 @@ void PathEditView::updateUI()
 
 void PathEditView::installMotorBtnClick()
 {
-    if (!DU::getPathMotorManager()) return;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    if (!engine_state::getPathMotorManager()) return;
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     canvas.addPath();
     postPathChange(this);
 }
 
 void PathEditView::removeMotorBtnClick()
 {
-    const meshPathMotor* path = DU::getSelectedPathMotor();
+    const meshPathMotor* path = engine_state::getSelectedPathMotor();
     if (!path) return;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     canvas.removePath(path->getName());
     // The canvas let go of the selection with the path: nothing is left to remove or edit.
     updateUI();
@@ -99,17 +99,17 @@ void PathEditView::removeMotorBtnClick()
 
 void PathEditView::duplicateMotorBtnClick()
 {
-    const meshPathMotor* path = DU::getSelectedPathMotor();
+    const meshPathMotor* path = engine_state::getSelectedPathMotor();
     if (!path) return;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     canvas.duplicatePath(path->getName());
     postPathChange(this);
 }
 
 void PathEditView::editMotorBtnClick()
 {
-    if (!DU::getSelectedPathMotor()) return;
+    if (!engine_state::getSelectedPathMotor()) return;
     // The one undo step of the whole editing pass: the bar's edits take none of their own.
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     canvas.editSelectedPath();
 }

@@ -8,12 +8,12 @@
 #include "app/motors/edit_bar_layout.h"
 #include "foundation/string_util.h"
 #include "motors/scene/mesh_path_motor.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/components/axis_handles.h"
 #include "render/components/path_render_component.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QFileDialog>
 #include <QPushButton>
@@ -24,7 +24,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -122,8 +122,8 @@ void PathNodeEditView::resizeEvent(QResizeEvent* event)
 
 void PathNodeEditView::updateUI()
 {
-    const meshPathMotor* path = DU::getSelectedPathMotor();
-    const int t = DU::getCurrentTime();
+    const meshPathMotor* path = engine_state::getSelectedPathMotor();
+    const int t = engine_state::getCurrentTime();
     const bool onKnot = path && path->getKnotTimeSet().count(t);
     const bool canAdd = path && !onKnot && path->canAddKnotAt(t);
     removePtBtn->setEnabled(onKnot);
@@ -151,7 +151,7 @@ void PathNodeEditView::prepareManipControls()
     canvas.runUnderDrawLock([&] {
         simpleAxisMoveComponent* move = editBarLayout::moveGizmo(canvas);
         simpleAxisScaleComponent* scale = scaleGizmo(canvas);
-        const meshPathMotor* path = DU::getSelectedPathMotor();
+        const meshPathMotor* path = engine_state::getSelectedPathMotor();
         if (!move || !scale) return;
         const glm::vec2 centre = path ? path->getCentroid() : glm::vec2(0.0f);
         switch (canvas.getPathTransformSubmode()) {
@@ -177,31 +177,31 @@ void PathNodeEditView::prepareManipControls()
 
 void PathNodeEditView::removePtBtnClick()
 {
-    if (DU::getSelectedPathMotor()) canvas.removePathRenderPt(DU::getCurrentTime());
+    if (engine_state::getSelectedPathMotor()) canvas.removePathRenderPt(engine_state::getCurrentTime());
     updateUI();
 }
 
 void PathNodeEditView::shiftTimeBtnClick()
 {
-    if (!DU::getSelectedPathMotor()) return;
-    DrovaneMacLayer::alertRequest request;
+    if (!engine_state::getSelectedPathMotor()) return;
+    tvk::ui_bridge::alertRequest request;
     request.message = "Enter New Time/Frame for Point:";
     request.buttons = {"Ok", "Cancel"};
     request.hasTextField = true;
-    if (DrovaneMacLayer::runAlert(request) != 0) return;
+    if (tvk::ui_bridge::runAlert(request) != 0) return;
     std::string text = request.fieldText;
     text = trimString(text);
     const long typed = isNumber(text) ? std::strtol(text.c_str(), nullptr, 10) : 0;
     const int frame =
         int(std::clamp<long>(typed, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    canvas.shiftPathRenderPt(DU::getCurrentTime(), frame);
+    canvas.shiftPathRenderPt(engine_state::getCurrentTime(), frame);
     updateUI();
 }
 
 void PathNodeEditView::importBtnClick()
 {
     CurveImportWIndowController* options = host.curveImportWindow();
-    if (!options || !DU::getSelectedPathMotor()) return;
+    if (!options || !engine_state::getSelectedPathMotor()) return;
     QFileDialog panel(this, "Import Path");
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFile);
@@ -269,20 +269,20 @@ void PathNodeEditView::mouseActionUp(const b2Vec2&)
     const int submode = canvas.getPathTransformSubmode();
     if (submode == kTranslateMode) mouseTranslateActionUp();
     if (submode == kScaleMode) mouseScaleActionUp();
-    DrovaneMacLayer::setRigViewRecomputeCache();
+    tvk::ui_bridge::setRigViewRecomputeCache();
 }
 
 void PathNodeEditView::mousePointsActionDown(const b2Vec2& point)
 {
     if (addPtBtn->isChecked()) {
-        canvas.addPathRenderPt(point, DU::getCurrentTime());
+        canvas.addPathRenderPt(point, engine_state::getCurrentTime());
         addPtBtn->setChecked(false);
         addPtBtn->setEnabled(false);
         return;
     }
     selected_time = 0;
     is_selected = false;
-    const meshPathMotor* path = DU::getSelectedPathMotor();
+    const meshPathMotor* path = engine_state::getSelectedPathMotor();
     pathRenderComponent* render = canvas.getSelectedPathRender();
     if (!path || !render || path->getPoints().empty()) return;
     int time = 0;
@@ -295,7 +295,7 @@ void PathNodeEditView::mousePointsActionDown(const b2Vec2& point)
 void PathNodeEditView::mousePointsActionDragged(const b2Vec2& delta)
 {
     if (addPtBtn->isChecked() || !is_selected) return;
-    meshPathMotor* path = DU::getSelectedPathMotor();
+    meshPathMotor* path = engine_state::getSelectedPathMotor();
     if (!path) return;
     const glm::vec2* node = path->findPointAtTime(selected_time);
     if (!node) return;
@@ -323,7 +323,7 @@ void PathNodeEditView::mouseTranslateActionDown(const b2Vec2& point)
 
 void PathNodeEditView::mouseTranslateActionDragged(const b2Vec2& delta)
 {
-    meshPathMotor* path = DU::getSelectedPathMotor();
+    meshPathMotor* path = engine_state::getSelectedPathMotor();
     simpleAxisMoveComponent* move = editBarLayout::moveGizmo(canvas);
     if (!path || !move) return;
     float dx = editBarLayout::kDragFactor * delta.x, dy = -editBarLayout::kDragFactor * delta.y;
@@ -361,7 +361,7 @@ void PathNodeEditView::mouseScaleActionDown(const b2Vec2& point)
 
 void PathNodeEditView::mouseScaleActionDragged(const b2Vec2& delta)
 {
-    meshPathMotor* path = DU::getSelectedPathMotor();
+    meshPathMotor* path = engine_state::getSelectedPathMotor();
     if (!path) return;
     const float ax = std::clamp(editBarLayout::kDragFactor * delta.x, -kMaxScaleStep, kMaxScaleStep);
     const float ay = std::clamp(editBarLayout::kDragFactor * delta.y, -kMaxScaleStep, kMaxScaleStep);

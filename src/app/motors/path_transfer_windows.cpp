@@ -5,9 +5,9 @@
 #include "motors/bone/mesh_ik_motor.h"
 #include "motors/bone/mesh_pin_rope_physics_motor.h"
 #include "motors/scene/mesh_path_motor.h"
-#include "platform/drovane_mac_layer.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "platform/ui_bridge.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +23,7 @@
 
 #include <box2d/b2_math.h>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -34,7 +34,7 @@ void listPaths(QListWidget* list)
 {
     const QSignalBlocker quiet(list);
     list->clear();
-    if (meshPathMotorManager* paths = DU::getPathMotorManager())
+    if (meshPathMotorManager* paths = engine_state::getPathMotorManager())
         for (const meshPathMotor* path : paths->getMotors()) list->addItem(QString::fromStdString(path->getName()));
 }
 
@@ -123,7 +123,7 @@ void PartsTransferWindowController::reloadData()
 
 void PartsTransferWindowController::updateModes()
 {
-    meshBonesMotor* motor = DU::getSelectedBoneMotor();
+    meshBonesMotor* motor = engine_state::getSelectedBoneMotor();
     auto* items = qobject_cast<QStandardItemModel*>(modeBtn->model());
     const bool follows = dynamic_cast<meshFKMotor*>(motor) != nullptr;
     if (items) items->item(kFollowMode)->setEnabled(follows);
@@ -162,7 +162,7 @@ void PartsTransferWindowController::okClick()
     if (selected_name.empty()) return;
     canvas.showOnlyPath("");
     const bool follow = modeBtn->currentIndex() == kFollowMode;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     canvas.transferPath(follow ? kFollowMode : kTargetMode, follow && orientationBtn->isChecked(),
                         follow && positionBtn->isChecked(), timeOffsetText->text().toFloat(),
                         b2Vec2(distanceOffsetTextX->text().toFloat(), distanceOffsetTextY->text().toFloat()),
@@ -217,11 +217,11 @@ void PathBonesListWindowController::okClick()
 {
     const QList<QListWidgetItem*> selected = pathList->selectedItems();
     if (selected.isEmpty()) {
-        DrovaneMacLayer::alertRequest alert;
+        tvk::ui_bridge::alertRequest alert;
         alert.message = "Invalid Path Selected";
         alert.informativeText = "Nothing selected!";
         alert.buttons = {"Ok"};
-        DrovaneMacLayer::runAlert(alert);
+        tvk::ui_bridge::runAlert(alert);
         return;
     }
     selected_path_name = selected.front()->text().toStdString();

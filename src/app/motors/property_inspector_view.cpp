@@ -14,11 +14,11 @@
 #include "motors/scene/force_field_motor_manager.h"
 #include "motors/scene/mesh_controller_motor.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +33,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 const char* const kNoKey = "NO KEY";
 constexpr int kInspectorRowHeight = 18;
@@ -45,7 +45,7 @@ float pendingFrame = 0.0f;
 // The point index of the curve's key at the current frame; -1 without one.
 int keyAtCurrentFrame(const bezierPathSplineInterpolator& curve)
 {
-    const float now = float(DU::getCurrentTime());
+    const float now = float(engine_state::getCurrentTime());
     const std::vector<glm::vec2>& points = curve.getPoints();
     for (int i = 0; i < int(points.size()); ++i)
         if (bezierPathSplineInterpolator::isKeyPointIndex(i) &&
@@ -147,8 +147,8 @@ void PropertyInspectorView::setMode(int newMode)
 
 void PropertyInspectorView::dataChangeNotify()
 {
-    if (mode == 0) setInterpolateManager(DU::getSelectedBoneMotor());
-    if (mode == 1) setInterpolateManager(DU::getSelectedRegionDeformMotor());
+    if (mode == 0) setInterpolateManager(engine_state::getSelectedBoneMotor());
+    if (mode == 1) setInterpolateManager(engine_state::getSelectedRegionDeformMotor());
     resyncUI();
 }
 
@@ -160,13 +160,13 @@ void PropertyInspectorView::setInterpolateManager(interpolatorManager* manager)
 interpolatorManager* PropertyInspectorView::liveManager() const
 {
     if (!interpolate_manager) return nullptr;
-    if (meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager())
+    if (meshBonesMotorManager* bones = engine_state::getGlobalBonesMotorManager())
         for (meshBonesMotor* motor : bones->getMotors())
             if (motor == interpolate_manager) return motor;
-    if (meshDeformMotorManager* deforms = DU::getGlobalDeformMotorManager())
+    if (meshDeformMotorManager* deforms = engine_state::getGlobalDeformMotorManager())
         for (meshDeformMotor* motor : deforms->getMotors())
             if (motor == interpolate_manager) return motor;
-    if (forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager())
+    if (forceFieldMotorManager* fields = engine_state::getGlobalForceFieldMotorManager())
         for (forceFieldMotor* field : fields->getMotors())
             if (field == interpolate_manager) return field;
     return nullptr;
@@ -204,7 +204,7 @@ void PropertyInspectorView::resyncUI()
     removeAnimControllerUI();
     interpolatorManager* manager = liveManager();
     if (manager) {
-        std::shared_ptr<meshControllerMotorManager> controllers = DU::getControllerMotorManager();
+        std::shared_ptr<meshControllerMotorManager> controllers = engine_state::getControllerMotorManager();
         meshControllerMotor* controller = nullptr;
         if (controllers && dynamic_cast<meshBonesMotor*>(manager))
             controller = controllers->findMotorOverridingBoneMotor(manager->id);
@@ -366,7 +366,7 @@ std::pair<int, float> PropertyInspectorView::getClosestKnot(int row) const
     bezierPathSplineInterpolator* curve = curveOfRow(row);
     if (!curve || curve->getPoints().empty()) return {-1, 0.0f};
     const std::vector<glm::vec2>& points = curve->getPoints();
-    const int now = DU::getCurrentTime();
+    const int now = engine_state::getCurrentTime();
     int best = 0;
     for (int i = 1; i < int(points.size()); ++i) {
         if (!bezierPathSplineInterpolator::isKeyPointIndex(i)) continue;
@@ -383,7 +383,7 @@ std::string PropertyInspectorView::getShortDescrip(const std::string& name) cons
 
 void PropertyInspectorView::goToFrame(float frame)
 {
-    DU::setCurrentTime(int32_t(frame));
+    engine_state::setCurrentTime(int32_t(frame));
     hosts.rig.showCurrentTime();
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_USER_FRAME_CHANGE, this);
     updateValues();
@@ -428,7 +428,7 @@ void PropertyInspectorView::addKeyBtnClick(int row)
     bezierPathSplineInterpolator* curve = curveOfRow(row);
     if (!curve) return;
     pendingCurve = curve;
-    pendingFrame = float(DU::getCurrentTime());
+    pendingFrame = float(engine_state::getCurrentTime());
     const int key = keyAtCurrentFrame(*curve);
     const float proposed = key >= 0 ? curve->getPoints()[std::size_t(key)].y : getClosestKnot(row).second;
     const std::string html =
@@ -441,7 +441,7 @@ void PropertyInspectorView::addKeyBtnClick(int row)
         return;
     }
     const std::string typed =
-        DrovaneMacLayer::runTextInputAlert("Enter Key Value:", formatted("%.2f", proposed).toStdString());
+        tvk::ui_bridge::runTextInputAlert("Enter Key Value:", formatted("%.2f", proposed).toStdString());
     // Cancel leaves the field empty; text that is no number keys nothing.
     if (const std::optional<float> value = parseNumber(QString::fromStdString(typed))) setActualValue(*value);
 }
@@ -460,7 +460,7 @@ void PropertyInspectorView::controlTextDidEndEditing(int row)
         return;
     }
     pendingCurve = curve;
-    pendingFrame = float(DU::getCurrentTime());
+    pendingFrame = float(engine_state::getCurrentTime());
     setActualValue(*value);
 }
 
@@ -471,7 +471,7 @@ void PropertyInspectorView::setActualValue(float value)
     for (int i = 0; i < int(property_views.size()); ++i)
         shown = shown || (pendingCurve && curveOfRow(i) == pendingCurve);
     if (!shown) return;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     hosts.rig.underDrawLock([&] { pendingCurve->setKey(pendingFrame, value); });
     hosts.rig.askForBake();
     updateValues();
@@ -483,9 +483,9 @@ void PropertyInspectorView::removeKeyBtnClick(int row)
     const int key = curve ? keyAtCurrentFrame(*curve) : -1;
     if (key < 0) return;
     pendingCurve = curve;
-    pendingFrame = float(DU::getCurrentTime());
+    pendingFrame = float(engine_state::getCurrentTime());
     if (curve->getPoints().size() < 2) return;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     hosts.rig.underDrawLock([&] { curve->removeKey(key, false); });
     hosts.rig.askForBake();
     updateValues();

@@ -5,11 +5,11 @@
 #include "app/motors/motor_panel_hosts.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QPushButton>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -63,7 +63,7 @@ void WarpEditView::resizeEvent(QResizeEvent* event)
 
 void WarpEditView::updateUI()
 {
-    const bool selected = DU::getSelectedWarpMotor() != nullptr;
+    const bool selected = engine_state::getSelectedWarpMotor() != nullptr;
     removeMotorBtn->setEnabled(selected);
     editMotorBtn->setVisible(selected);
 }
@@ -76,7 +76,7 @@ void WarpEditView::installMotorBtnClick()
 
 void WarpEditView::removeMotorBtnClick()
 {
-    meshWarpMotor* warp = DU::getSelectedWarpMotor();
+    meshWarpMotor* warp = engine_state::getSelectedWarpMotor();
     if (!warp) return;
     canvas.removeWarp(warp);
     updateUI();
@@ -86,5 +86,5 @@ void WarpEditView::removeMotorBtnClick()
 void WarpEditView::editMotorBtnClick()
 {
     // The canvas takes the one undo step of the editing pass as it enters it.
-    if (DU::getSelectedWarpMotor()) canvas.editSelectedWarp();
+    if (engine_state::getSelectedWarpMotor()) canvas.editSelectedWarp();
 }

@@ -11,7 +11,7 @@
 #include "render/components/axis_handles.h"
 #include "render/components/warp_render_component.h"
 #include "render/warp_node_edit_module.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 
 #include <QHeaderView>
@@ -23,7 +23,7 @@
 
 #include <vector>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using WarpNodeEditSpace::WarpNodeEditModule;
 
 namespace {
@@ -37,7 +37,7 @@ constexpr int kHandleY = 1, kHandleX = 2, kHandleCentre = 3;
 // The posed rig's regions in their order; empty without a character.
 std::vector<meshRenderRegion*> rigRegions()
 {
-    posedCharacterMesh* character = DU::getRenderPoseEntity();
+    posedCharacterMesh* character = engine_state::getRenderPoseEntity();
     if (!character || character->getRenderCompositions().empty()) return {};
     return character->getRenderCompositions().front()->getRegions();
 }
@@ -126,7 +126,7 @@ void WarpNodeEditView::reloadData()
 
 void WarpNodeEditView::reloadRegionList()
 {
-    const meshWarpMotor* warp = DU::getSelectedWarpMotor();
+    const meshWarpMotor* warp = engine_state::getSelectedWarpMotor();
     filling = true;
     region_model->removeRows(0, region_model->rowCount());
     for (meshRenderRegion* region : rigRegions()) {
@@ -148,7 +148,7 @@ void WarpNodeEditView::reloadRegionList()
 
 void WarpNodeEditView::changeWarp(const std::function<void(meshWarpMotor&)>& change)
 {
-    meshWarpMotor* warp = DU::getSelectedWarpMotor();
+    meshWarpMotor* warp = engine_state::getSelectedWarpMotor();
     if (!warp) return;
     canvas.runUnderDrawLock([&] { change(*warp); });
     // The list is not refilled from inside its own change signal.
@@ -236,7 +236,7 @@ int WarpNodeEditView::getMainMode() const
 
 void WarpNodeEditView::addToKnotEditors()
 {
-    meshWarpMotor* warp = DU::getSelectedWarpMotor();
+    meshWarpMotor* warp = engine_state::getSelectedWarpMotor();
     if (!warp) return;
     host.addToKeysEditor(warp);
     host.highlightInKeysEditor(warp->getName());
@@ -263,7 +263,7 @@ void WarpNodeEditView::prepareManipControls()
         move->setActive(mode == WarpNodeEditModule::kSetup);
         if (axisHandleComponent* scale = canvas.getPickerComponent("node_scale_component"))
             scale->setActive(false);
-        if (const meshWarpMotor* warp = DU::getSelectedWarpMotor()) {
+        if (const meshWarpMotor* warp = engine_state::getSelectedWarpMotor()) {
             move->setConstantProperty("posX", warp->getMeshTranslate().x);
             move->setConstantProperty("posY", warp->getMeshTranslate().y);
         }
@@ -298,7 +298,7 @@ void WarpNodeEditView::mouseSetupTranslateActionDown(const b2Vec2& point)
 
 void WarpNodeEditView::mouseSetupTranslateActionDragged(const b2Vec2& delta)
 {
-    meshWarpMotor* warp = DU::getSelectedWarpMotor();
+    meshWarpMotor* warp = engine_state::getSelectedWarpMotor();
     simpleAxisMoveComponent* move = editBarLayout::moveGizmo(canvas);
     if (!warp || !move) return;
     float dx = editBarLayout::kDragFactor * delta.x, dy = -editBarLayout::kDragFactor * delta.y;
@@ -333,7 +333,7 @@ void WarpNodeEditView::applyModeRequest()
     if (!module) return;
     const int request = module->takeModeRequest();
     if (request == WarpNodeEditModule::kNoRequest) return;
-    meshWarpMotorManager* warps = DU::getWarpMotorManager();
+    meshWarpMotorManager* warps = engine_state::getWarpMotorManager();
     warpRenderComponent* overlay = canvas.getWarpRender();
     // The warps animate in the animate stage and stand still for their setup.
     const bool animate = request != WarpNodeEditModule::kGoToSetup;

@@ -4,7 +4,7 @@
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_bone_util.h"
 #include "model/mesh_tri_package.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <set>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 AffectedRegionsWindowController::AffectedRegionsWindowController(rigBuildSelection& selection, rigBuildEdits& canvas,
                                                                  QWidget* parent)
@@ -83,7 +83,7 @@ void AffectedRegionsWindowController::reloadData()
     setWindowTitle(single ? "Pick Affected Regions for Bone"
                           : "Pick Affected Regions for Selected Bone Group");
     cancelBtn->setVisible(!single);
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (rig && !init_data_flag) {
         std::set<std::string> listed;
         if (meshBone* bone = selection.selectedBone())
@@ -155,7 +155,7 @@ void AffectedRegionsWindowController::cancelClick()
 
 void AffectedRegionsWindowController::commitChanges()
 {
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     std::vector<meshTriPackage*> chosen;
     if (rig)
         for (const regionTick& tick : cached_data)

@@ -8,24 +8,24 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "platform/notification_center.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace outlineEngine {
 
 meshBone* findRigBone(const std::string& name)
 {
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     meshBone* root = rig ? rig->getRootBone() : nullptr;
     return root ? root->findBoneByName(name) : nullptr;
 }
 
 meshBonesMotor* firstMotorOfBone(const meshBone* bone)
 {
-    meshBonesMotorManager* motors = DU::getGlobalBonesMotorManager();
+    meshBonesMotorManager* motors = engine_state::getGlobalBonesMotorManager();
     if (!bone || !motors) return nullptr;
     const std::vector<meshBonesMotor*> found = motors->getMotorsWithBone(bone);
     return found.empty() ? nullptr : found.front();
@@ -33,7 +33,7 @@ meshBonesMotor* firstMotorOfBone(const meshBone* bone)
 
 meshRenderRegion* findPosedRegion(const std::string& name)
 {
-    posedCharacterMesh* pose = DU::getRenderPoseEntity();
+    posedCharacterMesh* pose = engine_state::getRenderPoseEntity();
     if (!pose || pose->getRenderCompositions().empty()) return nullptr;
     for (meshRenderRegion* region : pose->getRenderCompositions().front()->getRegions())
         if (region->getName() == name) return region;
@@ -42,13 +42,13 @@ meshRenderRegion* findPosedRegion(const std::string& name)
 
 meshDeformMotor* deformMotorOfRegion(meshRenderRegion* region)
 {
-    meshDeformMotorManager* motors = DU::getGlobalDeformMotorManager();
+    meshDeformMotorManager* motors = engine_state::getGlobalDeformMotorManager();
     return region && motors ? motors->findMotorForRegion(region) : nullptr;
 }
 
 bool rigHasRegion(const std::string& name)
 {
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (!rig) return false;
     for (meshTriPackage* package : rig->getTriPackages())
         if (package->getName() == name) return true;

@@ -3,7 +3,7 @@
 #include "document/item_visibility.h"
 #include "foundation/string_util.h"
 #include "model/mesh_bone.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 
 #include <unordered_map>
 
@@ -110,7 +110,7 @@ QVariant outlineModel::data(const QModelIndex& index, int role) const
     const std::string& column = columns[std::size_t(index.column())].id;
     if (column == "visible") {
         if (role != Qt::CheckStateRole) return {};
-        return DrovaneUtilities::isItemVisible(category, item->key) ? Qt::Checked : Qt::Unchecked;
+        return tvk::engine_state::isItemVisible(category, item->key) ? Qt::Checked : Qt::Unchecked;
     }
     // The tip shows the whole text of a cell too narrow for it.
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole) return {};
@@ -146,7 +146,7 @@ bool outlineModel::setData(const QModelIndex& index, const QVariant& value, int 
     const outlineColumn& column = columns[std::size_t(index.column())];
     if (column.id == "visible") {
         if (role != Qt::CheckStateRole) return false;
-        DrovaneUtilities::setItemVisible(category, item.key, value.toInt() != Qt::Unchecked);
+        tvk::engine_state::setItemVisible(category, item.key, value.toInt() != Qt::Unchecked);
         emit dataChanged(index, index, {Qt::CheckStateRole});
         source->outlineVisibilityChanged(item);
         return true;
@@ -188,14 +188,14 @@ void linkBoneTree(std::vector<outlineItem>& items, meshBone* root)
 
 bool applyNameEdit(const std::string& oldName, const std::string& typed,
                    const std::function<bool(const std::string&)>& taken,
-                   DrovaneUtilities::undoContext context, bool animationOnly,
+                   tvk::engine_state::undoContext context, bool animationOnly,
                    const std::function<void(const std::string&)>& rename)
 {
     if (typed == oldName || taken(typed)) return false;
     std::string name = typed;
     name = trimString(name);
     if (name.empty() || name == oldName || taken(name)) return false;
-    DrovaneUtilities::pushUndoState(context, animationOnly, true);
+    tvk::engine_state::pushUndoState(context, animationOnly, true);
     rename(name);
     return true;
 }

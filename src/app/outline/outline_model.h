@@ -104,5 +104,5 @@ void linkBoneTree(std::vector<outlineItem>& items, meshBone* root);
 // state of the context is pushed before rename runs. False, with nothing pushed, when refused.
 bool applyNameEdit(const std::string& oldName, const std::string& typed,
                    const std::function<bool(const std::string&)>& taken,
-                   DrovaneUtilities::undoContext context, bool animationOnly,
+                   tvk::engine_state::undoContext context, bool animationOnly,
                    const std::function<void(const std::string&)>& rename);

@@ -23,10 +23,10 @@
 #include "motors/scene/mesh_uv_motor_manager.h"
 #include "motors/scene/mesh_uv_swap_motor.h"
 #include "platform/notification_names.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using namespace outlineEngine;
 
 namespace {
@@ -54,7 +54,7 @@ bool renameMotor(Motor* motor, Manager* manager, const std::string& typed, const
 {
     return applyNameEdit(
         motor->getName(), typed,
-        [manager](const std::string& name) { return manager->findMotorByName(name); }, DU::UNDO_ANIMATION,
+        [manager](const std::string& name) { return manager->findMotorByName(name); }, engine_state::UNDO_ANIMATION,
         true,
         [motor, poster](const std::string& name) {
             motor->setName(name);
@@ -87,7 +87,7 @@ void RigPartsView::reloadData()
 
 std::vector<outlineItem> RigPartsView::loadOutlineItems()
 {
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (!rig) return {};
     std::vector<outlineItem> items = itemsOf(rig->getAllBonesList());
     linkBoneTree(items, rig->getRootBone());
@@ -112,11 +112,11 @@ void RigPartsView::outlineCellEdited(const outlineItem& item, const std::string&
     if (column == "mainData") {
         renamed = applyNameEdit(
             bone->getName(), typed, [](const std::string& name) { return findRigBone(name) != nullptr; },
-            DU::UNDO_ANIMATION, false,
+            engine_state::UNDO_ANIMATION, false,
             [this, bone](const std::string& name) { canvas.renameBone(bone, name); });
     } else if (column == "motorNameData") {
         meshBonesMotor* motor = firstMotorOfBone(bone);
-        meshBonesMotorManager* motors = DU::getGlobalBonesMotorManager();
+        meshBonesMotorManager* motors = engine_state::getGlobalBonesMotorManager();
         if (!motor) return;
         renamed = renameMotor(motor, motors, typed, this);
     }
@@ -130,12 +130,12 @@ void RigPartsView::outlineVisibilityChanged(const outlineItem&)
 
 void RigPartsView::outlineSelectionDidChange()
 {
-    std::vector<meshBone*>& selected = DU::getSelectedBones();
+    std::vector<meshBone*>& selected = engine_state::getSelectedBones();
     selected.clear();
     for (const outlineItem* item : selectedItems()) {
         meshBone* bone = findRigBone(item->key);
         // A hidden bone's row stays selected without selecting the bone.
-        if (bone && DU::isItemVisible("animateBones", bone->getName())) selected.push_back(bone);
+        if (bone && engine_state::isItemVisible("animateBones", bone->getName())) selected.push_back(bone);
     }
     post(MAIN_NOTIFY_BONE_SELECTION_CHANGE, this);
     doMotorSelection();
@@ -144,7 +144,7 @@ void RigPartsView::outlineSelectionDidChange()
 void RigPartsView::updateBonesSelection()
 {
     std::set<std::string> names;
-    for (const meshBone* bone : DU::getSelectedBones())
+    for (const meshBone* bone : engine_state::getSelectedBones())
         names.insert(bone->getName());
     selectKeys(names);
 }
@@ -153,8 +153,8 @@ void RigPartsView::doMotorSelection()
 {
     // One motor is handed over by the timeline, which follows every motor selection change;
     // bones of several motors (or none) list them all and highlight none.
-    if (DU::updateSelectedBoneMotor().size() != 1) {
-        const std::vector<meshBonesMotor*> motors = DU::getMotorsOfSelectedBones();
+    if (engine_state::updateSelectedBoneMotor().size() != 1) {
+        const std::vector<meshBonesMotor*> motors = engine_state::getMotorsOfSelectedBones();
         panels.showInKeysEditor({motors.begin(), motors.end()}, {});
     }
     post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, this);
@@ -184,7 +184,7 @@ RegionPartsView::RegionPartsView(animateCanvasForOutlines& canvas, animatePanels
 
 std::vector<outlineItem> RegionPartsView::loadOutlineItems()
 {
-    posedCharacterMesh* pose = DU::getRenderPoseEntity();
+    posedCharacterMesh* pose = engine_state::getRenderPoseEntity();
     if (!pose || pose->getRenderCompositions().empty()) return {};
     return itemsOf(pose->getRenderCompositions().front()->getRegions());
 }
@@ -206,7 +206,7 @@ void RegionPartsView::outlineCellEdited(const outlineItem& item, const std::stri
     bool renamed = false;
     if (column == "mainData") {
         renamed = applyNameEdit(
-            item.key, typed, [](const std::string& name) { return rigHasRegion(name); }, DU::UNDO_ANIMATION,
+            item.key, typed, [](const std::string& name) { return rigHasRegion(name); }, engine_state::UNDO_ANIMATION,
             false,
             [this, region, oldName = item.key](const std::string& name) {
                 // The rig's package and the posed character's region carry the name.
@@ -216,7 +216,7 @@ void RegionPartsView::outlineCellEdited(const outlineItem& item, const std::stri
             });
     } else if (column == "motorNameData") {
         meshDeformMotor* motor = deformMotorOfRegion(region);
-        meshDeformMotorManager* motors = DU::getGlobalDeformMotorManager();
+        meshDeformMotorManager* motors = engine_state::getGlobalDeformMotorManager();
         if (!motor) return;
         renamed = renameMotor(motor, motors, typed, this);
     }
@@ -230,7 +230,7 @@ void RegionPartsView::outlineVisibilityChanged(const outlineItem&)
 
 void RegionPartsView::outlineSelectionDidChange()
 {
-    std::vector<meshRenderRegion*>& selected = DU::getSelectedRegions();
+    std::vector<meshRenderRegion*>& selected = engine_state::getSelectedRegions();
     selected.clear();
     const std::vector<const outlineItem*> rows = selectedItems();
     if (!rows.empty())
@@ -251,19 +251,19 @@ void RegionPartsView::showMotorsInKeysEditor()
     // editor; the last of them found is highlighted.
     std::vector<interpolatorManager*> motors;
     std::string name;
-    if (meshDeformMotor* deform = DU::getSelectedRegionDeformMotor()) {
+    if (meshDeformMotor* deform = engine_state::getSelectedRegionDeformMotor()) {
         motors.push_back(deform);
         name = deform->getName();
     }
-    if (!DU::getSelectedRegions().empty()) {
-        const meshRenderRegion* region = DU::getSelectedRegions().front();
-        meshUVMotorManager* uvMotors = DU::getGlobalUVMotorManager();
+    if (!engine_state::getSelectedRegions().empty()) {
+        const meshRenderRegion* region = engine_state::getSelectedRegions().front();
+        meshUVMotorManager* uvMotors = engine_state::getGlobalUVMotorManager();
         if (meshUVSwapMotor* uv =
                 region->getUseUvWarp() && uvMotors ? uvMotors->getMotorForRegion(region) : nullptr) {
             motors.push_back(uv);
             name = uv->getName();
         }
-        if (meshOpacityMotor* opacity = DU::getSelectedRegionOpacityMotor()) {
+        if (meshOpacityMotor* opacity = engine_state::getSelectedRegionOpacityMotor()) {
             motors.push_back(opacity);
             name = opacity->getName();
         }
@@ -274,7 +274,7 @@ void RegionPartsView::showMotorsInKeysEditor()
 void RegionPartsView::updateRegionSelection()
 {
     std::set<std::string> names;
-    for (const meshRenderRegion* region : DU::getSelectedRegions())
+    for (const meshRenderRegion* region : engine_state::getSelectedRegions())
         names.insert(region->getName());
     selectKeys(names);
 }
@@ -293,7 +293,7 @@ PathPartsView::PathPartsView(animateCanvasForOutlines& canvas, QWidget* parent)
 
 std::vector<outlineItem> PathPartsView::loadOutlineItems()
 {
-    return itemsOf(DU::getPathMotorManager()->getMotors());
+    return itemsOf(engine_state::getPathMotorManager()->getMotors());
 }
 
 std::string PathPartsView::outlineCellText(const outlineItem& item, const std::string&)
@@ -303,7 +303,7 @@ std::string PathPartsView::outlineCellText(const outlineItem& item, const std::s
 
 void PathPartsView::outlineCellEdited(const outlineItem& item, const std::string&, const std::string& typed)
 {
-    meshPathMotorManager* paths = DU::getPathMotorManager();
+    meshPathMotorManager* paths = engine_state::getPathMotorManager();
     meshPathMotor* path = paths->findMotorByName(item.key);
     if (!path) return;
     if (renameMotor(path, paths, typed)) queue([this] { reloadData(); });
@@ -318,9 +318,9 @@ void PathPartsView::outlineSelectionDidChange()
 {
     const std::vector<const outlineItem*> rows = selectedItems();
     if (rows.empty())
-        DU::setSelectedPathMotor(nullptr);
-    else if (meshPathMotor* path = DU::getPathMotorManager()->findMotorByName(rows.front()->key))
-        DU::setSelectedPathMotor(path);
+        engine_state::setSelectedPathMotor(nullptr);
+    else if (meshPathMotor* path = engine_state::getPathMotorManager()->findMotorByName(rows.front()->key))
+        engine_state::setSelectedPathMotor(path);
     canvas.showSelectedPath();
     post(MAIN_NOTIFY_PATH_SELECTION_CHANGE, this);
 }
@@ -338,13 +338,13 @@ GuidePartsView::GuidePartsView(animateCanvasForOutlines& canvas, QWidget* parent
 
 void GuidePartsView::reloadData()
 {
-    DU::setSelectedGuideMotor(nullptr);
+    engine_state::setSelectedGuideMotor(nullptr);
     partsOutlineView::reloadData();
 }
 
 std::vector<outlineItem> GuidePartsView::loadOutlineItems()
 {
-    return itemsOf(DU::getGuideMotorManager()->getMotors());
+    return itemsOf(engine_state::getGuideMotorManager()->getMotors());
 }
 
 std::string GuidePartsView::outlineCellText(const outlineItem& item, const std::string&)
@@ -354,7 +354,7 @@ std::string GuidePartsView::outlineCellText(const outlineItem& item, const std::
 
 void GuidePartsView::outlineCellEdited(const outlineItem& item, const std::string&, const std::string& typed)
 {
-    meshGuideMotorManager* guides = DU::getGuideMotorManager();
+    meshGuideMotorManager* guides = engine_state::getGuideMotorManager();
     meshGuideMotor* guide = guides->findMotorByName(item.key);
     if (!guide) return;
     if (renameMotor(guide, guides, typed)) queue([this] { reloadData(); });
@@ -369,16 +369,16 @@ void GuidePartsView::outlineSelectionDidChange()
 {
     const std::vector<const outlineItem*> rows = selectedItems();
     if (rows.empty())
-        DU::setSelectedGuideMotor(nullptr);
-    else if (meshGuideMotor* guide = DU::getGuideMotorManager()->findMotorByName(rows.front()->key))
-        DU::setSelectedGuideMotor(guide);
+        engine_state::setSelectedGuideMotor(nullptr);
+    else if (meshGuideMotor* guide = engine_state::getGuideMotorManager()->findMotorByName(rows.front()->key))
+        engine_state::setSelectedGuideMotor(guide);
     post(MAIN_NOTIFY_GUIDE_SELECTION_CHANGE, this);
     canvas.showSelectedGuide();
 }
 
 void GuidePartsView::updateGuidesSelection()
 {
-    const meshGuideMotor* guide = DU::getSelectedGuideMotor();
+    const meshGuideMotor* guide = engine_state::getSelectedGuideMotor();
     if (guide) selectKeys({guide->getName()});
 }
 
@@ -403,7 +403,7 @@ void WarpPartsView::reloadData()
 
 std::vector<outlineItem> WarpPartsView::loadOutlineItems()
 {
-    return itemsOf(DU::getWarpMotorManager()->getMotors());
+    return itemsOf(engine_state::getWarpMotorManager()->getMotors());
 }
 
 std::string WarpPartsView::outlineCellText(const outlineItem& item, const std::string&)
@@ -413,7 +413,7 @@ std::string WarpPartsView::outlineCellText(const outlineItem& item, const std::s
 
 void WarpPartsView::outlineCellEdited(const outlineItem& item, const std::string&, const std::string& typed)
 {
-    meshWarpMotorManager* warps = DU::getWarpMotorManager();
+    meshWarpMotorManager* warps = engine_state::getWarpMotorManager();
     meshWarpMotor* warp = warps->findMotorByName(item.key);
     if (!warp) return;
     if (renameMotor(warp, warps, typed)) queue([this] { reloadData(); });
@@ -423,9 +423,9 @@ void WarpPartsView::outlineSelectionDidChange()
 {
     const std::vector<const outlineItem*> rows = selectedItems();
     if (rows.empty())
-        DU::setSelectedWarpMotor(nullptr);
-    else if (meshWarpMotor* warp = DU::getWarpMotorManager()->findMotorByName(rows.front()->key))
-        DU::setSelectedWarpMotor(warp);
+        engine_state::setSelectedWarpMotor(nullptr);
+    else if (meshWarpMotor* warp = engine_state::getWarpMotorManager()->findMotorByName(rows.front()->key))
+        engine_state::setSelectedWarpMotor(warp);
     post(MAIN_NOTIFY_WARP_SELECTION_CHANGE, this);
 }
 
@@ -447,7 +447,7 @@ void ForcePartsView::reloadData()
 
 std::vector<outlineItem> ForcePartsView::loadOutlineItems()
 {
-    forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager();
+    forceFieldMotorManager* fields = engine_state::getGlobalForceFieldMotorManager();
     return fields ? itemsOf(fields->getMotors()) : std::vector<outlineItem>{};
 }
 
@@ -458,7 +458,7 @@ std::string ForcePartsView::outlineCellText(const outlineItem& item, const std::
 
 void ForcePartsView::outlineCellEdited(const outlineItem& item, const std::string&, const std::string& typed)
 {
-    forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager();
+    forceFieldMotorManager* fields = engine_state::getGlobalForceFieldMotorManager();
     forceFieldMotor* field = fields ? fields->findMotorByName(item.key) : nullptr;
     if (!field) return;
     if (renameMotor(field, fields, typed)) queue([this] { reloadData(); });
@@ -466,18 +466,18 @@ void ForcePartsView::outlineCellEdited(const outlineItem& item, const std::strin
 
 void ForcePartsView::outlineSelectionDidChange()
 {
-    forceFieldMotorManager* fields = DU::getGlobalForceFieldMotorManager();
+    forceFieldMotorManager* fields = engine_state::getGlobalForceFieldMotorManager();
     const std::vector<const outlineItem*> rows = selectedItems();
     if (rows.empty())
-        DU::setSelectedForceField(nullptr);
+        engine_state::setSelectedForceField(nullptr);
     else if (forceFieldMotor* field = fields ? fields->findMotorByName(rows.front()->key) : nullptr)
-        DU::setSelectedForceField(field);
+        engine_state::setSelectedForceField(field);
     doMotorSelection();
 }
 
 void ForcePartsView::doMotorSelection()
 {
-    forceFieldMotor* field = DU::getSelectedForceField();
+    forceFieldMotor* field = engine_state::getSelectedForceField();
     if (field)
         panels.showInKeysEditor({field}, field->getName());
     else

@@ -4,7 +4,7 @@
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_bone_util.h"
 #include "model/mesh_tri_package.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,7 +27,7 @@ void rigBonesDebugModel::resync()
     region_names.clear();
     bone_names.clear();
     influence_flags.clear();
-    if (meshBoneComposition* rig = DrovaneUtilities::getGlobalBoneComposition()) {
+    if (meshBoneComposition* rig = tvk::engine_state::getGlobalBoneComposition()) {
         const std::vector<meshTriPackage*>& regions = rig->getTriPackages();
         for (const meshTriPackage* region : regions)
             region_names.push_back(region->getName());

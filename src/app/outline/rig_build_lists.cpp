@@ -10,10 +10,10 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_tri_package.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -28,7 +28,7 @@
 #include <initializer_list>
 #include <set>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using namespace outlineEngine;
 
 namespace {
@@ -79,7 +79,7 @@ rigBuildBonesOutline::rigBuildBonesOutline(rigBuildEdits& canvas, QWidget* paren
 
 std::vector<outlineItem> rigBuildBonesOutline::loadOutlineItems()
 {
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (!rig) return {};
     std::vector<outlineItem> items;
     for (meshBone* bone : rig->getAllBonesList())
@@ -100,7 +100,7 @@ void rigBuildBonesOutline::outlineCellEdited(const outlineItem& item, const std:
     if (!bone) return;
     const bool renamed = applyNameEdit(
         bone->getName(), typed, [](const std::string& name) { return findRigBone(name) != nullptr; },
-        DU::UNDO_RIG, false,
+        engine_state::UNDO_RIG, false,
         [this, bone](const std::string& name) {
             const std::string oldName = bone->getName();
             bone->setName(name);
@@ -177,7 +177,7 @@ void BoneBoneView::reloadData()
 
 void BoneBoneView::updateSelectedBone()
 {
-    if (DU::getMainMode() != DU::MAIN_MODE_BODY_PART) return;
+    if (engine_state::getMainMode() != engine_state::MAIN_MODE_BODY_PART) return;
     if (const meshBone* bone = selection.selectedBone())
         outline_view->selectKeys({bone->getName()});
     else
@@ -186,7 +186,7 @@ void BoneBoneView::updateSelectedBone()
 
 void BoneBoneView::reloadBoneRegionCombo()
 {
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (!rig) return;
     const int chosen = bone_region_create_combo->currentIndex();
     bone_region_create_combo->clear();
@@ -240,7 +240,7 @@ rigBuildRegionsOutline::rigBuildRegionsOutline(rigBuildEdits& canvas, QWidget* p
 
 std::vector<outlineItem> rigBuildRegionsOutline::loadOutlineItems()
 {
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (!rig) return {};
     std::vector<outlineItem> items;
     for (meshTriPackage* package : rig->getTriPackages())
@@ -257,7 +257,7 @@ void rigBuildRegionsOutline::outlineCellEdited(const outlineItem& item, const st
                                                const std::string& typed)
 {
     const bool renamed = applyNameEdit(
-        item.key, typed, [this](const std::string& name) { return canvas.hasRegion(name); }, DU::UNDO_RIG,
+        item.key, typed, [this](const std::string& name) { return canvas.hasRegion(name); }, engine_state::UNDO_RIG,
         false, [this, oldName = item.key](const std::string& name) { canvas.renameRegion(oldName, name); });
     if (renamed) queue([this] { reloadData(); });
 }
@@ -431,18 +431,18 @@ void BoneRegionView::transformClick()
 
 void BoneRegionView::globalScaleClick()
 {
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.message = "Scale ALL Regions by factor: ( 1.0 is unchanged, 2.0 makes everything twice as large)";
     request.buttons = {"OK", "Cancel"};
     request.hasTextField = true;
     request.fieldText = "1.0";
-    if (DrovaneMacLayer::runAlert(request) != 0) return;
+    if (tvk::ui_bridge::runAlert(request) != 0) return;
     std::string text = request.fieldText;
     text = trimString(text);
     const float factor = isNumber(text) ? std::strtof(text.c_str(), nullptr) : 0.0f;
     // A factor of 0 or below would collapse or mirror every region.
     if (!(factor > 0.0f) || !std::isfinite(factor)) {
-        DrovaneMacLayer::showErrorAlert("Invalid Scale", "The scale factor must be a number greater than 0.");
+        tvk::ui_bridge::showErrorAlert("Invalid Scale", "The scale factor must be a number greater than 0.");
         return;
     }
     canvas.scaleAllRegions(factor);

@@ -7,16 +7,16 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_bone_template.h"
-#include "platform/drovane_mac_layer.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "platform/ui_bridge.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -73,7 +73,7 @@ std::unique_ptr<QVBaseProcessModule> RigTemplateGLView::createModule()
     auto module = std::make_unique<QVRigTemplateModule>();
     template_callbacks = std::make_shared<WinRigTemplateCallbacks>(this);
     module->callbacks = template_callbacks;
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (rig) module->setTriPackets(rig->getTriPackages());
     module->setReloadTexture(true);
     module->setRigRoot(rig ? rig->getRootBone() : nullptr);
@@ -143,7 +143,7 @@ bool RigTemplateGLView::loadTemplateFile(const std::string& path)
         loaded = getModule() && getModule()->loadTemplate(path);
     }
     if (!loaded)
-        DrovaneMacLayer::showErrorAlert("Invalid Rig Template", "The file holds no rig template with bones.");
+        tvk::ui_bridge::showErrorAlert("Invalid Rig Template", "The file holds no rig template with bones.");
     return loaded;
 }
 
@@ -155,7 +155,7 @@ bool RigTemplateGLView::exportTemplateFile(const std::string& path)
         written = getModule() && getModule()->exportTemplateFile(path);
     }
     if (!written)
-        DrovaneMacLayer::showErrorAlert("Unable to Save", "The rig template could not be written to " + path + ".");
+        tvk::ui_bridge::showErrorAlert("Unable to Save", "The rig template could not be written to " + path + ".");
     return written;
 }
 
@@ -163,23 +163,23 @@ bool RigTemplateGLView::importLoadedTemplate()
 {
     QVRigTemplateModule* module = getModule();
     if (!module || !module->importTemplate || !module->importTemplate->getRoot() ||
-        DU::getMainMode() != DU::MAIN_MODE_BODY_PART)
+        engine_state::getMainMode() != engine_state::MAIN_MODE_BODY_PART)
         return false;
     bool staged = false;
     {
         std::lock_guard<std::mutex> hold(draw_lock);
-        staged = DU::stageRigTemplateImport(module->importTemplate->getRoot(),
+        staged = engine_state::stageRigTemplateImport(module->importTemplate->getRoot(),
                                             module->importTemplate->getBoneRegionsMap());
     }
     if (!staged) {
-        DrovaneMacLayer::showErrorAlert("Unable to Import", "The rig template could not be imported.");
+        tvk::ui_bridge::showErrorAlert("Unable to Import", "The rig template could not be imported.");
         return false;
     }
     // The module shows the rig's bones in Export: it stops drawing before they are replaced.
     setActive(false);
     // Restored as Undo restores a snapshot; the step before stays on the undo list.
     undo.undoOrRedo(true);
-    DU::clearRedoStack(DU::UNDO_RIG);
+    engine_state::clearRedoStack(engine_state::UNDO_RIG);
     return true;
 }
 

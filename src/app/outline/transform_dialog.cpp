@@ -2,8 +2,8 @@
 
 #include "app/outline/outline_hosts.h"
 #include "model/mesh_tri_package.h"
-#include "platform/drovane_mac_layer.h"
-#include "state/drovane_undo.h"
+#include "platform/ui_bridge.h"
+#include "state/engine_state_undo.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -75,13 +75,13 @@ void TransformDialog::okClick()
         bool ok = false;
         values[i] = fields[i]->text().trimmed().toFloat(&ok);
         if (!ok) {
-            DrovaneMacLayer::showErrorAlert("Invalid Transform", "Every field must hold a number.");
+            tvk::ui_bridge::showErrorAlert("Invalid Transform", "Every field must hold a number.");
             fields[i]->setFocus();
             return;
         }
     }
     if (selection.targetRegion()) {
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_RIG, false, true);
+        tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_RIG, false, true);
         canvas.transformTargetRegion(b2Vec2(values[0], values[1]), values[2] * kRadiansPerDegree,
                                      b2Vec2(values[3], values[4]));
     }

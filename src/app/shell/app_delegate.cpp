@@ -36,13 +36,13 @@
 #include "app/start/splash_screen.h"
 #include "app/start/start_screen_window.h"
 #include "document/app_preferences.h"
-#include "document/drovane_mac_layer_edits.h"
+#include "document/ui_bridge_edits.h"
 #include "import/ui/sp_convert_window.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/report.h"
 #include "platform/version.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "video/ui/imager_packer_window.h"
 
 #include <QApplication>
@@ -87,8 +87,8 @@ AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate()
 {
-    if (DrovaneMacLayer::getInterfaceHost() == interfaceHost.get())
-        DrovaneMacLayer::setInterfaceHost(nullptr);
+    if (tvk::ui_bridge::getInterfaceHost() == interfaceHost.get())
+        tvk::ui_bridge::setInterfaceHost(nullptr);
     if (getAppDelegate() == this) setAppDelegate(nullptr);
 }
 
@@ -97,9 +97,9 @@ void AppDelegate::applicationDidFinishLaunching()
     AppHelper::HelperApplyTheme();
     setAppDelegate(this);
     interfaceHost = std::make_unique<qtInterfaceHost>();
-    DrovaneMacLayer::setInterfaceHost(interfaceHost.get());
+    tvk::ui_bridge::setInterfaceHost(interfaceHost.get());
     loadAppPreferences();
-    DrovaneMacLayer::registerHotKeyActions();
+    tvk::ui_bridge::registerHotKeyActions();
     loadUtilWindows();
     showMainWindow();
 }
@@ -331,7 +331,7 @@ bool AppDelegate::openFile(const std::string& path)
     }
     if (!mainWindow) return false;
     RigRenderView* canvas = mainWindow->getRigRenderView();
-    if (DrovaneUtilities::getMainMode() == DrovaneUtilities::MAIN_MODE_FULL_BODY && canvas &&
+    if (tvk::engine_state::getMainMode() == tvk::engine_state::MAIN_MODE_FULL_BODY && canvas &&
         canvas->getShouldPlayback())
         return false;
     tvk::report() << "Appdelegate::openFile() - Trying to save out current changes if required";
@@ -370,14 +370,14 @@ bool AppDelegate::settleUnsavedChanges()
 
 unsavedChangesAnswer AppDelegate::askAboutUnsavedChanges()
 {
-    if (!DrovaneUtilities::getProjectChanged() || DrovaneUtilities::getProjectPath().empty())
+    if (!tvk::engine_state::getProjectChanged() || tvk::engine_state::getProjectPath().empty())
         return unsavedChangesAnswer::dontSave;
-    DrovaneMacLayer::alertRequest request;
-    request.style = DrovaneMacLayer::alertStyle::warning;
+    tvk::ui_bridge::alertRequest request;
+    request.style = tvk::ui_bridge::alertStyle::warning;
     request.message = "Do you want to save the changes made to the project?";
     request.informativeText = "Your changes will be lost if you don't save them.";
     request.buttons = {"Save", "Don't Save", "Cancel"};
-    switch (DrovaneMacLayer::runAlert(request)) {
+    switch (tvk::ui_bridge::runAlert(request)) {
     case 0:
         return unsavedChangesAnswer::save;
     case 1:

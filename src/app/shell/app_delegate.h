@@ -50,7 +50,7 @@ class TextureGridWindowController;
 class TextureRegionsWindowController;
 class SplashScreenGLController;
 class StartScreenWindowController;
-namespace DrovaneMacLayer {
+namespace tvk::ui_bridge {
 class interfaceHost;
 }
 
@@ -159,7 +159,7 @@ private:
     std::unique_ptr<TestWindowController> window_test;
     std::unique_ptr<TextureGridWindowController> windowTextureGrid;
     std::unique_ptr<TextureRegionsWindowController> windowRegionsList;
-    std::unique_ptr<DrovaneMacLayer::interfaceHost> interfaceHost;
+    std::unique_ptr<tvk::ui_bridge::interfaceHost> interfaceHost;
     bool showsStartScreen = false;
     // Last, so its windows, which may be attached to the main window, go first.
     controllerRegistry controllers;

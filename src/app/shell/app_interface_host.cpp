@@ -9,12 +9,12 @@
 #include "app/shell/holder_views.h"
 #include "app/shell/main_window_controller.h"
 #include "platform/report.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/rig_renames.h"
 
 #include <QApplication>
 
-int qtInterfaceHost::runAlert(DrovaneMacLayer::alertRequest& request)
+int qtInterfaceHost::runAlert(tvk::ui_bridge::alertRequest& request)
 {
     alertDialog dialog(request, QApplication::activeWindow());
     dialog.exec();

@@ -1,14 +1,14 @@
 #pragma once
 
-// The application's side of the bridge (platform/drovane_mac_layer.h): alerts as modal Qt
+// The application's side of the bridge (platform/ui_bridge.h): alerts as modal Qt
 // dialogs, and the main window and its canvas found through the delegate. Main thread only.
 
 #include "app/controls/alert_dialog.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 
-class qtInterfaceHost : public DrovaneMacLayer::interfaceHost {
+class qtInterfaceHost : public tvk::ui_bridge::interfaceHost {
 public:
-    int runAlert(DrovaneMacLayer::alertRequest& request) override;
+    int runAlert(tvk::ui_bridge::alertRequest& request) override;
     bool performMainWindowAction(const std::string& action) override;
     bool runLockedOnMainCanvas(const std::function<void()>& work) override;
     void renameBoneOnCanvas(meshBone* bone, const std::string& name) override;

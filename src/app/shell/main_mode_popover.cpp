@@ -4,13 +4,13 @@
 #include "app/controls/toolbar_images.h"
 #include "app/shell/main_window_controller.h"
 #include "platform/report.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 popover::popover(QWidget* contentView, QWidget* parent) : QFrame(parent, Qt::Popup), content(contentView)
 {
@@ -68,34 +68,34 @@ MainModePopOverViewController::MainModePopOverViewController(MainWindowControlle
 void MainModePopOverViewController::textureClick()
 {
     tvk::report() << "Texture Mode clicked.";
-    chooseMode(DU::MAIN_MODE_TEXTURE);
+    chooseMode(engine_state::MAIN_MODE_TEXTURE);
 }
 
 void MainModePopOverViewController::bodyPartClick()
 {
     tvk::report() << "Body Part Mode clicked.";
-    chooseMode(DU::MAIN_MODE_BODY_PART);
+    chooseMode(engine_state::MAIN_MODE_BODY_PART);
 }
 
 void MainModePopOverViewController::fullBodyClick()
 {
     tvk::report() << "Full Body Mode clicked.";
-    chooseMode(DU::MAIN_MODE_FULL_BODY);
+    chooseMode(engine_state::MAIN_MODE_FULL_BODY);
 }
 
 void MainModePopOverViewController::chooseMode(int32_t mode)
 {
-    if (DU::getMainMode() == mode) {
+    if (engine_state::getMainMode() == mode) {
         window->showMainModePopover(false);
         return;
     }
-    if (DU::getMainMode() == DU::MAIN_MODE_FULL_BODY) {
+    if (engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY) {
         // The playback bar's time goes back to the start; without the bar, the canvas's.
-        const int32_t start = DU::getGlobalTimeRange().first;
-        DU::setCurrentTime(start);
+        const int32_t start = engine_state::getGlobalTimeRange().first;
+        engine_state::setCurrentTime(start);
         window->getRigRenderView()->updateToTime(float(start));
     }
-    DU::setMainMode(mode);
+    engine_state::setMainMode(mode);
     window->showMainModePopover(false);
     window->resetMainModeButton();
     window->focusSplitView();

@@ -51,8 +51,8 @@
 #include "platform/report.h"
 #include "platform/user_defaults.h"
 #include "platform/version.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -499,11 +499,11 @@ void MainWindowController::waitForBakes()
 
 void MainWindowController::activateCanvasOfMode()
 {
-    if (DrovaneUtilities::getMainMode() == DrovaneUtilities::MAIN_MODE_FULL_BODY)
+    if (tvk::engine_state::getMainMode() == tvk::engine_state::MAIN_MODE_FULL_BODY)
         rig_render_view->setDrawActive(true);
-    if (DrovaneUtilities::getMainMode() == DrovaneUtilities::MAIN_MODE_BODY_PART)
+    if (tvk::engine_state::getMainMode() == tvk::engine_state::MAIN_MODE_BODY_PART)
         bone_render_view->setDrawActive(true);
-    if (DrovaneUtilities::getMainMode() == DrovaneUtilities::MAIN_MODE_TEXTURE)
+    if (tvk::engine_state::getMainMode() == tvk::engine_state::MAIN_MODE_TEXTURE)
         texture_render_view->setDrawActive(true);
 }
 
@@ -515,22 +515,22 @@ void MainWindowController::focusSplitView()
 
 void MainWindowController::focusSplitViewWorker()
 {
-    namespace DU = DrovaneUtilities;
-    DU::clearUndoStacks();
-    DU::clearRedoStacks();
+    namespace engine_state = tvk::engine_state;
+    engine_state::clearUndoStacks();
+    engine_state::clearRedoStacks();
     // The tips shown are the last page's.
     AppSideUtil::setShortcutTipsMode(false, "", "", "");
     createModeToolBar();
     const int sidePosition = int(float(frameGeometry().width()) - kSideColumnRoom);
-    switch (DU::getMainMode()) {
-    case DU::MAIN_MODE_TEXTURE:
+    switch (engine_state::getMainMode()) {
+    case engine_state::MAIN_MODE_TEXTURE:
         main_tab_view->setCurrentIndex(0);
         texture_render_view->setDrawActive(true);
         textureSplitView->adjustSubviews();
         textureSplitView->setPosition(sidePosition, 0);
         textureSplitOperView->adjustSubviews();
         break;
-    case DU::MAIN_MODE_BODY_PART:
+    case engine_state::MAIN_MODE_BODY_PART:
         main_tab_view->setCurrentIndex(1);
         boneSplitView->setPosition(sidePosition, 0);
         boneSplitView->adjustSubviews();
@@ -538,13 +538,13 @@ void MainWindowController::focusSplitViewWorker()
         bone_render_view->setDrawActive(true);
         bone_render_view->fitOnNextFrame();
         break;
-    case DU::MAIN_MODE_FULL_BODY:
+    case engine_state::MAIN_MODE_FULL_BODY:
         // The key rows stay, found again on the motors the page poses from.
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, this);
         main_tab_view->setCurrentIndex(2);
         // The rig may have changed on the other pages: the character is posed from it again.
         rig_render_view->tryInstantRefreshPose();
-        DU::storeBaseDocument();
+        engine_state::storeBaseDocument();
         rig_render_view->setShouldRefreshTexture(true);
         // The clip's particle caches are read inside the canvas's next drawn frame.
         rig_render_view->delayParticlesCacheLoad(true);

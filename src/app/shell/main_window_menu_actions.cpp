@@ -21,7 +21,7 @@
 #include "app/shell/motor_hosts_adapter.h"
 #include "app/shell/window_hosts.h"
 #include "document/app_preferences.h"
-#include "document/drovane_mac_layer_edits.h"
+#include "document/ui_bridge_edits.h"
 #include "document/engine_values.h"
 #include "foundation/string_util.h"
 #include "model/mesh_bone_composition.h"
@@ -33,12 +33,12 @@
 #include "motors/motor_install.h"
 #include "motors/scene/sound_motor.h"
 #include "motors/scene/sound_motor_manager.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/report.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/key_frame_navigation.h"
 #include "state/knot_editing.h"
 #include "state/motion_tools.h"
@@ -54,19 +54,19 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 // The auto loop looks for loops starting in the first 70% of the range.
 constexpr float kAutoLoopFraction = 0.7f;
 
-void sheet(DrovaneMacLayer::alertStyle style, const std::string& message, const std::string& informativeText)
+void sheet(tvk::ui_bridge::alertStyle style, const std::string& message, const std::string& informativeText)
 {
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.style = style;
     request.message = message;
     request.informativeText = informativeText;
     request.buttons = {"OK"};
-    DrovaneMacLayer::runAlert(request);
+    tvk::ui_bridge::runAlert(request);
 }
 
 // The typed record speed within 0.1 … 10; text that is no number counts as 0.
@@ -81,14 +81,14 @@ float recordSpeedFromText(std::string text)
 
 void MainWindowController::zoomCanvasOfMode(float factor)
 {
-    switch (DU::getMainMode()) {
-    case DU::MAIN_MODE_TEXTURE:
+    switch (engine_state::getMainMode()) {
+    case engine_state::MAIN_MODE_TEXTURE:
         texture_render_view->zoomCamera(factor);
         break;
-    case DU::MAIN_MODE_BODY_PART:
+    case engine_state::MAIN_MODE_BODY_PART:
         bone_render_view->zoomCamera(factor);
         break;
-    case DU::MAIN_MODE_FULL_BODY:
+    case engine_state::MAIN_MODE_FULL_BODY:
         rig_render_view->zoomCamera(factor);
         break;
     default:
@@ -108,14 +108,14 @@ void MainWindowController::myViewMenuZoomOut()
 
 void MainWindowController::myViewMenuFrameAll()
 {
-    switch (DU::getMainMode()) {
-    case DU::MAIN_MODE_TEXTURE:
+    switch (engine_state::getMainMode()) {
+    case engine_state::MAIN_MODE_TEXTURE:
         texture_render_view->frameWholePicture();
         break;
-    case DU::MAIN_MODE_BODY_PART:
+    case engine_state::MAIN_MODE_BODY_PART:
         bone_render_view->centerCameraOnPose();
         break;
-    case DU::MAIN_MODE_FULL_BODY:
+    case engine_state::MAIN_MODE_FULL_BODY:
         rig_render_view->centerCameraOnPose();
         break;
     default:
@@ -166,19 +166,19 @@ void MainWindowController::myRigMenuWeightBone()
 
 void MainWindowController::nudgeSelection(float dx, float dy, bool left, bool right, bool up, bool down)
 {
-    if (DU::getMainMode() == DU::MAIN_MODE_BODY_PART) {
+    if (engine_state::getMainMode() == engine_state::MAIN_MODE_BODY_PART) {
         // Only a moved region is nudged, as one undo step.
         if (bone_render_view->getTransformMode() != 1) return;
-        DU::pushUndoState(DU::UNDO_RIG, false, true);
-        const float step = DU::getNudgeStep();
+        engine_state::pushUndoState(engine_state::UNDO_RIG, false, true);
+        const float step = engine_state::getNudgeStep();
         bone_render_view->nudgeTargetPackage(dx * step, dy * step, 3, b2Vec2(0.0f, 0.0f));
         return;
     }
     // While animating the selected bone motor is keyed, with no undo snapshot.
-    if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) return;
-    meshBonesMotor* motor = DU::getSelectedBoneMotor();
+    if (engine_state::getMainMode() != engine_state::MAIN_MODE_FULL_BODY) return;
+    meshBonesMotor* motor = engine_state::getSelectedBoneMotor();
     if (!motor) return;
-    motor->nudgeGuiNode(left, right, up, down, float(DU::getCurrentTime()), 1.0f);
+    motor->nudgeGuiNode(left, right, up, down, float(engine_state::getCurrentTime()), 1.0f);
     rig_render_view->setRecomputeCache(true);
 }
 
@@ -223,12 +223,12 @@ void MainWindowController::myAnimMenuParentSelect()
 
 void MainWindowController::myToolsMenuSyncMeshToRig()
 {
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.message = "Sync and Re-create Region Meshes";
     request.informativeText = "This will sync up and re-create Regions from Meshing based off matching names. It "
                               "will also attempt to re-weigh the new mesh regions. Continue?";
     request.buttons = {"Ok", "Cancel"};
-    if (DrovaneMacLayer::runAlert(request) != 0) return;
+    if (tvk::ui_bridge::runAlert(request) != 0) return;
     statusBar()->showMessage(QString::fromStdString(bone_render_view->syncUpMeshingToRegions()));
 }
 
@@ -237,7 +237,7 @@ void MainWindowController::myToolsMenuMoveRegionPicture()
     if (texture_render_view->startMoveRegionWithPicture())
         statusBar()->showMessage("Drag the region to its new place; its pixels move with it");
     else
-        DrovaneMacLayer::showErrorAlert("Select one region to move", "The region is moved with its pixels of the picture.");
+        tvk::ui_bridge::showErrorAlert("Select one region to move", "The region is moved with its pixels of the picture.");
 }
 
 void MainWindowController::myToolsMenuTextureGridWindow()
@@ -277,18 +277,18 @@ void MainWindowController::myAnimMenuJumpEnd()
 
 void MainWindowController::myAnimMenuJumpNextKeyFrame()
 {
-    playback_view->setTime(DU::jumpKeyFrame(DU::getCurrentTime(), true, rig_render_view->getRigMode()));
+    playback_view->setTime(engine_state::jumpKeyFrame(engine_state::getCurrentTime(), true, rig_render_view->getRigMode()));
 }
 
 void MainWindowController::myAnimMenuJumpPrevKeyFrame()
 {
-    playback_view->setTime(DU::jumpKeyFrame(DU::getCurrentTime(), false, rig_render_view->getRigMode()));
+    playback_view->setTime(engine_state::jumpKeyFrame(engine_state::getCurrentTime(), false, rig_render_view->getRigMode()));
 }
 
 void MainWindowController::myAnimMenuAddCurKeyFrameKnots()
 {
     KnotEditorHolderView* keys = timeline_view->getKnotHolderView();
-    const auto [bones, deforms] = DU::getMotorsWithKnotsAt(DU::getCurrentTime());
+    const auto [bones, deforms] = engine_state::getMotorsWithKnotsAt(engine_state::getCurrentTime());
     auto show = [keys](interpolatorManager* motor, const std::string& name) {
         if (keys->addInterpolateManager(motor)) keys->createEditorViews();
         keys->highlightSelectedMotor(name);
@@ -302,7 +302,7 @@ void MainWindowController::myAnimMenuAddCurKeyFrameKnots()
 
 void MainWindowController::myAnimMenuSoundKnots()
 {
-    soundMotorManager* sounds = DU::getSoundMotorManager();
+    soundMotorManager* sounds = engine_state::getSoundMotorManager();
     if (!sounds || sounds->getMotors().empty()) return;
     KnotEditorHolderView* keys = timeline_view->getKnotHolderView();
     if (keys->addInterpolateManager(sounds->getMotors().front())) keys->createEditorViews();
@@ -335,14 +335,14 @@ void MainWindowController::myAnimMenuRemoveSelectedKnots()
 
 void MainWindowController::setPlaybackToStartTime()
 {
-    playback_view->setTime(DU::getGlobalTimeRange().first);
+    playback_view->setTime(engine_state::getGlobalTimeRange().first);
 }
 
 void MainWindowController::myAnimMenuPreview()
 {
-    DU::setAnimPreview(!DU::getAnimPreview());
+    engine_state::setAnimPreview(!engine_state::getAnimPreview());
     saveAppPreferences();
-    getMenuItem("animateAnimPreviewItem")->setChecked(DU::getAnimPreview());
+    getMenuItem("animateAnimPreviewItem")->setChecked(engine_state::getAnimPreview());
 }
 
 void MainWindowController::myAnimMenuLoopAnalysis()
@@ -361,7 +361,7 @@ void MainWindowController::myAnimMenuAutoLoop()
         found = true;
     });
     // The offer asks the user, with the canvas free to draw.
-    if (found) DrovaneMacLayer::offerLoopFrameRange(DU::getActiveClipName(), loop.first, loop.second);
+    if (found) tvk::ui_bridge::offerLoopFrameRange(engine_state::getActiveClipName(), loop.first, loop.second);
 }
 
 void MainWindowController::myAnimMenuLoopSelectedMotors()
@@ -380,13 +380,13 @@ void MainWindowController::copyOrPasteSelectedMotor(bool paste)
     else if (rig_render_view->getRigMode() == 100)
         target = 0;
     if (target < 0) return;
-    const int32_t frame = DU::getCurrentTime();
+    const int32_t frame = engine_state::getCurrentTime();
     if (!paste) {
-        const int32_t count = DU::copyKeysAtFrame(target, frame);
+        const int32_t count = engine_state::copyKeysAtFrame(target, frame);
         statusBar()->showMessage(QString("Copied %1 motor vals").arg(count));
         return;
     }
-    const int32_t count = DU::pasteKeysAtFrame(target, frame);
+    const int32_t count = engine_state::pasteKeysAtFrame(target, frame);
     rig_render_view->setRecomputeCache(true);
     statusBar()->showMessage(QString("Pasted %1 motor vals").arg(count));
 }
@@ -411,16 +411,16 @@ void MainWindowController::myAnimMenuMouseRecord()
     // Only FK and IK handles can be recorded; anything else would start a recording that
     // keys nothing.
     if (!rig_render_view->canTransformRecord()) {
-        sheet(DrovaneMacLayer::alertStyle::warning, "Start Mouse Tracking Record",
+        sheet(tvk::ui_bridge::alertStyle::warning, "Start Mouse Tracking Record",
               "Select a bone with an FK or IK motor to record.");
         return;
     }
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.message = "Enter Record speed (0.1 - 10, Smaller is faster):";
     request.buttons = {"OK", "Cancel"};
     request.hasTextField = true;
     request.fieldText = "1";
-    if (DrovaneMacLayer::runAlert(request) != 0) return;
+    if (tvk::ui_bridge::runAlert(request) != 0) return;
     rig_render_view->setTransformRecordSpeed(recordSpeedFromText(request.fieldText));
     rig_render_view->startTransformRecord();
 }
@@ -433,8 +433,8 @@ void MainWindowController::myAnimVertexMeshAttach()
 void MainWindowController::myMenuSkinSwap()
 {
     std::shared_ptr<NanoAnimUI> panels;
-    if (DU::getMainMode() == DU::MAIN_MODE_BODY_PART) panels = bone_render_view->getSkinSwapUI();
-    if (DU::getMainMode() == DU::MAIN_MODE_FULL_BODY) panels = rig_render_view->getSkinSwapUI();
+    if (engine_state::getMainMode() == engine_state::MAIN_MODE_BODY_PART) panels = bone_render_view->getSkinSwapUI();
+    if (engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY) panels = rig_render_view->getSkinSwapUI();
     if (panels) panels->showSkinSwapWindow(true);
 }
 
@@ -460,7 +460,7 @@ void MainWindowController::myAnimAnchorPoint()
 
 void MainWindowController::myAnimFixInvalidBoneMotors()
 {
-    if (DrovaneMacLayer::runConfirmAlert(
+    if (tvk::ui_bridge::runConfirmAlert(
             "Fix Invalid Bone Motors",
             "This operation will install FK Motors onto your invalid bone motors fixing animation rig. Continue?"))
         runFixInvalidBoneMotors();
@@ -468,12 +468,12 @@ void MainWindowController::myAnimFixInvalidBoneMotors()
 
 void MainWindowController::runFixInvalidBoneMotors()
 {
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     rig_render_view->runUnderDrawLock([] {
-        meshBoneUtil::fixInvalidBoneMotors(float(DU::getCurrentTime()), DU::getGlobalBonesMotorManager());
+        meshBoneUtil::fixInvalidBoneMotors(float(engine_state::getCurrentTime()), engine_state::getGlobalBonesMotorManager());
     });
     rig_render_view->setRecomputeCache(true);
-    DU::setSelectedBoneMotor(nullptr);
+    engine_state::setSelectedBoneMotor(nullptr);
     tvk::NotificationCenter& centre = tvk::NotificationCenter::defaultCenter();
     centre.postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, this);
     centre.postNotificationName(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE, this);
@@ -481,8 +481,8 @@ void MainWindowController::runFixInvalidBoneMotors()
 
 void MainWindowController::myToolsMenuAnimateSpriteDimensions()
 {
-    using DrovaneMacLayer::alertStyle;
-    const std::vector<meshRenderRegion*>& regions = DU::getSelectedRegions();
+    using tvk::ui_bridge::alertStyle;
+    const std::vector<meshRenderRegion*>& regions = engine_state::getSelectedRegions();
     if (regions.empty() || !regions.front()) {
         sheet(alertStyle::warning, "Sprite Dimensions Info Error", "You need to select a region for this to run");
         return;
@@ -497,7 +497,7 @@ void MainWindowController::myToolsMenuAnimateSpriteDimensions()
         minV = std::min(minV, uvs[2 * i + 1]);
         maxV = std::max(maxV, uvs[2 * i + 1]);
     }
-    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const meshGrid* grid = engine_state::getGlobalMeshGrid();
     const float width = (maxU - minU) * float(grid ? grid->getImageWidth() : 0);
     const float height = (maxV - minV) * float(grid ? grid->getImageHeight() : 0);
     // A region flat in the picture (or no picture) has no ratio to give.
@@ -514,16 +514,16 @@ void MainWindowController::myToolsMenuAnimateSpriteDimensions()
 void MainWindowController::menuShowShortcuts()
 {
     tvk::report() << "Showing shortcut tips...";
-    switch (DU::getMainMode()) {
-    case DU::MAIN_MODE_BODY_PART: {
-        const int32_t boneMode = DU::getBoneEditMode();
+    switch (engine_state::getMainMode()) {
+    case engine_state::MAIN_MODE_BODY_PART: {
+        const int32_t boneMode = engine_state::getBoneEditMode();
         const char* editKey = boneMode == BoneRenderView::kRegionRigMode ? "ENGINE_EDIT_MODE_BONE_REGION"
                               : boneMode == BoneRenderView::kBoneRigMode ? "ENGINE_EDIT_MODE_BONE_EDIT"
                                                                          : "";
         AppSideUtil::setShortcutTipsMode(true, "ENGINE_MAIN_BODYRIG_MODE", editKey, "");
         break;
     }
-    case DU::MAIN_MODE_FULL_BODY: AppSideUtil::setShortcutTipsMode(true, "ENGINE_MAIN_ANIMATE_MODE", "", ""); break;
+    case engine_state::MAIN_MODE_FULL_BODY: AppSideUtil::setShortcutTipsMode(true, "ENGINE_MAIN_ANIMATE_MODE", "", ""); break;
     default: AppSideUtil::setShortcutTipsMode(false, "", "", ""); break;
     }
 }
@@ -540,14 +540,14 @@ void MainWindowController::myModeRig()
 
 void MainWindowController::myModeAnimate()
 {
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (rig && rig->getRootBone() && !rig->getTriPackages().empty()) {
         QTimer::singleShot(0, mainModePopOverController, &MainModePopOverViewController::fullBodyClick);
         return;
     }
     // The menu keeps marking the page on screen.
     explainRefusedMenuItem(getMenuItem("animateItem"));
-    sheet(DrovaneMacLayer::alertStyle::informational, "Unable to Start Animating",
+    sheet(tvk::ui_bridge::alertStyle::informational, "Unable to Start Animating",
           "You need to create a rig with regions and bones first before you can animate!");
 }
 
@@ -559,21 +559,21 @@ void MainWindowController::myAnimMotionEnhanceMotor(QAction* sender)
     if (index >= motors.size()) return;
     forwardBoneMotor& motor = *motors[index];
     const char* refusal = nullptr;
-    switch (DU::checkForwardBoneMotor(motor)) {
-    case DU::forwardMotorRefusal::none:
+    switch (engine_state::checkForwardBoneMotor(motor)) {
+    case engine_state::forwardMotorRefusal::none:
         break;
-    case DU::forwardMotorRefusal::noBoneSelected:
+    case engine_state::forwardMotorRefusal::noBoneSelected:
         refusal = "No Bone Selected!";
         break;
-    case DU::forwardMotorRefusal::notAllFKMotors:
+    case engine_state::forwardMotorRefusal::notAllFKMotors:
         refusal = "All bones must have a FK Motor assigned. Convert bones to FK and try again.";
         break;
-    case DU::forwardMotorRefusal::tooFewBones:
+    case engine_state::forwardMotorRefusal::tooFewBones:
         refusal = "Incorrect number of bones for this action.";
         break;
     }
     if (refusal) {
-        sheet(DrovaneMacLayer::alertStyle::warning, refusal, "Unable run Motion Enhance");
+        sheet(tvk::ui_bridge::alertStyle::warning, refusal, "Unable run Motion Enhance");
         return;
     }
     MotionEnhanceDialog dialog(*motor_hosts, this);

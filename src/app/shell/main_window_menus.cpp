@@ -24,7 +24,7 @@
 #include "document/engine_values.h"
 #include "document/undo_snapshots.h"
 #include "motors/forward_bone_motors.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -38,7 +38,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 enum class itemRule {
     undo,
@@ -137,12 +137,12 @@ QString refusalOf(const MainWindowController& window, const QAction* item, bool 
     if (window.isBusy()) return "Wait until the work in progress has finished.";
     if (!window.getAllowMenus()) return "Finish the task in progress first.";
     const RigRenderView* canvas = window.getRigRenderView();
-    const int32_t mode = DU::getMainMode();
-    const int32_t boneEditMode = DU::getBoneEditMode();
+    const int32_t mode = engine_state::getMainMode();
+    const int32_t boneEditMode = engine_state::getBoneEditMode();
     const int32_t rigMode = canvas->getRigMode();
     const bool editSubMode = rigModes::isEditMode(rigMode);
     const bool playing = canvas->getShouldPlayback();
-    const bool animating = mode == DU::MAIN_MODE_FULL_BODY;
+    const bool animating = mode == engine_state::MAIN_MODE_FULL_BODY;
     const QString ok;
     const QString onAnimatePage = "Only on the Animate page.";
     const QString stopPlayback = "Stop playback first.";
@@ -159,11 +159,11 @@ QString refusalOf(const MainWindowController& window, const QAction* item, bool 
     // mode; a mode that does not exist answers `otherModes`.
     const auto byMode = [&](const QString& otherModes) {
         switch (mode) {
-        case DU::MAIN_MODE_TEXTURE:
+        case engine_state::MAIN_MODE_TEXTURE:
             return ok;
-        case DU::MAIN_MODE_BODY_PART:
+        case engine_state::MAIN_MODE_BODY_PART:
             return boneEditMode != 3 ? ok : leaveTest;
-        case DU::MAIN_MODE_FULL_BODY:
+        case engine_state::MAIN_MODE_FULL_BODY:
             return playing ? stopPlayback : editSubMode ? finishEdit : ok;
         default:
             return otherModes;
@@ -173,26 +173,26 @@ QString refusalOf(const MainWindowController& window, const QAction* item, bool 
 
     switch (ruleOf(item->objectName())) {
     case itemRule::undo:
-        return !DU::hasUndoState(DU::undoContextOfMode(mode)) ? QString("Nothing to undo on this page.") : byMode(ok);
+        return !engine_state::hasUndoState(engine_state::undoContextOfMode(mode)) ? QString("Nothing to undo on this page.") : byMode(ok);
     case itemRule::redo:
         // The path and warp edits leave redo on.
-        if (!DU::hasRedoState(DU::undoContextOfMode(mode))) return "Nothing to redo on this page.";
+        if (!engine_state::hasRedoState(engine_state::undoContextOfMode(mode))) return "Nothing to redo on this page.";
         if (animating) return playing ? stopPlayback : rigMode == rigModes::kDeformEdit ? finishEdit : ok;
         return byMode(ok);
     case itemRule::openSaveRestore:
         return byMode(noProject);
     case itemRule::save:
-        return DU::getProjectPath().empty() ? noProject : byMode(noProject);
+        return engine_state::getProjectPath().empty() ? noProject : byMode(noProject);
     case itemRule::createNew:
-        if (mode == DU::MAIN_MODE_TEXTURE || mode == DU::MAIN_MODE_BODY_PART) return ok;
+        if (mode == engine_state::MAIN_MODE_TEXTURE || mode == engine_state::MAIN_MODE_BODY_PART) return ok;
         return playing ? stopPlayback : editSubMode ? finishEdit : ok;
     case itemRule::remove:
-        if (mode == DU::MAIN_MODE_BODY_PART)
+        if (mode == engine_state::MAIN_MODE_BODY_PART)
             return window.checkMyDelete() ? ok
                    : boneEditMode == 3 ? leaveTest
                    : boneEditMode == 2 ? QString("Select a bone first.")
                                        : QString("Select a region first.");
-        return mode == DU::MAIN_MODE_TEXTURE || animating ? QString("Delete works on the Rig page.") : ok;
+        return mode == engine_state::MAIN_MODE_TEXTURE || animating ? QString("Delete works on the Rig page.") : ok;
     case itemRule::modeSwitch:
         return editSubMode ? finishEdit : ok;
     case itemRule::animateMode:
@@ -201,23 +201,23 @@ QString refusalOf(const MainWindowController& window, const QAction* item, bool 
                                 : QString("Animate needs a rig with regions and bones: add regions and draw "
                                           "bones on the Rig page first.");
     case itemRule::meshTools:
-        return mode == DU::MAIN_MODE_TEXTURE ? ok : QString("Only on the Meshing page.");
+        return mode == engine_state::MAIN_MODE_TEXTURE ? ok : QString("Only on the Meshing page.");
     case itemRule::regionRigTools:
-        return mode == DU::MAIN_MODE_BODY_PART && boneEditMode == 1 ? ok
+        return mode == engine_state::MAIN_MODE_BODY_PART && boneEditMode == 1 ? ok
                                                                     : QString("Only on the Rig page in Region mode.");
     case itemRule::boneRigTools:
-        return mode == DU::MAIN_MODE_BODY_PART && boneEditMode == 2 ? ok
+        return mode == engine_state::MAIN_MODE_BODY_PART && boneEditMode == 2 ? ok
                                                                     : QString("Only on the Rig page in Bone mode.");
     case itemRule::byMenuChecks: {
         const QString name = item->objectName();
         if (name.startsWith("rigActionsSwitch")) {
             if (window.checkRigSwitchModeMenu(item)) return ok;
-            return mode != DU::MAIN_MODE_BODY_PART ? QString("Only on the Rig page.")
+            return mode != engine_state::MAIN_MODE_BODY_PART ? QString("Only on the Rig page.")
                                                    : QString("The rig can be tested once its bones weight regions.");
         }
         if (name.startsWith("rigActions")) {
             if (window.checkRigBoneMenu(item)) return ok;
-            return mode != DU::MAIN_MODE_BODY_PART || boneEditMode != 2 ? QString("Only on the Rig page in Bone mode.")
+            return mode != engine_state::MAIN_MODE_BODY_PART || boneEditMode != 2 ? QString("Only on the Rig page in Bone mode.")
                                                                         : QString("Select a bone first.");
         }
         if (window.checkAnimationClipboardMenuStates(item)) return ok;
@@ -238,11 +238,11 @@ QString refusalOf(const MainWindowController& window, const QAction* item, bool 
     case itemRule::animationStopped:
         return whileStopped();
     case itemRule::rigModeOnly:
-        return mode == DU::MAIN_MODE_BODY_PART ? ok : QString("Only on the Rig page.");
+        return mode == engine_state::MAIN_MODE_BODY_PART ? ok : QString("Only on the Rig page.");
     case itemRule::animateModeOnly:
         return animating ? ok : onAnimatePage;
     case itemRule::nudgeAndTransform: {
-        if (mode == DU::MAIN_MODE_BODY_PART) return boneEditMode == 1 ? ok : QString("Only in Region mode.");
+        if (mode == engine_state::MAIN_MODE_BODY_PART) return boneEditMode == 1 ? ok : QString("Only in Region mode.");
         if (!animating) return "Only on the Rig and Animate pages.";
         const std::string name = item->objectName().toStdString();
         const bool nudgeOrSwitch = name.starts_with("rigActionsNudge") || name == "rigActionsSwitchTransformItem";
@@ -534,7 +534,7 @@ void MainWindowController::createAdditionalMenus()
           &MW::myAnimMenuSoundKnots},
          {}});
     getMenuItem("animateAnimPreviewItem")->setCheckable(true);
-    getMenuItem("animateAnimPreviewItem")->setChecked(DU::getAnimPreview());
+    getMenuItem("animateAnimPreviewItem")->setChecked(engine_state::getAnimPreview());
     createMotionEnhanceMenu(animate);
 
     QMenu* tools = insertMenu("Tools", "toolActionsMenu");
@@ -576,22 +576,22 @@ void MainWindowController::createMotionEnhanceMenu(QMenu* animate)
 
 bool MainWindowController::checkMyDelete() const
 {
-    if (DU::getMainMode() != DU::MAIN_MODE_BODY_PART) return false;
-    const int32_t boneEditMode = DU::getBoneEditMode();
+    if (engine_state::getMainMode() != engine_state::MAIN_MODE_BODY_PART) return false;
+    const int32_t boneEditMode = engine_state::getBoneEditMode();
     return (boneEditMode == 1 && bone_render_view->getSelectTriDataIndex() >= 0) ||
            (boneEditMode == 2 && bone_render_view->getSelectedBoneRender());
 }
 
 bool MainWindowController::checkRigBoneMenu(const QAction* item) const
 {
-    if (DU::getMainMode() != DU::MAIN_MODE_BODY_PART || DU::getBoneEditMode() != 2) return false;
+    if (engine_state::getMainMode() != engine_state::MAIN_MODE_BODY_PART || engine_state::getBoneEditMode() != 2) return false;
     if (item->objectName() == "rigActionsWeightBoneItem") return bone_render_view->getSelectedBoneRender();
     return true;
 }
 
 bool MainWindowController::checkRigSwitchModeMenu(const QAction* item) const
 {
-    if (DU::getMainMode() != DU::MAIN_MODE_BODY_PART) return false;
+    if (engine_state::getMainMode() != engine_state::MAIN_MODE_BODY_PART) return false;
     if (item->objectName() == "rigActionsSwitchTestItem")
         return boneModeSegmentControl && boneModeSegmentControl->isEnabledForSegment(2);
     return true;
@@ -599,7 +599,7 @@ bool MainWindowController::checkRigSwitchModeMenu(const QAction* item) const
 
 bool MainWindowController::checkAnimationClipboardMenuStates(const QAction* item) const
 {
-    if (DU::getMainMode() != DU::MAIN_MODE_FULL_BODY) return false;
+    if (engine_state::getMainMode() != engine_state::MAIN_MODE_FULL_BODY) return false;
     const KnotEditorHolderView* keys = timeline_view->getKnotHolderView();
     return item->objectName() == "animatePasteKnotsItem" ? keys->canDoPaste() : keys->canDoCopyAndCut();
 }
@@ -615,7 +615,7 @@ void MainWindowController::explainRefusedMenuItem(QAction* item)
 
 void MainWindowController::updateModeMenuStates()
 {
-    markOne({getMenuItem("meshingItem"), getMenuItem("rigItem"), getMenuItem("animateItem")}, DU::getMainMode());
+    markOne({getMenuItem("meshingItem"), getMenuItem("rigItem"), getMenuItem("animateItem")}, engine_state::getMainMode());
     updateMainModeButtons();
 }
 

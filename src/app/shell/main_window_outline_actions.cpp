@@ -7,7 +7,7 @@
 #include "app/outline/rig_build_lists.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/window_hosts.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QTimer>
 

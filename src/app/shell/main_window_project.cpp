@@ -27,13 +27,13 @@
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/platform_services.h"
 #include "platform/report.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/project_state.h"
 
 #include <QPointer>
@@ -47,7 +47,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 constexpr const char* kDefaultClip = "default";
 
@@ -80,9 +80,9 @@ private:
 
 void clearUndoAndVisibility()
 {
-    DU::clearUndoStacks();
-    DU::clearRedoStacks();
-    DU::clearItemVisibility();
+    engine_state::clearUndoStacks();
+    engine_state::clearRedoStacks();
+    engine_state::clearItemVisibility();
 }
 
 // Adds the saved text as the newest checkpoint of the folder's archive, keeping at most limit
@@ -108,7 +108,7 @@ bool isReadableImage(const std::string& path)
 
 bool MainWindowController::hasPoseableRig()
 {
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     return rig && rig->getRootBone() && !rig->getTriPackages().empty();
 }
 
@@ -116,20 +116,20 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
 {
     const std::string csf = getCharacterFilePath(folder);
     if (!fileExists(csf)) {
-        DrovaneMacLayer::showErrorAlert("Invalid Folder", "Could not find valid character.csf in folder.");
+        tvk::ui_bridge::showErrorAlert("Invalid Folder", "Could not find valid character.csf in folder.");
         return false;
     }
     stopAllRenders();
 
-    const std::string previousFolder = DU::getProjectPath();
-    DU::setProjectPath(folder);
+    const std::string previousFolder = engine_state::getProjectPath();
+    engine_state::setProjectPath(folder);
     std::string clip = kDefaultClip;
-    if (!DU::restoreProject(useRestore ? getCharacterRestoreFilePath(folder) : csf, clip)) {
+    if (!engine_state::restoreProject(useRestore ? getCharacterRestoreFilePath(folder) : csf, clip)) {
         // The restore changed nothing; the open project goes on as it was, baked afresh.
-        DU::setProjectPath(previousFolder);
+        engine_state::setProjectPath(previousFolder);
         if (rig_render_view->getPoseAnimRender()) rig_render_view->tryInstantCreatePose();
         activateCanvasOfMode();
-        DrovaneMacLayer::showErrorAlert("Invalid Folder", "Could not read character.csf in folder.");
+        tvk::ui_bridge::showErrorAlert("Invalid Folder", "Could not read character.csf in folder.");
         return false;
     }
     // The old character poses the rig and managers the restore has just replaced.
@@ -137,30 +137,30 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     clearUndoAndVisibility();
 
     std::string name = kDefaultClip;
-    if (!DU::hasAnimClip(name) && !DU::getAnimClips().empty()) name = DU::getAnimClips().front().getName();
-    DU::setActiveClipByName(name);
+    if (!engine_state::hasAnimClip(name) && !engine_state::getAnimClips().empty()) name = engine_state::getAnimClips().front().getName();
+    engine_state::setActiveClipByName(name);
     postFromWindow(this, MAIN_NOTIFY_ANIM_CLIP_CHANGE);
-    DU::setCharacterFilePath(csf);
-    texture_render_view->delaySwapNewTexture(DU::getCharacterImageName());
+    engine_state::setCharacterFilePath(csf);
+    texture_render_view->delaySwapNewTexture(engine_state::getCharacterImageName());
 
     bool focus = false;
     if (hasPoseableRig())
         refreshRigRenderView();
     else {
         bone_render_view->setShouldUpdateWithNewData();
-        DU::setMainMode(DU::MAIN_MODE_TEXTURE);
+        engine_state::setMainMode(engine_state::MAIN_MODE_TEXTURE);
         focus = true;
     }
-    if (DU::getMainMode() == DU::MAIN_MODE_FULL_BODY) DU::storeBaseDocument();
+    if (engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY) engine_state::storeBaseDocument();
     activateCanvasOfMode();
     parts_view->getTabView()->setCurrentIndex(0);
     setRecentOpenFile(folder);
-    DU::setProjectChanged(false);
+    engine_state::setProjectChanged(false);
     if (focus) QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
     // The project opens without its picture (the canvases draw the regions plain); the user is
     // told which file to put back.
-    if (const meshGrid* grid = DU::getGlobalMeshGrid(); grid && !isReadableImage(grid->getTextureFilename(true)))
-        DrovaneMacLayer::showErrorAlert("Missing Picture", "The project's picture " + grid->getTextureFilename(true) +
+    if (const meshGrid* grid = engine_state::getGlobalMeshGrid(); grid && !isReadableImage(grid->getTextureFilename(true)))
+        tvk::ui_bridge::showErrorAlert("Missing Picture", "The project's picture " + grid->getTextureFilename(true) +
                                                                " is missing or cannot be read. The regions are "
                                                                "drawn plain until the file is back in place.");
     return true;
@@ -168,68 +168,68 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
 
 bool MainWindowController::tryToSaveProject()
 {
-    const std::string folder = DU::getProjectPath();
+    const std::string folder = engine_state::getProjectPath();
     return folder.empty() || saveProjectFromPath(folder);
 }
 
 bool MainWindowController::saveProjectFromPath(const std::string& folder)
 {
-    const std::string previousFolder = DU::getProjectPath();
+    const std::string previousFolder = engine_state::getProjectPath();
     // Saving into another folder writes even an unchanged project: the user expects it there.
-    if (!DU::getProjectChanged() && folder == previousFolder) {
+    if (!engine_state::getProjectChanged() && folder == previousFolder) {
         tvk::report() << "MainWindowController::saveProjectFromPath() - Nothing changed so not saving.";
         return true;
     }
     EditingCanvasView* shownCanvas = nullptr;
-    if (DU::getMainMode() == DU::MAIN_MODE_BODY_PART) shownCanvas = bone_render_view;
-    if (DU::getMainMode() == DU::MAIN_MODE_FULL_BODY) shownCanvas = rig_render_view;
+    if (engine_state::getMainMode() == engine_state::MAIN_MODE_BODY_PART) shownCanvas = bone_render_view;
+    if (engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY) shownCanvas = rig_render_view;
     const savingBanner banner(shownCanvas);
     const std::string newCsf = getCharacterFilePath(folder);
     createDirector(folder);
-    DU::setProjectPath(folder);
+    engine_state::setProjectPath(folder);
 
-    meshGrid* grid = DU::getGlobalMeshGrid();
+    meshGrid* grid = engine_state::getGlobalMeshGrid();
     const std::string previousTextureFile = grid ? grid->getTextureFilename(true) : std::string();
     bool nameChanged = false;
-    const std::string image = DU::getCharacterImagePath(nameChanged);
+    const std::string image = engine_state::getCharacterImagePath(nameChanged);
     if (grid) {
         if (!fileExists(image)) fileCopy(grid->getTextureFilename(true), image);
-        grid->setTextureFilename(DU::getCharacterImageName());
+        grid->setTextureFilename(engine_state::getCharacterImageName());
         grid->setTextureFolder(folder);
     }
 
     // A failed save leaves the project where it was, its picture included, still unsaved.
     const auto refuse = [&](const std::string& target) {
-        DU::setProjectPath(previousFolder);
+        engine_state::setProjectPath(previousFolder);
         if (grid) {
             grid->setTextureFolder(getFolderFromPath(previousTextureFile));
             grid->setTextureFilename(getFileNameFromPath(previousTextureFile));
         }
-        DrovaneMacLayer::showErrorAlert("Unable to Save", "The project could not be written to " + target + ".");
+        tvk::ui_bridge::showErrorAlert("Unable to Save", "The project could not be written to " + target + ".");
         return false;
     };
     // The document and its side files are written beside their targets, and put in place
     // together once the checkpoint holds the new document.
-    DU::PendingSave save(newCsf, "None");
+    engine_state::PendingSave save(newCsf, "None");
     if (!save.isWritten()) return refuse(folder);
     const std::string written = save.documentTemporary();
 
     const std::string archive = getCharacterArchivePath(folder);
     std::string base = fileExists(newCsf) ? newCsf : written;
-    if (DU::getCharacterFilePath() != newCsf) {
+    if (engine_state::getCharacterFilePath() != newCsf) {
         removeFile(archive);
         base = written;
     }
     // The checkpoint (which rewrites the whole archive) and the renames are file work only:
     // they run while the window stays live.
-    const int limit = DU::getBackupLimit();
+    const int limit = engine_state::getBackupLimit();
     if (!runLongOperation("Saving the project…", [&] {
             addCheckpoint(archive, base, written, limit);
             return save.commit();
         }))
         return refuse(newCsf);
-    DU::setCharacterFilePath(newCsf);
-    DU::setProjectChanged(false);
+    engine_state::setCharacterFilePath(newCsf);
+    engine_state::setProjectChanged(false);
     return true;
 }
 
@@ -240,40 +240,40 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
     // large picture takes long: both run off the main thread while the window shows it.
     if (!imagePath.empty() &&
         !runLongOperation("Reading the picture…", [&] { return isReadableImage(imagePath); })) {
-        DrovaneMacLayer::showErrorAlert("Invalid Image", "Could not read the image " + imagePath + ".");
+        tvk::ui_bridge::showErrorAlert("Invalid Image", "Could not read the image " + imagePath + ".");
         return false;
     }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
         tvk::reportError() << "Failed to create directory \"" << folder << "\". Error: " << error.message();
-        DrovaneMacLayer::showErrorAlert("Unable to Create Project",
+        tvk::ui_bridge::showErrorAlert("Unable to Create Project",
                                         "The folder " + folder + " could not be made: " + error.message() + ".");
         return false;
     }
 
     std::unique_ptr<meshGrid> grid;
     runLongOperation("Meshing the picture…", [&] {
-        grid = DU::meshNewProjectPicture(folder, imagePath);
+        grid = engine_state::meshNewProjectPicture(folder, imagePath);
         return true;
     });
 
     stopAllRenders();
     rig_render_view->removePoseAnimRender();
     clearUndoAndVisibility();
-    DU::setProjectPath(folder);
-    DU::createNewProject(folder, std::move(grid));
-    texture_render_view->delaySwapNewTexture(DU::getCharacterImageName());
-    DU::setMainMode(DU::MAIN_MODE_TEXTURE);
+    engine_state::setProjectPath(folder);
+    engine_state::createNewProject(folder, std::move(grid));
+    texture_render_view->delaySwapNewTexture(engine_state::getCharacterImageName());
+    engine_state::setMainMode(engine_state::MAIN_MODE_TEXTURE);
     const std::string csf = getCharacterFilePath(folder);
-    if (!DU::saveCharacterData(csf, "None", true)) {
+    if (!engine_state::saveCharacterData(csf, "None", true)) {
         // The new project stays open, unsaved.
-        DU::setProjectChanged(true);
+        engine_state::setProjectChanged(true);
         QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
-        DrovaneMacLayer::showErrorAlert("Unable to Save", "The new project could not be written to " + folder + ".");
+        tvk::ui_bridge::showErrorAlert("Unable to Save", "The new project could not be written to " + folder + ".");
         return false;
     }
-    DU::setCharacterFilePath(csf);
+    engine_state::setCharacterFilePath(csf);
     const std::string archive = getCharacterArchivePath(folder);
     removeFile(archive);
     addCheckpoint(archive, csf, csf, VersionArchiver::archiverDoc().getChangeLimit());
@@ -282,29 +282,29 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
     activateCanvasOfMode();
     parts_view->getTabView()->setCurrentIndex(0);
     setRecentOpenFile(folder);
-    DU::setProjectChanged(false);
+    engine_state::setProjectChanged(false);
     QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
     return true;
 }
 
 void MainWindowController::restoreProject(const std::string& archivePath, int position)
 {
-    const std::string characterFile = DU::getCharacterFilePath();
+    const std::string characterFile = engine_state::getCharacterFilePath();
     if (!fileExists(characterFile)) {
         tvk::report() << "MainWindowController::restoreProject() - ERROR! " << characterFile
                       << " not found. Cannot restore!";
         return;
     }
-    const std::string folder = DU::getProjectPath();
+    const std::string folder = engine_state::getProjectPath();
     VersionArchiver::archiverDoc archiver;
     if (!archiver.restoreChange(position, archivePath, getCharacterRestoreFilePath(folder), {}, "")) {
-        DrovaneMacLayer::showErrorAlert("Unable to restore to Checkpoint",
+        tvk::ui_bridge::showErrorAlert("Unable to restore to Checkpoint",
                                         "Could not restore to the checkpoint, archive corrupted.");
         return;
     }
     if (!loadProjectFromPath(folder, true)) return;
     // Written at once, as the newest checkpoint: closing the project must not lose it.
-    DU::setProjectChanged(true);
+    engine_state::setProjectChanged(true);
     saveProjectFromPath(folder);
 }
 
@@ -350,26 +350,26 @@ void MainWindowController::myRedoWorker()
 
 void MainWindowController::undoOrRedoOperation(bool undo)
 {
-    std::string clip = DU::getActiveClipName();
+    std::string clip = engine_state::getActiveClipName();
     if (clip.empty()) clip = kDefaultClip;
-    const int32_t mode = DU::getMainMode();
+    const int32_t mode = engine_state::getMainMode();
     // The restored snapshot replaces what the character is posed from.
     rig_render_view->removePoseAnimRender();
     if (undo)
-        DU::undo(DU::undoContextOfMode(mode), clip);
+        engine_state::undo(engine_state::undoContextOfMode(mode), clip);
     else
-        DU::redo(DU::undoContextOfMode(mode), clip);
-    if (meshGrid* grid = DU::getGlobalMeshGrid()) grid->setTextureFilename(DU::getCharacterImageName());
-    texture_render_view->delayReloadKeepingView(DU::getCharacterImageName());
+        engine_state::redo(engine_state::undoContextOfMode(mode), clip);
+    if (meshGrid* grid = engine_state::getGlobalMeshGrid()) grid->setTextureFilename(engine_state::getCharacterImageName());
+    texture_render_view->delayReloadKeepingView(engine_state::getCharacterImageName());
     refreshRigRenderView(true);
     QTimer::singleShot(0, this, &MainWindowController::sendGlobalRefreshMsgs);
     // Undoing the making of a clip brings back the clip that was active then.
-    if (DU::getActiveClipName() != clip && !DU::getActiveClipName().empty()) {
+    if (engine_state::getActiveClipName() != clip && !engine_state::getActiveClipName().empty()) {
         setPlaybackToStartTime();
         postFromWindow(this, MAIN_NOTIFY_ANIM_CLIP_CHANGE);
         postFromWindow(this, MAIN_NOTIFY_ANIM_CLEAR_INTERPS);
     }
-    if (mode == DU::MAIN_MODE_BODY_PART) {
+    if (mode == engine_state::MAIN_MODE_BODY_PART) {
         postFromWindow(this, hasPoseableRig() ? MAIN_NOTIFY_TEST_AVAILABLE : MAIN_NOTIFY_TEST_EMPTY);
         resetBoneEditSegmentControl();
     }
@@ -428,31 +428,31 @@ void MainWindowController::myRigMenuTransfer()
 {
     const std::string source = pickProjectFolder(this, false, "Pick Project to import Rig from");
     if (source.empty()) return;
-    if (!DU::hasCharacterFile(source)) {
-        DrovaneMacLayer::showErrorAlert("Invalid Project", "You selected an invalid project to import from.");
+    if (!engine_state::hasCharacterFile(source)) {
+        tvk::ui_bridge::showErrorAlert("Invalid Project", "You selected an invalid project to import from.");
         return;
     }
-    if (!DrovaneMacLayer::runConfirmAlert(
+    if (!tvk::ui_bridge::runConfirmAlert(
             "Rig Import and Transfer",
             "This operation will permanently modify the project. Use Restore to Checkpoint to revert. Continue?"))
         return;
     // The project as it was is kept for undo across the reload, which empties the undo lists.
-    DU::pushUndoState(DU::UNDO_RIG, false, true);
-    DU::undoStateLists& undoStates = DU::getUndoStates();
-    DU::undoSnapshot before = std::move(undoStates[DU::MAIN_MODE_BODY_PART].back());
-    undoStates[DU::MAIN_MODE_BODY_PART].pop_back();
-    const auto range = DU::getUndoTimeRanges()[before.get()];
-    DU::getUndoTimeRanges().erase(before.get());
+    engine_state::pushUndoState(engine_state::UNDO_RIG, false, true);
+    engine_state::undoStateLists& undoStates = engine_state::getUndoStates();
+    engine_state::undoSnapshot before = std::move(undoStates[engine_state::MAIN_MODE_BODY_PART].back());
+    undoStates[engine_state::MAIN_MODE_BODY_PART].pop_back();
+    const auto range = engine_state::getUndoTimeRanges()[before.get()];
+    engine_state::getUndoTimeRanges().erase(before.get());
 
-    const std::string folder = DU::getProjectPath();
+    const std::string folder = engine_state::getProjectPath();
     if (!tryToSaveProject()) return;
-    if (!DU::transferRigFromCharacterFile(getCharacterFilePath(source), getCharacterFilePath(folder))) {
-        DrovaneMacLayer::showErrorAlert("Rig Import and Transfer", "The rig of the chosen project could not be read.");
+    if (!engine_state::transferRigFromCharacterFile(getCharacterFilePath(source), getCharacterFilePath(folder))) {
+        tvk::ui_bridge::showErrorAlert("Rig Import and Transfer", "The rig of the chosen project could not be read.");
         return;
     }
     loadProjectFromPath(folder, false);
-    DU::getUndoTimeRanges()[before.get()] = range;
-    DU::getUndoStates()[DU::UNDO_RIG].push_back(std::move(before));
+    engine_state::getUndoTimeRanges()[before.get()] = range;
+    engine_state::getUndoStates()[engine_state::UNDO_RIG].push_back(std::move(before));
 }
 
 namespace {
@@ -460,7 +460,7 @@ namespace {
 // Saves into the folder; the status bar says whether it was saved, had nothing to save or failed.
 void saveAndReport(MainWindowController& window, const std::string& folder)
 {
-    const bool changed = DU::getProjectChanged() || folder != DU::getProjectPath();
+    const bool changed = engine_state::getProjectChanged() || folder != engine_state::getProjectPath();
     std::string message;
     if (!window.saveProjectFromPath(folder))
         message = "Not saved: the project could not be written to " + folder;
@@ -475,7 +475,7 @@ void saveAndReport(MainWindowController& window, const std::string& folder)
 
 void MainWindowController::saveDocument()
 {
-    saveAndReport(*this, DU::getProjectPath());
+    saveAndReport(*this, engine_state::getProjectPath());
 }
 
 void MainWindowController::saveDocumentAs()
@@ -489,7 +489,7 @@ void MainWindowController::restorePrevious()
 {
     auto* window = getAppDelegate() ? getAppDelegate()->getRestorePreviousWindowController() : nullptr;
     if (!window) return;
-    window->loadChangeList(getCharacterArchivePath(DU::getProjectPath()));
+    window->loadChangeList(getCharacterArchivePath(engine_state::getProjectPath()));
     window->showAsSheetOn(this);
 }
 

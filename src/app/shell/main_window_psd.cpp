@@ -13,28 +13,28 @@
 #include "import/psd_util.h"
 #include "model/mesh_grid.h"
 #include "model/region_layout.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/platform_services.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QFileDialog>
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 // Regions are placed best with the atlas sheet they were cut by; without one the user decides.
 bool goOnWithoutAtlasSheet()
 {
-    if (DU::getPSDSourcePath().empty() && !DU::getPsdLayoutDataPath(true).empty())
-        DU::setPSDSourcePath(DU::getPsdLayoutDataPath(true));
-    if (!DU::getPSDSourcePath().empty()) return true;
-    DrovaneMacLayer::alertRequest ask;
+    if (engine_state::getPSDSourcePath().empty() && !engine_state::getPsdLayoutDataPath(true).empty())
+        engine_state::setPSDSourcePath(engine_state::getPsdLayoutDataPath(true));
+    if (!engine_state::getPSDSourcePath().empty()) return true;
+    tvk::ui_bridge::alertRequest ask;
     ask.message = "No Texture Packer JSON Loaded";
     ask.informativeText = "No Texture Packer JSON was loaded in Mesh Mode. Continue?";
     ask.buttons = {"Ok", "Cancel"};
-    return DrovaneMacLayer::runAlert(ask) == 0;
+    return tvk::ui_bridge::runAlert(ask) == 0;
 }
 
 // One file of the type, picked in a panel attached to the window; empty when cancelled.
@@ -55,7 +55,7 @@ std::string pickOneFile(QWidget* window, const QString& title, const QString& fi
 
 bool MainWindowController::doGlobalRenameMeshByPSD(const std::string& atlasFile, std::string* error)
 {
-    meshGrid* grid = DU::getGlobalMeshGrid();
+    meshGrid* grid = engine_state::getGlobalMeshGrid();
     bool read = true;
     if (grid && getFileSize(atlasFile) > 0) {
         // Read once without renaming, so a damaged sheet leaves every name as it was.
@@ -76,21 +76,21 @@ bool MainWindowController::doGlobalRenameMeshByPSD(const std::string& atlasFile,
 void MainWindowController::myToolsMenuMeshPSDCreate()
 {
     const std::string sheet = pickOneFile(this, "Pick Layout JSON File", "JSON Files (*.json)", "meshLayoutPanel");
-    meshGrid* grid = DU::getGlobalMeshGrid();
+    meshGrid* grid = engine_state::getGlobalMeshGrid();
     if (sheet.empty() || !grid) return;
     std::string why;
     meshBoneUtil::matchAtlasFramesToGridEntities(sheet, *grid, false, &why);
     if (why.empty() && getFileSize(sheet) <= 0) why = "the file is empty";
     if (!why.empty()) {
-        DrovaneMacLayer::showErrorAlert("Could not Read Layout JSON File", why + ".");
+        tvk::ui_bridge::showErrorAlert("Could not Read Layout JSON File", why + ".");
         return;
     }
     {
         std::lock_guard<std::mutex> lock(*texture_render_view->getDrawLock());
-        DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
+        engine_state::pushUndoState(engine_state::UNDO_TEXTURE, false, true);
     }
     doGlobalRenameMeshByPSD(sheet);
-    DU::setPSDSourcePath(sheet);
+    engine_state::setPSDSourcePath(sheet);
 }
 
 void MainWindowController::myToolsMenuMeshDirectPSDCreate()
@@ -101,7 +101,7 @@ void MainWindowController::myToolsMenuMeshDirectPSDCreate()
     const std::string layout = getTempDirectory() + "psd_rig_tmp_json.json";
     std::string why;
     if (!psdUtil::exportLayersAndLayout(psd, layout, &why)) {
-        DrovaneMacLayer::showErrorAlert("Could not Read PSD File", why + ".");
+        tvk::ui_bridge::showErrorAlert("Could not Read PSD File", why + ".");
         return;
     }
     showPSDRigDialog(layout);

@@ -41,12 +41,12 @@
 #include "import/ui/sp_convert_window.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/report.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/grid_atlas.h"
 #include "state/project_state.h"
 #include "video/ui/imager_packer_window.h"
@@ -68,7 +68,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 enum class itemKind { button, mainModeButton, segmented, view };
 
@@ -453,14 +453,14 @@ void MainWindowController::createMainModeToolBar()
 void MainWindowController::createModeToolBar()
 {
     removeToolbarItemsFrom(1);
-    switch (DU::getMainMode()) {
-    case DU::MAIN_MODE_TEXTURE:
+    switch (engine_state::getMainMode()) {
+    case engine_state::MAIN_MODE_TEXTURE:
         createTextureToolBar();
         break;
-    case DU::MAIN_MODE_BODY_PART:
+    case engine_state::MAIN_MODE_BODY_PART:
         createBoneToolBar();
         break;
-    case DU::MAIN_MODE_FULL_BODY:
+    case engine_state::MAIN_MODE_FULL_BODY:
         createRigToolBar();
         break;
     default:
@@ -497,29 +497,29 @@ void MainWindowController::singleImportPictureClick()
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
     rememberPickedPath(panel.selectedFiles().front());
     if (!importSinglePicture(panel.selectedFiles().front().toStdString())) return;
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.message = "Remesh because you just imported a new texture image?";
     request.buttons = {"Yes", "No"};
-    if (DrovaneMacLayer::runAlert(request) == 0) remeshBtnClick();
+    if (tvk::ui_bridge::runAlert(request) == 0) remeshBtnClick();
 }
 
 bool MainWindowController::importSinglePicture(const std::string& path)
 {
-    if (DU::getProjectPath().empty() || !DU::getGlobalMeshGrid()) return false;
+    if (engine_state::getProjectPath().empty() || !engine_state::getGlobalMeshGrid()) return false;
     // The picture as it was stays beside the project, for the regions to be found again.
     AppSideUtil::saveReferenceGridImage();
     // The project takes the new picture only once its copy is there.
-    const std::string newName = DU::makeUniqueCharacterImageName();
-    if (!fileCopy(path, DU::getProjectPath() + "/" + newName)) {
-        DrovaneMacLayer::showErrorAlert("Cannot import the image", "It could not be copied into the project.");
+    const std::string newName = engine_state::makeUniqueCharacterImageName();
+    if (!fileCopy(path, engine_state::getProjectPath() + "/" + newName)) {
+        tvk::ui_bridge::showErrorAlert("Cannot import the image", "It could not be copied into the project.");
         return false;
     }
     {
         std::lock_guard<std::mutex> lock(*texture_render_view->getDrawLock());
-        DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
+        engine_state::pushUndoState(engine_state::UNDO_TEXTURE, false, true);
     }
-    DU::setCharacterImageName(newName);
-    DU::removePsdDataFiles();
+    engine_state::setCharacterImageName(newName);
+    engine_state::removePsdDataFiles();
     texture_render_view->swapNewTexture(newName);
     AppSideUtil::matchRegionsToNewPicture(path, [](float) {});
     refreshRigRenderView();
@@ -532,7 +532,7 @@ void MainWindowController::remeshBtnClick()
     RemeshWindowController* sheet = delegate ? delegate->getRemeshWindowController() : nullptr;
     if (!sheet) return;
     sheet->setGlobalRemesh(true);
-    sheet->setUseLoadLayoutJson(DU::getPsdLayoutDataPath(true));
+    sheet->setUseLoadLayoutJson(engine_state::getPsdLayoutDataPath(true));
     showAsSheet(sheet, this);
 }
 
@@ -556,40 +556,40 @@ void MainWindowController::repackAtlasClick()
 {
     AppDelegate* delegate = getAppDelegate();
     RepackAtlasWindowController* dialog = delegate ? delegate->getRepackAtlasWindow() : nullptr;
-    meshGrid* grid = DU::getGlobalMeshGrid();
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
-    if (!dialog || !grid || !rig || DU::getProjectPath().empty()) return;
+    meshGrid* grid = engine_state::getGlobalMeshGrid();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
+    if (!dialog || !grid || !rig || engine_state::getProjectPath().empty()) return;
     dialog->initUI();
     dialog->exec();
     if (!dialog->getResponse()) return;
 
     // The picture is repacked into a copy under a new name; the project takes the copy only
     // once the repack succeeded, so a failure leaves it as it was.
-    const std::string newName = DU::makeUniqueCharacterImageName();
-    const std::string newPath = DU::getProjectPath() + "/" + newName;
-    const bool wasChanged = DU::getProjectChanged();
+    const std::string newName = engine_state::makeUniqueCharacterImageName();
+    const std::string newPath = engine_state::getProjectPath() + "/" + newName;
+    const bool wasChanged = engine_state::getProjectChanged();
     bool repacked = false;
     {
         std::lock_guard<std::mutex> lock(*texture_render_view->getDrawLock());
-        DU::pushUndoState(DU::UNDO_TEXTURE, false, false);
+        engine_state::pushUndoState(engine_state::UNDO_TEXTURE, false, false);
         bool nameChanged = false;
-        repacked = fileCopy(DU::getCharacterImagePath(nameChanged), newPath) &&
+        repacked = fileCopy(engine_state::getCharacterImagePath(nameChanged), newPath) &&
                    AppSideUtil::repackAtlas(newPath, dialog->getImageWidth(), dialog->getImageHeight(), *grid, *rig,
                                             dialog->getPadding(), false);
         if (!repacked) {
-            DU::discardLastUndoState(DU::UNDO_TEXTURE);
-            DU::setProjectChanged(wasChanged);
+            engine_state::discardLastUndoState(engine_state::UNDO_TEXTURE);
+            engine_state::setProjectChanged(wasChanged);
             removeFile(newPath);
         }
     }
     if (!repacked) {
-        DrovaneMacLayer::showErrorAlert("Cannot repack atlas with these image size settings!", "");
+        tvk::ui_bridge::showErrorAlert("Cannot repack atlas with these image size settings!", "");
         return;
     }
-    DU::clearRedoStacks();
-    DU::setCharacterImageName(newName);
+    engine_state::clearRedoStacks();
+    engine_state::setCharacterImageName(newName);
     texture_render_view->swapNewTexture(newName);
-    DU::removePsdDataFiles();
+    engine_state::removePsdDataFiles();
     // The rig's regions now sample the new picture.
     refreshRigRenderView();
     remeshBtnClick();
@@ -618,24 +618,24 @@ void MainWindowController::myToolsMenuMeshImagerPacker()
     packer->exec();
     const std::string atlas = packer->getLayoutPngFilename();
     const std::string sheet = packer->getLayoutJsonFilename();
-    if (atlas.empty() || sheet.empty() || DU::getProjectPath().empty()) return;
+    if (atlas.empty() || sheet.empty() || engine_state::getProjectPath().empty()) return;
 
     // The atlas is copied in under a new picture name; the project takes it only once the
     // copy is there, so a failed copy leaves the picture as it was.
-    const std::string newName = DU::makeUniqueCharacterImageName();
-    if (!fileCopy(atlas, DU::getProjectPath() + "/" + newName)) {
-        DrovaneMacLayer::showErrorAlert("Cannot import the packed image", "It could not be copied into the project.");
+    const std::string newName = engine_state::makeUniqueCharacterImageName();
+    if (!fileCopy(atlas, engine_state::getProjectPath() + "/" + newName)) {
+        tvk::ui_bridge::showErrorAlert("Cannot import the packed image", "It could not be copied into the project.");
         return;
     }
     {
         std::lock_guard<std::mutex> lock(*texture_render_view->getDrawLock());
-        DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
+        engine_state::pushUndoState(engine_state::UNDO_TEXTURE, false, true);
     }
-    DU::setCharacterImageName(newName);
+    engine_state::setCharacterImageName(newName);
     texture_render_view->swapNewTexture(newName);
     // An atlas of a PSD file's layers keeps its sheet and layer layout beside it; one of loose
     // pictures has none.
-    if (!DU::importPsdData(sheet, packer->getPsdFilename())) DU::removePsdDataFiles();
+    if (!engine_state::importPsdData(sheet, packer->getPsdFilename())) engine_state::removePsdDataFiles();
     remesh->setGlobalRemesh(true);
     remesh->setUseLoadLayoutJson(sheet);
     showAsSheet(remesh, this);
@@ -734,7 +734,7 @@ void MainWindowController::updateMainModeButtons()
         const char* title;
         const char* image;
     } kModes[] = {{"Meshing", "mode-texture.png"}, {"Rig", "mode-rig.png"}, {"Animate", "mode-animate.png"}};
-    const int32_t mode = DU::getMainMode();
+    const int32_t mode = engine_state::getMainMode();
     if (mode < 0 || mode > 2) return;
     mainModeBtn->setText(kModes[mode].title);
     mainModeBtn->setIcon(toolbarImage(kModes[mode].image));
@@ -762,7 +762,7 @@ void MainWindowController::showMainModePopover(bool flag)
         updateModeMenuStates();
         return;
     }
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     mainModePopOverController->getFullBodyBtn()->setEnabled(rig && rig->getRootBone() &&
                                                            !rig->getTriPackages().empty());
     mainModePopover->showRelativeTo(mainModeBtn);

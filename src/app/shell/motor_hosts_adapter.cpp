@@ -11,7 +11,7 @@
 #include "app/shell/holder_views.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/tool_window_commands.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QMetaObject>
 #include <QPushButton>
@@ -76,7 +76,7 @@ void motorHostsAdapter::clearKeysEditor()
 
 void motorHostsAdapter::showCurrentTime()
 {
-    if (RigRenderView* view = canvas()) view->updateToTime(float(DrovaneUtilities::getCurrentTime()));
+    if (RigRenderView* view = canvas()) view->updateToTime(float(tvk::engine_state::getCurrentTime()));
 }
 
 // ---- The rest of the window ----
@@ -203,7 +203,7 @@ std::string motorHostsAdapter::pickAnimCapture()
 void motorHostsAdapter::addPath()
 {
     if (RigRenderView* view = canvas())
-        view->addPathRender(b2Vec2(0.0f, 0.0f), DrovaneUtilities::getCurrentTime());
+        view->addPathRender(b2Vec2(0.0f, 0.0f), tvk::engine_state::getCurrentTime());
 }
 
 void motorHostsAdapter::removePath(const std::string& name)

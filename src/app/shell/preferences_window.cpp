@@ -3,9 +3,9 @@
 #include "document/app_preferences.h"
 #include "document/engine_values.h"
 #include "document/undo_snapshots.h"
-#include "platform/drovane_mac_layer.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "platform/ui_bridge.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/hot_keys.h"
 
 #include <QActionGroup>
@@ -28,7 +28,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 constexpr int kBoneSizeMin = 10, kBoneSizeMax = 500;
 
@@ -37,16 +37,16 @@ constexpr int kBoneSizeMin = 10, kBoneSizeMax = 500;
 // what is allowed, for anything else.
 std::optional<int32_t> askForLimit(const std::string& message, int32_t present)
 {
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.message = message;
     request.buttons = {"OK", "Cancel"};
     request.hasTextField = true;
     request.fieldText = std::to_string(present);
-    if (DrovaneMacLayer::runAlert(request) != 0) return std::nullopt;
+    if (tvk::ui_bridge::runAlert(request) != 0) return std::nullopt;
     bool isNumber = false;
     const int typed = QString::fromStdString(request.fieldText).trimmed().toInt(&isNumber);
     if (!isNumber || typed < kPreferenceLimitMin || typed > kPreferenceLimitMax) {
-        DrovaneMacLayer::showErrorAlert("Invalid limit", "The limit must be a whole number from " +
+        tvk::ui_bridge::showErrorAlert("Invalid limit", "The limit must be a whole number from " +
                                                              std::to_string(kPreferenceLimitMin) + " to " +
                                                              std::to_string(kPreferenceLimitMax) + ".");
         return std::nullopt;
@@ -102,51 +102,51 @@ QIcon PreferencesGeneralViewController::toolbarItemImage() const
 
 void PreferencesGeneralViewController::updateUI()
 {
-    setUndoLevelsBtn->setText(QString::number(DU::getUndoLimit()));
-    backupLimitBtn->setText(QString::number(DU::getBackupLimit()));
-    boneSizeSlider->setValue(int(DU::getBoneDrawSize() * 100.0f));
+    setUndoLevelsBtn->setText(QString::number(engine_state::getUndoLimit()));
+    backupLimitBtn->setText(QString::number(engine_state::getBackupLimit()));
+    boneSizeSlider->setValue(int(engine_state::getBoneDrawSize() * 100.0f));
     fpsBtn->clear();
     for (const char* speed : kPlaybackSpeedNames)
         fpsBtn->addItem(speed);
-    fpsBtn->setCurrentIndex(DU::getPlaybackSpeed());
-    fastRenderBtn->setChecked(DU::getFastRender());
+    fpsBtn->setCurrentIndex(engine_state::getPlaybackSpeed());
+    fastRenderBtn->setChecked(engine_state::getFastRender());
 }
 
 void PreferencesGeneralViewController::fpsBtnClick()
 {
-    DU::setPlaybackSpeed(fpsBtn->currentIndex());
+    engine_state::setPlaybackSpeed(fpsBtn->currentIndex());
     saveAppPreferences();
 }
 
 void PreferencesGeneralViewController::fastRenderClick()
 {
-    DU::setFastRender(fastRenderBtn->isChecked());
+    engine_state::setFastRender(fastRenderBtn->isChecked());
 }
 
 void PreferencesGeneralViewController::boneSizeClick()
 {
-    DU::setBoneDrawSize(float(boneSizeSlider->value()) / 100.0f);
+    engine_state::setBoneDrawSize(float(boneSizeSlider->value()) / 100.0f);
     saveAppPreferences();
 }
 
 void PreferencesGeneralViewController::setUndoLevelClick()
 {
     const std::optional<int32_t> limit =
-        askForLimit("Set new undo/redo limit (This will clear current undo/redo stack):", DU::getUndoLimit());
-    if (!limit || *limit == DU::getUndoLimit()) return;
-    DU::setUndoLimit(*limit);
+        askForLimit("Set new undo/redo limit (This will clear current undo/redo stack):", engine_state::getUndoLimit());
+    if (!limit || *limit == engine_state::getUndoLimit()) return;
+    engine_state::setUndoLimit(*limit);
     saveAppPreferences();
-    DU::clearUndoStacks();
-    DU::clearRedoStacks();
+    engine_state::clearUndoStacks();
+    engine_state::clearRedoStacks();
     updateUI();
 }
 
 void PreferencesGeneralViewController::setBackupLimitClick()
 {
     const std::optional<int32_t> limit = askForLimit(
-        "Set the maximum number of versions to backup before the first one gets removed:", DU::getBackupLimit());
+        "Set the maximum number of versions to backup before the first one gets removed:", engine_state::getBackupLimit());
     if (!limit) return;
-    DU::setBackupLimit(*limit);
+    engine_state::setBackupLimit(*limit);
     saveAppPreferences();
     updateUI();
 }
@@ -155,7 +155,7 @@ PreferencesColourViewController::PreferencesColourViewController(QWidget* parent
 {
     bgColorWell = new NSColorWellWithAlpha(this);
     bgColorWell->setObjectName("bgColorWell");
-    const glm::vec4 background = DU::getGLClearColor();
+    const glm::vec4 background = engine_state::getGLClearColor();
     bgColorWell->setColor(QColor::fromRgbF(background.r, background.g, background.b, background.a));
     auto* form = new QFormLayout(this);
     form->addRow("Canvas background:", bgColorWell);
@@ -170,7 +170,7 @@ QIcon PreferencesColourViewController::toolbarItemImage() const
 void PreferencesColourViewController::bgColorWellClick()
 {
     const QColor color = bgColorWell->color();
-    DU::setGLClearColor(color.redF(), color.greenF(), color.blueF(), color.alphaF());
+    engine_state::setGLClearColor(color.redF(), color.greenF(), color.blueF(), color.alphaF());
     saveAppPreferences();
 }
 

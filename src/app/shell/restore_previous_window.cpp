@@ -4,7 +4,7 @@
 #include "app/shell/app_access.h"
 #include "app/shell/main_window_controller.h"
 #include "document/archiver_doc.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -85,14 +85,14 @@ void RestorePreviousWindowController::showAsSheetOn(QWidget* window)
 void RestorePreviousWindowController::restoreClick()
 {
     const int row = changeListView->currentRow();
-    if (row < 0 || !DrovaneMacLayer::runConfirmAlert("Restore to selected Checkpoint?", "")) return;
+    if (row < 0 || !tvk::ui_bridge::runConfirmAlert("Restore to selected Checkpoint?", "")) return;
     close();
     if (MainWindowController* window = getMainWindowController()) window->restoreProject(archive_filename, row);
 }
 
 void RestorePreviousWindowController::compactClick()
 {
-    if (change_list.empty() || !DrovaneMacLayer::runConfirmAlert("Remove all backups to save disk space?", "")) return;
+    if (change_list.empty() || !tvk::ui_bridge::runConfirmAlert("Remove all backups to save disk space?", "")) return;
     VersionArchiver::archiverDoc().removeArchive(archive_filename);
     loadChangeList(archive_filename);
 }

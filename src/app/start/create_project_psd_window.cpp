@@ -3,9 +3,9 @@
 #include "app/controls/interface_helpers.h"
 #include "app/start/splash_screen.h"
 #include "app/start/start_host.h"
-#include "document/drovane_mac_layer_edits.h"
+#include "document/ui_bridge_edits.h"
 #include "import/psd_util.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/platform_services.h"
 #include "video/image_atlas_packer.h"
 
@@ -34,12 +34,12 @@ void showPsdWindowPath(QPushButton* button, const std::string& path)
 
 void psdCriticalAlert(const std::string& message, const std::string& informativeText)
 {
-    DrovaneMacLayer::alertRequest request;
-    request.style = DrovaneMacLayer::alertStyle::critical;
+    tvk::ui_bridge::alertRequest request;
+    request.style = tvk::ui_bridge::alertStyle::critical;
     request.message = message;
     request.informativeText = informativeText;
     request.buttons = {"OK"};
-    DrovaneMacLayer::runAlert(request);
+    tvk::ui_bridge::runAlert(request);
 }
 
 } // namespace
@@ -168,7 +168,7 @@ void CreateProjectPSDWindowController::createBtnClick()
     // Cancel the window stays.
     if (!host.settleUnsavedChanges()) return;
     close();
-    if (!DrovaneMacLayer::createNewProjectFromPSD(project_path, atlas, sheet, psd_path, "")) return;
+    if (!tvk::ui_bridge::createNewProjectFromPSD(project_path, atlas, sheet, psd_path, "")) return;
     // Made from the start screen: it goes, and closing it later no longer quits.
     if (SplashScreenGLController* splash = host.splashScreen(); splash && splash->isShowing()) {
         splash->setDismissCnt(1);

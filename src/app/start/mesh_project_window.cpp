@@ -3,12 +3,12 @@
 #include "app/controls/interface_helpers.h"
 #include "app/start/splash_screen.h"
 #include "app/start/start_host.h"
-#include "document/drovane_mac_layer_edits.h"
+#include "document/ui_bridge_edits.h"
 #include "foundation/file_util.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/platform_services.h"
 #include "platform/report.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "widgets/screenx.h"
 
 #include <QFileDialog>
@@ -207,12 +207,12 @@ void MeshProjectCreateGLView::createNewProjectPopup()
 
 void MeshProjectCreateGLView::cannotCreatePopup()
 {
-    DrovaneMacLayer::showErrorAlert("Could not Pack Images!", "Please pick a larger resolution");
+    tvk::ui_bridge::showErrorAlert("Could not Pack Images!", "Please pick a larger resolution");
 }
 
 void MeshProjectCreateGLView::showErrPopup(const std::string& text)
 {
-    DrovaneMacLayer::showErrorAlert("Error Processing", text);
+    tvk::ui_bridge::showErrorAlert("Error Processing", text);
 }
 
 void MeshProjectCreateGLView::createNewProject(const std::string& projectPath, const std::string& atlasPath,
@@ -220,7 +220,7 @@ void MeshProjectCreateGLView::createNewProject(const std::string& projectPath, c
                                                const std::string& rigFilename,
                                                const std::string& normalAtlasPath)
 {
-    if (!DrovaneMacLayer::createNewProjectFromPSD(projectPath, atlasPath, layoutFilename, "", rigFilename))
+    if (!tvk::ui_bridge::createNewProjectFromPSD(projectPath, atlasPath, layoutFilename, "", rigFilename))
         return;
     const std::string data3D = projectPath + "/Data3D";
     createDirector(data3D);
@@ -268,7 +268,7 @@ void MeshProjectCreateGLWindowController::closeOutWindow()
 {
     getView()->stopDrawing();
     moduleHostWindow::closeOutWindow();
-    if (!return_to_splash || !DrovaneUtilities::getProjectPath().empty()) return;
+    if (!return_to_splash || !tvk::engine_state::getProjectPath().empty()) return;
     SplashScreenGLController* splash = host.splashScreen();
     if (!splash) return;
     splash->setDismissCnt(0);

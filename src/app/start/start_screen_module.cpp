@@ -59,7 +59,7 @@ QVStartScreenModule::~QVStartScreenModule()
 
 void QVStartScreenModule::initUI()
 {
-    uiScale = DrovaneUtilities::getUIScale(2.0f);
+    uiScale = tvk::engine_state::getUIScale(2.0f);
     screen = std::make_unique<nanogui::ScreenX>();
     screen->initialize(nvgContext, nullptr, 0, nullptr, 0, uiScale);
     createUI();

@@ -10,7 +10,7 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_deform_data_worker.h"
 #include "motors/framework/motor_property_help.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ public:
     std::vector<std::string> getEditOptions() override { return {kAutoFitSpriteSwaps}; }
     void runEditOption(const std::string& name) override
     {
-        if (name == kAutoFitSpriteSwaps) DrovaneMacLayer::showSpriteAutoSizeWindow();
+        if (name == kAutoFitSpriteSwaps) tvk::ui_bridge::showSpriteAutoSizeWindow();
     }
 };
 

@@ -5,7 +5,7 @@
 #include "model/mesh_bone_composition.h"
 #include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <cmath>
 #include <vector>
@@ -17,7 +17,7 @@ constexpr float kMinSpread = 0.001f;
 
 meshBone* globalRootBone()
 {
-    meshBoneComposition* rig = DrovaneUtilities::getGlobalBoneComposition();
+    meshBoneComposition* rig = tvk::engine_state::getGlobalBoneComposition();
     return rig ? rig->getRootBone() : nullptr;
 }
 

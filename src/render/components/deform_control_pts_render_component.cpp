@@ -3,14 +3,14 @@
 #include "motors/deform/mesh_deform_control_pts_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "foundation/vector_util.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "render/basic_game.h"
 #include "render/components/axis_handles.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <algorithm>
 #include <array>
@@ -109,7 +109,7 @@ deformControlPtsRenderComponent::deformControlPtsRenderComponent(basicGame* game
 {
     showPreview = true;
     meshPreview->setUseOffsets(false);
-    motor = dynamic_cast<meshDeformControlPtsMotor*>(DrovaneUtilities::getSelectedRegionDeformMotor());
+    motor = dynamic_cast<meshDeformControlPtsMotor*>(tvk::engine_state::getSelectedRegionDeformMotor());
     if (!motor) return;
     for (const meshDeformControlPt& point : motor->getControlPts()) {
         auto* node = new deformCircleNode(game, point.pt, point.radius);
@@ -136,7 +136,7 @@ void deformControlPtsRenderComponent::setMode(int m)
         for (deformCircleNode* node : controlNodes)
             node->setHidden(false);
         meshPreview->setUseOffsets(false);
-        DrovaneMacLayer::setRemoveBtnEnabled(selected >= 0);
+        tvk::ui_bridge::setRemoveBtnEnabled(selected >= 0);
     } else if (m <= 4) {
         if (!motor) return;
         motor->evalPosePtsAtTime(currentFrame);
@@ -200,7 +200,7 @@ void deformControlPtsRenderComponent::editPress(float x, float y)
     selected = hit;
     operation = -1;
     lastPoint = glm::vec2(x, y);
-    DrovaneMacLayer::setRemoveBtnEnabled(selected >= 0);
+    tvk::ui_bridge::setRemoveBtnEnabled(selected >= 0);
     if (selected < 0) return;
     deformCircleNode* node = controlNodes[std::size_t(selected)];
     if (node->pickCorner(b2Vec2(x, y))) {
@@ -268,7 +268,7 @@ void deformControlPtsRenderComponent::removeSelected()
     controlNodes[std::size_t(selected)]->markedForRemoval = true;
     controlNodes.erase(controlNodes.begin() + selected);
     selected = -1;
-    DrovaneMacLayer::setRemoveBtnEnabled(false);
+    tvk::ui_bridge::setRemoveBtnEnabled(false);
 
     // Copies of the curves of the points that remain, then every curve renamed by position.
     std::vector<meshDeformPosePt>& poses = motor->getPosePts();
@@ -386,7 +386,7 @@ void deformControlPtsRenderComponent::poseDrag(float x, float y)
     const glm::vec2 p(x, y);
     if (!undoTaken) {
         // One undo step a drag, taken before its first key.
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
+        tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
         undoTaken = true;
     }
     if (mode == 2) {

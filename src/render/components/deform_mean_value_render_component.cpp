@@ -4,7 +4,7 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@ deformMeanValueRenderComponent::deformMeanValueRenderComponent(basicGame* game, 
     : deformRenderComponent(game, texture, region)
 {
     showPreview = true;
-    motor = dynamic_cast<meshDeformMeanValueMotor*>(DrovaneUtilities::getSelectedRegionDeformMotor());
+    motor = dynamic_cast<meshDeformMeanValueMotor*>(tvk::engine_state::getSelectedRegionDeformMotor());
     if (!motor) return;
     const std::vector<glm::vec2> points = motor->cageAtTime(currentFrame);
     for (std::size_t i = 0; i < points.size(); ++i)

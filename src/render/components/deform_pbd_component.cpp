@@ -5,7 +5,7 @@
 #include "render/basic_game.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@ deformPBDComponent::deformPBDComponent(basicGame* game, textureObject* texture, 
 {
     showPreview = false;
     meshPreview->setUseOffsets(false); // the rest mesh
-    motor = dynamic_cast<meshDeformPBDMotor*>(DrovaneUtilities::getSelectedRegionDeformMotor());
+    motor = dynamic_cast<meshDeformPBDMotor*>(tvk::engine_state::getSelectedRegionDeformMotor());
 
     // The same mesh, over the preview, coloured by glue.
     overlay = new renderGeneralTrianglesEntity(game->getPlainProgram(), plainTexture);

@@ -8,7 +8,7 @@
 #include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_general_triangles_entity.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -297,7 +297,7 @@ void deformPointsEditComponent::breakDownAtFrame()
 
 deformGridRenderComponent::deformGridRenderComponent(basicGame* game, textureObject* texture,
                                                      meshRenderRegion* region)
-    : deformPointsEditComponent(game, texture, region, DrovaneUtilities::getSelectedRegionDeformMotor())
+    : deformPointsEditComponent(game, texture, region, tvk::engine_state::getSelectedRegionDeformMotor())
 {
 }
 
@@ -412,7 +412,7 @@ void deformGridRenderComponent::createGrid(int resolution)
 
 deformPolyRenderComponent::deformPolyRenderComponent(basicGame* game, textureObject* texture,
                                                      meshRenderRegion* region)
-    : deformPointsEditComponent(game, texture, region, DrovaneUtilities::getSelectedRegionDeformMotor())
+    : deformPointsEditComponent(game, texture, region, tvk::engine_state::getSelectedRegionDeformMotor())
 {
 }
 
@@ -463,7 +463,7 @@ void deformPolyRenderComponent::moveSelection(const glm::vec2& delta)
 void deformPolyRenderComponent::copyToClipboard()
 {
     if (auto* poly = dynamic_cast<meshDeformPolyMotor*>(motor))
-        clipboard = poly->offsetsAtTime(float(DrovaneUtilities::getCurrentTime()));
+        clipboard = poly->offsetsAtTime(float(tvk::engine_state::getCurrentTime()));
     refreshKeyFrames();
 }
 

@@ -7,7 +7,7 @@
 #include "render/render_basic_texture_entity.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +84,7 @@ namespace {
 
 meshDeformMotor* previewedMotor(deformRenderComponent* editor)
 {
-    meshDeformMotorManager* motors = DrovaneUtilities::getGlobalDeformMotorManager();
+    meshDeformMotorManager* motors = tvk::engine_state::getGlobalDeformMotorManager();
     if (!editor || !motors) return nullptr;
     return motors->findMotorForRegion(editor->getRegion());
 }
@@ -95,7 +95,7 @@ void previewDeformMotorRange(deformRenderComponent* editor, int startFrame, int 
 {
     meshDeformMotor* motor = previewedMotor(editor);
     if (!motor) return;
-    meshBoneUtil::bakeDeformMotorRange(startFrame, endFrame, DrovaneUtilities::getGlobalDeformMotorManager(),
+    meshBoneUtil::bakeDeformMotorRange(startFrame, endFrame, tvk::engine_state::getGlobalDeformMotorManager(),
                                        motor, editor->previewOffsets);
 }
 
@@ -103,7 +103,7 @@ void previewDeformMotorFrame(deformRenderComponent* editor, int startFrame, int 
 {
     meshDeformMotor* motor = previewedMotor(editor);
     if (!motor || motor->isPhysicsMotor()) return;
-    meshBoneUtil::bakeDeformMotorFrame(startFrame, frame, DrovaneUtilities::getGlobalDeformMotorManager(),
+    meshBoneUtil::bakeDeformMotorFrame(startFrame, frame, tvk::engine_state::getGlobalDeformMotorManager(),
                                        motor, editor->previewOffsets);
 }
 

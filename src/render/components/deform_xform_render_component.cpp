@@ -4,7 +4,7 @@
 #include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/render_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <tuple>
 
@@ -14,7 +14,7 @@ deformXformRenderComponent::deformXformRenderComponent(basicGame* game, textureO
 {
     showPreview = true;
     handle = game->makeSprite("ui-toolbar-stop.png", 0.2f);
-    motor = dynamic_cast<meshDeformXformMotor*>(DrovaneUtilities::getSelectedRegionDeformMotor());
+    motor = dynamic_cast<meshDeformXformMotor*>(tvk::engine_state::getSelectedRegionDeformMotor());
     if (motor) std::tie(boxMin, boxMax) = motor->getRestBounds();
 }
 
@@ -26,7 +26,7 @@ deformXformRenderComponent::~deformXformRenderComponent()
 void deformXformRenderComponent::update()
 {
     if (motor && handle) {
-        const glm::vec2 origin = motor->getOriginAt(boxMin, boxMax, float(DrovaneUtilities::getCurrentTime()));
+        const glm::vec2 origin = motor->getOriginAt(boxMin, boxMax, float(tvk::engine_state::getCurrentTime()));
         handle->position = b2Vec2(origin.x, origin.y);
         pulse.step();
         spin += 0.1f;

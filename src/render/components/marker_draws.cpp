@@ -7,7 +7,7 @@
 #include "motors/scene/force_field_motor.h"
 #include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 
 #include <algorithm>
@@ -111,7 +111,7 @@ void anchorPointDraw::update()
     spin += 0.1f;
     // Drawing only reads the store: a clip without an anchor shows the origin.
     glm::vec2 point(0.0f, 0.0f);
-    if (anchorPointHolder* holder = DrovaneUtilities::getAnchorPointHolder())
+    if (anchorPointHolder* holder = tvk::engine_state::getAnchorPointHolder())
         if (const anchorPoint* anchor = holder->getAnchor(anchorName)) point = anchor->point;
     marker->size = b2Vec2(1.0f, 1.0f);
     marker->position = b2Vec2(point.x, point.y);
@@ -121,7 +121,7 @@ void anchorPointDraw::update()
 
 void anchorPointDraw::setAnchorPoint(const b2Vec2& point)
 {
-    if (anchorPointHolder* holder = DrovaneUtilities::getAnchorPointHolder())
+    if (anchorPointHolder* holder = tvk::engine_state::getAnchorPointHolder())
         holder->setAnchor(anchorName, glm::vec2(point.x, point.y));
 }
 
@@ -136,7 +136,7 @@ void anchorPointDraw::setActive(bool flag)
 vertAttachDraw::vertAttachDraw(const std::string& name, basicGame* game)
     : directibleGameProcessInterface(name), game(game)
 {
-    const posedCharacterMesh* character = DrovaneUtilities::getRenderPoseEntity();
+    const posedCharacterMesh* character = tvk::engine_state::getRenderPoseEntity();
     const int count = character ? character->getPointCount() : 0;
     for (int i = 0; i < count; ++i)
         if (renderBasicTextureEntity* dot = game->makeSprite("bone-circle.png", 0.2f)) dots.push_back(dot);
@@ -150,10 +150,10 @@ vertAttachDraw::~vertAttachDraw()
 void vertAttachDraw::update()
 {
     const float k = 1.5f * game->getMarkerUnit();
-    vertAttachHolder* holder = DrovaneUtilities::getVertAttachHolder();
+    vertAttachHolder* holder = tvk::engine_state::getVertAttachHolder();
     const vertAttachPoint* selected = selectedAttachment(holder);
     const int mode = holder ? holder->edit_mode : 0;
-    const posedCharacterMesh* character = DrovaneUtilities::getRenderPoseEntity();
+    const posedCharacterMesh* character = tvk::engine_state::getRenderPoseEntity();
     const float* posed = character ? character->getPosedPoints() : nullptr;
     // The character may have been rebuilt with fewer points since the dots were made.
     const int posedCount = posed ? character->getPointCount() : 0;
@@ -177,7 +177,7 @@ void vertAttachDraw::update()
 
 void vertAttachDraw::press(const b2Vec2& point, bool remove)
 {
-    vertAttachHolder* holder = DrovaneUtilities::getVertAttachHolder();
+    vertAttachHolder* holder = tvk::engine_state::getVertAttachHolder();
     vertAttachPoint* selected = selectedAttachment(holder);
     if (!selected) return;
     for (int i = 0; i < int(dots.size()); ++i) {
@@ -219,7 +219,7 @@ void baryCentricTriDraw::update()
 
 void baryCentricTriDraw::press(const b2Vec2& point)
 {
-    const posedCharacterMesh* character = DrovaneUtilities::getRenderPoseEntity();
+    const posedCharacterMesh* character = tvk::engine_state::getRenderPoseEntity();
     if (!character) return;
     const triangleHit hit = character->pickTriangle(glm::vec2(point.x, point.y));
     if (hit.triangle < 0) return;
@@ -230,7 +230,7 @@ void baryCentricTriDraw::press(const b2Vec2& point)
 
 b2Vec2 baryCentricTriDraw::getEmbeddedPoint() const
 {
-    const posedCharacterMesh* character = DrovaneUtilities::getRenderPoseEntity();
+    const posedCharacterMesh* character = tvk::engine_state::getRenderPoseEntity();
     // No embedding yet, or one made on another mesh: no triangle to read.
     if (!character || embedded.triangle < 0 ||
         3 * std::size_t(embedded.triangle) + 3 > std::size_t(character->getIndexCount()))

@@ -7,7 +7,7 @@
 #include "render/render_curve_entity.h"
 #include "render/render_manager.h"
 #include "render/render_text_entity.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <algorithm>
 #include <string>
@@ -99,7 +99,7 @@ void pathRenderComponent::update()
     markerPulse.step();
     const std::vector<int> times = path->getTimes();
     const auto [t0, t1] = path->getTimeRange();
-    const int now = DrovaneUtilities::getCurrentTime();
+    const int now = tvk::engine_state::getCurrentTime();
     if (timeMarker) {
         if (times.size() > 1 && t0 <= now && now <= t1) {
             timeMarker->opacity = 1.0f;

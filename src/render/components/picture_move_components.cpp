@@ -9,7 +9,7 @@
 #include "render/basic_game.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/texture_object.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -98,7 +98,7 @@ moveMeshAndPicRenderComponent::moveMeshAndPicRenderComponent(basicGame* game, co
     : game(game), regionName(regionName)
 {
     game->addToUi(this);
-    meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    meshGrid* grid = tvk::engine_state::getGlobalMeshGrid();
     const meshGridEntity* region = grid ? grid->findGridEntity(regionName) : nullptr;
     if (!region)
         return;
@@ -235,7 +235,7 @@ void moveMeshAndPicRenderComponent::drag(const b2Vec2& point)
 
 bool moveMeshAndPicRenderComponent::apply(const std::string& sourceImagePath, const std::string& destinationImagePath)
 {
-    meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    meshGrid* grid = tvk::engine_state::getGlobalMeshGrid();
     if (wasApplied || empty() || !grid) {
         tvk::report() << "Move region: \"" << regionName << "\" has "
                       << (wasApplied ? "been applied already" : "no lifted pixels to apply");

@@ -5,8 +5,8 @@
 #include "render/render_basic_texture_entity.h"
 #include "render/render_curve_entity.h"
 #include "render/render_manager.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/texture_grid_selection.h"
 
 #include <algorithm>
@@ -55,7 +55,7 @@ polyBorderComponent::~polyBorderComponent()
 
 meshGridEntity* polyBorderComponent::selectedEntity() const
 {
-    meshGrid* global = DrovaneUtilities::getGlobalMeshGrid();
+    meshGrid* global = tvk::engine_state::getGlobalMeshGrid();
     const int index = AppSideUtil::getFirstSelectedRegionIndex();
     if (index < 0) return nullptr;
     meshGridEntity* entity = &global->getGridEntities()[std::size_t(index)];
@@ -161,7 +161,7 @@ void polyBorderComponent::clearUndo()
 
 void polyBorderComponent::closeBorder()
 {
-    meshGrid* global = DrovaneUtilities::getGlobalMeshGrid();
+    meshGrid* global = tvk::engine_state::getGlobalMeshGrid();
     if (!global) return;
     // The border is the placed points; the last one only followed the pointer.
     std::vector<glm::vec2> border = toGlm(outlinePoints);
@@ -169,7 +169,7 @@ void polyBorderComponent::closeBorder()
     bool meshed = false;
     meshGridEntity piece = makePiece(*global, global->makeUniqueEntityName(), border, xRes, yRes, meshed);
     if (!meshed) return; // a border that crosses itself was refused with a message
-    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_TEXTURE, false, true);
+    tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_TEXTURE, false, true);
     global->addGridEntity(piece);
     rebuildMarkers(&global->getGridEntities().back());
     mode = 1;
@@ -263,14 +263,14 @@ bool polyBorderComponent::slicePolygon()
 {
     if (slicePoints.size() < 2) return false;
     meshGridEntity* entity = selectedEntity();
-    meshGrid* global = DrovaneUtilities::getGlobalMeshGrid();
+    meshGrid* global = tvk::engine_state::getGlobalMeshGrid();
     if (!entity || !global) return false;
     std::vector<glm::vec2> line = toGlm(slicePoints);
     line.pop_back();
     const auto [first, second] = AppSideUtil::sliceSelectedRegionOutline(line);
     if (first.empty() || second.empty()) return false;
 
-    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_TEXTURE, false, true);
+    tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_TEXTURE, false, true);
     global->removeGridEntities(AppSideUtil::getSelectedTextureRegionNames());
     AppSideUtil::clearSelectedTextureRegions();
     for (const std::vector<glm::vec2>* polygon : {&first, &second}) {

@@ -6,7 +6,7 @@
 #include "render/basic_game.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 warpRenderComponent::warpRenderComponent(basicGame* game, meshWarpMotor* motor) : motor(motor)
 {
@@ -34,7 +34,7 @@ void warpRenderComponent::update()
         const char* names[3] = {"RotateX", "RotateY", "RotateZ"};
         for (int k = 0; k < 3; ++k)
             if (basicInterpolator* curve = motor->getInterpolator(names[k]))
-                rotation[k] = curve->valueAtStep(float(DrovaneUtilities::getCurrentTime()));
+                rotation[k] = curve->valueAtStep(float(tvk::engine_state::getCurrentTime()));
         object.setRotate(rotation);
     }
     object.updateWorld();

@@ -5,15 +5,15 @@
 
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/scene/mesh_controller_motor.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/key_frame_navigation.h"
 #include "widgets/checkbox.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace animControllerUI {
 
@@ -21,7 +21,7 @@ namespace {
 
 void recordPoseUndo()
 {
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
 }
 
 // Every key curve of the controller, by name.
@@ -87,7 +87,7 @@ void QVAnimControllerModule::runCaptureNewPose()
                       meshControllerMotor* current = selectedController();
                       if (!confirmed || !current || selectedVertex < 0) return;
                       recordPoseUndo();
-                      current->addNodeSamplePose(selectedVertex, text, float(DU::getCurrentTime()));
+                      current->addNodeSamplePose(selectedVertex, text, float(engine_state::getCurrentTime()));
                       selectVertex(selectedVertex);
                   });
 }
@@ -142,7 +142,7 @@ glm::vec2 QVAnimControllerModule::blendPointToScreen(int w, int h, int frame) co
 bool QVAnimControllerModule::grabBlendMarker(const glm::vec2& point)
 {
     if (!selectedController()) return false;
-    const glm::vec2 marker = blendPointToScreen(viewWidth, viewHeight, DU::getCurrentTime());
+    const glm::vec2 marker = blendPointToScreen(viewWidth, viewHeight, engine_state::getCurrentTime());
     if (glm::length(marker - point) > 20.0f * uiScale()) return false;
     interaction = interactionDragMarker;
     // One snapshot for the whole drag.
@@ -156,7 +156,7 @@ void QVAnimControllerModule::dragBlendMarker(const glm::vec2& point)
     if (!controller) return;
     // Keyed where the pointer is; the blend and the marker clamp it into the shape.
     const glm::vec2 driving = screenToVertex(viewWidth, viewHeight, point);
-    const float frame = float(DU::getCurrentTime());
+    const float frame = float(engine_state::getCurrentTime());
     if (auto* x = dynamic_cast<bezierPathSplineInterpolator*>(controller->getInterpolator("posX")))
         x->setKey(frame, driving.x);
     if (auto* y = dynamic_cast<bezierPathSplineInterpolator*>(controller->getInterpolator("posY")))
@@ -167,7 +167,7 @@ void QVAnimControllerModule::rebuildKeyedFrames()
 {
     keyedFrames.clear();
     if (meshControllerMotor* controller = selectedController())
-        for (int32_t frame : DU::collectKnotFrames({controller}))
+        for (int32_t frame : engine_state::collectKnotFrames({controller}))
             keyedFrames.insert(frame);
 }
 
@@ -182,8 +182,8 @@ void QVAnimControllerModule::updateKeyButtons()
                                                                           keyEditorsButton, activeBox})
         widget->setEnabled(controller != nullptr);
     if (!controller) return;
-    const int now = DU::getCurrentTime();
-    for (int32_t frame : DU::collectKnotFrames({controller})) {
+    const int now = engine_state::getCurrentTime();
+    for (int32_t frame : engine_state::collectKnotFrames({controller})) {
         if (frame < now) prevKeyButton->setEnabled(true);
         if (frame > now) nextKeyButton->setEnabled(true);
         if (frame == now) removeKnotsButton->setEnabled(true);
@@ -200,8 +200,8 @@ void QVAnimControllerModule::jumpToNeighbourKey(bool forward)
 {
     meshControllerMotor* controller = selectedController();
     if (controller) {
-        const int now = DU::getCurrentTime();
-        const std::vector<int32_t> frames = DU::collectKnotFrames({controller});
+        const int now = engine_state::getCurrentTime();
+        const std::vector<int32_t> frames = engine_state::collectKnotFrames({controller});
         int target = now;
         if (forward) {
             const auto next = std::upper_bound(frames.begin(), frames.end(), now);
@@ -218,7 +218,7 @@ void QVAnimControllerModule::jumpToNeighbourKey(bool forward)
 void QVAnimControllerModule::removeKeysAtCurrentFrame()
 {
     meshControllerMotor* controller = selectedController();
-    const int now = DU::getCurrentTime();
+    const int now = engine_state::getCurrentTime();
     if (mode != modeAnimate || !controller || !keyedFrames.count(now)) return;
     recordPoseUndo();
     for (auto& [name, curve] : keyCurvesOf(*controller)) {
@@ -236,7 +236,7 @@ void QVAnimControllerModule::copyKeyValues()
     if (mode != modeAnimate || !controller) return;
     keyClipboard.clear();
     for (auto& [name, curve] : keyCurvesOf(*controller))
-        keyClipboard[name] = curve->valueAtStep(float(DU::getCurrentTime()));
+        keyClipboard[name] = curve->valueAtStep(float(engine_state::getCurrentTime()));
 }
 
 void QVAnimControllerModule::pasteKeyValues()
@@ -246,7 +246,7 @@ void QVAnimControllerModule::pasteKeyValues()
     recordPoseUndo();
     for (auto& [name, curve] : keyCurvesOf(*controller)) {
         const auto copied = keyClipboard.find(name);
-        if (copied != keyClipboard.end()) curve->setKey(float(DU::getCurrentTime()), copied->second);
+        if (copied != keyClipboard.end()) curve->setKey(float(engine_state::getCurrentTime()), copied->second);
     }
     recompute();
     rebuildKeyedFrames();
@@ -259,7 +259,7 @@ void QVAnimControllerModule::keyCurrentValues()
     if (mode != modeAnimate || !controller) return;
     recordPoseUndo();
     for (auto& [name, curve] : keyCurvesOf(*controller))
-        curve->keyCurrentValueAtFrame(float(DU::getCurrentTime()));
+        curve->keyCurrentValueAtFrame(float(engine_state::getCurrentTime()));
     recompute();
     rebuildKeyedFrames();
     updateKeyButtons();

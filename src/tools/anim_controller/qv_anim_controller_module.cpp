@@ -8,10 +8,10 @@
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "motors/scene/mesh_controller_motor.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "state/controller_bone_marks.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "widgets/checkbox.h"
 #include "widgets/label.h"
 #include "widgets/listbox_panel.h"
@@ -22,7 +22,7 @@
 
 #include <algorithm>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace animControllerUI {
 
@@ -40,7 +40,7 @@ std::string shortenedName(const std::string& name)
 
 void recordControllerUndo()
 {
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
 }
 
 } // namespace
@@ -50,17 +50,17 @@ QVAnimControllerModule::~QVAnimControllerModule() = default;
 
 meshControllerMotor* QVAnimControllerModule::selectedController()
 {
-    return dynamic_cast<meshControllerMotor*>(DU::getSelectedControllerMotor());
+    return dynamic_cast<meshControllerMotor*>(engine_state::getSelectedControllerMotor());
 }
 
 std::shared_ptr<meshControllerMotorManager> QVAnimControllerModule::controllerManager()
 {
-    return DU::getControllerMotorManager();
+    return engine_state::getControllerMotorManager();
 }
 
 float QVAnimControllerModule::uiScale() const
 {
-    return DU::getUIScale(2.0f);
+    return engine_state::getUIScale(2.0f);
 }
 
 void QVAnimControllerModule::recompute()
@@ -68,7 +68,7 @@ void QVAnimControllerModule::recompute()
     if (host.requestRecompute)
         host.requestRecompute();
     else
-        DrovaneMacLayer::setRigViewRecomputeCache();
+        tvk::ui_bridge::setRigViewRecomputeCache();
 }
 
 std::vector<std::string> QVAnimControllerModule::selectedNames(nanogui::ListboxPanel* list,
@@ -146,12 +146,12 @@ void QVAnimControllerModule::applyControllerSelection()
     auto manager = controllerManager();
     const std::vector<std::string> chosen = selectedNames(controllerList, controllerNames);
     if (chosen.empty()) {
-        AppSideUtil::collectControllerDrivenBones(manager.get(), DU::getSelectedControllerMotor());
+        AppSideUtil::collectControllerDrivenBones(manager.get(), engine_state::getSelectedControllerMotor());
         return;
     }
     meshControllerMotor* found = manager ? manager->findMotorByName(chosen.front()) : nullptr;
     if (found != selectedController()) keyClipboard.clear();
-    DU::setSelectedControllerMotor(found);
+    engine_state::setSelectedControllerMotor(found);
     refreshShapeSettings();
     refreshBoneMotorList();
     refreshMeshMotorList();
@@ -172,7 +172,7 @@ void QVAnimControllerModule::reloadFromProject()
         applyControllerSelection();
     } else {
         // A controller of another clip is not this clip's to edit.
-        DU::setSelectedControllerMotor(nullptr);
+        engine_state::setSelectedControllerMotor(nullptr);
         refreshShapeSettings();
         refreshBoneMotorList();
         refreshMeshMotorList();
@@ -214,7 +214,7 @@ void QVAnimControllerModule::commitNewController(bool confirmed)
     if (confirmed && manager) {
         recordControllerUndo();
         auto* controller = new meshControllerMotor();
-        controller->makeDefaultInterpolators(float(DU::getGlobalTimeRange().first));
+        controller->makeDefaultInterpolators(float(engine_state::getGlobalTimeRange().first));
         const std::vector<int>& types = typeList->mListBox->getSelection();
         const std::string typed = nameBox->value();
         controller->setName(!types.empty() && !manager->findMotorByName(typed) ? typed : manager->makeUniqueName());
@@ -245,7 +245,7 @@ void QVAnimControllerModule::removeSelectedController()
     recordControllerUndo();
     meshControllerMotor* doomed = manager->findMotorByName(chosen.front());
     if (doomed && doomed->isActive()) doomed->setActive(false);
-    DU::setSelectedControllerMotor(nullptr);
+    engine_state::setSelectedControllerMotor(nullptr);
     // The manager hands the controller back; nothing else holds it.
     manager->removeMotorByName(chosen.front());
     delete doomed;
@@ -318,7 +318,7 @@ void QVAnimControllerModule::refreshBoneMotorList()
     meshControllerMotor* controller = selectedController();
     // The canvas marks the bones the controllers move, and pulses this one's.
     AppSideUtil::collectControllerDrivenBones(controllerManager().get(), controller);
-    meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager();
+    meshBonesMotorManager* bones = engine_state::getGlobalBonesMotorManager();
     if (controller && bones)
         for (int id : controller->getBoneMotorIds())
             if (meshBonesMotor* motor = bones->findMotorById(id)) {
@@ -334,7 +334,7 @@ void QVAnimControllerModule::refreshMeshMotorList()
     meshMotorList->mListBox->clearSelection();
     meshMotorNames.clear();
     meshControllerMotor* controller = selectedController();
-    meshDeformMotorManager* deforms = DU::getGlobalDeformMotorManager();
+    meshDeformMotorManager* deforms = engine_state::getGlobalDeformMotorManager();
     if (controller && deforms)
         for (int id : controller->getDeformMotorIds())
             if (meshDeformMotor* motor = deforms->findMotorById(id)) {
@@ -386,11 +386,11 @@ void QVAnimControllerModule::addSelectedMotors(bool snapshotTaken)
     if (!controller || !manager) return;
     if (!snapshotTaken) recordControllerUndo();
     if (motorTabs->activeTab() == 0) {
-        for (meshBonesMotor* motor : DU::updateSelectedBoneMotor())
+        for (meshBonesMotor* motor : engine_state::updateSelectedBoneMotor())
             if (!manager->findMotorOverridingBoneMotor(motor->id)) controller->addBoneMotorId(motor->id);
         refreshBoneMotorList();
     } else {
-        meshDeformMotor* motor = DU::getSelectedRegionDeformMotor();
+        meshDeformMotor* motor = engine_state::getSelectedRegionDeformMotor();
         if (motor && !manager->findMotorOverridingDeformMotor(motor->id)) controller->addDeformMotorId(motor->id);
         refreshMeshMotorList();
     }
@@ -404,7 +404,7 @@ void QVAnimControllerModule::removeSelectedMotors(bool snapshotTaken)
     if (!controller) return;
     if (!snapshotTaken) recordControllerUndo();
     if (motorTabs->activeTab() == 0) {
-        meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager();
+        meshBonesMotorManager* bones = engine_state::getGlobalBonesMotorManager();
         for (const std::string& name : selectedNames(boneMotorList, boneMotorNames))
             if (meshBonesMotor* motor = bones ? bones->findMotorByName(name) : nullptr) {
                 // A motor no controller drives reads its own curves again.
@@ -413,7 +413,7 @@ void QVAnimControllerModule::removeSelectedMotors(bool snapshotTaken)
             }
         refreshBoneMotorList();
     } else {
-        meshDeformMotorManager* deforms = DU::getGlobalDeformMotorManager();
+        meshDeformMotorManager* deforms = engine_state::getGlobalDeformMotorManager();
         for (const std::string& name : selectedNames(meshMotorList, meshMotorNames))
             if (meshDeformMotor* motor = deforms ? deforms->findMotorByName(name) : nullptr) {
                 motor->overrideFunc = nullptr;

@@ -6,7 +6,7 @@
 #include "document/engine_values.h"
 #include "motors/scene/mesh_controller_motor.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "widgets/checkbox.h"
 #include "widgets/label.h"
 #include "widgets/layout.h"
@@ -18,7 +18,7 @@
 
 #include <cmath>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace animControllerUI {
 
@@ -93,7 +93,7 @@ motorTypeBtn::motorTypeBtn(nanogui::Widget* parent, int type) : nanogui::Button(
 void motorTypeBtn::draw(NVGcontext* ctx)
 {
     nanogui::Widget::draw(ctx);
-    const float s = DU::getUIScale(2.0f);
+    const float s = engine_state::getUIScale(2.0f);
     const float x = float(mPos.x()), y = float(mPos.y());
     const float bw = float(mSize.x()), bh = float(mSize.y());
     const int f = int(std::trunc(150.0f * s));
@@ -324,8 +324,8 @@ void QVAnimControllerModule::renderFrame(int width, int height, float dt)
     for (nanogui::Window* window : {motorSettingsWindow, poseToolsWindow, animationControlsWindow})
         window->setPosition(nanogui::Vector2i(width - window->width(), controllerListWindow->position().y()));
     render(width, height, false, dt);
-    if (mode == modeAnimate && DU::getCurrentTime() != lastFrameSeen) {
-        lastFrameSeen = DU::getCurrentTime();
+    if (mode == modeAnimate && engine_state::getCurrentTime() != lastFrameSeen) {
+        lastFrameSeen = engine_state::getCurrentTime();
         updateKeyButtons();
     }
     if (mode <= modeAnimate) drawModeTabs(width, height);
@@ -430,7 +430,7 @@ void QVAnimControllerModule::drawOverlay(int w, int h)
     }
 
     if (mode == modeAnimate) {
-        const int frame = DU::getCurrentTime();
+        const int frame = engine_state::getCurrentTime();
         const glm::vec2 m = blendPointToScreen(w, h, frame);
         const bool keyed = keyedFrames.count(frame) > 0;
         nvgBeginPath(nvgContext);

@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -62,7 +62,7 @@ void layoutLabel(NVGcontext* ctx, float x, float y, const std::string& text, flo
 void QVAnimLayoutModule::initUI()
 {
     screen = std::make_unique<nanogui::ScreenX>();
-    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, DU::getUIScale(2.0f));
+    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, engine_state::getUIScale(2.0f));
     createUI();
     setBackgroundColor(0.2f, 0.2f, 0.2f, 1.0f);
     screen->performLayout();

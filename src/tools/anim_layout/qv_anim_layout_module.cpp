@@ -1,13 +1,13 @@
 #include "tools/anim_layout/qv_anim_layout_module.h"
 
-#include "document/drovane_mac_layer_edits.h"
+#include "document/ui_bridge_edits.h"
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/invalid_motor_marks.h"
 #include "widgets/textbox.h"
 #include "widgets/window.h"
@@ -17,7 +17,7 @@
 #include <map>
 #include <set>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr int kLayoutRootDepth = 5;
 
 meshBone* layoutRigRoot()
 {
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     return rig ? rig->getRootBone() : nullptr;
 }
 
@@ -39,7 +39,7 @@ meshBone* layoutRigBone(const std::string& name)
 
 meshBonesMotor* layoutClipMotor(const std::string& name)
 {
-    meshBonesMotorManager* manager = DU::getGlobalBonesMotorManager();
+    meshBonesMotorManager* manager = engine_state::getGlobalBonesMotorManager();
     if (!manager) return nullptr;
     for (meshBonesMotor* motor : manager->getMotors())
         if (motor->getName() == name) return motor;
@@ -176,7 +176,7 @@ QVAnimLayoutModule::~QVAnimLayoutModule() = default;
 
 void QVAnimLayoutModule::rebuildMotorGraph()
 {
-    meshBonesMotorManager* manager = DU::getGlobalBonesMotorManager();
+    meshBonesMotorManager* manager = engine_state::getGlobalBonesMotorManager();
     if (!manager) return;
     rootNode = buildMotorGraph(*manager);
     if (host.setClasses) host.setClasses(*manager);
@@ -185,14 +185,14 @@ void QVAnimLayoutModule::rebuildMotorGraph()
 
 void QVAnimLayoutModule::rebuildBoneHierarchy()
 {
-    meshBonesMotorManager* manager = DU::getGlobalBonesMotorManager();
+    meshBonesMotorManager* manager = engine_state::getGlobalBonesMotorManager();
     if (!manager) return;
     hierarchy = buildBoneHierarchy(*manager, layoutRigRoot());
 }
 
 void QVAnimLayoutModule::syncWithEngine()
 {
-    meshBonesMotorManager* manager = DU::getGlobalBonesMotorManager();
+    meshBonesMotorManager* manager = engine_state::getGlobalBonesMotorManager();
     if (!manager) return;
     bool stale = !rootNode;
     size_t count = 0;
@@ -367,19 +367,19 @@ void QVAnimLayoutModule::hierarchyPress(const glm::vec2& p, bool rightButton)
         panDelta = glm::vec2(0.0f);
         return;
     }
-    const std::vector<meshBone*>& selected = DU::getSelectedBones();
+    const std::vector<meshBone*>& selected = engine_state::getSelectedBones();
     pressedBoneName = selected.size() == 1 ? selected.front()->getName() : "";
     boxSelecting = true;
     boxStart = boxEnd = p;
     hierarchyClick(p, commandHeld);
-    DrovaneMacLayer::postBoneUserSelectionChange();
+    tvk::ui_bridge::postBoneUserSelectionChange();
 }
 
 void QVAnimLayoutModule::hierarchyClick(const glm::vec2& p, bool additive)
 {
     if (!hierarchy) return;
     hierarchy->spanClicked = false;
-    std::vector<meshBone*>& selected = DU::getSelectedBones();
+    std::vector<meshBone*>& selected = engine_state::getSelectedBones();
     if (!additive) {
         for (hGroupEntity& row : hierarchy->entities) row.selected = false;
         selected.clear();
@@ -404,7 +404,7 @@ void QVAnimLayoutModule::hierarchyClick(const glm::vec2& p, bool additive)
             hierarchy->spanClicked = true;
         }
     }
-    DU::updateSelectedBoneMotor();
+    engine_state::updateSelectedBoneMotor();
     updateBandHighlights();
 }
 
@@ -441,13 +441,13 @@ void QVAnimLayoutModule::mouseUp()
     if (!boxSelecting) return;
     boxSelecting = false;
     selectByRectangle();
-    DrovaneMacLayer::postBoneUserSelectionChange();
-    const std::vector<meshBone*>& selected = DU::getSelectedBones();
+    tvk::ui_bridge::postBoneUserSelectionChange();
+    const std::vector<meshBone*>& selected = engine_state::getSelectedBones();
     if (selected.size() != 1 || selected.front()->getName() != pressedBoneName) return;
     // A second press on the single selected bone, or on its motor's band.
     if (!hierarchy->spanClicked) {
         beginRename(pressedBoneName);
-    } else if (meshBonesMotor* motor = DU::getSelectedBoneMotor()) {
+    } else if (meshBonesMotor* motor = engine_state::getSelectedBoneMotor()) {
         beginRename(motor->getName());
     }
 }
@@ -456,7 +456,7 @@ void QVAnimLayoutModule::selectByRectangle()
 {
     if (!hierarchy) return;
     const glm::vec2 lo = glm::min(boxStart, boxEnd), hi = glm::max(boxStart, boxEnd);
-    std::vector<meshBone*>& selected = DU::getSelectedBones();
+    std::vector<meshBone*>& selected = engine_state::getSelectedBones();
     for (hGroupEntity& row : hierarchy->entities) {
         if (row.selected) continue;
         const glm::vec2 a = toView({row.x, row.y}), b = toView({row.x + row.width, row.y + row.height});
@@ -502,16 +502,16 @@ void QVAnimLayoutModule::confirmRename()
 {
     const std::string newName = renameBox->value();
     if (mode == modeRenameBandMotor) {
-        if (meshBonesMotor* motor = DU::getSelectedBoneMotor())
-            DrovaneMacLayer::renameBoneMotor(motor->getName(), newName);
+        if (meshBonesMotor* motor = engine_state::getSelectedBoneMotor())
+            tvk::ui_bridge::renameBoneMotor(motor->getName(), newName);
         renameConfirmed = true;
     } else if (mode == modeRenameBone) {
-        const std::vector<meshBone*>& selected = DU::getSelectedBones();
-        if (!selected.empty()) DrovaneMacLayer::renameBone(selected.front()->getName(), newName);
+        const std::vector<meshBone*>& selected = engine_state::getSelectedBones();
+        if (!selected.empty()) tvk::ui_bridge::renameBone(selected.front()->getName(), newName);
         renameConfirmed = true;
     } else if (mode == modeRenameMotor) {
         const std::string oldName = getSelectedName(2);
-        if (!oldName.empty()) DrovaneMacLayer::renameBoneMotor(oldName, newName);
+        if (!oldName.empty()) tvk::ui_bridge::renameBoneMotor(oldName, newName);
     }
     cancelRename();
 }

@@ -12,13 +12,13 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/motor_install.h"
 #include "runtime/mesh_bone_export_packet.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/pose_cache_bakes.h"
 
 #include <algorithm>
 #include <typeinfo>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace AnimCompose {
 
@@ -49,8 +49,8 @@ template <typename Fill> meshBoneCacheManager makeComposedCache(int count, Fill&
 // The clip's range from the clip list; the global range for a clip the list lacks.
 std::pair<int32_t, int32_t> sourceClipRange(const std::string& name)
 {
-    if (const meshAnimClip* clip = DU::findAnimClip(name)) return {clip->start_time, clip->end_time};
-    return DU::getGlobalTimeRange();
+    if (const meshAnimClip* clip = engine_state::findAnimClip(name)) return {clip->start_time, clip->end_time};
+    return engine_state::getGlobalTimeRange();
 }
 
 // The live clip baked over its range on a character of its own, bound to its managers as the
@@ -67,8 +67,8 @@ dataClip bakeLiveSourceClip(const std::string& name)
     // No character to link back: the clips switch under the canvas's, which is rebuilt after.
     AppSideUtil::bakeCachesWithTemporaryPose(nullptr, first, last, &boneCache, &displacementCache, &uvWarpCache,
                                              &opacityCache);
-    meshBonesMotorManager* bones = DU::getGlobalBonesMotorManager();
-    const meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBonesMotorManager* bones = engine_state::getGlobalBonesMotorManager();
+    const meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (!bones || !rig || !rig->getRootBone()) {
         // No rig: an empty clip keeps the list in step with the project's clips.
         clip.packet = std::make_unique<meshBoneExportPacket>(meshBoneCacheManager(), meshDisplacementCacheManager(),
@@ -130,9 +130,9 @@ bezierPathSplineInterpolator* fkCurveSet::curveNamed(const std::string& curveNam
 
 // ---- Source bake ----
 
-sourceClipBake::sourceClipBake() : activeClip(DU::getActiveClipName())
+sourceClipBake::sourceClipBake() : activeClip(engine_state::getActiveClipName())
 {
-    for (const meshAnimClip& clip : DU::getAnimClips())
+    for (const meshAnimClip& clip : engine_state::getAnimClips())
         names.push_back(clip.getName());
 }
 
@@ -152,7 +152,7 @@ bool sourceClipBake::step(const progressCallback& progress)
     // A canvas bake must not write into the managers about to be replaced.
     meshBoneUtil::cancelCacheBakes();
     // The first switch stores the active clip's unsaved edits; nothing changes them after.
-    if (DU::switchAnimClip(name, next == 0))
+    if (engine_state::switchAnimClip(name, next == 0))
         clips.push_back(bakeLiveSourceClip(name));
     else
         clips.push_back(dataClip{std::make_unique<meshBoneExportPacket>(
@@ -169,7 +169,7 @@ void sourceClipBake::restoreActiveClip()
     if (restored || next == 0) return;
     restored = true;
     meshBoneUtil::cancelCacheBakes();
-    DU::switchAnimClip(activeClip, false);
+    engine_state::switchAnimClip(activeClip, false);
 }
 
 std::vector<dataClip> bakeSourceClips(const std::function<void()>& done, const progressCallback& progress)

@@ -12,8 +12,8 @@
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "widgets/busy_banner.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
@@ -28,7 +28,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -163,7 +163,7 @@ QVAnimCompose::~QVAnimCompose()
 void QVAnimCompose::initUI()
 {
     screen = std::make_unique<nanogui::ScreenX>();
-    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, DU::getUIScale(2.0f));
+    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, engine_state::getUIScale(2.0f));
     createUI();
     setBackgroundColor(0.2f, 0.2f, 0.2f, 1.0f);
     screen->performLayout();
@@ -238,7 +238,7 @@ void QVAnimCompose::createUI()
 
 bool QVAnimCompose::nameIsFree(const std::string& name) const
 {
-    return !name.empty() && !DU::hasAnimClip(name);
+    return !name.empty() && !engine_state::hasAnimClip(name);
 }
 
 void QVAnimCompose::updateUIStates()
@@ -400,7 +400,7 @@ void QVAnimCompose::loadPreviewCharacter(textureObject* charTex, textureObject* 
     removePreviewEntity();
     characterTexture = charTex;
     atlasTexture = atlasTex;
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (!rig || !rig->getRootBone()) return;
     auto* entity = new renderPoseMeshEntity(programs[kBaseTextureSlot], charTex);
     entity->setLinearFiltering(false);
@@ -525,7 +525,7 @@ void QVAnimCompose::exportToNewAnimClip()
 {
     if (!previewEntity) return;
     const std::string name = nameBox->value();
-    if (DU::hasAnimClip(name)) return;
+    if (engine_state::hasAnimClip(name)) return;
     if (preserveFKBox->checked() &&
         !AnimCompose::joinsWholeClips(*previewEntity->getBoneCacheManager(), collectBlendNodes())) {
         // The preview was blended before Preserve FK was ticked.
@@ -533,15 +533,15 @@ void QVAnimCompose::exportToNewAnimClip()
         return;
     }
     // Undo takes the new clip away again and brings back the clip that was active.
-    DU::pushUndoState(DU::undoContextOfMode(DU::getMainMode()), false, true);
-    if (!DU::createAnimClip(name)) {
-        DU::discardLastUndoState(DU::undoContextOfMode(DU::getMainMode()));
+    engine_state::pushUndoState(engine_state::undoContextOfMode(engine_state::getMainMode()), false, true);
+    if (!engine_state::createAnimClip(name)) {
+        engine_state::discardLastUndoState(engine_state::undoContextOfMode(engine_state::getMainMode()));
         return;
     }
-    DU::setActiveClipByName(name);
+    engine_state::setActiveClipByName(name);
     const meshBoneCacheManager& cache = *previewEntity->getBoneCacheManager();
-    DU::setGlobalTimeRange(cache.getStartTime(), cache.getEndTime());
-    DU::storeRangeInActiveClip();
+    engine_state::setGlobalTimeRange(cache.getStartTime(), cache.getEndTime());
+    engine_state::storeRangeInActiveClip();
     if (runTasks) {
         // The task runs once the tool has closed: it takes its own copy of the composition.
         auto composed = std::make_shared<meshBoneCacheManager>(cache);
@@ -558,8 +558,8 @@ void QVAnimCompose::bakeIntoActiveClip(meshBoneCacheManager& composed,
                                        const std::vector<AnimCompose::blendNode>& nodes, bool preserveFK,
                                        float detail)
 {
-    posedCharacterMesh* entity = DU::getRenderPoseEntity();
-    meshBonesMotorManager* manager = DU::getGlobalBonesMotorManager();
+    posedCharacterMesh* entity = engine_state::getRenderPoseEntity();
+    meshBonesMotorManager* manager = engine_state::getGlobalBonesMotorManager();
     if (!entity || !manager || entity->getRenderCompositions().empty()) return;
     AnimCompose::bakeCompositionIntoClip(*entity->getRenderCompositions().front(), composed, *manager, false,
                                          composed.getStartTime(), detail, nodes, preserveFK);

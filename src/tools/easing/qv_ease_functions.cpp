@@ -2,8 +2,8 @@
 
 #include "document/engine_values.h"
 #include "motors/framework/interp_utilities.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "widgets/button.h"
 #include "widgets/combobox.h"
 #include "widgets/graph.h"
@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace QVEaseFunc {
 
@@ -36,14 +36,14 @@ QVEaseFunctions::~QVEaseFunctions() = default;
 void QVEaseFunctions::initUI()
 {
     screen = std::make_unique<nanogui::ScreenX>();
-    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, DU::getUIScale(2.0f));
+    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, engine_state::getUIScale(2.0f));
     createUI();
     screen->performLayout();
 }
 
 void QVEaseFunctions::createUI()
 {
-    const float scale = DU::getUIScale(2.0f);
+    const float scale = engine_state::getUIScale(2.0f);
     const int textSize = int(float(kEaseTextSize) * scale);
     InterpUtilities::buildEaseFunctionList(easeFunctions);
     std::vector<std::string> names;
@@ -136,7 +136,7 @@ void QVEaseFunctions::applyEase()
 {
     const InterpUtilities::EaseFunction* function = chosenFunction();
     if (!spline || !function) return;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     InterpUtilities::applyEaseToCurve(*function, *spline, easeTypeBox->selectedIndex(), splineStart, splineEnd, 100.0f);
     if (appliedCallback) appliedCallback();
 }

@@ -5,8 +5,8 @@
 #include "model/mesh_anim_clip.h"
 #include "model/morph_shape.h"
 #include "runtime/tarvick_manager.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "tools/game_export/export_window_parts.h"
 #include "tools/game_export/morph_target_ui.h"
 #include "tools/game_export/qv_game_export_module.h"
@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace gameExportUI {
 
@@ -45,16 +45,16 @@ const nanogui::Vector2i kMorphPadSize(550, 450);
 std::vector<std::string> projectClipNames()
 {
     std::vector<std::string> names;
-    for (const meshAnimClip& clip : DU::getAnimClips())
+    for (const meshAnimClip& clip : engine_state::getAnimClips())
         names.push_back(clip.getName());
     return names;
 }
 
-DU::compositeClipEntry* findPiece(const std::string& composite, int id)
+engine_state::compositeClipEntry* findPiece(const std::string& composite, int id)
 {
-    auto found = DU::getCompositeClipMap().find(composite);
-    if (found == DU::getCompositeClipMap().end()) return nullptr;
-    for (DU::compositeClipEntry& piece : found->second)
+    auto found = engine_state::getCompositeClipMap().find(composite);
+    if (found == engine_state::getCompositeClipMap().end()) return nullptr;
+    for (engine_state::compositeClipEntry& piece : found->second)
         if (piece.order == id) return &piece;
     return nullptr;
 }
@@ -93,7 +93,7 @@ int32_t parsedFrame(const std::string& text, int32_t old)
 
 void QVGameExportModule::switchToCustomCompositeClipWindow()
 {
-    DU::setProjectChanged(true);
+    engine_state::setProjectChanged(true);
     hideMainWindows();
     if (compositeClipWindow) compositeClipWindow->dispose();
     compositeClipRows.clear();
@@ -162,7 +162,7 @@ void QVGameExportModule::closeCompositeClipWindow()
 
 nanogui::FoldingWidget* QVGameExportModule::addCompositeClip(const std::string& name, bool force)
 {
-    DU::compositeClipMap& map = DU::getCompositeClipMap();
+    engine_state::compositeClipMap& map = engine_state::getCompositeClipMap();
     if (!force && (name.empty() || map.count(name))) return nullptr;
     if (!compositeListContainer) {
         map.try_emplace(name);
@@ -170,7 +170,7 @@ nanogui::FoldingWidget* QVGameExportModule::addCompositeClip(const std::string& 
     }
     map.try_emplace(name);
     auto* folding =
-        new nanogui::FoldingWidget(compositeListContainer, name, "sans", int(20.0f * DU::getUIScale(2.0f)),
+        new nanogui::FoldingWidget(compositeListContainer, name, "sans", int(20.0f * engine_state::getUIScale(2.0f)),
                                    nanogui::Color(1.0f, 1.0f, 1.0f, 1.0f), 10);
     auto* content = new nanogui::Widget(nullptr);
     content->setLayout(
@@ -191,12 +191,12 @@ nanogui::FoldingWidget* QVGameExportModule::addCompositeClip(const std::string& 
 
 void QVGameExportModule::addCompositeSubClip(const std::string& compositeName, int id)
 {
-    DU::compositeClipMap& map = DU::getCompositeClipMap();
+    engine_state::compositeClipMap& map = engine_state::getCompositeClipMap();
     const auto entry = map.find(compositeName);
     if (entry == map.end()) return;
     std::string clipName;
     if (id >= 0) {
-        const DU::compositeClipEntry* piece = findPiece(compositeName, id);
+        const engine_state::compositeClipEntry* piece = findPiece(compositeName, id);
         if (!piece) return;
         clipName = piece->clip;
     }
@@ -205,7 +205,7 @@ void QVGameExportModule::addCompositeSubClip(const std::string& compositeName, i
     const auto at = std::find(names.begin(), names.end(), clipName);
     const int index = at == names.end() ? 0 : int(at - names.begin());
     if (id < 0) {
-        const std::vector<meshAnimClip>& clips = DU::getAnimClips();
+        const std::vector<meshAnimClip>& clips = engine_state::getAnimClips();
         const int32_t start = clips.empty() ? 0 : clips[size_t(index)].start_time;
         const int32_t end = clips.empty() ? 0 : clips[size_t(index)].end_time;
         id = nextCompositeSubClipId(entry->second);
@@ -213,7 +213,7 @@ void QVGameExportModule::addCompositeSubClip(const std::string& compositeName, i
     }
     nanogui::FoldingWidget* folding = findCompositeClipRow(compositeName);
     if (!folding || folding->childCount() == 0) return;
-    const DU::compositeClipEntry& piece = *findPiece(compositeName, id);
+    const engine_state::compositeClipEntry& piece = *findPiece(compositeName, id);
 
     nanogui::Widget* line = row(folding->childAt(0), nanogui::Orientation::Horizontal, 5, 5);
     label(line, "Clip:", "sans", 18);
@@ -228,29 +228,29 @@ void QVGameExportModule::addCompositeSubClip(const std::string& compositeName, i
 
     const auto restart = [this] { startCompositePlayer(getSelectedCompositeClip()); };
     combo->setCallback([compositeName, id, restart](int chosen) {
-        DU::compositeClipEntry* found = findPiece(compositeName, id);
+        engine_state::compositeClipEntry* found = findPiece(compositeName, id);
         const std::vector<std::string> current = projectClipNames();
         if (found && chosen >= 0 && chosen < int(current.size())) found->clip = current[size_t(chosen)];
         restart();
     });
     startBox->setCallback([compositeName, id, restart](const std::string& text) {
-        if (DU::compositeClipEntry* found = findPiece(compositeName, id))
+        if (engine_state::compositeClipEntry* found = findPiece(compositeName, id))
             found->start = parsedFrame(text, found->start);
         restart();
         return true;
     });
     endBox->setCallback([compositeName, id, restart](const std::string& text) {
-        if (DU::compositeClipEntry* found = findPiece(compositeName, id))
+        if (engine_state::compositeClipEntry* found = findPiece(compositeName, id))
             found->end = parsedFrame(text, found->end);
         restart();
         return true;
     });
     const auto move = [this, compositeName, id, restart](int step) {
-        auto composite = DU::getCompositeClipMap().find(compositeName);
-        if (composite != DU::getCompositeClipMap().end()) {
-            std::vector<DU::compositeClipEntry>& pieces = composite->second;
+        auto composite = engine_state::getCompositeClipMap().find(compositeName);
+        if (composite != engine_state::getCompositeClipMap().end()) {
+            std::vector<engine_state::compositeClipEntry>& pieces = composite->second;
             const auto it = std::find_if(pieces.begin(), pieces.end(),
-                                         [id](const DU::compositeClipEntry& p) { return p.order == id; });
+                                         [id](const engine_state::compositeClipEntry& p) { return p.order == id; });
             if (it != pieces.end()) {
                 const long at = long(it - pieces.begin());
                 if (step == 0)
@@ -269,19 +269,19 @@ void QVGameExportModule::addCompositeSubClip(const std::string& compositeName, i
 
 bool QVGameExportModule::renameCompositeClip(const std::string& newName, const std::string& oldName)
 {
-    DU::compositeClipMap& map = DU::getCompositeClipMap();
+    engine_state::compositeClipMap& map = engine_state::getCompositeClipMap();
     if (newName.empty() || map.count(newName) || !map.count(oldName)) return false;
-    std::vector<DU::compositeClipEntry> pieces = map[oldName];
+    std::vector<engine_state::compositeClipEntry> pieces = map[oldName];
     map.erase(oldName);
     map[newName] = std::move(pieces);
-    DU::setProjectChanged(true);
+    engine_state::setProjectChanged(true);
     rebuildCompositeClipRows();
     return true;
 }
 
 void QVGameExportModule::removeCompositeClip(const std::string& name)
 {
-    if (DU::getCompositeClipMap().erase(name)) DU::setProjectChanged(true);
+    if (engine_state::getCompositeClipMap().erase(name)) engine_state::setProjectChanged(true);
     rebuildCompositeClipRows();
 }
 
@@ -309,11 +309,11 @@ void QVGameExportModule::rebuildCompositeClipRows()
         compositeListContainer->removeChild(compositeListContainer->childCount() - 1);
     compositeClipRows.clear();
     // A copy: adding a row may add the composite to the map it walks.
-    const DU::compositeClipMap composites = DU::getCompositeClipMap();
+    const engine_state::compositeClipMap composites = engine_state::getCompositeClipMap();
     for (const auto& [name, pieces] : composites) {
         nanogui::FoldingWidget* folding = addCompositeClip(name, true);
         if (!folding) continue;
-        for (const DU::compositeClipEntry& piece : pieces)
+        for (const engine_state::compositeClipEntry& piece : pieces)
             addCompositeSubClip(name, piece.order);
         const auto was = folded.find(name);
         folding->setFolded(was == folded.end() ? true : was->second);
@@ -324,7 +324,7 @@ void QVGameExportModule::rebuildCompositeClipRows()
 void QVGameExportModule::startCompositePlayer(const std::string& name)
 {
     compositePlayer = std::make_unique<CompositeTarvickPlayer>();
-    if (previewManager) compositePlayer->load(*previewManager, name, DU::getCompositeClipMap());
+    if (previewManager) compositePlayer->load(*previewManager, name, engine_state::getCompositeClipMap());
 }
 
 void QVGameExportModule::stopCompositePlayer()
@@ -336,11 +336,11 @@ void QVGameExportModule::stopCompositePlayer()
 
 void QVGameExportModule::switchToExportMorphWindow()
 {
-    DU::setProjectChanged(true);
+    engine_state::setProjectChanged(true);
     hideMainWindows();
     if (morphWindow) morphWindow->dispose();
     stopMorphTargetsPlayer();
-    MorphCoordsEncode::MorphShape* shape = DU::getMorphShape();
+    MorphCoordsEncode::MorphShape* shape = engine_state::getMorphShape();
 
     morphWindow = new nanogui::Window(screen.get(), "Morph Targets");
     morphWindow->setLayout(
@@ -367,13 +367,13 @@ void QVGameExportModule::switchToExportMorphWindow()
     morphPointNumBox->setCallback([](const std::string& text) {
         const int n = std::atoi(text.c_str());
         if (n < 3 || n > 12) return false;
-        DU::getMorphShape()->setupDefaultTargets(n);
+        engine_state::getMorphShape()->setupDefaultTargets(n);
         return true;
     });
 
     nanogui::Widget* restRow = row(edit, nanogui::Orientation::Horizontal, 5, 5);
     morphRestBox =
-        checkBox(restRow, "Has Rest Point", [](bool on) { DU::getMorphShape()->setUseCentre(on); });
+        checkBox(restRow, "Has Rest Point", [](bool on) { engine_state::getMorphShape()->setUseCentre(on); });
     morphRestBox->setChecked(shape->getUseCentre());
 
     nanogui::Widget* clipRow = row(edit, nanogui::Orientation::Horizontal, 5, 5);
@@ -388,7 +388,7 @@ void QVGameExportModule::switchToExportMorphWindow()
         for (const std::string& name : projectClipNames())
             names.push_back(name);
         const std::string clip = chosen > 0 && chosen < int(names.size()) ? names[size_t(chosen)] : "";
-        MorphCoordsEncode::MorphShape* morph = DU::getMorphShape();
+        MorphCoordsEncode::MorphShape* morph = engine_state::getMorphShape();
         const int selected = morphEditPad ? morphEditPad->selected : morphTargetUI::noneIndex;
         if (selected == morphTargetUI::restIndex)
             morph->setCentreName(clip);
@@ -400,7 +400,7 @@ void QVGameExportModule::switchToExportMorphWindow()
     morphEditPad->mode = morphTargetUI::editMode;
     morphEditPad->setFixedSize(kMorphPadSize);
     morphEditPad->selectCallback = [this](int selected) {
-        MorphCoordsEncode::MorphShape* morph = DU::getMorphShape();
+        MorphCoordsEncode::MorphShape* morph = engine_state::getMorphShape();
         std::string clip;
         if (selected == morphTargetUI::restIndex)
             clip = morph->getCentreName();
@@ -444,7 +444,7 @@ void QVGameExportModule::startMorphTargetsPlayer()
 {
     morphTargetsPlayer.reset();
     if (!previewManager) return;
-    morphTargetsPlayer = std::make_unique<MorphTargetsPlayer>(*DU::getMorphShape(), 128, *previewManager);
+    morphTargetsPlayer = std::make_unique<MorphTargetsPlayer>(*engine_state::getMorphShape(), 128, *previewManager);
     if (morphTestPad) morphTargetsPlayer->setTestPoint(morphTestPad->testPoint);
 }
 

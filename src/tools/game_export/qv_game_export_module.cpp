@@ -21,8 +21,8 @@
 #include "runtime/tarvick_animation.h"
 #include "model/mesh_cache_managers.h"
 #include "render/basic_game.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 #include "widgets/busy_banner.h"
 #include "widgets/button.h"
@@ -42,7 +42,7 @@
 #include <limits>
 #include <unistd.h>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace gameExportUI {
 
@@ -120,7 +120,7 @@ QVGameExportModule::~QVGameExportModule()
 void QVGameExportModule::initUI()
 {
     screen = std::make_unique<nanogui::ScreenX>();
-    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, DU::getUIScale(2.0f));
+    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, engine_state::getUIScale(2.0f));
     createUI();
     setBackgroundColor(0.2f, 0.2f, 0.2f, 1.0f);
     screen->performLayout();
@@ -211,11 +211,11 @@ void QVGameExportModule::createUI()
     nanogui::Widget* pack = row(exportOptionsWindow, Orientation::Vertical, 5, 5);
     nanogui::Widget* packRow = row(pack, Orientation::Horizontal, 5, 5);
     label(packRow, "Gap Step:");
-    packGapStepBox = optionBox(packRow, "packGapStep", std::to_string(std::clamp(DU::getPackGapStep(), 1, 20)),
+    packGapStepBox = optionBox(packRow, "packGapStep", std::to_string(std::clamp(engine_state::getPackGapStep(), 1, 20)),
                                character);
     // The shared packed gap step follows every edit, changed or not.
     packGapStepBox->setCallback([this, character](const std::string& value) {
-        DU::setPackGapStep(std::clamp(stringToInt(value), 1, 20));
+        engine_state::setPackGapStep(std::clamp(stringToInt(value), 1, 20));
         if (exportSettings["packGapStep"] == value) return true;
         exportSettings["packGapStep"] = value;
         markChanged(character);
@@ -228,15 +228,15 @@ void QVGameExportModule::createUI()
     deltaCompressCombo->setCallback([this, character](int) { markChanged(character); });
     nanogui::Widget* packChecks = row(pack, Orientation::Horizontal, 5, 5);
     uvSwapsBox = checkBox(packChecks, "UV Swaps", [this, character](bool on) {
-        DU::setPackUV(on);
+        engine_state::setPackUV(on);
         markChanged(character);
     });
-    uvSwapsBox->setChecked(DU::getPackUV());
+    uvSwapsBox->setChecked(engine_state::getPackUV());
     colorsBox = checkBox(packChecks, "Colors", [this, character](bool on) {
-        DU::setPackColor(on);
+        engine_state::setPackColor(on);
         markChanged(character);
     });
-    colorsBox->setChecked(DU::getPackColor());
+    colorsBox->setChecked(engine_state::getPackColor());
     // The picture is written again with the character, so the change waits for "Update".
     premultiplyAlphaBox = checkBox(packChecks, "Premultiply Alpha", [this, character](bool) { markChanged(character); });
 
@@ -470,16 +470,16 @@ void QVGameExportModule::drawCompositeTimeline(int width, int height)
 {
     const auto& pieces = compositePlayer->getSubClips();
     float total = 0.0f;
-    for (const DU::compositeClipEntry& piece : pieces)
+    for (const engine_state::compositeClipEntry& piece : pieces)
         total += float(piece.end - piece.start);
     if (pieces.empty() || total <= 0.0f || !previewManager) return;
-    const DU::compositeClipEntry& current = pieces[size_t(compositePlayer->getCurrentIndex())];
+    const engine_state::compositeClipEntry& current = pieces[size_t(compositePlayer->getCurrentIndex())];
     const float played = current.end > current.start
                              ? std::clamp((previewManager->GetRunTime() - float(current.start)) /
                                               float(current.end - current.start),
                                           0.0f, 1.0f)
                              : 0.0f;
-    const float u = DU::getUIScale(2.0f);
+    const float u = engine_state::getUIScale(2.0f);
     const float h = float(height) * 0.08f;
     nvgBeginFrame(nvgContext, float(width), float(height), 1.0f);
     nvgSave(nvgContext);
@@ -672,8 +672,8 @@ void QVGameExportModule::showFrameRangesWindow()
     frameRangeRows.clear();
     nanogui::Widget* rows = nullptr;
     frameRangesWindow = scrollWindow(screen.get(), "Export Frame Ranges", rows, [this] { closeFrameRangesWindow(); });
-    const auto& ranges = DU::getExportFrameRangeMap();
-    for (const meshAnimClip& clip : std::vector<meshAnimClip>(DU::getAnimClips())) {
+    const auto& ranges = engine_state::getExportFrameRangeMap();
+    for (const meshAnimClip& clip : std::vector<meshAnimClip>(engine_state::getAnimClips())) {
         const int cs = clip.start_time, ce = clip.end_time;
         int start = cs, end = ce;
         if (const auto stored = ranges.find(clip.getName()); stored != ranges.end()) {
@@ -699,7 +699,7 @@ void QVGameExportModule::showFrameRangesWindow()
         reset->setTooltip("Reset Frame Range");
         const std::string name = clip.getName();
         reset->setCallback([this, name] {
-            for (const meshAnimClip& c : DU::getAnimClips()) {
+            for (const meshAnimClip& c : engine_state::getAnimClips()) {
                 if (c.getName() != name || !frameRangeRows.count(name)) continue;
                 std::get<0>(frameRangeRows[name])->setValue(std::to_string(c.start_time));
                 std::get<1>(frameRangeRows[name])->setValue(std::to_string(c.end_time));
@@ -717,9 +717,9 @@ void QVGameExportModule::showFrameRangesWindow()
 
 void QVGameExportModule::closeFrameRangesWindow()
 {
-    auto& ranges = DU::getExportFrameRangeMap();
+    auto& ranges = engine_state::getExportFrameRangeMap();
     ranges.clear();
-    for (const meshAnimClip& clip : std::vector<meshAnimClip>(DU::getAnimClips())) {
+    for (const meshAnimClip& clip : std::vector<meshAnimClip>(engine_state::getAnimClips())) {
         const auto found = frameRangeRows.find(clip.getName());
         if (found == frameRangeRows.end()) {
             ranges[clip.getName()] = {clip.start_time, clip.end_time};
@@ -729,7 +729,7 @@ void QVGameExportModule::closeFrameRangesWindow()
             gameExport::exportRangeFor(clip.start_time, clip.end_time, stringToInt(std::get<0>(found->second)->value()),
                                        stringToInt(std::get<1>(found->second)->value()));
     }
-    DU::setProjectChanged(true);
+    engine_state::setProjectChanged(true);
     showMainWindows(frameRangesWindow);
     startUpdate(false, true, true);
     clearRecalcData();
@@ -743,7 +743,7 @@ void QVGameExportModule::showRegionResolutionsWindow()
     regionResolutionsWindow =
         scrollWindow(screen.get(), "Override Region Resolutions", rows, [this] { closeRegionResolutionsWindow(); });
     std::vector<std::string> names;
-    if (posedCharacterMesh* posed = DU::getRenderPoseEntity(); posed && !posed->getRenderCompositions().empty())
+    if (posedCharacterMesh* posed = engine_state::getRenderPoseEntity(); posed && !posed->getRenderCompositions().empty())
         for (meshRenderRegion* region : posed->getRenderCompositions().front()->getRegions())
             names.push_back(region->getName());
     for (const std::string& name : names) {
@@ -783,11 +783,11 @@ void QVGameExportModule::switchToExportClipsWindow()
     hideMainWindows();
     if (exportClipsWindow) exportClipsWindow->dispose();
     if (exportClipSelection.empty())
-        for (const meshAnimClip& clip : DU::getAnimClips())
+        for (const meshAnimClip& clip : engine_state::getAnimClips())
             exportClipSelection.insert(clip.getName());
     nanogui::Widget* rows = nullptr;
     exportClipsWindow = scrollWindow(screen.get(), "Export Clips", rows, [this] { closeExportClipsWindow(); });
-    for (const meshAnimClip& clip : DU::getAnimClips()) {
+    for (const meshAnimClip& clip : engine_state::getAnimClips()) {
         nanogui::Widget* line = row(rows, nanogui::Orientation::Horizontal, 5, 5, nanogui::Alignment::Maximum);
         const std::string name = clip.getName();
         auto* box = checkBox(line, name, [this, name](bool on) {
@@ -808,7 +808,7 @@ void QVGameExportModule::switchToExportClipsWindow()
 
 void QVGameExportModule::closeExportClipsWindow()
 {
-    DU::setProjectChanged(true);
+    engine_state::setProjectChanged(true);
     showMainWindows(exportClipsWindow);
     startUpdate(false, true, true);
     clearRecalcData();

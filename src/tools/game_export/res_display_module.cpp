@@ -12,7 +12,7 @@
 #include "runtime/tarvick_animation.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <imgui.h>
 
@@ -212,7 +212,7 @@ bool ResDisplayModule::exportFBX(const std::string& path, float scale, std::stri
     fbxExportOptions options;
     options.scale = scale;
     options.flipOrder = flipIndicesOrder;
-    options.texturePath = DrovaneUtilities::getProjectPath() + "/" + getFileNameFromPath(path) + ".png";
+    options.texturePath = tvk::engine_state::getProjectPath() + "/" + getFileNameFromPath(path) + ".png";
     if (!fileCopy(imagePath, options.texturePath)) {
         error = "The picture could not be copied to " + options.texturePath + ".";
         return false;

@@ -9,7 +9,7 @@
 #include "model/mesh_render_region.h"
 #include "motors/scene/mesh_layer_motor.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 #include "widgets/button.h"
 #include "widgets/label.h"
@@ -18,7 +18,7 @@
 #include "widgets/textbox.h"
 #include "widgets/window.h"
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -81,7 +81,7 @@ NVGcolor rowFill(size_t row)
 
 meshRenderBoneComposition* drawnComposition()
 {
-    posedCharacterMesh* pose = DU::getRenderPoseEntity();
+    posedCharacterMesh* pose = engine_state::getRenderPoseEntity();
     if (!pose || pose->getRenderCompositions().empty()) return nullptr;
     return pose->getRenderCompositions().front();
 }
@@ -91,7 +91,7 @@ meshRenderBoneComposition* drawnComposition()
 void QVLayerOrderModule::initUI()
 {
     screen = std::make_unique<nanogui::ScreenX>();
-    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, DU::getUIScale(2.0f));
+    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, engine_state::getUIScale(2.0f));
     createUI();
     setBackgroundColor(0.2f, 0.2f, 0.2f, 1.0f);
     screen->performLayout();

@@ -5,8 +5,8 @@
 #include "motors/scene/mesh_events_motor.h"
 #include "motors/scene/mesh_layer_motor.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 #include "widgets/label.h"
 #include "widgets/textbox.h"
@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -30,7 +30,7 @@ bool layerSquareInside(const glm::vec2& p, float r, const glm::vec2& lo, const g
 
 meshRenderBoneComposition* layerOrderComposition()
 {
-    posedCharacterMesh* pose = DU::getRenderPoseEntity();
+    posedCharacterMesh* pose = engine_state::getRenderPoseEntity();
     if (!pose || pose->getRenderCompositions().empty()) return nullptr;
     return pose->getRenderCompositions().front();
 }
@@ -63,7 +63,7 @@ QVLayerOrderModule::~QVLayerOrderModule() = default;
 
 std::shared_ptr<meshLayerMotorManager> QVLayerOrderModule::layers()
 {
-    return DU::getLayerMotorManager();
+    return engine_state::getLayerMotorManager();
 }
 
 void QVLayerOrderModule::setPlaybackTime(int frame)
@@ -93,7 +93,7 @@ void QVLayerOrderModule::rebuildEventNodes(bool lock)
     std::unique_lock<std::mutex> hold(layerOrderLock, std::defer_lock);
     if (lock) hold.lock();
     eventNodes.clear();
-    std::shared_ptr<meshEventsMotorManager> events = DU::getEventsMotorManager();
+    std::shared_ptr<meshEventsMotorManager> events = engine_state::getEventsMotorManager();
     for (int time : events->getEventTimes()) {
         QVlayerEventNode& node = eventNodes[time];
         node.time = time;
@@ -142,7 +142,7 @@ void QVLayerOrderModule::runOk()
     const std::string text = inputTextBox->value();
     if (okAction) {
         // The snapshot comes first, so even a refused edit leaves one.
-        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+        engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
         okAction(text);
     }
     closeInputStringWindow();
@@ -152,7 +152,7 @@ void QVLayerOrderModule::processAdd()
 {
     if (activeTab == regionsTab) {
         inputMode = inputAdd;
-        openInputStringWindow("Add at Time:", intToString(DU::getCurrentTime()));
+        openInputStringWindow("Add at Time:", intToString(engine_state::getCurrentTime()));
         okAction = [this](const std::string& text) {
             meshRenderBoneComposition* composition = layerOrderComposition();
             // Without a posed character there is no region order to start from.
@@ -161,9 +161,9 @@ void QVLayerOrderModule::processAdd()
         return;
     }
     inputMode = inputAdd;
-    openInputStringWindow("Add Event Name:", DU::getEventsMotorManager()->makeUniqueName());
+    openInputStringWindow("Add Event Name:", engine_state::getEventsMotorManager()->makeUniqueName());
     okAction = [this](const std::string& text) {
-        if (DU::getEventsMotorManager()->addEvent(DU::getCurrentTime(), text)) rebuildEventNodes(false);
+        if (engine_state::getEventsMotorManager()->addEvent(engine_state::getCurrentTime(), text)) rebuildEventNodes(false);
     };
 }
 
@@ -171,7 +171,7 @@ void QVLayerOrderModule::removeSelected()
 {
     std::lock_guard<std::mutex> hold(layerOrderLock);
     if (activeTab == regionsTab) {
-        DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+        engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
         layers()->removeMotorsAt(getSelectedRegionTimes());
         rebuildRegionNodes(false);
         return;
@@ -180,8 +180,8 @@ void QVLayerOrderModule::removeSelected()
     if (selectedEventIndex < 0 || node == eventNodes.end() || selectedEventIndex >= int(node->second.entries.size()))
         return;
     const std::string name = node->second.entries[size_t(selectedEventIndex)].name;
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
-    DU::getEventsMotorManager()->removeEvent(selectedEventTime, name);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
+    engine_state::getEventsMotorManager()->removeEvent(selectedEventTime, name);
     rebuildEventNodes(false);
     selectedEventIndex = selectedEventTime = -1;
 }
@@ -189,7 +189,7 @@ void QVLayerOrderModule::removeSelected()
 void QVLayerOrderModule::processChangeTime()
 {
     inputMode = inputChange;
-    openInputStringWindow("Change Time(s):", intToString(DU::getCurrentTime()));
+    openInputStringWindow("Change Time(s):", intToString(engine_state::getCurrentTime()));
     if (activeTab == regionsTab) {
         okAction = [this](const std::string& text) {
             const std::set<int> selected = getSelectedRegionTimes();
@@ -206,7 +206,7 @@ void QVLayerOrderModule::processChangeTime()
         if (selectedEventIndex >= 0 && node != eventNodes.end() &&
             selectedEventIndex < int(node->second.entries.size())) {
             const std::string& name = node->second.entries[size_t(selectedEventIndex)].name;
-            if (auto event = DU::getEventsMotorManager()->findEvent(selectedEventTime, name))
+            if (auto event = engine_state::getEventsMotorManager()->findEvent(selectedEventTime, name))
                 event->setSwitchTime(stringToInt(text));
         }
         rebuildEventNodes(false);
@@ -231,7 +231,7 @@ void QVLayerOrderModule::cutSelected()
 void QVLayerOrderModule::processPaste()
 {
     inputMode = inputChange;
-    openInputStringWindow("Paste Time(s):", intToString(DU::getCurrentTime()));
+    openInputStringWindow("Paste Time(s):", intToString(engine_state::getCurrentTime()));
     okAction = [this](const std::string& text) {
         if (layers()->pasteMotors(clipboard, stringToInt(text))) rebuildRegionNodes(false);
     };
@@ -246,7 +246,7 @@ void QVLayerOrderModule::openEventRename()
     const int time = renameEventTime;
     openInputStringWindow("Rename Event Name:", oldName);
     okAction = [this, time, oldName](const std::string& text) {
-        if (DU::getEventsMotorManager()->renameEvent(time, oldName, text)) rebuildEventNodes(false);
+        if (engine_state::getEventsMotorManager()->renameEvent(time, oldName, text)) rebuildEventNodes(false);
     };
 }
 
@@ -411,7 +411,7 @@ void QVLayerOrderModule::dropDraggedRow()
 {
     for (auto& [time, node] : regionNodes) {
         if (node.dragRegionId >= 0 && node.dropTargetId >= 0 && node.motor) {
-            DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+            engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
             node.motor->moveIdNextTo(node.dragRegionId, node.dropTargetId, node.dropAbove);
         }
     }

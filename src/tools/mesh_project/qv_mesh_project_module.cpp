@@ -25,7 +25,7 @@
 
 namespace meshProjectUI {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -138,7 +138,7 @@ void QVMeshProjectModule::updateStatus()
 void QVMeshProjectModule::initUI()
 {
     screen = std::make_unique<nanogui::ScreenX>();
-    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, DU::getUIScale(2.0f));
+    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, engine_state::getUIScale(2.0f));
     createMainWindow();
     createOtherWindows();
     setBackgroundColor(0.2f, 0.2f, 0.2f, 1.0f);

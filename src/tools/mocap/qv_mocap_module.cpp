@@ -23,14 +23,14 @@
 #include "model/mesh_render_bone_composition.h"
 #include "render/preview/simple3d.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 #include "widgets/button.h"
 #include "widgets/label.h"
 #include "widgets/screenx.h"
 #include "widgets/window.h"
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -142,7 +142,7 @@ MocapTargetCharacter::MocapTargetCharacter(std::shared_ptr<posedCharacterMesh> p
         mesh = std::make_shared<Simple3D::Simple3DMesh>(glm::vec4(0.7f, 0.7f, 0.7f, 0.5f), entity->getPointCount(),
                                                         entity->getIndices(), entity->getIndexCount());
         mesh->kind = 2;
-        if (meshGrid* grid = DU::getGlobalMeshGrid()) {
+        if (meshGrid* grid = engine_state::getGlobalMeshGrid()) {
             int width = 0, height = 0;
             // Premultiplied, rows from the top as the file stores them; the mesh wants them from
             // the bottom, and draws without blending: clear parts take the preview's grey.
@@ -178,7 +178,7 @@ MocapTargetCharacter::MocapTargetCharacter(std::shared_ptr<posedCharacterMesh> p
     for (int k = 0; k < 4; ++k) handles.push_back(addSphere(preview, kHandleColour, kHandleColour * 0.3f));
     dragLink = addSphere(preview, kLinkColour, kLinkColour);
     dragLink->visible = false;
-    frame = float(DU::getGlobalTimeRange().first);
+    frame = float(engine_state::getGlobalTimeRange().first);
 }
 
 MocapTargetCharacter::~MocapTargetCharacter()
@@ -259,7 +259,7 @@ QVMocapModule::~QVMocapModule()
 void QVMocapModule::initUI()
 {
     screen = std::make_unique<nanogui::ScreenX>();
-    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, DU::getUIScale(2.0f));
+    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, engine_state::getUIScale(2.0f));
     createUI();
     setBackgroundColor(0.2f, 0.2f, 0.2f, 1.0f);
     screen->performLayout();
@@ -275,7 +275,7 @@ void QVMocapModule::renderFrame(int width, int height, float time)
     viewHeight = float(std::max(1, height));
     // The character was replaced without a reload (its rig read again): mirror the new one
     // before anything is posed from the old.
-    if (DU::getRenderPoseEntity() != mirroredEntity) rebuildTargetEntity();
+    if (engine_state::getRenderPoseEntity() != mirroredEntity) rebuildTargetEntity();
     loadPendingMotion();
     if (preview) preview->resize(width, height);
     updateCharacters();
@@ -305,7 +305,7 @@ void QVMocapModule::loadPendingMotion()
     mocapStart = 1.0f;
     mocapEnd = float(character->player->getFrameCount());
 
-    posedCharacterMesh* open = DU::getRenderPoseEntity();
+    posedCharacterMesh* open = engine_state::getRenderPoseEntity();
     meshBone* root = open && !open->getRenderCompositions().empty()
                          ? open->getRenderCompositions().front()->getRootBone()
                          : nullptr;
@@ -326,7 +326,7 @@ void QVMocapModule::reloadCharacter()
     const bool first = !targetEntity;
     rebuildTargetEntity();
     if (first) {
-        const auto [start, end] = DU::getGlobalTimeRange();
+        const auto [start, end] = engine_state::getGlobalTimeRange();
         charStart = float(start);
         charEnd = float(end);
     }
@@ -334,7 +334,7 @@ void QVMocapModule::reloadCharacter()
 
 void QVMocapModule::rebuildTargetEntity()
 {
-    posedCharacterMesh* open = DU::getRenderPoseEntity();
+    posedCharacterMesh* open = engine_state::getRenderPoseEntity();
     meshBone* root = open && !open->getRenderCompositions().empty()
                          ? open->getRenderCompositions().front()->getRootBone()
                          : nullptr;
@@ -421,7 +421,7 @@ void QVMocapModule::drawOverlay(int width, int height)
     if (character) drawTimelineBar(width, height);
     nvgBeginFrame(nvgContext, float(width), float(height), 1.0f);
     nvgFontFace(nvgContext, "sans-bold");
-    nvgFontSize(nvgContext, 22.0f * DU::getUIScale(2.0f));
+    nvgFontSize(nvgContext, 22.0f * engine_state::getUIScale(2.0f));
     nvgFillColor(nvgContext, nvgRGBA(255, 255, 255, 255));
     nvgTextAlign(nvgContext, NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE);
     nvgText(nvgContext, 5.0f, 30.0f, "Rotate: SPACE + DRAG", nullptr);

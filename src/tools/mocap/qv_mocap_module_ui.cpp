@@ -17,8 +17,8 @@
 #include "foundation/vector_util.h"
 #include "model/mesh_bone.h"
 #include "render/preview/simple3d.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/combobox.h"
@@ -30,7 +30,7 @@
 #include "widgets/textbox.h"
 #include "widgets/window.h"
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -159,7 +159,7 @@ void QVMocapModule::createUI()
     rangeLabel("Char End:");
     charEndBox = rangeBox(ranges);
     mocapButton(ranges, "Reset", 0x25B4, [this] {
-        const auto [start, end] = DU::getGlobalTimeRange();
+        const auto [start, end] = engine_state::getGlobalTimeRange();
         charStartBox->setValue(std::to_string(start));
         charEndBox->setValue(std::to_string(end));
     });
@@ -274,7 +274,7 @@ void QVMocapModule::applyPlaybackRanges(bool apply)
     frameRangeDialog->setVisible(false);
     errorWindow->setVisible(false);
     if (!apply || !character) return;
-    const auto [first, last] = DU::getGlobalTimeRange();
+    const auto [first, last] = engine_state::getGlobalTimeRange();
     const int frames = character->player->getFrameCount();
     const int newCharStart = VectorUtil::clampInt(stringToInt(charStartBox->value()), first, last);
     const int newCharEnd = VectorUtil::clampInt(stringToInt(charEndBox->value()), first, last);
@@ -476,16 +476,16 @@ void QVMocapModule::runTransfer(meshBone* bone)
     if (!bind || !target) return;
     if (callbacks) callbacks->setBusy(true);
     errorBones.clear();
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
     syncBindSettings();
     // The bind reads the placement with the module's display size.
     bind->placementSize = character ? character->displaySize : bind->placementSize;
     const float scale[2] = {target->scale, target->scale};
     const bool ran =
-        DrovaneMacLayer::runMotionTransferLocked(*bind, int(charStart), int(charEnd), int(mocapStart),
+        tvk::ui_bridge::runMotionTransferLocked(*bind, int(charStart), int(charEnd), int(mocapStart),
                                                  int(mocapEnd), scale, detailSlider->value() * 100.0f, errorBones, bone);
     // A transfer that could not take the canvas changed nothing to undo.
-    if (!ran) DU::discardLastUndoState(DU::UNDO_ANIMATION);
+    if (!ran) engine_state::discardLastUndoState(engine_state::UNDO_ANIMATION);
     if (callbacks) callbacks->setBusy(false);
     if (!errorBones.empty()) showErrorWindow(true);
 }

@@ -10,9 +10,9 @@
 #include "particles/data_flow_property.h"
 #include "particles/data_nodes.h"
 #include "particles/particles_manager.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "tools/particles/qv_particles_tool_module.h"
 #include "widgets/button.h"
 #include "widgets/label.h"
@@ -26,7 +26,7 @@
 #include <iomanip>
 #include <sstream>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -351,7 +351,7 @@ void QVParticlesToolModule::openValueEditor(dataFlow::Object* object, dataFlow::
         // A name another curve node uses is refused, keeping the old one.
         window->setter = [object](dataFlow::Property*, const std::string& text) {
             if (auto* curve = dynamic_cast<ParticleEngine::ParticleDataSplineInterp*>(object))
-                curve->setValName(*DU::getParticlesManager(), text);
+                curve->setValName(*engine_state::getParticlesManager(), text);
         };
     }
     dialogOpen = true;
@@ -364,7 +364,7 @@ void QVParticlesToolModule::openValueEditor(dataFlow::Object* object, dataFlow::
 
 void QVParticlesToolModule::openSpriteManager(dataFlow::Property* property, bool several)
 {
-    const auto [json, png] = DrovaneMacLayer::getAtlasFilePaths(DU::getProjectPath());
+    const auto [json, png] = tvk::ui_bridge::getAtlasFilePaths(engine_state::getProjectPath());
     dialogOpen = true;
     auto* window = new SpriteSwapWindow(this, nvgContext, screen.get(), json, png);
     if (several) {
@@ -416,7 +416,7 @@ void QVParticlesToolModule::openRegionPicker(dataFlow::Property* property)
         dialogOpen = false;
         if (meshPickWindow == window)
             meshPickWindow = nullptr;
-        const std::vector<meshRenderRegion*>& regions = DU::getSelectedRegions();
+        const std::vector<meshRenderRegion*>& regions = engine_state::getSelectedRegions();
         if (accepted && !regions.empty() && regions.front() && property->kind() == dataFlow::PropertyKind::integer)
             *static_cast<dataFlow::PropertyInt*>(property)->m_value = regions.front()->getTagId();
         refreshPanels();

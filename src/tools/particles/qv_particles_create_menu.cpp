@@ -7,10 +7,10 @@
 #include "particles/particles_manager.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_side_files.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_side_files.h"
+#include "state/engine_state.h"
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -65,7 +65,7 @@ const std::vector<particleMenuCategory>& particleMenuCategories()
 void QVParticlesToolModule::showCreatePopupMenu(const glm::vec2& p)
 {
     using Popup = NanoComponent::nodePopupMenu;
-    const float s = DU::getUIScale(2.0f);
+    const float s = engine_state::getUIScale(2.0f);
     auto popup = std::make_shared<Popup>();
     popup->fontSize = 25.0f * s;
     popup->backgroundColor = nvgRGBAf(0.0f, 0.1f, 0.1f, 1.0f);
@@ -95,7 +95,7 @@ void QVParticlesToolModule::createNodeAt(const std::string& typeKey, int x, int 
     if (!graphCanvas)
         return;
     pushGraphUndo();
-    const std::shared_ptr<ParticleEngine::ParticlesManager> manager = DU::getParticlesManager();
+    const std::shared_ptr<ParticleEngine::ParticlesManager> manager = engine_state::getParticlesManager();
     // The kind's own defaults, and a curve value name no other curve node uses.
     std::shared_ptr<dataFlow::Object> object = manager->createObjectForEditor(typeKey);
     const float scale = graphCanvas->scale;
@@ -111,7 +111,7 @@ void QVParticlesToolModule::createNodeAt(const std::string& typeKey, int x, int 
     manager->addObject(object);
     // A new embedded point takes the posed character's mesh.
     if (typeKey == "CHAR_EMBED_POS")
-        DU::refreshParticleEmbedPositions();
+        engine_state::refreshParticleEmbedPositions();
     // A new curve is keyed in the key and curve editors: their rows are made again with it.
     if (typeKey == "DATA_SPLINE_INTERP_NODE")
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_ANIM_RESYNC_INTERPS, nullptr);

@@ -11,8 +11,8 @@
 #include "particles/data_flow_message.h"
 #include "particles/data_flow_object.h"
 #include "particles/particles_manager.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 #include "widgets/screenx.h"
 
@@ -20,19 +20,19 @@
 
 #include <algorithm>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using NanoComponent::nodeParticlePanel;
 
 void QVParticlesToolModule::pushGraphUndo()
 {
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
 }
 
 // ---- Rebuilding ----
 
 bool QVParticlesToolModule::graphIsStale() const
 {
-    const std::shared_ptr<ParticleEngine::ParticlesManager> manager = DU::getParticlesManager();
+    const std::shared_ptr<ParticleEngine::ParticlesManager> manager = engine_state::getParticlesManager();
     return manager != shownManager || manager->getObjects() != shownObjects;
 }
 
@@ -81,7 +81,7 @@ void QVParticlesToolModule::makePanel(const std::shared_ptr<dataFlow::Object>& o
     std::unique_ptr<nodeParticlePanel> panel;
     if (auto* curveNode = dynamic_cast<ParticleEngine::CalcBezierCurveVal*>(object.get())) {
         auto bezier = std::make_unique<NanoComponent::nodeBezierWidget>(object.get());
-        bezier->iniBeziertUI(nvgContext, DU::getUIScale(2.0f));
+        bezier->iniBeziertUI(nvgContext, engine_state::getUIScale(2.0f));
         // One undo snapshot per handle drag, taken at its start.
         bezier->bezierPanel->pressRelease = [](int phase) {
             if (phase == 0)
@@ -122,7 +122,7 @@ void QVParticlesToolModule::reloadGraph()
     clearGraph();
     linkDragProperty = nullptr;
     linkDragObject = nullptr;
-    shownManager = DU::getParticlesManager();
+    shownManager = engine_state::getParticlesManager();
     shownObjects = shownManager->getObjects();
     for (const auto& object : shownObjects)
         makePanel(object);
@@ -320,7 +320,7 @@ void QVParticlesToolModule::deleteSelection()
     if (computing)
         return;
     pushGraphUndo();
-    const std::shared_ptr<ParticleEngine::ParticlesManager> manager = DU::getParticlesManager();
+    const std::shared_ptr<ParticleEngine::ParticlesManager> manager = engine_state::getParticlesManager();
     const std::vector<nodeParticlePanel*> panels = getSelectedPanels();
     const std::vector<std::shared_ptr<particleGraphWire>> wires = getSelectedConnections();
     // Held while they go: the panels point at them.
@@ -363,7 +363,7 @@ void QVParticlesToolModule::onPanelMoveStart()
 
 std::string QVParticlesToolModule::meshRegionValueText(dataFlow::Property* property) const
 {
-    posedCharacterMesh* character = DU::getRenderPoseEntity();
+    posedCharacterMesh* character = engine_state::getRenderPoseEntity();
     if (!character || character->getRenderCompositions().empty() || property->kind() != dataFlow::PropertyKind::integer)
         return "";
     const int32_t id = *static_cast<dataFlow::PropertyInt*>(property)->m_value;
@@ -409,7 +409,7 @@ void QVParticlesToolModule::onLinkDropped(dataFlow::Property* target, dataFlow::
     // A click on a socket without a drag drops nothing.
     if (linkDragKind == 0)
         return;
-    const std::shared_ptr<ParticleEngine::ParticlesManager> manager = DU::getParticlesManager();
+    const std::shared_ptr<ParticleEngine::ParticlesManager> manager = engine_state::getParticlesManager();
     if (target->kind() == dataFlow::PropertyKind::objectNode) {
         if (linkDragObject) {
             pushGraphUndo();

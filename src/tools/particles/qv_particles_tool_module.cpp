@@ -8,10 +8,10 @@
 #include "particles/particle_sources.h"
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_side_files.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_side_files.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 #include "widgets/busy_banner.h"
 #include "widgets/button.h"
@@ -20,7 +20,7 @@
 #include "widgets/screenx.h"
 #include "widgets/window.h"
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -55,7 +55,7 @@ void QVParticlesToolModule::initUI()
 {
     componentManager = std::make_unique<NanoComponent::Manager>();
     screen = std::make_unique<nanogui::ScreenX>();
-    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, DU::getUIScale(2.0f));
+    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, engine_state::getUIScale(2.0f));
     createWidgetsUI();
     openGraph();
     setBackgroundColor(0.2f, 0.2f, 0.2f, 1.0f);
@@ -64,7 +64,7 @@ void QVParticlesToolModule::initUI()
 
 void QVParticlesToolModule::createWidgetsUI()
 {
-    const float s = DU::getUIScale(2.0f);
+    const float s = engine_state::getUIScale(2.0f);
     const auto column = [] {
         return new nanogui::BoxLayout(nanogui::Orientation::Vertical, nanogui::Alignment::Minimum, 5, 5);
     };
@@ -122,7 +122,7 @@ void QVParticlesToolModule::renderFrame(int width, int height, float aspect)
         drawLinkDrag();
     drawUI(width, height, aspect);
     runDeferredDraws(width, height);
-    const float s = DU::getUIScale(2.0f);
+    const float s = engine_state::getUIScale(2.0f);
     if (computing)
         drawBusyBanner("Computing...", nvgContext, width, height, computeProgress, 55.0f * s);
     if (messageFramesLeft >= 1) {
@@ -147,7 +147,7 @@ void QVParticlesToolModule::drawLinkDrag()
 
 void QVParticlesToolModule::drawMessageBanner(int width, int height)
 {
-    const float s = DU::getUIScale(2.0f);
+    const float s = engine_state::getUIScale(2.0f);
     NVGcontext* vg = nvgContext;
     nvgBeginFrame(vg, float(width), float(height), float(width / std::max(1, height)));
     nvgBeginPath(vg);
@@ -197,8 +197,8 @@ void QVParticlesToolModule::refreshPanels()
 
 void QVParticlesToolModule::updateStatistics()
 {
-    const std::shared_ptr<ParticleEngine::ParticlesManager> manager = DU::getParticlesManager();
-    const auto [start, end] = DU::getGlobalTimeRange();
+    const std::shared_ptr<ParticleEngine::ParticlesManager> manager = engine_state::getParticlesManager();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
     const int frames = end - start + 1;
     int64_t total = 0;
     for (const auto& object : manager->getSolvers()) {
@@ -222,10 +222,10 @@ void QVParticlesToolModule::runParticles()
 {
     if (computing)
         return;
-    const std::shared_ptr<ParticleEngine::ParticlesManager> manager = DU::getParticlesManager();
+    const std::shared_ptr<ParticleEngine::ParticlesManager> manager = engine_state::getParticlesManager();
     const bool runnable = manager->canRunSolvers();
     bool sourcesPlaced = true;
-    posedCharacterMesh* character = DU::getRenderPoseEntity();
+    posedCharacterMesh* character = engine_state::getRenderPoseEntity();
     for (const auto& object : manager->getObjects()) {
         if (!dynamic_cast<ParticleEngine::Source*>(object.get()) || !character ||
             character->getRenderCompositions().empty())
@@ -247,7 +247,7 @@ void QVParticlesToolModule::runParticles()
     }
 
     // The sprites come from the project's atlas: without it the run would draw nothing.
-    const std::string atlasJson = DrovaneMacLayer::getAtlasFilePaths(DU::getProjectPath()).first;
+    const std::string atlasJson = tvk::ui_bridge::getAtlasFilePaths(engine_state::getProjectPath()).first;
     if (!fileExists(atlasJson)) {
         showMessage(1, "The particles need a sprite atlas: pick a Sprite Image for a source first!");
         return;
@@ -264,8 +264,8 @@ void QVParticlesToolModule::runParticles()
     computeProgress = 0.0f;
     if (enableHostUI)
         enableHostUI(false);
-    DU::refreshParticleEmbedPositions();
-    const auto [first, last] = DU::getGlobalTimeRange();
+    engine_state::refreshParticleEmbedPositions();
+    const auto [first, last] = engine_state::getGlobalTimeRange();
     std::vector<std::vector<float>> buffers = character->getGhostFramePoints(first, last);
 
     if (runThread.joinable())
@@ -280,7 +280,7 @@ void QVParticlesToolModule::runParticles()
         options.cancelled = [this] { return cancelRun.load(); };
         const ParticleEngine::solverRunResult result =
             manager->runSolvers(first, last, std::move(buffers), onComputeProgress, options);
-        DrovaneMacLayer::queueOnMain([this, alive, result] {
+        tvk::ui_bridge::queueOnMain([this, alive, result] {
             if (alive.lock())
                 finishRun(result);
         });
@@ -293,13 +293,13 @@ void QVParticlesToolModule::finishRun(const ParticleEngine::solverRunResult& res
         runThread.join();
     // A failed run keeps the clip's saved caches as they were.
     if (result.ok)
-        DU::saveParticlesCache();
+        engine_state::saveParticlesCache();
     else
         showMessage(1, "The particles could not be computed: " + result.text);
     computing = false;
     updateStatistics();
     // The character draws the new caches.
-    DU::refreshParticleEmbedPositions();
+    engine_state::refreshParticleEmbedPositions();
     if (enableHostUI)
         enableHostUI(true);
 }

@@ -4,8 +4,8 @@
 #include "model/mesh_render_region.h"
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/layout.h"
@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace RegionNodeTool {
 
@@ -44,13 +44,13 @@ QVRegionNodeTool::~QVRegionNodeTool() = default;
 
 meshDeformMotorManager* QVRegionNodeTool::motors()
 {
-    return DU::getGlobalDeformMotorManager();
+    return engine_state::getGlobalDeformMotorManager();
 }
 
 void QVRegionNodeTool::pushUndo()
 {
     // The project's animation undo: a snapshot of the clip, graph included; marks it changed.
-    DU::pushUndoState(DU::UNDO_ANIMATION, true, true);
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, true);
 }
 
 // ---- Widgets ----
@@ -67,14 +67,14 @@ void QVRegionNodeTool::initUI()
     dragConnection->active = false;
     componentManager->addComponent(kRegionNodeMode, dragConnection, true);
     screen = std::make_unique<nanogui::ScreenX>();
-    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, DU::getUIScale(2.0f));
+    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, engine_state::getUIScale(2.0f));
     createUI();
     screen->performLayout();
 }
 
 void QVRegionNodeTool::createUI()
 {
-    const float s = DU::getUIScale(2.0f);
+    const float s = engine_state::getUIScale(2.0f);
     mainWindow = new nanogui::Window(screen.get(), "Available Regions");
     mainWindow->setPosition(nanogui::Vector2i(0, 0));
     mainWindow->setLayout(new nanogui::GridLayout(nanogui::Orientation::Vertical, 5, nanogui::Alignment::Middle, 2, 2));
@@ -88,7 +88,7 @@ void QVRegionNodeTool::createUI()
     addRegionButton->setCaption("Add Region");
     addRegionButton->setCallback([this] { addSelectedRegion(); });
     enabledCheck = new nanogui::CheckBox(mainWindow, "Enabled", [](bool flag) {
-        DU::setProjectChanged(true);
+        engine_state::setProjectChanged(true);
         if (meshDeformMotorManager* manager = motors()) manager->setExecActive(flag);
     });
     enabledCheck->setFontSize(int(20 * s));
@@ -110,7 +110,7 @@ void QVRegionNodeTool::refreshRegionList()
             auto* cell = new nanogui::Button(row, motor->getRegion()->getName());
             cell->setDrawBackground(false);
             cell->setMaxCaptionLength(20);
-            cell->setFontSize(int(18 * DU::getUIScale(2.0f)));
+            cell->setFontSize(int(18 * engine_state::getUIScale(2.0f)));
             regionList->mListBox->commitItem(row);
             rowRegionNames.push_back(motor->getRegion()->getName());
         }
@@ -212,7 +212,7 @@ void QVRegionNodeTool::selectOnly(NanoComponent::ComponentWidget* box, NanoCompo
 
 std::unique_ptr<execNodeContainer> QVRegionNodeTool::makeBox(const std::shared_ptr<meshDeformExecNode>& node)
 {
-    const float s = DU::getUIScale(2.0f);
+    const float s = engine_state::getUIScale(2.0f);
     auto box = std::make_unique<execNodeContainer>();
     box->execNode = node;
     box->position = node->displayPt;

@@ -21,7 +21,7 @@
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "widgets/button.h"
 #include "widgets/label.h"
 #include "widgets/layout.h"
@@ -35,7 +35,7 @@
 #include <limits>
 #include <unordered_set>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -106,13 +106,13 @@ QVRigTemplateModule::~QVRigTemplateModule()
 {
     if (nvgContext && downloadIcon > 0) nvgDeleteImage(nvgContext, downloadIcon);
     // Bone renders and the sizer only point at the bones; the scene container goes after.
-    if (importTemplate) DU::freeBoneTree(importTemplate->getRoot());
+    if (importTemplate) engine_state::freeBoneTree(importTemplate->getRoot());
 }
 
 void QVRigTemplateModule::initUI()
 {
     screen = std::make_unique<nanogui::ScreenX>();
-    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, DU::getUIScale(2.0f));
+    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, engine_state::getUIScale(2.0f));
     createUI();
     setBackgroundColor(0.2f, 0.2f, 0.2f, 1.0f);
     screen->performLayout();
@@ -296,7 +296,7 @@ void QVRigTemplateModule::rebuildRegionMeshes()
     if (reloadTexture || !characterTexture) {
         // Once per request: every rebuild would otherwise add another copy of the picture.
         reloadTexture = false;
-        meshGrid* grid = DU::getGlobalMeshGrid();
+        meshGrid* grid = engine_state::getGlobalMeshGrid();
         std::unique_ptr<textureObject> picture =
             grid ? AppSideUtil::loadPlainTexture(grid->getTextureFilename(true))
                  : nullptr;
@@ -662,7 +662,7 @@ bool QVRigTemplateModule::loadTemplate(const std::string& path)
 {
     auto read = std::make_shared<meshBoneTemplate>(nullptr);
     if (!read->readFile(path) || !read->getRoot()) {
-        DU::freeBoneTree(read->getRoot());
+        engine_state::freeBoneTree(read->getRoot());
         return false;
     }
     if (!triPackets.empty()) {
@@ -672,7 +672,7 @@ bool QVRigTemplateModule::loadTemplate(const std::string& path)
     // Nothing may point into the old skeleton once it is freed.
     clearBoneRenders();
     boneSizer->setBone(read->getRoot());
-    if (importTemplate) DU::freeBoneTree(importTemplate->getRoot());
+    if (importTemplate) engine_state::freeBoneTree(importTemplate->getRoot());
     importTemplate = std::move(read);
 
     rigRoot = exportTemplate ? exportTemplate->getRoot() : rigRoot;

@@ -8,13 +8,13 @@
 #include "model/mesh_bone_template.h"
 #include "render/components/bone_render_component.h"
 #include "render/components/rig_bone_sizer.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "widgets/button.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -54,7 +54,7 @@ bool QVRigTemplateModule::clickTabs(const glm::vec2& point)
     if (!onTab(point, exportTabPos)) return false;
     if (mode != kExportMode) {
         mode = kExportMode;
-        meshBoneComposition* rig = DU::getGlobalBoneComposition();
+        meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
         meshBone* root = rig ? rig->getRootBone() : nullptr;
         if (root == rigRoot) {
             rebuildBones = true;

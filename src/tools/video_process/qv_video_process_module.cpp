@@ -15,7 +15,7 @@
 #include "render/shader_program.h"
 #include "render/texture_object.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "tools/video_process/video_process_dialogs.h"
 #include "widgets/button.h"
 #include "widgets/combobox.h"
@@ -33,7 +33,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -100,7 +100,7 @@ renderShaderLightingMat* QVVideoProcessModule::lighting() const
 void QVVideoProcessModule::initUI()
 {
     screen = std::make_unique<nanogui::ScreenX>();
-    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, DU::getUIScale(2.0f));
+    screen->initialize(nvgContext, nullptr, 0, nullptr, 0, engine_state::getUIScale(2.0f));
     createFilterWindow();
     screen->performLayout();
 }
@@ -193,7 +193,7 @@ void QVVideoProcessModule::recordStep(int width, int height)
         recording = false;
         if (outputHelper) outputHelper->done = true;
     }
-    const std::shared_ptr<spdlog::logger> log = DU::createProjectLogger(DU::getProjectPath());
+    const std::shared_ptr<spdlog::logger> log = engine_state::createProjectLogger(engine_state::getProjectPath());
     log->info("Video Post Process Record: Starting update with ViewPort Width: {} and ViewPort Height: {}", width,
               height);
     log->info("Video Post Process Record: Time is: {}", recordTime);

@@ -3,7 +3,7 @@
 #include "render/gl3_component.h"
 #include "render/render_offscreen_filter.h"
 #include "render/render_offscreen_object.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "tools/video_process/qv_video_process_module.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -199,7 +199,7 @@ VideoSaveDialog::VideoSaveDialog(nanogui::Widget* screen, QVVideoProcessModule* 
 void VideoSaveDialog::createCustomGui()
 {
     nanogui::Widget* panel = dialogPanel(this);
-    const auto [start, end] = DU::getGlobalTimeRange();
+    const auto [start, end] = engine_state::getGlobalTimeRange();
     nanogui::Widget* range = dialogRow(panel);
     dialogLabel(range, "Start:");
     startField = dialogField(range, std::to_string(start), true, 90);
@@ -213,9 +213,9 @@ void VideoSaveDialog::createCustomGui()
         if (module->outputHelper) module->outputHelper->showFileDialog("", module->outputKind);
     });
 
-    superSampleBox = new nanogui::CheckBox(panel, "SuperSample", [](bool on) { DU::setVideoSuperSample(on); });
+    superSampleBox = new nanogui::CheckBox(panel, "SuperSample", [](bool on) { engine_state::setVideoSuperSample(on); });
     superSampleBox->setFontSize(kDialogFont);
-    superSampleBox->setChecked(DU::getVideoSuperSample());
+    superSampleBox->setChecked(engine_state::getVideoSuperSample());
 
     nanogui::Widget* step = dialogRow(panel);
     dialogLabel(step, "Time Delta:");

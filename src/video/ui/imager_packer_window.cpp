@@ -14,7 +14,7 @@
 #include "document/project_files.h"
 #include "foundation/file_util.h"
 #include "import/psd_util.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/platform_services.h"
 #include "video/image_atlas_packer.h"
 
@@ -41,12 +41,12 @@ QPixmap checkedPreview(const QImage& atlas)
 
 void criticalAlert(const std::string& message, const std::string& informativeText)
 {
-    DrovaneMacLayer::alertRequest request;
-    request.style = DrovaneMacLayer::alertStyle::critical;
+    tvk::ui_bridge::alertRequest request;
+    request.style = tvk::ui_bridge::alertStyle::critical;
     request.message = message;
     request.informativeText = informativeText;
     request.buttons = {"OK"};
-    DrovaneMacLayer::runAlert(request);
+    tvk::ui_bridge::runAlert(request);
 }
 
 } // namespace
@@ -164,7 +164,7 @@ void ImagerPackerWindowController::importPSDClick()
     std::string why;
     const psdLayout layout = psdUtil::extractLayers(psdFilename, getTempDirectory(), &why);
     if (layout.regions.empty()) {
-        DrovaneUtilities::removePsdDataFiles();
+        tvk::engine_state::removePsdDataFiles();
         criticalAlert("PSD File Error", "Could not load PSD File!" + (why.empty() ? std::string() : "\n\n" + why));
         return;
     }
@@ -181,12 +181,12 @@ void ImagerPackerWindowController::runPacker(const std::vector<std::string>& ima
     // Text that is no number counts as no padding.
     const int padding = paddingText->text().trimmed().toInt();
 
-    DrovaneMacLayer::alertRequest ask;
+    tvk::ui_bridge::alertRequest ask;
     ask.message = "Enter Pack Image Square Resolution::";
     ask.buttons = {"OK", "Cancel"};
     ask.hasTextField = true;
     ask.fieldText = std::to_string(1024);
-    if (DrovaneMacLayer::runAlert(ask) != 0) {
+    if (tvk::ui_bridge::runAlert(ask) != 0) {
         showPreview();
         return;
     }
@@ -260,12 +260,12 @@ void ImagerPackerWindowController::generateClick()
         criticalAlert("Data Export", "The packed files could not be saved there.");
         return;
     }
-    DrovaneMacLayer::alertRequest done;
-    done.style = DrovaneMacLayer::alertStyle::informational;
+    tvk::ui_bridge::alertRequest done;
+    done.style = tvk::ui_bridge::alertStyle::informational;
     done.message = "Data Export";
     done.informativeText = "Image Packing Data exported.";
     done.buttons = {"OK"};
-    DrovaneMacLayer::runAlert(done);
+    tvk::ui_bridge::runAlert(done);
 }
 
 void ImagerPackerWindowController::importRemeshClick()

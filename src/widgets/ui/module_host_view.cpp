@@ -1,10 +1,10 @@
 #include "widgets/ui/module_host_view.h"
 
 #include "document/undo_snapshots.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "widgets/qv_base_process_module.h"
 #include "widgets/screenx.h"
 #include "widgets/ui/qt_keys.h"
@@ -228,10 +228,10 @@ void moduleHostView::keyPressEvent(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (hasUndo() && event->key() == Qt::Key_Z && modifiers == Qt::ControlModifier) {
         // The project's undo runs after this event, outside the draw lock.
-        if (DrovaneUtilities::hasUndoState(
-                DrovaneUtilities::undoContextOfMode(DrovaneUtilities::getMainMode())))
-            DrovaneMacLayer::queueOnMain([] {
-                if (auto* host = DrovaneMacLayer::getInterfaceHost())
+        if (tvk::engine_state::hasUndoState(
+                tvk::engine_state::undoContextOfMode(tvk::engine_state::getMainMode())))
+            tvk::ui_bridge::queueOnMain([] {
+                if (auto* host = tvk::ui_bridge::getInterfaceHost())
                     host->performMainWindowAction("myUndo");
             });
         return;

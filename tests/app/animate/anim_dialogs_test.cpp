@@ -28,7 +28,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::answerNextModal;
 
 class AnimDialogs : public tvk::test::WindowProject {
@@ -41,7 +41,7 @@ protected:
         buildRig();
         tvk::test::showAnimatePage(*window);
         canvas = window->getRigRenderView();
-        DU::setGlobalTimeRange(0, 30);
+        engine_state::setGlobalTimeRange(0, 30);
         waitIdle();
     }
     void waitIdle()
@@ -57,7 +57,7 @@ protected:
     }
     QAction* animateItem(const char* outlet) const { return window->menuBar()->findChild<QAction*>(outlet); }
     static float angleAt(float frame) { return turnAngle()->valueAt(frame * turnAngle()->step); }
-    size_t undoSteps() const { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
+    size_t undoSteps() const { return engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(); }
 
     RigRenderView* canvas = nullptr;
 };
@@ -72,11 +72,11 @@ TEST_F(AnimDialogs, TheFrameRangeTableKeepsEachClipsExportRangeInsideTheClip)
     };
     const clipCase cases[] = {{"outside", {5, 50}, {10, 40}}, {"inside", {20, 30}, {20, 30}},
                               {"crossed", {35, 12}, {35, 12}}, {"new", {-1, -1}, {10, 40}}};
-    DU::getAnimClips().clear();
-    DU::getExportFrameRangeMap().clear();
+    engine_state::getAnimClips().clear();
+    engine_state::getExportFrameRangeMap().clear();
     for (const clipCase& c : cases) {
-        DU::getAnimClips().emplace_back(c.name, 10, 40);
-        if (c.stored.first >= 0) DU::getExportFrameRangeMap()[c.name] = c.stored;
+        engine_state::getAnimClips().emplace_back(c.name, 10, 40);
+        if (c.stored.first >= 0) engine_state::getExportFrameRangeMap()[c.name] = c.stored;
     }
     ranges->reloadData();
     ASSERT_EQ(ranges->animList->rowCount(), 4);
@@ -85,22 +85,22 @@ TEST_F(AnimDialogs, TheFrameRangeTableKeepsEachClipsExportRangeInsideTheClip)
         EXPECT_EQ(ranges->animList->item(row, 0)->text().toStdString(), c.name);
         EXPECT_EQ(ranges->animList->item(row, 1)->text().toInt(), c.shown.first) << c.name;
         EXPECT_EQ(ranges->animList->item(row, 2)->text().toInt(), c.shown.second) << c.name;
-        EXPECT_EQ(DU::getExportFrameRangeMap().at(c.name), c.shown) << c.name;
+        EXPECT_EQ(engine_state::getExportFrameRangeMap().at(c.name), c.shown) << c.name;
     }
     EXPECT_FALSE(ranges->animList->item(0, 0)->flags() & Qt::ItemIsEditable);
 
     // A typed start is stored as it is (text without a number as 0) until the next opening.
     ranges->animList->item(1, 1)->setText("15");
     ranges->animList->item(1, 2)->setText("end");
-    EXPECT_EQ(DU::getExportFrameRangeMap().at("inside"), std::make_pair(15, 0));
+    EXPECT_EQ(engine_state::getExportFrameRangeMap().at("inside"), std::make_pair(15, 0));
     ranges->reloadData();
-    EXPECT_EQ(DU::getExportFrameRangeMap().at("inside"), std::make_pair(15, 40));
+    EXPECT_EQ(engine_state::getExportFrameRangeMap().at("inside"), std::make_pair(15, 40));
 
-    DU::setProjectChanged(false);
+    engine_state::setProjectChanged(false);
     ranges->show();
     EXPECT_TRUE(tvk::test::looksAsExpected("frame_range_window", ranges));
     ranges->closeBtn->click();
-    EXPECT_TRUE(DU::getProjectChanged()) << "closing marks the project changed";
+    EXPECT_TRUE(engine_state::getProjectChanged()) << "closing marks the project changed";
     EXPECT_FALSE(ranges->isVisible());
 }
 
@@ -155,17 +155,17 @@ TEST_F(AnimDialogs, TheLoopWindowGivesAClipOfFKMotorsEqualEnds)
 TEST_F(AnimDialogs, TheLoopWindowSaysWhyItMakesNoLoopAndChangesNothing)
 {
     // A free FK motor beside the FK one: the loop converts the baked motion through a blend.
-    meshBone* root = DU::getGlobalBonesMotorManager()->findMotorByName("turn")->getBones().front();
+    meshBone* root = engine_state::getGlobalBonesMotorManager()->findMotorByName("turn")->getBones().front();
     auto* sway = new meshFreeFKMotor();
     sway->setName("sway");
     sway->setBoneChain({root});
-    DU::getGlobalBonesMotorManager()->addMotor(sway);
+    engine_state::getGlobalBonesMotorManager()->addMotor(sway);
     waitIdle();
     QAction* item = animateItem("animateActionsLoopItem");
     ASSERT_TRUE(item);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return item->isEnabled(); }));
     const size_t steps = undoSteps();
-    const auto range = DU::getGlobalTimeRange();
+    const auto range = engine_state::getGlobalTimeRange();
     const auto said = tvk::test::answerNextAlert("OK");
     bool stayedOpen = false;
     answerNextModal<AnimLoopWindowController>("a blend of 5 frames, then Cancel", [&](AnimLoopWindowController& shown) {
@@ -179,8 +179,8 @@ TEST_F(AnimDialogs, TheLoopWindowSaysWhyItMakesNoLoopAndChangesNothing)
     EXPECT_EQ(said->message, "Could not make the loop");
     EXPECT_TRUE(stayedOpen) << "the blend can be mended";
     EXPECT_EQ(undoSteps(), steps);
-    EXPECT_EQ(DU::getGlobalBonesMotorManager()->getMotors().size(), 2u);
-    EXPECT_EQ(DU::getGlobalTimeRange(), range);
+    EXPECT_EQ(engine_state::getGlobalBonesMotorManager()->getMotors().size(), 2u);
+    EXPECT_EQ(engine_state::getGlobalTimeRange(), range);
     EXPECT_NEAR(angleAt(15.0f), 90.0f, 0.01f);
 }
 
@@ -189,7 +189,7 @@ TEST_F(AnimDialogs, OnionSkinSettingsShowTheCanvasStateAndTheirColoursReachTheCa
     canvas->enableGhostingRender(2, 3, 1);
     auto* ghosting = controller<GhostingWindowController>("GhostingWindowController");
     ASSERT_TRUE(ghosting);
-    DU::setCurrentTime(12);
+    engine_state::setCurrentTime(12);
     canvas->updateToTime(12.0f);
     canvas->clearGhostingRender();
     ASSERT_TRUE(tvk::test::framesShown(canvas));
@@ -227,12 +227,12 @@ TEST_F(AnimDialogs, OnionSkinSettingsShowTheCanvasStateAndTheirColoursReachTheCa
     EXPECT_EQ(canvas->getGhostingBackTimes(), 4);
     EXPECT_EQ(canvas->getGhostingFrontTimes(), 0);
     EXPECT_EQ(canvas->getGhostingStepTimes(), 2);
-    EXPECT_EQ(DU::getRenderPoseEntity()->getGhostPrevColor(), glm::vec3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(engine_state::getRenderPoseEntity()->getGhostPrevColor(), glm::vec3(0.0f, 1.0f, 0.0f));
 
     // The colour is a preference: found again when the preferences are read back.
-    DU::setGhostPrevColor(1.0f, 0.0f, 0.0f);
+    engine_state::setGhostPrevColor(1.0f, 0.0f, 0.0f);
     loadAppPreferences();
-    EXPECT_EQ(DU::getGhostPrevColor(), glm::vec3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(engine_state::getGhostPrevColor(), glm::vec3(0.0f, 1.0f, 0.0f));
 
     // The canvas draws the earlier frames tinted green over its neutral grey.
     ASSERT_TRUE(tvk::test::framesShown(canvas));

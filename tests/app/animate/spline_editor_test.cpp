@@ -31,7 +31,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::answerNextAlert;
 
 class SplineEditor : public tvk::test::WindowProject {
@@ -49,8 +49,8 @@ protected:
         timeline->getTabView()->setCurrentWidget(curves);
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return curves->isVisible(); }));
         waitIdle();
-        DU::setGlobalTimeRange(0, 30);
-        DU::setSelectedBoneMotor(DU::getGlobalBonesMotorManager()->findMotorByName("turn"));
+        engine_state::setGlobalTimeRange(0, 30);
+        engine_state::setSelectedBoneMotor(engine_state::getGlobalBonesMotorManager()->findMotorByName("turn"));
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE, nullptr);
         ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return module().getPanels().size() == 3 && module().focusPanel; }));
@@ -142,7 +142,7 @@ protected:
     }
     // The curve's value at the frame, as the bake reads it.
     static float angleAt(float frame) { return turnAngle()->valueAt(frame * turnAngle()->step); }
-    size_t undoSteps() const { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
+    size_t undoSteps() const { return engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(); }
     void screenshot(const std::string& name)
     {
         ASSERT_TRUE(tvk::test::framesShown(curves->gl_view));
@@ -182,12 +182,12 @@ TEST_F(SplineEditor, TheAllViewDrawsEveryRowsCurveHandlesAndChosenRunAsExpected)
     turnAngle()->setKey(25.0f, 30.0f);
     turnAngle()->rebuildCurve();
     auto* posX = dynamic_cast<bezierPathSplineInterpolator*>(
-        DU::getGlobalBonesMotorManager()->findMotorByName("turn")->getInterpolator("posX"));
+        engine_state::getGlobalBonesMotorManager()->findMotorByName("turn")->getInterpolator("posX"));
     ASSERT_TRUE(posX);
     for (int frame = 4; frame <= 120; frame += 4)
         posX->setKey(float(frame), 40.0f * std::sin(0.3f * float(frame)) + 0.2f * float(frame));
     posX->rebuildCurve();
-    DU::setGlobalTimeRange(0, 120);
+    engine_state::setGlobalTimeRange(0, 120);
     curves->zoom_slider->setValue(0);
     for (const auto& row : module().getPanels())
         row->computeValueRange();
@@ -306,10 +306,10 @@ TEST_F(SplineEditor, APressInTheRulerMovesTheCurrentFrameAndEasingAskForTwoKeys)
 {
     const QPointF key = pointAt(3);
     click(QPointF(key.x(), 8));
-    EXPECT_TRUE(tvk::test::processEventsUntil([] { return DU::getCurrentTime() == 15; }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([] { return engine_state::getCurrentTime() == 15; }));
     click(QPointF(150, 8));
     tvk::test::runQueued();
-    EXPECT_EQ(DU::getCurrentTime(), 15) << "the label column picks no frame";
+    EXPECT_EQ(engine_state::getCurrentTime(), 15) << "the label column picks no frame";
 
     click(pointAt(3));
     curves->easeBtn->click();

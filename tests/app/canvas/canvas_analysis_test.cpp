@@ -9,7 +9,7 @@
 #include "motors/deform/mesh_warp_motor_manager.h"
 #include "platform/dispatch.h"
 #include "platform/qt/main_queue_pump.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 
 #include <QMenuBar>
@@ -20,7 +20,7 @@
 
 #include <fstream>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using box = WinAnimAnalysis::box;
 
 namespace {
@@ -35,8 +35,8 @@ protected:
     }
     void TearDown() override
     {
-        DU::getExportFrameRangeMap().clear();
-        DU::setSelectedWarpMotor(nullptr);
+        engine_state::getExportFrameRangeMap().clear();
+        engine_state::setSelectedWarpMotor(nullptr);
         rigCanvasScaledProject::TearDown();
     }
 
@@ -165,7 +165,7 @@ TEST_F(CanvasAnalysis, OpensFromTheMenuOverTheCanvasWhichIgnoresClicksUntilDismi
     const glm::vec2 arm = middle("arm_bone");
     ASSERT_FALSE(inside(w, at(arm)));
     click(arm);
-    EXPECT_TRUE(DU::getSelectedBones().empty());
+    EXPECT_TRUE(engine_state::getSelectedBones().empty());
 
     clickAt(centre(analysis()->getDismissButtonBox()));
     EXPECT_FALSE(canvas->getAnimationAnalysisOn());
@@ -178,14 +178,14 @@ TEST_F(CanvasAnalysis, OpensFromTheMenuOverTheCanvasWhichIgnoresClicksUntilDismi
               plain.copy(0, inset, plain.width(), plain.height() - inset))
         << "gone without a trace, the character posed where it was";
     click(arm);
-    EXPECT_EQ(DU::getSelectedBones().size(), 1u) << "clicks reach the canvas again";
+    EXPECT_EQ(engine_state::getSelectedBones().size(), 1u) << "clicks reach the canvas again";
 
     // Warp editing takes the canvas over: the window goes.
     openFromMenu();
     ASSERT_TRUE(canvas->getAnimationAnalysisOn());
     ASSERT_TRUE(canvas->setRigMode(rigModes::kWarps));
     canvas->addWarp();
-    DU::setSelectedWarpMotor(DU::getWarpMotorManager()->getMotors().back());
+    engine_state::setSelectedWarpMotor(engine_state::getWarpMotorManager()->getMotors().back());
     canvas->switchToWarpEditRender(true);
     EXPECT_FALSE(canvas->getAnimationAnalysisOn());
     EXPECT_EQ(analysis(), nullptr);
@@ -271,15 +271,15 @@ TEST_F(CanvasAnalysis, SlidersPlotSnapPreviewAndTheRangeOfferOnASixFrameLoop)
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return answered->shown; }));
     EXPECT_EQ(answered->informativeText,
               "Found Best Looping Frame Range: 2 - 9 . Set this Frame Range during Game Engine Export?");
-    ASSERT_EQ(DU::getExportFrameRangeMap().count(DU::getActiveClipName()), 1u);
-    EXPECT_EQ(DU::getExportFrameRangeMap().at(DU::getActiveClipName()), std::make_pair(2, 9));
+    ASSERT_EQ(engine_state::getExportFrameRangeMap().count(engine_state::getActiveClipName()), 1u);
+    EXPECT_EQ(engine_state::getExportFrameRangeMap().at(engine_state::getActiveClipName()), std::make_pair(2, 9));
 }
 
 TEST_F(CanvasAnalysis, TheMakeLoopButtonsAutoLoopOffersTheSixFrameLoop)
 {
     makeSixFrameLoop();
     start();
-    DU::setCurrentTime(4);
+    engine_state::setCurrentTime(4);
     canvas->updateToTime(4.0f);
     drawFrame();
     auto answered = tvk::test::answerNextAlert("OK");
@@ -291,17 +291,17 @@ TEST_F(CanvasAnalysis, TheMakeLoopButtonsAutoLoopOffersTheSixFrameLoop)
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return answered->shown; }));
     EXPECT_EQ(answered->informativeText,
               "Found Best Looping Frame Range: 0 - 6 . Set this Frame Range during Game Engine Export?");
-    ASSERT_EQ(DU::getExportFrameRangeMap().count(DU::getActiveClipName()), 1u);
-    EXPECT_EQ(DU::getExportFrameRangeMap().at(DU::getActiveClipName()), std::make_pair(0, 6));
+    ASSERT_EQ(engine_state::getExportFrameRangeMap().count(engine_state::getActiveClipName()), 1u);
+    EXPECT_EQ(engine_state::getExportFrameRangeMap().at(engine_state::getActiveClipName()), std::make_pair(0, 6));
     EXPECT_FALSE(canvas->getAnimationAnalysisOn()) << "the search shows no window";
     EXPECT_EQ(character()->getRenderTime(), 4.0f) << "posed where it was";
 
     // Cancelled, the range stays as it was.
     answered = tvk::test::answerNextAlert("Cancel");
-    DU::getExportFrameRangeMap().clear();
+    engine_state::getExportFrameRangeMap().clear();
     window->myAnimMenuAutoLoop();
     EXPECT_TRUE(answered->shown);
-    EXPECT_TRUE(DU::getExportFrameRangeMap().empty());
+    EXPECT_TRUE(engine_state::getExportFrameRangeMap().empty());
 }
 
 // "Snap to Closest" and the auto loop's choice of an ending frame, over lists of differences.

@@ -46,7 +46,7 @@
 #include <map>
 #include <optional>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -82,15 +82,15 @@ protected:
     {
         EXPECT_TRUE(canvas->setRigMode(rigModes::kRegions));
         click(glm::vec2(7.5f, 0.0f));
-        EXPECT_EQ(DU::getSelectedRegions(), std::vector<meshRenderRegion*>{arm()});
+        EXPECT_EQ(engine_state::getSelectedRegions(), std::vector<meshRenderRegion*>{arm()});
         canvas->runUnderDrawLock([&] {
-            EXPECT_TRUE(meshBoneUtil::installDeformMotor(0.0f, DU::getGlobalDeformMotorManager(), arm(),
+            EXPECT_TRUE(meshBoneUtil::installDeformMotor(0.0f, engine_state::getGlobalDeformMotorManager(), arm(),
                                                          &character()->getRenderCompositions().front()->getBonesMap(),
                                                          type));
         });
         canvas->setRecomputeCache(true);
         drawUntilBaked();
-        return DU::getGlobalDeformMotorManager()->findMotorForRegion(arm());
+        return engine_state::getGlobalDeformMotorManager()->findMotorForRegion(arm());
     }
     // The editor entered as the motor panel enters it; the bar on top of the holder, placed.
     template <class Bar>
@@ -363,7 +363,7 @@ TEST_F(CanvasDeformBars, TheGridBarSizesNodesRebuildsTheLatticeAndUndoesIt)
 TEST_F(CanvasDeformBars, DraggingSeveralLatticePointsKeysEachOfTheirCurvesAndOneUndoRestoresEveryCurve)
 {
     start();
-    DU::setGlobalTimeRange(0, 40);
+    engine_state::setGlobalTimeRange(0, 40);
     auto [motor, bar, overlay] = enterGridBar();
     ASSERT_NE(motor, nullptr);
     ASSERT_NE(bar, nullptr);
@@ -415,7 +415,7 @@ TEST_F(CanvasDeformBars, DraggingSeveralLatticePointsKeysEachOfTheirCurvesAndOne
 TEST_F(CanvasDeformBars, TheGridBarKeysBreaksDownClearsAndStepsBetweenKeyFrames)
 {
     start();
-    DU::setGlobalTimeRange(0, 40);
+    engine_state::setGlobalTimeRange(0, 40);
     auto [motor, bar, overlay] = enterGridBar();
     ASSERT_NE(motor, nullptr);
     ASSERT_NE(bar, nullptr);
@@ -462,7 +462,7 @@ TEST_F(CanvasDeformBars, TheGridBarKeysBreaksDownClearsAndStepsBetweenKeyFrames)
         showFrameOnEditor(s.from);
         clickButton(s.forward ? bar->nextKeyBtn : bar->prevKeyBtn);
         tvk::test::runQueued();
-        EXPECT_EQ(DU::getCurrentTime(), s.to) << s.from << (s.forward ? " next" : " prev");
+        EXPECT_EQ(engine_state::getCurrentTime(), s.to) << s.from << (s.forward ? " next" : " prev");
     }
 
     // Clear removes the keys at the shown frame only; on a frame without keys it changes nothing.
@@ -490,7 +490,7 @@ TEST_F(CanvasDeformBars, TheGridBarKeysBreaksDownClearsAndStepsBetweenKeyFrames)
 TEST_F(CanvasDeformBars, ThePolyBarHasNoGridRowAndKeysWholePosesOfItsPoints)
 {
     start();
-    DU::setGlobalTimeRange(0, 40);
+    engine_state::setGlobalTimeRange(0, 40);
     auto* motor = dynamic_cast<meshDeformPolyMotor*>(installOnArm("meshDeformPolyMotor"));
     ASSERT_NE(motor, nullptr);
     pagesBefore = holder()->getTabCount();
@@ -539,7 +539,7 @@ TEST_F(CanvasDeformBars, ThePolyBarHasNoGridRowAndKeysWholePosesOfItsPoints)
 TEST_F(CanvasDeformBars, TheTransformBarExplainsTheOriginDragWhichKeysTheOriginAtTheShownFrame)
 {
     start();
-    DU::setGlobalTimeRange(0, 40);
+    engine_state::setGlobalTimeRange(0, 40);
     auto* motor = dynamic_cast<meshDeformXformMotor*>(installOnArm("meshDeformXformMotor"));
     ASSERT_NE(motor, nullptr);
     pagesBefore = holder()->getTabCount();

@@ -24,7 +24,7 @@
 
 #include <rapidjson/document.h>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -114,10 +114,10 @@ protected:
 TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
 {
     start();
-    GuideCanvas* guides = DU::getGuideCanvas();
+    GuideCanvas* guides = engine_state::getGuideCanvas();
     ASSERT_NE(guides, nullptr) << "the canvas registers its guide canvas at set-up";
     ASSERT_EQ(guides, canvas->getGuideCanvas());
-    DU::getSelectedBones().clear();
+    engine_state::getSelectedBones().clear();
     // The clip runs from frame 0 to 12.
     const QImage before5 = settledFrame(5);
     const QImage before = settledFrame(12);
@@ -135,7 +135,7 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
     for (int x : {0, 30, 50, 100})
         EXPECT_TRUE(isColor(shown, px(x, 0), Qt::white)) << x;
     EXPECT_EQ(shown.pixelColor(px(50, 25)), before.pixelColor(px(50, 25))) << "nothing beyond the radius";
-    EXPECT_TRUE(DU::getSelectedBones().empty());
+    EXPECT_TRUE(engine_state::getSelectedBones().empty());
 
     // A red stroke of radius 4 below it.
     pickColor(*dialog, QColor(255, 0, 0));
@@ -185,7 +185,7 @@ TEST_F(CanvasGuideCanvas, StrokesArePaintedPerFrameEditedAndKeptWithTheProject)
     rapidjson::Document file;
     file.Parse(readFileToString(guidesFile()).c_str());
     ASSERT_TRUE(file.IsObject()) << guidesFile();
-    const rapidjson::Value& keys = file[DU::getActiveClipName().c_str()]["Keys"];
+    const rapidjson::Value& keys = file[engine_state::getActiveClipName().c_str()]["Keys"];
     EXPECT_FALSE(keys.HasMember("12"));
     ASSERT_TRUE(keys.HasMember("5"));
     EXPECT_EQ(keys["5"].Size(), frame5);
@@ -215,7 +215,7 @@ TEST_F(CanvasGuideCanvas, ADamagedFileIsNamedKeptAsideAndTheProjectStillOpens)
     ASSERT_TRUE(writeStringToFile(guidesFile(), "{\"walk\":[1,"));
     start();
     ASSERT_NE(character(), nullptr) << "the project opened";
-    GuideCanvas* guides = DU::getGuideCanvas();
+    GuideCanvas* guides = engine_state::getGuideCanvas();
     ASSERT_NE(guides, nullptr);
     EXPECT_TRUE(guides->getFrames().empty());
 
@@ -230,20 +230,20 @@ TEST_F(CanvasGuideCanvas, ADamagedFileIsNamedKeptAsideAndTheProjectStillOpens)
     EXPECT_TRUE(isColor(drawFrame(), px(0, 0), Qt::white));
 
     // Leaving the animation page closes the window as its close button does.
-    DU::setMainMode(DU::MAIN_MODE_TEXTURE);
+    engine_state::setMainMode(engine_state::MAIN_MODE_TEXTURE);
     window->focusSplitView();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(canvas->getGuideCanvasActive());
     EXPECT_EQ(readFileToString(guidesFile() + ".damaged"), "{\"walk\":[1,");
     GuideCanvas reread(100, 100);
-    ASSERT_TRUE(reread.loadFromFile(guidesFile(), DU::getActiveClipName()));
+    ASSERT_TRUE(reread.loadFromFile(guidesFile(), engine_state::getActiveClipName()));
     EXPECT_EQ(reread.getFrames().at(3).size(), guides->getFrames().at(3).size());
 }
 
 TEST_F(CanvasGuideCanvas, StrokesThatCouldNotBeSavedStayWhenTheWindowOpensAgain)
 {
     start();
-    GuideCanvas* guides = DU::getGuideCanvas();
+    GuideCanvas* guides = engine_state::getGuideCanvas();
     ASSERT_NE(guides, nullptr);
     GuideCanvasDialog* dialog = openFromMenu();
     ASSERT_NE(dialog, nullptr);
@@ -283,7 +283,7 @@ TEST_F(CanvasGuideCanvas, StrokesThatCouldNotBeSavedStayWhenTheWindowOpensAgain)
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_FALSE(guides->hasUnsavedStrokes());
     GuideCanvas reread(100, 100);
-    ASSERT_TRUE(reread.loadFromFile(guidesFile(), DU::getActiveClipName()));
+    ASSERT_TRUE(reread.loadFromFile(guidesFile(), engine_state::getActiveClipName()));
     ASSERT_TRUE(reread.getFrames().count(3));
     EXPECT_EQ(reread.getFrames().at(3).size(), painted);
 }

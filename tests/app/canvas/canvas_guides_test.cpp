@@ -15,14 +15,14 @@
 #include "platform/notification_names.h"
 #include "render/components/marker_draws.h"
 #include "render/render_basic_texture_entity.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -30,12 +30,12 @@ class CanvasGuides : public tvk::test::rigCanvasScaledProject {
 protected:
     void TearDown() override
     {
-        DU::setSelectedGuideMotor(nullptr);
-        DU::setSelectedForceField(nullptr);
+        engine_state::setSelectedGuideMotor(nullptr);
+        engine_state::setSelectedForceField(nullptr);
         rigCanvasScaledProject::TearDown();
     }
-    meshGuideMotorManager& guides() const { return *DU::getGuideMotorManager(); }
-    size_t undoCount() const { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
+    meshGuideMotorManager& guides() const { return *engine_state::getGuideMotorManager(); }
+    size_t undoCount() const { return engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(); }
     // A green picture in the project folder.
     std::string greenPicture()
     {
@@ -83,7 +83,7 @@ TEST_F(CanvasGuides, AnImageGuideIsAddedMovedByItsCornerAndSaved)
     drawFrame();
     // Selected by a click, its handles show; the top right one is dragged out by (2, 1).
     click(glm::vec2(guide->getPicturePosition().x, guide->getPicturePosition().y));
-    ASSERT_EQ(DU::getSelectedGuideMotor(), guide);
+    ASSERT_EQ(engine_state::getSelectedGuideMotor(), guide);
     canvas->updateGuideSelectionChange();
     const b2Vec2 before = guide->getPicturePosition();
     const float width = guide->getPictureWidth(), height = guide->getPictureHeight();
@@ -163,7 +163,7 @@ TEST_F(CanvasGuides, ForceFieldsShowInTheirModeUnlessHiddenAndGoWithTheirField)
     struct steadyField : forceFieldMotor {
         glm::vec2 getForceAt(const glm::vec2&) const override { return glm::vec2(40.0f, 0.0f); }
     };
-    forceFieldMotorManager& fields = *DU::getGlobalForceFieldMotorManager();
+    forceFieldMotorManager& fields = *engine_state::getGlobalForceFieldMotorManager();
     auto* field = new steadyField;
     field->setName("wind");
     // Over the gap between the body and the arm.
@@ -185,11 +185,11 @@ TEST_F(CanvasGuides, ForceFieldsShowInTheirModeUnlessHiddenAndGoWithTheirField)
     EXPECT_TRUE(anyArrowShown());
     saveShot(drawFrame(), "canvas_force_field.png");
 
-    DU::setItemVisible("animateFields", "wind", false);
+    engine_state::setItemVisible("animateFields", "wind", false);
     ASSERT_TRUE(canvas->setRigMode(rigModes::kForceFields));
     drawFrame();
     EXPECT_FALSE(anyArrowShown()) << "hidden in its outline, hidden in its mode";
-    DU::setItemVisible("animateFields", "wind", true);
+    engine_state::setItemVisible("animateFields", "wind", true);
 
     const size_t undos = undoCount();
     canvas->removeForceField(field);
@@ -208,9 +208,9 @@ TEST_F(CanvasGuides, TheForceFieldDialShowsInItsModeAndADragOnItsTipKeysTheDirec
                                                     {"angle", 0.0f}, {"angleDelta", 20.0f}, {"scale", 1.0f}};
     for (const auto& [name, value] : curves)
         field->setInterpolator(name, new bezierPathSplineInterpolator(0.0f, value));
-    ASSERT_TRUE(DU::getGlobalForceFieldMotorManager()->addMotor(field));
+    ASSERT_TRUE(engine_state::getGlobalForceFieldMotorManager()->addMotor(field));
     canvas->createForceFieldRenders(true);
-    DU::setSelectedForceField(field);
+    engine_state::setSelectedForceField(field);
     showFrame(4);
 
     // The dial sits on the view's centre; its direction handle (yellow) at angle 0 to the right.
@@ -239,7 +239,7 @@ TEST_F(CanvasGuides, TheForceFieldDialShowsInItsModeAndADragOnItsTipKeysTheDirec
     ASSERT_TRUE(angle->hasKeyAtTime(4.0f));
     EXPECT_NEAR(angle->valueAtStep(4.0f), 90.0f, 0.5f);
     EXPECT_EQ(undoCount(), undos + 1);
-    EXPECT_TRUE(DU::getSelectedBones().empty());
+    EXPECT_TRUE(engine_state::getSelectedBones().empty());
     drawUntilBaked();
     drawFrame();
     const QImage turned = drawFrame();

@@ -21,14 +21,14 @@
 #include "render/components/deform_xform_render_component.h"
 #include "render/components/warp_render_component.h"
 #include "render/render_basic_texture_entity.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 #include "support/global_queue_hold.h"
 
 #include <QPushButton>
 
 #include <typeinfo>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -43,10 +43,10 @@ protected:
     {
         ASSERT_TRUE(canvas->setRigMode(rigModes::kRegions));
         click(glm::vec2(7.5f, 0.0f));
-        ASSERT_EQ(DU::getSelectedRegions().size(), 1u);
-        ASSERT_EQ(DU::getSelectedRegions().front(), region("arm"));
+        ASSERT_EQ(engine_state::getSelectedRegions().size(), 1u);
+        ASSERT_EQ(engine_state::getSelectedRegions().front(), region("arm"));
         ASSERT_TRUE(canvas->runUnderDrawLock([&] {
-            ASSERT_TRUE(meshBoneUtil::installDeformMotor(0.0f, DU::getGlobalDeformMotorManager(), region("arm"),
+            ASSERT_TRUE(meshBoneUtil::installDeformMotor(0.0f, engine_state::getGlobalDeformMotorManager(), region("arm"),
                                                          &character()->getRenderCompositions().front()->getBonesMap(),
                                                          type));
         }));
@@ -117,7 +117,7 @@ TEST_F(CanvasOverlays, AnEditorMadeOverAnotherReplacesItAndNoRegionMeansNoEditin
     EXPECT_EQ(editorsInScene(), 1u) << "the earlier editor is gone";
 
     canvas->switchToDeformEditRender(false, "");
-    DU::getSelectedRegions().clear();
+    engine_state::getSelectedRegions().clear();
     canvas->switchToDeformEditRender(true, "meshDeformGridMotor");
     drawFrame();
     EXPECT_EQ(canvas->getRigMode(), rigModes::kRegions);
@@ -185,7 +185,7 @@ TEST_F(CanvasOverlays, DraggingALatticePointKeysItAndTheReleaseBakesTheClip)
 TEST_F(CanvasOverlays, ThePreviewRunsTheMotorAloneAtTheDraggedFrameThenOverTheClipAfterTheBake)
 {
     start();
-    DU::setGlobalTimeRange(0, 20);
+    engine_state::setGlobalTimeRange(0, 20);
     editArmWith("meshDeformGridMotor");
     auto* grid = dynamic_cast<deformGridRenderComponent*>(canvas->getDeformEditRender());
     ASSERT_NE(grid, nullptr);
@@ -219,7 +219,7 @@ TEST_F(CanvasOverlays, ThePreviewRunsTheMotorAloneAtTheDraggedFrameThenOverTheCl
 TEST_F(CanvasOverlays, AnEditorOpenedWhileABakeWaitsStopsItPreviewsAtOnceAndTheClipIsBakedWholeAfter)
 {
     start();
-    DU::setGlobalTimeRange(0, 20);
+    engine_state::setGlobalTimeRange(0, 20);
     editArmWith("meshDeformGridMotor");
     canvas->switchToDeformEditRender(false, "");
     drawUntilBaked();
@@ -262,7 +262,7 @@ TEST_F(CanvasOverlays, RemovingADeformMotorFreesItsRegionAndBakesTheClipAgain)
     drawUntilBaked();
     canvas->switchToDeformEditRender(false, "");
     drawFrame();
-    meshDeformMotorManager* motors = DU::getGlobalDeformMotorManager();
+    meshDeformMotorManager* motors = engine_state::getGlobalDeformMotorManager();
     meshDeformMotor* motor = motors->findMotorForRegion(region("arm"));
     ASSERT_NE(motor, nullptr);
     ASSERT_TRUE(region("arm")->getUseLocalDisplacements());
@@ -272,13 +272,13 @@ TEST_F(CanvasOverlays, RemovingADeformMotorFreesItsRegionAndBakesTheClipAgain)
         &posts, [&](const tvk::Notification&) { ++posts; }, MAIN_NOTIFY_REGION_NEW_CHANGE);
     tvk::NotificationCenter::defaultCenter().addObserver(
         &posts, [&](const tvk::Notification&) { ++posts; }, MAIN_NOTIFY_ANIM_CLEAR_INTERPS);
-    const size_t undos = DU::getUndoStates()[DU::UNDO_ANIMATION].size();
+    const size_t undos = engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size();
     canvas->removeDeformMotor(motor);
     tvk::NotificationCenter::defaultCenter().removeObserver(&posts);
     EXPECT_EQ(motors->findMotorForRegion(region("arm")), nullptr);
     EXPECT_FALSE(region("arm")->getUseLocalDisplacements());
     EXPECT_FALSE(region("arm")->getUsePostDisplacements());
-    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), undos + 1);
+    EXPECT_EQ(engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(), undos + 1);
     EXPECT_EQ(posts, 2);
     EXPECT_TRUE(canvas->getRecomputeCache());
     drawUntilBaked();
@@ -299,17 +299,17 @@ TEST_F(CanvasOverlays, AWarpIsAddedShownWhileEditedAndRemovedWithItsSelection)
 {
     start();
     ASSERT_TRUE(canvas->setRigMode(rigModes::kWarps));
-    meshWarpMotorManager* warps = DU::getWarpMotorManager();
+    meshWarpMotorManager* warps = engine_state::getWarpMotorManager();
     const size_t count = warps->getMotors().size();
-    const size_t undos = DU::getUndoStates()[DU::UNDO_ANIMATION].size();
+    const size_t undos = engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size();
     canvas->addWarp();
     canvas->addWarp();
     ASSERT_EQ(warps->getMotors().size(), count + 2);
-    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), undos + 2);
+    EXPECT_EQ(engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(), undos + 2);
     meshWarpMotor* first = warps->getMotors()[count];
     meshWarpMotor* second = warps->getMotors()[count + 1];
 
-    DU::setSelectedWarpMotor(first);
+    engine_state::setSelectedWarpMotor(first);
     canvas->switchToWarpEditRender(true);
     drawFrame();
     ASSERT_NE(canvas->getWarpRender(), nullptr);
@@ -320,7 +320,7 @@ TEST_F(CanvasOverlays, AWarpIsAddedShownWhileEditedAndRemovedWithItsSelection)
 
     // Removing another warp than the selected one clears the selection all the same.
     canvas->removeWarp(second);
-    EXPECT_EQ(DU::getSelectedWarpMotor(), nullptr);
+    EXPECT_EQ(engine_state::getSelectedWarpMotor(), nullptr);
     EXPECT_EQ(warps->getMotors().size(), count + 1);
     EXPECT_TRUE(canvas->getRecomputeCache());
 }

@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -26,7 +26,7 @@ class CanvasPathEdit : public tvk::test::rigCanvasScaledProject {
 protected:
     void TearDown() override
     {
-        DU::setSelectedPathMotor(nullptr);
+        engine_state::setSelectedPathMotor(nullptr);
         rigCanvasScaledProject::TearDown();
     }
     MotorEditHolderView* holder() const { return window->getMotorEditHolderView(); }
@@ -36,8 +36,8 @@ protected:
     meshPathMotor* editPath(const std::vector<std::pair<int, glm::vec2>>& knots)
     {
         canvas->addPathRender(b2Vec2(knots.front().second.x, knots.front().second.y), knots.front().first);
-        meshPathMotor* path = DU::getPathMotorManager()->getMotors().back();
-        DU::setSelectedPathMotor(path);
+        meshPathMotor* path = engine_state::getPathMotorManager()->getMotors().back();
+        engine_state::setSelectedPathMotor(path);
         canvas->runUnderDrawLock([&] {
             for (size_t i = 1; i < knots.size(); ++i)
                 canvas->addPathRenderPt(b2Vec2(knots[i].second.x, knots[i].second.y), knots[i].first);
@@ -60,7 +60,7 @@ protected:
     // The current frame moved, past the clip's range too.
     void moveToFrame(int frame)
     {
-        DU::setCurrentTime(frame);
+        engine_state::setCurrentTime(frame);
         bar()->updateUI();
     }
     glm::vec2 nodeAt(int i) const
@@ -89,7 +89,7 @@ TEST_F(CanvasPathEdit, ThePointButtonsFollowTheFrameAndTheKnotsNearIt)
 {
     start();
     // A clip long enough for the frames tried.
-    DU::setGlobalTimeRange(0, 40);
+    engine_state::setGlobalTimeRange(0, 40);
     editPath({{10, {-12.0f, 0.0f}}, {30, {-6.0f, 6.0f}}});
     EXPECT_EQ(holder()->getTabType(holder()->getSelectedTab()), "PATH_EDIT_MODE");
     EXPECT_EQ(canvas->getRigMode(), rigModes::kPathEdit);
@@ -108,12 +108,12 @@ TEST_F(CanvasPathEdit, ThePointButtonsFollowTheFrameAndTheKnotsNearIt)
     ASSERT_NO_FATAL_FAILURE(saveShot(bar()->grab().toImage(), "canvas_path_edit_bar.png"));
 
     // The bar follows the playback's frame changes by itself.
-    DU::setCurrentTime(10);
+    engine_state::setCurrentTime(10);
     tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_USER_FRAME_CHANGE, nullptr);
     EXPECT_TRUE(tvk::test::processEventsUntil([&] { return bar()->removePtBtn->isEnabled(); }));
 
     // Without a selected path nothing is offered.
-    DU::setSelectedPathMotor(nullptr);
+    engine_state::setSelectedPathMotor(nullptr);
     moveToFrame(15);
     EXPECT_FALSE(bar()->addPtBtn->isEnabled());
 }
@@ -142,7 +142,7 @@ TEST_F(CanvasPathEdit, NodesAreAddedPickedAndDraggedAKnotWithItsHandles)
     click(nodeAt(3));
     ASSERT_TRUE(bar()->hasSelectedNode());
     EXPECT_EQ(bar()->getSelectedTime(), 6);
-    EXPECT_TRUE(tvk::test::processEventsUntil([] { return DU::getCurrentTime() == 6; }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([] { return engine_state::getCurrentTime() == 6; }));
 
     // Dragging the knot takes its two handles along; the other keys stay.
     const std::map<int, glm::vec2> before = path->getPoints();

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <map>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -23,10 +23,10 @@ class CanvasPaths : public tvk::test::rigCanvasScaledProject {
 protected:
     void TearDown() override
     {
-        DU::setSelectedPathMotor(nullptr);
+        engine_state::setSelectedPathMotor(nullptr);
         rigCanvasScaledProject::TearDown();
     }
-    meshPathMotorManager* paths() const { return DU::getPathMotorManager(); }
+    meshPathMotorManager* paths() const { return engine_state::getPathMotorManager(); }
     std::vector<bool> shown() const
     {
         std::vector<bool> flags;
@@ -39,7 +39,7 @@ protected:
     {
         canvas->addPathRender(b2Vec2(-12.0f, 0.0f), 0);
         meshPathMotor* path = paths()->getMotors().back();
-        DU::setSelectedPathMotor(path);
+        engine_state::setSelectedPathMotor(path);
         canvas->runUnderDrawLock([&] {
             canvas->addPathRenderPt(b2Vec2(-12.0f, 6.0f), 6);
             canvas->addPathRenderPt(b2Vec2(-6.0f, 6.0f), 12);
@@ -81,7 +81,7 @@ TEST_F(CanvasPaths, APathIsMadeEditedPointByPointDuplicatedAndRemoved)
     canvas->removePathRender(path->getName());
     ASSERT_EQ(paths()->getMotors().size(), 1u);
     EXPECT_EQ(paths()->getMotors()[0]->getName(), copy);
-    EXPECT_EQ(DU::getSelectedPathMotor(), nullptr) << "the removed path was selected";
+    EXPECT_EQ(engine_state::getSelectedPathMotor(), nullptr) << "the removed path was selected";
     EXPECT_EQ(canvas->getPathRenders().size(), 1u);
 }
 
@@ -93,20 +93,20 @@ TEST_F(CanvasPaths, PathsShowInThePathModeByOutlineByNameAndBySelection)
     const std::string first = paths()->getMotors()[0]->getName(), second = paths()->getMotors()[1]->getName();
     EXPECT_EQ(shown(), (std::vector<bool>{false, false})) << "hidden in the bones mode";
 
-    DU::setItemVisible("animatePaths", second, false);
+    engine_state::setItemVisible("animatePaths", second, false);
     ASSERT_TRUE(canvas->setRigMode(rigModes::kPaths));
     EXPECT_EQ(shown(), (std::vector<bool>{true, false})) << "a path hidden in its outline stays hidden";
-    DU::setItemVisible("animatePaths", second, true);
+    engine_state::setItemVisible("animatePaths", second, true);
 
     canvas->showPathRenderByName(second);
     EXPECT_EQ(shown(), (std::vector<bool>{false, true})) << "the named path shows";
     canvas->showPathRenderByName("");
     EXPECT_EQ(shown(), (std::vector<bool>{false, false}));
 
-    DU::setSelectedPathMotor(nullptr);
+    engine_state::setSelectedPathMotor(nullptr);
     canvas->showPathRenderSelected();
     EXPECT_EQ(shown(), (std::vector<bool>{true, true})) << "no path selected: all of them";
-    DU::setSelectedPathMotor(paths()->getMotors()[0]);
+    engine_state::setSelectedPathMotor(paths()->getMotors()[0]);
     canvas->showPathRenderSelected();
     EXPECT_EQ(shown(), (std::vector<bool>{true, false}));
 
@@ -147,7 +147,7 @@ TEST_F(CanvasPaths, ACurveFileReplacesTheSelectedPathOverTheClipsRange)
     canvas->importPathRender((folder / "bad.curvedata").string(), 0, 2, 100.0f);
     tvk::test::takeReports();
     EXPECT_EQ(path->getPoints(), imported);
-    DU::setSelectedPathMotor(nullptr);
+    engine_state::setSelectedPathMotor(nullptr);
     canvas->importPathRender(file.string(), 0, 1, 100.0f);
     EXPECT_EQ(path->getPoints(), imported);
 }
@@ -156,8 +156,8 @@ TEST_F(CanvasPaths, APathTransferredToTheRootsFKMotorMovesTheBoneAlongIt)
 {
     start();
     meshPathMotor* path = makePath();
-    meshBonesMotor* sway = DU::getGlobalBonesMotorManager()->findMotorByName("sway");
-    DU::setSelectedBoneMotor(sway);
+    meshBonesMotor* sway = engine_state::getGlobalBonesMotorManager()->findMotorByName("sway");
+    engine_state::setSelectedBoneMotor(sway);
 
     // The first kind: the chain's start follows the path, 3 frames ahead (2.5 rounds to 3).
     canvas->doPathTransfer(0, false, true, 2.5f, b2Vec2(0.0f, 0.0f), 0.0f, path->getName());

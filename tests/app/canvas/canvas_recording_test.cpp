@@ -10,7 +10,7 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 #include "support/report_capture.h"
 
 #include <QSignalSpy>
@@ -20,7 +20,7 @@
 #include <cmath>
 #include <fstream>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -122,7 +122,7 @@ protected:
 
     bezierPathSplineInterpolator* swayAngle() const
     {
-        meshBonesMotor* sway = DU::getGlobalBonesMotorManager()->findMotorByName("sway");
+        meshBonesMotor* sway = engine_state::getGlobalBonesMotorManager()->findMotorByName("sway");
         return dynamic_cast<bezierPathSplineInterpolator*>(sway->getInterpolator("angle"));
     }
     float bakedAngle(const std::string& name, float frame) const
@@ -156,7 +156,7 @@ TEST_F(CanvasRecording, AHandleDragRecordedInTheRecordModeReplaysAsKeysOnSuccess
     drawFrame();
     click(middle("root"));
     ASSERT_TRUE(canvas->canTransformRecord()) << "the root's FK motor is selected";
-    const size_t undos = DU::getUndoStates()[DU::UNDO_ANIMATION].size();
+    const size_t undos = engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size();
 
     // Started from the Animate menu at the speed typed.
     auto prompt = tvk::test::answerNextAlert("OK", "1");
@@ -189,7 +189,7 @@ TEST_F(CanvasRecording, AHandleDragRecordedInTheRecordModeReplaysAsKeysOnSuccess
     EXPECT_EQ(canvas->getRigMode(), rigModes::kBones);
     EXPECT_EQ(canvas->getModeCaption(), "Bone Mode");
     EXPECT_TRUE(window->getAllowMenus());
-    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), undos + 1) << "one undo step a recording";
+    EXPECT_EQ(engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(), undos + 1) << "one undo step a recording";
     drawUntilBaked();
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(swayAngle()->hasKeyAtTime(float(2 + i))) << "frame " << 2 + i;

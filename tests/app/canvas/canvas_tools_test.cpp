@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -30,11 +30,11 @@ TEST_F(CanvasTools, TheAnchorToolPlacesTheClipsAnchorInsteadOfPickingBones)
     dragTo(glm::vec2(5.0f, -2.0f));
     release(glm::vec2(5.0f, -2.0f));
     drawFrame();
-    anchorPoint* anchor = DU::getAnchorPointHolder()->getAnchor(DU::getActiveClipName());
+    anchorPoint* anchor = engine_state::getAnchorPointHolder()->getAnchor(engine_state::getActiveClipName());
     ASSERT_NE(anchor, nullptr);
     EXPECT_NEAR(anchor->point.x, 5.0f, 0.05f);
     EXPECT_NEAR(anchor->point.y, -2.0f, 0.05f);
-    EXPECT_TRUE(DU::getSelectedBones().empty());
+    EXPECT_TRUE(engine_state::getSelectedBones().empty());
     // The marker pulses in from transparent.
     for (int i = 0; i < 15; ++i)
         drawFrame();
@@ -50,7 +50,7 @@ TEST_F(CanvasTools, TheAnchorToolPlacesTheClipsAnchorInsteadOfPickingBones)
     canvas->setAnchorPointActive(false);
     EXPECT_LT(brightness(drawFrame()), 3 * 120) << "and goes with the tool";
     click(middle("root"));
-    EXPECT_EQ(DU::getSelectedBones().size(), 1u) << "inactive, the press picks again";
+    EXPECT_EQ(engine_state::getSelectedBones().size(), 1u) << "inactive, the press picks again";
     EXPECT_NEAR(anchor->point.x, 5.0f, 0.05f);
 }
 
@@ -71,7 +71,7 @@ TEST_F(CanvasTools, TheAnchorWindowKeepsTheToolOnAndTheEditingControlsLockedUnti
     EXPECT_TRUE(tvk::test::looksAsExpected("canvas_anchor_window", tool));
 
     click(glm::vec2(-4.0f, 3.0f));
-    anchorPoint* anchor = DU::getAnchorPointHolder()->getAnchor(DU::getActiveClipName());
+    anchorPoint* anchor = engine_state::getAnchorPointHolder()->getAnchor(engine_state::getActiveClipName());
     ASSERT_NE(anchor, nullptr);
     EXPECT_NEAR(anchor->point.x, -4.0f, 0.05f);
     EXPECT_NEAR(anchor->point.y, 3.0f, 0.05f);
@@ -159,7 +159,7 @@ TEST_F(CanvasTools, TheBarycentricToolEmbedsThePressInTheTriangleUnderIt)
     const b2Vec2 embedded = canvas->getBaryCentricDraw()->getEmbeddedPoint();
     EXPECT_NEAR(embedded.x, -6.0f, 0.05f);
     EXPECT_NEAR(embedded.y, 1.0f, 0.05f);
-    EXPECT_TRUE(DU::getSelectedBones().empty());
+    EXPECT_TRUE(engine_state::getSelectedBones().empty());
 
     // An embedding from another mesh names a triangle this one lacks: shown at the origin.
     canvas->showBaryCentricDraw(true, nullptr, {99999, glm::vec3(1.0f, 0.0f, 0.0f)});

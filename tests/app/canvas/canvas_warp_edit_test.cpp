@@ -17,14 +17,14 @@
 #include "render/imgui_manager.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/warp_node_edit_module.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 #include "support/event_wait.h"
 
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTreeView>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using WarpNodeEditSpace::WarpNodeEditModule;
 
 namespace {
@@ -33,13 +33,13 @@ class CanvasWarpEdit : public tvk::test::rigCanvasScaledProject {
 protected:
     void TearDown() override
     {
-        DU::setSelectedWarpMotor(nullptr);
+        engine_state::setSelectedWarpMotor(nullptr);
         rigCanvasScaledProject::TearDown();
     }
     MotorEditHolderView* holder() const { return window->getMotorEditHolderView(); }
     WarpNodeEditView* bar() const { return qobject_cast<WarpNodeEditView*>(canvas->getWarpEditView()); }
     WarpNodeEditModule* module() const { return canvas->getWarpEditModule(); }
-    size_t undoCount() const { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
+    size_t undoCount() const { return engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(); }
     simpleAxisMoveComponent* gizmo() const
     {
         return dynamic_cast<simpleAxisMoveComponent*>(canvas->getPickerComponent("node_translate_component"));
@@ -52,8 +52,8 @@ protected:
     {
         EXPECT_TRUE(canvas->setRigMode(rigModes::kWarps));
         canvas->addWarp();
-        meshWarpMotor* warp = DU::getWarpMotorManager()->getMotors().back();
-        DU::setSelectedWarpMotor(warp);
+        meshWarpMotor* warp = engine_state::getWarpMotorManager()->getMotors().back();
+        engine_state::setSelectedWarpMotor(warp);
         undos_before = undoCount();
         canvas->switchToWarpEditRender(true);
         EXPECT_TRUE(tvk::test::processEventsUntil([&] { return bar() && bar()->isVisible(); }));
@@ -207,7 +207,7 @@ TEST_F(CanvasWarpEdit, TheSetupGizmoAndWindowMoveAndSizeTheWarpMesh)
     EXPECT_EQ(module()->getMode(), WarpNodeEditModule::kAnimate);
     EXPECT_FALSE(canvas->getWarpRender()->isShown());
     EXPECT_FALSE(canvas->getWarpRender()->useBindPose);
-    EXPECT_TRUE(DU::getWarpMotorManager()->getActive());
+    EXPECT_TRUE(engine_state::getWarpMotorManager()->getActive());
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !bar()->selectAllBtn->isEnabled(); }));
     EXPECT_FALSE(bar()->regionListView->isEnabled());
     EXPECT_TRUE(bar()->okBtn->isEnabled());
@@ -230,7 +230,7 @@ TEST_F(CanvasWarpEdit, RotationIsKeyedAtTheFrameAndDoneLeavesOneUndoStep)
     switchStage(WarpNodeEditModule::kAnimate);
     ASSERT_EQ(module()->getMode(), WarpNodeEditModule::kAnimate);
     drawUntilBaked();
-    DU::setCurrentTime(12);
+    engine_state::setCurrentTime(12);
     canvas->updateToTime(12.0f);
     drawFrame();
     drawFrame();
@@ -270,7 +270,7 @@ TEST_F(CanvasWarpEdit, RotationIsKeyedAtTheFrameAndDoneLeavesOneUndoStep)
     // Back to the setup: the warps stand still and the controls come back.
     switchStage(WarpNodeEditModule::kSetup);
     EXPECT_EQ(module()->getMode(), WarpNodeEditModule::kSetup);
-    EXPECT_FALSE(DU::getWarpMotorManager()->getActive());
+    EXPECT_FALSE(engine_state::getWarpMotorManager()->getActive());
     EXPECT_TRUE(canvas->getWarpRender()->isShown());
     EXPECT_TRUE(canvas->getWarpRender()->useBindPose);
     EXPECT_TRUE(tvk::test::processEventsUntil([&] { return bar()->selectAllBtn->isEnabled(); }));
@@ -281,7 +281,7 @@ TEST_F(CanvasWarpEdit, RotationIsKeyedAtTheFrameAndDoneLeavesOneUndoStep)
     EXPECT_EQ(canvas->getRigMode(), rigModes::kWarps);
     EXPECT_EQ(canvas->getWarpEditModule(), nullptr);
     EXPECT_EQ(canvas->getWarpRender(), nullptr);
-    EXPECT_TRUE(DU::getWarpMotorManager()->getActive());
+    EXPECT_TRUE(engine_state::getWarpMotorManager()->getActive());
     EXPECT_TRUE(tvk::test::processEventsUntil([&] { return holder()->getSelectedTab() == 4; }));
     EXPECT_TRUE(window->getAllowMenus());
     EXPECT_TRUE(window->getAnimClipView()->clipBtn->isVisible());
@@ -292,7 +292,7 @@ TEST_F(CanvasWarpEdit, RotationIsKeyedAtTheFrameAndDoneLeavesOneUndoStep)
     drawUntilBaked();
     window->undoOrRedoOperation(true);
     drawUntilBaked();
-    meshWarpMotor* restored = DU::getWarpMotorManager()->getMotors().back();
+    meshWarpMotor* restored = engine_state::getWarpMotorManager()->getMotors().back();
     auto* restoredX = dynamic_cast<bezierPathSplineInterpolator*>(restored->getInterpolator("RotateX"));
     EXPECT_NEAR(restoredX->valueAt(12.0f * restoredX->step), 0.0f, 1e-4f);
 }
@@ -302,7 +302,7 @@ TEST_F(CanvasWarpEdit, WithoutASelectedWarpThereIsNoEditing)
 {
     start();
     ASSERT_TRUE(canvas->setRigMode(rigModes::kWarps));
-    DU::setSelectedWarpMotor(nullptr);
+    engine_state::setSelectedWarpMotor(nullptr);
     const size_t undos = undoCount();
     canvas->switchToWarpEditRender(true);
     tvk::test::runQueued();

@@ -20,7 +20,7 @@
 
 #include <QAction>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -28,9 +28,9 @@ class CanvasWidgets : public tvk::test::rigCanvasScaledProject {
 protected:
     void TearDown() override
     {
-        DU::getVertAttachHolder()->getAttachments().clear();
-        DU::getVertAttachHolder()->selected_idx = -1;
-        DU::getSkinSwapCollection()->enabled = false;
+        engine_state::getVertAttachHolder()->getAttachments().clear();
+        engine_state::getVertAttachHolder()->selected_idx = -1;
+        engine_state::getSkinSwapCollection()->enabled = false;
         rigCanvasScaledProject::TearDown();
     }
     // A click on a widget of the panels, through the canvas as the user makes it.
@@ -88,11 +88,11 @@ TEST_F(CanvasWidgets, TheSkinSwapPanelOpensFromTheAnimateMenuTakesClicksFirstAnd
     EXPECT_NE(before.copy(panel), shown.copy(panel)) << "the panel is drawn over the character";
 
     // The press on the check box goes to the panel, not to the bones under it.
-    DU::getSelectedBones().clear();
-    ASSERT_FALSE(DU::getSkinSwapCollection()->enabled);
+    engine_state::getSelectedBones().clear();
+    ASSERT_FALSE(engine_state::getSkinSwapCollection()->enabled);
     clickWidget(swap.activeCheck);
-    EXPECT_TRUE(DU::getSkinSwapCollection()->enabled);
-    EXPECT_TRUE(DU::getSelectedBones().empty());
+    EXPECT_TRUE(engine_state::getSkinSwapCollection()->enabled);
+    EXPECT_TRUE(engine_state::getSelectedBones().empty());
     drawFrame();
     EXPECT_EQ(canvas->getInfoRenders().modeInfoRender->mainText->getText(), "Bone Mode -Skin On");
 
@@ -102,7 +102,7 @@ TEST_F(CanvasWidgets, TheSkinSwapPanelOpensFromTheAnimateMenuTakesClicksFirstAnd
     EXPECT_EQ(lit(closed, panel), lit(before, panel)) << "nothing of the panel is left";
 
     // Outside animate mode the item does nothing.
-    DU::setMainMode(DU::MAIN_MODE_BODY_PART);
+    engine_state::setMainMode(engine_state::MAIN_MODE_BODY_PART);
     window->myMenuSkinSwap();
     EXPECT_FALSE(panels->isSkinSwapWindowVisible());
 }
@@ -114,7 +114,7 @@ TEST_F(CanvasWidgets, TheVertexToolShowsItsPanelWhichTakesTypedNamesWhileClicksE
     std::shared_ptr<NanoAnimUI> panels = canvas->getSkinSwapUI();
     ASSERT_TRUE(panels->isVertAttachWindowVisible());
     NanoVertAttachWindow& attach = *panels->vertAttachWindow;
-    vertAttachHolder& holder = *DU::getVertAttachHolder();
+    vertAttachHolder& holder = *engine_state::getVertAttachHolder();
 
     clickWidget(attach.addButton);
     clickWidget(attach.addButton);
@@ -149,7 +149,7 @@ TEST_F(CanvasWidgets, TheVertexToolShowsItsPanelWhichTakesTypedNamesWhileClicksE
     ASSERT_NE(holder.getAttachment("hand"), nullptr);
     const int picked = holder.getAttachment("hand")->idx;
     EXPECT_LT(glm::distance(glm::vec2(posed[3 * picked], posed[3 * picked + 1]), target), 0.5f);
-    EXPECT_TRUE(DU::getSelectedBones().empty()) << "the tool took the press";
+    EXPECT_TRUE(engine_state::getSelectedBones().empty()) << "the tool took the press";
     ASSERT_NO_FATAL_FAILURE(saveShot(drawFrame(), "canvas_vert_attach_panel.png"));
 
     clickWidget(attach.closeButton);
@@ -158,7 +158,7 @@ TEST_F(CanvasWidgets, TheVertexToolShowsItsPanelWhichTakesTypedNamesWhileClicksE
     EXPECT_FALSE(panels->isVertAttachWindowVisible());
     EXPECT_FALSE(canvas->widgetPanelsShown());
     click(middle("root"));
-    EXPECT_EQ(DU::getSelectedBones().size(), 1u) << "the tool is off: clicks pick bones again";
+    EXPECT_EQ(engine_state::getSelectedBones().size(), 1u) << "the tool is off: clicks pick bones again";
 }
 
 TEST_F(CanvasWidgets, TheWarningShowsWhileAMotorLacksBonesUntilTheFixRuns)
@@ -176,7 +176,7 @@ TEST_F(CanvasWidgets, TheWarningShowsWhileAMotorLacksBonesUntilTheFixRuns)
     auto* shortMotor = new meshIKMotor();
     shortMotor->setName("short_ik");
     shortMotor->setBoneChain({bone("root")});
-    canvas->runUnderDrawLock([&] { DU::getGlobalBonesMotorManager()->addMotor(shortMotor); });
+    canvas->runUnderDrawLock([&] { engine_state::getGlobalBonesMotorManager()->addMotor(shortMotor); });
     drawFrame();
     EXPECT_FALSE(warning->mainText->visible) << "shown from the next full bake";
     canvas->setRecomputeCache(true);

@@ -22,7 +22,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::answerNextAlert;
 using tvk::test::answerNextModal;
 
@@ -36,7 +36,7 @@ protected:
         buildRig();
         tvk::test::showAnimatePage(*window);
         canvas = window->getRigRenderView();
-        DU::setGlobalTimeRange(0, 30);
+        engine_state::setGlobalTimeRange(0, 30);
         waitIdle();
     }
     void waitIdle()
@@ -46,9 +46,9 @@ protected:
         ASSERT_TRUE(tvk::test::processEventsUntil(
             [&] { return !canvas->getRecomputeCache() && !canvas->isRecomputing(); }));
     }
-    static meshBone* rootBone() { return DU::getGlobalBoneComposition()->getRootBone(); }
+    static meshBone* rootBone() { return engine_state::getGlobalBoneComposition()->getRootBone(); }
     static float angleAt(float frame) { return turnAngle()->valueAt(frame * turnAngle()->step); }
-    static size_t undoSteps() { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
+    static size_t undoSteps() { return engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(); }
     static void selectRow(QTableWidget* table, int row)
     {
         const QRect cell = table->visualItemRect(table->item(row, table->columnCount() - 1));
@@ -60,12 +60,12 @@ protected:
 
 TEST_F(CaptureLibrary, APoseStoredAtOneFrameKeysTheFKMotorsAtAnother)
 {
-    meshAnimPoseCaptureManager& poses = *DU::getPoseCaptureManager();
+    meshAnimPoseCaptureManager& poses = *engine_state::getPoseCaptureManager();
     poses.addCapture(meshAnimPoseCapture("pose_0", "elsewhere.png"));
     poses.addCapture(meshAnimPoseCapture("pose_2", "elsewhere.png"));
     // A picture no capture refers to still takes its number.
-    std::ofstream(DU::getProjectPath() + "/pose_capture_img0.png") << "taken";
-    DU::setCurrentTime(0);
+    std::ofstream(engine_state::getProjectPath() + "/pose_capture_img0.png") << "taken";
+    engine_state::setCurrentTime(0);
     waitIdle();
     ASSERT_NEAR(angleAt(15), 90.0f, 1e-3);
 
@@ -107,9 +107,9 @@ TEST_F(CaptureLibrary, APoseStoredAtOneFrameKeysTheFKMotorsAtAnother)
     EXPECT_EQ(stored->img_filename, "pose_capture_img1.png");
     EXPECT_FALSE(stored->bone_data.empty());
     // The removed capture's picture stays.
-    EXPECT_TRUE(std::filesystem::exists(DU::getProjectPath() + "/pose_capture_img2.png"));
+    EXPECT_TRUE(std::filesystem::exists(engine_state::getProjectPath() + "/pose_capture_img2.png"));
 
-    DU::setCurrentTime(15);
+    engine_state::setCurrentTime(15);
     const size_t before = undoSteps();
     answerNextModal<PoseCaptureWindowController>(
         "the pose library's grab", [&](PoseCaptureWindowController& w) {
@@ -118,7 +118,7 @@ TEST_F(CaptureLibrary, APoseStoredAtOneFrameKeysTheFKMotorsAtAnother)
             QTest::mouseClick(w.grabBtn, Qt::LeftButton);
         });
     choose("animatePoseCaptureItem");
-    EXPECT_FALSE(DU::getPoseCaptureManager() == nullptr);
+    EXPECT_FALSE(engine_state::getPoseCaptureManager() == nullptr);
     EXPECT_NEAR(angleAt(15), 0.0f, 0.5f);
     EXPECT_NEAR(angleAt(0), 0.0f, 1e-3);
     EXPECT_EQ(undoSteps(), before + 1);
@@ -126,8 +126,8 @@ TEST_F(CaptureLibrary, APoseStoredAtOneFrameKeysTheFKMotorsAtAnother)
 
 TEST_F(CaptureLibrary, AnAnimationCaptureRecordsTheSelectedBonesAndIsPickedByName)
 {
-    DU::getSelectedBones() = {rootBone()};
-    meshAnimCaptureManager& captures = *DU::getAnimCaptureManager();
+    engine_state::getSelectedBones() = {rootBone()};
+    meshAnimCaptureManager& captures = *engine_state::getAnimCaptureManager();
 
     answerNextModal<AnimCaptureWindowController>("the capture window", [&](AnimCaptureWindowController& w) {
         EXPECT_EQ(w.captureText->text(), "anim_0");
@@ -150,7 +150,7 @@ TEST_F(CaptureLibrary, AnAnimationCaptureRecordsTheSelectedBonesAndIsPickedByNam
     ASSERT_TRUE(walk->initPlayback(rootBone()));
     EXPECT_EQ(walk->getStartFrame(), 12);
     EXPECT_EQ(walk->getEndFrame(), 30);
-    meshBoneCacheManager* cache = DU::getRenderPoseEntity()->getBoneCacheManager();
+    meshBoneCacheManager* cache = engine_state::getRenderPoseEntity()->getBoneCacheManager();
     const auto [start, end] = cache->interpolateBoneAtTime(rootBone()->getName(), 12.0f);
     const glm::vec4 replayed = walk->getBonePtsAtTime(rootBone()->getTagId(), 0.0f);
     EXPECT_NEAR(replayed.x, start.x, 1e-3);

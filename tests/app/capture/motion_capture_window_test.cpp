@@ -36,7 +36,7 @@
 #include <cmath>
 #include <fstream>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -54,11 +54,11 @@ protected:
     {
         motorPanelProject::SetUp();
         start();
-        DU::setGlobalTimeRange(0, 39);
+        engine_state::setGlobalTimeRange(0, 39);
     }
     void TearDown() override
     {
-        DU::setSelectedGuideMotor(nullptr);
+        engine_state::setSelectedGuideMotor(nullptr);
         motorPanelProject::TearDown();
     }
     MotionCaptureWindowController* capture()
@@ -77,12 +77,12 @@ protected:
         tvk::test::captureReports();
         EXPECT_TRUE(canvas->addGuide(RigRenderView::kVideoGuide, file));
         tvk::test::takeReports();
-        auto* guide = dynamic_cast<meshGuideVideo*>(DU::getGuideMotorManager()->getMotors().back());
+        auto* guide = dynamic_cast<meshGuideVideo*>(engine_state::getGuideMotorManager()->getMotors().back());
         EXPECT_TRUE(tvk::test::processEventsUntil([&] { return guide->isLoaded(); }));
         QTabBar* tabs = window->getPartsView()->getTabView()->tabBar();
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->tabText(i) == "Guides") QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
-        DU::setSelectedGuideMotor(guide);
+        engine_state::setSelectedGuideMotor(guide);
         tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_SELECTION_CHANGE, nullptr);
         EXPECT_TRUE(
             tvk::test::processEventsUntil([&] { return window->getGuideEditView()->mocapBtn->isVisible(); }));
@@ -165,13 +165,13 @@ TEST_F(MotionCaptureWindow, TracksAMarkerPickedInTheReferenceViewIntoAPathOverTh
     EXPECT_LT(drawn.blue(), 80) << "the selected marker is drawn yellow";
 
     // Extract: one new path keyed over the range, laid over the guide's picture.
-    const size_t paths = DU::getPathMotorManager()->getMotors().size();
+    const size_t paths = engine_state::getPathMotorManager()->getMotors().size();
     const size_t undos = animationUndoCount();
     clickWidget(w.extractBtn);
     EXPECT_FALSE(w.isVisible());
-    ASSERT_EQ(DU::getPathMotorManager()->getMotors().size(), paths + 1);
+    ASSERT_EQ(engine_state::getPathMotorManager()->getMotors().size(), paths + 1);
     EXPECT_EQ(animationUndoCount(), undos + 1);
-    const meshPathMotor* path = DU::getPathMotorManager()->getMotors().back();
+    const meshPathMotor* path = engine_state::getPathMotorManager()->getMotors().back();
     const markerPath keys = w.getMotionMatcher()->getMarkerPath(picked, 0, 39);
     ASSERT_EQ(path->getPoints().begin()->first, 0);
     EXPECT_EQ(path->getPoints().rbegin()->first, 39);
@@ -211,20 +211,20 @@ TEST_F(MotionCaptureWindow, ACancelledRunLeavesNoMarkersAndAnUnreadableMovieIsRe
 TEST_F(MotionCaptureWindow, TheTrackBoneDialogKeysAMotorFromAnotherBonesBakedMotion)
 {
     // Without a motor that takes samples the dialog refuses.
-    DU::setSelectedBoneMotor(nullptr);
+    engine_state::setSelectedBoneMotor(nullptr);
     auto refused = tvk::test::answerNextAlert("OK", QString(), "No Bone Selected!");
     window->getMenuItem("animateTrackBone")->trigger();
     EXPECT_EQ(refused->informativeText, "Cannot run Track Bone");
 
-    meshBonesMotorManager* motors = DU::getGlobalBonesMotorManager();
+    meshBonesMotorManager* motors = engine_state::getGlobalBonesMotorManager();
     std::string message;
-    ASSERT_TRUE(meshBoneUtil::installMotorWithConditions(0.0f, motors, {DU::getGlobalBoneComposition()->getRootBone()->findBoneByName("arm_bone")}, "meshFreeFKMotor", message))
+    ASSERT_TRUE(meshBoneUtil::installMotorWithConditions(0.0f, motors, {engine_state::getGlobalBoneComposition()->getRootBone()->findBoneByName("arm_bone")}, "meshFreeFKMotor", message))
         << message;
     meshBonesMotor* free = nullptr;
     for (meshBonesMotor* motor : motors->getMotors())
         if (motor->getTypeName() == "meshFreeFKMotor") free = motor;
     ASSERT_NE(free, nullptr);
-    DU::setSelectedBoneMotor(free);
+    engine_state::setSelectedBoneMotor(free);
 
     const size_t undos = animationUndoCount();
     tvk::test::answerNextModal<TrackBoneDialog>("the track bone dialog's cancel", [&](TrackBoneDialog& d) {
@@ -233,7 +233,7 @@ TEST_F(MotionCaptureWindow, TheTrackBoneDialogKeysAMotorFromAnotherBonesBakedMot
     window->getMenuItem("animateTrackBone")->trigger();
     EXPECT_EQ(animationUndoCount(), undos);
 
-    meshBoneCacheManager* cache = DU::getRenderPoseEntity()->getBoneCacheManager();
+    meshBoneCacheManager* cache = engine_state::getRenderPoseEntity()->getBoneCacheManager();
     const auto [rootStart, rootEnd] = cache->interpolateBoneAtTime("root", 11.0f);
     tvk::test::answerNextModal<TrackBoneDialog>("the track bone dialog", [&](TrackBoneDialog& d) {
         EXPECT_EQ(d.boneList->itemText(0), "root");

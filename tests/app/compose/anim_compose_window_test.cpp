@@ -9,7 +9,7 @@
 #include "model/mesh_anim_clip.h"
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
 #include "widgets/button.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 class AnimComposeWindow : public tvk::test::rigCanvasScaledProject {
 protected:
@@ -69,7 +69,7 @@ protected:
             return !module()->computing && module()->previewEntity && module()->pendingTasks.empty();
         })) << module()->statusText;
         ASSERT_EQ(module()->clips.size(), 2u);
-        EXPECT_EQ(DU::getActiveClipName(), "walk");
+        EXPECT_EQ(engine_state::getActiveClipName(), "walk");
     }
 
     AnimComposeGLView* view() const { return tool->getView(); }
@@ -204,7 +204,7 @@ TEST_F(AnimComposeWindow, TheClipMenuInsertsClipsBeforeAndAfterTheSelectionAndTh
     tool->close();
     tvk::test::runQueued();
     EXPECT_FALSE(tool->isVisible());
-    EXPECT_EQ(DU::getActiveClipName(), "walk");
+    EXPECT_EQ(engine_state::getActiveClipName(), "walk");
     EXPECT_TRUE(canvas->getDrawActive());
 }
 
@@ -242,7 +242,7 @@ TEST_F(AnimComposeWindow, CreateBakesTheGeneratedCrossFadeIntoANewActiveClip)
     ASSERT_TRUE(module()->createButton->enabled());
 
     // Preserve FK over the blended preview: the window says why and makes no clip.
-    const size_t snapshots = DU::getUndoStates()[DU::UNDO_ANIMATION].size();
+    const size_t snapshots = engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size();
     clickWidget(module()->preserveFKBox);
     ASSERT_TRUE(module()->preserveFKBox->checked());
     clickWidget(module()->createButton);
@@ -256,9 +256,9 @@ TEST_F(AnimComposeWindow, CreateBakesTheGeneratedCrossFadeIntoANewActiveClip)
     EXPECT_THAT(refusal->messageLabel()->caption(), testing::StartsWith("Preserve FK keeps the clips' own keys"));
     const QImage refused = frame();
     EXPECT_TRUE(tool->isVisible());
-    EXPECT_EQ(DU::findAnimClip("blend"), nullptr);
-    EXPECT_EQ(DU::getActiveClipName(), "walk");
-    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), snapshots);
+    EXPECT_EQ(engine_state::findAnimClip("blend"), nullptr);
+    EXPECT_EQ(engine_state::getActiveClipName(), "walk");
+    EXPECT_EQ(engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(), snapshots);
     nanogui::Button* ok = nullptr;
     for (nanogui::Widget* child : refusal->children())
         for (nanogui::Widget* button : child->children())
@@ -273,16 +273,16 @@ TEST_F(AnimComposeWindow, CreateBakesTheGeneratedCrossFadeIntoANewActiveClip)
 
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !tool->isVisible(); }));
     tvk::test::runQueued();
-    EXPECT_EQ(DU::getActiveClipName(), "blend");
+    EXPECT_EQ(engine_state::getActiveClipName(), "blend");
     EXPECT_TRUE(canvas->getDrawActive());
-    const meshAnimClip* clip = DU::findAnimClip("blend");
+    const meshAnimClip* clip = engine_state::findAnimClip("blend");
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->start_time, 0);
     EXPECT_EQ(clip->end_time, 14);
     // The canvas's next frames bake the composition into the clip's motors, then its caches.
     drawFrame();
     drawUntilBaked();
-    const auto& motors = DU::getGlobalBonesMotorManager()->getMotors();
+    const auto& motors = engine_state::getGlobalBonesMotorManager()->getMotors();
     ASSERT_FALSE(motors.empty());
     for (meshBonesMotor* motor : motors)
         EXPECT_EQ(typeid(*motor), typeid(meshFKMotor)) << motor->getName();
@@ -306,16 +306,16 @@ TEST_F(AnimComposeWindow, CreateBakesTheGeneratedCrossFadeIntoANewActiveClip)
     // Undo takes the new clip away and brings "walk" back; redo makes it again, baked.
     const size_t motorCount = motors.size();
     window->getMenuItem("undoMenuItem")->trigger();
-    ASSERT_TRUE(tvk::test::processEventsUntil([] { return DU::getActiveClipName() == "walk"; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([] { return engine_state::getActiveClipName() == "walk"; }));
     tvk::test::runQueued();
-    EXPECT_EQ(DU::findAnimClip("blend"), nullptr);
-    EXPECT_EQ(DU::getAnimClips().size(), 2u);
-    EXPECT_EQ(DU::getGlobalBonesMotorManager()->getMotors().size(), 2u) << "walk's own motors";
+    EXPECT_EQ(engine_state::findAnimClip("blend"), nullptr);
+    EXPECT_EQ(engine_state::getAnimClips().size(), 2u);
+    EXPECT_EQ(engine_state::getGlobalBonesMotorManager()->getMotors().size(), 2u) << "walk's own motors";
     window->getMenuItem("redoMenuItem")->trigger();
-    ASSERT_TRUE(tvk::test::processEventsUntil([] { return DU::getActiveClipName() == "blend"; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([] { return engine_state::getActiveClipName() == "blend"; }));
     tvk::test::runQueued();
-    ASSERT_NE(DU::findAnimClip("blend"), nullptr);
-    EXPECT_EQ(DU::getGlobalBonesMotorManager()->getMotors().size(), motorCount);
+    ASSERT_NE(engine_state::findAnimClip("blend"), nullptr);
+    EXPECT_EQ(engine_state::getGlobalBonesMotorManager()->getMotors().size(), motorCount);
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 #include "motors/scene/mesh_controller_motor.h"
 #include "motors/scene/mesh_controller_motor_manager.h"
 #include "render/components/bone_render_component.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
 #include "widgets/button.h"
@@ -29,7 +29,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using animControllerUI::QVAnimControllerModule;
 
 class AnimControllerWindow : public tvk::test::rigCanvasScaledProject {
@@ -102,7 +102,7 @@ protected:
     // The mode tab i clicked at its middle.
     void clickTab(int i)
     {
-        const float s = DU::getUIScale(2.0f);
+        const float s = engine_state::getUIScale(2.0f);
         clickAt(glm::vec2((float(i) + 0.4f) * 300.0f * s, 20.0f * s));
         ASSERT_EQ(module()->mode, i);
     }
@@ -114,7 +114,7 @@ protected:
 
     meshBonesMotor* sway() const
     {
-        for (meshBonesMotor* motor : DU::getGlobalBonesMotorManager()->getMotors())
+        for (meshBonesMotor* motor : engine_state::getGlobalBonesMotorManager()->getMotors())
             if (motor->getName() == "sway") return motor;
         return nullptr;
     }
@@ -209,7 +209,7 @@ TEST_F(AnimControllerWindow, ShapeSettingsClampTheirPointsAndMotorChangesAskBefo
     EXPECT_EQ(module()->mode, animControllerUI::modeCreate);
 
     // A pose on the line: adding motors asks first; Cancel keeps the pose, Ok removes it.
-    DU::getSelectedBones() = {sway()->getBones().front()};
+    engine_state::getSelectedBones() = {sway()->getBones().front()};
     clickTab(animControllerUI::modeCapture);
     clickAt(vertexPoint(0));
     clickWidget(module()->captureButton);
@@ -245,7 +245,7 @@ TEST_F(AnimControllerWindow, ShapeSettingsClampTheirPointsAndMotorChangesAskBefo
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] {
-        meshControllerMotor* reread = DU::getControllerMotorManager()->findMotorByName("mesh_controller_1");
+        meshControllerMotor* reread = engine_state::getControllerMotorManager()->findMotorByName("mesh_controller_1");
         return reread && reread->getBoneMotorIds().empty() && !reread->getPoses().empty();
     }));
 }
@@ -274,17 +274,17 @@ TEST_F(AnimControllerWindow, CapturedPosesFollowTheDraggedDrivingPointAndComeBac
     ASSERT_EQ(controller->getShapePointCount(), 3);
     EXPECT_EQ(controller->getShapePoint(0), glm::vec2(-10.0f, 0.0f));
     EXPECT_TRUE(module()->motorSettingsWindow->visible());
-    EXPECT_TRUE(DU::hasUndoState(DU::UNDO_ANIMATION));
+    EXPECT_TRUE(engine_state::hasUndoState(engine_state::UNDO_ANIMATION));
 
     // The sway bone selected on the canvas; its FK motor added to the controller.
-    DU::getSelectedBones() = {sway()->getBones().front()};
+    engine_state::getSelectedBones() = {sway()->getBones().front()};
     clickWidget(module()->addMotorsButton);
     ASSERT_EQ(controller->getBoneMotorIds(), std::set<int>{sway()->id});
     ASSERT_EQ(module()->boneMotorList->mListBox->getItemCount(), 1);
 
     // Capture: each point of the line holds the bone turned a little further at frame 0.
     clickTab(animControllerUI::modeCapture);
-    DU::setCurrentTime(0);
+    engine_state::setCurrentTime(0);
     auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(sway()->getInterpolator("angle"));
     ASSERT_NE(angle, nullptr);
     const float poses[] = {-40.0f, 0.0f, 50.0f};
@@ -315,7 +315,7 @@ TEST_F(AnimControllerWindow, CapturedPosesFollowTheDraggedDrivingPointAndComeBac
     dragFromTo(module()->blendPointToScreen(w, h, 0), vertexPoint(2));
     EXPECT_TRUE(module()->keyedFrames.count(0));
     window->getPlaybackView()->setTime(12);
-    ASSERT_TRUE(tvk::test::processEventsUntil([] { return DU::getCurrentTime() == 12; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([] { return engine_state::getCurrentTime() == 12; }));
     frame();
     dragFromTo(module()->blendPointToScreen(w, h, 12), vertexPoint(0));
     EXPECT_EQ(module()->keyedFrames, (std::set<int>{0, 12}));
@@ -337,7 +337,7 @@ TEST_F(AnimControllerWindow, CapturedPosesFollowTheDraggedDrivingPointAndComeBac
 
     // Previous Keyframe goes back to frame 0 through the playback bar.
     clickWidget(module()->prevKeyButton);
-    EXPECT_TRUE(tvk::test::processEventsUntil([] { return DU::getCurrentTime() == 0; }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([] { return engine_state::getCurrentTime() == 0; }));
 
     // Saved and opened again: the controller, its poses, keys and switch come back.
     tool->closeOutWindow();
@@ -346,8 +346,8 @@ TEST_F(AnimControllerWindow, CapturedPosesFollowTheDraggedDrivingPointAndComeBac
     ASSERT_TRUE(window->loadProjectFromPath(saved, false));
     drawFrame();
     drawUntilBaked();
-    ASSERT_EQ(DU::getControllerMotorManager()->getMotors().size(), 1u);
-    meshControllerMotor* reread = DU::getControllerMotorManager()->getMotors().front();
+    ASSERT_EQ(engine_state::getControllerMotorManager()->getMotors().size(), 1u);
+    meshControllerMotor* reread = engine_state::getControllerMotorManager()->getMotors().front();
     EXPECT_EQ(reread->getName(), "mesh_controller_0");
     EXPECT_TRUE(reread->isActive());
     EXPECT_EQ(reread->getPoseNames(), (std::vector<std::string>{"pose_0", "pose_1", "pose_2"}));
@@ -397,7 +397,7 @@ TEST_F(AnimControllerWindow, TheCanvasMarksTheBonesOfControllersAndPulsesTheEdit
     // A line controller driving the sway motor, being edited: its bone pulses.
     meshControllerMotor* line = newController(0);
     ASSERT_NE(line, nullptr);
-    DU::getSelectedBones() = {sway()->getBones().front()};
+    engine_state::getSelectedBones() = {sway()->getBones().front()};
     clickWidget(module()->addMotorsButton);
     ASSERT_EQ(line->getBoneMotorIds(), std::set<int>{sway()->id});
     // The pulse advances 0.1 radians a frame: 40 frames span well over half its period.

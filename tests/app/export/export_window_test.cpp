@@ -122,7 +122,7 @@ TEST_F(ExportWindow, TheChooserOpensTheWindowWhichRecordsTheClipToEachFormat)
     openFromChooser();
     // Record waits for a path for the tab on show; the fields hold the animation range.
     EXPECT_FALSE(exporter->recordBtn->isEnabled());
-    const auto [first, last] = DrovaneUtilities::getGlobalTimeRange();
+    const auto [first, last] = tvk::engine_state::getGlobalTimeRange();
     EXPECT_EQ(exporter->startFrameLabel->text().toInt(), first);
     EXPECT_EQ(exporter->endFrameLabel->text().toInt(), last);
     EXPECT_EQ(exporter->timeDeltaLabel->text(), "1.0");
@@ -209,7 +209,7 @@ TEST_F(ExportWindow, FramesCarryTheCanvasBackgroundWithItsOpacitySoAClearOneLeav
     } backgrounds[] = {{0.0f, "clear"}, {1.0f, "opaque"}};
     for (const auto& background : backgrounds) {
         SCOPED_TRACE(background.name);
-        DrovaneUtilities::setGLClearColor(0.5f, 0.5f, 0.5f, background.alpha);
+        tvk::engine_state::setGLClearColor(0.5f, 0.5f, 0.5f, background.alpha);
         const std::filesystem::path frames = out / background.name;
         std::filesystem::create_directories(frames);
         openFromChooser();
@@ -311,12 +311,12 @@ TEST_F(ExportWindow, AFailedWriteSaysWhyAndTheWindowCancelButtonClosesWithoutRec
 
 TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
 {
-    const std::string active = DrovaneUtilities::getActiveClipName();
+    const std::string active = tvk::engine_state::getActiveClipName();
     std::vector<std::string> clips{active};
-    for (const meshAnimClip& clip : DrovaneUtilities::getAnimClips())
+    for (const meshAnimClip& clip : tvk::engine_state::getAnimClips())
         if (clip.getName() != active) clips.push_back(clip.getName());
     ASSERT_GE(clips.size(), 2u);
-    const int frameBefore = DrovaneUtilities::getCurrentTime();
+    const int frameBefore = tvk::engine_state::getCurrentTime();
 
     openFromChooser();
     choosePath("FBX", out / "hero.fbx");
@@ -338,8 +338,8 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     EXPECT_FALSE(canvas->isRecording()) << "no frames are rendered for a scene";
     EXPECT_TRUE(exporter->getLastMessage().startsWith("Exported"))
         << exporter->getLastMessage().toStdString();
-    EXPECT_EQ(DrovaneUtilities::getActiveClipName(), active) << "the active clip comes back";
-    EXPECT_EQ(DrovaneUtilities::getCurrentTime(), frameBefore);
+    EXPECT_EQ(tvk::engine_state::getActiveClipName(), active) << "the active clip comes back";
+    EXPECT_EQ(tvk::engine_state::getCurrentTime(), frameBefore);
 
     fbx::Scene scene;
     std::string error;
@@ -360,7 +360,7 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     ASSERT_EQ(scene.textures.size(), 3u);
     EXPECT_EQ(scene.textures[0].fileName, texture);
     bool nameChanged = false;
-    EXPECT_EQ(fileCrc32(texture), fileCrc32(DrovaneUtilities::getCharacterImagePath(nameChanged)));
+    EXPECT_EQ(fileCrc32(texture), fileCrc32(tvk::engine_state::getCharacterImagePath(nameChanged)));
 
     // An independent importer reads the same file: the mesh, and one animation per clip as
     // long as the clip at 24 frames a second.
@@ -373,7 +373,7 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     for (unsigned a = 0; a < imported->mNumAnimations; ++a) {
         const aiAnimation& animation = *imported->mAnimations[a];
         EXPECT_EQ(animation.mName.C_Str(), clips[a]);
-        for (const meshAnimClip& clip : DrovaneUtilities::getAnimClips()) {
+        for (const meshAnimClip& clip : tvk::engine_state::getAnimClips()) {
             if (clip.getName() == clips[a]) {
                 EXPECT_NEAR(animation.mDuration / animation.mTicksPerSecond,
                             double(clip.end_time - clip.start_time) / 24.0, 1e-6)

@@ -16,7 +16,7 @@
 #include "runtime/tarvick_animation.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 #include "support/event_wait.h"
 #include "support/file_bytes.h"
 #include "support/picture_compare.h"
@@ -44,7 +44,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 namespace fs = std::filesystem;
 using gameExportUI::QVGameExportModule;
 
@@ -56,10 +56,10 @@ protected:
         start();
         drawUntilBaked();
         // The third clip: walk's motors over frames 2 to 8.
-        ASSERT_TRUE(DU::duplicateAnimClip("jump"));
-        for (meshAnimClip& clip : DU::getAnimClips())
+        ASSERT_TRUE(engine_state::duplicateAnimClip("jump"));
+        for (meshAnimClip& clip : engine_state::getAnimClips())
             if (clip.getName() == "jump") clip.start_time = 2, clip.end_time = 8;
-        DU::setProjectChanged(false);
+        engine_state::setProjectChanged(false);
         out = folder / "exports";
         fs::create_directories(out);
     }
@@ -190,7 +190,7 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     shot("game_export_busy.png");
     waitForUpdate();
     EXPECT_EQ(m->clipCombo->items(), (std::vector<std::string>{"walk", "jump"}));
-    EXPECT_TRUE(DU::getProjectChanged());
+    EXPECT_TRUE(engine_state::getProjectChanged());
 
     // Frame Ranges from the frame operations menu: walk exports frames 3 to 9.
     ASSERT_TRUE(tvk::test::chooseFromMenu(
@@ -207,8 +207,8 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     typeInto(endBox, "9");
     shot("game_export_frame_ranges.png");
     clickWidget(closeButtonOf(m->frameRangesWindow));
-    EXPECT_EQ(DU::getExportFrameRangeMap().at("walk"), (std::pair<int32_t, int32_t>{3, 9}));
-    EXPECT_EQ(DU::getExportFrameRangeMap().at("jump"), (std::pair<int32_t, int32_t>{2, 8}));
+    EXPECT_EQ(engine_state::getExportFrameRangeMap().at("walk"), (std::pair<int32_t, int32_t>{3, 9}));
+    EXPECT_EQ(engine_state::getExportFrameRangeMap().at("jump"), (std::pair<int32_t, int32_t>{2, 8}));
     waitForUpdate();
 
     // A region's resolution override, kept by the window, reduces that region of the set.
@@ -272,7 +272,7 @@ TEST_F(GameExportWindow, ClipsRangesAndARegionResolutionArePickedThenThePreviewP
     // Closing puts the clip that was active back and the canvases draw again.
     tool->closeOutWindow();
     tvk::test::runQueued();
-    EXPECT_EQ(DU::getActiveClipName(), "walk");
+    EXPECT_EQ(engine_state::getActiveClipName(), "walk");
     EXPECT_TRUE(canvas->getDrawActive());
 }
 
@@ -309,7 +309,7 @@ TEST_F(GameExportWindow, AFolderThatCannotBeWrittenIsRefusedAndTheProjectStaysAs
     EXPECT_GT(textPixels(status->absolutePosition().y() - 2, bottom - 2), 100) << "the failure is drawn";
     EXPECT_EQ(textPixels(bottom, bottom + 60), 0) << "nothing runs past the window";
     EXPECT_EQ(tvk::test::fileBytes(folder / "character.csf"), projectBefore);
-    EXPECT_FALSE(DU::getProjectChanged());
+    EXPECT_FALSE(engine_state::getProjectChanged());
 }
 
 TEST_F(GameExportWindow, AnUpdateCancelledFromItsBannerLeavesTheLastSetAndThePreviewPansAndZooms)
@@ -399,7 +399,7 @@ TEST_F(GameExportWindow, TheResolutionIsKeptInItsRangeAndAFrameRangeResetStoresN
     }
     EXPECT_TRUE(m->updateButton->enabled());
 
-    DU::getExportFrameRangeMap()["walk"] = {4, 6};
+    engine_state::getExportFrameRangeMap()["walk"] = {4, 6};
     ASSERT_TRUE(tvk::test::chooseFromMenu(
         [&] {
             clickWidget(m->frameOperationsButton);
@@ -414,10 +414,10 @@ TEST_F(GameExportWindow, TheResolutionIsKeptInItsRangeAndAFrameRangeResetStoresN
     EXPECT_EQ(startBox->value(), "0");
     EXPECT_EQ(endBox->value(), "12");
     EXPECT_EQ(std::get<0>(m->frameRangeRows.at("jump"))->value(), "2") << "only its own row";
-    EXPECT_EQ(DU::getExportFrameRangeMap().at("walk"), (std::pair<int32_t, int32_t>{4, 6}))
+    EXPECT_EQ(engine_state::getExportFrameRangeMap().at("walk"), (std::pair<int32_t, int32_t>{4, 6}))
         << "stored at Close";
     clickWidget(closeButtonOf(m->frameRangesWindow));
-    EXPECT_EQ(DU::getExportFrameRangeMap().at("walk"), (std::pair<int32_t, int32_t>{0, 12}));
+    EXPECT_EQ(engine_state::getExportFrameRangeMap().at("walk"), (std::pair<int32_t, int32_t>{0, 12}));
     waitForUpdate();
 }
 
@@ -462,7 +462,7 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     openFromChooser();
     QVGameExportModule* m = module();
     ASSERT_TRUE(m->previewReady) << m->lastError;
-    DU::getCompositeClipMap().clear();
+    engine_state::getCompositeClipMap().clear();
     const auto openFromMenu = [&](const char* item) {
         ASSERT_TRUE(tvk::test::chooseFromMenu(
             [&] {
@@ -489,9 +489,9 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
         EXPECT_TRUE(asked->shown);
     };
     addComposite("combo");
-    ASSERT_EQ(DU::getCompositeClipMap().size(), 1u);
+    ASSERT_EQ(engine_state::getCompositeClipMap().size(), 1u);
     addComposite("combo");
-    ASSERT_EQ(DU::getCompositeClipMap().size(), 1u);
+    ASSERT_EQ(engine_state::getCompositeClipMap().size(), 1u);
     ASSERT_EQ(m->compositeClipRows.size(), 1u);
 
     // Its header selects it; two pieces: walk over its range, then run from 5 to 8.
@@ -502,7 +502,7 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     EXPECT_TRUE(m->addSubClipButton->enabled());
     clickWidget(m->addSubClipButton);
     clickWidget(m->addSubClipButton);
-    const auto& pieces = DU::getCompositeClipMap().at("combo");
+    const auto& pieces = engine_state::getCompositeClipMap().at("combo");
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].clip, "walk");
     EXPECT_EQ(pieces[1].order, 2) << "one more than the largest id";
@@ -522,7 +522,7 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     // While it plays, a timeline runs along the top of the preview: a segment per piece, each its
     // share of the composite's frames, the playing piece filled as far as it has played.
     float total = 0.0f;
-    for (const DU::compositeClipEntry& piece : pieces)
+    for (const engine_state::compositeClipEntry& piece : pieces)
         total += float(piece.end - piece.start);
     const auto fillEnd = [&](const QImage& picture) {
         const float firstWidth = float(pieces[0].end - pieces[0].start) / total * float(picture.width()) * 0.5f;
@@ -560,7 +560,7 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     const nanogui::Vector2i rowAt = m->compositeClipRows.front()->absolutePosition() + nanogui::Vector2i(30, 12);
     clickAtView(QPointF(rowAt.x(), rowAt.y()));
     ASSERT_NE(m->compositePlayer, nullptr);
-    EXPECT_EQ(m->previewManager->GetRunTime(), float(DU::getCompositeClipMap().at("combo")[0].start));
+    EXPECT_EQ(m->previewManager->GetRunTime(), float(engine_state::getCompositeClipMap().at("combo")[0].start));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view(), &leave);
     viewFrame();
@@ -574,7 +574,7 @@ TEST_F(GameExportWindow, CompositeClipsAndMorphTargetsAreMadeInTheirWindowsPlaye
     openFromMenu("Morph Targets...");
     ASSERT_NE(m->morphWindow, nullptr);
     typeInto(m->morphPointNumBox, "4");
-    MorphCoordsEncode::MorphShape& shape = *DU::getMorphShape();
+    MorphCoordsEncode::MorphShape& shape = *engine_state::getMorphShape();
     ASSERT_EQ(shape.getTargets().size(), 4u);
     const auto padPoint = [](gameExportUI::morphTargetUI* pad, glm::vec2 at) {
         const glm::vec2 s = pad->toScreen(at);
@@ -656,7 +656,7 @@ TEST_F(GameExportWindow, PremultiplyAlphaAsksForAnUpdateWhoseSetIsPremultiplied)
     QVGameExportModule* m = module();
     // The project's picture made partly transparent, its colours kept, so premultiplying shows.
     bool renamed = false;
-    const QString source = QString::fromStdString(DU::getCharacterImagePath(renamed));
+    const QString source = QString::fromStdString(engine_state::getCharacterImagePath(renamed));
     QImage straight = QImage(source).convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < straight.height(); ++y)
         for (int x = 0; x < straight.width(); ++x) {

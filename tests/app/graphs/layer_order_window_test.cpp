@@ -10,7 +10,7 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/scene/mesh_events_motor.h"
 #include "motors/scene/mesh_layer_motor.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
 #include "widgets/button.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 class LayerOrderWindow : public tvk::test::graphWindowProject {
 protected:
@@ -40,7 +40,7 @@ protected:
     std::vector<int> switchTimes() const
     {
         std::vector<int> times;
-        for (const auto& motor : DU::getLayerMotorManager()->getMotors()) times.push_back(motor->getSwitchTime());
+        for (const auto& motor : engine_state::getLayerMotorManager()->getMotors()) times.push_back(motor->getSwitchTime());
         std::sort(times.begin(), times.end());
         return times;
     }
@@ -84,7 +84,7 @@ protected:
     // The arm swung back over the body for the whole clip, so their draw order shows.
     void swingArmOverBody()
     {
-        for (meshBonesMotor* motor : DU::getGlobalBonesMotorManager()->getMotors()) {
+        for (meshBonesMotor* motor : engine_state::getGlobalBonesMotorManager()->getMotors()) {
             if (motor->getName() != "wave") continue;
             for (const char* curve : {"startAngle", "endAngle"}) {
                 auto* angle = static_cast<bezierPathSplineInterpolator*>(motor->getInterpolator(curve));
@@ -105,10 +105,10 @@ TEST_F(LayerOrderWindow, ARowDraggedBelowAnotherChangesTheDrawOrderFromItsSwitch
     // At the current frame (0), then at 6; a second switch at 6 is refused but still undoable.
     enter(module()->addRegionButton, "Add at Time:", "0");
     enter(module()->addRegionButton, "Add at Time:", "6");
-    const size_t snapshots = DU::getUndoStates()[DU::UNDO_ANIMATION].size();
+    const size_t snapshots = engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size();
     enter(module()->addRegionButton, "Add at Time:", "6");
     EXPECT_EQ(switchTimes(), (std::vector<int>{0, 6}));
-    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), snapshots + 1);
+    EXPECT_EQ(engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(), snapshots + 1);
     ASSERT_EQ(module()->regionNodes.size(), 2u);
     EXPECT_EQ(module()->regionNodes.at(6).motor->getOrder(), compositionOrder);
     EXPECT_FALSE(module()->removeRegionButton->enabled());
@@ -118,15 +118,15 @@ TEST_F(LayerOrderWindow, ARowDraggedBelowAnotherChangesTheDrawOrderFromItsSwitch
     selectNode(1);
     EXPECT_TRUE(module()->regionNodes.at(6).selected);
     EXPECT_FALSE(module()->regionNodes.at(0).selected);
-    EXPECT_TRUE(tvk::test::processEventsUntil([] { return DU::getCurrentTime() == 6; }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([] { return engine_state::getCurrentTime() == 6; }));
     EXPECT_TRUE(module()->removeRegionButton->enabled());
     EXPECT_FALSE(module()->pasteButton->enabled());
 
     // A click on a row that never moves over another row changes nothing.
-    const size_t beforeClick = DU::getUndoStates()[DU::UNDO_ANIMATION].size();
+    const size_t beforeClick = engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size();
     clickAt(rowPoint(1, 0));
     EXPECT_EQ(module()->regionNodes.at(6).motor->getOrder(), compositionOrder);
-    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), beforeClick);
+    EXPECT_EQ(engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(), beforeClick);
 
     // The first row's corner dropped in the lower half of the second: it goes after it.
     dragFromTo(rowPoint(1, 0), rowPoint(1, 1, 15.0f));
@@ -134,7 +134,7 @@ TEST_F(LayerOrderWindow, ARowDraggedBelowAnotherChangesTheDrawOrderFromItsSwitch
     EXPECT_TRUE(tvk::test::displayShowsExpected("layer_order_window", toolView));
     EXPECT_EQ(module()->regionNodes.at(6).motor->getOrder(), (std::vector<int>{3, 2}));
     EXPECT_EQ(module()->regionNodes.at(0).motor->getOrder(), compositionOrder);
-    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), beforeClick + 1);
+    EXPECT_EQ(engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(), beforeClick + 1);
 
     const QImage after0 = settledFrame(0), after6 = settledFrame(6);
     EXPECT_EQ(after0, before0) << "before the switch the order is unchanged";
@@ -173,10 +173,10 @@ TEST_F(LayerOrderWindow, SwitchesMoveAndPasteAsABlockUnlessAnotherSwitchIsInTheW
 
     // Cut takes no snapshot.
     dragFromTo(a, b);
-    const size_t snapshots = DU::getUndoStates()[DU::UNDO_ANIMATION].size();
+    const size_t snapshots = engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size();
     clickWidget(module()->cutButton);
     EXPECT_EQ(switchTimes(), (std::vector<int>{20, 30, 45}));
-    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), snapshots);
+    EXPECT_EQ(engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(), snapshots);
 
     // Zoom stops at 0.1 and is frozen while a time is being entered.
     clickWidget(module()->addRegionButton);
@@ -208,7 +208,7 @@ TEST_F(LayerOrderWindow, EventsAreAddedRenamedByASecondClickAndRemoved)
 
     // The clip has "step_left" at 3 and "step_right" at 9; two more at the current frame.
     window->getPlaybackView()->setTime(4);
-    ASSERT_TRUE(tvk::test::processEventsUntil([] { return DU::getCurrentTime() == 4; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([] { return engine_state::getCurrentTime() == 4; }));
     clickWidget(module()->addEventButton);
     EXPECT_EQ(module()->inputTextBox->value(), "event0");
     clickWidget(module()->okButton);
@@ -231,27 +231,27 @@ TEST_F(LayerOrderWindow, EventsAreAddedRenamedByASecondClickAndRemoved)
     EXPECT_EQ(module()->inputTextBox->value(), "step");
     typeInto(module()->inputTextBox, "stomp");
     clickWidget(module()->okButton);
-    EXPECT_NE(DU::getEventsMotorManager()->findEvent(4, "stomp"), nullptr);
-    EXPECT_EQ(DU::getEventsMotorManager()->findEvent(4, "step"), nullptr);
+    EXPECT_NE(engine_state::getEventsMotorManager()->findEvent(4, "stomp"), nullptr);
+    EXPECT_EQ(engine_state::getEventsMotorManager()->findEvent(4, "step"), nullptr);
     const QImage events = toolFrame();
 
     // Moved to frame 9 beside "step_right", then removed there.
     clickAt(step);
     enter(module()->setEventTimeButton, "Change Time(s):", "9");
-    EXPECT_NE(DU::getEventsMotorManager()->findEvent(9, "stomp"), nullptr);
+    EXPECT_NE(engine_state::getEventsMotorManager()->findEvent(9, "stomp"), nullptr);
     ASSERT_EQ(module()->eventNodes.at(9).entries.size(), 2u);
     clickAt(QPointF(830, middle + 10));
     ASSERT_EQ(module()->selectedEventTime, 9);
     clickWidget(module()->removeEventButton);
-    EXPECT_EQ(DU::getEventsMotorManager()->findEvent(9, "stomp"), nullptr);
-    EXPECT_EQ(DU::getEventsMotorManager()->getMotors().size(), 3u);
+    EXPECT_EQ(engine_state::getEventsMotorManager()->findEvent(9, "stomp"), nullptr);
+    EXPECT_EQ(engine_state::getEventsMotorManager()->getMotors().size(), 3u);
     EXPECT_EQ(module()->selectedEventIndex, -1);
 
     // A click where no entry lies moves the frame to the last event node's time.
     window->getPlaybackView()->setTime(0);
     clickAt(QPointF(900, 700));
     EXPECT_EQ(module()->selectedEventIndex, -1);
-    EXPECT_TRUE(tvk::test::processEventsUntil([] { return DU::getCurrentTime() == 9; }));
+    EXPECT_TRUE(tvk::test::processEventsUntil([] { return engine_state::getCurrentTime() == 9; }));
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("layer_order_events.png", {events}, false));
 }
 

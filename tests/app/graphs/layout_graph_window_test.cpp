@@ -17,7 +17,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 class LayoutGraphWindow : public tvk::test::graphWindowProject {
 protected:
@@ -39,7 +39,7 @@ protected:
     std::vector<std::string> selectedBoneNames() const
     {
         std::vector<std::string> names;
-        for (meshBone* bone : DU::getSelectedBones()) names.push_back(bone->getName());
+        for (meshBone* bone : engine_state::getSelectedBones()) names.push_back(bone->getName());
         return names;
     }
     // How wide the graph's renderer inks the text in its bold face.
@@ -148,7 +148,7 @@ TEST_F(LayoutGraphWindow, PressesSelectOnTheCanvasAndSecondPressesRenameEverywhe
         toolFrame();
         return module()->rootNode->find("flap") != nullptr;
     }));
-    EXPECT_NE(DU::getGlobalBonesMotorManager()->findMotorByName("flap"), nullptr);
+    EXPECT_NE(engine_state::getGlobalBonesMotorManager()->findMotorByName("flap"), nullptr);
 
     // The hierarchy: a row selects its bone, a second press renames the bone in the rig.
     const float h = float(toolView->height());
@@ -172,7 +172,7 @@ TEST_F(LayoutGraphWindow, PressesSelectOnTheCanvasAndSecondPressesRenameEverywhe
         toolFrame();
         return module()->hierarchy->entities.size() == 2 && module()->hierarchy->entities[1].boneName == "forearm";
     }));
-    EXPECT_NE(DU::getGlobalBoneComposition()->getRootBone()->findBoneByName("forearm"), nullptr);
+    EXPECT_NE(engine_state::getGlobalBoneComposition()->getRootBone()->findBoneByName("forearm"), nullptr);
     const QImage rows = toolFrame();
     // So do the motor bands, in yellow right of the motor's name.
     const hGroupSpan& fkBand = module()->hierarchy->spans[0];

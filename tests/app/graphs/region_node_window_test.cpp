@@ -20,7 +20,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using RegionNodeTool::QVRegionNodeTool;
 
 class RegionNodeWindow : public tvk::test::graphWindowProject {
@@ -32,7 +32,7 @@ protected:
             meshRenderRegion* region = character()->getRenderCompositions().front()->getRegionsMap().at(name);
             canvas->runUnderDrawLock([&] {
                 EXPECT_TRUE(meshBoneUtil::installDeformMotor(
-                    0.0f, DU::getGlobalDeformMotorManager(), region,
+                    0.0f, engine_state::getGlobalDeformMotorManager(), region,
                     &character()->getRenderCompositions().front()->getBonesMap(), "meshDeformGridMotor"));
             });
         }
@@ -45,12 +45,12 @@ protected:
     QVRegionNodeTool* module() const { return static_cast<QVRegionNodeTool*>(toolView->getStartModule()); }
     static int motorId(const std::string& region)
     {
-        for (meshDeformMotor* motor : DU::getGlobalDeformMotorManager()->getMotors())
+        for (meshDeformMotor* motor : engine_state::getGlobalDeformMotorManager()->getMotors())
             if (motor->supportsExecGraph() && motor->getRegion() && motor->getRegion()->getName() == region)
                 return motor->id;
         return -2;
     }
-    static execForest& roots() { return DU::getGlobalDeformMotorManager()->getExecRoots(); }
+    static execForest& roots() { return engine_state::getGlobalDeformMotorManager()->getExecRoots(); }
     // A point of the box's entry (0 title, 1 "Children", 2 "Parent"): its socket when it has one.
     QPointF entryPoint(const std::string& region, int entry) const
     {
@@ -154,7 +154,7 @@ TEST_F(RegionNodeWindow, ChainsAreLinkedCyclesRefusedAndRemovedNodesPromoteTheir
 
     // "Enabled" switches the graph's use.
     clickWidget(module()->enabledCheck);
-    EXPECT_FALSE(DU::getGlobalDeformMotorManager()->getExecActive());
+    EXPECT_FALSE(engine_state::getGlobalDeformMotorManager()->getExecActive());
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("region_node_window.png", {refused, linked}, true));
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("region_node_window", linked));
 }

@@ -12,7 +12,7 @@
 #include "app/start/create_project_psd_window.h"
 #include "app/start/splash_screen.h"
 #include "app/start/start_screen_module.h"
-#include "document/drovane_mac_layer_edits.h"
+#include "document/ui_bridge_edits.h"
 #include "document/engine_values.h"
 #include "foundation/file_util.h"
 #include "import/psd_util.h"
@@ -22,8 +22,8 @@
 #include "platform/platform_services.h"
 #include "platform/qt/qt_user_defaults.h"
 #include "platform/user_defaults.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
 #include "video/image_atlas_packer.h"
@@ -38,7 +38,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::answerNextAlert;
 using tvk::test::answerNextFileDialog;
 
@@ -55,7 +55,7 @@ void saveGrab(QWidget* widget, const std::string& name)
 std::vector<std::string> sortedGridNames()
 {
     std::vector<std::string> names;
-    for (const meshGridEntity& entity : DU::getGlobalMeshGrid()->getGridEntities()) names.push_back(entity.getName());
+    for (const meshGridEntity& entity : engine_state::getGlobalMeshGrid()->getGridEntities()) names.push_back(entity.getName());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -65,16 +65,16 @@ protected:
     void SetUp() override
     {
         AppSession::SetUp();
-        DU::setProjectPath("");
-        DU::setCharacterFilePath("");
-        DU::setPSDSourcePath("");
+        engine_state::setProjectPath("");
+        engine_state::setCharacterFilePath("");
+        engine_state::setPSDSourcePath("");
         settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
         tvk::setStandardUserDefaults(settings.get());
     }
     void TearDown() override
     {
         tvk::setStandardUserDefaults(nullptr);
-        DU::setPSDSourcePath("");
+        engine_state::setPSDSourcePath("");
         AppSession::TearDown();
     }
 
@@ -124,29 +124,29 @@ TEST_F(PsdProject, TheStartScreenMakesAProjectWhoseRegionsAreTheLayers)
     ASSERT_TRUE(refused->shown);
     EXPECT_EQ(refused->informativeText, "Please pick a larger resolution!");
     EXPECT_TRUE(creator->isVisible());
-    EXPECT_EQ(DU::getProjectPath(), "");
+    EXPECT_EQ(engine_state::getProjectPath(), "");
     creator->resolutionText->setText("256");
     creator->paddingText->setText("16");
     saveGrab(creator, "psd_create_project_window.png");
 
     QTest::mouseClick(creator->createBtn, Qt::LeftButton);
-    ASSERT_EQ(DU::getProjectPath(), project);
+    ASSERT_EQ(engine_state::getProjectPath(), project);
     EXPECT_FALSE(creator->isVisible());
     EXPECT_FALSE(splash->isShowing());
     EXPECT_TRUE(window->getAllowMenus());
 
     // The sheet and the layer layout beside the project; one region per layer, named after it
     // and lying where the sheet put the layer's picture.
-    const std::string sheet = DU::getPsdLayoutDataPath(true);
+    const std::string sheet = engine_state::getPsdLayoutDataPath(true);
     ASSERT_FALSE(sheet.empty());
-    EXPECT_EQ(readFileToString(DU::getPsdRigDataPath(true)),
+    EXPECT_EQ(readFileToString(engine_state::getPsdRigDataPath(true)),
               R"({"header":{"canvasWidth":200,"canvasHeight":160},"regions":[)"
               R"({"width":40,"height":40,"x":80,"y":5,"name":"head"},)"
               R"({"width":20,"height":60,"x":135,"y":55,"name":"arm"},)"
               R"({"width":60,"height":80,"x":70,"y":50,"name":"body"}]})");
     EXPECT_EQ(sortedGridNames(), (std::vector<std::string>{"arm", "body", "head"}));
     for (const meshBoneUtil::regionPlacement& frame :
-         meshBoneUtil::matchAtlasFramesToGridEntities(sheet, *DU::getGlobalMeshGrid(), false)) {
+         meshBoneUtil::matchAtlasFramesToGridEntities(sheet, *engine_state::getGlobalMeshGrid(), false)) {
         EXPECT_LT(glm::length(frame.pos), 0.02f) << frame.name;
     }
     ASSERT_TRUE(tvk::test::framesShown(window->getTextureRenderView()));
@@ -167,10 +167,10 @@ protected:
         for (const psdLayerRegion& region : layout.regions) images.push_back(region.imagePath);
         const auto [atlas, sheet] =
             AppSideUtil::packImagesToAtlasFiles(images, 256, 16, getTempDirectory(), "tvk_pack_01");
-        ASSERT_TRUE(DrovaneMacLayer::createNewProjectFromPSD(path("rig.tvkProj"), atlas, sheet,
+        ASSERT_TRUE(tvk::ui_bridge::createNewProjectFromPSD(path("rig.tvkProj"), atlas, sheet,
                                                              psdFixture("figure.psd"), ""));
-        DU::setBoneEditMode(BoneRenderView::kRegionRigMode);
-        DU::setMainMode(DU::MAIN_MODE_BODY_PART);
+        engine_state::setBoneEditMode(BoneRenderView::kRegionRigMode);
+        engine_state::setMainMode(engine_state::MAIN_MODE_BODY_PART);
         window->focusSplitView();
         canvas = window->getBoneRenderView();
         ASSERT_TRUE(tvk::test::framesShown(canvas));
@@ -201,8 +201,8 @@ protected:
     }
     static size_t rigUndoCount()
     {
-        auto& lists = DU::getUndoStates();
-        const auto found = lists.find(DU::MAIN_MODE_BODY_PART);
+        auto& lists = engine_state::getUndoStates();
+        const auto found = lists.find(engine_state::MAIN_MODE_BODY_PART);
         return found == lists.end() ? 0 : found->second.size();
     }
 
@@ -212,7 +212,7 @@ protected:
 TEST_F(PsdRigRegions, ThePickerPlacesTheLayersInOrderAndAnEditedPsdMovesThem)
 {
     // The project's layer layout: bottom layer first, every row chosen.
-    PSDWindowController* picker = openPicker("toolActionsRigPSDCreate", DU::getPsdRigDataPath(true));
+    PSDWindowController* picker = openPicker("toolActionsRigPSDCreate", engine_state::getPsdRigDataPath(true));
     EXPECT_EQ(picker->getListData(), (std::vector<std::string>{"body", "arm", "head"}));
     EXPECT_EQ(picker->regionsList->selectedItems().size(), 3);
     EXPECT_TRUE(tvk::test::looksAsExpected("psd_layer_picker", picker));

@@ -11,7 +11,7 @@
 #include "model/mesh_bone_composition.h"
 #include "platform/qt/qt_user_defaults.h"
 #include "platform/user_defaults.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
 
@@ -27,7 +27,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::answerNextFileDialog;
 
 class SkeletonConvertWindow : public tvk::test::AppSession {
@@ -112,7 +112,7 @@ TEST_F(SkeletonConvertWindow, TheToolsMenuShowsTheWindowThatConvertsAnExportAndS
     QTest::mouseClick(convert->convertBtn, Qt::LeftButton);
     EXPECT_TRUE(convert->statusTextField->toPlainText().endsWith(QString::fromStdString("SUCCESS: New Project created in: " + still)));
     // The new project is not opened.
-    EXPECT_NE(DU::getProjectPath(), still);
+    EXPECT_NE(engine_state::getProjectPath(), still);
 
     // The same files again, at 24 frames a second, into another project: the whole log.
     const std::string project = path("hero.tvkProj");
@@ -136,13 +136,13 @@ TEST_F(SkeletonConvertWindow, TheToolsMenuShowsTheWindowThatConvertsAnExportAndS
 
     // Both converted projects open as any other project.
     ASSERT_TRUE(window->loadProjectFromPath(still, false));
-    ASSERT_EQ(DU::getAnimClips().size(), 2u);
-    for (const meshAnimClip& clip : DU::getAnimClips()) EXPECT_EQ(clip.end_time, 0) << clip.getName();
+    ASSERT_EQ(engine_state::getAnimClips().size(), 2u);
+    for (const meshAnimClip& clip : engine_state::getAnimClips()) EXPECT_EQ(clip.end_time, 0) << clip.getName();
     ASSERT_TRUE(window->loadProjectFromPath(project, false));
-    ASSERT_EQ(DU::getAnimClips().size(), 2u);
-    EXPECT_EQ(DU::getAnimClips()[0].getName(), "wave");
-    EXPECT_EQ(DU::getAnimClips()[0].end_time, 24);
-    EXPECT_EQ(DU::getGlobalBoneComposition()->getTriPackageNames().size(), 5u);
+    ASSERT_EQ(engine_state::getAnimClips().size(), 2u);
+    EXPECT_EQ(engine_state::getAnimClips()[0].getName(), "wave");
+    EXPECT_EQ(engine_state::getAnimClips()[0].end_time, 24);
+    EXPECT_EQ(engine_state::getGlobalBoneComposition()->getTriPackageNames().size(), 5u);
     convert->close();
     ASSERT_TRUE(tvk::test::framesShown(window->getTextureRenderView()));
     window->grab().save(QString::fromStdString(tvk::test::screenshotPath("sp_convert_opened.png").string()));

@@ -27,7 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -38,7 +38,7 @@ class BoneMotorPanel : public tvk::test::motorPanelProject {
 protected:
     MotorEditView* panel() const { return window->getMotorEditView(); }
     MotorInstallWindowController* sheet() const { return delegate.getMotorInstallWindowController(); }
-    static meshBonesMotorManager& motors() { return *DU::getGlobalBonesMotorManager(); }
+    static meshBonesMotorManager& motors() { return *engine_state::getGlobalBonesMotorManager(); }
 
     // (type, bone names) of every motor, in the manager's order.
     static std::vector<motorEntry> motorList()
@@ -63,7 +63,7 @@ protected:
     // The arm's tip at each frame as the baked clip poses it.
     std::vector<glm::vec2> armTips(const std::vector<int>& frames)
     {
-        const int current = DU::getCurrentTime();
+        const int current = engine_state::getCurrentTime();
         std::vector<glm::vec2> tips;
         for (int frame : frames) {
             showFrame(frame);
@@ -77,7 +77,7 @@ protected:
     // From the clip's second frame: a conversion reads its first frame one frame on.
     static std::vector<int> framesAcrossTheClip()
     {
-        const auto [start, end] = DU::getGlobalTimeRange();
+        const auto [start, end] = engine_state::getGlobalTimeRange();
         std::vector<int> frames;
         for (int i = 0; i <= 5; ++i) frames.push_back(start + 1 + (end - start - 1) * i / 5);
         return frames;
@@ -182,7 +182,7 @@ TEST_F(BoneMotorPanel, AnIKMotorInstalledFromTheSheetIsTunedInThePanelAndUndone)
     startOnBones();
     clickCanvas(middle("root"));
     clickCanvas(middle("arm_bone"), Qt::ControlModifier);
-    ASSERT_EQ(DU::getSelectedBones().size(), 2u);
+    ASSERT_EQ(engine_state::getSelectedBones().size(), 2u);
     // Two motors hold the selection: none is the selected motor.
     EXPECT_EQ(panel()->typeValueLabel->text(), "<EMPTY>");
     EXPECT_EQ(panel()->nameValueLabel->text(), "<EMPTY>");
@@ -194,9 +194,9 @@ TEST_F(BoneMotorPanel, AnIKMotorInstalledFromTheSheetIsTunedInThePanelAndUndone)
     EXPECT_FALSE(sheet()->isVisible());
     EXPECT_EQ(animationUndoCount(), undos + 1);
         EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshIKMotor", {"root", "arm_bone"}}}));
-    EXPECT_EQ(DU::getSelectedBones(), std::vector<meshBone*>{bone("root")}) << "the new motor's first bone";
+    EXPECT_EQ(engine_state::getSelectedBones(), std::vector<meshBone*>{bone("root")}) << "the new motor's first bone";
     // The bones outline follows the new selection and picks the motor holding it.
-    EXPECT_EQ(DU::getSelectedBoneMotor(), motors().getMotors().front());
+    EXPECT_EQ(engine_state::getSelectedBoneMotor(), motors().getMotors().front());
     EXPECT_EQ(sheet()->getSelectedRow(), -1);
     drawUntilBaked();
 
@@ -204,7 +204,7 @@ TEST_F(BoneMotorPanel, AnIKMotorInstalledFromTheSheetIsTunedInThePanelAndUndone)
     clickCanvas(middle("root"));
     auto* ik = dynamic_cast<meshIKMotor*>(motors().getMotors().front());
     ASSERT_NE(ik, nullptr);
-    ASSERT_EQ(DU::getSelectedBoneMotor(), ik);
+    ASSERT_EQ(engine_state::getSelectedBoneMotor(), ik);
     EXPECT_EQ(panel()->typeValueLabel->text(), "IK Motor");
     EXPECT_EQ(panel()->nameValueLabel->text().toStdString(), ik->getName());
     EXPECT_TRUE(panel()->removeMotorBtn->isEnabled());
@@ -232,7 +232,7 @@ TEST_F(BoneMotorPanel, AnIKMotorInstalledFromTheSheetIsTunedInThePanelAndUndone)
     // The playback switch is kept where the canvas reads it.
     const bool shown = panel()->showBonesPlaybackCheckbox->isChecked();
     clickWidget(panel()->showBonesPlaybackCheckbox);
-    EXPECT_EQ(DU::isItemVisible("main_animation", "show_playback_bones"), !shown);
+    EXPECT_EQ(engine_state::isItemVisible("main_animation", "show_playback_bones"), !shown);
 
     // The current entry again changes nothing and bakes nothing.
     undos = animationUndoCount();
@@ -251,7 +251,7 @@ TEST_F(BoneMotorPanel, AnIKMotorInstalledFromTheSheetIsTunedInThePanelAndUndone)
     const std::vector<propertyViews>& keyed = panel()->getPropertyView()->getPropertyViews();
     const auto targetY = std::find_if(keyed.begin(), keyed.end(), [](const propertyViews& r) { return r.name == "targetY"; });
     ASSERT_NE(targetY, keyed.end());
-    showFrame(DU::getCurrentTime());
+    showFrame(engine_state::getCurrentTime());
     const glm::vec2 armEnd(bone("arm_bone")->getWorldEndPt());
     undos = animationUndoCount();
     QTest::mouseClick(targetY->valueField, Qt::LeftButton);
@@ -263,7 +263,7 @@ TEST_F(BoneMotorPanel, AnIKMotorInstalledFromTheSheetIsTunedInThePanelAndUndone)
     }));
     EXPECT_EQ(animationUndoCount(), undos + 1);
     drawUntilBaked();
-    showFrame(DU::getCurrentTime());
+    showFrame(engine_state::getCurrentTime());
     EXPECT_GT(bone("arm_bone")->getWorldEndPt().y - armEnd.y, 1.0f) << "the arm reaches up for the target";
     EXPECT_EQ(targetY->valueField->text(), "8.000");
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("bone_motor_panel_keyed.png", {window->grab().toImage()}, false));
@@ -355,7 +355,7 @@ TEST_F(BoneMotorPanel, ConvertingAllMotorsKeysFKMotorsThatPlayTheSameMotionInOne
     EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshFKMotor", {"root"}}, {"meshFKMotor", {"arm_bone"}}}));
     EXPECT_GT(angleKeys(motors().getMotors().back()), 2) << "the cycle is keyed into the arm's curve";
     EXPECT_EQ(animationUndoCount(), undos + 1);
-    EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
+    EXPECT_EQ(engine_state::getSelectedBoneMotor(), nullptr);
     EXPECT_EQ(panel()->typeValueLabel->text(), "<EMPTY>");
     EXPECT_TRUE(keys->getInterpolateManagers().empty());
     drawUntilBaked();
@@ -454,7 +454,7 @@ TEST_F(BoneMotorPanel, TheSelectedMotorConvertsFromItsSheet)
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(motorList(), (std::vector<motorEntry>{{"meshFKMotor", {"root"}}, {"meshFreeFKMotor", {"arm_bone"}}}));
     EXPECT_EQ(animationUndoCount(), undos + 1);
-    EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
+    EXPECT_EQ(engine_state::getSelectedBoneMotor(), nullptr);
     drawUntilBaked();
     const std::vector<glm::vec2> keyed = armTips(frames);
     expectSameTips(keyed, cycled, frames);

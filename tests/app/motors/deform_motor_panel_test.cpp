@@ -20,7 +20,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -60,7 +60,7 @@ protected:
     void pickRegion()
     {
         clickCanvas(clickPoint);
-        ASSERT_EQ(DU::getSelectedRegions(), std::vector<meshRenderRegion*>{region});
+        ASSERT_EQ(engine_state::getSelectedRegions(), std::vector<meshRenderRegion*>{region});
     }
     // The determinant of the covariance of the region's posed points: a linear map of the
     // points multiplies it by its own determinant squared, whatever the turn of the bones.
@@ -118,7 +118,7 @@ TEST_F(DeformMotorPanel, TheSheetListsTheEightDeformTypesAndNeedsARegion)
 
     // Without a selected region a row changes nothing and the sheet stays.
     const size_t undos = animationUndoCount();
-    const size_t deformCount = DU::getGlobalDeformMotorManager()->getMotors().size();
+    const size_t deformCount = engine_state::getGlobalDeformMotorManager()->getMotors().size();
     sheet()->showSheet(window);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet(), tvk::test::kWaitDeadlineMs));
     clickRow(sheet()->motorListView, 0);
@@ -126,7 +126,7 @@ TEST_F(DeformMotorPanel, TheSheetListsTheEightDeformTypesAndNeedsARegion)
     // Active, its list holds the keyboard focus, drawn round the current row.
     EXPECT_TRUE(tvk::test::looksAsExpected("deform_motor_window", sheet()));
     EXPECT_EQ(animationUndoCount(), undos);
-    EXPECT_EQ(DU::getGlobalDeformMotorManager()->getMotors().size(), deformCount);
+    EXPECT_EQ(engine_state::getGlobalDeformMotorManager()->getMotors().size(), deformCount);
     clickWidget(sheet()->cancelBtn);
     EXPECT_FALSE(sheet()->isVisible());
 }
@@ -138,10 +138,10 @@ TEST_F(DeformMotorPanel, ATransformMotorIsInstalledKeyedInTheInspectorAndRemoved
     pickRegion();
     EXPECT_TRUE(panel()->installMotorBtn->isEnabled());
     // The clip's flutter motor is on it; the new motor replaces it.
-    meshDeformMotor* flutter = DU::getGlobalDeformMotorManager()->findMotorForRegion(region);
+    meshDeformMotor* flutter = engine_state::getGlobalDeformMotorManager()->findMotorForRegion(region);
     ASSERT_NE(flutter, nullptr);
     EXPECT_TRUE(panel()->removeMotorBtn->isEnabled());
-    const size_t deformCount = DU::getGlobalDeformMotorManager()->getMotors().size();
+    const size_t deformCount = engine_state::getGlobalDeformMotorManager()->getMotors().size();
     EXPECT_TRUE(panel()->disableDqSwitchBtn->isVisible());
     EXPECT_EQ(panel()->disableDqSwitchBtn->isChecked(), !region->getUseDq());
 
@@ -157,20 +157,20 @@ TEST_F(DeformMotorPanel, ATransformMotorIsInstalledKeyedInTheInspectorAndRemoved
     tvk::NotificationCenter::defaultCenter().removeObserver(this);
     EXPECT_FALSE(sheet()->isVisible());
     EXPECT_EQ(animationUndoCount(), undos + 1);
-    meshDeformMotorManager& deforms = *DU::getGlobalDeformMotorManager();
+    meshDeformMotorManager& deforms = *engine_state::getGlobalDeformMotorManager();
     meshDeformMotor* motor = deforms.findMotorForRegion(region);
     ASSERT_NE(motor, nullptr);
     EXPECT_EQ(motor->getTypeName(), "meshDeformXformMotor");
     EXPECT_EQ(deforms.getMotors().size(), deformCount);
-    EXPECT_TRUE(DU::getSelectedRegions().empty());
-    EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr);
+    EXPECT_TRUE(engine_state::getSelectedRegions().empty());
+    EXPECT_EQ(engine_state::getSelectedBoneMotor(), nullptr);
     ASSERT_GE(posts.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(posts.begin(), posts.begin() + 3),
               (std::vector<std::string>{MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE,
                                         MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE,
                                         MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE}));
     drawUntilBaked();
-    showFrame(DU::getCurrentTime());
+    showFrame(engine_state::getCurrentTime());
     const double before = spread();
 
     // The region picked again shows its motor, the edit button and one inspector row per
@@ -217,16 +217,16 @@ TEST_F(DeformMotorPanel, ATransformMotorIsInstalledKeyedInTheInspectorAndRemoved
     EXPECT_EQ(animationUndoCount(), undos + 1);
     auto* scaleX = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("scaleX"));
     ASSERT_NE(scaleX, nullptr);
-    EXPECT_FLOAT_EQ(scaleX->valueAt(float(DU::getCurrentTime())), 2.0f);
+    EXPECT_FLOAT_EQ(scaleX->valueAt(float(engine_state::getCurrentTime())), 2.0f);
     drawUntilBaked();
-    showFrame(DU::getCurrentTime());
+    showFrame(engine_state::getCurrentTime());
     EXPECT_NEAR(spread() / before, 4.0, 0.2) << "twice as wide along the motor's x";
 
     // The region's switches: dual quaternions off, image swapping on twice gives one motor.
     undos = animationUndoCount();
     clickWidget(panel()->disableDqSwitchBtn);
     EXPECT_TRUE(deforms.getDisableDqMap().at(region->getTagId()));
-    meshUVMotorManager& uvs = *DU::getGlobalUVMotorManager();
+    meshUVMotorManager& uvs = *engine_state::getGlobalUVMotorManager();
     clickWidget(panel()->enableImageSwitchBtn);
     EXPECT_TRUE(region->getUseUvWarp());
     EXPECT_TRUE(panel()->configureImageSwitchBtn->isEnabled());
@@ -253,7 +253,7 @@ TEST_F(DeformMotorPanel, ATransformMotorIsInstalledKeyedInTheInspectorAndRemoved
     ASSERT_TRUE(
         tvk::test::processEventsUntil([&] { return animationUndoCount() == undos + 4 && character(); }));
     meshRenderRegion* restored = character()->getRenderCompositions().front()->getRegionsMap().at(regionName);
-    meshDeformMotor* back = DU::getGlobalDeformMotorManager()->findMotorForRegion(restored);
+    meshDeformMotor* back = engine_state::getGlobalDeformMotorManager()->findMotorForRegion(restored);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->getTypeName(), "meshDeformXformMotor");
 }
@@ -275,7 +275,7 @@ TEST_F(DeformMotorPanel, EachEditableMotorIsEditedOnItsOwnBarAndFinishedEditingR
         pickRegion();
         clickWidget(panel()->installMotorBtn);
         clickRow(sheet()->motorListView, c.row);
-        ASSERT_EQ(DU::getGlobalDeformMotorManager()->findMotorForRegion(region)->getTypeName(), c.type);
+        ASSERT_EQ(engine_state::getGlobalDeformMotorManager()->findMotorForRegion(region)->getTypeName(), c.type);
         drawUntilBaked();
         pickRegion();
         SCOPED_TRACE(c.type);

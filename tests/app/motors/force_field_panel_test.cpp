@@ -26,7 +26,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -34,14 +34,14 @@ class ForceFieldPanel : public tvk::test::motorPanelProject {
 protected:
     void TearDown() override
     {
-        DU::setSelectedForceField(nullptr);
+        engine_state::setSelectedForceField(nullptr);
         motorPanelProject::TearDown();
     }
     ForceEditView* panel() const { return window->getForceEditView(); }
     ForcePartsView* outline() const { return window->getPartsView()->getForcePartsHolderView()->getForcePartsView(); }
     FieldInstallMotorWindowController* sheet() const { return delegate.getFieldInstallWindow(); }
     FieldAssignWindowController* assign() const { return delegate.getFieldAssignWindow(); }
-    static forceFieldMotorManager& fields() { return *DU::getGlobalForceFieldMotorManager(); }
+    static forceFieldMotorManager& fields() { return *engine_state::getGlobalForceFieldMotorManager(); }
 
     void showFields()
     {
@@ -57,18 +57,18 @@ protected:
     {
         meshRenderRegion* arm = character()->getRenderCompositions().front()->getRegionsMap().at("arm");
         canvas->runUnderDrawLock([&] {
-            meshBoneUtil::installDeformMotor(0.0f, DU::getGlobalDeformMotorManager(), arm,
+            meshBoneUtil::installDeformMotor(0.0f, engine_state::getGlobalDeformMotorManager(), arm,
                                              &character()->getRenderCompositions().front()->getBonesMap(),
                                              "meshDeformPhysicsMotor");
         });
         canvas->setRecomputeCache(true);
         drawUntilBaked();
-        return DU::getGlobalDeformMotorManager()->findMotorForRegion(arm);
+        return engine_state::getGlobalDeformMotorManager()->findMotorForRegion(arm);
     }
     // The arm's posed points at the clip's last frame.
     std::vector<float> armAtEnd()
     {
-        showFrame(DU::getGlobalTimeRange().second);
+        showFrame(engine_state::getGlobalTimeRange().second);
         meshRenderRegion* arm = character()->getRenderCompositions().front()->getRegionsMap().at("arm");
         const float* points = character()->getPosedPoints();
         return std::vector<float>(points + 3 * arm->getStartPtIndex(),
@@ -178,7 +178,7 @@ TEST_F(ForceFieldPanel, AFieldIsInstalledKeyedAssignedToASoftBodyAndRemoved)
     // Picked in the outline, the panel shows the field and its curves.
     tvk::test::clickRow(outline(), name);
     settle();
-    ASSERT_EQ(DU::getSelectedForceField(), field);
+    ASSERT_EQ(engine_state::getSelectedForceField(), field);
     EXPECT_EQ(panel()->nameValueLabel->text().toStdString(), name);
     EXPECT_EQ(panel()->typeValueLabel->text(), "Direction Force Field Motor");
     EXPECT_TRUE(panel()->removeMotorBtn->isEnabled());
@@ -195,7 +195,7 @@ TEST_F(ForceFieldPanel, AFieldIsInstalledKeyedAssignedToASoftBodyAndRemoved)
     keyInInspector("scale", "40");
     keyInInspector("angle", "90");
     EXPECT_EQ(animationUndoCount(), undos + 4);
-    const int now = DU::getCurrentTime();
+    const int now = engine_state::getCurrentTime();
     EXPECT_FLOAT_EQ(field->getInterpolator("scale")->valueAtStep(float(now)), 40.0f);
     EXPECT_FLOAT_EQ(field->getInterpolator("angle")->valueAtStep(float(now)), 90.0f);
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("force_field_panel.png", {window->grab().toImage()}, false));
@@ -239,8 +239,8 @@ TEST_F(ForceFieldPanel, AFieldIsInstalledKeyedAssignedToASoftBodyAndRemoved)
     EXPECT_EQ(reread->getUniqueId(), 1);
     EXPECT_FLOAT_EQ(reread->getInterpolator("scale")->valueAtStep(float(now)), 40.0f);
     meshRenderRegion* arm = character()->getRenderCompositions().front()->getRegionsMap().at("arm");
-    ASSERT_NE(DU::getGlobalDeformMotorManager()->findMotorForRegion(arm), nullptr);
-    EXPECT_EQ(DU::getGlobalDeformMotorManager()->findMotorForRegion(arm)->getForceFieldIds(), (std::vector<int32_t>{1}));
+    ASSERT_NE(engine_state::getGlobalDeformMotorManager()->findMotorForRegion(arm), nullptr);
+    EXPECT_EQ(engine_state::getGlobalDeformMotorManager()->findMotorForRegion(arm)->getForceFieldIds(), (std::vector<int32_t>{1}));
 
     // Removed: nothing is selected and assigning is hidden; undo brings it back.
     showFields();
@@ -252,7 +252,7 @@ TEST_F(ForceFieldPanel, AFieldIsInstalledKeyedAssignedToASoftBodyAndRemoved)
     settle();
     EXPECT_EQ(animationUndoCount(), undos + 1);
     EXPECT_EQ(fields().findMotorByName(name), nullptr);
-    EXPECT_EQ(DU::getSelectedForceField(), nullptr);
+    EXPECT_EQ(engine_state::getSelectedForceField(), nullptr);
     EXPECT_FALSE(panel()->removeMotorBtn->isEnabled());
     EXPECT_TRUE(panel()->assignBtn->isHidden());
     EXPECT_TRUE(panel()->getPropertyView()->getPropertyViews().empty());

@@ -23,7 +23,7 @@
 
 #include <filesystem>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -31,14 +31,14 @@ class GuidePanel : public tvk::test::motorPanelProject {
 protected:
     void TearDown() override
     {
-        DU::setSelectedGuideMotor(nullptr);
+        engine_state::setSelectedGuideMotor(nullptr);
         motorPanelProject::TearDown();
         std::filesystem::remove_all(outside);
     }
     GuideEditView* panel() const { return window->getGuideEditView(); }
     GuidePartsView* outline() const { return window->getPartsView()->getGuidePartsHolderView()->getGuidePartsView(); }
     GuideInstallWindowController* sheet() const { return delegate.getGuideInstallWindowController(); }
-    static meshGuideMotorManager& guides() { return *DU::getGuideMotorManager(); }
+    static meshGuideMotorManager& guides() { return *engine_state::getGuideMotorManager(); }
 
     void showGuides()
     {
@@ -199,7 +199,7 @@ TEST_F(GuidePanel, GuidesAreInstalledFromCopiesSetAndRemovedWithTheirFiles)
     EXPECT_TRUE(agreed->shown);
     EXPECT_EQ(guides().findMotorByName("guide_1"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(copy));
-    EXPECT_EQ(DU::getSelectedGuideMotor(), nullptr);
+    EXPECT_EQ(engine_state::getSelectedGuideMotor(), nullptr);
     EXPECT_FALSE(panel()->removeMotorBtn->isEnabled());
     EXPECT_EQ(animationUndoCount(), undos + 1);
 }

@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -87,11 +87,11 @@ protected:
     {
         clickCanvas(middle("root"));
         clickCanvas(middle("arm_bone"), Qt::ControlModifier);
-        ASSERT_EQ(DU::getSelectedBones().size(), 2u);
+        ASSERT_EQ(engine_state::getSelectedBones().size(), 2u);
     }
     static bezierPathSplineInterpolator* curveOf(const std::string& boneName, const char* name)
     {
-        for (meshBonesMotor* motor : DU::getGlobalBonesMotorManager()->getMotors())
+        for (meshBonesMotor* motor : engine_state::getGlobalBonesMotorManager()->getMotors())
             if (motor->getBones().front()->getName() == boneName)
                 return dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator(name));
         return nullptr;
@@ -138,7 +138,7 @@ TEST_F(MotionEnhance, TheSubmenuListsTheMotorsAndRefusalsSayWhyAndChangeNothing)
     convertAllToFK();
     const size_t converted = animationUndoCount();
     clickCanvas(middle("arm_bone"));
-    ASSERT_EQ(DU::getSelectedBones().size(), 1u);
+    ASSERT_EQ(engine_state::getSelectedBones().size(), 1u);
     auto alert = tvk::test::answerNextAlert("OK");
     chooseEnhancement("Physics Motion");
     EXPECT_EQ(alert->message, "Incorrect number of bones for this action.");

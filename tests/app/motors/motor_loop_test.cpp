@@ -15,7 +15,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -39,7 +39,7 @@ protected:
     static bool waveKeyedAt(float frame)
     {
         auto* curve = dynamic_cast<bezierPathSplineInterpolator*>(
-            DU::getGlobalBonesMotorManager()->findMotorByName("wave")->getInterpolator("startAngle"));
+            engine_state::getGlobalBonesMotorManager()->findMotorByName("wave")->getInterpolator("startAngle"));
         return curve && curve->hasKeyAtTime(frame);
     }
 };
@@ -48,7 +48,7 @@ TEST_F(MotorLoop, TheSelectedBonesMotorKeysAreRepeatedOverTheChosenRange)
 {
     startOnBones();
     clickCanvas(middle("arm_bone"));
-    ASSERT_EQ(DU::getSelectedBones().size(), 1u);
+    ASSERT_EQ(engine_state::getSelectedBones().size(), 1u);
     ASSERT_TRUE(waveKeyedAt(0.0f));
     ASSERT_FALSE(waveKeyedAt(6.0f));
 
@@ -69,7 +69,7 @@ TEST_F(MotorLoop, TheSelectedBonesMotorKeysAreRepeatedOverTheChosenRange)
     EXPECT_FALSE(loop()->isVisible());
     EXPECT_EQ(animationUndoCount(), undos + 1);
     EXPECT_TRUE(waveKeyedAt(6.0f));
-    EXPECT_EQ(DU::getSelectedBoneMotor(), nullptr) << "the motor selection is reset";
+    EXPECT_EQ(engine_state::getSelectedBoneMotor(), nullptr) << "the motor selection is reset";
     drawUntilBaked();
 
     // A range past the clip's end is refused with a message; the window keeps the fields.

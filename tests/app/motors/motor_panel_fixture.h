@@ -10,7 +10,7 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_render_bone_composition.h"
 #include "platform/notification_center.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 #include "support/event_wait.h"
 
 #include <QApplication>
@@ -87,7 +87,7 @@ protected:
     }
     static size_t animationUndoCount()
     {
-        return DrovaneUtilities::getUndoStates()[DrovaneUtilities::UNDO_ANIMATION].size();
+        return tvk::engine_state::getUndoStates()[tvk::engine_state::UNDO_ANIMATION].size();
     }
     MotorEditHolderView* holder() const { return window->getMotorEditHolderView(); }
 };

@@ -38,7 +38,7 @@
 #include <fstream>
 #include <map>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -46,7 +46,7 @@ class PathPanel : public tvk::test::motorPanelProject {
 protected:
     void TearDown() override
     {
-        DU::setSelectedPathMotor(nullptr);
+        engine_state::setSelectedPathMotor(nullptr);
         motorPanelProject::TearDown();
     }
     PathEditView* panel() const { return window->getPathEditView(); }
@@ -74,10 +74,10 @@ protected:
     static std::vector<std::string> pathNames()
     {
         std::vector<std::string> names;
-        for (const meshPathMotor* path : DU::getPathMotorManager()->getMotors()) names.push_back(path->getName());
+        for (const meshPathMotor* path : engine_state::getPathMotorManager()->getMotors()) names.push_back(path->getName());
         return names;
     }
-    static meshPathMotor* path(const std::string& name) { return DU::getPathMotorManager()->findMotorByName(name); }
+    static meshPathMotor* path(const std::string& name) { return engine_state::getPathMotorManager()->findMotorByName(name); }
     // Saved as the user saves it, then the folder opened again.
     void saveAndReopen()
     {
@@ -108,19 +108,19 @@ TEST_F(PathPanel, PathsAreAddedDuplicatedAndRemovedEachAsOneUndoStep)
     EXPECT_TRUE(panel()->duplicateMotorBtn->isHidden());
 
     const std::vector<std::string> before = pathNames();
-    const std::string made = DU::getPathMotorManager()->makeUniqueName();
+    const std::string made = engine_state::getPathMotorManager()->makeUniqueName();
     size_t undos = animationUndoCount();
     clickWidget(panel()->installMotorBtn);
     EXPECT_EQ(animationUndoCount(), undos + 1);
     ASSERT_EQ(pathNames().size(), before.size() + 1);
     ASSERT_NE(path(made), nullptr);
-    EXPECT_EQ(path(made)->getPoints(), (std::map<int, glm::vec2>{{DU::getCurrentTime(), glm::vec2(0.0f)}}))
+    EXPECT_EQ(path(made)->getPoints(), (std::map<int, glm::vec2>{{engine_state::getCurrentTime(), glm::vec2(0.0f)}}))
         << "one knot at the origin on the current frame";
     EXPECT_TRUE(outline()->indexOfKey(made, "motorNameData").isValid()) << "the outline lists it";
 
     // Picked in the outline, the path can be removed, edited and duplicated.
     pickInOutline(made);
-    ASSERT_EQ(DU::getSelectedPathMotor(), path(made));
+    ASSERT_EQ(engine_state::getSelectedPathMotor(), path(made));
     EXPECT_TRUE(panel()->removeMotorBtn->isEnabled());
     EXPECT_TRUE(panel()->editMotorBtn->isVisible());
     EXPECT_TRUE(panel()->duplicateMotorBtn->isVisible());
@@ -129,7 +129,7 @@ TEST_F(PathPanel, PathsAreAddedDuplicatedAndRemovedEachAsOneUndoStep)
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("path_panel.png", {window->grab().toImage()}, false));
 
     undos = animationUndoCount();
-    const std::string copy = DU::getPathMotorManager()->makeUniqueName();
+    const std::string copy = engine_state::getPathMotorManager()->makeUniqueName();
     clickWidget(panel()->duplicateMotorBtn);
     EXPECT_EQ(animationUndoCount(), undos + 1);
     ASSERT_NE(path(copy), nullptr);
@@ -140,7 +140,7 @@ TEST_F(PathPanel, PathsAreAddedDuplicatedAndRemovedEachAsOneUndoStep)
     clickWidget(panel()->removeMotorBtn);
     EXPECT_EQ(animationUndoCount(), undos + 1);
     EXPECT_EQ(path(copy), nullptr);
-    EXPECT_EQ(DU::getSelectedPathMotor(), nullptr);
+    EXPECT_EQ(engine_state::getSelectedPathMotor(), nullptr);
     EXPECT_FALSE(panel()->removeMotorBtn->isEnabled());
     EXPECT_TRUE(panel()->editMotorBtn->isHidden());
     EXPECT_FALSE(outline()->indexOfKey(copy, "motorNameData").isValid());
@@ -158,7 +158,7 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
 {
     start();
     showPaths();
-    const std::string name = DU::getPathMotorManager()->makeUniqueName();
+    const std::string name = engine_state::getPathMotorManager()->makeUniqueName();
     clickWidget(panel()->installMotorBtn);
     pickInOutline(name);
     const std::map<int, glm::vec2> added = path(name)->getPoints();
@@ -206,7 +206,7 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
     clickWidget(importWindow()->importBtn);
     EXPECT_FALSE(importWindow()->isVisible());
     meshPathMotor* imported = path(name);
-    ASSERT_EQ(DU::getGlobalTimeRange(), std::make_pair(0, 12));
+    ASSERT_EQ(engine_state::getGlobalTimeRange(), std::make_pair(0, 12));
     EXPECT_EQ(imported->getKnotTimes(), (std::vector<int>{0, 6, 12}));
     EXPECT_EQ(*imported->findKnotAtTime(6), glm::vec2(6.0f, 8.0f));
     EXPECT_EQ(*imported->findKnotAtTime(12), glm::vec2(12.0f, 16.0f));
@@ -236,7 +236,7 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
     ASSERT_TRUE(bar()->hasSelectedNode());
     EXPECT_EQ(bar()->getSelectedTime(), 6);
     ASSERT_TRUE(tvk::test::processEventsUntil(
-        [&] { return DU::getCurrentTime() == 6 && bar()->removePtBtn->isEnabled(); }));
+        [&] { return engine_state::getCurrentTime() == 6 && bar()->removePtBtn->isEnabled(); }));
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("path_edit_imported.png", {window->grab().toImage()}, false));
     // The grab drew a frame, and a bake it started holds the bar until it ends.
     drawUntilBaked();
@@ -259,7 +259,7 @@ TEST_F(PathPanel, UndoTakesBackAWholeEditingPass)
 {
     start();
     showPaths();
-    const std::string name = DU::getPathMotorManager()->makeUniqueName();
+    const std::string name = engine_state::getPathMotorManager()->makeUniqueName();
     clickWidget(panel()->installMotorBtn);
     pickInOutline(name);
     const std::map<int, glm::vec2> added = path(name)->getPoints();
@@ -274,7 +274,7 @@ TEST_F(PathPanel, UndoTakesBackAWholeEditingPass)
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_End);
     ASSERT_TRUE(tvk::test::processEventsUntil(
-        [&] { return DU::getCurrentTime() == 12 && bar()->addPtBtn->isEnabled(); }));
+        [&] { return engine_state::getCurrentTime() == 12 && bar()->addPtBtn->isEnabled(); }));
     clickWidget(bar()->addPtBtn);
     clickCanvas(glm::vec2(5.0f, 5.0f));
     ASSERT_EQ(path(name)->getKnotTimes().size(), 2u);
@@ -301,16 +301,16 @@ TEST_F(PathTransfer, AnFKMotorIsKeyedToFollowAPathPickedInTheTransferWindow)
     // Two paths: the one transferred rises to the right over the clip.
     canvas->addPathRender(b2Vec2(-12.0f, 0.0f), 0);
     canvas->addPathRender(b2Vec2(4.0f, 4.0f), 0);
-    meshPathMotor* rise = DU::getPathMotorManager()->getMotors()[0];
-    DU::setSelectedPathMotor(rise);
+    meshPathMotor* rise = engine_state::getPathMotorManager()->getMotors()[0];
+    engine_state::setSelectedPathMotor(rise);
     canvas->runUnderDrawLock([&] { canvas->addPathRenderPt(b2Vec2(-6.0f, 6.0f), 12); });
-    DU::setSelectedPathMotor(nullptr);
+    engine_state::setSelectedPathMotor(nullptr);
 
     // A rotate cycle cannot follow a path; the root's FK motor can.
     clickCanvas(middle("arm_bone"));
     EXPECT_FALSE(bonePanel()->pathTransferMotorBtn->isEnabled()) << bonePanel()->typeValueLabel->text().toStdString();
     clickCanvas(middle("root"));
-    ASSERT_EQ(DU::getSelectedBoneMotor()->getName(), "sway");
+    ASSERT_EQ(engine_state::getSelectedBoneMotor()->getName(), "sway");
     ASSERT_TRUE(bonePanel()->pathTransferMotorBtn->isEnabled());
     clickWidget(bonePanel()->pathTransferMotorBtn);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return transfer()->isVisible(); }));
@@ -364,7 +364,7 @@ TEST_F(PathTransfer, APathBoneMotorTakesItsPathFromThePicker)
 {
     startOnBones();
     canvas->addPathRender(b2Vec2(-12.0f, 0.0f), 0);
-    const std::string name = DU::getPathMotorManager()->getMotors()[0]->getName();
+    const std::string name = engine_state::getPathMotorManager()->getMotors()[0]->getName();
 
     // A path bone motor installed on the arm from the install sheet.
     clickCanvas(middle("arm_bone"));
@@ -406,7 +406,7 @@ TEST_F(PathTransfer, APathBoneMotorTakesItsPathFromThePicker)
     EXPECT_EQ(picker->getSelectedPathName(), name);
     EXPECT_EQ(bonePanel()->getConstantsUIList().front().button->text().toStdString(), name);
     EXPECT_EQ(animationUndoCount(), undos + 1);
-    auto* motor = dynamic_cast<meshPathBoneMotor*>(DU::getSelectedBoneMotor());
+    auto* motor = dynamic_cast<meshPathBoneMotor*>(engine_state::getSelectedBoneMotor());
     ASSERT_NE(motor, nullptr);
     EXPECT_EQ(motor->getPathName(), name);
 }

@@ -15,7 +15,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -23,7 +23,7 @@ class WarpPanel : public tvk::test::motorPanelProject {
 protected:
     void TearDown() override
     {
-        DU::setSelectedWarpMotor(nullptr);
+        engine_state::setSelectedWarpMotor(nullptr);
         motorPanelProject::TearDown();
     }
     WarpEditView* panel() const { return window->getWarpEditView(); }
@@ -42,10 +42,10 @@ protected:
     static std::vector<std::string> warpNames()
     {
         std::vector<std::string> names;
-        for (const meshWarpMotor* warp : DU::getWarpMotorManager()->getMotors()) names.push_back(warp->getName());
+        for (const meshWarpMotor* warp : engine_state::getWarpMotorManager()->getMotors()) names.push_back(warp->getName());
         return names;
     }
-    static meshWarpMotor* warp(const std::string& name) { return DU::getWarpMotorManager()->findMotorByName(name); }
+    static meshWarpMotor* warp(const std::string& name) { return engine_state::getWarpMotorManager()->findMotorByName(name); }
     void undoOnce()
     {
         const size_t undos = animationUndoCount();
@@ -83,7 +83,7 @@ TEST_F(WarpPanel, WarpsAreAddedSetUpOverTheRegionsAndRemovedEachAsOneUndoStep)
     // Picked in the outline, the warp is set up over every region in one editing pass.
     tvk::test::clickRow(outline(), first);
     settle();
-    ASSERT_EQ(DU::getSelectedWarpMotor(), warp(first));
+    ASSERT_EQ(engine_state::getSelectedWarpMotor(), warp(first));
     EXPECT_TRUE(panel()->removeMotorBtn->isEnabled());
     ASSERT_TRUE(panel()->editMotorBtn->isVisible());
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("warp_panel.png", {window->grab().toImage()}, false));
@@ -110,7 +110,7 @@ TEST_F(WarpPanel, WarpsAreAddedSetUpOverTheRegionsAndRemovedEachAsOneUndoStep)
     settle();
     EXPECT_EQ(animationUndoCount(), undos + 1);
     EXPECT_EQ(warp(second), nullptr);
-    EXPECT_EQ(DU::getSelectedWarpMotor(), nullptr);
+    EXPECT_EQ(engine_state::getSelectedWarpMotor(), nullptr);
     EXPECT_FALSE(panel()->removeMotorBtn->isEnabled());
     EXPECT_TRUE(panel()->editMotorBtn->isHidden());
     EXPECT_FALSE(outline()->indexOfKey(second, "motorNameData").isValid());

@@ -16,8 +16,8 @@
 #include "particles/particle_cache.h"
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
-#include "state/drovane_side_files.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_side_files.h"
+#include "state/engine_state_undo.h"
 #include "state/posed_character_mesh.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
@@ -34,7 +34,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using NanoComponent::nodeParticlePanel;
 using NanoComponent::nodePopupMenu;
 
@@ -42,7 +42,7 @@ class ParticleToolWindow : public tvk::test::graphWindowProject {
 protected:
     void open() { openTool("animateAnimParticlesToolItem", "ParticleGLWindowController"); }
     QVParticlesToolModule* module() const { return static_cast<QVParticlesToolModule*>(toolView->getStartModule()); }
-    static ParticleEngine::ParticlesManager& graph() { return *DU::getParticlesManager(); }
+    static ParticleEngine::ParticlesManager& graph() { return *engine_state::getParticlesManager(); }
 
     // The saved form of the graph, as the project writes it.
     static std::string graphText()
@@ -330,7 +330,7 @@ protected:
             EXPECT_TRUE(source->getProperty(std::string("Position") + axis)
                             ->addConnection(point->getProperty(std::string("OutputPoint") + axis), point.get()));
         graph().rebuildDependencies();
-        DU::refreshParticleEmbedPositions();
+        engine_state::refreshParticleEmbedPositions();
     }
     std::shared_ptr<dataFlow::Object> add(const char* kind, glm::vec2 at)
     {
@@ -427,9 +427,9 @@ TEST_F(ParticlePickersAndRun, ASpriteARegionAndAPointArePickedAndTheRunShowsOnTh
     toolFrame();
     auto* regionPick = openWindow<particlePickWindow>();
     ASSERT_NE(regionPick, nullptr);
-    DU::getSelectedRegions() = {body};
+    engine_state::getSelectedRegions() = {body};
     clickWidget(findButton(regionPick, "Set"));
-    DU::getSelectedRegions().clear();
+    engine_state::getSelectedRegions().clear();
     EXPECT_EQ(source->getIntVal("RegionIdx"), body->getTagId());
     EXPECT_EQ(shownValue(source, "RegionIdx"), "body");
 
@@ -469,11 +469,11 @@ TEST_F(ParticlePickersAndRun, ASpriteARegionAndAPointArePickedAndTheRunShowsOnTh
     EXPECT_NE(before, after) << "the particles are drawn";
 
     // A bezier handle dragged past the panel's top: one snapshot, the tangent kept in the square.
-    const size_t snapshots = DU::getUndoStates()[DU::UNDO_ANIMATION].size();
+    const size_t snapshots = engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size();
     auto* curve = static_cast<NanoComponent::nodeBezierWidget*>(panel(bezier))->bezierPanel;
     const glm::vec2 handle = curve->plotToView(bezier->getVec2Val("Tangent2"));
     dragFromTo(QPointF(handle.x, handle.y), QPointF(handle.x - 60, handle.y - 400));
-    EXPECT_EQ(DU::getUndoStates()[DU::UNDO_ANIMATION].size(), snapshots + 1);
+    EXPECT_EQ(engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(), snapshots + 1);
     EXPECT_FLOAT_EQ(bezier->getVec2Val("Tangent2").y, 1.0f);
     EXPECT_LT(bezier->getVec2Val("Tangent2").x, 1.0f);
     EXPECT_FALSE(curve->dragging);

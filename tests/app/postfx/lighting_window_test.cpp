@@ -17,7 +17,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 class LightingWindow : public tvk::test::rigCanvasScaledProject {
 protected:
@@ -121,7 +121,7 @@ TEST_F(LightingWindow, ExportSavesACopyOfTheCharacterPicture)
     tvk::test::answerNextFileDialog(QString::fromStdString(target));
     QTest::mouseClick(lighting->exportBtn, Qt::LeftButton);
     ASSERT_TRUE(fileExists(target));
-    EXPECT_EQ(readFileToString(target), readFileToString(DU::getGlobalMeshGrid()->getTextureFilename(true)));
+    EXPECT_EQ(readFileToString(target), readFileToString(engine_state::getGlobalMeshGrid()->getTextureFilename(true)));
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include "foundation/file_util.h"
 #include "platform/picture_limits.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 
 #include <QImage>
@@ -17,7 +17,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::PostProcessTool;
 
 // A flat normal map: every normal straight out of the picture.
@@ -38,7 +38,7 @@ int channelDistance(const QColor& a, const QColor& b)
 TEST_F(PostProcessTool, RecordsTheClipThroughItsFiltersWithMotionBlurIntoAMovie)
 {
     openFromToolbar();
-    EXPECT_FALSE(DU::getVideoSuperSample());
+    EXPECT_FALSE(engine_state::getVideoSuperSample());
     auto* picker = pressForDialog<VideoFilterPicker>("Add");
     ASSERT_NE(picker, nullptr);
     clickWidget(buttonIn(picker, "Brightness & Contrast"));
@@ -115,7 +115,7 @@ TEST_F(PostProcessTool, LightingChangesThePictureWhereTheCharacterIsAndNowhereEl
     ASSERT_EQ(lit.size(), unlit.size());
 
     // The background is the canvas colour; the character is whatever differs from it.
-    const glm::vec4 clear = DU::getGLClearColor();
+    const glm::vec4 clear = engine_state::getGLClearColor();
     const QColor background = QColor::fromRgbF(clear.r, clear.g, clear.b);
     int character = 0, changedOnCharacter = 0, changedElsewhere = 0;
     for (int y = 0; y < unlit.height(); ++y)

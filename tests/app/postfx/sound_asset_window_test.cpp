@@ -14,9 +14,9 @@
 #include "foundation/file_util.h"
 #include "platform/platform_services.h"
 #include "sound/sound_asset_manager.h"
-#include "state/drovane_side_files.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_side_files.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 #include "support/test_paths.h"
 #include "support/tone_wav.h"
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::answerNextAlert;
 using tvk::test::answerNextFileDialog;
 using tvk::test::writeToneWav;
@@ -52,7 +52,7 @@ protected:
         AppSession::TearDown();
     }
 
-    static soundAssetManager& sounds() { return *DU::getSoundAssetManager(); }
+    static soundAssetManager& sounds() { return *engine_state::getSoundAssetManager(); }
 
     // The user's road: the import button, the panel, the name prompt.
     std::shared_ptr<tvk::test::AnsweredAlert> importAs(const std::string& file, const QString& name)
@@ -101,7 +101,7 @@ TEST_F(SoundAssetWindow, ImportsPlaysRenamesRemovesAndReopensFromTheSoundsFile)
     EXPECT_EQ(asked->informativeText, "Enter New Sound Asset Name:");
     EXPECT_EQ(asked->buttons, (std::vector<std::string>{"OK", "Cancel"}));
     EXPECT_EQ(rows(), std::vector<std::string>{"Drum"});
-    EXPECT_TRUE(DU::getProjectChanged());
+    EXPECT_TRUE(engine_state::getProjectChanged());
     const std::string copy = path("tarvick_sound_1.wav");
     ASSERT_TRUE(fileExists(copy));
     EXPECT_EQ(readFileToString(copy), readFileToString(tone));
@@ -128,12 +128,12 @@ TEST_F(SoundAssetWindow, ImportsPlaysRenamesRemovesAndReopensFromTheSoundsFile)
     EXPECT_TRUE(editButtonsDisabled());
 
     // Saved with the project and read back as a project load does.
-    ASSERT_TRUE(DU::saveSoundAssets(path("sounds.data")));
+    ASSERT_TRUE(engine_state::saveSoundAssets(path("sounds.data")));
     sounds().clearSounds();
     window.reloadData();
     EXPECT_TRUE(rows().empty());
-    DU::setProjectPath(dir.string());
-    DU::loadSoundAssets(path("sounds.data"));
+    engine_state::setProjectPath(dir.string());
+    engine_state::loadSoundAssets(path("sounds.data"));
     window.reloadData();
     EXPECT_EQ(rows(), std::vector<std::string>{"Snare"});
     EXPECT_EQ(sounds().getSoundFilename(2, true), path("tarvick_sound_2.wav"));
@@ -150,7 +150,7 @@ TEST_F(SoundAssetWindow, RefusesAFileThatIsNoSoundAndNamesInUse)
     EXPECT_EQ(refused->informativeText, "The file could not be read as a sound:\n" + notSound);
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(sounds().getSounds().empty());
-    EXPECT_FALSE(DU::getProjectChanged());
+    EXPECT_FALSE(engine_state::getProjectChanged());
 
     // The preset name, taken twice; then a rename onto the asset's own name.
     importAs(tone, "New Sound Asset");

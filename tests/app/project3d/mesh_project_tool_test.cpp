@@ -17,7 +17,7 @@
 #include "platform/qt/qt_user_defaults.h"
 #include "platform/user_defaults.h"
 #include "render/preview/simple3d.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 #include "tools/mesh_project/qv_mesh_project_module.h"
 #include "widgets/button.h"
@@ -46,7 +46,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using meshProjectUI::QVMeshProjectModule;
 using tvk::test::answerNextAlert;
 using tvk::test::answerNextFileDialog;
@@ -112,8 +112,8 @@ protected:
     void SetUp() override
     {
         AppSession::SetUp();
-        DU::setProjectPath("");
-        DU::setCharacterFilePath("");
+        engine_state::setProjectPath("");
+        engine_state::setCharacterFilePath("");
         settings = std::make_unique<tvk::qt::settingsUserDefaults>(path("settings.ini"));
         tvk::setStandardUserDefaults(settings.get());
         // The projection writes into the temporary folder: one of this test's own.
@@ -353,7 +353,7 @@ TEST_F(MeshProjectTool, PaintedRegionsOfTheFigureBecomeTheNewProjectsRegions)
     EXPECT_EQ(refused->informativeText, "Please pick a larger resolution");
     EXPECT_FALSE(module()->isCreatePending());
     EXPECT_TRUE(tool->isVisible());
-    EXPECT_EQ(DU::getProjectPath(), "");
+    EXPECT_EQ(engine_state::getProjectPath(), "");
 
     module()->atlasResolutionText->setValue("1024");
     module()->paddingText->setValue("4");
@@ -362,7 +362,7 @@ TEST_F(MeshProjectTool, PaintedRegionsOfTheFigureBecomeTheNewProjectsRegions)
     click(create);
     frame();
     tvk::test::runQueued();
-    ASSERT_EQ(DU::getProjectPath(), project);
+    ASSERT_EQ(engine_state::getProjectPath(), project);
     EXPECT_FALSE(tool->isVisible());
     EXPECT_FALSE(splash->isVisible());
 
@@ -433,15 +433,15 @@ TEST_F(MeshProjectTool, PaintedRegionsOfTheFigureBecomeTheNewProjectsRegions)
 
     // The project: the layout as its PSD layer data, and one region per painted region, lying
     // where the sheet put its picture.
-    EXPECT_EQ(readFileToString(DU::getPsdRigDataPath(true)),
+    EXPECT_EQ(readFileToString(engine_state::getPsdRigDataPath(true)),
               readFileToString(temp + meshProjectUI::kLayoutFileName));
     std::vector<std::string> names;
-    for (const meshGridEntity& entity : DU::getGlobalMeshGrid()->getGridEntities())
+    for (const meshGridEntity& entity : engine_state::getGlobalMeshGrid()->getGridEntities())
         names.push_back(entity.getName());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"region0", "region1"}));
     for (const meshBoneUtil::regionPlacement& placed : meshBoneUtil::matchAtlasFramesToGridEntities(
-             DU::getPsdLayoutDataPath(true), *DU::getGlobalMeshGrid(), false))
+             engine_state::getPsdLayoutDataPath(true), *engine_state::getGlobalMeshGrid(), false))
         EXPECT_LT(glm::length(placed.pos), 0.02f) << placed.name;
 }
 

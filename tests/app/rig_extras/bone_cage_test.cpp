@@ -10,11 +10,11 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/motor_install.h"
 #include "render/components/bone_cage_render_component.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 
 #include <algorithm>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -29,7 +29,7 @@ protected:
     AppSideUtil::bonesCageBoundsController& cage() { return *canvas->getBonesCageController(); }
     bool hasKeyAt(const std::string& motor, float frame) const
     {
-        meshBonesMotor* found = DU::getGlobalBonesMotorManager()->findMotorByName(motor);
+        meshBonesMotor* found = engine_state::getGlobalBonesMotorManager()->findMotorByName(motor);
         auto* angle = found ? dynamic_cast<bezierPathSplineInterpolator*>(found->getInterpolator("angle")) : nullptr;
         return angle && angle->hasKeyAtTime(frame);
     }
@@ -39,7 +39,7 @@ protected:
         click(middle("arm_bone"), Qt::ControlModifier);
         drawFrame();
     }
-    size_t animationUndoCount() { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
+    size_t animationUndoCount() { return engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(); }
     float lowestBoneEnd() const
     {
         float low = 1e9f;
@@ -58,14 +58,14 @@ TEST_F(BoneCage, TwoFKBonesGetACageWhoseEdgeHandleDragPosesAndKeysThem)
 
     // The arm turns under a rotate cycle: with one FK bone there is no cage.
     selectBothBones();
-    ASSERT_EQ(DU::getSelectedBones().size(), 2u);
+    ASSERT_EQ(engine_state::getSelectedBones().size(), 2u);
     EXPECT_FALSE(cage().isActive());
     EXPECT_FALSE(cage().getComponent()->isVisible());
 
     std::string message;
     ASSERT_TRUE(canvas->runUnderDrawLock([&] {
-        meshBone* arm = DU::getGlobalBoneComposition()->getRootBone()->findBoneByName("arm_bone");
-        ASSERT_TRUE(meshBoneUtil::installMotorWithConditions(0.0f, DU::getGlobalBonesMotorManager(), {arm},
+        meshBone* arm = engine_state::getGlobalBoneComposition()->getRootBone()->findBoneByName("arm_bone");
+        ASSERT_TRUE(meshBoneUtil::installMotorWithConditions(0.0f, engine_state::getGlobalBonesMotorManager(), {arm},
                                                              "meshFKMotor", message))
             << message;
     }));

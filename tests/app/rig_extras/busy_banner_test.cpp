@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST_F(BusyBanner, ShownOverTheCanvasWhileAFullBakeOrASaveRunsAndGoneAfter)
 
     // A save writing into a folder that cannot be made: the canvas, drawn while its alert is
     // open, shows the banner; the alert closed, the save is over and the banner gone.
-    DU::setProjectChanged(true);
+    engine_state::setProjectChanged(true);
     const std::string plain = (folder / "plain").string();
     writeStringToFile(plain, "x");
     QImage saving;

@@ -11,12 +11,12 @@
 #include "motors/motor_install.h"
 #include "render/components/axis_handles.h"
 #include "render/components/deform_control_pts_render_component.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 #include "support/event_wait.h"
 
 #include <QPushButton>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -28,13 +28,13 @@ protected:
         EXPECT_TRUE(canvas->setRigMode(rigModes::kRegions));
         click(glm::vec2(7.5f, 0.0f));
         canvas->runUnderDrawLock([&] {
-            EXPECT_TRUE(meshBoneUtil::installDeformMotor(0.0f, DU::getGlobalDeformMotorManager(), arm(),
+            EXPECT_TRUE(meshBoneUtil::installDeformMotor(0.0f, engine_state::getGlobalDeformMotorManager(), arm(),
                                                          &character()->getRenderCompositions().front()->getBonesMap(),
                                                          "meshDeformControlPtsMotor"));
         });
         canvas->setRecomputeCache(true);
         drawUntilBaked();
-        return dynamic_cast<meshDeformControlPtsMotor*>(DU::getGlobalDeformMotorManager()->findMotorForRegion(arm()));
+        return dynamic_cast<meshDeformControlPtsMotor*>(engine_state::getGlobalDeformMotorManager()->findMotorForRegion(arm()));
     }
     DeformControlPtsEditView* enter()
     {
@@ -58,7 +58,7 @@ protected:
     {
         return dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator(name));
     }
-    size_t animationUndoCount() { return DU::getUndoStates()[DU::UNDO_ANIMATION].size(); }
+    size_t animationUndoCount() { return engine_state::getUndoStates()[engine_state::UNDO_ANIMATION].size(); }
     // A drag in steps, a frame drawn after each, as a hand moves.
     void dragFrom(glm::vec2 from, glm::vec2 to)
     {

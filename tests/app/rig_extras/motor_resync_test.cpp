@@ -25,7 +25,7 @@
 
 #include <algorithm>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -42,7 +42,7 @@ protected:
     std::vector<int32_t> opacityRegionIds() const
     {
         std::vector<int32_t> ids;
-        for (meshOpacityMotor* motor : DU::getGlobalOpacityMotorManager()->getMotors())
+        for (meshOpacityMotor* motor : engine_state::getGlobalOpacityMotorManager()->getMotors())
             ids.push_back(motor->getRegionId());
         std::sort(ids.begin(), ids.end());
         return ids;
@@ -66,18 +66,18 @@ protected:
         manager->clipListView->setCurrentItem(rows.front());
         tvk::test::answerNextAlert("OK", QString(), "Load this animation clip?");
         manager->loadBtn->click();
-        ASSERT_EQ(DU::getActiveClipName(), name);
+        ASSERT_EQ(engine_state::getActiveClipName(), name);
         drawUntilBaked();
     }
     void showPage(int32_t mode)
     {
-        DU::setMainMode(mode);
+        engine_state::setMainMode(mode);
         window->focusSplitView();
         tvk::test::runQueued();
     }
     BoneRenderView* rigPage()
     {
-        showPage(DU::MAIN_MODE_BODY_PART);
+        showPage(engine_state::MAIN_MODE_BODY_PART);
         BoneRenderView* rig = window->getBoneRenderView();
         const int target = rig->getDrawnFrames() + 3;
         EXPECT_TRUE(tvk::test::processEventsUntil([&] {
@@ -100,7 +100,7 @@ protected:
     }
     void animatePage()
     {
-        showPage(DU::MAIN_MODE_FULL_BODY);
+        showPage(engine_state::MAIN_MODE_FULL_BODY);
         canvas->stopDrawing();
         drawUntilBaked();
     }
@@ -109,7 +109,7 @@ protected:
 TEST_F(MotorResync, RemovedRegionsLoseTheirMotorsInEveryClipAndNewOnesGetAnOpacityMotor)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    const std::string first = DU::getActiveClipName();
+    const std::string first = engine_state::getActiveClipName();
     const std::string second = first == "run" ? "walk" : "run";
     // Each region fades through one opacity motor of its own; linking again adds none.
     EXPECT_EQ(opacityRegionIds(), regionIds());
@@ -121,11 +121,11 @@ TEST_F(MotorResync, RemovedRegionsLoseTheirMotorsInEveryClipAndNewOnesGetAnOpaci
     const int32_t oldArm = regionId("arm");
     ASSERT_TRUE(canvas->runUnderDrawLock([&] {
         ASSERT_TRUE(meshBoneUtil::installDeformMotor(
-            0.0f, DU::getGlobalDeformMotorManager(), character()->getRenderCompositions().front()->getRegionsMap().at("arm"),
+            0.0f, engine_state::getGlobalDeformMotorManager(), character()->getRenderCompositions().front()->getRegionsMap().at("arm"),
             &character()->getRenderCompositions().front()->getBonesMap(), "meshDeformControlPtsMotor"));
     }));
-    ASSERT_EQ(DU::getGlobalDeformMotorManager()->getMotors().size(), 1u);
-    ASSERT_TRUE(window->saveProjectFromPath(DU::getProjectPath()));
+    ASSERT_EQ(engine_state::getGlobalDeformMotorManager()->getMotors().size(), 1u);
+    ASSERT_TRUE(window->saveProjectFromPath(engine_state::getProjectPath()));
 
     ASSERT_NO_FATAL_FAILURE(loadClip(second));
     EXPECT_EQ(opacityRegionIds(), regionIds());
@@ -139,7 +139,7 @@ TEST_F(MotorResync, RemovedRegionsLoseTheirMotorsInEveryClipAndNewOnesGetAnOpaci
     QTest::mouseClick(regions->getRemoveButton(), Qt::LeftButton);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return rig->getTriPackageByName("arm") == nullptr; }));
     std::string unused;
-    for (const meshGridEntity& entity : DU::getGlobalMeshGrid()->getGridEntities())
+    for (const meshGridEntity& entity : engine_state::getGlobalMeshGrid()->getGridEntities())
         if (!rig->getTriPackageByName(entity.getName())) unused = entity.getName();
     ASSERT_FALSE(unused.empty());
     dropRegionName(rig, unused, rig->rect().center() + QPoint(rig->width() / 4, 0));
@@ -154,7 +154,7 @@ TEST_F(MotorResync, RemovedRegionsLoseTheirMotorsInEveryClipAndNewOnesGetAnOpaci
     // The first clip still held the old arm's motors: loaded, they are gone and the new arm
     // has its opacity motor.
     ASSERT_NO_FATAL_FAILURE(loadClip(first));
-    EXPECT_TRUE(DU::getGlobalDeformMotorManager()->getMotors().empty());
+    EXPECT_TRUE(engine_state::getGlobalDeformMotorManager()->getMotors().empty());
     const std::vector<int32_t> faded = opacityRegionIds();
     EXPECT_EQ(faded, regionIds());
     EXPECT_EQ(std::count(faded.begin(), faded.end(), oldArm), 0);

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -22,15 +22,15 @@ TEST_F(PoseCacheBakes, ATemporaryPoseBakesTheCanvasAnimationAndGivesTheMotorsBac
 {
     ASSERT_NO_FATAL_FAILURE(start());
     renderPoseMeshEntity* own = character();
-    const auto [first, last] = DU::getGlobalTimeRange();
+    const auto [first, last] = engine_state::getGlobalTimeRange();
     ASSERT_LT(first + 10, last);
-    meshOpacityMotorManager* opacity = DU::getGlobalOpacityMotorManager();
+    meshOpacityMotorManager* opacity = engine_state::getGlobalOpacityMotorManager();
     ASSERT_TRUE(opacity && !opacity->getMotors().empty());
     const auto ownRegions = own->getRenderCompositions().front()->getRegions();
     const auto regionIsOwn = [&](const meshRenderRegion* region) {
         return std::find(ownRegions.begin(), ownRegions.end(), region) != ownRegions.end();
     };
-    meshAnimCaptureManager* captures = DU::getAnimCaptureManager();
+    meshAnimCaptureManager* captures = engine_state::getAnimCaptureManager();
     meshBone* replayRoot = captures ? captures->getRigRoot() : nullptr;
 
     meshBoneCacheManager bones;

@@ -9,7 +9,7 @@
 
 #include <QAbstractButton>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -29,7 +29,7 @@ class RigBuildCaptions : public tvk::test::RigBuilding {
 protected:
     void TearDown() override
     {
-        DU::getSkinSwapCollection()->enabled = false;
+        engine_state::getSkinSwapCollection()->enabled = false;
         RigBuilding::TearDown();
     }
     void choose(segmentedControl* control, int segment)
@@ -85,7 +85,7 @@ TEST_F(RigBuildCaptions, TheCaptionAndHintsFollowTheModeControls)
     EXPECT_EQ(hintsShown(), std::vector<bool>({true, true, false, false}));
 
     // Back to regions with the skin swap on: no hints, and the caption says the skin is on.
-    DU::getSkinSwapCollection()->enabled = true;
+    engine_state::getSkinSwapCollection()->enabled = true;
     ASSERT_NO_FATAL_FAILURE(choose(window->getBoneModeSegmentControl(), 0));
     EXPECT_EQ(caption(), "Region Rig Mode -Skin On");
     EXPECT_EQ(hintsShown(), std::vector<bool>({false, false, false, false}));

@@ -8,7 +8,7 @@
 #include <QKeySequence>
 #include <QMenuBar>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -131,7 +131,7 @@ TEST_F(ShortcutTipsOnRigPage, EachBoneModeShowsItsOwnKeysAndTheModeControlHidesT
     // panel lists the bone tools.
     window->getMenuItem("rigActionsSwitchBoneItem")->trigger();
     tvk::test::runQueued();
-    ASSERT_EQ(DU::getBoneEditMode(), BoneRenderView::kBoneRigMode);
+    ASSERT_EQ(engine_state::getBoneEditMode(), BoneRenderView::kBoneRigMode);
     EXPECT_FALSE(AppSideUtil::getShortcutTipsShown());
     EXPECT_EQ(keyTextPixels(picture()), 0);
     window->getMenuItem("helpActionsShowShortcut")->trigger();
@@ -144,7 +144,7 @@ TEST_F(ShortcutTipsOnRigPage, EachBoneModeShowsItsOwnKeysAndTheModeControlHidesT
     tvk::test::saveScreenshotSheet("shortcut_tips_rig.png", {regions, bones}, false);
 
     // Test posing has no list: nothing is drawn.
-    DU::setBoneEditMode(BoneRenderView::kTestRigMode);
+    engine_state::setBoneEditMode(BoneRenderView::kTestRigMode);
     window->getMenuItem("helpActionsShowShortcut")->trigger();
     EXPECT_TRUE(AppSideUtil::getShownShortcutTips().empty());
     EXPECT_EQ(keyTextPixels(picture()), 0);

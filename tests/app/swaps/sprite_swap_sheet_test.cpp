@@ -41,7 +41,7 @@
 
 #include <fstream>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -121,7 +121,7 @@ protected:
     // baked; the red of the sprite each frame shows.
     std::map<int, int> lipSyncedMouth()
     {
-        DU::setCurrentTime(0);
+        engine_state::setCurrentTime(0);
         openSheet();
         const std::pair<const char*, int> shapes[] = {{"rest", 250}, {"MBP", 150}, {"AI", 40}};
         for (const auto& [shape, red] : shapes)
@@ -202,8 +202,8 @@ protected:
 TEST_F(SpriteSwapSheet, SpritesImportedArePickedInOrderAndKeyedOnTheRegion)
 {
     ASSERT_NO_FATAL_FAILURE(startOnRegion());
-    DU::setGlobalTimeRange(0, 200);
-    DU::setCurrentTime(10);
+    engine_state::setGlobalTimeRange(0, 200);
+    engine_state::setCurrentTime(10);
     ASSERT_NO_FATAL_FAILURE(openSheet());
     EXPECT_TRUE(sprites().getAtlas()->getMembers().empty()) << "the project has no atlas yet";
     for (const auto& [name, width, red] : {std::tuple{"mouth_a.png", 60, 250}, {"mouth_b.png", 120, 150}, {"mouth_c.png", 60, 50}})
@@ -225,7 +225,7 @@ TEST_F(SpriteSwapSheet, SpritesImportedArePickedInOrderAndKeyedOnTheRegion)
     EXPECT_EQ(keys(), (std::map<int, int>{{10, -3}, {13, -1}, {16, -3}, {19, -1}}));
     EXPECT_TRUE(std::filesystem::exists(folder / "atlas.json"));
     EXPECT_TRUE(std::filesystem::exists(folder / "atlas.png"));
-    meshUVMotorManager& uvs = *DU::getGlobalUVMotorManager();
+    meshUVMotorManager& uvs = *engine_state::getGlobalUVMotorManager();
     ASSERT_NE(uvs.getImage(-3), nullptr) << "the canvas took the sprites in";
 
     // The posed region shows the atlas at the keyed frames.
@@ -240,7 +240,7 @@ TEST_F(SpriteSwapSheet, SpritesImportedArePickedInOrderAndKeyedOnTheRegion)
 TEST_F(SpriteSwapSheet, AnImageKeysValueButtonOpensTheSheetOnItsFrameAndKeysThePickedSprite)
 {
     ASSERT_NO_FATAL_FAILURE(startOnRegion());
-    DU::setGlobalTimeRange(0, 60);
+    engine_state::setGlobalTimeRange(0, 60);
     // Two sprites saved in the project's atlas from the sheet the panel opens.
     ASSERT_NO_FATAL_FAILURE(openSheet());
     ASSERT_NO_FATAL_FAILURE(import(picture("mouth_a.png", 60, 60, 250)));
@@ -284,8 +284,8 @@ TEST_F(SpriteSwapSheet, AnImageKeysValueButtonOpensTheSheetOnItsFrameAndKeysTheP
 TEST_F(SpriteSwapSheet, AMouthShapeTaggedSpriteIsKeyedAtEachOfItsPhonemeTimes)
 {
     ASSERT_NO_FATAL_FAILURE(startOnRegion());
-    DU::setGlobalTimeRange(0, 200);
-    DU::setCurrentTime(100);
+    engine_state::setGlobalTimeRange(0, 200);
+    engine_state::setCurrentTime(100);
     ASSERT_NO_FATAL_FAILURE(openSheet());
     for (const auto& [name, red] : {std::pair{"rest.png", 250}, {"mbp.png", 150}})
         ASSERT_NO_FATAL_FAILURE(import(picture(name, 40, 40, (unsigned char)red)));
@@ -309,11 +309,11 @@ TEST_F(SpriteSwapSheet, AMouthShapeTaggedSpriteIsKeyedAtEachOfItsPhonemeTimes)
     // Frame = current frame + time x 24 / 10 (truncated): 100, 112 and 121; 100 .. 128 cleared.
     EXPECT_EQ(keys(), (std::map<int, int>{{100, -1}, {112, -2}, {121, -1}, {140, 7}}));
     EXPECT_EQ(sprites().getAtlas()->findMember(1)->tag_id, -13);
-    ASSERT_NE(DU::getGlobalUVMotorManager()->getImage(-2), nullptr);
+    ASSERT_NE(engine_state::getGlobalUVMotorManager()->getImage(-2), nullptr);
     drawUntilBaked();
     for (const auto& [frame, sprite] : {std::pair{112, -2}, {121, -1}}) {
         showFrame(frame);
-        EXPECT_NEAR(region->getUvWarpGlobalOffset().y, DU::getGlobalUVMotorManager()->getImage(sprite)->warpCentre.y, 1e-5f)
+        EXPECT_NEAR(region->getUvWarpGlobalOffset().y, engine_state::getGlobalUVMotorManager()->getImage(sprite)->warpCentre.y, 1e-5f)
             << frame;
     }
 }
@@ -326,7 +326,7 @@ TEST_F(SpriteSwapSheet, AutoFitKeysTheTransformScaleToEachSwappedSpritesSize)
     clickRow(delegate.getDeformMotorInstallWindowController()->motorListView, 7);
     drawUntilBaked();
     clickCanvas(clickPoint);
-    DU::setCurrentTime(0);
+    engine_state::setCurrentTime(0);
     ASSERT_NO_FATAL_FAILURE(openSheet());
     ASSERT_NO_FATAL_FAILURE(import(picture("small.png", 40, 40, 200)));
     ASSERT_NO_FATAL_FAILURE(import(picture("wide.png", 80, 40, 90)));
@@ -340,7 +340,7 @@ TEST_F(SpriteSwapSheet, AutoFitKeysTheTransformScaleToEachSwappedSpritesSize)
 
     SpriteSizeWindowController* dialog = delegate.getSpriteAutoSizeWindow();
     tvk::test::answerNextModal<SpriteSizeWindowController>("the fit", [](SpriteSizeWindowController& fit) {
-        EXPECT_EQ(fit.startText->text(), QString::number(DU::getGlobalTimeRange().first));
+        EXPECT_EQ(fit.startText->text(), QString::number(engine_state::getGlobalTimeRange().first));
         EXPECT_TRUE(tvk::test::looksAsExpected("sprite_size_window", &fit));
         fit.relSizeCheck->setChecked(false);
         fit.okBtn->click();
@@ -349,7 +349,7 @@ TEST_F(SpriteSwapSheet, AutoFitKeysTheTransformScaleToEachSwappedSpritesSize)
     ASSERT_TRUE(tvk::test::chooseFromMenu([&] { clickWidget(panel()->editMotorBtn); }, "Auto Fit Sprite Swaps"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !dialog->isVisible(); }));
     EXPECT_EQ(animationUndoCount(), undos + 1);
-    auto* transform = dynamic_cast<meshDeformXformMotor*>(DU::getGlobalDeformMotorManager()->findMotorForRegion(region));
+    auto* transform = dynamic_cast<meshDeformXformMotor*>(engine_state::getGlobalDeformMotorManager()->findMotorForRegion(region));
     ASSERT_NE(transform, nullptr);
     EXPECT_NEAR(transform->getScaleAt(12.0f).x, 2.0f, 1e-3f) << "twice as wide a sprite";
     EXPECT_NEAR(transform->getScaleAt(12.0f).y, 1.0f, 1e-3f);
@@ -364,7 +364,7 @@ TEST_F(SpriteSwapSheet, ALipSyncedMouthIsExportedAndThePlayerShowsEachPhonemesSp
     const std::map<int, int> redFromFrame = lipSyncedMouth();
     ASSERT_FALSE(HasFailure());
     // The export window rebuilds the canvas's character: the region is known by name after it.
-    const std::string clip = DU::getActiveClipName();
+    const std::string clip = engine_state::getActiveClipName();
     const std::string name = region->getName();
     const std::string set = gameExportSet();
     ASSERT_FALSE(set.empty());
@@ -387,9 +387,9 @@ TEST_F(SpriteSwapSheet, TheExportSheetWritesTheRepackedAtlasAndSwapsAsTheGameExp
     ASSERT_NO_FATAL_FAILURE(startOnRegion());
     const std::map<int, int> redFromFrame = lipSyncedMouth();
     ASSERT_FALSE(HasFailure());
-    const std::string clip = DU::getActiveClipName();
+    const std::string clip = engine_state::getActiveClipName();
     const std::string name = region->getName();
-    const meshAnimClip* record = DU::findAnimClip(clip);
+    const meshAnimClip* record = engine_state::findAnimClip(clip);
     ASSERT_NE(record, nullptr);
     ASSERT_GE(record->end_time, 12);
 
@@ -409,10 +409,10 @@ TEST_F(SpriteSwapSheet, TheExportSheetWritesTheRepackedAtlasAndSwapsAsTheGameExp
                                                        false));
             ranges.closeBtn->click();
         });
-    DU::setProjectChanged(false);
+    engine_state::setProjectChanged(false);
     clickWidget(exporter->frameRangesBtn);
-    EXPECT_EQ(DU::getExportFrameRangeMap().at(clip), std::make_pair(record->start_time, 10));
-    EXPECT_TRUE(DU::getProjectChanged());
+    EXPECT_EQ(engine_state::getExportFrameRangeMap().at(clip), std::make_pair(record->start_time, 10));
+    EXPECT_TRUE(engine_state::getProjectChanged());
 
     // Full precision, as the game export writes (on the box itself: the row stretches it).
     QTest::mouseClick(exporter->fullPrecisionBtn, Qt::LeftButton, {},

@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -58,13 +58,13 @@ protected:
 TEST_F(SwapImagePicker, APickedPortionIsKeyedOnTheRegionAtTheFrameTheSheetOpenedAt)
 {
     startOnRegion();
-    meshUVMotorManager& uvs = *DU::getGlobalUVMotorManager();
+    meshUVMotorManager& uvs = *engine_state::getGlobalUVMotorManager();
     meshUVSwapMotor* motor = swaps;
     const int frame = 7;
-    DU::setCurrentTime(frame);
+    engine_state::setCurrentTime(frame);
 
     ASSERT_NO_FATAL_FAILURE(openPicker());
-    const meshGrid& grid = *DU::getGlobalMeshGrid();
+    const meshGrid& grid = *engine_state::getGlobalMeshGrid();
     const std::size_t regions = grid.getGridEntities().size();
     ASSERT_GE(regions, 2u);
     EXPECT_EQ(sheet()->renderView->getPortionRenders().size(), regions);

@@ -10,7 +10,7 @@
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 

@@ -38,9 +38,9 @@ protected:
         region = character()->pickRegion(clickPoint);
         ASSERT_NE(region, nullptr);
         clickCanvas(clickPoint);
-        ASSERT_EQ(DrovaneUtilities::getSelectedRegions(), std::vector<meshRenderRegion*>{region});
+        ASSERT_EQ(tvk::engine_state::getSelectedRegions(), std::vector<meshRenderRegion*>{region});
         clickWidget(panel()->enableImageSwitchBtn);
-        swaps = DrovaneUtilities::getGlobalUVMotorManager()->getMotorForRegion(region);
+        swaps = tvk::engine_state::getGlobalUVMotorManager()->getMotorForRegion(region);
         ASSERT_NE(swaps, nullptr);
         // The switch asked for a bake, which holds the panel from its start to its end.
         drawUntilBaked();

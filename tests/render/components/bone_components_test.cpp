@@ -6,7 +6,7 @@
 #include "model/rig_fixture.h"
 #include "render/components/bone_render_component.h"
 #include "render/components/bound_control_nodes.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +135,7 @@ TEST_F(BoneComponents, TheSizerFramesTheRestBoundsAndItsCornersRescaleTheRig)
     threeBones rig;
     meshBoneComposition composition; // the project's rig, for the sizer's fit and drag
     composition.setRootBone(rig.tree.root);
-    DrovaneUtilities::setGlobalBoneComposition(&composition);
+    tvk::engine_state::setGlobalBoneComposition(&composition);
     auto* sizer = new boundControlNodes("bone_sizer_component", game.get(), "black.png", "bone-dark-circle.png",
                                         b2Vec2(0, 0), 1, 1);
     game->addToUi(sizer);
@@ -171,7 +171,7 @@ TEST_F(BoneComponents, TheSizerFramesTheRestBoundsAndItsCornersRescaleTheRig)
     expectNear(rig.arm->getWorldRestEndPt(), pt(3, 2));
 
     composition.setRootBone(nullptr);
-    DrovaneUtilities::setGlobalBoneComposition(nullptr);
+    tvk::engine_state::setGlobalBoneComposition(nullptr);
 }
 
 TEST_F(BoneComponents, ACornerDraggedOntoTheOppositeSideStopsJustInside)

@@ -16,7 +16,7 @@
 #include "render/components/deform_xform_render_component.h"
 #include "render/components/warp_render_component.h"
 #include "render/render_general_triangles_entity.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +33,13 @@ template <class Motor> struct selectedSquare : deformtest::oneRegionMotor<Motor>
     selectedSquare() : deformtest::oneRegionMotor<Motor>({{-2, -2}, {2, -2}, {2, 2}, {-2, 2}, {0, 0}},
                                                          {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4})
     {
-        DrovaneUtilities::setGlobalDeformMotorManager(&this->mgr);
-        DrovaneUtilities::getSelectedRegions().push_back(&this->region());
+        tvk::engine_state::setGlobalDeformMotorManager(&this->mgr);
+        tvk::engine_state::getSelectedRegions().push_back(&this->region());
     }
     ~selectedSquare()
     {
-        DrovaneUtilities::getSelectedRegions().clear();
-        DrovaneUtilities::setGlobalDeformMotorManager(nullptr);
+        tvk::engine_state::getSelectedRegions().clear();
+        tvk::engine_state::setGlobalDeformMotorManager(nullptr);
     }
     float keyAt(const std::string& curve, float frame)
     {
@@ -244,8 +244,8 @@ TEST_F(DeformEditors, ThePolyEditorMovesPointsAndPastesOnlyMatchingCounts)
     EXPECT_EQ(poly->getUndoCount(), 1u);
 
     // Copy at the current frame (3), paste at 9.
-    DrovaneUtilities::setGlobalTimeRange(0, 20);
-    DrovaneUtilities::setCurrentTime(3);
+    tvk::engine_state::setGlobalTimeRange(0, 20);
+    tvk::engine_state::setCurrentTime(3);
     poly->copyToClipboard();
     poly->currentFrame = 9;
     poly->pasteFromClipboard();

@@ -7,7 +7,7 @@
 #include "model/vert_attach_holder.h"
 #include "motors/scene/force_field_motor.h"
 #include "render/components/marker_draws.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/posed_character_fixture.h"
 
 #include <gtest/gtest.h>
@@ -40,9 +40,9 @@ struct restingCharacter {
     {
         source.bind(entity);
         std::copy(entity.getPoints(), entity.getPoints() + 3 * entity.getPointCount(), entity.getPosedPoints());
-        DrovaneUtilities::setRenderPoseEntity(&entity);
+        tvk::engine_state::setRenderPoseEntity(&entity);
     }
-    ~restingCharacter() { DrovaneUtilities::setRenderPoseEntity(nullptr); }
+    ~restingCharacter() { tvk::engine_state::setRenderPoseEntity(nullptr); }
 };
 
 } // namespace
@@ -93,11 +93,11 @@ TEST_F(MarkerDraws, TheAnchorMarkerSpinsOnTheClipsAnchorWithoutAddingOne)
     anchor.update();
     EXPECT_FLOAT_EQ(anchor.marker->rotation, 0.2f);
     // Drawing an anchor the clip does not have leaves the project as it was.
-    EXPECT_TRUE(DrovaneUtilities::getAnchorPointHolder()->getAnchors().empty());
+    EXPECT_TRUE(tvk::engine_state::getAnchorPointHolder()->getAnchors().empty());
 
     anchor.setAnchorPoint(b2Vec2(3, -2));
     anchor.update();
-    ASSERT_NE(DrovaneUtilities::getAnchorPointHolder()->getAnchor("walk"), nullptr);
+    ASSERT_NE(tvk::engine_state::getAnchorPointHolder()->getAnchor("walk"), nullptr);
     EXPECT_FLOAT_EQ(anchor.marker->position.x, 3.0f);
     EXPECT_FLOAT_EQ(anchor.marker->position.y, -2.0f);
 }
@@ -106,7 +106,7 @@ TEST_F(MarkerDraws, VertexDotsSetTheAttachmentsPointOrEditItsGroup)
 {
     restingCharacter character;
     setCamera(4, 0, 50, 31.25f);
-    vertAttachHolder* holder = DrovaneUtilities::getVertAttachHolder();
+    vertAttachHolder* holder = tvk::engine_state::getVertAttachHolder();
     holder->addNewAttachment();
     holder->addNewAttachment();
     holder->getAttachments()[1].addGroupIdx(6);
@@ -136,7 +136,7 @@ TEST_F(MarkerDraws, VertexDotsSetTheAttachmentsPointOrEditItsGroup)
     EXPECT_EQ(holder->getAttachments()[0].idx_group, (std::vector<int>{7}));
 
     // A character rebuilt with fewer points: the dots past its points are hidden, none read.
-    DrovaneUtilities::setRenderPoseEntity(nullptr);
+    tvk::engine_state::setRenderPoseEntity(nullptr);
     frame();
     EXPECT_TRUE(std::none_of(dots->dots.begin(), dots->dots.end(), [](auto* d) { return d->visible; }));
 }

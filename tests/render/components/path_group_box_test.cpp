@@ -5,7 +5,7 @@
 #include "render/components/path_render_component.h"
 #include "render/render_curve_entity.h"
 #include "render/render_text_entity.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,8 @@ TEST_F(PathAndGroups, APathShowsItsCurveKeysLabelsHandlesAndTheFrameMarker)
     auto* shown = new pathRenderComponent(game.get(), &path);
     shown->rebuild(true);
     game->addToUi(shown);
-    DrovaneUtilities::setGlobalTimeRange(0, 40);
-    DrovaneUtilities::setCurrentTime(6);
+    tvk::engine_state::setGlobalTimeRange(0, 40);
+    tvk::engine_state::setCurrentTime(6);
     frame();
 
     EXPECT_EQ(shown->curve->getPoints().size(), 13u);
@@ -68,7 +68,7 @@ TEST_F(PathAndGroups, APathShowsItsCurveKeysLabelsHandlesAndTheFrameMarker)
 
     // Outside the path's frames the marker fades and keeps its place.
     const b2Vec2 last = shown->timeMarker->position;
-    DrovaneUtilities::setCurrentTime(30);
+    tvk::engine_state::setCurrentTime(30);
     frame();
     EXPECT_FLOAT_EQ(shown->timeMarker->opacity, 0.0f);
     EXPECT_FLOAT_EQ(shown->timeMarker->position.x, last.x);
@@ -80,7 +80,7 @@ TEST_F(PathAndGroups, ASingleKeyPathHasANodeAndLabelButNoCurveOrMarker)
     path.setPoint(3, {1, 1});
     pathRenderComponent shown(game.get(), &path);
     shown.rebuild(true);
-    DrovaneUtilities::setCurrentTime(3);
+    tvk::engine_state::setCurrentTime(3);
     shown.update();
     EXPECT_TRUE(shown.curve->getPoints().empty());
     EXPECT_FLOAT_EQ(shown.timeMarker->opacity, 0.0f);

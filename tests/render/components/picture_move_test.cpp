@@ -6,7 +6,7 @@
 #include "render/components/picture_move_components.h"
 #include "render/render_basic_texture_entity.h"
 #include "render/texture_object.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/report_capture.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ struct PictureMove : tvk::test::componentCanvas {
         square.addTri(0, meshGridTri(0, 1, 2));
         square.addTri(1, meshGridTri(0, 2, 3));
         grid->getGridEntities().push_back(square);
-        DrovaneUtilities::setGlobalMeshGrid(grid); // the engine state frees it
+        tvk::engine_state::setGlobalMeshGrid(grid); // the engine state frees it
         setCamera(1.0f, 0.5f, 2.4f, 1.5f);
     }
     void TearDown() override
@@ -55,7 +55,7 @@ struct PictureMove : tvk::test::componentCanvas {
         componentCanvas::TearDown();
         std::filesystem::remove_all(folder);
     }
-    meshGrid& grid() { return *DrovaneUtilities::getGlobalMeshGrid(); }
+    meshGrid& grid() { return *tvk::engine_state::getGlobalMeshGrid(); }
 
     // Pixels of an image file, not premultiplied.
     std::vector<uint8_t> readImage(const std::filesystem::path& path)

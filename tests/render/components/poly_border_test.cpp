@@ -5,8 +5,8 @@
 #include "model/mesh_grid.h"
 #include "render/components/poly_border_component.h"
 #include "render/render_curve_entity.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/texture_grid_selection.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +21,16 @@ struct PolyBorder : tvk::test::componentCanvas {
         componentCanvas::SetUp();
         auto* grid = new meshGrid();
         grid->setImageSize(64, 64);
-        DrovaneUtilities::setGlobalMeshGrid(grid); // the engine state frees it
+        tvk::engine_state::setGlobalMeshGrid(grid); // the engine state frees it
         // Closing and slicing push project undo snapshots, which the document writes.
-        DrovaneUtilities::setProjectSectionsWriter(&DrovaneUtilities::writeProjectSections);
+        tvk::engine_state::setProjectSectionsWriter(&tvk::engine_state::writeProjectSections);
     }
     void TearDown() override
     {
         AppSideUtil::clearSelectedTextureRegions();
         componentCanvas::TearDown();
     }
-    meshGrid& grid() { return *DrovaneUtilities::getGlobalMeshGrid(); }
+    meshGrid& grid() { return *tvk::engine_state::getGlobalMeshGrid(); }
     // Selects the region of that name, as the regions list does.
     void select(const std::string& name)
     {

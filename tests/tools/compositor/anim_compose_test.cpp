@@ -16,7 +16,7 @@
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
 #include "runtime/mesh_bone_export_packet.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/motor_region_links.h"
 #include "state/posed_character_mesh.h"
 #include "support/test_paths.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using namespace AnimCompose;
 
 // Bones "a" and "b" over frames first..last; bone a's start x is base + frame, its end x that plus
@@ -173,27 +173,27 @@ protected:
         LiveClip::SetUp();
         std::filesystem::copy(tvk::test::dataPath("canvas") / "project", dir,
                               std::filesystem::copy_options::recursive);
-        DU::setProjectPath(dir.string());
+        engine_state::setProjectPath(dir.string());
         std::string clip = "walk";
-        ASSERT_TRUE(DU::restoreProject(path("character.csf"), clip));
+        ASSERT_TRUE(engine_state::restoreProject(path("character.csf"), clip));
     }
 
     // The clip's bone cache, baked directly on a character of its own.
     static meshBoneCacheManager bakedCache(const std::string& clip)
     {
-        EXPECT_TRUE(DU::switchAnimClip(clip, true));
-        DU::setActiveClipByName(clip);
+        EXPECT_TRUE(engine_state::switchAnimClip(clip, true));
+        engine_state::setActiveClipByName(clip);
         posedCharacterMesh mesh;
         mesh.setOwnsMotorManagers(false);
         mesh.setUpdateParents(false);
         meshBoneRenderManager builder;
-        builder.addRender(DU::getGlobalBoneComposition());
+        builder.addRender(engine_state::getGlobalBoneComposition());
         mesh.initFromRenderManager(&builder, false, 1);
-        mesh.setBonesMotorManager(DU::getGlobalBonesMotorManager());
-        mesh.setDeformMotorManager(DU::getGlobalDeformMotorManager());
+        mesh.setBonesMotorManager(engine_state::getGlobalBonesMotorManager());
+        mesh.setDeformMotorManager(engine_state::getGlobalDeformMotorManager());
         AppSideUtil::linkMotorsToRenderRegions(mesh);
         meshRenderBoneComposition& posed = *mesh.getRenderCompositions().front();
-        const meshAnimClip* record = DU::findAnimClip(clip);
+        const meshAnimClip* record = engine_state::findAnimClip(clip);
         meshBoneUtil::recomputeCaches(record->start_time, record->end_time, mesh.getBoneCacheManager(),
                                       mesh.getBonesMotorManager(), nullptr, nullptr, nullptr,
                                       mesh.getDeformMotorManager(), nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -205,21 +205,21 @@ protected:
     static void createComposedClip(const std::string& name, meshBoneCacheManager& composed,
                                    const std::vector<blendNode>& nodes, bool preserveFK, bool expected = true)
     {
-        ASSERT_TRUE(DU::createAnimClip(name));
-        DU::setActiveClipByName(name);
-        DU::setGlobalTimeRange(composed.getStartTime(), composed.getEndTime());
-        DU::storeRangeInActiveClip();
+        ASSERT_TRUE(engine_state::createAnimClip(name));
+        engine_state::setActiveClipByName(name);
+        engine_state::setGlobalTimeRange(composed.getStartTime(), composed.getEndTime());
+        engine_state::storeRangeInActiveClip();
         posedCharacterMesh mesh;
         meshBoneRenderManager builder;
-        builder.addRender(DU::getGlobalBoneComposition());
+        builder.addRender(engine_state::getGlobalBoneComposition());
         mesh.initFromRenderManager(&builder, false, 1);
         EXPECT_EQ(bakeCompositionIntoClip(*mesh.getRenderCompositions().front(), composed,
-                                          *DU::getGlobalBonesMotorManager(), false, composed.getStartTime(), 100.0f,
+                                          *engine_state::getGlobalBonesMotorManager(), false, composed.getStartTime(), 100.0f,
                                           nodes, preserveFK),
                   expected);
         // Saved and read back, as the project would be.
-        ASSERT_TRUE(DU::switchAnimClip("walk", true));
-        DU::setActiveClipByName("walk");
+        ASSERT_TRUE(engine_state::switchAnimClip("walk", true));
+        engine_state::setActiveClipByName("walk");
     }
 
     static float angleOf(const std::pair<glm::vec4, glm::vec4>& bone)
@@ -231,7 +231,7 @@ protected:
 TEST_F(ComposeProject, SourceBakeGivesEveryClipsCacheAndFKCurvesAndLeavesTheActiveClipLive)
 {
     // An edit of the active clip not yet stored anywhere survives the bake.
-    meshBonesMotor* sway = DU::getGlobalBonesMotorManager()->getMotors().front();
+    meshBonesMotor* sway = engine_state::getGlobalBonesMotorManager()->getMotors().front();
     ASSERT_EQ(sway->getName(), "sway");
     sway->setName("swing");
 
@@ -242,8 +242,8 @@ TEST_F(ComposeProject, SourceBakeGivesEveryClipsCacheAndFKCurvesAndLeavesTheActi
     EXPECT_TRUE(done);
     EXPECT_EQ(progress, (std::vector<std::string>{"Computing walk", "Computing run"}));
     ASSERT_EQ(clips.size(), 2u);
-    EXPECT_EQ(DU::getActiveClipName(), "walk");
-    EXPECT_EQ(DU::getGlobalBonesMotorManager()->getMotors().front()->getName(), "swing");
+    EXPECT_EQ(engine_state::getActiveClipName(), "walk");
+    EXPECT_EQ(engine_state::getGlobalBonesMotorManager()->getMotors().front()->getName(), "swing");
 
     for (dataClip& clip : clips) {
         EXPECT_EQ(clip.packet->getStartFrame(), 0) << clip.name;
@@ -275,7 +275,7 @@ TEST_F(ComposeProject, ANewClipBakedFromACrossFadeMovesItsBonesAsTheBlendOfBothC
     ASSERT_EQ(frameCount(composed), 2 + 13);
 
     createComposedClip("blend", composed, nodes, false);
-    const meshAnimClip* record = DU::findAnimClip("blend");
+    const meshAnimClip* record = engine_state::findAnimClip("blend");
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->start_time, 0);
     EXPECT_EQ(record->end_time, 14);
@@ -283,8 +283,8 @@ TEST_F(ComposeProject, ANewClipBakedFromACrossFadeMovesItsBonesAsTheBlendOfBothC
     meshBoneCacheManager blend = bakedCache("blend");
     meshBoneCacheManager& walk = clips[0].packet->getBoneCache();
     meshBoneCacheManager& run = clips[1].packet->getBoneCache();
-    for (meshBone* bone : DU::getGlobalBonesMotorManager()->getMotors().front()->getBones())
-        EXPECT_EQ(typeid(*DU::getGlobalBonesMotorManager()->getMotors().front()), typeid(meshFKMotor))
+    for (meshBone* bone : engine_state::getGlobalBonesMotorManager()->getMotors().front()->getBones())
+        EXPECT_EQ(typeid(*engine_state::getGlobalBonesMotorManager()->getMotors().front()), typeid(meshFKMotor))
             << bone->getName();
     // The window's middle: composition frame 7 is walk's frame 7 faded into run's frame 5.
     const float t = 5.0f / 11.0f;
@@ -311,17 +311,17 @@ TEST_F(ComposeProject, PreserveFKSplicesTheSourceKnotsWhereEachClipStartsAndRefu
 
     meshBoneCacheManager blended = composeBlendNodes(nodes, false);
     createComposedClip("faded", blended, nodes, true, false);
-    ASSERT_TRUE(DU::switchAnimClip("faded", true));
-    EXPECT_TRUE(DU::getGlobalBonesMotorManager()->getMotors().empty()) << "a blended composition is not baked";
-    ASSERT_TRUE(DU::switchAnimClip("walk", false));
+    ASSERT_TRUE(engine_state::switchAnimClip("faded", true));
+    EXPECT_TRUE(engine_state::getGlobalBonesMotorManager()->getMotors().empty()) << "a blended composition is not baked";
+    ASSERT_TRUE(engine_state::switchAnimClip("walk", false));
 
     meshBoneCacheManager joined = composeBlendNodes(nodes, true);
     ASSERT_EQ(frameCount(joined), 26);
     createComposedClip("joined", joined, nodes, true);
-    ASSERT_TRUE(DU::switchAnimClip("joined", true));
+    ASSERT_TRUE(engine_state::switchAnimClip("joined", true));
     const std::string runBone = clips[1].fkCurves[0].boneName;
     const bezierPathSplineInterpolator& source = *clips[1].fkCurves[0].angle;
-    for (meshBonesMotor* motor : DU::getGlobalBonesMotorManager()->getMotors()) {
+    for (meshBonesMotor* motor : engine_state::getGlobalBonesMotorManager()->getMotors()) {
         if (motor->getBones().front()->getName() != runBone) continue;
         auto* angle = dynamic_cast<bezierPathSplineInterpolator*>(motor->getInterpolator("angle"));
         ASSERT_NE(angle, nullptr);

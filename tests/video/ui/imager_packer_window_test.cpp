@@ -219,7 +219,7 @@ class PackerFromTheMenu : public tvk::test::WindowProject {};
 TEST_F(PackerFromTheMenu, TheToolsMenuRunsThePackerWhoseAtlasBecomesThePictureToRemesh)
 {
     ASSERT_TRUE(window->createProjectFromPath(path("packed.tvkProj"), writeBarsImage()));
-    const std::string before = DrovaneUtilities::getCharacterImageName();
+    const std::string before = tvk::engine_state::getCharacterImageName();
     QAction* item = window->getMenuItem("toolActionsMeshImagerPacker");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), "Run Image Packer");
@@ -243,9 +243,9 @@ TEST_F(PackerFromTheMenu, TheToolsMenuRunsThePackerWhoseAtlasBecomesThePictureTo
     item->trigger();
     ASSERT_TRUE(handedOver);
 
-    const std::string picture = DrovaneUtilities::getCharacterImageName();
+    const std::string picture = tvk::engine_state::getCharacterImageName();
     EXPECT_NE(picture, before);
-    EXPECT_EQ(readFileToVector(DrovaneUtilities::getProjectPath() + "/" + picture),
+    EXPECT_EQ(readFileToVector(tvk::engine_state::getProjectPath() + "/" + picture),
               readFileToVector(ImagerPackerWindowController::getWorkingAtlasPath()));
     RemeshWindowController* remesh = delegate.getRemeshWindowController();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return remesh->isVisible(); }));
@@ -290,9 +290,9 @@ TEST_F(PackerFromTheMenu, APsdFilesLayersArePackedAndItsLayoutKeptBesideTheProje
     // One frame per layer; the sheet and the layer layout are the project's PSD data.
     const rapidjson::Document sheet = readSheet(ImagerPackerWindowController::getWorkingSheetPath());
     EXPECT_EQ(sheet["frames"].Size(), 3u);
-    EXPECT_EQ(readFileToVector(DrovaneUtilities::getPsdLayoutDataPath(true)),
+    EXPECT_EQ(readFileToVector(tvk::engine_state::getPsdLayoutDataPath(true)),
               readFileToVector(ImagerPackerWindowController::getWorkingSheetPath()));
-    EXPECT_NE(readFileToString(DrovaneUtilities::getPsdRigDataPath(true)).find(R"("name":"arm")"), std::string::npos);
+    EXPECT_NE(readFileToString(tvk::engine_state::getPsdRigDataPath(true)).find(R"("name":"arm")"), std::string::npos);
     RemeshWindowController* remesh = delegate.getRemeshWindowController();
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return remesh->isVisible(); }));
     QTest::mouseClick(remesh->cancelBtn, Qt::LeftButton);

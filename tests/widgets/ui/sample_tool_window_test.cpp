@@ -10,8 +10,8 @@
 #include "render/render_offscreen_filter.h"
 #include "render/render_offscreen_object.h"
 #include "render/shader_program.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/posed_character_fixture.h"
 #include "support/fake_interface_host.h"
 #include "support/picture_compare.h"
@@ -32,7 +32,7 @@
 using tooltest::sampleToolView;
 using tvk::test::captureReports;
 using tvk::test::takeReports;
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -396,8 +396,8 @@ TEST_F(SampleToolWindow, ControlZRunsTheProjectUndoAfterTheEventWhenThereIsOne)
     tvk::dispatch::drainMainQueue();
     EXPECT_TRUE(host.actions.empty());
 
-    DU::setProjectSectionsWriter(&DU::writeProjectSections);
-    DU::pushUndoState(DU::undoContextOfMode(DU::getMainMode()), true, true);
+    engine_state::setProjectSectionsWriter(&engine_state::writeProjectSections);
+    engine_state::pushUndoState(engine_state::undoContextOfMode(engine_state::getMainMode()), true, true);
     key(Qt::Key_Z, "\x1a", Qt::ControlModifier);
     EXPECT_TRUE(host.actions.empty());
     tvk::dispatch::drainMainQueue();

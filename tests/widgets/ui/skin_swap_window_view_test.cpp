@@ -5,7 +5,7 @@
 #include "model/mesh_tri_package.h"
 #include "model/skin_swap_collection.h"
 #include "platform/dispatch.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/event_wait.h"
 #include "support/fake_interface_host.h"
 #include "support/picture_compare.h"
@@ -24,7 +24,7 @@
 
 #include <memory>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -70,7 +70,7 @@ protected:
             package->setName(name);
             rig->addTriPackage(package);
         }
-        DU::setGlobalBoneComposition(rig); // the engine state frees it
+        engine_state::setGlobalBoneComposition(rig); // the engine state frees it
         tvk::test::captureReports();
         view = std::make_unique<skinSwapView>();
         view->resize(kSwapViewWidth, kSwapViewHeight);
@@ -111,13 +111,13 @@ TEST_F(SkinSwapWindowView, ClicksInTheViewEditTheSwapsAndTheWindowShowsThem)
 {
     NanoSkinSwapWindow& w = *view->module()->swapWindow;
     click(w.addRegionButton);
-    EXPECT_EQ(DU::getSkinSwapCollection()->getSkinSwap("Default")->swapItems.size(), 2u);
+    EXPECT_EQ(engine_state::getSkinSwapCollection()->getSkinSwap("Default")->swapItems.size(), 2u);
     ASSERT_EQ(w.regionList->mListBox->getItemCount(), 2);
 
     host.answers.push_back({0, "Winter"});
     click(w.duplicateSwapButton);
     tvk::dispatch::drainMainQueue();
-    EXPECT_EQ(DU::getSkinSwapCollection()->activeSwapName, "Winter");
+    EXPECT_EQ(engine_state::getSkinSwapCollection()->activeSwapName, "Winter");
 
     click(w.regionList->mListBox->getItem(1));
     EXPECT_EQ(w.regionList->mListBox->getSelection(), std::vector<int>{1});

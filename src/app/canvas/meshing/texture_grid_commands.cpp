@@ -18,8 +18,8 @@
 #include "render/components/poly_border_component.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/project_state.h"
 #include "state/texture_grid_selection.h"
 
@@ -27,11 +27,11 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 void pushTextureUndo()
 {
-    DU::pushUndoState(DU::UNDO_TEXTURE, false, true);
+    engine_state::pushUndoState(engine_state::UNDO_TEXTURE, false, true);
 }
 
 // A colour channel from 0 to 1 as the byte the pixel test compares with, truncated.
@@ -55,7 +55,7 @@ meshGrid& meshingGridOf(meshGridEntity& region, meshGrid& global)
 
 void TextureGridRenderView::createGridMesh(bool rebuild, bool cut)
 {
-    meshGrid* grid = DU::getGlobalMeshGrid();
+    meshGrid* grid = engine_state::getGlobalMeshGrid();
     if (grid) {
         grid->setTextureFilename(mesh_texture_filename);
         if (rebuild) grid->rebuildGridEntities(cut);
@@ -70,10 +70,10 @@ void TextureGridRenderView::remesh(int xRes, int yRes, float r, float g, float b
     runPaused([&] {
         withDrawLock([&] {
             makeCurrent();
-            delete DU::getGlobalMeshGrid();
+            delete engine_state::getGlobalMeshGrid();
             auto* grid = new meshGrid(xRes, yRes);
-            DU::setGlobalMeshGrid(grid);
-            grid->setTextureFolder(DU::getProjectPath());
+            engine_state::setGlobalMeshGrid(grid);
+            grid->setTextureFolder(engine_state::getProjectPath());
             grid->setTextureFilename(mesh_texture_filename);
             grid->loadImageSize(true);
             replaceBaseTextureRender();
@@ -91,7 +91,7 @@ void TextureGridRenderView::remesh(int xRes, int yRes, float r, float g, float b
 
 void TextureGridRenderView::remeshLocal(int xRes, int yRes, float r, float g, float b, float a)
 {
-    meshGrid* grid = DU::getGlobalMeshGrid();
+    meshGrid* grid = engine_state::getGlobalMeshGrid();
     if (!render_manager || !grid || AppSideUtil::getSelectedTextureRegions().size() != 1) return;
     const int index = AppSideUtil::getFirstSelectedRegionIndex();
     if (index < 0) return;
@@ -109,7 +109,7 @@ void TextureGridRenderView::remeshLocal(int xRes, int yRes, float r, float g, fl
 
 void TextureGridRenderView::regionDefineTriangles(float x, float y)
 {
-    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const meshGrid* grid = engine_state::getGlobalMeshGrid();
     if (!grid || !boundary_selection_render) return;
     const int t = grid->findActiveTriAtPoint(glm::vec2(x, y), 1.5f);
     if (t < 0 || t >= boundary_selection_render->triangleCount) return;
@@ -125,7 +125,7 @@ void TextureGridRenderView::remeshWithSelectedRegionTris()
     pushTextureUndo();
     runPaused([&] {
         withDrawLock([&] {
-            if (meshGrid* grid = DU::getGlobalMeshGrid()) {
+            if (meshGrid* grid = engine_state::getGlobalMeshGrid()) {
                 std::vector<meshGridTri>& tris = grid->getGridTris();
                 for (int t : region_define_triangles)
                     if (t >= 0 && t < int(tris.size())) tris[std::size_t(t)].setActive(false);
@@ -158,7 +158,7 @@ void TextureGridRenderView::startNewMesh()
 
 void TextureGridRenderView::createNewMeshData()
 {
-    meshGrid* grid = DU::getGlobalMeshGrid();
+    meshGrid* grid = engine_state::getGlobalMeshGrid();
     if (!grid || !render_manager || AppSideUtil::getNewMeshEdit()) return;
     AppSideUtil::createNewMeshEdit(*grid, *render_manager, programs.plain, plain_texture);
 }
@@ -168,7 +168,7 @@ void TextureGridRenderView::endNewMesh(bool lockRefresh, bool snapshot)
     const AppSideUtil::meshTriEdit* edit = AppSideUtil::getNewMeshEdit();
     if (!edit) return;
     if (snapshot) pushTextureUndo();
-    if (meshGrid* grid = DU::getGlobalMeshGrid()) edit->commitToGrid(*grid);
+    if (meshGrid* grid = engine_state::getGlobalMeshGrid()) edit->commitToGrid(*grid);
     AppSideUtil::endNewMeshEdit();
     if (lockRefresh)
         refreshDisplayUI();
@@ -178,7 +178,7 @@ void TextureGridRenderView::endNewMesh(bool lockRefresh, bool snapshot)
 
 void TextureGridRenderView::editSelectedRegion(const std::function<void(meshGridEntity&, meshGrid&)>& edit)
 {
-    meshGrid* grid = DU::getGlobalMeshGrid();
+    meshGrid* grid = engine_state::getGlobalMeshGrid();
     if (!grid || AppSideUtil::getSelectedTextureRegions().size() != 1) return;
     const int index = AppSideUtil::getFirstSelectedRegionIndex();
     if (index < 0) return;
@@ -282,7 +282,7 @@ void TextureGridRenderView::runPolyCustom(int editMode)
 void TextureGridRenderView::showChangedRegion(const std::string& name)
 {
     createRegionRenders();
-    if (const meshGrid* grid = DU::getGlobalMeshGrid())
+    if (const meshGrid* grid = engine_state::getGlobalMeshGrid())
         setRegionRenderVisible(grid->findGridEntityIndex(name), true);
 }
 
@@ -343,35 +343,35 @@ void TextureGridRenderView::endMoveRegionWithPicture()
 
 void TextureGridRenderView::applyMovedRegionPicture()
 {
-    meshGrid* grid = DU::getGlobalMeshGrid();
+    meshGrid* grid = engine_state::getGlobalMeshGrid();
     const std::string name = move_picture_render->getRegionName();
     const meshGridEntity* region = grid ? grid->findGridEntity(name) : nullptr;
-    if (!region || DU::getProjectPath().empty()) {
+    if (!region || engine_state::getProjectPath().empty()) {
         endMoveRegionWithPicture();
         return;
     }
     // The pixels move into a copy under a new name, which the project takes once it is written.
     const glm::vec2 before = region->computePackageBoundingBox(*grid).first;
-    const std::string newName = DU::makeUniqueCharacterImageName();
-    const std::string target = DU::getProjectPath() + "/" + newName;
-    const bool wasChanged = DU::getProjectChanged();
+    const std::string newName = engine_state::makeUniqueCharacterImageName();
+    const std::string target = engine_state::getProjectPath() + "/" + newName;
+    const bool wasChanged = engine_state::getProjectChanged();
     pushTextureUndo();
     bool moved = false;
     withDrawLock([&] { moved = move_picture_render->apply(grid->getTextureFilename(true), target); });
     endMoveRegionWithPicture();
     if (!moved) {
-        DU::discardLastUndoState(DU::UNDO_TEXTURE);
-        DU::setProjectChanged(wasChanged);
+        engine_state::discardLastUndoState(engine_state::UNDO_TEXTURE);
+        engine_state::setProjectChanged(wasChanged);
         removeFile(target);
         return;
     }
     // The rig region cut from it keeps showing the same artwork.
     const glm::vec2 shift = region->computePackageBoundingBox(*grid).first - before;
-    if (meshBoneComposition* rig = DU::getGlobalBoneComposition())
+    if (meshBoneComposition* rig = engine_state::getGlobalBoneComposition())
         if (meshTriPackage* cut = rig->getTriPackageByName(name))
             for (glm::vec2& uv : cut->getTriUvs())
                 uv += shift;
-    DU::setCharacterImageName(newName);
+    engine_state::setCharacterImageName(newName);
     swapNewTexture(newName);
     withDrawLock([&] {
         createRegionRenders();

@@ -2,7 +2,7 @@
 
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/texture_grid_selection.h"
 
 #include <memory>
@@ -24,7 +24,7 @@ struct brushTarget {
 brushTarget findBrushTarget(const std::vector<renderGeneralTrianglesEntity*>& regionRenders,
                             renderGeneralTrianglesEntity* render, meshGridEntity* entity)
 {
-    meshGrid* global = DrovaneUtilities::getGlobalMeshGrid();
+    meshGrid* global = tvk::engine_state::getGlobalMeshGrid();
     if (!global) return {};
     if (render && entity) return {render, entity, global, true};
     const int index = getFirstSelectedRegionIndex();

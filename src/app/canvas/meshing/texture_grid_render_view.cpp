@@ -24,7 +24,7 @@
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
 #include "scene/body_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/texture_grid_selection.h"
 
 #include <QKeyEvent>
@@ -38,7 +38,7 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 constexpr const char* kBaseTextureTag = "base_texture_tag";
 constexpr float kStartBrushRadius = 0.01f;
@@ -163,7 +163,7 @@ void TextureGridRenderView::runTest()
 {
     // An open character keeps its grid and shows its own picture; only a start without one
     // gets the sample picture meshed.
-    const meshGrid* open = DU::getGlobalMeshGrid();
+    const meshGrid* open = engine_state::getGlobalMeshGrid();
     mesh_texture_filename =
         open ? open->getTextureFilename(false) : getResourcePathString("character-dragon2.png", "");
     base_texture = loadBasePicture(open ? open->getTextureFilename(true) : mesh_texture_filename).release();
@@ -174,7 +174,7 @@ void TextureGridRenderView::runTest()
         grid->setTextureFolder("");
         grid->setTextureFilename(mesh_texture_filename);
         grid->loadImageSize(false);
-        DU::setGlobalMeshGrid(grid);
+        engine_state::setGlobalMeshGrid(grid);
         meshTriangleImageSelectCriteria criteria(mesh_texture_filename);
         criteria.setMatchColor(0, 0, 0, 40);
         criteria.applyToGrid(*grid);
@@ -194,7 +194,7 @@ void TextureGridRenderView::drawView()
 {
     render_manager->setViewportOffset(b2Vec2(0.0f, 0.0f));
     render_manager->applyViewport();
-    const glm::vec4 clear = DU::getGLClearColor();
+    const glm::vec4 clear = engine_state::getGLClearColor();
     tvk::gl::clearColorAndDepth(clear.r, clear.g, clear.b, 1.0f);
     body_manager->update();
     basic_game->update();
@@ -252,7 +252,7 @@ void TextureGridRenderView::swapNewTexture(const std::string& fileName)
     runPaused([&] {
         withDrawLock([&] {
             mesh_texture_filename = fileName;
-            if (meshGrid* grid = DU::getGlobalMeshGrid()) grid->setTextureFilename(fileName);
+            if (meshGrid* grid = engine_state::getGlobalMeshGrid()) grid->setTextureFilename(fileName);
             makeCurrent();
             refreshPackageTexture();
             doneCurrent();
@@ -289,7 +289,7 @@ void TextureGridRenderView::refreshPackageTexture()
     body_manager->cleanupBodies();
 
     // The picture is read under the grid's name before the grid takes the canvas's.
-    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const meshGrid* grid = engine_state::getGlobalMeshGrid();
     base_texture = loadBasePicture(grid ? grid->getTextureFilename(true) : mesh_texture_filename).release();
     texture_manager->addTexture(base_texture);
     replaceBaseTextureRender();
@@ -317,7 +317,7 @@ void TextureGridRenderView::replaceBaseTextureRender()
 
 void TextureGridRenderView::placeBaseTextureRender()
 {
-    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const meshGrid* grid = engine_state::getGlobalMeshGrid();
     const glm::vec2 size = grid ? grid->getAspectScale(true) : glm::vec2(1.0f, 1.0f);
     const b2Vec2 extent(size.x, size.y), centre(size.x / 2.0f, size.y / 2.0f);
     for (renderBasicTextureEntity* sprite : {base_texture_render, border_render}) {
@@ -332,7 +332,7 @@ void TextureGridRenderView::placeBaseTextureRender()
 void TextureGridRenderView::createRegionRenders()
 {
     clearRegionRenders();
-    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const meshGrid* grid = engine_state::getGlobalMeshGrid();
     // Indices the changed grid no longer has must not be read as regions.
     AppSideUtil::revalidateSelectedTextureRegions(grid);
     if (!grid) return;
@@ -414,7 +414,7 @@ void TextureGridRenderView::trySelectRegionRender(float x, float y, bool additiv
 void TextureGridRenderView::frameWholePicture()
 {
     if (!camera) return;
-    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const meshGrid* grid = engine_state::getGlobalMeshGrid();
     const glm::vec2 size = grid ? grid->getAspectScale(true) : glm::vec2(1.0f, 1.0f);
     camera->frameBox(b2Vec2(0.0f, 0.0f), b2Vec2(size.x, size.y), kPictureFrameMargin);
 }
@@ -433,7 +433,7 @@ void TextureGridRenderView::setMeshMode(int mode)
             if (boundary_selection_render) boundary_selection_render->removeMark = true;
             boundary_selection_render = new renderGeneralTrianglesEntity(programs.plain, plain_texture);
             render_manager->addEntity(boundary_selection_render, false);
-            const meshGrid* grid = DU::getGlobalMeshGrid();
+            const meshGrid* grid = engine_state::getGlobalMeshGrid();
             const std::vector<glm::vec2> none;
             const std::vector<glm::vec2>& points = grid ? grid->getGridPts() : none;
             const int triangles = grid ? int(grid->getGridTris().size()) : 0;

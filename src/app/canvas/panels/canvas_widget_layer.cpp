@@ -7,7 +7,7 @@
 
 canvasWidgetLayer::canvasWidgetLayer(NVGcontext* ctx, skinSwapCanvasLink skinSwapLink,
                                      std::function<void()> closeVertAttach)
-    : controller(std::make_unique<NanoWidgets::widgetController>(ctx, DrovaneUtilities::getUIScale(kScaleCap))),
+    : controller(std::make_unique<NanoWidgets::widgetController>(ctx, tvk::engine_state::getUIScale(kScaleCap))),
       anim_ui(std::make_shared<NanoAnimUI>(ctx, controller->screen.get(), true, std::move(skinSwapLink),
                                            std::move(closeVertAttach)))
 {

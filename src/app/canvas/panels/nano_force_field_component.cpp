@@ -3,10 +3,10 @@
 #include "model/mesh_bone_util.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/scene/force_field_motor.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "render/vg/nanovg.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <glm/geometric.hpp>
 
@@ -54,7 +54,7 @@ void drawHandle(NVGcontext* ctx, const glm::vec2& at, bool dragged)
 
 std::optional<nanoForceFieldComponent::dialGeometry> nanoForceFieldComponent::computeGeometry(int width, int height)
 {
-    forceFieldMotor* field = DrovaneUtilities::getSelectedForceField();
+    forceFieldMotor* field = tvk::engine_state::getSelectedForceField();
     if (!field)
         return std::nullopt;
     bezierPathSplineInterpolator* angleCurve = findCurve(*field, "angle");
@@ -62,7 +62,7 @@ std::optional<nanoForceFieldComponent::dialGeometry> nanoForceFieldComponent::co
     if (!angleCurve || !deltaCurve || !findCurve(*field, "scale"))
         return std::nullopt;
 
-    const float frame = float(DrovaneUtilities::getCurrentTime());
+    const float frame = float(tvk::engine_state::getCurrentTime());
     dialGeometry g{};
     g.angleCurve = angleCurve;
     g.deltaCurve = deltaCurve;
@@ -86,7 +86,7 @@ nanoForceFieldComponent::nanoForceFieldComponent()
     pass = 1;
 }
 
-bool nanoForceFieldComponent::isActive() { return DrovaneUtilities::getSelectedForceField() && active; }
+bool nanoForceFieldComponent::isActive() { return tvk::engine_state::getSelectedForceField() && active; }
 
 void nanoForceFieldComponent::draw(NVGcontext* ctx, int mode, int width, int height)
 {
@@ -135,11 +135,11 @@ bool nanoForceFieldComponent::mouseDown(int x, int y, int button, int width, int
         else
             return false;
         lastPointer = p;
-        DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
+        tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
         return true;
     }
     if (button == 0 && (draggingAngle || draggingSpread)) {
-        DrovaneMacLayer::setRigViewRecomputeCache();
+        tvk::ui_bridge::setRigViewRecomputeCache();
         draggingAngle = draggingSpread = false;
     }
     return false;
@@ -161,7 +161,7 @@ bool nanoForceFieldComponent::mouseMove(int x, int y, int width, int height)
     float theta = std::acos(dx / length) * 57.29578f;
     if (dy > 0.0f)
         theta = -theta;
-    const float frame = float(DrovaneUtilities::getCurrentTime());
+    const float frame = float(tvk::engine_state::getCurrentTime());
     if (draggingAngle) {
         g->angleCurve->setKey(frame, theta);
     } else {

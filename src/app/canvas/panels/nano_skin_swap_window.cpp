@@ -4,8 +4,8 @@
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_tri_package.h"
 #include "model/skin_swap_collection.h"
-#include "platform/drovane_mac_layer.h"
-#include "state/drovane_utilities.h"
+#include "platform/ui_bridge.h"
+#include "state/engine_state.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/combobox.h"
@@ -18,7 +18,7 @@
 #include <algorithm>
 
 using namespace nanogui;
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -48,7 +48,7 @@ Button* makeButton(Widget* parent, const std::string& caption, int icon, const s
 
 SkinSwapCollection& collection()
 {
-    return *DU::getSkinSwapCollection();
+    return *engine_state::getSkinSwapCollection();
 }
 
 } // namespace
@@ -87,8 +87,8 @@ void NanoSkinSwapWindow::build()
     activeCheck = new CheckBox(top, translateText("Active"), [this](bool value) {
         collection().enabled = value;
         refreshCanvases();
-        const int mode = DU::getMainMode();
-        if ((mode == DU::MAIN_MODE_BODY_PART || mode == DU::MAIN_MODE_FULL_BODY) && link.rebuildInfoRenders)
+        const int mode = engine_state::getMainMode();
+        if ((mode == engine_state::MAIN_MODE_BODY_PART || mode == engine_state::MAIN_MODE_FULL_BODY) && link.rebuildInfoRenders)
             link.rebuildInfoRenders(mode);
     });
     activeCheck->setFontSize(kFontSize);
@@ -172,7 +172,7 @@ void NanoSkinSwapWindow::updateButtonStates()
 
 void NanoSkinSwapWindow::refreshCanvases()
 {
-    if (DU::getMainMode() == DU::MAIN_MODE_BODY_PART && DU::getBoneEditMode() != 3 && link.refreshVisibleRegions)
+    if (engine_state::getMainMode() == engine_state::MAIN_MODE_BODY_PART && engine_state::getBoneEditMode() != 3 && link.refreshVisibleRegions)
         link.refreshVisibleRegions();
 }
 
@@ -185,11 +185,11 @@ void NanoSkinSwapWindow::changed()
 void NanoSkinSwapWindow::askName(std::function<void(const std::string&)> use)
 {
     std::weak_ptr<bool> living = alive;
-    DrovaneMacLayer::queueOnMain([this, living, use = std::move(use)] {
+    tvk::ui_bridge::queueOnMain([this, living, use = std::move(use)] {
         if (living.expired())
             return;
         const std::string name =
-            DrovaneMacLayer::runTextInputAlert(translateText("New Name:"), collection().getNewSkinSwapName());
+            tvk::ui_bridge::runTextInputAlert(translateText("New Name:"), collection().getNewSkinSwapName());
         if (!name.empty() && !living.expired())
             use(name);
     });
@@ -226,10 +226,10 @@ void NanoSkinSwapWindow::renameSwap(const std::string& name)
 void NanoSkinSwapWindow::removeSwap()
 {
     std::weak_ptr<bool> living = alive;
-    DrovaneMacLayer::queueOnMain([this, living] {
+    tvk::ui_bridge::queueOnMain([this, living] {
         if (living.expired())
             return;
-        if (!DrovaneMacLayer::runConfirmAlert(translateText("Remove SkinSwap"),
+        if (!tvk::ui_bridge::runConfirmAlert(translateText("Remove SkinSwap"),
                                               translateText("Are you sure you want to remove this Skin Swap?")) ||
             living.expired())
             return;
@@ -245,7 +245,7 @@ void NanoSkinSwapWindow::addRegions()
 {
     SkinSwapCollection& swaps = collection();
     SkinSwap* active = swaps.getSkinSwap(swaps.activeSwapName);
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     if (!active || !rig || !link.selectedRegionIndices)
         return;
     const std::vector<meshTriPackage*>& packages = rig->getTriPackages();
@@ -280,7 +280,7 @@ void NanoSkinSwapWindow::removeRegions()
 void NanoSkinSwapWindow::selectMeshRegion()
 {
     const std::vector<std::string> names = selectedRowNames();
-    meshBoneComposition* rig = DU::getGlobalBoneComposition();
+    meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
     SkinSwapCollection& swaps = collection();
     if (names.size() != 1 || !rig || !swaps.getSkinSwap(swaps.activeSwapName) || !link.selectRegion)
         return;

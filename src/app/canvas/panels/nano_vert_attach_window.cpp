@@ -1,7 +1,7 @@
 #include "app/canvas/panels/nano_vert_attach_window.h"
 
 #include "model/vert_attach_holder.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/label.h"
@@ -22,7 +22,7 @@ constexpr int kAddAttachmentIcon = 0x2295, kRemoveAttachmentIcon = 0x2296, kClos
 
 vertAttachHolder& holder()
 {
-    return *DrovaneUtilities::getVertAttachHolder();
+    return *tvk::engine_state::getVertAttachHolder();
 }
 
 Widget* makeGridRow(Widget* parent)

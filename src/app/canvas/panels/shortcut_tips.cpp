@@ -32,7 +32,7 @@ void setShortcutTipsMode(bool on, const std::string& mainModeKey, const std::str
     shortcutTipsState& state = tipsState();
     std::lock_guard<std::mutex> guard(state.lock);
     state.on = on;
-    if (on) state.tips = DrovaneUtilities::getShortcutTips(mainModeKey, editModeKey);
+    if (on) state.tips = tvk::engine_state::getShortcutTips(mainModeKey, editModeKey);
 }
 
 bool getShortcutTipsShown()
@@ -55,7 +55,7 @@ void drawShortcutTips(NVGcontext* ctx, float width, float height)
     shortcutTipsState& state = tipsState();
     std::lock_guard<std::mutex> guard(state.lock);
     if (!ctx || !state.on || state.tips.empty() || width <= 0.0f || height <= 0.0f) return;
-    const float s = DrovaneUtilities::getUIScale(2.0f);
+    const float s = tvk::engine_state::getUIScale(2.0f);
     const float gap = 10.0f * s;
     const int align = NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE;
 

@@ -11,7 +11,7 @@
 #include "model/mesh_bone_render_manager.h"
 #include "model/mesh_bone_util.h"
 #include "motors/rig_editing.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_names.h"
 #include "platform/report.h"
 #include "render/basic_game.h"
@@ -22,7 +22,7 @@
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
 #include "render/render_pose_mesh_entity.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 
 #include <QTimer>
@@ -30,7 +30,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -41,7 +41,7 @@ constexpr float kCurveFade = 0.8f;
 // The main canvas's posed rig, which shares the rig's bones.
 meshRenderBoneComposition* firstPosedRig()
 {
-    posedCharacterMesh* posed = DU::getRenderPoseEntity();
+    posedCharacterMesh* posed = engine_state::getRenderPoseEntity();
     if (!posed || posed->getRenderCompositions().empty()) return nullptr;
     return posed->getRenderCompositions().front();
 }
@@ -87,7 +87,7 @@ void BoneRenderView::createBoneRenders()
     if (!bone_composition) return;
     for (meshBone* bone : bone_composition->getAllBonesList()) {
         auto* render = new boneRenderComponent(basic_game.get(), bone);
-        render->setVisible(show_bone_renders && DU::isItemVisible("rigBones", bone->getName()));
+        render->setVisible(show_bone_renders && engine_state::isItemVisible("rigBones", bone->getName()));
         bone_renders.push_back(render);
     }
 }
@@ -102,14 +102,14 @@ void BoneRenderView::clearBoneRenders()
 void BoneRenderView::updateBoneRenders()
 {
     try_parent_bounce.step();
-    const float size = DU::getBoneDrawSize();
+    const float size = engine_state::getBoneDrawSize();
     const float viewScale = kBonePointsPerDisplayScale * getWorldUnitsPerPoint();
     for (boneRenderComponent* render : bone_renders) {
         render->setDisplayScale(size);
         render->setViewScale(viewScale);
         render->arrowOpacity = render->getBone() == try_parent_bone ? try_parent_bounce.getValue() : 1.0f;
     }
-    if (bone_sizer && DU::getBoneEditMode() == kBoneRigMode && bone_submode == kEditBones)
+    if (bone_sizer && engine_state::getBoneEditMode() == kBoneRigMode && bone_submode == kEditBones)
         bone_sizer->setModeFlag(selected_bone != nullptr);
 }
 
@@ -117,7 +117,7 @@ void BoneRenderView::showBoneRenders(bool show)
 {
     show_bone_renders = show;
     for (boneRenderComponent* render : bone_renders)
-        render->setVisible(show && DU::isItemVisible("rigBones", render->getBone()->getName()));
+        render->setVisible(show && engine_state::isItemVisible("rigBones", render->getBone()->getName()));
 }
 
 boneRenderComponent* BoneRenderView::getSelectedBoneRender() const
@@ -201,7 +201,7 @@ void BoneRenderView::doSelectBone(meshBone* bone)
 meshBone* BoneRenderView::canTapNewBone(const b2Vec2& point) const
 {
     for (boneRenderComponent* render : bone_renders)
-        if (render->hitTest(point) && DU::isItemVisible("rigBones", render->getBone()->getName()))
+        if (render->hitTest(point) && engine_state::isItemVisible("rigBones", render->getBone()->getName()))
             return render->getBone();
     return nullptr;
 }
@@ -212,7 +212,7 @@ void BoneRenderView::trySelectNewBone(const b2Vec2& point)
     for (boneRenderComponent* render : bone_renders)
         render->setSelected(false);
     for (boneRenderComponent* render : bone_renders)
-        if (render->hitTest(point) && DU::isItemVisible("rigBones", render->getBone()->getName())) {
+        if (render->hitTest(point) && engine_state::isItemVisible("rigBones", render->getBone()->getName())) {
             render->setSelected(true);
             selected_bone = render->getBone();
             break;
@@ -280,8 +280,8 @@ void BoneRenderView::removeBone(const std::string& name)
         pushRigUndo();
         clearBoneRenders();
         basic_game->removeMarkedProcessObjects();
-        meshBoneUtil::removeBone(float(DU::getCurrentTime()), bone_composition, firstPosedRig(),
-                                 DU::getGlobalBonesMotorManager(), bone);
+        meshBoneUtil::removeBone(float(engine_state::getCurrentTime()), bone_composition, firstPosedRig(),
+                                 engine_state::getGlobalBonesMotorManager(), bone);
         group_select_bones.clear();
         createBoneRenders();
     });
@@ -292,20 +292,20 @@ void BoneRenderView::removeBone(const std::string& name)
 bool BoneRenderView::runReparentBone(meshBone* newParent)
 {
     if (!newParent || !selected_bone) return false;
-    DrovaneMacLayer::alertRequest request;
+    tvk::ui_bridge::alertRequest request;
     request.message = "Re-parent Bones?";
     request.informativeText =
         "Are you sure you want to re-parent to the new bone? This will remove all motors "
         "associated with the current bone.";
     request.buttons = {"OK", "Cancel"};
-    if (DrovaneMacLayer::runAlert(request) != 0) return false;
+    if (tvk::ui_bridge::runAlert(request) != 0) return false;
     bool moved = false;
     withDrawLock([&] {
         meshBone* root = bone_composition->getRootBone();
         pushRigUndo();
         moved = meshBoneUtil::reparentBone(selected_bone, newParent, root, bone_composition,
-                                           DU::getGlobalBonesMotorManager(), firstPosedRig(),
-                                           DU::getGlobalTimeRange().first);
+                                           engine_state::getGlobalBonesMotorManager(), firstPosedRig(),
+                                           engine_state::getGlobalTimeRange().first);
         // The root may have changed places with its child.
         clearBoneRenders();
         createBoneRenders();
@@ -317,18 +317,18 @@ bool BoneRenderView::runReparentBone(meshBone* newParent)
 
 int BoneRenderView::runBoneChainDialog(const std::vector<b2Vec2>& curve)
 {
-    DrovaneMacLayer::alertRequest request;
-    request.style = DrovaneMacLayer::alertStyle::informational;
+    tvk::ui_bridge::alertRequest request;
+    request.style = tvk::ui_bridge::alertStyle::informational;
     request.message = "Create Chain of Bones";
     request.informativeText = "How many bones to create:";
     request.buttons = {"OK", "Cancel"};
     request.hasTextField = true;
     request.fieldText = "2";
-    if (DrovaneMacLayer::runAlert(request) != 0) return 0;
+    if (tvk::ui_bridge::runAlert(request) != 0) return 0;
     const int count = std::atoi(request.fieldText.c_str());
     if (count < 1) return 0;
     if (count > kMaxChainBones) {
-        DrovaneMacLayer::showErrorAlert("Too Many Bones", "A chain holds at most " +
+        tvk::ui_bridge::showErrorAlert("Too Many Bones", "A chain holds at most " +
                                                               std::to_string(kMaxChainBones) + " bones.");
         return 0;
     }

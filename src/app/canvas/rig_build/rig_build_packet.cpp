@@ -4,8 +4,8 @@
 #include "model/mesh_grid.h"
 #include "model/mesh_tri_package.h"
 #include "render/render_general_triangles_entity.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <algorithm>
 #include <cctype>
@@ -73,8 +73,8 @@ void refillPacket(triPacketData& packet)
 
 std::string syncMeshingToRegions(std::vector<triPacketData>& packets)
 {
-    meshBoneComposition* rig = DrovaneUtilities::getGlobalBoneComposition();
-    meshGrid* grid = DrovaneUtilities::getGlobalMeshGrid();
+    meshBoneComposition* rig = tvk::engine_state::getGlobalBoneComposition();
+    meshGrid* grid = tvk::engine_state::getGlobalMeshGrid();
     if (!rig || !grid) return "Nothing synced: no character is open.";
     const std::size_t regions = rig->getTriPackages().size();
     if (regions == 0) return "Nothing synced: the rig has no regions yet. Add the meshing's regions with Add Region.";
@@ -84,7 +84,7 @@ std::string syncMeshingToRegions(std::vector<triPacketData>& packets)
         ++matched;
         if (!rig->triPackageMatchesGridEntity(*grid, package->getName())) ++changed;
     }
-    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_RIG, false, true);
+    tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_RIG, false, true);
     rig->remeshChangedTriPackages(*grid);
     for (triPacketData& packet : packets) {
         packet.package->computeFinalPts();

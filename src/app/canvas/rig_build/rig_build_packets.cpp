@@ -19,7 +19,7 @@
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
 #include "scene/body_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -28,7 +28,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 AppSideUtil::triPacketData BoneRenderView::makePacket(meshTriPackage* package)
 {
@@ -104,7 +104,7 @@ void BoneRenderView::setDelayAddMeshStrings(const std::vector<std::string>& name
 
 void BoneRenderView::setDelayAddMeshStringsAsDrawn(const std::vector<std::string>& names)
 {
-    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const meshGrid* grid = engine_state::getGlobalMeshGrid();
     if (!grid) return;
     // Each region's centre in the picture, and the middle of them all.
     std::vector<glm::vec2> centres;
@@ -146,7 +146,7 @@ void BoneRenderView::setDelayAddMeshStringsAndPositions(const std::vector<std::s
 bool BoneRenderView::addTriPackagesByName(const std::vector<std::string>& names, const std::vector<b2Vec2>& positions,
                                           bool undoStepTaken)
 {
-    const meshGrid* grid = DU::getGlobalMeshGrid();
+    const meshGrid* grid = engine_state::getGlobalMeshGrid();
     const bool any = grid && bone_composition && std::any_of(names.begin(), names.end(), [&](const std::string& name) {
                          return grid->findGridEntity(name) != nullptr;
                      });
@@ -160,7 +160,7 @@ bool BoneRenderView::addTriPackagesByName(const std::vector<std::string>& names,
 bool BoneRenderView::addTriPackageByName(const std::string& name, const b2Vec2& position)
 {
     tvk::report() << "BoneRenderView::performDragOperation() - Dropped Region: " << name;
-    meshGrid* grid = DU::getGlobalMeshGrid();
+    meshGrid* grid = engine_state::getGlobalMeshGrid();
     const meshGridEntity* entity = grid ? grid->findGridEntity(name) : nullptr;
     // A name the grid does not hold (any dropped text) adds nothing.
     if (!entity || !bone_composition) return false;
@@ -232,8 +232,8 @@ void BoneRenderView::removeAllTriPackages(const std::set<int>& indices)
         for (AppSideUtil::triPacketData& packet : removed) {
             packet.render->removeMark = true;
             packet.weight_render->removeMark = true;
-            meshBoneUtil::removeTriPackage(bone_composition, DU::getGlobalDeformMotorManager(),
-                                           DU::getGlobalUVMotorManager(), DU::getGlobalOpacityMotorManager(),
+            meshBoneUtil::removeTriPackage(bone_composition, engine_state::getGlobalDeformMotorManager(),
+                                           engine_state::getGlobalUVMotorManager(), engine_state::getGlobalOpacityMotorManager(),
                                            packet.package);
         }
         select_tri_data_index = -1;
@@ -291,11 +291,11 @@ void BoneRenderView::clearAllData()
 void BoneRenderView::updateWithNewData()
 {
     clearAllData();
-    bone_composition = DU::getGlobalBoneComposition();
+    bone_composition = engine_state::getGlobalBoneComposition();
     rebuildAllPackets();
     createBoneRenders();
-    if (DU::getBoneEditMode() == kRegionRigMode) showBoneRenders(false);
-    if (DU::getBoneEditMode() == kTestRigMode) createPoseTestRender();
+    if (engine_state::getBoneEditMode() == kRegionRigMode) showBoneRenders(false);
+    if (engine_state::getBoneEditMode() == kTestRigMode) createPoseTestRender();
     post(MAIN_NOTIFY_USER_RIG_REGION_CHANGE);
     post(MAIN_NOTIFY_USER_RIG_BONE_CHANGE);
     post(!bone_renders.empty() && !tri_packages.empty() ? MAIN_NOTIFY_TEST_AVAILABLE
@@ -309,7 +309,7 @@ void BoneRenderView::setShouldUpdateWithNewData(viewOnReload view)
     // frame, right after an undo or a page switch. The next frame builds them from the new rig.
     withDrawLock([this] {
         clearAllData();
-        bone_composition = DU::getGlobalBoneComposition();
+        bone_composition = engine_state::getGlobalBoneComposition();
     });
     selected_bone = nullptr;
     delay_select_bone = nullptr;
@@ -332,7 +332,7 @@ std::string BoneRenderView::syncUpMeshingToRegions()
 
 textureObject* BoneRenderView::getPackageTexture()
 {
-    meshGrid* grid = DU::getGlobalMeshGrid();
+    meshGrid* grid = engine_state::getGlobalMeshGrid();
     if (!package_texture && grid && texture_manager) {
         std::unique_ptr<textureObject> picture = AppSideUtil::loadCharacterPicture(grid->getTextureFilename(true));
         picture->name = grid->getTextureFilename(true);
@@ -344,7 +344,7 @@ textureObject* BoneRenderView::getPackageTexture()
 
 void BoneRenderView::refreshPackageTexture()
 {
-    meshGrid* grid = DU::getGlobalMeshGrid();
+    meshGrid* grid = engine_state::getGlobalMeshGrid();
     if (!texture_manager || !grid) return;
     if (!package_texture) {
         if (getPackageTexture())

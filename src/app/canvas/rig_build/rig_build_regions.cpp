@@ -9,14 +9,14 @@
 #include "foundation/vector_util.h"
 #include "model/mesh_tri_package.h"
 #include "model/skin_swap_collection.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_names.h"
 #include "render/basic_game.h"
 #include "render/components/bound_control_nodes.h"
 #include "render/components/group_box_render_component.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QCursor>
 #include <QTimer>
@@ -24,7 +24,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -64,8 +64,8 @@ void BoneRenderView::initPickerComponents()
 
 bool BoneRenderView::isRegionShown(const meshTriPackage& package) const
 {
-    const SkinSwapCollection* swaps = DU::getSkinSwapCollection();
-    return DU::isItemVisible("rigRegions", package.getName()) &&
+    const SkinSwapCollection* swaps = engine_state::getSkinSwapCollection();
+    return engine_state::isItemVisible("rigRegions", package.getName()) &&
            (!swaps || swaps->isRegionShown(package.getName()));
 }
 
@@ -357,14 +357,14 @@ void BoneRenderView::runGlobalScaleDialog(bool byHeight)
     const b2Vec2 size = getRigRegionsBBoxSize();
     char shown[64];
     std::snprintf(shown, sizeof(shown), "%.6f", double(byHeight ? size.y : size.x));
-    const std::string answer = DrovaneMacLayer::runTextInputAlert(
+    const std::string answer = tvk::ui_bridge::runTextInputAlert(
         byHeight ? "Scale Global Character by Height" : "Scale Global Character by Width", shown);
     if (answer.empty()) return;
     char* end = nullptr;
     const float target = std::strtof(answer.c_str(), &end);
     // Text that is not a number scales nothing.
     if (end == answer.c_str() || !std::isfinite(target)) {
-        DrovaneMacLayer::showErrorAlert("Invalid Size", "The size must be a number.");
+        tvk::ui_bridge::showErrorAlert("Invalid Size", "The size must be a number.");
         return;
     }
     pushRigUndo();
@@ -388,7 +388,7 @@ void BoneRenderView::mouseDownBoneRegionMode(const pointerEvent& event)
     delayInitSelectMeshRender(-1);
     const b2Vec2 top(event.view.x, float(height()) - event.view.y);
     const int ruler = rig_regions_controller->hitRuler(float(width()), float(height()), *render_manager, top,
-                                                       DU::getUIScale(2.0f));
+                                                       engine_state::getUIScale(2.0f));
     if (ruler != AppSideUtil::rigRegionsController::kNoRuler) {
         const bool byHeight = ruler == AppSideUtil::rigRegionsController::kHeightRuler;
         QTimer::singleShot(0, this, [this, byHeight] { runGlobalScaleDialog(byHeight); });

@@ -9,7 +9,7 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_tri_package.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/basic_game.h"
@@ -32,8 +32,8 @@
 #include "render/vg/interface_fonts.h"
 #include "render/vg/nanovg.h"
 #include "scene/body_manager.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
 #include <QCursor>
 #include <QFileDialog>
@@ -45,7 +45,7 @@
 
 #include <imgui.h>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -120,7 +120,7 @@ void BoneRenderView::initializeGL()
     AppSideUtil::createBoneFrameInfoRender(info_renders, *basic_game);
     // The page may open in any mode: its caption from the first frame.
     AppSideUtil::setRigModeCaption(info_renders);
-    if (DU::getBoneEditMode() == kBoneRigMode) AppSideUtil::setBoneEditModeCaption(info_renders, bone_submode);
+    if (engine_state::getBoneEditMode() == kBoneRigMode) AppSideUtil::setBoneEditModeCaption(info_renders, bone_submode);
     initPickerComponents();
     initBoneWeightCircle();
     initBoneComposition();
@@ -150,9 +150,9 @@ void BoneRenderView::initCore(float worldXScaling, float worldYScaling)
 
 void BoneRenderView::initBoneComposition()
 {
-    if (!should_update_with_new_data && !DU::getGlobalBoneComposition())
-        DU::setGlobalBoneComposition(new meshBoneComposition());
-    bone_composition = DU::getGlobalBoneComposition();
+    if (!should_update_with_new_data && !engine_state::getGlobalBoneComposition())
+        engine_state::setGlobalBoneComposition(new meshBoneComposition());
+    bone_composition = engine_state::getGlobalBoneComposition();
 }
 
 void BoneRenderView::drawView()
@@ -163,7 +163,7 @@ void BoneRenderView::drawView()
     }
     render_manager->setViewportOffset(b2Vec2(0.0f, 0.0f));
     render_manager->applyViewport();
-    const glm::vec4 clear = DU::getGLClearColor();
+    const glm::vec4 clear = engine_state::getGLClearColor();
     tvk::gl::clearColorAndDepth(clear.r, clear.g, clear.b, 1.0f);
     updateState();
     updateSwapMeshRender();
@@ -174,14 +174,14 @@ void BoneRenderView::drawView()
     render_manager->drawFrame(body_manager.get(), 0);
     const float w = float(width()), h = float(height());
     transform_handles.draw(ctx, w, h, *render_manager);
-    if (DU::getBoneEditMode() == kRegionRigMode && rig_regions_controller) {
+    if (engine_state::getBoneEditMode() == kRegionRigMode && rig_regions_controller) {
         const QPointF mouse = mapFromGlobal(QCursor::pos());
         rig_regions_controller->drawRulers(ctx, w, h, *render_manager,
                                            b2Vec2(float(mouse.x()), float(mouse.y())),
-                                           DU::getUIScale(kUIScaleCap));
+                                           engine_state::getUIScale(kUIScaleCap));
     }
     if (group_select_bones.empty())
-        rig_display_module.draw(ctx, DU::getBoneEditMode(), bone_submode, int(w), int(h));
+        rig_display_module.draw(ctx, engine_state::getBoneEditMode(), bone_submode, int(w), int(h));
     AppSideUtil::drawShortcutTips(ctx, w, h);
     updateImManager();
     render_manager->removeMarkedEntities();
@@ -397,7 +397,7 @@ void BoneRenderView::updateState()
         center_on_pose = false;
         centerCameraOnPose();
     }
-    if (bone_composition && bone_composition->getRootBone() && DU::getBoneEditMode() != kTestRigMode)
+    if (bone_composition && bone_composition->getRootBone() && engine_state::getBoneEditMode() != kTestRigMode)
         bone_composition->getRootBone()->computeRestParentTransforms();
     updatePickerComponent();
     fade_value.step();
@@ -416,7 +416,7 @@ void BoneRenderView::updateVisible()
     if (!refresh_visible) return;
     refresh_visible = false;
     for (boneRenderComponent* render : bone_renders)
-        render->setVisible(show_bone_renders && DU::isItemVisible("rigBones", render->getBone()->getName()));
+        render->setVisible(show_bone_renders && engine_state::isItemVisible("rigBones", render->getBone()->getName()));
     for (AppSideUtil::triPacketData& packet : tri_packages)
         packet.render->visible = isRegionShown(*packet.package);
 }
@@ -430,7 +430,7 @@ void BoneRenderView::tryUndoSave()
 
 void BoneRenderView::pushRigUndo()
 {
-    DU::pushUndoState(DU::UNDO_RIG, false, true);
+    engine_state::pushUndoState(engine_state::UNDO_RIG, false, true);
 }
 
 bool BoneRenderView::withDrawLock(const std::function<void()>& work)
@@ -499,7 +499,7 @@ void BoneRenderView::mousePressEvent(QMouseEvent* event)
             return;
         }
         prepUndoSave();
-        switch (DU::getBoneEditMode()) {
+        switch (engine_state::getBoneEditMode()) {
         case kRegionRigMode:
             mouseDownBoneRegionMode(pointer);
             break;
@@ -538,9 +538,9 @@ void BoneRenderView::mouseMoveEvent(QMouseEvent* event)
             return;
         }
         if (!leftDrag) {
-            if (DU::getBoneEditMode() == kBoneRigMode) mouseMovedBoneEditMode(pointer);
+            if (engine_state::getBoneEditMode() == kBoneRigMode) mouseMovedBoneEditMode(pointer);
             // The region under the pointer, the topmost shown, is named in the corner.
-            if (DU::getBoneEditMode() == kRegionRigMode) {
+            if (engine_state::getBoneEditMode() == kRegionRigMode) {
                 std::string hovered;
                 for (auto packet = tri_packages.rbegin(); packet != tri_packages.rend(); ++packet)
                     if (packet->package->containsPoint(glm::vec2(pointer.world.x, pointer.world.y)) &&
@@ -552,7 +552,7 @@ void BoneRenderView::mouseMoveEvent(QMouseEvent* event)
             }
             return;
         }
-        switch (DU::getBoneEditMode()) {
+        switch (engine_state::getBoneEditMode()) {
         case kRegionRigMode:
             mouseDraggedBoneRegionMode(pointer);
             break;
@@ -591,7 +591,7 @@ void BoneRenderView::mouseReleaseEvent(QMouseEvent* event)
     bool chainCurve = false;
     withDrawLock([&] {
         if ((widget_layer && widget_layer->pointerUp()) || isPanKeyDown()) return;
-        switch (DU::getBoneEditMode()) {
+        switch (engine_state::getBoneEditMode()) {
         case kRegionRigMode:
             mouseUpBoneRegionMode(pointer);
             break;
@@ -630,7 +630,7 @@ bool BoneRenderView::event(QEvent* event)
 void BoneRenderView::enterEvent(QEnterEvent* event)
 {
     EditingCanvasView::enterEvent(event);
-    if (DU::getBoneEditMode() == kBoneRigMode && bone_submode == kWeightBones &&
+    if (engine_state::getBoneEditMode() == kBoneRigMode && bone_submode == kWeightBones &&
         bone_weight_style == kBrushWeight && bone_weight_circle_render)
         withDrawLock([&] { bone_weight_circle_render->setVisible(true); });
 }
@@ -638,6 +638,6 @@ void BoneRenderView::enterEvent(QEnterEvent* event)
 void BoneRenderView::leaveEvent(QEvent* event)
 {
     EditingCanvasView::leaveEvent(event);
-    if (DU::getBoneEditMode() == kBoneRigMode && bone_weight_circle_render)
+    if (engine_state::getBoneEditMode() == kBoneRigMode && bone_weight_circle_render)
         withDrawLock([&] { bone_weight_circle_render->setVisible(false); });
 }

@@ -11,18 +11,18 @@
 #include "model/mesh_bone_util.h"
 #include "model/mesh_tri_package.h"
 #include "model/rig_weighting.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "render/basic_game.h"
 #include "render/components/bone_render_component.h"
 #include "render/components/deform_render_component.h"
 #include "render/render_general_triangles_entity.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <QTimer>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -93,7 +93,7 @@ std::vector<meshTriPackage*> BoneRenderView::getVisibleValidWeightPackages(meshB
     std::vector<meshTriPackage*> visible;
     if (!bone_composition || !bone) return visible;
     for (meshTriPackage* package : meshBoneUtil::getBoneTriPackages(bone_composition, bone))
-        if (DU::isItemVisible("rigRegions", package->getName())) visible.push_back(package);
+        if (engine_state::isItemVisible("rigRegions", package->getName())) visible.push_back(package);
     return visible;
 }
 

@@ -5,7 +5,7 @@
 #include "app/canvas/rig_build/rig_build_view.h"
 
 #include "app/canvas/panels/canvas_widget_layer.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 
 void BoneRenderView::createWidgetUI()
 {
@@ -15,7 +15,7 @@ void BoneRenderView::createWidgetUI()
     link.selectedRegionIndices = [this] { return getSelectedRegionIds(); };
     link.selectRegion = [this](int index) { delayInitSelectMeshRender(index); };
     link.refreshVisibleRegions = [this] { setRefreshVisible(true); };
-    link.markProjectChanged = [] { DrovaneUtilities::setProjectChanged(true); };
+    link.markProjectChanged = [] { tvk::engine_state::setProjectChanged(true); };
     widget_layer = std::make_unique<canvasWidgetLayer>(ctx, std::move(link));
 }
 

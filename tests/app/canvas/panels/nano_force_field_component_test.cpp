@@ -7,8 +7,8 @@
 #include "document/undo_snapshots.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/scene/force_field_motor.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "support/fake_interface_host.h"
 #include "widgets/component_layer_canvas.h"
 
@@ -17,7 +17,7 @@
 #include <array>
 #include <cmath>
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -41,18 +41,18 @@ protected:
     {
         componentLayerCanvas::SetUp();
         if (HasFatalFailure()) return;
-        DU::setProjectSectionsWriter(&DU::writeProjectSections);
+        engine_state::setProjectSectionsWriter(&engine_state::writeProjectSections);
         field.setInterpolator("angle", new bezierPathSplineInterpolator(0.0f, 30.0f));
         field.setInterpolator("angleDelta", new bezierPathSplineInterpolator(0.0f, 10.0f));
         field.setInterpolator("scale", new bezierPathSplineInterpolator(0.0f, 0.5f));
-        DU::setCurrentTime(kFrame);
-        DU::setSelectedForceField(&field);
+        engine_state::setCurrentTime(kFrame);
+        engine_state::setSelectedForceField(&field);
         dial = std::make_shared<nanoForceFieldComponent>();
         manager.addComponent(kForceFieldMode, dial, true);
     }
     void TearDown() override
     {
-        DU::setSelectedForceField(nullptr);
+        engine_state::setSelectedForceField(nullptr);
         componentLayerCanvas::TearDown();
     }
 
@@ -63,7 +63,7 @@ protected:
     bool press(glm::vec2 p) { return manager.mouseDown(kForceFieldMode, int(p.x), int(p.y), 1, kWidth, kHeight); }
     bool release(glm::vec2 p) { return manager.mouseDown(kForceFieldMode, int(p.x), int(p.y), 0, kWidth, kHeight); }
     bool drag(glm::vec2 p) { return manager.mouseMove(kForceFieldMode, int(p.x), int(p.y), kWidth, kHeight); }
-    size_t undoSteps() { return DU::getUndoStates()[2].size(); }
+    size_t undoSteps() { return engine_state::getUndoStates()[2].size(); }
 
     std::vector<uint8_t> frame() { return componentLayerCanvas::frame(kForceFieldMode, 0.0f); }
 
@@ -172,7 +172,7 @@ TEST_F(ForceFieldDial, WithoutAFieldOrItsCurvesThereIsNoDial)
     EXPECT_FALSE(press(onDial(30)));
     EXPECT_EQ(at(frame(), onDial(30)), (std::array<int, 3>{0, 0, 0}));
 
-    DU::setSelectedForceField(nullptr);
+    engine_state::setSelectedForceField(nullptr);
     EXPECT_FALSE(dial->isActive());
     EXPECT_FALSE(press(onDial(30)));
     EXPECT_EQ(undoSteps(), 0u);

@@ -10,7 +10,7 @@
 #include "model/skin_swap_collection.h"
 #include "platform/dispatch.h"
 #include "render/gl_host.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/fake_interface_host.h"
 #include "support/picture_compare.h"
 #include "support/screenshot.h"
@@ -21,7 +21,7 @@
 #include "widgets/listbox_panel.h"
 
 using namespace nanogui;
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 
 namespace {
 
@@ -36,10 +36,10 @@ protected:
             package->setName(name);
             rig->addTriPackage(package);
         }
-        DU::setGlobalBoneComposition(rig); // the engine state frees it
+        engine_state::setGlobalBoneComposition(rig); // the engine state frees it
         // The collection outlives a test, switch included.
         swaps() = SkinSwapCollection();
-        DU::setMainMode(DU::MAIN_MODE_BODY_PART);
+        engine_state::setMainMode(engine_state::MAIN_MODE_BODY_PART);
         link.selectedRegionIndices = [this] { return canvasSelection; };
         link.selectRegion = [this](int index) { selectedOnCanvas.push_back(index); };
         link.refreshVisibleRegions = [this] { ++canvasRefreshes; };
@@ -61,7 +61,7 @@ protected:
         window->window->setPosition(Vector2i(20, 20));
         frame();
     }
-    SkinSwapCollection& swaps() { return *DU::getSkinSwapCollection(); }
+    SkinSwapCollection& swaps() { return *engine_state::getSkinSwapCollection(); }
     void clickOn(const Widget* w)
     {
         const Vector2i p = centerOf(w);
@@ -195,7 +195,7 @@ TEST_F(SkinSwapWindow, ReadOnlyWindowsStillPickSwapsAndSwitchSwapping)
     const int refreshesBefore = canvasRefreshes;
     clickOn(window->activeCheck);
     EXPECT_TRUE(swaps().enabled);
-    EXPECT_EQ(infoRebuilds, std::vector<int>{DU::MAIN_MODE_BODY_PART});
+    EXPECT_EQ(infoRebuilds, std::vector<int>{engine_state::MAIN_MODE_BODY_PART});
     EXPECT_GT(canvasRefreshes, refreshesBefore);
 
     clickOn(window->closeButton);

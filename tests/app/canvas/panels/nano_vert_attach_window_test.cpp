@@ -5,7 +5,7 @@
 
 #include "app/canvas/panels/nano_anim_ui.h"
 #include "model/vert_attach_holder.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "support/picture_compare.h"
 #include "support/screenshot.h"
 #include "widgets/button.h"
@@ -36,7 +36,7 @@ protected:
         holder().getAttachments().clear();
         ScreenTest::TearDown();
     }
-    static vertAttachHolder& holder() { return *DrovaneUtilities::getVertAttachHolder(); }
+    static vertAttachHolder& holder() { return *tvk::engine_state::getVertAttachHolder(); }
     void clickOn(const Widget* w)
     {
         const Vector2i p = centerOf(w);

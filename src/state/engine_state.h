@@ -64,7 +64,7 @@ namespace MorphCoordsEncode {
 class MorphShape;
 }
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 // The main modes; they also name the undo contexts.
 enum : int32_t { MAIN_MODE_TEXTURE = 0, MAIN_MODE_BODY_PART = 1, MAIN_MODE_FULL_BODY = 2 };
@@ -252,4 +252,4 @@ void setVideoSuperSample(bool flag);
 bool getVideoRecord();
 void setVideoRecord(bool flag);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

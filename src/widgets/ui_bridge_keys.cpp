@@ -1,8 +1,8 @@
-#include "widgets/drovane_mac_layer_keys.h"
+#include "widgets/ui_bridge_keys.h"
 
 #include "widgets/screenx.h"
 
-namespace DrovaneMacLayer {
+namespace tvk::ui_bridge {
 
 namespace {
 constexpr int kKeyPress = 1;
@@ -33,4 +33,4 @@ void forwardKeyToWidgets(char32_t key, nanogui::ScreenX& screen)
         screen.charCallbackEvent(static_cast<unsigned int>(key));
 }
 
-} // namespace DrovaneMacLayer
+} // namespace tvk::ui_bridge

@@ -1,4 +1,4 @@
-#include "document/drovane_mac_layer_edits.h"
+#include "document/ui_bridge_edits.h"
 
 #include "document/live_clip_fixture.h"
 #include "support/test_paths.h"
@@ -10,8 +10,8 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/bone_motor_fixture.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/hot_key_fixture.h"
 #include "state/hot_keys.h"
 #include "support/fake_interface_host.h"
@@ -21,14 +21,14 @@
 
 namespace {
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using tvk::test::FakeInterfaceHost;
 using tvk::test::NotificationRecorder;
 
 size_t undoCount(int32_t context)
 {
-    const auto found = DU::getUndoStates().find(context);
-    return found == DU::getUndoStates().end() ? 0 : found->second.size();
+    const auto found = engine_state::getUndoStates().find(context);
+    return found == engine_state::getUndoStates().end() ? 0 : found->second.size();
 }
 
 // The live clip with two bone motors, "wave" and "bounce", and a rig root -> arm with one region
@@ -45,7 +45,7 @@ protected:
             motor->setName(name);
             manager->addMotor(motor);
         }
-        DU::setGlobalBonesMotorManager(manager);
+        engine_state::setGlobalBonesMotorManager(manager);
 
         rig = new meshBoneComposition();
         root = bonetest::addBone(nullptr, "root", rigtest::pt(0, 0), rigtest::pt(1, 0), 1);
@@ -56,12 +56,12 @@ protected:
         region->getWeightMap()["root"] = {1.0f};
         region->getWeightMap()["arm"] = {0.5f};
         rig->addTriPackage(region);
-        DU::setGlobalBoneComposition(rig);
+        engine_state::setGlobalBoneComposition(rig);
     }
     void TearDown() override
     {
-        DU::setGlobalBoneComposition(nullptr);
-        DU::freeBoneComposition(rig);
+        engine_state::setGlobalBoneComposition(nullptr);
+        engine_state::freeBoneComposition(rig);
         LiveClip::TearDown();
     }
 
@@ -78,7 +78,7 @@ TEST_F(BridgeEdits, RenamesToTheSameATakenABlankOrAnUnknownNameChangeNothing)
         const char* to;
     } refused[] = {{"wave", "wave"}, {"wave", "bounce"}, {"wave", "   "}, {"wave", ""}, {"missing", "fresh"}};
     for (const auto& names : refused) {
-        EXPECT_FALSE(DrovaneMacLayer::renameBoneMotor(names.from, names.to))
+        EXPECT_FALSE(tvk::ui_bridge::renameBoneMotor(names.from, names.to))
             << names.from << " -> " << names.to;
     }
     const struct {
@@ -86,12 +86,12 @@ TEST_F(BridgeEdits, RenamesToTheSameATakenABlankOrAnUnknownNameChangeNothing)
         const char* to;
     } refusedBones[] = {{"arm", "arm"}, {"arm", "root"}, {"arm", " \t"}, {"leg", "fresh"}};
     for (const auto& names : refusedBones) {
-        EXPECT_FALSE(DrovaneMacLayer::renameBone(names.from, names.to)) << names.from << " -> " << names.to;
+        EXPECT_FALSE(tvk::ui_bridge::renameBone(names.from, names.to)) << names.from << " -> " << names.to;
     }
     EXPECT_TRUE(recorder.posted.empty());
-    EXPECT_EQ(undoCount(DU::MAIN_MODE_FULL_BODY), 0u);
-    EXPECT_FALSE(DU::getProjectChanged());
-    EXPECT_NE(DU::getGlobalBonesMotorManager()->findMotorByName("wave"), nullptr);
+    EXPECT_EQ(undoCount(engine_state::MAIN_MODE_FULL_BODY), 0u);
+    EXPECT_FALSE(engine_state::getProjectChanged());
+    EXPECT_NE(engine_state::getGlobalBonesMotorManager()->findMotorByName("wave"), nullptr);
     EXPECT_NE(root->findBoneByName("arm"), nullptr);
     EXPECT_EQ(host.refreshes, 0);
 }
@@ -100,10 +100,10 @@ TEST_F(BridgeEdits, AMotorRenameTakesAnAnimationSnapshotAndPostsThreeNames)
 {
     FakeInterfaceHost host;
     NotificationRecorder recorder;
-    ASSERT_TRUE(DrovaneMacLayer::renameBoneMotor("wave", "wave left"));
-    EXPECT_NE(DU::getGlobalBonesMotorManager()->findMotorByName("wave left"), nullptr);
-    EXPECT_EQ(DU::getGlobalBonesMotorManager()->findMotorByName("wave"), nullptr);
-    EXPECT_EQ(undoCount(DU::MAIN_MODE_FULL_BODY), 1u);
+    ASSERT_TRUE(tvk::ui_bridge::renameBoneMotor("wave", "wave left"));
+    EXPECT_NE(engine_state::getGlobalBonesMotorManager()->findMotorByName("wave left"), nullptr);
+    EXPECT_EQ(engine_state::getGlobalBonesMotorManager()->findMotorByName("wave"), nullptr);
+    EXPECT_EQ(undoCount(engine_state::MAIN_MODE_FULL_BODY), 1u);
     EXPECT_EQ(recorder.names(), (std::vector<std::string>{MAIN_NOTIFY_ANIM_RESYNC_INTERPS,
                                                           MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE,
                                                           MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE}));
@@ -115,13 +115,13 @@ TEST_F(BridgeEdits, ABoneRenameMovesItsWeightsAndReloadsTheOutlines)
 {
     FakeInterfaceHost host;
     NotificationRecorder recorder;
-    ASSERT_TRUE(DrovaneMacLayer::renameBone("arm", "forearm"));
+    ASSERT_TRUE(tvk::ui_bridge::renameBone("arm", "forearm"));
     EXPECT_NE(root->findBoneByName("forearm"), nullptr);
     const auto& weights = rig->getTriPackages()[0]->getWeightMap();
     EXPECT_EQ(weights.count("arm"), 0u);
     ASSERT_EQ(weights.count("forearm"), 1u);
     EXPECT_EQ(weights.at("forearm"), std::vector<float>{0.5f});
-    EXPECT_EQ(undoCount(DU::MAIN_MODE_FULL_BODY), 1u);
+    EXPECT_EQ(undoCount(engine_state::MAIN_MODE_FULL_BODY), 1u);
     EXPECT_EQ(recorder.names(), (std::vector<std::string>{MAIN_NOTIFY_ANIM_RESYNC_INTERPS,
                                                           MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE}));
     EXPECT_EQ(host.refreshes, 1);
@@ -140,20 +140,20 @@ TEST_F(BridgeEdits, ClearingTheSelectedCageTakesASnapshotAndLeavesOneRestKeyPerC
     static_cast<bezierPathSplineInterpolator*>(cage->getPointCurves(4).second)->setKey(30.0f, 20.0f);
     auto* blink = new meshDeformBlinkMotor();
     blink->installOnRegion(&regions[1], nullptr);
-    DU::getGlobalDeformMotorManager()->addMotor(cage);
-    DU::getGlobalDeformMotorManager()->addMotor(blink);
-    DU::setGlobalTimeRange(10, 60);
+    engine_state::getGlobalDeformMotorManager()->addMotor(cage);
+    engine_state::getGlobalDeformMotorManager()->addMotor(blink);
+    engine_state::setGlobalTimeRange(10, 60);
 
     // Nothing selected, or another kind of motor: nothing changes.
-    EXPECT_FALSE(DrovaneMacLayer::clearCageAnimation());
-    DU::getSelectedRegions() = {&regions[1]};
-    EXPECT_FALSE(DrovaneMacLayer::clearCageAnimation());
-    EXPECT_EQ(undoCount(DU::MAIN_MODE_FULL_BODY), 0u);
+    EXPECT_FALSE(tvk::ui_bridge::clearCageAnimation());
+    engine_state::getSelectedRegions() = {&regions[1]};
+    EXPECT_FALSE(tvk::ui_bridge::clearCageAnimation());
+    EXPECT_EQ(undoCount(engine_state::MAIN_MODE_FULL_BODY), 0u);
     EXPECT_EQ(static_cast<bezierPathSplineInterpolator*>(cage->getPointCurves(4).second)->getKeyCount(), 2);
 
-    DU::getSelectedRegions() = {&regions[0]};
-    ASSERT_TRUE(DrovaneMacLayer::clearCageAnimation());
-    EXPECT_EQ(undoCount(DU::MAIN_MODE_FULL_BODY), 1u) << "the animation can be had back";
+    engine_state::getSelectedRegions() = {&regions[0]};
+    ASSERT_TRUE(tvk::ui_bridge::clearCageAnimation());
+    EXPECT_EQ(undoCount(engine_state::MAIN_MODE_FULL_BODY), 1u) << "the animation can be had back";
     for (int i = 0; i < meshDeformMeanValueMotor::cagePointCount; ++i) {
         const auto [x, y] = cage->getPointCurves(i);
         for (auto* curve : {x, y}) {
@@ -163,31 +163,31 @@ TEST_F(BridgeEdits, ClearingTheSelectedCageTakesASnapshotAndLeavesOneRestKeyPerC
         }
         EXPECT_FLOAT_EQ(y->valueAt(y->step * 30.0f), cage->getRestCage()[std::size_t(i)].y) << i;
     }
-    DU::getSelectedRegions().clear();
+    engine_state::getSelectedRegions().clear();
 }
 
 TEST_F(BridgeEdits, TheLoopRangeIsKeptForTheActiveClipOnlyOnOk)
 {
     FakeInterfaceHost host;
     host.answers = {{1, ""}, {0, ""}};
-    DrovaneMacLayer::offerLoopFrameRange("ignored", 4, 36);
-    EXPECT_TRUE(DU::getExportFrameRangeMap().empty());
-    DrovaneMacLayer::offerLoopFrameRange("ignored", 4, 36);
-    ASSERT_EQ(DU::getExportFrameRangeMap().count("walk"), 1u);
-    EXPECT_EQ(DU::getExportFrameRangeMap().at("walk"), std::make_pair(4, 36));
+    tvk::ui_bridge::offerLoopFrameRange("ignored", 4, 36);
+    EXPECT_TRUE(engine_state::getExportFrameRangeMap().empty());
+    tvk::ui_bridge::offerLoopFrameRange("ignored", 4, 36);
+    ASSERT_EQ(engine_state::getExportFrameRangeMap().count("walk"), 1u);
+    EXPECT_EQ(engine_state::getExportFrameRangeMap().at("walk"), std::make_pair(4, 36));
     ASSERT_EQ(host.alerts.size(), 2u);
-    EXPECT_EQ(host.alerts[0].style, DrovaneMacLayer::alertStyle::informational);
+    EXPECT_EQ(host.alerts[0].style, tvk::ui_bridge::alertStyle::informational);
     EXPECT_EQ(host.alerts[0].message, "Set Game Engine Export Looping Frame Range?");
     EXPECT_EQ(host.alerts[0].informativeText,
               "Found Best Looping Frame Range: 4 - 36 . Set this Frame Range during Game Engine Export?");
-    DU::getExportFrameRangeMap().clear();
+    engine_state::getExportFrameRangeMap().clear();
 }
 
 TEST_F(BridgeEdits, ANewProjectFromLayersNeedsARigOrAPsdFile)
 {
     FakeInterfaceHost host;
     EXPECT_FALSE(
-        DrovaneMacLayer::createNewProjectFromPSD(path("new"), path("art.png"), path("layout.json"), "", ""));
+        tvk::ui_bridge::createNewProjectFromPSD(path("new"), path("art.png"), path("layout.json"), "", ""));
     EXPECT_TRUE(host.createdProjects.empty());
     ASSERT_EQ(host.alerts.size(), 1u);
     EXPECT_EQ(host.alerts[0].message, "Error Processing");
@@ -195,7 +195,7 @@ TEST_F(BridgeEdits, ANewProjectFromLayersNeedsARigOrAPsdFile)
     // With a generated rig: the project is made, the data files copied, the regions renamed.
     writeStringToFile(path("layout.json"), "{\"layers\":[]}");
     writeStringToFile(path("rig.json"), "{\"bones\":[]}");
-    EXPECT_TRUE(DrovaneMacLayer::createNewProjectFromPSD(dir.string(), path("art.png"), path("layout.json"),
+    EXPECT_TRUE(tvk::ui_bridge::createNewProjectFromPSD(dir.string(), path("art.png"), path("layout.json"),
                                                          "", path("rig.json")));
     EXPECT_EQ(host.createdProjects, std::vector<std::string>{dir.string() + "|" + path("art.png")});
     EXPECT_EQ(readFileToString(path("psd_layout_data.json")), "{\"layers\":[]}");
@@ -204,7 +204,7 @@ TEST_F(BridgeEdits, ANewProjectFromLayersNeedsARigOrAPsdFile)
 
     // With a PSD file: its layer layout becomes the rig data.
     removeFile(path("psd_rig_data.json"));
-    EXPECT_TRUE(DrovaneMacLayer::createNewProjectFromPSD(dir.string(), path("art.png"), path("layout.json"),
+    EXPECT_TRUE(tvk::ui_bridge::createNewProjectFromPSD(dir.string(), path("art.png"), path("layout.json"),
                                                          tvk::test::dataPath("psd/arm.psd").string(), ""));
     EXPECT_EQ(readFileToString(path("psd_rig_data.json")),
               R"({"header":{"canvasWidth":1024,"canvasHeight":768},)"
@@ -216,7 +216,7 @@ using BridgeHotKeys = tvk::test::CleanHotKeys;
 
 TEST_F(BridgeHotKeys, OnFirstStartTheNineActionsGetTheirDefaultKeys)
 {
-    DrovaneMacLayer::registerHotKeyActions();
+    tvk::ui_bridge::registerHotKeyActions();
     const std::map<int32_t, std::string> expected = {
         {32, "Play/Stop Animation"},         {50, "Next Animation Frame"},
         {49, "Prev Animation Frame"},        {52, "Next Animation KeyFrame"},
@@ -233,7 +233,7 @@ TEST_F(BridgeHotKeys, BoundKeysAreKeptAndEachActionSendsItsMenuAction)
 {
     FakeInterfaceHost host;
     AppSideUtil::setHotKey('p', "Play/Stop Animation");
-    DrovaneMacLayer::registerHotKeyActions();
+    tvk::ui_bridge::registerHotKeyActions();
     // Keys were bound already, so no default is added.
     EXPECT_EQ(AppSideUtil::getHotKeyTable().size(), 1u);
     EXPECT_TRUE(AppSideUtil::runHotKeyAction('p'));

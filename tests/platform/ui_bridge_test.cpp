@@ -1,5 +1,5 @@
 #include "platform/dispatch.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "support/fake_interface_host.h"
 #include "support/report_capture.h"
 
@@ -7,15 +7,15 @@
 
 namespace {
 
-using DrovaneMacLayer::alertStyle;
+using tvk::ui_bridge::alertStyle;
 
 TEST(BridgeAlerts, TextInputAnswersTheTypedTextOnOkAndNothingOtherwise)
 {
     tvk::test::FakeInterfaceHost host;
     host.answers = {{0, "Walk Cycle"}, {1, "ignored"}, {-1, "ignored"}};
-    EXPECT_EQ(DrovaneMacLayer::runTextInputAlert("New Name:", "Skin1"), "Walk Cycle");
-    EXPECT_EQ(DrovaneMacLayer::runTextInputAlert("New Name:", "Skin1"), "");
-    EXPECT_EQ(DrovaneMacLayer::runTextInputAlert("New Name:", "Skin1"), "");
+    EXPECT_EQ(tvk::ui_bridge::runTextInputAlert("New Name:", "Skin1"), "Walk Cycle");
+    EXPECT_EQ(tvk::ui_bridge::runTextInputAlert("New Name:", "Skin1"), "");
+    EXPECT_EQ(tvk::ui_bridge::runTextInputAlert("New Name:", "Skin1"), "");
 
     ASSERT_EQ(host.alerts.size(), 3u);
     const auto& shown = host.alerts[0];
@@ -29,10 +29,10 @@ TEST(BridgeAlerts, ConfirmAndErrorAlertsAreWarningsWithTheirButtons)
 {
     tvk::test::FakeInterfaceHost host;
     host.answers = {{0, ""}, {1, ""}, {0, ""}};
-    EXPECT_TRUE(DrovaneMacLayer::runConfirmAlert("Remove SkinSwap",
+    EXPECT_TRUE(tvk::ui_bridge::runConfirmAlert("Remove SkinSwap",
                                                  "Are you sure you want to remove this Skin Swap?"));
-    EXPECT_FALSE(DrovaneMacLayer::runConfirmAlert("Remove SkinSwap", "Are you sure?"));
-    DrovaneMacLayer::showErrorAlert("Error Processing", "details");
+    EXPECT_FALSE(tvk::ui_bridge::runConfirmAlert("Remove SkinSwap", "Are you sure?"));
+    tvk::ui_bridge::showErrorAlert("Error Processing", "details");
 
     ASSERT_EQ(host.alerts.size(), 3u);
     EXPECT_EQ(host.alerts[0].style, alertStyle::warning);
@@ -46,8 +46,8 @@ TEST(BridgeAlerts, ConfirmAndErrorAlertsAreWarningsWithTheirButtons)
 TEST(BridgeAlerts, WithoutAnInterfaceTheTextIsPrintedAndTheAnswerIsCancel)
 {
     tvk::test::captureReports();
-    EXPECT_FALSE(DrovaneMacLayer::runConfirmAlert("Remove SkinSwap", "Sure?"));
-    EXPECT_EQ(DrovaneMacLayer::runTextInputAlert("New Name:", "x"), "");
+    EXPECT_FALSE(tvk::ui_bridge::runConfirmAlert("Remove SkinSwap", "Sure?"));
+    EXPECT_EQ(tvk::ui_bridge::runTextInputAlert("New Name:", "x"), "");
     EXPECT_EQ(tvk::test::takeReports(), "Remove SkinSwap - Sure?\nNew Name:\n");
 }
 
@@ -55,12 +55,12 @@ TEST(BridgeLocking, LockedWorkIsRefusedWithAMessageInsideADrawnFrame)
 {
     tvk::test::FakeInterfaceHost host;
     int ran = 0;
-    EXPECT_TRUE(DrovaneMacLayer::runWithDrawLock("hideBaryCentricDraw", [&] { ++ran; }));
+    EXPECT_TRUE(tvk::ui_bridge::runWithDrawLock("hideBaryCentricDraw", [&] { ++ran; }));
     host.insideFrame = true;
     tvk::test::captureReports();
-    EXPECT_FALSE(DrovaneMacLayer::runWithDrawLock("hideBaryCentricDraw", [&] { ++ran; }));
+    EXPECT_FALSE(tvk::ui_bridge::runWithDrawLock("hideBaryCentricDraw", [&] { ++ran; }));
     const std::string said = tvk::test::takeReports();
-    EXPECT_NE(said.find("DrovaneMacLayer::hideBaryCentricDraw()"), std::string::npos) << said;
+    EXPECT_NE(said.find("ui_bridge::hideBaryCentricDraw()"), std::string::npos) << said;
     EXPECT_NE(said.find("inside a drawn frame"), std::string::npos) << said;
     EXPECT_EQ(ran, 1);
 }
@@ -72,7 +72,7 @@ TEST(BridgeQueued, QueuedWorkRunsLaterOnTheMainQueueWithItsOwnCopies)
     {
         int frame = 12;
         std::thread([&seen, frame] {
-            DrovaneMacLayer::queueOnMain([&seen, frame] { seen.push_back(frame); });
+            tvk::ui_bridge::queueOnMain([&seen, frame] { seen.push_back(frame); });
         }).join();
     }
     EXPECT_TRUE(seen.empty());
@@ -83,14 +83,14 @@ TEST(BridgeQueued, QueuedWorkRunsLaterOnTheMainQueueWithItsOwnCopies)
 TEST(BridgePaths, AtlasFilesSitInTheFolder)
 {
     EXPECT_EQ(
-        DrovaneMacLayer::getAtlasFilePaths("/p/walk.tvkProj"),
+        tvk::ui_bridge::getAtlasFilePaths("/p/walk.tvkProj"),
         std::make_pair(std::string("/p/walk.tvkProj/atlas.json"), std::string("/p/walk.tvkProj/atlas.png")));
 }
 
 TEST(BridgePosts, BoneUserSelectionChangeIsPostedWithoutASender)
 {
     tvk::test::NotificationRecorder recorder;
-    DrovaneMacLayer::postBoneUserSelectionChange();
+    tvk::ui_bridge::postBoneUserSelectionChange();
     ASSERT_EQ(recorder.posted.size(), 1u);
     EXPECT_EQ(recorder.posted[0].name, MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE);
     EXPECT_EQ(recorder.posted[0].object, nullptr);

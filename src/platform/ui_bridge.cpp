@@ -1,11 +1,11 @@
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 
 #include "platform/dispatch.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/report.h"
 
-namespace DrovaneMacLayer {
+namespace tvk::ui_bridge {
 
 namespace {
 
@@ -113,9 +113,9 @@ bool runWithDrawLock(const char* caller, const std::function<void()>& work)
 {
     if (!installedHost) return false;
     if (installedHost->runLockedOnMainCanvas(work)) return true;
-    tvk::report() << "DrovaneMacLayer::" << caller
+    tvk::report() << "ui_bridge::" << caller
                   << "() - Refused: called inside a drawn frame of the main canvas, whose draw lock is held.";
     return false;
 }
 
-} // namespace DrovaneMacLayer
+} // namespace tvk::ui_bridge

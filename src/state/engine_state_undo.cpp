@@ -1,11 +1,11 @@
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 
 #include "foundation/data_serialize.h"
 #include "platform/assertion.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/project_state.h"
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -135,4 +135,4 @@ void setUndoLimit(int32_t limit)
     undoLimit = limit;
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -18,7 +18,7 @@ namespace dataExSerialize {
 class baseNode;
 }
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 using undoSnapshot = std::unique_ptr<rapidjson::Document>;
 using undoStateLists = std::map<int32_t, std::list<undoSnapshot>>;
@@ -57,4 +57,4 @@ void setProjectChanged(bool changed);
 int32_t getUndoLimit();
 void setUndoLimit(int32_t limit);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 // The project folder's "particles_meta.json".
 std::string getParticlesMetaPath();
@@ -51,4 +51,4 @@ void loadSoundAssets(const std::string& path);
 // False when the file could not be written.
 bool saveSoundAssets(const std::string& path);
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

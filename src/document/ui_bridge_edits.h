@@ -1,6 +1,6 @@
 #pragma once
 
-// The bridge functions (see platform/drovane_mac_layer.h) that work on the open project:
+// The bridge functions (see platform/ui_bridge.h) that work on the open project:
 // renames with their rules, the loop-range offer, a new project from layered artwork, and
 // the hot-key actions. Main thread only.
 
@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace DrovaneMacLayer {
+namespace tvk::ui_bridge {
 
 // Renames a motor of the active clip's bones manager. Refused (false, nothing changed, no
 // undo snapshot, nothing posted) without a manager, when the old name names no motor, when
@@ -54,4 +54,4 @@ struct hotKeyDefault {
 // The nine, in binding order.
 std::span<const hotKeyDefault> getHotKeyDefaults();
 
-} // namespace DrovaneMacLayer
+} // namespace tvk::ui_bridge

@@ -10,10 +10,10 @@
 #include "motors/framework/mesh_deform_motor.h"
 #include "motors/scene/mesh_opacity_motor.h"
 #include "platform/assertion.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -103,4 +103,4 @@ int32_t pasteKeysAtFrame(int32_t target, int32_t frame)
     return count;
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

@@ -1,13 +1,13 @@
 #pragma once
 
-// The bridge function (see platform/drovane_mac_layer.h) that hands a key typed in the main
+// The bridge function (see platform/ui_bridge.h) that hands a key typed in the main
 // canvas to its widget screen. Main thread.
 
 namespace nanogui {
 class ScreenX;
 }
 
-namespace DrovaneMacLayer {
+namespace tvk::ui_bridge {
 
 // Character codes of the keys the canvas sees as characters.
 inline constexpr char32_t kLeftArrowCharacter = 0xF702;
@@ -19,4 +19,4 @@ inline constexpr char32_t kReturnCharacter = '\r';
 // code 0, no modifiers); any other character is sent as a character event.
 void forwardKeyToWidgets(char32_t key, nanogui::ScreenX& screen);
 
-} // namespace DrovaneMacLayer
+} // namespace tvk::ui_bridge

@@ -14,12 +14,12 @@
 #include "particles/char_embed_pos.h"
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
-#include "state/drovane_side_files.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_side_files.h"
+#include "state/engine_state.h"
 #include "state/posed_character_fixture.h"
 #include "support/report_capture.h"
 
-namespace DU = DrovaneUtilities;
+namespace engine_state = tvk::engine_state;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -30,21 +30,21 @@ class SideFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DU::setProjectPath(folder.path.string());
-        DU::setGlobalTimeRange(0, 280);
-        DU::resetAnimClips();
-        DU::getAnimClips() = {meshAnimClip("walk", 20, 80), meshAnimClip("run", 0, 40)};
-        DU::setActiveClipByName("walk");
-        DU::releaseParticlesManager();
-        DU::getCompositeClipMap().clear();
+        engine_state::setProjectPath(folder.path.string());
+        engine_state::setGlobalTimeRange(0, 280);
+        engine_state::resetAnimClips();
+        engine_state::getAnimClips() = {meshAnimClip("walk", 20, 80), meshAnimClip("run", 0, 40)};
+        engine_state::setActiveClipByName("walk");
+        engine_state::releaseParticlesManager();
+        engine_state::getCompositeClipMap().clear();
     }
     void TearDown() override
     {
-        DU::releaseParticlesManager();
-        DU::getCompositeClipMap().clear();
-        DU::setGlobalTimeRange(0, 280);
-        DU::resetAnimClips();
-        DU::setProjectPath("");
+        engine_state::releaseParticlesManager();
+        engine_state::getCompositeClipMap().clear();
+        engine_state::setGlobalTimeRange(0, 280);
+        engine_state::resetAnimClips();
+        engine_state::setProjectPath("");
     }
 
     std::string file(const std::string& name) const { return folder.file(name); }
@@ -52,14 +52,14 @@ protected:
     std::shared_ptr<ParticleEngine::ParticlesSolver> addSolver()
     {
         auto solver = std::make_shared<ParticleEngine::ParticlesSolver>();
-        DU::getParticlesManager()->addObject(solver);
+        engine_state::getParticlesManager()->addObject(solver);
         solver->getParticleCache().openFrame(3);
         return solver;
     }
 
     nlohmann::json meta() const
     {
-        return nlohmann::json::parse(readFileToString(DU::getParticlesMetaPath()));
+        return nlohmann::json::parse(readFileToString(engine_state::getParticlesMetaPath()));
     }
 
     listtest::tempFolder folder;
@@ -67,27 +67,27 @@ protected:
 
 TEST_F(SideFilesTest, CacheFilesKeepTheirNamesAndNeverShareOne)
 {
-    writeStringToFile(DU::getParticlesMetaPath(), R"({"keep": true})");
+    writeStringToFile(engine_state::getParticlesMetaPath(), R"({"keep": true})");
     auto solver = addSolver();
     const std::string id = std::to_string(solver->m_obj_id);
     const std::string first = "particles_cache_" + id + ".0.pcache";
 
-    DU::saveParticlesCache();
-    DU::saveParticlesCache();
+    engine_state::saveParticlesCache();
+    engine_state::saveParticlesCache();
     EXPECT_EQ(meta()["ParticlesCache"]["walk"]["Files"][id], first);
     EXPECT_TRUE(meta()["keep"]) << "other members of the meta file stay";
     EXPECT_TRUE(fileExists(file(first)));
 
-    DU::setActiveClipByName("run");
-    DU::saveParticlesCache();
+    engine_state::setActiveClipByName("run");
+    engine_state::saveParticlesCache();
     const std::string second = "particles_cache_" + id + ".1.pcache";
     EXPECT_EQ(meta()["ParticlesCache"]["run"]["Files"][id], second);
     EXPECT_TRUE(fileExists(file(first)));
     EXPECT_TRUE(fileExists(file(second)));
 
     // A solver taken out of the graph loses its entry and file for the active clip only.
-    DU::releaseParticlesManager();
-    DU::saveParticlesCache();
+    engine_state::releaseParticlesManager();
+    engine_state::saveParticlesCache();
     EXPECT_TRUE(meta()["ParticlesCache"]["run"]["Files"].empty());
     EXPECT_FALSE(fileExists(file(second)));
     EXPECT_TRUE(fileExists(file(first)));
@@ -96,10 +96,10 @@ TEST_F(SideFilesTest, CacheFilesKeepTheirNamesAndNeverShareOne)
 TEST_F(SideFilesTest, CachesLoadBackIntoTheirSolvers)
 {
     auto solver = addSolver();
-    DU::saveParticlesCache();
+    engine_state::saveParticlesCache();
     solver->getParticleCache().frames.clear();
 
-    DU::loadParticlesCache();
+    engine_state::loadParticlesCache();
     EXPECT_EQ(solver->getParticleCache().frames.count(3), 1u);
 }
 
@@ -109,30 +109,30 @@ TEST_F(SideFilesTest, ListedNamesOutsideTheCacheFormAreNeitherDeletedNorRead)
     const std::string id = std::to_string(solver->m_obj_id);
     const std::string victim = file("precious.txt");
     writeStringToFile(victim, "keep me");
-    writeStringToFile(DU::getParticlesMetaPath(), R"({"ParticlesCache": {"walk": {"Files": {")" + id +
+    writeStringToFile(engine_state::getParticlesMetaPath(), R"({"ParticlesCache": {"walk": {"Files": {")" + id +
                                                       R"(": "../precious.txt", "x": 3}}}})");
 
-    DU::loadParticlesCache();
-    DU::saveParticlesCache();
+    engine_state::loadParticlesCache();
+    engine_state::saveParticlesCache();
     EXPECT_EQ(readFileToString(victim), "keep me");
     EXPECT_EQ(meta()["ParticlesCache"]["walk"]["Files"][id], "particles_cache_" + id + ".0.pcache");
 }
 
 TEST_F(SideFilesTest, CompositeClipsRoundTripClampedIntoTheirClips)
 {
-    DU::getCompositeClipMap()["combo"] = {{"walk", 0, 500, 0}, {"gone", 1, 2, 1}, {"run", 5, 10, 2}};
+    engine_state::getCompositeClipMap()["combo"] = {{"walk", 0, 500, 0}, {"gone", 1, 2, 1}, {"run", 5, 10, 2}};
     const std::string path = file("composite.json");
-    ASSERT_TRUE(DU::saveCompositeClips(path, false));
+    ASSERT_TRUE(engine_state::saveCompositeClips(path, false));
     const nlohmann::json saved = nlohmann::json::parse(readFileToString(path));
     EXPECT_EQ(saved["CompositeClips"]["combo"][0]["start"], "0");
     EXPECT_FALSE(saved["CompositeClips"]["combo"][0].contains("order"));
 
-    EXPECT_EQ(DU::getNextCompositeOrder("combo"), 3);
-    EXPECT_EQ(DU::getNextCompositeOrder("never"), 0);
+    EXPECT_EQ(engine_state::getNextCompositeOrder("combo"), 3);
+    EXPECT_EQ(engine_state::getNextCompositeOrder("never"), 0);
 
-    DU::getCompositeClipMap().clear();
-    DU::loadCompositeClips(path);
-    const auto& parts = DU::getCompositeClipMap().at("combo");
+    engine_state::getCompositeClipMap().clear();
+    engine_state::loadCompositeClips(path);
+    const auto& parts = engine_state::getCompositeClipMap().at("combo");
     ASSERT_EQ(parts.size(), 2u) << "a part naming no clip is dropped";
     EXPECT_EQ(parts[0].clip, "walk");
     EXPECT_EQ(parts[0].start, 20);
@@ -144,12 +144,12 @@ TEST_F(SideFilesTest, CompositeClipsRoundTripClampedIntoTheirClips)
 TEST_F(SideFilesTest, MergingKeepsTheFileAndNeedsItToExist)
 {
     const std::string path = file("export.json");
-    DU::getCompositeClipMap()["combo"] = {{"walk", 20, 30, 0}};
-    EXPECT_FALSE(DU::saveCompositeClips(path, true));
+    engine_state::getCompositeClipMap()["combo"] = {{"walk", 20, 30, 0}};
+    EXPECT_FALSE(engine_state::saveCompositeClips(path, true));
     EXPECT_FALSE(fileExists(path));
 
     writeStringToFile(path, R"({"AnchorHolder": 1, "CompositeClips": {"old": []}})");
-    ASSERT_TRUE(DU::saveCompositeClips(path, true));
+    ASSERT_TRUE(engine_state::saveCompositeClips(path, true));
     const nlohmann::json saved = nlohmann::json::parse(readFileToString(path));
     EXPECT_EQ(saved["AnchorHolder"], 1);
     EXPECT_FALSE(saved["CompositeClips"].contains("old"));
@@ -157,7 +157,7 @@ TEST_F(SideFilesTest, MergingKeepsTheFileAndNeedsItToExist)
 
     writeStringToFile(path, "{ not json");
     tvk::test::captureReports();
-    EXPECT_FALSE(DU::saveCompositeClips(path, true));
+    EXPECT_FALSE(engine_state::saveCompositeClips(path, true));
     EXPECT_THAT(tvk::test::takeReports(), HasSubstr("ERROR"));
     EXPECT_EQ(readFileToString(path), "{ not json");
 }
@@ -169,9 +169,9 @@ TEST_F(SideFilesTest, NamesThatAreNotUtf8AreReportedAndTheFileKept)
     writeStringToFile(path, R"({"AnchorHolder": 1})");
     const std::pair<const char*, const char*> cases[] = {{"caf\xe9", "walk"}, {"combo", "walk\xff"}};
     for (const auto& [name, clip] : cases) {
-        DU::getCompositeClipMap() = {{name, {{clip, 20, 30, 0}}}};
+        engine_state::getCompositeClipMap() = {{name, {{clip, 20, 30, 0}}}};
         tvk::test::captureReports();
-        EXPECT_FALSE(DU::saveCompositeClips(path, true));
+        EXPECT_FALSE(engine_state::saveCompositeClips(path, true));
         EXPECT_THAT(tvk::test::takeReports(), HasSubstr("ERROR"));
         EXPECT_EQ(readFileToString(path), R"({"AnchorHolder": 1})");
     }
@@ -194,16 +194,16 @@ TEST_F(SideFilesTest, DamagedCompositeFilesAreReportedAndSkipped)
          1},
     };
     for (const auto& c : cases) {
-        DU::getCompositeClipMap() = {{"before", {}}};
+        engine_state::getCompositeClipMap() = {{"before", {}}};
         writeStringToFile(path, c.text);
         tvk::test::captureReports();
-        DU::loadCompositeClips(path);
+        engine_state::loadCompositeClips(path);
         EXPECT_THAT(tvk::test::takeReports(), HasSubstr("ERROR")) << c.text;
         if (c.parts == 0) {
-            EXPECT_EQ(DU::getCompositeClipMap().count("before"), 1u) << c.text;
+            EXPECT_EQ(engine_state::getCompositeClipMap().count("before"), 1u) << c.text;
         } else {
-            ASSERT_EQ(DU::getCompositeClipMap().at("c").size(), c.parts);
-            EXPECT_EQ(DU::getCompositeClipMap().at("c")[0].order, 0);
+            ASSERT_EQ(engine_state::getCompositeClipMap().at("c").size(), c.parts);
+            EXPECT_EQ(engine_state::getCompositeClipMap().at("c")[0].order, 0);
         }
     }
 }
@@ -219,10 +219,10 @@ TEST_F(SideFilesTest, HolderFilesAreReadWhenTheyHoldTheHolder)
     dataExSerialize::writeDataNode(doc, doc, "AnchorHolder", &written);
     ASSERT_TRUE(writeJsonToFile(path, doc));
 
-    DU::loadAnchorHolderFromFile(path);
-    ASSERT_NE(DU::getAnchorPointHolder()->getAnchor("walk"), nullptr);
-    EXPECT_EQ(DU::getAnchorPointHolder()->getAnchor("walk")->point, glm::vec2(3.0f, 4.0f));
-    DU::getAnchorPointHolder()->getAnchors().clear();
+    engine_state::loadAnchorHolderFromFile(path);
+    ASSERT_NE(engine_state::getAnchorPointHolder()->getAnchor("walk"), nullptr);
+    EXPECT_EQ(engine_state::getAnchorPointHolder()->getAnchor("walk")->point, glm::vec2(3.0f, 4.0f));
+    engine_state::getAnchorPointHolder()->getAnchors().clear();
 }
 
 } // namespace
@@ -230,16 +230,16 @@ TEST_F(SideFilesTest, HolderFilesAreReadWhenTheyHoldTheHolder)
 TEST_F(SideFilesTest, EmbeddedPointsTakeThePosedCharactersMeshAndOutliveIt)
 {
     auto embed = std::make_shared<ParticleEngine::CharEmbedPos>();
-    DU::getParticlesManager()->addObject(embed);
+    engine_state::getParticlesManager()->addObject(embed);
     const std::shared_ptr<ParticleEngine::ParticlesSolver> solver = addSolver();
-    DU::refreshParticleEmbedPositions();
+    engine_state::refreshParticleEmbedPositions();
     EXPECT_EQ(embed->vertexCount, 0) << "nothing without a posed character";
 
     posedtest::twoRegionCharacter rig;
     auto character = std::make_unique<posedCharacterMesh>();
     rig.bind(*character);
-    DU::setRenderPoseEntity(character.get());
-    DU::refreshParticleEmbedPositions();
+    engine_state::setRenderPoseEntity(character.get());
+    engine_state::refreshParticleEmbedPositions();
     EXPECT_EQ(embed->vertexCount, 8);
     EXPECT_EQ(embed->meshPoints.size(), 24u);
     EXPECT_EQ(embed->indexCount, 12);
@@ -249,7 +249,7 @@ TEST_F(SideFilesTest, EmbeddedPointsTakeThePosedCharactersMeshAndOutliveIt)
     EXPECT_TRUE(character->getDrawsPerRegion());
 
     // The canvas replaces its character; the embedded point still reads the indices.
-    DU::setRenderPoseEntity(nullptr);
+    engine_state::setRenderPoseEntity(nullptr);
     character.reset();
     EXPECT_EQ(embed->meshIndices[11], 7u);
 }

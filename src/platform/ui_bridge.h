@@ -4,8 +4,8 @@
 // interface without depending on it: free functions of plain arguments. The application
 // installs its interfaceHost at start-up; the functions find windows and views through it.
 // Bridge functions that work on the project live with the project document
-// (document/drovane_mac_layer_edits.h); the one that feeds a widget screen lives with the
-// widgets (widgets/drovane_mac_layer_keys.h).
+// (document/ui_bridge_edits.h); the one that feeds a widget screen lives with the
+// widgets (widgets/ui_bridge_keys.h).
 //
 // Threads: the functions that show alerts or touch views belong to the main thread; the
 // queued ones may be called from any thread and hand their work, with copies of their
@@ -18,7 +18,7 @@
 
 class meshBone;
 
-namespace DrovaneMacLayer {
+namespace tvk::ui_bridge {
 
 enum class alertStyle { warning, informational, critical };
 
@@ -114,4 +114,4 @@ void queueOnMain(std::function<void()> work);
 // lock again would deadlock. False when refused or without a host.
 bool runWithDrawLock(const char* caller, const std::function<void()>& work);
 
-} // namespace DrovaneMacLayer
+} // namespace tvk::ui_bridge

@@ -1,4 +1,4 @@
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 
 #include <algorithm>
 
@@ -30,10 +30,10 @@
 #include "particles/particles_manager.h"
 #include "platform/assertion.h"
 #include "sound/sound_asset_manager.h"
-#include "state/drovane_undo.h"
+#include "state/engine_state_undo.h"
 #include "state/project_state.h"
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -776,4 +776,4 @@ void releaseEngineState()
     setProjectPath("");
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state

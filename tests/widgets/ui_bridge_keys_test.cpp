@@ -1,5 +1,5 @@
 #include "screen_fixture.h"
-#include "widgets/drovane_mac_layer_keys.h"
+#include "widgets/ui_bridge_keys.h"
 #include "widgets/textbox.h"
 
 #include <string>
@@ -27,11 +27,11 @@ TEST_F(KeyForwarding, ArrowsDeleteAndReturnArriveAsKeysTheRestAsCharacters)
     box->requestFocus();
 
     for (char32_t key :
-         {U'a', U'b', U'c', DrovaneMacLayer::kLeftArrowCharacter, DrovaneMacLayer::kDeleteCharacter, U'X',
-          DrovaneMacLayer::kRightArrowCharacter, U'!'})
-        DrovaneMacLayer::forwardKeyToWidgets(key, *screen);
+         {U'a', U'b', U'c', tvk::ui_bridge::kLeftArrowCharacter, tvk::ui_bridge::kDeleteCharacter, U'X',
+          tvk::ui_bridge::kRightArrowCharacter, U'!'})
+        tvk::ui_bridge::forwardKeyToWidgets(key, *screen);
     EXPECT_EQ(box->editText(), "aXc!");
-    DrovaneMacLayer::forwardKeyToWidgets(DrovaneMacLayer::kReturnCharacter, *screen);
+    tvk::ui_bridge::forwardKeyToWidgets(tvk::ui_bridge::kReturnCharacter, *screen);
     EXPECT_EQ(committed, std::vector<std::string>{"aXc!"});
 }
 

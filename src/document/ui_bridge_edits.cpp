@@ -1,4 +1,4 @@
-#include "document/drovane_mac_layer_edits.h"
+#include "document/ui_bridge_edits.h"
 
 #include "document/app_preferences.h"
 #include "document/project_files.h"
@@ -9,14 +9,14 @@
 #include "motors/deform/mesh_deform_mean_value_motor.h"
 #include "motors/framework/mesh_bones_motor.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
-#include "platform/drovane_mac_layer.h"
+#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
-#include "state/drovane_undo.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state_undo.h"
+#include "state/engine_state.h"
 #include "state/hot_keys.h"
 
-namespace DrovaneMacLayer {
+namespace tvk::ui_bridge {
 
 namespace {
 
@@ -48,12 +48,12 @@ bool isAcceptableNewName(const std::string& oldName, const std::string& newName,
 
 bool renameBoneMotor(const std::string& oldName, const std::string& newName)
 {
-    meshBonesMotorManager* manager = DrovaneUtilities::getGlobalBonesMotorManager();
+    meshBonesMotorManager* manager = tvk::engine_state::getGlobalBonesMotorManager();
     if (!manager) return false;
     meshBonesMotor* motor = manager->findMotorByName(oldName);
     if (!motor || !isAcceptableNewName(oldName, newName, manager->findMotorByName(newName) != nullptr))
         return false;
-    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
+    tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
     motor->setName(newName);
     post(MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
     post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
@@ -63,14 +63,14 @@ bool renameBoneMotor(const std::string& oldName, const std::string& newName)
 
 bool renameBone(const std::string& oldName, const std::string& newName)
 {
-    meshBoneComposition* rig = DrovaneUtilities::getGlobalBoneComposition();
+    meshBoneComposition* rig = tvk::engine_state::getGlobalBoneComposition();
     meshBone* root = rig ? rig->getRootBone() : nullptr;
     interfaceHost* host = getInterfaceHost();
     if (!root || !host) return false;
     meshBone* bone = root->findBoneByName(oldName);
     if (!bone || !isAcceptableNewName(oldName, newName, root->findBoneByName(newName) != nullptr))
         return false;
-    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, false, true);
+    tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, false, true);
     host->renameBoneOnCanvas(bone, newName);
     post(MAIN_NOTIFY_ANIM_RESYNC_INTERPS);
     post(MAIN_NOTIFY_BONE_MOTOR_SELECTION_CHANGE);
@@ -80,10 +80,10 @@ bool renameBone(const std::string& oldName, const std::string& newName)
 
 bool clearCageAnimation()
 {
-    auto* cage = dynamic_cast<meshDeformMeanValueMotor*>(DrovaneUtilities::getSelectedRegionDeformMotor());
+    auto* cage = dynamic_cast<meshDeformMeanValueMotor*>(tvk::engine_state::getSelectedRegionDeformMotor());
     if (!cage) return false;
-    DrovaneUtilities::pushUndoState(DrovaneUtilities::UNDO_ANIMATION, true, true);
-    cage->resetToRestCage(float(DrovaneUtilities::getGlobalTimeRange().first));
+    tvk::engine_state::pushUndoState(tvk::engine_state::UNDO_ANIMATION, true, true);
+    cage->resetToRestCage(float(tvk::engine_state::getGlobalTimeRange().first));
     return true;
 }
 
@@ -96,7 +96,7 @@ void offerLoopFrameRange(const std::string& clipName, int32_t start, int32_t end
                               std::to_string(end) + " . Set this Frame Range during Game Engine Export?";
     request.buttons = {"OK", "Cancel"};
     if (runAlert(request) != 0) return;
-    DrovaneUtilities::getExportFrameRangeMap()[DrovaneUtilities::getActiveClipName()] = {start, end};
+    tvk::engine_state::getExportFrameRangeMap()[tvk::engine_state::getActiveClipName()] = {start, end};
 }
 
 bool createNewProjectFromPSD(const std::string& projectFolder, const std::string& imagePath,
@@ -110,12 +110,12 @@ bool createNewProjectFromPSD(const std::string& projectFolder, const std::string
     interfaceHost* host = getInterfaceHost();
     if (!host || !host->createProjectFromPath(projectFolder, imagePath)) return false;
     if (!generatedRigPath.empty()) {
-        DrovaneUtilities::copyPsdDataFiles(layoutJsonPath, generatedRigPath);
-    } else if (std::string why; !DrovaneUtilities::importPsdData(layoutJsonPath, psdFilePath, &why)) {
+        tvk::engine_state::copyPsdDataFiles(layoutJsonPath, generatedRigPath);
+    } else if (std::string why; !tvk::engine_state::importPsdData(layoutJsonPath, psdFilePath, &why)) {
         // The project is there; only the layer placement data is missing.
         showErrorAlert("Error Processing", "The layers of " + psdFilePath + " were not stored in the project: " + why + ".");
     }
-    const std::string layoutPath = DrovaneUtilities::getPsdLayoutDataPath(false);
+    const std::string layoutPath = tvk::engine_state::getPsdLayoutDataPath(false);
     if (!fileExists(layoutPath)) writeStringToFile(layoutPath, "");
     host->doGlobalRenameMeshByPSD(layoutPath);
     return true;
@@ -142,4 +142,4 @@ std::span<const hotKeyDefault> getHotKeyDefaults()
     return kHotKeyDefaults;
 }
 
-} // namespace DrovaneMacLayer
+} // namespace tvk::ui_bridge

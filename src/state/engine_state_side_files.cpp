@@ -1,4 +1,4 @@
-#include "state/drovane_side_files.h"
+#include "state/engine_state_side_files.h"
 #include "platform/report.h"
 
 #include <algorithm>
@@ -22,10 +22,10 @@
 #include "particles/particles_solver.h"
 #include "platform/assertion.h"
 #include "sound/sound_asset_manager.h"
-#include "state/drovane_utilities.h"
+#include "state/engine_state.h"
 #include "state/posed_character_mesh.h"
 
-namespace DrovaneUtilities {
+namespace tvk::engine_state {
 
 namespace {
 
@@ -105,7 +105,7 @@ ParticleEngine::ParticlesSolver* asSolver(const std::shared_ptr<dataFlow::Object
 
 void reportComposite(const std::string& path, const std::string& what)
 {
-    tvk::report() << "DrovaneUtilities::loadCompositeClips() - ERROR! " << path << ": " << what;
+    tvk::report() << "engine_state::loadCompositeClips() - ERROR! " << path << ": " << what;
 }
 
 // The loaded JSON document's member, when the file holds it.
@@ -180,7 +180,7 @@ void saveParticlesCache()
         ParticleEngine::ParticleCache& solverCache = solver->getParticleCache();
         solverCache.cacheId = id;
         if (!solverCache.writeCacheFile(projectFile(name))) {
-            tvk::report() << "DrovaneUtilities::saveParticlesCache() - ERROR! Cannot write "
+            tvk::report() << "engine_state::saveParticlesCache() - ERROR! Cannot write "
                           << projectFile(name);
         }
     }
@@ -225,7 +225,7 @@ bool writeParticlesFile(const std::string& path)
             ParticleEngine::ParticleExportData piece;
             if (!frames.loadCachedFrames(projectFile(name)) ||
                 !frames.buildExportData(clip.start_time, clip.end_time, clip.getName(), piece)) {
-                tvk::report() << "DrovaneUtilities::writeParticlesFile() - ERROR! The particle cache " << name
+                tvk::report() << "engine_state::writeParticlesFile() - ERROR! The particle cache " << name
                               << " of the clip \"" << clip.getName() << "\" cannot be read or misses frames.";
                 return false;
             }
@@ -287,7 +287,7 @@ bool saveCompositeClips(const std::string& path, bool merge)
         root = parseJsonText(readFileToString(path));
         // The file belongs to whoever wrote it: never overwrite what we cannot read.
         if (root.is_discarded() || !root.is_object()) {
-            tvk::report() << "DrovaneUtilities::saveCompositeClips() - ERROR! " << path
+            tvk::report() << "engine_state::saveCompositeClips() - ERROR! " << path
                           << " holds no JSON object; the composite clips were not written.";
             return false;
         }
@@ -311,12 +311,12 @@ bool saveCompositeClips(const std::string& path, bool merge)
         text = root.dump(4);
     } catch (const nlohmann::json::type_error&) {
         tvk::report()
-            << "DrovaneUtilities::saveCompositeClips() - ERROR! A clip or composite name is not UTF-8 text; "
+            << "engine_state::saveCompositeClips() - ERROR! A clip or composite name is not UTF-8 text; "
             << path << " was not written.";
         return false;
     }
     if (!writeStringToFile(path, text)) {
-        tvk::report() << "DrovaneUtilities::saveCompositeClips() - ERROR! Cannot write " << path;
+        tvk::report() << "engine_state::saveCompositeClips() - ERROR! Cannot write " << path;
         return false;
     }
     return true;
@@ -398,4 +398,4 @@ bool saveSoundAssets(const std::string& path)
     return getSoundAssetManager()->writeToFile(path);
 }
 
-} // namespace DrovaneUtilities
+} // namespace tvk::engine_state
