@@ -14,6 +14,7 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
+#include "project_teardown.h"
 #include "state/engine_state.h"
 #include "state/project_state.h"
 
@@ -58,13 +59,7 @@ struct chainProject {
     }
     ~chainProject()
     {
-        tvk::engine_state::resetMotorManagers();
-        tvk::engine_state::freeBoneComposition(tvk::engine_state::getGlobalBoneComposition());
-        tvk::engine_state::setGlobalBoneComposition(nullptr);
-        delete tvk::engine_state::getGlobalMeshGrid();
-        tvk::engine_state::setGlobalMeshGrid(nullptr);
-        tvk::engine_state::clearClipSnapshot();
-        std::filesystem::remove_all(dir);
+        releaseBenchProject(dir);
     }
 
     std::string characterFile() const { return (dir / "character.csf").string(); }

@@ -24,6 +24,7 @@
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
 #include "motors/framework/mesh_deform_motor_manager.h"
+#include "project_teardown.h"
 #include "state/engine_state.h"
 #include "state/project_state.h"
 
@@ -79,13 +80,7 @@ struct benchProject {
     }
     ~benchProject()
     {
-        tvk::engine_state::resetMotorManagers();
-        tvk::engine_state::freeBoneComposition(tvk::engine_state::getGlobalBoneComposition());
-        tvk::engine_state::setGlobalBoneComposition(nullptr);
-        delete tvk::engine_state::getGlobalMeshGrid();
-        tvk::engine_state::setGlobalMeshGrid(nullptr);
-        tvk::engine_state::clearClipSnapshot();
-        std::filesystem::remove_all(dir);
+        releaseBenchProject(dir);
     }
 
     meshBone* addBone(meshBone* parent, glm::vec2 s, glm::vec2 e)
@@ -196,13 +191,7 @@ struct bigRigProject {
     }
     ~bigRigProject()
     {
-        tvk::engine_state::resetMotorManagers();
-        tvk::engine_state::freeBoneComposition(tvk::engine_state::getGlobalBoneComposition());
-        tvk::engine_state::setGlobalBoneComposition(nullptr);
-        delete tvk::engine_state::getGlobalMeshGrid();
-        tvk::engine_state::setGlobalMeshGrid(nullptr);
-        tvk::engine_state::clearClipSnapshot();
-        std::filesystem::remove_all(dir);
+        releaseBenchProject(dir);
     }
 
     meshBone* addBone(meshBone* parent, glm::vec2 s, glm::vec2 e)

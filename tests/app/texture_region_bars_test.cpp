@@ -191,6 +191,14 @@ TEST_F(RegionBars, TheBrushShowsWhatItCoversAndWhatItChangedAndSaysWhyItPaintsNo
     QApplication::sendEvent(canvas, &leave);
     press(bar->newBtn);
     sculpt->radiusSlider->setValue(100);
+    // Magnified with the wheel, as a user looking closely would: over the whole picture the
+    // brush is hardly wider than the glow at its centre.
+    for (int notch = 0; notch < 8; ++notch) {
+        const QPointF centre(canvas->width() / 2.0, canvas->height() / 2.0);
+        QWheelEvent wheel(centre, canvas->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &wheel);
+    }
     renderGeneralTrianglesEntity* overlay = canvas->getBrushOverlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->indices.empty()) << "a new region holds nothing and the pointer is off the canvas";
@@ -211,7 +219,6 @@ TEST_F(RegionBars, TheBrushShowsWhatItCoversAndWhatItChangedAndSaysWhyItPaintsNo
     const std::size_t painted = AppSideUtil::getNewMeshEntity()->getTable().size();
     ASSERT_GT(painted, 0u);
     const QImage stroked = frame();
-    covering.save("/tmp/rb_covering.png"); stroked.save("/tmp/rb_stroked.png"); untouched.save("/tmp/rb_untouched.png");
     const QColor gapHeld = pixelAt(stroked, gapX, gapY);
     EXPECT_GT(gapHeld.blue() - gapBefore.blue(), 40) << "blue where the region now lies";
     EXPECT_LT(gapHeld.green(), gapCovered.green() - 40) << "no longer offered";
