@@ -455,11 +455,19 @@ TEST_F(KnotEditor, TheValueButtonOfASoundKeyPicksASoundAssetThatPlaysAtItsFrame)
     EXPECT_EQ(undoSteps(), before + 1);
     EXPECT_EQ(row("sound").getKeyFrames(), std::set<int32_t>{20});
 
-    // Played from the start, the motor starts the sound at that frame.
+    // Played from the start, the motor starts the sound at that frame. Playback's clock moves a
+    // frame's time on with each drawn frame, so no frame is dropped however loaded the machine.
     PlaybackView* bar = window->getPlaybackView();
     ASSERT_LT(engine_state::getCurrentTime(), 20);
+    double seconds = 0.0;
+    canvas->setPlaybackClock([&] { return seconds; });
     QTest::mouseClick(bar->playBtn, Qt::LeftButton);
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return steps->getLastPlayed() == bell; }));
+    ASSERT_TRUE(canvas->getShouldPlayback());
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        seconds += 1.0001 / 60.0;
+        canvas->grabFramebuffer();
+        return steps->getLastPlayed() == bell;
+    })) << "frame " << engine_state::getCurrentTime() << ", sound " << steps->getCurrentSound();
     EXPECT_GE(engine_state::getCurrentTime(), 20);
     QTest::mouseClick(bar->playBtn, Qt::LeftButton);
 

@@ -55,7 +55,8 @@ void ForceEditView::initUI()
     removeMotorBtn->setEnabled(false);
     assignBtn->hide();
     properties_inspector_view = new PropertyInspectorView(hosts, this);
-    properties_inspector_view->setMode(1);
+    // Its own mode: a bake's end re-reads the selected field, not the selected region motor.
+    properties_inspector_view->setMode(2);
     connect(installMotorBtn, &QPushButton::clicked, this, &ForceEditView::installMotorBtnClick);
     connect(removeMotorBtn, &QPushButton::clicked, this, &ForceEditView::removeMotorBtnClick);
     connect(assignBtn, &QPushButton::clicked, this, &ForceEditView::assignClick);

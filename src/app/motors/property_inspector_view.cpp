@@ -135,6 +135,9 @@ void PropertyInspectorView::setMode(int newMode)
     else if (mode == 1)
         names = {MAIN_NOTIFY_REGION_MOTOR_SELECTION_CHANGE, MAIN_NOTIFY_REGION_MOTOR_VALUE_CHANGE,
                  MAIN_NOTIFY_BONE_MOTOR_VALUE_CHANGE};
+    else if (mode == 2)
+        names = {MAIN_NOTIFY_FORCE_FIELD_SELECTION_CHANGE, MAIN_NOTIFY_FORCE_FIELD_CHANGE,
+                 MAIN_NOTIFY_BONE_MOTOR_VALUE_CHANGE};
     for (const char* name : names)
         tvk::NotificationCenter::defaultCenter().addObserver(
             this,
@@ -149,6 +152,7 @@ void PropertyInspectorView::dataChangeNotify()
 {
     if (mode == 0) setInterpolateManager(engine_state::getSelectedBoneMotor());
     if (mode == 1) setInterpolateManager(engine_state::getSelectedRegionDeformMotor());
+    if (mode == 2) setInterpolateManager(engine_state::getSelectedForceField());
     resyncUI();
 }
 

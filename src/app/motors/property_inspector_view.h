@@ -59,7 +59,7 @@ public:
     explicit PropertyInspectorView(const motorPanelHosts& hosts, QWidget* parent = nullptr);
     ~PropertyInspectorView() override;
 
-    // 0 bone motors, 1 region motors: the motor notifications the inspector follows.
+    // 0 bone motors, 1 region motors, 2 force fields: the notifications the inspector follows.
     void setMode(int mode);
     int getMode() const { return mode; }
     // The motor shown (null: none); nothing is rebuilt.
