@@ -106,6 +106,8 @@ protected:
     void SetUp() override
     {
         AppSession::SetUp();
+        // The look the application gives itself at start-up, whichever test ran before.
+        AppHelper::HelperApplyTheme();
         removeFile(ImagerPackerWindowController::getWorkingAtlasPath());
         removeFile(ImagerPackerWindowController::getWorkingSheetPath());
         window.show();
