@@ -305,14 +305,15 @@ inline void showAnimatePage(MainWindowController& window)
     window.focusSplitView();
 }
 
-// The button of the toolbar's item, clicked as the user does; fails when the item is missing or
-// its button disabled.
+// The button of the toolbar's item, clicked as the user does once it is enabled (work that just
+// ended re-enables it from the event queue); fails when the item is missing or its button stays
+// disabled.
 inline testing::AssertionResult clickToolbarItem(MainWindowController& window, const char* identifier)
 {
     QAction* item = window.getToolbarItem(identifier);
     auto* button = item ? window.getMainToolBar()->widgetForAction(item)->findChild<QToolButton*>() : nullptr;
     if (!button) return testing::AssertionFailure() << "no toolbar button " << identifier;
-    if (!button->isEnabled())
+    if (!tvk::test::processEventsUntil([&] { return button->isEnabled(); }))
         return testing::AssertionFailure() << identifier << " is disabled: " << button->toolTip().toStdString();
     QTest::mouseClick(button, Qt::LeftButton);
     return testing::AssertionSuccess();

@@ -339,6 +339,13 @@ void MainRoad::walk(const std::string& picture, std::size_t regions, QSize size)
                meshing->getNumRegions() == int(regions);
     }));
     ASSERT_TRUE(framesShown(meshing));
+    // The meshing page's toolbar keeps its buttons through the remesh.
+    for (const char* item : {"MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID", "MAIN_APP_TOOLBAR_TEXTURE_REMESH_ID",
+                             "MAIN_APP_TOOLBAR_TEXTURE_REMESH_SELECTION_ID"}) {
+        QToolButton* button = toolbarButton(item);
+        ASSERT_NE(button, nullptr) << item;
+        EXPECT_TRUE(button->isVisible()) << item;
+    }
     shotWindow("meshed");
 
     // The rig page, empty; Add Region brings the meshing's regions.

@@ -345,6 +345,10 @@ QAction* MainWindowController::insertToolbarItem(const QString& identifier, int 
 
     if (spec->kind == itemKind::mainModeButton) updateMainModeButtons();
     fitToolbarItems();
+    // Laid out now: the toolbar keeps a new item hidden until its layout runs, and the layout
+    // request of items replaced while a sheet was open (the meshing page rebuilt under the
+    // remesh sheet) was never served, leaving the page with its mode button alone.
+    mainToolBar->layout()->activate();
     return item;
 }
 
