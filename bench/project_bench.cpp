@@ -171,7 +171,8 @@ struct bigRigProject {
     std::filesystem::path dir;
     int bones = 0;
 
-    explicit bigRigProject(int count)
+    // With withMotors, the clip holds one keyed FK motor per bone.
+    explicit bigRigProject(int count, bool withMotors = false)
     {
         dir = std::filesystem::temp_directory_path() / ("tvk_bigrig_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
@@ -188,6 +189,9 @@ struct bigRigProject {
         auto* rig = new meshBoneComposition();
         rig->setRootBone(buildRig(count));
         tvk::engine_state::setGlobalBoneComposition(rig);
+        if (withMotors)
+            benchProject::addMotors(*tvk::engine_state::getGlobalBonesMotorManager(), rig->getAllBonesList(),
+                                    0);
     }
     ~bigRigProject()
     {
@@ -250,5 +254,23 @@ void BM_OpenBigRig(benchmark::State& state)
     state.counters["bones"] = double(tvk::engine_state::getGlobalBoneComposition()->getAllBonesList().size());
 }
 BENCHMARK(BM_OpenBigRig)->ArgName("bones")->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// The big rig with one FK motor per bone: the motors must read back in time linear in their
+// number, as the bones do. Items are bones (and motors).
+void BM_OpenBigRigMotorPerBone(benchmark::State& state)
+{
+    bigRigProject project(int(state.range(0)), true);
+    tvk::engine_state::saveCharacterData(project.characterFile(), "None", true);
+    for (auto _ : state) {
+        std::string clip = clipName(0);
+        if (!tvk::engine_state::restoreProject(project.characterFile(), clip))
+            state.SkipWithError("the open failed");
+    }
+    state.SetItemsProcessed(state.iterations() * project.bones);
+    state.counters["live_motors"] =
+        double(tvk::engine_state::getGlobalBonesMotorManager()->getMotors().size());
+    state.counters["file_bytes"] = double(getFileSize(project.characterFile()));
+}
+BENCHMARK(BM_OpenBigRigMotorPerBone)->ArgName("bones")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -448,6 +448,51 @@ TEST_F(ProjectSaveRestore, BaseDocumentAndUndoSnapshotsGoThroughTheSectionWriter
     EXPECT_TRUE(getBaseDocument().HasMember("MeshGrid"));
 }
 
+// A rig with a motor on every bone: each motor comes back on the restored rig's bone of its
+// saved id, also for ids far past the rig's size.
+TEST_F(ProjectSaveRestore, AMotorOnEveryBoneComesBackOnItsBone)
+{
+    auto* rig = new meshBoneComposition();
+    meshBone* root = bonetest::addBone(nullptr, "r", rigtest::pt(0, 0), rigtest::pt(0, 2), 1);
+    meshBone* a = bonetest::addBone(root, "a", rigtest::pt(0, 2), rigtest::pt(1, 2), 7);
+    meshBone* b = bonetest::addBone(a, "b", rigtest::pt(1, 2), rigtest::pt(2, 2), 3);
+    bonetest::addBone(b, "c", rigtest::pt(2, 2), rigtest::pt(3, 2), 5000);
+    bonetest::addBone(root, "s", rigtest::pt(0, 2), rigtest::pt(-1, 3), 2);
+    bonetest::poseAtRest(root);
+    rig->setRootBone(root);
+    setGlobalBoneComposition(rig);
+    for (meshBone* bone : rig->getAllBonesList()) {
+        auto* fk = new meshFKMotor();
+        fk->setName("fk_" + bone->getName());
+        fk->setBoneChain({bone});
+        getGlobalBonesMotorManager()->addMotor(fk);
+    }
+    ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", false));
+
+    std::string clip = "walk";
+    ASSERT_TRUE(restoreProject(path("character.csf"), clip));
+    const std::vector<meshBone*> restored = getGlobalBoneComposition()->getAllBonesList();
+    const std::vector<meshBonesMotor*>& motors = getGlobalBonesMotorManager()->getMotors();
+    ASSERT_EQ(motors.size(), restored.size());
+    std::map<std::string, std::pair<std::string, int>> onBone; // motor -> its bone's name and id
+    for (const meshBonesMotor* motor : motors) {
+        ASSERT_EQ(motor->getBones().size(), 1u) << motor->getName();
+        const meshBone* bone = motor->getBones()[0];
+        EXPECT_NE(std::find(restored.begin(), restored.end(), bone), restored.end()) << motor->getName();
+        onBone[motor->getName()] = {bone->getName(), bone->getTagId()};
+    }
+    const std::map<std::string, std::pair<std::string, int>> expected = {{"fk_r", {"r", 1}},
+                                                                         {"fk_a", {"a", 7}},
+                                                                         {"fk_b", {"b", 3}},
+                                                                         {"fk_c", {"c", 5000}},
+                                                                         {"fk_s", {"s", 2}}};
+    EXPECT_EQ(onBone, expected);
+
+    resetMotorManagers();
+    freeBoneComposition(getGlobalBoneComposition());
+    setGlobalBoneComposition(nullptr);
+}
+
 TEST_F(ProjectSaveRestore, BoneMotorsReadBackAgainstTheRigAndUnmadeKindsSurviveASave)
 {
     auto* rig = new meshBoneComposition();

@@ -308,7 +308,7 @@ void meshBendPhysicsMotor::dataWrite(rapidjson::Document& doc)
 }
 
 void meshBendPhysicsMotor::readMotorData(const rapidjson::Value& context, const rapidjson::Value& node,
-                                         const std::vector<meshBone*>& rigBones)
+                                         const boneTagIndex& rigBones)
 {
     meshBonesMotor::readMotorData(context, node, rigBones);
     physicsMode = dataExSerialize::readInt(node, "physics_mode");

@@ -52,9 +52,10 @@ public:
     void dataPrepareWrite(rapidjson::Document& doc) override;
     // The base keys, then "physics_mode".
     void dataWrite(rapidjson::Document& doc) override;
+    using meshBonesMotor::readMotorData;
     // A missing or unreadable "physics_mode" reads as 0.
     void readMotorData(const rapidjson::Value& context, const rapidjson::Value& node,
-                       const std::vector<meshBone*>& rigBones) override;
+                       const boneTagIndex& rigBones) override;
 
     int getPhysicsMode() const { return physicsMode; }
     void setPhysicsMode(int mode) { physicsMode = mode; }

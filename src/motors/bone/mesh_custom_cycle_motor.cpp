@@ -184,7 +184,7 @@ void meshCustomCycleMotor::dataWrite(rapidjson::Document& doc)
 }
 
 void meshCustomCycleMotor::readMotorData(const rapidjson::Value& context, const rapidjson::Value& node,
-                                         const std::vector<meshBone*>& rigBones)
+                                         const boneTagIndex& rigBones)
 {
     meshBonesMotor::readMotorData(context, node, rigBones);
     captureName = dataExSerialize::readString(node, "capture_animation_name");

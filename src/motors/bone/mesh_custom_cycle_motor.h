@@ -28,9 +28,10 @@ public:
     void dataPrepareWrite(rapidjson::Document& doc) override;
     // The base keys, then "capture_animation_name".
     void dataWrite(rapidjson::Document& doc) override;
+    using meshBonesMotor::readMotorData;
     // A missing "capture_animation_name" reads as an empty name.
     void readMotorData(const rapidjson::Value& context, const rapidjson::Value& node,
-                       const std::vector<meshBone*>& rigBones) override;
+                       const boneTagIndex& rigBones) override;
 
     const std::string& getCaptureName() const { return captureName; }
     // Takes effect at the next set-up.

@@ -125,7 +125,7 @@ void meshIKMotor::dataWrite(rapidjson::Document& doc)
 }
 
 void meshIKMotor::readMotorData(const rapidjson::Value& context, const rapidjson::Value& node,
-                                const std::vector<meshBone*>& rigBones)
+                                const boneTagIndex& rigBones)
 {
     meshBonesMotor::readMotorData(context, node, rigBones);
     ikFlip = dataExSerialize::readInt(node, "ik_flip");

@@ -54,9 +54,10 @@ public:
     void dataPrepareWrite(rapidjson::Document& doc) override;
     // The base keys, then "ik_flip".
     void dataWrite(rapidjson::Document& doc) override;
+    using meshBonesMotor::readMotorData;
     // A missing or unreadable "ik_flip" reads as 0.
     void readMotorData(const rapidjson::Value& context, const rapidjson::Value& node,
-                       const std::vector<meshBone*>& rigBones) override;
+                       const boneTagIndex& rigBones) override;
 
     // Copies the solved joints onto the chain path and lays the bones on it.
     virtual void applyJoints();

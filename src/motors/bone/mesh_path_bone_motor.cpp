@@ -176,7 +176,7 @@ void meshPathBoneMotor::dataWrite(rapidjson::Document& doc)
 }
 
 void meshPathBoneMotor::readMotorData(const rapidjson::Value& context, const rapidjson::Value& node,
-                                      const std::vector<meshBone*>& rigBones)
+                                      const boneTagIndex& rigBones)
 {
     meshBonesMotor::readMotorData(context, node, rigBones);
     pathId = dataExSerialize::readInt(node, "path_id");

@@ -24,9 +24,10 @@ public:
     void dataPrepareWrite(rapidjson::Document& doc) override;
     // The base keys, then "path_id".
     void dataWrite(rapidjson::Document& doc) override;
+    using meshBonesMotor::readMotorData;
     // A missing "path_id" reads as 0, which selects the path of id 0, not none.
     void readMotorData(const rapidjson::Value& context, const rapidjson::Value& node,
-                       const std::vector<meshBone*>& rigBones) override;
+                       const boneTagIndex& rigBones) override;
 
     int32_t getPathId() const { return pathId; }
     void setPathId(int32_t id) { pathId = id; }

@@ -140,21 +140,33 @@ void meshBonesMotor::dataWrite(rapidjson::Document& doc)
     meshBoneUtil::writeDataInterpolators(doc, value, *this);
 }
 
+boneTagIndex indexBonesByTag(const std::vector<meshBone*>& rigBones)
+{
+    boneTagIndex byTag;
+    byTag.reserve(rigBones.size());
+    for (meshBone* bone : rigBones) {
+        byTag.try_emplace(bone->getTagId(), bone);
+    }
+    return byTag;
+}
+
 void meshBonesMotor::readMotorData(const rapidjson::Value& context, const rapidjson::Value& node,
                                    const std::vector<meshBone*>& rigBones)
+{
+    readMotorData(context, node, indexBonesByTag(rigBones));
+}
+
+void meshBonesMotor::readMotorData(const rapidjson::Value& context, const rapidjson::Value& node,
+                                   const boneTagIndex& rigBones)
 {
     name = dataExSerialize::readString(node, "name");
     const std::vector<int> fieldIds = dataExSerialize::readIntArray(node, "force_field_ids");
     forceFieldIds.assign(fieldIds.begin(), fieldIds.end());
 
-    std::unordered_map<int32_t, meshBone*> byTagId;
-    for (meshBone* bone : rigBones) {
-        byTagId.try_emplace(bone->getTagId(), bone);
-    }
     std::vector<meshBone*> chain;
     for (int id : dataExSerialize::readIntArray(node, "bone_ids")) {
-        auto it = byTagId.find(id);
-        if (it != byTagId.end()) {
+        auto it = rigBones.find(id);
+        if (it != rigBones.end()) {
             chain.push_back(it->second);
         }
     }

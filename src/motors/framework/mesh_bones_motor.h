@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -15,6 +16,11 @@
 class meshBone;
 class meshBoneGuiNode;
 class meshBonesMotorManager;
+
+// A rig's bones by tag id, the first bone of an id kept: made once for a section of motors,
+// so reading each motor's chain does not go through the whole rig again.
+using boneTagIndex = std::unordered_map<int32_t, meshBone*>;
+boneTagIndex indexBonesByTag(const std::vector<meshBone*>& rigBones);
 
 // A rest point in the frame of its chain path segment: distance along it, signed distance across.
 struct meshBonesNodeUV {
@@ -59,7 +65,9 @@ public:
     // context: the document being read; node: this motor's object. Bones are found by tag id
     // among rigBones; without any, neither the chain nor the curves are read.
     virtual void readMotorData(const rapidjson::Value& context, const rapidjson::Value& node,
-                               const std::vector<meshBone*>& rigBones);
+                               const boneTagIndex& rigBones);
+    void readMotorData(const rapidjson::Value& context, const rapidjson::Value& node,
+                       const std::vector<meshBone*>& rigBones);
 
     const std::string& getName() const { return name; }
     void setName(const std::string& newName) { name = newName; }

@@ -2,6 +2,7 @@
 #include "platform/report.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -319,19 +320,18 @@ void meshBonesMotorManager::dataReadBack(const rapidjson::Value& context, const 
 
     deleteAllMotors();
     unread.clear();
-    std::vector<std::string> names;
-    std::unordered_set<std::string> seen;
+    // Members are taken in order, a repeated key skipped (of two members with one key, the
+    // first is read), and bones found through one index: a rig with a motor per bone reads in
+    // time linear in its motors.
+    const boneTagIndex bonesByTag = indexBonesByTag(rigBones);
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(entries.MemberCount());
     for (auto m = entries.MemberBegin(); m != entries.MemberEnd(); ++m) {
-        std::string key(m->name.GetString(), m->name.GetStringLength());
-        if (seen.insert(key).second) {
-            names.push_back(std::move(key));
+        const std::string_view keyView(m->name.GetString(), m->name.GetStringLength());
+        if (!seen.insert(keyView).second) {
+            continue;
         }
-    }
-
-    for (const std::string& key : names) {
-        // Of two members with one key, the first is read.
-        const rapidjson::Value& entry =
-            entries.FindMember(rapidjson::Value(rapidjson::StringRef(key)))->value;
+        const rapidjson::Value& entry = m->value;
         const std::string type =
             entry.IsObject() ? dataExSerialize::readString(entry, "type") : std::string();
         // The base type name marks a motor class that wrote no type of its own: nothing can
@@ -341,10 +341,10 @@ void meshBonesMotorManager::dataReadBack(const rapidjson::Value& context, const 
         }
         meshBonesMotor* motor = entry.IsObject() ? createMotor(type) : nullptr;
         if (motor == nullptr) {
-            unread.keep("meshBonesMotorManager::dataReadBack()", key, entry);
+            unread.keep("meshBonesMotorManager::dataReadBack()", std::string(keyView), entry);
             continue;
         }
-        motor->readMotorData(context, entry, rigBones);
+        motor->readMotorData(context, entry, bonesByTag);
         if (motor->getBones().empty()) {
             delete motor;
             continue;
