@@ -198,9 +198,15 @@ void meshBone::resetToRest()
 
 void meshBone::computeRestParentTransforms()
 {
-    // Parents come first, so each bone's rest parent frame is set before it is used.
-    for (meshBone* bone : getAllChildren()) {
+    // Parents come first, so each bone's rest parent frame is set before it is used. Each bone
+    // is worked out as the walk reaches it, while it is in the cache, not in a second pass over
+    // a list of the whole tree.
+    std::vector<meshBone*> pending{this};
+    while (!pending.empty()) {
+        meshBone* bone = pending.back();
+        pending.pop_back();
         bone->computeOwnRestTransforms();
+        pending.insert(pending.end(), bone->children.rbegin(), bone->children.rend());
     }
 }
 
