@@ -9,6 +9,7 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "document/project_files.h"
@@ -241,15 +242,27 @@ void BM_SaveBigRig(benchmark::State& state)
 }
 BENCHMARK(BM_SaveBigRig)->ArgName("bones")->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
+// Minor page faults of the process so far: opening a big rig pages in fresh memory, which
+// shows in its cost per bone.
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void BM_OpenBigRig(benchmark::State& state)
 {
     bigRigProject project(int(state.range(0)));
     tvk::engine_state::saveCharacterData(project.characterFile(), "None", true);
+    const long faultsBefore = minorFaults();
     for (auto _ : state) {
         std::string clip = clipName(0);
         if (!tvk::engine_state::restoreProject(project.characterFile(), clip))
             state.SkipWithError("the open failed");
     }
+    state.counters["faults_per_bone"] =
+        double(minorFaults() - faultsBefore) / double(state.iterations() * project.bones);
     state.SetItemsProcessed(state.iterations() * project.bones);
     state.counters["bones"] = double(tvk::engine_state::getGlobalBoneComposition()->getAllBonesList().size());
 }
