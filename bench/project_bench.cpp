@@ -229,27 +229,29 @@ struct bigRigProject {
     std::string characterFile() const { return (dir / "character.csf").string(); }
 };
 
-void BM_SaveBigRig(benchmark::State& state)
-{
-    bigRigProject project(int(state.range(0)));
-    for (auto _ : state) {
-        if (!tvk::engine_state::saveCharacterData(project.characterFile(), "None", true))
-            state.SkipWithError("the save failed");
-    }
-    // Items are bones: items_per_second is bones saved a second.
-    state.SetItemsProcessed(state.iterations() * project.bones);
-    state.counters["file_bytes"] = double(getFileSize(project.characterFile()));
-}
-BENCHMARK(BM_SaveBigRig)->ArgName("bones")->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
-
-// Minor page faults of the process so far: opening a big rig pages in fresh memory, which
-// shows in its cost per bone.
+// Minor page faults of the process so far: a save or an open that pages in fresh memory for
+// its text and document pays for it in its cost per bone.
 long minorFaults()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
 }
+
+void BM_SaveBigRig(benchmark::State& state)
+{
+    bigRigProject project(int(state.range(0)));
+    const long faultsBefore = minorFaults();
+    for (auto _ : state) {
+        if (!tvk::engine_state::saveCharacterData(project.characterFile(), "None", true))
+            state.SkipWithError("the save failed");
+    }
+    state.counters["faults_per_save"] = double(minorFaults() - faultsBefore) / double(state.iterations());
+    // Items are bones: items_per_second is bones saved a second.
+    state.SetItemsProcessed(state.iterations() * project.bones);
+    state.counters["file_bytes"] = double(getFileSize(project.characterFile()));
+}
+BENCHMARK(BM_SaveBigRig)->ArgName("bones")->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 void BM_OpenBigRig(benchmark::State& state)
 {
@@ -261,8 +263,7 @@ void BM_OpenBigRig(benchmark::State& state)
         if (!tvk::engine_state::restoreProject(project.characterFile(), clip))
             state.SkipWithError("the open failed");
     }
-    state.counters["faults_per_bone"] =
-        double(minorFaults() - faultsBefore) / double(state.iterations() * project.bones);
+    state.counters["faults_per_open"] = double(minorFaults() - faultsBefore) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * project.bones);
     state.counters["bones"] = double(tvk::engine_state::getGlobalBoneComposition()->getAllBonesList().size());
 }
