@@ -1,9 +1,12 @@
 #include "model/flat_bone_pose.h"
 
+#include <algorithm>
+
 #include <emmintrin.h>
 
 #include "model/mesh_bone.h"
 #include "model/mesh_render_bone_composition.h"
+#include "platform/assertion.h"
 
 namespace {
 
@@ -21,44 +24,81 @@ flatBonePose::flatBonePose(meshRenderBoneComposition& rig)
     if (meshBone* root = rig.getRootBone()) {
         bones = root->getAllChildren();
     }
+    auto made = std::make_shared<layout>();
     // The rest frames are padded to whole groups of lanes with a frame along x at the origin.
     const size_t padded = (bones.size() + kLanes - 1) / kLanes * kLanes;
-    restOriginX.assign(padded, 0.0f);
-    restOriginY.assign(padded, 0.0f);
-    restDirX.assign(padded, 1.0f);
-    restDirY.assign(padded, 0.0f);
+    made->restOriginX.assign(padded, 0.0f);
+    made->restOriginY.assign(padded, 0.0f);
+    made->restDirX.assign(padded, 1.0f);
+    made->restDirY.assign(padded, 0.0f);
+    std::unordered_map<const meshBone*, int32_t> indexOfBone;
     for (size_t i = 0; i < bones.size(); ++i) {
         indexOfBone.emplace(bones[i], int32_t(i));
-        names.emplace(bones[i]->getName(), int32_t(i));
+        made->boneNames.push_back(bones[i]->getName());
+        made->names.emplace(bones[i]->getName(), int32_t(i));
         const glm::mat4& rest = bones[i]->getRestWorldMat();
-        restOriginX[i] = rest[3].x;
-        restOriginY[i] = rest[3].y;
-        restDirX[i] = rest[0].x;
-        restDirY[i] = rest[0].y;
+        made->restOriginX[i] = rest[3].x;
+        made->restOriginY[i] = rest[3].y;
+        made->restDirX[i] = rest[0].x;
+        made->restDirY[i] = rest[0].y;
     }
-    for (const auto& [name, index] : names) {
-        namedBones.push_back(index);
+    for (const auto& [name, index] : made->names) {
+        made->namedBones.push_back(index);
     }
     for (meshBone* bone : bones) {
         auto parent = indexOfBone.find(bone->getParent());
-        parents.push_back(parent == indexOfBone.end() ? -1 : parent->second);
+        made->parents.push_back(parent == indexOfBone.end() ? -1 : parent->second);
     }
-    starts.resize(padded, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
-    ends.resize(padded, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+    made->starts.resize(padded, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    made->ends.resize(padded, glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+    for (size_t i = 0; i < bones.size(); ++i) {
+        made->starts[i] = bones[i]->getWorldStartPt();
+        made->ends[i] = bones[i]->getWorldEndPt();
+    }
+    starts = made->starts;
+    ends = made->ends;
     deltas.resize(padded);
-    readWorldPoints();
+    shape = std::move(made);
+}
+
+flatBonePose::flatBonePose(std::shared_ptr<const layout> shared)
+    : shape(std::move(shared)), starts(shape->starts), ends(shape->ends), deltas(shape->starts.size())
+{
+}
+
+void flatBonePose::bindBones(meshRenderBoneComposition& rig)
+{
+    std::vector<meshBone*> found;
+    if (meshBone* root = rig.getRootBone()) {
+        found = root->getAllChildren();
+    }
+    TVK_ASSERT(int32_t(found.size()) == size(), "the rig's bones are not those of the pose's layout");
+    bones = std::move(found);
+}
+
+const cacheNameIndex& flatBonePose::getNameIndex() const
+{
+    static const cacheNameIndex none;
+    return shape ? shape->names : none;
+}
+
+const std::vector<int32_t>& flatBonePose::getNamedBones() const
+{
+    static const std::vector<int32_t> none;
+    return shape ? shape->namedBones : none;
 }
 
 int32_t flatBonePose::indexOf(const std::string& name) const
 {
+    const cacheNameIndex& names = getNameIndex();
     auto it = names.find(name);
     return it == names.end() ? -1 : it->second;
 }
 
 int32_t flatBonePose::indexOf(const meshBone* bone) const
 {
-    auto it = indexOfBone.find(bone);
-    return it == indexOfBone.end() ? -1 : it->second;
+    auto it = std::find(bones.begin(), bones.end(), bone);
+    return it == bones.end() || bone == nullptr ? -1 : int32_t(it - bones.begin());
 }
 
 void flatBonePose::computeDeltas()
@@ -67,6 +107,13 @@ void flatBonePose::computeDeltas()
     // order on lanes, the branches as selects, so the numbers are those of the bone objects.
     const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
     const __m128 quarter = _mm_set1_ps(0.25f), tolerance = _mm_set1_ps(VectorUtil::normalizeTolerance);
+    if (deltas.empty()) {
+        return;
+    }
+    const float* restDirX = shape->restDirX.data();
+    const float* restDirY = shape->restDirY.data();
+    const float* restOriginX = shape->restOriginX.data();
+    const float* restOriginY = shape->restOriginY.data();
     for (size_t i = 0; i < deltas.size(); i += kLanes) {
         __m128 sx = _mm_loadu_ps(&starts[i].x), sy = _mm_loadu_ps(&starts[i + 1].x);
         __m128 sz = _mm_loadu_ps(&starts[i + 2].x), sw = _mm_loadu_ps(&starts[i + 3].x);
@@ -74,8 +121,8 @@ void flatBonePose::computeDeltas()
         __m128 ex = _mm_loadu_ps(&ends[i].x), ey = _mm_loadu_ps(&ends[i + 1].x);
         __m128 ez = _mm_loadu_ps(&ends[i + 2].x), ew = _mm_loadu_ps(&ends[i + 3].x);
         _MM_TRANSPOSE4_PS(ex, ey, ez, ew);
-        const __m128 rdx = _mm_loadu_ps(&restDirX[i]), rdy = _mm_loadu_ps(&restDirY[i]);
-        const __m128 rox = _mm_loadu_ps(&restOriginX[i]), roy = _mm_loadu_ps(&restOriginY[i]);
+        const __m128 rdx = _mm_loadu_ps(restDirX + i), rdy = _mm_loadu_ps(restDirY + i);
+        const __m128 rox = _mm_loadu_ps(restOriginX + i), roy = _mm_loadu_ps(restOriginY + i);
 
         const __m128 dx = _mm_sub_ps(ex, sx), dy = _mm_sub_ps(ey, sy);
         const __m128 dz = _mm_sub_ps(ez, sz), dw = _mm_sub_ps(ew, sw);
@@ -107,7 +154,11 @@ void flatBonePose::computeDeltas()
 
     // The real parts' other components are 0, so their dot product is that of z and w; parents
     // come first, so each bone meets its parent's final sign.
-    for (size_t i = 0; i < bones.size(); ++i) {
+    if (!shape) {
+        return;
+    }
+    const std::vector<int32_t>& parents = shape->parents;
+    for (size_t i = 0; i < parents.size(); ++i) {
         if (parents[i] < 0) {
             continue;
         }

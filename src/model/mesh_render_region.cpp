@@ -116,10 +116,59 @@ meshRenderRegion::meshRenderRegion(uint32_t* indices, float* restPts, float* uvs
 {
     const int32_t n = std::max(0, getNumPts());
     const float* regionUvs = getUVs();
-    uvWarpRefUvs.reserve(n);
+    ownRefUvs.reserve(n);
     for (int32_t i = 0; i < n; ++i) {
-        uvWarpRefUvs.emplace_back(regionUvs[2 * i], regionUvs[2 * i + 1]);
+        ownRefUvs.emplace_back(regionUvs[2 * i], regionUvs[2 * i + 1]);
     }
+}
+
+meshRenderRegion::meshRenderRegion(uint32_t* indices, float* restPts, float* uvs, const float* refUvs,
+                                   int32_t startPt, int32_t endPt, int32_t startIdx, int32_t endIdx)
+    : startPtIndex(startPt), endPtIndex(endPt), startIndex(startIdx), endIndex(endIdx), storeIndices(indices),
+      storeRestPts(restPts), storeUvs(uvs), sharedRefUvs(refUvs + 2 * startPt)
+{
+}
+
+meshRenderRegion::meshRenderRegion(const meshRenderRegion& other)
+    : startPtIndex(other.startPtIndex), endPtIndex(other.endPtIndex), startIndex(other.startIndex),
+      endIndex(other.endIndex), storeIndices(other.storeIndices), storeRestPts(other.storeRestPts),
+      storeUvs(other.storeUvs), localDisplacements(other.localDisplacements),
+      useLocalDisplacements(other.useLocalDisplacements), postDisplacements(other.postDisplacements),
+      usePostDisplacements(other.usePostDisplacements), useUvWarp(other.useUvWarp),
+      uvWarpLocalOffset(other.uvWarpLocalOffset), uvWarpGlobalOffset(other.uvWarpGlobalOffset),
+      uvWarpScale(other.uvWarpScale), ownRefUvs(other.ownRefUvs), sharedRefUvs(other.sharedRefUvs),
+      uvLevel(other.uvLevel), opacity(other.opacity), red(other.red), green(other.green), blue(other.blue),
+      pass(other.pass), skinData(other.skinData ? std::make_unique<skinState>(*other.skinData) : nullptr),
+      mainBoneName(other.mainBoneName), mainBone(other.mainBone), useDq(other.useDq), name(other.name),
+      tagId(other.tagId)
+{
+}
+
+meshRenderRegion::~meshRenderRegion() = default;
+
+meshRenderRegion::skinState& meshRenderRegion::skin() const
+{
+    if (!skinData) {
+        skinData = std::make_unique<skinState>();
+    }
+    return *skinData;
+}
+
+std::unordered_map<std::string, std::vector<float>>& meshRenderRegion::getWeights()
+{
+    return skin().normalWeightMap;
+}
+
+const std::vector<meshBone*>& meshRenderRegion::getFastBones() const
+{
+    static const std::vector<meshBone*> none;
+    return skinData ? skinData->fastBones : none;
+}
+
+const tvk::skin::influenceTable& meshRenderRegion::getFastInfluences() const
+{
+    static const tvk::skin::influenceTable none;
+    return skinData ? skinData->fastInfluences : none;
 }
 
 glm::vec2 meshRenderRegion::getGlobalRestPtXY(int i) const
@@ -130,31 +179,33 @@ glm::vec2 meshRenderRegion::getGlobalRestPtXY(int i) const
 
 void meshRenderRegion::renameWeightBone(const std::string& oldName, const std::string& newName)
 {
-    auto it = normalWeightMap.find(oldName);
-    if (it == normalWeightMap.end()) {
+    skinState& s = skin();
+    auto it = s.normalWeightMap.find(oldName);
+    if (it == s.normalWeightMap.end()) {
         return;
     }
     std::vector<float> weights = std::move(it->second);
-    normalWeightMap.erase(it);
-    normalWeightMap[newName] = std::move(weights);
+    s.normalWeightMap.erase(it);
+    s.normalWeightMap[newName] = std::move(weights);
 }
 
 void meshRenderRegion::buildFastWeights(const std::unordered_map<std::string, meshBone*>& bonesMap)
 {
+    skinState& s = skin();
     // A missing bone or a short array counts as weight 0 where it has no entry.
-    fillBones.clear();
+    s.fillBones.clear();
     std::vector<const float*> weights;
     std::vector<int32_t> counts;
     for (const auto& [boneName, bone] : bonesMap) {
-        fillBones.push_back(bone);
-        auto it = normalWeightMap.find(boneName);
-        weights.push_back(it == normalWeightMap.end() ? nullptr : it->second.data());
-        counts.push_back(it == normalWeightMap.end() ? 0 : static_cast<int32_t>(it->second.size()));
+        s.fillBones.push_back(bone);
+        auto it = s.normalWeightMap.find(boneName);
+        weights.push_back(it == s.normalWeightMap.end() ? nullptr : it->second.data());
+        counts.push_back(it == s.normalWeightMap.end() ? 0 : static_cast<int32_t>(it->second.size()));
     }
-    fastInfluences.build(weights, counts, std::max(0, getNumPts()), kFastWeightThreshold);
-    fastBones.clear();
-    for (int32_t j : fastInfluences.usedBones()) {
-        fastBones.push_back(fillBones[static_cast<size_t>(j)]);
+    s.fastInfluences.build(weights, counts, std::max(0, getNumPts()), kFastWeightThreshold);
+    s.fastBones.clear();
+    for (int32_t j : s.fastInfluences.usedBones()) {
+        s.fastBones.push_back(s.fillBones[static_cast<size_t>(j)]);
     }
 }
 
@@ -203,17 +254,20 @@ void meshRenderRegion::setUseUvWarp(bool value)
 void meshRenderRegion::restoreRefUvs()
 {
     float* uvs = getUVs();
-    for (size_t i = 0; i < uvWarpRefUvs.size(); ++i) {
-        uvs[2 * i] = uvWarpRefUvs[i].x;
-        uvs[2 * i + 1] = uvWarpRefUvs[i].y;
+    const size_t n = size_t(std::max(0, getNumPts()));
+    for (size_t i = 0; i < n; ++i) {
+        const glm::vec2 ref = refUv(i);
+        uvs[2 * i] = ref.x;
+        uvs[2 * i + 1] = ref.y;
     }
 }
 
 void meshRenderRegion::runUvWarp()
 {
     float* uvs = getUVs();
-    for (size_t i = 0; i < uvWarpRefUvs.size(); ++i) {
-        const glm::vec2 uv = (uvWarpRefUvs[i] - uvWarpLocalOffset) * uvWarpScale + uvWarpGlobalOffset;
+    const size_t n = size_t(std::max(0, getNumPts()));
+    for (size_t i = 0; i < n; ++i) {
+        const glm::vec2 uv = (refUv(i) - uvWarpLocalOffset) * uvWarpScale + uvWarpGlobalOffset;
         uvs[2 * i] = uv.x;
         uvs[2 * i + 1] = uv.y;
     }
@@ -237,55 +291,57 @@ const float* meshRenderRegion::displacementsFor(bool use, std::vector<glm::vec2>
 
 void meshRenderRegion::resolveInfluences(const std::unordered_map<std::string, meshBone*>& bonesMap)
 {
+    skinState& s = skin();
     // A bone without weights here adds nothing, and a weight array shorter than the region
     // is read only as far as it goes.
     const int32_t n = std::max(0, getNumPts());
-    poseInfluences.clear();
+    s.poseInfluences.clear();
     for (const auto& [boneName, bone] : bonesMap) {
-        auto it = normalWeightMap.find(boneName);
-        if (it == normalWeightMap.end() || it->second.empty()) {
+        auto it = s.normalWeightMap.find(boneName);
+        if (it == s.normalWeightMap.end() || it->second.empty()) {
             continue;
         }
         const int32_t count = std::min<int32_t>(n, static_cast<int32_t>(it->second.size()));
-        poseInfluences.push_back(poseInfluence{bone, it->second.data(), count});
+        s.poseInfluences.push_back(poseInfluence{bone, it->second.data(), count});
     }
 }
 
 void meshRenderRegion::prepareFinalPose(const std::unordered_map<std::string, meshBone*>& bonesMap)
 {
+    skinState& s = skin();
     const int32_t n = std::max(0, getNumPts());
     resolveInfluences(bonesMap);
-    passLocal = displacementsFor(useLocalDisplacements, localDisplacements, paddedLocal);
-    passPost = displacementsFor(usePostDisplacements, postDisplacements, paddedPost);
-    passUvWarp = useUvWarp;
+    s.passLocal = displacementsFor(useLocalDisplacements, localDisplacements, s.paddedLocal);
+    s.passPost = displacementsFor(usePostDisplacements, postDisplacements, s.paddedPost);
+    s.passUvWarp = useUvWarp;
 
-    const size_t count = poseInfluences.size();
-    passDqs.resize(count);
-    passMats.resize(count);
-    passFullDqs.resize(count);
-    passPlanar = true;
+    const size_t count = s.poseInfluences.size();
+    s.passDqs.resize(count);
+    s.passMats.resize(count);
+    s.passFullDqs.resize(count);
+    s.passPlanar = true;
     for (size_t k = 0; k < count; ++k) {
-        meshBone* bone = poseInfluences[k].bone;
-        passFullDqs[k] = bone->getWorldDq();
-        passPlanar = (useDq ? toPlanar(passFullDqs[k], passDqs[k]) : toPlanar(bone->getWorldDeltaMat(), passMats[k])) &&
-                     passPlanar;
+        meshBone* bone = s.poseInfluences[k].bone;
+        s.passFullDqs[k] = bone->getWorldDq();
+        s.passPlanar = (useDq ? toPlanar(s.passFullDqs[k], s.passDqs[k]) : toPlanar(bone->getWorldDeltaMat(), s.passMats[k])) &&
+                     s.passPlanar;
     }
-    if (!passPlanar || n < tvk::skin::kBlock) {
+    if (!s.passPlanar || n < tvk::skin::kBlock) {
         pass = passKind::generalScalar;
         return;
     }
 
     // The kernels read every bone's weights for every point: short arrays are padded.
-    passWeights.resize(count);
-    paddedWeights.resize(count);
+    s.passWeights.resize(count);
+    s.paddedWeights.resize(count);
     for (size_t k = 0; k < count; ++k) {
-        const poseInfluence& inf = poseInfluences[k];
+        const poseInfluence& inf = s.poseInfluences[k];
         if (inf.count == n) {
-            passWeights[k] = inf.weights;
+            s.passWeights[k] = inf.weights;
         } else {
-            paddedWeights[k].assign(static_cast<size_t>(n), 0.0f);
-            std::copy(inf.weights, inf.weights + inf.count, paddedWeights[k].begin());
-            passWeights[k] = paddedWeights[k].data();
+            s.paddedWeights[k].assign(static_cast<size_t>(n), 0.0f);
+            std::copy(inf.weights, inf.weights + inf.count, s.paddedWeights[k].begin());
+            s.passWeights[k] = s.paddedWeights[k].data();
         }
     }
     pass = useDq ? passKind::dqKernel : passKind::matKernel;
@@ -293,12 +349,13 @@ void meshRenderRegion::prepareFinalPose(const std::unordered_map<std::string, me
 
 void meshRenderRegion::prepareFastPose(bool applyLocal, bool applyPost, bool applyUvWarp)
 {
-    passDqs.resize(fastBones.size());
-    passFullDqs.resize(fastBones.size());
-    passPlanar = true;
-    for (size_t k = 0; k < fastBones.size(); ++k) {
-        passFullDqs[k] = fastBones[k]->getWorldDq();
-        passPlanar = toPlanar(passFullDqs[k], passDqs[k]) && passPlanar;
+    skinState& s = skin();
+    s.passDqs.resize(s.fastBones.size());
+    s.passFullDqs.resize(s.fastBones.size());
+    s.passPlanar = true;
+    for (size_t k = 0; k < s.fastBones.size(); ++k) {
+        s.passFullDqs[k] = s.fastBones[k]->getWorldDq();
+        s.passPlanar = toPlanar(s.passFullDqs[k], s.passDqs[k]) && s.passPlanar;
     }
     chooseFastPass(applyLocal, applyPost, applyUvWarp);
 }
@@ -306,27 +363,29 @@ void meshRenderRegion::prepareFastPose(bool applyLocal, bool applyPost, bool app
 void meshRenderRegion::prepareFastPose(bool applyLocal, bool applyPost, bool applyUvWarp,
                                        const tvk::skin::planarDq* fastDqs)
 {
-    const size_t count = fastBones.size();
-    passDqs.assign(fastDqs, fastDqs + count);
-    passFullDqs.resize(count);
+    skinState& s = skin();
+    const size_t count = s.fastBones.size();
+    s.passDqs.assign(fastDqs, fastDqs + count);
+    s.passFullDqs.resize(count);
     for (size_t k = 0; k < count; ++k) {
-        passFullDqs[k].real = glm::quat(fastDqs[k].rw, 0.0f, 0.0f, fastDqs[k].rz);
-        passFullDqs[k].dual = glm::quat(0.0f, fastDqs[k].dx, fastDqs[k].dy, 0.0f);
+        s.passFullDqs[k].real = glm::quat(fastDqs[k].rw, 0.0f, 0.0f, fastDqs[k].rz);
+        s.passFullDqs[k].dual = glm::quat(0.0f, fastDqs[k].dx, fastDqs[k].dy, 0.0f);
     }
-    passPlanar = true;
+    s.passPlanar = true;
     chooseFastPass(applyLocal, applyPost, applyUvWarp);
 }
 
 void meshRenderRegion::chooseFastPass(bool applyLocal, bool applyPost, bool applyUvWarp)
 {
+    skinState& s = skin();
     const int32_t n = std::max(0, getNumPts());
-    passLocal = applyLocal ? displacementsFor(useLocalDisplacements, localDisplacements, paddedLocal) : nullptr;
-    passPost = applyPost ? displacementsFor(usePostDisplacements, postDisplacements, paddedPost) : nullptr;
-    passUvWarp = useUvWarp && applyUvWarp;
+    s.passLocal = applyLocal ? displacementsFor(useLocalDisplacements, localDisplacements, s.paddedLocal) : nullptr;
+    s.passPost = applyPost ? displacementsFor(usePostDisplacements, postDisplacements, s.paddedPost) : nullptr;
+    s.passUvWarp = useUvWarp && applyUvWarp;
     // Before buildFastWeights has run for this point count no bone weights any point, which
     // the point-by-point pass reads from the empty table.
-    const bool built = fastInfluences.pointCount() == n;
-    pass = built && passPlanar && n >= tvk::skin::kBlock ? passKind::fastKernel : passKind::fastScalar;
+    const bool built = s.fastInfluences.pointCount() == n;
+    pass = built && s.passPlanar && n >= tvk::skin::kBlock ? passKind::fastKernel : passKind::fastScalar;
 }
 
 int32_t meshRenderRegion::getNumBlocks() const
@@ -348,31 +407,32 @@ int32_t meshRenderRegion::getNumBlocks() const
 
 void meshRenderRegion::poseBlocks(float* out, int32_t firstBlock, int32_t endBlock) const
 {
-    if (firstBlock >= endBlock) {
+    if (firstBlock >= endBlock || pass == passKind::none) {
         return;
     }
+    const skinState& s = *skinData;
     tvk::skin::pointRun run;
     run.rest = getRestPts();
-    run.local = passLocal;
-    run.post = passPost;
+    run.local = s.passLocal;
+    run.post = s.passPost;
     run.out = out;
     run.count = std::max(0, getNumPts());
-    const int32_t numBones = static_cast<int32_t>(passWeights.size());
+    const int32_t numBones = static_cast<int32_t>(s.passWeights.size());
     switch (pass) {
     case passKind::fastKernel:
-        tvk::skin::skinSparseDq(fastInfluences, passDqs.data(), run, firstBlock, endBlock);
+        tvk::skin::skinSparseDq(s.fastInfluences, s.passDqs.data(), run, firstBlock, endBlock);
         break;
     case passKind::dqKernel:
-        tvk::skin::skinDenseDq(passWeights.data(), passDqs.data(), numBones, run, firstBlock, endBlock);
+        tvk::skin::skinDenseDq(s.passWeights.data(), s.passDqs.data(), numBones, run, firstBlock, endBlock);
         break;
     case passKind::matKernel:
-        tvk::skin::skinDenseMat(passWeights.data(), passMats.data(), numBones, run, firstBlock, endBlock);
+        tvk::skin::skinDenseMat(s.passWeights.data(), s.passMats.data(), numBones, run, firstBlock, endBlock);
         break;
     case passKind::fastScalar:
-        poseFastScalarPoints(out, passLocal, passPost);
+        poseFastScalarPoints(out, s.passLocal, s.passPost);
         break;
     case passKind::generalScalar:
-        poseGeneralScalarPoints(out, passLocal, passPost);
+        poseGeneralScalarPoints(out, s.passLocal, s.passPost);
         break;
     case passKind::none:
         break;
@@ -381,7 +441,7 @@ void meshRenderRegion::poseBlocks(float* out, int32_t firstBlock, int32_t endBlo
 
 void meshRenderRegion::finishPose()
 {
-    if (passUvWarp) {
+    if (skinData && skinData->passUvWarp) {
         runUvWarp();
     }
     pass = passKind::none;
@@ -419,26 +479,27 @@ void meshRenderRegion::poseFastFinalPtsScalar(float* out, bool applyLocal, bool 
 
 void meshRenderRegion::poseGeneralScalarPoints(float* out, const float* local, const float* post) const
 {
+    const skinState& s = skin();
     const int32_t n = std::max(0, getNumPts());
     const float* rest = getRestPts();
     for (int32_t i = 0; i < n; ++i) {
         const glm::vec3 p = displacedRestPt(rest, local, i);
 
         glm::vec3 q = p;
-        if (useDq && passPlanar) {
+        if (useDq && s.passPlanar) {
             planarDq acc{0.0f, 0.0f, 0.0f, 0.0f};
-            for (size_t k = 0; k < poseInfluences.size(); ++k) {
-                const poseInfluence& inf = poseInfluences[k];
-                accumulate(acc, passDqs[k], i < inf.count ? inf.weights[i] : 0.0f);
+            for (size_t k = 0; k < s.poseInfluences.size(); ++k) {
+                const poseInfluence& inf = s.poseInfluences[k];
+                accumulate(acc, s.passDqs[k], i < inf.count ? inf.weights[i] : 0.0f);
             }
             applyPlanarBlend(acc, p, q);
         } else if (useDq) {
             dualQuat acc;
-            for (size_t k = 0; k < poseInfluences.size(); ++k) {
-                const poseInfluence& inf = poseInfluences[k];
+            for (size_t k = 0; k < s.poseInfluences.size(); ++k) {
+                const poseInfluence& inf = s.poseInfluences[k];
                 const float w = i < inf.count ? inf.weights[i] : 0.0f;
                 if (w != 0.0f) {
-                    acc.accumulate(passFullDqs[k], w, w);
+                    acc.accumulate(s.passFullDqs[k], w, w);
                 }
             }
             applyBlend(acc, p, q);
@@ -446,7 +507,7 @@ void meshRenderRegion::poseGeneralScalarPoints(float* out, const float* local, c
             // Only the rows that produce x, y and z are blended.
             glm::vec4 row0(0.0f), row1(0.0f), row2(0.0f);
             bool weighted = false;
-            for (const poseInfluence& inf : poseInfluences) {
+            for (const poseInfluence& inf : s.poseInfluences) {
                 const float w = i < inf.count ? inf.weights[i] : 0.0f;
                 if (w != 0.0f) {
                     const glm::mat4& m = inf.bone->getWorldDeltaMat();
@@ -467,24 +528,25 @@ void meshRenderRegion::poseGeneralScalarPoints(float* out, const float* local, c
 
 void meshRenderRegion::poseFastScalarPoints(float* out, const float* local, const float* post) const
 {
+    const skinState& sk = skin();
     const int32_t n = std::max(0, getNumPts());
     const float* rest = getRestPts();
-    const bool built = fastInfluences.pointCount() == n;
-    const std::vector<int32_t>& slots = fastInfluences.getBlockSlots();
-    const std::vector<int32_t>& bones = fastInfluences.getSlotBones();
-    const std::vector<float>& weights = fastInfluences.getSlotWeights();
+    const bool built = sk.fastInfluences.pointCount() == n;
+    const std::vector<int32_t>& slots = sk.fastInfluences.getBlockSlots();
+    const std::vector<int32_t>& bones = sk.fastInfluences.getSlotBones();
+    const std::vector<float>& weights = sk.fastInfluences.getSlotWeights();
     for (int32_t i = 0; i < n; ++i) {
         const glm::vec3 p = displacedRestPt(rest, local, i);
         glm::vec3 q = p;
         if (built) {
             // The block holding the point: the last one where blocks overlap.
-            const int32_t block = std::min(i / tvk::skin::kBlock, fastInfluences.tableBlocks() - 1);
-            const int32_t lane = i - fastInfluences.firstPointOf(block);
-            if (passPlanar) {
+            const int32_t block = std::min(i / tvk::skin::kBlock, sk.fastInfluences.tableBlocks() - 1);
+            const int32_t lane = i - sk.fastInfluences.firstPointOf(block);
+            if (sk.passPlanar) {
                 planarDq acc{0.0f, 0.0f, 0.0f, 0.0f};
                 for (int32_t s = slots[block]; s < slots[block + 1]; ++s) {
                     const size_t at = static_cast<size_t>(s * tvk::skin::kBlock + lane);
-                    accumulate(acc, passDqs[static_cast<size_t>(bones[at])], weights[at]);
+                    accumulate(acc, sk.passDqs[static_cast<size_t>(bones[at])], weights[at]);
                 }
                 applyPlanarBlend(acc, p, q);
             } else {
@@ -492,7 +554,7 @@ void meshRenderRegion::poseFastScalarPoints(float* out, const float* local, cons
                 for (int32_t s = slots[block]; s < slots[block + 1]; ++s) {
                     const size_t at = static_cast<size_t>(s * tvk::skin::kBlock + lane);
                     if (weights[at] != 0.0f) {
-                        acc.accumulate(passFullDqs[static_cast<size_t>(bones[at])], weights[at], weights[at]);
+                        acc.accumulate(sk.passFullDqs[static_cast<size_t>(bones[at])], weights[at], weights[at]);
                     }
                 }
                 applyBlend(acc, p, q);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,7 +21,14 @@ class meshRenderRegion {
 public:
     meshRenderRegion(uint32_t* indices, float* restPts, float* uvs, int32_t startPtIndex, int32_t endPtIndex,
                      int32_t startIndex, int32_t endIndex);
-    virtual ~meshRenderRegion() = default;
+    // The same with the reference uvs of the UV warp read from `refUvs` (2 floats a point,
+    // indexed as `uvs`, which must outlive the region and not change) instead of a copy of
+    // its own: the characters of one mesh share them.
+    meshRenderRegion(uint32_t* indices, float* restPts, float* uvs, const float* refUvs, int32_t startPtIndex,
+                     int32_t endPtIndex, int32_t startIndex, int32_t endIndex);
+    meshRenderRegion(const meshRenderRegion& other);
+    meshRenderRegion& operator=(const meshRenderRegion&) = delete;
+    virtual ~meshRenderRegion();
 
     int32_t getStartPtIndex() const { return startPtIndex; }
     int32_t getEndPtIndex() const { return endPtIndex; }
@@ -32,6 +40,8 @@ public:
     uint32_t* getIndices() const { return storeIndices + startIndex; }
     float* getRestPts() const { return storeRestPts + 3 * startPtIndex; }
     float* getUVs() const { return storeUvs + 2 * startPtIndex; }
+    // Points the region at another uv buffer laid out as the first (a copy of it).
+    void setUvStore(float* uvs) { storeUvs = uvs; }
     uint32_t getIndex(int i) const { return storeIndices[startIndex + i]; }
     // Inline: the deform motors read it for every point of every frame.
     glm::vec2 getRestPtXY(int i) const
@@ -41,7 +51,7 @@ public:
     }
     glm::vec2 getGlobalRestPtXY(int i) const;
 
-    std::unordered_map<std::string, std::vector<float>>& getWeights() { return normalWeightMap; }
+    std::unordered_map<std::string, std::vector<float>>& getWeights();
     void renameWeightBone(const std::string& oldName, const std::string& newName);
     // Prepares the influence table of poseFastFinalPts (the weights above the threshold, of the
     // map's bones); run again whenever the weights or the bone set change.
@@ -106,9 +116,9 @@ public:
     // The fast pass with the transforms of the bones its table blends given by the caller
     // (fastDqs[k] for getFastBones()[k]), as a flat pose has them.
     void prepareFastPose(bool applyLocal, bool applyPost, bool applyUvWarp, const tvk::skin::planarDq* fastDqs);
-    const std::vector<meshBone*>& getFastBones() const { return fastBones; }
+    const std::vector<meshBone*>& getFastBones() const;
     // The influence table buildFastWeights made, its local bones those of getFastBones().
-    const tvk::skin::influenceTable& getFastInfluences() const { return fastInfluences; }
+    const tvk::skin::influenceTable& getFastInfluences() const;
     int32_t getNumBlocks() const;
     void poseBlocks(float* out, int32_t firstBlock, int32_t endBlock) const;
     void finishPose();
@@ -133,6 +143,10 @@ private:
     void resolveInfluences(const std::unordered_map<std::string, meshBone*>& bonesMap);
     void chooseFastPass(bool applyLocal, bool applyPost, bool applyUvWarp);
     const float* displacementsFor(bool use, std::vector<glm::vec2>& values, std::vector<glm::vec2>& padded) const;
+    glm::vec2 refUv(size_t i) const
+    {
+        return sharedRefUvs ? glm::vec2(sharedRefUvs[2 * i], sharedRefUvs[2 * i + 1]) : ownRefUvs[i];
+    }
     void poseFastScalarPoints(float* out, const float* local, const float* post) const;
     void poseGeneralScalarPoints(float* out, const float* local, const float* post) const;
 
@@ -151,12 +165,28 @@ private:
     glm::vec2 uvWarpLocalOffset{0.0f, 0.0f};
     glm::vec2 uvWarpGlobalOffset{0.0f, 0.0f};
     glm::vec2 uvWarpScale{1.0f, 1.0f};
-    std::vector<glm::vec2> uvWarpRefUvs;
+    // The reference uvs from the region's first point: its own copy, or shared ones.
+    std::vector<glm::vec2> ownRefUvs;
+    const float* sharedRefUvs = nullptr;
     int32_t uvLevel = 0;
     float opacity = 100.0f;
     float red = 100.0f;
     float green = 100.0f;
     float blue = 100.0f;
+    // What skinning from the region's own weights needs, made on first use: the regions of
+    // a runtime character are skinned from its mesh's tables and never need it.
+    struct skinState;
+    skinState& skin() const;
+    passKind pass = passKind::none;
+    mutable std::unique_ptr<skinState> skinData;
+    std::string mainBoneName;
+    meshBone* mainBone = nullptr;
+    bool useDq = true;
+    std::string name;
+    int32_t tagId = -1;
+};
+
+struct meshRenderRegion::skinState {
     std::unordered_map<std::string, std::vector<float>> normalWeightMap;
     // The fast bone list, in the bones map's order, and the influence table whose bone
     // indices index it.
@@ -165,10 +195,9 @@ private:
     // The bones of fillBones the table uses, in its local order.
     std::vector<meshBone*> fastBones;
 
-    // The prepared pass: its kind, this frame's transforms of the bones it blends (the fast
+    // The prepared pass: this frame's transforms of the bones it blends (the fast
     // table's used bones, or the general path's influences), their weights and the
     // displacements to add (null for none; zero-padded copies when a vector is short).
-    passKind pass = passKind::none;
     bool passPlanar = true;
     bool passUvWarp = false;
     std::vector<poseInfluence> poseInfluences;
@@ -181,9 +210,4 @@ private:
     const float* passPost = nullptr;
     std::vector<glm::vec2> paddedLocal;
     std::vector<glm::vec2> paddedPost;
-    std::string mainBoneName;
-    meshBone* mainBone = nullptr;
-    bool useDq = true;
-    std::string name;
-    int32_t tagId = -1;
 };
