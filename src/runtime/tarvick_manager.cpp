@@ -37,10 +37,11 @@ constexpr float kMinBoneLength = 1e-6f;
 // moved by the skinning.
 constexpr tvk::skin::planarDq kIdentityDq{0.0f, 1.0f, 0.0f, 0.0f};
 
-// The displacements a region's skinning adds: null when it uses none, else its own values, or a
-// zero-padded copy in `padded` when it holds fewer than its points.
+// The displacements the r-th region's skinning adds: null when it uses none, else its own
+// values, or a zero-padded copy in padded[r] when it holds fewer than its points (the list
+// grows only as far as a region that needs one).
 const float* displacementsOf(bool use, const std::vector<glm::vec2>& values, int32_t count,
-                             std::vector<float>& padded)
+                             std::vector<std::vector<float>>& paddedList, size_t r)
 {
     if (!use || count <= 0) {
         return nullptr;
@@ -48,6 +49,10 @@ const float* displacementsOf(bool use, const std::vector<glm::vec2>& values, int
     if (int64_t(values.size()) >= count) {
         return &values.front().x;
     }
+    if (paddedList.size() <= r) {
+        paddedList.resize(r + 1);
+    }
+    std::vector<float>& padded = paddedList[r];
     padded.assign(2 * size_t(count), 0.0f);
     for (size_t i = 0; i < values.size(); ++i) {
         padded[2 * i] = values[i].x;
@@ -167,6 +172,13 @@ void TarvickManager::setRegionSwitches(const std::shared_ptr<TarvickAnimation>& 
     const auto& displacements = displacementFrames.empty() ? noDisplacements : displacementFrames.front();
     const auto& uvWarps = uvFrames.empty() ? noUvWarps : uvFrames.front();
     std::vector<meshRenderRegion*>& regions = target->posedRegions();
+    for (size_t i = 0; i < regions.size() && i < uvWarps.size(); ++i) {
+        if (uvWarps[i].enabled) {
+            // The warp writes the character's uvs.
+            target->ownUvsBeforeWriting();
+            break;
+        }
+    }
     for (size_t i = 0; i < regions.size(); ++i) {
         const bool hasDisplacements = i < displacements.size();
         regions[i]->setUseLocalDisplacements(hasDisplacements &&
@@ -188,7 +200,7 @@ TarvickManager::clipTargets& TarvickManager::targetsOf(const TarvickAnimation& c
 
 void TarvickManager::poseBones(TarvickAnimation& clip, float time)
 {
-    flatBonePose& pose = target->GetBonePose();
+    flatBonePose& pose = target->pose();
     std::vector<glm::vec4>& starts = pose.getStarts();
     std::vector<glm::vec4>& ends = pose.getEnds();
     clip.GetBonesCache().applyAtTime(targetsOf(clip).bones, pose.getNameIndex(), starts.data(), ends.data(), time);
@@ -202,8 +214,9 @@ void TarvickManager::poseBones(TarvickAnimation& clip, float time)
     // The bone objects get the posed points only when asked (Tarvick::GetRenderComposition),
     // or here for a callback that reads and moves them.
     if (bonesOverrideCallback) {
+        meshRenderBoneComposition& rig = target->rig();
         pose.writeWorldPoints();
-        bonesOverrideCallback(target->composition.getBonesMap());
+        bonesOverrideCallback(rig.getBonesMap());
         pose.readWorldPoints();
     } else {
         target->bonesPosed();
@@ -225,7 +238,7 @@ void TarvickManager::poseFull(const std::shared_ptr<TarvickAnimation>& clip, flo
     clip->GetOpacityCache().applyAtTime(targets.opacities, regionIndex, regions, time);
 
     // The cached world points are final: no parent transform is handed down.
-    target->GetBonePose().computeDeltas();
+    target->pose().computeDeltas();
     skinRegions(out);
 }
 
@@ -234,14 +247,12 @@ void TarvickManager::skinRegions(float* out)
     const TarvickMesh& mesh = *target->GetMesh();
     const std::vector<TarvickMesh::region>& shapes = mesh.GetRegions();
     const std::vector<meshRenderRegion*>& regions = target->posedRegions();
-    const std::vector<tvk::skin::planarDq>& deltas = target->GetBonePose().getDeltas();
+    const std::vector<tvk::skin::planarDq>& deltas = target->pose().getDeltas();
     const size_t count = std::min(shapes.size(), regions.size());
 
     // Each region's run, and this frame's transforms of the bones its table blends.
     regionDqs.resize(count * mesh.GetMostRegionBones());
     regionRuns.resize(count);
-    paddedLocal.resize(count);
-    paddedPost.resize(count);
     int64_t total = 0;
     for (size_t r = 0; r < count; ++r) {
         const TarvickMesh::region& shape = shapes[r];
@@ -255,9 +266,9 @@ void TarvickManager::skinRegions(float* out)
         tvk::skin::pointRun& run = regionRuns[r];
         run.rest = mesh.GetRestPts().data() + 3 * size_t(shape.startPt);
         run.local = displacementsOf(region.getUseLocalDisplacements(), region.getLocalDisplacements(), points,
-                                    paddedLocal[r]);
+                                    paddedLocal, r);
         run.post = displacementsOf(region.getUsePostDisplacements(), region.getPostDisplacements(), points,
-                                   paddedPost[r]);
+                                   paddedPost, r);
         run.out = out + 3 * size_t(shape.startPt);
         run.count = points;
         total += points;
@@ -296,6 +307,7 @@ void TarvickManager::skinRegions(float* out)
     }
     for (size_t r = 0; r < count; ++r) {
         if (regions[r]->getUseUvWarp()) {
+            target->ownUvsBeforeWriting();
             regions[r]->runUvWarp();
         }
     }
@@ -311,6 +323,7 @@ void TarvickManager::poseBonesOnly(const std::shared_ptr<TarvickAnimation>& clip
     clip->GetUVWarpCache().applyAtTime(targets.uvWarps, target->GetRegionIndex(), regions, time);
     for (meshRenderRegion* region : regions) {
         if (region->getUseUvWarp()) {
+            target->ownUvsBeforeWriting();
             region->runUvWarp();
         }
     }
@@ -442,19 +455,23 @@ void TarvickManager::RunUVItemSwap()
     if (items.empty() || active.empty()) {
         return;
     }
-    auto& regionsMap = target->composition.getRegionsMap();
+    // By name as the composition's map finds them: the last region of a repeated name.
+    const cacheNameIndex& regionIndex = target->GetRegionIndex();
+    const std::vector<meshRenderRegion*>& regions = target->posedRegions();
     for (const auto& [regionName, tag] : active) {
-        auto region = regionsMap.find(regionName);
+        auto index = regionIndex.find(regionName);
         auto regionItems = items.find(regionName);
-        if (region == regionsMap.end() || regionItems == items.end()) {
+        if (index == regionIndex.end() || size_t(index->second) >= regions.size() || regionItems == items.end()) {
             continue;
         }
+        meshRenderRegion* region = regions[size_t(index->second)];
         for (const uvSwapItem& item : regionItems->second) {
             if (item.tag == tag) {
-                region->second->setUvWarpLocalOffset(item.local_offset);
-                region->second->setUvWarpGlobalOffset(item.global_offset);
-                region->second->setUvWarpScale(item.scale);
-                region->second->runUvWarp();
+                target->ownUvsBeforeWriting();
+                region->setUvWarpLocalOffset(item.local_offset);
+                region->setUvWarpGlobalOffset(item.global_offset);
+                region->setUvWarpScale(item.scale);
+                region->runUvWarp();
                 break;
             }
         }
@@ -578,7 +595,7 @@ std::string TarvickManager::GetContactBoneName(const glm::vec2& point, const glm
     const glm::vec4 moved = matrix * glm::vec4(point, 0.0f, 1.0f);
     const glm::vec2 p(mirrorX ? -moved.x : moved.x, moved.y);
     // The flat pose holds the bones depth first from the root, as posed last.
-    flatBonePose& pose = target->GetBonePose();
+    flatBonePose& pose = target->pose();
     for (int32_t i = 0; i < pose.size(); ++i) {
         const glm::vec2 start(pose.getStarts()[size_t(i)]);
         const glm::vec2 offset = p - start;
@@ -596,7 +613,7 @@ std::string TarvickManager::GetContactBoneName(const glm::vec2& point, const glm
             hit = projection >= 0.0f && projection <= length && distance <= radius;
         }
         if (hit) {
-            return pose.bone(i)->getName();
+            return pose.name(i);
         }
     }
     return std::string();

@@ -118,6 +118,7 @@ TarvickMesh::TarvickMesh(const TarvickJSONData& data)
                                            std::to_string(numPts) + " points");
     }
     pointCount = int(uvs.size() / 2);
+    whiteColours.assign(4 * size_t(pointCount), 255);
     indices.resize(fileIndices.size());
     for (size_t i = 0; i < fileIndices.size(); ++i) {
         if (fileIndices[i] < 0 || fileIndices[i] >= pointCount) {
@@ -188,6 +189,7 @@ TarvickMesh::TarvickMesh(const TarvickJSONData& data)
         std::vector<float> rigUvs = uvs;
         BuildRig(rigBones, rig, rigUvs.data());
         const flatBonePose pose(rig);
+        poseLayout = pose.getLayout();
         for (size_t i = 0; i < regions.size(); ++i) {
             meshRenderRegion* rigRegion = rig.getRegions()[i];
             rigRegion->getWeights() = regions[i].weights;
@@ -253,6 +255,29 @@ glm::vec2 TarvickMesh::GetAnchorPoint(const std::string& clipName) const
 void TarvickMesh::BuildRig(std::vector<std::unique_ptr<meshBone>>& rigBones,
                            meshRenderBoneComposition& composition, float* rigUvs) const
 {
+    BuildRegions(composition, rigUvs);
+    BuildBones(rigBones, composition);
+}
+
+void TarvickMesh::BuildRegions(meshRenderBoneComposition& composition, float* rigUvs) const
+{
+    // The regions never write the rest points or the indices they are handed.
+    uint32_t* sharedIndices = const_cast<uint32_t*>(indices.data());
+    float* sharedPts = const_cast<float*>(restPts.data());
+    const std::string rootName = root >= 0 ? bones[size_t(root)].name : std::string();
+    for (const region& entry : regions) {
+        auto made = std::make_unique<meshRenderRegion>(sharedIndices, sharedPts, rigUvs, uvs.data(), entry.startPt,
+                                                       entry.endPt, entry.startIndex, entry.endIndex);
+        made->setName(entry.name);
+        made->setTagId(entry.id);
+        made->setMainBoneName(rootName);
+        composition.addRegion(made.release());
+    }
+}
+
+void TarvickMesh::BuildBones(std::vector<std::unique_ptr<meshBone>>& rigBones,
+                             meshRenderBoneComposition& composition) const
+{
     rigBones.clear();
     for (const bone& entry : bones) {
         auto made =
@@ -273,17 +298,8 @@ void TarvickMesh::BuildRig(std::vector<std::unique_ptr<meshBone>>& rigBones,
     if (rootBone) {
         rootBone->computeRestParentTransforms();
     }
-    // The regions never write the rest points or the indices they are handed.
-    uint32_t* sharedIndices = const_cast<uint32_t*>(indices.data());
-    float* sharedPts = const_cast<float*>(restPts.data());
-    for (const region& entry : regions) {
-        auto made = std::make_unique<meshRenderRegion>(sharedIndices, sharedPts, rigUvs, entry.startPt,
-                                                       entry.endPt, entry.startIndex, entry.endIndex);
-        made->setName(entry.name);
-        made->setTagId(entry.id);
-        made->setMainBoneName(rootBone ? rootBone->getName() : std::string());
-        made->resolveMainBone(rootBone);
-        composition.addRegion(made.release());
+    for (meshRenderRegion* region : composition.getRegions()) {
+        region->resolveMainBone(rootBone);
     }
     composition.initBoneMap();
     composition.initRegionsMap();

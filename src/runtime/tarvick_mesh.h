@@ -9,6 +9,7 @@
 
 #include <glm/glm.hpp>
 
+#include "model/flat_bone_pose.h"
 #include "model/mesh_cache_managers.h"
 #include "model/skinning_kernels.h"
 #include "motors/scene/uv_swap_item.h"
@@ -66,6 +67,8 @@ public:
     // Texture coordinates as the file gives them, 2 floats a point.
     const std::vector<float>& GetUvs() const { return uvs; }
     const std::vector<uint32_t>& GetIndices() const { return indices; }
+    // White, RGBA, 4 bytes a point: the colours of a character that has not made its own.
+    const std::vector<uint8_t>& GetWhiteColours() const { return whiteColours; }
     const std::vector<region>& GetRegions() const { return regions; }
     // Region name to index; the last region of a repeated name.
     const cacheNameIndex& GetRegionIndex() const { return regionIndex; }
@@ -83,18 +86,27 @@ public:
     // put at rest.
     void BuildRig(std::vector<std::unique_ptr<meshBone>>& bones, meshRenderBoneComposition& composition,
                   float* uvs) const;
+    // BuildRig in two steps, for a character that poses without bone objects: the regions
+    // (over the caller's `uvs`, their UV warps reading the mesh's own as reference), then,
+    // when wanted, the bones, linked and given to the composition with its maps.
+    void BuildRegions(meshRenderBoneComposition& composition, float* uvs) const;
+    void BuildBones(std::vector<std::unique_ptr<meshBone>>& bones, meshRenderBoneComposition& composition) const;
+    // The bone tree of the rig as a flat pose lays it out, at rest.
+    const std::shared_ptr<const flatBonePose::layout>& GetPoseLayout() const { return poseLayout; }
 
 private:
     int pointCount = 0;
     std::vector<float> restPts;
     std::vector<float> uvs;
     std::vector<uint32_t> indices;
+    std::vector<uint8_t> whiteColours;
     std::vector<bone> bones;
     // Parent and child positions in `bones`, in the order the children are attached.
     std::vector<std::pair<int32_t, int32_t>> links;
     int32_t root = -1;
     std::vector<region> regions;
     cacheNameIndex regionIndex;
+    std::shared_ptr<const flatBonePose::layout> poseLayout;
     size_t mostRegionBones = 0;
     std::vector<std::string> animationNames;
     std::map<std::string, std::vector<uvSwapItem>> uvSwapItems;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -436,6 +437,101 @@ TEST(TarvickManager, CharactersOfOneMeshShareItAndPoseApart)
     EXPECT_NEAR(waved.x, 18.0f, kPointTol);
     EXPECT_NEAR(waved.y, 2.0f, kPointTol);
     EXPECT_EQ(composition.getRegionsMap().at("hand")->getWeights().at("arm"), (std::vector<float>{1, 1}));
+}
+
+// A character of a shared mesh, whose bone objects, uvs and colours are made only when asked
+// for, plays as one loaded alone and asked for all of them from the start, to the bit: its
+// posed points, its uvs under UV warps and item swaps, and the bones and weights its
+// composition is given, with a bones override callback making its bone objects mid-play;
+// while another character of the mesh warps and swaps its own uvs.
+TEST(TarvickManager, ACharacterOfASharedMeshPlaysAsOneLoadedAlone)
+{
+    json doc = character();
+    json& wave = doc["animation"]["wave"];
+    for (const char* frame : {"0", "10"}) {
+        wave["meshes"][frame]["hand"] = {{"use_dq", true},
+                                         {"use_local_displacements", true},
+                                         {"use_post_displacements", false},
+                                         {"local_displacements", {1, 0, 1, 0.5}}};
+    }
+    for (int frame = 0; frame <= 10; ++frame) {
+        wave["uv_swaps"][std::to_string(frame)]["hand"] = {{"local_offset", {0.5, 0}},
+                                                           {"global_offset", {0.25, 0.1f * float(frame)}},
+                                                           {"scale", {0.5, 2}},
+                                                           {"enabled", true}};
+    }
+    player alone(doc), other(doc);
+    player shared(other);
+    const std::vector<float> meshUvs = shared.tarvick->GetMesh()->GetUvs();
+    alone.tarvick->GetRenderComposition();
+    alone.tarvick->GetGlobalUvs();
+    alone.tarvick->GetRenderColours();
+    other.tarvick->SetActiveItemSwap("hand", 1);
+    other.manager.SetActiveAnimationName("wave");
+    other.manager.SetIsPlaying(true);
+
+    const auto lift = [](std::unordered_map<std::string, meshBone*>& bones) {
+        bones.at("arm")->setWorldEndPt(bones.at("arm")->getWorldEndPt() + glm::vec4(0, 1, 0, 0));
+    };
+    const struct {
+        const char* clip;
+        float time;
+        int swapTag; // 0 for none
+        bool override;
+    } steps[] = {{"slide", 1.5f, 0, false}, {"wave", 3.25f, 0, false}, {"wave", 7.0f, 2, false},
+                 {"slide", 2.0f, 2, true},  {"slide", 3.0f, 0, true},  {"wave", 9.5f, 1, true}};
+    const size_t points = size_t(alone.tarvick->GetPointCount());
+    for (size_t k = 0; k < std::size(steps); ++k) {
+        other.manager.Update(0.1f);
+        for (player* p : {&alone, &shared}) {
+            if (steps[k].swapTag) {
+                p->tarvick->SetActiveItemSwap("hand", steps[k].swapTag);
+            } else {
+                p->tarvick->RemoveActiveItemSwap("hand");
+            }
+            if (steps[k].override) {
+                p->manager.SetBonesOverrideCallback(lift);
+            }
+            p->manager.SetActiveAnimationName(steps[k].clip);
+            p->manager.SetRunTime(steps[k].time);
+            p->manager.SetIsPlaying(true);
+            p->manager.Update(0.0f);
+        }
+        EXPECT_EQ(std::memcmp(alone.tarvick->GetRenderPts(), shared.tarvick->GetRenderPts(), 3 * points * 4), 0)
+            << "points, step " << k;
+        EXPECT_EQ(std::memcmp(alone.tarvick->GetCurrentUvs(), shared.tarvick->GetCurrentUvs(), 2 * points * 4), 0)
+            << "uvs, step " << k;
+    }
+    // The warps and swaps ran, each on the character's own uvs.
+    EXPECT_NE(std::vector<float>(shared.tarvick->GetCurrentUvs(), shared.tarvick->GetCurrentUvs() + 2 * points),
+              meshUvs);
+    EXPECT_EQ(shared.tarvick->GetMesh()->GetUvs(), meshUvs);
+    EXPECT_EQ(std::memcmp(alone.tarvick->GetGlobalUvs(), shared.tarvick->GetGlobalUvs(), 2 * points * 4), 0);
+    // Never asked for, its colours are the mesh's white ones.
+    EXPECT_EQ(shared.tarvick->GetCurrentColours(), shared.tarvick->GetMesh()->GetWhiteColours().data());
+    EXPECT_EQ(std::memcmp(alone.tarvick->GetRenderColours(), shared.tarvick->GetCurrentColours(), 4 * points), 0);
+    shared.tarvick->FillRenderColours(1, 2, 3, 4);
+    EXPECT_EQ(shared.tarvick->GetCurrentColours()[7], 4);
+    EXPECT_EQ(shared.tarvick->GetMesh()->GetWhiteColours()[7], 255);
+
+    meshRenderBoneComposition& expected = alone.tarvick->GetRenderComposition();
+    meshRenderBoneComposition& actual = shared.tarvick->GetRenderComposition();
+    ASSERT_EQ(actual.getBonesMap().size(), expected.getBonesMap().size());
+    for (const auto& [name, bone] : expected.getBonesMap()) {
+        const meshBone* mine = actual.getBonesMap().at(name);
+        EXPECT_EQ(std::memcmp(&mine->getWorldStartPt(), &bone->getWorldStartPt(), sizeof(glm::vec4)), 0) << name;
+        EXPECT_EQ(std::memcmp(&mine->getWorldEndPt(), &bone->getWorldEndPt(), sizeof(glm::vec4)), 0) << name;
+    }
+    ASSERT_EQ(actual.getRegions().size(), expected.getRegions().size());
+    for (size_t i = 0; i < expected.getRegions().size(); ++i) {
+        meshRenderRegion* mine = actual.getRegions()[i];
+        meshRenderRegion* theirs = expected.getRegions()[i];
+        EXPECT_EQ(mine->getWeights(), theirs->getWeights()) << mine->getName();
+        EXPECT_EQ(mine->getFastBones().size(), theirs->getFastBones().size()) << mine->getName();
+        EXPECT_EQ(mine->getMainBone()->getName(), theirs->getMainBone()->getName()) << mine->getName();
+        EXPECT_EQ(mine->getOpacity(), theirs->getOpacity()) << mine->getName();
+        EXPECT_EQ(mine->getLocalDisplacements(), theirs->getLocalDisplacements()) << mine->getName();
+    }
 }
 
 // A crowd stepped on the parallel loop, on any number of threads, poses every character as
