@@ -466,8 +466,9 @@ TEST(TarvickManager, ACharacterOfASharedMeshPlaysAsOneLoadedAlone)
     alone.tarvick->GetRenderComposition();
     alone.tarvick->GetGlobalUvs();
     alone.tarvick->GetRenderColours();
+    // Its swap, without a warp, is the first thing to write its uvs.
     other.tarvick->SetActiveItemSwap("hand", 1);
-    other.manager.SetActiveAnimationName("wave");
+    other.manager.SetActiveAnimationName("slide");
     other.manager.SetIsPlaying(true);
 
     const auto lift = [](std::unordered_map<std::string, meshBone*>& bones) {
