@@ -54,7 +54,9 @@ constexpr int kHeaderFont = 24;
 constexpr float kBannerFont = 70.0f;
 const nanogui::Vector2i kSubWindowSize(300, 400);
 // The framed character's size times these fills the preview's width or height.
-constexpr float kPreviewMarginAcross = 2.0f, kPreviewMarginUp = 1.5f;
+constexpr float kPreviewMarginAcross = 2.0f, kPreviewMarginInBand = 1.4f, kPreviewMarginUp = 1.5f;
+// The narrowest free band, as a share of the view's width, the preview is framed in.
+constexpr float kPreviewLeastBand = 0.2f;
 
 // The file's size in MB with two decimals, as "1.25 MB".
 std::string megabytes(const std::string& path)
@@ -567,14 +569,7 @@ void QVGameExportModule::reloadPreview()
     renderMgr->addEntity(previewEntity);
     updatePreview(0.0f);
 
-    // Framed on the first pose: the whole character with a margin, whichever side decides; the
-    // margin across is wider, as the option windows stand over the view's sides.
-    const auto [low, high] = previewEntity->getMarkedPointsBounds();
-    const float r = float(lastWidth) / float(lastHeight);
-    const float viewHeight =
-        std::max({kPreviewMarginAcross * (high.x - low.x) / r, kPreviewMarginUp * (high.y - low.y), 1e-3f});
-    setCamCentre(b2Vec2(0.5f * (low.x + high.x), 0.5f * (low.y + high.y)));
-    setZoom(r * viewHeight, viewHeight);
+    framePreview();
 
     std::vector<std::string> names = character->GetAnimationNames();
     clipCombo->setItems(names.empty() ? std::vector<std::string>{"None"} : names);
@@ -587,6 +582,32 @@ void QVGameExportModule::reloadPreview()
     packSizeLabel->setCaption(megabytes(workSetFile("_character_data.tarvick_pack")));
     trianglesLabel->setCaption(std::to_string(character->GetIndexCount() / 3));
     screen->performLayout();
+}
+
+void QVGameExportModule::framePreview()
+{
+    // The whole first pose with a margin, whichever side decides, in the band the option windows
+    // leave free between them; while another window stands in for them, or the band is too
+    // narrow, across the whole view with a wider margin, as those windows stand over its sides.
+    const auto [low, high] = previewEntity->getMarkedPointsBounds();
+    const float screenWidth = float(std::max(1, screen->width()));
+    float bandLeft = float(characterAnimationWindow->position().x() + characterAnimationWindow->width()) / screenWidth;
+    float bandRight = float(exportOptionsWindow->position().x()) / screenWidth;
+    float marginAcross = kPreviewMarginInBand;
+    if (!characterAnimationWindow->visible() || !exportOptionsWindow->visible() ||
+        bandRight - bandLeft < kPreviewLeastBand) {
+        bandLeft = 0.0f;
+        bandRight = 1.0f;
+        marginAcross = kPreviewMarginAcross;
+    }
+    const float r = float(lastWidth) / float(lastHeight);
+    const float band = bandRight - bandLeft;
+    const float viewHeight =
+        std::max({marginAcross * (high.x - low.x) / (r * band), kPreviewMarginUp * (high.y - low.y), 1e-3f});
+    // The character's middle sits in the band's middle.
+    const float shift = (0.5f * (bandLeft + bandRight) - 0.5f) * r * viewHeight;
+    setCamCentre(b2Vec2(0.5f * (low.x + high.x) - shift, 0.5f * (low.y + high.y)));
+    setZoom(r * viewHeight, viewHeight);
 }
 
 void QVGameExportModule::updatePreview(float delta)

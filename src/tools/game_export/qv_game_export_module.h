@@ -143,6 +143,8 @@ public:
     // The web buttons work only where the online service has an address.
     void setWebAvailable(bool available);
     void reloadPreview();
+    // The camera on the whole first pose, in the view between the option windows.
+    void framePreview();
     void updatePreview(float delta);
 
     std::shared_ptr<GameExportCallback> callback;
