@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "app/canvas/meshing/texture_grid_render_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/segmented_control.h"
@@ -340,12 +342,19 @@ TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)
     EXPECT_FALSE(engine_state::hasUndoState(engine_state::UNDO_ANIMATION));
 
     // The selected motor's values copied at one frame are pasted at another.
+    // Every message the status line showed: the nudge's bake may report its end over them.
+    QStringList shown;
+    const QMetaObject::Connection recording = QObject::connect(
+        window->statusBar(), &QStatusBar::messageChanged, window, [&shown](const QString& message) { shown << message; });
     const float nudged = turnAngle()->getPointValueAtTime(15.0f);
     choose("animateCopySelectedMotor");
-    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Copied "));
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& m) { return m.startsWith("Copied "); }))
+        << shown.join(" | ").toStdString();
     engine_state::setCurrentTime(5);
     choose("animatePasteSelectedMotor");
-    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Pasted "));
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& m) { return m.startsWith("Pasted "); }))
+        << shown.join(" | ").toStdString();
+    QObject::disconnect(recording);
     EXPECT_FLOAT_EQ(turnAngle()->getPointValueAtTime(5.0f), nudged);
     EXPECT_TRUE(engine_state::hasUndoState(engine_state::UNDO_ANIMATION));
 
