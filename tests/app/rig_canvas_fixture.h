@@ -119,8 +119,11 @@ protected:
     {
         return character()->getRenderCompositions().front()->getBonesMap().at(name);
     }
+    // Where the bone lies in the pose shown: a bake poses these bones frame after frame on its
+    // own thread until it ends.
     glm::vec2 middle(const std::string& name) const
     {
+        EXPECT_TRUE(tvk::test::processEventsUntil([this] { return !canvas->isRecomputing(); }));
         return 0.5f * (glm::vec2(bone(name)->getWorldStartPt()) + glm::vec2(bone(name)->getWorldEndPt()));
     }
     QPointF at(glm::vec2 world) const { return toScreen(world); }

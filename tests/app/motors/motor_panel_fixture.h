@@ -39,14 +39,6 @@ protected:
         drawFrame();
     }
 
-    meshBone* bone(const std::string& name) const
-    {
-        return character()->getRenderCompositions().front()->getBonesMap().at(name);
-    }
-    glm::vec2 middle(const std::string& name) const
-    {
-        return 0.5f * (glm::vec2(bone(name)->getWorldStartPt()) + glm::vec2(bone(name)->getWorldEndPt()));
-    }
     // A click on the canvas at the world point; what follows it is served by the frames after
     // and the panels' queued refreshes.
     void clickCanvas(glm::vec2 world, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

@@ -189,6 +189,10 @@ TEST_F(PathPanel, APathIsImportedFromACurveFileThenEditedNodeByNodeAsOneUndoStep
     clickWidget(importWindow()->cancelBtn);
     EXPECT_FALSE(importWindow()->isVisible());
     EXPECT_EQ(path(name)->getPoints(), added);
+    // The user opens it again once the display has taken the focus from it: shown again before
+    // that news arrives, it would still be the focus window and never be made active.
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return QGuiApplication::focusWindow() != importWindow()->windowHandle(); }));
 
     tvk::test::answerNextFileDialog(QString::fromStdString(file.string()));
     clickWidget(bar()->importBtn);
