@@ -1,6 +1,7 @@
 #include "sound/sound_asset_manager.h"
 #include "platform/report.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <rapidjson/stringbuffer.h>
@@ -45,6 +46,8 @@ bool soundAssetManager::addSound(const std::string& name, const std::string& sou
     const std::string filename = makeFilename(id);
     fileCopy(sourcePath, folderPath(filename));
     sounds[id] = soundAsset{name, filename};
+    largestGiven = std::max(largestGiven, id);
+    dropped.erase(id);
     return true;
 }
 
@@ -65,10 +68,75 @@ bool soundAssetManager::deleteSound(const std::string& name)
     if (folder.empty()) return false;
     const int id = getSoundId(name);
     if (id < 0) return false;
-    const std::string path = folderPath(sounds[id].filename);
-    if (fileExists(path)) removeFile(path);
     sounds.erase(id);
+    dropped.insert(id);
     return true;
+}
+
+void soundAssetManager::writeList(rapidjson::Value& out, rapidjson::Document::AllocatorType& alloc) const
+{
+    out.SetObject();
+    for (const auto& [id, asset] : sounds) {
+        rapidjson::Value entry(rapidjson::kObjectType);
+        entry.AddMember("name", rapidjson::Value(asset.name, alloc), alloc);
+        entry.AddMember("filename", rapidjson::Value(asset.filename, alloc), alloc);
+        out.AddMember(rapidjson::Value(intToString(id), alloc), entry, alloc);
+    }
+}
+
+bool soundAssetManager::restoreList(const rapidjson::Value& list)
+{
+    if (!list.IsObject()) return false;
+    std::map<int, soundAsset> restored;
+    readList(list, restored);
+    for (const auto& entry : sounds)
+        if (!restored.count(entry.first)) dropped.insert(entry.first);
+    for (const auto& entry : restored) {
+        dropped.erase(entry.first);
+        largestGiven = std::max(largestGiven, entry.first);
+    }
+    sounds = std::move(restored);
+    return true;
+}
+
+void soundAssetManager::deleteDroppedFiles(const std::set<int>& keep)
+{
+    if (folder.empty()) return;
+    for (auto it = dropped.begin(); it != dropped.end();) {
+        if (sounds.count(*it)) {
+            it = dropped.erase(it);
+            continue;
+        }
+        if (keep.count(*it)) {
+            ++it;
+            continue;
+        }
+        const std::string path = folderPath(makeFilename(*it));
+        if (fileExists(path)) removeFile(path);
+        it = dropped.erase(it);
+    }
+}
+
+void soundAssetManager::deleteDroppedFilesUnsavedIn(const std::string& path)
+{
+    std::set<int> saved;
+    bool readable = true;
+    if (fileExists(path)) {
+        rapidjson::Document doc;
+        readable = dataExSerialize::parseJson(doc, readFileToString(path)) && doc.IsObject() &&
+                   doc.HasMember("sounds") && doc["sounds"].IsObject();
+        if (readable)
+            for (const auto& member : doc["sounds"].GetObject())
+                saved.insert(std::atoi(member.name.GetString()));
+    }
+    if (readable) deleteDroppedFiles(saved);
+    dropped.clear();
+}
+
+void soundAssetManager::setFolder(const std::string& path)
+{
+    if (path != folder) dropped.clear();
+    folder = path;
 }
 
 void soundAssetManager::removeMissingSounds()
@@ -105,13 +173,17 @@ bool soundAssetManager::hasName(const std::string& name) const
 
 int soundAssetManager::getNextId() const
 {
-    const int largest = sounds.empty() ? 0 : sounds.rbegin()->first;
-    return (largest > 0 ? largest : 0) + 1;
+    const int largest = std::max(sounds.empty() ? 0 : sounds.rbegin()->first, largestGiven);
+    int id = (largest > 0 ? largest : 0) + 1;
+    while (!folder.empty() && fileExists(folderPath(makeFilename(id)))) ++id;
+    return id;
 }
 
 void soundAssetManager::clearSounds()
 {
     sounds.clear();
+    dropped.clear();
+    largestGiven = 0;
     document.SetObject();
 }
 
@@ -132,8 +204,16 @@ void soundAssetManager::readFromFile(const std::string& path)
             "soundAssetManager::readFromFile() - ERROR! \"sounds\" is not an object; the sound list is kept.");
         return;
     }
-    sounds.clear();
-    for (const auto& member : soundsIt->value.GetObject()) {
+    std::map<int, soundAsset> read;
+    readList(soundsIt->value, read);
+    sounds = std::move(read);
+    dropped.clear();
+    largestGiven = 0;
+}
+
+void soundAssetManager::readList(const rapidjson::Value& list, std::map<int, soundAsset>& into) const
+{
+    for (const auto& member : list.GetObject()) {
         const int id = std::atoi(member.name.GetString());
         const rapidjson::Value& value = member.value;
         if (!value.IsObject()) {
@@ -156,8 +236,7 @@ void soundAssetManager::readFromFile(const std::string& path)
                           << "\"; it is left out.";
             continue;
         }
-        sounds[id] =
-            soundAsset{std::string(nameIt->value.GetString(), nameIt->value.GetStringLength()), filename};
+        into[id] = soundAsset{std::string(nameIt->value.GetString(), nameIt->value.GetStringLength()), filename};
     }
 }
 
@@ -169,13 +248,8 @@ bool soundAssetManager::writeToFile(const std::string& path)
     }
     document.SetObject();
     auto& alloc = document.GetAllocator();
-    rapidjson::Value soundsObj(rapidjson::kObjectType);
-    for (const auto& [id, asset] : sounds) {
-        rapidjson::Value entry(rapidjson::kObjectType);
-        entry.AddMember("name", rapidjson::Value(asset.name, alloc), alloc);
-        entry.AddMember("filename", rapidjson::Value(asset.filename, alloc), alloc);
-        soundsObj.AddMember(rapidjson::Value(intToString(id), alloc), entry, alloc);
-    }
+    rapidjson::Value soundsObj;
+    writeList(soundsObj, alloc);
     document.AddMember("sounds", soundsObj, alloc);
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);

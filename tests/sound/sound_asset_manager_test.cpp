@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -54,9 +55,64 @@ TEST_F(soundAssetTest, IdsCountFromTheLargest)
     EXPECT_TRUE(assets.addSound("d", source));
     EXPECT_EQ(assets.getSoundId("d"), 6);
     EXPECT_TRUE(assets.deleteSound("d"));
-    EXPECT_FALSE(fileExists(inFolder("tarvick_sound_6.wav")));
-    EXPECT_EQ(assets.getNextId(), 6);
+    EXPECT_TRUE(fileExists(inFolder("tarvick_sound_6.wav"))) << "kept for an undo";
+    EXPECT_EQ(assets.getNextId(), 7) << "an id once given is not given again";
     EXPECT_FALSE(assets.deleteSound("d"));
+
+    // A list read afresh starts past the files already in the folder.
+    soundAssetManager reopened;
+    reopened.setFolder(folder.string());
+    EXPECT_EQ(reopened.getNextId(), 3) << "files 1 and 2 are there";
+}
+
+// An undo puts back the list as writeList wrote it. Files of records dropped by a delete or an
+// undo stay until nothing can bring them back: not while listed or kept, nor when the saved
+// list still names them.
+TEST_F(soundAssetTest, DroppedRecordsKeepTheirFilesUntilNothingCanBringThemBack)
+{
+    ASSERT_TRUE(assets.addSound("a", source));
+    ASSERT_TRUE(assets.addSound("b", source));
+    rapidjson::Document before;
+    before.SetObject();
+    rapidjson::Value listed;
+    assets.writeList(listed, before.GetAllocator());
+
+    ASSERT_TRUE(assets.deleteSound("a"));
+    ASSERT_TRUE(assets.addSound("c", source));
+    EXPECT_EQ(assets.getSoundId("c"), 3) << "not over the deleted sound's file";
+    ASSERT_TRUE(assets.restoreList(listed));
+    EXPECT_EQ(assets.getSoundId("a"), 1);
+    EXPECT_FALSE(assets.hasName("c"));
+    EXPECT_EQ(assets.getDroppedIds(), std::set<int>{3});
+    EXPECT_EQ(assets.getNextId(), 4) << "a redo may bring 3 back";
+
+    EXPECT_FALSE(assets.restoreList(rapidjson::Value(5)));
+    EXPECT_EQ(assets.getSounds().size(), 2u);
+
+    assets.deleteDroppedFiles({3});
+    EXPECT_TRUE(fileExists(inFolder("tarvick_sound_3.wav")));
+    assets.deleteDroppedFiles({});
+    EXPECT_FALSE(fileExists(inFolder("tarvick_sound_3.wav")));
+    EXPECT_TRUE(fileExists(inFolder("tarvick_sound_1.wav")));
+    EXPECT_TRUE(assets.getDroppedIds().empty());
+
+    // Closing: the saved list decides; a damaged one deletes nothing.
+    const std::string saved = inFolder("sounds.data");
+    ASSERT_TRUE(assets.writeToFile(saved));
+    ASSERT_TRUE(assets.deleteSound("a"));
+    ASSERT_TRUE(assets.deleteSound("b"));
+    writeStringToFile(saved, "{broken");
+    assets.deleteDroppedFilesUnsavedIn(saved);
+    EXPECT_TRUE(fileExists(inFolder("tarvick_sound_1.wav")));
+    EXPECT_TRUE(assets.getDroppedIds().empty());
+    ASSERT_TRUE(assets.restoreList(listed));
+    ASSERT_TRUE(assets.writeToFile(saved));
+    ASSERT_TRUE(assets.deleteSound("a"));
+    ASSERT_TRUE(assets.deleteSound("b"));
+    ASSERT_TRUE(writeStringToFile(saved, R"({"sounds":{"2":{"name":"b","filename":"tarvick_sound_2.wav"}}})"));
+    assets.deleteDroppedFilesUnsavedIn(saved);
+    EXPECT_FALSE(fileExists(inFolder("tarvick_sound_1.wav")));
+    EXPECT_TRUE(fileExists(inFolder("tarvick_sound_2.wav"))) << "the saved list names it";
 }
 
 TEST_F(soundAssetTest, NamesAreTrimmedOnlyForTheBlankTest)
