@@ -27,6 +27,7 @@
 #include "motors/scene/sound_motor_manager.h"
 #include "particles/particles_manager.h"
 #include "platform/assertion.h"
+#include "sound/sound_asset_manager.h"
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
 #include "state/project_state.h"
@@ -163,7 +164,13 @@ bool saveCharacterData(const std::string& path, const std::string& comments, boo
 {
     if (!writeExtras) return writeCharacterDocument(path, comments, "");
     PendingSave save(path, comments);
-    return save.commit();
+    if (!save.commit()) return false;
+    // Deleted sounds kept their files for an undo or a project closed unsaved; once the saved
+    // list no longer names them, only a snapshot that could bring one back keeps its file.
+    soundAssetManager* sounds = getSoundAssetManager();
+    if (!getProjectPath().empty() && sounds->getFolder() == getProjectPath())
+        sounds->deleteDroppedFiles(soundIdsInSnapshots());
+    return true;
 }
 
 } // namespace tvk::engine_state

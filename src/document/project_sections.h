@@ -34,7 +34,8 @@ bool writeCharacterDocument(const std::string& path, const std::string& comments
 // Writes the character document to path; writeExtras writes it together with the project
 // folder's side files (PendingSave: "project_meta.json", "sounds.data", removed when the
 // project has no sounds, and "guide_canvas.data"). False, with a message, when a file could not
-// be written: every file is then as it was.
+// be written: every file is then as it was. A whole save then deletes the files of sound assets
+// deleted (or imported and undone) that no undo or redo could bring back.
 bool saveCharacterData(const std::string& path, const std::string& comments, bool writeExtras);
 
 } // namespace tvk::engine_state

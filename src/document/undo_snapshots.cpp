@@ -1,6 +1,7 @@
 #include "document/undo_snapshots.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 
@@ -10,6 +11,7 @@
 #include "foundation/data_serialize.h"
 #include "model/mesh_anim_clip.h"
 #include "platform/assertion.h"
+#include "sound/sound_asset_manager.h"
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
 #include "state/project_state.h"
@@ -61,6 +63,7 @@ bool restoreSnapshot(const rapidjson::Document& snapshot, const std::string& cli
                            });
     if (otherClip) target = recorded->value.GetString();
     doc.RemoveMember(kUndoActiveClipKey);
+    doc.RemoveMember(kUndoSoundAssetsKey);
     keepOtherClipSections(doc, getClipSnapshot(), target);
     // Clips made since the snapshot go with their sections.
     if (otherClip)
@@ -74,6 +77,8 @@ bool restoreSnapshot(const rapidjson::Document& snapshot, const std::string& cli
         getAnimClips() = std::move(clips);
         setActiveClipByName(target);
     }
+    const auto sounds = snapshot.FindMember(kUndoSoundAssetsKey);
+    if (sounds != snapshot.MemberEnd()) getSoundAssetManager()->restoreList(sounds->value);
     setClipSnapshot(node.getJsonString());
     return true;
 }
@@ -104,6 +109,10 @@ void writeUndoSnapshotSections(dataExSerialize::baseNode& node, bool partial)
     doc.RemoveMember(kUndoActiveClipKey);
     doc.AddMember(rapidjson::StringRef(kUndoActiveClipKey), rapidjson::Value(active, doc.GetAllocator()),
                   doc.GetAllocator());
+    rapidjson::Value sounds;
+    getSoundAssetManager()->writeList(sounds, doc.GetAllocator());
+    doc.RemoveMember(kUndoSoundAssetsKey);
+    doc.AddMember(rapidjson::StringRef(kUndoSoundAssetsKey), sounds, doc.GetAllocator());
 }
 
 void undo(undoContext context, const std::string& clipName)
@@ -172,6 +181,21 @@ void clearUndoStack(undoContext context)
 {
     const auto found = getUndoStates().find(context);
     if (found != getUndoStates().end()) freeList(found->second);
+}
+
+std::set<int> soundIdsInSnapshots()
+{
+    std::set<int> ids;
+    for (undoStateLists* lists : {&getUndoStates(), &getRedoStates()})
+        for (const auto& entry : *lists)
+            for (const undoSnapshot& snapshot : entry.second) {
+                if (!snapshot->IsObject()) continue;
+                const auto sounds = snapshot->FindMember(kUndoSoundAssetsKey);
+                if (sounds == snapshot->MemberEnd() || !sounds->value.IsObject()) continue;
+                for (const auto& member : sounds->value.GetObject())
+                    ids.insert(std::atoi(member.name.GetString()));
+            }
+    return ids;
 }
 
 void keepOtherClipSections(rapidjson::Document& restored, const std::string& clipSnapshot,

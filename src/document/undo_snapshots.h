@@ -6,6 +6,7 @@
 // Main thread only, with rendering stopped.
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include <rapidjson/document.h>
@@ -20,15 +21,18 @@ namespace tvk::engine_state {
 
 // The member of an undo snapshot naming the clip that was active when it was taken.
 inline constexpr const char* kUndoActiveClipKey = "undo_active_clip";
+// The member holding the project's sound asset list, which lives in a file of its own on disk.
+inline constexpr const char* kUndoSoundAssetsKey = "undo_sound_assets";
 
-// What undo and redo snapshots hold: the project's sections (writeProjectSections) and the
-// name of the active clip.
+// What undo and redo snapshots hold: the project's sections (writeProjectSections), the name
+// of the active clip and the sound asset list.
 void writeUndoSnapshotSections(dataExSerialize::baseNode& node, bool partial);
 
 // Restores the context's newest undo snapshot, keeping the present on its redo list, and
 // brings back the time range recorded with it. clipName is the active clip, the one read back;
 // a snapshot taken while another clip was active (before this one was made) brings back that
 // clip, active, and the clip list of its time, dropping the clips made since.
+// The sound asset list goes back too; a snapshot without one leaves it as it is.
 // A snapshot the restore refuses goes back on its list and the present kept for it is dropped,
 // so nothing is lost. An empty list does nothing.
 void undo(undoContext context, const std::string& clipName);
@@ -45,6 +49,9 @@ void discardLastUndoState(undoContext context);
 void clearUndoStacks();
 // One context's undo snapshots.
 void clearUndoStack(undoContext context);
+
+// The sound asset ids any undo or redo snapshot lists: files a save must not delete.
+std::set<int> soundIdsInSnapshots();
 
 // The sections of every clip but the active one become those of the clip snapshot: copied
 // where the snapshot holds them, removed where it does not. A clip snapshot that is empty or

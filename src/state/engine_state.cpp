@@ -30,6 +30,7 @@
 #include "particles/particles_manager.h"
 #include "platform/assertion.h"
 #include "sound/sound_asset_manager.h"
+#include "state/engine_state_side_files.h"
 #include "state/engine_state_undo.h"
 #include "state/project_state.h"
 
@@ -732,6 +733,7 @@ void clearProjectLists(const std::string& folder)
     boneRegionGroups.clear();
     getCompositeClipMap().clear();
     getExportFrameRangeMap().clear();
+    releaseDroppedSoundFiles();
     getSoundAssetManager()->clearSounds();
     getSoundAssetManager()->setFolder(folder);
 }

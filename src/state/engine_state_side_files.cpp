@@ -384,12 +384,20 @@ void loadVertAttachHolderFromFile(const std::string& path)
 void loadSoundAssets(const std::string& path)
 {
     TVK_ASSERT_MAIN_THREAD();
+    releaseDroppedSoundFiles();
     soundAssetManager* sounds = getSoundAssetManager();
     // A project without sounds has no file (saving an empty list deletes it), so the list of
     // the project open before must not carry over.
     if (!fileExists(path)) sounds->clearSounds();
     sounds->readFromFile(path);
     sounds->setFolder(getProjectPath());
+}
+
+void releaseDroppedSoundFiles()
+{
+    TVK_ASSERT_MAIN_THREAD();
+    soundAssetManager* sounds = getSoundAssetManager();
+    if (!sounds->getFolder().empty()) sounds->deleteDroppedFilesUnsavedIn(sounds->getFolder() + "/sounds.data");
 }
 
 bool saveSoundAssets(const std::string& path)

@@ -50,5 +50,8 @@ void loadVertAttachHolderFromFile(const std::string& path);
 void loadSoundAssets(const std::string& path);
 // False when the file could not be written.
 bool saveSoundAssets(const std::string& path);
+// The project's sounds are let go: the files of sounds deleted (or imported and undone) that
+// its saved "sounds.data" does not name are deleted; those it names stay for the next open.
+void releaseDroppedSoundFiles();
 
 } // namespace tvk::engine_state
