@@ -26,6 +26,9 @@ public:
     virtual void showActiveClipFromStart() = 0;
     // The window's status bar shows the message.
     virtual void showStatus(const QString& message) = 0;
+    // The window's Edit > Undo (or with undo false Redo), when its menu would allow it now; it
+    // runs from the event loop, so work queued after this call sees it done.
+    virtual void undoOrRedo(bool undo) = 0;
     // The application's dialog made for the class name; null before start-up made it.
     virtual QWidget* dialog(const char* className) const = 0;
 

@@ -880,6 +880,7 @@ void KnotEditorHolderView::showSoundAssetWindow()
 {
     auto* window = host.dialogOf<SoundAssetWindowController>("SoundAssetWindowController");
     if (!window) return;
+    window->setHost(&host);
     window->reloadData();
     window->exec();
     if (window->getPickVal() != 1 || window->getPickSoundToken() < 0) return;

@@ -1,17 +1,20 @@
 #include "app/animate/sound_asset_window.h"
 
 #include "app/animate/animate_hosts.h"
+#include "document/undo_snapshots.h"
 #include "platform/ui_bridge.h"
 #include "platform/platform_services.h"
 #include "sound/sound_asset_manager.h"
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,6 +41,22 @@ bool askSoundAssetName(const std::string& message, std::string& name)
     if (tvk::ui_bridge::runAlert(ask) != 0) return false;
     name = ask.fieldText;
     return true;
+}
+
+// The edit as one undo step of the animate page, as the sound keys are; an edit that changes
+// nothing takes its step back and leaves the redo list and the changed mark as they were.
+template <typename Edit> bool undoableSoundEdit(Edit edit)
+{
+    namespace engine_state = tvk::engine_state;
+    const bool changed = engine_state::getProjectChanged();
+    engine_state::pushUndoState(engine_state::UNDO_ANIMATION, true, false);
+    if (edit()) {
+        engine_state::clearRedoStacks();
+        return true;
+    }
+    engine_state::discardLastUndoState(engine_state::UNDO_ANIMATION);
+    engine_state::setProjectChanged(changed);
+    return false;
 }
 
 } // namespace
@@ -83,6 +102,14 @@ SoundAssetWindowController::SoundAssetWindowController(QWidget* parent) : QDialo
     connect(playBtn, &QPushButton::clicked, this, &SoundAssetWindowController::playClick);
     connect(setBtn, &QPushButton::clicked, this, &SoundAssetWindowController::setClick);
     connect(closeBtn, &QPushButton::clicked, this, &SoundAssetWindowController::closeClick);
+    for (const bool undo : {true, false}) {
+        auto* key = new QAction(this);
+        // The Edit menu's keys.
+        key->setShortcut(undo ? QKeySequence(QKeySequence::Undo) : QKeySequence("Ctrl+Shift+Z"));
+        key->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(key, &QAction::triggered, this, [this, undo] { undoOrRedo(undo); });
+        addAction(key);
+    }
     // Escape or the window's own close button close without a pick.
     connect(this, &QDialog::rejected, this, [this] {
         pick_sound_token = -1;
@@ -149,7 +176,7 @@ void SoundAssetWindowController::importFile(const std::string& path)
         return;
     }
     // A blank name or a project without a folder is refused without a word.
-    if (!sounds->addSound(name, path)) return;
+    if (!undoableSoundEdit([&] { return sounds->addSound(name, path); })) return;
     reloadData();
     tvk::engine_state::setProjectChanged(true);
 }
@@ -165,7 +192,7 @@ void SoundAssetWindowController::renameClick()
         soundAssetAlert("Name already exists!");
         return;
     }
-    if (!sounds->renameSound(oldName, newName)) return;
+    if (!undoableSoundEdit([&] { return sounds->renameSound(oldName, newName); })) return;
     // The renamed row stays selected.
     assetList->clearSelection();
     reloadData();
@@ -178,7 +205,7 @@ void SoundAssetWindowController::deleteClick()
 {
     const std::string name = selectedName();
     if (name.empty()) return;
-    if (!tvk::engine_state::getSoundAssetManager()->deleteSound(name)) return;
+    if (!undoableSoundEdit([&] { return tvk::engine_state::getSoundAssetManager()->deleteSound(name); })) return;
     reloadData();
     tvk::engine_state::setProjectChanged(true);
 }
@@ -201,6 +228,13 @@ void SoundAssetWindowController::setClick()
     closeOutWindow();
 }
 
+void SoundAssetWindowController::undoOrRedo(bool undo)
+{
+    if (!host) return;
+    host->undoOrRedo(undo);
+    QTimer::singleShot(0, this, &SoundAssetWindowController::reloadData);
+}
+
 void SoundAssetWindowController::closeClick()
 {
     pick_sound_token = -1;
@@ -219,6 +253,7 @@ void openSoundAssetWindow(animatePageHost& host)
 {
     auto* window = host.dialogOf<SoundAssetWindowController>("SoundAssetWindowController");
     if (!window) return;
+    window->setHost(&host);
     window->reloadData();
     window->exec();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // The project's sound assets in a modal window: import (a "wav" file under a name the user
-// gives), rename, delete, play, and pick one with Set. Made once by the application; callers
-// reload the list before every run and read how it closed afterwards. Main thread only.
+// gives), rename, delete, play, and pick one with Set. Import, rename and delete are each an
+// undo step of the animate page; the window's own Undo and Redo keys run the page's, since the
+// window holds the menus off while it is open. Made once by the application; callers set the
+// host and reload the list before every run and read how it closed afterwards. Main thread only.
 
 #include <QDialog>
 
@@ -25,6 +27,8 @@ public:
 
     // The asset names in ascending id order, once the assets whose files are gone are dropped.
     static std::vector<std::string> getAssetNameList();
+    // The page whose Undo and Redo the window's keys run; none leaves the keys doing nothing.
+    void setHost(animatePageHost* pageHost) { host = pageHost; }
     // Fills the list again, keeping the selected name where it still exists.
     void reloadData();
     // Rename, delete, play and set are available while a row is selected.
@@ -52,7 +56,10 @@ public slots:
 private:
     // The name of the selected row; empty with none.
     std::string selectedName() const;
+    // The page's Undo or Redo, then the list as it left it.
+    void undoOrRedo(bool undo);
 
+    animatePageHost* host = nullptr;
     int pick_sound_token = -1;
     int pick_val = 0;
 };

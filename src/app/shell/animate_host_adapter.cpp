@@ -51,6 +51,16 @@ void animateHostAdapter::showStatus(const QString& message)
     if (MainWindowController* shown = window()) shown->statusBar()->showMessage(message);
 }
 
+void animateHostAdapter::undoOrRedo(bool undo)
+{
+    MainWindowController* shown = window();
+    if (!shown || !shown->validateMenuItem(shown->getMenuItem(undo ? "undoMenuItem" : "redoMenuItem"))) return;
+    if (undo)
+        shown->myUndo();
+    else
+        shown->myRedo();
+}
+
 QWidget* animateHostAdapter::dialog(const char* className) const
 {
     AppDelegate* delegate = getAppDelegate();

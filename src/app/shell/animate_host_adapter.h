@@ -23,6 +23,7 @@ public:
     void stopAllRenders() override;
     void showActiveClipFromStart() override;
     void showStatus(const QString& message) override;
+    void undoOrRedo(bool undo) override;
     QWidget* dialog(const char* className) const override;
 
 private:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "app/shell/app_delegate.h"
 #include "foundation/file_util.h"
 #include "platform/platform_services.h"
 #include "sound/sound_asset_manager.h"
@@ -36,6 +37,8 @@ protected:
     void SetUp() override
     {
         AppSession::SetUp();
+        // The look the application gives itself at start-up, whichever test ran before.
+        AppHelper::HelperApplyTheme();
         sounds().clearSounds();
         sounds().setFolder(dir.string());
         fs::create_directories(dir / "picked");
@@ -124,7 +127,7 @@ TEST_F(SoundAssetWindow, ImportsPlaysRenamesRemovesAndReopensFromTheSoundsFile)
     selectRow("Kick");
     QTest::mouseClick(window.deleteBtn, Qt::LeftButton);
     EXPECT_EQ(rows(), std::vector<std::string>{"Snare"});
-    EXPECT_FALSE(fileExists(copy));
+    EXPECT_TRUE(fileExists(copy)) << "kept for an undo until the project is saved without it";
     EXPECT_TRUE(editButtonsDisabled());
 
     // Saved with the project and read back as a project load does.
