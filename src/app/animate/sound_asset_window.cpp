@@ -43,8 +43,9 @@ bool askSoundAssetName(const std::string& message, std::string& name)
     return true;
 }
 
-// The edit as one undo step of the animate page, as the sound keys are; an edit that changes
-// nothing takes its step back and leaves the redo list and the changed mark as they were.
+// The edit as one undo step of the animate page, as the sound keys are (the step marks the
+// project changed); an edit that changes nothing takes its step back and leaves the redo list
+// and the changed mark as they were.
 template <typename Edit> bool undoableSoundEdit(Edit edit)
 {
     namespace engine_state = tvk::engine_state;
@@ -178,7 +179,6 @@ void SoundAssetWindowController::importFile(const std::string& path)
     // A blank name or a project without a folder is refused without a word.
     if (!undoableSoundEdit([&] { return sounds->addSound(name, path); })) return;
     reloadData();
-    tvk::engine_state::setProjectChanged(true);
 }
 
 void SoundAssetWindowController::renameClick()
@@ -198,7 +198,6 @@ void SoundAssetWindowController::renameClick()
     reloadData();
     for (int row = 0; row < assetList->count(); ++row)
         if (assetList->item(row)->text().toStdString() == newName) assetList->item(row)->setSelected(true);
-    tvk::engine_state::setProjectChanged(true);
 }
 
 void SoundAssetWindowController::deleteClick()
@@ -207,7 +206,6 @@ void SoundAssetWindowController::deleteClick()
     if (name.empty()) return;
     if (!undoableSoundEdit([&] { return tvk::engine_state::getSoundAssetManager()->deleteSound(name); })) return;
     reloadData();
-    tvk::engine_state::setProjectChanged(true);
 }
 
 void SoundAssetWindowController::playClick()
