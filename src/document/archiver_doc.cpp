@@ -12,6 +12,7 @@
 #include <rapidjson/writer.h>
 
 #include "foundation/block_compress.h"
+#include "foundation/bounded_json.h"
 #include "foundation/file_util.h"
 #include "foundation/json_read_write.h"
 #include "foundation/string_util.h"
@@ -75,8 +76,7 @@ rapidjson::Value jsonString(const std::string& text, rapidjson::Document::Alloca
 // Parses without exceptions; a text that is not a JSON object gives a discarded value.
 nlohmann::json parseObject(const std::string& text)
 {
-    if (dataExSerialize::findTooDeepJson(text) >= 0) return nlohmann::json(nlohmann::json::value_t::discarded);
-    nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json value = dataExSerialize::parseBoundedJson(text);
     return value.is_object() ? value : nlohmann::json(nlohmann::json::value_t::discarded);
 }
 

@@ -4,6 +4,7 @@
 
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
 
 namespace {
 
@@ -41,6 +42,21 @@ std::shared_ptr<TextureAtlas::Container> loadContainerWithImage(const std::strin
     auto container = std::make_shared<TextureAtlas::Container>();
     if (!container->loadFromFile(jsonPath, pixels.get(), width, height)) return nullptr;
     return container;
+}
+
+bool loadAtlasPortions(const std::string& jsonPath, meshUVMotorManager& manager)
+{
+    TextureAtlas::Container atlas;
+    if (!atlas.loadFromFile(jsonPath)) return false;
+    // The corners divide by the atlas size - 1.
+    if (atlas.getWidth() <= 1 || atlas.getHeight() <= 1) return true;
+    const float width = float(atlas.getWidth()), height = float(atlas.getHeight());
+    for (const auto& member : atlas.getMembers()) {
+        const glm::vec2 topLeft(float(member->x), float(member->y));
+        const glm::vec2 size(float(member->width), float(member->height));
+        manager.addAtlasImage(member->img_id, topLeft, topLeft + size, width, height);
+    }
+    return true;
 }
 
 std::shared_ptr<TextureAtlas::Member> addImageToContainer(TextureAtlas::Container& container,

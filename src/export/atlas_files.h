@@ -1,10 +1,10 @@
 #pragma once
 
 // Texture atlases on disk: each is a pair of the container JSON and a PNG of the atlas pixels
-// (8-bit RGBA, straight alpha, rows from the top). Loading, adding a picture, saving, finding
-// the smallest atlas that still takes the character picture, and repacking the project's
-// sprite atlas with the character picture for one clip of a game export. Each call works on
-// its own containers; any thread.
+// (8-bit RGBA, straight alpha, rows from the top). Loading, the members' rectangles as the
+// sprite swaps' UV images, adding a picture, saving, finding the smallest atlas that still takes
+// the character picture, and repacking the project's sprite atlas with the character picture
+// for one clip of a game export. Each call works on its own containers; any thread.
 
 #include <map>
 #include <memory>
@@ -19,6 +19,11 @@
 // members get no pixels. Null, with a message, when the JSON file is refused or the PNG's size
 // is not the file's.
 std::shared_ptr<TextureAtlas::Container> loadContainerWithImage(const std::string& jsonPath, const std::string& pngPath);
+
+// Sets the manager's atlas image of every member of the JSON file to the member's rectangle
+// (tag -img_id), as the sprite swaps show them. False, with a message and the manager
+// unchanged, when the file is refused; an atlas one pixel wide or high gives no rectangles.
+bool loadAtlasPortions(const std::string& jsonPath, meshUVMotorManager& manager);
 
 // Adds the picture file as a member and packs. When the packing fails the member is taken out
 // again and null returned; the identity counter stays raised.

@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 
 #include "foundation/file_util.h"
+#include "foundation/json_read_write.h"
 #include "foundation/quadric_simplify.h"
 #include "platform/report.h"
 #include "runtime/runtime_json_writer.h"
@@ -255,9 +256,8 @@ bool SwapObject::writeToFile(const std::string& outputPath) const
     if (!isValid()) return refuse(error);
     rapidjson::Document doc;
     const std::string text = readFileToString(inputPath);
-    doc.Parse(text.c_str(), text.size());
-    if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("mesh") || !doc["mesh"].IsObject() ||
-        !doc["mesh"].HasMember("regions") || !doc["mesh"]["regions"].IsObject())
+    if (!dataExSerialize::parseJson(doc, text) || !doc.IsObject() || !doc.HasMember("mesh") ||
+        !doc["mesh"].IsObject() || !doc["mesh"].HasMember("regions") || !doc["mesh"]["regions"].IsObject())
         return refuse(inputPath + " is no longer the runtime character file it was");
     auto& alloc = doc.GetAllocator();
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/base64.h"
+#include "foundation/bounded_json.h"
 #include "foundation/file_util.h"
 #include "foundation/mesh_coords.h"
 #include "foundation/vector_util.h"
@@ -100,7 +101,7 @@ bool MorphShape::writeToFile(const std::string& path, bool withMorphSpace) const
     json root = json::object();
     std::error_code error;
     if (std::filesystem::exists(path, error)) {
-        root = json::parse(readFileToString(path), nullptr, false);
+        root = dataExSerialize::parseBoundedJson(readFileToString(path));
         if (!root.is_object()) {
             return refuse("writeToFile()", path + " does not hold a JSON object; it was left as it was");
         }
@@ -123,7 +124,7 @@ bool MorphShape::writeToFile(const std::string& path, bool withMorphSpace) const
 
 bool MorphShape::readFromFile(const std::string& path)
 {
-    const json root = json::parse(readFileToString(path), nullptr, false);
+    const json root = dataExSerialize::parseBoundedJson(readFileToString(path));
     if (root.is_discarded()) {
         return refuse("readFromFile()", path + " cannot be read or is not JSON; the morph shape was kept");
     }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
 
+#include "foundation/bounded_json.h"
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
 #include "model/anchor_point_holder.h"
@@ -266,25 +267,13 @@ int32_t getNextCompositeOrder(const std::string& compositeName)
     return largest + 1;
 }
 
-namespace {
-
-// Parsed without exceptions; a text that is not JSON, or nests too deep to walk, is discarded.
-nlohmann::json parseJsonText(const std::string& text)
-{
-    if (dataExSerialize::findTooDeepJson(text) >= 0)
-        return nlohmann::json(nlohmann::json::value_t::discarded);
-    return nlohmann::json::parse(text, nullptr, false);
-}
-
-} // namespace
-
 bool saveCompositeClips(const std::string& path, bool merge)
 {
     TVK_ASSERT_MAIN_THREAD();
     nlohmann::json root = nlohmann::json::object();
     if (merge) {
         if (!fileExists(path)) return false;
-        root = parseJsonText(readFileToString(path));
+        root = dataExSerialize::parseBoundedJson(readFileToString(path));
         // The file belongs to whoever wrote it: never overwrite what we cannot read.
         if (root.is_discarded() || !root.is_object()) {
             tvk::report() << "engine_state::saveCompositeClips() - ERROR! " << path
@@ -326,7 +315,7 @@ void loadCompositeClips(const std::string& path)
 {
     TVK_ASSERT_MAIN_THREAD();
     if (!fileExists(path)) return;
-    const nlohmann::json root = parseJsonText(readFileToString(path));
+    const nlohmann::json root = dataExSerialize::parseBoundedJson(readFileToString(path));
     if (root.is_discarded()) {
         reportComposite(path, "not JSON; the composite clips were not read");
         return;

@@ -1,7 +1,7 @@
 #include "state/guide_canvas.h"
 
+#include "foundation/bounded_json.h"
 #include "foundation/file_util.h"
-#include "foundation/json_read_write.h"
 #include "platform/report.h"
 
 #include <nlohmann/json.hpp>
@@ -58,13 +58,9 @@ json writeStamp(const GuideCanvas::strokePoint& stamp)
 bool readDocument(const std::string& path, json& doc, std::string& why)
 {
     const std::string text = readFileToString(path);
-    if (dataExSerialize::findTooDeepJson(text) >= 0) {
-        why = path + " nests deeper than a guides file can";
-        return false;
-    }
-    doc = json::parse(text, nullptr, false);
+    doc = dataExSerialize::parseBoundedJson<json>(text);
     if (doc.is_discarded()) {
-        why = path + " is not JSON";
+        why = path + " is not JSON or nests deeper than a guides file can";
         return false;
     }
     if (!doc.is_object()) {

@@ -22,6 +22,7 @@
 #include "motors/bone/mesh_fk_motor.h"
 #include "motors/framework/bezier_path_spline_interpolator.h"
 #include "motors/framework/mesh_bones_motor_manager.h"
+#include "motors/scene/mesh_uv_motor_manager.h"
 #include "platform/qt/qt_user_defaults.h"
 #include "render/preview_draw.h"
 #include "state/engine_state_undo.h"
@@ -29,6 +30,7 @@
 #include "state/hot_keys.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
+#include "support/report_capture.h"
 #include "support/test_paths.h"
 #include "window_project_fixture.h"
 
@@ -390,6 +392,33 @@ TEST_F(WindowProject, AProjectWithoutItsPictureNamesTheFileAndDrawsItsCharacterP
             flatPixels += flat;
         }
     EXPECT_GT(flatPixels, 20000) << "both bars are drawn in the flat stand-in grey";
+}
+
+// A sprite atlas description nested far deeper than any atlas is refused with a word naming the
+// file when the Animate page first draws the character; the page draws on, without sprites.
+TEST_F(WindowProject, ADeeplyNestedAtlasIsRefusedWhenTheAnimatePageDraws)
+{
+    const std::string project = path("nested.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(project, writeBarsImage()));
+    buildRig();
+    ASSERT_TRUE(window->saveProjectFromPath(project));
+    const int levels = 1 << 20;
+    std::string nested = R"({"width":64,"height":64,"MemberList":)";
+    nested += std::string(levels, '[') + std::string(levels, ']') + "}";
+    ASSERT_TRUE(writeStringToFile(project + "/atlas.json", nested));
+
+    tvk::test::captureReports();
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "Edit", "Animate"));
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY; }));
+    waitForRigCanvasIdle();
+    RigRenderView* canvas = window->getRigRenderView();
+    ASSERT_TRUE(tvk::test::framesShown(canvas));
+    const std::string reports = tvk::test::takeReports();
+    EXPECT_NE(reports.find("Could not read " + project + "/atlas.json"), std::string::npos) << reports;
+    EXPECT_NE(reports.find("nested deeper than"), std::string::npos) << reports;
+    for (const auto& [tag, image] : engine_state::getGlobalUVMotorManager()->getImages())
+        EXPECT_GE(tag, 0) << "no sprite came from the refused atlas";
 }
 
 // Nothing of the open project is given up for a new one that cannot be made, nor, without

@@ -173,6 +173,9 @@ TEST_F(OnlineContent, ThePublishedVersionCountsAsNewWhenItDiffersByteForByte)
     };
     for (const auto& c : cases)
         EXPECT_EQ(compareOnlineVersion(c.document, c.app), c.differs) << c.document;
+    // A document nested far deeper than any version document is refused, not followed down.
+    const std::string nested = std::string(1 << 20, '[') + std::string(1 << 20, ']');
+    EXPECT_FALSE(compareOnlineVersion(nested, "1.2"));
 
     // Through the service, from a local folder, answered on the main thread.
     settings.setString(onlineContent::kServiceAddressKey, "file://" + folder.string());

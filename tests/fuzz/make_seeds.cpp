@@ -1,7 +1,7 @@
 // Writes a starting corpus for every fuzz target with the program's own writers: a small
 // project (grid, rig, motors with curves, two clips, lists), its side files, an archive of it,
-// the runtime export of a baked character, a particle cache, a picture, a movie and a GIF, a
-// scene script and pattern calls.
+// the runtime export of a baked character, a particle cache, a picture, a sprite atlas, a movie
+// and a GIF, a scene script and pattern calls.
 // Usage: fuzz_seeds <folder>; each target's seeds go to <folder>/<target>/.
 
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include "document/archiver_doc.h"
 #include "document/project_restore.h"
 #include "document/project_sections.h"
+#include "export/texture_atlas.h"
 #include "foundation/base64.h"
 #include "foundation/block_compress.h"
 #include "foundation/data_serialize.h"
@@ -263,6 +264,14 @@ void particleAndImageSeeds(const fs::path& folder)
         pixels[i] = static_cast<unsigned char>(i * 37);
     saveAppleImage((folder / "image.png").string(), pixels.data(), 3, 2, false);
     seedFile("fuzz_images", "image.png", folder / "image.png");
+
+    // A sprite atlas of two packed sprites, for the container's readers and the canvas's.
+    TextureAtlas::Container atlas(64);
+    atlas.addMember(30, 20)->tag_id = 5;
+    atlas.addMember(10, 40);
+    atlas.packMembers(true);
+    for (const char* target : {"fuzz_texture_atlas", "fuzz_atlas_portions"})
+        seed(target, "atlas.json", atlas.toJSON());
 }
 
 // A movie and a GIF of three small frames through our writers, a GIF declaring a huge screen,

@@ -5,6 +5,7 @@
 
 #include "document/engine_values.h"
 #include "document/item_visibility.h"
+#include "export/atlas_files.h"
 #include "foundation/file_util.h"
 #include "model/mesh_anim_data_capture.h"
 #include "model/mesh_bone_render_manager.h"
@@ -37,8 +38,6 @@
 #include "scene/body_manager.h"
 #include "state/engine_state.h"
 #include "state/motor_region_links.h"
-
-#include <rapidjson/document.h>
 
 using namespace tvk::engine_state;
 
@@ -343,25 +342,10 @@ void RigRenderView::createUVAtlasPortions()
     meshUVMotorManager* uv = getGlobalUVMotorManager();
     const std::string description = tvk::ui_bridge::getAtlasFilePaths(getProjectPath()).first;
     if (!uv || !fileExists(description)) return;
-    rapidjson::Document atlas;
-    atlas.Parse(readFileToString(description).c_str());
-    if (atlas.HasParseError() || !atlas.IsObject()) {
+    if (!loadAtlasPortions(description, *uv)) {
         tvk::report() << "RigRenderView::createUVAtlasPortions() - Could not read " << description;
         return;
     }
-    const auto integer = [](const rapidjson::Value& object, const char* key) {
-        const auto member = object.FindMember(key);
-        return member != object.MemberEnd() && member->value.IsInt() ? member->value.GetInt() : 0;
-    };
-    const float width = float(integer(atlas, "width")), height = float(integer(atlas, "height"));
-    const auto members = atlas.FindMember("MemberList");
-    if (members != atlas.MemberEnd() && members->value.IsArray())
-        for (const rapidjson::Value& member : members->value.GetArray()) {
-            if (!member.IsObject()) continue;
-            const glm::vec2 topLeft(float(integer(member, "x")), float(integer(member, "y")));
-            const glm::vec2 size(float(integer(member, "width")), float(integer(member, "height")));
-            uv->addAtlasImage(integer(member, "img_id"), topLeft, topLeft + size, width, height);
-        }
     refresh_atlas_texture = true;
     requestFrame();
 }

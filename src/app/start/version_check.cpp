@@ -1,24 +1,20 @@
 #include "app/start/version_check.h"
 
 #include "app/start/online_content.h"
+#include "foundation/json_read_write.h"
 #include "platform/dispatch.h"
 #include "platform/report.h"
 #include "platform/version.h"
 
 #include <QCoreApplication>
 
-#include <rapidjson/document.h>
-
 namespace {
-
-constexpr size_t kParseStack = 1024;
 
 // The published version, or false when the document has none.
 bool publishedVersion(const std::string& documentText, std::string& version)
 {
-    rapidjson::Document document(nullptr, kParseStack);
-    document.Parse(documentText.c_str(), documentText.size());
-    if (document.HasParseError() || !document.IsObject()) return false;
+    rapidjson::Document document;
+    if (!dataExSerialize::parseJson(document, documentText) || !document.IsObject()) return false;
     const auto found = document.FindMember("version");
     if (found == document.MemberEnd() || !found->value.IsString()) return false;
     version.assign(found->value.GetString(), found->value.GetStringLength());
