@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
+#include <zlib.h>
 
 #include "model/mesh_bone.h"
 #include "model/mesh_render_region.h"
@@ -35,6 +36,43 @@ std::string writeZip(const tempFolder& folder, const std::string& name,
     }
     zipClose(zip, nullptr);
     return path;
+}
+
+// An archive of one entry of the given bytes written as they are (a raw deflate stream or
+// anything else) under a header that states the entry's size and checksum as given.
+std::string writeRawZip(const tempFolder& folder, const std::string& name, const std::string& packed,
+                        uint64_t statedSize, uLong statedCrc)
+{
+    const std::string path = (folder.dir / name).string();
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    zip_fileinfo info{};
+    zipOpenNewFileInZip2_64(zip, "entry.json", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                            Z_DEFAULT_COMPRESSION, 1, 1);
+    zipWriteInFileInZip(zip, packed.data(), unsigned(packed.size()));
+    zipCloseFileInZipRaw64(zip, statedSize, statedCrc);
+    zipClose(zip, nullptr);
+    return path;
+}
+
+// The bytes as one raw deflate stream.
+std::string deflated(const std::string& text)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, uLong(text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = uInt(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+uLong checksum(const std::string& text)
+{
+    return crc32(0, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size()));
 }
 
 } // namespace
@@ -151,6 +189,58 @@ TEST(TarvickLoad, ZippedFileLoadsLikeThePlainOne)
     Tarvick character(data);
     EXPECT_EQ(character.GetPointCount(), 4);
     EXPECT_EQ(TarvickAnimation(data, "wave").GetEndTime(), 10.0f);
+}
+
+// A zip bomb is refused by the size its header states, before a byte is inflated: beyond what
+// runtime data can hold, or packed tighter than any runtime file. A header that understates the
+// size gets no more than it states.
+TEST(TarvickLoad, AZippedEntryBeyondItsLimitsIsRefusedBeforeItInflates)
+{
+    tempFolder folder;
+    const std::string good = character().dump();
+    // The character followed by 16 MiB of spaces: still JSON, packed a thousand times.
+    const std::string padded = good + std::string(size_t(16) << 20, ' ');
+    const std::string tight = deflated(padded);
+    // Nine megabytes stated to inflate to 2 GiB: the ratio holds, the size does not.
+    std::string noise(size_t(9) << 20, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 2654435761u) >> 13);
+
+    const struct {
+        const char* what;
+        std::string path;
+        uint64_t stated;
+    } refused[] = {
+        {"packed too tight", writeRawZip(folder, "tight.zip", tight, padded.size(), checksum(padded)),
+         padded.size()},
+        {"stated beyond both",
+         writeRawZip(folder, "claims.zip", deflated(good), uint64_t(3) << 30, checksum(good)),
+         uint64_t(3) << 30},
+        {"stated beyond the size", writeRawZip(folder, "huge.zip", noise, uint64_t(2) << 30, 0),
+         uint64_t(2) << 30},
+    };
+    for (const auto& c : refused) {
+        TarvickJSONData data;
+        tvk::test::captureReports();
+        EXPECT_FALSE(LoadTarvickZipJSONData(c.path, data)) << c.what;
+        const std::string reports = tvk::test::takeReports();
+        EXPECT_NE(reports.find("would inflate to " + std::to_string(c.stated) + " bytes"), std::string::npos)
+            << c.what << ": " << reports;
+        EXPECT_NE(reports.find("mz_zip_reader_extract_file_to_heap() failed!"), std::string::npos) << c.what;
+        EXPECT_FALSE(data.parsed) << c.what;
+    }
+
+    // Stated as the character alone, the padded entry is read no further than that, and then
+    // fails its checksum.
+    TarvickJSONData data;
+    tvk::test::captureReports();
+    EXPECT_FALSE(
+        LoadTarvickZipJSONData(writeRawZip(folder, "short.zip", tight, good.size(), checksum(padded)), data));
+    EXPECT_EQ(tvk::test::takeReports(), "mz_zip_reader_extract_file_to_heap() failed!\n");
+    // Deflated as a zip tool would, the character alone loads.
+    ASSERT_TRUE(LoadTarvickZipJSONData(
+        writeRawZip(folder, "fits.zip", deflated(good), good.size(), checksum(good)), data));
+    EXPECT_EQ(Tarvick(data).GetPointCount(), 4);
 }
 
 TEST(TarvickLoad, DamagedArchivesAndFilesReportWhy)
