@@ -6,8 +6,6 @@
 
 #include <QApplication>
 
-#include <filesystem>
-
 int main(int argc, char** argv)
 {
     // Every canvas shares one pixel format; it must be the default before the
@@ -24,11 +22,10 @@ int main(int argc, char** argv)
     {
         AppDelegate delegate;
         // A project folder given on the command line is the platform's request to open it,
-        // made before start-up has finished.
-        const QStringList arguments = QApplication::arguments();
-        if (arguments.size() > 1)
-            delegate.openFile(
-                std::filesystem::absolute(arguments.at(1).toStdString()).lexically_normal().string());
+        // made before start-up has finished. The application object has taken its own
+        // options out of argc and argv.
+        const std::string folder = AppDelegate::commandLineProjectFolder(argc, argv);
+        if (!folder.empty()) delegate.openFile(folder);
         delegate.setShowsStartScreen(true);
         delegate.applicationDidFinishLaunching();
         result = QApplication::exec();

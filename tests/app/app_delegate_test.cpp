@@ -11,6 +11,7 @@
 #include "app_test_support.h"
 #include "document/live_clip_fixture.h"
 #include "foundation/file_util.h"
+#include "model/mesh_grid.h"
 #include "platform/ui_bridge.h"
 #include "platform/version.h"
 #include "state/engine_state_undo.h"
@@ -183,6 +184,37 @@ TEST_F(Delegate, QuittingWithUnsavedChangesAsksFirst)
     // Without changes nobody is asked.
     engine_state::setProjectChanged(false);
     EXPECT_TRUE(delegate.applicationShouldTerminate());
+}
+
+// File names are bytes on this system: a project folder whose name is not UTF-8 (Latin-1
+// "café" and a lone 0xff byte) given on the command line opens with its picture.
+TEST_F(Delegate, AProjectFolderWhoseNameIsNotUtf8OpensFromTheCommandLine)
+{
+    const std::string folder = path("caf\xe9-\xff.tvkProj");
+    const std::string image = path("bars.png");
+    ASSERT_TRUE(tvk::test::writeBarsImage(image));
+    {
+        MainWindowController maker;
+        ASSERT_TRUE(maker.createProjectFromPath(folder, image));
+    }
+    engine_state::setProjectPath("");
+    engine_state::setCharacterFilePath("");
+    engine_state::setProjectChanged(false);
+
+    std::string program = "tarvick", argument = folder;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    ASSERT_EQ(AppDelegate::commandLineProjectFolder(2, argv), folder);
+    EXPECT_EQ(AppDelegate::commandLineProjectFolder(1, argv), "");
+    EXPECT_FALSE(delegate.openFile(AppDelegate::commandLineProjectFolder(2, argv)));
+    delegate.applicationDidFinishLaunching();
+    window = delegate.getMainWindowController();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return engine_state::getProjectPath() == folder; }));
+    EXPECT_EQ(engine_state::getCharacterFilePath(), folder + "/character.csf");
+    const meshGrid* grid = engine_state::getGlobalMeshGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(fileExists(grid->getTextureFilename(true))) << "the picture is read from the folder";
 }
 
 TEST_F(Delegate, AFolderWithoutACharacterFileIsRefusedAndTheProjectStays)

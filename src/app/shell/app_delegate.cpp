@@ -50,6 +50,8 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include <filesystem>
+
 void AppHelper::HelperApplyTheme()
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -348,6 +350,14 @@ bool AppDelegate::openFile(const std::string& path)
                 },
                 Qt::QueuedConnection);
     return true;
+}
+
+std::string AppDelegate::commandLineProjectFolder(int argc, char** argv)
+{
+    if (argc < 2) return {};
+    // The bytes themselves: a QString would put a replacement mark in place of each byte that
+    // is not UTF-8, naming another folder.
+    return std::filesystem::absolute(std::filesystem::path(argv[1])).lexically_normal().string();
 }
 
 bool AppDelegate::applicationShouldTerminate()

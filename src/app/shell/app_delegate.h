@@ -79,6 +79,10 @@ public:
     // dropped or the request cancelled (false), as the user answers; then the folder loads,
     // and the answer is true whether or not it loaded (the load reports its own failure).
     bool openFile(const std::string& path);
+    // The project folder named on the command line, once the application object has taken its
+    // own options out of argv: absolute, its bytes as the system gave them (a folder's name
+    // need not be UTF-8); empty when none was given.
+    static std::string commandLineProjectFolder(int argc, char** argv);
     // Quitting, or closing the main window: true to go on. With unsaved changes the user is
     // asked to save them, leave them or cancel; a save that fails cancels.
     bool applicationShouldTerminate();
