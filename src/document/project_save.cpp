@@ -129,6 +129,15 @@ PendingSave::PendingSave(const std::string& documentPath, const std::string& com
 {
     TVK_ASSERT_MAIN_THREAD();
     const std::string folder = getProjectPath();
+    std::vector<std::string> targets = {documentPath};
+    if (!folder.empty())
+        for (const char* name : kSideNames)
+            targets.push_back(folder + "/" + name);
+    if (!targetsAreFree(targets)) {
+        tvk::report() << "PendingSave - ERROR! The project could not be saved to " << documentPath
+                      << "; every file of the project is as it was.";
+        return;
+    }
     const auto side = [&](const char* name, const std::function<bool(const std::string&)>& write) {
         const std::string target = folder + "/" + name;
         sides.push_back({target + kPendingMark + generation, target});
@@ -171,9 +180,32 @@ void PendingSave::discard()
     written = false;
 }
 
+bool PendingSave::targetsAreFree(const std::vector<std::string>& targets)
+{
+    for (const std::string& target : targets) {
+        std::error_code error;
+        // A rename replaces a file or a link, never a folder.
+        if (!std::filesystem::is_directory(std::filesystem::symlink_status(target, error))) continue;
+        obstacle = target + " is a folder, not a file";
+        tvk::report() << "PendingSave - ERROR! " << obstacle << "; the save cannot replace it.";
+        return false;
+    }
+    return true;
+}
+
 bool PendingSave::commit()
 {
     if (!written) return false;
+    std::vector<std::string> targets = {document.target};
+    for (const file& f : sides)
+        targets.push_back(f.target);
+    if (!targetsAreFree(targets)) {
+        tvk::report()
+            << "PendingSave::commit() - ERROR! Nothing was renamed; every file of the project is as "
+            << "it was.";
+        discard();
+        return false;
+    }
     step();
     if (!moveFileOver(document.temporary, document.target)) {
         tvk::report() << "PendingSave::commit() - ERROR! " << document.temporary << " could not be renamed to "

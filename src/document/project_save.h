@@ -14,7 +14,8 @@
 // (settleInterruptedSave) and removes pending files of any other generation, which belong to
 // a save killed before its document was renamed and whose previous files are still in place.
 // A write that fails (no room, the file-size limit, a read-only folder) removes what the save
-// wrote and changes no file. Main thread only.
+// wrote and changes no file, as does a target whose name a folder has taken: every target is
+// checked before anything is written and again before the first rename. Main thread only.
 
 #include <functional>
 #include <string>
@@ -37,11 +38,15 @@ public:
     PendingSave& operator=(const PendingSave&) = delete;
 
     bool isWritten() const { return written; }
+    // Why the save cannot be whole when a file is in the way ("<target> is a folder, not a
+    // file"); empty otherwise.
+    const std::string& getObstacle() const { return obstacle; }
     // The new document, beside its target until commit.
     const std::string& documentTemporary() const { return document.temporary; }
     // Renames the document over its target, then the side files over theirs. False, with a
-    // message, when the document could not be renamed (nothing changed) or a side file could
-    // not (the next opening of the folder finishes it). File work only: any thread.
+    // message, when a target is in the way or the document could not be renamed (nothing
+    // changed, what the save wrote is removed) or a side file could not (the next opening of
+    // the folder finishes it). File work only: any thread.
     bool commit();
 
 private:
@@ -49,8 +54,12 @@ private:
         std::string temporary, target;
     };
     void discard();
+    // Fills obstacle and reports it when a target's name is taken by something a rename cannot
+    // replace; false then.
+    bool targetsAreFree(const std::vector<std::string>& targets);
 
     std::string generation;
+    std::string obstacle;
     file document;
     std::vector<file> sides;
     bool written = false;

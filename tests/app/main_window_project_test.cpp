@@ -349,6 +349,36 @@ TEST_F(WindowProject, AFailedSaveSaysSoAndKeepsTheProjectUnsaved)
     EXPECT_EQ(checkpoints(copy).size(), 1u);
 }
 
+// A folder that took the name of a side file stops the save before the document is replaced:
+// the alert names it, no file changes, no checkpoint is added and the project stays unsaved.
+TEST_F(WindowProject, ASaveThatCannotBeWholeChangesNothingAndNamesTheFileInTheWay)
+{
+    for (const char* side : {"project_meta.json", "sounds.data"}) {
+        SCOPED_TRACE(side);
+        const std::string project = path(std::string("blocked_") + side + ".tvkProj");
+        ASSERT_TRUE(window->createProjectFromPath(project, ""));
+        ASSERT_TRUE(window->saveProjectFromPath(project));
+        const std::string saved = readFileToString(project + "/character.csf");
+        const std::vector<std::string> dates = checkpoints(project);
+        std::filesystem::remove(project + "/" + side);
+        std::filesystem::create_directories(project + "/" + side + "/kept");
+        engine_state::addAnimClip(meshAnimClip("edited", 0, 10));
+        engine_state::setProjectChanged(true);
+
+        auto alert = answerNextAlert("OK");
+        choose("saveDocItem");
+        EXPECT_EQ(alert->message, "Unable to Save");
+        EXPECT_EQ(alert->informativeText, "The project could not be written to " + project + ": " + project +
+                                              "/" + side + " is a folder, not a file.");
+        EXPECT_TRUE(engine_state::getProjectChanged());
+        EXPECT_EQ(readFileToString(project + "/character.csf"), saved);
+        EXPECT_EQ(checkpoints(project), dates);
+        for (const auto& entry : std::filesystem::directory_iterator(project))
+            EXPECT_EQ(entry.path().filename().string().find(".save-"), std::string::npos) << entry.path();
+        EXPECT_TRUE(std::filesystem::is_directory(project + "/" + side + "/kept"));
+    }
+}
+
 // A project whose picture file is gone opens with a word naming the file, and its character is
 // drawn plain: never in another texture (the font sheet showed in its place).
 TEST_F(WindowProject, AProjectWithoutItsPictureNamesTheFileAndDrawsItsCharacterPlain)

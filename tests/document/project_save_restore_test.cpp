@@ -329,6 +329,39 @@ TEST_F(TwoSaves, ASaveWithoutRoomForEveryFileChangesNoFileAndSaysSo)
     EXPECT_FALSE(saveCharacterData(path("plain/character.csf"), "None", false));
 }
 
+// A folder that took the name of one of the save's files stops the save before any file is
+// written or replaced, and the message names it. An empty folder in place of "sounds.data"
+// of a save that removes that file stops it too: a save removes files, never folders.
+TEST_F(TwoSaves, AFolderInPlaceOfAFileStopsTheSaveBeforeAnyFileIsReplaced)
+{
+    const struct {
+        const char* name;
+        int save;
+    } cases[] = {{"project_meta.json", 1},
+                 {"sounds.data", 1},
+                 {"sounds.data", 0},
+                 {"guide_canvas.data", 1},
+                 {"character.csf", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " in save " + std::to_string(c.save));
+        makeSave(1 - c.save);
+        ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
+        std::filesystem::remove(path(c.name));
+        std::filesystem::create_directory(path(c.name));
+        makeSave(c.save);
+        const std::map<std::string, std::string> before = folderFiles(dir);
+
+        tvk::test::captureReports();
+        EXPECT_FALSE(saveCharacterData(path("character.csf"), "None", true));
+        const std::string reports = tvk::test::takeReports();
+        EXPECT_THAT(reports, testing::HasSubstr(path(c.name) + " is a folder, not a file"));
+        EXPECT_THAT(reports, testing::HasSubstr("every file of the project is as it was"));
+        EXPECT_EQ(folderFiles(dir), before);
+        EXPECT_TRUE(std::filesystem::is_directory(path(c.name)));
+        std::filesystem::remove(path(c.name));
+    }
+}
+
 TEST_F(ProjectSaveRestore, DamagedDocumentsAreRefusedAndTheOpenProjectStays)
 {
     meshGrid* open = getGlobalMeshGrid();

@@ -198,20 +198,23 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
         grid->setTextureFolder(folder);
     }
 
-    // A failed save leaves the project where it was, its picture included, still unsaved.
-    const auto refuse = [&](const std::string& target) {
+    // A failed save leaves the project where it was, its picture included, still unsaved; the
+    // user is told which file was in the way, if one was.
+    const auto refuse = [&](const std::string& target, const std::string& obstacle) {
         engine_state::setProjectPath(previousFolder);
         if (grid) {
             grid->setTextureFolder(getFolderFromPath(previousTextureFile));
             grid->setTextureFilename(getFileNameFromPath(previousTextureFile));
         }
-        tvk::ui_bridge::showErrorAlert("Unable to Save", "The project could not be written to " + target + ".");
+        tvk::ui_bridge::showErrorAlert("Unable to Save",
+                                       "The project could not be written to " + target +
+                                           (obstacle.empty() ? "." : ": " + obstacle + "."));
         return false;
     };
     // The document and its side files are written beside their targets, and put in place
     // together once the checkpoint holds the new document.
     engine_state::PendingSave save(newCsf, "None");
-    if (!save.isWritten()) return refuse(folder);
+    if (!save.isWritten()) return refuse(folder, save.getObstacle());
     const std::string written = save.documentTemporary();
 
     const std::string archive = getCharacterArchivePath(folder);
@@ -227,7 +230,7 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
             addCheckpoint(archive, base, written, limit);
             return save.commit();
         }))
-        return refuse(newCsf);
+        return refuse(newCsf, save.getObstacle());
     engine_state::setCharacterFilePath(newCsf);
     engine_state::setProjectChanged(false);
     return true;
