@@ -12,6 +12,7 @@
 #include "document/archiver_doc.h"
 #include "document/engine_values.h"
 #include "document/live_clip_fixture.h"
+#include "document/project_fixture.h"
 #include "document/project_restore.h"
 #include "foundation/data_serialize.h"
 #include "foundation/file_util.h"
@@ -47,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 namespace {
 
@@ -377,6 +379,44 @@ TEST_F(WindowProject, ASaveThatCannotBeWholeChangesNothingAndNamesTheFileInTheWa
             EXPECT_EQ(entry.path().filename().string().find(".save-"), std::string::npos) << entry.path();
         EXPECT_TRUE(std::filesystem::is_directory(project + "/" + side + "/kept"));
     }
+}
+
+// A save with room for the document but not for the rewritten checkpoint archive stands, and
+// says its checkpoint is missing; the archive keeps the checkpoints it had.
+TEST_F(WindowProject, ASaveWithoutRoomForItsCheckpointSaysSo)
+{
+    const std::string project = path("full.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(project, ""));
+    // Room for twice the document; the archive's earlier checkpoints (of a larger project, in
+    // text that packs badly) take more.
+    const std::size_t room = 2 * readFileToString(project + "/character.csf").size() + 4096;
+    const std::string archive = project + "/archive.data";
+    std::mt19937 noise(7);
+    std::string earlier(room * 3 / 2, ' ');
+    for (char& c : earlier)
+        c = char('!' + noise() % 90);
+    ASSERT_TRUE(writeStringToFile(path("earlier.csf"), earlier));
+    {
+        VersionArchiver::archiverDoc archiver;
+        archiver.setNewBaseData(path("earlier.csf"), archive);
+    }
+    const std::string archived = readFileToString(archive);
+    ASSERT_GT(archived.size(), room);
+    engine_state::addAnimClip(meshAnimClip("edited", 0, 10));
+    engine_state::setProjectChanged(true);
+
+    auto alert = answerNextAlert("OK");
+    {
+        tvk::test::FileSizeLimit limit(room);
+        choose("saveDocItem");
+    }
+    EXPECT_TRUE(alert->shown);
+    EXPECT_EQ(alert->message, "Checkpoint Not Written");
+    EXPECT_EQ(alert->informativeText,
+              "The project was saved, but its checkpoint could not be written to " + archive + ".");
+    EXPECT_FALSE(engine_state::getProjectChanged());
+    EXPECT_NE(readFileToString(project + "/character.csf").find("edited"), std::string::npos);
+    EXPECT_EQ(readFileToString(archive), archived);
 }
 
 // A project whose picture file is gone opens with a word naming the file, and its character is

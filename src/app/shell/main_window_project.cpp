@@ -87,13 +87,15 @@ void clearUndoAndVisibility()
 
 // Adds the saved text as the newest checkpoint of the folder's archive, keeping at most limit
 // checkpoints; an archive that cannot be read is moved aside and started anew rather than
-// lost. Works on files only, so it may run off the main thread.
-void addCheckpoint(const std::string& archive, const std::string& base, const std::string& savedFile, int limit)
+// lost. False when the checkpoint could not be written (no room for the archive): the archive
+// is then as it was. Works on files only, so it may run off the main thread.
+bool addCheckpoint(const std::string& archive, const std::string& base, const std::string& savedFile,
+                   int limit)
 {
     VersionArchiver::archiverDoc archiver;
     archiver.setChangeLimit(limit);
-    if (!archiver.openArchive(archive, base) && !archiver.startOverDamaged(archive, base)) return;
-    archiver.addChange(savedFile, archive);
+    if (!archiver.openArchive(archive, base) && !archiver.startOverDamaged(archive, base)) return false;
+    return archiver.addChange(savedFile, archive);
 }
 
 bool isReadableImage(const std::string& path)
@@ -226,13 +228,19 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
     // The checkpoint (which rewrites the whole archive) and the renames are file work only:
     // they run while the window stays live.
     const int limit = engine_state::getBackupLimit();
+    bool checkpointed = false;
     if (!runLongOperation("Saving the project…", [&] {
-            addCheckpoint(archive, base, written, limit);
+            checkpointed = addCheckpoint(archive, base, written, limit);
             return save.commit();
         }))
         return refuse(newCsf, save.getObstacle());
     engine_state::setCharacterFilePath(newCsf);
     engine_state::setProjectChanged(false);
+    // The save stands without it; the user should know the newest checkpoint is missing.
+    if (!checkpointed)
+        tvk::ui_bridge::showErrorAlert("Checkpoint Not Written",
+                                       "The project was saved, but its checkpoint could not be written to " +
+                                           archive + ".");
     return true;
 }
 
