@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -211,11 +212,12 @@ void Container::computeUVs()
 {
     const float w = static_cast<float>(width - 1);
     const float h = static_cast<float>(height - 1);
+    // A file may place a member at the edge of the int range: its far corner is summed wider.
     for (const auto& member : members) {
         member->u_min = static_cast<float>(member->x) / w;
-        member->u_max = static_cast<float>(member->x + member->width) / w;
+        member->u_max = static_cast<float>(static_cast<int64_t>(member->x) + member->width) / w;
         member->v_min = static_cast<float>(member->y) / h;
-        member->v_max = static_cast<float>(member->y + member->height) / h;
+        member->v_max = static_cast<float>(static_cast<int64_t>(member->y) + member->height) / h;
     }
 }
 
@@ -259,11 +261,18 @@ bool Container::blitMembers()
 
 bool Container::membersIntersect() const
 {
+    // The inner box, one pixel in from each edge; summed wider, as a member may lie at the edge
+    // of the int range.
+    const auto inner = [](const Member& m) {
+        const int64_t x = m.x, y = m.y;
+        return std::pair{glm::vec2(float(x + 1), float(y + 1)),
+                         glm::vec2(float(x + m.width - 1), float(y + m.height - 1))};
+    };
     for (const auto& a : members) {
-        const glm::vec2 aMin(a->x + 1, a->y + 1), aMax(a->x + a->width - 1, a->y + a->height - 1);
+        const auto [aMin, aMax] = inner(*a);
         for (const auto& b : members) {
             if (a->img_id == b->img_id) continue;
-            const glm::vec2 bMin(b->x + 1, b->y + 1), bMax(b->x + b->width - 1, b->y + b->height - 1);
+            const auto [bMin, bMax] = inner(*b);
             if (VectorUtil::boxesOverlap(aMin, aMax, bMin, bMax)) return true;
         }
     }

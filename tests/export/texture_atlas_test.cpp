@@ -181,6 +181,24 @@ TEST(TextureAtlas, MembersIntersectOnlyByMoreThanOnePixel)
     }
 }
 
+// A file may place members anywhere, up to the edge of the int range: their far corners still
+// lie past their near ones, and two members in one place overlap.
+TEST(TextureAtlas, MembersAtTheEdgeOfTheIntRangeKeepTheirSize)
+{
+    const std::string path = tvk::test::scratchPath("atlas_edge.json").string();
+    const std::string member = R"("width":1000,"height":1000,"x":2147483547,"y":2147483647})";
+    ASSERT_TRUE(writeStringToFile(path, R"({"width":1001,"height":1001,"MemberList":[{"img_id":1,)" + member +
+                                            R"(,{"img_id":2,)" + member + "]}"));
+    Container atlas;
+    ASSERT_TRUE(atlas.loadFromFile(path));
+    ASSERT_EQ(atlas.getMembers().size(), 2u);
+    const Member& first = *atlas.getMembers()[0];
+    EXPECT_FLOAT_EQ(first.u_max, float(2147483547LL + 1000) / 1000.0f);
+    EXPECT_FLOAT_EQ(first.v_max, float(2147483647LL + 1000) / 1000.0f);
+    EXPECT_GT(first.u_max, first.u_min);
+    EXPECT_TRUE(atlas.membersIntersect());
+}
+
 TEST(TextureAtlas, TheFileIsCompactAndReadsBackWithItsPixels)
 {
     Container atlas(64);

@@ -76,7 +76,8 @@ bool bakeAtlasPacket(meshUVAtlasPacket& packet, int start, int end,
                        {{moveX(rect.lower.x), moveY(rect.lower.y)}, {moveX(rect.upper.x), moveY(rect.upper.y)}, rect.valid});
         } else if (const uvAtlasContainer::member* sprite = container.findMember(-tag); sprite && atlasHasExtent) {
             manager.addAtlasImage(-tag, glm::vec2(float(sprite->x), float(sprite->y)),
-                                  glm::vec2(float(sprite->x + sprite->width), float(sprite->y + sprite->height)),
+                                  glm::vec2(float(int64_t(sprite->x) + sprite->width),
+                                            float(int64_t(sprite->y) + sprite->height)),
                                   float(container.getWidth()), float(container.getHeight()));
         }
     }
