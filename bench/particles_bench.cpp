@@ -8,9 +8,16 @@
 // into a 64 × 64 and a 256 × 256 grid pushed by a gravity field, after 30 steps of warming up
 // so that the smoke fills part of the grid. Rate: grid cells stepped per second; the iterations
 // the last step's pressure solve took are shown as "pressure_iterations".
+//
+// Reading a saved graph as large as a graph may be: 4,096 radial sources in chains as long as a
+// graph may be deep, each one's spawn count wired from the one before. Rate: nodes read per
+// second.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+
+#include <rapidjson/document.h>
 
 #include "particles/force_fields.h"
 #include "particles/particle_sources.h"
@@ -119,5 +126,29 @@ void BM_GridSolverStep(benchmark::State& state)
     state.counters["pressure_iterations"] = solver->smokeSolver->lastPressureIterations();
 }
 BENCHMARK(BM_GridSolverStep)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadLargestGraph(benchmark::State& state)
+{
+    std::string text = R"({"m_Objects":[)";
+    for (int k = 1; k <= dataFlow::kMaxGraphNodes; ++k) {
+        const std::string id = std::to_string(k);
+        text += k > 1 ? "," : "";
+        text += R"({"m_obj_id":)" + id + R"(,"m_objType":"RADIAL_SOURCE","m_objName":"n)" + id +
+                R"(","m_properties":[{"propertyType":"INT","m_name":"SpawnNum","intVal":1,"m_connections":[)";
+        if ((k - 1) % dataFlow::kMaxGraphDepth != 0)
+            text += R"({"m_prop_name":"EmissionIdx","m_obj_id":)" + std::to_string(k - 1) + "}";
+        text += "]}]}";
+    }
+    text += "]}";
+    rapidjson::Document doc;
+    doc.Parse(text.c_str(), text.size());
+    for (auto _ : state) {
+        ParticleEngine::ParticlesManager mgr;
+        mgr.readData(doc, doc);
+        benchmark::DoNotOptimize(mgr.getObjects().data());
+    }
+    state.SetItemsProcessed(state.iterations() * dataFlow::kMaxGraphNodes);
+}
+BENCHMARK(BM_ReadLargestGraph)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -29,6 +29,9 @@ class ObjectsManager;
 // Longest chain of nodes a graph may have: evaluation recurses once per link, so a deeper
 // graph (only a damaged or crafted file makes one) is refused rather than run out of stack.
 constexpr int kMaxGraphDepth = 256;
+// Most nodes a graph may hold: each takes kilobytes and every step of a run walks them all,
+// while a graph made in the editor has tens. A file of more is refused before its nodes are made.
+constexpr int kMaxGraphNodes = 4096;
 
 class Object {
 public:

@@ -220,7 +220,7 @@ void Property::pullConnectedValue()
     }
 }
 
-void Property::relinkConnections(ObjectsManager& manager)
+void Property::relinkConnections(const ObjectsManager& manager, const objectsById& objects)
 {
     m_keptConnections.clear();
     for (PropertyConnection& record : m_pendingConnections) {
@@ -228,7 +228,8 @@ void Property::relinkConnections(ObjectsManager& manager)
             m_keptConnections.push_back(record);
             continue;
         }
-        Object* object = manager.findObjectById(record.m_obj_id).get();
+        const auto found = objects.find(record.m_obj_id);
+        Object* object = found == objects.end() ? nullptr : found->second.get();
         Property* source = object ? object->getProperty(record.m_prop_name) : nullptr;
         // Wires to a node or property that no longer exists are dropped.
         if (!source) continue;
@@ -390,7 +391,7 @@ std::shared_ptr<Object> PropertyObjectNode::findLinkedObject(int32_t id) const
     return nullptr;
 }
 
-void PropertyObjectNode::relinkConnections(ObjectsManager& manager)
+void PropertyObjectNode::relinkConnections(const ObjectsManager& manager, const objectsById& objects)
 {
     m_linkedObjects.clear();
     m_keptIds.clear();
@@ -402,7 +403,8 @@ void PropertyObjectNode::relinkConnections(ObjectsManager& manager)
         // Every saved id that names an object is linked again, without the accept filter: an
         // object may still be half-read while links are restored, and the lists' users look
         // at what kind each object is.
-        if (std::shared_ptr<Object> object = manager.findObjectById(id)) m_linkedObjects.push_back(std::move(object));
+        if (const auto found = objects.find(id); found != objects.end())
+            m_linkedObjects.push_back(found->second);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -31,6 +32,9 @@ struct PropertyConnection {
     Object* m_obj = nullptr;
 };
 
+// A graph's objects by id, as its saved wires and listings are resolved once every node is read.
+using objectsById = std::unordered_map<int32_t, std::shared_ptr<Object>>;
+
 enum class PropertyKind : uint8_t { none, str, integer, boolean, floating, intArray, objectNode, subObjectNode };
 
 class Property {
@@ -42,8 +46,9 @@ public:
 
     // The kind key of the saved form: "FLOAT", "INT", ...; empty for the base.
     virtual const char* getTypeName() const;
-    // Resolves the pending records against the manager's objects (after a load).
-    virtual void relinkConnections(ObjectsManager& manager);
+    // Resolves the pending records against the objects read (after a load); records of the
+    // manager's kept ids are kept.
+    virtual void relinkConnections(const ObjectsManager& manager, const objectsById& objects);
     virtual void writeJSON(rapidjson::Document& doc, rapidjson::Value& obj) const;
     // Reads the saved value and connections of element into this property; the schema (name,
     // flow, limits, holder type) stays the constructor's. Damage is reported, not thrown.
@@ -121,7 +126,7 @@ public:
     PropertyObjectNode(std::string name, acceptFilter filter, int32_t maxObjs);
 
     const char* getTypeName() const override { return "OBJECT_NODE"; }
-    void relinkConnections(ObjectsManager& manager) override;
+    void relinkConnections(const ObjectsManager& manager, const objectsById& objects) override;
     void writeJSON(rapidjson::Document& doc, rapidjson::Value& obj) const override;
     void readJSON(const rapidjson::Value& doc, const rapidjson::Value& element, ObjectsManager* manager) override;
 

@@ -193,25 +193,29 @@ std::shared_ptr<Object> ObjectsManager::readObject(const rapidjson::Value& doc, 
 void ObjectsManager::dropRepeatedIdsAndNames()
 {
     std::unordered_set<int32_t> ids(keptIds);
-    std::vector<std::string> names(unread.getKeys());
-    std::unordered_set<std::string> nameSet(names.begin(), names.end());
+    std::unordered_set<std::string> names(unread.getKeys().begin(), unread.getKeys().end());
+    // Fresh ids count up from the largest, fresh names "Node<n>" from the first free number:
+    // both only grow, so a graph of many repeats is not searched again for each.
+    int32_t freshId = nextObjectId();
+    long long freshName = 0;
     for (const auto& object : m_Objects) {
         if (!ids.insert(object->m_obj_id).second) {
-            const int32_t fresh = nextObjectId();
-            reportDamage(std::string(reader) + " - ERROR! Node \"" + object->m_objName + "\" repeats the id " +
-                         std::to_string(object->m_obj_id) + "; it takes " + std::to_string(fresh) +
-                         " and wires to that id go to the first node.");
-            object->m_obj_id = fresh;
-            ids.insert(fresh);
+            reportDamage(std::string(reader) + " - ERROR! Node \"" + object->m_objName +
+                         "\" repeats the id " + std::to_string(object->m_obj_id) + "; it takes " +
+                         std::to_string(freshId) + " and wires to that id go to the first node.");
+            object->m_obj_id = freshId++;
+            ids.insert(object->m_obj_id);
         }
-        if (!nameSet.insert(object->m_objName).second) {
-            const std::string fresh = getUniqueName("Node", names);
+        if (!names.insert(object->m_objName).second) {
+            std::string fresh;
+            do {
+                fresh = "Node" + std::to_string(freshName++);
+            } while (names.count(fresh) > 0);
             reportDamage(std::string(reader) + " - ERROR! The name \"" + object->m_objName +
                          "\" is used by two nodes; the second is named \"" + fresh + "\".");
             object->m_objName = fresh;
-            nameSet.insert(fresh);
+            names.insert(fresh);
         }
-        names.push_back(object->m_objName);
     }
 }
 
@@ -273,6 +277,10 @@ void ObjectsManager::readData(const rapidjson::Value& doc, const rapidjson::Valu
     auto it = obj.FindMember("m_Objects");
     if (it != obj.MemberEnd() && !it->value.IsArray()) {
         reportDamage(std::string(reader) + " - ERROR! \"m_Objects\" is not an array, objects kept.");
+    } else if (it != obj.MemberEnd() && it->value.Size() > rapidjson::SizeType(kMaxGraphNodes)) {
+        reportDamage(std::string(reader) + " - ERROR! \"m_Objects\" holds " +
+                     std::to_string(it->value.Size()) + " nodes, more than a particle graph's " +
+                     std::to_string(kMaxGraphNodes) + ", objects kept.");
     } else if (it != obj.MemberEnd()) {
         m_Objects.clear();
         unread.clear();
@@ -281,10 +289,13 @@ void ObjectsManager::readData(const rapidjson::Value& doc, const rapidjson::Valu
             if (std::shared_ptr<Object> object = readObject(doc, element)) m_Objects.push_back(std::move(object));
         dropRepeatedIdsAndNames();
         // Only now do the saved wires and listings become live, so the order of the objects in
-        // the file does not matter.
+        // the file does not matter. Ids are unique by now.
+        objectsById byId;
+        for (const auto& object : m_Objects)
+            byId.emplace(object->m_obj_id, object);
         for (const auto& object : m_Objects)
             for (auto& [owner, property] : object->getAllProperties())
-                property->relinkConnections(*this);
+                property->relinkConnections(*this, byId);
         cutLoopsAndDepth();
     }
     if (m_afterRead) m_afterRead();

@@ -41,7 +41,8 @@ public:
     // names are taken as stored; saved nodes of kinds this version cannot make are kept aside
     // and written back unchanged. Damage (wrong JSON types, wires our connect would refuse, a
     // loop, a graph deeper than kMaxGraphDepth, repeated ids or names) is reported through
-    // dataExSerialize::reportDamage and left out, so the graph that remains can be run.
+    // dataExSerialize::reportDamage and left out, so the graph that remains can be run; a list
+    // of more than kMaxGraphNodes nodes is reported and the graph kept as it was.
     virtual void readData(const rapidjson::Value& doc, const rapidjson::Value& obj);
 
     // The registered kind's new object; a plain Object for a key that is not registered.

@@ -259,6 +259,9 @@ TEST_F(DataFlow, DamagedGraphsAreReportedAndLeftOut)
                       intProp("SpawnNum", "1", k > 1 ? R"({"m_prop_name":"EmissionIdx","m_obj_id":)" +
                                                            std::to_string(k - 1) + "}"
                                                      : ""));
+    std::string crowd;
+    for (int k = 1; k <= dataFlow::kMaxGraphNodes + 1; ++k)
+        crowd += (k > 1 ? "," : "") + node(k, "WIND_FIELD", "");
     std::string fullList = R"({"propertyType":"OBJECT_NODE","m_name":"Source","m_objsData":[)";
     for (int k = 0; k < 51; ++k)
         fullList += (k ? "," : "") + std::to_string(k + 10);
@@ -293,6 +296,7 @@ TEST_F(DataFlow, DamagedGraphsAreReportedAndLeftOut)
          section(node(1, "RADIAL_SOURCE", intProp("SpawnNum", "1", R"({"m_prop_name":"EmissionIdx","m_obj_id":1})"))),
          "closes a loop"},
         {"a chain of 300 nodes", section(chain), "a chain of more than 256"},
+        {"more nodes than a graph holds", section(crowd), "holds 4097 nodes, more than a particle graph's 4096"},
         {"a huge pool", section(node(1, "PARTICLES_SOLVER", intProp("ParticlesMaxNum", "2000000000"))),
          "ParticlesMaxNum 2000000000 is more than 1000000"},
         {"a list longer than it takes", section(node(1, "PARTICLES_SOLVER", fullList)), "51 objects listed"},
