@@ -489,6 +489,20 @@ TEST_F(WindowProject, ADeeplyNestedAtlasIsRefusedWhenTheAnimatePageDraws)
     EXPECT_NE(reports.find("nested deeper than"), std::string::npos) << reports;
     for (const auto& [tag, image] : engine_state::getGlobalUVMotorManager()->getImages())
         EXPECT_GE(tag, 0) << "no sprite came from the refused atlas";
+
+    // The character stands on the canvas in its own picture's red and blue.
+    ASSERT_TRUE(tvk::test::pointerOffWindow(window));
+    const QImage shown = tvk::test::displayedPicture(canvas);
+    shown.save(QString::fromStdString(tvk::test::screenshotPath("nested_atlas_animate.png").string()));
+    int red = 0, blue = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+        }
+    EXPECT_GT(red, 2000);
+    EXPECT_GT(blue, 2000);
 }
 
 // Nothing of the open project is given up for a new one that cannot be made, nor, without
