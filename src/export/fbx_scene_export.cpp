@@ -155,7 +155,7 @@ private:
         scene.nodes[size_t(meshNode)].materials = {0};
         for (size_t t = 0; t < 3; ++t)
             scene.textures.push_back(
-                {kFbxTextures[t], options.texturePath, kFbxUVSets[t], 1.0, 0, kFbxMaterialSlots[t]});
+                {kFbxTextures[t], options.textureName, kFbxUVSets[t], 1.0, 0, kFbxMaterialSlots[t]});
     }
 
     // Bones come parents first, so each parent's node exists before its children's.
@@ -313,6 +313,11 @@ private:
 };
 
 } // namespace
+
+std::string fbxTextureBeside(const std::string& scenePath)
+{
+    return scenePath + ".png";
+}
 
 fbx::Scene buildFbxScene(std::vector<meshBoneExportPacket>& packets, meshRenderBoneComposition& composition,
                          const fbxMeshArrays& mesh, const fbxExportOptions& options)

@@ -31,8 +31,14 @@ struct fbxExportOptions {
     bool textFormat = false;
     bool mirrorX = false;
     bool mirrorY = false;
-    std::string texturePath;
+    // The texture as the scene names it: its path from the scene file's folder, so that the
+    // two can be moved together (fbxTextureBeside gives the file the exports write).
+    std::string textureName;
 };
+
+// The texture file an export writes beside the scene at scenePath: "hero.fbx" takes
+// "hero.fbx.png" in the same folder.
+std::string fbxTextureBeside(const std::string& scenePath);
 
 // The character's shared mesh arrays: three floats a point (x and y used), two UV floats a
 // point, three indices a triangle.

@@ -503,7 +503,9 @@ public:
         out += e.name;
         out += ": ";
         for (size_t i = 0; i < e.values.size(); ++i) {
-            if (i > 0) out += ", ";
+            // As the common text files have it: a space after the comma only before a string
+            // ("A",-1,0,0); readers that split property lines at '",' take " -1" for no number.
+            if (i > 0) out += e.values[i].isString() ? ", " : ",";
             putValue(e.values[i], depth);
         }
         if (!e.block && e.children.empty() && !e.values.empty()) {
@@ -617,6 +619,13 @@ private:
     }
 };
 
+// The file id, time and creator lines that binary files carry beside the header block: text
+// files have the header block alone, and their readers take nothing but blocks at the top.
+bool isBinaryOnly(const Element& top)
+{
+    return top.name == "FileId" || top.name == "CreationTime" || top.name == "Creator";
+}
+
 } // namespace
 
 std::string writeText(const Document& document)
@@ -627,7 +636,7 @@ std::string writeText(const Document& document)
                  std::to_string(v % 100 / 10) + " project file\n" +
                  "; ----------------------------------------------------\n\n";
     for (const Element& e : document.elements)
-        writer.putElement(e, 0);
+        if (!isBinaryOnly(e)) writer.putElement(e, 0);
     return std::move(writer.out);
 }
 

@@ -94,8 +94,11 @@ struct ReadLimits {
 // The whole file. Arrays of more than a few values are stored zlib-compressed.
 std::vector<uint8_t> writeBinary(const Document& document);
 
-// The whole file in the text layout of the same version: a comment header, then each element
-// as "Name: value, value {" with its children indented by a tab and "}". Strings are quoted
+// The whole file in the text layout of the same version, as the common text files are written:
+// a comment header, then each element as "Name: value,value {" with its children indented by
+// a tab and "}", a comma between values and a space after it only before a string
+// ("A",-1,0,0). The top level holds blocks only: the FileId, CreationTime and Creator lines of
+// binary files are left out (the header block names the creator). Strings are quoted
 // ("&quot;" stands for a quote inside one) and object names "name\0\1Class" become
 // "Class::name"; arrays are written "*count { a: v,v,... }"; booleans as T or F, raw bytes as
 // a quoted base64 string. Numbers are written shortest that reads back to the same value.

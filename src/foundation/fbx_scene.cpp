@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -345,7 +346,9 @@ private:
             addP(p, "Texture alpha", "Number", "", "A", {D(texture.alpha)});
             t.add("Media", {S("")});
             t.add("FileName", {S(texture.fileName)});
-            t.add("RelativeFilename", {S(getFileNameFromPath(texture.fileName))});
+            // A name already relative to the scene's folder stands as it is.
+            const bool absolute = std::filesystem::path(texture.fileName).is_absolute();
+            t.add("RelativeFilename", {S(absolute ? getFileNameFromPath(texture.fileName) : texture.fileName)});
             t.add("ModelUVTranslation", {D(0.0), D(0.0)});
             t.add("ModelUVScaling", {D(1.0), D(1.0)});
             t.add("Texture_Alpha_Source", {S("None")});

@@ -116,6 +116,8 @@ struct Material {
 
 struct Texture {
     std::string name;
+    // Absolute, or relative to the scene file's folder; written as the file name and, relative,
+    // as the relative file name (an absolute one by its last part).
     std::string fileName;
     std::string uvSet;
     double alpha = 1.0;

@@ -18,6 +18,7 @@
 #include "foundation/file_util.h"
 #include "runtime/mesh_bone_export_packet.h"
 #include "state/posed_character_fixture.h"
+#include "support/fbx_text_layout.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -96,7 +97,7 @@ TEST(FbxSceneExport, TheImporterReadsMeshSkeletonSkinAndEveryClip)
     fbxCharacter c;
     fbxExportOptions options;
     options.zDelta = 1.0f;
-    options.texturePath = "/tmp/hero.fbx.png";
+    options.textureName = "hero.fbx.png";
     c.write(options, "hero.fbx", {{"walk", 0, twoRegionCharacter::kLastFrame}, {"wave", 2, 5}});
 
     Assimp::Importer importer;
@@ -109,6 +110,10 @@ TEST(FbxSceneExport, TheImporterReadsMeshSkeletonSkinAndEveryClip)
     EXPECT_EQ(int(mesh.mNumFaces), c.entity.getIndexCount() / 3);
     for (unsigned uv = 0; uv < 3; ++uv)
         EXPECT_TRUE(mesh.HasTextureCoords(uv)) << uv;
+    // The texture named from the scene's folder.
+    aiString texture;
+    ASSERT_EQ(scene->mMaterials[mesh.mMaterialIndex]->GetTexture(aiTextureType_DIFFUSE, 0, &texture), aiReturn_SUCCESS);
+    EXPECT_STREQ(texture.C_Str(), "hero.fbx.png");
     const aiNode* root = scene->mRootNode->FindNode("root");
     ASSERT_TRUE(root && root->mParent == scene->mRootNode);
     ASSERT_EQ(root->mNumChildren, 1u);
@@ -286,12 +291,14 @@ importedSummary summarise(const aiScene& scene)
     return out;
 }
 
+// Read by the importer and, line by line, as the common text loaders read it: the values are
+// those of the binary file.
 TEST(FbxSceneExport, TheTextLayoutReadsAsTheBinaryOne)
 {
     fbxCharacter c;
     fbxExportOptions options;
     options.zDelta = 0.5f;
-    options.texturePath = "/tmp/hero.fbx.png";
+    options.textureName = "hero.fbx.png";
     const std::vector<std::tuple<std::string, int, int>> clips = {{"walk", 0, twoRegionCharacter::kLastFrame},
                                                                   {"wave", 2, 5}};
     c.write(options, "binary.fbx", clips);
@@ -316,6 +323,15 @@ TEST(FbxSceneExport, TheTextLayoutReadsAsTheBinaryOne)
     ASSERT_EQ(first.numbers.size(), second.numbers.size());
     for (size_t i = 0; i < first.numbers.size(); ++i)
         ASSERT_NEAR(first.numbers[i], second.numbers[i], 1e-5) << i;
+
+    fbx::Document document;
+    ASSERT_TRUE(fbx::readBinary(readFileToVector(binary), document, error)) << error;
+    try {
+        const fbxtext::reader layout(readFileToString(text));
+        EXPECT_EQ(fbxtext::compare(document, layout.top()), "");
+    } catch (const std::exception& refused) {
+        ADD_FAILURE() << refused.what();
+    }
 }
 
 // What other programs' loaders need of an animated file: a rotation with its X, Y and Z curves,

@@ -489,8 +489,8 @@ void ExportVideoWindowController::recordFBXClips()
     if (view == host.canvas()) host.stopAllRenders();
     const std::string outputPath = exportFbxController->getPath().toStdString();
     fbxExportOptions options = exportFbxController->getOptions();
-    // hero.fbx takes its texture from hero.fbx.png in the project folder.
-    options.texturePath = tvk::engine_state::getProjectPath() + "/" + getFileNameFromPath(outputPath) + ".png";
+    const std::string textureFile = fbxTextureBeside(outputPath);
+    options.textureName = getFileNameFromPath(textureFile);
     bool nameChanged = false;
     const std::string texture = exportFbxController->embedTexture()
                                     ? tvk::engine_state::getCharacterImagePath(nameChanged)
@@ -531,8 +531,8 @@ void ExportVideoWindowController::recordFBXClips()
             scene = buildFbxScene(packets, *entity->getRenderCompositions().front(), arrays, options);
         }
     }
-    if (failure.empty() && texture != options.texturePath && !fileCopy(texture, options.texturePath))
-        failure = "The texture could not be copied to " + options.texturePath + ".";
+    if (failure.empty() && texture != textureFile && !fileCopy(texture, textureFile))
+        failure = "The texture could not be copied to " + textureFile + ".";
 
     // Back to the clip and frame the user was on.
     if (tvk::engine_state::getActiveClipName() != previousClip &&

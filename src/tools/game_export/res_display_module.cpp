@@ -12,7 +12,6 @@
 #include "runtime/tarvick_animation.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
-#include "state/engine_state.h"
 
 #include <imgui.h>
 
@@ -212,9 +211,10 @@ bool ResDisplayModule::exportFBX(const std::string& path, float scale, std::stri
     fbxExportOptions options;
     options.scale = scale;
     options.flipOrder = flipIndicesOrder;
-    options.texturePath = tvk::engine_state::getProjectPath() + "/" + getFileNameFromPath(path) + ".png";
-    if (!fileCopy(imagePath, options.texturePath)) {
-        error = "The picture could not be copied to " + options.texturePath + ".";
+    const std::string textureFile = fbxTextureBeside(path);
+    options.textureName = getFileNameFromPath(textureFile);
+    if (!fileCopy(imagePath, textureFile)) {
+        error = "The picture could not be copied to " + textureFile + ".";
         return false;
     }
     const fbxMeshArrays arrays{character.GetIndexCount(), character.GetPointCount(),

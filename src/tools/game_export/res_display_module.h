@@ -64,7 +64,7 @@ public:
     void update();
 
     // The reduced character's clips as one FBX scene at the scale, its picture copied beside
-    // the project as the FBX file's name + ".png". False, with the reason in error, when
+    // the scene as the FBX file's name + ".png". False, with the reason in error, when
     // nothing could be written.
     bool exportFBX(const std::string& path, float scale, std::string& error);
 

@@ -14,6 +14,7 @@
 #include "platform/movie_reader.h"
 #include "platform/platform_services.h"
 #include "support/event_wait.h"
+#include "support/fbx_text_layout.h"
 #include "support/gif_check.h"
 #include "support/picture_compare.h"
 #include "video/movie_writer.h"
@@ -31,7 +32,18 @@
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
+#include <set>
+
 namespace {
+
+// Every file and folder under root, relative to it.
+std::set<std::filesystem::path> filesUnder(const std::filesystem::path& root)
+{
+    std::set<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        found.insert(std::filesystem::relative(entry.path(), root));
+    return found;
+}
 
 class ExportWindow : public tvk::test::rigCanvasScaledProject {
 protected:
@@ -309,6 +321,8 @@ TEST_F(ExportWindow, AFailedWriteSaysWhyAndTheWindowCancelButtonClosesWithoutRec
     EXPECT_FALSE(exporter->getNotifyAware());
 }
 
+// Each scene into a folder of its own outside the project, its texture beside it and named
+// from there; the project folder gains nothing.
 TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
 {
     const std::string active = tvk::engine_state::getActiveClipName();
@@ -317,33 +331,47 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
         if (clip.getName() != active) clips.push_back(clip.getName());
     ASSERT_GE(clips.size(), 2u);
     const int frameBefore = tvk::engine_state::getCurrentTime();
+    const std::set<std::filesystem::path> projectBefore = filesUnder(folder);
 
-    openFromChooser();
-    choosePath("FBX", out / "hero.fbx");
-    auto* fbxTab = exporter->exportFbxController;
-    EXPECT_EQ(fbxTab->resolutionTextField, nullptr) << "a scene has no resolution";
-    // On the box itself: the row stretches the check box past its text.
-    QTest::mouseClick(fbxTab->mirrorXCheck, Qt::LeftButton, {},
-                      QPoint(8, fbxTab->mirrorXCheck->height() / 2));
-    ASSERT_TRUE(fbxTab->mirrorXCheck->isChecked());
-    fbxTab->scaleText->setText("2");
-    const QImage options = exporter->grab().toImage();
-    ASSERT_TRUE(exporter->recordBtn->isEnabled());
-    QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
-    EXPECT_TRUE(exporter->waitController->isVisible());
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
-        return !exporter->isVisible() && !exporter->isWriting();
-    })) << exporter->waitController->textLabel->text().toStdString();
-    QCoreApplication::sendPostedEvents();
-    EXPECT_FALSE(canvas->isRecording()) << "no frames are rendered for a scene";
-    EXPECT_TRUE(exporter->getLastMessage().startsWith("Exported"))
-        << exporter->getLastMessage().toStdString();
-    EXPECT_EQ(tvk::engine_state::getActiveClipName(), active) << "the active clip comes back";
-    EXPECT_EQ(tvk::engine_state::getCurrentTime(), frameBefore);
+    // Mirrored in x, scaled by 2; "Text format" and the embedded texture as asked.
+    const auto exportScene = [&](const std::filesystem::path& path, bool text, bool embed, QImage* shot) {
+        std::filesystem::remove_all(path.parent_path());
+        std::filesystem::create_directories(path.parent_path());
+        openFromChooser();
+        choosePath("FBX", path);
+        auto* fbxTab = exporter->exportFbxController;
+        EXPECT_EQ(fbxTab->resolutionTextField, nullptr) << "a scene has no resolution";
+        // On the box itself: the row stretches each check box past its text.
+        for (const auto& [box, wanted] : {std::pair{fbxTab->mirrorXCheck, true},
+                                          {fbxTab->asciiBtn, text},
+                                          {fbxTab->embedTextureBtn, embed}}) {
+            if (box->isChecked() != wanted) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+            EXPECT_EQ(box->isChecked(), wanted) << box->text().toStdString();
+        }
+        fbxTab->scaleText->setText("2");
+        if (shot) *shot = exporter->grab().toImage();
+        ASSERT_TRUE(exporter->recordBtn->isEnabled());
+        QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
+        EXPECT_TRUE(exporter->waitController->isVisible());
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+            return !exporter->isVisible() && !exporter->isWriting();
+        })) << exporter->waitController->textLabel->text().toStdString();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(canvas->isRecording()) << "no frames are rendered for a scene";
+        EXPECT_TRUE(exporter->getLastMessage().startsWith("Exported")) << exporter->getLastMessage().toStdString();
+        EXPECT_EQ(tvk::engine_state::getActiveClipName(), active) << "the active clip comes back";
+        EXPECT_EQ(tvk::engine_state::getCurrentTime(), frameBefore);
+    };
+    const std::filesystem::path binaryPath = tvk::test::scratchPath("fbx_binary") / "kid.fbx";
+    const std::filesystem::path textPath = tvk::test::scratchPath("fbx_text") / "kid.fbx";
+    QImage options;
+    exportScene(binaryPath, false, true, &options);
+    exportScene(textPath, true, false, nullptr);
+    EXPECT_EQ(filesUnder(folder), projectBefore) << "nothing new in the project folder";
 
     fbx::Scene scene;
     std::string error;
-    ASSERT_TRUE(fbx::readScene(readFileToVector((out / "hero.fbx").string()), scene, error)) << error;
+    ASSERT_TRUE(fbx::readScene(readFileToVector(binaryPath.string()), scene, error)) << error;
     EXPECT_EQ(scene.name, fbx::kNativeSceneName);
     std::vector<std::string> stacks;
     for (const fbx::AnimStack& stack : scene.stacks)
@@ -354,21 +382,38 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     // Mirrored in y and scaled by 2.
     EXPECT_FLOAT_EQ(float(scene.meshes[0].controlPoints[0].y), -2.0f * character()->getPoints()[1]);
     EXPECT_FALSE(scene.meshes[0].skins.empty());
-    // The texture sits in the project folder, named after the scene, a copy of the picture.
-    const std::string texture = (folder / "hero.fbx.png").string();
-    ASSERT_TRUE(fileExists(texture));
+    // The texture beside each scene, named from its folder: a copy of the picture, or of
+    // "black.png" without the texture embedded.
     ASSERT_EQ(scene.textures.size(), 3u);
-    EXPECT_EQ(scene.textures[0].fileName, texture);
+    EXPECT_EQ(scene.textures[0].fileName, "kid.fbx.png");
     bool nameChanged = false;
-    EXPECT_EQ(fileCrc32(texture), fileCrc32(tvk::engine_state::getCharacterImagePath(nameChanged)));
+    EXPECT_EQ(fileCrc32(binaryPath.string() + ".png"),
+              fileCrc32(tvk::engine_state::getCharacterImagePath(nameChanged)));
+    EXPECT_EQ(fileCrc32(textPath.string() + ".png"), fileCrc32(getResourcePathString("black", "png")));
 
-    // An independent importer reads the same file: the mesh, and one animation per clip as
-    // long as the clip at 24 frames a second.
-    Assimp::Importer importer;
-    const aiScene* imported = importer.ReadFile((out / "hero.fbx").string(), aiProcess_JoinIdenticalVertices);
+    // The text file read line by line as the common text loaders read it: the values of the
+    // binary file, less the top-level lines only binary files carry.
+    EXPECT_EQ(readFileToString(textPath.string()).substr(0, 5), "; FBX");
+    fbx::Document binary;
+    ASSERT_TRUE(fbx::readBinary(readFileToVector(binaryPath.string()), binary, error)) << error;
+    try {
+        const fbxtext::reader text(readFileToString(textPath.string()));
+        EXPECT_EQ(fbxtext::compare(binary, text.top()), "");
+    } catch (const std::exception& refused) {
+        ADD_FAILURE() << "the text layout: " << refused.what();
+    }
+
+    // An independent importer reads both files alike: the mesh with its texture named from
+    // the scene's folder, and one animation per clip as long as the clip at 24 frames a second.
+    Assimp::Importer importer, textImporter;
+    const aiScene* imported = importer.ReadFile(binaryPath.string(), aiProcess_JoinIdenticalVertices);
     ASSERT_NE(imported, nullptr) << importer.GetErrorString();
     ASSERT_EQ(imported->mNumMeshes, 1u);
     EXPECT_EQ(int(imported->mMeshes[0]->mNumVertices), character()->getPointCount());
+    aiString texture;
+    ASSERT_EQ(imported->mMaterials[imported->mMeshes[0]->mMaterialIndex]->GetTexture(aiTextureType_DIFFUSE, 0, &texture),
+              aiReturn_SUCCESS);
+    EXPECT_STREQ(texture.C_Str(), "kid.fbx.png");
     ASSERT_EQ(imported->mNumAnimations, clips.size());
     for (unsigned a = 0; a < imported->mNumAnimations; ++a) {
         const aiAnimation& animation = *imported->mAnimations[a];
@@ -381,29 +426,15 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
             }
         }
     }
-    ASSERT_TRUE(tvk::test::saveScreenshotSheet("export_video_fbx.png", {options}, false));
-
-    // Without the texture embedded, "black.png" stands in; "Text format" writes the text layout,
-    // which the importer reads as it reads the binary one.
-    openFromChooser();
-    choosePath("FBX", out / "plain.fbx");
-    QCheckBox* embed = exporter->exportFbxController->embedTextureBtn;
-    QTest::mouseClick(embed, Qt::LeftButton, {}, QPoint(8, embed->height() / 2));
-    ASSERT_FALSE(embed->isChecked());
-    QCheckBox* text = exporter->exportFbxController->asciiBtn;
-    QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(8, text->height() / 2));
-    ASSERT_TRUE(text->isChecked());
-    QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
-    ASSERT_TRUE(
-        tvk::test::processEventsUntil([&] { return !exporter->isVisible() && !exporter->isWriting(); }));
-    EXPECT_EQ(fileCrc32((folder / "plain.fbx.png").string()),
-              fileCrc32(getResourcePathString("black", "png")));
-    EXPECT_EQ(readFileToString((out / "plain.fbx").string()).substr(0, 5), "; FBX");
-    Assimp::Importer textImporter;
-    const aiScene* fromText = textImporter.ReadFile((out / "plain.fbx").string(), aiProcess_JoinIdenticalVertices);
+    const aiScene* fromText = textImporter.ReadFile(textPath.string(), aiProcess_JoinIdenticalVertices);
     ASSERT_NE(fromText, nullptr) << textImporter.GetErrorString();
     ASSERT_EQ(fromText->mNumMeshes, 1u);
-    EXPECT_EQ(fromText->mMeshes[0]->mNumVertices, imported->mMeshes[0]->mNumVertices);
-    EXPECT_EQ(fromText->mMeshes[0]->mNumBones, imported->mMeshes[0]->mNumBones);
+    const aiMesh& a = *imported->mMeshes[0];
+    const aiMesh& b = *fromText->mMeshes[0];
+    ASSERT_EQ(b.mNumVertices, a.mNumVertices);
+    for (unsigned v = 0; v < a.mNumVertices; ++v)
+        ASSERT_EQ(b.mVertices[v], a.mVertices[v]) << v;
+    EXPECT_EQ(b.mNumBones, a.mNumBones);
     EXPECT_EQ(fromText->mNumAnimations, imported->mNumAnimations);
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("export_video_fbx.png", {options}, false));
 }

@@ -297,7 +297,7 @@ TEST_F(ResRemeshWindow, TheSliderAndTheRegionsRemeshThePreviewWhoseReducedCharac
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("res_remesh_window", res->grab().toImage()));
 
     // FBX: the scene read back by assimp holds every clip and the reduced triangles; its
-    // picture lies beside the project.
+    // picture lies beside it.
     const fs::path exports = folder / "exports";
     fs::create_directories(exports);
     const std::string fbx = (exports / "hero.fbx").string();
@@ -305,7 +305,8 @@ TEST_F(ResRemeshWindow, TheSliderAndTheRegionsRemeshThePreviewWhoseReducedCharac
     ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(res->exportBtn, Qt::LeftButton); },
                                           "FBX Export (Bone Motors Only)"));
     ASSERT_TRUE(fs::exists(fbx));
-    EXPECT_TRUE(fs::exists(folder / "hero.fbx.png"));
+    EXPECT_TRUE(fs::exists(exports / "hero.fbx.png"));
+    EXPECT_FALSE(fs::exists(folder / "hero.fbx.png"));
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(fbx, aiProcess_Triangulate);
     ASSERT_NE(scene, nullptr) << importer.GetErrorString();
