@@ -3,6 +3,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_access.h"
 #include "app/shell/main_window_controller.h"
+#include "app/shell/tool_window_commands.h"
 
 void MainWindowController::myAnimComposeTool()
 {
@@ -19,6 +20,14 @@ void MainWindowController::myAnimComposeTool()
 void MainWindowController::myAnimController()
 {
     showAnimController(true);
+}
+
+void MainWindowController::closeRigToolWindows()
+{
+    showAnimLayoutDialog(false);
+    showAnimLayerOrderDialog(false);
+    showAnimController(false);
+    closeAnimParticlesTool();
 }
 
 void MainWindowController::showAnimController(bool flag)

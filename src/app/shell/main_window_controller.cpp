@@ -565,10 +565,7 @@ void MainWindowController::focusSplitViewWorker()
     showVideoPostProcess(false);
     hideLightingWindow(*animate_host);
     // The rig tools edit the animating page's clip and canvas: they do not float over the others.
-    showAnimLayoutDialog(false);
-    showAnimLayerOrderDialog(false);
-    showAnimController(false);
-    closeAnimParticlesTool();
+    closeRigToolWindows();
     // Closed, not just hidden: the canvas stops taking presses as strokes, and they are saved.
     if (GuideCanvasDialog* guides = applicationGuideCanvasDialog(); guides && guides->isVisible())
         guides->close();

@@ -222,6 +222,9 @@ public:
     void myAnimComposeTool();
     void myAnimController();
     void showAnimController(bool flag);
+    // The rig tool windows floating over the animating page (layout graph, layer order,
+    // controller, particles), closed where shown.
+    void closeRigToolWindows();
     // Made on first use.
     popover* getExportModePopover();
     // The rig-building page's controls: what each segment sets in the engine and the panels.

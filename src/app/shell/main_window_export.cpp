@@ -66,6 +66,8 @@ void MainWindowController::showExportModePopover(bool flag)
                                           : nullptr;
         mocap && mocap->isVisible())
         showAnimMocapDialog(false, false);
+    // Nor do the rig tools stay over the chooser and the windows it opens.
+    closeRigToolWindows();
     exportPopOverController->gameEngineExportBtn->setEnabled(gameEngineExportWindow() != nullptr);
     exportPopOverController->gameExportToolBtn->setEnabled(gameExportToolWindow() != nullptr);
     QWidget* anchor = nullptr;
