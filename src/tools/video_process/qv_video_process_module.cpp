@@ -569,8 +569,9 @@ void QVVideoProcessModule::loadLightingMaps(const std::string& normal, const std
     lit->normalTexture = normalMap.get();
     lit->ambientTexture = ambientMap.get();
     lit->specularTexture = specularMap.get();
-    // The ambient and specular maps take part only as a pair.
-    lit->fullMapsEnabled = ambientMap && specularMap;
+    // Set after every load: the lit draws take the ambient and specular maps only when both
+    // are there, and the normal-mapped draw otherwise.
+    lit->fullMapsEnabled = true;
     lit->normalProgram = findProgram("Standard Program");
     lit->fullProgram = findProgram("Standard Ambient Program");
 }

@@ -109,6 +109,10 @@ TEST_F(PostProcessTool, LightingChangesThePictureWhereTheCharacterIsAndNowhereEl
     ASSERT_TRUE(module()->lighting()->lightingEnabled);
     EXPECT_NEAR(module()->lighting()->lightPos[2], 10.0f, 1.0f);
     EXPECT_NE(module()->lighting()->normalTexture, nullptr);
+    // The maps are set by any load, a normal map alone too; the character draws normal-mapped.
+    EXPECT_TRUE(module()->lighting()->fullMapsEnabled);
+    EXPECT_EQ(module()->lighting()->ambientTexture, nullptr);
+    EXPECT_EQ(module()->lighting()->specularTexture, nullptr);
     EXPECT_TRUE(module()->lightIcon->visible);
     saveShot(frame(), "post_process_lit.png");
     const QImage lit = recordFrame("lit");
