@@ -8,6 +8,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -128,33 +129,46 @@ int renderOffScreenObject::getOutputHeight() const
 
 const std::vector<std::uint8_t>& renderOffScreenObject::readPixels(bool fromFilterTarget)
 {
+    return readBack(fromFilterTarget, false);
+}
+
+const std::vector<std::uint8_t>& renderOffScreenObject::readStraightPixels(bool fromFilterTarget)
+{
+    return readBack(fromFilterTarget, true);
+}
+
+const std::vector<std::uint8_t>& renderOffScreenObject::readBack(bool fromFilterTarget, bool straightAlpha)
+{
     const unsigned framebuffer = fromFilterTarget ? currentFilterFramebuffer : currentFramebuffer;
     if (framebuffer == 0 || !ready) return outputBuffer;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, readBuffer.data());
 
+    // Each output pixel is the mean of its k × k block, truncated; with straight alpha its
+    // colour is the block's colour sum over its alpha sum, rounded.
     const int k = wholeFactor();
-    if (k == 1) {
-        std::memcpy(outputBuffer.data(), readBuffer.data(), readBuffer.size());
-    } else {
-        // Each output pixel is the mean of its k × k block, truncated.
-        const int outWidth = getOutputWidth(), outHeight = getOutputHeight();
-        const unsigned blockSize = unsigned(k * k);
-        for (int y = 0; y < outHeight; ++y)
-            for (int x = 0; x < outWidth; ++x) {
-                unsigned sums[4] = {0, 0, 0, 0};
-                for (int by = 0; by < k; ++by) {
-                    const std::uint8_t* row =
-                        &readBuffer[(std::size_t(y * k + by) * std::size_t(width) + std::size_t(x * k)) * 4];
-                    for (int bx = 0; bx < k * 4; ++bx)
-                        sums[bx % 4] += row[bx];
-                }
-                std::uint8_t* out =
-                    &outputBuffer[(std::size_t(y) * std::size_t(outWidth) + std::size_t(x)) * 4];
-                for (int c = 0; c < 4; ++c)
-                    out[c] = std::uint8_t(sums[c] / blockSize);
+    const int outWidth = getOutputWidth(), outHeight = getOutputHeight();
+    const unsigned blockSize = unsigned(k * k);
+    for (int y = 0; y < outHeight; ++y)
+        for (int x = 0; x < outWidth; ++x) {
+            unsigned sums[4] = {0, 0, 0, 0};
+            for (int by = 0; by < k; ++by) {
+                const std::uint8_t* row =
+                    &readBuffer[(std::size_t(y * k + by) * std::size_t(width) + std::size_t(x * k)) * 4];
+                for (int bx = 0; bx < k * 4; ++bx)
+                    sums[bx % 4] += row[bx];
             }
-    }
+            std::uint8_t* out = &outputBuffer[(std::size_t(y) * std::size_t(outWidth) + std::size_t(x)) * 4];
+            out[3] = std::uint8_t(sums[3] / blockSize);
+            for (int c = 0; c < 3; ++c) {
+                if (!straightAlpha)
+                    out[c] = std::uint8_t(sums[c] / blockSize);
+                else if (out[3] == 0)
+                    out[c] = 0;
+                else
+                    out[c] = std::uint8_t(std::min(255u, (sums[c] * 255u + sums[3] / 2) / sums[3]));
+            }
+        }
     tvk::gl::bindHostFramebuffer();
     return outputBuffer;
 }

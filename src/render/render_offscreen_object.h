@@ -61,6 +61,10 @@ public:
     // over factor × factor blocks when supersampling; binds the host's frame buffer after.
     // The array is the object's own and is overwritten by the next call.
     const std::vector<std::uint8_t>& readPixels(bool fromFilterTarget);
+    // The same with straight alpha, as image files store colour: the targets hold colour
+    // premultiplied by alpha, divided out here from the block sums (so a faint edge keeps the
+    // colour of what was drawn); a pixel of alpha 0 comes out (0, 0, 0, 0).
+    const std::vector<std::uint8_t>& readStraightPixels(bool fromFilterTarget);
 
     void addFilter(std::shared_ptr<renderOffScreenFilter::baseFilter> filter);
     // Keeps every filter but the one at that index; nothing for an index out of range.
@@ -107,6 +111,7 @@ public:
 private:
     // Factor as the whole number of pixels averaged along each axis.
     int wholeFactor() const { return downsample ? int(factor) : 1; }
+    const std::vector<std::uint8_t>& readBack(bool fromFilterTarget, bool straightAlpha);
     // Makes the program current for the quad's next draw; false without a built program.
     bool useProgram(shaderProgram* program);
     // The quad over (x, y, w, h) in a view of that size, white, with the program made current

@@ -201,6 +201,48 @@ TEST_F(OffscreenObject, SupersampledReadBackIsTheTruncatedMeanOfEachBlock)
     }
 }
 
+// The targets hold premultiplied colour: read with straight alpha, a block partly covered by
+// one colour gives that colour back at the block's mean alpha (within the rounding of the
+// covered samples' 8-bit premultiplied values), and an empty block (0, 0, 0, 0).
+TEST_F(OffscreenObject, StraightReadBackGivesTheColourDrawnWhateverItsCoverage)
+{
+    constexpr int kFactor = 4, kSide = 16;
+    renderOffScreenObject target(kSide, kSide, true, kFactor);
+    ASSERT_TRUE(target.isReady());
+    std::mt19937 random(11);
+    std::vector<Rgba> colours(kSide * kSide);
+    for (Rgba& c : colours)
+        c = {int(random() % 256), int(random() % 256), int(random() % 256), 0};
+    // Block i covers i % 17 of its 16 samples, each at an alpha of its own.
+    const auto covered = [](int x, int y) { return (y * kSide + x) % (kFactor * kFactor + 1); };
+    Image rendered(kSide * kFactor, kSide * kFactor, [&](int px, int py) {
+        const int x = px / kFactor, y = py / kFactor;
+        if ((py % kFactor) * kFactor + px % kFactor >= covered(x, y)) return Rgba{0, 0, 0, 0};
+        const int alpha = 1 + int(random() % 255);
+        Rgba c = colours[std::size_t(y * kSide + x)];
+        for (int k = 0; k < 3; ++k)
+            c[std::size_t(k)] = (c[std::size_t(k)] * alpha + 127) / 255;
+        c[3] = alpha;
+        return c;
+    });
+    upload(target.getTexture(), rendered);
+    const Image read(kSide, kSide, target.readStraightPixels(false));
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            int alphaSum = 0;
+            for (int by = 0; by < kFactor; ++by)
+                for (int bx = 0; bx < kFactor; ++bx)
+                    alphaSum += rendered.at(x * kFactor + bx, y * kFactor + by)[3];
+            const Rgba got = read.at(x, y);
+            ASSERT_EQ(got[3], alphaSum / (kFactor * kFactor)) << x << ", " << y;
+            const Rgba drawn = got[3] == 0 ? Rgba{0, 0, 0, 0} : colours[std::size_t(y * kSide + x)];
+            // Each covered sample's colour was rounded by up to half a step before the sum.
+            const int tolerance = got[3] == 0 ? 0 : 1 + (covered(x, y) * 255 + alphaSum) / (2 * alphaSum);
+            for (std::size_t k = 0; k < 3; ++k)
+                ASSERT_LE(std::abs(got[k] - drawn[k]), tolerance) << x << ", " << y << " channel " << k;
+        }
+}
+
 TEST_F(OffscreenObject, SupersamplingBeyondTheLargestTextureIsSwitchedOff)
 {
     GLint largest = 0;

@@ -124,8 +124,8 @@ void rigFrameRecorder::renderFrame()
     tvk::gl::bindTargetFramebuffer(offscreen->getFrameBuffer());
     tvk::gl::setViewport(0, 0, bufferWidth, bufferHeight);
     // The background keeps its alpha: frames are transparent wherever nothing is drawn and the
-    // background is.
-    tvk::gl::clearColorAndDepth(clear.r, clear.g, clear.b, clear.a);
+    // background is. The character blends premultiplied, so the background is cleared so too.
+    tvk::gl::clearColorAndDepth(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
     tvk::gl::bindHostFramebuffer();
 
     const float box[4] = {box_low.x, box_low.y, box_high.x, box_high.y};
@@ -138,7 +138,8 @@ void rigFrameRecorder::renderFrame()
     const b2Vec2 offset = manager.viewportOffset;
     manager.setViewportOffset(b2Vec2(0.0f, 0.0f));
     manager.drawFrame(&host.recordBodies(), offscreen->getFrameBuffer());
-    const std::vector<uint8_t>& pixels = offscreen->readPixels(false);
+    // Partly covered pixels keep the colour drawn there, unblended with the background's.
+    const std::vector<uint8_t>& pixels = offscreen->readStraightPixels(false);
     const bool written = addBitmap(pixels.data(), offscreen->getOutputWidth(), offscreen->getOutputHeight());
 
     manager.setViewportOffset(offset);

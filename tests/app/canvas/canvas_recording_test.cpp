@@ -260,18 +260,26 @@ TEST_F(CanvasRecording, ClipFramesMatchTheCanvasesOwnAndMirrorLeftToRight)
     const std::vector<QImage> upright = recordedImages();
     ASSERT_EQ(upright.size(), 5u) << "frames 0, 2.5, 5, 7.5 and 10";
 
+    // The canvas shows its frame over its background colour made opaque; the frames keep the
+    // background's opacity, with straight alpha.
+    const glm::vec4 background = engine_state::getGLClearColor();
     const float frames[] = {0.0f, 2.5f, 5.0f, 7.5f, 10.0f};
     for (size_t i = 0; i < upright.size(); ++i) {
         canvas->updateToTime(frames[i]);
         const QImage own = drawFrame().convertToFormat(QImage::Format_RGBA8888);
         const QImage recorded = upright[i].convertToFormat(QImage::Format_RGBA8888);
         ASSERT_EQ(recorded.size(), own.size());
-        // Supersampling softens the edges only.
+        // Composited over that colour, alike but for the edges supersampling softens.
         int differing = 0;
         for (int y = 0; y < own.height(); ++y)
             for (int x = 0; x < own.width(); ++x) {
                 const QColor a = own.pixelColor(x, y), b = recorded.pixelColor(x, y);
-                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 24)
+                const float alpha = b.alphaF();
+                const float shown[3] = {b.redF() * alpha + background.r * (1.0f - alpha),
+                                        b.greenF() * alpha + background.g * (1.0f - alpha),
+                                        b.blueF() * alpha + background.b * (1.0f - alpha)};
+                if (255.0f * (std::abs(a.redF() - shown[0]) + std::abs(a.greenF() - shown[1]) +
+                              std::abs(a.blueF() - shown[2])) > 24.0f)
                     ++differing;
             }
         EXPECT_LT(differing, own.width() * own.height() / 100) << "frame " << frames[i];

@@ -273,6 +273,100 @@ TEST_F(ExportWindow, FramesCarryTheCanvasBackgroundWithItsOpacitySoAClearOneLeav
     }
 }
 
+// A frame over a clear background stores straight alpha: composited over another colour, each
+// pixel is the character drawn over that colour, with nothing of the canvas colour in its
+// partly covered edge. The character's own colour and coverage come from the frame recorded
+// over two opaque backgrounds; the GIF gives its edge pixels that colour, opaque.
+TEST_F(ExportWindow, AClearBackgroundFrameKeepsTheCharactersOwnColourAtItsEdges)
+{
+    const auto recordPng = [&](const char* name, const glm::vec4& background) {
+        tvk::engine_state::setGLClearColor(background.r, background.g, background.b, background.a);
+        const std::filesystem::path frames = out / name;
+        std::filesystem::create_directories(frames);
+        openFromChooser();
+        setRange(0, 0);
+        choosePath("Images", frames);
+        record();
+        int width = 0, height = 0, channels = 0;
+        stbi_uc* png = stbi_load((frames / "Image_00000.png").string().c_str(), &width, &height, &channels, 4);
+        EXPECT_NE(png, nullptr) << name;
+        if (!png) return QImage();
+        const QImage image = QImage(png, width, height, QImage::Format_RGBA8888).copy();
+        stbi_image_free(png);
+        return image;
+    };
+    // Yellow and blue behind the character; a green canvas, clear.
+    const glm::vec4 yellow(0.9f, 0.85f, 0.1f, 1.0f), blue(0.1f, 0.2f, 0.9f, 1.0f), canvasGreen(0.2f, 0.8f, 0.3f, 0.0f);
+    const QImage overYellow = recordPng("over_yellow", yellow);
+    const QImage overBlue = recordPng("over_blue", blue);
+    const QImage clear = recordPng("clear", canvasGreen);
+    ASSERT_FALSE(clear.isNull());
+    ASSERT_EQ(overYellow.size(), clear.size());
+    ASSERT_EQ(overBlue.size(), clear.size());
+
+    tvk::engine_state::setGLClearColor(canvasGreen.r, canvasGreen.g, canvasGreen.b, canvasGreen.a);
+    openFromChooser();
+    setRange(0, 0);
+    const std::filesystem::path gifPath = out / "clear.gif";
+    choosePath("Gif", gifPath);
+    record();
+    const tvk::test::gifHandle gif = tvk::test::readWithGiflib(gifPath.string());
+    ASSERT_NE(gif, nullptr);
+    GraphicsControlBlock control;
+    ASSERT_EQ(DGifSavedExtensionToGCB(gif.get(), 0, &control), GIF_OK);
+    const SavedImage& first = gif->SavedImages[0];
+    ASSERT_EQ(first.ImageDesc.Width, clear.width());
+    ASSERT_EQ(first.ImageDesc.Height, clear.height());
+    const ColorMapObject* palette = first.ImageDesc.ColorMap ? first.ImageDesc.ColorMap : gif->SColorMap;
+    ASSERT_NE(palette, nullptr);
+
+    int edges = 0, worstPng = 0, gifEdges = 0, worstGif = 0;
+    QImage overWhite(clear.size(), QImage::Format_RGBA8888);
+    for (int y = 0; y < clear.height(); ++y)
+        for (int x = 0; x < clear.width(); ++x) {
+            const QColor p = clear.pixelColor(x, y);
+            const double alpha = p.alpha() / 255.0;
+            // Over each background: the straight colour at its alpha, against the frame drawn there.
+            for (const auto& [background, drawn] : {std::pair{yellow, overYellow}, {blue, overBlue}}) {
+                const QColor d = drawn.pixelColor(x, y);
+                const int got[3] = {p.red(), p.green(), p.blue()}, want[3] = {d.red(), d.green(), d.blue()};
+                for (int c = 0; c < 3; ++c) {
+                    const double composite = got[c] * alpha + 255.0 * background[c] * (1.0 - alpha);
+                    worstPng = std::max(worstPng, int(std::lround(std::abs(composite - want[c]))));
+                }
+            }
+            const QColor w(int(std::lround(p.red() * alpha + 255 * (1 - alpha))),
+                           int(std::lround(p.green() * alpha + 255 * (1 - alpha))),
+                           int(std::lround(p.blue() * alpha + 255 * (1 - alpha))));
+            overWhite.setPixelColor(x, y, w);
+            if (p.alpha() == 0 || p.alpha() == 255) continue;
+            ++edges;
+            // The character's coverage and own colour where it covers enough to tell them:
+            // over yellow and blue the frames differ by (yellow - blue) times the uncovered share.
+            const double uncovered =
+                (overYellow.pixelColor(x, y).blueF() - overBlue.pixelColor(x, y).blueF()) / (yellow.b - blue.b);
+            const double covered = 1.0 - uncovered;
+            if (covered < 0.25) continue;
+            const int index = first.RasterBits[y * first.ImageDesc.Width + x];
+            EXPECT_NE(index, control.TransparentColor) << "an edge pixel is opaque in the GIF at " << x << ", " << y;
+            const GifColorType shown = palette->Colors[index];
+            const double own[3] = {
+                (overBlue.pixelColor(x, y).redF() - blue.r * uncovered) / covered,
+                (overBlue.pixelColor(x, y).greenF() - blue.g * uncovered) / covered,
+                (overBlue.pixelColor(x, y).blueF() - blue.b * uncovered) / covered,
+            };
+            const int gifColour[3] = {shown.Red, shown.Green, shown.Blue};
+            for (int c = 0; c < 3; ++c)
+                worstGif = std::max(worstGif, int(std::lround(std::abs(gifColour[c] - 255.0 * own[c]))));
+            ++gifEdges;
+        }
+    EXPECT_GT(edges, 100) << "the character has a soft edge";
+    EXPECT_GT(gifEdges, 50);
+    EXPECT_LE(worstPng, 3) << "composited over yellow and blue, as the character drawn over them";
+    EXPECT_LE(worstGif, 12) << "the GIF's edge pixels in the character's own colour";
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("export_clear_edges.png", {overYellow, overBlue, clear, overWhite}, false));
+}
+
 TEST_F(ExportWindow, CancelWhileWritingClosesAtOnceAndTheWriterStopsAfterItsFrame)
 {
     openFromChooser();
