@@ -336,6 +336,7 @@ void ExportJSONWindowController::normalExport()
 bool ExportJSONWindowController::exportIntoFolder(const std::string& folder)
 {
     std::error_code error;
+    const bool made = !std::filesystem::exists(folder, error);
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder)) {
         last_message = "Data export failed. Could not create export folder";
@@ -344,10 +345,12 @@ bool ExportJSONWindowController::exportIntoFolder(const std::string& folder)
         return false;
     }
     const int imageSize = getTextureExportRes();
-    if (imageSize <= 0) return false;
     const exportFileNames files = exportFilesIn(folder);
-    return exportToJson(files.json, files.image, imageSize, scaleText->text().toFloat(), files.flat, files.pack,
-                        files.alembic, files.meta, gapStep());
+    const bool exported = imageSize > 0 && exportToJson(files.json, files.image, imageSize, scaleText->text().toFloat(),
+                                                        files.flat, files.pack, files.alembic, files.meta, gapStep());
+    // An export that wrote nothing leaves no empty folder behind.
+    if (!exported && made && std::filesystem::is_empty(folder, error)) std::filesystem::remove(folder, error);
+    return exported;
 }
 
 bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const std::string& imageFile,
@@ -391,6 +394,8 @@ bool ExportJSONWindowController::exportToJson(const std::string& jsonFile, const
             next = 0;
             break;
         case gameExport::exportClipBaker::outcome::atlasDoesNotFit:
+            // Nothing is written then: a runtime JSON would place its UVs on an atlas that is
+            // not there, and would replace a good set the folder may hold.
             tvk::report() << "ExportJSONWindowController::exportToJson() - FAILED to export! " << baker.getError();
             failure = kAtlasDoesNotFit;
             break;

@@ -80,8 +80,9 @@ public:
     bool tmpExport();
     // The resolution window, this dialog's child.
     ResWindowController* getResWindowController() const { return resWindow; }
-    // Into this folder without the panel, at the texture size the prompt confirms (false,
-    // with nothing written, when it is cancelled).
+    // Into this folder without the panel, at the texture size the prompt confirms. False when
+    // the prompt is cancelled or the export fails, and then a folder made for it is removed
+    // again while it holds nothing.
     bool exportIntoFolder(const std::string& folder);
     // What the last export did, in a sentence.
     const std::string& getLastMessage() const { return last_message; }

@@ -459,4 +459,42 @@ TEST_F(SpriteSwapSheet, TheExportSheetWritesTheRepackedAtlasAndSwapsAsTheGameExp
         EXPECT_TRUE(tvk::test::fileBytes(base + ending) == tvk::test::fileBytes(set + ending)) << ending;
 }
 
+// A sprite wider than the texture size typed at the prompt: the export sheet writes nothing, no
+// runtime JSON whose UVs point at no atlas and not even the folder, says why, and is ready for
+// another try on the clip the user was on.
+TEST_F(SpriteSwapSheet, TheExportSheetWritesNothingWhenTheAtlasDoesNotFit)
+{
+    ASSERT_NO_FATAL_FAILURE(startOnRegion());
+    engine_state::setCurrentTime(0);
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    ASSERT_NO_FATAL_FAILURE(import(picture("wide.png", 300, 60, 200)));
+    clickSprite(0);
+    clickWidget(sheet()->setBtn);
+    ASSERT_FALSE(keys().empty());
+    drawUntilBaked();
+    const std::string clip = engine_state::getActiveClipName();
+
+    ExportMainModeViewController* content = tvk::test::openExportChooser(*window);
+    ASSERT_NE(content, nullptr);
+    QTest::mouseClick(content->gameEngineExportBtn, Qt::LeftButton);
+    ExportJSONWindowController* exporter = delegate.getExportJSONWindowController();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return exporter->isVisible(); }));
+    const std::filesystem::path small = this->folder / "out" / "small.TvkExport";
+    std::filesystem::create_directories(small.parent_path());
+    tvk::test::answerNextFileDialog(QString::fromStdString(small.string()));
+    const auto tooSmall = tvk::test::answerNextAlert("OK", "100", ExportJSONWindowController::kTextureSizePrompt);
+    const auto refused = tvk::test::answerNextAlert("OK", QString(), "Error in Export");
+    EXPECT_TRUE(tvk::test::chooseFromMenu([&] { clickWidget(exporter->exportBtn); }, "Regular Export"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return refused->shown; }));
+    EXPECT_TRUE(tooSmall->shown);
+    EXPECT_EQ(refused->informativeText, ExportJSONWindowController::kAtlasDoesNotFit);
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Export failed"));
+    EXPECT_FALSE(std::filesystem::exists(small));
+    EXPECT_TRUE(std::filesystem::is_empty(small.parent_path()));
+    EXPECT_EQ(engine_state::getActiveClipName(), clip);
+    EXPECT_TRUE(exporter->exportBtn->isEnabled());
+    EXPECT_TRUE(exporter->cancelBtn->isEnabled());
+    clickWidget(exporter->cancelBtn);
+}
+
 } // namespace
