@@ -348,7 +348,8 @@ private:
             t.add("FileName", {S(texture.fileName)});
             // A name already relative to the scene's folder stands as it is.
             const bool absolute = std::filesystem::path(texture.fileName).is_absolute();
-            t.add("RelativeFilename", {S(absolute ? getFileNameFromPath(texture.fileName) : texture.fileName)});
+            t.add("RelativeFilename",
+                  {S(absolute ? getFileNameFromPath(texture.fileName) : texture.fileName)});
             t.add("ModelUVTranslation", {D(0.0), D(0.0)});
             t.add("ModelUVScaling", {D(1.0), D(1.0)});
             t.add("Texture_Alpha_Source", {S("None")});

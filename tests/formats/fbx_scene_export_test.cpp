@@ -112,7 +112,8 @@ TEST(FbxSceneExport, TheImporterReadsMeshSkeletonSkinAndEveryClip)
         EXPECT_TRUE(mesh.HasTextureCoords(uv)) << uv;
     // The texture named from the scene's folder.
     aiString texture;
-    ASSERT_EQ(scene->mMaterials[mesh.mMaterialIndex]->GetTexture(aiTextureType_DIFFUSE, 0, &texture), aiReturn_SUCCESS);
+    ASSERT_EQ(scene->mMaterials[mesh.mMaterialIndex]->GetTexture(aiTextureType_DIFFUSE, 0, &texture),
+              aiReturn_SUCCESS);
     EXPECT_STREQ(texture.C_Str(), "hero.fbx.png");
     const aiNode* root = scene->mRootNode->FindNode("root");
     ASSERT_TRUE(root && root->mParent == scene->mRootNode);

@@ -66,8 +66,10 @@ public:
             if (first == std::string::npos || l[first] == ';') continue;
             const size_t depth = open.size();
             size_t tabs = 0;
-            while (tabs < l.size() && l[tabs] == '\t') ++tabs;
-            if (l.compare(tabs, std::string::npos, "}") == 0 || l.compare(tabs, std::string::npos, "} ") == 0) {
+            while (tabs < l.size() && l[tabs] == '\t')
+                ++tabs;
+            if (l.compare(tabs, std::string::npos, "}") == 0 ||
+                l.compare(tabs, std::string::npos, "} ") == 0) {
                 if (depth == 0 || tabs != depth - 1) fail(i, "a closing brace out of place");
                 open.pop_back();
                 continue;
@@ -78,7 +80,8 @@ public:
             node parsed;
             parsed.name = l.substr(tabs, colon - tabs);
             for (char c : parsed.name)
-                if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') fail(i, "a name of other signs");
+                if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+                    fail(i, "a name of other signs");
             if (colon + 1 >= l.size() || l[colon + 1] != ' ') fail(i, "no space after the colon");
             std::string rest = l.substr(colon + 2);
             const bool opens = !rest.empty() && rest.back() == '{';
@@ -162,7 +165,8 @@ private:
                 ++at;
                 if (at < text.size() && text[at] == ' ') {
                     ++at;
-                    if (at >= text.size() || text[at] != '"') fail(i, "a space after a comma before no string");
+                    if (at >= text.size() || text[at] != '"')
+                        fail(i, "a space after a comma before no string");
                 }
             }
             value v;
@@ -180,7 +184,8 @@ private:
                 } else {
                     v.type = value::kind::word;
                     for (char c : v.text)
-                        if (!std::isalpha(static_cast<unsigned char>(c))) fail(i, "\"" + v.text + "\" is no value");
+                        if (!std::isalpha(static_cast<unsigned char>(c)))
+                            fail(i, "\"" + v.text + "\" is no value");
                 }
                 at = end;
             }
@@ -194,8 +199,10 @@ private:
         if (open.empty() || open.back()->name != "Properties70") fail(i, "a P line outside Properties70");
         if (p.values.size() < 4) fail(i, "a P line with fewer than four strings");
         for (size_t k = 0; k < 4; ++k)
-            if (p.values[k].type != value::kind::string) fail(i, "a P line whose first four values are not strings");
-        static const std::set<std::string> one{"int", "enum", "bool", "ULongLong", "double", "Number", "FieldOfView"};
+            if (p.values[k].type != value::kind::string)
+                fail(i, "a P line whose first four values are not strings");
+        static const std::set<std::string> one{"int",    "enum",   "bool",       "ULongLong",
+                                               "double", "Number", "FieldOfView"};
         static const std::set<std::string> three{"Color",           "ColorRGB",     "Vector3D",
                                                  "Lcl Translation", "Lcl Rotation", "Lcl Scaling"};
         const std::string& type = p.values[1].text;
@@ -203,7 +210,8 @@ private:
         if (wanted == 0) return;
         if (p.values.size() != 4 + wanted) fail(i, "a " + type + " property with another count of numbers");
         for (size_t k = 4; k < p.values.size(); ++k)
-            if (p.values[k].type != value::kind::number) fail(i, "a " + type + " property whose value is no number");
+            if (p.values[k].type != value::kind::number)
+                fail(i, "a " + type + " property whose value is no number");
     }
 
     std::vector<std::string> lines;
@@ -245,7 +253,8 @@ inline std::string compareValue(const fbx::Property& p, const value& v)
     if (p.type == 'C')
         return v.type == value::kind::word && v.text == (p.integer ? "T" : "F") ? "" : "a boolean differs";
     if (v.type != value::kind::number) return "\"" + v.text + "\" for a number";
-    return sameNumber(p, v.number, p.isInteger() ? double(p.integer) : p.number) ? "" : v.text + " for a number";
+    return sameNumber(p, v.number, p.isInteger() ? double(p.integer) : p.number) ? ""
+                                                                                 : v.text + " for a number";
 }
 
 inline std::string compareElement(const fbx::Element& e, const node& n, const std::string& where)
@@ -253,12 +262,14 @@ inline std::string compareElement(const fbx::Element& e, const node& n, const st
     const std::string here = where + "/" + e.name;
     if (n.name != e.name) return here + ": \"" + n.name + "\" in the text";
     if (n.values.size() != e.values.size())
-        return here + ": " + std::to_string(n.values.size()) + " values for " + std::to_string(e.values.size());
+        return here + ": " + std::to_string(n.values.size()) + " values for " +
+               std::to_string(e.values.size());
     for (size_t k = 0; k < e.values.size(); ++k)
         if (std::string why = compareValue(e.values[k], n.values[k]); !why.empty())
             return here + " value " + std::to_string(k) + ": " + why;
     if (n.children.size() != e.children.size())
-        return here + ": " + std::to_string(n.children.size()) + " children for " + std::to_string(e.children.size());
+        return here + ": " + std::to_string(n.children.size()) + " children for " +
+               std::to_string(e.children.size());
     for (size_t k = 0; k < e.children.size(); ++k)
         if (std::string why = compareElement(e.children[k], n.children[k], here); !why.empty()) return why;
     return {};

@@ -346,8 +346,9 @@ bool ExportJSONWindowController::exportIntoFolder(const std::string& folder)
     }
     const int imageSize = getTextureExportRes();
     const exportFileNames files = exportFilesIn(folder);
-    const bool exported = imageSize > 0 && exportToJson(files.json, files.image, imageSize, scaleText->text().toFloat(),
-                                                        files.flat, files.pack, files.alembic, files.meta, gapStep());
+    const bool exported =
+        imageSize > 0 && exportToJson(files.json, files.image, imageSize, scaleText->text().toFloat(),
+                                      files.flat, files.pack, files.alembic, files.meta, gapStep());
     // An export that wrote nothing leaves no empty folder behind.
     if (!exported && made && std::filesystem::is_empty(folder, error)) std::filesystem::remove(folder, error);
     return exported;

@@ -1,7 +1,7 @@
 #include "app/compose/anim_compose_window.h"
 #include "app/controller/anim_controller_window.h"
-#include "app/shell/app_delegate.h"
 #include "app/shell/app_access.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
 #include "app/shell/tool_window_commands.h"
 

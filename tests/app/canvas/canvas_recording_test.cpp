@@ -279,7 +279,8 @@ TEST_F(CanvasRecording, ClipFramesMatchTheCanvasesOwnAndMirrorLeftToRight)
                                         b.greenF() * alpha + background.g * (1.0f - alpha),
                                         b.blueF() * alpha + background.b * (1.0f - alpha)};
                 if (255.0f * (std::abs(a.redF() - shown[0]) + std::abs(a.greenF() - shown[1]) +
-                              std::abs(a.blueF() - shown[2])) > 24.0f)
+                              std::abs(a.blueF() - shown[2])) >
+                    24.0f)
                     ++differing;
             }
         EXPECT_LT(differing, own.width() * own.height() / 100) << "frame " << frames[i];

@@ -288,7 +288,8 @@ TEST_F(ExportWindow, AClearBackgroundFrameKeepsTheCharactersOwnColourAtItsEdges)
         choosePath("Images", frames);
         record();
         int width = 0, height = 0, channels = 0;
-        stbi_uc* png = stbi_load((frames / "Image_00000.png").string().c_str(), &width, &height, &channels, 4);
+        stbi_uc* png =
+            stbi_load((frames / "Image_00000.png").string().c_str(), &width, &height, &channels, 4);
         EXPECT_NE(png, nullptr) << name;
         if (!png) return QImage();
         const QImage image = QImage(png, width, height, QImage::Format_RGBA8888).copy();
@@ -296,7 +297,8 @@ TEST_F(ExportWindow, AClearBackgroundFrameKeepsTheCharactersOwnColourAtItsEdges)
         return image;
     };
     // Yellow and blue behind the character; a green canvas, clear.
-    const glm::vec4 yellow(0.9f, 0.85f, 0.1f, 1.0f), blue(0.1f, 0.2f, 0.9f, 1.0f), canvasGreen(0.2f, 0.8f, 0.3f, 0.0f);
+    const glm::vec4 yellow(0.9f, 0.85f, 0.1f, 1.0f), blue(0.1f, 0.2f, 0.9f, 1.0f),
+        canvasGreen(0.2f, 0.8f, 0.3f, 0.0f);
     const QImage overYellow = recordPng("over_yellow", yellow);
     const QImage overBlue = recordPng("over_blue", blue);
     const QImage clear = recordPng("clear", canvasGreen);
@@ -344,11 +346,13 @@ TEST_F(ExportWindow, AClearBackgroundFrameKeepsTheCharactersOwnColourAtItsEdges)
             // The character's coverage and own colour where it covers enough to tell them:
             // over yellow and blue the frames differ by (yellow - blue) times the uncovered share.
             const double uncovered =
-                (overYellow.pixelColor(x, y).blueF() - overBlue.pixelColor(x, y).blueF()) / (yellow.b - blue.b);
+                (overYellow.pixelColor(x, y).blueF() - overBlue.pixelColor(x, y).blueF()) /
+                (yellow.b - blue.b);
             const double covered = 1.0 - uncovered;
             if (covered < 0.25) continue;
             const int index = first.RasterBits[y * first.ImageDesc.Width + x];
-            EXPECT_NE(index, control.TransparentColor) << "an edge pixel is opaque in the GIF at " << x << ", " << y;
+            EXPECT_NE(index, control.TransparentColor)
+                << "an edge pixel is opaque in the GIF at " << x << ", " << y;
             const GifColorType shown = palette->Colors[index];
             const double own[3] = {
                 (overBlue.pixelColor(x, y).redF() - blue.r * uncovered) / covered,
@@ -364,7 +368,8 @@ TEST_F(ExportWindow, AClearBackgroundFrameKeepsTheCharactersOwnColourAtItsEdges)
     EXPECT_GT(gifEdges, 50);
     EXPECT_LE(worstPng, 3) << "composited over yellow and blue, as the character drawn over them";
     EXPECT_LE(worstGif, 12) << "the GIF's edge pixels in the character's own colour";
-    ASSERT_TRUE(tvk::test::saveScreenshotSheet("export_clear_edges.png", {overYellow, overBlue, clear, overWhite}, false));
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("export_clear_edges.png",
+                                               {overYellow, overBlue, clear, overWhite}, false));
 }
 
 TEST_F(ExportWindow, CancelWhileWritingClosesAtOnceAndTheWriterStopsAfterItsFrame)
@@ -439,7 +444,8 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
         for (const auto& [box, wanted] : {std::pair{fbxTab->mirrorXCheck, true},
                                           {fbxTab->asciiBtn, text},
                                           {fbxTab->embedTextureBtn, embed}}) {
-            if (box->isChecked() != wanted) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+            if (box->isChecked() != wanted)
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
             EXPECT_EQ(box->isChecked(), wanted) << box->text().toStdString();
         }
         fbxTab->scaleText->setText("2");
@@ -452,7 +458,8 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
         })) << exporter->waitController->textLabel->text().toStdString();
         QCoreApplication::sendPostedEvents();
         EXPECT_FALSE(canvas->isRecording()) << "no frames are rendered for a scene";
-        EXPECT_TRUE(exporter->getLastMessage().startsWith("Exported")) << exporter->getLastMessage().toStdString();
+        EXPECT_TRUE(exporter->getLastMessage().startsWith("Exported"))
+            << exporter->getLastMessage().toStdString();
         EXPECT_EQ(tvk::engine_state::getActiveClipName(), active) << "the active clip comes back";
         EXPECT_EQ(tvk::engine_state::getCurrentTime(), frameBefore);
     };
@@ -505,7 +512,8 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     ASSERT_EQ(imported->mNumMeshes, 1u);
     EXPECT_EQ(int(imported->mMeshes[0]->mNumVertices), character()->getPointCount());
     aiString texture;
-    ASSERT_EQ(imported->mMaterials[imported->mMeshes[0]->mMaterialIndex]->GetTexture(aiTextureType_DIFFUSE, 0, &texture),
+    ASSERT_EQ(imported->mMaterials[imported->mMeshes[0]->mMaterialIndex]->GetTexture(aiTextureType_DIFFUSE, 0,
+                                                                                     &texture),
               aiReturn_SUCCESS);
     EXPECT_STREQ(texture.C_Str(), "kid.fbx.png");
     ASSERT_EQ(imported->mNumAnimations, clips.size());

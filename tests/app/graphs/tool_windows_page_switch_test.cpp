@@ -29,7 +29,8 @@ protected:
             openTool(tool.menuItem, tool.controller);
             shown.push_back(toolWindow);
         }
-        for (QWidget* w : shown) EXPECT_TRUE(w->isVisible()) << w->metaObject()->className();
+        for (QWidget* w : shown)
+            EXPECT_TRUE(w->isVisible()) << w->metaObject()->className();
         return shown;
     }
 };
@@ -55,7 +56,8 @@ TEST_F(ToolWindowsPageSwitch, TheRigToolWindowsCloseWhenTheExportChooserOpens)
     const QImage before = tvk::test::displayedPicture(window);
     ExportMainModeViewController* chooser = tvk::test::openExportChooser(*window);
     ASSERT_NE(chooser, nullptr);
-    for (QWidget* w : shown) EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+    for (QWidget* w : shown)
+        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->getExportModePopover(), tvk::test::kWaitDeadlineMs));
     tvk::test::runQueued();
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("export_chooser_over_rig_tools.png",

@@ -482,7 +482,8 @@ TEST_F(SpriteSwapSheet, TheExportSheetWritesNothingWhenTheAtlasDoesNotFit)
     const std::filesystem::path small = this->folder / "out" / "small.TvkExport";
     std::filesystem::create_directories(small.parent_path());
     tvk::test::answerNextFileDialog(QString::fromStdString(small.string()));
-    const auto tooSmall = tvk::test::answerNextAlert("OK", "100", ExportJSONWindowController::kTextureSizePrompt);
+    const auto tooSmall =
+        tvk::test::answerNextAlert("OK", "100", ExportJSONWindowController::kTextureSizePrompt);
     const auto refused = tvk::test::answerNextAlert("OK", QString(), "Error in Export");
     EXPECT_TRUE(tvk::test::chooseFromMenu([&] { clickWidget(exporter->exportBtn); }, "Regular Export"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return refused->shown; }));
