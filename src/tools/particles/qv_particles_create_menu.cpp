@@ -94,8 +94,13 @@ void QVParticlesToolModule::createNodeAt(const std::string& typeKey, int x, int 
 {
     if (!graphCanvas)
         return;
-    pushGraphUndo();
     const std::shared_ptr<ParticleEngine::ParticlesManager> manager = engine_state::getParticlesManager();
+    // A project holding a larger graph would be refused when it is opened again.
+    if (manager->getObjects().size() >= size_t(dataFlow::kMaxGraphNodes)) {
+        showMessage(1, "A particle graph holds at most " + std::to_string(dataFlow::kMaxGraphNodes) + " nodes!");
+        return;
+    }
+    pushGraphUndo();
     // The kind's own defaults, and a curve value name no other curve node uses.
     std::shared_ptr<dataFlow::Object> object = manager->createObjectForEditor(typeKey);
     const float scale = graphCanvas->scale;

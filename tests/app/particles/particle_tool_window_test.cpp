@@ -309,6 +309,34 @@ TEST_F(ParticleToolWindow, AGraphIsBuiltWiredEditedSavedAndEveryEditUndone)
     EXPECT_TRUE(tvk::test::matchesExpectedPicture("particle_tool_window", built));
 }
 
+// The creation menu stops at the most nodes a project may hold: a larger graph would keep the
+// project from opening again.
+TEST_F(ParticleToolWindow, TheCreationMenuRefusesANodeBeyondTheMostAGraphHolds)
+{
+    open();
+    // Plain nodes without panels: only their count matters here.
+    while (graph().getObjects().size() < size_t(dataFlow::kMaxGraphNodes))
+        graph().getObjects().push_back(std::make_shared<dataFlow::Object>());
+    const QPointF menuSpot(820, 560);
+    pointer(QEvent::MouseButtonPress, menuSpot, Qt::RightButton, Qt::RightButton);
+    pointer(QEvent::MouseButtonRelease, menuSpot, Qt::RightButton, Qt::NoButton);
+    toolFrame();
+    nodePopupMenu* menu = popup();
+    ASSERT_NE(menu, nullptr);
+    hover(itemCentre(*menu, *menu->menus[0], "Fields"));
+    toolFrame();
+    for (const auto& item : menu->menus[0]->items)
+        if (item.name == "Fields") {
+            const auto sub = item.submenu.lock();
+            ASSERT_TRUE(sub);
+            const QPointF gravity = itemCentre(*menu, *sub, "Gravity");
+            hover(gravity);
+            clickAt(gravity);
+        }
+    EXPECT_EQ(module()->message, std::make_pair(1, std::string("A particle graph holds at most 4096 nodes!")));
+    EXPECT_EQ(graph().getObjects().size(), size_t(dataFlow::kMaxGraphNodes));
+}
+
 
 // A graph of a solver, a radial source emitting from a point embedded in the character and a
 // gravity field, with a bezier node beside it: the sprite, the region and the point are picked,
