@@ -85,9 +85,17 @@ void RigDisplayModule::setRegionName(const std::string& name)
     selected_region_name = name;
 }
 
+bool RigDisplayModule::waitsToShow() const
+{
+    std::lock_guard<std::mutex> lock(data_lock);
+    return ready_cnter > 0;
+}
+
 void RigDisplayModule::draw(NVGcontext* ctx, int boneEditMode, int boneSubmode, int width, int height)
 {
     std::lock_guard<std::mutex> lock(data_lock);
+    // Counted first, so that the frame that ends the wait shows the text.
+    if (ready_cnter > 0) --ready_cnter;
     if (ctx && width > 0 && height > 0 && is_ready && ready_cnter < 1) {
         const NVGcolor white = nvgRGBA(255, 255, 255, 255);
         const NVGcolor names = nvgRGBA(255, 255, 185, 255);
@@ -113,5 +121,4 @@ void RigDisplayModule::draw(NVGcontext* ctx, int boneEditMode, int boneSubmode, 
             drawLine(ctx, width, height, bounds[2] + 5.0f, kTop, selected_region_name, names);
         }
     }
-    if (ready_cnter > 0) --ready_cnter;
 }

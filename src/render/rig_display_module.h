@@ -24,13 +24,15 @@ struct RigDisplayModule {
     std::vector<std::string> selected_bone_region_names;
     std::string selected_region_name;
     bool is_ready = false;
-    std::mutex data_lock;
+    mutable std::mutex data_lock;
     int ready_cnter = 0;
 
     // The interface fonts of the context ("regular", "bold"), registered when it has none.
     void loadFonts(NVGcontext* ctx);
     void setBoneInfo(const std::string& boneName, const std::vector<std::string>& regionNames);
     void setRegionName(const std::string& name);
+    // A bone update is waiting out its frames: its canvas draws them without being asked.
+    bool waitsToShow() const;
     // Bone edit mode 2 with sub-mode 10 shows the bone's regions; mode 1 the region's name.
     void draw(NVGcontext* ctx, int boneEditMode, int boneSubmode, int width, int height);
 };

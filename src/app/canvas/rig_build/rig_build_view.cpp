@@ -622,6 +622,13 @@ void BoneRenderView::wheelEvent(QWheelEvent* event)
     });
 }
 
+bool BoneRenderView::keepsDrawing() const
+{
+    // A bone group hides the corner text, whose frames then do not count.
+    return EditingCanvasView::keepsDrawing() ||
+           (group_select_bones.empty() && rig_display_module.waitsToShow());
+}
+
 bool BoneRenderView::event(QEvent* event)
 {
     return zoomOnPinch(event) || EditingCanvasView::event(event);

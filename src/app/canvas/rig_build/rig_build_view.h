@@ -262,6 +262,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool event(QEvent* event) override;
+    // Also while the corner text waits out its frames after a change, so that it shows
+    // without further input.
+    bool keepsDrawing() const override;
 
 private:
     // What a mouse handler needs of its event.
