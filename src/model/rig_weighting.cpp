@@ -222,10 +222,15 @@ private:
 
 } // namespace
 
+float brushPaintRadius(float a, float b)
+{
+    return b / kBrushWholeCircleHardness * a;
+}
+
 void paintBoneWeights(float paintValue, float a, float b, meshBone* bone, const glm::vec2& centre,
                       const std::vector<meshTriPackage*>& packages, const packageFilter& filter)
 {
-    const float radius = b / 2.5f * a;
+    const float radius = brushPaintRadius(a, b);
     // A weight outside [0, 1] would pull points past their bones when skinned.
     const float painted = std::clamp(paintValue, 0.0f, 1.0f);
     for (meshTriPackage* package : packages) {

@@ -22,9 +22,14 @@ namespace meshBoneUtil {
 // Names of the packages an operation may touch; an empty set lets it touch every package.
 using packageFilter = std::set<std::string>;
 
-// The brush of radius b / 2.5 * a around centre: the bone's weights there become paintValue
-// held to [0, 1]; outside they stay as they were, capped at 1. Only packages with a weight per
-// point for the bone, and passing the filter, are painted.
+// The hardness at which the brush paints the whole of its radius.
+constexpr float kBrushWholeCircleHardness = 2.5f;
+// The radius a brush of radius a and hardness b paints: b / 2.5 * a.
+float brushPaintRadius(float a, float b);
+
+// The brush of radius brushPaintRadius(a, b) around centre: the bone's weights there become
+// paintValue held to [0, 1]; outside they stay as they were, capped at 1. Only packages with a
+// weight per point for the bone, and passing the filter, are painted.
 void paintBoneWeights(float paintValue, float a, float b, meshBone* bone, const glm::vec2& centre,
                       const std::vector<meshTriPackage*>& packages, const packageFilter& filter);
 

@@ -8,11 +8,13 @@
 #include "model/mesh_bone.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_tri_package.h"
+#include "render/components/deform_render_component.h"
 #include "rig_build_fixture.h"
 #include "support/display_picture.h"
 #include "support/test_paths.h"
 
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 
 // Named: the test files of a unity batch share one translation unit.
@@ -66,6 +68,27 @@ protected:
         ASSERT_NO_FATAL_FAILURE(choose(window->getBoneEditSegmentControl(), 2));
     }
     BoneWeightView* panel() const { return window->getRigBuildModes()->getWeightView(); }
+    // The brush tool with the radius set on its slider from the keyboard: Home, then Page Up
+    // a tenth at a time.
+    void brushOfRadius(float radius)
+    {
+        ASSERT_NO_FATAL_FAILURE(choose(window->getBoneWeightSegmentControl(), 0));
+        QSlider* slider = panel()->brushSizeSlider;
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return slider->isVisible(); }));
+        QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(2, slider->height() / 2));
+        QTest::keyClick(slider, Qt::Key_Home);
+        const int tenths = int(std::lround((radius - BoneWeightView::sliderValue(slider)) * 10.0f));
+        for (int i = 0; i < tenths; ++i)
+            QTest::keyClick(slider, Qt::Key_PageUp);
+        ASSERT_FLOAT_EQ(canvas->getBoneWeightCircle()->getRadius(), radius);
+    }
+    // Brings the pointer onto the canvas at the world point, as a mouse moved there does.
+    void hover(const b2Vec2& world)
+    {
+        QEnterEvent enter(viewAt(world), viewAt(world), canvas->mapToGlobal(viewAt(world)));
+        QApplication::sendEvent(canvas, &enter);
+        mouse(QEvent::MouseMove, viewAt(world), Qt::NoButton, Qt::NoButton);
+    }
     // The canvas has drawn what the last step asked for and rests: a few probe ticks in a row
     // without a frame drawn or asked for.
     void waitUntilCanvasRests()
@@ -101,6 +124,7 @@ protected:
         return picture.pixelColor(viewAt(world).toPoint());
     }
     static bool isWhite(const QColor& c) { return c.red() > 220 && c.green() > 220 && c.blue() > 220; }
+    static bool isRed(const QColor& c) { return c.red() > 220 && c.green() < 40 && c.blue() < 40; }
 };
 
 // The key to the overlay's colours stands in the corner as soon as the overlay shows, and
@@ -128,6 +152,41 @@ TEST_F(RigWeighting, TheWeightKeyShowsWheneverTheOverlayDoes)
 
     ASSERT_NO_FATAL_FAILURE(choose(window->getBoneEditSegmentControl(), 1));
     EXPECT_FALSE(showsKey(shown("rig_weighting_key_left.png"))) << "gone with the overlay";
+}
+
+// A stroke paints the bone's weight wherever the brush drawn at its radius passed, and the
+// overlay turns white there.
+TEST_F(RigWeighting, AStrokePaintsAsWideAsTheBrushIsDrawn)
+{
+    weightBone0();
+    ASSERT_NO_FATAL_FAILURE(brushOfRadius(1.5f));
+    hover(b2Vec2(-12, 0));
+    const QImage before = shown("rig_weighting_brush.png");
+    EXPECT_TRUE(isRed(overlayAt(before, b2Vec2(-8, 1.2f)))) << "no bone moves the bar yet";
+
+    press(b2Vec2(-12, 0));
+    dragTo(b2Vec2(-4, 0));
+    release();
+    const std::vector<float>& weights = leftWeights("Bone_0");
+    int inside = 0;
+    for (size_t i = 0; i < weights.size(); ++i) {
+        const glm::vec2 p = leftBar().getFinalTriPts()[i];
+        const float along = std::clamp(p.x, -12.0f, -4.0f);
+        const float distance = glm::distance(p, glm::vec2(along, 0.0f));
+        if (distance < 1.45f) {
+            ++inside;
+            EXPECT_EQ(weights[i], 1.0f) << "point " << i << " at " << p.x << ", " << p.y;
+        } else if (distance > 1.55f) {
+            EXPECT_EQ(weights[i], 0.0f) << "point " << i << " at " << p.x << ", " << p.y;
+        }
+    }
+    EXPECT_GT(inside, 50);
+    const QImage stroked = shown("rig_weighting_stroke.png");
+    // Off the bone's outline, which is drawn over the overlay.
+    for (float x : {-10.5f, -8.5f, -6.5f})
+        for (float y : {-1.2f, -0.6f, 0.6f, 1.2f})
+            EXPECT_TRUE(isWhite(overlayAt(stroked, b2Vec2(x, y)))) << x << ", " << y;
+    EXPECT_TRUE(isRed(overlayAt(stroked, b2Vec2(-8, 1.9f)))) << "beyond the brush";
 }
 
 } // namespace rig_build_weighting_test

@@ -174,6 +174,7 @@ void BoneRenderView::drawView()
     render_manager->drawFrame(body_manager.get(), 0);
     const float w = float(width()), h = float(height());
     transform_handles.draw(ctx, w, h, *render_manager);
+    drawBrushEdge(w, h);
     if (engine_state::getBoneEditMode() == kRegionRigMode && rig_regions_controller) {
         const QPointF mouse = mapFromGlobal(QCursor::pos());
         rig_regions_controller->drawRulers(ctx, w, h, *render_manager,

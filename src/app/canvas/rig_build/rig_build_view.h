@@ -356,6 +356,8 @@ private:
     void initBoneWeightCircle();
     void hideBoneAutoWeightRadius();
     void paintWeights(const pointerEvent& event);
+    // The edge of what a dab of the brush paints, over the frame.
+    void drawBrushEdge(float viewWidth, float viewHeight);
     void updateRegionAffectTriPackages();
     void postWeightChanges(bool association, bool group);
 

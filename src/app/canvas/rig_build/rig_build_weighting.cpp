@@ -11,16 +11,22 @@
 #include "model/mesh_bone_util.h"
 #include "model/mesh_tri_package.h"
 #include "model/rig_weighting.h"
-#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "platform/ui_bridge.h"
 #include "render/basic_game.h"
 #include "render/components/bone_render_component.h"
 #include "render/components/deform_render_component.h"
+#include "render/render_basic_texture_entity.h"
 #include "render/render_general_triangles_entity.h"
+#include "render/render_manager.h"
+#include "render/vg/nanovg.h"
 #include "state/engine_state.h"
 
 #include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace engine_state = tvk::engine_state;
 
@@ -34,12 +40,39 @@ void BoneRenderView::initBoneWeightCircle()
 {
     if (bone_weight_circle_render) return;
     bone_weight_circle_render = new boneWeightCircleRender(basic_game.get());
+    // A stroke starts by painting as wide as the brush is drawn; a lower hardness narrows
+    // what it paints, which the brush's edge then shows.
+    bone_weight_circle_render->setHardness(meshBoneUtil::kBrushWholeCircleHardness);
     bone_weight_circle_render->setVisible(false);
+}
+
+void BoneRenderView::drawBrushEdge(float viewWidth, float viewHeight)
+{
+    const boneWeightCircleRender* brush = bone_weight_circle_render;
+    if (!ctx || !brush || !brush->getCircle() || !brush->getCircle()->visible) return;
+    const b2Vec2 centre = render_manager->worldToScreen(brush->getPosition(), viewWidth, viewHeight);
+    const float pixelsPerUnit =
+        viewWidth / std::max(render_manager->cameraView[2] - render_manager->cameraView[0], 1e-6f);
+    const float radius =
+        meshBoneUtil::brushPaintRadius(brush->getRadius(), brush->getHardness()) * pixelsPerUnit;
+    // A white ring inside a dark one, readable over any region.
+    nvgBeginFrame(ctx, viewWidth, viewHeight, 1.0f);
+    for (const auto& [width, colour] :
+         {std::pair{3.5f, nvgRGBA(0, 0, 0, 150)}, std::pair{1.5f, nvgRGBA(255, 255, 255, 240)}}) {
+        nvgBeginPath(ctx);
+        nvgCircle(ctx, centre.x, viewHeight - centre.y, radius);
+        nvgStrokeWidth(ctx, width);
+        nvgStrokeColor(ctx, colour);
+        nvgStroke(ctx);
+    }
+    nvgEndFrame(ctx);
 }
 
 void BoneRenderView::setBoneWeightStyle(int style)
 {
     bone_weight_style = style;
+    // Only the brush tool shows its circle.
+    if (style != kBrushWeight && bone_weight_circle_render) bone_weight_circle_render->setVisible(false);
     if (!selected_bone) return;
     hideBoneAutoWeightRadius();
     if (style == kAutoWeight)
