@@ -222,11 +222,22 @@ TEST_F(WindowToolbar, TheRigPageControlsWorkRightAfterAnUndoOrAPageSwitch)
     click(window->getBoneEditSegmentControl(), 2);
     EXPECT_EQ(canvas->getBoneSubmode(), BoneRenderView::kWeightBones);
     undo();
-    // The bone tools go back to selecting, weighting held off until a bone is picked.
+    // Weighting goes on, on the bone of that name in the restored rig.
+    EXPECT_EQ(window->getBoneEditSegmentControl()->selectedSegment(), 2);
+    EXPECT_TRUE(window->getBoneEditSegmentControl()->isEnabledForSegment(2));
+    EXPECT_EQ(canvas->getBoneSubmode(), BoneRenderView::kWeightBones);
+    EXPECT_EQ(engine_state::getBoneEditMode(), BoneRenderView::kBoneRigMode);
+    EXPECT_TRUE(tvk::test::processEventsUntil(showsTheRig));
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] {
+        return canvas->getSelectedBone() == engine_state::getGlobalBoneComposition()->getRootBone();
+    }));
+    // With the select tool the bone tools stay on selecting, weighting held off until a bone
+    // is picked.
+    click(window->getBoneEditSegmentControl(), 1);
+    undo();
     EXPECT_EQ(window->getBoneEditSegmentControl()->selectedSegment(), 1);
     EXPECT_FALSE(window->getBoneEditSegmentControl()->isEnabledForSegment(2));
     EXPECT_EQ(canvas->getBoneSubmode(), BoneRenderView::kEditBones);
-    EXPECT_EQ(engine_state::getBoneEditMode(), BoneRenderView::kBoneRigMode);
     EXPECT_TRUE(tvk::test::processEventsUntil(showsTheRig));
 
     click(window->getBoneModeSegmentControl(), 0);

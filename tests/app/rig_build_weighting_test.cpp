@@ -9,6 +9,8 @@
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_tri_package.h"
 #include "render/components/deform_render_component.h"
+#include "render/render_basic_texture_entity.h"
+#include "render/render_general_triangles_entity.h"
 #include "rig_build_fixture.h"
 #include "support/display_picture.h"
 #include "support/test_paths.h"
@@ -38,6 +40,12 @@ protected:
     }
     static meshBoneComposition& rig() { return *engine_state::getGlobalBoneComposition(); }
     static meshTriPackage& leftBar() { return *rig().getTriPackages().front(); }
+    // The canvas shows the rig the engine holds now, rebuilt after an undo or redo.
+    bool showsTheRig() const
+    {
+        return canvas->getTriPackages()->size() == 2 &&
+               canvas->getTriPackages()->front().package == rig().getTriPackages().front();
+    }
     static const std::vector<float>& leftWeights(const std::string& bone)
     {
         return leftBar().getWeightMap().at(bone);
@@ -187,6 +195,64 @@ TEST_F(RigWeighting, AStrokePaintsAsWideAsTheBrushIsDrawn)
         for (float y : {-1.2f, -0.6f, 0.6f, 1.2f})
             EXPECT_TRUE(isWhite(overlayAt(stroked, b2Vec2(x, y)))) << x << ", " << y;
     EXPECT_TRUE(isRed(overlayAt(stroked, b2Vec2(-8, 1.9f)))) << "beyond the brush";
+}
+
+// Ctrl+Z after a stroke takes the stroke back in weight mode: the tool, the bone and the
+// overlay stay, and the display shows the bar red again; Ctrl+Shift+Z brings the stroke back.
+TEST_F(RigWeighting, UndoAndRedoOfAStrokeStayInWeightMode)
+{
+    weightBone0();
+    ASSERT_NO_FATAL_FAILURE(brushOfRadius(1.5f));
+    // The hardest brush paints its whole circle.
+    QTest::keyClick(panel()->brushHardnessSlider, Qt::Key_End);
+    hover(b2Vec2(-12, 0));
+    press(b2Vec2(-12, 0));
+    dragTo(b2Vec2(-4, 0));
+    release();
+    const std::vector<float> painted = leftWeights("Bone_0");
+    ASSERT_TRUE(isWhite(overlayAt(shown("rig_weighting_before_undo.png"), b2Vec2(-8, 0.7f))));
+
+    const auto expectWeighting = [&](const std::string& step) {
+        EXPECT_EQ(engine_state::getBoneEditMode(), BoneRenderView::kBoneRigMode) << step;
+        EXPECT_EQ(canvas->getBoneSubmode(), BoneRenderView::kWeightBones) << step;
+        EXPECT_EQ(window->getBoneEditSegmentControl()->selectedSegment(), 2) << step;
+        EXPECT_TRUE(window->getBoneEditSegmentControl()->segmentButton(2)->isEnabled()) << step;
+        EXPECT_EQ(window->getBoneWeightSegmentControl()->selectedSegment(), 0) << step;
+        ASSERT_NE(canvas->getSelectedBone(), nullptr) << step;
+        EXPECT_EQ(canvas->getSelectedBone()->getName(), "Bone_0") << step;
+        EXPECT_TRUE(canvas->getTriPackages()->front().weight_render->visible) << step;
+        EXPECT_EQ(canvas->getGroupSelectMeshCount(), 0) << step;
+        EXPECT_EQ(canvas->getSelectTriDataIndex(), -1) << step;
+    };
+    const size_t steps = undoCount();
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return undoCount() < steps && showsTheRig(); }));
+    const QImage undone = shown("rig_weighting_undo.png");
+    expectWeighting("undone");
+    EXPECT_EQ(leftWeights("Bone_0"), std::vector<float>(painted.size(), 0.0f));
+    EXPECT_TRUE(isRed(overlayAt(undone, b2Vec2(-8, 0.7f)))) << "the stroke is gone from the display";
+    EXPECT_TRUE(showsKey(undone));
+
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return undoCount() == steps && showsTheRig(); }));
+    const QImage redone = shown("rig_weighting_redo.png");
+    expectWeighting("redone");
+    EXPECT_EQ(leftWeights("Bone_0"), painted);
+    EXPECT_TRUE(isWhite(overlayAt(redone, b2Vec2(-8, 0.7f)))) << "the stroke is back on the display";
+    EXPECT_TRUE(showsKey(redone));
+
+    // Undoing the bones themselves leaves no bone to weight: the page goes back to the select
+    // tool, and the brush with it.
+    while (rig().getRootBone() && rig().getRootBone()->findBoneByName("Bone_0")) {
+        const size_t steps = undoCount();
+        ASSERT_GT(steps, 0u);
+        QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return undoCount() < steps; }));
+    }
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return canvas->getBoneSubmode() == BoneRenderView::kEditBones; }));
+    EXPECT_FALSE(window->getBoneEditSegmentControl()->segmentButton(2)->isEnabled());
+    EXPECT_FALSE(canvas->getBoneWeightCircle()->getCircle()->visible) << "no brush outside weighting";
 }
 
 } // namespace rig_build_weighting_test

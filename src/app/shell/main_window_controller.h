@@ -234,6 +234,8 @@ public:
     void transformBoneRegion(segmentedControl* control);
     void swapBoneSplitView(int panel);
     void setEnableBoneWeightMode(bool flag);
+    // After an undo or redo on the rig page: the bone tools go back to Select, with Weight off
+    // until a bone is picked, unless the user is weighting a bone the restored rig still has.
     void resetBoneEditSegmentControl();
     // The meshing page's commands: the remesh sheet for the whole picture; boundary remesh
     // (the toolbar and regions table held off, the boundary bar shown, every wireframe shown)

@@ -842,6 +842,9 @@ void MainWindowController::resetBoneEditSegmentControl()
     switch (boneModeSegmentControl->selectedSegment()) {
     case 1:
         if (!boneEditSegmentControl) return;
+        // Weighting a bone the step kept: the canvas picks it again, so the user sees the
+        // weights go back and forth where they were painted.
+        if (boneEditSegmentControl->selectedSegment() == 2 && bone_render_view->boneToReselect()) return;
         boneEditSegmentControl->setSelectedSegment(1);
         setEnableBoneWeightMode(false);
         boneEditMode(boneEditSegmentControl);

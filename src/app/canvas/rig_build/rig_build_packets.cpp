@@ -296,6 +296,15 @@ void BoneRenderView::updateWithNewData()
     createBoneRenders();
     if (engine_state::getBoneEditMode() == kRegionRigMode) showBoneRenders(false);
     if (engine_state::getBoneEditMode() == kTestRigMode) createPoseTestRender();
+    if (engine_state::getBoneEditMode() == kBoneRigMode && bone_submode == kWeightBones) {
+        if (meshBone* bone = boneToReselect()) {
+            doSelectBone(bone);
+            setBoneWeightStyle(bone_weight_style);
+        }
+        // The rebuilt overlays start hidden.
+        setBoneWeightVis(weight_vis_shown);
+    }
+    reselect_bone_name.clear();
     post(MAIN_NOTIFY_USER_RIG_REGION_CHANGE);
     post(MAIN_NOTIFY_USER_RIG_BONE_CHANGE);
     post(!bone_renders.empty() && !tri_packages.empty() ? MAIN_NOTIFY_TEST_AVAILABLE
@@ -304,6 +313,8 @@ void BoneRenderView::updateWithNewData()
 
 void BoneRenderView::setShouldUpdateWithNewData(viewOnReload view)
 {
+    // Taken by name: the bone itself goes with the rig it belonged to.
+    reselect_bone_name = view == viewOnReload::keep && selected_bone ? selected_bone->getName() : "";
     // The rig the packets, bone renders and selections point into has been replaced. They are
     // dropped now, not at the next frame: the page's controls reach the canvas before that
     // frame, right after an undo or a page switch. The next frame builds them from the new rig.
@@ -320,6 +331,13 @@ void BoneRenderView::setShouldUpdateWithNewData(viewOnReload view)
     should_refresh_texture = true;
     if (view == viewOnReload::fit) center_on_pose = true;
     requestFrame();
+}
+
+meshBone* BoneRenderView::boneToReselect() const
+{
+    const meshBoneComposition* rig = engine_state::getGlobalBoneComposition();
+    if (reselect_bone_name.empty() || !rig || !rig->getRootBone()) return nullptr;
+    return rig->getRootBone()->findBoneByName(reselect_bone_name);
 }
 
 std::string BoneRenderView::syncUpMeshingToRegions()

@@ -412,6 +412,14 @@ void BoneRenderView::updateState()
     if (rig_regions_controller) rig_regions_controller->updateBoxes();
 }
 
+void BoneRenderView::setBoneSubmode(int submode)
+{
+    bone_submode = submode;
+    if (submode != kWeightBones && bone_weight_circle_render)
+        withDrawLock([&] { bone_weight_circle_render->setVisible(false); });
+    requestFrame();
+}
+
 void BoneRenderView::updateVisible()
 {
     if (!refresh_visible) return;

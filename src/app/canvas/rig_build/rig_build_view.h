@@ -126,10 +126,14 @@ public:
     void renameTriPackagesBone(const std::string& oldName, const std::string& newName);
     // What it did, in a sentence for the status bar.
     std::string syncUpMeshingToRegions();
-    // Asks the next frame to reload the rig, refresh the picture and fit the camera (or keep it
-    // where the user left it, after an undo or redo).
+    // Asks the next frame to reload the rig, refresh the picture and fit the camera, or keep
+    // what the user was doing (after an undo or redo): the camera where it was and, while
+    // weighting, the bone of the same name in the reloaded rig, picked again with its overlay.
     enum class viewOnReload { fit, keep };
     void setShouldUpdateWithNewData(viewOnReload view = viewOnReload::fit);
+    // The bone a reload that keeps the view will pick again: the one of that name in the
+    // engine's rig now; null when none.
+    meshBone* boneToReselect() const;
     void setShouldRefreshTexture(bool flag)
     {
         should_refresh_texture = flag;
@@ -161,11 +165,8 @@ public:
 
     // ---- Bones ----
     int getBoneSubmode() const { return bone_submode; }
-    void setBoneSubmode(int submode)
-    {
-        bone_submode = submode;
-        requestFrame();
-    }
+    // Leaving the weight submode puts the brush away.
+    void setBoneSubmode(int submode);
     meshBone* getSelectedBone() const { return selected_bone; }
     boneRenderComponent* getSelectedBoneRender() const;
     const std::vector<boneRenderComponent*>& getBoneRenders() const { return bone_renders; }
@@ -438,6 +439,8 @@ private:
     bool delay_group_select_refresh = false;
     bool should_refresh_texture = false;
     bool should_update_with_new_data = false;
+    // The bone picked before a reload that keeps the view.
+    std::string reselect_bone_name;
     bool center_on_pose = false;
     bool refresh_visible = false;
 };
