@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <glm/geometric.hpp>
+
 namespace AppSideUtil {
 
 namespace {
@@ -56,6 +58,22 @@ std::vector<int> strokeTriangles(const brushTarget& target, float x, float y, fl
         found.push_back(t);
     }
     return found;
+}
+
+// The shortest edge of the grid's triangles the brush at p finds; 0 when it finds none.
+float shortestEdgeNear(const meshGrid& grid, const glm::vec2& p, float radius)
+{
+    float shortest = 0.0f;
+    const std::vector<glm::vec2>& points = grid.getGridPts();
+    for (int t : grid.findTrisNearPoint(p, radius)) {
+        const meshGridTri& tri = grid.getGridTris()[std::size_t(t)];
+        for (int k = 0; k < 3; ++k) {
+            const float edge = glm::distance(points[std::size_t(tri.getIndex(k))],
+                                             points[std::size_t(tri.getIndex((k + 1) % 3))]);
+            if (shortest == 0.0f || edge < shortest) shortest = edge;
+        }
+    }
+    return shortest;
 }
 
 void appendTriangle(renderGeneralTrianglesEntity& render, const meshGridTri& tri)
@@ -127,6 +145,7 @@ brushCoverage coverageAtBrush(const std::vector<renderGeneralTrianglesEntity*>& 
     const std::vector<meshGridTri>& tris = target.grid->getGridTris();
     for (int t : strokeTriangles(target, x, y, radius, adding, &coverage.refused))
         coverage.changed.push_back(tris[std::size_t(t)].getIndices());
+    coverage.circleRadius = radius + shortestEdgeNear(*target.grid, glm::vec2(x, y), radius) / 2.0f;
     return coverage;
 }
 

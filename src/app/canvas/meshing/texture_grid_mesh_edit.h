@@ -55,13 +55,17 @@ void endNewMeshEdit();
 //
 // What a stroke there would do, for showing it before and after: the grid the region is meshed
 // on (null without a region to paint), the corners of the region's triangles and of those the
-// stroke would add or take out, and how many triangles under the brush a new region may not
-// take because other regions hold them.
+// stroke would add or take out, how many triangles under the brush a new region may not take
+// because other regions hold them, and the radius to draw the brush's circle at: that of the
+// disc as large as what the brush takes there, whole triangles with a corner within the
+// radius, which on the whole stretch half a triangle's short side past it (the radius alone
+// off the grid).
 struct brushCoverage {
     const meshGrid* grid = nullptr;
     std::vector<std::array<int, 3>> held;
     std::vector<std::array<int, 3>> changed;
     int refused = 0;
+    float circleRadius = 0.0f;
 };
 brushCoverage coverageAtBrush(const std::vector<renderGeneralTrianglesEntity*>& regionRenders,
                               renderGeneralTrianglesEntity* render, meshGridEntity* entity, float x, float y,

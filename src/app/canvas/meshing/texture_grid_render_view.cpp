@@ -513,10 +513,11 @@ void TextureGridRenderView::showBrushCoverage()
     putTriangles(coverage.held, glm::vec4(0.25f, 0.6f, 1.0f, 0.4f));
     putTriangles(coverage.changed,
                  adding ? glm::vec4(0.2f, 1.0f, 0.3f, 0.7f) : glm::vec4(1.0f, 0.2f, 0.15f, 0.7f));
-    // The brush's edge: a white ring two pixels wide inside a dark one, whatever the zoom.
+    // The brush's edge, around what it takes: a white ring two pixels wide inside a dark one,
+    // whatever the zoom.
     if (pointer_inside) {
         const float pixel = (render_manager->cameraView[2] - render_manager->cameraView[0]) / float(std::max(width(), 1));
-        const float radius = getTrackCircleRadius();
+        const float radius = coverage.grid ? coverage.circleRadius : getTrackCircleRadius();
         const auto putRing = [&](float inner, float outer, const glm::vec4& colour) {
             constexpr int kSegments = 64;
             const glm::vec2 centre(brush_point.x, brush_point.y);
