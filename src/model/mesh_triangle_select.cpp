@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/common.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "foundation/image_file.h"
@@ -125,41 +126,41 @@ bool meshTriangleImageSelectCriteria::applyToGrid(meshGrid& grid)
         return false;
     }
     meshTriangleSelectCriteria::applyToGrid(grid);
+    for (meshGridTri& tri : grid.getGridTris())
+        if (!tri.getActive() && coversArtwork(grid, tri)) tri.setActive(true);
+    return true;
+}
 
+bool meshTriangleImageSelectCriteria::coversArtwork(const meshGrid& grid, const meshGridTri& tri) const
+{
+    if (!hasImage()) return false;
     const glm::vec2 uvScale = grid.getAspectScale(false);
     const std::vector<glm::vec2>& pts = grid.getGridPts();
+    glm::vec2 mn(0.0f), mx(0.0f);
+    for (int k = 0; k < 3; ++k) {
+        const int v = tri.getIndex(k);
+        if (v < 0 || static_cast<size_t>(v) >= pts.size()) return false;
+        const glm::vec2 corner = pts[v] * uvScale;
+        mn = k == 0 ? corner : glm::min(mn, corner);
+        mx = k == 0 ? corner : glm::max(mx, corner);
+    }
     const float spanX0 = static_cast<float>(width - 1) - margin;
     const float spanX1 = static_cast<float>(width - 1) + margin;
     const float spanY0 = static_cast<float>(height - 1) - margin;
     const float spanY1 = static_cast<float>(height - 1) + margin;
+    // Pixels outside the image read as 0, which never counts as artwork, so the box is cut to
+    // the image; the scan order does not matter for a yes-or-no answer.
+    const int x0 = std::max(roundHalfAway(spanX0 * mn.x), 0);
+    const int x1 = std::min(roundHalfAway(spanX1 * mx.x), width - 1);
+    const int y0 = std::max(roundHalfAway(spanY0 * mn.y), 0);
+    const int y1 = std::min(roundHalfAway(spanY1 * mx.y), height - 1);
     const unsigned char* image = pixels.get();
-    std::vector<glm::vec2> corners(3);
-
-    for (meshGridTri& tri : grid.getGridTris()) {
-        if (tri.getActive()) continue;
-        bool valid = true;
-        for (int k = 0; k < 3 && valid; ++k) {
-            const int v = tri.getIndex(k);
-            valid = v >= 0 && static_cast<size_t>(v) < pts.size();
-            if (valid) corners[k] = pts[v] * uvScale;
-        }
-        if (!valid) continue;
-        const auto [mn, mx] = VectorUtil::getMinMaxPts(corners);
-        // Pixels outside the image read as 0, which never counts as artwork, so the box is
-        // cut to the image; the scan order does not matter for a yes-or-no answer.
-        const int x0 = std::max(roundHalfAway(spanX0 * mn.x), 0);
-        const int x1 = std::min(roundHalfAway(spanX1 * mx.x), width - 1);
-        const int y0 = std::max(roundHalfAway(spanY0 * mn.y), 0);
-        const int y1 = std::min(roundHalfAway(spanY1 * mx.y), height - 1);
-        bool found = false;
-        for (int y = y0; y <= y1 && !found; ++y) {
-            const unsigned char* row = image + 4 * static_cast<size_t>(height - 1 - y) * width;
-            for (int x = x0; x <= x1 && !found; ++x)
-                found = isArtwork(row + 4 * x);
-        }
-        if (found) tri.setActive(true);
+    for (int y = y0; y <= y1; ++y) {
+        const unsigned char* row = image + 4 * static_cast<size_t>(height - 1 - y) * width;
+        for (int x = x0; x <= x1; ++x)
+            if (isArtwork(row + 4 * x)) return true;
     }
-    return true;
+    return false;
 }
 
 void meshTriangleImageSelectCriteria::clipToTris(const std::vector<glm::vec2>& pts,

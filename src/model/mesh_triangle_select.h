@@ -54,6 +54,9 @@ public:
 
     // Only ever marks triangles; active ones stay active.
     bool applyToGrid(meshGrid& grid) override;
+    // Whether the triangle of the grid covers artwork as applyToGrid decides it: its box
+    // holds a pixel with a channel above the match colour. False without an image.
+    bool coversArtwork(const meshGrid& grid, const meshGridTri& tri) const;
     // Blanks every pixel outside the boxes of the triangles (points in aspect space).
     void clipToTris(const std::vector<glm::vec2>& pts, const std::vector<meshGridTri>& tris) override;
 

@@ -1,6 +1,6 @@
 // The meshing page's new-region brush on a tall picture of a figure, as a user meets it: the
 // bar's buttons, the radius slider worked with keys, the brush moved and stroked on the canvas;
-// checked on the grid and the pixels the display shows.
+// checked on the grid's regions and triangles, the status bar and the pixels the display shows.
 #include "app/canvas/meshing/texture_grid_mesh_edit.h"
 #include "app/canvas/meshing/texture_grid_render_view.h"
 #include "app/editing/regions_list_view.h"
@@ -16,6 +16,7 @@
 #include "window_project_fixture.h"
 
 #include <QSlider>
+#include <QStatusBar>
 #include <QTimer>
 #include <glm/gtc/constants.hpp>
 
@@ -82,6 +83,15 @@ protected:
         QApplication::sendEvent(canvas, &event);
     }
     void hover(float x, float y) { send(QEvent::MouseMove, viewAt(x, y), Qt::NoButton, Qt::NoButton); }
+    // A press, moves in steps along the line on the screen, and a release.
+    void stroke(float x0, float y0, float x1, float y1)
+    {
+        const QPointF from = viewAt(x0, y0), to = viewAt(x1, y1);
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= 20; ++i)
+            send(QEvent::MouseMove, from + (to - from) * (i / 20.0), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
     void clickButton(QAbstractButton* button)
     {
         ASSERT_TRUE(button->isEnabled()) << button->toolTip().toStdString();
@@ -182,6 +192,51 @@ TEST_F(FigureBrush, TheNewRegionBrushIsDrawnAsLargeAsWhatItTakes)
     }
     EXPECT_GT(circles[1], circles[0]) << "the circle grows with the slider";
     clickButton(sculpt->doneBtn);
+}
+
+// Cells that cover none of the picture make no region: Finished Sculpting says so and leaves
+// the grid as it was. A region reaching onto the picture is made.
+TEST_F(FigureBrush, ARegionOfCellsThatCoverNoPictureIsNotMade)
+{
+    const auto activeTriangles = [] {
+        std::vector<int> active;
+        for (std::size_t t = 0; t < grid().getGridTris().size(); ++t)
+            if (grid().getGridTris()[t].getActive()) active.push_back(int(t));
+        return active;
+    };
+    const std::vector<int> activeBefore = activeTriangles();
+    clickButton(bar->newBtn);
+    ASSERT_NO_FATAL_FAILURE(radiusSliderAt(58));
+    // From the clear ground beside the figure onto it, which the figure's region holds.
+    stroke(0.1f, 0.3f, 0.5f, 0.7f);
+    ASSERT_GT(AppSideUtil::getNewMeshEntity()->getTable().size(), 0u);
+    shown("meshing_empty_cells_painted.png");
+    clickButton(sculpt->doneBtn);
+    EXPECT_EQ(grid().getGridEntities().size(), 1u);
+    EXPECT_EQ(canvas->getNumRegions(), 1);
+    EXPECT_EQ(window->getTextureRegionsView()->model()->rowCount(), 1);
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+              "No region was made: its triangles cover none of the picture.");
+    EXPECT_EQ(activeTriangles(), activeBefore) << "the painted cells are left as they were";
+    ASSERT_NO_FATAL_FAILURE(waitUntilCanvasRests());
+    ASSERT_TRUE(
+        tvk::test::saveScreenshotSheet("meshing_empty_cells_refused.png", {window->grab().toImage()}, false));
+
+    // With the figure's region removed, a stroke from the ground onto the figure makes one.
+    hover(0.5f, 0.7f);
+    send(QEvent::MouseButtonPress, viewAt(0.5f, 0.7f), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, viewAt(0.5f, 0.7f), Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return bar->removeBtn->isEnabled(); }));
+    clickButton(bar->removeBtn);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getNumRegions() == 0; }));
+    clickButton(bar->newBtn);
+    ASSERT_NO_FATAL_FAILURE(radiusSliderAt(58));
+    stroke(0.1f, 0.3f, 0.5f, 0.7f);
+    const std::size_t painted = AppSideUtil::getNewMeshEntity()->getTable().size();
+    clickButton(sculpt->doneBtn);
+    ASSERT_EQ(grid().getGridEntities().size(), 1u);
+    EXPECT_EQ(grid().getGridEntities().front().getTable().size(), painted);
+    EXPECT_EQ(window->getTextureRegionsView()->model()->rowCount(), 1);
 }
 
 } // namespace meshing_brush_test

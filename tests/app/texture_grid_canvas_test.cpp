@@ -116,6 +116,13 @@ TEST_F(MeshingPage, ThePictureShowsUprightAndClicksSelectRegionsThroughTheTable)
 
 TEST_F(MeshingPage, ANewRegionIsPaintedAroundTheOthersAndEndsAsOneUndoStep)
 {
+    // A hole carved in the red bar: picture that no region holds.
+    selectRows({red});
+    canvas->setMeshMode(TextureGridRenderView::kSculptRemove);
+    canvas->setTrackCircleRadius(0.025f);
+    click(0.5f, 0.7f);
+    canvas->setMeshMode(TextureGridRenderView::kSelect);
+    selectRows({});
     const std::set<int> redTris = [&] {
         std::set<int> keys;
         for (const auto& entry : grid().getGridEntities()[std::size_t(red)].getTable())

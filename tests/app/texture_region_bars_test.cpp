@@ -155,6 +155,10 @@ TEST_F(RegionBars, SculptingARegionWithTheBrushIsOneUndoStep)
 
 TEST_F(RegionBars, ANewRegionIsPaintedAndFinishedAsOneUndoStep)
 {
+    // The blue bar's region removed: its picture is free for a new region to take.
+    selectRows({blue});
+    press(bar->removeBtn);
+    ASSERT_EQ(grid().getGridEntities().size(), 1u);
     const std::size_t steps = undoSteps();
     const auto activeTris = [] {
         std::size_t count = 0;
@@ -167,21 +171,23 @@ TEST_F(RegionBars, ANewRegionIsPaintedAndFinishedAsOneUndoStep)
     EXPECT_EQ(holder->getSelectedTab(), 2);
     ASSERT_NE(AppSideUtil::getNewMeshEdit(), nullptr);
     sculpt->radiusSlider->setValue(100);
+    // Along the clear gap, then down onto the blue bar.
     drag(0.2f, 0.5f, 0.8f, 0.5f);
+    drag(0.5f, 0.5f, 0.5f, 0.2f);
     ASSERT_GT(AppSideUtil::getNewMeshEntity()->getTable().size(), 10u);
     const std::size_t painted = AppSideUtil::getNewMeshEntity()->getTable().size();
 
     press(sculpt->doneBtn);
     expectNormalPage();
     EXPECT_EQ(AppSideUtil::getNewMeshEdit(), nullptr);
-    ASSERT_EQ(grid().getGridEntities().size(), 3u);
+    ASSERT_EQ(grid().getGridEntities().size(), 2u);
     EXPECT_EQ(grid().getGridEntities().back().getTable().size(), painted);
-    EXPECT_EQ(table->model()->rowCount(), 3);
+    EXPECT_EQ(table->model()->rowCount(), 2);
     EXPECT_EQ(undoSteps(), steps + 1);
 
     // One undo takes the region away and leaves the grid's triangles as they were.
     window->myUndo();
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getNumRegions() == 2; }));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return canvas->getNumRegions() == 1; }));
     EXPECT_EQ(activeTris(), active);
 }
 
@@ -260,14 +266,17 @@ TEST_F(RegionBars, TheRegionsListFillsItsColumnAndShowsEachNewRegion)
     for (QWidget* button : {bar->growBtn, bar->removeBtn})
         EXPECT_TRUE(bar->rect().contains(button->geometry())) << button->toolTip().toStdString();
 
-    // In a lower window, regions painted one after another: the list shows each new one.
+    // In a lower window, regions painted one after another over the blue bar, its own region
+    // removed: the list shows each new one.
     window->resize(1200, 600);
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return shownRows() < 5; }));
+    selectRows({blue});
+    press(bar->removeBtn);
     const int start = table->model()->rowCount();
     for (int i = 0; i < 6; ++i) {
         press(bar->newBtn);
         sculpt->radiusSlider->setValue(30);
-        click(0.15f + 0.12f * float(i), 0.5f);
+        click(0.15f + 0.12f * float(i), 0.25f);
         press(sculpt->doneBtn);
         expectNormalPage();
         const int last = table->model()->rowCount() - 1;
@@ -276,9 +285,11 @@ TEST_F(RegionBars, TheRegionsListFillsItsColumnAndShowsEachNewRegion)
     }
     EXPECT_FALSE(rowShown(0)) << "the list scrolled";
     // A region picked on the canvas comes into view in the list.
+    const int redRow = regionAt(0.5f, 0.75f);
     click(0.5f, 0.75f);
-    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return table->selectedRowIndexes() == std::vector<int>{red}; }));
-    EXPECT_TRUE(rowShown(red));
+    ASSERT_TRUE(tvk::test::processEventsUntil(
+        [&] { return table->selectedRowIndexes() == std::vector<int>{redRow}; }));
+    EXPECT_TRUE(rowShown(redRow));
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("meshing_regions_list.png", {window->grab().toImage()}, false));
 }
 

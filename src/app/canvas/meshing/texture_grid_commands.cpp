@@ -165,10 +165,20 @@ void TextureGridRenderView::createNewMeshData()
 
 void TextureGridRenderView::endNewMesh(bool lockRefresh, bool snapshot)
 {
-    const AppSideUtil::meshTriEdit* edit = AppSideUtil::getNewMeshEdit();
+    AppSideUtil::meshTriEdit* edit = AppSideUtil::getNewMeshEdit();
     if (!edit) return;
-    if (snapshot) pushTextureUndo();
-    if (meshGrid* grid = engine_state::getGlobalMeshGrid()) edit->commitToGrid(*grid);
+    meshGrid* grid = engine_state::getGlobalMeshGrid();
+    meshGridEntity& painted = edit->getEntity();
+    if (grid && !painted.getTable().empty() && !edit->coversPicture(*grid)) {
+        // The brush woke cells the meshing left out as empty: they go back to sleep.
+        for (const auto& entry : painted.getTable())
+            if (entry.first >= 0 && entry.first < int(grid->getGridTris().size()))
+                grid->getGridTris()[std::size_t(entry.first)].setActive(false);
+        tellUser("No region was made: its triangles cover none of the picture.");
+    } else {
+        if (snapshot) pushTextureUndo();
+        if (grid) edit->commitToGrid(*grid);
+    }
     AppSideUtil::endNewMeshEdit();
     if (lockRefresh)
         refreshDisplayUI();

@@ -1,5 +1,6 @@
 #include "app/canvas/meshing/texture_grid_mesh_edit.h"
 
+#include "model/mesh_triangle_select.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
 #include "state/engine_state.h"
@@ -105,6 +106,17 @@ meshTriEdit::~meshTriEdit()
 bool meshTriEdit::commitToGrid(meshGrid& grid) const
 {
     return !grid_entity.getTable().empty() && grid.addGridEntity(grid_entity);
+}
+
+bool meshTriEdit::coversPicture(const meshGrid& grid) const
+{
+    meshTriangleImageSelectCriteria picture(grid.getTextureFilename(true));
+    if (!picture.hasImage()) return true;
+    // Any pixel that is not wholly clear, whatever its colour.
+    picture.setMatchColor(255, 255, 255, 0);
+    for (const auto& entry : grid_entity.getTable())
+        if (picture.coversArtwork(grid, entry.second)) return true;
+    return false;
 }
 
 void createNewMeshEdit(meshGrid& grid, renderManager& manager, shaderProgram* program, textureObject* texture)

@@ -29,6 +29,9 @@ public:
     // Adds a copy of the region to the grid when it holds a triangle; false otherwise, or
     // when the grid has a region of that name already.
     bool commitToGrid(meshGrid& grid) const;
+    // Whether a triangle of the region holds a pixel of the grid's picture that is not wholly
+    // clear; true when the picture cannot be read, which leaves nothing to tell by.
+    bool coversPicture(const meshGrid& grid) const;
 
     renderGeneralTrianglesEntity* getRender() const { return triangles_render; }
     meshGridEntity& getEntity() { return grid_entity; }

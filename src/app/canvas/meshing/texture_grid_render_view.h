@@ -160,7 +160,8 @@ public:
     void createNewMeshData();
     // Adds the painted region when it has triangles and ends the edit, one undo step unless
     // the caller took it before the painting (snapshot false); the refresh takes the lock with
-    // lockRefresh.
+    // lockRefresh. A region whose triangles cover none of the picture is not added: the user is
+    // told, and the triangles the brush activated are inactive again.
     void endNewMesh(bool lockRefresh, bool snapshot = true);
     // On the one selected region: steps rings of neighbouring triangles; one subdivision.
     void growSelectedRegion(int steps);
