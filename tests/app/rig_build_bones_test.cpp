@@ -438,6 +438,11 @@ TEST_F(RigBones, BonesAreReparentedByARightDragAndTestPosed)
     // Bone_0's end is dragged: its children follow, the rest pose stays, the picture moves.
     const glm::vec2 restEnd = xy(bone("Bone_0")->getWorldRestEndPt());
     const glm::vec2 childBefore = xy(bone("Bone_1")->getWorldStartPt());
+    // A bone shows its end handles once picked: a drag from the end of a bone not picked yet
+    // picks a bone and poses nothing.
+    drag(b2(restEnd), b2(restEnd) + b2Vec2(0, 3));
+    ASSERT_NE(canvas->getSelectedBone(), nullptr);
+    EXPECT_EQ(xy(bone("Bone_0")->getWorldEndPt()), restEnd);
     click(b2Vec2(-11.8f, 1));
     ASSERT_EQ(canvas->getSelectedBone(), bone("Bone_0"));
     drag(b2(restEnd), b2(restEnd) + b2Vec2(0, 3));
