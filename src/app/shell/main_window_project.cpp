@@ -364,8 +364,10 @@ void MainWindowController::undoOrRedoOperation(bool undo)
     std::string clip = engine_state::getActiveClipName();
     if (clip.empty()) clip = kDefaultClip;
     const int32_t mode = engine_state::getMainMode();
-    // The restored snapshot replaces what the character is posed from.
+    // The restored snapshot replaces what the character is posed from, and the rig the bone
+    // page's selection points into.
     rig_render_view->removePoseAnimRender();
+    bone_render_view->rememberSelectedBone();
     if (undo)
         engine_state::undo(engine_state::undoContextOfMode(mode), clip);
     else

@@ -325,14 +325,13 @@ TEST_F(ParticleToolWindow, TheCreationMenuRefusesANodeBeyondTheMostAGraphHolds)
     ASSERT_NE(menu, nullptr);
     hover(itemCentre(*menu, *menu->menus[0], "Fields"));
     toolFrame();
+    std::shared_ptr<nodePopupMenu::menu> fields;
     for (const auto& item : menu->menus[0]->items)
-        if (item.name == "Fields") {
-            const auto sub = item.submenu.lock();
-            ASSERT_TRUE(sub);
-            const QPointF gravity = itemCentre(*menu, *sub, "Gravity");
-            hover(gravity);
-            clickAt(gravity);
-        }
+        if (item.name == "Fields") fields = item.submenu.lock();
+    ASSERT_TRUE(fields);
+    const QPointF gravity = itemCentre(*menu, *fields, "Gravity");
+    hover(gravity);
+    clickAt(gravity);
     EXPECT_EQ(module()->message, std::make_pair(1, std::string("A particle graph holds at most 4096 nodes!")));
     EXPECT_EQ(graph().getObjects().size(), size_t(dataFlow::kMaxGraphNodes));
 }

@@ -313,8 +313,7 @@ void BoneRenderView::updateWithNewData()
 
 void BoneRenderView::setShouldUpdateWithNewData(viewOnReload view)
 {
-    // Taken by name: the bone itself goes with the rig it belonged to.
-    reselect_bone_name = view == viewOnReload::keep && selected_bone ? selected_bone->getName() : "";
+    if (view == viewOnReload::fit) reselect_bone_name.clear();
     // The rig the packets, bone renders and selections point into has been replaced. They are
     // dropped now, not at the next frame: the page's controls reach the canvas before that
     // frame, right after an undo or a page switch. The next frame builds them from the new rig.
@@ -331,6 +330,12 @@ void BoneRenderView::setShouldUpdateWithNewData(viewOnReload view)
     should_refresh_texture = true;
     if (view == viewOnReload::fit) center_on_pose = true;
     requestFrame();
+}
+
+void BoneRenderView::rememberSelectedBone()
+{
+    // Taken by name: the bone itself goes with the rig it belongs to.
+    reselect_bone_name = selected_bone ? selected_bone->getName() : "";
 }
 
 meshBone* BoneRenderView::boneToReselect() const

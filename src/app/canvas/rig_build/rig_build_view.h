@@ -126,11 +126,15 @@ public:
     void renameTriPackagesBone(const std::string& oldName, const std::string& newName);
     // What it did, in a sentence for the status bar.
     std::string syncUpMeshingToRegions();
+
     // Asks the next frame to reload the rig, refresh the picture and fit the camera, or keep
     // what the user was doing (after an undo or redo): the camera where it was and, while
-    // weighting, the bone of the same name in the reloaded rig, picked again with its overlay.
+    // weighting, the bone remembered before the rig was replaced, picked again by its name.
     enum class viewOnReload { fit, keep };
     void setShouldUpdateWithNewData(viewOnReload view = viewOnReload::fit);
+    // Notes the selected bone, while the rig it belongs to is still there, for the next reload
+    // that keeps the view.
+    void rememberSelectedBone();
     // The bone a reload that keeps the view will pick again: the one of that name in the
     // engine's rig now; null when none.
     meshBone* boneToReselect() const;
