@@ -18,6 +18,12 @@ inline std::filesystem::path dataPath(const std::string& name)
 // Points getResourcePathString at the resource folder the build filled beside tarvick.
 inline void useBuiltResources() { setResourceFolder(TVK_RESOURCE_DIR); }
 
+// The program the build made, beside its resource folder.
+inline std::filesystem::path builtProgramPath()
+{
+    return std::filesystem::path(TVK_RESOURCE_DIR).parent_path() / "tarvick";
+}
+
 // Where tests write the images they draw, for a person to look at; made on first use.
 inline std::filesystem::path screenshotPath(const std::string& name)
 {

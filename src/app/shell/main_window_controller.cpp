@@ -54,6 +54,7 @@
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLabel>
@@ -469,6 +470,11 @@ void MainWindowController::closeEvent(QCloseEvent* event)
     tvk::standardUserDefaults().setString(kWindowGeometryKey, saveGeometry().toBase64().toStdString());
     tvk::standardUserDefaults().synchronize();
     QMainWindow::closeEvent(event);
+    // Closing the main window quits: the tool windows go with it, and the program ends once
+    // the event loop is back (a program not in its loop, a test, goes on).
+    for (QWidget* other : QApplication::topLevelWidgets())
+        if (other != this && other->isVisible()) other->close();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void MainWindowController::stopAllRenders()

@@ -4,7 +4,8 @@
 // each a set of split views around its canvas, of which only the page of the present mode
 // shows and only its canvas draws. It carries the project commands (open, save, create,
 // restore a checkpoint, undo and redo), the enabling of the menu items, and shows the
-// progress of long work. Quitting through it asks about unsaved changes. Main thread only.
+// progress of long work. Quitting through it asks about unsaved changes, then closes every
+// other window and ends the program. Main thread only.
 //
 // Menu items are QActions whose object name is the item's name ("undoMenuItem",
 // "saveDocItem", ...); validateMenuItem decides by that name, and the menus built with
