@@ -9,15 +9,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -94,27 +91,6 @@ void showAsSheet(QDialog* dialog, QWidget* window)
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
-}
-
-void showToolWindowOnScreen(QWidget* toolWindow, QPoint firstPlace)
-{
-    if (!toolWindow->testAttribute(Qt::WA_Moved)) toolWindow->move(firstPlace);
-    const QRect frame = toolWindow->frameGeometry();
-    QScreen* screen = QGuiApplication::screenAt(frame.center());
-    if (!screen) screen = QGuiApplication::screenAt(firstPlace);
-    if (!screen) screen = toolWindow->screen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        // The frame's own margins (the title bar once the window manager has framed it) stay.
-        const QSize margins = frame.size() - toolWindow->size();
-        const QSize fits = frame.size().boundedTo(area.size());
-        if (fits != frame.size()) toolWindow->resize(fits - margins);
-        const int x = std::clamp(frame.x(), area.left(), area.left() + area.width() - fits.width());
-        const int y = std::clamp(frame.y(), area.top(), area.top() + area.height() - fits.height());
-        if (QPoint(x, y) != frame.topLeft()) toolWindow->move(x, y);
-    }
-    toolWindow->show();
-    toolWindow->raise();
 }
 
 void showNoBoneWeightingAlert()

@@ -49,10 +49,6 @@ okCancelButtons layOutFormDialog(QDialog* dialog, QFormLayout* form);
 // Shows the dialog attached to the window, which it holds until the dialog closes; returns at
 // once.
 void showAsSheet(QDialog* dialog, QWidget* window);
-// Shows the tool window and brings it to the front: the first time with its top-left corner at
-// the point, later where the user left it; either way moved (and, when larger, shrunk) as little
-// as needed to lie wholly inside the available area of its screen.
-void showToolWindowOnScreen(QWidget* toolWindow, QPoint firstPlace);
 
 // Where a file picker starts: the folder of the last pick, or home when there was none or it
 // is gone. rememberPickedPath keeps the folder of a picked file or folder for the next one.

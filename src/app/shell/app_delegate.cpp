@@ -3,7 +3,7 @@
 #include "app/animate/anim_clip_manager.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/data_input_window.h"
-#include "app/controls/interface_helpers.h"
+#include "app/controls/window_placement.h"
 #include "app/editing/add_region_window.h"
 #include "app/editing/lip_sync_window.h"
 #include "app/editing/psd_window.h"
@@ -97,6 +97,7 @@ AppDelegate::~AppDelegate()
 void AppDelegate::applicationDidFinishLaunching()
 {
     AppHelper::HelperApplyTheme();
+    keepWindowsOnScreen();
     setAppDelegate(this);
     interfaceHost = std::make_unique<qtInterfaceHost>();
     tvk::ui_bridge::setInterfaceHost(interfaceHost.get());

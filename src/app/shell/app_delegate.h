@@ -71,8 +71,9 @@ public:
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
-    // Theme, the global delegate, the bridge, the preferences, the hot keys (defaults, then the
-    // stored ones), the auxiliary controllers and the preferences window, then the main window.
+    // Theme, every window opened inside its screen (window_placement.h), the global delegate,
+    // the bridge, the preferences, the hot keys (defaults, then the stored ones), the auxiliary
+    // controllers and the preferences window, then the main window.
     void applicationDidFinishLaunching();
     // Before start-up: kept as the start file, answers false. During playback in the full
     // body mode: refused, false. Otherwise the open project's unsaved changes are saved,

@@ -1,0 +1,22 @@
+#pragma once
+
+// Windows open wholly inside the available area of their screen (the screen less its panels):
+// one larger than that area is made smaller, one placed partly off it is moved in, and the
+// window manager's frame (title bar and borders) counts. A manager frames a window only once it
+// is mapped, so a window is fitted as it shows, with the frame the manager gave the windows
+// before it, and again once its own frame is known. Where the user moves or sizes a window
+// afterwards is left alone. Main thread only.
+
+#include <QPoint>
+
+class QWidget;
+
+// Moves and shrinks the window, as little as needed, so that it and its frame lie inside the
+// available area of its screen. A window not placed yet is only shrunk: the window manager, or
+// the system, places it.
+void fitWindowOnScreen(QWidget* window);
+// From now on every window, dialog and tool window is fitted as it opens; once per application.
+void keepWindowsOnScreen();
+// Shows the tool window and brings it to the front: the first time with its top-left corner at
+// the point, later where the user left it; either way fitted on its screen.
+void showToolWindowOnScreen(QWidget* toolWindow, QPoint firstPlace);
