@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QProcess>
 #include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -28,6 +29,52 @@ inline QImage displayedPicture(const QWidget* widget)
     return screen->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+// The widget's area as `xwd -root` reads the screen: window by window, each group of windows
+// sharing a visual and a colormap from the lowest of them. A window such a reader cannot read
+// comes out black there although the screen shows it. A null picture, with the reason in why,
+// when xwd cannot be run or its dump is not the 32-bit true-colour kind.
+inline QImage xwdPicture(const QWidget* widget, std::string& why)
+{
+    QProcess xwd;
+    xwd.start("xwd", {"-root", "-silent"});
+    if (!xwd.waitForFinished(kWaitDeadlineMs) || xwd.exitCode() != 0) {
+        why = "xwd did not run: " + xwd.errorString().toStdString();
+        return {};
+    }
+    const QByteArray dump = xwd.readAllStandardOutput();
+    const auto field = [&dump](int index) {
+        const auto* at = reinterpret_cast<const unsigned char*>(dump.constData()) + 4 * index;
+        return quint32(at[0]) << 24 | quint32(at[1]) << 16 | quint32(at[2]) << 8 | quint32(at[3]);
+    };
+    // A true-colour ZPixmap of 24 or 32 bits a pixel, least significant byte (blue) first.
+    const quint32 bitsPerPixel = field(11);
+    if (dump.size() < 100 || field(1) != 7 || field(2) != 2 || field(3) != 24 || field(7) != 0 ||
+        (bitsPerPixel != 24 && bitsPerPixel != 32)) {
+        why = "xwd wrote no 24-bit true-colour ZPixmap of the least significant byte first";
+        return {};
+    }
+    const int width = int(field(4)), height = int(field(5)), bytesPerLine = int(field(12));
+    const int bytesPerPixel = int(bitsPerPixel / 8);
+    const qsizetype pixels = qsizetype(field(0)) + qsizetype(field(19)) * 12;
+    if (bytesPerLine < width * bytesPerPixel || dump.size() < pixels + qsizetype(bytesPerLine) * height) {
+        why = "xwd's dump is cut short";
+        return {};
+    }
+    QScreen* shown = widget->screen();
+    const QRect area =
+        QRect(widget->mapToGlobal(QPoint(0, 0)) - shown->geometry().topLeft(), widget->size()) &
+        QRect(0, 0, width, height);
+    QImage picture(widget->size(), QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    const auto* bytes = reinterpret_cast<const uchar*>(dump.constData() + pixels);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const uchar* p = bytes + qsizetype(y) * bytesPerLine + qsizetype(x) * bytesPerPixel;
+            picture.setPixel(x - area.left(), y - area.top(), qRgb(p[2], p[1], p[0]));
+        }
+    return picture;
 }
 
 // The display's pixels of the widget against the expected picture of that name (the one its

@@ -38,6 +38,7 @@
 #include "document/app_preferences.h"
 #include "document/ui_bridge_edits.h"
 #include "import/ui/sp_convert_window.h"
+#include "platform/qt/window_colormaps.h"
 #include "platform/ui_bridge.h"
 #include "platform/report.h"
 #include "platform/version.h"
@@ -98,6 +99,7 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     AppHelper::HelperApplyTheme();
     keepWindowsOnScreen();
+    tvk::qt::giveEachWindowItsOwnColormap();
     setAppDelegate(this);
     interfaceHost = std::make_unique<qtInterfaceHost>();
     tvk::ui_bridge::setInterfaceHost(interfaceHost.get());

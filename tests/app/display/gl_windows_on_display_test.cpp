@@ -6,7 +6,8 @@
 // and the window and its frame must lie inside the screen's available area; the start screen
 // and the main window the same. The screen and the window manager are the test runner's: ctest
 // runs the program on a 1600 x 1000 screen alone and on a 1280 x 800 one under openbox
-// (tests/support/run_on_own_display.sh). Every window's display picture is saved in the
+// (tests/support/run_on_own_display.sh). A screenshot of the whole screen taken with xwd must
+// show the window as the screen does. Every window's display picture is saved in the
 // screenshot folder under its name, the screen's size and "wm" when a manager frames it.
 
 #include "app/app_test_support.h"
@@ -126,6 +127,15 @@ testing::AssertionResult showsOnDisplay(const std::string& name, QWidget* window
         if (view->isVisible() && allBlack(shown.copy(QRect(view->mapTo(window, QPoint(0, 0)), view->size()))))
             return testing::AssertionFailure()
                    << name << "'s " << view->metaObject()->className() << " is black on the display";
+    // A screenshot of the whole screen, taken as people take one, shows the window too.
+    std::string why;
+    const QImage screenshot = tvk::test::xwdPicture(window, why);
+    if (screenshot.isNull()) return testing::AssertionFailure() << why;
+    screenshot.save(QString::fromStdString(tvk::test::screenshotPath(picture + ".xwd.png").string()));
+    if (testing::AssertionResult read = tvk::test::picturesMatch(screenshot, shown); !read)
+        return testing::AssertionFailure() << "xwd -root does not read " << name << " as the screen shows it: "
+                                           << read.message()
+                                           << tvk::test::keepFailedPictures(picture + ".xwd", screenshot, shown);
     return testing::AssertionSuccess();
 }
 
