@@ -55,6 +55,12 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", QString::fromStdString((folder / "home").string()));
         environment.remove("XDG_CONFIG_HOME");
+        // What is checked is that the program ends, by its exit status. A sanitizer build's leak
+        // check at its exit would fail that status on the session bus library's blocks, whose
+        // allocations the check cannot trace back to suppress them; the heap at exit is the
+        // in-process tests' to check.
+        const QString asan = environment.value("ASAN_OPTIONS");
+        environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "detect_leaks=0");
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.setStandardOutputFile(QProcess::nullDevice());
