@@ -61,24 +61,18 @@ unsigned char* loadAppleImage(const std::string& path, int& width, int& height, 
         return nullptr;
     }
 
-    const size_t count = size_t(w) * size_t(h);
-    auto* pixels = static_cast<unsigned char*>(std::malloc(count * 4));
-    if (!pixels) {
-        stbi_image_free(decoded);
-        tvk::report() << "ERROR! getRawBitmapData() could not load image!";
-        return nullptr;
+    // Premultiplied in place: stb allocates with the C allocator, so the caller frees the
+    // decoded buffer itself, and a large picture is not held twice.
+    if (premultiplied) {
+        const size_t count = size_t(w) * size_t(h);
+        for (size_t i = 0; i < count; ++i) {
+            unsigned char* px = decoded + i * 4;
+            px[0] = premultiply(px[0], px[3]);
+            px[1] = premultiply(px[1], px[3]);
+            px[2] = premultiply(px[2], px[3]);
+        }
     }
-    for (size_t i = 0; i < count; ++i) {
-        const unsigned char* s = decoded + i * 4;
-        unsigned char* d = pixels + i * 4;
-        const unsigned a = premultiplied ? s[3] : 255u;
-        d[0] = premultiply(s[0], a);
-        d[1] = premultiply(s[1], a);
-        d[2] = premultiply(s[2], a);
-        d[3] = s[3];
-    }
-    stbi_image_free(decoded);
-    return pixels;
+    return decoded;
 }
 
 bool saveAppleImage(const std::string& path, const unsigned char* pixels, int width, int height,

@@ -119,6 +119,11 @@ void meshTriangleImageSelectCriteria::setMatchColor(unsigned char r, unsigned ch
 
 bool meshTriangleImageSelectCriteria::applyToGrid(meshGrid& grid)
 {
+    return selectTriangles(grid, progress);
+}
+
+bool meshTriangleImageSelectCriteria::selectTriangles(meshGrid& grid, const tvk::workSpan& span)
+{
     if (!hasImage()) {
         tvk::report()
             << "meshTriangleImageSelectCriteria::applyToGrid() - ERROR! The image could not be loaded, "
@@ -126,8 +131,13 @@ bool meshTriangleImageSelectCriteria::applyToGrid(meshGrid& grid)
         return false;
     }
     meshTriangleSelectCriteria::applyToGrid(grid);
-    for (meshGridTri& tri : grid.getGridTris())
-        if (!tri.getActive() && coversArtwork(grid, tri)) tri.setActive(true);
+    std::vector<meshGridTri>& tris = grid.getGridTris();
+    for (size_t t = 0; t < tris.size(); ++t) {
+        if (span.cancelled()) return false;
+        span.report(t, tris.size());
+        if (!tris[t].getActive() && coversArtwork(grid, tris[t])) tris[t].setActive(true);
+    }
+    span.report(1, 1);
     return true;
 }
 
@@ -210,19 +220,13 @@ meshTrianglePixelAccurateImageCriteria::meshTrianglePixelAccurateImageCriteria(c
     if (!hasImage()) return;
     const int w = getWidth();
     const int h = getHeight();
-    artwork_mask = cv::Mat::zeros(h, w, CV_32SC1);
-    contour_mask = cv::Mat::zeros(h, w, CV_8UC1);
+    artwork_mask = cv::Mat::zeros(h, w, CV_8UC1);
     const unsigned char* image = getPixels();
     for (int y = 0; y < h; ++y) {
         const unsigned char* row = image + 4 * static_cast<size_t>(y) * w;
-        int* art = artwork_mask.ptr<int>(y);
-        unsigned char* outline = contour_mask.ptr<unsigned char>(y);
-        for (int x = 0; x < w; ++x) {
-            if (isArtwork(row + 4 * x)) {
-                art[x] = 1;
-                outline[x] = 255;
-            }
-        }
+        unsigned char* art = artwork_mask.ptr<unsigned char>(y);
+        for (int x = 0; x < w; ++x)
+            if (isArtwork(row + 4 * x)) art[x] = 255;
     }
 }
 
@@ -230,12 +234,25 @@ meshTrianglePixelAccurateImageCriteria::~meshTrianglePixelAccurateImageCriteria(
 
 bool meshTrianglePixelAccurateImageCriteria::applyToGrid(meshGrid& grid)
 {
-    if (!meshTriangleImageSelectCriteria::applyToGrid(grid)) return false;
+    const tvk::workSpan& span = getProgress();
+    if (!selectTriangles(grid, span.part(0.0f, 0.25f))) return false;
 
+    // Each outline relabels the 4-connected piece it starts on. Filling the piece from there
+    // once per outline costs the whole image each time (the fill's own mask), which a picture
+    // with thousands of specks pays thousands of times: the pieces are found once instead.
+    cv::Mat pieces;
+    cv::Mat stats;
+    cv::Mat centroids;
+    const int pieceCount =
+        cv::connectedComponentsWithStats(artwork_mask, pieces, stats, centroids, 4, CV_32S);
+    span.part(0.25f, 0.55f).report(1, 1);
+    if (span.cancelled()) return false;
     std::vector<std::vector<cv::Point>> contours;
     std::vector<cv::Vec4i> hierarchy;
-    cv::findContours(contour_mask, contours, hierarchy, cv::RETR_TREE, cv::CHAIN_APPROX_NONE,
+    cv::findContours(artwork_mask, contours, hierarchy, cv::RETR_TREE, cv::CHAIN_APPROX_NONE,
                      cv::Point(0, 0));
+    span.part(0.55f, 0.85f).report(1, 1);
+    if (span.cancelled()) return false;
     // Labels follow the raster scan that discovers the outlines (by the top, then leftmost
     // pixel where each starts): an outer outline before its holes, pieces from the top of
     // the image down. The contour list itself comes in an order of the library's choosing.
@@ -248,18 +265,34 @@ bool meshTrianglePixelAccurateImageCriteria::applyToGrid(meshGrid& grid)
         return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
     });
 
+    // A piece ends with the label of its last outline (its outer one, then each hole's); an
+    // earlier label stays listed but marks no pixel, and a piece no outline starts on (joined
+    // to another only at a corner) stays 1.
+    std::vector<int> finalLabel(static_cast<size_t>(pieceCount), 1);
+    finalLabel[0] = 0;
     meshGridPixelRegions regions;
-    regions.label_img = artwork_mask.clone();
     int label = 2;
     for (size_t i : order) {
-        cv::Rect box;
-        const int area = cv::floodFill(regions.label_img, contours[i].front(), cv::Scalar(label), &box,
-                                       cv::Scalar(0), cv::Scalar(0), 4);
-        regions.label_boxes.push_back({label, box.x, box.y, box.width, box.height});
+        const int piece = pieces.at<int>(contours[i].front());
+        const int* stat = stats.ptr<int>(piece);
+        const int area = stat[cv::CC_STAT_AREA];
+        regions.label_boxes.push_back({label, stat[cv::CC_STAT_LEFT], stat[cv::CC_STAT_TOP],
+                                       stat[cv::CC_STAT_WIDTH], stat[cv::CC_STAT_HEIGHT]});
         if (area <= meshGridPixelRegions::smallLabelArea) regions.small_labels.insert(label);
         regions.label_areas[label] = area;
+        finalLabel[static_cast<size_t>(piece)] = label;
         ++label;
     }
+    const tvk::workSpan relabelling = span.part(0.85f, 1.0f);
+    for (int y = 0; y < pieces.rows; ++y) {
+        if (relabelling.cancelled()) return false;
+        relabelling.report(size_t(y), size_t(pieces.rows));
+        int* row = pieces.ptr<int>(y);
+        for (int x = 0; x < pieces.cols; ++x)
+            row[x] = finalLabel[static_cast<size_t>(row[x])];
+    }
+    regions.label_img = std::move(pieces);
     grid.setPixelRegions(std::move(regions));
+    relabelling.report(1, 1);
     return true;
 }

@@ -8,6 +8,8 @@
 #include <glm/vec2.hpp>
 #include <opencv2/core/mat.hpp>
 
+#include "platform/work_progress.h"
+
 class meshGrid;
 class meshGridTri;
 
@@ -45,6 +47,9 @@ public:
 
     void setMatchColor(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
     void setMargin(float value) { margin = value; }
+    // Where applying reports the share it has done and asks whether to stop; stopped, it
+    // returns false with the grid half marked.
+    void setProgress(const tvk::workSpan& span) { progress = span; }
 
     // False when the image could not be loaded: applying then reports it and changes nothing.
     bool hasImage() const { return pixels != nullptr; }
@@ -61,6 +66,9 @@ public:
     void clipToTris(const std::vector<glm::vec2>& pts, const std::vector<meshGridTri>& tris) override;
 
 protected:
+    // The triangle test of applyToGrid, reporting within span.
+    bool selectTriangles(meshGrid& grid, const tvk::workSpan& span);
+    const tvk::workSpan& getProgress() const { return progress; }
     // Any channel above the match colour's.
     bool isArtwork(const unsigned char* px) const
     {
@@ -76,13 +84,14 @@ private:
     int height = 0;
     unsigned char match[4] = {0, 0, 0, 0};
     float margin = 0.0f;
+    tvk::workSpan progress;
 };
 
 // The image selection, then a labelling of the artwork's separate pieces that region
 // building uses to make one region per piece.
 class meshTrianglePixelAccurateImageCriteria : public meshTriangleImageSelectCriteria {
 public:
-    // The masks take any non-zero pixel as artwork; a match colour set later changes only the
+    // The mask takes any non-zero pixel as artwork; a match colour set later changes only the
     // triangle test.
     explicit meshTrianglePixelAccurateImageCriteria(const std::string& path);
     ~meshTrianglePixelAccurateImageCriteria() override;
@@ -90,6 +99,5 @@ public:
     bool applyToGrid(meshGrid& grid) override;
 
 private:
-    cv::Mat artwork_mask; // 32-bit signed: 1 artwork, 0 elsewhere
-    cv::Mat contour_mask; // 8-bit: 255 artwork, 0 elsewhere
+    cv::Mat artwork_mask; // 8-bit: 255 artwork, 0 elsewhere
 };

@@ -1,6 +1,11 @@
 #include "model/mesh_triangle_select.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "mesh_test_images.h"
 #include "model/mesh_grid.h"
@@ -226,4 +231,56 @@ TEST_F(ImageSelect, PixelLabelsNumberPiecesInScanOrderAndMarkSmallOnes)
     // A later plain selection forgets the labels.
     meshTriangleImageSelectCriteria(path).applyToGrid(grid);
     EXPECT_TRUE(grid.getPixelRegions().label_boxes.empty());
+}
+
+// The labelling as defined, one flood fill of the artwork per outline in scan order, against
+// the program's on a speckled picture: blocks, rings with holes, pieces that touch only at a
+// corner (one outline, two 4-connected pieces) and single pixels.
+TEST_F(ImageSelect, PixelLabelsAreThoseOfOneFloodFillPerOutline)
+{
+    unsigned seed = 11;
+    const auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    cv::Mat art = cv::Mat::zeros(500, 500, CV_8UC1);
+    for (int k = 0; k < 300; ++k) {
+        const int x = int(next(490)), y = int(next(490)), w = 1 + int(next(9)), h = 1 + int(next(9));
+        art(cv::Rect(x, y, w, h)).setTo(255);
+        if (w > 4 && h > 4 && k % 3 == 0) art(cv::Rect(x + 2, y + 2, w - 4, h - 4)).setTo(0); // a hole
+        if (k % 5 == 0 && x + w + 1 < 500 && y + h + 1 < 500) art.at<unsigned char>(y + h, x + w) = 255;
+    }
+    const std::string path = writeImage("speckles.png", 500, 500, [&](int x, int y) {
+        return art.at<unsigned char>(y, x) ? 0xff2040c0u : 0u;
+    });
+
+    cv::Mat reference;
+    art.convertTo(reference, CV_32S, 1.0 / 255.0);
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(art.clone(), contours, cv::RETR_TREE, cv::CHAIN_APPROX_NONE);
+    std::sort(contours.begin(), contours.end(), [](const auto& a, const auto& b) {
+        return a.front().y != b.front().y ? a.front().y < b.front().y : a.front().x < b.front().x;
+    });
+    std::vector<std::tuple<int, int, int, int, int>> boxes;
+    std::map<int, int> areas;
+    int label = 2;
+    for (const std::vector<cv::Point>& contour : contours) {
+        cv::Rect box;
+        areas[label] = cv::floodFill(reference, contour.front(), cv::Scalar(label), &box, cv::Scalar(0),
+                                     cv::Scalar(0), 4);
+        boxes.emplace_back(label++, box.x, box.y, box.width, box.height);
+    }
+
+    meshTrianglePixelAccurateImageCriteria criteria(path);
+    meshGrid grid(11, 11);
+    ASSERT_TRUE(criteria.applyToGrid(grid));
+    const meshGridPixelRegions& regions = grid.getPixelRegions();
+    std::vector<std::tuple<int, int, int, int, int>> found;
+    for (const auto& box : regions.label_boxes)
+        found.emplace_back(box.label, box.x, box.y, box.width, box.height);
+    EXPECT_EQ(found, boxes);
+    EXPECT_EQ(regions.label_areas, areas);
+    EXPECT_EQ(cv::countNonZero(regions.label_img != reference), 0);
+    EXPECT_GT(std::count(reference.begin<int>(), reference.end<int>(), 1), 0)
+        << "a corner-joined piece stays 1";
 }
