@@ -14,6 +14,7 @@
 #include "model/mesh_triangle_select.h"
 #include "motors/animation_cache_bake.h"
 #include "platform/assertion.h"
+#include "platform/work_progress.h"
 #include "state/engine_state.h"
 #include "state/guide_canvas.h"
 #include "state/project_state.h"
@@ -25,6 +26,18 @@ namespace {
 std::string inProject(const std::string& name)
 {
     return getProjectPath() + "/" + name;
+}
+
+// The side of the transparent picture a project made without one starts from.
+constexpr int kBlankPictureSide = 100;
+// Points a side of a new project's grid.
+constexpr int kNewGridResolution = 50;
+
+// A new project's grid shows the picture the project keeps in its folder.
+void showProjectPicture(meshGrid& grid, const std::string& folder)
+{
+    grid.setTextureFolder(folder);
+    grid.setTextureFilename("character.png");
 }
 
 std::string existingOrEmpty(const std::string& path, bool mustExist)
@@ -131,32 +144,56 @@ bool saveGuideCanvas(const std::string& writeTo)
 void createNewProject(const std::string& folder, const std::string& imagePath)
 {
     TVK_ASSERT_MAIN_THREAD();
-    createNewProject(folder, meshNewProjectPicture(folder, imagePath));
+    std::unique_ptr<meshGrid> grid = meshNewProjectPicture(folder, imagePath);
+    // A picture that cannot be read gives a grid with nothing selected.
+    if (!grid) {
+        grid = std::make_unique<meshGrid>(kNewGridResolution, kNewGridResolution);
+        showProjectPicture(*grid, folder);
+    }
+    writeNewProjectPicture(folder, imagePath);
+    createNewProject(folder, std::move(grid));
 }
 
-std::unique_ptr<meshGrid> meshNewProjectPicture(const std::string& folder, const std::string& imagePath)
+std::unique_ptr<meshGrid> meshNewProjectPicture(const std::string& folder, const std::string& imagePath,
+                                                tvk::workProgress* progress)
 {
-    std::string image = imagePath;
-    if (image.empty()) {
-        image = folder + "/tarvick_blank_1_img.png";
-        const std::vector<unsigned char> blank(100 * 100 * 4, 0);
-        saveAppleImage(image, blank.data(), 100, 100, false);
+    auto grid = std::make_unique<meshGrid>(kNewGridResolution, kNewGridResolution);
+    if (imagePath.empty()) {
+        // The blank picture covers nothing: no triangle to select.
+        grid->setImageSize(kBlankPictureSide, kBlankPictureSide);
+    } else {
+        // Read where it is: nothing is written into the folder before the project is made.
+        grid->setTextureFolder(getFolderFromPath(imagePath));
+        grid->setTextureFilename(getFileNameFromPath(imagePath));
+        grid->loadImageSize(true);
+        // Decoding the picture cannot be counted; it takes most of the time.
+        const tvk::workSpan whole(progress, 0.0f, 1.0f);
+        if (whole.cancelled()) return nullptr;
+        meshTrianglePixelAccurateImageCriteria criteria(imagePath);
+        if (!criteria.hasImage() || whole.cancelled()) return nullptr;
+        whole.part(0.0f, 0.65f).report(1, 1);
+        criteria.setMatchColor(0, 0, 0, 40);
+        criteria.setProgress(whole.part(0.65f, 1.0f));
+        if (!criteria.applyToGrid(*grid)) return nullptr;
+        grid->rebuildGridEntities(false);
     }
-    fileCopy(image, folder + "/character.png");
-
-    auto grid = std::make_unique<meshGrid>(50, 50);
-    grid->setTextureFolder(folder);
-    grid->setTextureFilename("character.png");
-    grid->loadImageSize(true);
-    meshTrianglePixelAccurateImageCriteria criteria(grid->getTextureFilename(true));
-    criteria.setMatchColor(0, 0, 0, 40);
-    criteria.applyToGrid(*grid);
-    grid->rebuildGridEntities(false);
+    showProjectPicture(*grid, folder);
     auto& entities = grid->getGridEntities();
     for (std::size_t i = 0; i < entities.size(); ++i)
         entities[i].setName("TextureMesh" + std::to_string(i));
     tvk::report() << "Number of entities: " << entities.size();
     return grid;
+}
+
+bool writeNewProjectPicture(const std::string& folder, const std::string& imagePath)
+{
+    std::string image = imagePath;
+    if (image.empty()) {
+        image = folder + "/tarvick_blank_1_img.png";
+        const std::vector<unsigned char> blank(kBlankPictureSide * kBlankPictureSide * 4, 0);
+        if (!saveAppleImage(image, blank.data(), kBlankPictureSide, kBlankPictureSide, false)) return false;
+    }
+    return fileCopy(image, folder + "/character.png");
 }
 
 void createNewProject(const std::string& folder, std::unique_ptr<meshGrid> grid)

@@ -2,13 +2,17 @@
 
 // The files of a project folder around the character document: the character image, the PSD
 // data files and the atlas; and the engine side of starting a new project. Main thread only,
-// but for meshNewProjectPicture.
+// but for meshNewProjectPicture and writeNewProjectPicture.
 
 #include <memory>
 #include <string>
 #include <utility>
 
 class meshGrid;
+
+namespace tvk {
+class workProgress;
+}
 
 namespace tvk::engine_state {
 
@@ -59,11 +63,18 @@ bool hasCharacterFile(const std::string& folder);
 // swaps but "Default", bone groups, composite clips, frame-range overrides or sounds, the one
 // clip "default" and the clip snapshot cleared. Prints the entity count.
 void createNewProject(const std::string& folder, const std::string& imagePath);
-// The file and mesh work of createNewProject, which takes long for a large picture: the image
-// copied into folder and the grid stretched to it and meshed by its pixels. It touches no
-// engine state, so it may run on another thread while the window stays live.
-std::unique_ptr<meshGrid> meshNewProjectPicture(const std::string& folder, const std::string& imagePath);
-// The rest of createNewProject, over the grid meshNewProjectPicture made for the folder.
+// The mesh work of createNewProject, which takes long for a large picture: the grid stretched
+// to the image and meshed by its pixels, its picture named folder + "/character.png". It
+// reads the image where it is, writes nothing and touches no engine state, so it may run on
+// another thread while the window stays live, reporting its share to progress. Null when the
+// image cannot be read or progress was cancelled.
+std::unique_ptr<meshGrid> meshNewProjectPicture(const std::string& folder, const std::string& imagePath,
+                                                tvk::workProgress* progress = nullptr);
+// The file work of createNewProject: the image (or the blank one, written first) copied to
+// folder + "/character.png". False when a file could not be written.
+bool writeNewProjectPicture(const std::string& folder, const std::string& imagePath);
+// The rest of createNewProject, over the grid meshNewProjectPicture made for the folder, once
+// writeNewProjectPicture has put the picture there.
 void createNewProject(const std::string& folder, std::unique_ptr<meshGrid> grid);
 
 // Writes the source character document to targetFile with this project's mesh grid and its

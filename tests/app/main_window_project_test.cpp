@@ -1,5 +1,6 @@
 #include "app/canvas/meshing/texture_grid_render_view.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/alert_dialog.h"
 #include "app/outline/rig_build_lists.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
@@ -505,6 +506,50 @@ TEST_F(WindowProject, ADeeplyNestedAtlasIsRefusedWhenTheAnimatePageDraws)
     EXPECT_GT(blue, 2000);
 }
 
+// A folder whose character document is cut short is refused with an alert, behind which the
+// canvas shows nothing of the character left open (here the sample one, no project being
+// open); once the alert is answered, the canvas draws that character again.
+TEST_F(WindowProject, AProjectThatCannotBeReadShowsNothingBehindItsAlert)
+{
+    TextureGridRenderView* canvas = window->getTextureRenderView();
+    ASSERT_TRUE(tvk::test::framesShown(canvas));
+    ASSERT_TRUE(tvk::test::settledForPicture(window));
+    const QImage before = tvk::test::displayedPicture(canvas);
+    const glm::vec4 clear = engine_state::getGLClearColor();
+    const QColor background = QColor::fromRgbF(clear.r, clear.g, clear.b);
+    int drawn = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            drawn += tvk::test::channelDifference(before.pixel(x, y), background.rgb()) > 2;
+    ASSERT_GT(drawn, 0) << "the sample character is drawn";
+
+    const std::string cut = path("cut.tvkProj");
+    std::filesystem::create_directories(cut);
+    writeStringToFile(cut + "/character.csf", R"({"version":1,"MeshGrid":{"res_x":50,)");
+    answerNextFileDialog(QString::fromStdString(cut));
+    bool answered = false;
+    tvk::test::answerNextModal<alertDialog>(
+        "OK to the alert of a project that cannot be read", [&](alertDialog& alert) {
+            EXPECT_EQ(alert.findChild<QLabel*>("alertMessage")->text().toStdString(), "Invalid Folder");
+            EXPECT_TRUE(tvk::test::displayShowsOnly("cut_project_alert_canvas", canvas, background, &alert));
+            EXPECT_TRUE(tvk::test::displayCaughtUp(&alert));
+            EXPECT_TRUE(tvk::test::saveScreenshotSheet("cut_project_alert.png",
+                                                       {tvk::test::displayedPicture(window)}, false));
+            for (QPushButton* button : alert.findChildren<QPushButton*>())
+                if (button->text() == "OK") button->click();
+            answered = true;
+        });
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "File", "Open…"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return answered; }));
+    EXPECT_EQ(engine_state::getProjectPath(), "");
+
+    QImage after;
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] {
+        after = tvk::test::displayedPicture(canvas);
+        return bool(tvk::test::picturesMatch(after, before));
+    })) << "the sample character is drawn again";
+}
+
 // Nothing of the open project is given up for a new one that cannot be made, nor, without
 // asking, for one that can.
 TEST_F(WindowProject, ANewProjectThatCannotBeMadeLeavesTheOpenOneAsItWas)
@@ -532,6 +577,7 @@ TEST_F(WindowProject, ANewProjectThatCannotBeMadeLeavesTheOpenOneAsItWas)
         EXPECT_TRUE(engine_state::hasAnimClip("unsaved"));
         EXPECT_TRUE(engine_state::getProjectChanged());
         EXPECT_EQ(engine_state::getGlobalMeshGrid()->getGridEntities().size(), regions);
+        EXPECT_FALSE(std::filesystem::exists(attempt.folder)) << "nothing is written";
     }
 
     // Create from the dialog asks about the unsaved changes first; Cancel keeps the dialog.

@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "foundation/file_util.h"
 #include "foundation/image_file.h"
 #include "model/mesh_grid.h"
+#include "platform/work_progress.h"
 #include "state/engine_state.h"
 #include "state/project_state.h"
 #include "support/test_paths.h"
@@ -139,4 +141,38 @@ TEST_F(ProjectFiles, NewProjectNamesTheImagesPieces)
     EXPECT_TRUE(getClipSnapshot().empty());
     delete grid;
     setGlobalMeshGrid(nullptr);
+}
+
+// The new project's picture is meshed where it lies, with its share reported, before anything
+// is written: a cancel or a picture that cannot be read leaves no folder.
+TEST_F(ProjectFiles, MeshingANewProjectsPictureWritesNothingAndStopsWhenCancelled)
+{
+    std::vector<unsigned char> pixels(200 * 100 * 4, 0);
+    for (int y = 20; y < 80; ++y)
+        for (int x = 20; x < 180; ++x)
+            for (int c = 0; c < 4; ++c)
+                pixels[(y * 200 + x) * 4 + c] = 255;
+    ASSERT_TRUE(saveAppleImage(path("art.png"), pixels.data(), 200, 100, false));
+    const std::string folder = path("new.tvkProj");
+
+    tvk::workProgress progress;
+    std::unique_ptr<meshGrid> grid = meshNewProjectPicture(folder, path("art.png"), &progress);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(progress.getShare(), 1.0f);
+    EXPECT_EQ(grid->getImageWidth(), 200);
+    ASSERT_EQ(grid->getGridEntities().size(), 1u);
+    EXPECT_EQ(grid->getGridEntities()[0].getName(), "TextureMesh0");
+    EXPECT_EQ(grid->getTextureFilename(true), folder + "/character.png");
+    EXPECT_FALSE(std::filesystem::exists(folder));
+
+    tvk::workProgress cancelled;
+    cancelled.cancel();
+    EXPECT_EQ(meshNewProjectPicture(folder, path("art.png"), &cancelled), nullptr);
+    EXPECT_EQ(meshNewProjectPicture(folder, path("missing.png")), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+
+    EXPECT_FALSE(writeNewProjectPicture(folder, path("art.png"))) << "the folder is not made here";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(writeNewProjectPicture(folder, path("art.png")));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/character.png"));
 }

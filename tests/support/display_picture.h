@@ -102,4 +102,47 @@ inline testing::AssertionResult displayShowsExpected(const std::string& name, co
                                        << same.message() << keepFailedPictures(name + ".display", shown, expected);
 }
 
+// The display shows the widget as it paints itself (its own grab): a window just mapped shows
+// what lay under it until its first frame reaches the screen.
+inline testing::AssertionResult displayCaughtUp(QWidget* widget)
+{
+    testing::AssertionResult same = testing::AssertionFailure();
+    (void)processEventsUntil([&] {
+        same = picturesMatch(displayedPicture(widget),
+                             widget->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        return bool(same);
+    });
+    if (same) return same;
+    return testing::AssertionFailure()
+           << "the display does not show the widget as it paints itself: " << same.message();
+}
+
+// The display's pixels of the widget all of that colour, give or take two steps of a channel,
+// once the display has caught up; what lies under `over` (a window above the widget) is left
+// out. The pixels are saved as <build>/screenshots/<name>.display.png to be looked at.
+inline testing::AssertionResult displayShowsOnly(const std::string& name, const QWidget* widget,
+                                                 const QColor& colour, const QWidget* over = nullptr)
+{
+    QImage shown;
+    int others = 0;
+    (void)processEventsUntil([&] {
+        shown = displayedPicture(widget);
+        QRect covered;
+        if (over && over->isVisible())
+            covered =
+                QRect(widget->mapFromGlobal(over->frameGeometry().topLeft()), over->frameGeometry().size());
+        others = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (!covered.contains(x, y) && channelDifference(shown.pixel(x, y), colour.rgb()) > 2)
+                    ++others;
+        return others == 0;
+    });
+    shown.save(QString::fromStdString(screenshotPath(name + ".display.png").string()));
+    if (others == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << others << " of the " << shown.width() * shown.height() << " pixels the display shows of "
+           << name << " are not " << colour.name().toStdString();
+}
+
 } // namespace tvk::test

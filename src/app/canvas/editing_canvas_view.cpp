@@ -3,11 +3,13 @@
 #include "platform/notification_center.h"
 #include "platform/report.h"
 #include "render/canvas_camera.h"
+#include "render/gl_host.h"
 #include "render/render_manager.h"
 #include "render/shader_program.h"
 #include "render/texture_manager.h"
 #include "render/texture_object.h"
 #include "scene/body_manager.h"
+#include "state/engine_state.h"
 #include "widgets/busy_banner.h"
 
 #include <QGuiApplication>
@@ -46,8 +48,20 @@ bool EditingCanvasView::keepsDrawing() const
     return QGuiApplication::mouseButtons() != Qt::NoButton;
 }
 
+void EditingCanvasView::setShowsNothing(bool flag)
+{
+    shows_nothing = flag;
+    requestFrame();
+}
+
 void EditingCanvasView::paintFrame()
 {
+    if (shows_nothing) {
+        const glm::vec4 clear = tvk::engine_state::getGLClearColor();
+        tvk::gl::clearColorAndDepth(clear.r, clear.g, clear.b, 1.0f);
+        frameDone(true);
+        return;
+    }
     if (!draw_active || !render_manager) {
         frameDone(false);
         return;

@@ -58,6 +58,10 @@ public:
     // all else: long work of the window (a save) sets it and clears it when done.
     void setBusyBannerText(const std::string& text) { busy_banner_text = text; }
     const std::string& getBusyBannerText() const { return busy_banner_text; }
+    // While set, every frame shows the canvas's background alone, drawing active or not: the
+    // window hides the character while it is being replaced, or an alert says it could not be.
+    void setShowsNothing(bool flag);
+    bool getShowsNothing() const { return shows_nothing; }
 
 protected:
     // Resizes the camera's frame under the draw lock.
@@ -111,6 +115,7 @@ protected:
 
 private:
     std::string busy_banner_text;
+    bool shows_nothing = false;
     bool pan_key_down = false;
     b2Vec2 pan_from{0.0f, 0.0f};
     // The thread drawing a frame, while it does.

@@ -49,7 +49,9 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/report.h"
+#include "platform/dispatch.h"
 #include "platform/user_defaults.h"
+#include "platform/work_progress.h"
 #include "platform/version.h"
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
@@ -66,9 +68,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <atomic>
-#include <thread>
 
 namespace {
 
@@ -130,9 +132,12 @@ constexpr int kProgressWidth = 160;
 constexpr int kRegionEditBarsHeight = 260;
 // How long work runs before its progress dialog shows.
 constexpr int kLongOperationShownAfterMs = 400;
+// Steps of a long work's progress dialog: its share in thousandths.
+constexpr int kShareSteps = 1000;
 
 // Runs the event loop, the user's input held back, until the condition holds.
-void spinUntil(const std::function<bool()>& condition)
+void spinUntil(const std::function<bool()>& condition,
+               QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeUserInputEvents)
 {
     if (condition()) return;
     QEventLoop loop;
@@ -141,8 +146,47 @@ void spinUntil(const std::function<bool()>& condition)
         if (condition()) loop.quit();
     });
     poll.start(10);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec(flags);
 }
+
+// While installed on the application, the user's input reaches the one window alone; what is
+// meant for any other (the window under a progress dialog not shown yet, a shortcut) is dropped.
+class inputOnlyTo : public QObject {
+public:
+    explicit inputOnlyTo(QWidget* target) : target(target) { qApp->installEventFilter(this); }
+    ~inputOnlyTo() override { qApp->removeEventFilter(this); }
+    inputOnlyTo(const inputOnlyTo&) = delete;
+    inputOnlyTo& operator=(const inputOnlyTo&) = delete;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            if (auto* widget = qobject_cast<QWidget*>(receiver)) return widget->window() != target;
+            if (auto* window = qobject_cast<QWindow*>(receiver)) return window != target->windowHandle();
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* target;
+};
 
 const char* const kWindowGeometryKey = "MAIN_WINDOW_GEOMETRY";
 
@@ -602,29 +646,50 @@ bool MainWindowController::getProgressIndicatorShown() const
     return !progressIndicator->isHidden();
 }
 
-bool MainWindowController::runLongOperation(const QString& label, const std::function<bool()>& work)
+bool MainWindowController::runLongOperation(const QString& label, const std::function<bool()>& work,
+                                            tvk::workProgress* progress)
 {
     busy = true;
     progressLabel->setText(label);
     showProgressIndicator(true);
-    setProgressValue(-1.0f);
+    setProgressValue(progress ? progress->getShare() : -1.0f);
     // Work that lasts shows itself over whatever window is up (the start screen may hide the
-    // status bar); quick work shows nothing more.
-    QProgressDialog shown(label, QString(), 0, 0, this);
+    // status bar); quick work shows nothing more. A share is shown in thousandths.
+    QProgressDialog shown(label, progress ? "Cancel" : QString(), 0, progress ? kShareSteps : 0, this);
     shown.setObjectName("longOperationProgress");
     shown.setWindowTitle(windowTitle());
     shown.setWindowModality(Qt::ApplicationModal);
     shown.setMinimumDuration(kLongOperationShownAfterMs);
     // Its timer starts with the first value.
     shown.setValue(0);
+    if (progress)
+        connect(&shown, &QProgressDialog::canceled, this, [this, progress] {
+            progress->cancel();
+            progressLabel->setText("Cancelling…");
+        });
     std::atomic<bool> done{false};
     bool result = false;
-    std::thread worker([&] {
+    tvk::dispatch::globalQueue().async([&] {
         result = work();
         done = true;
     });
-    spinUntil([&] { return done.load(); });
-    worker.join();
+    if (progress) {
+        // Cancel is the one thing the user can reach meanwhile.
+        const inputOnlyTo cancelOnly(&shown);
+        spinUntil(
+            [&] {
+                const float share = progress->getShare();
+                if (!shown.wasCanceled()) {
+                    setProgressValue(share);
+                    // The whole share ends the work, not the dialog.
+                    shown.setValue(std::min(int(share * float(kShareSteps)), kShareSteps - 1));
+                }
+                return done.load();
+            },
+            QEventLoop::AllEvents);
+    } else {
+        spinUntil([&] { return done.load(); });
+    }
     showProgressIndicator(false);
     progressLabel->clear();
     busy = false;

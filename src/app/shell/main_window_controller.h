@@ -25,6 +25,9 @@
 
 class AnimClipViewController;
 class BoneRenderView;
+namespace tvk {
+class workProgress;
+}
 class PlaybackView;
 class TimelineView;
 class rigBuildModes;
@@ -439,10 +442,13 @@ private:
     void activateCanvasOfMode();
     // Waits, with the window repainting, until no bake runs.
     void waitForBakes();
-    // Runs the work off the main thread while the window shows the label with an indefinite
-    // progress (and, once it lasts, a progress dialog over any window) and ignores the user;
-    // answers what the work answers.
-    bool runLongOperation(const QString& label, const std::function<bool()>& work);
+    // Runs the work on the global queue while the window shows the label with its progress
+    // (and, once it lasts, a progress dialog over any window) and ignores the user; answers
+    // what the work answers. Given progress, the bar shows the share the work reports to it,
+    // and the dialog's Cancel, the one thing the user can reach meanwhile, cancels it (the work
+    // stops as soon as it asks); otherwise the bar only says the work goes on.
+    bool runLongOperation(const QString& label, const std::function<bool()>& work,
+                          tvk::workProgress* progress = nullptr);
     void myUndoWorker();
     void myRedoWorker();
 

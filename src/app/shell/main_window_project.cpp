@@ -32,6 +32,7 @@
 #include "platform/notification_names.h"
 #include "platform/platform_services.h"
 #include "platform/report.h"
+#include "platform/work_progress.h"
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
 #include "state/project_state.h"
@@ -41,6 +42,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -106,6 +108,30 @@ bool isReadableImage(const std::string& path)
     return pixels && width > 0 && height > 0;
 }
 
+// While it lives, the canvases show nothing of the character: the one a new project is about
+// to replace, or the one left when a project could not be opened, behind the alert saying so.
+class characterHidden {
+public:
+    explicit characterHidden(const MainWindowController& window)
+        : canvases{window.getTextureRenderView(), window.getBoneRenderView(), window.getRigRenderView()}
+    {
+        for (EditingCanvasView* canvas : canvases) {
+            canvas->setShowsNothing(true);
+            if (canvas->isVisible()) canvas->repaint();
+        }
+    }
+    ~characterHidden()
+    {
+        for (EditingCanvasView* canvas : canvases)
+            canvas->setShowsNothing(false);
+    }
+    characterHidden(const characterHidden&) = delete;
+    characterHidden& operator=(const characterHidden&) = delete;
+
+private:
+    std::array<EditingCanvasView*, 3> canvases;
+};
+
 } // namespace
 
 bool MainWindowController::hasPoseableRig()
@@ -118,6 +144,7 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
 {
     const std::string csf = getCharacterFilePath(folder);
     if (!fileExists(csf)) {
+        const characterHidden hidden(*this);
         tvk::ui_bridge::showErrorAlert("Invalid Folder", "Could not find valid character.csf in folder.");
         return false;
     }
@@ -131,6 +158,7 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
         engine_state::setProjectPath(previousFolder);
         if (rig_render_view->getPoseAnimRender()) rig_render_view->tryInstantCreatePose();
         activateCanvasOfMode();
+        const characterHidden hidden(*this);
         tvk::ui_bridge::showErrorAlert("Invalid Folder", "Could not read character.csf in folder.");
         return false;
     }
@@ -246,28 +274,45 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
 
 bool MainWindowController::createProjectFromPath(const std::string& folder, const std::string& imagePath)
 {
-    // Checked before the open project is replaced: a picture that cannot be read or a folder
-    // that cannot be made would leave the user with neither project. Reading and meshing a
-    // large picture takes long: both run off the main thread while the window shows it.
-    if (!imagePath.empty() &&
-        !runLongOperation("Reading the picture…", [&] { return isReadableImage(imagePath); })) {
-        tvk::ui_bridge::showErrorAlert("Invalid Image", "Could not read the image " + imagePath + ".");
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        tvk::reportError() << "Failed to create directory \"" << folder << "\". Error: " << error.message();
-        tvk::ui_bridge::showErrorAlert("Unable to Create Project",
-                                        "The folder " + folder + " could not be made: " + error.message() + ".");
-        return false;
-    }
-
     std::unique_ptr<meshGrid> grid;
-    runLongOperation("Meshing the picture…", [&] {
-        grid = engine_state::meshNewProjectPicture(folder, imagePath);
-        return true;
-    });
+    {
+        // Nothing of the open character shows while the new one is made, nor behind an alert
+        // saying it could not be; a cancel or a failure shows the open one again.
+        const characterHidden hidden(*this);
+        // Reading and meshing a large picture takes long: it runs off the main thread while
+        // the window shows its share and offers Cancel. Nothing is written before it is done,
+        // and the open project is replaced only once the new one's folder and picture are in
+        // place: a picture that cannot be read, a cancel or a folder that cannot be made leave
+        // the user the project they had.
+        tvk::workProgress progress;
+        runLongOperation(
+            "Meshing the picture…",
+            [&] {
+                grid = engine_state::meshNewProjectPicture(folder, imagePath, &progress);
+                return grid != nullptr;
+            },
+            &progress);
+        if (progress.isCancelled()) return false;
+        if (!grid) {
+            tvk::ui_bridge::showErrorAlert("Invalid Image", "Could not read the image " + imagePath + ".");
+            return false;
+        }
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) {
+            tvk::reportError() << "Failed to create directory \"" << folder
+                               << "\". Error: " << error.message();
+            tvk::ui_bridge::showErrorAlert("Unable to Create Project",
+                                           "The folder " + folder + " could not be made: " + error.message() +
+                                               ".");
+            return false;
+        }
+        if (!engine_state::writeNewProjectPicture(folder, imagePath)) {
+            tvk::ui_bridge::showErrorAlert("Unable to Create Project",
+                                           "The picture could not be copied into " + folder + ".");
+            return false;
+        }
+    }
 
     stopAllRenders();
     rig_render_view->removePoseAnimRender();
