@@ -155,7 +155,7 @@ void createNewProject(const std::string& folder, const std::string& imagePath)
 }
 
 std::unique_ptr<meshGrid> meshNewProjectPicture(const std::string& folder, const std::string& imagePath,
-                                                tvk::workProgress* progress)
+                                                tvk::workProgress* progress, decodedPicture* decoded)
 {
     auto grid = std::make_unique<meshGrid>(kNewGridResolution, kNewGridResolution);
     if (imagePath.empty()) {
@@ -176,6 +176,7 @@ std::unique_ptr<meshGrid> meshNewProjectPicture(const std::string& folder, const
         criteria.setProgress(whole.part(0.65f, 1.0f));
         if (!criteria.applyToGrid(*grid)) return nullptr;
         grid->rebuildGridEntities(false);
+        if (decoded) *decoded = criteria.takeDecodedPicture();
     }
     showProjectPicture(*grid, folder);
     auto& entities = grid->getGridEntities();

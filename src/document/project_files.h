@@ -9,6 +9,7 @@
 #include <utility>
 
 class meshGrid;
+struct decodedPicture;
 
 namespace tvk {
 class workProgress;
@@ -67,9 +68,12 @@ void createNewProject(const std::string& folder, const std::string& imagePath);
 // to the image and meshed by its pixels, its picture named folder + "/character.png". It
 // reads the image where it is, writes nothing and touches no engine state, so it may run on
 // another thread while the window stays live, reporting its share to progress. Null when the
-// image cannot be read or progress was cancelled.
+// image cannot be read or progress was cancelled. Given decoded, the picture as decoded goes
+// there, for the canvas to show without decoding it again (empty for a blank project or a
+// picture enlarged to be meshed).
 std::unique_ptr<meshGrid> meshNewProjectPicture(const std::string& folder, const std::string& imagePath,
-                                                tvk::workProgress* progress = nullptr);
+                                                tvk::workProgress* progress = nullptr,
+                                                decodedPicture* decoded = nullptr);
 // The file work of createNewProject: the image (or the blank one, written first) copied to
 // folder + "/character.png". False when a file could not be written.
 bool writeNewProjectPicture(const std::string& folder, const std::string& imagePath);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/picture_limits.h"
@@ -15,6 +17,15 @@
 // An image whose header gives more than kMaxImagePixels is refused, with a message, before
 // anything is decoded.
 unsigned char* loadAppleImage(const std::string& path, int& width, int& height, bool premultiplied = true);
+
+// A picture as loadAppleImage decodes it (premultiplied), held; empty when there is none.
+struct decodedPicture {
+    std::unique_ptr<unsigned char, void (*)(void*)> pixels{nullptr, &std::free};
+    int width = 0;
+    int height = 0;
+
+    explicit operator bool() const { return pixels != nullptr; }
+};
 
 // The image's size from its header alone, without decoding its pixels; false (width and
 // height 0) when the file is no image this program reads.

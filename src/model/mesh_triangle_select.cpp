@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <glm/common.hpp>
 #include <opencv2/imgproc.hpp>
@@ -103,7 +104,18 @@ meshTriangleImageSelectCriteria::meshTriangleImageSelectCriteria(const std::stri
         pixels.reset(resizeRGBANearest(loaded, width, height, bigWidth, bigHeight, factor));
         width = bigWidth;
         height = bigHeight;
+        enlarged = true;
     }
+}
+
+decodedPicture meshTriangleImageSelectCriteria::takeDecodedPicture()
+{
+    decodedPicture picture;
+    if (enlarged || !pixels) return picture;
+    picture.pixels = std::move(pixels);
+    picture.width = std::exchange(width, 0);
+    picture.height = std::exchange(height, 0);
+    return picture;
 }
 
 meshTriangleImageSelectCriteria::~meshTriangleImageSelectCriteria() = default;

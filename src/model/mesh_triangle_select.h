@@ -8,6 +8,7 @@
 #include <glm/vec2.hpp>
 #include <opencv2/core/mat.hpp>
 
+#include "foundation/image_file.h"
 #include "platform/work_progress.h"
 
 class meshGrid;
@@ -50,6 +51,9 @@ public:
     // Where applying reports the share it has done and asks whether to stop; stopped, it
     // returns false with the grid half marked.
     void setProgress(const tvk::workSpan& span) { progress = span; }
+    // The picture as loadAppleImage decodes it, given up once the criterion is done with it:
+    // empty when it was enlarged (it is no longer the picture then) or could not be read.
+    decodedPicture takeDecodedPicture();
 
     // False when the image could not be loaded: applying then reports it and changes nothing.
     bool hasImage() const { return pixels != nullptr; }
@@ -76,12 +80,10 @@ protected:
     }
 
 private:
-    struct freeDeleter {
-        void operator()(unsigned char* p) const { std::free(p); }
-    };
-    std::unique_ptr<unsigned char, freeDeleter> pixels;
+    std::unique_ptr<unsigned char, void (*)(void*)> pixels{nullptr, &std::free};
     int width = 0;
     int height = 0;
+    bool enlarged = false;
     unsigned char match[4] = {0, 0, 0, 0};
     float margin = 0.0f;
     tvk::workSpan progress;

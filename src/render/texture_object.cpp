@@ -152,6 +152,11 @@ std::unique_ptr<textureObject> makeTextureFromImage(const unsigned char* image, 
 {
     if (!image || width <= 0 || height <= 0)
         return nullptr;
+    const bool cropped = cropLeft >= 0 && cropRight >= 0 && cropTop >= 0 && cropBottom >= 0;
+    // A picture taken as it is goes up without a copy: a large one would be held twice.
+    if (!flipY && !cropped)
+        return std::make_unique<textureObject>(image, width, height, clamp, kTextureFormatRGBA8, u0, u1, v0,
+                                               v1);
     const std::vector<unsigned char> pixels =
         imagePixelsForTexture(image, width, height, flipY, cropLeft, cropRight, cropTop, cropBottom);
     auto texture = std::make_unique<textureObject>(pixels.data(), width, height, clamp, kTextureFormatRGBA8, u0, u1, v0, v1);

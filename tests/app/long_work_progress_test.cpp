@@ -159,8 +159,17 @@ TEST_F(LongWorkProgress, ANewProjectFromALargePictureShowsItsShareWithNothingSta
     EXPECT_FALSE(engine_state::getGlobalMeshGrid()->getGridEntities().empty()) << "the disc is meshed";
     ASSERT_TRUE(
         tvk::test::processEventsUntil([&] { return canvas->isVisible() && canvas->getNumRegions() == 1; }));
-    ASSERT_TRUE(tvk::test::framesShown(canvas));
-    EXPECT_TRUE(canvasShowsSomething()) << "the new project's picture";
+    // The disc's orange, as the picture the meshing decoded was handed to the canvas.
+    int orange = 0;
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] {
+        const QImage shown = tvk::test::displayedPicture(canvas);
+        orange = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                orange += tvk::test::channelDifference(shown.pixel(x, y), qRgb(0xcc, 0x66, 0x33)) <= 2;
+        return orange > shown.width() * shown.height() / 5;
+    })) << orange
+        << " pixels of the disc are shown";
     EXPECT_TRUE(tvk::test::saveScreenshotSheet("long_work_new_project.png",
                                                {tvk::test::displayedPicture(window)}, false));
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -156,9 +157,11 @@ TEST_F(ProjectFiles, MeshingANewProjectsPictureWritesNothingAndStopsWhenCancelle
     const std::string folder = path("new.tvkProj");
 
     tvk::workProgress progress;
-    std::unique_ptr<meshGrid> grid = meshNewProjectPicture(folder, path("art.png"), &progress);
+    decodedPicture decoded;
+    std::unique_ptr<meshGrid> grid = meshNewProjectPicture(folder, path("art.png"), &progress, &decoded);
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(progress.getShare(), 1.0f);
+    EXPECT_FALSE(decoded) << "a picture enlarged to be meshed is not the picture";
     EXPECT_EQ(grid->getImageWidth(), 200);
     ASSERT_EQ(grid->getGridEntities().size(), 1u);
     EXPECT_EQ(grid->getGridEntities()[0].getName(), "TextureMesh0");
@@ -170,6 +173,19 @@ TEST_F(ProjectFiles, MeshingANewProjectsPictureWritesNothingAndStopsWhenCancelle
     EXPECT_EQ(meshNewProjectPicture(folder, path("art.png"), &cancelled), nullptr);
     EXPECT_EQ(meshNewProjectPicture(folder, path("missing.png")), nullptr);
     EXPECT_FALSE(std::filesystem::exists(folder));
+
+    // A picture meshed as it is comes back decoded as the canvases read it.
+    std::vector<unsigned char> large(600 * 500 * 4, 0);
+    for (std::size_t i = 0; i < large.size(); i += 4)
+        large[i + 1] = large[i + 3] = (i / 4) % 600 < 300 ? 200 : 0;
+    ASSERT_TRUE(saveAppleImage(path("large.png"), large.data(), 600, 500, false));
+    ASSERT_NE(meshNewProjectPicture(folder, path("large.png"), nullptr, &decoded), nullptr);
+    int width = 0, height = 0;
+    unsigned char* read = loadAppleImage(path("large.png"), width, height);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(std::make_pair(decoded.width, decoded.height), std::make_pair(width, height));
+    EXPECT_TRUE(std::equal(read, read + std::size_t(width) * height * 4, decoded.pixels.get()));
+    std::free(read);
 
     EXPECT_FALSE(writeNewProjectPicture(folder, path("art.png"))) << "the folder is not made here";
     std::filesystem::create_directories(folder);

@@ -275,6 +275,7 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
 bool MainWindowController::createProjectFromPath(const std::string& folder, const std::string& imagePath)
 {
     std::unique_ptr<meshGrid> grid;
+    decodedPicture picture;
     {
         // Nothing of the open character shows while the new one is made, nor behind an alert
         // saying it could not be; a cancel or a failure shows the open one again.
@@ -288,7 +289,7 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
         runLongOperation(
             "Meshing the picture…",
             [&] {
-                grid = engine_state::meshNewProjectPicture(folder, imagePath, &progress);
+                grid = engine_state::meshNewProjectPicture(folder, imagePath, &progress, &picture);
                 return grid != nullptr;
             },
             &progress);
@@ -319,7 +320,8 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
     clearUndoAndVisibility();
     engine_state::setProjectPath(folder);
     engine_state::createNewProject(folder, std::move(grid));
-    texture_render_view->delaySwapNewTexture(engine_state::getCharacterImageName());
+    // The picture the meshing decoded is shown without being read again.
+    texture_render_view->delaySwapNewTexture(engine_state::getCharacterImageName(), std::move(picture));
     engine_state::setMainMode(engine_state::MAIN_MODE_TEXTURE);
     const std::string csf = getCharacterFilePath(folder);
     if (!engine_state::saveCharacterData(csf, "None", true)) {

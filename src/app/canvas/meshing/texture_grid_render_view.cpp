@@ -46,10 +46,12 @@ constexpr float kStartBrushRadius = 0.01f;
 constexpr float kPictureFrameMargin = 1.1f;
 
 // A picture as the canvas shows it: whole, clamped; an unreadable one is an empty texture.
-std::unique_ptr<textureObject> loadBasePicture(const std::string& path)
+std::unique_ptr<textureObject> loadBasePicture(const std::string& path, const decodedPicture& decoded = {})
 {
     std::unique_ptr<textureObject> picture =
-        loadTextureFromFile(path, "", true, false, true, -1, -1, -1, -1, 0.0f, 1.0f, 1.0f, 0.0f);
+        decoded ? makeTextureFromImage(decoded.pixels.get(), decoded.width, decoded.height, true, false, -1,
+                                       -1, -1, -1, 0.0f, 1.0f, 1.0f, 0.0f)
+                : loadTextureFromFile(path, "", true, false, true, -1, -1, -1, -1, 0.0f, 1.0f, 1.0f, 0.0f);
     if (!picture) picture = makePlainColourTexture(0, 0, 0, 0);
     picture->name = kBaseTextureTag;
     return picture;
@@ -112,7 +114,7 @@ void TextureGridRenderView::initializeGL()
         const bool swapPending = should_refresh_texture;
         const std::string pendingName = mesh_texture_filename;
         runTest();
-        if (swapPending) delaySwapNewTexture(pendingName);
+        if (swapPending) delaySwapNewTexture(pendingName, std::move(pending_picture));
     }
     requestFrame();
 }
@@ -252,6 +254,7 @@ void TextureGridRenderView::swapNewTexture(const std::string& fileName)
     runPaused([&] {
         withDrawLock([&] {
             mesh_texture_filename = fileName;
+            pending_picture = {};
             if (meshGrid* grid = engine_state::getGlobalMeshGrid()) grid->setTextureFilename(fileName);
             makeCurrent();
             refreshPackageTexture();
@@ -260,9 +263,10 @@ void TextureGridRenderView::swapNewTexture(const std::string& fileName)
     });
 }
 
-void TextureGridRenderView::delaySwapNewTexture(const std::string& fileName)
+void TextureGridRenderView::delaySwapNewTexture(const std::string& fileName, decodedPicture decoded)
 {
     mesh_texture_filename = fileName;
+    pending_picture = std::move(decoded);
     should_refresh_texture = true;
     keep_view_on_refresh = false;
     requestFrame();
@@ -290,7 +294,10 @@ void TextureGridRenderView::refreshPackageTexture()
 
     // The picture is read under the grid's name before the grid takes the canvas's.
     const meshGrid* grid = engine_state::getGlobalMeshGrid();
-    base_texture = loadBasePicture(grid ? grid->getTextureFilename(true) : mesh_texture_filename).release();
+    base_texture =
+        loadBasePicture(grid ? grid->getTextureFilename(true) : mesh_texture_filename, pending_picture)
+            .release();
+    pending_picture = {};
     texture_manager->addTexture(base_texture);
     replaceBaseTextureRender();
     createGridMesh(false, false);

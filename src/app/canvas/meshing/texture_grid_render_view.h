@@ -19,6 +19,7 @@
 // thread only.
 
 #include "app/canvas/editing_canvas_view.h"
+#include "foundation/image_file.h"
 
 #include <box2d/b2_math.h>
 
@@ -83,8 +84,9 @@ public:
     // ---- The picture ----
     // Loads the picture of that name (in the project folder) now, pausing the frames.
     void swapNewTexture(const std::string& fileName);
-    // The same at the next drawn frame.
-    void delaySwapNewTexture(const std::string& fileName);
+    // The same at the next drawn frame; given the picture already decoded, it is not read
+    // again.
+    void delaySwapNewTexture(const std::string& fileName, decodedPicture decoded = {});
     // The picture and wireframes reloaded at the next drawn frame after an undo or redo: the
     // view stays where the user put it unless the picture's size changed.
     void delayReloadKeepingView(const std::string& fileName);
@@ -268,6 +270,8 @@ private:
     meshingRegionsTable* regions_view = nullptr;
     meshingCanvasHost* host = nullptr;
     std::string mesh_texture_filename;
+    // The picture the next swap shows, when it was handed over decoded.
+    decodedPicture pending_picture;
     std::set<int> region_define_triangles;
     int mesh_mode = kSelect;
     int poly_custom_x_res = 3;
