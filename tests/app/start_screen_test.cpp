@@ -2,6 +2,7 @@
 // start screen on, the real window under the virtual display, clicks on its tiles and
 // pictures, the dialogs they open, and what closing it does.
 
+#include "app/canvas/meshing/texture_grid_render_view.h"
 #include "app/shell/app_access.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/create_project_window.h"
@@ -16,11 +17,17 @@
 #include "platform/user_defaults.h"
 #include "state/engine_state.h"
 #include "support/event_wait.h"
+#include "support/global_queue_hold.h"
 #include "support/picture_compare.h"
 #include "support/test_paths.h"
 #include "widgets/button.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -226,6 +233,70 @@ TEST_F(StartScreen, ItsTilesOpenTheNewProjectMenuAndDialogAndTheOpenDialog)
     splash->close();
     EXPECT_FALSE(splash->isVisible());
     EXPECT_TRUE(window->getAllowMenus());
+}
+
+// New Project from the start screen with a picture that takes a while: the progress shows
+// over the start screen with its share and Cancel, while the canvas behind shows nothing of
+// the sample character; the project made, the start screen goes.
+TEST_F(StartScreen, ANewProjectMadeFromItShowsItsProgressOverItWithNothingStaleBehind)
+{
+    launch();
+    QImage picture(1200, 900, QImage::Format_RGBA8888);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.fillRect(QRect(200, 150, 800, 600), QColor(0x30, 0x90, 0xd0));
+    painter.end();
+    const std::string image = path("wide.png");
+    ASSERT_TRUE(picture.save(QString::fromStdString(image)));
+
+    ASSERT_TRUE(tvk::test::chooseFromMenu([&] { clickTile(0); }, "Create from Single Image Atlas"));
+    CreateProjectWindowController* creator = delegate.getCreateProjectWindowController();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return creator->isVisible(); }));
+    answerNextFileDialog(QString::fromStdString(path("wide.tvkProj")));
+    QTest::mouseClick(creator->projDirBtn, Qt::LeftButton);
+    answerNextFileDialog(QString::fromStdString(image));
+    QTest::mouseClick(creator->projImgBtn, Qt::LeftButton);
+
+    // The meshing waits until the progress has been looked at: every worker is held.
+    auto hold = std::make_unique<tvk::test::globalQueueHold>();
+    ASSERT_TRUE(hold->everyWorkerTaken());
+    bool looked = false;
+    tvk::test::answerWhenOpen(
+        "a look at the progress dialog",
+        [&]() -> QWidget* {
+            auto* shown = window->findChild<QProgressDialog*>("longOperationProgress");
+            return shown && shown->isVisible() ? shown : nullptr;
+        },
+        [&](QWidget& dialog) {
+            EXPECT_EQ(static_cast<QProgressDialog&>(dialog).maximum(), 1000) << "a share";
+            QPushButton* cancel = dialog.findChild<QPushButton*>();
+            EXPECT_TRUE(cancel && cancel->text() == "Cancel");
+            EXPECT_TRUE(tvk::test::displayCaughtUp(&dialog)) << "the dialog shows over the start screen";
+            // What the start screen leaves of the canvas shows its background alone.
+            const glm::vec4 clear = engine_state::getGLClearColor();
+            QImage shown = tvk::test::displayedPicture(window->getTextureRenderView());
+            const QRect canvas(window->getTextureRenderView()->mapToGlobal(QPoint(0, 0)),
+                               window->getTextureRenderView()->size());
+            int stale = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QPoint at = canvas.topLeft() + QPoint(x, y);
+                    if (splash->frameGeometry().contains(at) || dialog.frameGeometry().contains(at)) continue;
+                    stale += tvk::test::channelDifference(
+                                 shown.pixel(x, y), QColor::fromRgbF(clear.r, clear.g, clear.b).rgb()) > 2;
+                }
+            EXPECT_EQ(stale, 0) << "pixels of the sample character behind the progress";
+            QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            EXPECT_TRUE(screen.save(QString::fromStdString(
+                tvk::test::screenshotPath("start_screen_new_project_progress.png").string())));
+            looked = true;
+            hold->release();
+        });
+    QTest::mouseClick(creator->createBtn, Qt::LeftButton);
+    hold.reset();
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(engine_state::getProjectPath(), path("wide.tvkProj"));
+    EXPECT_FALSE(splash->isVisible());
 }
 
 TEST_F(StartScreen, AProjectOpenedFromTheDesktopClosesItWithoutEndingTheProgram)
