@@ -171,7 +171,7 @@ std::unique_ptr<meshGrid> meshNewProjectPicture(const std::string& folder, const
         if (whole.cancelled()) return nullptr;
         meshTrianglePixelAccurateImageCriteria criteria(imagePath);
         if (!criteria.hasImage() || whole.cancelled()) return nullptr;
-        whole.part(0.0f, 0.65f).report(1, 1);
+        whole.reach(0.65f);
         criteria.setMatchColor(0, 0, 0, 40);
         criteria.setProgress(whole.part(0.65f, 1.0f));
         if (!criteria.applyToGrid(*grid)) return nullptr;

@@ -149,7 +149,7 @@ bool meshTriangleImageSelectCriteria::selectTriangles(meshGrid& grid, const tvk:
         span.report(t, tris.size());
         if (!tris[t].getActive() && coversArtwork(grid, tris[t])) tris[t].setActive(true);
     }
-    span.report(1, 1);
+    span.reach(1.0f);
     return true;
 }
 
@@ -257,13 +257,13 @@ bool meshTrianglePixelAccurateImageCriteria::applyToGrid(meshGrid& grid)
     cv::Mat centroids;
     const int pieceCount =
         cv::connectedComponentsWithStats(artwork_mask, pieces, stats, centroids, 4, CV_32S);
-    span.part(0.25f, 0.55f).report(1, 1);
+    span.reach(0.55f);
     if (span.cancelled()) return false;
     std::vector<std::vector<cv::Point>> contours;
     std::vector<cv::Vec4i> hierarchy;
     cv::findContours(artwork_mask, contours, hierarchy, cv::RETR_TREE, cv::CHAIN_APPROX_NONE,
                      cv::Point(0, 0));
-    span.part(0.55f, 0.85f).report(1, 1);
+    span.reach(0.85f);
     if (span.cancelled()) return false;
     // Labels follow the raster scan that discovers the outlines (by the top, then leftmost
     // pixel where each starts): an outer outline before its holes, pieces from the top of
@@ -305,6 +305,6 @@ bool meshTrianglePixelAccurateImageCriteria::applyToGrid(meshGrid& grid)
     }
     regions.label_img = std::move(pieces);
     grid.setPixelRegions(std::move(regions));
-    relabelling.report(1, 1);
+    relabelling.reach(1.0f);
     return true;
 }

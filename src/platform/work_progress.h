@@ -35,9 +35,12 @@ public:
     // done of total counted; the share stays put when total is 0.
     void report(std::size_t done, std::size_t total) const
     {
-        if (!progress || total == 0) return;
-        const float part = float(std::min(done, total)) / float(total);
-        progress->setShare(begin + (end - begin) * part);
+        if (total > 0) reach(float(std::min(done, total)) / float(total));
+    }
+    // The work has come so far through this span (from 0 to 1).
+    void reach(float part) const
+    {
+        if (progress) progress->setShare(begin + (end - begin) * part);
     }
     bool cancelled() const { return progress && progress->isCancelled(); }
     // The part from share a to share b of this span (each from 0 to 1).

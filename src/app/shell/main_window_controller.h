@@ -23,11 +23,12 @@
 #include <string>
 #include <vector>
 
-class AnimClipViewController;
-class BoneRenderView;
 namespace tvk {
 class workProgress;
 }
+
+class AnimClipViewController;
+class BoneRenderView;
 class PlaybackView;
 class TimelineView;
 class rigBuildModes;
