@@ -214,9 +214,14 @@ void WinSplineControlsModule::drawFramesUI(NVGcontext* vg, float viewWidth, floa
     nvgFontFace(vg, "bold");
     nvgTextAlign(vg, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
     nvgFillColor(vg, nvgRGBA(255, 255, 255, 255));
-    if (b < size) return;
+    if (cells.empty()) return;
+    // However far the zoom is out, the ruler keeps numbers, as many as fit without touching.
+    float widest = 0.0f;
+    for (const WinSplineKnots::frameCell& cell : {cells.front(), cells.back()})
+        widest = std::max(widest, nvgTextBounds(vg, 0.0f, 0.0f, std::to_string(cell.frame).c_str(), nullptr, nullptr));
+    const int step = frameRulerStep(cellWidth, widest);
     for (size_t i = 0; i < cells.size(); ++i) {
-        if (b < 50.0f && i % 5 != 0) continue;
+        if (cells[i].frame % step != 0) continue;
         const float x = cells[i].x + scroll + 0.5f * cellWidth;
         if (x < label) continue;
         if (x > viewWidth + cellWidth) break;

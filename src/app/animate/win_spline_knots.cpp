@@ -29,6 +29,16 @@ constexpr float kLabelHitWidth = 198.0f;
 
 } // namespace
 
+int frameRulerStep(float cellWidth, float widestNumber)
+{
+    int step = 1;
+    for (int decade = 1, k = 0; float(step) * cellWidth < widestNumber + 8.0f && step < 1000000000 / 10; ++k) {
+        step = decade * (k % 3 == 0 ? 2 : k % 3 == 1 ? 5 : 10);
+        if (k % 3 == 2) decade *= 10;
+    }
+    return step;
+}
+
 void WinSplineKnots::setBgColor(float r, float g, float b)
 {
     bgColor[0] = r;

@@ -35,6 +35,10 @@ struct NVGcontext;
 // (3 digits: 1.23456 gives "1.23", 1234.5 gives "1.23e+03").
 std::string toStringWithPrecision(float value, int digits);
 
+// Which frames a frame ruler numbers: every step-th, the step the least of 1, 2, 5, 10, 20,
+// 50 ... that keeps the widest number clear of the next at that cell width.
+int frameRulerStep(float cellWidth, float widestNumber);
+
 class WinSplineKnots {
 public:
     struct frameCell {

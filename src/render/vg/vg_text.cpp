@@ -291,7 +291,8 @@ bool styleFor(NVGcontext* ctx, TextStyle& s)
     s.size = st.fontSize * s.scale;
     s.rasterSize = std::max(0.25f, std::round(s.size * 4.0f) / 4.0f);
     s.spacing = st.letterSpacing * s.scale;
-    s.blur = int(std::lround(std::min(st.fontBlur * s.scale, 20.0f)));
+    // Whole pixels, cut down: a blur under a pixel leaves the text sharp.
+    s.blur = int(std::min(st.fontBlur * s.scale, 20.0f));
     return true;
 }
 

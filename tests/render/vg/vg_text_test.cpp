@@ -212,6 +212,32 @@ TEST_F(Text, MissingSymbolsAreDrawnFromOurOutlines)
     }
 }
 
+// A blur is counted in whole pixels: a fraction of one leaves the text as sharp as none does
+// (the curve editor's row labels ask for half a pixel), one pixel and more soften it.
+TEST_F(Text, BlurUnderAPixelLeavesTextSharp)
+{
+    Canvas canvas(160, 40);
+    TVK_REQUIRE_GL(canvas);
+    ASSERT_GE(addFont(canvas.context(), "sans"), 0);
+    const auto drawn = [&](float blur) {
+        return canvas.draw([&](NVGcontext* vg) {
+            nvgBeginPath(vg);
+            nvgRect(vg, 0, 0, 160, 40);
+            nvgFillColor(vg, nvgRGBA(0, 0, 0, 255));
+            nvgFill(vg);
+            nvgFontFace(vg, "sans");
+            nvgFontSize(vg, 16);
+            nvgFontBlur(vg, blur);
+            nvgFillColor(vg, nvgRGBA(255, 255, 255, 255));
+            nvgText(vg, 6, 26, "turn angle", nullptr);
+        });
+    };
+    const QImage sharp = drawn(0.0f);
+    EXPECT_EQ(drawn(0.5f), sharp);
+    EXPECT_EQ(drawn(0.9f), sharp);
+    EXPECT_NE(drawn(1.0f), sharp);
+}
+
 // A window as the widget toolkit draws one: a soft shadow cut around the body, a header
 // with a gradient, a blurred and a sharp title, a button with a symbol.
 TEST_F(Text, WindowSceneDrawsEveryLayer)
