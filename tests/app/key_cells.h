@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,27 @@ inline QPointF keyCellPoint(const KnotEditorHolderView& keys, const std::string&
         }
     ADD_FAILURE() << "no cell " << frame;
     return {};
+}
+
+// The rows scrolled with the wheel, a notch at a time as the user turns it, until the curve's
+// row lies wholly between the ruler and the surface's bottom edge.
+inline testing::AssertionResult keyRowScrolledIntoView(const KnotEditorHolderView& keys, const std::string& curve)
+{
+    const WinSplineKnots* shown = keyRow(keys, curve);
+    if (!shown) return testing::AssertionFailure() << "no row " << curve;
+    const float rulerHeight = 20.0f;
+    for (int notch = 0; notch < 100; ++notch) {
+        const float bottom = float(keys.gl_view->height()) - (shown->originY + keys.getVertScrollDisplace());
+        const float top = bottom - shown->getHeight();
+        if (top >= rulerHeight - 0.5f && bottom <= float(keys.gl_view->height()) + 0.5f)
+            return testing::AssertionSuccess();
+        // Up (away from the user) scrolls towards the top of the stack.
+        const QPoint at = keys.gl_view->rect().center();
+        QWheelEvent wheel(at, keys.gl_view->mapToGlobal(at), QPoint(), QPoint(0, top < rulerHeight ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(keys.gl_view, &wheel);
+    }
+    return testing::AssertionFailure() << "the wheel never brought the row " << curve << " into view";
 }
 
 inline void keySurfaceMouse(const KnotEditorHolderView& keys, QEvent::Type type, QPointF at, Qt::MouseButtons buttons,

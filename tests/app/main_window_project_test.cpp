@@ -222,11 +222,14 @@ TEST_F(WindowProject, EachModeShowsItsPageAndOnlyItsCanvasDraws)
     }
     EXPECT_EQ(window->getBoneTabHolderView()->getSelectedTab(), 2) << "the rig page opens on its regions";
 
-    // Dividers: the side columns keep 450 from the far edge, the property column's at 200.
+    // Dividers: the side columns keep 450 from the far edge, the property column's at 200; the
+    // canvas stands 500 high over the timeline but for the 190 the timeline keeps in a window
+    // this short.
     const int width = window->frameGeometry().width();
     EXPECT_EQ(window->getRigSplitView()->getPosition(0), width - 450);
     EXPECT_EQ(window->getRigPropSplitView()->getPosition(0), 200);
-    EXPECT_EQ(window->getRigCanvasSplitView()->getPosition(0), 500);
+    EXPECT_EQ(window->getRigCanvasSplitView()->getPosition(0), window->getRigCanvasSplitView()->height() - 190);
+    EXPECT_LT(window->getRigCanvasSplitView()->getPosition(0), 500);
 
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("main_window_pages.png", pages, true));
 }

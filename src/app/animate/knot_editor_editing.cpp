@@ -33,8 +33,6 @@ namespace {
 
 // A press is the box from the point 0.001 down-left to the point.
 constexpr float kPressBox = 0.001f;
-// Rubber bands scroll the rows by this much of the scroller per drag step.
-constexpr float kAutoScrollStep = 0.2f;
 
 // The clip's motors the records name, as the retime and paste look them up.
 std::vector<engine_state::namedMotor> recordMotors()
@@ -141,13 +139,11 @@ void KnotEditorHolderView::processMouseSelection()
     if (disable_view) return;
     ensureLiveRows();
     if (mouse_started_selection) {
-        // Dragged above or below the page, the rows scroll to follow.
+        // Dragged above or below the page, the rows scroll a row a step to follow.
         const float y = float(gl_view->y()) + surfaceHeight() - mouse_to_pt.y;
-        const float v = float(vertical_scroller->value()) / float(kScrollSteps);
-        float moved = v;
-        if (y < 0.0f) moved = v - kAutoScrollStep;
-        if (y > float(height())) moved = v + kAutoScrollStep;
-        if (moved != v) vertical_scroller->setValue(int(std::lround(std::clamp(moved, 0.0f, 1.0f) * kScrollSteps)));
+        const int step = vertical_scroller->singleStep();
+        if (y < 0.0f) vertical_scroller->setValue(vertical_scroller->value() - step);
+        if (y > float(height())) vertical_scroller->setValue(vertical_scroller->value() + step);
         // The press point travels with the scrolled rows.
         const glm::vec2 a(mouse_down_pt.x, mouse_down_pt.y + vert_scroll_displace - save_vert_scroll_displace);
         for (const auto& row : editor_views)

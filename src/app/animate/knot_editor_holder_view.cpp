@@ -192,11 +192,9 @@ KnotEditorHolderView::KnotEditorHolderView(animatePageHost& host, QWidget* paren
     horizontal_scroller = new QScrollBar(Qt::Horizontal, this);
     horizontal_scroller->setRange(0, kScrollSteps);
     connect(horizontal_scroller, &QScrollBar::valueChanged, this, [this] { trackKnob(); });
-    // Up is 1 (no displacement), as the vertical value reads.
+    // In pixels, from the top of the row stack (0) down to its first row (updateVertScrollRange).
     vertical_scroller = new QScrollBar(Qt::Vertical, this);
-    vertical_scroller->setRange(0, kScrollSteps);
-    vertical_scroller->setInvertedAppearance(true);
-    vertical_scroller->setValue(kScrollSteps);
+    vertical_scroller->setRange(0, 0);
     connect(vertical_scroller, &QScrollBar::valueChanged, this, [this] { updateVertScroll(); });
 
     zoom_slider = new QSlider(Qt::Horizontal, this);
@@ -407,6 +405,7 @@ void KnotEditorHolderView::removeEditorViews()
     showValueControls(false);
     single_editor_index = single_val_index = single_knot_index = -1;
     selected_knot_copy_data.clear();
+    updateVertScrollRange();
 }
 
 void KnotEditorHolderView::clearInterpolateManagers()
@@ -488,6 +487,8 @@ void KnotEditorHolderView::highlightSelectedMotor(const std::string& name)
 {
     for (const auto& row : editor_views)
         row->setHighlighted(row->getMotorName() == name);
+    // The chosen motor's keys are where the user looks next.
+    scrollRowsIntoView(name);
     emit shownMotorsChanged();
 }
 
@@ -518,24 +519,32 @@ void KnotEditorHolderView::refreshUI()
 {
     const int w = width(), h = height();
     const int s = horizontal_scroller->sizeHint().height();
-    // Qt's y runs down: the rows' surface sits between the toolbar above and the value area
-    // and scroller below.
-    gl_view->setGeometry(0, 55, std::max(0, w - 30), std::max(0, h - 90));
-    zoom_slider->setGeometry(35, 0, 142, 20);
-    zoom_up_icon->setGeometry(zoom_slider->x() - 20, 2, 16, 16);
-    zoom_down_icon->setGeometry(zoom_slider->x() + zoom_slider->width() + 2, 2, 16, 16);
+    // Qt's y runs down. The rows get every pixel the toolbar above and the value area with the
+    // time scroller below leave: the toolbar's buttons and zoom slider share one row when the
+    // page is wide enough, else the slider sits above them.
     const std::vector<QToolButton*> buttons = toolbarButtons();
+    const int buttonsEnd = 15 + 35 * int(buttons.size());
+    const bool oneRow = w >= buttonsEnd + 20 + 142 + 20 + 30;
+    const int buttonsY = oneRow ? 1 : 22;
+    const int sliderX = oneRow ? buttonsEnd + 20 : 35, sliderY = oneRow ? 7 : 0;
+    zoom_slider->setGeometry(sliderX, sliderY, 142, 20);
+    zoom_up_icon->setGeometry(sliderX - 20, sliderY + 2, 16, 16);
+    zoom_down_icon->setGeometry(sliderX + zoom_slider->width() + 2, sliderY + 2, 16, 16);
     for (size_t k = 0; k < buttons.size(); ++k)
-        buttons[k]->setGeometry(zoom_slider->x() - 20 + 35 * int(k), 22, 32, 32);
-    horizontal_scroller->setGeometry(210, h - 10 - s, std::max(0, w - 210), s);
-    vertical_scroller->setGeometry(w - 15, 0, s, std::max(0, h - 20));
+        buttons[k]->setGeometry(15 + 35 * int(k), buttonsY, 32, 32);
+    const int top = buttonsY + 33, bottom = 24;
+    const int rowsHeight = std::max(0, h - top - bottom);
+    gl_view->setGeometry(0, top, std::max(0, w - 30), rowsHeight);
+    vertical_scroller->setGeometry(w - 15, top, s, rowsHeight);
+    horizontal_scroller->setGeometry(210, h - bottom + (bottom - s) / 2, std::max(0, w - 210), s);
     valueLabel->setGeometry(10, h - 22, 60, 20);
-    valueTextField->setGeometry(55, h - 20, 60, 20);
-    keyBtn->setGeometry(120, h - 20, 20, 20);
-    calcBtn->setGeometry(145, h - 20, 20, 20);
-    valueTipsBtn->setGeometry(175, h - 20, 20, 20);
+    valueTextField->setGeometry(55, h - 22, 60, 20);
+    keyBtn->setGeometry(120, h - 22, 20, 20);
+    calcBtn->setGeometry(145, h - 22, 20, 20);
+    valueTipsBtn->setGeometry(175, h - 22, 20, 20);
     frame_line_view->setGeometry(0, 0, 20, h);
     frame_line_view->raise();
+    updateVertScrollRange();
 }
 
 void KnotEditorHolderView::resizeEvent(QResizeEvent* event)
@@ -579,15 +588,61 @@ void KnotEditorHolderView::setEditorsWithZoomAndScroll()
     }
 }
 
+std::pair<float, float> KnotEditorHolderView::vertScrollLimits() const
+{
+    if (editor_views.empty()) return {0.0f, 0.0f};
+    float stackBottom = editor_views.front()->originY, stackTop = stackBottom;
+    for (const auto& row : editor_views) {
+        stackBottom = std::min(stackBottom, row->originY);
+        stackTop = std::max(stackTop, row->originY + row->getHeight());
+    }
+    const float underRuler = surfaceHeight() - float(kHeaderHeight);
+    // A stack that fits stays where it stands; a taller one runs from its top row just under
+    // the ruler to its first row on the surface's bottom edge, never under the ruler.
+    const float lowest = std::min(0.0f, underRuler - stackTop);
+    return {lowest, std::max(lowest, -stackBottom)};
+}
+
+void KnotEditorHolderView::updateVertScrollRange()
+{
+    const auto [lowest, highest] = vertScrollLimits();
+    const int range = int(std::lround(highest - lowest));
+    {
+        const QSignalBlocker block(vertical_scroller);
+        vertical_scroller->setRange(0, range);
+        vertical_scroller->setPageStep(std::max(1, int(surfaceHeight()) - kHeaderHeight));
+        const int rowHeight = editor_views.empty() ? 1 : int(editor_views.front()->getHeight());
+        vertical_scroller->setSingleStep(std::max(1, rowHeight));
+        vertical_scroller->setValue(int(std::lround(vert_scroll_displace - lowest)));
+    }
+    updateVertScroll();
+}
+
 void KnotEditorHolderView::updateVertScroll()
 {
-    if (editor_views.empty()) return;
-    float t = 1.0f - scrollValue(vertical_scroller);
-    if (t < 0.01f) t = 0.0f;
-    const float total = float(editor_views.size() + 2) * editor_views.front()->getHeight();
-    const float extent = std::max(0.0f, total - surfaceHeight() + 15.0f);
-    vert_scroll_displace = -(t * extent);
+    vert_scroll_displace = vertScrollLimits().first + float(vertical_scroller->value());
     refreshEditorViews();
+}
+
+void KnotEditorHolderView::scrollRowsIntoView(const std::string& motorName)
+{
+    float blockBottom = 0.0f, blockTop = 0.0f;
+    bool found = false;
+    for (const auto& row : editor_views) {
+        if (row->getMotorName() != motorName) continue;
+        const float top = row->originY + row->getHeight();
+        blockBottom = found ? std::min(blockBottom, row->originY) : row->originY;
+        blockTop = found ? std::max(blockTop, top) : top;
+        found = true;
+    }
+    if (!found) return;
+    float displace = vert_scroll_displace;
+    // Up from the bottom edge first, then down from the ruler: a motor with more rows than the
+    // surface shows keeps its top rows in view.
+    if (blockBottom + displace < 0.0f) displace = -blockBottom;
+    const float underRuler = surfaceHeight() - float(kHeaderHeight);
+    if (blockTop + displace > underRuler) displace = underRuler - blockTop;
+    vertical_scroller->setValue(int(std::lround(displace - vertScrollLimits().first)));
 }
 
 void KnotEditorHolderView::scrollToCurrentTime()
@@ -673,21 +728,15 @@ void KnotEditorHolderView::drawFramesUI(float width, float height)
     nvgFontSize(vg, size);
     nvgTextAlign(vg, NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE);
     nvgFillColor(vg, nvgRGBA(255, 255, 255, 255));
-    // Every step-th frame is labelled, the step the least of 1, 2, 5, 10, 20, 50 ... that keeps
-    // the widest label clear of the next.
-    float widest = 0.0f;
     if (cells.empty()) {
         nvgEndFrame(vg);
         return;
     }
+    float widest = 0.0f;
     for (const WinSplineKnots::frameCell& cell : {cells.front(), cells.back()})
         widest = std::max(
             widest, nvgTextBounds(vg, 0.0f, 0.0f, std::to_string(cell.frame).c_str(), nullptr, nullptr));
-    int step = 1;
-    for (int decade = 1, k = 0; float(step) * c < widest + 8.0f; ++k) {
-        step = decade * (k % 3 == 0 ? 2 : k % 3 == 1 ? 5 : 10);
-        if (k % 3 == 2) decade *= 10;
-    }
+    const int step = frameRulerStep(c, widest);
     for (size_t i = 0; i < cells.size(); ++i) {
         if (cells[i].frame % step != 0) continue;
         const float x = cells[i].x + scroll + 0.5f * c;
@@ -757,10 +806,11 @@ bool KnotEditorHolderView::eventFilter(QObject* watched, QEvent* event)
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) mouseUp();
         return true;
     case QEvent::Wheel: {
+        // A notch of the wheel scrolls the rows by one.
         auto* e = static_cast<QWheelEvent*>(event);
-        const float delta = float(e->angleDelta().y()) / 120.0f;
-        const float v = std::clamp(scrollValue(vertical_scroller) - 0.01f * delta, 0.0f, 1.0f);
-        vertical_scroller->setValue(int(std::lround(v * kScrollSteps)));
+        const float notches = float(e->angleDelta().y()) / 120.0f;
+        vertical_scroller->setValue(vertical_scroller->value() -
+                                    int(std::lround(notches * float(vertical_scroller->singleStep()))));
         return true;
     }
     case QEvent::KeyPress: {

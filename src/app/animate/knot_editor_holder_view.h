@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -57,7 +58,7 @@ std::string motorNameOf(interpolatorManager* motor);
 class KnotEditorHolderView : public QWidget {
     Q_OBJECT
 public:
-    // The scroll bars hold 0..1 in these steps.
+    // The time scroll bar holds 0..1 in these steps.
     static constexpr int kScrollSteps = 10000;
 
     explicit KnotEditorHolderView(animatePageHost& host, QWidget* parent = nullptr);
@@ -184,7 +185,15 @@ private:
     std::vector<QToolButton*> toolbarButtons() const;
     void zoomChange();
     void trackKnob();
+    // The displacements the rows may take (lowest, highest); the scroller runs over them from
+    // the top of the row stack down.
+    std::pair<float, float> vertScrollLimits() const;
+    // The scroller's range, page and step for the rows and the surface as they are now,
+    // keeping the rows' place where it can.
+    void updateVertScrollRange();
     void updateVertScroll();
+    // The motor's rows scrolled wholly into view where they fit, else their top rows.
+    void scrollRowsIntoView(const std::string& motorName);
     void setEditorsWithZoomAndScroll();
     // A range not shown before opens whole: the zoom is lowered until its frames fit beside the
     // row labels. A range already fitted keeps the zoom the user chose.

@@ -126,6 +126,10 @@ private:
 // room the side column keeps from the window's far edge.
 constexpr int kDividerMin = 100;
 constexpr float kSideColumnRoom = 450.0f;
+// The animation canvas's height over the timeline, and the least the timeline keeps below it
+// in a window shorter than a 1280 x 800 screen's whole height: a motor's three key rows.
+constexpr int kAnimateCanvasHeight = 500;
+constexpr int kTimelineLeast = 190;
 constexpr int kProgressWidth = 160;
 // The meshing page's edit bars: two rows of 50 high buttons under their labels, the sculpt
 // bar's slider, modes and button, the polygon bar's pages and its Back button.
@@ -603,7 +607,7 @@ void MainWindowController::focusSplitViewWorker()
         refreshRigDataView();
         parts_view->getGuidePartsHolderView()->reloadData();
         rigPropSplitView->setPosition(200, 0);
-        rigCanvasSplitView->setPosition(500, 0);
+        rigCanvasSplitView->setPosition(std::min(kAnimateCanvasHeight, rigCanvasSplitView->height() - kTimelineLeast), 0);
         rigSplitView->setPosition(sidePosition, 0);
         rigSplitView->adjustSubviews();
         break;

@@ -258,6 +258,7 @@ TEST_F(SpriteSwapSheet, AnImageKeysValueButtonOpensTheSheetOnItsFrameAndKeysTheP
     }));
     editor->zoom_slider->setValue(15);
     tvk::test::runQueued();
+    ASSERT_TRUE(tvk::test::keyRowScrolledIntoView(*editor, "image"));
     const QPointF cell = tvk::test::keyCellPoint(*editor, "image", 20);
     tvk::test::keySurfaceMouse(*editor, QEvent::MouseButtonPress, cell, Qt::LeftButton);
     tvk::test::keySurfaceMouse(*editor, QEvent::MouseButtonRelease, cell, Qt::NoButton);
