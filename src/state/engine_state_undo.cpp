@@ -17,6 +17,13 @@ rapidjson::Document baseDocument;
 bool projectChanged = false;
 int32_t undoLimit = 20;
 projectSectionsWriter sectionsWriter = nullptr;
+projectChangedListener tellChanged = nullptr;
+void* changedListener = nullptr;
+
+void announceProjectChanged()
+{
+    if (tellChanged) tellChanged(changedListener);
+}
 
 // The time-range record goes with its snapshot, so a later snapshot at the same address
 // cannot pick up a stale range.
@@ -44,7 +51,10 @@ undoContext undoContextOfMode(int32_t mainMode)
 void pushUndoState(undoContext context, bool animationOnly, bool clearRedo)
 {
     TVK_ASSERT_MAIN_THREAD();
-    projectChanged = true;
+    if (!projectChanged) {
+        projectChanged = true;
+        announceProjectChanged();
+    }
 
     dataExSerialize::baseNode node(1, getComments());
     if (animationOnly) node.getDoc().CopyFrom(baseDocument, node.getDoc().GetAllocator());
@@ -122,6 +132,14 @@ void setProjectChanged(bool changed)
 {
     TVK_ASSERT_MAIN_THREAD();
     projectChanged = changed;
+    announceProjectChanged();
+}
+
+void setProjectChangedListener(projectChangedListener tell, void* listener)
+{
+    TVK_ASSERT_MAIN_THREAD();
+    tellChanged = tell;
+    changedListener = listener;
 }
 
 int32_t getUndoLimit()

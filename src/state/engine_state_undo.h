@@ -52,6 +52,10 @@ rapidjson::Document& getBaseDocument();
 
 bool getProjectChanged();
 void setProjectChanged(bool changed);
+// Told after every setProjectChanged and after an edit first marks the project changed: the
+// window's title shows the mark. Null tells no one.
+using projectChangedListener = void (*)(void* listener);
+void setProjectChangedListener(projectChangedListener tell, void* listener);
 
 // "UNDO_STACK_LIMIT": snapshots kept per context.
 int32_t getUndoLimit();

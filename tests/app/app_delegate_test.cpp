@@ -225,14 +225,15 @@ TEST_F(Delegate, AFolderWithoutACharacterFileIsRefusedAndTheProjectStays)
     EXPECT_TRUE(delegate.openFile(path("empty")));
     EXPECT_TRUE(alert->shown);
     EXPECT_EQ(alert->message, "Invalid Folder");
-    EXPECT_EQ(alert->informativeText, "Could not find valid character.csf in folder.");
+    EXPECT_EQ(alert->informativeText, "Could not find valid character.csf in folder.\n" + path("empty"));
     EXPECT_EQ(engine_state::getProjectPath(), first);
 
     // A damaged character file is refused as well, and changes nothing.
     std::filesystem::create_directories(path("damaged"));
     writeStringToFile(path("damaged") + "/character.csf", "{ not json");
-    answerNextAlert("OK");
+    auto damaged = answerNextAlert("OK");
     EXPECT_TRUE(delegate.openFile(path("damaged")));
+    EXPECT_EQ(damaged->informativeText, "Could not read character.csf in folder.\n" + path("damaged"));
     EXPECT_EQ(engine_state::getProjectPath(), first);
     EXPECT_EQ(window->getRigRenderView()->getDrawActive(), engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY);
 }

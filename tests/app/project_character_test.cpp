@@ -187,7 +187,7 @@ TEST_F(ProjectCharacter, AFolderWithoutACharacterIsRefusedWithAnAlert)
     auto shown = tvk::test::answerNextAlert("OK");
     EXPECT_FALSE(window.loadProjectFromPath(dir.string(), false));
     EXPECT_EQ(shown->message + " / " + shown->informativeText,
-              "Invalid Folder / Could not find valid character.csf in folder.");
+              "Invalid Folder / Could not find valid character.csf in folder.\n" + dir.string());
     EXPECT_EQ(getProjectPath(), projectBefore);
     EXPECT_EQ(window.getRigRenderView()->getPoseAnimRender(), nullptr);
 }

@@ -131,8 +131,13 @@ void RigRenderView::bakeEnded(bool fullPass, bool completed, int framesStored)
     }
     // The window's status bar shows it when the progress indicator goes; the bake that frames a
     // newly built character was not the user's and leaves the status bar alone.
-    setProperty("bakeSummary",
-                fullPass && !center_on_pose ? fullBakeSummary(completed, framesStored) : QString());
+    QString summary = fullPass && !center_on_pose ? fullBakeSummary(completed, framesStored) : QString();
+    // A recording just replayed is what the user did; the bake follows from it.
+    if (!record_summary.isEmpty()) {
+        summary = summary.isEmpty() ? record_summary : record_summary + " " + summary;
+        record_summary.clear();
+    }
+    setProperty("bakeSummary", summary);
     QMetaObject::invokeMethod(
         this, [this] { emit progressIndicatorShown(false); }, Qt::QueuedConnection);
     post(MAIN_NOTIFY_BONE_MOTOR_VALUE_CHANGE);

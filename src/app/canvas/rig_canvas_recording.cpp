@@ -57,13 +57,19 @@ void RigRenderView::endTransformRecord(float speed)
     const auto [start, end] = tvk::engine_state::getGlobalTimeRange();
     const std::vector<int32_t> frames =
         AppSideUtil::transformReplayFrames(tvk::engine_state::getCurrentTime(), record_mouse_pos.size(), speed, end);
-    if (selected_motor && render_anim_pose) {
+    const bool keyed = selected_motor && render_anim_pose && !frames.empty();
+    if (keyed) {
         meshDeformMotor* deformMotor = tvk::engine_state::getSelectedRegionDeformMotor();
         for (size_t i = 0; i < frames.size(); ++i) {
             processTransformSubmodePosAndTime(record_mouse_pos[i], float(frames[i]));
             bake.bakeFrame(frames[i], selected_motor, deformMotor);
         }
     }
+    record_summary = keyed ? QString("Recorded the drag as keys of \"%1\" from frame %2 to %3.")
+                                 .arg(QString::fromStdString(selected_motor->getName()))
+                                 .arg(frames.front())
+                                 .arg(frames.back())
+                           : QString("Recorded nothing: drag a handle of the selected motor while recording.");
     select_motor_transform_submode = 0;
     setFrameInfoMessage(rigModes::findMode(rigModes::kBones).caption);
     rig_mode = rigModes::kBones;

@@ -748,6 +748,8 @@ private:
     bool exec_transform_record = false;
     float record_transform_speed = 1.0f;
     std::vector<b2Vec2> record_mouse_pos;
+    // What the last recording keyed, said with the summary of the bake that follows it.
+    QString record_summary;
 
     rigFrameRecorder recorder{*this};
     // Off while frames are recorded.

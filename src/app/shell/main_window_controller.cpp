@@ -59,6 +59,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -198,18 +199,26 @@ const char* const kWindowGeometryKey = "MAIN_WINDOW_GEOMETRY";
 
 MainWindowController::MainWindowController(QWidget* parent) : QMainWindow(parent)
 {
-    setWindowTitle(QString::fromUtf8(tvk::programName()));
     setMinimumSize(800, 600);
     resize(1280, 800);
     const std::string geometry = tvk::standardUserDefaults().stringForKey(kWindowGeometryKey);
     if (!geometry.empty()) restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(geometry)));
     initAllViews();
     observePlaybackAndRigTest();
+    // Told from inside edits, which may hold the canvases' locks: the title follows afterwards.
+    tvk::engine_state::setProjectChangedListener(
+        [](void* window) {
+            QMetaObject::invokeMethod(static_cast<MainWindowController*>(window),
+                                      &MainWindowController::showProjectInTitle, Qt::QueuedConnection);
+        },
+        this);
+    showProjectInTitle();
     QTimer::singleShot(0, this, &MainWindowController::focusSplitView);
 }
 
 MainWindowController::~MainWindowController()
 {
+    tvk::engine_state::setProjectChangedListener(nullptr, nullptr);
     tvk::NotificationCenter::defaultCenter().removeObserver(this);
     // The canvas, a child, outlives the members.
     if (rig_render_view) {
@@ -217,6 +226,15 @@ MainWindowController::~MainWindowController()
         rig_render_view->setHost(nullptr);
     }
     if (texture_render_view) texture_render_view->setHost(nullptr);
+}
+
+void MainWindowController::showProjectInTitle()
+{
+    const QString program = QString::fromUtf8(tvk::programName());
+    const QString folder = QString::fromStdString(tvk::engine_state::getProjectPath());
+    // Qt shows "[*]" as a star while the window is marked modified, and hides it otherwise.
+    setWindowTitle(folder.isEmpty() ? program : QFileInfo(folder).fileName() + "[*] - " + program);
+    setWindowModified(!folder.isEmpty() && tvk::engine_state::getProjectChanged());
 }
 
 void MainWindowController::observePlaybackAndRigTest()
@@ -607,7 +625,8 @@ void MainWindowController::focusSplitViewWorker()
         refreshRigDataView();
         parts_view->getGuidePartsHolderView()->reloadData();
         rigPropSplitView->setPosition(200, 0);
-        rigCanvasSplitView->setPosition(std::min(kAnimateCanvasHeight, rigCanvasSplitView->height() - kTimelineLeast), 0);
+        rigCanvasSplitView->setPosition(
+            std::min(kAnimateCanvasHeight, rigCanvasSplitView->height() - kTimelineLeast), 0);
         rigSplitView->setPosition(sidePosition, 0);
         rigSplitView->adjustSubviews();
         break;

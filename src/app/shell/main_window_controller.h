@@ -434,6 +434,9 @@ private:
     // The engine state holds a rig the animation mode can pose: a root bone and regions.
     static bool hasPoseableRig();
 
+    // The title names the open project's folder, marked while it has unsaved changes.
+    void showProjectInTitle();
+
     // The first activation: the start file is opened.
     void didBecomeMainHelper();
     void loadFileOnStart();

@@ -58,7 +58,8 @@ void postFromWindow(const MainWindowController* window, const char* name)
     tvk::NotificationCenter::defaultCenter().postNotificationName(name, window);
 }
 
-// The busy banner over the canvas while a save writes: drawn at once, gone when done.
+// The busy banner over the canvas while a save writes: drawn at once, gone when done, or
+// taken down before what follows is shown.
 class savingBanner {
 public:
     explicit savingBanner(EditingCanvasView* canvas) : canvas(canvas)
@@ -67,11 +68,13 @@ public:
         canvas->setBusyBannerText("Saving Project...");
         canvas->repaint();
     }
-    ~savingBanner()
+    ~savingBanner() { end(); }
+    void end()
     {
         if (!canvas) return;
         canvas->setBusyBannerText("");
-        canvas->update();
+        canvas->repaint();
+        canvas = nullptr;
     }
     savingBanner(const savingBanner&) = delete;
     savingBanner& operator=(const savingBanner&) = delete;
@@ -145,7 +148,8 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     const std::string csf = getCharacterFilePath(folder);
     if (!fileExists(csf)) {
         const characterHidden hidden(*this);
-        tvk::ui_bridge::showErrorAlert("Invalid Folder", "Could not find valid character.csf in folder.");
+        tvk::ui_bridge::showErrorAlert("Invalid Folder",
+                                        "Could not find valid character.csf in folder.\n" + folder);
         return false;
     }
     stopAllRenders();
@@ -159,7 +163,7 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
         if (rig_render_view->getPoseAnimRender()) rig_render_view->tryInstantCreatePose();
         activateCanvasOfMode();
         const characterHidden hidden(*this);
-        tvk::ui_bridge::showErrorAlert("Invalid Folder", "Could not read character.csf in folder.");
+        tvk::ui_bridge::showErrorAlert("Invalid Folder", "Could not read character.csf in folder.\n" + folder);
         return false;
     }
     // The old character poses the rig and managers the restore has just replaced.
@@ -213,7 +217,7 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
     EditingCanvasView* shownCanvas = nullptr;
     if (engine_state::getMainMode() == engine_state::MAIN_MODE_BODY_PART) shownCanvas = bone_render_view;
     if (engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY) shownCanvas = rig_render_view;
-    const savingBanner banner(shownCanvas);
+    savingBanner banner(shownCanvas);
     const std::string newCsf = getCharacterFilePath(folder);
     createDirector(folder);
     engine_state::setProjectPath(folder);
@@ -231,6 +235,8 @@ bool MainWindowController::saveProjectFromPath(const std::string& folder)
     // A failed save leaves the project where it was, its picture included, still unsaved; the
     // user is told which file was in the way, if one was.
     const auto refuse = [&](const std::string& target, const std::string& obstacle) {
+        // The alert stands over the canvas: no banner saying the save goes on behind it.
+        banner.end();
         engine_state::setProjectPath(previousFolder);
         if (grid) {
             grid->setTextureFolder(getFolderFromPath(previousTextureFile));
@@ -406,19 +412,58 @@ void MainWindowController::myRedoWorker()
     undoOrRedoOperation(false);
 }
 
+namespace {
+
+// The page a mode's undo steps belong to, as the View menu names it.
+const char* pageName(int32_t mode)
+{
+    switch (engine_state::undoContextOfMode(mode)) {
+    case engine_state::UNDO_TEXTURE: return "Meshing";
+    case engine_state::UNDO_RIG: return "Rig";
+    default: return "Animate";
+    }
+}
+
+// The steps an undo (or a redo) of the mode's page can still take.
+std::size_t stepsLeft(bool undo, int32_t mode)
+{
+    const auto& lists = undo ? engine_state::getUndoStates() : engine_state::getRedoStates();
+    const auto found = lists.find(engine_state::undoContextOfMode(mode));
+    return found == lists.end() ? 0 : found->second.size();
+}
+
+// What an undo or redo did, for the status bar.
+QString undoSummary(bool undo, int32_t mode, std::size_t stepsBefore)
+{
+    const QString page = QString("the %1 page").arg(pageName(mode));
+    const std::size_t left = stepsLeft(undo, mode);
+    if (stepsBefore == 0) return QString("Nothing to %1 on %2").arg(undo ? "undo" : "redo", page);
+    // A snapshot that could not be read back stays on its list, and nothing changed.
+    if (left >= stepsBefore)
+        return QString("Could not %1 the last change on %2").arg(undo ? "undo" : "redo", page);
+    return QString("%1 the last %2 on %3; %4 more can be %5")
+        .arg(undo ? "Undid" : "Redid", undo ? "change" : "change undone", page)
+        .arg(left)
+        .arg(undo ? "undone" : "redone");
+}
+
+} // namespace
+
 void MainWindowController::undoOrRedoOperation(bool undo)
 {
     std::string clip = engine_state::getActiveClipName();
     if (clip.empty()) clip = kDefaultClip;
     const int32_t mode = engine_state::getMainMode();
+    const engine_state::undoContext context = engine_state::undoContextOfMode(mode);
+    const std::size_t stepsBefore = stepsLeft(undo, mode);
     // The restored snapshot replaces what the character is posed from, and the rig the bone
     // page's selection points into.
     rig_render_view->removePoseAnimRender();
     bone_render_view->rememberSelectedBone();
     if (undo)
-        engine_state::undo(engine_state::undoContextOfMode(mode), clip);
+        engine_state::undo(context, clip);
     else
-        engine_state::redo(engine_state::undoContextOfMode(mode), clip);
+        engine_state::redo(context, clip);
     if (meshGrid* grid = engine_state::getGlobalMeshGrid()) grid->setTextureFilename(engine_state::getCharacterImageName());
     texture_render_view->delayReloadKeepingView(engine_state::getCharacterImageName());
     refreshRigRenderView(true);
@@ -434,6 +479,7 @@ void MainWindowController::undoOrRedoOperation(bool undo)
         resetBoneEditSegmentControl();
     }
     activateCanvasOfMode();
+    statusBar()->showMessage(undoSummary(undo, mode, stepsBefore));
 }
 
 void MainWindowController::sendGlobalRefreshMsgs()

@@ -17,6 +17,9 @@
 #include "model/mesh_tri_package.h"
 #include "platform/notification_center.h"
 
+#include <QMainWindow>
+#include <QStatusBar>
+
 #include <mutex>
 
 // ---- The animate page ----
@@ -181,12 +184,31 @@ void rigBuildCanvasHost::renameBoneInWeights(const std::string& oldName, const s
 
 void rigBuildCanvasHost::removeRegion(const std::string& name)
 {
-    if (BoneRenderView* view = canvas()) view->removeTriPackage(name);
+    BoneRenderView* view = canvas();
+    if (!view) return;
+    const int before = regionCount();
+    view->removeTriPackage(name);
+    tellRegionsRemoved(before - regionCount());
 }
 
 void rigBuildCanvasHost::removeRegions(const std::set<int>& indexes)
 {
-    if (BoneRenderView* view = canvas()) view->removeAllTriPackages(indexes);
+    BoneRenderView* view = canvas();
+    if (!view) return;
+    const int before = regionCount();
+    view->removeAllTriPackages(indexes);
+    tellRegionsRemoved(before - regionCount());
+}
+
+void rigBuildCanvasHost::tellRegionsRemoved(int removed) const
+{
+    auto* shown = qobject_cast<QMainWindow*>(window ? window() : nullptr);
+    if (!shown || removed <= 0) return;
+    shown->statusBar()->showMessage(
+        QString("Deleted %1 region%2 from the rig; Edit > Undo brings %3 back")
+            .arg(removed)
+            .arg(removed == 1 ? "" : "s")
+            .arg(removed == 1 ? "it" : "them"));
 }
 
 bool rigBuildCanvasHost::moveRegion(const std::string& name, bool up)

@@ -90,6 +90,9 @@ public:
     void filterRegionsByName(const std::string& text) override;
 
 private:
+    // The window's status bar says how many regions a removal took.
+    void tellRegionsRemoved(int removed) const;
+
     std::function<BoneRenderView*()> canvas;
     std::function<QWidget*()> window;
 };

@@ -14,6 +14,7 @@
 #include "support/report_capture.h"
 
 #include <QSignalSpy>
+#include <QStatusBar>
 
 #include <sys/stat.h>
 
@@ -197,6 +198,20 @@ TEST_F(CanvasRecording, AHandleDragRecordedInTheRecordModeReplaysAsKeysOnSuccess
     }
     // Between the recorded frames the earlier animation goes on.
     EXPECT_TRUE(swayAngle()->hasKeyAtTime(12.0f));
+    // The status bar says what the recording keyed.
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+              "Recorded the drag as keys of \"sway\" from frame 2 to 5.");
+
+    // Undone from the Edit menu, the status bar says so once the bake that follows is done.
+    window->getMenuItem("undoMenuItem")->trigger();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !swayAngle() || !swayAngle()->hasKeyAtTime(3.0f); }));
+    drawUntilBaked();
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith("Undid the last change on the Animate page"))
+        << window->statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(swayAngle()->hasKeyAtTime(3.0f));
+    window->getMenuItem("redoMenuItem")->trigger();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return swayAngle() && swayAngle()->hasKeyAtTime(3.0f); }));
+    drawUntilBaked();
 
     // The whole swing in view: the body turns about the root's joint at (−12, 0).
     canvas->frameCameraOn(b2Vec2(-30.0f, -8.0f), b2Vec2(20.0f, 28.0f));
@@ -240,6 +255,9 @@ TEST_F(CanvasRecording, TheMenuTakesASpeedWithinItsRangeAndNeedsAnFKOrIKMotor)
         QCoreApplication::sendPostedEvents();
         ASSERT_EQ(canvas->getRigMode(), rigModes::kBones) << c.typed;
         drawUntilBaked();
+        EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+                  "Recorded nothing: drag a handle of the selected motor while recording.")
+            << c.typed;
         ASSERT_TRUE(canvas->canTransformRecord()) << c.typed;
     }
 }

@@ -1,4 +1,5 @@
-// The busy banner over the animate canvas while a full bake or a save runs.
+// The busy banner over the animate canvas while a full bake runs, gone after it, and not left
+// behind a failed save's alert.
 #include "app/rig_canvas_fixture.h"
 #include "foundation/file_util.h"
 #include "support/global_queue_hold.h"
@@ -23,7 +24,7 @@ int whiteInMiddleBand(const QImage& picture)
 
 class BusyBanner : public tvk::test::rigCanvasProject {};
 
-TEST_F(BusyBanner, ShownOverTheCanvasWhileAFullBakeOrASaveRunsAndGoneAfter)
+TEST_F(BusyBanner, ShownOverTheCanvasWhileAFullBakeRunsAndGoneAfterItOrBehindAFailedSavesAlert)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     const QImage idle = drawFrame();
@@ -43,21 +44,22 @@ TEST_F(BusyBanner, ShownOverTheCanvasWhileAFullBakeOrASaveRunsAndGoneAfter)
     EXPECT_LT(std::abs(whiteInMiddleBand(baked) - idleWhite), 50);
 
     // A save writing into a folder that cannot be made: the canvas, drawn while its alert is
-    // open, shows the banner; the alert closed, the save is over and the banner gone.
+    // open, shows no banner saying the save goes on; nor does it once the alert is closed.
     engine_state::setProjectChanged(true);
     const std::string plain = (folder / "plain").string();
     writeStringToFile(plain, "x");
-    QImage saving;
+    QImage refused;
     tvk::test::answerNextModal<alertDialog>("the save's refusal", [&](alertDialog& dialog) {
-        saving = canvas->grabFramebuffer();
+        refused = canvas->grabFramebuffer();
         dialog.reject();
     });
     EXPECT_FALSE(window->saveProjectFromPath(plain + "/copy"));
-    EXPECT_GT(whiteInMiddleBand(saving), idleWhite + 500);
+    ASSERT_FALSE(refused.isNull());
+    EXPECT_LT(std::abs(whiteInMiddleBand(refused) - idleWhite), 50) << "the banner stands behind the alert";
     EXPECT_TRUE(canvas->getBusyBannerText().empty());
     const QImage saved = drawFrame();
     EXPECT_LT(std::abs(whiteInMiddleBand(saved) - idleWhite), 50);
-    tvk::test::saveScreenshotSheet("busy_banner.png", {baking, saving, saved}, true);
+    tvk::test::saveScreenshotSheet("busy_banner.png", {baking, refused, saved}, true);
 }
 
 } // namespace

@@ -1,0 +1,159 @@
+// What the main window tells the user as it goes, met as a user meets it in a window that fits a
+// 1280 by 800 screen: the title naming the project and marking its unsaved changes, the status
+// bar after a deletion, an undo and a redo, the alert for a project that cannot be read naming
+// its folder, and a failed save's alert with nothing of the save left on the canvas behind it.
+
+#include "app/canvas/rig_render_view.h"
+#include "app/outline/rig_build_lists.h"
+#include "app/window_project_fixture.h"
+#include "foundation/file_util.h"
+#include "platform/version.h"
+#include "support/display_picture.h"
+
+#include <QScreen>
+#include <QStatusBar>
+#include <QWindow>
+
+#include <filesystem>
+
+namespace {
+
+namespace engine_state = tvk::engine_state;
+namespace fs = std::filesystem;
+using tvk::test::answerNextAlert;
+using tvk::test::answerNextFileDialog;
+
+class WindowReports : public tvk::test::WindowProject {
+protected:
+    void SetUp() override
+    {
+        WindowProject::SetUp();
+        ASSERT_NO_FATAL_FAILURE(resizeWindow(1280, 760));
+    }
+
+    QString statusSays() const { return window->statusBar()->currentMessage(); }
+    // The title the window manager is given: Qt turns the "[*]" into a star or leaves it out.
+    QString shownTitle() const { return window->windowHandle()->title(); }
+    testing::AssertionResult menu(const QString& title, const QString& item)
+    {
+        return tvk::test::chooseMenuItem(window, title, item);
+    }
+    void shot(const std::string& name)
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
+        ASSERT_TRUE(tvk::test::saveScreenshotSheet("window_reports_" + name + ".png",
+                                                   {tvk::test::displayedPicture(window)}, false));
+    }
+    // The rig page shown from the Edit menu, its regions listed.
+    void showRigPage(int regions)
+    {
+        ASSERT_TRUE(menu("Edit", "Rig"));
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+            return engine_state::getMainMode() == engine_state::MAIN_MODE_BODY_PART && regionRows() == regions;
+        }));
+    }
+    int regionRows() const { return window->getBoneRegionView()->getOutlineView()->model()->rowCount(); }
+    void clickRegionRow(int row)
+    {
+        QTreeView* list = window->getBoneRegionView()->getOutlineView();
+        const QAbstractItemModel* model = list->model();
+        const QRect cell = list->visualRect(model->index(row, model->columnCount() - 1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    }
+};
+
+TEST_F(WindowReports, TheTitleNamesTheProjectAndMarksItsChangesAndTheStatusBarSaysWhatADeleteUndoAndRedoDid)
+{
+    EXPECT_EQ(shownTitle().toStdString(), tvk::programName()) << "no project yet";
+    const std::string project = path("reports.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(project, writeBarsImage()));
+    buildRig();
+    const QString program = QString::fromUtf8(tvk::programName());
+    const QString saved = "reports.tvkProj - " + program, changed = "reports.tvkProj* - " + program;
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] { return shownTitle() == changed; })) << shownTitle().toStdString();
+    ASSERT_TRUE(menu("File", "Save"));
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] { return shownTitle() == saved; })) << shownTitle().toStdString();
+
+    // A region picked in the rig page's list and deleted with the list's button.
+    ASSERT_NO_FATAL_FAILURE(showRigPage(2));
+    clickRegionRow(0);
+    QPushButton* remove = window->getBoneRegionView()->getRemoveButton();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return remove->isEnabled(); }));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return regionRows() == 1; }));
+    EXPECT_EQ(statusSays().toStdString(), "Deleted 1 region from the rig; Edit > Undo brings it back");
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] { return shownTitle() == changed; })) << shownTitle().toStdString();
+    ASSERT_NO_FATAL_FAILURE(shot("region_deleted"));
+
+    ASSERT_TRUE(menu("Edit", "Undo"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return regionRows() == 2; }));
+    EXPECT_EQ(statusSays().toStdString(), "Undid the last change on the Rig page; 0 more can be undone");
+    ASSERT_NO_FATAL_FAILURE(shot("undone"));
+    ASSERT_TRUE(menu("Edit", "Redo"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return regionRows() == 1; }));
+    EXPECT_EQ(statusSays().toStdString(), "Redid the last change undone on the Rig page; 0 more can be redone");
+
+    // Saved, the mark goes.
+    ASSERT_TRUE(menu("File", "Save"));
+    EXPECT_TRUE(tvk::test::processEventsUntil([&] { return shownTitle() == saved; })) << shownTitle().toStdString();
+    ASSERT_NO_FATAL_FAILURE(shot("saved"));
+}
+
+TEST_F(WindowReports, AProjectThatCannotBeReadIsRefusedWithAnAlertNamingItsFolder)
+{
+    const std::string kept = path("kept.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(kept, writeBarsImage()));
+    // A copy cut short, as a copy broken off half way leaves it.
+    const std::string cut = path("cut.tvkProj");
+    fs::copy(kept, cut, fs::copy_options::recursive);
+    const std::string csf = readFileToString(cut + "/character.csf");
+    writeStringToFile(cut + "/character.csf", csf.substr(0, csf.size() / 2));
+
+    answerNextFileDialog(QString::fromStdString(cut));
+    auto alert = answerNextAlert("OK");
+    ASSERT_TRUE(menu("File", "Open…"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return alert->shown; }));
+    EXPECT_EQ(alert->message, "Invalid Folder");
+    EXPECT_EQ(alert->informativeText, "Could not read character.csf in folder.\n" + cut);
+    EXPECT_EQ(engine_state::getProjectPath(), kept) << "the open project stays";
+}
+
+TEST_F(WindowReports, AFailedSavesAlertStandsOverTheCanvasWithNoSavingBannerBehindIt)
+{
+    ASSERT_TRUE(window->createProjectFromPath(path("banner.tvkProj"), writeBarsImage()));
+    buildRig();
+    tvk::test::showAnimatePage(*window);
+    ASSERT_NO_FATAL_FAILURE(waitForRigCanvasIdle());
+    RigRenderView* canvas = window->getRigRenderView();
+    ASSERT_TRUE(tvk::test::framesShown(canvas));
+    // The banner would stand across the canvas's middle; its left end lies clear of the alert.
+    const QPoint bannerEnd(8, canvas->height() / 2);
+    const QColor before = tvk::test::displayedPicture(canvas).pixelColor(bannerEnd);
+
+    // A folder inside a plain file cannot be made.
+    writeStringToFile(path("plain"), "x");
+    answerNextFileDialog(QString::fromStdString(path("plain") + "/copy.tvkProj"));
+    QImage behindAlert;
+    bool clear = false;
+    QString said;
+    tvk::test::answerNextModal<alertDialog>("the failed save's alert", [&](alertDialog& alert) {
+        said = alert.findChild<QLabel*>("alertMessage")->text();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&alert, tvk::test::kWaitDeadlineMs));
+        clear = tvk::test::processEventsUntil([&] {
+            behindAlert = tvk::test::displayedPicture(window);
+            const QColor now = tvk::test::displayedPicture(canvas).pixelColor(bannerEnd);
+            return std::abs(now.red() - before.red()) <= 3 && std::abs(now.green() - before.green()) <= 3 &&
+                   std::abs(now.blue() - before.blue()) <= 3;
+        });
+        for (QPushButton* button : alert.findChildren<QPushButton*>())
+            if (button->text() == "OK") button->click();
+    });
+    ASSERT_TRUE(menu("File", "Save As…"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !behindAlert.isNull(); }));
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("window_reports_failed_save.png", {behindAlert}, false));
+    EXPECT_EQ(said.toStdString(), "Unable to Save");
+    EXPECT_TRUE(clear) << "the canvas shows the saving banner behind the alert";
+    EXPECT_TRUE(engine_state::getProjectChanged());
+}
+
+} // namespace
