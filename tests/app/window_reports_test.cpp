@@ -1,7 +1,8 @@
 // What the main window tells the user as it goes, met as a user meets it in a window that fits a
 // 1280 by 800 screen: the title naming the project and marking its unsaved changes, the status
-// bar after a deletion, an undo and a redo, the alert for a project that cannot be read naming
-// its folder, and a failed save's alert with nothing of the save left on the canvas behind it.
+// bar after a deletion, an undo and a redo, the file pickers starting where the files of their
+// kind are, the alert for a project that cannot be read naming its folder, and a failed save's
+// alert with nothing of the save left on the canvas behind it.
 
 #include "app/canvas/rig_render_view.h"
 #include "app/outline/rig_build_lists.h"
@@ -10,8 +11,11 @@
 #include "platform/version.h"
 #include "support/display_picture.h"
 
+#include <QDir>
 #include <QScreen>
 #include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWindow>
 
 #include <filesystem>
@@ -22,6 +26,35 @@ namespace engine_state = tvk::engine_state;
 namespace fs = std::filesystem;
 using tvk::test::answerNextAlert;
 using tvk::test::answerNextFileDialog;
+
+// What a file picker showed when it opened.
+struct PickerSeen {
+    bool shown = false;
+    QString folder;
+};
+
+// Answers the next file picker as the user would, choosing the path (or cancelling when none
+// is given), and notes the folder it opened in.
+std::shared_ptr<PickerSeen> answerNextPicker(const QString& choice = QString())
+{
+    auto seen = std::make_shared<PickerSeen>();
+    tvk::test::answerNextModal<QFileDialog>("the next file picker", [=](QFileDialog& picker) {
+        seen->shown = true;
+        seen->folder = picker.directory().absolutePath();
+        if (choice.isEmpty()) {
+            picker.reject();
+            return;
+        }
+        picker.selectFile(choice);
+        QMetaObject::invokeMethod(&picker, "accept");
+    });
+    return seen;
+}
+
+QString absolute(const std::string& folder)
+{
+    return QDir(QString::fromStdString(folder)).absolutePath();
+}
 
 class WindowReports : public tvk::test::WindowProject {
 protected:
@@ -60,6 +93,12 @@ protected:
         const QRect cell = list->visualRect(model->index(row, model->columnCount() - 1));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     }
+    // The toolbar's button of the item.
+    QToolButton* toolbarButton(const char* identifier) const
+    {
+        QAction* item = window->getToolbarItem(identifier);
+        return item ? window->getMainToolBar()->widgetForAction(item)->findChild<QToolButton*>() : nullptr;
+    }
 };
 
 TEST_F(WindowReports, TheTitleNamesTheProjectAndMarksItsChangesAndTheStatusBarSaysWhatADeleteUndoAndRedoDid)
@@ -97,6 +136,47 @@ TEST_F(WindowReports, TheTitleNamesTheProjectAndMarksItsChangesAndTheStatusBarSa
     ASSERT_TRUE(menu("File", "Save"));
     EXPECT_TRUE(tvk::test::processEventsUntil([&] { return shownTitle() == saved; })) << shownTitle().toStdString();
     ASSERT_NO_FATAL_FAILURE(shot("saved"));
+}
+
+TEST_F(WindowReports, FilePickersStartBesideTheOpenProjectOrWhereTheirKindWasLastPicked)
+{
+    fs::create_directories(path("projects"));
+    fs::create_directories(path("art"));
+    const std::string first = path("art/bars.png"), second = path("art/more.png");
+    ASSERT_TRUE(tvk::test::writeBarsImage(first));
+    ASSERT_TRUE(tvk::test::writeBarsImage(second));
+    const std::string project = path("projects/first.tvkProj");
+    ASSERT_TRUE(window->createProjectFromPath(project, first));
+    tvk::test::runQueued();
+
+    // Project folders are picked beside the open project.
+    auto saveAs = answerNextPicker();
+    ASSERT_TRUE(menu("File", "Save As…"));
+    ASSERT_TRUE(saveAs->shown);
+    EXPECT_EQ(saveAs->folder.toStdString(), absolute(path("projects")).toStdString());
+
+    // No picture picked yet: the picture picker opens in the project's own folder; once one is
+    // picked, beside it.
+    QToolButton* pictureButton = toolbarButton("MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID");
+    ASSERT_NE(pictureButton, nullptr);
+    auto firstPick = answerNextPicker(QString::fromStdString(second));
+    answerNextAlert("No", QString(), "Remesh because you just imported a new texture image?");
+    ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(pictureButton, Qt::LeftButton); },
+                                          "Import Single Image"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return firstPick->shown; }));
+    EXPECT_EQ(firstPick->folder.toStdString(), absolute(project).toStdString());
+    tvk::test::runQueued();
+    auto secondPick = answerNextPicker();
+    ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(pictureButton, Qt::LeftButton); },
+                                          "Import Single Image"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return secondPick->shown; }));
+    EXPECT_EQ(secondPick->folder.toStdString(), absolute(path("art")).toStdString());
+
+    // The pictures' folder is theirs alone: project folders are still picked beside the project.
+    auto open = answerNextPicker();
+    ASSERT_TRUE(menu("File", "Open…"));
+    ASSERT_TRUE(open->shown);
+    EXPECT_EQ(open->folder.toStdString(), absolute(path("projects")).toStdString());
 }
 
 TEST_F(WindowReports, AProjectThatCannotBeReadIsRefusedWithAnAlertNamingItsFolder)

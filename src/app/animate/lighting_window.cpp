@@ -9,6 +9,7 @@
 #include "render/gl3_component.h"
 #include "render/render_pose_mesh_entity.h"
 #include "state/engine_state.h"
+#include "state/qt/picker_folders.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -119,9 +120,9 @@ std::string LightingWindowController::pickMap(const QString& title)
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFiles);
     panel.setNameFilter("PNG Images (*.png)");
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(pickedFile::picture));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return {};
-    rememberPickedPath(panel.selectedFiles().front());
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::picture);
     return panel.selectedFiles().front().toStdString();
 }
 
@@ -206,9 +207,11 @@ void LightingWindowController::exportClick()
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setNameFilter("PNG Images (*.png)");
     panel.setDefaultSuffix("png");
-    panel.setDirectory(startFolderForPicker());
+    // Written to be painted over and read back as a map: a picture like the maps.
+    panel.setDirectory(pickerStartFolder(pickedFile::picture));
     panel.selectFile("textureMap.png");
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::picture);
     const std::string target = panel.selectedFiles().front().toStdString();
     if (!fileCopy(texture, target))
         tvk::ui_bridge::showErrorAlert("Cannot Export Texture", "The picture could not be copied to " + target + ".");

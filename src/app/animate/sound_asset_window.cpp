@@ -7,6 +7,7 @@
 #include "sound/sound_asset_manager.h"
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
+#include "state/qt/picker_folders.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -158,7 +159,9 @@ void SoundAssetWindowController::importClick()
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFiles);
     panel.setNameFilter("WAV Sounds (*.wav)");
+    panel.setDirectory(pickerStartFolder(pickedFile::sound));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::sound);
     importFile(panel.selectedFiles().front().toStdString());
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
+#include "state/qt/picker_folders.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -127,10 +128,10 @@ void AnimMocapGLView::openBVHDialog()
     panel.setAcceptMode(QFileDialog::AcceptOpen);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setNameFilter("Motion files (*.bvh *.BVH *.fbx *.FBX)");
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(pickedFile::motion));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
     const QString chosen = panel.selectedFiles().front();
-    rememberPickedPath(chosen);
+    rememberPickedPath(chosen, pickedFile::motion);
     chooseMotionFile(chosen.toStdString());
 }
 

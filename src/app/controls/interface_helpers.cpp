@@ -2,6 +2,7 @@
 
 #include "platform/ui_bridge.h"
 #include "platform/user_defaults.h"
+#include "state/qt/picker_folders.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,12 +17,6 @@
 #include <QWidget>
 
 #include <charconv>
-
-namespace {
-
-const char* const kLastPickedFolderKey = "LAST_PICKED_FOLDER";
-
-} // namespace
 
 void makeLabelStatic(QLineEdit* field)
 {
@@ -101,18 +96,6 @@ void showNoBoneWeightingAlert()
         "Bone, then Weight, and weight the regions to the bones (Smart weights them all at once).");
 }
 
-QString startFolderForPicker()
-{
-    const QString last = QString::fromStdString(tvk::standardUserDefaults().stringForKey(kLastPickedFolderKey));
-    return !last.isEmpty() && QDir(last).exists() ? last : QDir::homePath();
-}
-
-void rememberPickedPath(const QString& picked)
-{
-    if (picked.isEmpty()) return;
-    tvk::standardUserDefaults().setString(kLastPickedFolderKey, QFileInfo(picked).absolutePath().toStdString());
-}
-
 okCancelButtons layOutFormDialog(QDialog* dialog, QFormLayout* form)
 {
     auto* ok = new QPushButton("OK", dialog);
@@ -139,12 +122,12 @@ std::string pickExportFolder(QWidget* window, const char* panelName)
     panel.setFileMode(QFileDialog::AnyFile);
     panel.setNameFilter("Export folders (*.TvkExport)");
     panel.setDefaultSuffix("TvkExport");
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(pickedFile::exported));
     panel.selectFile("defaultOutput.TvkExport");
     panel.setLabelText(QFileDialog::Accept, "Export");
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return {};
     const QString chosen = panel.selectedFiles().front();
-    rememberPickedPath(chosen);
+    rememberPickedPath(chosen, pickedFile::exported);
     return chosen.toStdString();
 }
 
@@ -165,8 +148,8 @@ std::string pickProjectFolder(QWidget* window, bool forSaving, const QString& ti
         dialog.setOption(QFileDialog::ShowDirsOnly);
         dialog.setLabelText(QFileDialog::Accept, "Pick Project");
     }
-    dialog.setDirectory(startFolderForPicker());
+    dialog.setDirectory(pickerStartFolder(pickedFile::project));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    rememberPickedPath(dialog.selectedFiles().front());
+    rememberPickedPath(dialog.selectedFiles().front(), pickedFile::project);
     return dialog.selectedFiles().front().toStdString();
 }

@@ -50,11 +50,6 @@ okCancelButtons layOutFormDialog(QDialog* dialog, QFormLayout* form);
 // once.
 void showAsSheet(QDialog* dialog, QWidget* window);
 
-// Where a file picker starts: the folder of the last pick, or home when there was none or it
-// is gone. rememberPickedPath keeps the folder of a picked file or folder for the next one.
-QString startFolderForPicker();
-void rememberPickedPath(const QString& picked);
-
 // The project folder the user picks in a dialog on the window, to open ("Pick Project where
 // character resides") or to save into; empty when cancelled. A title replaces the default one.
 std::string pickProjectFolder(QWidget* window, bool forSaving, const QString& title = QString());

@@ -12,6 +12,7 @@
 #include "render/vg/nanovg.h"
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
+#include "state/qt/picker_folders.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -269,11 +270,12 @@ void SpriteSwapWindowController::importClick()
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFiles);
     panel.setNameFilter("PNG Images (*.png)");
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(pickedFile::picture));
     const bool chosen = panel.exec() == QDialog::Accepted;
     std::lock_guard<std::mutex> lock(*render_view->getDrawLock());
     if (chosen) {
-        if (!panel.selectedFiles().isEmpty()) rememberPickedPath(panel.selectedFiles().front());
+        if (!panel.selectedFiles().isEmpty())
+            rememberPickedPath(panel.selectedFiles().front(), pickedFile::picture);
         for (const QString& file : panel.selectedFiles())
             if (!addImageToContainer(*getSpriteModule()->getAtlas(), file.toStdString(), false)) {
                 tvk::ui_bridge::showErrorAlert("Error Importing image",
@@ -347,9 +349,9 @@ void SpriteSwapWindowController::runLipSyncCllick()
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFiles);
     panel.setNameFilter("Lip Sync Files (*.dat)");
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(pickedFile::data));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
-    rememberPickedPath(panel.selectedFiles().front());
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::data);
     doImportAndApplyLipSync(panel.selectedFiles().front().toStdString());
 }
 

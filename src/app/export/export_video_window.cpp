@@ -26,6 +26,7 @@
 #include "state/engine_state.h"
 #include "video/gif_writer.h"
 #include "video/movie_writer.h"
+#include "state/qt/picker_folders.h"
 
 #include <QCheckBox>
 #include <QDoubleValidator>
@@ -130,9 +131,11 @@ void ExportOptionViewController::pathClick()
         panel->setDefaultSuffix(fileType);
         panel->setOption(QFileDialog::ShowDirsOnly, false);
     }
+    panel->setDirectory(pickerStartFolder(pickedFile::exported));
     connect(panel, &QFileDialog::accepted, this, [this, panel] {
         const QStringList chosen = panel->selectedFiles();
         if (chosen.isEmpty()) return;
+        rememberPickedPath(chosen.front(), pickedFile::exported);
         pathBtn->setText(chosen.front());
         window->updateRecordEnabled();
     });

@@ -12,6 +12,7 @@
 #include "render/render_manager.h"
 #include "scene/body_manager.h"
 #include "tools/game_export/res_display_module.h"
+#include "state/qt/picker_folders.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -211,10 +212,10 @@ bool ResRenderView::doExportFBX()
     panel.setFileMode(QFileDialog::AnyFile);
     panel.setNameFilter("FBX scenes (*.fbx)");
     panel.setDefaultSuffix("fbx");
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(pickedFile::exported));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return false;
     const QString chosen = panel.selectedFiles().front();
-    rememberPickedPath(chosen);
+    rememberPickedPath(chosen, pickedFile::exported);
     return exportFBXTo(chosen.toStdString());
 }
 

@@ -13,6 +13,7 @@
 #include "video/gif_writer.h"
 #include "video/movie_writer.h"
 #include "widgets/textbox.h"
+#include "state/qt/picker_folders.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -40,7 +41,7 @@ textureObject* loadVideoPicture(const std::string& path, const char* name)
 
 // The path chosen in a panel of the kind the tool asks for; empty when cancelled.
 std::string runVideoPanel(QWidget* parent, const QString& objectName, QFileDialog::FileMode mode, bool save,
-                          const QString& filter, const QString& suffix)
+                          const QString& filter, const QString& suffix, pickedFile kind)
 {
     QFileDialog panel(parent);
     panel.setObjectName(objectName);
@@ -50,10 +51,10 @@ std::string runVideoPanel(QWidget* parent, const QString& objectName, QFileDialo
     if (mode == QFileDialog::Directory) panel.setOption(QFileDialog::ShowDirsOnly);
     if (!filter.isEmpty()) panel.setNameFilter(filter);
     if (!suffix.isEmpty()) panel.setDefaultSuffix(suffix);
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(kind));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return {};
     const QString chosen = panel.selectedFiles().front();
-    rememberPickedPath(chosen);
+    rememberPickedPath(chosen, kind);
     return chosen.toStdString();
 }
 
@@ -309,15 +310,18 @@ void VideoPostProcessRenderView::showFileDialog(int kind)
     switch (kind) {
     case QVVideoProcessModule::kImages:
         std::puts("Pick Image Directory...");
-        chosen = runVideoPanel(window(), "videoFolderPanel", QFileDialog::Directory, false, QString(), QString());
+        chosen = runVideoPanel(window(), "videoFolderPanel", QFileDialog::Directory, false, QString(), QString(),
+                               pickedFile::exported);
         break;
     case QVVideoProcessModule::kGif:
         std::puts("Pick Gif ...");
-        chosen = runVideoPanel(window(), "videoGifPanel", QFileDialog::AnyFile, true, "GIF Files (*.gif)", "gif");
+        chosen = runVideoPanel(window(), "videoGifPanel", QFileDialog::AnyFile, true, "GIF Files (*.gif)", "gif",
+                               pickedFile::exported);
         break;
     case QVVideoProcessModule::kMovie:
         std::puts("Pick Mov ...");
-        chosen = runVideoPanel(window(), "videoMoviePanel", QFileDialog::AnyFile, true, "Movies (*.mov)", "mov");
+        chosen = runVideoPanel(window(), "videoMoviePanel", QFileDialog::AnyFile, true, "Movies (*.mov)", "mov",
+                               pickedFile::exported);
         break;
     default:
         return;
@@ -330,7 +334,8 @@ void VideoPostProcessRenderView::showFileDialog(int kind)
 void VideoPostProcessRenderView::showRefFileDialog()
 {
     const std::string chosen =
-        runVideoPanel(window(), "videoReferencePanel", QFileDialog::ExistingFile, false, "PNG Images (*.png)", "");
+        runVideoPanel(window(), "videoReferencePanel", QFileDialog::ExistingFile, false, "PNG Images (*.png)", "",
+                      pickedFile::picture);
     if (chosen.empty()) return;
     std::lock_guard<std::mutex> hold(draw_lock);
     if (QVVideoProcessModule* module = getProcessModule()) module->setReferenceImageField(chosen);
@@ -339,7 +344,8 @@ void VideoPostProcessRenderView::showRefFileDialog()
 void VideoPostProcessRenderView::showLightingFileDialog(nanogui::TextBox* field)
 {
     const std::string chosen =
-        runVideoPanel(window(), "videoLightingPanel", QFileDialog::ExistingFile, false, "PNG Images (*.png)", "");
+        runVideoPanel(window(), "videoLightingPanel", QFileDialog::ExistingFile, false, "PNG Images (*.png)", "",
+                      pickedFile::picture);
     if (chosen.empty()) return;
     std::lock_guard<std::mutex> hold(draw_lock);
     if (field) field->setValue(chosen);

@@ -9,6 +9,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "state/engine_state.h"
+#include "state/qt/picker_folders.h"
 
 #include <QFileDialog>
 #include <QListWidget>
@@ -140,10 +141,10 @@ void GuideInstallWindowController::tableViewSelectionDidChange()
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setNameFilter(image ? "Pictures (*.png)" : "Videos (*.mov *.mp4 *.m4v *.3gp)");
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(image ? pickedFile::picture : pickedFile::movie));
     if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty()) {
         const QString picked = panel.selectedFiles().front();
-        rememberPickedPath(picked);
+        rememberPickedPath(picked, image ? pickedFile::picture : pickedFile::movie);
         const std::string copy = copyIntoProject(picked.toStdString());
         if (!copy.empty() && canvas.addGuide(item->title, copy))
             tvk::NotificationCenter::defaultCenter().postNotificationName(MAIN_NOTIFY_GUIDE_CHANGE, this);

@@ -14,6 +14,7 @@
 #include "render/components/axis_handles.h"
 #include "render/components/path_render_component.h"
 #include "state/engine_state.h"
+#include "state/qt/picker_folders.h"
 
 #include <QFileDialog>
 #include <QPushButton>
@@ -206,10 +207,10 @@ void PathNodeEditView::importBtnClick()
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setNameFilter("Curve data (*.curvedata)");
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(pickedFile::data));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
     const QString picked = panel.selectedFiles().front();
-    rememberPickedPath(picked);
+    rememberPickedPath(picked, pickedFile::data);
     options->setImportFilename(picked.toStdString());
     options->runModal();
 }

@@ -10,6 +10,7 @@
 #include "platform/ui_bridge.h"
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
+#include "state/qt/picker_folders.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -37,7 +38,9 @@ std::string runFilePanel(QWidget* parent, bool saving)
     } else {
         panel.setFileMode(QFileDialog::ExistingFile);
     }
+    panel.setDirectory(pickerStartFolder(pickedFile::rigTemplate));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return {};
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::rigTemplate);
     return panel.selectedFiles().front().toStdString();
 }
 

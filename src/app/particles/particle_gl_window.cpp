@@ -2,6 +2,7 @@
 
 #include "app/canvas/rig_render_view.h"
 #include "widgets/screenx.h"
+#include "state/qt/picker_folders.h"
 
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -72,9 +73,15 @@ void ParticleGLView::endSession()
 
 void ParticleGLView::showImgImportUI()
 {
-    const QStringList files = QFileDialog::getOpenFileNames(this, "Import Sprites", QString(), "Images (*.png)");
-    if (files.isEmpty())
-        return;
+    QFileDialog panel(this, "Import Sprites");
+    panel.setObjectName("particleSpritesPanel");
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setFileMode(QFileDialog::ExistingFiles);
+    panel.setNameFilter("Images (*.png)");
+    panel.setDirectory(pickerStartFolder(pickedFile::picture));
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    const QStringList files = panel.selectedFiles();
+    rememberPickedPath(files.front(), pickedFile::picture);
     std::vector<std::string> paths;
     for (const QString& file : files)
         paths.push_back(file.toStdString());

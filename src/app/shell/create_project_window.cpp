@@ -5,6 +5,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_window_controller.h"
 #include "app/start/splash_screen.h"
+#include "state/qt/picker_folders.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -101,10 +102,10 @@ void CreateProjectWindowController::projDirClick()
     panel.setLabelText(QFileDialog::Accept, "Save to File");
     panel.setDefaultSuffix("tvkProj");
     panel.setNameFilter("Projects (*.tvkProj)");
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(pickedFile::project));
     panel.selectFile("default.tvkProj");
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
-    rememberPickedPath(panel.selectedFiles().front());
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::project);
     project_path = panel.selectedFiles().front().toStdString();
     showPath(projDirBtn, project_path);
     folder_set = true;
@@ -118,9 +119,9 @@ void CreateProjectWindowController::projImgClick()
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setNameFilter("Images (*.png)");
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(pickedFile::picture));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
-    rememberPickedPath(panel.selectedFiles().front());
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::picture);
     image_path = panel.selectedFiles().front().toStdString();
     showPath(projImgBtn, image_path);
     img_set = true;

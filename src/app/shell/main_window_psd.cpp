@@ -17,6 +17,7 @@
 #include "platform/platform_services.h"
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
+#include "state/qt/picker_folders.h"
 
 #include <QFileDialog>
 
@@ -38,16 +39,17 @@ bool goOnWithoutAtlasSheet()
 }
 
 // One file of the type, picked in a panel attached to the window; empty when cancelled.
-std::string pickOneFile(QWidget* window, const QString& title, const QString& filter, const QString& name)
+std::string pickOneFile(QWidget* window, const QString& title, const QString& filter, const QString& name,
+                        pickedFile kind)
 {
     QFileDialog panel(window, title);
     panel.setObjectName(name);
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setNameFilter(filter);
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(kind));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return {};
-    rememberPickedPath(panel.selectedFiles().front());
+    rememberPickedPath(panel.selectedFiles().front(), kind);
     return panel.selectedFiles().front().toStdString();
 }
 
@@ -75,7 +77,8 @@ bool MainWindowController::doGlobalRenameMeshByPSD(const std::string& atlasFile,
 
 void MainWindowController::myToolsMenuMeshPSDCreate()
 {
-    const std::string sheet = pickOneFile(this, "Pick Layout JSON File", "JSON Files (*.json)", "meshLayoutPanel");
+    const std::string sheet =
+        pickOneFile(this, "Pick Layout JSON File", "JSON Files (*.json)", "meshLayoutPanel", pickedFile::data);
     meshGrid* grid = engine_state::getGlobalMeshGrid();
     if (sheet.empty() || !grid) return;
     std::string why;
@@ -96,7 +99,8 @@ void MainWindowController::myToolsMenuMeshPSDCreate()
 void MainWindowController::myToolsMenuMeshDirectPSDCreate()
 {
     if (!goOnWithoutAtlasSheet()) return;
-    const std::string psd = pickOneFile(this, "Pick PSD File", "PSD Files (*.psd)", "rigPsdPanel");
+    const std::string psd =
+        pickOneFile(this, "Pick PSD File", "PSD Files (*.psd)", "rigPsdPanel", pickedFile::picture);
     if (psd.empty()) return;
     const std::string layout = getTempDirectory() + "psd_rig_tmp_json.json";
     std::string why;
@@ -110,7 +114,8 @@ void MainWindowController::myToolsMenuMeshDirectPSDCreate()
 void MainWindowController::myToolsMenuRigPSDCreate()
 {
     if (!goOnWithoutAtlasSheet()) return;
-    const std::string layout = pickOneFile(this, "Pick Layout JSON File", "JSON Files (*.json)", "rigLayoutPanel");
+    const std::string layout =
+        pickOneFile(this, "Pick Layout JSON File", "JSON Files (*.json)", "rigLayoutPanel", pickedFile::data);
     if (!layout.empty()) showPSDRigDialog(layout);
 }
 

@@ -50,6 +50,7 @@
 #include "state/grid_atlas.h"
 #include "state/project_state.h"
 #include "video/ui/imager_packer_window.h"
+#include "state/qt/picker_folders.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -497,9 +498,9 @@ void MainWindowController::singleImportPictureClick()
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setNameFilter("Images (*.png)");
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(pickedFile::picture));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
-    rememberPickedPath(panel.selectedFiles().front());
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::picture);
     if (!importSinglePicture(panel.selectedFiles().front().toStdString())) return;
     tvk::ui_bridge::alertRequest request;
     request.message = "Remesh because you just imported a new texture image?";

@@ -8,6 +8,7 @@
 #include "platform/ui_bridge.h"
 #include "platform/platform_services.h"
 #include "video/image_atlas_packer.h"
+#include "state/qt/picker_folders.h"
 
 #include <QFileDialog>
 #include <QFormLayout>
@@ -118,10 +119,10 @@ void CreateProjectPSDWindowController::projectBtnClick()
     panel.setLabelText(QFileDialog::Accept, "Save to File");
     panel.setDefaultSuffix("tvkProj");
     panel.setNameFilter("Projects (*.tvkProj)");
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(pickedFile::project));
     panel.selectFile("default.tvkProj");
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
-    rememberPickedPath(panel.selectedFiles().front());
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::project);
     project_path = panel.selectedFiles().front().toStdString();
     showPsdWindowPath(projectBtn, project_path);
     folder_set = true;
@@ -135,9 +136,9 @@ void CreateProjectPSDWindowController::psdBtnClick()
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setNameFilter("PSD Files (*.psd)");
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(pickedFile::picture));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
-    rememberPickedPath(panel.selectedFiles().front());
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::picture);
     psd_path = panel.selectedFiles().front().toStdString();
     showPsdWindowPath(psdBtn, psd_path);
     psd_set = true;

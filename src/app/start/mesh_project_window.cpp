@@ -10,6 +10,7 @@
 #include "platform/report.h"
 #include "state/engine_state.h"
 #include "widgets/screenx.h"
+#include "state/qt/picker_folders.h"
 
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -111,7 +112,7 @@ void MeshProjectCreateGLView::keyPressEvent(QKeyEvent* event)
     moduleHostView::keyPressEvent(event);
 }
 
-QString MeshProjectCreateGLView::pickFile(const QString& title, const QString& filter)
+QString MeshProjectCreateGLView::pickFile(const QString& title, const QString& filter, pickedFile kind)
 {
     QFileDialog panel(window(), title);
     panel.setObjectName("meshProjectOpenPanel");
@@ -119,10 +120,10 @@ QString MeshProjectCreateGLView::pickFile(const QString& title, const QString& f
     panel.setAcceptMode(QFileDialog::AcceptOpen);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setNameFilter(filter);
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(kind));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return {};
     const QString chosen = panel.selectedFiles().front();
-    rememberPickedPath(chosen);
+    rememberPickedPath(chosen, kind);
     return chosen;
 }
 
@@ -139,14 +140,14 @@ void MeshProjectCreateGLView::withContext(
 
 void MeshProjectCreateGLView::importMesh()
 {
-    const QString path = pickFile("Import a .obj mesh", "Meshes (*.obj *.OBJ)");
+    const QString path = pickFile("Import a .obj mesh", "Meshes (*.obj *.OBJ)", pickedFile::mesh);
     if (path.isEmpty()) return;
     withContext([&](meshProjectUI::QVMeshProjectModule& module) { module.loadMesh(path.toStdString()); });
 }
 
 void MeshProjectCreateGLView::importTexture()
 {
-    const QString path = pickFile("Import a .png texture image", "Pictures (*.png *.PNG)");
+    const QString path = pickFile("Import a .png texture image", "Pictures (*.png *.PNG)", pickedFile::picture);
     if (path.isEmpty()) return;
     withContext([&](meshProjectUI::QVMeshProjectModule& module) {
         module.loadTexture(path.toStdString(), false, true);
@@ -155,7 +156,8 @@ void MeshProjectCreateGLView::importTexture()
 
 void MeshProjectCreateGLView::importNormalTexture()
 {
-    const QString path = pickFile("Import a .png normal map texture", "Pictures (*.png *.PNG)");
+    const QString path =
+        pickFile("Import a .png normal map texture", "Pictures (*.png *.PNG)", pickedFile::picture);
     if (path.isEmpty()) return;
     withContext([&](meshProjectUI::QVMeshProjectModule& module) {
         module.loadTexture(path.toStdString(), true, true);
@@ -171,15 +173,17 @@ void MeshProjectCreateGLView::saveAuthorset()
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setNameFilter(QString("Author sets (*.%1)").arg(kAuthorSetExtension));
     panel.setDefaultSuffix(kAuthorSetExtension);
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(pickedFile::data));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::data);
     const std::string path = panel.selectedFiles().front().toStdString();
     withContext([&](meshProjectUI::QVMeshProjectModule& module) { module.saveAuthorSet(path); });
 }
 
 void MeshProjectCreateGLView::loadAuthorset()
 {
-    const QString path = pickFile("Load Author Set", QString("Author sets (*.%1)").arg(kAuthorSetExtension));
+    const QString path =
+        pickFile("Load Author Set", QString("Author sets (*.%1)").arg(kAuthorSetExtension), pickedFile::data);
     if (path.isEmpty()) return;
     tvk::report() << "Loading Import Author set: " << path.toStdString();
     withContext(
@@ -195,11 +199,11 @@ void MeshProjectCreateGLView::createNewProjectPopup()
     panel.setLabelText(QFileDialog::Accept, "Save to File");
     panel.setNameFilter("Tarvick projects (*.tvkProj)");
     panel.setDefaultSuffix("tvkProj");
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(pickedFile::project));
     panel.selectFile("default.tvkProj");
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
     const QString chosen = panel.selectedFiles().front();
-    rememberPickedPath(chosen);
+    rememberPickedPath(chosen, pickedFile::project);
     std::lock_guard<std::mutex> hold(draw_lock);
     if (meshProjectUI::QVMeshProjectModule* module = getModule())
         module->startCreateProject(chosen.toStdString());

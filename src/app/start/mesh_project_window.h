@@ -6,6 +6,7 @@
 // made (and none open), it brings the start screen back with a dismiss count of 0.
 // Main thread only.
 
+#include "state/qt/picker_folders.h"
 #include "tools/mesh_project/qv_mesh_project_module.h"
 #include "widgets/ui/module_host_window.h"
 
@@ -67,8 +68,9 @@ protected:
 private:
     // Runs on the main thread after the current event or frame.
     void later(std::function<void()> work);
-    // The chosen file of an open panel for that filter, or empty.
-    QString pickFile(const QString& title, const QString& filter);
+    // The chosen file of an open panel for that filter, starting where files of the kind were
+    // picked last; empty when cancelled.
+    QString pickFile(const QString& title, const QString& filter, pickedFile kind);
     // The view's context current around work that frees GL objects.
     void withContext(const std::function<void(meshProjectUI::QVMeshProjectModule&)>& work);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "import/sp_convert.h"
+#include "state/qt/picker_folders.h"
 
 namespace {
 
@@ -118,7 +119,10 @@ void SPConvertWindowController::pickFile(const QString& title, const QString& ty
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setNameFilter(type.toUpper() + " Files (*." + type + ")");
+    // The atlas, its page and the skeleton come from one export folder.
+    panel.setDirectory(pickerStartFolder(pickedFile::data));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::data);
     target = panel.selectedFiles().front().toStdString();
     showChosenPath(button, target);
     updateUI();
@@ -149,8 +153,10 @@ void SPConvertWindowController::projectClick()
     panel.setLabelText(QFileDialog::Accept, "Save to File");
     panel.setNameFilter("Projects (*.tvkProj)");
     panel.setDefaultSuffix("tvkProj");
+    panel.setDirectory(pickerStartFolder(pickedFile::project));
     panel.selectFile("default.tvkProj");
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::project);
     projectFilename = panel.selectedFiles().front().toStdString();
     showChosenPath(projectBtn, projectFilename);
     updateUI();

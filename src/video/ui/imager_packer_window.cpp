@@ -17,6 +17,7 @@
 #include "platform/ui_bridge.h"
 #include "platform/platform_services.h"
 #include "video/image_atlas_packer.h"
+#include "state/qt/picker_folders.h"
 
 namespace {
 
@@ -143,7 +144,9 @@ void ImagerPackerWindowController::importPNGsClick()
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFiles);
     panel.setNameFilter("PNG Images (*.png)");
-    if (panel.exec() != QDialog::Accepted) return;
+    panel.setDirectory(pickerStartFolder(pickedFile::picture));
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::picture);
     std::vector<std::string> paths;
     for (const QString& file : panel.selectedFiles()) paths.push_back(file.toStdString());
     if (paths.empty()) return;
@@ -159,7 +162,9 @@ void ImagerPackerWindowController::importPSDClick()
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setNameFilter("PSD Files (*.psd)");
+    panel.setDirectory(pickerStartFolder(pickedFile::picture));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::picture);
     psdFilename = panel.selectedFiles().front().toStdString();
     std::string why;
     const psdLayout layout = psdUtil::extractLayers(psdFilename, getTempDirectory(), &why);
@@ -219,8 +224,11 @@ std::string ImagerPackerWindowController::pickDestination(const QString& title, 
     panel.setLabelText(QFileDialog::Accept, prompt);
     panel.setNameFilter(type.toUpper() + " Files (*." + type + ")");
     panel.setDefaultSuffix(type);
+    // The packed picture and its sheet go where the pictures are.
+    panel.setDirectory(pickerStartFolder(pickedFile::picture));
     panel.selectFile(suggested);
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return {};
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::picture);
     return panel.selectedFiles().front().toStdString();
 }
 

@@ -34,6 +34,7 @@
 #include "scene/body_manager.h"
 #include "state/engine_state_undo.h"
 #include "state/engine_state.h"
+#include "state/qt/picker_folders.h"
 
 #include <QCursor>
 #include <QFileDialog>
@@ -245,9 +246,9 @@ void BoneRenderView::askForOverlayImage()
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setNameFilter("Images (*.png *.jpg *.jpeg)");
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(pickedFile::picture));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
-    rememberPickedPath(panel.selectedFiles().front());
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::picture);
     const std::string path = panel.selectedFiles().front().toStdString();
     withDrawLock([&] {
         if (rig_overlay) rig_overlay->setImagePath(path);
@@ -279,9 +280,9 @@ void BoneRenderView::askForSwapImage()
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setNameFilter("PNG Images (*.png)");
-    panel.setDirectory(startFolderForPicker());
+    panel.setDirectory(pickerStartFolder(pickedFile::picture));
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return;
-    rememberPickedPath(panel.selectedFiles().front());
+    rememberPickedPath(panel.selectedFiles().front(), pickedFile::picture);
     const std::string path = panel.selectedFiles().front().toStdString();
     if (!swap_image_widget) return;
     swap_image_widget->setImagePath(path);
