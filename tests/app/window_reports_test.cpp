@@ -1,18 +1,33 @@
 // What the main window tells the user as it goes, met as a user meets it in a window that fits a
 // 1280 by 800 screen: the title naming the project and marking its unsaved changes, the status
 // bar after a deletion, an undo and a redo, the file pickers starting where the files of their
-// kind are, the alert for a project that cannot be read naming its folder, and a failed save's
-// alert with nothing of the save left on the canvas behind it.
+// kind are, the alert for a project that cannot be read naming its folder, a failed save's alert
+// with nothing of the save left on the canvas behind it, and controls whose texts fit.
 
+#include "app/canvas/rig_build/rig_build_view.h"
 #include "app/canvas/rig_render_view.h"
+#include "app/controls/outline_cells.h"
+#include "app/controls/segmented_control.h"
+#include "app/editing/rig_build_modes.h"
+#include "app/editing/rig_build_weight_panel.h"
+#include "app/motors/motor_edit_view.h"
+#include "app/motors/motor_install_window.h"
+#include "app/outline/parts_lists.h"
+#include "app/outline/parts_view.h"
 #include "app/outline/rig_build_lists.h"
 #include "app/window_project_fixture.h"
 #include "foundation/file_util.h"
+#include "model/mesh_bone.h"
+#include "model/mesh_render_bone_composition.h"
 #include "platform/version.h"
+#include "render/render_pose_mesh_entity.h"
 #include "support/display_picture.h"
 
 #include <QDir>
+#include <QHeaderView>
+#include <QListWidget>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -234,6 +249,94 @@ TEST_F(WindowReports, AFailedSavesAlertStandsOverTheCanvasWithNoSavingBannerBehi
     EXPECT_EQ(said.toStdString(), "Unable to Save");
     EXPECT_TRUE(clear) << "the canvas shows the saving banner behind the alert";
     EXPECT_TRUE(engine_state::getProjectChanged());
+}
+
+// At 1280 wide the bones list shows its Motor Type column whole, the install sheet every
+// motor's description whole, and the weighting panel its "Manual Weighting" title whole.
+TEST_F(WindowReports, TheMotorTypeColumnInstallDescriptionsAndWeightingTitleFitAt1280)
+{
+    ASSERT_TRUE(window->createProjectFromPath(path("fit.tvkProj"), writeBarsImage()));
+    buildRig();
+
+    // The rig page's manual weighting, picked with the toolbar's segments.
+    ASSERT_NO_FATAL_FAILURE(showRigPage(2));
+    const auto clickSegment = [&](segmentedControl* (MainWindowController::*control)() const, int segment) {
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+            segmentedControl* shown = (window->*control)();
+            return shown && shown->isVisible() && shown->segmentButton(segment)->isEnabled();
+        }));
+        QTest::mouseClick((window->*control)()->segmentButton(segment), Qt::LeftButton);
+    };
+    ASSERT_NO_FATAL_FAILURE(clickSegment(&MainWindowController::getBoneModeSegmentControl, 1));
+    // Weighting needs a bone: the root picked in the page's bones list.
+    QTreeView* boneList = window->getBoneBoneView()->getOutlineView();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return boneList->isVisible() && boneList->model()->rowCount() == 1; }));
+    const QAbstractItemModel* boneRows = boneList->model();
+    QTest::mouseClick(boneList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      boneList->visualRect(boneRows->index(0, boneRows->columnCount() - 1)).center());
+    ASSERT_NO_FATAL_FAILURE(clickSegment(&MainWindowController::getBoneEditSegmentControl, 2));
+    ASSERT_NO_FATAL_FAILURE(clickSegment(&MainWindowController::getBoneWeightSegmentControl, 0));
+    BoneWeightView* weights = window->getRigBuildModes()->getWeightView();
+    ASSERT_NE(weights, nullptr);
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return weights->titleLabel->isVisible(); }));
+    QLabel* title = weights->titleLabel;
+    EXPECT_EQ(title->text().toStdString(), "Manual Weighting");
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width());
+    ASSERT_TRUE(tvk::test::framesShown(window->getBoneRenderView()));
+    ASSERT_NO_FATAL_FAILURE(shot("manual_weighting"));
+
+    // The animation page: the bone picked on the canvas, a motor of a long type name
+    // installed from the sheet.
+    ASSERT_TRUE(menu("Edit", "Animate"));
+    ASSERT_NO_FATAL_FAILURE(waitForRigCanvasIdle());
+    RigRenderView* canvas = window->getRigRenderView();
+    const meshBone* root = canvas->getPoseAnimRender()->getRenderCompositions().front()->getBonesMap().at("root");
+    const glm::vec2 middle = 0.5f * (glm::vec2(root->getWorldStartPt()) + glm::vec2(root->getWorldEndPt()));
+    const b2Vec2 centre = canvas->getCameraPos();
+    const float w = canvas->getCameraWidth(), h = canvas->getCameraHeight();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int((middle.x - (centre.x - w / 2)) / w * float(canvas->width())),
+                             int((1.0f - (middle.y - (centre.y - h / 2)) / h) * float(canvas->height()))));
+    MotorEditView* panel = window->getMotorEditView();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return panel->installMotorBtn->isEnabled(); }));
+    QTest::mouseClick(panel->installMotorBtn, Qt::LeftButton);
+    MotorInstallWindowController* installer = delegate.getMotorInstallWindowController();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return installer->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(installer, tvk::test::kWaitDeadlineMs));
+    tvk::test::runQueued();
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("window_reports_install_motor.png",
+                                               {tvk::test::displayedPicture(installer)}, false));
+    QListWidget* types = installer->motorListView;
+    auto* cell = qobject_cast<ImageTextCell*>(types->itemDelegate());
+    ASSERT_NE(cell, nullptr);
+    for (int row = 0; row < types->count(); ++row)
+        EXPECT_LE(cell->widthShowingWhole(types->model()->index(row, 0), types->visualItemRect(types->item(row)).height()),
+                  types->viewport()->width())
+            << types->item(row)->text().toStdString();
+    EXPECT_LE(installer->frameGeometry().width(), 1280);
+    const std::vector<std::string> names = installer->getTypeNames();
+    const auto longest = std::find(names.begin(), names.end(), "meshRotateCycleMotor");
+    ASSERT_NE(longest, names.end());
+    QListWidgetItem* row = types->item(int(longest - names.begin()));
+    types->scrollToItem(row);
+    QTest::mouseClick(types->viewport(), Qt::LeftButton, Qt::NoModifier, types->visualItemRect(row).center());
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return !installer->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(waitForRigCanvasIdle());
+
+    QTreeView* bones = window->getPartsView()->getRigPartsHolderView()->getRigPartsView();
+    const int typeColumn = bones->model()->columnCount() - 1;
+    QModelIndexList found;
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] {
+        found = bones->model()->match(bones->model()->index(0, typeColumn), Qt::DisplayRole,
+                                      "Rotate Cycle Motor", 1, Qt::MatchExactly | Qt::MatchRecursive);
+        return !found.isEmpty();
+    }));
+    ASSERT_NO_FATAL_FAILURE(shot("motor_type_column"));
+    const int needed = bones->sizeHintForIndex(found.front()).width();
+    EXPECT_GE(bones->header()->sectionSize(typeColumn), needed);
+    EXPECT_LE(bones->header()->sectionViewportPosition(typeColumn) + needed, bones->viewport()->width())
+        << "the column runs past the list's right edge";
+    EXPECT_EQ(bones->horizontalScrollBar()->maximum(), 0);
 }
 
 } // namespace

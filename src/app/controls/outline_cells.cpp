@@ -1,7 +1,11 @@
 #include "app/controls/outline_cells.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 QVariant ImageTextCellDataDelegate::dataElementForCell(const ImageTextCell&, const QModelIndex& index) const
 {
@@ -33,6 +37,34 @@ QString ImageTextCell::secondaryTextForCell(const ImageTextCell&, const QVariant
     return secondaryTextKeyPath;
 }
 
+QFont ImageTextCell::primaryFont()
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPixelSize(22);
+    return font;
+}
+
+QFont ImageTextCell::secondaryFont()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(15);
+    return font;
+}
+
+int ImageTextCell::widthShowingWhole(const QModelIndex& index, int rowHeight) const
+{
+    const ImageTextCellDataDelegate* source = dataDelegate();
+    const QVariant data = source->dataElementForCell(*this, index);
+    // The texts start right of the icon; the secondary line has 0.7 of the row (as paint
+    // lays them out).
+    const int primary =
+        QFontMetrics(primaryFont()).horizontalAdvance(source->primaryTextForCell(*this, data));
+    const int secondary =
+        QFontMetrics(secondaryFont()).horizontalAdvance(source->secondaryTextForCell(*this, data));
+    return std::max(rowHeight + 10 + primary + 1, int(std::ceil((secondary + 1) / 0.7)));
+}
+
 void ImageTextCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     // The row's background and selection as the view draws them, then the cell's own content.
@@ -52,10 +84,7 @@ void ImageTextCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QColor cellText = Qt::white;
 
     painter->save();
-    QFont primaryFont = QApplication::font();
-    primaryFont.setBold(true);
-    primaryFont.setPixelSize(22);
-    painter->setFont(primaryFont);
+    painter->setFont(primaryFont());
     painter->setPen(highlighted ? highlightText
                     : disabled  ? option.palette.color(QPalette::Disabled, QPalette::Text)
                                 : cellText);
@@ -65,9 +94,7 @@ void ImageTextCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
                       painter->fontMetrics().elidedText(source->primaryTextForCell(*this, data), Qt::ElideRight,
                                                         primaryBox.width()));
 
-    QFont secondaryFont = QApplication::font();
-    secondaryFont.setPixelSize(15);
-    painter->setFont(secondaryFont);
+    painter->setFont(secondaryFont());
     painter->setPen(highlighted ? highlightText : cellText);
     const QRect secondaryBox(x + h + 10, y + h / 2, int(0.7 * frame.width()), h / 2);
     painter->drawText(secondaryBox, Qt::AlignLeft | Qt::AlignTop,

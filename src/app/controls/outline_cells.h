@@ -38,8 +38,13 @@ public:
     QString secondaryTextForCell(const ImageTextCell& cell, const QVariant& data) const override;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The least row width at that row height that shows the row's two texts whole.
+    int widthShowingWhole(const QModelIndex& index, int rowHeight) const;
 
 private:
+    static QFont primaryFont();
+    static QFont secondaryFont();
+
     ImageTextCellDataDelegate* dataDelegateObject = nullptr;
     QString iconKeyPath;
     QString primaryTextKeyPath;

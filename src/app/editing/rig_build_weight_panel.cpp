@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine_state = tvk::engine_state;
@@ -242,7 +243,8 @@ void BoneWeightView::refreshUI()
 {
     if (!editView) return;
     const int t = editView->height() - 50;
-    place(titleLabel, 10, t, 150, 35);
+    // As wide as the panel: the bold titles outgrow a fixed width.
+    place(titleLabel, 10, t, std::max(150, editView->width() - 20), 35);
     if (mode == kManual) {
         place(brushSizeLabel, 10, t - 50, 50, 15);
         place(brushSizeValue, 110, t - 65, 90, 15);

@@ -4,9 +4,14 @@
 #include "app/motors/motor_panel_images.h"
 #include "motors/framework/data_exchange_worker.h"
 
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +48,21 @@ motorTypeSheet::motorTypeSheet(const std::string& category, std::map<std::string
     connect(motorListView, &QListWidget::itemSelectionChanged, this,
             [this] { tableViewSelectionDidChange(); });
     reloadData();
+    fitDescriptions();
+}
+
+void motorTypeSheet::fitDescriptions()
+{
+    int rows = 0;
+    for (int row = 0; row < motorListView->count(); ++row)
+        rows = std::max(rows, cell->widthShowingWhole(motorListView->model()->index(row, 0), kTypeRowHeight));
+    // The sheet's margins, the list's frame and its scroll bar around the rows.
+    const QMargins margins = layout()->contentsMargins();
+    const int around = margins.left() + margins.right() + 2 * motorListView->frameWidth() +
+                       motorListView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, motorListView);
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() : width();
+    resize(std::clamp(rows + around, width(), std::max(width(), room)), height());
 }
 
 std::vector<std::string> motorTypeSheet::getTypeNames() const

@@ -54,6 +54,9 @@ protected:
     void reloadData();
 
 private:
+    // Widens the sheet, within its screen, until every description shows whole.
+    void fitDescriptions();
+
     std::string category;
     std::map<std::string, std::string> images;
     ImageTextCell* cell = nullptr;

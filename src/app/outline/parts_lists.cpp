@@ -76,6 +76,8 @@ RigPartsView::RigPartsView(animateCanvasForOutlines& canvas, animatePanelsForOut
     observe(MAIN_NOTIFY_BONE_USER_SELECTION_CHANGE, [this] {
         updateBonesSelection();
         doMotorSelection();
+        // A motor installed or removed comes with this: its name and type may be wider.
+        fitNameColumns();
     });
 }
 
@@ -176,6 +178,7 @@ RegionPartsView::RegionPartsView(animateCanvasForOutlines& canvas, animatePanels
     observe(MAIN_NOTIFY_REGION_USER_SELECTION_CHANGE, [this] {
         updateRegionSelection();
         showMotorsInKeysEditor();
+        fitNameColumns();
     });
     observe(MAIN_NOTIFY_REGION_NEW_CHANGE, [this] { reloadData(); });
     observe(MAIN_NOTIFY_RIG_MODE_SWITCH, [this] { setEnabled(true); });

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <vector>
 
 partsOutlineView::partsOutlineView(std::vector<outlineColumn> columns, std::string category, bool tree,
                                    bool multiple, QWidget* parent)
@@ -49,14 +50,31 @@ void partsOutlineView::fitNameColumns()
 {
     const std::vector<outlineColumn>& cols = outline_model->getColumns();
     if (cols.empty()) return;
+    const int last = int(cols.size()) - 1;
+    // What a column's texts and title take.
+    const auto textWidth = [this](int column) {
+        return std::max(sizeHintForColumn(column), header()->sectionSizeHint(column));
+    };
+    // A sized column asks its width, or its texts' when wider; short of room, it gives up its
+    // spare width down to its texts' before the last column is cut.
+    std::vector<int> widths(cols.size()), least(cols.size());
     int used = 0;
-    for (std::size_t i = 0; i + 1 < cols.size(); ++i) {
-        if (cols[i].width > 0) setColumnWidth(int(i), std::max(cols[i].width, sizeHintForColumn(int(i))));
-        used += columnWidth(int(i));
+    for (int i = 0; i < last; ++i) {
+        least[std::size_t(i)] = cols[std::size_t(i)].width > 0 ? textWidth(i) : columnWidth(i);
+        widths[std::size_t(i)] = std::max(cols[std::size_t(i)].width, least[std::size_t(i)]);
+        used += widths[std::size_t(i)];
     }
-    // The last column fills the rest, or, when its texts need more, takes their width and the
-    // view scrolls across.
-    const int last = int(cols.size()) - 1, needed = sizeHintForColumn(last);
+    const int needed = textWidth(last);
+    for (int i = 0, excess = used + needed - viewport()->width(); i < last && excess > 0; ++i) {
+        const int given = std::min(excess, widths[std::size_t(i)] - least[std::size_t(i)]);
+        widths[std::size_t(i)] -= given;
+        used -= given;
+        excess -= given;
+    }
+    for (int i = 0; i < last; ++i)
+        if (cols[std::size_t(i)].width > 0) setColumnWidth(i, widths[std::size_t(i)]);
+    // The last column fills the rest, or, when its texts need more still, takes their width
+    // and the view scrolls across.
     const bool stretch = used + needed <= viewport()->width();
     header()->setStretchLastSection(stretch);
     if (!stretch) setColumnWidth(last, needed);

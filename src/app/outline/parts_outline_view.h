@@ -38,8 +38,9 @@ public:
     QModelIndex indexOfKey(const std::string& key, const std::string& column) const;
 
 protected:
-    // Each column given a width at least as wide as its widest cell; the last one takes what
-    // is left when that is enough.
+    // Each sized column given its width, or its widest cell's when wider, down to that cell's
+    // when the last column needs the room; the last one takes what is left when that is
+    // enough. Run again when the cells' texts may have changed (a motor installed or removed).
     void fitNameColumns();
     void resizeEvent(QResizeEvent* event) override;
     // The user changed the selection.
