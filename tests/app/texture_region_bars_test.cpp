@@ -159,6 +159,7 @@ TEST_F(RegionBars, ANewRegionIsPaintedAndFinishedAsOneUndoStep)
     selectRows({blue});
     press(bar->removeBtn);
     ASSERT_EQ(grid().getGridEntities().size(), 1u);
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Deleted 1 region; Edit > Undo brings it back");
     const std::size_t steps = undoSteps();
     const auto activeTris = [] {
         std::size_t count = 0;

@@ -216,10 +216,14 @@ void TextureGridRenderView::subdivideSelectedRegion()
 
 void TextureGridRenderView::removeSelectedMeshes()
 {
+    const std::size_t removed = AppSideUtil::getSelectedTextureRegionNames().size();
+    if (removed == 0) return;
     pushTextureUndo();
     AppSideUtil::removeSelectedMeshes();
     refreshDisplayUI();
     clearTableSelection();
+    tellUser("Deleted " + std::to_string(removed) + (removed == 1 ? " region" : " regions") +
+             "; Edit > Undo brings " + (removed == 1 ? "it" : "them") + " back");
 }
 
 bool TextureGridRenderView::mergeSelectedMeshes(const std::string& name)
