@@ -67,8 +67,9 @@ protected:
         program.start(QString::fromStdString(tvk::test::builtProgramPath().string()),
                       {QString::fromStdString((folder / "project").string())});
         ASSERT_TRUE(program.waitForStarted()) << program.errorString().toStdString();
-        ASSERT_TRUE(windowsShown("Tarvick", 1)) << "the main window never showed";
-        mainWindow = shownWindows("Tarvick").front();
+        // Its title names the project's folder before the program's name.
+        ASSERT_TRUE(windowsShown(".* - Tarvick", 1)) << "the main window never showed";
+        mainWindow = shownWindows(".* - Tarvick").front();
     }
 
     // xdotool run with the arguments; its output.
@@ -83,7 +84,7 @@ protected:
         }
         return QString::fromUtf8(tool.readAllStandardOutput());
     }
-    // The program's windows on the display with that title.
+    // The program's windows on the display whose whole title the pattern matches.
     static QStringList shownWindows(const QString& title)
     {
         return xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"})
@@ -130,7 +131,8 @@ TEST_P(QuitEndsProgram, WithAToolWindowOpen)
     }
     typeIntoMainWindow({"ctrl+q"});
     if (steps != before::nothing) {
-        ASSERT_TRUE(windowsShown("Tarvick", 2)) << "no question about the renamed region";
+        // The question is titled with the program's name alone.
+        ASSERT_TRUE(windowsShown("Tarvick", 1)) << "no question about the renamed region";
         // Save is the default button; Don't Save the next one.
         xdotool(steps == before::renameAndSave ? QStringList{"key", "Return"}
                                                : QStringList{"key", "--delay", "50", "Tab", "space"});
@@ -138,11 +140,15 @@ TEST_P(QuitEndsProgram, WithAToolWindowOpen)
 
     EXPECT_TRUE(program.waitForFinished(tvk::test::kWaitDeadlineMs))
         << "the program still runs, with " << shownWindows("Texture Grid").size()
-        << " Texture Grid window and " << shownWindows("Tarvick").size() << " main window shown";
+        << " Texture Grid window and " << shownWindows(".* - Tarvick").size() << " main window shown";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    if (steps == before::renameAndSave) EXPECT_NE(savedCharacter().find("renamed"), std::string::npos);
-    if (steps == before::renameAndDontSave) EXPECT_EQ(savedCharacter(), savedBefore);
+    if (steps == before::renameAndSave) {
+        EXPECT_NE(savedCharacter().find("renamed"), std::string::npos);
+    }
+    if (steps == before::renameAndDontSave) {
+        EXPECT_EQ(savedCharacter(), savedBefore);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, QuitEndsProgram,

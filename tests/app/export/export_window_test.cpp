@@ -246,8 +246,9 @@ TEST_F(ExportWindow, FramesCarryTheCanvasBackgroundWithItsOpacitySoAClearOneLeav
             EXPECT_GT(clear, width * height / 4);
         else
             EXPECT_EQ(clear, 0);
-        if (background.alpha == 0.0f)
+        if (background.alpha == 0.0f) {
             ASSERT_TRUE(tvk::test::saveScreenshotSheet("export_clear_frame.png", {image}, true));
+        }
 
         openFromChooser();
         setRange(0, 0);
