@@ -242,6 +242,35 @@ TEST_F(MeshingWindows, ASwappedPictureHasItsRegionsFoundAgainKeepingTheRigOfThos
     shot("meshing_picture_swapped.png");
 }
 
+TEST_F(MeshingWindows, APictureSwappedWithoutARemeshLeavesNoMatchesToTheNextProject)
+{
+    // Another project to open later: a copy of this one as it stands.
+    const std::string other = path("other.tvkProj");
+    std::filesystem::copy(engine_state::getProjectPath(), other, std::filesystem::copy_options::recursive);
+
+    // The picture swapped, and the remesh it offers declined: its matches wait for a remesh.
+    QToolButton* picture =
+        window->getMainToolBar()
+            ->widgetForAction(window->getToolbarItem("MAIN_APP_TOOLBAR_TEXTURE_PICTURE_ID"))
+            ->findChild<QToolButton*>();
+    tvk::test::answerNextFileDialog(QString::fromStdString(writeBarsImage()));
+    auto declined =
+        tvk::test::answerNextAlert("No", QString(), "Remesh because you just imported a new texture image?");
+    ASSERT_TRUE(tvk::test::chooseFromMenu([&] { QTest::mouseClick(picture, Qt::LeftButton); },
+                                          "Import Single Image"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return declined->shown; }));
+    EXPECT_TRUE(AppSideUtil::hasPendingRegionMatches());
+
+    // The other project opened, this one's changes not saved: its next remesh must not name
+    // its regions after the matches of a picture swapped in another project.
+    tvk::test::answerNextFileDialog(QString::fromStdString(other));
+    auto unsaved = tvk::test::answerNextAlert("Don't Save");
+    ASSERT_TRUE(tvk::test::chooseMenuItem(window, "File", "Open…"));
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return engine_state::getProjectPath() == other; }));
+    EXPECT_TRUE(unsaved->shown);
+    EXPECT_FALSE(AppSideUtil::hasPendingRegionMatches());
+}
+
 TEST_F(MeshingWindows, AnAtlasSheetNamesTheRegionsFromTheToolsMenuAndAfterARemesh)
 {
     nameBarsAndBuildRig();

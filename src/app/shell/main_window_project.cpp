@@ -17,6 +17,7 @@
 #include "document/archiver_doc.h"
 #include "document/engine_values.h"
 #include "document/item_visibility.h"
+#include "document/picture_swap.h"
 #include "document/project_files.h"
 #include "document/project_restore.h"
 #include "document/project_save.h"
@@ -27,14 +28,14 @@
 #include "model/mesh_anim_clip.h"
 #include "model/mesh_bone_composition.h"
 #include "model/mesh_grid.h"
-#include "platform/ui_bridge.h"
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "platform/platform_services.h"
 #include "platform/report.h"
+#include "platform/ui_bridge.h"
 #include "platform/work_progress.h"
-#include "state/engine_state_undo.h"
 #include "state/engine_state.h"
+#include "state/engine_state_undo.h"
 #include "state/project_state.h"
 
 #include <QPointer>
@@ -83,11 +84,15 @@ private:
     QPointer<EditingCanvasView> canvas;
 };
 
-void clearUndoAndVisibility()
+// What the editing of the project that is replaced leaves: its undo, the visibility of its
+// items and the matches of its regions to a picture it swapped in, which would name another
+// project's regions at its next remesh.
+void clearProjectEditingState()
 {
     engine_state::clearUndoStacks();
     engine_state::clearRedoStacks();
     engine_state::clearItemVisibility();
+    AppSideUtil::clearPendingRegionMatches();
 }
 
 // Adds the saved text as the newest checkpoint of the folder's archive, keeping at most limit
@@ -168,7 +173,7 @@ bool MainWindowController::loadProjectFromPath(const std::string& folder, bool u
     }
     // The old character poses the rig and managers the restore has just replaced.
     rig_render_view->removePoseAnimRender();
-    clearUndoAndVisibility();
+    clearProjectEditingState();
 
     std::string name = kDefaultClip;
     if (!engine_state::hasAnimClip(name) && !engine_state::getAnimClips().empty()) name = engine_state::getAnimClips().front().getName();
@@ -323,7 +328,7 @@ bool MainWindowController::createProjectFromPath(const std::string& folder, cons
 
     stopAllRenders();
     rig_render_view->removePoseAnimRender();
-    clearUndoAndVisibility();
+    clearProjectEditingState();
     engine_state::setProjectPath(folder);
     engine_state::createNewProject(folder, std::move(grid));
     // The picture the meshing decoded is shown without being read again.
