@@ -69,13 +69,20 @@ void Member::setPixels(const unsigned char* pixels)
     if (image && pixels && image->size() > 0) std::memcpy(image->data(), pixels, image->size());
 }
 
-bool Member::readJSON(const rapidjson::Value& object, std::string* why)
+bool Member::readJSON(const rapidjson::Value& object, int32_t atlasWidth, int32_t atlasHeight,
+                      std::string* why)
 {
     int32_t values[6] = {};
     for (int i = 0; i < 6; ++i)
         if (!readInt(object, kMemberKeys[i], values[i], why)) return false;
     if (values[1] < 0 || values[2] < 0) {
         if (why) *why = "a member has a negative size";
+        return false;
+    }
+    // Packed members cover the atlas at most once; a larger one is no file of ours, and its
+    // image alone could take more memory than there is.
+    if (values[1] > atlasWidth || values[2] > atlasHeight) {
+        if (why) *why = "a member is larger than the atlas";
         return false;
     }
     img_id = values[0];
@@ -334,11 +341,8 @@ bool Container::readJSONFile(const std::string& path)
             const rapidjson::Value& element = list->value[i];
             auto member = std::make_shared<Member>();
             if (!element.IsObject()) return refuse("MemberList[" + std::to_string(i) + "] is no object");
-            if (!member->readJSON(element, &why)) return refuse("MemberList[" + std::to_string(i) + "]: " + why);
-            // Packed members cover the atlas at most once; more is no file of ours, and each
-            // member would hold pixels of its own.
-            if (member->width > w || member->height > h)
-                return refuse("MemberList[" + std::to_string(i) + "] is larger than the atlas");
+            if (!member->readJSON(element, w, h, &why))
+                return refuse("MemberList[" + std::to_string(i) + "]: " + why);
             // A member of no pixels shows nothing, and no pixel count limits how many there are.
             if (member->width == 0 || member->height == 0) {
                 ++empty;

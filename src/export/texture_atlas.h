@@ -48,8 +48,10 @@ public:
     void setPixels(const unsigned char* pixels);
     // Reads the six keys (0 when absent) and gives the member a fresh image of that size.
     // False, with why filled and the member unchanged, when a present key is no 32-bit
-    // integer or the size is negative.
-    bool readJSON(const rapidjson::Value& object, std::string* why = nullptr);
+    // integer, or the size is negative or larger than the atlas it is read for (its image is
+    // never made then).
+    bool readJSON(const rapidjson::Value& object, int32_t atlasWidth, int32_t atlasHeight,
+                  std::string* why = nullptr);
     // Adds "img_id", "width", "height", "x", "y", "tag_id" in that order, replacing any there.
     void writeJSON(rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator) const;
 

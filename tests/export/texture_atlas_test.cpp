@@ -244,7 +244,11 @@ TEST(TextureAtlas, AFileThatIsNoContainerIsNotLoaded)
         {"no object", "[1,2]", 99},
         {"size as text", R"({"width":"16","height":16})", 99},
         {"negative size", R"({"width":16,"height":16,"MemberList":[{"width":-2,"height":2}]})", 99},
-        {"member larger than the atlas", R"({"width":16,"height":16,"MemberList":[{"width":17,"height":2}]})", 99},
+        {"member larger than the atlas", R"({"width":16,"height":16,"MemberList":[{"width":17,"height":2}]})",
+         99},
+        // Refused before its pixels are made: they would take 24 GB.
+        {"member far taller than the atlas",
+         R"({"width":64,"height":64,"MemberList":[{"width":30,"height":201111111}]})", 99},
         {"member no object", R"({"width":16,"height":16,"MemberList":[3]})", 99},
         {"huge atlas", R"({"width":100000,"height":100000})", 99},
         {"members of no size left out",
