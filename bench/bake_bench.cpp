@@ -34,6 +34,7 @@
 
 #include "keyed_curve.h"
 #include "lattice_regions.h"
+#include "resident_memory.h"
 
 namespace {
 
@@ -42,19 +43,6 @@ constexpr int kBonesPerChain = 10; // 50 bones
 constexpr int kRegions = 20;
 constexpr int kFrames = 60;
 
-// A line "<field>: <n> kB" of /proc/self/status, in bytes.
-double statusBytes(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) {
-            return 1024.0 * std::stod(line.substr(field.size() + 1));
-        }
-    }
-    return 0.0;
-}
-
 // Processor time of the whole process, every thread's, in seconds.
 double processSeconds()
 {
@@ -62,12 +50,6 @@ double processSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-// Restarts the peak resident size from the current one.
-void resetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 struct bakeScene {
@@ -230,9 +212,9 @@ void BM_BakeClip(benchmark::State& state)
     // and the timed bakes are the ones after it.
     meshBoneUtil::cacheBakeTimes first;
     resetPeakResident();
-    const double residentBefore = statusBytes("VmRSS");
+    const double residentBefore = residentBytes("VmRSS");
     scene.bake(first);
-    const double bakeBytes = statusBytes("VmHWM") - residentBefore;
+    const double bakeBytes = residentBytes("VmHWM") - residentBefore;
     meshBoneUtil::cacheBakeTimes sum;
     double cpuSeconds = 0.0;
     for (auto _ : state) {

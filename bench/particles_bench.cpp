@@ -11,7 +11,8 @@
 //
 // Reading a saved graph as large as a graph may be: 4,096 radial sources in chains as long as a
 // graph may be deep, each one's spawn count wired from the one before. Rate: nodes read per
-// second.
+// second. A saved chain of 100,000 such sources, which no graph may hold, is refused; the time
+// of that, and the peak resident memory it adds (peak_mb).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -25,6 +26,7 @@
 #include "particles/particles_manager.h"
 #include "particles/particles_solver.h"
 #include "platform/dispatch.h"
+#include "resident_memory.h"
 
 namespace {
 
@@ -127,19 +129,26 @@ void BM_GridSolverStep(benchmark::State& state)
 }
 BENCHMARK(BM_GridSolverStep)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ReadLargestGraph(benchmark::State& state)
+// A saved graph of that many radial sources in chains of at most chainLength, each one's spawn
+// count wired from the one before.
+std::string savedChains(int nodes, int chainLength)
 {
     std::string text = R"({"m_Objects":[)";
-    for (int k = 1; k <= dataFlow::kMaxGraphNodes; ++k) {
+    for (int k = 1; k <= nodes; ++k) {
         const std::string id = std::to_string(k);
         text += k > 1 ? "," : "";
         text += R"({"m_obj_id":)" + id + R"(,"m_objType":"RADIAL_SOURCE","m_objName":"n)" + id +
                 R"(","m_properties":[{"propertyType":"INT","m_name":"SpawnNum","intVal":1,"m_connections":[)";
-        if ((k - 1) % dataFlow::kMaxGraphDepth != 0)
+        if ((k - 1) % chainLength != 0)
             text += R"({"m_prop_name":"EmissionIdx","m_obj_id":)" + std::to_string(k - 1) + "}";
         text += "]}]}";
     }
-    text += "]}";
+    return text + "]}";
+}
+
+void BM_ReadLargestGraph(benchmark::State& state)
+{
+    const std::string text = savedChains(dataFlow::kMaxGraphNodes, dataFlow::kMaxGraphDepth);
     rapidjson::Document doc;
     doc.Parse(text.c_str(), text.size());
     for (auto _ : state) {
@@ -150,5 +159,22 @@ void BM_ReadLargestGraph(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * dataFlow::kMaxGraphNodes);
 }
 BENCHMARK(BM_ReadLargestGraph)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RefuseChainOf100000Nodes(benchmark::State& state)
+{
+    constexpr int kNodes = 100000;
+    const std::string text = savedChains(kNodes, kNodes);
+    rapidjson::Document doc;
+    doc.Parse(text.c_str(), text.size());
+    resetPeakResident();
+    const double before = residentBytes("VmRSS");
+    for (auto _ : state) {
+        ParticleEngine::ParticlesManager mgr;
+        mgr.readData(doc, doc);
+        if (!mgr.getObjects().empty()) state.SkipWithError("the chain was read");
+    }
+    state.counters["peak_mb"] = (residentBytes("VmHWM") - before) / double(1 << 20);
+}
+BENCHMARK(BM_RefuseChainOf100000Nodes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "model/mesh_cache_managers.h"
 #include "model/mesh_render_bone_composition.h"
 #include "model/mesh_render_region.h"
+#include "resident_memory.h"
 #include "runtime/flat_binary_export.h"
 #include "runtime/json_export.h"
 #include "runtime/mesh_bone_export_packet.h"
@@ -169,26 +170,6 @@ exportCharacter& character(int bones, int pointsPerRegion)
         instance = std::make_unique<exportCharacter>(bones, pointsPerRegion);
     }
     return *instance;
-}
-
-// The process's resident memory ("VmRSS") or its peak ("VmHWM") in bytes, from
-// /proc/self/status; 0 where that is not there.
-double residentBytes(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) {
-            return std::stod(line.substr(field.size() + 1)) * 1024.0;
-        }
-    }
-    return 0.0;
-}
-
-// Sets the peak back to the resident memory of now (Linux 4.0 on).
-void resetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 void BM_WriteRuntimeJSON(benchmark::State& state)

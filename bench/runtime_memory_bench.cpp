@@ -12,6 +12,11 @@
 // GetGlobalUvs and GetRenderColours, which make its own copies of both; with drawn=2 through
 // GetCurrentUvs and GetCurrentColours, which read the mesh's until the character has its own.
 // The bytes do not depend on timing; run with --benchmark_repetitions=5 for medians.
+//
+// BM_RefuseZipBomb reads a zipped runtime file of some 4 MB whose one entry inflates to 4 GiB of
+// zeros: stated as such (stated_mb 0), it is refused by its header; stated as 64 MiB, it inflates
+// that far and is refused there. Time per read, and the peak resident memory the read adds
+// (peak_mb).
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,9 +25,12 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <minizip/zip.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "foundation/file_util.h"
+#include "resident_memory.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_animation.h"
 #include "runtime/tarvick_json_data.h"
@@ -184,5 +192,66 @@ BENCHMARK(BM_CrowdHeap)
     ->ArgsProduct({{100, 500}, {0, 1, 2}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// A zip of one entry, "bomb.json", of `mebibytes` MiB of zeros deflated as tightly as deflate
+// packs them, its header stating `statedBytes` as the entry's size.
+std::string writeZipBomb(const std::string& path, uint64_t mebibytes, uint64_t statedBytes)
+{
+    // Each mebibyte is deflated on its own after a full flush, so its bytes are the same every
+    // time: the stream is made of one block written over and over.
+    const std::string zeros(size_t(1) << 20, '\0');
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    const auto deflateSome = [&stream](const std::string& in, int flush) {
+        std::string out(deflateBound(&stream, uLong(in.size())) + 64, '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        stream.avail_in = uInt(in.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = uInt(out.size());
+        deflate(&stream, flush);
+        out.resize(out.size() - stream.avail_out);
+        return out;
+    };
+    const std::string first = deflateSome(zeros, Z_FULL_FLUSH);
+    const std::string block = deflateSome(zeros, Z_FULL_FLUSH);
+    const std::string last = deflateSome(std::string(), Z_FINISH);
+    deflateEnd(&stream);
+    uLong crc = 0;
+    const uLong blockCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), uInt(zeros.size()));
+    for (uint64_t i = 0; i < mebibytes; ++i)
+        crc = crc32_combine(crc, blockCrc, z_off_t(zeros.size()));
+
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    zip_fileinfo info{};
+    zipOpenNewFileInZip2_64(zip, "bomb.json", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                            Z_BEST_COMPRESSION, 1, 1);
+    zipWriteInFileInZip(zip, first.data(), unsigned(first.size()));
+    for (uint64_t i = 1; i < mebibytes; ++i)
+        zipWriteInFileInZip(zip, block.data(), unsigned(block.size()));
+    zipWriteInFileInZip(zip, last.data(), unsigned(last.size()));
+    zipCloseFileInZipRaw64(zip, statedBytes, crc);
+    zipClose(zip, nullptr);
+    return path;
+}
+
+void BM_RefuseZipBomb(benchmark::State& state)
+{
+    constexpr uint64_t kInflatedMiB = 4096;
+    const uint64_t stated = state.range(0) == 0 ? kInflatedMiB << 20 : uint64_t(state.range(0)) << 20;
+    const std::string path = writeZipBomb(
+        (std::filesystem::temp_directory_path() / ("tvk_zip_bomb_" + std::to_string(::getpid()) + ".zip"))
+            .string(),
+        kInflatedMiB, stated);
+    resetPeakResident();
+    const double before = residentBytes("VmRSS");
+    for (auto _ : state) {
+        TarvickJSONData data;
+        if (LoadTarvickZipJSONData(path, data)) state.SkipWithError("the zip bomb was read");
+    }
+    state.counters["peak_mb"] = (residentBytes("VmHWM") - before) / double(1 << 20);
+    state.counters["zip_mb"] = double(getFileSize(path)) / double(1 << 20);
+    removeFile(path);
+}
+BENCHMARK(BM_RefuseZipBomb)->ArgName("stated_mb")->Arg(0)->Arg(64)->Unit(benchmark::kMillisecond);
 
 } // namespace
