@@ -15,6 +15,7 @@
 #include "model/mesh_grid.h"
 #include "model/mesh_tri_package.h"
 #include "platform/dispatch.h"
+#include "render/ui/base_opengl_render_view.h"
 #include "state/engine_state.h"
 #include "state/hot_keys.h"
 #include "support/armed_answers.h"
@@ -104,6 +105,21 @@ inline testing::AssertionResult framesShown(QOpenGLWidget* canvas, int count = 2
     });
     if (done) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "the canvas showed " << shown.count() << " of " << count << " frames";
+}
+
+// The canvas has drawn what was asked of it and rests: five probe ticks in a row without a
+// frame painted or asked for.
+inline testing::AssertionResult canvasRests(const BaseOpenGLRenderView& canvas)
+{
+    int quiet = 0, painted = canvas.paintedFrames();
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        quiet = !canvas.isFramePending() && canvas.paintedFrames() == painted ? quiet + 1 : 0;
+        painted = canvas.paintedFrames();
+    });
+    probe.start(20);
+    if (tvk::test::processEventsUntil([&] { return quiet >= 5; })) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the canvas keeps drawing";
 }
 
 // What the alert that was answered said.

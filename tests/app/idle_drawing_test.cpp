@@ -143,7 +143,9 @@ protected:
     void openAnimatePage()
     {
         ASSERT_NO_FATAL_FAILURE(openSample());
-        if (engine_state::getMainMode() != engine_state::MAIN_MODE_FULL_BODY) ASSERT_NO_FATAL_FAILURE(choosePage("fullBodyBtn"));
+        if (engine_state::getMainMode() != engine_state::MAIN_MODE_FULL_BODY) {
+            ASSERT_NO_FATAL_FAILURE(choosePage("fullBodyBtn"));
+        }
         ASSERT_TRUE(tvk::test::processEventsUntil([&] {
             return engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY && animation()->isVisible() &&
                    animationSettled();

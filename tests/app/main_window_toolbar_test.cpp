@@ -347,8 +347,9 @@ TEST_F(WindowToolbar, InANarrowerWindowTheAnimatePageKeepsEveryItemInSightWithIt
                                "MAIN_APP_TOOLBAR_ANIM_MOCAP_ID", "MAIN_APP_TOOLBAR_ANIM_MAKE_LOOP_ID"}) {
             auto* button = itemView(id)->findChild<QToolButton*>();
             // A title shows whole or not at all; the tip always names the button.
-            if (button->toolButtonStyle() != Qt::ToolButtonIconOnly)
+            if (button->toolButtonStyle() != Qt::ToolButtonIconOnly) {
                 EXPECT_GE(button->width(), button->sizeHint().width()) << id;
+            }
             EXPECT_TRUE(button->parentWidget()->rect().contains(button->geometry())) << id;
             EXPECT_FALSE(window->getToolbarItem(id)->toolTip().isEmpty()) << id;
         }

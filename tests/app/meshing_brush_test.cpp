@@ -109,21 +109,10 @@ protected:
             QTest::keyClick(slider, Qt::Key_Right);
         ASSERT_EQ(slider->value(), value);
     }
-    // The canvas has drawn what the last step asked for and rests.
-    void waitUntilCanvasRests()
-    {
-        int quiet = 0, drawn = canvas->paintedFrames();
-        QTimer probe;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            quiet = !canvas->isFramePending() && canvas->paintedFrames() == drawn ? quiet + 1 : 0;
-            drawn = canvas->paintedFrames();
-        });
-        probe.start(20);
-        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return quiet >= 5; })) << "the canvas keeps drawing";
-    }
+    // What the display shows of the canvas once it rests, saved under the name.
     QImage shown(const std::string& name)
     {
-        waitUntilCanvasRests();
+        EXPECT_TRUE(tvk::test::canvasRests(*canvas));
         const QImage picture = tvk::test::displayedPicture(canvas);
         picture.save(QString::fromStdString(tvk::test::screenshotPath(name).string()));
         return picture;
@@ -218,7 +207,7 @@ TEST_F(FigureBrush, ARegionOfCellsThatCoverNoPictureIsNotMade)
     EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
               "No region was made: its triangles cover none of the picture.");
     EXPECT_EQ(activeTriangles(), activeBefore) << "the painted cells are left as they were";
-    ASSERT_NO_FATAL_FAILURE(waitUntilCanvasRests());
+    ASSERT_TRUE(tvk::test::canvasRests(*canvas));
     ASSERT_TRUE(
         tvk::test::saveScreenshotSheet("meshing_empty_cells_refused.png", {window->grab().toImage()}, false));
 

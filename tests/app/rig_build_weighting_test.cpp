@@ -97,23 +97,10 @@ protected:
         QApplication::sendEvent(canvas, &enter);
         mouse(QEvent::MouseMove, viewAt(world), Qt::NoButton, Qt::NoButton);
     }
-    // The canvas has drawn what the last step asked for and rests: a few probe ticks in a row
-    // without a frame drawn or asked for.
-    void waitUntilCanvasRests()
-    {
-        int quiet = 0, drawn = canvas->getDrawnFrames();
-        QTimer probe;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            quiet = !canvas->isFramePending() && canvas->getDrawnFrames() == drawn ? quiet + 1 : 0;
-            drawn = canvas->getDrawnFrames();
-        });
-        probe.start(20);
-        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return quiet >= 5; })) << "the canvas keeps drawing";
-    }
     // What the display shows of the canvas once it rests, saved under the name.
     QImage shown(const std::string& name)
     {
-        waitUntilCanvasRests();
+        EXPECT_TRUE(tvk::test::canvasRests(*canvas));
         const QImage picture = tvk::test::displayedPicture(canvas);
         picture.save(QString::fromStdString(tvk::test::screenshotPath(name).string()));
         return picture;
