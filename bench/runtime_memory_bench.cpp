@@ -197,8 +197,8 @@ BENCHMARK(BM_CrowdHeap)
 // packs them, its header stating `statedBytes` as the entry's size.
 std::string writeZipBomb(const std::string& path, uint64_t mebibytes, uint64_t statedBytes)
 {
-    // Each mebibyte is deflated on its own after a full flush, so its bytes are the same every
-    // time: the stream is made of one block written over and over.
+    // Each mebibyte is deflated on its own after a full flush, so after the first its bytes are
+    // the same every time: the stream is that block written over and over.
     const std::string zeros(size_t(1) << 20, '\0');
     z_stream stream{};
     deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);

@@ -96,6 +96,13 @@ void showNoBoneWeightingAlert()
         "Bone, then Weight, and weight the regions to the bones (Smart weights them all at once).");
 }
 
+QString regionsDeletedMessage(int count, const QString& where)
+{
+    return QString("Deleted %1 region%2%3; Edit > Undo brings %4 back")
+        .arg(count)
+        .arg(count == 1 ? "" : "s", where, count == 1 ? "it" : "them");
+}
+
 okCancelButtons layOutFormDialog(QDialog* dialog, QFormLayout* form)
 {
     auto* ok = new QPushButton("OK", dialog);

@@ -34,6 +34,9 @@ public:
 
 // "No Bone Weighting": the posed character shows nothing, and what to do about it.
 void showNoBoneWeightingAlert();
+// What the status bar says once regions were deleted: "Deleted 2 regions<where>; Edit > Undo
+// brings them back", where is empty or names the place, " from the rig".
+QString regionsDeletedMessage(int count, const QString& where = QString());
 
 class QDialog;
 class QFormLayout;

@@ -204,11 +204,7 @@ void rigBuildCanvasHost::tellRegionsRemoved(int removed) const
 {
     auto* shown = qobject_cast<QMainWindow*>(window ? window() : nullptr);
     if (!shown || removed <= 0) return;
-    shown->statusBar()->showMessage(
-        QString("Deleted %1 region%2 from the rig; Edit > Undo brings %3 back")
-            .arg(removed)
-            .arg(removed == 1 ? "" : "s")
-            .arg(removed == 1 ? "it" : "them"));
+    shown->statusBar()->showMessage(regionsDeletedMessage(removed, " from the rig"));
 }
 
 bool rigBuildCanvasHost::moveRegion(const std::string& name, bool up)

@@ -4,6 +4,7 @@
 
 #include "app/canvas/meshing/meshing_canvas_host.h"
 #include "app/canvas/meshing/texture_grid_mesh_edit.h"
+#include "app/controls/interface_helpers.h"
 #include "document/project_files.h"
 #include "document/undo_snapshots.h"
 #include "foundation/file_util.h"
@@ -18,8 +19,8 @@
 #include "render/components/poly_border_component.h"
 #include "render/render_general_triangles_entity.h"
 #include "render/render_manager.h"
-#include "state/engine_state_undo.h"
 #include "state/engine_state.h"
+#include "state/engine_state_undo.h"
 #include "state/project_state.h"
 #include "state/texture_grid_selection.h"
 
@@ -222,8 +223,7 @@ void TextureGridRenderView::removeSelectedMeshes()
     AppSideUtil::removeSelectedMeshes();
     refreshDisplayUI();
     clearTableSelection();
-    tellUser("Deleted " + std::to_string(removed) + (removed == 1 ? " region" : " regions") +
-             "; Edit > Undo brings " + (removed == 1 ? "it" : "them") + " back");
+    tellUser(regionsDeletedMessage(int(removed)).toStdString());
 }
 
 bool TextureGridRenderView::mergeSelectedMeshes(const std::string& name)
