@@ -86,9 +86,16 @@ protected:
     {
         return tvk::test::chooseMenuItem(window, title, item);
     }
+    // What the display shows of the window once its canvases have drawn the last step and it
+    // has painted it.
     void shot(const std::string& name)
     {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, tvk::test::kWaitDeadlineMs));
+        for (const BaseOpenGLRenderView* canvas : window->findChildren<BaseOpenGLRenderView*>())
+            if (canvas->isVisible()) {
+                ASSERT_TRUE(tvk::test::canvasRests(*canvas));
+            }
+        window->repaint();
         ASSERT_TRUE(tvk::test::saveScreenshotSheet("window_reports_" + name + ".png",
                                                    {tvk::test::displayedPicture(window)}, false));
     }
