@@ -29,6 +29,8 @@
 #include <QTabWidget>
 #include <QWheelEvent>
 
+#include <functional>
+
 namespace {
 
 namespace engine_state = tvk::engine_state;
@@ -116,18 +118,33 @@ protected:
                                            << " high under a 20 high ruler";
     }
     // The display shows each row's label, in the colour given, at the row's place; waited for,
-    // since the display catches up with the frames drawn a little later.
-    testing::AssertionResult labelsShown(const std::vector<const WinSplineKnots*>& rows, QColor expected) const
+    // since the display catches up with the frames drawn a little later. The rows are found
+    // afresh each time: the editor makes its rows anew when the rig's motors change.
+    using rowsFinder = std::function<std::vector<const WinSplineKnots*>()>;
+    testing::AssertionResult labelsShown(const rowsFinder& rows, QColor expected) const
     {
         tvk::test::runQueued();
         testing::AssertionResult last = testing::AssertionSuccess();
         (void)tvk::test::processEventsUntil([&] {
             const QImage shown = tvk::test::displayedPicture(keys->gl_view);
-            for (const WinSplineKnots* row : rows)
+            for (const WinSplineKnots* row : rows())
                 if (!(last = labelShown(shown, *row, expected))) return false;
             return true;
         });
         return last;
+    }
+    // The motor's rows, found when asked.
+    rowsFinder rowsFound(const std::string& motor) const
+    {
+        return [this, motor] { return rowsOf(motor); };
+    }
+    // The motor's first or last row, found when asked.
+    rowsFinder rowFound(const std::string& motor, bool last) const
+    {
+        return [this, motor, last] {
+            const std::vector<const WinSplineKnots*> rows = rowsOf(motor);
+            return rows.empty() ? rows : std::vector{last ? rows.back() : rows.front()};
+        };
     }
     testing::AssertionResult labelShown(const QImage& shown, const WinSplineKnots& row, QColor expected) const
     {
@@ -202,7 +219,7 @@ TEST_F(SmallScreenTimeline, KeyRowsOfEachPickedBoneShowUnderTheRulerAndTheWheelA
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return rowsOf("turn").size() == 3; }));
     for (const WinSplineKnots* row : rowsOf("turn"))
         EXPECT_TRUE(whollyShown(*row));
-    EXPECT_TRUE(labelsShown(rowsOf("turn"), kHighlightedLabel));
+    EXPECT_TRUE(labelsShown(rowsFound("turn"), kHighlightedLabel));
     ASSERT_NO_FATAL_FAILURE(shot("first_bone", tvk::test::displayedPicture(window)));
 
     // The second and third bones: the rows of each join above the others' and are brought
@@ -212,7 +229,7 @@ TEST_F(SmallScreenTimeline, KeyRowsOfEachPickedBoneShowUnderTheRulerAndTheWheelA
         ASSERT_TRUE(tvk::test::processEventsUntil([&] { return rowsOf(motor).size() == 3; }));
         for (const WinSplineKnots* row : rowsOf(motor))
             EXPECT_TRUE(whollyShown(*row));
-        EXPECT_TRUE(labelsShown(rowsOf(motor), kHighlightedLabel));
+        EXPECT_TRUE(labelsShown(rowsFound(motor), kHighlightedLabel));
         ASSERT_NO_FATAL_FAILURE(shot(std::string("bone_") + bone, tvk::test::displayedPicture(window)));
     }
     ASSERT_EQ(keys->getEditorViews().size(), 9u);
@@ -227,7 +244,7 @@ TEST_F(SmallScreenTimeline, KeyRowsOfEachPickedBoneShowUnderTheRulerAndTheWheelA
     for (int notches = 1; notches < 9 && !whollyShown(firstAngle); ++notches)
         wheel(keys->gl_view, -1);
     EXPECT_TRUE(whollyShown(firstAngle));
-    EXPECT_TRUE(labelsShown({&firstAngle}, kFirstMotorLabel));
+    EXPECT_TRUE(labelsShown(rowFound("turn", false), kFirstMotorLabel));
     ASSERT_NO_FATAL_FAILURE(shot("wheeled_down", tvk::test::displayedPicture(keys)));
 
     // The scroll bar's trough above the thumb pages back up to the top row; its down arrow
@@ -236,11 +253,12 @@ TEST_F(SmallScreenTimeline, KeyRowsOfEachPickedBoneShowUnderTheRulerAndTheWheelA
     for (int page = 0; page < 3 && !whollyShown(lastRow); ++page)
         clickScrollBar(keys->vertical_scroller, QStyle::SC_ScrollBarSubPage);
     EXPECT_TRUE(whollyShown(lastRow));
-    EXPECT_TRUE(labelsShown({&lastRow}, kHighlightedLabel));
+    EXPECT_TRUE(labelsShown(rowFound("wag", true), kHighlightedLabel));
     const float before = keys->getVertScrollDisplace();
     clickScrollBar(keys->vertical_scroller, QStyle::SC_ScrollBarAddLine);
-    EXPECT_FLOAT_EQ(keys->getVertScrollDisplace() - before, lastRow.getHeight()) << "a row per step";
-    EXPECT_TRUE(labelsShown({rowsOf("wag").front()}, kHighlightedLabel));
+    EXPECT_FLOAT_EQ(keys->getVertScrollDisplace() - before, rowsOf("wag").back()->getHeight())
+        << "a row per step";
+    EXPECT_TRUE(labelsShown(rowFound("wag", false), kHighlightedLabel));
     ASSERT_NO_FATAL_FAILURE(shot("scroll_bar", tvk::test::displayedPicture(keys)));
 }
 
