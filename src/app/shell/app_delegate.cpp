@@ -3,6 +3,7 @@
 #include "app/animate/anim_clip_manager.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/data_input_window.h"
+#include "app/controls/interface_helpers.h"
 #include "app/controls/window_placement.h"
 #include "app/editing/add_region_window.h"
 #include "app/editing/lip_sync_window.h"
@@ -370,6 +371,7 @@ bool AppDelegate::applicationShouldTerminate()
 
 bool AppDelegate::settleUnsavedChanges()
 {
+    commitCellBeingEdited();
     switch (askAboutUnsavedChanges()) {
     case unsavedChangesAnswer::cancel:
         return false;
