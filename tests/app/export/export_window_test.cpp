@@ -504,6 +504,18 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     } catch (const std::exception& refused) {
         ADD_FAILURE() << "the text layout: " << refused.what();
     }
+    // Each texture's video clip names the picture beside its scene, there still once the two
+    // have moved together.
+    EXPECT_EQ(fbxtext::picturesBeside(fbxtext::nodesOf(binary), binaryPath, "kid.fbx.png"), "");
+    const std::filesystem::path moved = tvk::test::scratchPath("fbx_moved") / "kid.fbx";
+    std::filesystem::remove_all(moved.parent_path());
+    std::filesystem::rename(textPath.parent_path(), moved.parent_path());
+    try {
+        const fbxtext::reader text(readFileToString(moved.string()));
+        EXPECT_EQ(fbxtext::picturesBeside(text.top(), moved, "kid.fbx.png"), "");
+    } catch (const std::exception& refused) {
+        ADD_FAILURE() << "the moved text layout: " << refused.what();
+    }
 
     // An independent importer reads both files alike: the mesh with its texture named from
     // the scene's folder, and one animation per clip as long as the clip at 24 frames a second.
@@ -529,7 +541,7 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
             }
         }
     }
-    const aiScene* fromText = textImporter.ReadFile(textPath.string(), aiProcess_JoinIdenticalVertices);
+    const aiScene* fromText = textImporter.ReadFile(moved.string(), aiProcess_JoinIdenticalVertices);
     ASSERT_NE(fromText, nullptr) << textImporter.GetErrorString();
     ASSERT_EQ(fromText->mNumMeshes, 1u);
     const aiMesh& a = *imported->mMeshes[0];
