@@ -1,5 +1,6 @@
 // The main window's export commands: the chooser under the Export button and the windows it
 // opens.
+#include "app/canvas/rig_modes.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
 #include "app/export/export_main_mode_popover.h"
@@ -14,6 +15,7 @@
 
 #include <QDialog>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QToolBar>
 
 namespace {
@@ -48,8 +50,16 @@ popover* MainWindowController::getExportModePopover()
 
 void MainWindowController::exportBtnClick()
 {
-    const int32_t rigMode = rig_render_view->getRigMode();
-    if (rigMode == 101 || rigMode == 104 || rigMode == 107) return;
+    if (rigModes::isEditMode(rig_render_view->getRigMode())) return;
+    showExportModePopover(true);
+}
+
+void MainWindowController::exportProject()
+{
+    if (const QString refusal = exportRefusal(); !refusal.isEmpty()) {
+        statusBar()->showMessage("\"Export…\": " + refusal);
+        return;
+    }
     showExportModePopover(true);
 }
 
@@ -70,9 +80,10 @@ void MainWindowController::showExportModePopover(bool flag)
     closeRigToolWindows();
     exportPopOverController->gameEngineExportBtn->setEnabled(gameEngineExportWindow() != nullptr);
     exportPopOverController->gameExportToolBtn->setEnabled(gameExportToolWindow() != nullptr);
-    QWidget* anchor = nullptr;
+    // Under the Export button; under the toolbar on the pages without one.
+    QWidget* anchor = getMainToolBar();
     if (QAction* item = getToolbarItem("MAIN_APP_TOOLBAR_EXPORT_ID")) anchor = getMainToolBar()->widgetForAction(item);
-    chooser->showRelativeTo(anchor ? anchor : static_cast<QWidget*>(this));
+    chooser->showRelativeTo(anchor);
 }
 
 void MainWindowController::showVideoExportWindow()
