@@ -32,6 +32,7 @@
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
+#include <fstream>
 #include <set>
 
 namespace {
@@ -419,6 +420,30 @@ TEST_F(ExportWindow, AFailedWriteSaysWhyAndTheWindowCancelButtonClosesWithoutRec
     EXPECT_FALSE(exporter->isVisible());
     EXPECT_EQ(exporter->result(), -1002);
     EXPECT_FALSE(exporter->getNotifyAware());
+}
+
+// A frame the canvas cannot keep ends the recording, and the window says why instead of
+// waiting for the frames.
+TEST_F(ExportWindow, AFrameTheCanvasCannotKeepEndsTheExportWithItsReason)
+{
+    openFromChooser();
+    setRange(0, 12);
+    choosePath("Images", out);
+    auto alert = tvk::test::answerNextAlert("OK");
+    QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
+    for (int i = 0; i < 200 && canvas->isRecording() && canvas->getRecordBitmaps().empty(); ++i) drawFrame();
+    ASSERT_EQ(canvas->getRecordBitmaps().size(), 1u);
+    // The canvas's own folder of frames gone, and a file in its place.
+    const std::filesystem::path frames = canvas->getRecordBitmaps().front().parent_path();
+    std::filesystem::remove_all(frames);
+    std::ofstream(frames) << "not a folder";
+    for (int i = 0; i < 200 && canvas->isRecording(); ++i) drawFrame();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return alert->shown; }));
+    EXPECT_EQ(alert->message, "The export failed");
+    EXPECT_NE(alert->informativeText.find("raw_img_1.png"), std::string::npos) << alert->informativeText;
+    EXPECT_FALSE(exporter->isVisible());
+    EXPECT_EQ(exporter->getMode(), ExportVideoWindowController::kIdle);
+    std::filesystem::remove(frames);
 }
 
 // Each scene into a folder of its own outside the project, its texture beside it and named
