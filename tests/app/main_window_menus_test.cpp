@@ -12,6 +12,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "state/posed_character_mesh.h"
+#include "support/display_picture.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
 #include "window_project_fixture.h"
@@ -319,9 +320,10 @@ TEST_F(WindowMenus, ADisabledItemSaysWhyInItsTipAndARefusedShortcutSaysItInTheSt
 }
 
 // The File menu opened with a click on the menu bar on each page: Revert to Saved held off
-// with its tip, Export opening the export chooser; while the chooser may not open, Export says
-// why in the status bar.
-TEST_F(WindowMenus, TheFileMenusExportOpensTheExportChooserOnEachPageAndRevertStaysOff)
+// with its tip, Export bringing up the Animate page, whose character the exports record, with
+// the export chooser under its Export button; while the chooser may not open, Export says why
+// in the status bar.
+TEST_F(WindowMenus, TheFileMenusExportOpensTheExportChooserFromEachPageAndRevertStaysOff)
 {
     QAction* revert = window->getMenuItem("revertItem");
     QAction* exportItem = window->getMenuItem("exportItem");
@@ -350,10 +352,12 @@ TEST_F(WindowMenus, TheFileMenusExportOpensTheExportChooserOnEachPageAndRevertSt
         ASSERT_NE(choices, nullptr);
         EXPECT_TRUE(choices->videoExportBtn->isVisible());
         tvk::test::runQueued();
-        // Below the toolbar, inside the window.
-        EXPECT_TRUE(window->frameGeometry().contains(chooser->geometry()));
-        EXPECT_GE(chooser->geometry().top(), window->getMainToolBar()->mapToGlobal(QPoint(0, 0)).y());
-        shots.push_back(chooser->grab().toImage());
+        EXPECT_EQ(engine_state::getMainMode(), engine_state::MAIN_MODE_FULL_BODY);
+        EXPECT_EQ(window->getMainTabView()->currentIndex(), 2);
+        QWidget* button = toolbarControl("MAIN_APP_TOOLBAR_EXPORT_ID");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(chooser->geometry().topLeft(), button->mapToGlobal(QPoint(0, button->height())));
+        shots.push_back(tvk::test::displayedPicture(window));
         chooser->close();
     }
 
@@ -364,6 +368,31 @@ TEST_F(WindowMenus, TheFileMenusExportOpensTheExportChooserOnEachPageAndRevertSt
     EXPECT_EQ(window->statusBar()->currentMessage(), "\"Export…\": Stop playback first.");
     canvas->setShouldPlayback(false);
     ASSERT_TRUE(tvk::test::saveScreenshotSheet("file_menu_export.png", shots, false));
+}
+
+// A project without a rig has nothing to export: Export says so and the page stays.
+class WindowMenusWithoutRig : public tvk::test::WindowProject {
+protected:
+    void SetUp() override
+    {
+        WindowProject::SetUp();
+        ASSERT_TRUE(window->createProjectFromPath(path("bare.tvkProj"), writeBarsImage()));
+    }
+};
+
+TEST_F(WindowMenusWithoutRig, ExportSaysARigIsNeededFirst)
+{
+    QMenu* file = tvk::test::openMenuBarMenu(window, "File");
+    ASSERT_NE(file, nullptr);
+    QAction* exportItem = window->getMenuItem("exportItem");
+    ASSERT_TRUE(exportItem->isEnabled());
+    QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier, file->actionGeometry(exportItem).center());
+    tvk::test::runQueued();
+    EXPECT_FALSE(window->getExportModePopover()->isVisible());
+    EXPECT_EQ(engine_state::getMainMode(), engine_state::MAIN_MODE_TEXTURE);
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              "\"Export…\": Export needs a rig with regions and bones: add regions and draw bones on the Rig "
+              "page first.");
 }
 
 TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)

@@ -173,7 +173,8 @@ public:
     // The checks of the rig and animate items.
     bool checkMyDelete() const;
     // Why the File menu's Export, always enabled, may not open the chooser now (what holds the
-    // toolbar's Export button off: an edit on the canvas, playback); empty when it may.
+    // toolbar's Export button off: an edit on the canvas, playback; or no rig to animate);
+    // empty when it may.
     QString exportRefusal() const;
     bool checkRigBoneMenu(const QAction* item) const;
     bool checkRigSwitchModeMenu(const QAction* item) const;
@@ -220,7 +221,7 @@ public:
     // Export: the chooser under the Export button (not while a deform, path or warp edit
     // runs), the video export window it opens as a sheet, and the game-engine export window.
     void exportBtnClick();
-    // The File menu's Export: the same chooser, under the toolbar on pages without the button.
+    // The File menu's Export: the same chooser, on the Animate page, which comes up first.
     void exportProject();
     void showExportModePopover(bool flag);
     void showVideoExportWindow();

@@ -12,10 +12,12 @@
 #include "app/shell/main_window_controller.h"
 #include "app/shell/tool_window_commands.h"
 #include "app/shell/window_hosts.h"
+#include "state/engine_state.h"
 
 #include <QDialog>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -60,7 +62,17 @@ void MainWindowController::exportProject()
         statusBar()->showMessage("\"Export…\": " + refusal);
         return;
     }
-    showExportModePopover(true);
+    if (tvk::engine_state::getMainMode() == tvk::engine_state::MAIN_MODE_FULL_BODY) {
+        showExportModePopover(true);
+        return;
+    }
+    // The exports pose, bake and record the animating page's character, which only that page
+    // shows: it comes up first, as its item would bring it, and the chooser opens under its
+    // Export button once the page is laid out.
+    myModeAnimate();
+    QTimer::singleShot(0, this, [this] {
+        if (tvk::engine_state::getMainMode() == tvk::engine_state::MAIN_MODE_FULL_BODY) showExportModePopover(true);
+    });
 }
 
 void MainWindowController::showExportModePopover(bool flag)
@@ -80,10 +92,9 @@ void MainWindowController::showExportModePopover(bool flag)
     closeRigToolWindows();
     exportPopOverController->gameEngineExportBtn->setEnabled(gameEngineExportWindow() != nullptr);
     exportPopOverController->gameExportToolBtn->setEnabled(gameExportToolWindow() != nullptr);
-    // Under the Export button; under the toolbar on the pages without one.
-    QWidget* anchor = getMainToolBar();
+    QWidget* anchor = nullptr;
     if (QAction* item = getToolbarItem("MAIN_APP_TOOLBAR_EXPORT_ID")) anchor = getMainToolBar()->widgetForAction(item);
-    chooser->showRelativeTo(anchor);
+    chooser->showRelativeTo(anchor ? anchor : static_cast<QWidget*>(this));
 }
 
 void MainWindowController::showVideoExportWindow()

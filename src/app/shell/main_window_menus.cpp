@@ -132,6 +132,7 @@ namespace {
 
 const QString kStopPlayback = "Stop playback first.";
 const QString kFinishEdit = "Finish the edit on the canvas first (the mode's Done button).";
+const QString kDrawRigFirst = "add regions and draw bones on the Rig page first.";
 
 // Why the window's menu item may not be chosen now, as its tip and the status bar say it;
 // empty when it may. poseableRig: the engine holds a rig the Animate page can pose.
@@ -199,8 +200,7 @@ QString refusalOf(const MainWindowController& window, const QAction* item, bool 
     case itemRule::animateMode:
         if (editSubMode) return kFinishEdit;
         return poseableRig ? ok
-                                : QString("Animate needs a rig with regions and bones: add regions and draw "
-                                          "bones on the Rig page first.");
+                           : "Animate needs a rig with regions and bones: " + kDrawRigFirst;
     case itemRule::meshTools:
         return mode == engine_state::MAIN_MODE_TEXTURE ? ok : QString("Only on the Meshing page.");
     case itemRule::regionRigTools:
@@ -583,7 +583,8 @@ void MainWindowController::createMotionEnhanceMenu(QMenu* animate)
 QString MainWindowController::exportRefusal() const
 {
     if (rigModes::isEditMode(rig_render_view->getRigMode())) return kFinishEdit;
-    return rig_render_view->getShouldPlayback() ? kStopPlayback : QString();
+    if (rig_render_view->getShouldPlayback()) return kStopPlayback;
+    return hasPoseableRig() ? QString() : "Export needs a rig with regions and bones: " + kDrawRigFirst;
 }
 
 bool MainWindowController::checkMyDelete() const
