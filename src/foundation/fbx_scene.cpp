@@ -334,7 +334,18 @@ private:
         for (size_t n = 0; n < scene.nodes.size(); ++n)
             for (int m : scene.nodes[n].materials)
                 if (m >= 0 && size_t(m) < materialIds.size()) connect(materialIds[size_t(m)], nodeIds[n]);
+        // Textures of one file share the one clip that names it.
+        std::map<std::string, int64_t> clipIds;
         for (const Texture& texture : scene.textures) {
+            // A name already relative to the scene's folder stands as it is.
+            const bool absolute = std::filesystem::path(texture.fileName).is_absolute();
+            const std::string relativeName = absolute ? getFileNameFromPath(texture.fileName) : texture.fileName;
+            int64_t clipId = 0;
+            if (!texture.fileName.empty()) {
+                auto [clip, added] = clipIds.try_emplace(texture.fileName, 0);
+                if (added) clip->second = addClip(texture.fileName, relativeName);
+                clipId = clip->second;
+            }
             const int64_t id = newId();
             Element& t = addObject("Texture", id, texture.name, "Texture", "");
             t.add("Type", {S("TextureVideoClip")});
@@ -344,19 +355,33 @@ private:
             addP(p, "UVSet", "KString", "", "", {S(texture.uvSet)});
             addP(p, "UseMaterial", "bool", "", "", {I(1)});
             addP(p, "Texture alpha", "Number", "", "A", {D(texture.alpha)});
-            t.add("Media", {S("")});
+            t.add("Media", {S(clipId != 0 ? objectName(clipName(texture.fileName), "Video") : "")});
             t.add("FileName", {S(texture.fileName)});
-            // A name already relative to the scene's folder stands as it is.
-            const bool absolute = std::filesystem::path(texture.fileName).is_absolute();
-            t.add("RelativeFilename",
-                  {S(absolute ? getFileNameFromPath(texture.fileName) : texture.fileName)});
+            t.add("RelativeFilename", {S(relativeName)});
             t.add("ModelUVTranslation", {D(0.0), D(0.0)});
             t.add("ModelUVScaling", {D(1.0), D(1.0)});
             t.add("Texture_Alpha_Source", {S("None")});
             t.add("Cropping", {I(0), I(0), I(0), I(0)});
             if (texture.material >= 0 && size_t(texture.material) < materialIds.size())
                 connectProperty(id, materialIds[size_t(texture.material)], texture.materialProperty);
+            if (clipId != 0) connect(clipId, id);
         }
+    }
+
+    static std::string clipName(const std::string& fileName) { return getFileNameFromPath(fileName); }
+
+    // The picture file as a video clip object: some readers take a texture's file only from
+    // the clip linked under it, never from the texture's own names.
+    int64_t addClip(const std::string& fileName, const std::string& relativeName)
+    {
+        const int64_t id = newId();
+        Element& v = addObject("Video", id, clipName(fileName), "Video", "Clip");
+        v.add("Type", {S("Clip")});
+        addP(v.add("Properties70"), "Path", "KString", "XRefUrl", "", {S(fileName)});
+        v.add("UseMipMap", {I(0)});
+        v.add("Filename", {S(fileName)});
+        v.add("RelativeFilename", {S(relativeName)});
+        return id;
     }
 
     void addPoses()

@@ -117,7 +117,8 @@ struct Material {
 struct Texture {
     std::string name;
     // Absolute, or relative to the scene file's folder; written as the file name and, relative,
-    // as the relative file name (an absolute one by its last part).
+    // as the relative file name (an absolute one by its last part), on the texture and on the
+    // video clip linked under it, one clip for all the textures of a file.
     std::string fileName;
     std::string uvSet;
     double alpha = 1.0;

@@ -235,17 +235,37 @@ inline testing::AssertionResult chooseFromMenu(const std::function<void()>& open
                                                         : "no menu opened within 5 s");
 }
 
+// The item of the window's menu bar that carries the menu of that title, or null.
+inline QAction* menuBarItem(QMainWindow* window, const QString& menuTitle)
+{
+    for (QAction* candidate : window->menuBar()->actions())
+        if (QString(candidate->text()).remove('&') == menuTitle) return candidate;
+    return nullptr;
+}
+
 // Opens the menu of that title on the window's menu bar with a click, as the user does, and
 // chooses its item of that title.
 inline testing::AssertionResult chooseMenuItem(QMainWindow* window, const QString& menuTitle, const QString& title)
 {
     QMenuBar* bar = window->menuBar();
-    QAction* menu = nullptr;
-    for (QAction* candidate : bar->actions())
-        if (QString(candidate->text()).remove('&') == menuTitle) menu = candidate;
+    QAction* menu = menuBarItem(window, menuTitle);
     if (!menu) return testing::AssertionFailure() << "the menu bar has no " << menuTitle.toStdString();
     return chooseFromMenu(
         [&] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu).center()); }, title);
+}
+
+// Opens the menu of that title on the window's menu bar with a click, as the user does: the
+// menu once it shows and has been drawn, or null. For a test that looks at the open menu, or
+// whose chosen item opens a popup of its own (chooseMenuItem closes what is left open).
+inline QMenu* openMenuBarMenu(QMainWindow* window, const QString& menuTitle)
+{
+    QMenuBar* bar = window->menuBar();
+    QAction* item = menuBarItem(window, menuTitle);
+    if (!item || !item->menu()) return nullptr;
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(item).center());
+    if (!processEventsUntil([&] { return QApplication::activePopupWidget() == item->menu(); })) return nullptr;
+    runQueued();
+    return item->menu();
 }
 
 // Chooses the path in the next file dialog that opens, as the user would, and accepts it. The

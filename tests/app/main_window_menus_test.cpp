@@ -3,6 +3,7 @@
 #include "app/canvas/meshing/texture_grid_render_view.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/segmented_control.h"
+#include "app/export/export_main_mode_popover.h"
 #include "app/shell/holder_views.h"
 #include "app/shell/main_mode_popover.h"
 #include "document/engine_values.h"
@@ -11,6 +12,7 @@
 #include "platform/notification_center.h"
 #include "platform/notification_names.h"
 #include "state/posed_character_mesh.h"
+#include "support/display_picture.h"
 #include "support/event_wait.h"
 #include "support/picture_compare.h"
 #include "window_project_fixture.h"
@@ -92,7 +94,7 @@ protected:
 };
 
 const std::set<std::string> kProjectItems = {"createNewDocItem", "openDocItem", "saveDocItem", "saveAsDocItem",
-                                             "restorePreviousItem", "quitItem", "preferencesItem", "aboutItem", "helpActionsShowShortcut",
+                                             "restorePreviousItem", "exportItem", "quitItem", "preferencesItem", "aboutItem", "helpActionsShowShortcut",
                                              "meshingItem", "rigItem", "animateItem", "animateAnimPreviewItem",
                                              "animateChildrenSelect", "animateParentSelect", "toolActionsSPConvert"};
 
@@ -162,7 +164,7 @@ TEST_F(WindowMenus, EveryItemIsEnabledAsItsRuleSaysInEachMode)
     switchMode(engine_state::MAIN_MODE_FULL_BODY);
     window->getRigRenderView()->setShouldPlayback(true);
     EXPECT_EQ(enabledItems(),
-              with({"quitItem", "preferencesItem", "aboutItem", "helpActionsShowShortcut", "toolActionsSPConvert", "animateAnimPreviewItem", "viewZoomInItem",
+              with({"exportItem", "quitItem", "preferencesItem", "aboutItem", "helpActionsShowShortcut", "toolActionsSPConvert", "animateAnimPreviewItem", "viewZoomInItem",
                     "viewZoomOutItem", "viewFrameAllItem", "meshingItem", "rigItem", "animateItem", "animateChildrenSelect",
                     "animateParentSelect", "animateMouseRecord", "animateSkinSwapItem", "animateAnimSoundKnotsItem",
                     "animateAnimSoundAssetItem", "animateAnimControllerItem", "animateAnimComposeToolItem",
@@ -197,6 +199,8 @@ TEST_F(WindowMenus, ItemsCarryTheirTitlesKeysAndMarksAndNoneIsHeldOffAsUnbuilt)
         {"animateActionsRemoveSelectedKnotsItem", "Remove Selected Knots", "Backspace"},
         {"animateFixBoneChain", "Fix Bone Chain to Curve", "Shift+F"},
         {"toolActionsSPConvert", "Spine to Tarvick Project Convert", ""},
+        {"revertItem", "Revert to Saved", ""},
+        {"exportItem", "Export…", "Ctrl+E"},
     };
     for (const auto& expected : items) {
         QAction* item = window->getMenuItem(expected.item);
@@ -282,6 +286,8 @@ TEST_F(WindowMenus, ADisabledItemSaysWhyInItsTipAndARefusedShortcutSaysItInTheSt
         {engine_state::MAIN_MODE_BODY_PART, false, "toolActionsMeshImagerPacker", "Only on the Meshing page."},
         {engine_state::MAIN_MODE_FULL_BODY, false, "animateActionsRemoveSelectedKnotsItem", "Select knots in the timeline first."},
         {engine_state::MAIN_MODE_FULL_BODY, true, "saveDocItem", "Stop playback first."},
+        {engine_state::MAIN_MODE_BODY_PART, false, "revertItem",
+         "Not available: Restore Previous… goes back to a checkpoint the project saved."},
     };
     for (const auto& c : cases) {
         switchMode(c.mode);
@@ -311,6 +317,82 @@ TEST_F(WindowMenus, ADisabledItemSaysWhyInItsTipAndARefusedShortcutSaysItInTheSt
     QTest::keyClick(window, Qt::Key_Delete);
     tvk::test::runQueued();
     EXPECT_EQ(window->statusBar()->currentMessage(), "\"Delete\": Delete works on the Rig page.");
+}
+
+// The File menu opened with a click on the menu bar on each page: Revert to Saved held off
+// with its tip, Export bringing up the Animate page, whose character the exports record, with
+// the export chooser under its Export button; while the chooser may not open, Export says why
+// in the status bar.
+TEST_F(WindowMenus, TheFileMenusExportOpensTheExportChooserFromEachPageAndRevertStaysOff)
+{
+    QAction* revert = window->getMenuItem("revertItem");
+    QAction* exportItem = window->getMenuItem("exportItem");
+    popover* chooser = window->getExportModePopover();
+    std::vector<QImage> shots;
+    for (int32_t mode : {engine_state::MAIN_MODE_TEXTURE, engine_state::MAIN_MODE_BODY_PART, engine_state::MAIN_MODE_FULL_BODY}) {
+        SCOPED_TRACE(mode);
+        switchMode(mode);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, tvk::test::kWaitDeadlineMs));
+        QMenu* file = tvk::test::openMenuBarMenu(window, "File");
+        ASSERT_NE(file, nullptr);
+        QStringList titles;
+        for (QAction* item : file->actions())
+            titles << item->text();
+        EXPECT_EQ(titles, QStringList({"New Project…", "Open…", "", "Save", "Save As…", "Restore Previous…",
+                                       "Revert to Saved", "", "Export…", "", "Quit"}));
+        EXPECT_FALSE(revert->isEnabled());
+        EXPECT_EQ(revert->toolTip(), "Not available: Restore Previous… goes back to a checkpoint the project saved.");
+        ASSERT_TRUE(exportItem->isEnabled());
+        shots.push_back(file->grab().toImage());
+        QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier, file->actionGeometry(exportItem).center());
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return chooser->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(chooser, tvk::test::kWaitDeadlineMs));
+        auto* choices = qobject_cast<ExportMainModeViewController*>(chooser->getContentViewController());
+        ASSERT_NE(choices, nullptr);
+        EXPECT_TRUE(choices->videoExportBtn->isVisible());
+        tvk::test::runQueued();
+        EXPECT_EQ(engine_state::getMainMode(), engine_state::MAIN_MODE_FULL_BODY);
+        EXPECT_EQ(window->getMainTabView()->currentIndex(), 2);
+        QWidget* button = toolbarControl("MAIN_APP_TOOLBAR_EXPORT_ID");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(chooser->geometry().topLeft(), button->mapToGlobal(QPoint(0, button->height())));
+        shots.push_back(tvk::test::displayedPicture(window));
+        chooser->close();
+    }
+
+    RigRenderView* canvas = window->getRigRenderView();
+    canvas->setShouldPlayback(true);
+    choose("exportItem");
+    EXPECT_FALSE(chooser->isVisible());
+    EXPECT_EQ(window->statusBar()->currentMessage(), "\"Export…\": Stop playback first.");
+    canvas->setShouldPlayback(false);
+    ASSERT_TRUE(tvk::test::saveScreenshotSheet("file_menu_export.png", shots, false));
+}
+
+// A project without a rig has nothing to export: Export says so and the page stays.
+class WindowMenusWithoutRig : public tvk::test::WindowProject {
+protected:
+    void SetUp() override
+    {
+        WindowProject::SetUp();
+        ASSERT_TRUE(window->createProjectFromPath(path("bare.tvkProj"), writeBarsImage()));
+    }
+};
+
+TEST_F(WindowMenusWithoutRig, ExportSaysARigIsNeededFirst)
+{
+    QMenu* file = tvk::test::openMenuBarMenu(window, "File");
+    ASSERT_NE(file, nullptr);
+    QAction* exportItem = window->getMenuItem("exportItem");
+    ASSERT_TRUE(exportItem->isEnabled());
+    QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier, file->actionGeometry(exportItem).center());
+    tvk::test::runQueued();
+    EXPECT_FALSE(window->getExportModePopover()->isVisible());
+    EXPECT_EQ(engine_state::getMainMode(), engine_state::MAIN_MODE_TEXTURE);
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              "\"Export…\": Export needs a rig with regions and bones: add regions and draw bones on the Rig "
+              "page first.");
 }
 
 TEST_F(WindowMenus, AnimationCommandsReachTheCanvasTheMotorsAndThePreferences)

@@ -1,9 +1,11 @@
 // The posed character written as an FBX scene, read back by an independent importer and by
 // our own reader, in the binary and the text layout.
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,17 @@ importedSummary summarise(const aiScene& scene)
             walk(*node.mChildren[i], depth + 1);
     };
     walk(*scene.mRootNode, 0);
+    out.words.push_back("embedded pictures " + std::to_string(scene.mNumTextures));
+    for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
+        const aiMaterial& material = *scene.mMaterials[m];
+        out.words.push_back(std::string("material ") + material.GetName().C_Str());
+        for (const aiTextureType type : {aiTextureType_DIFFUSE, aiTextureType_AMBIENT, aiTextureType_EMISSIVE})
+            for (unsigned t = 0; t < material.GetTextureCount(type); ++t) {
+                aiString file;
+                material.GetTexture(type, t, &file);
+                out.words.push_back("texture " + std::to_string(int(type)) + " " + file.C_Str());
+            }
+    }
     for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
         const aiMesh& mesh = *scene.mMeshes[m];
         out.words.push_back("mesh " + std::to_string(mesh.mNumVertices) + " " + std::to_string(mesh.mNumFaces));
@@ -333,6 +346,46 @@ TEST(FbxSceneExport, TheTextLayoutReadsAsTheBinaryOne)
     } catch (const std::exception& refused) {
         ADD_FAILURE() << refused.what();
     }
+}
+
+// The picture's video clip, which web loaders need, changes nothing the importer reads: the
+// file as written and the same file without its clip and the clip's links read alike.
+TEST(FbxSceneExport, ThePicturesVideoClipLeavesTheImportersReadingAsItWas)
+{
+    fbxCharacter c;
+    fbxExportOptions options;
+    options.textureName = "hero.fbx.png";
+    c.write(options, "with_clip.fbx");
+    fbx::Document document;
+    std::string error;
+    ASSERT_TRUE(fbx::readBinary(readFileToVector(c.path), document, error)) << error;
+    std::set<int64_t> clips;
+    for (fbx::Element& top : document.elements) {
+        std::vector<fbx::Element>& children = top.children;
+        if (top.name == "Objects")
+            std::erase_if(children, [&](const fbx::Element& e) {
+                return e.name == "Video" && clips.insert(e.values[0].integer).second;
+            });
+        if (top.name == "Connections")
+            std::erase_if(children, [&](const fbx::Element& e) { return clips.count(e.values[1].integer) > 0; });
+        if (top.name == "Definitions")
+            std::erase_if(children, [](const fbx::Element& e) {
+                return e.name == "ObjectType" && e.values[0].text == "Video";
+            });
+    }
+    ASSERT_EQ(clips.size(), 1u);
+    const std::string without = tvk::test::scratchPath("without_clip.fbx").string();
+    ASSERT_TRUE(writeVectorToFile(fbx::writeBinary(document), without));
+
+    Assimp::Importer withImporter, withoutImporter;
+    const aiScene* a = withImporter.ReadFile(c.path, 0);
+    const aiScene* b = withoutImporter.ReadFile(without, 0);
+    ASSERT_NE(a, nullptr) << withImporter.GetErrorString();
+    ASSERT_NE(b, nullptr) << withoutImporter.GetErrorString();
+    const importedSummary first = summarise(*a), second = summarise(*b);
+    EXPECT_EQ(first.words, second.words);
+    EXPECT_EQ(first.numbers, second.numbers);
+    EXPECT_NE(std::find(first.words.begin(), first.words.end(), "texture 1 hero.fbx.png"), first.words.end());
 }
 
 // What other programs' loaders need of an animated file: a rotation with its X, Y and Z curves,

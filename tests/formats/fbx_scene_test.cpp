@@ -22,6 +22,7 @@
 
 #include "foundation/fbx_scene.h"
 #include "foundation/file_util.h"
+#include "support/fbx_text_layout.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -325,6 +326,48 @@ TEST(FbxScene, OurReaderGivesBackWhatWasWritten)
     EXPECT_NEAR(halfway[3][1], -3.0, 1e-6);
     EXPECT_NEAR(std::atan2(halfway[0][1], halfway[0][0]) * 180.0 / M_PI, 55.0, 1e-4);
     EXPECT_NEAR(evaluator.localTransform(2, frameTicks(9))[3][0], 2.0, 1e-6);
+}
+
+// Each picture file is one video clip linked under every texture of it, naming the file as the
+// texture does, in both layouts; our reader still takes the textures alone.
+TEST(FbxScene, EachPictureFileIsOneVideoClipUnderEveryTextureOfIt)
+{
+    fbx::Scene scene = legScene();
+    scene.textures.push_back({"Ambient Texture", "/tmp/leg.png", "AmbientUV", 1.0, 0, "AmbientColor"});
+    scene.textures.push_back({"Emissive Texture", "skin.png", "EmissiveUV", 1.0, 0, "EmissiveColor"});
+    const fbx::Document document = fbx::toDocument(scene);
+    using clip = fbxtext::textureClip::clip;
+    const clip leg{"Video::leg.png", "Clip", "Clip", "/tmp/leg.png", "/tmp/leg.png", "leg.png"};
+    const clip skin{"Video::skin.png", "Clip", "Clip", "skin.png", "skin.png", "skin.png"};
+    const auto check = [&](const std::vector<fbxtext::node>& top, const char* layout) {
+        SCOPED_TRACE(layout);
+        size_t videos = 0;
+        const std::vector<fbxtext::textureClip> textures = fbxtext::textureClips(top, &videos);
+        EXPECT_EQ(videos, 2u);
+        ASSERT_EQ(textures.size(), 3u);
+        const std::pair<const char*, clip> wanted[] = {
+            {"Texture::Diffuse Texture", leg}, {"Texture::Ambient Texture", leg}, {"Texture::Emissive Texture", skin}};
+        for (size_t t = 0; t < 3; ++t) {
+            EXPECT_EQ(textures[t].texture, wanted[t].first);
+            EXPECT_EQ(textures[t].clips, std::vector<clip>{wanted[t].second}) << wanted[t].first;
+        }
+    };
+    check(fbxtext::nodesOf(document), "binary");
+    try {
+        check(fbxtext::reader(fbx::writeText(document)).top(), "text");
+    } catch (const std::exception& refused) {
+        ADD_FAILURE() << "the text layout: " << refused.what();
+    }
+
+    fbx::Scene read;
+    std::string error;
+    ASSERT_TRUE(fbx::readScene(fbx::writeBinary(document), read, error)) << error;
+    ASSERT_EQ(read.textures.size(), 3u);
+    for (size_t t = 0; t < 3; ++t) {
+        EXPECT_EQ(read.textures[t].name, scene.textures[t].name);
+        EXPECT_EQ(read.textures[t].fileName, scene.textures[t].fileName);
+        EXPECT_EQ(read.textures[t].materialProperty, scene.textures[t].materialProperty);
+    }
 }
 
 // The importer's local transforms from a node up to the first ancestor our scene lacks.

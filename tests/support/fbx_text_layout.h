@@ -15,15 +15,21 @@
 //   numbers;
 // - in a "Properties70" block, each "P:" line has four strings (name, type, label, flags), and
 //   the numbers its type calls for (one for int, enum, bool, double, Number; three for Color,
-//   ColorRGB, Vector3D and the Lcl types), each one whole.
+//   ColorRGB, Vector3D and the Lcl types), each one whole, or the one string of a KString
+//   (a video clip's "Path").
 // Names are letters, digits and "_". Anything out of place throws with the line number.
-// Header-only; compare() holds a file read so against the same scene read from a binary file.
+// Header-only; compare() holds a file read so against the same scene read from a binary file,
+// nodesOf() shows a binary file as the same nodes, and textureClips() follows each texture to
+// the video clip objects that name its picture, as a web loader takes a texture's file.
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -206,6 +212,11 @@ private:
         static const std::set<std::string> three{"Color",           "ColorRGB",     "Vector3D",
                                                  "Lcl Translation", "Lcl Rotation", "Lcl Scaling"};
         const std::string& type = p.values[1].text;
+        if (type == "KString") {
+            if (p.values.size() != 5 || p.values[4].type != value::kind::string)
+                fail(i, "a KString property without its one string");
+            return;
+        }
         const size_t wanted = one.count(type) ? 1 : three.count(type) ? 3 : 0;
         if (wanted == 0) return;
         if (p.values.size() != 4 + wanted) fail(i, "a " + type + " property with another count of numbers");
@@ -275,17 +286,142 @@ inline std::string compareElement(const fbx::Element& e, const node& n, const st
     return {};
 }
 
+// The top-level lines that only binary files carry.
+inline bool binaryOnly(const std::string& topName)
+{
+    return topName == "FileId" || topName == "CreationTime" || topName == "Creator";
+}
+
 // Empty when the text holds the binary document's elements and values, less the top-level
-// lines that only binary files carry (FileId, CreationTime, Creator).
+// lines that only binary files carry.
 inline std::string compare(const fbx::Document& binary, const std::vector<node>& text)
 {
     std::vector<const fbx::Element*> blocks;
     for (const fbx::Element& e : binary.elements)
-        if (e.name != "FileId" && e.name != "CreationTime" && e.name != "Creator") blocks.push_back(&e);
+        if (!binaryOnly(e.name)) blocks.push_back(&e);
     if (blocks.size() != text.size())
         return std::to_string(text.size()) + " top blocks in the text for " + std::to_string(blocks.size());
     for (size_t k = 0; k < blocks.size(); ++k)
         if (std::string why = compareElement(*blocks[k], text[k], ""); !why.empty()) return why;
+    return {};
+}
+
+// The binary document's elements as the text layout shows them, less the top-level lines that
+// only binary files carry: strings as shownString, booleans as T and F.
+inline std::vector<node> nodesOf(const std::vector<fbx::Element>& elements)
+{
+    std::vector<node> out;
+    for (const fbx::Element& e : elements) {
+        node n{e.name, {}, nodesOf(e.children)};
+        for (const fbx::Property& p : e.values) {
+            value v;
+            if (p.isIntegerArray() || p.isNumberArray()) {
+                v.type = value::kind::array;
+                if (p.isIntegerArray())
+                    v.numbers.assign(p.integers.begin(), p.integers.end());
+                else
+                    v.numbers = p.numbers;
+            } else if (p.isString()) {
+                v.type = value::kind::string;
+                v.text = shownString(p.text);
+            } else if (p.type == 'C') {
+                v.type = value::kind::word;
+                v.text = p.integer ? "T" : "F";
+            } else {
+                v.number = p.asNumber();
+            }
+            n.values.push_back(std::move(v));
+        }
+        out.push_back(std::move(n));
+    }
+    return out;
+}
+
+inline std::vector<node> nodesOf(const fbx::Document& binary)
+{
+    std::vector<node> out;
+    for (node& n : nodesOf(binary.elements))
+        if (!binaryOnly(n.name)) out.push_back(std::move(n));
+    return out;
+}
+
+// A texture object and what the video clips linked under it (object to object) name.
+struct textureClip {
+    std::string texture;
+    struct clip {
+        std::string name, subclass, type, path, fileName, relativeFileName;
+        bool operator==(const clip&) const = default;
+    };
+    std::vector<clip> clips;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const textureClip::clip& c)
+{
+    return out << "{" << c.name << ", " << c.subclass << ", type " << c.type << ", path " << c.path << ", file "
+               << c.fileName << ", relative " << c.relativeFileName << "}";
+}
+
+// Each "Texture" of the file's objects, in their order, with its linked "Video" objects; also
+// the count of video objects the file holds, linked or not.
+inline std::vector<textureClip> textureClips(const std::vector<node>& top, size_t* videoCount = nullptr)
+{
+    const auto block = [&](const char* name) -> const node* {
+        for (const node& n : top)
+            if (n.name == name) return &n;
+        return nullptr;
+    };
+    const auto text = [](const node& n, const char* child) {
+        for (const node& c : n.children)
+            if (c.name == child && !c.values.empty()) return c.values[0].text;
+        return std::string();
+    };
+    const auto objectName = [](const node& n, size_t k) { return n.values.size() > k ? n.values[k].text : ""; };
+    std::map<double, const node*> videos;
+    std::vector<textureClip> out;
+    std::vector<double> textureIds;
+    if (const node* objects = block("Objects"))
+        for (const node& o : objects->children) {
+            if (o.values.empty() || o.values[0].type != value::kind::number) continue;
+            if (o.name == "Video") videos[o.values[0].number] = &o;
+            if (o.name == "Texture") {
+                out.push_back({objectName(o, 1), {}});
+                textureIds.push_back(o.values[0].number);
+            }
+        }
+    if (videoCount) *videoCount = videos.size();
+    if (const node* connections = block("Connections"))
+        for (const node& c : connections->children) {
+            if (c.name != "C" || c.values.size() < 3 || c.values[0].text != "OO") continue;
+            const auto video = videos.find(c.values[1].number);
+            const auto texture = std::find(textureIds.begin(), textureIds.end(), c.values[2].number);
+            if (video == videos.end() || texture == textureIds.end()) continue;
+            const node& v = *video->second;
+            textureClip::clip found{objectName(v, 1), objectName(v, 2), text(v, "Type"), {}, text(v, "Filename"),
+                                    text(v, "RelativeFilename")};
+            for (const node& props : v.children)
+                if (props.name == "Properties70")
+                    for (const node& p : props.children)
+                        if (p.values.size() >= 5 && p.values[0].text == "Path") found.path = p.values[4].text;
+            out[size_t(texture - textureIds.begin())].clips.push_back(found);
+        }
+    return out;
+}
+
+// Empty when the file has textures and each is linked to one video clip whose names are the
+// picture's, relative to the scene's folder, and the picture lies there; else what is wrong.
+inline std::string picturesBeside(const std::vector<node>& top, const std::filesystem::path& scene,
+                                  const std::string& picture)
+{
+    const std::vector<textureClip> textures = textureClips(top);
+    if (textures.empty()) return "no texture";
+    for (const textureClip& t : textures) {
+        if (t.clips.size() != 1) return t.texture + ": " + std::to_string(t.clips.size()) + " video clips";
+        const textureClip::clip& c = t.clips[0];
+        if (c.type != "Clip" || c.subclass != "Clip") return t.texture + ": a video of type " + c.type;
+        for (const std::string& name : {c.path, c.fileName, c.relativeFileName})
+            if (name != picture) return t.texture + ": the clip names \"" + name + "\"";
+    }
+    if (!std::filesystem::exists(scene.parent_path() / picture)) return picture + " is not beside the scene";
     return {};
 }
 

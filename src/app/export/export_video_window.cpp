@@ -421,14 +421,17 @@ void ExportVideoWindowController::recordClick()
     const int start = startFrameLabel->text().toInt();
     const int end = endFrameLabel->text().toInt();
     const float step = timeDeltaLabel->text().toFloat();
-    connect(view, &RigRenderView::recordFailed, this,
-            [this](const QString& message) {
-                if (mode == kRendering) recordFailed(message.toStdString());
-            },
+    // Once for each canvas: a connection to a member, which UniqueConnection can compare.
+    connect(view, &RigRenderView::recordFailed, this, &ExportVideoWindowController::canvasRecordFailed,
             Qt::UniqueConnection);
     view->setDrawActive(true);
     view->startRecord(resolution, start, end, step > 0.0f ? step : 1.0f, trackCheckbox->isChecked(),
                       flipCheckbox->isChecked(), fixedCheckbox->isChecked());
+}
+
+void ExportVideoWindowController::canvasRecordFailed(const QString& message)
+{
+    if (mode == kRendering) recordFailed(message.toStdString());
 }
 
 void ExportVideoWindowController::bitmapsRendered()

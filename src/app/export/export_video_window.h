@@ -198,6 +198,8 @@ private:
     void windowDidLoad();
     void addHolderView(QWidget* view, const QString& type);
     void bitmapsRendered();
+    // The canvas could not record a frame: the recording ends with its reason.
+    void canvasRecordFailed(const QString& message);
     void doRecord();
     // Bakes every clip (the active one first) into a scene on this thread, puts the
     // character's picture (or "black.png") beside the project as the texture, brings the

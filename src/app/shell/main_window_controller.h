@@ -172,6 +172,10 @@ public:
 
     // The checks of the rig and animate items.
     bool checkMyDelete() const;
+    // Why the File menu's Export, always enabled, may not open the chooser now (what holds the
+    // toolbar's Export button off: an edit on the canvas, playback; or no rig to animate);
+    // empty when it may.
+    QString exportRefusal() const;
     bool checkRigBoneMenu(const QAction* item) const;
     bool checkRigSwitchModeMenu(const QAction* item) const;
     bool checkAnimationClipboardMenuStates(const QAction* item) const;
@@ -217,6 +221,8 @@ public:
     // Export: the chooser under the Export button (not while a deform, path or warp edit
     // runs), the video export window it opens as a sheet, and the game-engine export window.
     void exportBtnClick();
+    // The File menu's Export: the same chooser, on the Animate page, which comes up first.
+    void exportProject();
     void showExportModePopover(bool flag);
     void showVideoExportWindow();
     void showGameEngineExportWindow(bool flag, QWidget* parent);

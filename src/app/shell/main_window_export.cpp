@@ -1,5 +1,6 @@
 // The main window's export commands: the chooser under the Export button and the windows it
 // opens.
+#include "app/canvas/rig_modes.h"
 #include "app/canvas/rig_render_view.h"
 #include "app/controls/interface_helpers.h"
 #include "app/export/export_main_mode_popover.h"
@@ -11,9 +12,12 @@
 #include "app/shell/main_window_controller.h"
 #include "app/shell/tool_window_commands.h"
 #include "app/shell/window_hosts.h"
+#include "state/engine_state.h"
 
 #include <QDialog>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -48,9 +52,27 @@ popover* MainWindowController::getExportModePopover()
 
 void MainWindowController::exportBtnClick()
 {
-    const int32_t rigMode = rig_render_view->getRigMode();
-    if (rigMode == 101 || rigMode == 104 || rigMode == 107) return;
+    if (rigModes::isEditMode(rig_render_view->getRigMode())) return;
     showExportModePopover(true);
+}
+
+void MainWindowController::exportProject()
+{
+    if (const QString refusal = exportRefusal(); !refusal.isEmpty()) {
+        statusBar()->showMessage("\"Export…\": " + refusal);
+        return;
+    }
+    if (tvk::engine_state::getMainMode() == tvk::engine_state::MAIN_MODE_FULL_BODY) {
+        showExportModePopover(true);
+        return;
+    }
+    // The exports pose, bake and record the animating page's character, which only that page
+    // shows: it comes up first, as its item would bring it, and the chooser opens under its
+    // Export button once the page is laid out.
+    myModeAnimate();
+    QTimer::singleShot(0, this, [this] {
+        if (tvk::engine_state::getMainMode() == tvk::engine_state::MAIN_MODE_FULL_BODY) showExportModePopover(true);
+    });
 }
 
 void MainWindowController::showExportModePopover(bool flag)

@@ -130,6 +130,10 @@ itemRule ruleOf(const QString& name)
 
 namespace {
 
+const QString kStopPlayback = "Stop playback first.";
+const QString kFinishEdit = "Finish the edit on the canvas first (the mode's Done button).";
+const QString kDrawRigFirst = "add regions and draw bones on the Rig page first.";
+
 // Why the window's menu item may not be chosen now, as its tip and the status bar say it;
 // empty when it may. poseableRig: the engine holds a rig the Animate page can pose.
 QString refusalOf(const MainWindowController& window, const QAction* item, bool poseableRig)
@@ -145,11 +149,9 @@ QString refusalOf(const MainWindowController& window, const QAction* item, bool 
     const bool animating = mode == engine_state::MAIN_MODE_FULL_BODY;
     const QString ok;
     const QString onAnimatePage = "Only on the Animate page.";
-    const QString stopPlayback = "Stop playback first.";
-    const QString finishEdit = "Finish the edit on the canvas first (the mode's Done button).";
     const QString leaveTest = "Not while the rig is tested: choose Region or Bone first.";
     // Animate-page commands that need the clip still.
-    const auto whileStopped = [&] { return !animating ? onAnimatePage : playing ? stopPlayback : ok; };
+    const auto whileStopped = [&] { return !animating ? onAnimatePage : playing ? kStopPlayback : ok; };
 
     if (item->objectName().startsWith(kMotionEnhanceItemPrefix)) return whileStopped();
 
@@ -164,7 +166,7 @@ QString refusalOf(const MainWindowController& window, const QAction* item, bool 
         case engine_state::MAIN_MODE_BODY_PART:
             return boneEditMode != 3 ? ok : leaveTest;
         case engine_state::MAIN_MODE_FULL_BODY:
-            return playing ? stopPlayback : editSubMode ? finishEdit : ok;
+            return playing ? kStopPlayback : editSubMode ? kFinishEdit : ok;
         default:
             return otherModes;
         }
@@ -177,7 +179,7 @@ QString refusalOf(const MainWindowController& window, const QAction* item, bool 
     case itemRule::redo:
         // The path and warp edits leave redo on.
         if (!engine_state::hasRedoState(engine_state::undoContextOfMode(mode))) return "Nothing to redo on this page.";
-        if (animating) return playing ? stopPlayback : rigMode == rigModes::kDeformEdit ? finishEdit : ok;
+        if (animating) return playing ? kStopPlayback : rigMode == rigModes::kDeformEdit ? kFinishEdit : ok;
         return byMode(ok);
     case itemRule::openSaveRestore:
         return byMode(noProject);
@@ -185,7 +187,7 @@ QString refusalOf(const MainWindowController& window, const QAction* item, bool 
         return engine_state::getProjectPath().empty() ? noProject : byMode(noProject);
     case itemRule::createNew:
         if (mode == engine_state::MAIN_MODE_TEXTURE || mode == engine_state::MAIN_MODE_BODY_PART) return ok;
-        return playing ? stopPlayback : editSubMode ? finishEdit : ok;
+        return playing ? kStopPlayback : editSubMode ? kFinishEdit : ok;
     case itemRule::remove:
         if (mode == engine_state::MAIN_MODE_BODY_PART)
             return window.checkMyDelete() ? ok
@@ -194,12 +196,11 @@ QString refusalOf(const MainWindowController& window, const QAction* item, bool 
                                        : QString("Select a region first.");
         return mode == engine_state::MAIN_MODE_TEXTURE || animating ? QString("Delete works on the Rig page.") : ok;
     case itemRule::modeSwitch:
-        return editSubMode ? finishEdit : ok;
+        return editSubMode ? kFinishEdit : ok;
     case itemRule::animateMode:
-        if (editSubMode) return finishEdit;
+        if (editSubMode) return kFinishEdit;
         return poseableRig ? ok
-                                : QString("Animate needs a rig with regions and bones: add regions and draw "
-                                          "bones on the Rig page first.");
+                           : "Animate needs a rig with regions and bones: " + kDrawRigFirst;
     case itemRule::meshTools:
         return mode == engine_state::MAIN_MODE_TEXTURE ? ok : QString("Only on the Meshing page.");
     case itemRule::regionRigTools:
@@ -230,7 +231,7 @@ QString refusalOf(const MainWindowController& window, const QAction* item, bool 
         const std::string name = item->objectName().toStdString();
         const bool whilePlaying = name == "animateActionsPlayStartStopItem" || name == "animateActionsJumpStartItem" ||
                                   name == "animateActionsJumpEndItem";
-        return playing && !whilePlaying ? stopPlayback : ok;
+        return playing && !whilePlaying ? kStopPlayback : ok;
     }
     case itemRule::loopTools:
         if (const QString refusal = whileStopped(); !refusal.isEmpty()) return refusal;
@@ -256,7 +257,8 @@ QString refusalOf(const MainWindowController& window, const QAction* item, bool 
     case itemRule::always:
         return ok;
     case itemRule::never:
-        return "Not available.";
+        // The Revert item's.
+        return "Not available: Restore Previous… goes back to a checkpoint the project saved.";
     }
     return ok;
 }
@@ -314,6 +316,10 @@ void MainWindowController::createProjectMenus()
     addItem(file, "saveDocItem", "Save", QKeySequence::Save, &MainWindowController::saveDocument);
     addItem(file, "saveAsDocItem", "Save As…", QKeySequence("Ctrl+Shift+S"), &MainWindowController::saveDocumentAs);
     addItem(file, "restorePreviousItem", "Restore Previous…", QKeySequence(), &MainWindowController::restorePrevious);
+    // Held off by its rule, which says what to use instead; it runs nothing.
+    file->addAction("Revert to Saved")->setObjectName("revertItem");
+    file->addSeparator();
+    addItem(file, "exportItem", "Export…", QKeySequence("Ctrl+E"), &MainWindowController::exportProject);
     file->addSeparator();
     QAction* quit = file->addAction("Quit");
     quit->setObjectName("quitItem");
@@ -572,6 +578,13 @@ void MainWindowController::createMotionEnhanceMenu(QMenu* animate)
         menuMotionEnhanceList.push_back(item);
     }
     installMenuValidation(enhance);
+}
+
+QString MainWindowController::exportRefusal() const
+{
+    if (rigModes::isEditMode(rig_render_view->getRigMode())) return kFinishEdit;
+    if (rig_render_view->getShouldPlayback()) return kStopPlayback;
+    return hasPoseableRig() ? QString() : "Export needs a rig with regions and bones: " + kDrawRigFirst;
 }
 
 bool MainWindowController::checkMyDelete() const

@@ -32,6 +32,7 @@
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
+#include <fstream>
 #include <set>
 
 namespace {
@@ -421,6 +422,30 @@ TEST_F(ExportWindow, AFailedWriteSaysWhyAndTheWindowCancelButtonClosesWithoutRec
     EXPECT_FALSE(exporter->getNotifyAware());
 }
 
+// A frame the canvas cannot keep ends the recording, and the window says why instead of
+// waiting for the frames.
+TEST_F(ExportWindow, AFrameTheCanvasCannotKeepEndsTheExportWithItsReason)
+{
+    openFromChooser();
+    setRange(0, 12);
+    choosePath("Images", out);
+    auto alert = tvk::test::answerNextAlert("OK");
+    QTest::mouseClick(exporter->recordBtn, Qt::LeftButton);
+    for (int i = 0; i < 200 && canvas->isRecording() && canvas->getRecordBitmaps().empty(); ++i) drawFrame();
+    ASSERT_EQ(canvas->getRecordBitmaps().size(), 1u);
+    // The canvas's own folder of frames gone, and a file in its place.
+    const std::filesystem::path frames = canvas->getRecordBitmaps().front().parent_path();
+    std::filesystem::remove_all(frames);
+    std::ofstream(frames) << "not a folder";
+    for (int i = 0; i < 200 && canvas->isRecording(); ++i) drawFrame();
+    ASSERT_TRUE(tvk::test::processEventsUntil([&] { return alert->shown; }));
+    EXPECT_EQ(alert->message, "The export failed");
+    EXPECT_NE(alert->informativeText.find("raw_img_1.png"), std::string::npos) << alert->informativeText;
+    EXPECT_FALSE(exporter->isVisible());
+    EXPECT_EQ(exporter->getMode(), ExportVideoWindowController::kIdle);
+    std::filesystem::remove(frames);
+}
+
 // Each scene into a folder of its own outside the project, its texture beside it and named
 // from there; the project folder gains nothing.
 TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
@@ -504,6 +529,18 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
     } catch (const std::exception& refused) {
         ADD_FAILURE() << "the text layout: " << refused.what();
     }
+    // Each texture's video clip names the picture beside its scene, there still once the two
+    // have moved together.
+    EXPECT_EQ(fbxtext::picturesBeside(fbxtext::nodesOf(binary), binaryPath, "kid.fbx.png"), "");
+    const std::filesystem::path moved = tvk::test::scratchPath("fbx_moved") / "kid.fbx";
+    std::filesystem::remove_all(moved.parent_path());
+    std::filesystem::rename(textPath.parent_path(), moved.parent_path());
+    try {
+        const fbxtext::reader text(readFileToString(moved.string()));
+        EXPECT_EQ(fbxtext::picturesBeside(text.top(), moved, "kid.fbx.png"), "");
+    } catch (const std::exception& refused) {
+        ADD_FAILURE() << "the moved text layout: " << refused.what();
+    }
 
     // An independent importer reads both files alike: the mesh with its texture named from
     // the scene's folder, and one animation per clip as long as the clip at 24 frames a second.
@@ -529,7 +566,7 @@ TEST_F(ExportWindow, TheFbxTabWritesEveryClipActiveFirstWithoutRendering)
             }
         }
     }
-    const aiScene* fromText = textImporter.ReadFile(textPath.string(), aiProcess_JoinIdenticalVertices);
+    const aiScene* fromText = textImporter.ReadFile(moved.string(), aiProcess_JoinIdenticalVertices);
     ASSERT_NE(fromText, nullptr) << textImporter.GetErrorString();
     ASSERT_EQ(fromText->mNumMeshes, 1u);
     const aiMesh& a = *imported->mMeshes[0];

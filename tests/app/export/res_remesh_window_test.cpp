@@ -3,7 +3,7 @@
 // the sheet; a remesh asked with the slider (once refused, once accepted) and per region in the
 // reduction window shows the reduced character in the preview; the preview's panel switches
 // wireframe and the clip; the reduced character is exported as an FBX scene (read back by
-// assimp) and as the runtime file set (read back by the runtime player).
+// assimp, its picture named by a video clip) and as the runtime file set (read back by the runtime player).
 #include "app/app_test_support.h"
 #include "app/export/export_json_window.h"
 #include "app/export/export_main_mode_popover.h"
@@ -11,11 +11,14 @@
 #include "app/export/res_window_controller.h"
 #include "app/rig_canvas_fixture.h"
 #include "app/shell/main_mode_popover.h"
+#include "foundation/fbx_document.h"
+#include "foundation/file_util.h"
 #include "render/render_general_triangles_entity.h"
 #include "runtime/tarvick.h"
 #include "runtime/tarvick_json_data.h"
 #include "runtime/tarvick_manager.h"
 #include "support/event_wait.h"
+#include "support/fbx_text_layout.h"
 #include "support/file_bytes.h"
 #include "support/picture_compare.h"
 #include "tools/game_export/res_display_module.h"
@@ -315,6 +318,11 @@ TEST_F(ResRemeshWindow, TheSliderAndTheRegionsRemeshThePreviewWhoseReducedCharac
     for (unsigned m = 0; m < scene->mNumMeshes; ++m)
         faces += scene->mMeshes[m]->mNumFaces;
     EXPECT_EQ(int(faces), display()->getTriangleCount(true));
+    // Each texture's video clip names the picture beside the scene.
+    fbx::Document document;
+    std::string error;
+    ASSERT_TRUE(fbx::readBinary(readFileToVector(fbx), document, error)) << error;
+    EXPECT_EQ(fbxtext::picturesBeside(fbxtext::nodesOf(document), fbx, "hero.fbx.png"), "");
 
     // The runtime set: the reduced character plays in the runtime player; the packed file
     // marks the picture premultiplied.

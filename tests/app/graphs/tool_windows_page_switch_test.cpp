@@ -1,12 +1,15 @@
 // The rig tool windows floating over the animating page close when the user switches to
-// another page from the menu, and when the toolbar's Export opens its chooser: the layout
-// graph, layer order, controller and particle windows.
+// another page from the menu, and when the toolbar's or the File menu's Export opens the export
+// chooser: the layout graph, layer order, controller and particle windows.
 #include "app/export/export_main_mode_popover.h"
 #include "app/graphs/graph_window_fixture.h"
 #include "app/shell/main_mode_popover.h"
 #include "support/display_picture.h"
 
 #include <QAction>
+#include <QMenu>
+
+#include <functional>
 
 namespace {
 
@@ -50,18 +53,39 @@ TEST_F(ToolWindowsPageSwitch, TheRigToolWindowsCloseWhenThePageChanges)
     }
 }
 
+// Opened from the toolbar's Export button and from the File menu's Export.
 TEST_F(ToolWindowsPageSwitch, TheRigToolWindowsCloseWhenTheExportChooserOpens)
 {
-    const std::vector<QWidget*> shown = openEveryRigTool();
-    const QImage before = tvk::test::displayedPicture(window);
-    ExportMainModeViewController* chooser = tvk::test::openExportChooser(*window);
-    ASSERT_NE(chooser, nullptr);
-    for (QWidget* w : shown)
-        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->getExportModePopover(), tvk::test::kWaitDeadlineMs));
-    tvk::test::runQueued();
-    EXPECT_TRUE(tvk::test::saveScreenshotSheet("export_chooser_over_rig_tools.png",
-                                               {before, tvk::test::displayedPicture(window)}, false));
+    popover* chooser = window->getExportModePopover();
+    const struct {
+        const char* road;
+        std::function<bool()> open;
+    } roads[] = {
+        {"toolbar", [&] { return tvk::test::openExportChooser(*window) != nullptr; }},
+        {"File menu",
+         [&] {
+             QMenu* file = tvk::test::openMenuBarMenu(window, "File");
+             QAction* item = window->getMenuItem("exportItem");
+             if (!file || !item->isEnabled()) return false;
+             QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier, file->actionGeometry(item).center());
+             return true;
+         }},
+    };
+    std::vector<QImage> shots;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        const std::vector<QWidget*> shown = openEveryRigTool();
+        shots.push_back(tvk::test::displayedPicture(window));
+        ASSERT_TRUE(road.open());
+        ASSERT_TRUE(tvk::test::processEventsUntil([&] { return chooser->isVisible(); }));
+        for (QWidget* w : shown)
+            EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(chooser, tvk::test::kWaitDeadlineMs));
+        tvk::test::runQueued();
+        shots.push_back(tvk::test::displayedPicture(window));
+        chooser->close();
+    }
+    EXPECT_TRUE(tvk::test::saveScreenshotSheet("export_chooser_over_rig_tools.png", shots, false));
 }
 
 } // namespace
