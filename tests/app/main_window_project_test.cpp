@@ -31,6 +31,7 @@
 #include "state/engine_state.h"
 #include "state/hot_keys.h"
 #include "support/event_wait.h"
+#include "support/file_bytes.h"
 #include "support/picture_compare.h"
 #include "support/report_capture.h"
 #include "support/test_paths.h"
@@ -92,7 +93,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     EXPECT_FALSE(engine_state::getProjectChanged());
     for (const auto& entry : std::filesystem::directory_iterator(project))
         EXPECT_EQ(entry.path().filename().string().find(".save-"), std::string::npos) << "a save left " << entry.path();
-    const std::string rigged = readFileToString(project + "/character.csf");
+    const std::string rigged = tvk::test::fileBytes(project + "/character.csf");
     EXPECT_NE(rigged.find("turn"), std::string::npos);
     EXPECT_EQ(checkpoints(project).size(), 2u);
 
@@ -105,7 +106,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     EXPECT_EQ(engine_state::getProjectPath(), project);
     ASSERT_NE(turnAngle(), nullptr);
     EXPECT_EQ(checkpoints(project).size(), 2u) << "opening writes nothing";
-    EXPECT_EQ(readFileToString(project + "/character.csf"), rigged);
+    EXPECT_EQ(tvk::test::fileBytes(project + "/character.csf"), rigged);
 
     // Animating: a key is added at frame 10, then undone and redone from the Edit menu.
     tvk::test::showAnimatePage(*window);
@@ -131,12 +132,12 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     ASSERT_TRUE(
         tvk::test::processEventsUntil([&] { return turnAngle() && turnAngle()->hasKeyAtTime(10.0f); }));
     EXPECT_TRUE(window->getRigRenderView()->getDrawActive());
-    EXPECT_EQ(readFileToString(project + "/character.csf"), rigged) << "nothing is written before a save";
+    EXPECT_EQ(tvk::test::fileBytes(project + "/character.csf"), rigged) << "nothing is written before a save";
 
     // Saved: a third checkpoint, and the file holds the key.
     ASSERT_TRUE(engine_state::getProjectChanged());
     choose("saveDocItem");
-    const std::string keyed = readFileToString(project + "/character.csf");
+    const std::string keyed = tvk::test::fileBytes(project + "/character.csf");
     EXPECT_NE(keyed.find("123.25"), std::string::npos);
     EXPECT_EQ(checkpoints(project).size(), 3u);
 
@@ -157,7 +158,7 @@ TEST_F(WindowProject, AProjectIsMadeSavedReopenedEditedAndRestoredThroughTheWind
     EXPECT_EQ(engine_state::getCharacterFilePath(), project + "/character.csf");
     // Written at once, as the newest checkpoint: closing now loses nothing.
     EXPECT_FALSE(engine_state::getProjectChanged());
-    const std::string restored = readFileToString(project + "/character.csf");
+    const std::string restored = tvk::test::fileBytes(project + "/character.csf");
     EXPECT_EQ(restored.find("123.25"), std::string::npos);
     EXPECT_NE(restored.find("turn"), std::string::npos);
     EXPECT_EQ(checkpoints(project).size(), 4u);
@@ -331,7 +332,7 @@ TEST_F(WindowProject, AFailedSaveSaysSoAndKeepsTheProjectUnsaved)
 {
     const std::string project = path("kept.tvkProj");
     ASSERT_TRUE(window->createProjectFromPath(project, ""));
-    const std::string saved = readFileToString(project + "/character.csf");
+    const std::string saved = tvk::test::fileBytes(project + "/character.csf");
     engine_state::addAnimClip(meshAnimClip("edited", 0, 10));
     engine_state::setProjectChanged(true);
 
@@ -342,7 +343,7 @@ TEST_F(WindowProject, AFailedSaveSaysSoAndKeepsTheProjectUnsaved)
     EXPECT_EQ(alert->message, "Unable to Save");
     EXPECT_TRUE(engine_state::getProjectChanged());
     EXPECT_EQ(engine_state::getProjectPath(), project);
-    EXPECT_EQ(readFileToString(project + "/character.csf"), saved);
+    EXPECT_EQ(tvk::test::fileBytes(project + "/character.csf"), saved);
 
     // Save As into a new folder writes the project there even once nothing is left unsaved.
     ASSERT_TRUE(window->saveProjectFromPath(project));
@@ -364,7 +365,7 @@ TEST_F(WindowProject, ASaveThatCannotBeWholeChangesNothingAndNamesTheFileInTheWa
         const std::string project = path(std::string("blocked_") + side + ".tvkProj");
         ASSERT_TRUE(window->createProjectFromPath(project, ""));
         ASSERT_TRUE(window->saveProjectFromPath(project));
-        const std::string saved = readFileToString(project + "/character.csf");
+        const std::string saved = tvk::test::fileBytes(project + "/character.csf");
         const std::vector<std::string> dates = checkpoints(project);
         std::filesystem::remove(project + "/" + side);
         std::filesystem::create_directories(project + "/" + side + "/kept");
@@ -374,10 +375,10 @@ TEST_F(WindowProject, ASaveThatCannotBeWholeChangesNothingAndNamesTheFileInTheWa
         auto alert = answerNextAlert("OK");
         choose("saveDocItem");
         EXPECT_EQ(alert->message, "Unable to Save");
-        EXPECT_EQ(alert->informativeText, "The project could not be written to " + project + ": " + project +
+        EXPECT_EQ(alert->informativeText, "The project could not be written to " + project + ".\n" + project +
                                               "/" + side + " is a folder, not a file.");
         EXPECT_TRUE(engine_state::getProjectChanged());
-        EXPECT_EQ(readFileToString(project + "/character.csf"), saved);
+        EXPECT_EQ(tvk::test::fileBytes(project + "/character.csf"), saved);
         EXPECT_EQ(checkpoints(project), dates);
         for (const auto& entry : std::filesystem::directory_iterator(project))
             EXPECT_EQ(entry.path().filename().string().find(".save-"), std::string::npos) << entry.path();
@@ -393,7 +394,7 @@ TEST_F(WindowProject, ASaveWithoutRoomForItsCheckpointSaysSo)
     ASSERT_TRUE(window->createProjectFromPath(project, ""));
     // Room for twice the document; the archive's earlier checkpoints (of a larger project, in
     // text that packs badly) take more.
-    const std::size_t room = 2 * readFileToString(project + "/character.csf").size() + 4096;
+    const std::size_t room = 2 * tvk::test::fileBytes(project + "/character.csf").size() + 4096;
     const std::string archive = project + "/archive.data";
     std::mt19937 noise(7);
     std::string earlier(room * 3 / 2, ' ');
@@ -404,7 +405,7 @@ TEST_F(WindowProject, ASaveWithoutRoomForItsCheckpointSaysSo)
         VersionArchiver::archiverDoc archiver;
         archiver.setNewBaseData(path("earlier.csf"), archive);
     }
-    const std::string archived = readFileToString(archive);
+    const std::string archived = tvk::test::fileBytes(archive);
     ASSERT_GT(archived.size(), room);
     engine_state::addAnimClip(meshAnimClip("edited", 0, 10));
     engine_state::setProjectChanged(true);
@@ -419,8 +420,8 @@ TEST_F(WindowProject, ASaveWithoutRoomForItsCheckpointSaysSo)
     EXPECT_EQ(alert->informativeText,
               "The project was saved, but its checkpoint could not be written to " + archive + ".");
     EXPECT_FALSE(engine_state::getProjectChanged());
-    EXPECT_NE(readFileToString(project + "/character.csf").find("edited"), std::string::npos);
-    EXPECT_EQ(readFileToString(archive), archived);
+    EXPECT_NE(tvk::test::fileBytes(project + "/character.csf").find("edited"), std::string::npos);
+    EXPECT_EQ(tvk::test::fileBytes(archive), archived);
 }
 
 // A project whose picture file is gone opens with a word naming the file, and its character is
@@ -600,7 +601,7 @@ TEST_F(WindowProject, ANewProjectThatCannotBeMadeLeavesTheOpenOneAsItWas)
     creator->createBtn->click();
     EXPECT_FALSE(creator->isVisible());
     EXPECT_EQ(engine_state::getProjectPath(), path("d.tvkProj"));
-    EXPECT_NE(readFileToString(project + "/character.csf").find("unsaved"), std::string::npos);
+    EXPECT_NE(tvk::test::fileBytes(project + "/character.csf").find("unsaved"), std::string::npos);
 }
 
 TEST_F(WindowProject, ACheckpointThatCannotBeReadIsRefusedAndTheProjectStays)

@@ -22,6 +22,7 @@
 #include "platform/version.h"
 #include "render/render_pose_mesh_entity.h"
 #include "support/display_picture.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -208,7 +209,7 @@ TEST_F(WindowReports, AProjectThatCannotBeReadIsRefusedWithAnAlertNamingItsFolde
     // A copy cut short, as a copy broken off half way leaves it.
     const std::string cut = path("cut.tvkProj");
     fs::copy(kept, cut, fs::copy_options::recursive);
-    const std::string csf = readFileToString(cut + "/character.csf");
+    const std::string csf = tvk::test::fileBytes(cut + "/character.csf");
     writeStringToFile(cut + "/character.csf", csf.substr(0, csf.size() / 2));
 
     answerNextFileDialog(QString::fromStdString(cut));

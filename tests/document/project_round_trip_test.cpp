@@ -37,6 +37,7 @@
 #include "sound/sound_asset_manager.h"
 #include "state/engine_state.h"
 #include "state/project_state.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 using namespace tvk::engine_state;
@@ -144,7 +145,7 @@ std::vector<std::string> clipNames()
 TEST_F(ProjectRoundTrip, EverySectionComesBackAndASecondSaveWritesTheSameDocument)
 {
     ASSERT_TRUE(saveCharacterData(path("character.csf"), "None", true));
-    const std::string saved = readFileToString(path("character.csf"));
+    const std::string saved = tvk::test::fileBytes(path("character.csf"));
     openOtherProject();
 
     std::string clip = "walk";
@@ -178,7 +179,7 @@ TEST_F(ProjectRoundTrip, EverySectionComesBackAndASecondSaveWritesTheSameDocumen
     EXPECT_EQ(getClipSnapshot(), saved);
 
     ASSERT_TRUE(saveCharacterData(path("again.csf"), "None", false));
-    EXPECT_EQ(readFileToString(path("again.csf")), saved);
+    EXPECT_EQ(tvk::test::fileBytes(path("again.csf")), saved);
     rapidjson::Document again = parse(path("again.csf"));
     EXPECT_EQ(again["DeformMotorManager.jump"]["kept"].Size(), 2u) << "a third clip's section survives";
     EXPECT_TRUE(again.HasMember("LayerMotorManager.jump"));
@@ -388,10 +389,10 @@ TEST_F(ProjectRoundTrip, RigTransferPutsTheSourceBonesOverThisProjectsRegions)
     written.deleteRootBone();
 
     // A source without a rig writes nothing.
-    const std::string before = readFileToString(path("character.csf"));
+    const std::string before = tvk::test::fileBytes(path("character.csf"));
     std::ofstream(path("norig.csf")) << R"({"MeshGrid":{}})";
     tvk::test::captureReports();
     EXPECT_FALSE(transferRigFromCharacterFile(path("norig.csf"), path("character.csf")));
     EXPECT_NE(tvk::test::takeReports().find("holds no rig"), std::string::npos);
-    EXPECT_EQ(readFileToString(path("character.csf")), before);
+    EXPECT_EQ(tvk::test::fileBytes(path("character.csf")), before);
 }

@@ -1,6 +1,7 @@
 #include "foundation/image_file.h"
 
 #include "foundation/file_util.h"
+#include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 #include <gtest/gtest.h>
@@ -131,10 +132,19 @@ TEST_F(ImageFile, ImageSizesComeFromTheHeaderAndHugeImagesAreNotDecoded)
     EXPECT_TRUE(readImageSize(at("huge.png"), w, h));
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(8200, 8200));
     captureReports();
-    EXPECT_EQ(loadAppleImage(at("huge.png"), w, h), nullptr);
-    EXPECT_EQ(takeReports(), "ERROR! loadAppleImage- Image " + at("huge.png") +
-                                 " of 8200 x 8200 pixels is larger than 67108864 pixels\n");
+    std::string why;
+    EXPECT_EQ(loadAppleImage(at("huge.png"), w, h, true, &why), nullptr);
+    const std::string tooManyPixels =
+        at("huge.png") + " is 8200 x 8200 pixels, more than the 67108864 pixels (8192 x 8192) a picture can have";
+    EXPECT_EQ(why, tooManyPixels);
+    EXPECT_EQ(takeReports(), "ERROR! loadAppleImage- " + tooManyPixels + "\n");
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(0, 0));
+
+    // A file larger than any picture is refused before the decoder sees it (a sparse file).
+    writeStringToFile(at("bloated.png"), blackPng(3, 2));
+    ASSERT_EQ(::truncate(at("bloated.png").c_str(), 600LL << 20), 0);
+    EXPECT_EQ(loadAppleImage(at("bloated.png"), w, h, true, &why), nullptr);
+    EXPECT_EQ(why, at("bloated.png") + " is 600.0 MB, more than the 512.0 MB a file of its kind can be");
 
     writeStringToFile(at("small.png"), blackPng(3, 2));
     EXPECT_TRUE(readImageSize(at("small.png"), w, h));
@@ -154,7 +164,7 @@ TEST_F(ImageFile, ImageSaveFailuresKeepThePreviousFile)
     writeStringToFile(at("keep.png"), "previous");
     EXPECT_FALSE(saveAppleImage(at("keep.png"), nullptr, 2, 2, false));
     EXPECT_FALSE(saveAppleImage(at("keep.png"), pixels.data(), 0, 2, false));
-    EXPECT_EQ(readFileToString(at("keep.png")), "previous");
+    EXPECT_EQ(tvk::test::fileBytes(at("keep.png")), "previous");
     EXPECT_FALSE(saveAppleImage(at("no/such/folder.png"), pixels.data(), 2, 2, false));
 }
 

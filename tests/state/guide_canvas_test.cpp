@@ -3,6 +3,7 @@
 
 #include "foundation/file_util.h"
 #include "state/guide_canvas.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +166,7 @@ TEST_F(GuideCanvasFile, TheFileHoldsEachFramesStampsInOrderUnderTheClipsName)
     EXPECT_TRUE(canvas.hasUnsavedStrokes());
     ASSERT_TRUE(canvas.saveToFile(file, "walk"));
     EXPECT_FALSE(canvas.hasUnsavedStrokes());
-    EXPECT_EQ(readFileToString(file),
+    EXPECT_EQ(tvk::test::fileBytes(file),
               R"({"walk":{"Keys":{"-3":[{"PosX":100.0,"PosY":100.0,"R":0.30000001192092896,"G":1.0,"B":0.0,)"
               R"("Radius":4.0,"Erase":true}],"12":[{"PosX":1.5,"PosY":2.0,"R":0.30000001192092896,"G":1.0,)"
               R"("B":0.0,"Radius":10.0,"Erase":false}]}}})");
@@ -196,7 +197,7 @@ TEST_F(GuideCanvasFile, SavingOneClipKeepsTheOtherClipsEntriesAsTheyAre)
     ASSERT_TRUE(canvas.loadFromFile(file, "walk"));
     canvas.addStrokePoint(5.0f, 6.0f, 1, true);
     ASSERT_TRUE(canvas.saveToFile(file, "walk"));
-    const std::string saved = readFileToString(file);
+    const std::string saved = tvk::test::fileBytes(file);
     EXPECT_EQ(saved.substr(0, run.size() + 2), "{" + run + ",") << "untouched, the saved clip after it";
     EXPECT_FALSE(fileExists(file + ".damaged")) << "nothing was damaged";
     EXPECT_NE(saved.find(R"("walk":{"Keys":{"1":[{"PosX":5.0,)"), std::string::npos) << saved;
@@ -242,7 +243,7 @@ TEST_F(GuideCanvasFile, DamagedFilesAreReportedAndNothingInThemIsLost)
         EXPECT_EQ(read, c.stampsRead);
         // Saved, the clip's entry is whole again and the file as it was is kept beside it.
         ASSERT_TRUE(canvas.saveToFile(file, "walk"));
-        EXPECT_EQ(readFileToString(file + ".damaged"), c.text);
+        EXPECT_EQ(tvk::test::fileBytes(file + ".damaged"), c.text);
         ASSERT_TRUE(canvas.loadFromFile(file, "walk"));
         EXPECT_TRUE(canvas.getLoadError().empty()) << canvas.getLoadError();
     }
@@ -254,8 +255,8 @@ TEST_F(GuideCanvasFile, DamagedFilesAreReportedAndNothingInThemIsLost)
     GuideCanvas canvas(800, 600);
     canvas.addStrokePoint(50.0f, 50.0f, 9, true);
     ASSERT_TRUE(canvas.saveToFile(file, "walk"));
-    EXPECT_EQ(readFileToString(file + ".damaged"), "an earlier copy");
-    EXPECT_EQ(readFileToString(file + ".damaged.1"), "{\"walk\":");
+    EXPECT_EQ(tvk::test::fileBytes(file + ".damaged"), "an earlier copy");
+    EXPECT_EQ(tvk::test::fileBytes(file + ".damaged.1"), "{\"walk\":");
     ASSERT_TRUE(canvas.loadFromFile(file, "walk"));
     EXPECT_EQ(canvas.getFrames().at(9).size(), 1u);
 
