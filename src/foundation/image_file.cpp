@@ -9,6 +9,8 @@
 #include <stb_image_write.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -19,6 +21,24 @@ inline unsigned char premultiply(unsigned c, unsigned a)
 {
     const unsigned t = c * a + 128;
     return static_cast<unsigned char>((t + (t >> 8)) >> 8);
+}
+
+// The size a PNG file's header gives, read without the decoder, which refuses a side beyond its
+// own limit without saying what it is; false for anything else.
+bool pngHeaderSize(const std::string& path, long long& width, long long& height)
+{
+    unsigned char head[24];
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    const bool read = std::fread(head, 1, sizeof head, file) == sizeof head;
+    std::fclose(file);
+    if (!read || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+    const auto be32 = [](const unsigned char* b) {
+        return (long long)(b[0]) << 24 | (long long)(b[1]) << 16 | (long long)(b[2]) << 8 | (long long)(b[3]);
+    };
+    width = be32(head + 16);
+    height = be32(head + 20);
+    return true;
 }
 
 void appendBytes(void* context, void* data, int size)
@@ -57,8 +77,15 @@ unsigned char* loadAppleImage(const std::string& path, int& width, int& height, 
         return refuse("ERROR! loadAppleImage- " + reason, reason);
     }
     int w = 0, h = 0, channels = 0;
-    if (readImageSize(path, w, h) && (long long)w * h > kMaxImagePixels) {
-        const std::string reason = path + " is " + std::to_string(w) + " x " + std::to_string(h) +
+    long long headerWidth = 0, headerHeight = 0;
+    if (readImageSize(path, w, h)) {
+        headerWidth = w;
+        headerHeight = h;
+    } else {
+        pngHeaderSize(path, headerWidth, headerHeight);
+    }
+    if (headerWidth * headerHeight > kMaxImagePixels) {
+        const std::string reason = path + " is " + std::to_string(headerWidth) + " x " + std::to_string(headerHeight) +
                                    " pixels, more than the " + std::to_string(kMaxImagePixels) + " pixels (" +
                                    kMaxImageSideText + ") a picture can have";
         return refuse("ERROR! loadAppleImage- " + reason, reason);

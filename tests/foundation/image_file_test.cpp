@@ -1,11 +1,11 @@
 #include "foundation/image_file.h"
 
 #include "foundation/file_util.h"
+#include "support/black_png.h"
 #include "support/file_bytes.h"
 #include "support/report_capture.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -94,40 +94,9 @@ TEST_F(ImageFile, ImageLoadFailuresAreReported)
     }
 }
 
-// A valid grey PNG of the given size, all black: a few dozen kilobytes for millions of pixels.
-static std::string blackPng(unsigned width, unsigned height)
-{
-    const auto be32 = [](unsigned v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-    const auto chunk = [&](const std::string& type, const std::string& data) {
-        const std::string body = type + data;
-        return be32(unsigned(data.size())) + body +
-               be32(unsigned(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-    };
-    z_stream z{};
-    deflateInit(&z, 9);
-    std::string packed;
-    const std::string row(width + 1, '\0'); // filter byte and black pixels
-    std::vector<unsigned char> out(1 << 16);
-    for (unsigned y = 0; y <= height; ++y) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
-        z.avail_in = y < height ? uInt(row.size()) : 0;
-        const int flush = y < height ? Z_NO_FLUSH : Z_FINISH;
-        do {
-            z.next_out = out.data();
-            z.avail_out = uInt(out.size());
-            deflate(&z, flush);
-            packed.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-    return std::string("\x89PNG\r\n\x1a\n", 8) +
-           chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x00\x00\x00\x00", 5)) +
-           chunk("IDAT", packed) + chunk("IEND", "");
-}
-
 TEST_F(ImageFile, ImageSizesComeFromTheHeaderAndHugeImagesAreNotDecoded)
 {
-    writeStringToFile(at("huge.png"), blackPng(8200, 8200));
+    writeStringToFile(at("huge.png"), tvk::test::blackPng(8200, 8200));
     int w = 0, h = 0;
     EXPECT_TRUE(readImageSize(at("huge.png"), w, h));
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(8200, 8200));
@@ -141,12 +110,12 @@ TEST_F(ImageFile, ImageSizesComeFromTheHeaderAndHugeImagesAreNotDecoded)
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(0, 0));
 
     // A file larger than any picture is refused before the decoder sees it (a sparse file).
-    writeStringToFile(at("bloated.png"), blackPng(3, 2));
+    writeStringToFile(at("bloated.png"), tvk::test::blackPng(3, 2));
     ASSERT_EQ(::truncate(at("bloated.png").c_str(), 600LL << 20), 0);
     EXPECT_EQ(loadAppleImage(at("bloated.png"), w, h, true, &why), nullptr);
     EXPECT_EQ(why, at("bloated.png") + " is 600.0 MB, more than the 512.0 MB a file of its kind can be");
 
-    writeStringToFile(at("small.png"), blackPng(3, 2));
+    writeStringToFile(at("small.png"), tvk::test::blackPng(3, 2));
     EXPECT_TRUE(readImageSize(at("small.png"), w, h));
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(3, 2));
     unsigned char* pixels = loadAppleImage(at("small.png"), w, h);

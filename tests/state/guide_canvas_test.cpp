@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -265,4 +268,22 @@ TEST_F(GuideCanvasFile, DamagedFilesAreReportedAndNothingInThemIsLost)
     EXPECT_TRUE(canvas.hasUnsavedStrokes());
     EXPECT_FALSE(canvas.saveToFile((folder / "missing" / "guide_canvas.data").string(), "walk"));
     EXPECT_TRUE(canvas.hasUnsavedStrokes());
+
+    // A file larger than a guides file can be (sparse: it takes no room) is not read at all,
+    // and the save sets it aside by renaming it: the same file, not a copy of its gigabytes.
+    std::filesystem::remove(file + ".damaged");
+    std::filesystem::remove(file + ".damaged.1");
+    ASSERT_EQ(::truncate(file.c_str(), 3LL << 30), 0);
+    struct stat large {};
+    ASSERT_EQ(::stat(file.c_str(), &large), 0);
+    EXPECT_FALSE(canvas.loadFromFile(file, "walk"));
+    EXPECT_EQ(canvas.getLoadError(), file + " is 3.0 GB, more than the 256.0 MB a file of its kind can be");
+    canvas.addStrokePoint(5.0f, 5.0f, 2, true);
+    ASSERT_TRUE(canvas.saveToFile(file, "walk"));
+    struct stat aside {};
+    ASSERT_EQ(::stat((file + ".damaged").c_str(), &aside), 0);
+    EXPECT_EQ(aside.st_ino, large.st_ino);
+    EXPECT_EQ(aside.st_size, 3LL << 30);
+    ASSERT_TRUE(canvas.loadFromFile(file, "walk"));
+    EXPECT_EQ(canvas.getFrames().at(2).size(), 1u);
 }
