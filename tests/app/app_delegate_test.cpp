@@ -234,7 +234,9 @@ TEST_F(Delegate, AFolderWithoutACharacterFileIsRefusedAndTheProjectStays)
     writeStringToFile(path("damaged") + "/character.csf", "{ not json");
     auto damaged = answerNextAlert("OK");
     EXPECT_TRUE(delegate.openFile(path("damaged")));
-    EXPECT_EQ(damaged->informativeText, "Could not read character.csf in folder.\n" + path("damaged"));
+    EXPECT_EQ(damaged->informativeText, "Could not read character.csf in folder.\n" + path("damaged") +
+                                            "/character.csf is not valid JSON: Missing a name for object member. "
+                                            "(at byte 2).");
     EXPECT_EQ(engine_state::getProjectPath(), first);
     EXPECT_EQ(window->getRigRenderView()->getDrawActive(), engine_state::getMainMode() == engine_state::MAIN_MODE_FULL_BODY);
 }

@@ -217,7 +217,11 @@ TEST_F(WindowReports, AProjectThatCannotBeReadIsRefusedWithAnAlertNamingItsFolde
     ASSERT_TRUE(menu("File", "Open…"));
     ASSERT_TRUE(tvk::test::processEventsUntil([&] { return alert->shown; }));
     EXPECT_EQ(alert->message, "Invalid Folder");
-    EXPECT_EQ(alert->informativeText, "Could not read character.csf in folder.\n" + cut);
+    EXPECT_EQ(alert->informativeText.rfind("Could not read character.csf in folder.\n" + cut +
+                                               "/character.csf is not valid JSON: ",
+                                           0),
+              0u)
+        << alert->informativeText;
     EXPECT_EQ(engine_state::getProjectPath(), kept) << "the open project stays";
 }
 
