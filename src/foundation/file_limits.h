@@ -63,6 +63,9 @@ inline constexpr std::int64_t kSkeletonFile = 256 * kMiB;
 // A picture file: the largest picture read (8192 x 8192, kMaxImagePixels) takes 256 MB
 // unpacked, and its file no more than that and the format's framing.
 inline constexpr std::int64_t kPicture = 512 * kMiB;
+// A lip-sync phoneme file: read line by line, its keys stop at 200,000 of some 20 bytes each,
+// so a larger file holds only lines that are skipped.
+inline constexpr std::int64_t kPhonemeFile = 64 * kMiB;
 // A path's curve samples, read when a path motor is given a curve file.
 inline constexpr std::int64_t kCurveSamples = 64 * kMiB;
 // The program's own resources: shader sources and fonts.

@@ -251,9 +251,12 @@ std::string describeByteCount(std::int64_t bytes)
         value /= 1024.0;
         ++unit;
     }
+    // One decimal, none for a whole number ("256 MB", "1.5 GB").
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-    return text;
+    std::snprintf(text, sizeof text, "%.1f", value);
+    std::string number = text;
+    if (number.ends_with(".0")) number.resize(number.size() - 2);
+    return number + " " + units[unit];
 }
 
 std::string tooLargeReason(const std::string& path, std::int64_t bytes, std::int64_t limit)

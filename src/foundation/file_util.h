@@ -59,10 +59,10 @@ bool replaceFile(const std::string& target, const std::function<bool(int fd)>& f
 bool writeAll(int fd, const void* data, std::size_t size);
 // Empty when the file is not read.
 std::string readFileToString(const std::string& path, std::int64_t limit, std::string* why = nullptr);
-// "<path> is 5.0 GB, more than the 1.0 GB a file of its kind can be": the refusal of a file
+// "<path> is 5 GB, more than the 1 GB a file of its kind can be": the refusal of a file
 // of that size (bytes) over the limit.
 std::string tooLargeReason(const std::string& path, std::int64_t bytes, std::int64_t limit);
-// A size for people to read: "17 bytes", "3.2 KB", "40.0 GB" (units of 1024).
+// A size for people to read: "17 bytes", "3.2 KB", "40 GB" (units of 1024).
 std::string describeByteCount(std::int64_t bytes);
 bool writeStringToFile(const std::string& path, const std::string& text);
 // Copies source over target; nothing happens when the two paths are equal. The copy is

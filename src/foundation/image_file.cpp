@@ -84,7 +84,9 @@ unsigned char* loadAppleImage(const std::string& path, int& width, int& height, 
     } else {
         pngHeaderSize(path, headerWidth, headerHeight);
     }
-    if (headerWidth * headerHeight > kMaxImagePixels) {
+    // Sides of up to 2^32 each: their product is not formed unless it can be held.
+    if (headerWidth > 0 && headerHeight > 0 &&
+        (headerWidth > kMaxImagePixels || headerHeight > kMaxImagePixels / headerWidth)) {
         const std::string reason = path + " is " + std::to_string(headerWidth) + " x " + std::to_string(headerHeight) +
                                    " pixels, more than the " + std::to_string(kMaxImagePixels) + " pixels (" +
                                    kMaxImageSideText + ") a picture can have";

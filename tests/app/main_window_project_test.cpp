@@ -612,7 +612,7 @@ TEST_F(WindowProject, ADocumentThatCannotBeReadIsRefusedSayingWhy)
         long long sparseSize;
         std::string reason;
     } cases[] = {
-        {"a document of 1.5 GB", saved, 3LL << 29, " is 1.5 GB, more than the 1.0 GB a file of its kind can be."},
+        {"a document of 1.5 GB", saved, 3LL << 29, " is 1.5 GB, more than the 1 GB a file of its kind can be."},
         {"NaN and Infinity", R"({"version":1,"MeshGrid":{"res_x":NaN,"res_y":Infinity}})", 0,
          " is not valid JSON: Invalid value. (at byte 33)."},
         {"a clip of 10 million frames",
@@ -654,11 +654,11 @@ TEST_F(WindowProject, SideFilesTooLargeToReadAreSetAsideWhenTheProjectOpens)
         const char* name;
         long long size;
         const char* limit;
-    } sides[] = {{"project_meta.json", 40LL << 30, "256.0 MB"},
-                 {"sounds.data", 5LL << 30, "64.0 MB"},
-                 {"particles_meta.json", 5LL << 30, "64.0 MB"},
-                 {"guide_canvas.data", 3LL << 30, "256.0 MB"},
-                 {"atlas.json", 40LL << 30, "64.0 MB"}};
+    } sides[] = {{"project_meta.json", 40LL << 30, "256 MB"},
+                 {"sounds.data", 5LL << 30, "64 MB"},
+                 {"particles_meta.json", 5LL << 30, "64 MB"},
+                 {"guide_canvas.data", 3LL << 30, "256 MB"},
+                 {"atlas.json", 40LL << 30, "64 MB"}};
     for (const auto& side : sides)
         makeSparse(project + "/" + side.name, side.size);
 
@@ -722,7 +722,7 @@ TEST_F(WindowProject, ACheckpointHistoryThatCannotBeReadIsSetAsideAndTheUserIsTo
         bool cut;
         std::string reason;
     } cases[] = {{"cut in the middle", true, " is cut short or damaged"},
-                 {"3 GB", false, " is 3.0 GB, more than the 1.0 GB a file of its kind can be"}};
+                 {"3 GB", false, " is 3 GB, more than the 1 GB a file of its kind can be"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string project = path(std::string("history_") + (c.cut ? "cut" : "large") + ".tvkProj");

@@ -105,7 +105,7 @@ TEST_F(FileUtil, AFileAboveTheLimitOfItsKindIsRefusedWithItsSize)
     const std::string huge = path("huge.json");
     ASSERT_TRUE(writeStringToFile(huge, ""));
     ASSERT_EQ(::truncate(huge.c_str(), 40LL << 30), 0);
-    const std::string expected = huge + " is 40.0 GB, more than the 256.0 MB a file of its kind can be";
+    const std::string expected = huge + " is 40 GB, more than the 256 MB a file of its kind can be";
     std::string why;
     EXPECT_EQ(readFileToString(huge, 256 << 20, &why), "");
     EXPECT_EQ(why, expected);

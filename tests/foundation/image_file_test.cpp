@@ -109,11 +109,19 @@ TEST_F(ImageFile, ImageSizesComeFromTheHeaderAndHugeImagesAreNotDecoded)
     EXPECT_EQ(takeReports(), "ERROR! loadAppleImage- " + tooManyPixels + "\n");
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(0, 0));
 
+    // Sides the decoder refuses without saying what they are come from the header, however large.
+    std::string header = tvk::test::blackPng(3, 2);
+    header.replace(16, 8, "\xff\xff\xff\x2f\xff\x4e\x40\xbd");
+    writeStringToFile(at("wide.png"), header);
+    EXPECT_EQ(loadAppleImage(at("wide.png"), w, h, true, &why), nullptr);
+    EXPECT_EQ(why, at("wide.png") + " is 4294967087 x 4283318461 pixels, more than the 67108864 pixels (8192 x 8192) "
+                                    "a picture can have");
+
     // A file larger than any picture is refused before the decoder sees it (a sparse file).
     writeStringToFile(at("bloated.png"), tvk::test::blackPng(3, 2));
     ASSERT_EQ(::truncate(at("bloated.png").c_str(), 600LL << 20), 0);
     EXPECT_EQ(loadAppleImage(at("bloated.png"), w, h, true, &why), nullptr);
-    EXPECT_EQ(why, at("bloated.png") + " is 600.0 MB, more than the 512.0 MB a file of its kind can be");
+    EXPECT_EQ(why, at("bloated.png") + " is 600 MB, more than the 512 MB a file of its kind can be");
 
     writeStringToFile(at("small.png"), tvk::test::blackPng(3, 2));
     EXPECT_TRUE(readImageSize(at("small.png"), w, h));

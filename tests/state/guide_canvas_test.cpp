@@ -277,7 +277,7 @@ TEST_F(GuideCanvasFile, DamagedFilesAreReportedAndNothingInThemIsLost)
     struct stat large {};
     ASSERT_EQ(::stat(file.c_str(), &large), 0);
     EXPECT_FALSE(canvas.loadFromFile(file, "walk"));
-    EXPECT_EQ(canvas.getLoadError(), file + " is 3.0 GB, more than the 256.0 MB a file of its kind can be");
+    EXPECT_EQ(canvas.getLoadError(), file + " is 3 GB, more than the 256 MB a file of its kind can be");
     canvas.addStrokePoint(5.0f, 5.0f, 2, true);
     ASSERT_TRUE(canvas.saveToFile(file, "walk"));
     struct stat aside {};
