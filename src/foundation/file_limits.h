@@ -38,9 +38,9 @@ inline constexpr std::int64_t kGuideCanvas = 256 * kMiB;
 // A particle cache file ("*.pcache"): the recorded frames, which a run stops recording at
 // 1 GiB (kMaxRecordedBytes), with their frame headers.
 inline constexpr std::int64_t kParticleCache = kGiB + 64 * kMiB;
-// A sprite atlas description ("atlas.json") or a picture layout (a PSD's layers, the regions
-// of a layout file): some 150 bytes a sprite or layer; 32,767 layers, the most a PSD counts,
-// take 5 MB.
+// A sprite atlas description ("atlas.json"), a picture layout (a PSD's layers, the regions of
+// a layout file) or the 3D projection tool's region set: some 150 bytes a sprite, layer or
+// region; 32,767 layers, the most a PSD counts, take 5 MB.
 inline constexpr std::int64_t kLayout = 64 * kMiB;
 // A runtime character file (the exported JSON, or the entry of its zip) and the members later
 // writers add to it: as large as the runtime data can be held, nodes of 16 bytes for each
